@@ -1,0 +1,65 @@
+# Helpers that keep the per-folder CMakeLists short and alike.
+
+# orb_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest program; every test case is a ctest test. Tests run with
+# their home, settings, cache and data folders inside the build tree, so no
+# test ever touches the user's own files, and GUI tests draw offscreen.
+function(orb_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(home ${CMAKE_BINARY_DIR}/test-home)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      TIMEOUT 120
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/run;ORB_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+  )
+endfunction()
+
+if(ORB_BUILD_TESTS)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/run)
+  file(CHMOD ${CMAKE_BINARY_DIR}/test-home/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endif()
+
+# orb_folder_library(<name> [RECURSE] [EXCLUDE <files...>] LIBS <targets...>)
+# The static library of one subsystem folder: every .cpp and .c file of the
+# folder (and of its sub-folders with RECURSE). Includes are written from the
+# source root ("view/PackedDib.h"), so the root is the public include path.
+function(orb_folder_library name)
+  cmake_parse_arguments(L "RECURSE" "" "LIBS;EXCLUDE" ${ARGN})
+  set(here ${CMAKE_CURRENT_SOURCE_DIR})
+  if(L_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${here}/*.cpp ${here}/*.c)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${here}/*.cpp ${here}/*.c)
+  endif()
+  foreach(ex IN LISTS L_EXCLUDE)
+    list(REMOVE_ITEM srcs ${here}/${ex})
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
+
+# orb_folder_tests(LIBS <targets...>)
+# Each test_*.cpp of a tests/ folder is one GoogleTest program, so a folder's
+# tests build and fail independently of each other. Other .cpp files of the
+# folder are shared fixtures linked into every program of the folder.
+function(orb_folder_tests)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  set(here ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB tests CONFIGURE_DEPENDS ${here}/test_*.cpp)
+  file(GLOB all CONFIGURE_DEPENDS ${here}/*.cpp)
+  set(shared ${all})
+  if(tests)
+    list(REMOVE_ITEM shared ${tests})
+  endif()
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${here})
+  string(REPLACE "/" "_" prefix "${rel}")
+  foreach(t IN LISTS tests)
+    get_filename_component(base ${t} NAME_WE)
+    orb_add_gtest(${prefix}_${base} SOURCES ${t} ${shared} LIBS ${T_LIBS})
+  endforeach()
+endfunction()

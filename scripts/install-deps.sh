@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project builds, tests and runs with.
+# Idempotent: packages already present are left alone, so a second run is quick.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev git
+  # Qt 6
+  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libqt6opengl6-dev
+  libgl-dev libxcb1-dev xvfb xauth
+  # imaging and formats
+  libopencv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libcfitsio-dev libfftw3-dev zlib1g-dev libbz2-dev libexiv2-dev libhwy-dev
+  # devices
+  libusb-1.0-0-dev libudev-dev
+  # database
+  unixodbc-dev odbc-postgresql odbc-mariadb
+  # network, scripting, documents
+  libcurl4-openssl-dev libluajit-5.1-dev libxlsxwriter-dev libzip-dev libssl-dev
+  libboost-dev nlohmann-json3-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

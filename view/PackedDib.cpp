@@ -1,0 +1,149 @@
+// Layout rules and allocation of PackedDib blocks.
+#include "view/PackedDib.h"
+
+#include <cstring>
+
+int64_t DibStride(int64_t width, int bitCount)
+{
+    if (width <= 0 || bitCount <= 0)
+        return 0;
+    const int b = (bitCount == 30 || bitCount == 36 || bitCount == 42) ? 48 : bitCount;
+    return ((width * b + 31) / 32) * 4;
+}
+
+int64_t DibStride(const PackedDib* dib)
+{
+    return dib ? DibStride(dib->header.biWidth, dib->header.biBitCount) : 0;
+}
+
+bool IsDeepColorDib(const PackedDib* dib)
+{
+    if (!dib)
+        return false;
+    const int b = dib->header.biBitCount;
+    return b == 30 || b == 36 || b == 42 || b == 48;
+}
+
+bool IsPaletteBitCount(int bitCount)
+{
+    return bitCount == 1 || bitCount == 4 || bitCount == 8;
+}
+
+int DibFullPaletteEntries(int bitCount)
+{
+    return IsPaletteBitCount(bitCount) ? (1 << bitCount) : 0;
+}
+
+int64_t DibPixelOffset(const PackedDib* dib)
+{
+    const auto& h = dib->header;
+    int64_t offset = h.biSize;
+    if (h.biBitCount <= 8)
+        offset += int64_t(4) << h.biBitCount;
+    if (h.biCompression == BI_BITFIELDS)
+        offset += 12;
+    return offset;
+}
+
+int64_t DibBlockSize(int64_t width, int64_t height, int bitCount)
+{
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+        return -1;
+    const int64_t stride = DibStride(width, bitCount);
+    if (stride <= 0 || stride > MaxDibImageBytes / height)
+        return -1;
+    return 40 + 4 * int64_t(DibFullPaletteEntries(bitCount)) + stride * height;
+}
+
+RgbQuad* DibColorTable(PackedDib* dib)
+{
+    return reinterpret_cast<RgbQuad*>(reinterpret_cast<uint8_t*>(dib) + dib->header.biSize +
+                                      (dib->header.biCompression == BI_BITFIELDS ? 12 : 0));
+}
+
+const RgbQuad* DibColorTable(const PackedDib* dib)
+{
+    return DibColorTable(const_cast<PackedDib*>(dib));
+}
+
+uint8_t* DibBits(PackedDib* dib)
+{
+    return reinterpret_cast<uint8_t*>(dib) + DibPixelOffset(dib);
+}
+
+const uint8_t* DibBits(const PackedDib* dib)
+{
+    return DibBits(const_cast<PackedDib*>(dib));
+}
+
+uint8_t* DibStoredRow(PackedDib* dib, int64_t storedRow)
+{
+    return DibBits(dib) + storedRow * DibStride(dib);
+}
+
+const uint8_t* DibStoredRow(const PackedDib* dib, int64_t storedRow)
+{
+    return DibStoredRow(const_cast<PackedDib*>(dib), storedRow);
+}
+
+PackedDibPtr AllocateDib(int32_t width, int32_t height, int bitCount)
+{
+    const int64_t size = DibBlockSize(width, height, bitCount);
+    if (size < 0)
+        return nullptr;
+    PackedDibPtr dib(static_cast<PackedDib*>(std::calloc(1, size_t(size))));
+    if (!dib)
+        return nullptr;
+    auto& h = dib->header;
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = uint16_t(bitCount);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = uint32_t(DibStride(width, bitCount) * height);
+    if (bitCount == 8) {
+        SetGreyPalette(dib.get());
+    } else if (bitCount == 1) {
+        RgbQuad* table = DibColorTable(dib.get());
+        table[1] = RgbQuad{255, 255, 255, 0};
+    }
+    return dib;
+}
+
+int64_t DibTotalSize(const PackedDib* dib)
+{
+    if (!dib)
+        return 0;
+    return DibPixelOffset(dib) + DibStride(dib) * dib->header.biHeight;
+}
+
+PackedDibPtr CopyDib(const PackedDib* dib)
+{
+    if (!dib)
+        return nullptr;
+    const int64_t size = DibTotalSize(dib);
+    PackedDibPtr copy(static_cast<PackedDib*>(std::malloc(size_t(size))));
+    if (copy)
+        std::memcpy(copy.get(), dib, size_t(size));
+    return copy;
+}
+
+bool IsGreyDib(const PackedDib* dib)
+{
+    if (!dib || dib->header.biBitCount != 8)
+        return false;
+    const RgbQuad* table = DibColorTable(dib);
+    for (int i = 0; i < 256; ++i) {
+        if (table[i].rgbBlue != i || table[i].rgbGreen != i || table[i].rgbRed != i)
+            return false;
+    }
+    return true;
+}
+
+void SetGreyPalette(PackedDib* dib)
+{
+    RgbQuad* table = DibColorTable(dib);
+    for (int i = 0; i < 256; ++i)
+        table[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+}

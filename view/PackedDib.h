@@ -1,0 +1,97 @@
+// PackedDib: the application's one in-memory image, a packed device-independent bitmap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+// The bitmap info header at the start of every block. Layout fixed: it is
+// exchanged byte for byte with the clipboard, image files and other programs.
+struct BitmapInfoHeader {
+    uint32_t biSize;
+    int32_t biWidth;
+    int32_t biHeight;
+    uint16_t biPlanes;
+    uint16_t biBitCount;
+    uint32_t biCompression;
+    uint32_t biSizeImage;
+    int32_t biXPelsPerMeter;
+    int32_t biYPelsPerMeter;
+    uint32_t biClrUsed;
+    uint32_t biClrImportant;
+};
+static_assert(sizeof(BitmapInfoHeader) == 40);
+static_assert(offsetof(BitmapInfoHeader, biBitCount) == 14);
+static_assert(offsetof(BitmapInfoHeader, biClrImportant) == 36);
+
+struct RgbQuad {
+    uint8_t rgbBlue;
+    uint8_t rgbGreen;
+    uint8_t rgbRed;
+    uint8_t rgbReserved;
+};
+static_assert(sizeof(RgbQuad) == 4);
+
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_BITFIELDS = 3;
+
+// A PackedDib is one malloc'ed block: header, optional colour masks, colour
+// table, then bottom-up rows padded to 4 bytes. The struct names the header;
+// the rest of the block follows it in memory.
+struct PackedDib {
+    BitmapInfoHeader header;
+};
+
+// Blocks are allocated with malloc and released with free, as the clipboard
+// and file roads expect; this deleter makes a holder of one RAII.
+struct PackedDibFree {
+    void operator()(PackedDib* dib) const noexcept { std::free(dib); }
+};
+using PackedDibPtr = std::unique_ptr<PackedDib, PackedDibFree>;
+
+// Bytes per stored row. The four deep-colour counts (30/36/42/48) all use the
+// 48-bit row layout. Computed in 64 bits; negative widths give 0.
+int64_t DibStride(int64_t width, int bitCount);
+int64_t DibStride(const PackedDib* dib);
+
+bool IsDeepColorDib(const PackedDib* dib);
+bool IsPaletteBitCount(int bitCount);
+
+// Colour-table entries as the display locates the rows: always the full 2, 16
+// or 256 entries for palette images, 0 otherwise.
+int DibFullPaletteEntries(int bitCount);
+
+// Offset of the first pixel row from the start of the block, by the display
+// rule: biSize + full colour table + 12 bytes of masks for BI_BITFIELDS.
+int64_t DibPixelOffset(const PackedDib* dib);
+
+// Size of a block with 40-byte header, full colour table and all rows;
+// -1 when the dimensions are not positive or the size would exceed the
+// largest block the application accepts.
+int64_t DibBlockSize(int64_t width, int64_t height, int bitCount);
+
+// Largest pixel area the application allocates as one image (bytes of rows).
+constexpr int64_t MaxDibImageBytes = int64_t(4) << 30;
+
+RgbQuad* DibColorTable(PackedDib* dib);
+const RgbQuad* DibColorTable(const PackedDib* dib);
+uint8_t* DibBits(PackedDib* dib);
+const uint8_t* DibBits(const PackedDib* dib);
+// Stored row i (0 = bottom image row).
+uint8_t* DibStoredRow(PackedDib* dib, int64_t storedRow);
+const uint8_t* DibStoredRow(const PackedDib* dib, int64_t storedRow);
+
+// A fresh zero-filled image with a 40-byte BI_RGB header, the full colour
+// table for palette counts (grey ramp for 8 bits, black/white for 1 bit,
+// zeros for 4 bits) and biSizeImage set. Null for bad sizes or no memory.
+PackedDibPtr AllocateDib(int32_t width, int32_t height, int bitCount);
+
+// Total size of the block as laid out by the display rule.
+int64_t DibTotalSize(const PackedDib* dib);
+// A byte copy of a whole block (display-rule size); null when it fails.
+PackedDibPtr CopyDib(const PackedDib* dib);
+
+// An 8-bit image whose 256-entry table is the grey ramp.
+bool IsGreyDib(const PackedDib* dib);
+void SetGreyPalette(PackedDib* dib);
