@@ -1,24 +1,26 @@
 # Helpers that keep the per-folder CMakeLists short and alike.
 
 # orb_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest program; every test case is a ctest test. Tests run with
+# One GoogleTest program; every test case is a ctest test. Tests run through
+# test-env.sh (see cmake/test-env.sh.in) with
 # their home, settings, cache and data folders inside the build tree, so no
 # test ever touches the user's own files, and GUI tests draw offscreen.
 function(orb_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(home ${CMAKE_BINARY_DIR}/test-home)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/test-env.sh)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      TIMEOUT 120
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/run;ORB_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+    PROPERTIES TIMEOUT 120
   )
 endfunction()
 
 if(ORB_BUILD_TESTS)
+  set(ORB_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/test-env.sh.in ${CMAKE_BINARY_DIR}/test-env.sh
+                 @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/run)
   file(CHMOD ${CMAKE_BINARY_DIR}/test-home/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endif()

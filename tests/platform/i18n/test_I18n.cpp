@@ -1,0 +1,88 @@
+// Language files: selection, English and key fallbacks, bad files, the shipped table.
+#include "platform/i18n/I18n.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+void Write(const QDir& dir, const QString& name, const QByteArray& text)
+{
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+class I18nFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        const QDir dir(folder.path());
+        Write(dir, "en.json", R"({"name":"English","strings":{"ids_ok":"OK","ids_only_en":"English only"}})");
+        Write(dir, "de.json",
+              R"({"name":"Deutsch","englishName":"German","strings":{"ids_ok":"Gut","ids_number":5}})");
+        Write(dir, "fr.json", R"({"name":"Fran)"); // truncated: skipped, not fatal
+        Write(dir, "notes.txt", "not a language");
+    }
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(I18nFolder, LookupsFallBackToEnglishThenToTheKey)
+{
+    ASSERT_TRUE(i18n_init(folder.path(), "de"));
+    EXPECT_EQ(i18n_current().key, "de");
+    struct Case {
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ids_ok", "Gut"},                // the chosen language
+        {"ids_only_en", "English only"},  // missing there: English
+        {"ids_missing", "ids_missing"},   // missing everywhere: the key itself
+        {"ids_number", "ids_number"},     // a non-text value is no text
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(i18n_string(c.key), QString::fromUtf8(c.text)) << c.key;
+    EXPECT_FALSE(i18n_find("ids_missing").has_value());
+}
+
+TEST_F(I18nFolder, ListHasEnglishFirstAndSkipsBrokenFiles)
+{
+    ASSERT_TRUE(i18n_init(folder.path(), "auto"));
+    const auto list = i18n_list();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].key, "en");
+    EXPECT_EQ(list[1].key, "de");
+    EXPECT_EQ(list[1].displayName, "Deutsch");
+    EXPECT_EQ(list[1].secondName, "German");
+}
+
+TEST_F(I18nFolder, UnknownLanguageTakesEnglish)
+{
+    ASSERT_TRUE(i18n_init(folder.path(), "xx"));
+    EXPECT_EQ(i18n_current().key, "en");
+    EXPECT_EQ(i18n_string("ids_ok"), "OK");
+}
+
+TEST(I18n, EmptyFolderReturnsKeys)
+{
+    QTemporaryDir empty;
+    EXPECT_FALSE(i18n_init(empty.path(), "auto"));
+    EXPECT_EQ(i18n_string("ids_anything"), "ids_anything");
+    EXPECT_EQ(i18n_current().key, "en");
+}
+
+TEST(I18n, ShippedLanguageFilesParse)
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("ORB_SOURCE_DIR")) + "/res/i18n";
+    ASSERT_TRUE(i18n_init(folder, "en"));
+    for (const auto& language : i18n_list())
+        EXPECT_FALSE(language.displayName.isEmpty()) << language.key.toStdString();
+    EXPECT_NE(i18n_string("ids_filenr"), "ids_filenr");
+}
