@@ -1,0 +1,102 @@
+// Target file: round trip, digest and signature checks, hostile counts.
+#include "app/TargetFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(TargetFile, RoundTripAndExactBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orbelund.tgt");
+    const QStringList names{"M31", QString::fromUtf8("Ω Cen"), ""};
+    ASSERT_TRUE(WriteTargetFile(path, names));
+    QStringList read;
+    ASSERT_TRUE(ReadTargetFile(path, read));
+    EXPECT_EQ(read, names);
+
+    const QByteArray bytes = ReadAll(path);
+    // signature, count 3, then 4+6, 4+10, 4+0 bytes of names, then the digest
+    ASSERT_EQ(bytes.size(), 16 + 4 + 10 + 14 + 4 + 16);
+    EXPECT_EQ(bytes.left(4), QByteArray("\xE2\x14\x96\xC8", 4));
+    EXPECT_EQ(bytes.mid(16, 4), QByteArray("\x03\x00\x00\x00", 4));
+    EXPECT_EQ(bytes.mid(20, 10), QByteArray("\x03\x00\x00\x00M\x00" "3\x00" "1\x00", 10));
+}
+
+TEST(TargetFile, EmptyListIsValid)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("empty.tgt");
+    ASSERT_TRUE(WriteTargetFile(path, {}));
+    QStringList read{"stale"};
+    EXPECT_TRUE(ReadTargetFile(path, read));
+    EXPECT_TRUE(read.isEmpty());
+}
+
+TEST(TargetFile, DamagedFilesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.tgt");
+    ASSERT_TRUE(WriteTargetFile(good, {"Jupiter", "Saturn"}));
+    const QByteArray bytes = ReadAll(good);
+
+    struct Case {
+        const char* what;
+        QByteArray content;
+    };
+    QByteArray changedName = bytes;
+    changedName[24] = 'j';
+    QByteArray badSignature = bytes;
+    badSignature[0] = 0;
+    QByteArray hugeCount = bytes;
+    hugeCount.replace(16, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));
+    QByteArray hugeLength = bytes;
+    hugeLength.replace(20, 4, QByteArray("\xFF\xFF\xFF\xFF", 4));
+    const Case cases[] = {
+        {"one changed byte in a name", changedName},
+        {"wrong signature", badSignature},
+        {"truncated digest", bytes.left(bytes.size() - 1)},
+        {"count beyond the bytes present", hugeCount},
+        {"name length beyond the file", hugeLength},
+        {"signature only", bytes.left(16)},
+        {"empty", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath("bad.tgt");
+        WriteAll(path, c.content);
+        QStringList read;
+        EXPECT_FALSE(ReadTargetFile(path, read)) << c.what;
+    }
+    QStringList read;
+    EXPECT_FALSE(ReadTargetFile(dir.filePath("missing.tgt"), read));
+}
+
+TEST(TargetFile, FailedWriteKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.tgt");
+    ASSERT_TRUE(WriteTargetFile(path, {"Moon"}));
+    EXPECT_FALSE(WriteTargetFile(dir.filePath("no/such/folder/x.tgt"), {"Sun"}));
+    QStringList read;
+    ASSERT_TRUE(ReadTargetFile(path, read));
+    EXPECT_EQ(read, QStringList{"Moon"});
+}
