@@ -1,0 +1,48 @@
+// Binds the camera SDK by name: the prefixed conversion and UART calls, the plain helpers.
+#include "app/CameraSdkBinding.h"
+
+#include <cstdio>
+
+void* BindSdkFunction(const LoadedLibrary& sdk, const char* shortName, const char* prefix)
+{
+    char name[256];
+    const int n = std::snprintf(name, sizeof name, "%s_%s", prefix ? prefix : "", shortName);
+    if (n < 0 || size_t(n) >= sizeof name)
+        return nullptr;
+    return FindLibrarySymbol(sdk, name);
+}
+
+bool BindCameraSdk(const QString& fileName, const QString& programFolder, CameraSdkBinding& binding,
+                   QString& fatalMessage)
+{
+    binding = CameraSdkBinding{};
+    binding.library = LoadLibraryBesideProgram(fileName, programFolder);
+    if (!binding.library) {
+        fatalMessage = LibraryMissingMessage(fileName);
+        return false;
+    }
+    const LoadedLibrary& sdk = binding.library;
+    const auto prefixFn = reinterpret_cast<PfnDllPrefix>(FindLibrarySymbol(sdk, "DllPrefix"));
+    const char* prefix = prefixFn ? prefixFn() : nullptr;
+    if (prefix) {
+        binding.deBayerV2 = reinterpret_cast<PfnDeBayerV2>(BindSdkFunction(sdk, "deBayerV2", prefix));
+        binding.writeUart = reinterpret_cast<PfnWriteUart>(BindSdkFunction(sdk, "write_UART", prefix));
+        binding.readUart = reinterpret_cast<PfnUart>(BindSdkFunction(sdk, "read_UART", prefix));
+    }
+    binding.putPrivateFlag =
+        reinterpret_cast<PfnPutPrivateFlag>(FindLibrarySymbol(sdk, "DllputPrivateFlag"));
+    binding.getPrivateFlag =
+        reinterpret_cast<PfnGetPrivateFlag>(FindLibrarySymbol(sdk, "DllgetPrivateFlag"));
+    binding.getDefAE = reinterpret_cast<PfnGetDefAE>(FindLibrarySymbol(sdk, "DllGetDefAE"));
+    binding.awbOnce = reinterpret_cast<PfnAwbOnce>(FindLibrarySymbol(sdk, "DllAwbOnce"));
+
+    if (binding.getDefAE) {
+        int expoTime = 0;
+        uint16_t gain = 0;
+        if (binding.getDefAE(&expoTime, &gain) >= 0) {
+            binding.defaultAeMaxExpTimeMs = expoTime / 1000;
+            binding.defaultAeMaxGain = gain;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,45 @@
+// The camera SDK's functions that the application calls outside the camera object.
+#pragma once
+
+#include "app/LibraryLoader.h"
+
+#include <cstdint>
+
+// Function types as the SDK exports them (C calling convention).
+using PfnDllPrefix = const char* (*)();
+using PfnDeBayerV2 = void (*)(uint32_t fourcc, int width, int height, const void* input,
+                              void* output, uint8_t bitDepth, uint8_t bitCount);
+using PfnUart = int32_t (*)(void* camera, uint8_t* buffer, uint32_t length);
+using PfnWriteUart = int32_t (*)(void* camera, const uint8_t* buffer, uint32_t length);
+using PfnPutPrivateFlag = int (*)(int value, int mask);
+using PfnGetPrivateFlag = int (*)();
+using PfnGetDefAE = int (*)(int* expoTimeMicroseconds, uint16_t* gain);
+using PfnAwbOnce = int (*)(void* image, int width, int height, int left, int top, int right,
+                           int bottom, int bitDepth);
+
+// Auto-exposure limits when the SDK gives none.
+constexpr int DefaultAeMaxExpTimeMs = 350;
+constexpr int DefaultAeMaxGain = 500;
+
+struct CameraSdkBinding {
+    LoadedLibrary library;
+    PfnDeBayerV2 deBayerV2 = nullptr;
+    PfnUart readUart = nullptr;
+    PfnWriteUart writeUart = nullptr;
+    PfnPutPrivateFlag putPrivateFlag = nullptr;
+    PfnGetPrivateFlag getPrivateFlag = nullptr;
+    PfnGetDefAE getDefAE = nullptr;
+    PfnAwbOnce awbOnce = nullptr;
+
+    // The SDK's default auto-exposure limits, or 350 ms and 500.
+    int defaultAeMaxExpTimeMs = DefaultAeMaxExpTimeMs;
+    int defaultAeMaxGain = DefaultAeMaxGain;
+};
+
+// "<prefix>_<shortName>" looked up in the SDK; null when absent.
+void* BindSdkFunction(const LoadedLibrary& sdk, const char* shortName, const char* prefix);
+
+// Loads the SDK and binds its functions; false (and the fatal message) when
+// the library cannot be loaded. Missing functions stay null.
+bool BindCameraSdk(const QString& fileName, const QString& programFolder, CameraSdkBinding& binding,
+                   QString& fatalMessage);
