@@ -29,8 +29,12 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 }
 
 // Written to a temporary name and renamed, so a failed run leaves no half file.
+// Unchanged content is not rewritten, so the build does not redo what uses it.
 bool WriteFile(const std::string& path, const std::string& bytes)
 {
+    std::vector<uint8_t> old;
+    if (ReadFile(path, old) && std::string(old.begin(), old.end()) == bytes)
+        return true;
     const std::string temp = path + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
