@@ -147,3 +147,34 @@ void SetGreyPalette(PackedDib* dib)
     for (int i = 0; i < 256; ++i)
         table[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
 }
+
+bool DibFitsInBlock(const PackedDib* dib, size_t blockSize)
+{
+    if (!dib || blockSize < sizeof(BitmapInfoHeader))
+        return false;
+    const auto& h = dib->header;
+    if (h.biSize < 40 || h.biSize > blockSize || h.biWidth <= 0 || h.biHeight == 0 ||
+        h.biHeight == INT32_MIN)
+        return false;
+    switch (h.biBitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+    case 30:
+    case 36:
+    case 42:
+    case 48:
+        break;
+    default:
+        return false;
+    }
+    const int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
+    const int64_t stride = DibStride(h.biWidth, h.biBitCount);
+    if (stride > MaxDibImageBytes / height)
+        return false;
+    const int64_t offset = DibPixelOffset(dib);
+    return offset + stride * height <= int64_t(blockSize);
+}

@@ -92,6 +92,13 @@ int64_t DibTotalSize(const PackedDib* dib);
 // A byte copy of a whole block (display-rule size); null when it fails.
 PackedDibPtr CopyDib(const PackedDib* dib);
 
+// True when a block of blockSize bytes (e.g. taken from the clipboard) holds
+// the whole image its header describes: a header of at least 40 bytes, a
+// positive width, a non-zero height (negative = top-down rows), a known bit
+// count, and header, masks, colour table and rows by the display rule within
+// the block. Check this before handing outside data to any routine here.
+bool DibFitsInBlock(const PackedDib* dib, size_t blockSize);
+
 // An 8-bit image whose 256-entry table is the grey ramp.
 bool IsGreyDib(const PackedDib* dib);
 void SetGreyPalette(PackedDib* dib);
