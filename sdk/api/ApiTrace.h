@@ -1,0 +1,14 @@
+// ApiTrace: the trace line an exported wrapper writes before it checks its arguments.
+#pragma once
+
+namespace pelmora {
+
+// Logs "<export name>: arg = (<arguments>)". The name is written as the
+// product word followed by the export name from its first '_' on; a name
+// without '_' is not traced. Callers test the trace mask first.
+void ApiTrace(const char* exportName, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+} // namespace pelmora
+
+using pelmora::ApiTrace;

@@ -1,0 +1,118 @@
+// LibraryStartup: attach and detach of the SDK, its banner and system values.
+#include "sdk/api/LibraryStartup.h"
+
+#include "sdk/api/LibraryIdentity.h"
+#include "sdk/api/LibraryTuning.h"
+#include "sdk/api/Log.h"
+#include "sdk/api/PrivateFlags.h"
+#include "sdk/api/RegistryStore.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/utsname.h>
+
+namespace pelmora {
+namespace {
+
+std::string ReadFirstLine(const char* path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
+std::string ProcessorName()
+{
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            const size_t colon = line.find(':');
+            if (colon != std::string::npos && colon + 2 <= line.size())
+                return line.substr(colon + 2);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::filesystem::path SystemSettingsPath()
+{
+    if (const char* p = std::getenv("PELMORA_SYSTEM_SETTINGS"); p && *p)
+        return p;
+    return "/etc/pelmora/system.key";
+}
+
+std::string ComputerDescription(const std::string& manufacturer, const std::string& product,
+                                const std::string& family)
+{
+    if (product.empty())
+        return {};
+    std::string text = manufacturer.empty() ? product : manufacturer + " " + product;
+    if (!family.empty() && text.find(family) == std::string::npos)
+        text += ", " + family;
+    return text;
+}
+
+void LogBanner()
+{
+    LogPrintf("sdk: %s", kVersionText);
+    const std::string computer =
+        ComputerDescription(ReadFirstLine("/sys/class/dmi/id/sys_vendor"),
+                            ReadFirstLine("/sys/class/dmi/id/product_name"),
+                            ReadFirstLine("/sys/class/dmi/id/product_family"));
+    if (!computer.empty())
+        LogPrintf("computer: %s", computer.c_str());
+    if (const std::string cpu = ProcessorName(); !cpu.empty())
+        LogPrintf("cpu: %s", cpu.c_str());
+    unsigned major = 0, minor = 0, patch = 0;
+    utsname u{};
+    if (uname(&u) == 0)
+        std::sscanf(u.release, "%u.%u.%u", &major, &minor, &patch);
+    LogPrintf("os: linux, %u.%u.%u", major, minor, patch);
+#if defined(__x86_64__)
+    LogPrintf("arch: x64");
+#elif defined(__aarch64__)
+    LogPrintf("arch: arm64");
+#else
+    LogPrintf("arch: other");
+#endif
+    const uint32_t f = PrivateFlags();
+    if (f & Flag::VerboseLog)
+        LogPrintf("log: verbose");
+    else if (f & Flag::DebugLog)
+        LogPrintf("log: debug");
+    else if (f & Flag::ErrorLog)
+        LogPrintf("log: error");
+    else
+        LogPrintf("log: none");
+}
+
+void InitDll(const std::string& libraryPath)
+{
+    uint32_t flags = PrivateFlags();
+    flags |= OpenLogBeside(libraryPath);
+    LibraryTuning& tuning = MutableTuning();
+    DetectProcessor(tuning);
+    flags |= Flag::Ipp | Flag::Simd;
+    const RegistryKey system = RegistryKey::AtFile(SystemSettingsPath());
+    ApplySystemValues([&](const char* name) { return system.QueryDword(name); }, tuning, flags);
+    SetPrivateFlags(flags);
+    LogBanner();
+    LogPrintf("cpu = %u, simd = %s, ipp = %s", tuning.processorCount,
+              (flags & Flag::Simd) ? "true" : "false", (flags & Flag::Ipp) ? "true" : "false");
+}
+
+void FiniDll()
+{
+    // The CPU-usage thread and the GigE engine are not part of this build yet,
+    // so there is nothing to stop; the log file stays open to the end.
+    if (TraceOn())
+        LogPrintf("%s", "gige_fini");
+}
+
+} // namespace pelmora

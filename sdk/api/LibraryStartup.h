@@ -1,0 +1,25 @@
+// LibraryStartup: what the SDK does when a process loads and unloads it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace pelmora {
+
+// The system settings file (the stand-in for the machine-wide switches):
+// $PELMORA_SYSTEM_SETTINGS when set, else /etc/pelmora/system.key.
+std::filesystem::path SystemSettingsPath();
+
+// Attach set-up: log file beside the library, processor features, default
+// kernel switches, system values, banner, and the start line.
+void InitDll(const std::string& libraryPath);
+// Writes the banner lines; called once by InitDll.
+void LogBanner();
+// Detach: the log file stays open until the process ends.
+void FiniDll();
+
+// The banner's description lines of this machine, each empty when unknown.
+std::string ComputerDescription(const std::string& manufacturer, const std::string& product,
+                                const std::string& family);
+
+} // namespace pelmora
