@@ -1,0 +1,101 @@
+// Reading, atomic writing and setting aside of one registry file.
+#include "platform/win/RegistryFile.h"
+
+#include "platform/win/RegistryText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+RegistryFileRead ReadRegistryFile(const QString& path) {
+    RegistryFileRead r;
+    QFile f(path);
+    if (!f.exists()) {
+        r.status = RegistryFileRead::Missing;
+        return r;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.status = RegistryFileRead::Unreadable;
+        r.error = f.errorString();
+        return r;
+    }
+    const qint64 size = f.size();
+    if (size > kMaxRegistryFileSize) {
+        r.status = RegistryFileRead::Corrupt;
+        r.error = QStringLiteral("file of %1 bytes is larger than the limit").arg(size);
+        return r;
+    }
+    // The buffer is sized by the checked file size; one byte more shows a file that grew
+    // after the check (our writers replace the file instead of growing it).
+    const QByteArray text = f.read(size + 1);
+    if (f.error() != QFileDevice::NoError) {
+        r.status = RegistryFileRead::Unreadable;
+        r.error = f.errorString();
+        return r;
+    }
+    if (text.size() > size) {
+        r.status = RegistryFileRead::Unreadable; // being written by hand: try again later
+        r.error = QStringLiteral("file grew while it was read");
+        return r;
+    }
+    QString error;
+    auto root = ParseRegistryText(text, &error);
+    if (!root) {
+        r.status = RegistryFileRead::Corrupt;
+        r.error = error;
+        return r;
+    }
+    r.status = RegistryFileRead::Ok;
+    r.root = std::move(*root);
+    return r;
+}
+
+bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* error) {
+    auto fail = [&](const QString& what) {
+        if (error)
+            *error = what;
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return fail(QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
+
+    const QString temp = path + QStringLiteral(".tmp");
+    const QByteArray text = SerializeRegistryText(root);
+    {
+        QFile f(temp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return fail(f.errorString());
+        const bool written = f.write(text) == text.size() && f.flush() && ::fsync(f.handle()) == 0;
+        f.close();
+        if (!written || f.error() != QFileDevice::NoError) {
+            QFile::remove(temp);
+            return fail(QStringLiteral("cannot write %1").arg(temp));
+        }
+    }
+    // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
+        return fail(QStringLiteral("cannot rename %1: %2").arg(temp, why));
+    }
+    return true;
+}
+
+std::optional<QString> SetAsideCorruptFile(const QString& path) {
+    for (int n = 1; n < 10000; ++n) {
+        const QString target = QStringLiteral("%1.corrupt-%2").arg(path).arg(n);
+        if (QFileInfo::exists(target))
+            continue;
+        if (QFile::rename(path, target))
+            return target;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,239 @@
+// The user's registry: keys and typed values kept in one file under the settings folder.
+#include "platform/win/RegistryStore.h"
+
+#include "platform/win/PlatformWinLog.h"
+#include "platform/win/RegistryFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr char kFileName[] = "registry.txt";
+constexpr char kLockName[] = "registry.lock";
+constexpr int kLockTimeoutMs = 5000;
+
+// Company and product names come from the OEM file: each must stay one folder level below
+// the settings folder, whatever characters it holds.
+QString FolderName(QString name)
+{
+    name.replace(u'/', u'_');
+    name.replace(QChar(u'\0'), u'_');
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("_") + name;
+    return name;
+}
+
+} // namespace
+
+RegistryStore::RegistryStore(const QString& company, const QString& product)
+    : RegistryStore(productFolder(company, product))
+{
+}
+
+RegistryStore::RegistryStore(const QString& folder)
+    : m_folder(folder), m_path(QDir(folder).filePath(QLatin1String(kFileName)))
+{
+}
+
+QString RegistryStore::productFolder(const QString& company, const QString& product)
+{
+    // GenericConfigLocation follows XDG_CONFIG_HOME and falls back to ~/.config.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(base).filePath(FolderName(company) + u'/' + FolderName(product));
+}
+
+RegistryStore::FileStamp RegistryStore::stampLocked() const
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size,
+            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+void RegistryStore::refreshLocked() const
+{
+    const FileStamp stamp = stampLocked();
+    if (m_loaded && *m_loaded == stamp && !m_unreadable)
+        return;
+    RegistryFileRead r = ReadRegistryFile(m_path);
+    m_unreadable = false;
+    switch (r.status) {
+    case RegistryFileRead::Ok:
+        m_root = std::move(r.root);
+        break;
+    case RegistryFileRead::Missing:
+        m_root.clear();
+        break;
+    case RegistryFileRead::Unreadable:
+        m_root.clear();
+        m_unreadable = true;
+        m_problem = QStringLiteral("cannot read %1: %2").arg(m_path, r.error);
+        qCWarning(lcPlatformWin).noquote() << m_problem;
+        break;
+    case RegistryFileRead::Corrupt: {
+        m_root.clear();
+        const auto asideName = SetAsideCorruptFile(m_path);
+        m_problem = asideName
+                        ? QStringLiteral("damaged registry file %1 (%2) set aside as %3")
+                              .arg(m_path, r.error, *asideName)
+                        : QStringLiteral("damaged registry file %1 (%2) could not be set aside")
+                              .arg(m_path, r.error);
+        // A file that could not be moved away must not be overwritten either.
+        m_unreadable = !asideName;
+        qCWarning(lcPlatformWin).noquote() << m_problem;
+        break;
+    }
+    }
+    m_loaded = stampLocked();
+}
+
+bool RegistryStore::editLocked(const std::function<bool(RegistryNode&)>& edit)
+{
+    if (!QDir().mkpath(m_folder)) {
+        m_problem = QStringLiteral("cannot create %1").arg(m_folder);
+        return false;
+    }
+    QLockFile lock(QDir(m_folder).filePath(QLatin1String(kLockName)));
+    if (!lock.tryLock(kLockTimeoutMs)) {
+        m_problem = QStringLiteral("registry %1 is locked").arg(m_path);
+        qCWarning(lcPlatformWin).noquote() << m_problem;
+        return false;
+    }
+    refreshLocked();
+    if (m_unreadable)
+        return false;
+    RegistryNode copy = m_root;
+    if (!edit(copy))
+        return false;
+    QString error;
+    if (!WriteRegistryFile(m_path, copy, &error)) {
+        m_problem = error;
+        qCWarning(lcPlatformWin).noquote() << "registry write failed:" << error;
+        return false;
+    }
+    m_root = std::move(copy);
+    m_loaded = stampLocked();
+    return true;
+}
+
+bool RegistryStore::keyExists(const QString& key) const
+{
+    const auto path = SplitRegistryPath(key);
+    if (!path)
+        return false;
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    return m_root.find(*path) != nullptr;
+}
+
+bool RegistryStore::createKey(const QString& key)
+{
+    const auto path = SplitRegistryPath(key);
+    if (!path)
+        return false;
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    if (m_root.find(*path))
+        return true;
+    return editLocked([&](RegistryNode& root) {
+        root.ensure(*path);
+        return true;
+    });
+}
+
+bool RegistryStore::deleteKeyTree(const QString& key)
+{
+    const auto path = SplitRegistryPath(key);
+    if (!path || path->isEmpty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    return editLocked([&](RegistryNode& root) {
+        RegistryNode* parent = root.find(path->mid(0, path->size() - 1));
+        return parent && parent->removeChild(path->last());
+    });
+}
+
+QStringList RegistryStore::subKeyNames(const QString& key) const
+{
+    const auto path = SplitRegistryPath(key);
+    if (!path)
+        return {};
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    QStringList names;
+    if (const RegistryNode* n = m_root.find(*path))
+        for (const RegistryNode& c : n->children())
+            names << c.name();
+    return names;
+}
+
+QStringList RegistryStore::valueNames(const QString& key) const
+{
+    const auto path = SplitRegistryPath(key);
+    if (!path)
+        return {};
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    QStringList names;
+    if (const RegistryNode* n = m_root.find(*path))
+        for (const RegistryNamedValue& v : n->values())
+            names << v.name;
+    return names;
+}
+
+std::optional<RegistryValue> RegistryStore::queryValue(const QString& key,
+                                                       const QString& name) const
+{
+    const auto path = SplitRegistryPath(key);
+    if (!path)
+        return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    const RegistryNode* n = m_root.find(*path);
+    const RegistryValue* v = n ? n->value(name) : nullptr;
+    if (!v)
+        return std::nullopt;
+    return *v;
+}
+
+bool RegistryStore::setValue(const QString& key, const QString& name, const RegistryValue& value)
+{
+    const auto path = SplitRegistryPath(key);
+    if (!path || !IsValidValueName(name))
+        return false;
+    std::lock_guard lock(m_mutex);
+    // Writing back what is stored already (most values at exit) costs no disk write.
+    refreshLocked();
+    if (const RegistryNode* n = m_root.find(*path); n && !m_unreadable) {
+        if (const RegistryValue* old = n->value(name); old && *old == value)
+            return true;
+    }
+    return editLocked([&](RegistryNode& root) {
+        root.ensure(*path).setValue(name, value);
+        return true;
+    });
+}
+
+bool RegistryStore::deleteValue(const QString& key, const QString& name)
+{
+    const auto path = SplitRegistryPath(key);
+    if (!path)
+        return false;
+    std::lock_guard lock(m_mutex);
+    return editLocked([&](RegistryNode& root) {
+        RegistryNode* n = root.find(*path);
+        return n && n->removeValue(name);
+    });
+}
+
+QString RegistryStore::problem() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_problem;
+}

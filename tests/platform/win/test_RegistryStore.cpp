@@ -1,0 +1,203 @@
+// The file-backed registry store: typed values, keys, persistence, damage and concurrency.
+#include "platform/win/RegistryFile.h"
+#include "platform/win/RegistryKey.h"
+#include "platform/win/RegistryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Software\\Corvane\\Orbelund\\Orbelund\\Settings");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+class RegistryStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_F(RegistryStoreTest, ProductFolderFollowsXdgConfigHome)
+{
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    RegistryStore store(QStringLiteral("Corvane"), QStringLiteral("Orbelund"));
+    EXPECT_EQ(store.filePath(), dir.filePath("Corvane/Orbelund/registry.txt"));
+    ASSERT_TRUE(store.setValue(kSettings, "CtrlZoom", RegistryValue::fromDword(0)));
+    EXPECT_TRUE(QFile::exists(dir.filePath("Corvane/Orbelund/registry.txt")));
+
+    // Names from the OEM file never climb out of the settings folder.
+    EXPECT_EQ(RegistryStore::productFolder("..", "../x"), dir.filePath("_../.._x"));
+    EXPECT_EQ(RegistryStore::productFolder("", "a/b"), dir.filePath("_/a_b"));
+}
+
+TEST_F(RegistryStoreTest, TypedValuesPersistAndKeepTheirType)
+{
+    {
+        RegistryStore store(dir.path());
+        const auto key = RegistryKey::create(store, kSettings);
+        ASSERT_TRUE(key);
+        EXPECT_TRUE(key->setDword("Dword", 7));
+        EXPECT_TRUE(key->setQword("Qword", 1ull << 40));
+        EXPECT_TRUE(key->setString("Text", QString::fromUtf8("über")));
+        EXPECT_TRUE(key->setBinary("Blob", QByteArray("\0\1\2", 3)));
+    }
+    RegistryStore again(dir.path());
+    const auto key = RegistryKey::open(again, kSettings.toUpper());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->queryDword("dword"), 7u);
+    EXPECT_EQ(key->queryQword("QWORD"), 1ull << 40);
+    EXPECT_EQ(key->queryString("text"), QString::fromUtf8("über"));
+    EXPECT_EQ(key->queryBinary("blob"), QByteArray("\0\1\2", 3));
+    // Present with another type is not the same as missing, and reads as neither.
+    EXPECT_FALSE(key->queryDword("Text"));
+    EXPECT_TRUE(key->queryValue("Text"));
+    EXPECT_FALSE(key->queryString("Dword"));
+    EXPECT_FALSE(key->queryValue("Missing"));
+    EXPECT_EQ(key->valueNames(), (QStringList{"Dword", "Qword", "Text", "Blob"}));
+}
+
+TEST_F(RegistryStoreTest, NamesAreCaseInsensitiveAndKeepTheirFirstCase)
+{
+    RegistryStore store(dir.path());
+    ASSERT_TRUE(store.setValue("Software\\Corvane", "Value", RegistryValue::fromDword(1)));
+    ASSERT_TRUE(store.setValue("SOFTWARE\\corvane", "VALUE", RegistryValue::fromDword(2)));
+    EXPECT_EQ(store.subKeyNames(""), QStringList{"Software"});
+    EXPECT_EQ(store.subKeyNames("software"), QStringList{"Corvane"});
+    EXPECT_EQ(store.valueNames("software\\CORVANE"), QStringList{"Value"});
+    EXPECT_EQ(store.queryValue("Software\\Corvane", "value")->toDword(), 2u);
+}
+
+TEST_F(RegistryStoreTest, DeleteValueAndKeyTree)
+{
+    RegistryStore store(dir.path());
+    const QString ws = QStringLiteral("Software\\Corvane\\Orbelund\\Orbelund\\Workspace");
+    ASSERT_TRUE(store.setValue(ws + "\\MFCToolBar-1", "Buttons", RegistryValue::fromBinary("ab")));
+    ASSERT_TRUE(store.setValue(ws + "\\Pane\\Deep", "x", RegistryValue::fromDword(1)));
+    ASSERT_TRUE(store.setValue(kSettings, "Keep", RegistryValue::fromDword(1)));
+
+    EXPECT_TRUE(store.deleteValue(kSettings, "keep"));
+    EXPECT_FALSE(store.deleteValue(kSettings, "keep"));
+    EXPECT_TRUE(store.keyExists(kSettings)); // the key stays without its value
+
+    EXPECT_TRUE(store.deleteKeyTree(ws.toLower()));
+    EXPECT_FALSE(store.keyExists(ws));
+    EXPECT_FALSE(store.keyExists(ws + "\\Pane\\Deep"));
+    EXPECT_FALSE(store.deleteKeyTree(ws));
+    EXPECT_FALSE(store.deleteKeyTree(""));
+    EXPECT_FALSE(store.deleteKeyTree("\\"));
+
+    RegistryStore again(dir.path());
+    EXPECT_FALSE(again.keyExists(ws));
+    EXPECT_TRUE(again.keyExists(kSettings));
+}
+
+TEST_F(RegistryStoreTest, InvalidPathsAndNamesAreRefused)
+{
+    RegistryStore store(dir.path());
+    EXPECT_FALSE(store.setValue("a\\\\b", "v", RegistryValue::fromDword(1)));
+    EXPECT_FALSE(store.setValue("a\nb", "v", RegistryValue::fromDword(1)));
+    EXPECT_FALSE(store.setValue(QString(256, 'k'), "v", RegistryValue::fromDword(1)));
+    EXPECT_FALSE(store.setValue("a", "line\nbreak", RegistryValue::fromDword(1)));
+    EXPECT_FALSE(store.createKey("a\\\\b"));
+    EXPECT_TRUE(store.subKeyNames("").isEmpty());
+}
+
+TEST_F(RegistryStoreTest, DamagedFileIsSetAsideAndReported)
+{
+    const QString path = dir.filePath("registry.txt");
+    WriteAll(path, "REGISTRY-STORE 1\n[a]\n\"v\"=dword:zz\n");
+    WriteAll(path + ".corrupt-1", "an earlier damaged file");
+
+    RegistryStore store(dir.path());
+    EXPECT_FALSE(store.queryValue("a", "v"));
+    EXPECT_TRUE(store.problem().contains("corrupt-2")) << store.problem().toStdString();
+    EXPECT_EQ(ReadAll(path + ".corrupt-2"), "REGISTRY-STORE 1\n[a]\n\"v\"=dword:zz\n");
+    EXPECT_EQ(ReadAll(path + ".corrupt-1"), "an earlier damaged file");
+    EXPECT_FALSE(QFile::exists(path));
+
+    // The store goes on working with a fresh file.
+    EXPECT_TRUE(store.setValue("a", "v", RegistryValue::fromDword(5)));
+    EXPECT_EQ(RegistryStore(dir.path()).queryValue("a", "v")->toDword(), 5u);
+}
+
+TEST_F(RegistryStoreTest, OversizedFileIsSetAsideUnread)
+{
+    // A sparse file: large on paper, nothing to write.
+    QFile f(dir.filePath("registry.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(kMaxRegistryFileSize + 1));
+    f.close();
+    RegistryStore store(dir.path());
+    EXPECT_TRUE(store.subKeyNames("").isEmpty());
+    EXPECT_TRUE(store.problem().contains("larger than the limit")) << store.problem().toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("registry.txt.corrupt-1")));
+}
+
+TEST_F(RegistryStoreTest, FailedWriteLeavesTheOldFileAndValue)
+{
+    RegistryStore store(dir.path());
+    ASSERT_TRUE(store.setValue("a", "v", RegistryValue::fromDword(1)));
+    const QByteArray before = ReadAll(store.filePath());
+
+    // A folder in the place of the temporary file makes the write fail.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("registry.txt.tmp"));
+    EXPECT_FALSE(store.setValue("a", "v", RegistryValue::fromDword(2)));
+    EXPECT_FALSE(store.problem().isEmpty());
+    EXPECT_EQ(ReadAll(store.filePath()), before);
+    EXPECT_EQ(store.queryValue("a", "v")->toDword(), 1u);
+    // Storing the value it already holds needs no write, so it still succeeds.
+    EXPECT_TRUE(store.setValue("A", "V", RegistryValue::fromDword(1)));
+}
+
+TEST_F(RegistryStoreTest, TwoStoresOnOneFolderSeeEachOthersWrites)
+{
+    // Two program instances of the same product share one profile.
+    RegistryStore first(dir.path());
+    RegistryStore second(dir.path());
+    ASSERT_TRUE(first.setValue("a", "one", RegistryValue::fromDword(1)));
+    ASSERT_TRUE(second.setValue("a", "two", RegistryValue::fromDword(2)));
+    EXPECT_EQ(first.queryValue("a", "two")->toDword(), 2u);
+    ASSERT_TRUE(first.setValue("a", "three", RegistryValue::fromDword(3)));
+    EXPECT_EQ(second.valueNames("a"), (QStringList{"one", "two", "three"}));
+}
+
+TEST_F(RegistryStoreTest, WritersOnSeveralThreadsLoseNothing)
+{
+    RegistryStore store(dir.path());
+    constexpr int kThreads = 4;
+    constexpr int kEach = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&store, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const QString key = QStringLiteral("T%1").arg(t);
+                store.setValue(key, QStringLiteral("v%1").arg(i), RegistryValue::fromDword(i));
+                store.queryValue(key, QStringLiteral("v%1").arg(i / 2));
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    RegistryStore again(dir.path());
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(again.valueNames(QStringLiteral("T%1").arg(t)).size(), kEach);
+}
+
+} // namespace
