@@ -1,0 +1,301 @@
+// ConvolveDib, SobelEdgeDib, RobertsEdgeDib and ApplyEdgeFilter.
+#include "imageops/Convolution.h"
+
+#include "imageops/DibAccess.h"
+#include "imageops/RowBuffer.h"
+#include "imageops/VectorClones.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Truncating division a / d (d != 0) by a reciprocal: exact while |a| stays
+// below 2^21, because the true fraction of |a| / |d| is at most 1 - 1/|d| and
+// adding half a step keeps the float product clear of the next integer.
+struct ReciprocalDivider {
+    float inverse;
+    bool negative;
+    explicit ReciprocalDivider(int64_t d) : inverse(1.0f / float(d < 0 ? -d : d)), negative(d < 0)
+    {
+    }
+    int32_t operator()(int32_t a) const
+    {
+        const int32_t q = int32_t((float(a < 0 ? -a : a) + 0.5f) * inverse);
+        return ((a < 0) != negative) ? -q : q;
+    }
+};
+
+constexpr int64_t FloatDivisionLimit = int64_t(1) << 21;
+
+bool PointsInside(const KERNAL& k)
+{
+    if (k.pointCount < 0 || k.width <= 0 || k.height <= 0 || k.anchorX < 0 ||
+        k.anchorX >= k.width || k.anchorY < 0 || k.anchorY >= k.height)
+        return false;
+    if (k.pointCount > 0 && (!k.points || !k.weights))
+        return false;
+    for (int32_t i = 0; i < k.pointCount; ++i) {
+        const KernelPoint p = k.points[i];
+        if (p.dx < -k.anchorX || p.dx > k.width - 1 - k.anchorX ||
+            p.dy < -(k.height - 1 - k.anchorY) || p.dy > k.anchorY)
+            return false;
+    }
+    return true;
+}
+
+// One pass over the rows where the kernel fits, in place: rows are written
+// upward, and the rows below the current one that the kernel still reads come
+// from their saved originals. Pixels where the kernel does not fit keep the
+// pass input.
+struct PassBuffers {
+    SavedRows saved;
+    std::vector<int32_t> acc;
+    std::vector<int16_t> acc16;
+    std::vector<uint8_t> line;
+};
+
+// Sums of one output row; Acc is int16_t when every sum fits in 16 bits,
+// which halves the work of the widening multiply-adds.
+template <class Acc>
+ORB_VECTOR_CLONES void AccumulateRow(const uint8_t* const* sources, const int32_t* weights,
+                                     int count, Acc* a, int64_t n)
+{
+    std::fill(a, a + n, Acc(0));
+    for (int p = 0; p < count; ++p) {
+        const Acc w = Acc(weights[p]);
+        const uint8_t* s = sources[p];
+        for (int64_t i = 0; i < n; ++i)
+            a[i] = Acc(a[i] + w * Acc(s[i]));
+    }
+}
+
+// Normalisation, strength blend, bias and clamp of one row of sums.
+template <class Acc>
+ORB_VECTOR_CLONES void FinishRow(const Acc* a, const uint8_t* in, uint8_t* o, int64_t n,
+                                 int64_t weightSum, bool useFloat, int strength, int32_t bias)
+{
+    const ReciprocalDivider divide(weightSum == 0 ? 1 : weightSum);
+    for (int64_t i = 0; i < n; ++i) {
+        int32_t v = a[i];
+        if (weightSum != 0)
+            v = useFloat ? divide(v) : int32_t(v / weightSum);
+        if (strength != 10)
+            v = int32_t(in[i] + (int64_t(strength) * (v - int64_t(in[i]))) / 10);
+        v += bias;
+        o[i] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+void ConvolvePass(uint8_t* pixels, int64_t stride, int64_t width, int64_t height, int channels,
+                  const KERNAL& k, int64_t weightSum, int64_t absWeightSum, int strength,
+                  PassBuffers& buf)
+{
+    const int64_t firstRow = k.height - k.anchorY - 1, lastRow = height - k.anchorY - 1;
+    const int64_t firstCol = k.anchorX, lastCol = width - k.width + k.anchorX;
+    if (firstRow > lastRow || firstCol > lastCol)
+        return;
+    const int64_t n = (lastCol - firstCol + 1) * channels;
+    const bool useFloat = 255 * absWeightSum < FloatDivisionLimit;
+    const bool narrow = 255 * absWeightSum <= INT16_MAX;
+    std::vector<const uint8_t*> sources;
+    std::vector<int32_t> weights;
+    sources.reserve(size_t(k.pointCount));
+    weights.reserve(size_t(k.pointCount));
+    for (int64_t r = firstRow; r <= lastRow; ++r) {
+        sources.clear();
+        weights.clear();
+        for (int32_t p = 0; p < k.pointCount; ++p) {
+            if (k.weights[p] == 0)
+                continue;
+            const int64_t q = r + k.points[p].dy;
+            const uint8_t* row = q < r && q >= firstRow ? buf.saved.Get(q) : pixels + q * stride;
+            sources.push_back(row + (firstCol + k.points[p].dx) * channels);
+            weights.push_back(k.weights[p]);
+        }
+        uint8_t* target = pixels + r * stride;
+        const uint8_t* in = target + firstCol * channels;
+        if (narrow) {
+            AccumulateRow(sources.data(), weights.data(), int(sources.size()), buf.acc16.data(), n);
+            FinishRow(buf.acc16.data(), in, buf.line.data(), n, weightSum, useFloat, strength,
+                      k.bias);
+        } else {
+            AccumulateRow(sources.data(), weights.data(), int(sources.size()), buf.acc.data(), n);
+            FinishRow(buf.acc.data(), in, buf.line.data(), n, weightSum, useFloat, strength,
+                      k.bias);
+        }
+        buf.saved.Save(r, target);
+        std::memcpy(target + firstCol * channels, buf.line.data(), size_t(n));
+    }
+}
+
+} // namespace
+
+int ConvolveDib(PackedDib* dib, const KERNAL& kernel, int passes, int strength)
+{
+    if (!dib)
+        return 0;
+    const int bits = dib->header.biBitCount;
+    if ((bits != 8 && bits != 24) || !PointsInside(kernel))
+        return 0;
+    int64_t absSum = 0;
+    for (int32_t i = 0; i < kernel.pointCount; ++i)
+        absSum += std::abs(int64_t(kernel.weights[i]));
+    if (absSum * 255 > INT32_MAX / 4 || std::abs(int64_t(kernel.bias)) > INT32_MAX / 4)
+        return 0; // sums of such a kernel would overflow 32-bit arithmetic
+    if (passes <= 0)
+        return 1;
+    const int64_t width = dib->header.biWidth, height = dib->header.biHeight;
+    if (width <= 0 || height <= 0)
+        return 1;
+    const int channels = bits / 8;
+    const int64_t stride = DibRowStride(dib);
+    // Rows below the written one that the kernel reads.
+    const int64_t below = kernel.height - 1 - kernel.anchorY;
+    PassBuffers buf;
+    if (!buf.saved.Allocate(stride, below))
+        return 0;
+    try {
+        buf.acc.resize(size_t(width * channels));
+        buf.acc16.resize(size_t(width * channels));
+        buf.line.resize(size_t(width * channels));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const int64_t sum = KernelWeightSum(kernel);
+    uint8_t* pixels = GetDibBits(dib);
+    for (int pass = 0; pass < passes; ++pass)
+        ConvolvePass(pixels, stride, width, height, channels, kernel, sum, absSum, strength, buf);
+    return 1;
+}
+
+namespace {
+
+// floor(sqrt(a^2 + b^2)) limited to 255. Below 65536 the float square root of
+// the exact integer never rounds up across an integer, so this equals the
+// double-precision magnitude cut to an integer.
+inline uint8_t Magnitude(int32_t a, int32_t b)
+{
+    const int32_t n = std::min(a * a + b * b, 65536);
+    const int32_t root = int32_t(std::sqrt(float(n)));
+    return uint8_t(std::min(root, 255));
+}
+
+ORB_VECTOR_CLONES void SobelRow(const uint8_t* bw, const uint8_t* mid, const uint8_t* above,
+                                uint8_t* o, int64_t first, int64_t last, int ch)
+{
+    for (int64_t i = first; i < last; ++i) {
+        const int32_t bl = bw[i - ch], bc = bw[i], br = bw[i + ch];
+        const int32_t ml = mid[i - ch], mr = mid[i + ch];
+        const int32_t al = above[i - ch], ac = above[i], ar = above[i + ch];
+        const int32_t gy = 2 * (bc - ac) + bl + br - al - ar;
+        const int32_t gx = 2 * (mr - ml) - bl + br - al + ar;
+        o[i] = Magnitude(gx, gy);
+    }
+}
+
+ORB_VECTOR_CLONES void RobertsRow(const uint8_t* cur, const uint8_t* below, uint8_t* o, int64_t n,
+                                  int ch)
+{
+    for (int64_t i = 0; i < n; ++i) {
+        const int32_t d1 = int32_t(cur[i]) - below[i + ch];
+        const int32_t d2 = int32_t(below[i]) - cur[i + ch];
+        o[i] = Magnitude(d1, d2);
+    }
+}
+
+} // namespace
+
+int SobelEdgeDib(PackedDib* dib)
+{
+    if (!dib)
+        return 0;
+    const int bits = dib->header.biBitCount;
+    const int64_t width = dib->header.biWidth, height = dib->header.biHeight;
+    if ((bits != 8 && bits != 24) || width < 3 || height < 3)
+        return 1;
+    const int ch = bits / 8;
+    const int64_t stride = DibRowStride(dib);
+    // Rows are written upward; the original of the row below is kept aside.
+    RowBuffer below, line;
+    if (!below.Allocate(stride) || !line.Allocate(stride))
+        return 0;
+    uint8_t* pixels = GetDibBits(dib);
+    std::memcpy(below.Data(), pixels, size_t(stride));
+    for (int64_t r = 1; r <= height - 2; ++r) {
+        // P(dx, dy) with dy upward: row r + 1 is above, r - 1 below.
+        const uint8_t* bw = below.Data();
+        uint8_t* mid = pixels + r * stride;
+        const uint8_t* above = pixels + (r + 1) * stride;
+        uint8_t* o = line.Data();
+        SobelRow(bw, mid, above, o, ch, (width - 1) * ch, ch);
+        for (int c = 0; c < ch; ++c) {
+            o[(width - 1) * ch + c] = o[(width - 2) * ch + c];
+            o[c] = o[ch + c];
+        }
+        std::memcpy(below.Data(), mid, size_t(width * ch));
+        std::memcpy(mid, o, size_t(width * ch));
+    }
+    std::memcpy(pixels, pixels + stride, size_t(width * ch));
+    std::memcpy(pixels + (height - 1) * stride, pixels + (height - 2) * stride, size_t(width * ch));
+    return 1;
+}
+
+int RobertsEdgeDib(PackedDib* dib)
+{
+    if (!dib)
+        return 0;
+    const int bits = dib->header.biBitCount;
+    const int64_t width = dib->header.biWidth, height = dib->header.biHeight;
+    if ((bits != 8 && bits != 24) || width < 2 || height < 2)
+        return 1;
+    const int ch = bits / 8;
+    const int64_t stride = DibRowStride(dib);
+    // Rows are written downward and each reads only itself and the row below,
+    // which is still the original: one line buffer is enough.
+    RowBuffer line;
+    if (!line.Allocate(stride))
+        return 0;
+    uint8_t* pixels = GetDibBits(dib);
+    for (int64_t r = height - 1; r >= 1; --r) {
+        uint8_t* cur = pixels + r * stride;
+        const uint8_t* below = pixels + (r - 1) * stride;
+        uint8_t* o = line.Data();
+        RobertsRow(cur, below, o, (width - 1) * ch, ch);
+        for (int c = 0; c < ch; ++c)
+            o[(width - 1) * ch + c] = o[(width - 2) * ch + c];
+        std::memcpy(cur, o, size_t(width * ch));
+    }
+    std::memcpy(pixels, pixels + stride, size_t(width * ch));
+    return 1;
+}
+
+int ApplyEdgeFilter(PackedDib* dib, int sizeIndex, int passes, int strength, int code)
+{
+    auto sized = [&](int first) -> int {
+        if (sizeIndex < 0 || sizeIndex > 2)
+            return 0;
+        const KERNAL* k = GetPredefinedKernel(first + sizeIndex);
+        return k ? ConvolveDib(dib, *k, passes, strength) : 0;
+    };
+    switch (code) {
+    case EdgeSobel:
+        return SobelEdgeDib(dib);
+    case EdgeRoberts:
+        return RobertsEdgeDib(dib);
+    case EdgeSculpt:
+        return ConvolveDib(dib, *GetPredefinedKernel(KernelSculpt), passes, strength);
+    case EdgeLaplace:
+        return sized(KernelLaplace3);
+    case EdgeHorizontal:
+        return sized(KernelHorzedge3);
+    case EdgeVertical:
+        return sized(KernelVertedge3);
+    default: // Variance and unknown codes select no operation
+        return 0;
+    }
+}

@@ -1,0 +1,161 @@
+// Addressing of PackedDib blocks and the palette helpers.
+#include "imageops/DibAccess.h"
+
+#include <algorithm>
+#include <cstring>
+
+uint32_t DibColorCount(const PackedDib* dib)
+{
+    if (!dib)
+        return 0;
+    const auto& h = dib->header;
+    if (h.biClrUsed != 0)
+        return h.biClrUsed;
+    return IsPaletteBits(h.biBitCount) ? (1u << h.biBitCount) : 0;
+}
+
+uint32_t GetDibPaletteSize(const PackedDib* dib)
+{
+    return DibColorCount(dib) * 4;
+}
+
+uint8_t* GetDibBits(PackedDib* dib)
+{
+    return reinterpret_cast<uint8_t*>(dib) + dib->header.biSize + GetDibPaletteSize(dib);
+}
+
+const uint8_t* GetDibBits(const PackedDib* dib)
+{
+    return GetDibBits(const_cast<PackedDib*>(dib));
+}
+
+RgbQuad* DibColors(PackedDib* dib)
+{
+    return reinterpret_cast<RgbQuad*>(reinterpret_cast<uint8_t*>(dib) + dib->header.biSize);
+}
+
+const RgbQuad* DibColors(const PackedDib* dib)
+{
+    return DibColors(const_cast<PackedDib*>(dib));
+}
+
+int64_t DibRowStride(const PackedDib* dib)
+{
+    return dib ? DibStride(dib->header.biWidth, dib->header.biBitCount) : 0;
+}
+
+int64_t DibBlockBytes(const PackedDib* dib)
+{
+    if (!dib)
+        return 0;
+    const int64_t height = dib->header.biHeight > 0 ? dib->header.biHeight : 0;
+    return int64_t(dib->header.biSize) + GetDibPaletteSize(dib) + DibRowStride(dib) * height;
+}
+
+uint8_t* DibRow(PackedDib* dib, int64_t r)
+{
+    return GetDibBits(dib) + r * DibRowStride(dib);
+}
+
+const uint8_t* DibRow(const PackedDib* dib, int64_t r)
+{
+    return GetDibBits(dib) + r * DibRowStride(dib);
+}
+
+bool IsColorDib(const PackedDib* dib)
+{
+    if (!dib)
+        return false;
+    const uint32_t count = DibColorCount(dib);
+    if (count == 0)
+        return true;
+    const RgbQuad* table = DibColors(dib);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (table[i].rgbBlue != table[i].rgbGreen || table[i].rgbGreen != table[i].rgbRed)
+            return true;
+    }
+    return false;
+}
+
+PackedDibPtr NewDibBlock(int64_t width, int64_t height, int bitCount, uint32_t colorCount)
+{
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || bitCount <= 0)
+        return nullptr;
+    if (colorCount > 65536)
+        return nullptr;
+    const int64_t stride = DibStride(width, bitCount);
+    if (stride <= 0 || stride > MaxOpImageBytes / height)
+        return nullptr;
+    const int64_t bytes = 40 + int64_t(colorCount) * 4 + stride * height;
+    PackedDibPtr dib(static_cast<PackedDib*>(std::calloc(1, size_t(bytes))));
+    if (!dib)
+        return nullptr;
+    auto& h = dib->header;
+    h.biSize = 40;
+    h.biWidth = int32_t(width);
+    h.biHeight = int32_t(height);
+    h.biPlanes = 1;
+    h.biBitCount = uint16_t(bitCount);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = uint32_t(stride * height);
+    h.biClrUsed = colorCount;
+    return dib;
+}
+
+PackedDibPtr CloneDibBlock(const PackedDib* dib)
+{
+    if (!dib)
+        return nullptr;
+    const int64_t bytes = DibBlockBytes(dib);
+    PackedDibPtr copy(static_cast<PackedDib*>(std::malloc(size_t(bytes))));
+    if (copy)
+        std::memcpy(copy.get(), dib, size_t(bytes));
+    return copy;
+}
+
+std::optional<DibPalette> DibPalette::FromDib(const PackedDib* dib)
+{
+    if (!dib || !IsPaletteBits(dib->header.biBitCount))
+        return std::nullopt;
+    const int n = 1 << dib->header.biBitCount;
+    const int stored = int(std::min<uint32_t>(DibColorCount(dib), uint32_t(n)));
+    if (stored == 0)
+        return std::nullopt;
+    const RgbQuad* table = DibColors(dib);
+    std::vector<RgbQuad> entries(size_t(n), RgbQuad{0, 0, 0, 0});
+    std::copy(table, table + stored, entries.begin());
+    return DibPalette(std::move(entries), stored);
+}
+
+DibPalette::DibPalette(std::vector<RgbQuad> entries, int usable)
+    : entries_(std::move(entries)), usable_(std::clamp(usable, 1, int(entries_.size())))
+{
+    greyCache_.fill(-1);
+}
+
+int DibPalette::NearestIndex(int r, int g, int b) const
+{
+    const bool grey = r == g && g == b && r >= 0 && r <= 255;
+    if (grey && greyCache_[size_t(r)] >= 0)
+        return greyCache_[size_t(r)];
+    int best = 0;
+    int bestDistance = INT32_MAX;
+    for (size_t i = 0; i < size_t(usable_); ++i) {
+        const int dr = entries_[i].rgbRed - r;
+        const int dg = entries_[i].rgbGreen - g;
+        const int db = entries_[i].rgbBlue - b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = int(i);
+        }
+    }
+    if (grey)
+        greyCache_[size_t(r)] = int16_t(best);
+    return best;
+}
+
+std::optional<DibPalette> CreateDibPalette(const PackedDib* dib)
+{
+    return DibPalette::FromDib(dib);
+}

@@ -1,0 +1,116 @@
+// Addressing of PackedDib blocks shared by every image operation, and the palette helpers.
+#pragma once
+
+#include "view/PackedDib.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Calling styles of the operations:
+// - in place: take PackedDib*, change pixels or colour entries, return 1; on
+//   failure return 0 and leave the block as it was;
+// - replacing: take PackedDibPtr& (the owner's pointer), build a new block and
+//   put it in place of the old one only on success;
+// - new image: return a PackedDibPtr that the caller owns, null on failure.
+// A null image makes every operation return 0 (or null) and do nothing else.
+
+// Colour count: biClrUsed when non-zero, else 2, 16, 256 for 1-, 4-, 8-bit images, else 0.
+uint32_t DibColorCount(const PackedDib* dib);
+// Bytes of the colour table: biClrUsed x 4 when set, else 8, 64, 1024 or 0.
+uint32_t GetDibPaletteSize(const PackedDib* dib);
+// Row 0 (the bottom picture row) starts after the header and the colour table.
+uint8_t* GetDibBits(PackedDib* dib);
+const uint8_t* GetDibBits(const PackedDib* dib);
+// Colour-table entries start right after the header.
+RgbQuad* DibColors(PackedDib* dib);
+const RgbQuad* DibColors(const PackedDib* dib);
+// Row stride; the deep-colour counts (30/36/42/48) use the 48-bit layout.
+int64_t DibRowStride(const PackedDib* dib);
+// Header + colour table + rows: the length of the block.
+int64_t DibBlockBytes(const PackedDib* dib);
+// Stored row r (0 = bottom).
+uint8_t* DibRow(PackedDib* dib, int64_t r);
+const uint8_t* DibRow(const PackedDib* dib, int64_t r);
+
+// True when any of the colour-table entries is not a grey, or when the image has no table.
+bool IsColorDib(const PackedDib* dib);
+
+// Largest pixel area an operation allocates for a new image.
+constexpr int64_t MaxOpImageBytes = MaxDibImageBytes;
+
+// A new zero-filled block for width x height at bitCount with colorCount table
+// entries (header fields set, table zero). Null for bad sizes or no memory.
+PackedDibPtr NewDibBlock(int64_t width, int64_t height, int bitCount, uint32_t colorCount);
+// A byte copy of the whole block (header, table, rows); null when memory is short.
+PackedDibPtr CloneDibBlock(const PackedDib* dib);
+
+// The palette of a 1-, 4- or 8-bit image: exactly 2, 16 or 256 entries whatever
+// biClrUsed says, with the nearest-colour query. Entries past a shorter colour
+// table are not read from the block (they would lie in the pixel rows or past
+// its end); they stay black and are never returned as nearest, so every
+// index the query gives exists in the image's own table.
+class DibPalette {
+public:
+    static std::optional<DibPalette> FromDib(const PackedDib* dib);
+    // usable: how many leading entries the nearest-colour query may return.
+    DibPalette(std::vector<RgbQuad> entries, int usable);
+
+    int Size() const { return int(entries_.size()); }
+    const RgbQuad& Entry(int i) const { return entries_[size_t(i)]; }
+    // Index of the entry nearest to (r, g, b) in Euclidean distance, the first on ties.
+    int NearestIndex(int r, int g, int b) const;
+
+private:
+    std::vector<RgbQuad> entries_;
+    int usable_;
+    // Nearest index of each grey (v, v, v), filled on first use: greys are the
+    // common query on grey palettes.
+    mutable std::array<int16_t, 256> greyCache_;
+};
+
+// Builds the palette (null for bit counts other than 1, 4, 8).
+std::optional<DibPalette> CreateDibPalette(const PackedDib* dib);
+
+// Pixel index of column x in a 1-, 4- or 8-bit row.
+inline int GetRowIndex(const uint8_t* row, int64_t x, int bits)
+{
+    switch (bits) {
+    case 1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+        return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    default:
+        return row[x];
+    }
+}
+
+// Writes the index of column x in a 1-, 4- or 8-bit row (clears then sets its bits).
+inline void SetRowIndex(uint8_t* row, int64_t x, int bits, int value)
+{
+    switch (bits) {
+    case 1: {
+        const uint8_t mask = uint8_t(0x80 >> (x & 7));
+        row[x >> 3] = uint8_t((row[x >> 3] & ~mask) | (value & 1 ? mask : 0));
+        break;
+    }
+    case 4:
+        if (x & 1)
+            row[x >> 1] = uint8_t((row[x >> 1] & 0xF0) | (value & 0x0F));
+        else
+            row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | ((value & 0x0F) << 4));
+        break;
+    default:
+        row[x] = uint8_t(value);
+    }
+}
+
+inline uint8_t ClampByte(int v)
+{
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+inline bool IsPaletteBits(int bits)
+{
+    return bits == 1 || bits == 4 || bits == 8;
+}

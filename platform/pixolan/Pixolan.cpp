@@ -1,0 +1,54 @@
+// Resizing of 24-bit PackedDib images over OpenCV.
+#include "platform/pixolan/Pixolan.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// Offset of the rows when the colour table holds biClrUsed entries (or the
+// full table of a palette bit count), as the image operations lay blocks out.
+int64_t RowsOffset(const PackedDib* dib)
+{
+    const auto& h = dib->header;
+    int64_t entries = h.biClrUsed;
+    if (entries == 0 && (h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8))
+        entries = int64_t(1) << h.biBitCount;
+    return int64_t(h.biSize) + 4 * entries;
+}
+
+bool Usable24(const PackedDib* dib)
+{
+    if (!dib)
+        return false;
+    const auto& h = dib->header;
+    return h.biBitCount == 24 && h.biWidth > 0 && h.biHeight > 0 && h.biWidth <= INT32_MAX / 3;
+}
+
+// A view over the rows of dib; the block (owned by the caller) keeps the pixels.
+cv::Mat RowsView(const PackedDib* dib)
+{
+    const auto& h = dib->header;
+    auto* rows = const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(dib)) + RowsOffset(dib);
+    return cv::Mat(h.biHeight, h.biWidth, CV_8UC3, rows, size_t(DibStride(h.biWidth, 24)));
+}
+
+} // namespace
+
+int pixolan_resize(const PackedDib* source, PackedDib* destination, int flags)
+{
+    if (flags != 0 || !Usable24(source) || !Usable24(destination))
+        return -1;
+    try {
+        // Zero-copy views: source and destination blocks are owned by the caller.
+        const cv::Mat src = RowsView(source);
+        cv::Mat dst = RowsView(destination);
+        cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_LINEAR);
+        // resize must have written into the caller's rows, not into a new buffer.
+        if (dst.data != reinterpret_cast<uint8_t*>(destination) + RowsOffset(destination))
+            return -2;
+    } catch (const cv::Exception&) {
+        return -3;
+    }
+    return 0;
+}
