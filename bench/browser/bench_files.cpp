@@ -1,0 +1,252 @@
+// SER frame reading against plain read() and browser thumbnail passes against OpenCV's reduced
+// decode.
+#include "browser/ThumbnailService.h"
+#include "video/SerFile.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSerWidth = 3840, kSerHeight = 2160, kSerFrames = 8;
+int g_imageCount = 1000;
+fs::path g_root;
+
+fs::path SerPath()
+{
+    return g_root / "movie_4k_16bit.ser";
+}
+fs::path ImageFolder()
+{
+    return g_root / "images";
+}
+
+void MakeSerFile()
+{
+    SerHeader h{};
+    std::memcpy(h.fileId, "LUCAM-RECORDER", 14);
+    h.colorId = 0;
+    h.imageWidth = kSerWidth;
+    h.imageHeight = kSerHeight;
+    h.pixelDepthPerPlane = 16;
+    h.frameCount = kSerFrames;
+    std::ofstream out(SerPath(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&h), sizeof h);
+    std::vector<uint16_t> frame(size_t(kSerWidth) * kSerHeight);
+    for (int f = 0; f < kSerFrames; ++f) {
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = uint16_t(i * 7 + f);
+        out.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size() * 2));
+    }
+}
+
+void MakeImages()
+{
+    fs::create_directories(ImageFolder());
+    for (int i = 0; i < g_imageCount; ++i) {
+        cv::Mat m(768, 1024, CV_8UC3);
+        cv::randu(m, cv::Scalar::all(0), cv::Scalar::all(255));
+        cv::rectangle(m, {i % 500, 100, 300, 200}, cv::Scalar(i % 255, 80, 160), cv::FILLED);
+        char name[32];
+        std::snprintf(name, sizeof name, "img%04d.%s", i, i % 2 ? "tif" : "jpg");
+        cv::imwrite((ImageFolder() / name).string(), m);
+    }
+}
+
+void BM_SerReadFrames(benchmark::State& state)
+{
+    SerFile ser;
+    if (SerOpen(SerPath().u16string(), ser) != 0) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state) {
+        PackedDibPtr dib = SerReadFrame(ser, SerMoveFirst);
+        for (int f = 1; f < kSerFrames; ++f) {
+            dib = SerReadFrame(ser, SerMoveNext);
+            // Check: the top-left sample of frame f is f (stored in the last row).
+            uint16_t v;
+            std::memcpy(&v, DibStoredRow(dib.get(), kSerHeight - 1), 2);
+            if (!dib || v != f)
+                state.SkipWithError("wrong frame");
+        }
+        benchmark::DoNotOptimize(dib.get());
+    }
+    state.SetItemsProcessed(state.iterations() * kSerFrames);
+}
+
+void BM_PlainReadFrames(benchmark::State& state)
+{
+    const int fd = ::open(SerPath().c_str(), O_RDONLY);
+    const size_t frameBytes = size_t(kSerWidth) * kSerHeight * 2;
+    std::vector<uint8_t> buffer(frameBytes);
+    for (auto _ : state) {
+        for (int f = 0; f < kSerFrames; ++f) {
+            if (::pread(fd, buffer.data(), frameBytes, 178 + off_t(f) * off_t(frameBytes)) !=
+                ssize_t(frameBytes))
+                state.SkipWithError("short read");
+            if (buffer[0] != f)
+                state.SkipWithError("wrong frame");
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations() * kSerFrames);
+}
+
+class PassView : public BrowseViewSink {
+public:
+    void InvalidateBrowseItem(const CellRect&) override {}
+    void PostPassComplete() override
+    {
+        std::lock_guard<std::mutex> g(m);
+        done = true;
+        cv.notify_all();
+    }
+    int32_t FirstVisibleIndex() override { return 0; }
+    void LayOut() override {}
+    void MarkNeedsSort() override {}
+    void RepaintAll() override {}
+    void Wait()
+    {
+        std::unique_lock<std::mutex> g(m);
+        cv.wait_for(g, std::chrono::minutes(10), [&] { return done; });
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+};
+
+// One full loader pass over the folder; returns the items with a thumbnail.
+size_t ThumbnailPass(const fs::path& cache)
+{
+    PassView view;
+    ThumbnailService service;
+    ThumbnailServiceConfig config;
+    config.cacheFolder = cache;
+    config.extensionEnabled = [](const std::u16string& e) { return e == u"jpg" || e == u"tif"; };
+    // Measured at normal priority: on a shared, busy machine an idle-priority
+    // loader would mostly measure the other work.
+    config.idlePriority = false;
+    service.InitThumbnailService(config);
+    service.SetBrowseView(&view);
+    service.SetBrowseFolder(ImageFolder().u16string());
+    service.LoadBrowseFolder();
+    view.Wait();
+    size_t made = 0;
+    std::lock_guard<std::recursive_mutex> g(service.BrowseLock());
+    for (const auto& item : service.Items())
+        made += item->largePixels && item->largeWidth == 96 && item->largeHeight == 72;
+    return made;
+}
+
+void BM_ThumbnailPassCold(benchmark::State& state)
+{
+    const fs::path cache = g_root / "cache";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(cache);
+        state.ResumeTiming();
+        if (ThumbnailPass(cache) != size_t(g_imageCount))
+            state.SkipWithError("missing thumbnails");
+    }
+    state.SetItemsProcessed(state.iterations() * g_imageCount);
+}
+
+void BM_ThumbnailPassWarm(benchmark::State& state)
+{
+    const fs::path cache = g_root / "cache";
+    ThumbnailPass(cache); // fills the cache
+    for (auto _ : state) {
+        if (ThumbnailPass(cache) != size_t(g_imageCount))
+            state.SkipWithError("missing thumbnails");
+    }
+    state.SetItemsProcessed(state.iterations() * g_imageCount);
+}
+
+void BM_ImreadReduced8(benchmark::State& state)
+{
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(ImageFolder()))
+        files.push_back(e.path().string());
+    for (auto _ : state) {
+        for (const auto& f : files) {
+            const cv::Mat m = cv::imread(f, cv::IMREAD_REDUCED_COLOR_8);
+            if (m.cols != 128)
+                state.SkipWithError("decode failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(files.size()));
+}
+
+// Keeps each benchmark's time per iteration to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const char* n = std::getenv("ORB_BENCH_IMAGES"))
+        g_imageCount = std::max(1, std::atoi(n));
+    g_root = fs::temp_directory_path() / ("orb_bench_files_" + std::to_string(::getpid()));
+    fs::create_directories(g_root);
+    MakeSerFile();
+    MakeImages();
+
+    benchmark::RegisterBenchmark("SerReadFrames", BM_SerReadFrames)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PlainReadFrames", BM_PlainReadFrames)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ThumbnailPassCold", BM_ThumbnailPassCold)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("ThumbnailPassWarm", BM_ThumbnailPassWarm)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("ImreadReduced8", BM_ImreadReduced8)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto find = [&](const std::string& prefix) {
+        for (const auto& [name, t] : reporter.seconds) {
+            if (name.rfind(prefix, 0) == 0)
+                return t;
+        }
+        return 0.0;
+    };
+    auto ratio = [&](const char* a, const char* b) {
+        const double x = find(a), y = find(b);
+        std::printf("%-18s / %-16s = %.3g\n", a, b, y > 0 ? x / y : 0.0);
+    };
+    ratio("SerReadFrames", "PlainReadFrames");
+    ratio("ThumbnailPassCold", "ImreadReduced8");
+    ratio("ThumbnailPassWarm", "ImreadReduced8");
+    fs::remove_all(g_root);
+    return 0;
+}

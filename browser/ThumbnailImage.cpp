@@ -1,0 +1,238 @@
+// Thumbnail images: loading a file by its kind and scaling it into the large and small boxes.
+#include "browser/ThumbnailImage.h"
+
+#include "browser/files/FitsFile.h"
+#include "platform/imgora/Imgora.h"
+#include "video/SerFile.h"
+#include "view/DibConvert.h"
+#include "view/TftFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+uint8_t Round255(float v)
+{
+    const float r = v + 0.5f;
+    return r >= 255.f ? 255 : r <= 0.f ? 0 : uint8_t(r);
+}
+
+ThumbnailPixels Allocate(int32_t w, int32_t h)
+{
+    return ThumbnailPixels(
+        static_cast<uint8_t*>(std::calloc(size_t(h), size_t(ThumbnailStride(w)))));
+}
+
+// Nearest-neighbour stretch of any depth through a 24-bit copy: the drop-
+// scanlines stretching that the display path uses for small pictures.
+ThumbnailPixels StretchAnyDepth(const PackedDib* image, int32_t w, int32_t h)
+{
+    PackedDibPtr converted;
+    const PackedDib* src = image;
+    if (image->header.biBitCount != 24) {
+        converted = ConvertDibTo24(image);
+        if (!converted)
+            return nullptr;
+        src = converted.get();
+    }
+    ThumbnailPixels out = Allocate(w, h);
+    if (!out)
+        return nullptr;
+    const int64_t sw = src->header.biWidth;
+    const int64_t sh = src->header.biHeight;
+    const int64_t stride = ThumbnailStride(w);
+    for (int64_t y = 0; y < h; ++y) {
+        const uint8_t* row = DibStoredRow(src, y * sh / h);
+        uint8_t* dst = out.get() + y * stride;
+        for (int64_t x = 0; x < w; ++x)
+            std::memcpy(dst + 3 * x, row + 3 * (x * sw / w), 3);
+    }
+    return out;
+}
+
+} // namespace
+
+int64_t ThumbnailStride(int64_t width)
+{
+    return ((width * 24 + 31) / 32) * 4;
+}
+
+bool HasExtension(const std::u16string& path, std::u16string_view ext)
+{
+    const size_t dot = path.rfind(u'.');
+    const size_t slash = path.rfind(u'/');
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
+        return false;
+    const std::u16string_view have = std::u16string_view(path).substr(dot + 1);
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    return have.size() == ext.size() &&
+           std::equal(have.begin(), have.end(), ext.begin(),
+                      [&](char16_t a, char16_t b) { return lower(a) == lower(b); });
+}
+
+void FitThumbnailSize(int64_t sw, int64_t sh, int64_t bw, int64_t bh, int32_t& w, int32_t& h)
+{
+    int64_t rw = sw;
+    int64_t rh = sh;
+    if (bw < sw || bh < sh) {
+        if (double(sw) / double(sh) > double(bw) / double(bh)) {
+            rw = bw;
+            rh = bw * sh / sw;
+        } else {
+            rw = sw * bh / sh;
+            rh = bh;
+        }
+    }
+    w = int32_t(std::max<int64_t>(rw, 1));
+    h = int32_t(std::max<int64_t>(rh, 1));
+}
+
+void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
+                   const BitmapInfoHeader& source)
+{
+    const int64_t sw = source.biWidth;
+    const int64_t sh = source.biHeight;
+    const int64_t sstride = ThumbnailStride(sw);
+    const int64_t dstride = ThumbnailStride(dw);
+    const float fx = float(sw) / float(dw);
+    const float fy = float(sh) / float(dh);
+    auto px = [&](int64_t x, int64_t y) { return rows + y * sstride + 3 * x; };
+
+    if (dw >= sw || dh >= sh) {
+        for (int64_t i = 0; i < dh; ++i) {
+            const float y = float(i) * fy;
+            const int64_t y0 = std::min<int64_t>(int64_t(y), sh - 1);
+            const int64_t y1 = std::min<int64_t>(y0 + 1, sh - 1);
+            const float ay = y - float(y0);
+            for (int64_t j = 0; j < dw; ++j) {
+                const float x = float(j) * fx;
+                const int64_t x0 = std::min<int64_t>(int64_t(x), sw - 1);
+                const int64_t x1 = std::min<int64_t>(x0 + 1, sw - 1);
+                const float ax = x - float(x0);
+                for (int c = 0; c < 3; ++c) {
+                    const float v = (px(x1, y1)[c] * ay + px(x1, y0)[c] * (1 - ay)) * ax +
+                                    (px(x0, y1)[c] * ay + px(x0, y0)[c] * (1 - ay)) * (1 - ax);
+                    out[i * dstride + 3 * j + c] = Round255(v);
+                }
+            }
+        }
+        return;
+    }
+
+    // Area averaging: each source pixel adds to the target pixels it overlaps,
+    // weighted by the overlapped fraction; one pass over the source rows.
+    std::vector<float> cur(size_t(3 * dw + 3), 0.f);
+    std::vector<float> next(size_t(3 * dw + 3), 0.f);
+    const float area = fx * fy;
+    int64_t r = 0; // target row being accumulated
+    auto flush = [&](int64_t row) {
+        if (row >= dh)
+            return;
+        uint8_t* dst = out + row * dstride;
+        for (int64_t k = 0; k < 3 * int64_t(dw); ++k)
+            dst[k] = Round255(cur[size_t(k)] / area);
+    };
+    for (int64_t y = 0; y < sh; ++y) {
+        const float top = float(y);
+        const float bottom = float(y + 1);
+        const float rowEnd = float(r + 1) * fy;
+        // Vertical split of this source row between target rows r and r+1.
+        float wCur = 1.f;
+        float wNext = 0.f;
+        if (bottom > rowEnd && r + 1 < dh) {
+            wCur = std::max(0.f, rowEnd - top);
+            wNext = 1.f - wCur;
+        }
+        for (int64_t x = 0; x < sw; ++x) {
+            const float left = float(x);
+            const float right = float(x + 1);
+            int64_t k = std::min<int64_t>(int64_t(left / fx), dw - 1);
+            const float colEnd = float(k + 1) * fx;
+            float hCur = 1.f;
+            float hNext = 0.f;
+            if (right > colEnd && k + 1 < dw) {
+                hCur = std::max(0.f, colEnd - left);
+                hNext = 1.f - hCur;
+            }
+            const uint8_t* p = px(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const float v = p[c];
+                cur[size_t(3 * k + c)] += v * hCur * wCur;
+                cur[size_t(3 * k + 3 + c)] += v * hNext * wCur;
+                next[size_t(3 * k + c)] += v * hCur * wNext;
+                next[size_t(3 * k + 3 + c)] += v * hNext * wNext;
+            }
+        }
+        if (bottom >= rowEnd && r + 1 < dh) {
+            flush(r);
+            std::swap(cur, next);
+            std::fill(next.begin(), next.end(), 0.f);
+            ++r;
+        }
+    }
+    // The last target row (and any left unfinished by rounding) from what it holds.
+    for (; r < dh; ++r) {
+        flush(r);
+        std::swap(cur, next);
+        std::fill(next.begin(), next.end(), 0.f);
+    }
+}
+
+ThumbnailPixels MakeThumbnail(const PackedDib* image, int32_t boxWidth, int32_t boxHeight,
+                              int32_t& width, int32_t& height)
+{
+    if (!image || image->header.biWidth <= 0 || image->header.biHeight <= 0)
+        return nullptr;
+    const int64_t sw = image->header.biWidth;
+    const int64_t sh = image->header.biHeight;
+    FitThumbnailSize(sw, sh, boxWidth, boxHeight, width, height);
+    if (image->header.biBitCount == 24 && (width < sw || height < sh)) {
+        ThumbnailPixels out = Allocate(width, height);
+        if (out)
+            ResampleRgb24(out.get(), width, height, DibBits(image), image->header);
+        return out;
+    }
+    return StretchAnyDepth(image, width, height);
+}
+
+DecodedThumbnails DecodeImageForThumbnail(const std::u16string& path, bool astronomyEdition,
+                                          int32_t largeBox, int32_t smallBox)
+{
+    DecodedThumbnails d;
+    if (path.empty())
+        return d;
+    // Our own readers give C-heap blocks; the library's blocks go back to it.
+    PackedDibPtr own;
+    PackedDib* library = nullptr;
+    if (astronomyEdition && HasExtension(path, u"ser"))
+        own = SerLoadFirstFrame(path);
+    else if (astronomyEdition && (HasExtension(path, u"fit") || HasExtension(path, u"fits")))
+        own = ReadFitsImage(path);
+    else if (!astronomyEdition && HasExtension(path, u"tft"))
+        own = ReadTftFile(path);
+    else
+        library = Imgora_Open(path.c_str(), nullptr);
+    const PackedDib* image = own ? own.get() : library;
+    if (!image)
+        return d;
+    d.imageWidth = uint32_t(image->header.biWidth);
+    d.imageHeight = uint32_t(image->header.biHeight);
+    d.imageBitCount = image->header.biBitCount;
+    if (IsGreyDib(image))
+        d.imageFlags = ThumbnailFlagGrey;
+    PackedDibPtr copy24;
+    if (IsDeepColorDib(image)) {
+        copy24 = ConvertDib48To24(image);
+        image = copy24.get();
+    }
+    if (image) {
+        d.large = MakeThumbnail(image, largeBox, largeBox, d.largeWidth, d.largeHeight);
+        d.small = MakeThumbnail(image, smallBox, smallBox, d.smallWidth, d.smallHeight);
+    }
+    if (library)
+        Imgora_Free(library);
+    return d;
+}

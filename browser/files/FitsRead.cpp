@@ -1,0 +1,175 @@
+// FITS reading: 8- and 16-bit images of one plane (mono or Bayer) or three planes into a PackedDib.
+#include "browser/files/FitsFile.h"
+
+#include "video/BayerPattern.h"
+#include "video/SdkDeBayer.h"
+
+#include <fitsio.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct FitsCloser {
+    void operator()(fitsfile* f) const noexcept
+    {
+        int status = 0;
+        fits_close_file(f, &status);
+    }
+};
+using FitsPtr = std::unique_ptr<fitsfile, FitsCloser>;
+
+// The deep-colour bit count for 9..16 significant bits per sample, rounded up
+// to a count the image record knows.
+int DeepBitCount(long depth)
+{
+    const long bits = 3 * depth;
+    for (int known : {30, 36, 42, 48}) {
+        if (bits <= known)
+            return known;
+    }
+    return 48;
+}
+
+} // namespace
+
+void FlipRowsInPlace(void* samples, int64_t width, int64_t height, int bytesPerSample)
+{
+    const size_t rowBytes = size_t(width) * size_t(bytesPerSample);
+    std::vector<uint8_t> tmp(rowBytes);
+    auto* base = static_cast<uint8_t*>(samples);
+    for (int64_t i = 0; i < height / 2; ++i) {
+        uint8_t* a = base + size_t(i) * rowBytes;
+        uint8_t* b = base + size_t(height - 1 - i) * rowBytes;
+        std::memcpy(tmp.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, tmp.data(), rowBytes);
+    }
+}
+
+PackedDibPtr ReadFitsImage(const std::u16string& path)
+{
+    std::string narrow;
+    try {
+        narrow = std::filesystem::path(path).string();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    int status = 0;
+    fitsfile* raw = nullptr;
+    // A disk file by its plain name: "(", "[" and the like are no filters here.
+    if (fits_open_diskfile(&raw, narrow.c_str(), READONLY, &status) != 0) {
+        if (raw)
+            FitsCloser{}(raw);
+        fits_clear_errmsg();
+        return nullptr;
+    }
+    FitsPtr f(raw);
+    // Tile-compressed images (our own compressed saves among them) sit in the
+    // first extension behind an empty primary array.
+    int primaryAxes = 0;
+    if (fits_get_img_dim(f.get(), &primaryAxes, &status) == 0 && primaryAxes == 0) {
+        int type = 0;
+        if (fits_movabs_hdu(f.get(), 2, &type, &status) ||
+            !fits_is_compressed_image(f.get(), &status)) {
+            fits_clear_errmsg();
+            return nullptr;
+        }
+    }
+    int hduType = 0;
+    int naxis = 0;
+    long naxes[3] = {0, 0, 0};
+    int bitpix = 0;
+    if (fits_get_hdu_type(f.get(), &hduType, &status) || hduType != IMAGE_HDU ||
+        fits_get_img_dim(f.get(), &naxis, &status) || (naxis != 2 && naxis != 3) ||
+        fits_get_img_size(f.get(), 3, naxes, &status) || (naxis == 3 && naxes[2] != 3) ||
+        fits_get_img_type(f.get(), &bitpix, &status) || (bitpix != 8 && bitpix != 16)) {
+        fits_clear_errmsg();
+        return nullptr;
+    }
+    const int64_t width = naxes[0];
+    const int64_t height = naxes[1];
+    const int planes = naxis == 3 ? 3 : 1;
+    const int sampleBytes = bitpix == 8 ? 1 : 2;
+    const int outBits = bitpix == 8 ? 24 : 48;
+    // The image must be one the application can hold before anything is read.
+    if (width <= 0 || height <= 0 || DibBlockSize(width, height, outBits) < 0) {
+        return nullptr;
+    }
+
+    // Rows are read one at a time into a buffer that grows with the data that
+    // really decodes, so a header promising a huge image allocates nothing
+    // before its pixels exist.
+    const size_t rowBytes = size_t(width) * size_t(sampleBytes);
+    std::vector<uint8_t> samples;
+    const int dataType = bitpix == 8 ? TBYTE : TUSHORT;
+    for (int p = 0; p < planes; ++p) {
+        for (int64_t y = 0; y < height; ++y) {
+            const size_t at = samples.size();
+            try {
+                samples.resize(at + rowBytes);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            long first[3] = {1, long(y + 1), long(p + 1)};
+            if (fits_read_pix(f.get(), dataType, first, long(width), nullptr, samples.data() + at,
+                              nullptr, &status)) {
+                fits_clear_errmsg();
+                return nullptr;
+            }
+        }
+    }
+    char colorType[FLEN_VALUE] = {};
+    if (fits_read_key_str(f.get(), "COLORTYP", colorType, nullptr, &status)) {
+        colorType[0] = 0;
+        status = 0;
+    }
+    long bitDepth = 0;
+    if (bitpix == 16 && fits_read_key_lng(f.get(), "BITDEPTH", &bitDepth, nullptr, &status)) {
+        bitDepth = 0;
+        status = 0;
+    }
+    fits_clear_errmsg();
+    f.reset();
+
+    PackedDibPtr dib = AllocateDib(int32_t(width), int32_t(height), outBits);
+    if (!dib)
+        return nullptr;
+    const uint32_t bayer = planes == 1 ? SdkFourccForFilePattern(colorType, height) : 0;
+    if (bayer != 0) {
+        // The file's top row comes first; the SDK gets the bottom row first.
+        FlipRowsInPlace(samples.data(), width, height, sampleBytes);
+        const int depth = bitpix == 8 ? 8 : (bitDepth > 8 && bitDepth <= 16 ? int(bitDepth) : 16);
+        ConvertRawPlane(bayer, int32_t(width), int32_t(height), samples.data(), DibBits(dib.get()),
+                        depth, outBits);
+        if (bitpix == 16 && depth < 16)
+            dib->header.biBitCount = uint16_t(DeepBitCount(depth));
+        return dib;
+    }
+    for (int64_t y = 0; y < height; ++y) {
+        // FITS row y is image row y from the top; the record is bottom-up.
+        uint8_t* out = DibStoredRow(dib.get(), height - 1 - y);
+        for (int64_t x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                // Blue, green, red in memory; planes are red, green, blue.
+                const int plane = planes == 1 ? 0 : 2 - c;
+                const size_t index =
+                    (size_t(plane) * size_t(height) + size_t(y)) * size_t(width) + size_t(x);
+                std::memcpy(out + (x * 3 + c) * sampleBytes, samples.data() + index * sampleBytes,
+                            size_t(sampleBytes));
+            }
+        }
+    }
+    if (planes == 3 && bitpix == 16 && bitDepth > 8) {
+        // Our own files carry the record's bit count (30..48); a per-sample
+        // depth (9..16) from elsewhere maps to the count that holds it.
+        if (bitDepth == 30 || bitDepth == 36 || bitDepth == 42 || bitDepth == 48)
+            dib->header.biBitCount = uint16_t(bitDepth);
+        else if (bitDepth <= 16)
+            dib->header.biBitCount = uint16_t(DeepBitCount(bitDepth));
+    }
+    return dib;
+}

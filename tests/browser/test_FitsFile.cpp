@@ -1,0 +1,496 @@
+// FITS reading and writing: round trips, row order, Bayer keywords, header keywords, hostile files.
+#include "browser/files/FitsFile.h"
+
+#include "browser/files/MetadataList.h"
+#include "video/BayerPattern.h"
+#include "video/SdkDeBayer.h"
+
+#include <gtest/gtest.h>
+
+#include <fitsio.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempPath(const std::string& name)
+{
+    // One folder per test: ctest runs the tests of this program side by side.
+    const fs::path p = fs::path(testing::TempDir()) / "fits" /
+                       testing::UnitTest::GetInstance()->current_test_info()->name() / name;
+    fs::create_directories(p.parent_path());
+    return p;
+}
+
+struct Fits {
+    fitsfile* f = nullptr;
+    explicit Fits(const fs::path& p)
+    {
+        int status = 0;
+        fits_open_diskfile(&f, p.c_str(), READONLY, &status);
+        EXPECT_EQ(status, 0) << p;
+    }
+    ~Fits()
+    {
+        int status = 0;
+        if (f)
+            fits_close_file(f, &status);
+    }
+    // Keyword value as the header holds it (strings without quotes); "" when absent.
+    std::string Key(const char* name) const
+    {
+        char value[FLEN_VALUE] = {};
+        int status = 0;
+        if (fits_read_keyword(f, name, value, nullptr, &status))
+            return "";
+        std::string s(value);
+        if (s.size() >= 2 && s.front() == '\'') {
+            s = s.substr(1, s.size() - 2);
+            while (!s.empty() && s.back() == ' ')
+                s.pop_back();
+        }
+        return s;
+    }
+    std::vector<long> Pixels(int datatype, long count) const
+    {
+        std::vector<long> v(static_cast<size_t>(count));
+        long first[3] = {1, 1, 1};
+        int status = 0;
+        fits_read_pix(f, TLONG, first, count, nullptr, v.data(), nullptr, &status);
+        EXPECT_EQ(status, 0);
+        (void)datatype;
+        return v;
+    }
+};
+
+// A raw frame block: header and unpadded samples, memory row 0 = bottom row.
+std::vector<uint8_t> MakeRaw(int w, int h, int bits, uint32_t fourcc,
+                             const std::vector<uint16_t>& samples)
+{
+    const size_t bytes = bits > 8 ? 2 : 1;
+    std::vector<uint8_t> block(40 + size_t(w * h) * bytes);
+    BitmapInfoHeader hdr{};
+    hdr.biSize = 40;
+    hdr.biWidth = w;
+    hdr.biHeight = h;
+    hdr.biPlanes = 1;
+    hdr.biBitCount = uint16_t(bits);
+    hdr.biCompression = fourcc;
+    std::memcpy(block.data(), &hdr, 40);
+    for (size_t i = 0; i < samples.size(); ++i)
+        std::memcpy(block.data() + 40 + i * bytes, &samples[i], bytes);
+    return block;
+}
+
+const RawFrame* AsRaw(const std::vector<uint8_t>& b)
+{
+    return reinterpret_cast<const RawFrame*>(b.data());
+}
+
+uint32_t g_fourcc = 0;
+int g_depth = 0;
+int RecordingDeBayer(uint32_t fourcc, int32_t, int32_t, const void*, void*, uint8_t depth, uint8_t)
+{
+    g_fourcc = fourcc;
+    g_depth = depth;
+    return 0;
+}
+
+class FitsFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        TheMetadataList() = MetadataList{};
+        TheMetadataList().InitDefaults(true);
+    }
+    void TearDown() override { SetSdkDeBayer(nullptr); }
+};
+
+uint16_t Sample16(const PackedDib* dib, int64_t storedRow, int64_t x, int c)
+{
+    uint16_t v;
+    std::memcpy(&v, DibStoredRow(dib, storedRow) + (x * 3 + c) * 2, 2);
+    return v;
+}
+
+} // namespace
+
+TEST_F(FitsFileTest, MonoRoundTripKeepsTheTopRowOnTop)
+{
+    // 4x3 grey, stored row r (0 = bottom) holds 10*r + x.
+    PackedDibPtr grey = AllocateDib(4, 3, 8);
+    for (int r = 0; r < 3; ++r)
+        for (int x = 0; x < 4; ++x)
+            DibStoredRow(grey.get(), r)[x] = uint8_t(10 * r + x);
+    PackedDibPtr grey24 = AllocateDib(4, 3, 24);
+    for (int r = 0; r < 3; ++r)
+        for (int x = 0; x < 12; ++x)
+            DibStoredRow(grey24.get(), r)[x] = uint8_t(10 * r + x / 3);
+
+    struct Case {
+        const char* name;
+        const PackedDib* image;
+        bool onePlane;
+    };
+    const Case cases[] = {{"8-bit grey", grey.get(), false},
+                          {"24-bit as one plane", grey24.get(), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = TempPath("mono.fits");
+        ASSERT_EQ(SaveFitsImage(p.u16string(), c.image, false, {}, 0, false, c.onePlane), 0);
+        {
+            Fits f(p);
+            EXPECT_EQ(f.Key("NAXIS"), "2");
+            EXPECT_EQ(f.Key("COLORTYP"), "");
+            // FITS row 1 is the top image row (stored row 2).
+            EXPECT_EQ(f.Pixels(TBYTE, 4), (std::vector<long>{20, 21, 22, 23}));
+        }
+        PackedDibPtr back = ReadFitsImage(p.u16string());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->header.biBitCount, 24);
+        for (int r = 0; r < 3; ++r)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(DibStoredRow(back.get(), r)[3 * x + 1], 10 * r + x) << r << "," << x;
+    }
+}
+
+TEST_F(FitsFileTest, ThreePlaneDeepRoundTrip)
+{
+    for (int bits : {48, 36}) {
+        SCOPED_TRACE(bits);
+        PackedDibPtr img = AllocateDib(3, 2, 48);
+        img->header.biBitCount = uint16_t(bits);
+        for (int r = 0; r < 2; ++r)
+            for (int x = 0; x < 3; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const uint16_t v = uint16_t(1000 * r + 100 * x + c);
+                    std::memcpy(DibStoredRow(img.get(), r) + (x * 3 + c) * 2, &v, 2);
+                }
+        const fs::path p = TempPath("rgb48.fits");
+        ASSERT_EQ(
+            SaveFitsImage(p.u16string(), img.get(), false, {}, FitsNoCompression, false, true), 0);
+        {
+            Fits f(p);
+            EXPECT_EQ(f.Key("NAXIS3"), "3");
+            EXPECT_EQ(f.Key("COLORTYP"), "RGB");
+            EXPECT_EQ(f.Key("BITDEPTH"), std::to_string(bits));
+            EXPECT_EQ(f.Key("BZERO"), "32768");
+            // Plane 1 is red (the third sample), top row first.
+            EXPECT_EQ(f.Pixels(TUSHORT, 3), (std::vector<long>{1002, 1102, 1202}));
+        }
+        PackedDibPtr back = ReadFitsImage(p.u16string());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->header.biBitCount, bits);
+        for (int r = 0; r < 2; ++r)
+            for (int x = 0; x < 3; ++x)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(Sample16(back.get(), r, x, c), 1000 * r + 100 * x + c);
+    }
+}
+
+TEST_F(FitsFileTest, CompressedFilesReadBack)
+{
+    PackedDibPtr img = AllocateDib(16, 8, 24);
+    for (int r = 0; r < 8; ++r)
+        for (int x = 0; x < 48; ++x)
+            DibStoredRow(img.get(), r)[x] = uint8_t(r * 7 + x);
+    for (int32_t compression : {int32_t(FitsGzip), int32_t(FitsRice), int32_t(FitsHcompress), 9}) {
+        SCOPED_TRACE(compression);
+        const fs::path p = TempPath("packed.fits");
+        ASSERT_EQ(SaveFitsImage(p.u16string(), img.get(), false, {}, compression, false, false), 0);
+        PackedDibPtr back = ReadFitsImage(p.u16string());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(0, std::memcmp(DibBits(back.get()), DibBits(img.get()), 8 * 48));
+    }
+}
+
+// The file names the pattern as seen from its top row; the reader hands the
+// SDK the code of the same buffer it was written from, at either parity.
+TEST_F(FitsFileTest, BayerPatternsAtBothParities)
+{
+    SetSdkDeBayer(&RecordingDeBayer);
+    struct Case {
+        uint32_t fourcc;
+        int height;
+        const char* filePattern;
+        const char* offX;
+        const char* offY;
+    };
+    const Case cases[] = {
+        {FourccRggb, 4, "GBRG", "0", "1"}, {FourccGrbg, 4, "RGGB", "0", "0"},
+        {FourccGbrg, 4, "BGGR", "1", "1"}, {FourccBggr, 4, "GRBG", "1", "0"},
+        {FourccRggb, 5, "RGGB", "0", "0"}, {FourccGrbg, 5, "GBRG", "0", "1"},
+        {FourccGbrg, 5, "GRBG", "1", "0"}, {FourccBggr, 5, "BGGR", "1", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.filePattern << " h" << c.height);
+        // Mosaic by the SDK's reading of the code: letter k names cell
+        // (column k/2, row k%2) of the bottom-up buffer.
+        const char code[4] = {char(c.fourcc), char(c.fourcc >> 8), char(c.fourcc >> 16),
+                              char(c.fourcc >> 24)};
+        std::map<char, uint16_t> level{{'R', 200}, {'G', 100}, {'B', 50}};
+        std::vector<uint16_t> samples;
+        for (int r = 0; r < c.height; ++r)
+            for (int x = 0; x < 4; ++x)
+                samples.push_back(level[code[(x % 2) * 2 + (r % 2)]]);
+        const auto raw = MakeRaw(4, c.height, 8, c.fourcc, samples);
+        const fs::path p = TempPath("bayer.fits");
+        ASSERT_EQ(SaveFitsBayer(p.u16string(), AsRaw(raw), false, {}, 0, false), 0);
+        {
+            Fits f(p);
+            EXPECT_EQ(f.Key("COLORTYP"), c.filePattern);
+            EXPECT_EQ(f.Key("BAYERPAT"), c.filePattern);
+            EXPECT_EQ(f.Key("BAYOFFX"), c.offX);
+            EXPECT_EQ(f.Key("BAYOFFY"), c.offY);
+            // The top-left 2x2 of the file spells the pattern.
+            const auto px = f.Pixels(TBYTE, 8);
+            const std::string seen{px[0] == 200   ? 'R'
+                                   : px[0] == 100 ? 'G'
+                                                  : 'B',
+                                   px[1] == 200   ? 'R'
+                                   : px[1] == 100 ? 'G'
+                                                  : 'B',
+                                   px[4] == 200   ? 'R'
+                                   : px[4] == 100 ? 'G'
+                                                  : 'B',
+                                   px[5] == 200   ? 'R'
+                                   : px[5] == 100 ? 'G'
+                                                  : 'B'};
+            EXPECT_EQ(seen, c.filePattern);
+        }
+        g_fourcc = 0;
+        ASSERT_TRUE(ReadFitsImage(p.u16string()));
+        EXPECT_EQ(g_fourcc, c.fourcc);
+    }
+}
+
+TEST_F(FitsFileTest, DeepRawFramesWithAndWithoutStretch)
+{
+    SetSdkDeBayer(&RecordingDeBayer);
+    std::vector<uint16_t> samples(16);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint16_t(i * 273); // 0..4095
+    const auto raw = MakeRaw(4, 4, 12, FourccRggb, samples);
+    const fs::path p = TempPath("deep.fits");
+
+    ASSERT_EQ(SaveFitsBayer(p.u16string(), AsRaw(raw), false, {}, 0, false), 0);
+    {
+        Fits f(p);
+        EXPECT_EQ(f.Key("BITDEPTH"), "12");
+        EXPECT_EQ(f.Pixels(TUSHORT, 16)[3], 4095); // top row = memory row 3
+    }
+    PackedDibPtr back = ReadFitsImage(p.u16string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(g_depth, 12);
+    EXPECT_EQ(back->header.biBitCount, 36);
+
+    ASSERT_EQ(SaveFitsBayer(p.u16string(), AsRaw(raw), false, {}, 0, true), 0);
+    {
+        Fits f(p);
+        EXPECT_EQ(f.Key("BITDEPTH"), "");
+        EXPECT_EQ(f.Pixels(TUSHORT, 16)[3], 65520);
+    }
+    back = ReadFitsImage(p.u16string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(g_depth, 16);
+    EXPECT_EQ(back->header.biBitCount, 48);
+
+    // Without the SDK's conversion a Bayer file still opens, as its grey mosaic.
+    SetSdkDeBayer(nullptr);
+    back = ReadFitsImage(p.u16string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Sample16(back.get(), 3, 3, 0), 65520);
+}
+
+TEST_F(FitsFileTest, HeaderKeywordTable)
+{
+    {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        MetadataList& list = TheMetadataList();
+        list.Find(u"gain").enabled = false;
+        list.Find(u"observer").value = u"Ann";
+        list.Find(u"latitude").value = u"47.5S";
+        list.Find(u"longitude").value = u"nowhere";
+        list.Find(u"focal").value = u"1200.5mm";
+        ASSERT_TRUE(list.AddUserField(u"BAD KEY", u"x", u"str", true)); // refused by the library
+        ASSERT_TRUE(list.AddUserField(u"FOCUS", u"42", u"int", true));
+        ASSERT_TRUE(list.AddUserField(u"OFF", u"1", u"int", false));
+    }
+    SetFitsSoftwareInfo({u"Orbelund", "4.11.21522", u""});
+    FitsHeaderValues v;
+    v.exposureSeconds = 0.25;
+    v.gain = 150;
+    v.model = "CAM-1";
+    v.pixelWidth = 3.75f;
+    v.binning = 2;
+    v.observationDate = "2026-12-14T05:00:00";
+    v.sensorTemperature = "-10.5";
+    v.timestampMicroseconds = 123456789012;
+    v.sequenceNumber = 7;
+    PackedDibPtr grey = AllocateDib(4, 3, 8);
+    const fs::path p = TempPath("keys.fits");
+    ASSERT_EQ(SaveFitsImage(p.u16string(), grey.get(), true, v, 0, false, false), 0);
+    Fits f(p);
+    // Texts compare exactly, numbers by value, "" means absent.
+    struct Key {
+        const char* name;
+        const char* text;
+        double number;
+    };
+    const Key expected[] = {
+        {"DATE-OBS", "2026-12-14T05:00:00", 0},
+        {"DATE", "", 0},
+        {"EXPTIME", nullptr, 0.25},
+        {"EXPOSURE", nullptr, 0.25},
+        {"GAIN", "", 0},
+        {"XPIXSZ", nullptr, 3.75},
+        {"YPIXSZ", "", 0},
+        {"XBINNING", nullptr, 2},
+        {"YBINNING", nullptr, 2},
+        {"INSTRUME", "CAM-1", 0},
+        {"OBJECT", "", 0},
+        {"CCD-TEMP", nullptr, -10.5},
+        {"SET-TEMP", "", 0},
+        {"CREATOR", "Orbelund V4.11.21522", 0},
+        {"SWCREATE", "Orbelund V4.11.21522", 0},
+        {"TIMESTAM", nullptr, 123456789012.0},
+        {"SEQUENCE", nullptr, 7},
+        {"OBSERVER", "Ann", 0},
+        {"LATITUDE", nullptr, -47.5},
+        {"LONGITUD", "", 0},
+        {"FOCALLEN", nullptr, 1200.5},
+        {"FOCUS", nullptr, 42},
+        {"OFF", "", 0},
+    };
+    for (const Key& k : expected) {
+        const std::string got = f.Key(k.name);
+        if (k.text) {
+            EXPECT_EQ(got, k.text) << k.name;
+        } else {
+            ASSERT_FALSE(got.empty()) << k.name;
+            EXPECT_DOUBLE_EQ(std::stod(got), k.number) << k.name;
+        }
+    }
+}
+
+TEST_F(FitsFileTest, WithoutMetadataOnlyStructuralKeywords)
+{
+    const auto raw = MakeRaw(4, 4, 8, FourccGrbg, std::vector<uint16_t>(16, 9));
+    FitsHeaderValues v;
+    v.model = "CAM-1";
+    v.exposureSeconds = 1;
+    const fs::path p = TempPath("bare.fits");
+    ASSERT_EQ(SaveFitsBayer(p.u16string(), AsRaw(raw), false, v, 0, false), 0);
+    Fits f(p);
+    int count = 0;
+    int status = 0;
+    fits_get_hdrspace(f.f, &count, nullptr, &status);
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) {
+        char name[FLEN_KEYWORD], value[FLEN_VALUE];
+        fits_read_keyn(f.f, i, name, value, nullptr, &status);
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"SIMPLE", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2",
+                                               "EXTEND", "COMMENT", "COMMENT", "COLORTYP",
+                                               "BAYERPAT", "BAYOFFX", "BAYOFFY"}));
+}
+
+TEST_F(FitsFileTest, PathsAreAlwaysPlainFileNames)
+{
+    PackedDibPtr grey = AllocateDib(4, 3, 8);
+    DibStoredRow(grey.get(), 2)[0] = 77;
+    for (const char* name : {"a[1].fits", "b(2).fits", "c.fits[0]", "!d.fits", "e.fits.gz"}) {
+        SCOPED_TRACE(name);
+        const fs::path p = TempPath(name);
+        fs::remove(p);
+        ASSERT_EQ(SaveFitsImage(p.u16string(), grey.get(), false, {}, 0, false, false), 0);
+        EXPECT_TRUE(fs::exists(p));
+        PackedDibPtr back = ReadFitsImage(p.u16string());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(DibStoredRow(back.get(), 2)[0], 77);
+    }
+    // Saving over an existing file replaces it; no temporary file is left.
+    const fs::path p = TempPath("a[1].fits");
+    DibStoredRow(grey.get(), 2)[0] = 78;
+    ASSERT_EQ(SaveFitsImage(p.u16string(), grey.get(), false, {}, 0, false, false), 0);
+    EXPECT_EQ(DibStoredRow(ReadFitsImage(p.u16string()).get(), 2)[0], 78);
+    for (const auto& entry : fs::directory_iterator(p.parent_path()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST_F(FitsFileTest, UnsupportedImagesCreateNoFile)
+{
+    PackedDibPtr rgba = AllocateDib(4, 3, 32);
+    PackedDibPtr palette = AllocateDib(4, 3, 8);
+    DibColorTable(palette.get())[5].rgbRed = 1;
+    PackedDibPtr one = AllocateDib(4, 3, 1);
+    for (const PackedDib* image : {rgba.get(), palette.get(), one.get()}) {
+        const fs::path p = TempPath("notimpl.fits");
+        fs::remove(p);
+        EXPECT_EQ(SaveFitsImage(p.u16string(), image, false, {}, 0, false, false),
+                  FitsNotImplemented);
+        EXPECT_FALSE(fs::exists(p));
+    }
+}
+
+TEST_F(FitsFileTest, UnreadableFilesGiveNoImage)
+{
+    auto make = [](const char* name, int bitpix, std::vector<long> axes, bool negative) {
+        const fs::path p = TempPath(name);
+        fs::remove(p);
+        fitsfile* f = nullptr;
+        int status = 0;
+        fits_create_diskfile(&f, p.c_str(), &status);
+        fits_create_img(f, bitpix, int(axes.size()), axes.data(), &status);
+        long n = 1;
+        for (long a : axes)
+            n *= a;
+        std::vector<long> px(size_t(n), negative ? -5 : 1);
+        fits_write_img(f, TLONG, 1, n, px.data(), &status);
+        fits_close_file(f, &status);
+        EXPECT_EQ(status, 0);
+        return p;
+    };
+    const fs::path cases[] = {
+        make("naxis1.fits", BYTE_IMG, {8}, false),
+        make("naxis4.fits", BYTE_IMG, {2, 2, 3, 2}, false),
+        make("naxis3_2.fits", BYTE_IMG, {4, 4, 2}, false),
+        make("bitpix32.fits", LONG_IMG, {4, 4}, false),
+        make("float.fits", FLOAT_IMG, {4, 4}, false),
+        make("double.fits", DOUBLE_IMG, {4, 4}, false),
+        make("negative16.fits", SHORT_IMG, {4, 4}, true),
+    };
+    for (const auto& p : cases)
+        EXPECT_FALSE(ReadFitsImage(p.u16string())) << p;
+
+    // Truncated data, a header that promises a huge image, and no FITS at all.
+    const fs::path good = make("good.fits", BYTE_IMG, {64, 64}, false);
+    EXPECT_TRUE(ReadFitsImage(good.u16string()));
+    std::vector<char> bytes(fs::file_size(good));
+    std::ifstream(good, std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
+    auto store = [](const char* name, const std::vector<char>& b) {
+        const fs::path p = TempPath(name);
+        std::ofstream(p, std::ios::binary).write(b.data(), std::streamsize(b.size()));
+        return p;
+    };
+    EXPECT_FALSE(
+        ReadFitsImage(store("cut.fits", {bytes.begin(), bytes.begin() + 3000}).u16string()));
+    std::vector<char> huge = bytes;
+    const std::string axis1 = "NAXIS1  =                60000";
+    const std::string axis2 = "NAXIS2  =                60000";
+    const size_t at1 = std::string(huge.begin(), huge.end()).find("NAXIS1");
+    const size_t at2 = std::string(huge.begin(), huge.end()).find("NAXIS2");
+    std::copy(axis1.begin(), axis1.end(), huge.begin() + long(at1));
+    std::copy(axis2.begin(), axis2.end(), huge.begin() + long(at2));
+    EXPECT_FALSE(ReadFitsImage(store("huge.fits", huge).u16string()));
+    EXPECT_FALSE(ReadFitsImage(store("text.fits", std::vector<char>(2880, 'x')).u16string()));
+    EXPECT_FALSE(ReadFitsImage(u"/nonexistent/none.fits"));
+}

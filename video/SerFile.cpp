@@ -1,0 +1,360 @@
+// SER video files: header check, frame reading and deleting a frame from the file.
+#include "video/SerFile.h"
+
+#include "video/BayerPattern.h"
+#include "video/SdkDeBayer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kHeaderBytes = 178;
+
+std::string Narrow(const std::u16string& path)
+{
+    return std::filesystem::path(path).string();
+}
+
+// Reads exactly size bytes at offset; false on error or end of file.
+bool ReadAt(int fd, void* buffer, size_t size, int64_t offset)
+{
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, p, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        size -= size_t(got);
+        offset += got;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* buffer, size_t size)
+{
+    auto* p = static_cast<const uint8_t*>(buffer);
+    while (size > 0) {
+        const ssize_t put = ::write(fd, p, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        size -= size_t(put);
+    }
+    return true;
+}
+
+// The SDK code for a ColorID; rows reach the SDK bottom row first, so the
+// pattern's phase depends on the height's parity.
+uint32_t ConversionCode(int32_t colorId, int32_t height)
+{
+    switch (colorId) {
+    case 0:
+        return FourccMono;
+    case 8:
+        return SdkFourccForFilePattern("RGGB", height);
+    case 9:
+        return SdkFourccForFilePattern("GRBG", height);
+    case 10:
+        return SdkFourccForFilePattern("GBRG", height);
+    case 11:
+        return SdkFourccForFilePattern("BGGR", height);
+    default:
+        return 0;
+    }
+}
+
+// The deep-colour bit count for a sample depth: three samples of that many
+// significant bits, rounded up to a count the image record knows.
+int DeepBitCount(int depth)
+{
+    const int bits = 3 * depth;
+    for (int known : {30, 36, 42, 48}) {
+        if (bits <= known)
+            return known;
+    }
+    return 48;
+}
+
+// Frames are tens of megabytes written once: large pages spare most of the
+// page faults of touching a fresh block.
+void AdviseHugePages(void* p, size_t size)
+{
+    constexpr uintptr_t huge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// A 24- or 48-bit block whose rows the caller fills completely (padding included).
+PackedDibPtr AllocateUnfilledDib(int32_t width, int32_t height, int bitCount)
+{
+    const int64_t size = DibBlockSize(width, height, bitCount);
+    if (size < 0)
+        return nullptr;
+    PackedDibPtr dib(static_cast<PackedDib*>(std::malloc(size_t(size))));
+    if (!dib)
+        return nullptr;
+    AdviseHugePages(dib.get(), size_t(size));
+    BitmapInfoHeader& hd = dib->header;
+    hd = BitmapInfoHeader{};
+    hd.biSize = 40;
+    hd.biWidth = width;
+    hd.biHeight = height;
+    hd.biPlanes = 1;
+    hd.biBitCount = uint16_t(bitCount);
+    hd.biCompression = BI_RGB;
+    hd.biSizeImage = uint32_t(DibStride(width, bitCount) * height);
+    return dib;
+}
+
+// Mono frames: each sample into the three channels, the file's top row into
+// the block's last row, in one pass.
+void ConvertMonoRows(const uint8_t* raw, PackedDib* dib, bool deep, bool swap)
+{
+    const int64_t w = dib->header.biWidth;
+    const int64_t rows = dib->header.biHeight;
+    const int64_t stride = DibStride(w, deep ? 48 : 24);
+    for (int64_t y = 0; y < rows; ++y) {
+        uint8_t* out = DibStoredRow(dib, rows - 1 - y);
+        if (deep) {
+            const uint8_t* in = raw + y * w * 2;
+            auto* o = reinterpret_cast<uint16_t*>(out);
+            for (int64_t x = 0; x < w; ++x) {
+                const uint16_t v = swap ? uint16_t(in[2 * x] << 8 | in[2 * x + 1])
+                                        : uint16_t(in[2 * x] | in[2 * x + 1] << 8);
+                o[3 * x] = v;
+                o[3 * x + 1] = v;
+                o[3 * x + 2] = v;
+            }
+            std::memset(out + 6 * w, 0, size_t(stride - 6 * w));
+        } else {
+            const uint8_t* in = raw + y * w;
+            for (int64_t x = 0; x < w; ++x) {
+                out[3 * x] = in[x];
+                out[3 * x + 1] = in[x];
+                out[3 * x + 2] = in[x];
+            }
+            std::memset(out + 3 * w, 0, size_t(stride - 3 * w));
+        }
+    }
+}
+
+} // namespace
+
+SerHandle& SerHandle::operator=(SerHandle&& o) noexcept
+{
+    if (this != &o) {
+        reset(o.fd_);
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+void SerHandle::reset(int fd)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
+}
+
+int SerSampleBytes(const SerHeader& h)
+{
+    return h.pixelDepthPerPlane <= 8 ? 1 : 2;
+}
+
+int64_t SerFrameBytes(const SerHeader& h)
+{
+    return int64_t(h.imageWidth) * h.imageHeight * SerSampleBytes(h);
+}
+
+int SerOpen(const std::u16string& path, SerFile& ser)
+{
+    ser = SerFile{};
+    int fd = -1;
+    try {
+        fd = ::open(Narrow(path).c_str(), O_RDWR | O_CLOEXEC);
+    } catch (const std::exception&) {
+        return -1;
+    }
+    if (fd < 0)
+        return -1;
+    SerHandle handle(fd);
+    // No sharing: a second opener (another window, a recorder) is refused.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return -1;
+    SerHeader h{};
+    if (!ReadAt(fd, &h, sizeof h, 0) || std::memcmp(h.fileId, "LUCAM-RECORDER", 14) != 0)
+        return -2;
+    if (h.imageWidth < 8 || h.imageWidth > 8192 || h.imageHeight < 8 || h.imageHeight > 8192 ||
+        h.frameCount == 0 || h.pixelDepthPerPlane < 1 || h.pixelDepthPerPlane > 16)
+        return -2;
+    if (h.colorId != 0 && (h.colorId < 8 || h.colorId > 11))
+        return -3;
+    // A negative count cannot be held by any file.
+    if (h.frameCount < 0)
+        return -2;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < kHeaderBytes + SerFrameBytes(h) * h.frameCount)
+        return -2;
+    ser.handle = std::move(handle);
+    ser.header = h;
+    ser.path = path;
+    return 0;
+}
+
+PackedDibPtr SerReadFrame(SerFile& ser, int32_t move)
+{
+    if (!ser.handle)
+        return nullptr;
+    const SerHeader& h = ser.header;
+    if (move == SerMoveFirst)
+        ser.currentFrame = 0;
+    else if (move == SerMoveNext)
+        ser.currentFrame = ser.currentFrame == INT32_MAX ? INT32_MAX : ser.currentFrame + 1;
+    else if (move == SerMovePrevious)
+        ser.currentFrame = ser.currentFrame == INT32_MIN ? INT32_MIN : ser.currentFrame - 1;
+    else if (move < 0)
+        ser.currentFrame = ~move;
+    if (ser.currentFrame < 0)
+        ser.currentFrame = 0;
+    if (ser.currentFrame >= h.frameCount)
+        ser.currentFrame = h.frameCount - 1;
+    if (h.frameCount <= 0)
+        return nullptr; // every frame was deleted
+
+    const int64_t frameBytes = SerFrameBytes(h);
+    const bool deep = h.pixelDepthPerPlane > 8;
+    const int storageBits = deep ? 48 : 24;
+    PackedDibPtr dib = AllocateUnfilledDib(h.imageWidth, h.imageHeight, storageBits);
+    if (!dib)
+        return nullptr;
+    if (ser.scratchBytes != size_t(frameBytes)) {
+        ser.scratchBytes = 0;
+        ser.scratch.reset(static_cast<uint8_t*>(std::malloc(size_t(frameBytes))));
+        if (!ser.scratch)
+            return nullptr;
+        ser.scratchBytes = size_t(frameBytes);
+        AdviseHugePages(ser.scratch.get(), ser.scratchBytes);
+    }
+    uint8_t* raw = ser.scratch.get();
+    if (!ReadAt(ser.handle.get(), raw, size_t(frameBytes),
+                kHeaderBytes + int64_t(ser.currentFrame) * frameBytes))
+        return nullptr;
+
+    // A non-zero LittleEndian field marks samples stored high byte first.
+    const bool swap = deep && h.littleEndian != 0;
+    if (h.colorId == 0) {
+        ConvertMonoRows(raw, dib.get(), deep, swap);
+    } else {
+        if (swap) {
+            for (int64_t i = 0; i < frameBytes; i += 2)
+                std::swap(raw[i], raw[i + 1]);
+        }
+        // Rows are stored top first; the SDK takes them bottom row first.
+        const int64_t rows = h.imageHeight;
+        const int64_t rowBytes = int64_t(h.imageWidth) * SerSampleBytes(h);
+        std::vector<uint8_t> tmp(static_cast<size_t>(rowBytes));
+        for (int64_t i = 0; i < rows / 2; ++i) {
+            uint8_t* a = raw + i * rowBytes;
+            uint8_t* b = raw + (rows - 1 - i) * rowBytes;
+            std::memcpy(tmp.data(), a, size_t(rowBytes));
+            std::memcpy(a, b, size_t(rowBytes));
+            std::memcpy(b, tmp.data(), size_t(rowBytes));
+        }
+        ConvertRawPlane(ConversionCode(h.colorId, h.imageHeight), h.imageWidth, h.imageHeight, raw,
+                        DibBits(dib.get()), h.pixelDepthPerPlane, storageBits);
+    }
+    dib->header.biBitCount = uint16_t(deep ? DeepBitCount(h.pixelDepthPerPlane) : 24);
+    return dib;
+}
+
+bool SerDeleteCurrentFrame(SerFile& ser)
+{
+    if (!ser.handle || ser.header.frameCount <= 0)
+        return false;
+    const int fd = ser.handle.get();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const int64_t size = st.st_size;
+    const int64_t frameBytes = SerFrameBytes(ser.header);
+    const int64_t start = kHeaderBytes + int64_t(std::max(ser.currentFrame, 0)) * frameBytes;
+    if (start >= size)
+        return false;
+
+    // The new file is built beside the old one: header, the data before the
+    // frame and everything behind it (frames and any trailer).
+    std::string target;
+    try {
+        target = Narrow(ser.path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::string tempName = target + ".XXXXXX";
+    SerHandle temp(::mkstemp(tempName.data()));
+    if (!temp)
+        return false;
+    struct Unlink {
+        std::string* name;
+        ~Unlink()
+        {
+            if (name)
+                ::unlink(name->c_str());
+        }
+    } unlinkTemp{&tempName};
+    ::fchmod(temp.get(), st.st_mode & 07777);
+
+    SerHeader header = ser.header;
+    header.frameCount -= 1;
+    if (!WriteAll(temp.get(), &header, sizeof header))
+        return false;
+    std::vector<uint8_t> buffer(size_t(std::min<int64_t>(frameBytes, 8 << 20)));
+    auto copyRange = [&](int64_t from, int64_t to) {
+        for (int64_t at = from; at < to;) {
+            const size_t n = size_t(std::min<int64_t>(int64_t(buffer.size()), to - at));
+            if (!ReadAt(fd, buffer.data(), n, at) || !WriteAll(temp.get(), buffer.data(), n))
+                return false;
+            at += int64_t(n);
+        }
+        return true;
+    };
+    if (!copyRange(kHeaderBytes, start) || !copyRange(std::min(start + frameBytes, size), size))
+        return false;
+    if (::fsync(temp.get()) != 0 || ::flock(temp.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    if (::rename(tempName.c_str(), target.c_str()) != 0)
+        return false;
+    unlinkTemp.name = nullptr;
+
+    ser.handle = std::move(temp);
+    ser.header = header;
+    // Frames or a trailer followed: step back so that "next" shows the frame
+    // that moved into this place.
+    if (start + frameBytes < size)
+        ser.currentFrame -= 1;
+    return true;
+}
+
+PackedDibPtr SerLoadFirstFrame(const std::u16string& path)
+{
+    SerFile ser;
+    if (SerOpen(path, ser) < 0)
+        return nullptr;
+    return SerReadFrame(ser, SerMoveFirst);
+}
