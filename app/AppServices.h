@@ -1,0 +1,28 @@
+// Small services of the application object that other parts of the program call.
+#pragma once
+
+#include "app/AppSettings.h"
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+
+// The program's default GUI font with its pixel height replaced when height is non-zero.
+// (Text at an angle is drawn by rotating the painter, so there is no escapement here.)
+QFont CreateAppFont(int height);
+
+// The enabled flag of the browse file-format row of that extension (case-insensitive);
+// false when no row matches.
+bool IsBrowseFormatEnabled(const BrowseFormatTable& table, const QString& extension);
+
+// The report-template folder: <user data>/<company>/<product>, made when missing.
+QString ReportTemplateFolder(const QString& company, const QString& product);
+// File names (not paths) in that folder matching the pattern ("*.docx"); hidden entries and
+// folders are skipped.
+QStringList FindReportTemplates(const QString& pattern, const QString& company,
+                                const QString& product);
+
+// The allocator handed to the processing library (freed with std::free).
+void* ProcessingLibAlloc(size_t size);

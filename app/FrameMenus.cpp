@@ -1,0 +1,218 @@
+// Menu and toolbar tables of both editions.
+#include "app/FrameMenus.h"
+
+#include <map>
+
+namespace {
+
+MenuItemDef I(uint32_t id, const char* key)
+{
+    return {id, key, {}};
+}
+MenuItemDef Sep()
+{
+    return {};
+}
+MenuItemDef P(const char* key, std::vector<MenuItemDef> items)
+{
+    return {0, key, std::move(items)};
+}
+
+} // namespace
+
+std::vector<MenuItemDef> FrameMenu(bool astronomy)
+{
+    std::vector<MenuItemDef> file = {
+        I(57601, "ids_menu_open"),
+        I(57603, "ids_menu_save"),
+        I(57604, "ids_menu_saveas"),
+        I(30248, "ids_quicksave"),
+        Sep(),
+        I(30771, "ids_browse"),
+        I(31476, "ids_thumbnail"),
+        Sep(),
+        I(31393, "ids_menu_openvideo"),
+        I(30202, "ids_menu_openbroadcast"),
+        I(30252, "ids_menu_openurl"),
+        Sep(),
+        I(57665, "ids_menu_exit"),
+    };
+    std::vector<MenuItemDef> edit = {
+        I(57635, "ids_menu_cut"),
+        I(57634, "ids_menu_copy"),
+        I(57637, "ids_menu_paste"),
+        I(30231, "ids_menu_delete"),
+    };
+    std::vector<MenuItemDef> view = {
+        I(30235, "ids_camera"),
+        I(30987, "ids_folders"),
+        I(30988, "ids_undoredo"),
+        I(31451, "ids_histogram"),
+    };
+    if (!astronomy)
+        view.push_back(I(31671, "ids_objcount"));
+    view.push_back(Sep());
+    view.push_back(I(30234, "ids_menu_fullscreen"));
+    view.push_back(I(30780, "ids_menu_actualsize"));
+
+    std::vector<MenuItemDef> image = {
+        I(30903, "ids_menu_imagesize"),
+        I(30902, "ids_menu_crop"),
+        I(31190, "ids_menu_fileprops"),
+    };
+    std::vector<MenuItemDef> setup = {
+        I(30978, "ids_menu_settings"),    I(31523, "ids_menu_presetman"),    Sep(),
+        I(31174, "ids_toolbarcustomize"), I(30203, "ids_menu_toolbarreset"), Sep(),
+        I(30236, "ids_menu_overlay"),     I(30985, "ids_menu_watermark"),
+    };
+    std::vector<MenuItemDef> capture = {
+        I(30835, "ids_menu_capture"),
+        I(30823, "ids_videostartrecord"),
+        I(31452, "ids_batchrecord"),
+        I(30844, astronomy ? "ids_startacapture" : "ids_videostarttimelapse"),
+        Sep(),
+        I(30201, "ids_startbroadcast"),
+        Sep(),
+        I(30502, "ids_menu_recordfolder"),
+        I(30501, "ids_menu_imagefolder"),
+        Sep(),
+        I(30253, "ids_menu_stacking"),
+        I(31055, "ids_menu_diagnose"),
+    };
+    std::vector<MenuItemDef> process = {
+        I(31078, "ids_edf"),          I(30244, "ids_stitch"),
+        I(30261, "ids_hdr"),          Sep(),
+        I(30905, "ids_menu_filter"),  I(30904, "ids_menu_autocorrection"),
+        I(31408, "ids_menu_dyelist"),
+    };
+    std::vector<MenuItemDef> analysis = {
+        I(30954, "ids_histogram"),
+        I(30908, "ids_menu_binary"),
+        I(31400, "ids_menu_equalize"),
+    };
+    std::vector<MenuItemDef> tools = {I(31516, "ids_report"), I(31478, "ids_external")};
+    std::vector<MenuItemDef> window = {
+        I(30208, "ids_menu_closeall"),      I(30432, "ids_menu_closetemp"),
+        I(31477, "ids_menu_activatevideo"), Sep(),
+        I(171, "ids_menu_windows"),
+    };
+    std::vector<MenuItemDef> help = {I(57667, "ids_menu_helpcontents"), Sep(),
+                                     I(57664, "ids_menu_about")};
+
+    if (astronomy)
+        return {P("ids_menu_file", file),       P("ids_menu_edit", edit),
+                P("ids_menu_view", view),       P("ids_menu_image", image),
+                P("ids_menu_setup", setup),     P("ids_menu_capturepopup", capture),
+                P("ids_menu_process", process), P("ids_menu_analysis", analysis),
+                P("ids_menu_tools", tools),     P("ids_menu_window", window),
+                P("ids_menu_help", help)};
+
+    std::vector<MenuItemDef> measure = {
+        I(30862, "ids_menu_measureoptions"),
+        I(30233, "ids_menu_angleunit"),
+        Sep(),
+        I(30860, "ids_menu_measuresheet"),
+        I(30859, "ids_menu_layer"),
+        I(30989, "ids_menu_measureprops"),
+    };
+    std::vector<MenuItemDef> count = {I(31671, "ids_objcount")};
+    return {P("ids_menu_file", file),         P("ids_menu_edit", edit),
+            P("ids_menu_view", view),         P("ids_menu_image", image),
+            P("ids_menu_setup", setup),       P("ids_menu_capturepopup", capture),
+            P("ids_menu_measure", measure),   P("ids_menu_process", process),
+            P("ids_menu_analysis", analysis), P("ids_menu_count", count),
+            P("ids_menu_tools", tools),       P("ids_menu_window", window),
+            P("ids_menu_help", help)};
+}
+
+std::vector<uint32_t> MainToolbarButtons(bool astronomy)
+{
+    // The combo boxes of the toolbar (unit, magnification, zoom, target, image type) join
+    // with the toolbar customisation; their places are left out until then.
+    if (astronomy)
+        return {57601, 57603, 30844, 0,     30771, 31476, 0, 31452, 0,     31597,
+                0,     31457, 0,     30775, 0,     31453, 0, 31441, 31447, 31450,
+                31458, 0,     31402, 0,     31448, 31446, 0, 30244, 0,     31107};
+    return {57601, 57603, 30248, 30844, 0,     30771, 31476, 0,     30775, 0,
+            30864, 30849, 31017, 31475, 31661, 30944, 30854, 30856, 30927, 30933,
+            30947, 30932, 30858, 30857, 1261,  31439, 31474, 0,     31620, 0,
+            31002, 31399, 0,     30244, 31078, 30261, 0,     31516, 0,     31478};
+}
+
+QString ToolbarTipKey(uint32_t id, bool astronomy)
+{
+    static const std::map<uint32_t, const char*> tips = {
+        {30864, "ids_toolbarselect"},
+        {31661, "ids_parallel"},
+        {30927, "ids_circle"},
+        {30932, "ids_arc"},
+        {30933, "ids_annulus"},
+        {30771, "ids_browse"},
+        {30774, "ids_toolbarrectselect"},
+        {30775, "ids_toolbartrack"},
+        {30944, "ids_vertical"},
+        {30947, "ids_twocircles"},
+        {30849, "ids_angle"},
+        {1261, "ids_curve"},
+        {30854, "ids_rect"},
+        {30856, "ids_ellipse"},
+        {30857, "ids_polygon"},
+        {30858, "ids_text"},
+        {31002, "ids_calibrate"},
+        {30248, "ids_quicksave"},
+        {30980, "ids_zoom"},
+        {31075, "ids_beilv"},
+        {30232, "ids_unit"},
+        {31017, "ids_line"},
+        {31475, "ids_line3p"},
+        {31078, "ids_edf"},
+        {30261, "ids_hdr"},
+        {31399, "ids_toolbargray"},
+        {30244, "ids_stitch"},
+        {31441, "ids_toolbarcrosshair"},
+        {31447, "ids_circle"},
+        {31450, "ids_toolbarcirclehole"},
+        {57601, "ids_open"},
+        {57603, "ids_save"},
+        {31402, "ids_toolbar_st4"},
+        {31446, "ids_sernext"},
+        {31448, "ids_serprev"},
+        {31452, "ids_batchrecord"},
+        {31107, "ids_preferences"},
+        {31453, "ids_histogram"},
+        {31456, "ids_target"},
+        {31457, "ids_toolbargoto"},
+        {31458, "ids_toolbarcenter"},
+        {31439, "ids_scalebar"},
+        {31474, "ids_arrow"},
+        {31476, "ids_thumbnail"},
+        {31022, "ids_imagetype"},
+        {31478, "ids_external"},
+        {31516, "ids_report"},
+        {31597, "ids_pause"},
+        {31620, "ids_custommo"},
+    };
+    if (id == 30844)
+        return QString::fromLatin1(astronomy ? "ids_autocapture" : "ids_tl");
+    const auto it = tips.find(id);
+    return it == tips.end() ? QString() : QString::fromLatin1(it->second);
+}
+
+bool IsFrameCommandBuilt(uint32_t id)
+{
+    switch (id) {
+    case Cmd::AppExit:
+    case Cmd::PaneCamera:
+    case Cmd::PaneFolders:
+    case Cmd::PaneUndo:
+    case Cmd::PaneHistogram:
+    case Cmd::PaneHistogramButton:
+    case Cmd::PaneCount:
+    case Cmd::CloseAll:
+    case Cmd::Close:
+    case Cmd::CloseAllButThis:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,58 @@
+// The frame menus (resources 128 and 129) and the main toolbar's buttons, as tables of commands.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// A menu item: a command with its text key, a separator (id 0, no key), or a popup.
+struct MenuItemDef {
+    uint32_t id = 0;
+    const char* key = nullptr;
+    std::vector<MenuItemDef> items; // non-empty for a popup
+};
+
+// The top-level popups of the frame menu of an edition. The Help popup is the last one, and
+// the fifth (index 4) is the Setup popup that extra programs are appended to.
+std::vector<MenuItemDef> FrameMenu(bool astronomy);
+inline constexpr int SetupMenuIndex = 4;
+
+// The main toolbar's commands in order (0 a separator).
+std::vector<uint32_t> MainToolbarButtons(bool astronomy);
+
+// The tooltip key of a toolbar command; empty when it has none.
+QString ToolbarTipKey(uint32_t id, bool astronomy);
+
+// Commands of the frame that exist in this build: the rest show, disabled, until the windows
+// and dialogs they need exist.
+bool IsFrameCommandBuilt(uint32_t id);
+
+namespace Cmd {
+inline constexpr uint32_t FileOpen = 57601;
+inline constexpr uint32_t FileSave = 57603;
+inline constexpr uint32_t AppExit = 57665;
+inline constexpr uint32_t AppAbout = 57664;
+inline constexpr uint32_t HelpContents = 57667;
+inline constexpr uint32_t PaneCamera = 30235;
+inline constexpr uint32_t PaneFolders = 30987;
+inline constexpr uint32_t PaneUndo = 30988;
+inline constexpr uint32_t PaneHistogram = 31451;
+inline constexpr uint32_t PaneHistogramButton = 31453;
+inline constexpr uint32_t PaneCount = 31671;
+inline constexpr uint32_t CloseAll = 30208;
+inline constexpr uint32_t Close = 31101;
+inline constexpr uint32_t CloseAllButThis = 31097;
+inline constexpr uint32_t CloseTemporary = 30432;
+inline constexpr uint32_t ActivateVideo = 31477;
+inline constexpr uint32_t ExtraProgramFirst = 30700;
+} // namespace Cmd
+
+// Docking pane ids.
+namespace PaneId {
+inline constexpr int Camera = 407;
+inline constexpr int Folders = 421;
+inline constexpr int Undo = 420;
+inline constexpr int ObjectCount = 489;
+inline constexpr int Histogram = 505;
+} // namespace PaneId

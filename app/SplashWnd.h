@@ -1,0 +1,37 @@
+// The splash window: a frameless, non-activating picture shown while the program loads.
+#pragma once
+
+#include "view/PackedDib.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QWidget>
+
+class CSplashWnd : public QWidget {
+public:
+    // Null when the image cannot be drawn.
+    static CSplashWnd* Create(PackedDibPtr image);
+    ~CSplashWnd() override;
+
+    // After the main window is shown: goes away 2000 ms later and stays on top meanwhile.
+    void StartTimer();
+    qint64 AgeMs() const { return m_created.elapsed(); }
+
+    // The program-wide splash, null when none.
+    static CSplashWnd* Current();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    explicit CSplashWnd(QImage image);
+
+    QImage m_image;
+    QElapsedTimer m_created;
+    int m_timerId = 0;
+};
+
+// Closes the splash at the first button or key anywhere in the program; input aimed at the
+// splash itself is consumed, the rest goes on to its window.
+void InstallSplashInputFilter();

@@ -1,0 +1,126 @@
+// Pane tables of the status bar per child kind and their width arithmetic.
+#include "app/StatusBarLayout.h"
+
+#include "platform/i18n/I18n.h"
+
+namespace {
+
+StatusPaneDef W(uint32_t id, int32_t weight, int32_t icon = 0, bool stretch = false)
+{
+    return {id, stretch, PaneWidth::Weight, weight, icon};
+}
+StatusPaneDef M(uint32_t id, int32_t weight, int32_t icon = 0)
+{
+    return {id, false, PaneWidth::Measured, weight, icon};
+}
+StatusPaneDef S(uint32_t id, int32_t n, int32_t icon = 0, bool stretch = false)
+{
+    return {id, stretch, PaneWidth::Screen1024, n, icon};
+}
+
+} // namespace
+
+std::vector<StatusPaneDef> StatusBarLayout(int32_t kind, bool astronomy)
+{
+    switch (kind) {
+    case KindImage:
+        if (astronomy)
+            return {W(149, 200, 0, true), M(154, 120), W(283, 80), M(152, 120, 348),
+                    M(156, 120),          M(179, 120), M(159, 120)};
+        return {W(149, 200, 0, true), M(154, 120), W(283, 80),    M(152, 120, 348),
+                M(156, 180),          M(179, 140), M(31259, 120), W(158, 240, 222)};
+    case KindVideo:
+        if (astronomy)
+            return {W(140, 300, 0, true), W(31263, 240), M(173, 260), M(147, 100),
+                    M(31260, 100, 198)};
+        return {W(140, 200, 0, true), W(31263, 200),     M(173, 200),  M(147, 80),
+                M(31262, 150, 222),   M(31260, 70, 198), M(31259, 170)};
+    case KindBrowse:
+        return {S(141, 120, 0, true), S(144, 200), S(142, 180, 408)};
+    case KindThumbnail:
+        return {{169, false, PaneWidth::Fixed, 256, 408}};
+    case KindStitch:
+        return {S(154, 240, 0, true), S(151, 40), S(152, 120, 348)};
+    case KindEdf:
+        return {S(154, 240, 0, true), S(152, 120, 348)};
+    case KindCompare:
+        return {S(152, 200, 348, true), S(154, 200)};
+    case KindDatabase:
+        return {S(566, 200, 0, true), S(563, 200)};
+    default:
+        return {{122, true, PaneWidth::Fixed, 200, -1}};
+    }
+}
+
+QString MeasuredPaneSample(uint32_t paneId)
+{
+    const QString mul = i18n_string(QStringLiteral("ids_mul"));
+    switch (paneId) {
+    case 152:
+        return QStringLiteral("%1: 9999.9%").arg(i18n_string(QStringLiteral("ids_zoom")));
+    case 154:
+        return QStringLiteral("99999 %1 99999").arg(mul);
+    case 156:
+        return QStringLiteral("%1: 99999 %2 99999")
+            .arg(i18n_string(QStringLiteral("ids_selection")), mul);
+    case 159:
+        return QStringLiteral("99999/99999");
+    case 179:
+        return QStringLiteral("RGB: 65535, 65535, 65535");
+    case 147:
+        return QStringLiteral("9999 %1 9999").arg(mul);
+    case 173:
+        return QStringLiteral("%1: 9999/9999; %2: 999.9; %3: 99999999")
+            .arg(i18n_string(QStringLiteral("ids_seqopt")),
+                 i18n_string(QStringLiteral("ids_framerate")),
+                 i18n_string(QStringLiteral("ids_frame")));
+    case 31259: {
+        // The length-unit table joins with the measurement layer; until then the pixel unit.
+        const QString pixel = i18n_string(QStringLiteral("ids_pixel"));
+        const QString scale = QStringLiteral("%1 1/1000000000").arg(pixel);
+        return scale.size() > pixel.size() ? scale : pixel;
+    }
+    case 31262:
+        return QStringLiteral("%1: 0").arg(i18n_string(QStringLiteral("ids_pixel")));
+    default:
+        return {};
+    }
+}
+
+std::vector<int32_t> ComputePaneWidths(const std::vector<StatusPaneDef>& panes, int32_t maxWidth,
+                                       const MeasurePaneText& measure, const ScaleDpi& scale)
+{
+    int64_t weightSum = 0;
+    for (const StatusPaneDef& p : panes)
+        if (p.rule == PaneWidth::Weight || p.rule == PaneWidth::Measured)
+            weightSum += p.value;
+
+    std::vector<int32_t> widths;
+    widths.reserve(panes.size());
+    for (const StatusPaneDef& p : panes) {
+        int64_t w = 0;
+        switch (p.rule) {
+        case PaneWidth::Fixed:
+            w = p.value;
+            break;
+        case PaneWidth::Screen1024:
+            w = int64_t(maxWidth) * p.value / 1024;
+            break;
+        case PaneWidth::Weight:
+            w = weightSum > 0 ? int64_t(maxWidth) * p.value / weightSum : 0;
+            break;
+        case PaneWidth::Measured:
+            if (p.id == 31260) {
+                // Temperature pane: icon room only until a camera reports a temperature.
+                w = scale(16) + 8;
+            } else if (p.id == 31262) {
+                w = scale(16) + measure(MeasuredPaneSample(p.id)) + scale(24);
+            } else {
+                w = measure(MeasuredPaneSample(p.id)) + scale(24);
+            }
+            break;
+        }
+        widths.push_back(static_cast<int32_t>(w));
+    }
+    return widths;
+}

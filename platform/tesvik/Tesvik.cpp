@@ -1,0 +1,166 @@
+// Start and stop of the capture library and its device list.
+#include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/SdkDeviceRecord.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::u16string CopyText(const char16_t* text)
+{
+    return text ? std::u16string(text) : std::u16string();
+}
+
+// A device list handed out: the entries and the texts they point into.
+struct DeviceList {
+    std::vector<std::u16string> texts;
+    std::vector<CaptureDevice> entries;
+};
+
+struct Library {
+    std::mutex mutex;
+    TesvikState state;
+    std::u16string company, product, version, sdkLibrary, networkLibrary;
+    void* sdk = nullptr; // the SDK the program has loaded; never closed here
+    PfnSdkEnumV2 sdkEnum = nullptr;
+    std::map<CaptureDevice*, std::unique_ptr<DeviceList>> lists;
+};
+
+Library& Lib()
+{
+    static Library lib;
+    return lib;
+}
+
+std::string Utf8Path(const std::u16string& s)
+{
+    std::string out;
+    for (char16_t c : s) {
+        // Library paths are ASCII in practice; other characters go through as UTF-8.
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// Binds the SDK's enumeration through the library the program already loaded.
+void BindSdk(Library& lib)
+{
+    lib.sdkEnum = nullptr;
+    if (lib.sdkLibrary.empty())
+        return;
+    lib.sdk = dlopen(Utf8Path(lib.sdkLibrary).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!lib.sdk)
+        return;
+    auto prefixFn = reinterpret_cast<const char* (*)()>(dlsym(lib.sdk, "DllPrefix"));
+    const char* prefix = prefixFn ? prefixFn() : nullptr;
+    if (!prefix)
+        return;
+    char name[256];
+    std::snprintf(name, sizeof name, "%s_%s", prefix, "EnumV2");
+    lib.sdkEnum = reinterpret_cast<PfnSdkEnumV2>(dlsym(lib.sdk, name));
+}
+
+} // namespace
+
+int32_t tesvik_init(const TesvikInitParams* params)
+{
+    if (!params)
+        return -1;
+    Library& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    lib.company = CopyText(params->company);
+    lib.product = CopyText(params->product);
+    lib.version = CopyText(params->version);
+    lib.sdkLibrary = CopyText(params->sdkLibrary);
+    lib.networkLibrary = CopyText(params->networkLibrary);
+    lib.state.initialised = true;
+    lib.state.astronomy = params->astronomy != 0;
+    lib.state.notifyWindow = params->notifyWindow;
+    lib.state.msgDeviceChange = params->msgDeviceChange;
+    BindSdk(lib);
+    return 0;
+}
+
+void tesvik_fini()
+{
+    Library& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    lib.state = TesvikState{};
+    lib.sdkEnum = nullptr;
+    lib.sdk = nullptr;
+}
+
+int32_t marker_init(uint64_t, const char16_t*, const char16_t*)
+{
+    return 0;
+}
+
+void marker_fini() {}
+
+TesvikState tesvik_state()
+{
+    Library& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    return lib.state;
+}
+
+CaptureDevice* tesvik_enum_device()
+{
+    Library& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    if (!lib.sdkEnum)
+        return nullptr;
+    std::vector<SdkDeviceRecord> records(SdkMaxDevices);
+    uint32_t count = lib.sdkEnum(records.data());
+    if (count > SdkMaxDevices)
+        count = SdkMaxDevices;
+    if (count == 0)
+        return nullptr;
+
+    auto list = std::make_unique<DeviceList>();
+    list->texts.reserve(2 * count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const SdkDeviceRecord& r = records[i];
+        // The record's texts need not be terminated; never read past their arrays.
+        auto bounded = [](const char16_t* s, size_t n) {
+            size_t len = 0;
+            while (len < n && s[len])
+                ++len;
+            return std::u16string(s, len);
+        };
+        list->texts.push_back(bounded(r.id, 64));
+        list->texts.push_back(bounded(r.displayName, 64));
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        list->entries.push_back(CaptureDevice{
+            list->texts[2 * i].c_str(), list->texts[2 * i + 1].c_str(), 1, 0, records[i].model});
+    list->entries.push_back(CaptureDevice{nullptr, nullptr, 0, 0, nullptr});
+    CaptureDevice* head = list->entries.data();
+    lib.lists.emplace(head, std::move(list));
+    return head;
+}
+
+void tesvik_free_dsvi(CaptureDevice* list)
+{
+    if (!list)
+        return;
+    Library& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    lib.lists.erase(list);
+}

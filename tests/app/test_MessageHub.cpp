@@ -1,0 +1,166 @@
+// The main frame's message hub: every heap block that travels with a message is freed once.
+#include "app/FrameMenus.h"
+#include "app/MainFrame.h"
+#include "app/MessageIds.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/WindowMessages.h"
+
+#include "QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+// Counts its live instances, so a leaked or doubly freed block shows.
+struct Counted {
+    static inline int alive = 0;
+    Counted() { ++alive; }
+    ~Counted() { --alive; }
+};
+
+void Drain()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Closed frames go away as the event loop would delete them.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class MessageHub : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override
+    {
+        Counted::alive = 0;
+        MainFrameConfig config;
+        config.watchDevices = false;
+        config.openDocument = [this](const QString& path) { opened << path; };
+        config.refreshDeviceList = [this] { return ++rescans % 2 == 1; };
+        config.deviceNames = [] { return QStringList{QStringLiteral("Camera A")}; };
+        config.messages = [this](MessageIcon, const QString& text) { shown << text; };
+        frame = std::make_unique<CMainFrame>(std::move(config));
+    }
+    std::unique_ptr<CMainFrame> frame;
+    QStringList opened, shown;
+    int rescans = 0;
+};
+
+} // namespace
+
+TEST_F(MessageHub, BlocksAreFreedOnEveryRoad)
+{
+    const WindowHandle hub = frame->handle();
+    // Taken by its handler: the path reaches the document road.
+    EXPECT_TRUE(
+        PostMessage(hub, Msg::OpenPath, 0, MakeMessageBlock<QString>(QStringLiteral("/a.tif"))));
+    // Handlers whose window does not exist yet (live, image results) and a number nobody
+    // handles: each frees what it got.
+    for (uint32_t message : {Msg::OpenStream, Msg::OpenVideo, Msg::MosaicImage, Msg::EdfResult,
+                             Msg::MagnificationChanged, Msg::OverlayPage, uint32_t(4000)})
+        EXPECT_TRUE(PostMessage(hub, message, 0, MakeMessageBlock<Counted>()));
+    EXPECT_EQ(Counted::alive, 7);
+    Drain();
+    EXPECT_EQ(Counted::alive, 0);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/a.tif")});
+
+    // Posted to a frame that is gone before the message runs.
+    EXPECT_TRUE(PostMessage(hub, Msg::OpenStream, 0, MakeMessageBlock<Counted>()));
+    frame.reset();
+    EXPECT_EQ(Counted::alive, 0);
+    // Posted after it is gone: refused, and still freed.
+    EXPECT_FALSE(PostMessage(hub, Msg::OpenStream, 0, MakeMessageBlock<Counted>()));
+    Drain();
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST_F(MessageHub, VideoOpenFailureTexts)
+{
+    const WindowHandle hub = frame->handle();
+    const std::pair<uintptr_t, QString> cases[] = {
+        {0x80040216u, QStringLiteral("The file was not found.\n/v.avi")},
+        {0x8004022Fu, QStringLiteral("The video file format is not supported.\n/v.avi")},
+        {0x80040240u, QStringLiteral("The video file format is not supported.\n/v.avi")},
+        {0x80040265u, QStringLiteral("The video file format is not supported.\n/v.avi")},
+        {0x80004005u, QStringLiteral("The video could not be started.\n/v.avi")},
+    };
+    for (const auto& [code, text] : cases) {
+        shown.clear();
+        PostMessage(hub, Msg::VideoOpenFailed, code,
+                    MakeMessageBlock<QString>(QStringLiteral("/v.avi")));
+        Drain();
+        EXPECT_EQ(shown, QStringList{text}) << std::hex << code;
+    }
+}
+
+TEST_F(MessageHub, RescanPostsCameraListOnlyWhenChanged)
+{
+    const WindowHandle hub = frame->handle();
+    PostMessage(hub, Msg::RescanDevices, 0, 0);
+    PostMessage(hub, Msg::RescanDevices, 0, 0);
+    Drain();
+    EXPECT_EQ(rescans, 2);
+    // The first rescan changed the list: the camera pane's list was refilled once.
+    QListWidget* list = frame->pane(PaneId::Camera)->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Camera A"));
+}
+
+TEST_F(MessageHub, ChildKindsFollowFramesAndFallBackWhenTheLastCloses)
+{
+    EXPECT_EQ(frame->statusPaneIds(), (std::vector<uint32_t>{122}));
+    QMdiSubWindow* a = frame->OpenChildFrame(new QLabel(QStringLiteral("a")), Msg::KindImage, true);
+    ASSERT_NE(a, nullptr);
+    Drain();
+    EXPECT_EQ(frame->childKind(), KindImage);
+    EXPECT_EQ(frame->statusPaneIds(),
+              (std::vector<uint32_t>{149, 154, 283, 152, 156, 179, 31259, 158}));
+    QMdiSubWindow* b =
+        frame->OpenChildFrame(new QLabel(QStringLiteral("b")), Msg::KindBrowse, true);
+    Drain();
+    EXPECT_EQ(frame->childKind(), KindBrowse);
+
+    // 1924 names the frame to spare: every other one closes.
+    PostMessage(frame->handle(), Msg::CloseImageFrames, CMainFrame::FrameNumber(b), 0);
+    Drain();
+    EXPECT_EQ(frame->mdiArea()->subWindowList(), QList<QMdiSubWindow*>{b});
+    b->close();
+    Drain();
+    EXPECT_EQ(frame->childKind(), KindNone);
+    EXPECT_EQ(frame->statusPaneIds(), (std::vector<uint32_t>{122}));
+
+    // Closing the program closes the children that have nothing to save, then itself.
+    frame->OpenChildFrame(new QLabel(QStringLiteral("c")), Msg::KindImage, true);
+    frame->OpenChildFrame(new QLabel(QStringLiteral("d")), Msg::KindBrowse, true);
+    EXPECT_TRUE(frame->close());
+}
+
+TEST_F(MessageHub, ShowPaneMessage)
+{
+    frame->show();
+    QDockWidget* histogram = frame->pane(PaneId::Histogram);
+    ASSERT_NE(histogram, nullptr);
+    EXPECT_TRUE(histogram->isHidden()); // first start: out of the way
+    PostMessage(frame->handle(), Msg::ShowPane, PaneId::Histogram, 0);
+    Drain();
+    EXPECT_FALSE(histogram->isHidden());
+    // An unknown pane id changes nothing.
+    PostMessage(frame->handle(), Msg::ShowPane, 9999, 0);
+    Drain();
+    EXPECT_FALSE(histogram->isHidden());
+}

@@ -1,0 +1,80 @@
+// Single instance: the hand-over message and a second start handing its path to the first.
+#include "app/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+TEST(SingleInstance, HandOverMessage)
+{
+    for (const QString& path : {QString(), QStringLiteral("/data/slide 1.tif"),
+                                QStringLiteral("/daten/Präparat_µm.png")}) {
+        EXPECT_EQ(DecodeHandOver(EncodeHandOver(path)), path);
+    }
+    const QByteArray good = EncodeHandOver(QStringLiteral("/a.tif"));
+    struct Bad {
+        const char* what;
+        QByteArray bytes;
+    };
+    QByteArray longer = good;
+    longer[8] = char(good[8] + 1); // length one more than present
+    QByteArray huge = good;
+    huge[11] = char(0x7F); // a length far beyond the limit
+    QByteArray wrongMagic = good;
+    wrongMagic[0] = 'X';
+    const Bad bad[] = {{"empty", {}},
+                       {"header only", good.left(11)},
+                       {"truncated", good.left(good.size() - 1)},
+                       {"trailing byte", good + 'x'},
+                       {"length too large", longer},
+                       {"length beyond limit", huge},
+                       {"magic", wrongMagic}};
+    for (const Bad& b : bad)
+        EXPECT_FALSE(DecodeHandOver(b.bytes)) << b.what;
+}
+
+TEST(SingleInstance, SecondStartHandsItsPathToTheFirst)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    const QString server = SingleInstanceName(QStringLiteral("HandOverTest-%1").arg(getpid()));
+    QStringList received;
+    SingleInstanceServer first([&](const QString& path) { received << path; });
+    ASSERT_TRUE(first.listen(server));
+
+    // The second start blocks on its socket; the first answers from its event loop.
+    std::atomic<int> done{0};
+    bool handedOver = false;
+    std::thread second([&] {
+        handedOver = HandOverToRunningInstance(server, QStringLiteral("/images/a.tif"), 5000);
+        done = 1;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    second.join();
+    EXPECT_TRUE(handedOver);
+    EXPECT_EQ(received, QStringList{QStringLiteral("/images/a.tif")});
+
+    // A third start finds the name taken and must not take it over.
+    SingleInstanceServer third([](const QString&) {});
+    std::atomic<int> listened{-1};
+    std::thread probe([&] { listened = third.listen(server) ? 1 : 0; });
+    clock.restart();
+    while (listened < 0 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    probe.join();
+    EXPECT_EQ(listened, 0);
+
+    // Nobody listening: the hand-over reports failure instead of hanging.
+    EXPECT_FALSE(HandOverToRunningInstance(server + QStringLiteral("-none"), QString(), 300));
+}
