@@ -1,0 +1,348 @@
+// Pipeline record of one open camera: parameters, capabilities, tables, buffers and callbacks.
+#pragma once
+
+#include "sdk/pipeline/AlignedBuffer.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace pel {
+
+class Implcfg; // the camera's settings store, owned by the camera object
+
+// User parameters of a pipeline; also the record of a preset.
+struct PlParams {
+    uint8_t stageMask;
+    uint8_t aeTarget;
+    uint16_t expoGain;
+    uint32_t aeEnable;
+    uint32_t expoTime;
+    int32_t hue;
+    int32_t saturation;
+    int32_t brightness;
+    int32_t contrast;
+    int32_t gamma;
+    uint8_t monochrome;
+    uint8_t aePercent;
+    uint8_t videoDemosaic;
+    uint8_t stillDemosaic;
+    uint8_t mirrorDirection;
+    uint8_t antiShutterEffect;
+    uint32_t wbTemp;
+    uint32_t wbTint;
+    uint8_t levelLow[4];
+    uint8_t levelHigh[4];
+    int32_t aeRect[4];
+    int32_t awbRect[4];
+    uint8_t vignetEnable;
+    double vignetAmount;
+    double vignetMidPoint;
+    uint8_t lightFrequency;
+    uint32_t options;
+    int32_t abbRect[4];
+    uint16_t blackLevel[3];
+    uint8_t aePolicy;
+    uint32_t aeThreshold; // 8-bit value in a 32-bit slot
+};
+static_assert(std::is_standard_layout_v<PlParams> && std::is_trivially_copyable_v<PlParams>);
+static_assert(offsetof(PlParams, expoGain) == 2 && offsetof(PlParams, aeEnable) == 4);
+static_assert(offsetof(PlParams, hue) == 12 && offsetof(PlParams, monochrome) == 32);
+static_assert(offsetof(PlParams, wbTemp) == 40 && offsetof(PlParams, levelLow) == 48);
+static_assert(offsetof(PlParams, aeRect) == 56 && offsetof(PlParams, vignetEnable) == 88);
+static_assert(offsetof(PlParams, vignetAmount) == 96 && offsetof(PlParams, options) == 116);
+static_assert(offsetof(PlParams, abbRect) == 120 && offsetof(PlParams, blackLevel) == 136);
+static_assert(offsetof(PlParams, aeThreshold) == 144 && sizeof(PlParams) == 152);
+
+// Bits of PlParams::options.
+constexpr uint32_t kOptNegative = 0x1;
+constexpr uint32_t kOptRotate90 = 0x8;
+constexpr uint32_t kOptRotate180 = 0x10;
+constexpr uint32_t kOptRotate270 = 0x20;
+constexpr uint32_t kOptCgBit0 = 0x40;
+constexpr uint32_t kOptToneFixed = 0x80;
+constexpr uint32_t kOptToneAces = 0x100;
+constexpr uint32_t kOptCgBit1 = 0x200;
+constexpr uint32_t kOptDefect = 0x1000;
+constexpr uint32_t kOptLowNoise = 0x4000;
+constexpr int kOptUsmShift = 20;
+constexpr uint32_t kOptUsmMask = 0x1FFu << kOptUsmShift;
+
+inline uint32_t UsmStrength(uint32_t options)
+{
+    return (options & kOptUsmMask) >> kOptUsmShift;
+}
+inline uint32_t WithUsmStrength(uint32_t options, uint32_t strength)
+{
+    return (options & ~kOptUsmMask) | ((strength << kOptUsmShift) & kOptUsmMask);
+}
+
+// Callback table through which the pipeline reports to its binding. Every entry gets context.
+struct PlCallbacks {
+    void (*onEvent)(int32_t eventId, void* context);
+    int32_t (*onExposure)(uint16_t gain, void* context);
+    void (*onTempTint)(int32_t temperature, int32_t tint, void* context, void* pl);
+    void (*onWbGain)(const int32_t gains[3], void* context);
+    void (*onBlackLevel)(const uint16_t levels[3], void* context);
+    void (*onFfcEvent)(void* context);
+    void (*onDfcEvent)(void* context);
+    void (*onColorMatrix)(const double matrix[9], void* context);
+    void (*onWbTable)(const int32_t gains[3], void* context, void* pl);
+    void (*onIspBlackLevel)(const int16_t levels[3], void* context, void* pl);
+    // 8-bit entries when the camera's maximum bit depth is 8, else 16-bit entries.
+    void (*onToneLut)(const void* table, void* context);
+    void* context;
+};
+
+// User demosaic function: fills the output frame from the raw frame; fourcc names the pattern.
+using DemosaicCallback = void (*)(uint32_t fourcc, int32_t width, int32_t height, const void* input,
+                                  void* output, uint8_t bitDepth, void* context);
+using HistogramCallback = void (*)(const float* luma, const float* red, const float* green,
+                                   const float* blue, void* context);
+
+struct GainRange {
+    uint16_t min;
+    uint16_t max;
+    int16_t def;
+};
+struct TimeRange {
+    uint32_t min;
+    uint32_t max;
+    uint32_t def;
+};
+// The camera's bit-depth capability record; the pipeline reads bytes 1..4, 10 and 13.
+struct DepthCaps {
+    uint8_t bytes[16];
+};
+
+struct PlCreateParams {
+    PlCallbacks callbacks;
+    uint8_t pixelFormatIndex;
+    uint32_t pixelFormat;
+    uint8_t multithread;
+    uint8_t upsideDown;
+    uint32_t resolutionIndex;
+    int32_t outWidth, outHeight;
+    int32_t rawWidth, rawHeight;
+    uint32_t bufferWidth, bufferHeight;
+    uint8_t expoTimePerResolution;
+    uint8_t colorSensor;
+    uint8_t hasIsp, ispBlackLevel, ispNoLut;
+    uint8_t acesEnabled;
+    uint8_t hasCg, hasAePercent, hasAntiShutter;
+    uint8_t colorBgr;
+    uint8_t hasLowNoise, lowNoiseDefault, levelTrailer, cgDefault, aePolicyDefault, bayerPattern;
+    uint32_t wbInitGain[3];
+    double acesParams[3];
+    double colorMatrix[9];
+    const GainRange* gainRange;
+    const TimeRange* timeRange;
+    const PlParams* initialParams;
+    const DepthCaps* depthCaps;
+    const uint8_t* linearLut8;
+    const uint16_t* linearLut16;
+    Implcfg* settings;
+};
+
+// Measurement rectangle in raw-frame pixels.
+struct PlRect {
+    int32_t left, top, right, bottom;
+};
+
+// One pipeline instance; Sample is uint8_t (8-bit instance) or uint16_t (16-bit instance).
+template <typename Sample> struct PL {
+    static_assert(std::is_same_v<Sample, uint8_t> || std::is_same_v<Sample, uint16_t>);
+    using sample_type = Sample;
+    // Entries of every per-sample table of the instance.
+    static constexpr uint32_t N = sizeof(Sample) == 1 ? 256u : 65536u;
+
+    PL();
+    PL(const PL&) = delete;
+    PL& operator=(const PL&) = delete;
+    ~PL();
+
+    // 1. Parameter block.
+    PlParams params{};
+
+    // 2. Worker block.
+    struct WorkerArg {
+        PL* owner = nullptr;
+        uint32_t index = 0;
+    };
+    uint8_t workersRunning = 0;
+    Sample* workerRows[3] = {};
+    uint32_t workerRowCount[3] = {};
+    uint8_t workerMono = 0;
+    uint32_t workerCount = 0;
+    WorkerArg workerArg[3];
+    std::thread workerThread[3];
+
+    // 3. Callbacks copied from the creation record.
+    PlCallbacks callbacks{};
+
+    // 4. Depths and capabilities.
+    uint8_t bitDepth = sizeof(Sample) * 8;
+    uint8_t maxBitDepth = sizeof(Sample) * 8;
+    uint8_t pixelFormatIndex = 0;
+    uint8_t depthCaps[12] = {};
+    uint8_t hasIsp = 0;
+    uint8_t ispBlackLevel = 0;
+    uint8_t ispNoLut = 0;
+    uint8_t colorSensor = 1;
+    uint8_t acesEnabled = 0;
+    uint8_t multithread = 0;
+    uint8_t upsideDown = 1;
+    uint8_t colorBgr = 0;
+    uint8_t hasCg = 0;
+    uint8_t hasAePercent = 0;
+    uint8_t hasAntiShutter = 0;
+    uint8_t levelTrailer = 0;
+    uint8_t hasLowNoise = 0;
+    uint8_t lowNoiseDefault = 0;
+    uint8_t expoTimePerResolution = 0;
+    uint8_t matrixActive = 0;
+
+    // 5. Requests and stage state.
+    uint8_t awbRequest = 0, abbRequest = 0, showAeRect = 0, wbActive = 0, histogramThisFrame = 0;
+    uint8_t ffcEnabled = 0, ffcCapturing = 0, ffcReady = 0;
+    uint8_t dfcEnabled = 0, dfcCapturing = 0, dfcReady = 0;
+
+    // 6.-10.
+    uint8_t useIpp = 0;
+    uint8_t useSimd = 0;
+    uint8_t cgDefault = 0;
+    uint8_t aePolicyDefault = 1;
+    uint8_t bayerPattern = 0;
+    std::array<uint8_t, 16> channelMap{};
+    uint32_t pixelFormat = 0;
+    uint8_t bytesPerPixel = 3;
+
+    // 11.-12.
+    Implcfg* settings = nullptr;
+    int32_t resolutionIndex = 0;
+    int32_t outWidth = 0, outHeight = 0;
+    int32_t rawWidth = 0, rawHeight = 0;
+    int32_t bufferWidth = 0, bufferHeight = 0;
+
+    // 13. Caller's tone curves, copied with their length (see PL_SetCurves).
+    std::vector<uint8_t> curve8;
+    std::vector<uint16_t> curve16;
+
+    // 14.-18.
+    double colorMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const PlRect* frameRoi = nullptr;
+    int32_t frameBin = 1;
+    int32_t usmRadius = 2;
+    int16_t usmThreshold = 0;
+    PlRect aeRectPx{}, awbRectPx{}, abbRectPx{};
+    int32_t aeRectBlinkCount = 0;
+    int32_t wbGain[3] = {256, 256, 256};
+    uint32_t wbInitGain[3] = {256, 256, 256};
+
+    // 19. Exposure ranges.
+    int16_t gainApplied = 0;
+    uint16_t gainMin = 0, gainMax = 0;
+    int16_t gainDefault = 0;
+    uint16_t aeGainMin = 0, aeGainMax = 0;
+    uint32_t timeMin = 0, timeMax = 0, timeDefault = 0, aeTimeMin = 0, aeTimeMax = 0;
+    uint32_t timeApplied = 0;
+
+    // 20. Four independent mutexes; no code path holds two of them.
+    std::unique_ptr<std::mutex> paramMutex, histMutex, ffcMutex, dfcMutex;
+
+    // 21.-22.
+    uint32_t histogramRequest = 0;
+    HistogramCallback histogramCallback = nullptr;
+    void* histogramContext = nullptr;
+    void* frameHook = nullptr; // typed by the histogram stage
+    void* frameHookContext = nullptr;
+    DemosaicCallback demosaicCallback = nullptr;
+    void* demosaicContext = nullptr;
+
+    // 23. Stage buffers, empty until their stage allocates them.
+    std::vector<int32_t> vignetMap;
+    std::vector<double> vignetGain;
+    AlignedBuffer rotateBuffer;
+
+    // 24. Hue/saturation matrix and the combined fixed-point matrix (14 fraction bits).
+    double hsbMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    int32_t combinedMatrix[9] = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
+
+    // 25.-26.
+    uint8_t ffcFrames = 0, ffcCount = 0, dfcFrames = 0, dfcCount = 0;
+    float histogram[4][256] = {};
+    uint32_t histCounts[4][256] = {};
+    uint32_t histCountsBottom[4][256] = {};
+
+    // 27.-29.
+    std::array<uint8_t, 256> acesTable8{};
+    std::vector<uint16_t> acesTable16;
+    int32_t yuvLuma[256] = {};
+    const Sample* linearLut = nullptr;
+
+    // 30. Work buffers.
+    std::vector<Sample> workFrame;
+    AlignedBuffer ippWork, ippWork2;
+    AlignedBuffer usmSource, usmBlur, usmTemp;
+
+    // 31.-33. Per-sample tables. Matrix products are kept in 64 bits: v x K overflows
+    // 32 bits at 16-bit samples once a combined coefficient passes 2.0.
+    std::vector<int64_t> matrixTables[9];
+    std::vector<Sample> wbLut[3];
+    std::vector<Sample> toneLut;
+    std::vector<Sample> levelLut[4];
+    std::vector<double> lumaTables[3];
+};
+
+using PL8 = PL<uint8_t>;
+using PL16 = PL<uint16_t>;
+
+extern template struct PL<uint8_t>;
+extern template struct PL<uint16_t>;
+
+// Largest sample value at a bit depth for the instance's sample type.
+template <typename Sample> constexpr uint32_t MaxSample(uint32_t bitDepth)
+{
+    if constexpr (sizeof(Sample) == 1) {
+        return 255u >> (8 - bitDepth);
+    } else {
+        return 65535u >> (16 - bitDepth);
+    }
+}
+
+// Bitmap row stride in bytes for width pixels of n samples of the given sample size.
+constexpr std::size_t Stride8(uint32_t width, uint32_t samples = 1)
+{
+    return (static_cast<std::size_t>(width) * samples * 8 + 31) / 32 * 4;
+}
+constexpr std::size_t Stride16(uint32_t width, uint32_t samples = 1)
+{
+    return (static_cast<std::size_t>(width) * samples * 16 + 31) / 32 * 4;
+}
+template <typename Sample> constexpr std::size_t StrideBytes(uint32_t width, uint32_t samples)
+{
+    return sizeof(Sample) == 1 ? Stride8(width, samples) : Stride16(width, samples);
+}
+
+// Output byte order: sets colorBgr and channelMap.
+template <typename Sample> void PL_SetByteOrder(PL<Sample>* pl, bool bgr);
+// channelMap contents for a byte order (entry 4p + 2(x mod 2) + (y mod 2)).
+std::array<uint8_t, 16> ChannelMapFor(bool bgr);
+
+// True when every element is within 2^-23 of the identity matrix.
+bool IsIdentityMatrix(const double m[9]);
+uint8_t MaxBitDepthFromCaps(const DepthCaps& caps);
+// Pattern of the sub-frame whose origin is (x, y) of a frame with pattern p.
+uint8_t BayerPatternAt(uint8_t p, int32_t x, int32_t y);
+
+// Copies the caller's tone curves with their lengths (entries); null or 0 clears a curve.
+template <typename Sample>
+void PL_SetCurves(PL<Sample>* pl, const uint8_t* curve8, std::size_t count8,
+                  const uint16_t* curve16, std::size_t count16);
+
+} // namespace pel

@@ -1,0 +1,15 @@
+// Runtime dispatch of vectorised loops: one body compiled for AVX2 and for the baseline.
+#pragma once
+
+#if defined(__x86_64__)
+#define PEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PEL_VECTOR_CLONES
+#endif
+
+// The kernels rely on loop vectorisation with run-time alias checks and scalar epilogues,
+// which the cost model of an -O2 build refuses; files that include this header get the full
+// cost model for their own functions.
+#if defined(__OPTIMIZE__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("vect-cost-model=dynamic")
+#endif

@@ -1,0 +1,326 @@
+// Unsharp-mask sharpening: separable Gaussian blur and the thresholded combine.
+// First, so that every function of this file, library templates included, is compiled
+// with the same vectoriser settings (mixed settings block inlining).
+#include "sdk/pipeline/SimdClones.h"
+
+#include "sdk/pipeline/UnsharpMask.h"
+
+#include "sdk/pipeline/PlServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace pel {
+
+void GaussianKernel(double* weights, int32_t n)
+{
+    static constexpr double k3[3] = {0.25, 0.5, 0.25};
+    static constexpr double k5[5] = {0.0625, 0.25, 0.375, 0.25, 0.0625};
+    static constexpr double k7[7] = {0.03125, 0.109375, 0.21875, 0.28125,
+                                     0.21875, 0.109375, 0.03125};
+    if (n <= 0) {
+        return;
+    }
+    if (n == 1) {
+        weights[0] = 1;
+    } else if (n == 3) {
+        std::copy(k3, k3 + 3, weights);
+    } else if (n == 5) {
+        std::copy(k5, k5 + 5, weights);
+    } else if (n == 7) {
+        std::copy(k7, k7 + 7, weights);
+    } else {
+        const double sigma = ((n - 1) * 0.5 - 1) * 0.3 + 0.8;
+        for (int32_t i = 0; i < n; ++i) {
+            const double d = i - (n - 1) / 2.0;
+            weights[i] = std::exp(-(d * d) / (2 * sigma * sigma));
+        }
+    }
+    double sum = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        sum += weights[i];
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        weights[i] /= sum;
+    }
+}
+
+namespace {
+
+constexpr int32_t kMaxTaps = 21;
+
+// Interior run of one pass: out[j] = sum_k w[k] src[j + (k - r) step] / wsum + 0.5, in tap
+// order, for j in [begin, end). The tap count is fixed per instance so the tap loop unrolls
+// and the loop over j vectorises; the per-sample sum order is unchanged.
+template <int Taps, typename S>
+PEL_VECTOR_CLONES void PassInteriorT(const S* __restrict src, S* __restrict out, std::size_t begin,
+                                     std::size_t end, std::ptrdiff_t step, const double* w,
+                                     double wsum)
+{
+    constexpr int32_t r = Taps / 2;
+    double wk[Taps];
+    const S* tap[Taps];
+    for (int k = 0; k < Taps; ++k) {
+        wk[k] = w[k];
+        tap[k] = src + (k - r) * step + static_cast<std::ptrdiff_t>(begin);
+    }
+    S* __restrict dst = out + begin;
+    const std::size_t count = end - begin;
+    for (std::size_t j = 0; j < count; ++j) {
+        double acc = 0;
+#pragma GCC unroll 32
+        for (int32_t k = 0; k < Taps; ++k) {
+            acc += wk[k] * tap[k][j];
+        }
+        dst[j] = static_cast<S>(acc / wsum + 0.5);
+    }
+}
+
+template <typename S>
+void PassInterior(const S* src, S* out, std::size_t begin, std::size_t end, std::ptrdiff_t step,
+                  const double* w, int32_t taps, double wsum)
+{
+    switch (taps) {
+    case 1:
+        return PassInteriorT<1>(src, out, begin, end, step, w, wsum);
+    case 3:
+        return PassInteriorT<3>(src, out, begin, end, step, w, wsum);
+    case 5:
+        return PassInteriorT<5>(src, out, begin, end, step, w, wsum);
+    case 7:
+        return PassInteriorT<7>(src, out, begin, end, step, w, wsum);
+    case 9:
+        return PassInteriorT<9>(src, out, begin, end, step, w, wsum);
+    case 11:
+        return PassInteriorT<11>(src, out, begin, end, step, w, wsum);
+    case 13:
+        return PassInteriorT<13>(src, out, begin, end, step, w, wsum);
+    case 15:
+        return PassInteriorT<15>(src, out, begin, end, step, w, wsum);
+    case 17:
+        return PassInteriorT<17>(src, out, begin, end, step, w, wsum);
+    case 19:
+        return PassInteriorT<19>(src, out, begin, end, step, w, wsum);
+    default:
+        return PassInteriorT<21>(src, out, begin, end, step, w, wsum);
+    }
+}
+
+// One sample near an edge: only taps inside [0, count) along the pass, renormalised.
+template <typename S>
+inline S EdgeSample(const S* src, int32_t pos, int32_t count, std::ptrdiff_t step, const double* w,
+                    int32_t taps)
+{
+    const int32_t r = taps / 2;
+    double acc = 0;
+    double wsum = 0;
+    for (int32_t k = 0; k < taps; ++k) {
+        const int32_t q = pos + k - r;
+        if (q < 0 || q >= count) {
+            continue;
+        }
+        acc += w[k] * src[(q - pos) * step];
+        wsum += w[k];
+    }
+    return static_cast<S>(acc / wsum + 0.5);
+}
+
+template <typename S>
+void BlurPasses(const S* source, S* blur, S* temp, uint32_t n, int32_t w, int32_t h, int32_t taps)
+{
+    if (taps < 1 || taps > kMaxTaps || (taps % 2) == 0 || w <= 0 || h <= 0) {
+        return;
+    }
+    double weights[kMaxTaps];
+    GaussianKernel(weights, taps);
+    double wsum = 0;
+    for (int32_t k = 0; k < taps; ++k) {
+        wsum += weights[k];
+    }
+    const int32_t r = taps / 2;
+    const std::size_t stride = StrideBytes<S>(w, n) / sizeof(S);
+    const std::size_t count = static_cast<std::size_t>(w) * n;
+    // Horizontal: pixels r .. w-1-r have every tap inside the row.
+    for (int32_t y = 0; y < h; ++y) {
+        const S* s = source + y * stride;
+        S* t = temp + y * stride;
+        const int32_t lo = std::min(r, w);
+        const int32_t hi = std::max(lo, w - r);
+        for (int32_t x = 0; x < w; ++x) {
+            if (x >= lo && x < hi) {
+                x = hi - 1;
+                continue;
+            }
+            for (uint32_t c = 0; c < n; ++c) {
+                const std::size_t j = static_cast<std::size_t>(x) * n + c;
+                t[j] = EdgeSample(s + j, x, w, n, weights, taps);
+            }
+        }
+        if (hi > lo) {
+            PassInterior(s, t, static_cast<std::size_t>(lo) * n, static_cast<std::size_t>(hi) * n,
+                         n, weights, taps, wsum);
+        }
+    }
+    // Vertical: rows r .. h-1-r have every tap inside the image.
+    const std::ptrdiff_t vstep = static_cast<std::ptrdiff_t>(stride);
+    for (int32_t y = 0; y < h; ++y) {
+        const S* t = temp + y * stride;
+        S* b = blur + y * stride;
+        if (y >= r && y < h - r) {
+            PassInterior(t, b, 0, count, vstep, weights, taps, wsum);
+            continue;
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            b[j] = EdgeSample(t + j, y, h, vstep, weights, taps);
+        }
+    }
+}
+
+template <typename S>
+inline S CombineOne(S o, S b, int32_t amount, int32_t threshold, int32_t maxValue)
+{
+    const int32_t d = static_cast<int32_t>(o) - static_cast<int32_t>(b);
+    int32_t v;
+    if (threshold > 0 && (d < 0 ? -d : d) <= threshold) {
+        v = o;
+    } else {
+        v = o + ((amount * d) >> 7);
+    }
+    return static_cast<S>(std::min(std::max(v, 0), maxValue));
+}
+
+template <typename S>
+PEL_VECTOR_CLONES void CombineRun(const S* __restrict src, const S* __restrict blur,
+                                  S* __restrict out, std::size_t count, uint32_t n, int32_t amount,
+                                  int32_t threshold, int32_t maxValue)
+{
+    if (n == 4) {
+        for (std::size_t j = 0; j < count; ++j) {
+            const S v = CombineOne(src[j], blur[j], amount, threshold, maxValue);
+            out[j] = (j & 3) == 3 ? out[j] : v;
+        }
+        return;
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        out[j] = CombineOne(src[j], blur[j], amount, threshold, maxValue);
+    }
+}
+
+} // namespace
+
+template <typename Sample>
+void GaussianBlurMono(const Sample* source, Sample* blur, Sample* temp, int32_t w, int32_t h,
+                      int32_t taps)
+{
+    BlurPasses(source, blur, temp, 1, w, h, taps);
+}
+template <typename Sample>
+void GaussianBlurColor(const Sample* source, Sample* blur, Sample* temp, uint8_t samplesPerPixel,
+                       int32_t w, int32_t h, int32_t taps)
+{
+    BlurPasses(source, blur, temp, samplesPerPixel, w, h, taps);
+}
+template void GaussianBlurMono(const uint8_t*, uint8_t*, uint8_t*, int32_t, int32_t, int32_t);
+template void GaussianBlurMono(const uint16_t*, uint16_t*, uint16_t*, int32_t, int32_t, int32_t);
+template void GaussianBlurColor(const uint8_t*, uint8_t*, uint8_t*, uint8_t, int32_t, int32_t,
+                                int32_t);
+template void GaussianBlurColor(const uint16_t*, uint16_t*, uint16_t*, uint8_t, int32_t, int32_t,
+                                int32_t);
+
+template <typename Sample>
+void UsmCombine(const Sample* source, const Sample* blur, Sample* image, int32_t w, int32_t h,
+                uint8_t samplesPerPixel, int32_t amount, int32_t threshold, uint32_t maxValue)
+{
+    const uint32_t n = samplesPerPixel;
+    const uint32_t colour = std::min<uint32_t>(n, 3);
+    const std::size_t stride = StrideBytes<Sample>(w, n) / sizeof(Sample);
+    for (int32_t y = 0; y < h; ++y) {
+        const std::size_t base = y * stride;
+        for (int32_t x = 0; x < w; ++x) {
+            for (uint32_t c = 0; c < colour; ++c) {
+                const std::size_t j = base + static_cast<std::size_t>(x) * n + c;
+                image[j] = CombineOne(source[j], blur[j], amount, threshold,
+                                      static_cast<int32_t>(maxValue));
+            }
+        }
+    }
+}
+template void UsmCombine(const uint8_t*, const uint8_t*, uint8_t*, int32_t, int32_t, uint8_t,
+                         int32_t, int32_t, uint32_t);
+template void UsmCombine(const uint16_t*, const uint16_t*, uint16_t*, int32_t, int32_t, uint8_t,
+                         int32_t, int32_t, uint32_t);
+
+template <typename Sample>
+bool UsmCombineSimd(const Sample* source, const Sample* blur, Sample* image, int32_t w, int32_t h,
+                    uint8_t samplesPerPixel, int32_t amount, int32_t threshold, uint32_t maxValue)
+{
+    if (!GetCpuFeatures().avx2) {
+        return false;
+    }
+    const uint32_t n = samplesPerPixel;
+    const std::size_t stride = StrideBytes<Sample>(w, n) / sizeof(Sample);
+    const std::size_t count = static_cast<std::size_t>(w) * n;
+    for (int32_t y = 0; y < h; ++y) {
+        const std::size_t base = y * stride;
+        CombineRun(source + base, blur + base, image + base, count, n, amount, threshold,
+                   static_cast<int32_t>(maxValue));
+    }
+    return true;
+}
+template bool UsmCombineSimd(const uint8_t*, const uint8_t*, uint8_t*, int32_t, int32_t, uint8_t,
+                             int32_t, int32_t, uint32_t);
+template bool UsmCombineSimd(const uint16_t*, const uint16_t*, uint16_t*, int32_t, int32_t, uint8_t,
+                             int32_t, int32_t, uint32_t);
+
+template <typename Sample> void PL_UnsharpMask(PL<Sample>* pl, Sample* image, int32_t w, int32_t h)
+{
+    const uint32_t strength = UsmStrength(pl->params.options);
+    if (strength == 0 || image == nullptr || w <= 0 || h <= 0) {
+        return;
+    }
+    const int32_t amount = static_cast<int32_t>(strength * 128 / 100);
+    if (amount == 0) {
+        return;
+    }
+    const uint32_t n = pl->bytesPerPixel;
+    const std::size_t frameBytes = StrideBytes<Sample>(w, n) * static_cast<std::size_t>(h);
+    const std::size_t bufferBytes =
+        pl->bufferWidth > 0 && pl->bufferHeight > 0
+            ? StrideBytes<Sample>(pl->bufferWidth, n) * static_cast<std::size_t>(pl->bufferHeight)
+            : 0;
+    if (frameBytes > bufferBytes) {
+        return;
+    }
+    // The IPP filter is not available here, so the own blur always runs.
+    if (!pl->usmTemp && !pl->usmTemp.Allocate(bufferBytes)) {
+        return;
+    }
+    if ((!pl->usmBlur && !pl->usmBlur.Allocate(bufferBytes)) ||
+        (!pl->usmSource && !pl->usmSource.Allocate(bufferBytes))) {
+        return;
+    }
+    Sample* source = pl->usmSource.template as<Sample>();
+    Sample* blur = pl->usmBlur.template as<Sample>();
+    Sample* temp = pl->usmTemp.template as<Sample>();
+    std::memcpy(source, image, frameBytes);
+    const int32_t radius = std::clamp(pl->usmRadius, 1, 10);
+    const int32_t taps = 2 * radius + 1;
+    if (n == 1) {
+        GaussianBlurMono(source, blur, temp, w, h, taps);
+    } else {
+        GaussianBlurColor(source, blur, temp, static_cast<uint8_t>(n), w, h, taps);
+    }
+    const uint32_t maxValue = MaxSample<Sample>(pl->bitDepth);
+    const int32_t threshold = pl->usmThreshold;
+    if (pl->useSimd && UsmCombineSimd(source, blur, image, w, h, static_cast<uint8_t>(n), amount,
+                                      threshold, maxValue)) {
+        return;
+    }
+    UsmCombine(source, blur, image, w, h, static_cast<uint8_t>(n), amount, threshold, maxValue);
+}
+template void PL_UnsharpMask(PL<uint8_t>*, uint8_t*, int32_t, int32_t);
+template void PL_UnsharpMask(PL<uint16_t>*, uint16_t*, int32_t, int32_t);
+
+} // namespace pel
