@@ -1,7 +1,7 @@
 // Reads and writes the observation target file.
 #include "app/TargetFile.h"
 
-#include "app/Md5.h"
+#include "libsrc/md5/Md5.h"
 
 #include <QFile>
 #include <QSaveFile>

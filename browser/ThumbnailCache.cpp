@@ -1,7 +1,7 @@
 // The on-disk thumbnail cache: key, file layout, reading, validation, purge and clearing.
 #include "browser/ThumbnailCache.h"
 
-#include "app/Md5.h"
+#include "libsrc/md5/Md5.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,9 @@
 // ExportsLibrary: exported functions that need no open camera: identity, flags, enumeration, names.
 #include "sdk/api/ApiTrace.h"
-#include "sdk/api/ClarityWindow.h"
 #include "sdk/api/ExportMacros.h"
 #include "sdk/api/GreyExpand.h"
+#include "sdk/pipeline/ClarityFactor.h"
+#include "sdk/pipeline/RawFrame.h"
 #include "sdk/api/LibraryIdentity.h"
 #include "sdk/api/PelmoraExports.h"
 #include "sdk/api/PelmoraInterface.h"
@@ -199,20 +200,22 @@ PELMORA_EXPORT int32_t DllAwbOnce(void*, int32_t, int32_t, int32_t, int32_t, int
     return HrNotImpl;
 }
 
-PELMORA_EXPORT double Pelmora_calc_ClarityFactorV2(const void*, int32_t, int32_t, int32_t, int32_t,
-                                                   int32_t, int32_t, int32_t)
+PELMORA_EXPORT double Pelmora_calc_ClarityFactorV2(const void* image, int32_t bits, int32_t width,
+                                                   int32_t height, int32_t left, int32_t top,
+                                                   int32_t windowWidth, int32_t windowHeight)
 {
-    return -1.0; // the focus measure comes with the image pipeline
+    // Negative sizes or positions read as huge unsigned values, which the
+    // measure refuses as lying outside the image.
+    return pel::CalcClarityFactor(image, bits, static_cast<uint32_t>(width),
+                                  static_cast<uint32_t>(height), static_cast<uint32_t>(left),
+                                  static_cast<uint32_t>(top), static_cast<uint32_t>(windowWidth),
+                                  static_cast<uint32_t>(windowHeight));
 }
 
 PELMORA_EXPORT double Pelmora_calc_ClarityFactor(const void* image, int32_t bits, uint32_t width,
                                                  uint32_t height)
 {
-    const ClarityWindow w = CentredClarityWindow(width, height);
-    return Pelmora_calc_ClarityFactorV2(image, bits, static_cast<int32_t>(width),
-                                        static_cast<int32_t>(height), static_cast<int32_t>(w.left),
-                                        static_cast<int32_t>(w.top), static_cast<int32_t>(w.width),
-                                        static_cast<int32_t>(w.height));
+    return pel::CalcClarityFactorCentred(image, bits, width, height);
 }
 
 PELMORA_EXPORT void Pelmora_deBayerV2(uint32_t fourcc, int32_t width, int32_t height,
@@ -230,7 +233,8 @@ PELMORA_EXPORT void Pelmora_deBayerV2(uint32_t fourcc, int32_t width, int32_t he
         ExpandGrey(input, output, width, height, bitDepth, bitCount);
         return;
     }
-    // Bayer frames are demosaiced by the image pipeline, which joins later.
+    // The export has no result; an unsupported depth or count writes nothing.
+    pel::DeBayerRaw(fourcc, width, height, input, output, bitDepth, bitCount);
 }
 
 PELMORA_EXPORT void Pelmora_deBayer(uint32_t fourcc, int32_t width, int32_t height,

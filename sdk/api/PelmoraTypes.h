@@ -1,7 +1,7 @@
 // PelmoraTypes: records and callback types that cross the SDK's exported interface.
 #pragma once
 
-#include "sdk/api/ApiResults.h"
+#include "sdk/platform/HResult.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // The JSON reader includes the old bind header; its placeholders stay global as it expects.
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS
 
-#include "sdk/api/ApiResults.h"
+#include "sdk/platform/HResult.h"
 #include "sdk/api/AtomicFile.h"
 #include "sdk/api/LibraryIdentity.h"
 #include "sdk/api/Log.h"

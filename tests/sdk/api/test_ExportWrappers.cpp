@@ -1,7 +1,6 @@
 // Tests of the exported wrappers over a recording camera object: checks, conversions, forwarding,
 // QueryInterface.
 #include "sdk/api/CameraObject.h"
-#include "sdk/api/ClarityWindow.h"
 #include "sdk/api/Log.h"
 #include "sdk/api/PelmoraExports.h"
 #include "sdk/api/PrivateFlags.h"
@@ -253,19 +252,24 @@ TEST(LibraryExports, IdentityAndDefaults)
     EXPECT_EQ(Pelmora_get_Model(0x1234, 0x1), nullptr);
 }
 
-TEST(LibraryExports, ClarityWindowIsCentred)
+TEST(LibraryExports, ClarityAndBayerGoToThePipeline)
 {
-    const struct {
-        uint32_t w, h;
-        ClarityWindow win;
-    } cases[] = {{1000, 500, {400, 200, 200, 100}}, {7, 4, {3, 2, 1, 0}}, {0, 0, {0, 0, 0, 0}}};
-    for (const auto& c : cases) {
-        const ClarityWindow got = CentredClarityWindow(c.w, c.h);
-        EXPECT_EQ(got.left, c.win.left) << c.w;
-        EXPECT_EQ(got.top, c.win.top) << c.w;
-        EXPECT_EQ(got.width, c.win.width) << c.w;
-        EXPECT_EQ(got.height, c.win.height) << c.w;
-    }
+    // A grey 8-bit ramp of 10 x 10: the measure over the centred 2 x 2 window
+    // is positive, a window reaching outside the image is refused.
+    std::vector<uint8_t> image(12 * 10);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = uint8_t(i * 7);
+    EXPECT_GT(Pelmora_calc_ClarityFactor(image.data(), 8, 10, 10), 0.0);
+    EXPECT_EQ(Pelmora_calc_ClarityFactorV2(image.data(), 8, 10, 10, 9, 9, 2, 2), -1.0);
+    EXPECT_EQ(Pelmora_calc_ClarityFactorV2(image.data(), 8, 10, 10, -1, 0, 2, 2), -1.0);
+
+    // A flat RGGB mosaic demosaics to a flat colour image.
+    const uint8_t mosaic[4 * 4] = {200, 100, 200, 100, 100, 50, 100, 50,
+                                   200, 100, 200, 100, 100, 50, 100, 50};
+    uint8_t out[4 * 12] = {};
+    Pelmora_deBayerV2(0x42474752 /* RGGB */, 4, 4, mosaic, out, 8, 24);
+    EXPECT_EQ(out[1 * 12 + 3 * 1 + 2], 200); // red of an inner pixel
+    EXPECT_EQ(out[1 * 12 + 3 * 1 + 0], 50);  // blue
 }
 
 TEST(LibraryExports, GreyFramesExpand)

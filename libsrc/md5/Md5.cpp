@@ -1,5 +1,5 @@
 // MD5 digest, the reference procedure of RFC 1321.
-#include "app/Md5.h"
+#include "libsrc/md5/Md5.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // MD5 against the RFC 1321 test suite, piecewise feeding and the cleared context.
-#include "app/Md5.h"
+#include "libsrc/md5/Md5.h"
 
 #include <gtest/gtest.h>
 
