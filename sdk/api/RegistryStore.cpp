@@ -1,6 +1,8 @@
 // RegistryStore: reading and atomically rewriting the key files of the SDK's registry stand-in.
 #include "sdk/api/RegistryStore.h"
 
+#include "sdk/api/camera/HexText.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,16 +15,6 @@ namespace {
 
 constexpr std::uintmax_t kMaxKeyFileSize = 16u << 20;
 constexpr size_t kMaxFileNameLength = 240;
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string Escape(std::string_view s) {
     std::string out;
@@ -47,7 +39,7 @@ std::optional<std::string> Unescape(std::string_view s) {
         }
         if (i + 2 >= s.size())
             return std::nullopt;
-        const int h = HexDigit(s[i + 1]), l = HexDigit(s[i + 2]);
+        const int h = HexDigitValue(s[i + 1]), l = HexDigitValue(s[i + 2]);
         if (h < 0 || l < 0)
             return std::nullopt;
         out += static_cast<char>(h * 16 + l);
@@ -70,7 +62,7 @@ std::optional<std::vector<uint8_t>> DecodeHex(std::string_view s) {
     std::vector<uint8_t> out;
     out.reserve(s.size() / 2);
     for (size_t i = 0; i < s.size(); i += 2) {
-        const int h = HexDigit(s[i]), l = HexDigit(s[i + 1]);
+        const int h = HexDigitValue(s[i]), l = HexDigitValue(s[i + 1]);
         if (h < 0 || l < 0)
             return std::nullopt;
         out.push_back(static_cast<uint8_t>(h * 16 + l));
@@ -90,7 +82,7 @@ std::optional<RegValue> ParsePayload(std::string_view p) {
             return std::nullopt;
         uint64_t n = 0;
         for (char c : body) {
-            const int d = HexDigit(c);
+            const int d = HexDigitValue(c);
             if (d < 0)
                 return std::nullopt;
             n = n * 16 + static_cast<uint64_t>(d);

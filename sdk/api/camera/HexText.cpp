@@ -2,9 +2,8 @@
 #include "sdk/api/camera/HexText.h"
 
 namespace pelmora {
-namespace {
 
-int Digit(char c) {
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -13,8 +12,6 @@ int Digit(char c) {
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 std::string EncodeHexText(const uint8_t* data, size_t length) {
     static const char kDigits[] = "0123456789abcdef";
@@ -40,7 +37,7 @@ std::vector<uint8_t> DecodeHexText(std::string_view text) {
     std::vector<uint8_t> out;
     out.reserve(digits.size() / 2);
     for (size_t i = 0; i < digits.size(); i += 2) {
-        const int h = Digit(digits[i]), l = Digit(digits[i + 1]);
+        const int h = HexDigitValue(digits[i]), l = HexDigitValue(digits[i + 1]);
         if (h < 0 || l < 0)
             return {};
         out.push_back(static_cast<uint8_t>(h << 4 | l));

@@ -9,6 +9,9 @@
 
 namespace pelmora {
 
+// Value of one hex digit of either case, or -1.
+int HexDigitValue(char c);
+
 // "x" followed by the digits, high nibble first; an empty blob is "x".
 std::string EncodeHexText(const uint8_t* data, size_t length);
 // Text beginning with "x" and of odd length: the digits after the "x"; text of
