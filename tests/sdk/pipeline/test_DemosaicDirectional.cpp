@@ -78,22 +78,10 @@ TEST(DemosaicDirectional, HorizontalRampIsReproducedInside)
 {
     const int32_t w = 24, h = 9;
     for (const uint8_t pattern : {0, 1, 2, 3}) {
-        Frame<uint16_t> f = Uniform<uint16_t>(w, h, 0);
-        for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < w; ++x) {
-                f.at(x, y) = static_cast<uint16_t>(1 * x + 40);
-            }
-        }
+        const Frame<uint16_t> f = HorizontalRamp(w, h);
         Image<uint16_t> out(w, h, 3);
         DemosaicDirectional(pattern, kMapBgr, w, h, f.raw.data(), out.ptr(), 12, 3, 1);
-        for (int32_t y = 2; y < h - 2; ++y) {
-            for (int32_t x = 2; x < w - 2; ++x) {
-                for (uint32_t k = 0; k < 3; ++k) {
-                    ASSERT_EQ(out.at(x, y, k), 1 * x + 40)
-                        << x << "," << y << " k" << k << " pattern " << int(pattern);
-                }
-            }
-        }
+        ExpectRampInside(out, w, h, pattern);
     }
 }
 

@@ -60,6 +60,27 @@ template <typename T> struct Image {
 };
 
 // Expects b to hold a's rows in reverse order (samples 0..2 of every pixel).
+// A horizontal ramp x + 40 in every sample: a frame whose colours all agree,
+// so an interpolating demosaic must reproduce it inside the border ring.
+inline Frame<uint16_t> HorizontalRamp(int32_t w, int32_t h)
+{
+    Frame<uint16_t> f = Uniform<uint16_t>(w, h, 0);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            f.at(x, y) = static_cast<uint16_t>(x + 40);
+    return f;
+}
+
+// Every sample of every interior pixel (outside the 2-pixel ring) equals x + 40.
+inline void ExpectRampInside(const Image<uint16_t>& out, int32_t w, int32_t h, uint8_t pattern)
+{
+    for (int32_t y = 2; y < h - 2; ++y)
+        for (int32_t x = 2; x < w - 2; ++x)
+            for (uint32_t k = 0; k < 3; ++k)
+                ASSERT_EQ(out.at(x, y, k), x + 40)
+                    << x << "," << y << " k" << k << " pattern " << int(pattern);
+}
+
 template <typename T> void ExpectRowsReversed(const Image<T>& a, const Image<T>& b)
 {
     for (int32_t y = 0; y < a.h; ++y) {
