@@ -35,18 +35,24 @@ bool WorkerThread::CreateSuspended(std::function<void()> work)
     m_state->work = std::move(work);
     try {
         m_thread = std::thread([state = m_state] {
+            std::function<void()> work;
+            bool run = false;
             {
                 std::unique_lock guard(state->lock);
                 state->changed.wait(guard, [&] { return state->resumed || state->abandoned; });
+                work = std::move(state->work);
+                run = !state->abandoned;
             }
-            if (!state->abandoned)
-                state->work();
+            if (run)
+                work();
+            // The function's captures may hold the last reference to this thread's owner:
+            // they go outside the lock (the owner then detaches instead of joining).
+            work = nullptr;
             std::function<void()> notify;
             {
                 std::lock_guard guard(state->lock);
                 state->finished = true;
                 notify = std::move(state->notify);
-                state->work = nullptr;
             }
             state->changed.notify_all();
             if (notify)
