@@ -9,8 +9,8 @@
 #include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -48,8 +48,8 @@ public:
         p->fillRect(text, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
         p->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
         p->setFont(option.font);
-        const QString label = option.fontMetrics.elidedText(index.data().toString(),
-                                                            Qt::ElideRight, text.width());
+        const QString label =
+            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width());
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
         if (selected && (option.state & QStyle::State_HasFocus)) {
             QStyleOptionFocusRect focus;

@@ -69,9 +69,11 @@ void CColorButton::paintEvent(QPaintEvent*)
     p.drawControl(QStyle::CE_PushButton, opt);
     const QRect content = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
     const int arrow = ScaleDpiX(10);
-    QRect swatch = content.adjusted(ScaleDpiX(2), ScaleDpiY(3), -arrow - ScaleDpiX(4), -ScaleDpiY(3));
+    QRect swatch =
+        content.adjusted(ScaleDpiX(2), ScaleDpiY(3), -arrow - ScaleDpiX(4), -ScaleDpiY(3));
     p.fillRect(swatch, isEnabled() ? ToQColor(GetShownColor()) : palette().color(QPalette::Window));
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     p.drawRect(swatch.adjusted(0, 0, -1, -1));
     QStyleOption a;
     a.initFrom(this);

@@ -33,7 +33,10 @@ QLabel* Static(const QString& english, QWidget* parent)
 
 class Swatch : public QWidget {
 public:
-    explicit Swatch(QWidget* parent) : QWidget(parent) { setMinimumSize(ScaleDpiX(64), ScaleDpiY(28)); }
+    explicit Swatch(QWidget* parent) : QWidget(parent)
+    {
+        setMinimumSize(ScaleDpiX(64), ScaleDpiY(28));
+    }
     void setColour(COLORREF c)
     {
         m_colour = c;
@@ -188,7 +191,8 @@ protected:
         }
         p.drawImage(0, 0, m_image);
         const HslColor hsl{m_page->m_hue->value(), m_page->m_sat->value(), 0};
-        const QPoint at(hsl.hue * (width() - 1) / 255, (255 - hsl.saturation) * (height() - 1) / 255);
+        const QPoint at(hsl.hue * (width() - 1) / 255,
+                        (255 - hsl.saturation) * (height() - 1) / 255);
         p.setPen(QPen(Qt::black, 2));
         p.drawLine(at - QPoint(6, 0), at - QPoint(2, 0));
         p.drawLine(at + QPoint(2, 0), at + QPoint(6, 0));
@@ -234,7 +238,8 @@ protected:
         const int y = (255 - m_page->m_lum->value()) * (height() - 1) / 255;
         p.setBrush(palette().color(QPalette::WindowText));
         p.setPen(Qt::NoPen);
-        p.drawPolygon(QPolygon({QPoint(bar + 1, y), QPoint(width() - 1, y - 4), QPoint(width() - 1, y + 4)}));
+        p.drawPolygon(
+            QPolygon({QPoint(bar + 1, y), QPoint(width() - 1, y - 4), QPoint(width() - 1, y + 4)}));
     }
     void mousePressEvent(QMouseEvent* e) override { pick(e->position().toPoint().y()); }
     void mouseMoveEvent(QMouseEvent* e) override

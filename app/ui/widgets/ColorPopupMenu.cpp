@@ -60,8 +60,9 @@ void CMFCColorBarEx::layoutCells()
         y += line;
         for (size_t i = 0; i < m_setup.documentColours.size(); ++i) {
             const int row = int(i) / m_setup.columns, col = int(i) % m_setup.columns;
-            m_cells.push_back({QRect(margin + col * (side + gap), y + row * (side + gap), side, side),
-                               m_setup.documentColours[i], 3});
+            m_cells.push_back(
+                {QRect(margin + col * (side + gap), y + row * (side + gap), side, side),
+                 m_setup.documentColours[i], 3});
         }
         y += ((int(m_setup.documentColours.size()) + m_setup.columns - 1) / m_setup.columns) *
              (side + gap);
@@ -123,8 +124,9 @@ void CMFCColorBarEx::paintEvent(QPaintEvent*)
                 text.setLeft(swatch.right() + ScaleDpiX(6));
             }
             p.setPen(pal.color(QPalette::WindowText));
-            p.drawText(text, Qt::AlignVCenter | (c.kind == 2 ? Qt::AlignHCenter : Qt::AlignLeft) |
-                                 Qt::TextShowMnemonic,
+            p.drawText(text,
+                       Qt::AlignVCenter | (c.kind == 2 ? Qt::AlignHCenter : Qt::AlignLeft) |
+                           Qt::TextShowMnemonic,
                        c.kind == 1 ? m_setup.automaticLabel : m_setup.otherLabel);
             continue;
         }
@@ -132,7 +134,8 @@ void CMFCColorBarEx::paintEvent(QPaintEvent*)
         p.setPen(pal.color(QPalette::Mid));
         p.drawRect(c.rect.adjusted(0, 0, -1, -1));
         if (hot || current) {
-            p.setPen(QPen(hot ? pal.color(QPalette::Highlight) : pal.color(QPalette::WindowText), 2));
+            p.setPen(
+                QPen(hot ? pal.color(QPalette::Highlight) : pal.color(QPalette::WindowText), 2));
             p.drawRect(c.rect.adjusted(-1, -1, 0, 0));
         }
     }
@@ -140,8 +143,9 @@ void CMFCColorBarEx::paintEvent(QPaintEvent*)
         for (const Cell& c : m_cells) {
             if (c.kind == 3) {
                 p.setPen(pal.color(QPalette::WindowText));
-                p.drawText(QRect(c.rect.left(), c.rect.top() - fontMetrics().height() - ScaleDpiY(4),
-                                 width(), fontMetrics().height()),
+                p.drawText(QRect(c.rect.left(),
+                                 c.rect.top() - fontMetrics().height() - ScaleDpiY(4), width(),
+                                 fontMetrics().height()),
                            Qt::AlignLeft, m_setup.documentLabel);
                 break;
             }
@@ -197,7 +201,8 @@ bool CMFCColorBarEx::OpenColorDialog(COLORREF initial, COLORREF& chosen)
     ChooserRequest request;
     request.kind = ChooserKind::Colour;
     request.colour = initial;
-    const auto answer = RunChooser(m_button ? static_cast<QWidget*>(m_button) : parentWidget(), request);
+    const auto answer =
+        RunChooser(m_button ? static_cast<QWidget*>(m_button) : parentWidget(), request);
     if (m_owner)
         m_owner->OnColorDialog(false);
     if (!answer) {

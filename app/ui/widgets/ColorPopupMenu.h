@@ -23,11 +23,11 @@ protected:
 };
 
 struct ColorBarSetup {
-    std::vector<COLORREF> colours;   // the palette
-    COLORREF current = CLR_NONE;     // CLR_NONE: the automatic colour is current
-    QString automaticLabel;          // empty: no automatic entry
-    QString otherLabel;              // empty: no other-colour entry
-    QString documentLabel;           // empty: no document colours
+    std::vector<COLORREF> colours; // the palette
+    COLORREF current = CLR_NONE;   // CLR_NONE: the automatic colour is current
+    QString automaticLabel;        // empty: no automatic entry
+    QString otherLabel;            // empty: no other-colour entry
+    QString documentLabel;         // empty: no document colours
     std::vector<COLORREF> documentColours;
     int columns = 10;
     COLORREF automaticColour = 0;
@@ -78,7 +78,8 @@ private:
 // press outside it, and deletes itself when closed.
 class CMFCColorPopupMenuEx : public QFrame {
 public:
-    CMFCColorPopupMenuEx(CColorButton* button, const ColorBarSetup& setup, QWidget* parent = nullptr);
+    CMFCColorPopupMenuEx(CColorButton* button, const ColorBarSetup& setup,
+                         QWidget* parent = nullptr);
 
     CMFCColorBarEx* GetMenuBar() const { return m_bar; }
     // Shows the popup with its top-left at a screen point, moved fully onto the screen.

@@ -47,8 +47,8 @@ CCompareDlg::CCompareDlg(std::vector<CompareCandidate> candidates, const QString
     }
     if (m_list->count() == 1)
         m_list->item(0)->setCheckState(Qt::Checked);
-    const int rowHeight = m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0)
-                                                        : fontMetrics().height() + 4;
+    const int rowHeight =
+        m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0) : fontMetrics().height() + 4;
     const int height = 12 * rowHeight + 2 * m_list->frameWidth();
     m_list->setMinimumHeight(CompareListHeight(m_list->count(), height));
     connect(m_list, &QListWidget::itemChanged, this, [this] { updateOk(); });

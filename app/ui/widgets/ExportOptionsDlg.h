@@ -33,7 +33,8 @@ protected:
         const char* weight;
         bool percentLabel; // static 1141 shows "<effective>%" instead of the base size
     };
-    CExportOptionsBase(int32_t baseSize, Keys keys, const RegistryProfile* profile, QWidget* parent);
+    CExportOptionsBase(int32_t baseSize, Keys keys, const RegistryProfile* profile,
+                       QWidget* parent);
 
 private:
     void showSizes();
@@ -59,5 +60,6 @@ public:
 // Base size = argument x 100 / 1024; ManualCountExport\zoom and \weight.
 class CManualCountExportDlg : public CExportOptionsBase {
 public:
-    CManualCountExportDlg(int32_t argument, const RegistryProfile* profile, QWidget* parent = nullptr);
+    CManualCountExportDlg(int32_t argument, const RegistryProfile* profile,
+                          QWidget* parent = nullptr);
 };

@@ -100,10 +100,11 @@ bool CListCtrlEx::viewportEvent(QEvent* event)
         }
         // Long texts wrap only at their own line ends.
         QToolTip::showText(help->globalPos(),
-                           ToolTipNeedsWideWindow(text) ? text.toHtmlEscaped().replace(
-                                                              QLatin1Char('\n'), QStringLiteral("<br>"))
-                                                            .prepend(QStringLiteral("<p style='white-space:pre'>"))
-                                                        : text,
+                           ToolTipNeedsWideWindow(text)
+                               ? text.toHtmlEscaped()
+                                     .replace(QLatin1Char('\n'), QStringLiteral("<br>"))
+                                     .prepend(QStringLiteral("<p style='white-space:pre'>"))
+                               : text,
                            viewport());
         return true;
     }

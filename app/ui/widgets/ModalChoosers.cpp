@@ -32,8 +32,9 @@ QString QtFileFilter(const QString& classLibraryFilter)
         QString pattern = parts[i + 1];
         pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
         // "Executable Files (*.exe)" already names its pattern; others get it appended.
-        filters << (parts[i].contains(QLatin1Char('(')) ? parts[i]
-                                                         : QStringLiteral("%1 (%2)").arg(parts[i], pattern));
+        filters << (parts[i].contains(QLatin1Char('('))
+                        ? parts[i]
+                        : QStringLiteral("%1 (%2)").arg(parts[i], pattern));
     }
     return filters.join(QStringLiteral(";;"));
 }
@@ -58,7 +59,8 @@ std::optional<ChooserAnswer> RunChooser(QWidget* parent, const ChooserRequest& r
         return answer;
     }
     case ChooserKind::Folder: {
-        const QString dir = QFileDialog::getExistingDirectory(parent, request.title, request.initial);
+        const QString dir =
+            QFileDialog::getExistingDirectory(parent, request.title, request.initial);
         if (dir.isEmpty())
             return std::nullopt;
         answer.path = dir;

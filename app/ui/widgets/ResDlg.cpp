@@ -86,8 +86,9 @@ CResDlg::CResDlg(double resolution, ResDlgSetup setup, QWidget* parent)
 double CResDlg::unitsPerMetre() const
 {
     const int unit = m_unit->currentIndex() + 1;
-    return unit >= 1 && size_t(unit) < m_setup.units.size() ? m_setup.units[size_t(unit)].unitsPerMetre
-                                                            : 0;
+    return unit >= 1 && size_t(unit) < m_setup.units.size()
+               ? m_setup.units[size_t(unit)].unitsPerMetre
+               : 0;
 }
 
 void CResDlg::showValue()

@@ -140,7 +140,8 @@ QString ExtraProgramPath(const QString& programFolder, const QString& x64, const
     QDir dir(programFolder);
     dir.cdUp();
     const QString relative = !x64.isEmpty() ? x64 : x86;
-    return QDir::cleanPath(dir.filePath(QString(relative).replace(QLatin1Char('\\'), QLatin1Char('/'))));
+    return QDir::cleanPath(
+        dir.filePath(QString(relative).replace(QLatin1Char('\\'), QLatin1Char('/'))));
 }
 
 bool OpenExtraProgram(const QString& path)

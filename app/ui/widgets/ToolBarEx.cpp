@@ -27,8 +27,7 @@ uint32_t CMFCToolBarEx::CommandId(const QAction* action)
     return ok ? id : 0;
 }
 
-bool CMFCToolBarEx::LoadToolBarWithTips(uint32_t resourceId, bool locked,
-                                        const ToolTipEntry* table,
+bool CMFCToolBarEx::LoadToolBarWithTips(uint32_t resourceId, bool locked, const ToolTipEntry* table,
                                         const std::function<QAction*(uint32_t)>& actionFor)
 {
     RegisterToolTips(table);
@@ -37,8 +36,8 @@ bool CMFCToolBarEx::LoadToolBarWithTips(uint32_t resourceId, bool locked,
     const ToolBarResource* resource = FindToolBarResource(resourceId);
     if (!resource)
         return false;
-    setIconSize(QSize(ScaleDpiX(resource->buttonSize.width()),
-                      ScaleDpiY(resource->buttonSize.height())));
+    setIconSize(
+        QSize(ScaleDpiX(resource->buttonSize.width()), ScaleDpiY(resource->buttonSize.height())));
     const std::vector<QIcon> icons = ToolBarStripIcons(*resource);
     size_t image = 0;
     for (uint32_t id : resource->buttons) {
@@ -71,8 +70,8 @@ bool CMFCToolBarEx::LoadState(const RegistryProfile& profile, const QString& sec
 {
     if (m_locked)
         return false;
-    const QString stored = profile.getString(section, windowTitle() + QStringLiteral("-Buttons"),
-                                             QString());
+    const QString stored =
+        profile.getString(section, windowTitle() + QStringLiteral("-Buttons"), QString());
     if (stored.isEmpty())
         return false;
     clear();
@@ -167,7 +166,8 @@ CMFCToolBarComboBoxButtonTooltip::CMFCToolBarComboBoxButtonTooltip(uint32_t comm
     AddThemeListener(this, [this] { recolor(); });
 }
 
-void CMFCToolBarComboBoxButtonTooltip::setFrameToolTip(std::function<QString(uint32_t)> frameToolTip)
+void CMFCToolBarComboBoxButtonTooltip::setFrameToolTip(
+    std::function<QString(uint32_t)> frameToolTip)
 {
     m_frameToolTip = std::move(frameToolTip);
 }

@@ -55,7 +55,9 @@ std::vector<QTreeWidgetItem*> Children(QTreeWidget* tree, QTreeWidgetItem* paren
 // disabled items in the grey text colour.
 class TreeOptionsDelegate : public QStyledItemDelegate {
 public:
-    explicit TreeOptionsDelegate(CTreeOptionsCtrl* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+    explicit TreeOptionsDelegate(CTreeOptionsCtrl* tree) : QStyledItemDelegate(tree), m_tree(tree)
+    {
+    }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
@@ -73,7 +75,8 @@ public:
             return;
         QStyleOptionViewItem probe = opt;
         initStyleOption(&probe, index);
-        QRect span = m_tree->style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &probe, m_tree);
+        QRect span =
+            m_tree->style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &probe, m_tree);
         if (span.isEmpty())
             return;
         if (data->kind == TOK_CHECKBOX || data->kind == TOK_RADIOBUTTON) {
@@ -561,8 +564,9 @@ bool CTreeOptionsCtrl::IsOwnWindow(const QWidget* w) const
         return false;
     if (w == this || w == viewport())
         return true;
-    for (const QWidget* editor : {m_combo.data(), m_edit.data(), static_cast<QWidget*>(m_frame.data()),
-                                  m_date.data(), m_ip.data(), static_cast<QWidget*>(m_browse.data())}) {
+    for (const QWidget* editor :
+         {m_combo.data(), m_edit.data(), static_cast<QWidget*>(m_frame.data()), m_date.data(),
+          m_ip.data(), static_cast<QWidget*>(m_browse.data())}) {
         if (editor && IsInside(w, editor))
             return true;
     }
@@ -618,7 +622,8 @@ void CTreeOptionsCtrl::CreateEditor(QTreeWidgetItem* item)
         auto* combo = static_cast<CTreeOptionsCombo*>(editor);
         SetControlId(combo, TreeOptionsId::Combo);
         combo->AddItems();
-        combo->setMaxVisibleItems(std::max(1, combo->GetDropDownHeight() / std::max(1, fontMetrics().height())));
+        combo->setMaxVisibleItems(
+            std::max(1, combo->GetDropDownHeight() / std::max(1, fontMetrics().height())));
         if (combo->isEditable()) {
             combo->setEditText(value);
         } else {
@@ -691,7 +696,7 @@ void CTreeOptionsCtrl::CreateEditor(QTreeWidgetItem* item)
             auto* button = static_cast<CTreeOptionsBrowseButton*>(second);
             SetControlId(button, TreeOptionsId::Browse);
             button->setFont(m_editorFont);
-            button->served = m_frame ? static_cast<QWidget*>(m_frame.data())
+            button->served = m_frame   ? static_cast<QWidget*>(m_frame.data())
                              : m_combo ? m_combo.data()
                                        : m_edit.data();
             if (auto* e = dynamic_cast<CTreeOptionsEdit*>(m_edit.data()))
@@ -704,8 +709,9 @@ void CTreeOptionsCtrl::CreateEditor(QTreeWidgetItem* item)
         }
     }
     placeEditors(item);
-    for (QWidget* w : {m_combo.data(), m_date.data(), m_ip.data(), static_cast<QWidget*>(m_spin.data()),
-                       static_cast<QWidget*>(m_browse.data())}) {
+    for (QWidget* w :
+         {m_combo.data(), m_date.data(), m_ip.data(), static_cast<QWidget*>(m_spin.data()),
+          static_cast<QWidget*>(m_browse.data())}) {
         if (w)
             w->show();
     }
@@ -726,7 +732,8 @@ void CTreeOptionsCtrl::placeEditors(QTreeWidgetItem* item)
     const int browseWidth = m_browse ? m_browse->GetWidth() : 0;
     const bool buttonIsEditor = m_browse && !m_combo && !m_edit && !m_date && !m_ip;
     if (buttonIsEditor) {
-        m_browse->setGeometry(row.right() + 1 - browseWidth, label.top(), browseWidth, label.height());
+        m_browse->setGeometry(row.right() + 1 - browseWidth, label.top(), browseWidth,
+                              label.height());
         return;
     }
     const int left = label.right() + 1 + 2;
@@ -749,7 +756,8 @@ void CTreeOptionsCtrl::placeEditors(QTreeWidgetItem* item)
         (m_date ? m_date.data() : m_ip.data())->setGeometry(editorRect);
     }
     if (m_spin)
-        m_spin->setGeometry(editorRect.right() + 1, editorRect.top(), spinWidth, editorRect.height());
+        m_spin->setGeometry(editorRect.right() + 1, editorRect.top(), spinWidth,
+                            editorRect.height());
     if (m_browse)
         m_browse->setGeometry(row.right() + 1 - browseWidth, label.top(), browseWidth,
                               editorRect.height());
@@ -791,8 +799,8 @@ void CTreeOptionsCtrl::UpdateValueFromEditor(QTreeWidgetItem* item)
 void CTreeOptionsCtrl::DestroyEditors()
 {
     m_editorItem = nullptr;
-    const bool focusInside = IsOwnWindow(QApplication::focusWidget()) &&
-                             QApplication::focusWidget() != this;
+    const bool focusInside =
+        IsOwnWindow(QApplication::focusWidget()) && QApplication::focusWidget() != this;
     if (m_frame) {
         CMultiLineEditFrameWnd* frame = m_frame;
         m_frame = nullptr;
@@ -859,13 +867,34 @@ void CTreeOptionsCtrl::PostRecreateEditor()
     });
 }
 
-QWidget* CTreeOptionsCtrl::comboEditor() const { return m_combo; }
-QWidget* CTreeOptionsCtrl::editEditor() const { return m_edit; }
-QWidget* CTreeOptionsCtrl::dateEditor() const { return m_date; }
-QWidget* CTreeOptionsCtrl::ipEditor() const { return m_ip; }
-CTreeOptionsSpinCtrl* CTreeOptionsCtrl::spinControl() const { return m_spin; }
-CTreeOptionsBrowseButton* CTreeOptionsCtrl::browseButton() const { return m_browse; }
-CMultiLineEditFrameWnd* CTreeOptionsCtrl::multiLineFrame() const { return m_frame; }
+QWidget* CTreeOptionsCtrl::comboEditor() const
+{
+    return m_combo;
+}
+QWidget* CTreeOptionsCtrl::editEditor() const
+{
+    return m_edit;
+}
+QWidget* CTreeOptionsCtrl::dateEditor() const
+{
+    return m_date;
+}
+QWidget* CTreeOptionsCtrl::ipEditor() const
+{
+    return m_ip;
+}
+CTreeOptionsSpinCtrl* CTreeOptionsCtrl::spinControl() const
+{
+    return m_spin;
+}
+CTreeOptionsBrowseButton* CTreeOptionsCtrl::browseButton() const
+{
+    return m_browse;
+}
+CMultiLineEditFrameWnd* CTreeOptionsCtrl::multiLineFrame() const
+{
+    return m_frame;
+}
 
 void CTreeOptionsCtrl::setOwnerNotify(std::function<void(const TreeOptionsNotify&)> notify)
 {

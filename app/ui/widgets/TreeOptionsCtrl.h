@@ -82,7 +82,8 @@ public:
     bool SetRadioIndex(QTreeWidgetItem* parent, int index);
     bool GetRadio(QTreeWidgetItem* item, bool& selected) const;
     // The selected radio among the parent's children; false when none is selected.
-    bool GetRadioIndex(QTreeWidgetItem* parent, int& index, QTreeWidgetItem** selected = nullptr) const;
+    bool GetRadioIndex(QTreeWidgetItem* parent, int& index,
+                       QTreeWidgetItem** selected = nullptr) const;
     bool SetRadioEnable(QTreeWidgetItem* item, bool enable);
     bool GetRadioEnable(QTreeWidgetItem* item, bool& enable) const;
     void SetGroupEnable(QTreeWidgetItem* parent, bool enable);

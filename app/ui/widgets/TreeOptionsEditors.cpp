@@ -18,8 +18,7 @@
 
 namespace {
 
-template <class T>
-QWidget* Make(CTreeOptionsCtrl* tree)
+template <class T> QWidget* Make(CTreeOptionsCtrl* tree)
 {
     return new T(tree->viewport());
 }
@@ -62,30 +61,25 @@ bool HandleTab(QEvent* event, QWidget* browse, CTreeOptionsCtrl* tree)
 
 } // namespace
 
-const TreeOptionsClass CTreeOptionsCombo::Class{"CTreeOptionsCombo", TreeOptionsClass::Family::Combo,
-                                                &Make<CTreeOptionsCombo>};
+const TreeOptionsClass CTreeOptionsCombo::Class{
+    "CTreeOptionsCombo", TreeOptionsClass::Family::Combo, &Make<CTreeOptionsCombo>};
 const TreeOptionsClass CTreeOptionsEdit::Class{"CTreeOptionsEdit", TreeOptionsClass::Family::Edit,
                                                &Make<CTreeOptionsEdit>};
-const TreeOptionsClass CTreeOptionsEditEx::Class{"CTreeOptionsEditEx", TreeOptionsClass::Family::Edit,
-                                                 &Make<CTreeOptionsEditEx>};
-const TreeOptionsClass CTreeOptionsNumEdit::Class{"CTreeOptionsNumEdit",
-                                                  TreeOptionsClass::Family::Edit,
-                                                  &Make<CTreeOptionsNumEdit>};
-const TreeOptionsClass CTreeOptionsEditExternal::Class{"CTreeOptionsEditExternal",
-                                                       TreeOptionsClass::Family::Edit,
-                                                       &Make<CTreeOptionsEditExternal>};
-const TreeOptionsClass CTreeOptionsMultiLineEdit::Class{"CTreeOptionsMultiLineEdit",
-                                                        TreeOptionsClass::Family::Edit,
-                                                        &Make<CTreeOptionsMultiLineEdit>};
-const TreeOptionsClass CTreeOptionsDateCtrl::Class{"CTreeOptionsDateCtrl",
-                                                   TreeOptionsClass::Family::Date,
-                                                   &Make<CTreeOptionsDateCtrl>};
+const TreeOptionsClass CTreeOptionsEditEx::Class{
+    "CTreeOptionsEditEx", TreeOptionsClass::Family::Edit, &Make<CTreeOptionsEditEx>};
+const TreeOptionsClass CTreeOptionsNumEdit::Class{
+    "CTreeOptionsNumEdit", TreeOptionsClass::Family::Edit, &Make<CTreeOptionsNumEdit>};
+const TreeOptionsClass CTreeOptionsEditExternal::Class{
+    "CTreeOptionsEditExternal", TreeOptionsClass::Family::Edit, &Make<CTreeOptionsEditExternal>};
+const TreeOptionsClass CTreeOptionsMultiLineEdit::Class{
+    "CTreeOptionsMultiLineEdit", TreeOptionsClass::Family::Edit, &Make<CTreeOptionsMultiLineEdit>};
+const TreeOptionsClass CTreeOptionsDateCtrl::Class{
+    "CTreeOptionsDateCtrl", TreeOptionsClass::Family::Date, &Make<CTreeOptionsDateCtrl>};
 const TreeOptionsClass CTreeOptionsIPAddressCtrl::Class{"CTreeOptionsIPAddressCtrl",
                                                         TreeOptionsClass::Family::IpAddress,
                                                         &Make<CTreeOptionsIPAddressCtrl>};
-const TreeOptionsClass CTreeOptionsSpinCtrl::Class{"CTreeOptionsSpinCtrl",
-                                                   TreeOptionsClass::Family::Spin,
-                                                   &Make<CTreeOptionsSpinCtrl>};
+const TreeOptionsClass CTreeOptionsSpinCtrl::Class{
+    "CTreeOptionsSpinCtrl", TreeOptionsClass::Family::Spin, &Make<CTreeOptionsSpinCtrl>};
 const TreeOptionsClass CTreeOptionsSpinCtrlRecentFiles::Class{
     "CTreeOptionsSpinCtrlRecentFiles", TreeOptionsClass::Family::Spin,
     &Make<CTreeOptionsSpinCtrlRecentFiles>};
@@ -175,7 +169,8 @@ CTreeOptionsEditEx::CTreeOptionsEditEx(QWidget* parent) : CTreeOptionsEdit(paren
 CTreeOptionsNumEdit::CTreeOptionsNumEdit(QWidget* parent) : CTreeOptionsEditEx(parent)
 {
     // Digits only, as a number-style edit accepts them.
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
 }
 
 QString CTreeOptionsEditExternal::GetFileFilter() const
