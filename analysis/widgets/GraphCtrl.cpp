@@ -54,6 +54,8 @@ void CGraphImpl::Attach(QWidget* placeholder)
 
 PackedDibPtr CGraphImpl::RenderToDib()
 {
+    // A window that was never shown has had no resize event yet: take its size now.
+    m_model.SetClientSize(width(), height());
     return m_model.RenderToDib();
 }
 

@@ -137,11 +137,11 @@ QString ExtraProgramPath(const QString& programFolder, const QString& x64, const
 {
     if (programFolder.isEmpty())
         return {};
-    QDir dir(programFolder);
-    dir.cdUp();
-    const QString relative = !x64.isEmpty() ? x64 : x86;
-    return QDir::cleanPath(
-        dir.filePath(QString(relative).replace(QLatin1Char('\\'), QLatin1Char('/'))));
+    // The folder need not exist: the parent is taken from the path itself.
+    const QString parent = QDir::cleanPath(programFolder + QStringLiteral("/.."));
+    QString relative = !x64.isEmpty() ? x64 : x86;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(parent + QLatin1Char('/') + relative);
 }
 
 bool OpenExtraProgram(const QString& path)

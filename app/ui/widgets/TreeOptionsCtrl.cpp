@@ -129,8 +129,9 @@ CTreeOptionsCtrl::CTreeOptionsCtrl(QWidget* parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { onSelectionChanged(); });
     connect(this, &QTreeWidget::itemExpanded, this, [this] { CommitEditor(); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this] { CommitEditor(); });
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { CommitEditor(); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { CommitEditor(); });
+    // The user's scrolling commits; a relayout that moves the bars does not.
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this] { CommitEditor(); });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { CommitEditor(); });
 }
 
 CTreeOptionsCtrl::~CTreeOptionsCtrl()
@@ -602,7 +603,7 @@ void CTreeOptionsCtrl::CreateEditor(QTreeWidgetItem* item)
         return;
     if (m_editorItem)
         DestroyEditors();
-    scrollToItem(item); // before the editor exists: scrolling commits editors
+    scrollToItem(item);
     m_editorItem = item;
     m_editorFont = font();
     const TreeOptionsClass::Family family = data->editorClass->family;
@@ -802,10 +803,11 @@ void CTreeOptionsCtrl::DestroyEditors()
     const bool focusInside =
         IsOwnWindow(QApplication::focusWidget()) && QApplication::focusWidget() != this;
     if (m_frame) {
+        // A window of its own: closed now, so that no late activation change reaches the tree.
         CMultiLineEditFrameWnd* frame = m_frame;
         m_frame = nullptr;
         frame->hide();
-        frame->deleteLater();
+        delete frame;
     }
     for (QPointer<QWidget>* p : {&m_combo, &m_edit, &m_date, &m_ip}) {
         if (QWidget* w = p->data()) {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
@@ -32,15 +33,20 @@ bool IsInside(const QWidget* w, const QWidget* ancestor)
     return false;
 }
 
-// Commits and destroys the editors once the focus has really gone elsewhere; later, because
-// the editor whose focus handler runs is one of the windows destroyed.
-void CommitLater(CTreeOptionsCtrl* tree, QTreeWidgetItem* item)
+// An editor lost the focus to another window: the tree commits and destroys its editors, a
+// moment later, because the editor whose focus handler runs is one of the windows destroyed.
+// Nothing happens when that editor is gone or hidden by then, or the focus came back into it.
+void CommitLater(CTreeOptionsCtrl* tree, QTreeWidgetItem* item, QWidget* editor)
 {
     if (!tree || tree->editorItem() != item)
         return;
-    QTimer::singleShot(0, tree, [tree, item] {
-        if (tree->editorItem() == item && !tree->IsOwnWindow(QApplication::focusWidget()))
-            tree->CommitEditor();
+    QPointer<QWidget> guard(editor);
+    QTimer::singleShot(0, tree, [tree, item, guard] {
+        if (!guard || !guard->isVisible() || tree->editorItem() != item)
+            return;
+        if (IsInside(QApplication::focusWidget(), guard))
+            return;
+        tree->CommitEditor();
     });
 }
 
@@ -108,7 +114,7 @@ void CTreeOptionsCombo::focusOutEvent(QFocusEvent* event)
     if (browsing || IsInside(to, this) || (browseButton && to == browseButton) ||
         (m_tree && (to == m_tree->browseButton() || IsInside(to, m_tree->spinControl()))))
         return;
-    CommitLater(m_tree, m_item);
+    CommitLater(m_tree, m_item, this);
 }
 
 // --- edits ----------------------------------------------------------------------------------
@@ -127,7 +133,7 @@ void CTreeOptionsEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     if (browsing || (browseButton && QApplication::focusWidget() == browseButton))
         return;
-    CommitLater(m_tree, m_item);
+    CommitLater(m_tree, m_item, this);
 }
 
 bool CTreeOptionsEdit::BrowseForFile(const QString& current)
@@ -198,7 +204,7 @@ void CTreeOptionsDateCtrl::focusOutEvent(QFocusEvent* event)
     const QWidget* to = QApplication::focusWidget();
     if (IsInside(to, this) || (calendarWidget() && IsInside(to, calendarWidget())))
         return;
-    CommitLater(m_tree, m_item);
+    CommitLater(m_tree, m_item, this);
 }
 
 CTreeOptionsIPAddressCtrl::CTreeOptionsIPAddressCtrl(QWidget* parent) : QWidget(parent)
@@ -244,7 +250,7 @@ bool CTreeOptionsIPAddressCtrl::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut) {
         const QWidget* to = QApplication::focusWidget();
         if (!IsInside(to, this))
-            CommitLater(m_tree, m_item);
+            CommitLater(m_tree, m_item, this);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -343,7 +349,7 @@ void CTreeOptionsBrowseButton::focusOutEvent(QFocusEvent* event)
     // A dialog of this button is open while the application has no focus widget of its own.
     if (!to && QApplication::activeModalWidget())
         return;
-    CommitLater(m_tree, m_item);
+    CommitLater(m_tree, m_item, this);
 }
 
 void CTreeOptionsBrowseButton::paintEvent(QPaintEvent* event)
@@ -398,7 +404,7 @@ bool CMultiLineEditFrameWnd::eventFilter(QObject* watched, QEvent* event)
         if (to && m_owner->browseButton && to == m_owner->browseButton)
             return false;
         if (!to || !IsInside(to, this))
-            CommitLater(m_owner->tree(), m_owner->item());
+            CommitLater(m_owner->tree(), m_owner->item(), this);
     }
     return QWidget::eventFilter(watched, event);
 }

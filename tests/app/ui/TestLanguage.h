@@ -14,8 +14,9 @@
 #include <string>
 
 // Writes <lang>.json files with the given strings into a temporary folder and selects lang.
-inline std::unique_ptr<QTemporaryDir> UseTestLanguage(
-    const std::string& lang, const std::map<std::string, std::map<std::string, std::string>>& files)
+inline std::unique_ptr<QTemporaryDir>
+UseTestLanguage(const std::string& lang,
+                const std::map<std::string, std::map<std::string, std::string>>& files)
 {
     auto dir = std::make_unique<QTemporaryDir>();
     for (const auto& [key, strings] : files) {

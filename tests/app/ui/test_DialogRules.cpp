@@ -16,21 +16,22 @@ TEST(ResolutionDialog, CustomValuesConvertToPixelsPerMetre)
         double resolution;
     };
     const Case cases[] = {
-        {"2.5", 1000, u'.', ResInput::Ok, 2500},        // 2.5 px/mm
-        {"  2.5 ", 1000, u'.', ResInput::Ok, 2500},     // trimmed
-        {"2,5", 1000, u',', ResInput::Ok, 2500},        // the user's separator
+        {"2.5", 1000, u'.', ResInput::Ok, 2500},    // 2.5 px/mm
+        {"  2.5 ", 1000, u'.', ResInput::Ok, 2500}, // trimmed
+        {"2,5", 1000, u',', ResInput::Ok, 2500},    // the user's separator
         {"0", 1000, u'.', ResInput::Ok, 0},
-        {"-1", 1000, u'.', ResInput::Ok, 0},            // negative values store 0
-        {"1e-45", 1, u'.', ResInput::OutOfRange, 0},    // below the single-precision range
-        {"1e39", 1, u'.', ResInput::OutOfRange, 0},     // above it
+        {"-1", 1000, u'.', ResInput::Ok, 0},         // negative values store 0
+        {"1e-45", 1, u'.', ResInput::OutOfRange, 0}, // below the single-precision range
+        {"1e39", 1, u'.', ResInput::OutOfRange, 0},  // above it
         {"3.4e38", 10, u'.', ResInput::OutOfRange, 0},
         {"", 1000, u'.', ResInput::NotANumber, 0},
         {"2.5 px", 1000, u'.', ResInput::NotANumber, 0},
-        {"nan", 1000, u'.', ResInput::NotANumber, 0},   // the C library would take it
+        {"nan", 1000, u'.', ResInput::NotANumber, 0}, // the C library would take it
         {"inf", 1000, u'.', ResInput::NotANumber, 0},
     };
     for (const Case& c : cases) {
-        const ResParse r = ParseCustomResolution(QString::fromUtf8(c.text), c.unitsPerMetre, c.separator);
+        const ResParse r =
+            ParseCustomResolution(QString::fromUtf8(c.text), c.unitsPerMetre, c.separator);
         EXPECT_EQ(r.result, c.result) << c.text;
         if (c.result == ResInput::Ok) {
             EXPECT_DOUBLE_EQ(r.resolution, c.resolution) << c.text;
@@ -62,9 +63,9 @@ TEST(DpiDialog, ReadsUnsignedNumbersThatFitTheRecord)
         const char* text;
         std::optional<int32_t> dpi;
     };
-    const Case cases[] = {{"300", 300},          {"  72", 72},         {"0", 0},
-                          {"2147483647", INT32_MAX}, {"2147483648", {}}, {"-5", {}},
-                          {"12x", {}},           {"", {}},             {"1 2", {}}};
+    const Case cases[] = {{"300", 300},       {"  72", 72}, {"0", 0},    {"2147483647", INT32_MAX},
+                          {"2147483648", {}}, {"-5", {}},   {"12x", {}}, {"", {}},
+                          {"1 2", {}}};
     for (const Case& c : cases)
         EXPECT_EQ(ParseDpiText(QString::fromUtf8(c.text)), c.dpi) << c.text;
 }
@@ -97,8 +98,8 @@ TEST(ExportOptions, ProfileValuesAreClampedAndSizesUseIntegerArithmetic)
     EXPECT_EQ(ClampExportZoom(150), 150);
     EXPECT_EQ(ClampExportWeight(-1), 0);
     EXPECT_EQ(ClampExportWeight(7), 2);
-    EXPECT_EQ(ExportOptionsBaseSize(1000), 15);      // 1000 x 16 / 1024
-    EXPECT_EQ(ManualCountExportBaseSize(1000), 97);  // 1000 x 100 / 1024
+    EXPECT_EQ(ExportOptionsBaseSize(1000), 15);     // 1000 x 16 / 1024
+    EXPECT_EQ(ManualCountExportBaseSize(1000), 97); // 1000 x 100 / 1024
     EXPECT_EQ(EffectiveFontSize(150, 15), 22);
 }
 

@@ -16,10 +16,14 @@ TEST(PreferencesPages, EditionsAndStartPages)
     EXPECT_STREQ(astro[6].pageClass, "CMarkerTxtPage");
     EXPECT_STREQ(astro[6].captionKey, "ids_video");
     EXPECT_STREQ(micro[5].pageClass, "CCapturePage");
-    EXPECT_STREQ(astro[size_t(PreferencesStartPage(PrefCmd::CameraPaneMisc, true))].pageClass, "CMiscPage");
-    EXPECT_STREQ(micro[size_t(PreferencesStartPage(PrefCmd::CameraPaneMisc, false))].pageClass, "CMiscPage");
-    EXPECT_STREQ(astro[size_t(PreferencesStartPage(PrefCmd::GridSettings, true))].pageClass, "CGridPage");
-    EXPECT_STREQ(micro[size_t(PreferencesStartPage(PrefCmd::GridSettings, false))].pageClass, "CGridPage");
+    EXPECT_STREQ(astro[size_t(PreferencesStartPage(PrefCmd::CameraPaneMisc, true))].pageClass,
+                 "CMiscPage");
+    EXPECT_STREQ(micro[size_t(PreferencesStartPage(PrefCmd::CameraPaneMisc, false))].pageClass,
+                 "CMiscPage");
+    EXPECT_STREQ(astro[size_t(PreferencesStartPage(PrefCmd::GridSettings, true))].pageClass,
+                 "CGridPage");
+    EXPECT_STREQ(micro[size_t(PreferencesStartPage(PrefCmd::GridSettings, false))].pageClass,
+                 "CGridPage");
     EXPECT_EQ(PreferencesStartPage(PrefCmd::Preferences, true), 0);
     EXPECT_EQ(NavigationWidthCaptionKeys(true).size(), 7u);
 }
@@ -45,7 +49,8 @@ TEST(PreferencesPages, BatchRecordValuesAreClampedUnsigned)
         int32_t number, interval;
         uint32_t expectNumber, expectInterval;
     };
-    const Case cases[] = {{1, 0, 2, 0}, {20000, 40000, 10000, 36000}, {-1, -1, 10000, 36000}, {500, 60, 500, 60}};
+    const Case cases[] = {
+        {1, 0, 2, 0}, {20000, 40000, 10000, 36000}, {-1, -1, 10000, 36000}, {500, 60, 500, 60}};
     for (const Case& c : cases) {
         profile.writeInt("BatchRecord", "Number", c.number);
         profile.writeInt("BatchRecord", "Inteval", c.interval);

@@ -70,7 +70,8 @@ TEST(ThemeColors, OfficeSchemesTakeTheirColoursAndFlatBarsButOnlyBlackIsBlack)
     EXPECT_EQ(t.headerHighlight, RGB(16, 16, 16));
     EXPECT_EQ(t.toolbarDisabled, 0u);
     // Dark means dark: the background is far darker than the text on it.
-    EXPECT_LT(ToQColor(GetThemeBkColor()).lightness() + 100, ToQColor(GetThemeTextColor()).lightness());
+    EXPECT_LT(ToQColor(GetThemeBkColor()).lightness() + 100,
+              ToQColor(GetThemeTextColor()).lightness());
     SetActiveUiStyle(0);
 }
 
@@ -93,7 +94,8 @@ TEST(ThemePalette, PaletteAndStyleSheetCarryTheTable)
     EXPECT_EQ(p.color(QPalette::Disabled, QPalette::WindowText), ToQColor(t.grayText));
     const QString css = ThemeStyleSheet(t);
     // Flat bars are one colour, not a gradient.
-    EXPECT_TRUE(css.contains(QStringLiteral("QToolBar { background: %1;").arg(CssColor(t.barLight))));
+    EXPECT_TRUE(
+        css.contains(QStringLiteral("QToolBar { background: %1;").arg(CssColor(t.barLight))));
     EXPECT_TRUE(css.contains(CssColor(RGB(120, 120, 120))));
     EXPECT_TRUE(ThemeStyleSheet(ThemeColorsFor(0)).contains(QStringLiteral("qlineargradient")));
 }

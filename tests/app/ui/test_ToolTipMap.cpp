@@ -7,11 +7,13 @@
 
 TEST(ToolTipMap, FirstRegistrationDecidesAndMissingTextsAreSkipped)
 {
-    const auto lang = UseTestLanguage("en", {{"en", {{"ids_open", "Open an image"},
-                                                     {"ids_other", "Another text"},
-                                                     {"ids_empty", ""}}}});
+    const auto lang = UseTestLanguage(
+        "en",
+        {{"en",
+          {{"ids_open", "Open an image"}, {"ids_other", "Another text"}, {"ids_empty", ""}}}});
     ClearToolTipsForTest();
-    const ToolTipEntry first[] = {{100, "ids_open"}, {101, "ids_missing"}, {102, "ids_empty"}, {0, nullptr}};
+    const ToolTipEntry first[] = {
+        {100, "ids_open"}, {101, "ids_missing"}, {102, "ids_empty"}, {0, nullptr}};
     const ToolTipEntry second[] = {{100, "ids_other"}, {101, "ids_other"}, {0, nullptr}};
     RegisterToolTips(first);
     RegisterToolTips(second);
@@ -33,7 +35,7 @@ TEST(ToolTipMap, ButtonTextRule)
     const Case cases[] = {
         {500, "Save &As...\tCtrl+Shift+S", false, "Save As"},
         {501, "&Zoom", false, "Zoom"},
-        {502, "", false, nullptr},         // no text: the toolkit's own
+        {502, "", false, nullptr},           // no text: the toolkit's own
         {503, "Save &As...", true, nullptr}, // menu mode: the toolkit's own
         {0, "Pl&ay...", false, "Play"},
     };

@@ -26,8 +26,13 @@ TEST(TreeOptionsText, ValueForms)
         const char* text;
         int32_t value;
     };
-    const Case ints[] = {{"42", 42},   {"  -7x", -7}, {"+3", 3},   {"", 0},
-                         {"abc", 0},   {"9999999999", INT32_MAX}, {"-9999999999", INT32_MIN}};
+    const Case ints[] = {{"42", 42},
+                         {"  -7x", -7},
+                         {"+3", 3},
+                         {"", 0},
+                         {"abc", 0},
+                         {"9999999999", INT32_MAX},
+                         {"-9999999999", INT32_MIN}};
     for (const Case& c : ints)
         EXPECT_EQ(TreeParseInt(c.text), c.value) << c.text;
 }
