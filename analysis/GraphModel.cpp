@@ -19,6 +19,19 @@ int ChooseGraphTickStep(int length, int range, int verticalDpi)
     static constexpr Step table[] = {{1, 10000}, {2, 5000},  {5, 2000},  {10, 1000},
                                      {20, 500},  {50, 200},  {100, 100}, {200, 50},
                                      {500, 20},  {1000, 10}, {2000, 5},  {5000, 2}};
+    if (c <= 1) {
+        // Beyond the table: long profiles (up to half a million samples) would get a label
+        // every few pixels. Steps of 1, 2, 5 x 10^k from 10000 up keep them 50 pixels apart.
+        const int64_t dpi = verticalDpi > 0 ? verticalDpi : 96;
+        int64_t decade = 10000, step = decade;
+        for (int i = 0; step * length * 96 < 50 * int64_t(range) * dpi && step < INT_MAX / 10;) {
+            i = (i + 1) % 3;
+            if (i == 0)
+                decade *= 10;
+            step = decade * (i == 0 ? 1 : i == 1 ? 2 : 5);
+        }
+        return int(step);
+    }
     for (const Step& s : table) {
         if (c <= s.upTo)
             return s.step;

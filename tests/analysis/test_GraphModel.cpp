@@ -22,6 +22,11 @@ TEST(GraphModel, TickStepFromPixelsPerHundredUnits)
         EXPECT_EQ(ChooseGraphTickStep(c.length, c.range, 96), c.step) << c.length << "/" << c.range;
     // At 192 DPI a pixel counts half.
     EXPECT_EQ(ChooseGraphTickStep(400, 400, 192), 200);
+    // Beyond the table the steps go on so that labels stay 50 pixels apart.
+    EXPECT_EQ(ChooseGraphTickStep(150, 10000, 96), 10000);   // 150 pixels a step
+    EXPECT_EQ(ChooseGraphTickStep(650, 524288, 96), 50000);  // 62 pixels a step
+    EXPECT_EQ(ChooseGraphTickStep(100, 524288, 96), 500000); // 95 pixels a step
+    EXPECT_EQ(ChooseGraphTickStep(650, 524288, 192), 100000);
 }
 
 TEST(GraphModel, ZoomInAndOutOnX)

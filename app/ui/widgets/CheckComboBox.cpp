@@ -5,6 +5,7 @@
 #include "app/ui/ScreenDpi.h"
 #include "app/ui/ThemeColors.h"
 #include "app/ui/widgets/DialogLayout.h"
+#include "app/ui/widgets/ThemedControls.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
@@ -39,12 +40,7 @@ public:
         const bool selected = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
         const QPalette& pal = option.palette;
         p->fillRect(item, pal.color(QPalette::Base));
-        QStyleOptionButton box;
-        box.rect = glyph;
-        box.palette = pal;
-        box.state = QStyle::State_Enabled |
-                    (index.data(CheckRole).toInt() != 0 ? QStyle::State_On : QStyle::State_Off);
-        m_combo->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, m_combo);
+        DrawCheckGlyph(*p, glyph, false, index.data(CheckRole).toInt() != 0, true, m_combo);
         p->fillRect(text, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
         p->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
         p->setFont(option.font);

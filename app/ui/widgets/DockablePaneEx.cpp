@@ -40,7 +40,7 @@ void CDockablePaneEx::LocalizeCaptionButtons()
     if (auto* close = findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton")))
         close->setToolTip(i18n_string(QStringLiteral("ids_close")));
     if (auto* pin = findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_floatbutton")))
-        pin->setToolTip(i18n_string(QStringLiteral("ids_panefloating")));
+        pin->setToolTip(i18n_string(QStringLiteral("ids_panefloating")).remove(QLatin1Char('&')));
 }
 
 QMenu* CDockablePaneEx::CreatePaneMenu(QWidget* parent)

@@ -63,8 +63,10 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, PreferencesContext context
     auto* body = new QHBoxLayout;
     m_list = new QListWidget(this);
     m_stack = new QStackedWidget(this);
+    const int rowHeight = QFontMetrics(m_list->font()).height() + 12;
     for (const PreferencesPageSlot& s : m_slots) {
-        m_list->addItem(i18n_string(QString::fromLatin1(s.captionKey)));
+        auto* item = new QListWidgetItem(i18n_string(QString::fromLatin1(s.captionKey)), m_list);
+        item->setSizeHint(QSize(0, rowHeight));
         m_stack->addWidget(new QWidget(m_stack)); // stands in until the page is made
     }
     // Width: the widest of the edition's seven reference captions.
@@ -97,6 +99,8 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, PreferencesContext context
     connect(m_list, &QListWidget::currentRowChanged, this,
             [this](int row) { setCurrentPage(row); });
 
+    // Room for the largest of the program's pages.
+    resize(std::max(width(), ScaleDpiX(640)), std::max(height(), ScaleDpiY(440)));
     if (!m_slots.empty())
         setCurrentPage(start);
 }

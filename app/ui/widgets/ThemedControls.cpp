@@ -44,6 +44,54 @@ ThemedControlKind ClassifyChildControl(const QWidget* control)
     return ThemedControlKind::None;
 }
 
+void DrawCheckGlyph(QPainter& painter, const QRect& rect, bool radio, bool checked, bool enabled,
+                    const QWidget* widget)
+{
+    if (!IsBlackStyleActive()) {
+        QStyleOptionButton box;
+        if (widget)
+            box.initFrom(widget);
+        box.rect = rect;
+        box.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_HasFocus);
+        box.state |= checked ? QStyle::State_On : QStyle::State_Off;
+        box.state.setFlag(QStyle::State_Enabled, enabled);
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox,
+                             &box, &painter, widget);
+        return;
+    }
+    const ThemeColorTable& t = ActiveThemeColors();
+    const QColor frame = ToQColor(enabled ? t.grayText : t.border);
+    const QColor mark = ToQColor(enabled ? GetThemeTextColor() : t.grayText);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(frame, 1));
+    painter.setBrush(ToQColor(t.window));
+    if (radio) {
+        painter.drawEllipse(r);
+        if (checked) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(mark);
+            painter.drawEllipse(r.center(), r.width() / 4.5, r.height() / 4.5);
+        }
+    } else {
+        painter.drawRoundedRect(r, 1.5, 1.5);
+        if (checked) {
+            QPen pen(mark, std::max(1.5, r.width() / 7.0));
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            const QPolygonF tick({QPointF(r.left() + r.width() * 0.22, r.top() + r.height() * 0.52),
+                                  QPointF(r.left() + r.width() * 0.42, r.top() + r.height() * 0.72),
+                                  QPointF(r.left() + r.width() * 0.78, r.top() + r.height() * 0.28)});
+            painter.drawPolyline(tick);
+        }
+    }
+    painter.restore();
+}
+
 void DrawThemedText(QPainter& painter, const QRect& rect, int flags, const QString& text,
                     bool enabled)
 {
@@ -133,15 +181,9 @@ bool CVisualManagerCheckBoxButton::Paint()
     const QRect client = button->rect();
     p.fillRect(client, ToQColor(GetThemeBkColor()));
     const QRect glyph = ThemedGlyphRect(client, GlyphSize());
-    QStyleOptionButton opt;
-    opt.initFrom(button);
-    opt.rect = QRect(glyph.left(), client.top() + (client.height() - GlyphSize().height()) / 2,
-                     glyph.width(), GlyphSize().height());
-    opt.state &=
-        ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On | QStyle::State_Off);
-    opt.state |= button->isChecked() ? QStyle::State_On : QStyle::State_Off;
-    button->style()->drawPrimitive(
-        m_radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &opt, &p, button);
+    const QRect box(glyph.left(), client.top() + (client.height() - GlyphSize().height()) / 2,
+                    glyph.width(), GlyphSize().height());
+    DrawCheckGlyph(p, box, m_radio, button->isChecked(), button->isEnabled(), button);
     p.setFont(ControlFont(button));
     const QRect textRect = ThemedButtonTextRect(client, glyph);
     const QString text =
@@ -196,8 +238,12 @@ void CMFCButtonWrapper::Recolor()
         return;
     QPalette p = QApplication::palette(button);
     if (IsOffice2007ManagerActive()) {
-        p.setColor(QPalette::Button, ToQColor(GetThemeBkColor()));
-        p.setColor(QPalette::ButtonText, ToQColor(GetThemeTextColor()));
+        // A disabled button keeps the greyed text of the palette.
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(g, QPalette::Button, ToQColor(GetThemeBkColor()));
+            p.setColor(g, QPalette::ButtonText, ToQColor(GetThemeTextColor()));
+        }
+        p.setColor(QPalette::Disabled, QPalette::Button, ToQColor(GetThemeBkColor()));
     }
     button->setPalette(p);
 }

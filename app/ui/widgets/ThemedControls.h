@@ -105,6 +105,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// A check-box or radio glyph in rect. In the black style it is drawn here, a frame in the grey of
+// disabled text around the window colour with the mark in the theme text colour (the widget
+// style's own glyph vanishes on dark backgrounds); otherwise the widget style draws it.
+class QStyle;
+void DrawCheckGlyph(QPainter& painter, const QRect& rect, bool radio, bool checked, bool enabled,
+                    const QWidget* widget);
+
 // Draws text as a disabled owner-drawn control does: the button-highlight colour one pixel
 // down and right, then the grey-text colour in place.
 class QPainter;

@@ -5,6 +5,7 @@
 #include "app/ui/ScreenDpi.h"
 #include "app/ui/ThemeColors.h"
 #include "app/ui/widgets/DialogLayout.h"
+#include "app/ui/widgets/ThemedControls.h"
 #include "app/ui/widgets/TreeOptionsEditors.h"
 
 #include <QApplication>
@@ -86,18 +87,10 @@ public:
                 span.setWidth(glyph.width());
             p->fillRect(span, data->semiChecked && !radio ? opt.palette.color(QPalette::Button)
                                                           : opt.palette.color(QPalette::Base));
-            QStyleOptionButton box;
-            box.rect = QRect(span.left() + (span.width() - glyph.width()) / 2,
-                             span.top() + (span.height() - glyph.height()) / 2, glyph.width(),
-                             glyph.height());
-            box.palette = opt.palette;
-            box.state = (data->checked ? QStyle::State_On : QStyle::State_Off) |
-                        (data->enabled ? QStyle::State_Enabled : QStyle::State_None);
-            if (!(radio ? m_tree->m_flatRadioButtons : m_tree->m_flatCheckBoxes))
-                box.state |= QStyle::State_Raised;
-            m_tree->style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton
-                                                 : QStyle::PE_IndicatorCheckBox,
-                                           &box, p, m_tree);
+            const QRect box(span.left() + (span.width() - glyph.width()) / 2,
+                            span.top() + (span.height() - glyph.height()) / 2, glyph.width(),
+                            glyph.height());
+            DrawCheckGlyph(*p, box, radio, data->checked, data->enabled, m_tree);
         } else if (data->kind == TOK_COLOUR && data->showColourSwatch) {
             p->fillRect(span, ToQColor(data->colour));
         }
@@ -159,8 +152,11 @@ QTreeWidgetItem* CTreeOptionsCtrl::InsertGroupItem(const QString& text, int imag
                                                    QTreeWidgetItem* parent)
 {
     QTreeWidgetItem* item = insertItem(text, parent);
+    // Every item has an image area (glyphs and colour swatches are painted over it).
     if (image >= 0 && size_t(image) < m_images.size())
         item->setIcon(0, m_images[size_t(image)]);
+    else
+        item->setIcon(0, BlankIcon(iconSize().width()));
     ItemData(item)->kind = TOK_NORMAL;
     return item;
 }
