@@ -11,6 +11,52 @@
 #include <algorithm>
 #include <cstring>
 
+void ColumnsToLines(const std::vector<GraphColumn>& columns, std::vector<QLine>& out)
+{
+    out.clear();
+    if (columns.empty())
+        return;
+    QPoint last(columns.front().x, columns.front().yFirst);
+    out.emplace_back(last, last); // a lone sample still shows as a point
+    for (const GraphColumn& c : columns) {
+        const QPoint first(c.x, c.yFirst);
+        if (first != last)
+            out.emplace_back(last, first);
+        if (c.yMin != c.yMax)
+            out.emplace_back(c.x, c.yMin, c.x, c.yMax);
+        last = QPoint(c.x, c.yLast);
+    }
+}
+
+void ColumnsToPolyline(const std::vector<GraphColumn>& columns, QPolygon& out)
+{
+    out.resize(0);
+    for (const GraphColumn& c : columns) {
+        for (int y : {c.yFirst, c.yMin, c.yMax, c.yLast}) {
+            const QPoint point(c.x, y);
+            if (out.isEmpty() || out.constLast() != point)
+                out.append(point);
+        }
+    }
+}
+
+void DrawColumns(QPainter& painter, const std::vector<GraphColumn>& columns, const GraphView& view,
+                 const GraphRect& plot, std::vector<QLine>& lines, QPolygon& line)
+{
+    if (columns.empty())
+        return;
+    if (int64_t(view.x1 - view.x0) <= int64_t(2) * plot.width()) {
+        ColumnsToPolyline(columns, line);
+        if (line.size() == 1)
+            painter.drawPoint(line.front());
+        else
+            painter.drawPolyline(line);
+        return;
+    }
+    ColumnsToLines(columns, lines);
+    painter.drawLines(lines.data(), int(lines.size()));
+}
+
 CGraphModel::CGraphModel(bool showStats)
     : m_pyramids{MinMaxPyramid(MaxSamples), MinMaxPyramid(MaxSamples), MinMaxPyramid(MaxSamples),
                  MinMaxPyramid(MaxSamples)},
@@ -20,6 +66,8 @@ CGraphModel::CGraphModel(bool showStats)
     for (auto& s : m_samples)
         s.assign(MaxSamples, 0);
     m_columns.reserve(8192);
+    m_lines.reserve(2 * 8192);
+    m_line.reserve(4 * 8192);
     SetFont(QFont(), 96, 96);
 }
 
@@ -176,16 +224,7 @@ QString CGraphModel::StatisticsText() const
 void CGraphModel::drawCurve(QPainter& p, Curve c) const
 {
     DecimateCurve(m_samples[c].data(), m_pyramids[c], m_view, m_plot, m_columns);
-    if (m_columns.empty())
-        return;
-    int lastX = m_columns.front().x, lastY = m_columns.front().yFirst;
-    for (const GraphColumn& col : m_columns) {
-        p.drawLine(lastX, lastY, col.x, col.yFirst);
-        if (col.yMin != col.yMax)
-            p.drawLine(col.x, col.yMin, col.x, col.yMax);
-        lastX = col.x;
-        lastY = col.yLast;
-    }
+    DrawColumns(p, m_columns, m_view, m_plot, m_lines, m_line);
 }
 
 void CGraphModel::Draw(QPainter& p, const GraphRect& rc) const

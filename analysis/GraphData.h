@@ -8,12 +8,25 @@
 
 #include <QFont>
 #include <QImage>
+#include <QLine>
+#include <QPolygon>
 #include <QString>
 
 #include <array>
 #include <vector>
 
 class QPainter;
+
+// The strokes of a curve's columns, drawn in one call: from each column's last sample to the
+// next one's first, and a vertical stroke over a column's extremes where it has more than one
+// level; they cover the pixels the samples' own segments would.
+void ColumnsToLines(const std::vector<GraphColumn>& columns, std::vector<QLine>& out);
+// The same as one polyline (first, extremes, last of each column, repeats left out): cheaper
+// to draw when columns hold about one sample each.
+void ColumnsToPolyline(const std::vector<GraphColumn>& columns, QPolygon& out);
+// Draws a reduced curve the cheaper of the two ways for its density.
+void DrawColumns(QPainter& painter, const std::vector<GraphColumn>& columns, const GraphView& view,
+                 const GraphRect& plot, std::vector<QLine>& lines, QPolygon& line);
 
 // One profile sample: 16-bit red, green and blue.
 struct COLORREF16 {
@@ -85,6 +98,8 @@ private:
     std::array<std::vector<int32_t>, 4> m_samples;
     std::array<MinMaxPyramid, 4> m_pyramids;
     mutable std::vector<GraphColumn> m_columns; // reused by every paint
+    mutable std::vector<QLine> m_lines;
+    mutable QPolygon m_line;
     int m_count = 0;
     int m_levelMin = 0;
     int m_levelMax = 255;

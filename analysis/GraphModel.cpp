@@ -338,6 +338,24 @@ void DecimateCurve(const int32_t* values, const MinMaxPyramid& pyramid, const Gr
     const int width = plot.width();
     if (span <= 0 || v.y1 == v.y0 || width <= 0 || v.x0 < 0)
         return;
+    // About a sample a column: one pass over them costs less than the pyramid's lookups.
+    if (int64_t(span) <= int64_t(2) * width) {
+        for (int i = v.x0; i < v.x1; ++i) {
+            const int x = GraphSampleX(i, v, plot);
+            const int y = GraphLevelY(values[i], v, plot);
+            if (out.empty() || out.back().x != x) {
+                if (!out.empty() && out.back().x > plot.right)
+                    break;
+                out.push_back({x, y, y, y, y});
+            } else {
+                GraphColumn& c = out.back();
+                c.yLast = y;
+                c.yMin = std::min(c.yMin, y);
+                c.yMax = std::max(c.yMax, y);
+            }
+        }
+        return;
+    }
     int i = v.x0;
     while (i < v.x1) {
         const int x = GraphSampleX(i, v, plot);

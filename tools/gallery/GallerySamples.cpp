@@ -21,7 +21,8 @@ SampleProfile MakeSampleProfile(int count)
         const double t = double(i) / count;
         noise = noise * 1103515245u + 12345u;
         const int jitter = int((noise >> 16) % 9) - 4;
-        const double cell = std::exp(-std::pow((t - 0.35) * 14, 2)) + 0.7 * std::exp(-std::pow((t - 0.7) * 20, 2));
+        const double cell =
+            std::exp(-std::pow((t - 0.35) * 14, 2)) + 0.7 * std::exp(-std::pow((t - 0.7) * 20, 2));
         const int r = std::clamp(int(200 - 120 * cell + 15 * std::sin(t * 40)) + jitter, 0, 255);
         const int g = std::clamp(int(180 - 150 * cell + 10 * std::sin(t * 53)) + jitter, 0, 255);
         const int b = std::clamp(int(90 + 110 * cell) + jitter, 0, 255);
@@ -52,7 +53,8 @@ std::vector<float> MakeSampleHistogram(int bitDepth)
 void FillSampleTree(CTreeOptionsCtrl* tree)
 {
     const QStyle* style = tree->style();
-    tree->SetImageList({style->standardIcon(QStyle::SP_ComputerIcon), style->standardIcon(QStyle::SP_DirIcon),
+    tree->SetImageList({style->standardIcon(QStyle::SP_ComputerIcon),
+                        style->standardIcon(QStyle::SP_DirIcon),
                         style->standardIcon(QStyle::SP_FileDialogDetailedView)});
     QTreeWidgetItem* general = tree->InsertGroupItem("General", 0, nullptr);
     tree->InsertCheckBox("Show the camera pane at start", general, true);

@@ -75,10 +75,12 @@ public:
         colourForm->addRow(rgb);
         colourForm->addRow(new QRadioButton(QStringLiteral("Monochrome"), colour));
         auto* format = new CVisualManagerComboBox(colour);
-        format->addItems({QStringLiteral("RGB24"), QStringLiteral("RGB48"), QStringLiteral("RAW16")});
+        format->addItems(
+            {QStringLiteral("RGB24"), QStringLiteral("RGB48"), QStringLiteral("RAW16")});
         colourForm->addRow(QStringLiteral("Format:"), format);
         auto* channels = new CCheckComboBox(colour);
-        channels->addItems({QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue")});
+        channels->addItems(
+            {QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue")});
         for (int i = 0; i < 3; ++i)
             channels->SetCheck(i, i != 1);
         colourForm->addRow(QStringLiteral("Channels:"), channels);
@@ -103,8 +105,11 @@ GalleryWindow::GalleryWindow()
     resize(ScaleDpiX(1000), ScaleDpiY(680));
 
     auto* bar = new CMFCToolBarEx(QStringLiteral("Pane toolbar"), this);
-    static const ToolTipEntry tips[] = {{30913, "ids_backward"}, {30912, "ids_forward"},
-                                        {30247, "ids_urtoolbarcopy"}, {30246, "ids_remove"}, {0, nullptr}};
+    static const ToolTipEntry tips[] = {{30913, "ids_backward"},
+                                        {30912, "ids_forward"},
+                                        {30247, "ids_urtoolbarcopy"},
+                                        {30246, "ids_remove"},
+                                        {0, nullptr}};
     bar->LoadToolBarWithTips(288, true, tips, [this](uint32_t id) {
         auto* a = new QAction(this);
         a->setData(id);
@@ -207,8 +212,8 @@ QWidget* GalleryWindow::makeGraphsPage()
     auto* layout = new QGridLayout(page);
     auto* graph = new CGraphImpl(true, page);
     static const SampleProfile profile = MakeSampleProfile(CGraphModel::MaxSamples);
-    graph->SetData(profile.red.data(), profile.green.data(), profile.blue.data(), profile.luma.data(),
-                   int(profile.luma.size()), 255);
+    graph->SetData(profile.red.data(), profile.green.data(), profile.blue.data(),
+                   profile.luma.data(), int(profile.luma.size()), 255);
     layout->addWidget(graph, 0, 0, 1, 3);
     auto* zoomIn = new QPushButton(QStringLiteral("Zoom in X"), page);
     auto* zoomOut = new QPushButton(QStringLiteral("Zoom out X"), page);
@@ -260,17 +265,22 @@ void GalleryWindow::makeDialogs()
              static int views[4];
              std::vector<CompareCandidate> c;
              for (int i = 0; i < 4; ++i)
-                 c.push_back({&views[i], QStringLiteral("/data/stack/slice_%1.tif").arg(i + 1), false});
+                 c.push_back(
+                     {&views[i], QStringLiteral("/data/stack/slice_%1.tif").arg(i + 1), false});
              return std::make_unique<CCompareDlg>(c, QStringLiteral("slice_0.tif"), p);
          }},
         {QStringLiteral("exportoptions"),
          [](QWidget* p) { return std::make_unique<CExportOptionsDlg>(1024, nullptr, p); }},
         {QStringLiteral("name"),
-         [](QWidget* p) { return std::make_unique<CNameDlg>(QStringLiteral("New Preset"), QStringLiteral("Fluorescence"), true, p); }},
+         [](QWidget* p) {
+             return std::make_unique<CNameDlg>(QStringLiteral("New Preset"),
+                                               QStringLiteral("Fluorescence"), true, p);
+         }},
         {QStringLiteral("preferences"),
          [](QWidget* p) {
              PreferencesContext context;
-             return std::make_unique<CPreferencesSheet>(p, context, PreferencesStartPage(PrefCmd::CameraPaneMisc, false));
+             return std::make_unique<CPreferencesSheet>(
+                 p, context, PreferencesStartPage(PrefCmd::CameraPaneMisc, false));
          }},
         {QStringLiteral("progress"),
          [](QWidget* p) {
@@ -301,13 +311,16 @@ QWidget* GalleryWindow::makeDialogsPage()
     connect(progress, &QPushButton::clicked, this, [this] {
         struct Work : ProcessContextBase {};
         usys_ref<Work> context(new Work);
-        RunWorkerWithProgress(context.get(), [c = context.get()] {
-            for (int p = 0; p <= 100 && !c->cancel.load(); p += 2) {
-                PostProgress(*c, uint32_t(p));
-                QThread::msleep(40);
-            }
-            PostProgress(*c, 101);
-        }, QStringLiteral("The worker could not be started."), this);
+        RunWorkerWithProgress(
+            context.get(),
+            [c = context.get()] {
+                for (int p = 0; p <= 100 && !c->cancel.load(); p += 2) {
+                    PostProgress(*c, uint32_t(p));
+                    QThread::msleep(40);
+                }
+                PostProgress(*c, 101);
+            },
+            QStringLiteral("The worker could not be started."), this);
     });
     layout->addWidget(progress);
     layout->addStretch(1);

@@ -42,7 +42,8 @@ int Screenshots(const QString& folder)
         window.show();
         for (int tab = 0; tab < window.tabs()->count(); ++tab) {
             window.tabs()->setCurrentIndex(tab);
-            ok &= Save(&window, dir, prefix + window.tabs()->tabText(tab).toLower().replace(' ', '-'));
+            ok &= Save(&window, dir,
+                       prefix + window.tabs()->tabText(tab).toLower().replace(' ', '-'));
         }
         window.tabs()->setCurrentIndex(0);
         if (QWidget* popup = window.OpenSamplePopup()) {

@@ -83,9 +83,10 @@ void DrawCheckGlyph(QPainter& painter, const QRect& rect, bool radio, bool check
             pen.setJoinStyle(Qt::RoundJoin);
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
-            const QPolygonF tick({QPointF(r.left() + r.width() * 0.22, r.top() + r.height() * 0.52),
-                                  QPointF(r.left() + r.width() * 0.42, r.top() + r.height() * 0.72),
-                                  QPointF(r.left() + r.width() * 0.78, r.top() + r.height() * 0.28)});
+            const QPolygonF tick(
+                {QPointF(r.left() + r.width() * 0.22, r.top() + r.height() * 0.52),
+                 QPointF(r.left() + r.width() * 0.42, r.top() + r.height() * 0.72),
+                 QPointF(r.left() + r.width() * 0.78, r.top() + r.height() * 0.28)});
             painter.drawPolyline(tick);
         }
     }
