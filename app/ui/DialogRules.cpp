@@ -107,6 +107,35 @@ int CompareListHeight(int entries, int height)
     return std::min(height * 13 / 10, entries * height / 12);
 }
 
+std::vector<int> CompareCandidateIds(const CompareView& current, const CompareView* liveView,
+                                     bool compareHasLivePane, int liveWidth, int liveHeight,
+                                     const std::vector<CompareView>& imageViews)
+{
+    std::vector<int> ids;
+    if (!current.holdsImage)
+        return ids;
+    // The size to match: the live image's for a live or playback view.
+    const int width = current.live ? liveWidth : current.width;
+    const int height = current.live ? liveHeight : current.height;
+    if (liveView && !compareHasLivePane && (liveView->live || liveView->holdsImage) &&
+        liveView->id != current.id && width == liveWidth && height == liveHeight)
+        ids.push_back(liveView->id);
+    for (const CompareView& v : imageViews) {
+        if (v.id == current.id || !v.holdsImage || (liveView && v.id == liveView->id))
+            continue;
+        if (v.width == width && v.height == height)
+            ids.push_back(v.id);
+    }
+    return ids;
+}
+
+bool CompareCommandEnabled(const CompareView& current, bool compareHasLivePane, size_t candidates)
+{
+    if (current.live && compareHasLivePane)
+        return false;
+    return candidates > 0;
+}
+
 QString CompareTipText(const QString& format, const QString& fileName)
 {
     return FormatWithString(format, fileName);

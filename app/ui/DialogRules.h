@@ -63,6 +63,24 @@ bool WaitEnds(uint32_t waitMs, uint32_t elapsedMs);
 bool CompareOkEnabled(int checkedCount);
 // The list's height for the number of entries: more than 12 make it taller, at most 13/10.
 int CompareListHeight(int entries, int height);
+// One image window as the Compare command sees it.
+struct CompareView {
+    int id = 0;
+    bool holdsImage = false; // a still image, or a live or playback frame
+    bool live = false;       // a live or playback view
+    int width = 0;
+    int height = 0;
+};
+// The Compare command's candidates for the current view (ids in list order): the live
+// window's view first, when there is one and the compare window has no live pane and the
+// current size equals the live image size; then every other image view of the same size.
+std::vector<int> CompareCandidateIds(const CompareView& current, const CompareView* liveView,
+                                     bool compareHasLivePane, int liveWidth, int liveHeight,
+                                     const std::vector<CompareView>& imageViews);
+// The command is disabled for a live view while the compare window has a live pane; otherwise
+// it is enabled exactly when there is a candidate.
+bool CompareCommandEnabled(const CompareView& current, bool compareHasLivePane, size_t candidates);
+
 // "ids_cmptip" used as a format with the current image's file name.
 QString CompareTipText(const QString& format, const QString& fileName);
 

@@ -218,3 +218,15 @@ COLORREF StatusBarProgressColor()
 {
     return Active().colors.statusProgress;
 }
+
+COLORREF GetPropertyGridGroupColor(bool gridInDockingPane)
+{
+    if (IsBlackStyleActive() && gridInDockingPane)
+        return GetThemeBkColor();
+    return Active().colors.face;
+}
+
+COLORREF GetPropertyGridGroupTextColor()
+{
+    return IsBlackStyleActive() ? GetThemeTextColor() : Active().colors.faceText;
+}

@@ -67,3 +67,8 @@ bool ActiveManagerDrawsWithThemes();
 
 // The colour of the status-bar progress bar; in the black style RGB(120, 120, 120).
 COLORREF StatusBarProgressColor();
+
+// Group rows of a property grid: in the black style the theme background when the grid sits
+// in a docking pane, and the theme text; otherwise the style's face and face text.
+COLORREF GetPropertyGridGroupColor(bool gridInDockingPane);
+COLORREF GetPropertyGridGroupTextColor();

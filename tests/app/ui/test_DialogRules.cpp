@@ -91,6 +91,30 @@ TEST(CompareDialog, TwoOrFourImagesAndATallerListForManyEntries)
     EXPECT_EQ(CompareTipText("Compare %s with:", "a.tif"), "Compare a.tif with:");
 }
 
+TEST(CompareCommand, CandidatesHaveTheCurrentSize)
+{
+    const CompareView current{1, true, false, 640, 480};
+    const CompareView live{9, true, true, 0, 0};
+    const std::vector<CompareView> images = {{1, true, false, 640, 480}, // the current view itself
+                                             {2, true, false, 640, 480},
+                                             {3, true, false, 800, 600},
+                                             {4, false, false, 640, 480},
+                                             {5, true, false, 640, 480}};
+    EXPECT_EQ(CompareCandidateIds(current, &live, false, 640, 480, images),
+              (std::vector<int>{9, 2, 5}));
+    EXPECT_EQ(CompareCandidateIds(current, &live, true, 640, 480, images),
+              (std::vector<int>{2, 5}));
+    EXPECT_EQ(CompareCandidateIds(current, &live, false, 800, 600, images),
+              (std::vector<int>{2, 5}));
+    EXPECT_TRUE(
+        CompareCandidateIds({1, false, false, 0, 0}, &live, false, 640, 480, images).empty());
+    // A live view compares at the live image's size.
+    EXPECT_EQ(CompareCandidateIds(live, &live, false, 800, 600, images), (std::vector<int>{3}));
+    EXPECT_FALSE(CompareCommandEnabled(live, true, 3));
+    EXPECT_TRUE(CompareCommandEnabled(current, true, 1));
+    EXPECT_FALSE(CompareCommandEnabled(current, false, 0));
+}
+
 TEST(ExportOptions, ProfileValuesAreClampedAndSizesUseIntegerArithmetic)
 {
     EXPECT_EQ(ClampExportZoom(10), 25);

@@ -69,6 +69,9 @@ TEST(ThemeColors, OfficeSchemesTakeTheirColoursAndFlatBarsButOnlyBlackIsBlack)
     EXPECT_EQ(t.headerFinish, GetThemeBkColor());
     EXPECT_EQ(t.headerHighlight, RGB(16, 16, 16));
     EXPECT_EQ(t.toolbarDisabled, 0u);
+    EXPECT_EQ(GetPropertyGridGroupColor(true), GetThemeBkColor());
+    EXPECT_EQ(GetPropertyGridGroupColor(false), t.face);
+    EXPECT_EQ(GetPropertyGridGroupTextColor(), GetThemeTextColor());
     // Dark means dark: the background is far darker than the text on it.
     EXPECT_LT(ToQColor(GetThemeBkColor()).lightness() + 100,
               ToQColor(GetThemeTextColor()).lightness());
