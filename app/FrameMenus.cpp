@@ -211,6 +211,7 @@ bool IsFrameCommandBuilt(uint32_t id)
     case Cmd::CloseAll:
     case Cmd::Close:
     case Cmd::CloseAllButThis:
+    case Cmd::ClearThumbnailCache:
         return true;
     default:
         return false;

@@ -46,6 +46,7 @@ inline constexpr uint32_t CloseAllButThis = 31097;
 inline constexpr uint32_t CloseTemporary = 30432;
 inline constexpr uint32_t ActivateVideo = 31477;
 inline constexpr uint32_t ExtraProgramFirst = 30700;
+inline constexpr uint32_t ClearThumbnailCache = 31258;
 } // namespace Cmd
 
 // Docking pane ids.

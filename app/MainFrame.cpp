@@ -227,6 +227,16 @@ void CMainFrame::buildMenus()
         });
     }
     connect(command(Cmd::AppExit), &QAction::triggered, this, &QWidget::close);
+
+    // Clear Cache has no menu entry: Ctrl+Shift+Alt+C reaches it wherever the focus is.
+    QAction* clearCache = action(Cmd::ClearThumbnailCache, QString());
+    clearCache->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_C));
+    clearCache->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(clearCache);
+    connect(clearCache, &QAction::triggered, this, [this] {
+        if (m_cfg.clearThumbnailCache)
+            m_cfg.clearThumbnailCache();
+    });
     connect(command(Cmd::CloseAll), &QAction::triggered, this,
             [this] { CloseImageFrames(nullptr); });
     const std::pair<uint32_t, int> toggles[] = {

@@ -42,6 +42,8 @@ struct MainFrameConfig {
     // Names of the capture devices now, for the camera pane's list.
     std::function<QStringList()> deviceNames;
     bool watchDevices = true; // udev notifications (tests drive the timers themselves)
+    // Clear Cache (31258): empties the thumbnail cache.
+    std::function<void()> clearThumbnailCache;
 };
 
 class CMainFrame : public QMainWindow, private TimerDriver {

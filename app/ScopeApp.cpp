@@ -1,6 +1,7 @@
 // Start-up and shut-down of the program, in the order the subsystems depend on each other.
 #include "app/ScopeApp.h"
 
+#include "app/AppServices.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "app/OemBuiltInKey.h"
@@ -9,6 +10,7 @@
 #include "app/SplashWnd.h"
 #include "app/TargetFile.h"
 #include "app/ui/ScreenDpi.h"
+#include "browser/ThumbnailCache.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/RegistryProfile.h"
@@ -20,8 +22,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTimer>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 Q_LOGGING_CATEGORY(lcApp, "orbelund.app")
 
@@ -58,6 +63,16 @@ void ShowWaitDialog(int32_t)
 {
     // The wait dialog joins with the common dialogs.
 }
+
+// The thumbnail cache lies in the folder of the OEM company in the user's cache directory.
+std::filesystem::path ThumbnailCacheFolderOf(const QString& company)
+{
+    // ThumbnailCacheFolder gives <cache>/<default company>/cache.
+    return ThumbnailCacheFolder().parent_path().parent_path() / company.toStdU16String() / "cache";
+}
+
+// The cache is purged one sub-folder at a time, every five minutes.
+constexpr int ThumbnailPurgeMs = 300000;
 
 } // namespace
 
@@ -115,6 +130,9 @@ StartResult CScopeApp::fatal(const QString& text)
 
 StartResult CScopeApp::InitInstance()
 {
+    // The purge of the thumbnail cache picks its sub-folder with the C runtime's generator.
+    std::srand(unsigned(std::time(nullptr)));
+
     // System switches and the OEM file decide everything else.
     m_paths = ProgramPathsFromArgv0(m_opt.argv0, m_opt.applicationDir);
     m_system = std::make_unique<SystemRegistry>();
@@ -197,6 +215,12 @@ StartResult CScopeApp::InitInstance()
     m_settings = ReadAppSettings(*m_profile, *m_system, inputs);
     ResetWorkspaceIfNeeded(*m_profile, i18n_current().key);
 
+    // The browse file-format table.
+    m_browseFormats = MakeBrowseFormatTable(*m_profile, astro);
+
+    // The image browser's model with its idle loader.
+    StartThumbnailService();
+
     // Observation targets of the astronomy edition.
     if (astro) {
         const QString tgt = GetUserDataPath(m_paths, m_identity.company, m_identity.product,
@@ -218,6 +242,10 @@ StartResult CScopeApp::InitInstance()
     config.refreshDeviceList = [this] { return RefreshDeviceList(); };
     config.deviceNames = [this] { return DeviceNames(); };
     config.watchDevices = m_opt.watchDevices;
+    config.clearThumbnailCache = [this] {
+        if (m_thumbnailsStarted)
+            ClearThumbnailCache(m_thumbnailCache);
+    };
     m_frame = new CMainFrame(std::move(config));
 
     // Capture library with the frame as its notification window.
@@ -277,7 +305,43 @@ StartResult CScopeApp::InitInstance()
 
     if (m_opt.arguments.size() == 1)
         OpenDocumentFile(m_opt.arguments.front());
+    m_running = true;
     return StartResult::Running;
+}
+
+void CScopeApp::StartThumbnailService()
+{
+    m_thumbnailCache = ThumbnailCacheFolderOf(m_identity.company);
+    ThumbnailServiceConfig config;
+    config.astronomyEdition = m_settings.astro;
+    config.largeBox = ScaleDpiY(96);
+    config.smallBox = ScaleDpiY(32);
+    config.cacheFolder = m_thumbnailCache;
+    config.extensionEnabled = [this](const std::u16string& ext) {
+        return IsBrowseFormatEnabled(m_browseFormats, QString::fromStdU16String(ext));
+    };
+    config.settings = ReadBrowseSettings(*m_profile);
+    m_thumbnailsStarted = m_thumbnails.InitThumbnailService(std::move(config));
+    if (!m_thumbnailsStarted) {
+        qCWarning(lcApp) << "the thumbnail cache folder cannot be made:"
+                         << QString::fromStdU16String(m_thumbnailCache.u16string());
+        return;
+    }
+    m_purgeTimer = std::make_unique<QTimer>();
+    m_purgeTimer->setInterval(ThumbnailPurgeMs);
+    QObject::connect(m_purgeTimer.get(), &QTimer::timeout,
+                     [this] { PurgeThumbnailCache(m_thumbnailCache, std::rand() & 0xFF); });
+    m_purgeTimer->start();
+}
+
+void CScopeApp::StopThumbnailService()
+{
+    m_purgeTimer.reset();
+    // The service hands back the browser's values as they are now (read at start-up, changed
+    // by the browser since); they are what the profile keeps.
+    const BrowseSettings browse = m_thumbnails.StopThumbnailService();
+    m_thumbnailsStarted = false;
+    WriteAppSettingsAtExit(*m_profile, m_settings, m_browseFormats, browse);
 }
 
 void CScopeApp::OpenDocumentFile(const QString& path)
@@ -317,9 +381,10 @@ QStringList CScopeApp::DeviceNames() const
 
 void CScopeApp::ExitInstance()
 {
-    if (m_profile) {
-        WriteAppSettingsAtExit(*m_profile, m_settings,
-                               MakeBrowseFormatTable(*m_profile, m_settings.astro), BrowseState{});
+    // Only a program that came up has values of its own to write back.
+    if (m_running) {
+        StopThumbnailService();
+        m_running = false;
     }
     if (m_captureStarted) {
         tesvik_fini();

@@ -8,13 +8,17 @@
 #include "app/ProgramPaths.h"
 #include "app/VarnestApi.h"
 
+#include "app/MainFrame.h"
+#include "browser/ThumbnailService.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 
-#include "app/MainFrame.h"
+class QTimer;
 class RegistryProfile;
 class RegistryStore;
 class SingleInstanceServer;
@@ -68,9 +72,14 @@ public:
     QString tempFolder() const { return m_tempFolder; }
     bool singleInstanceHeld() const { return m_instance != nullptr; }
     const QStringList& targetList() const { return m_targets; }
+    const BrowseFormatTable& browseFormats() const { return m_browseFormats; }
+    ThumbnailService& thumbnails() { return m_thumbnails; }
+    const std::filesystem::path& thumbnailCacheFolder() const { return m_thumbnailCache; }
 
 private:
     StartResult fatal(const QString& text);
+    void StartThumbnailService();
+    void StopThumbnailService();
     bool RefreshDeviceList();
     QStringList DeviceNames() const;
 
@@ -89,5 +98,11 @@ private:
     QString m_tempFolder;
     QStringList m_deviceIds;
     QStringList m_targets; // observation targets (astronomy edition)
+    BrowseFormatTable m_browseFormats;
+    ThumbnailService m_thumbnails;
+    std::filesystem::path m_thumbnailCache;
+    bool m_thumbnailsStarted = false;
+    std::unique_ptr<QTimer> m_purgeTimer;
     bool m_captureStarted = false;
+    bool m_running = false; // InitInstance brought the program up
 };

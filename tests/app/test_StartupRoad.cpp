@@ -3,6 +3,8 @@
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "platform/tesvik/Tesvik.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
 #include "tools/oemtool/OemCipher.h"
 
 #include "QtAppEnvironment.h"
@@ -13,9 +15,13 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QTemporaryDir>
+
+#include <array>
+#include <optional>
 
 #include <unistd.h>
 
@@ -83,6 +89,7 @@ public:
         qputenv("ORB_SYSTEM_SETTINGS", (root.path() + QStringLiteral("/system")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (root.path() + QStringLiteral("/cache")).toUtf8());
     }
 
     void addSystemValue(const QByteArray& line)
@@ -115,11 +122,27 @@ public:
     QByteArray systemText;
 };
 
-QByteArray UniqueProduct()
+QByteArray UniqueProductName()
 {
     static int n = 0;
-    return "app=\"Smoke" + QByteArray::number(getpid()) + "x" + QByteArray::number(++n) + "\"";
+    return "Smoke" + QByteArray::number(getpid()) + "x" + QByteArray::number(++n);
 }
+
+QByteArray UniqueProduct()
+{
+    return "app=\"" + UniqueProductName() + "\"";
+}
+
+// The profile of a product of the default company, as the program keeps it.
+struct Profile {
+    explicit Profile(const QString& product)
+        : store(QStringLiteral("Corvane"), product),
+          profile(store, RegistryProfile::profileKeyPath(QStringLiteral("Corvane"), product))
+    {
+    }
+    RegistryStore store;
+    RegistryProfile profile;
+};
 
 void Drain()
 {
@@ -287,4 +310,69 @@ TEST_F(StartupRoad, HiddenModeSkipsTheSingleInstance)
     EXPECT_TRUE(first.settings().hiddenMode);
     EXPECT_TRUE(first.mainFrame()->close());
     first.ExitInstance();
+}
+
+TEST_F(StartupRoad, BrowserValuesSurviveARun)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::array<int32_t, 3>> stored; // sortby, sortmode, bLargemode
+        std::array<int32_t, 3> afterExit;
+    };
+    const Case cases[] = {
+        {"values of an earlier run", std::array<int32_t, 3>{3, 1, 0}, {3, 1, 0}},
+        {"first run: the defaults", std::nullopt, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        Installation install;
+        const QByteArray product = UniqueProductName();
+        install.writeOem({}, "app=\"" + product +
+                                 "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        if (c.stored) {
+            Profile before(QString::fromLatin1(product));
+            before.profile.writeInt("browse", "sortby", (*c.stored)[0]);
+            before.profile.writeInt("browse", "sortmode", (*c.stored)[1]);
+            before.profile.writeInt("browse", "bLargemode", (*c.stored)[2]);
+        }
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running) << c.what;
+        EXPECT_EQ(app.thumbnails().Settings().largeIcons, c.afterExit[2]) << c.what;
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+
+        Profile after(QString::fromLatin1(product));
+        EXPECT_EQ(after.profile.getInt("browse", "sortby", -1), c.afterExit[0]) << c.what;
+        EXPECT_EQ(after.profile.getInt("browse", "sortmode", -1), c.afterExit[1]) << c.what;
+        EXPECT_EQ(after.profile.getInt("browse", "bLargemode", -1), c.afterExit[2]) << c.what;
+    }
+}
+
+TEST_F(StartupRoad, ClearCacheEmptiesEveryCacheFolder)
+{
+    Installation install;
+    install.writeOem({}, UniqueProduct() + " company=\"CacheCo\" pelmora=\"FakeSdkCameras\" "
+                                           "varnest=\"FakeVarnest\"");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    // The cache lies in the OEM company's folder of the user's cache directory.
+    const QString cache = install.root.path() + QStringLiteral("/cache/CacheCo/cache");
+    EXPECT_EQ(QString::fromStdU16String(app.thumbnailCacheFolder().u16string()), cache);
+    for (const char* file : {"00/0123456789abcdef0123456789abcd", "7f/x", "ff/y"}) {
+        const QString path = cache + QLatin1Char('/') + QLatin1String(file);
+        QDir().mkpath(QFileInfo(path).path());
+        Write(path, "thumbnail");
+    }
+    QDir().mkpath(cache + QStringLiteral("/ff/inner"));
+
+    app.mainFrame()->command(Cmd::ClearThumbnailCache)->trigger();
+    for (const char* folder : {"00", "7f", "ff"}) {
+        const QDir dir(cache + QLatin1Char('/') + QLatin1String(folder));
+        EXPECT_TRUE(dir.exists()) << folder;
+        EXPECT_TRUE(dir.entryList(QDir::Files | QDir::Hidden).isEmpty()) << folder;
+    }
+    EXPECT_TRUE(QDir(cache + QStringLiteral("/ff/inner")).exists());
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
 }
