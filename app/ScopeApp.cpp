@@ -11,7 +11,9 @@
 #include "app/TargetFile.h"
 #include "app/ui/ScreenDpi.h"
 #include "browser/ThumbnailCache.h"
+#include "browser/files/MetadataList.h"
 #include "platform/i18n/I18n.h"
+#include "platform/imgora/ImgoraFormats.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -92,6 +94,22 @@ AppIdentity MakeAppIdentity(const OemConfig& oem)
                             ? oem.varnestLibrary
                             : OemLibraryFileName(QStringLiteral("varnest"));
     return id;
+}
+
+bool IsCommandLineDocument(const QString& path, bool astronomy)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString ext = name.mid(dot + 1).toLower();
+    // The edition's own formats decide first: ".tft" files belong to the microscope edition
+    // even though the image-file library lists the format.
+    if (ext == QLatin1String("tft"))
+        return !astronomy;
+    if (ext == QLatin1String("ser") || ext == QLatin1String("fit") || ext == QLatin1String("fits"))
+        return astronomy || ImageFileLibraryKnows(ext);
+    return ImageFileLibraryKnows(ext);
 }
 
 QString MainWindowTitle(const OemConfig& oem, const AppIdentity& id, const QString& language,
@@ -215,10 +233,15 @@ StartResult CScopeApp::InitInstance()
     m_settings = ReadAppSettings(*m_profile, *m_system, inputs);
     ResetWorkspaceIfNeeded(*m_profile, i18n_current().key);
 
-    // The browse file-format table.
+    // The browse file-format table: the edition's own rows, then the image-file library's.
     m_browseFormats = MakeBrowseFormatTable(*m_profile, astro);
+    AppendBrowseFormats(m_browseFormats, ImageFileLibraryFormats(), *m_profile);
 
-    // The image browser's model with its idle loader.
+    // The image metadata fields with the user's values.
+    LoadMetadataList();
+
+    // The image-file library's option store, then the image browser's model.
+    iopt_init(TesvikRegistryCurrentUser, markerCompany.c_str(), markerProduct.c_str());
     StartThumbnailService();
 
     // Observation targets of the astronomy edition.
@@ -300,13 +323,60 @@ StartResult CScopeApp::InitInstance()
         PostMessage(hub, Msg::ShowPane, 407, 0);
     PostMessage(hub, Msg::ShowPane, uintptr_t(-1), 0);
 
+    // Report templates of the microscope edition.
+    if (!astro) {
+        m_wordTemplates =
+            FindReportTemplates(QStringLiteral("*.docx"), m_identity.company, m_identity.product);
+        m_excelTemplates =
+            FindReportTemplates(QStringLiteral("*.xlsx"), m_identity.company, m_identity.product);
+    }
+
     if (CSplashWnd* splash = CSplashWnd::Current(); splash && splash->AgeMs() >= 2000)
         splash->close();
 
-    if (m_opt.arguments.size() == 1)
+    // A file named on the command line, when the edition opens its kind.
+    if (m_opt.arguments.size() == 1 && IsCommandLineDocument(m_opt.arguments.front(), astro))
         OpenDocumentFile(m_opt.arguments.front());
     m_running = true;
     return StartResult::Running;
+}
+
+void CScopeApp::LoadMetadataList()
+{
+    auto text = [this](const char* entry) {
+        std::u16string decoded;
+        const auto bytes =
+            m_profile->getBinary(QStringLiteral("Metadata"), QString::fromLatin1(entry));
+        if (bytes)
+            DecodeMetadataProfileValue(std::vector<uint8_t>(bytes->begin(), bytes->end()), decoded);
+        return decoded;
+    };
+    const std::u16string saved = text("save");
+    const std::u16string user = text("save2");
+    std::lock_guard<std::mutex> guard(MetadataListLock());
+    MetadataList& list = TheMetadataList();
+    list = MetadataList{};
+    list.InitDefaults(m_settings.astro);
+    list.LoadSaved(saved);
+    list.LoadUserFields(user);
+}
+
+void CScopeApp::SaveMetadataList()
+{
+    std::u16string saved, user;
+    {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        saved = TheMetadataList().Save(m_settings.astro);
+        user = TheMetadataList().SaveUserFields();
+    }
+    auto write = [this](const char* entry, const std::u16string& text) {
+        const std::vector<uint8_t> bytes = EncodeMetadataProfileValue(text);
+        m_profile->writeBinary(
+            QStringLiteral("Metadata"), QString::fromLatin1(entry),
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    };
+    write("save", saved);
+    write("save2", user);
 }
 
 void CScopeApp::StartThumbnailService()
@@ -384,6 +454,8 @@ void CScopeApp::ExitInstance()
     // Only a program that came up has values of its own to write back.
     if (m_running) {
         StopThumbnailService();
+        iopt_fini();
+        SaveMetadataList();
         m_running = false;
     }
     if (m_captureStarted) {

@@ -33,6 +33,11 @@ struct AppIdentity {
     QString networkLibrary; // file name of the network-camera library
 };
 AppIdentity MakeAppIdentity(const OemConfig& oem);
+// Whether a path named on the command line is opened as a document by the edition: a format
+// of the image-file library, ".tft" in the microscope edition, SER and FITS files in the
+// astronomy edition.
+bool IsCommandLineDocument(const QString& path, bool astronomy);
+
 // The main window's title (with the per-language title when withLanguageTitle).
 QString MainWindowTitle(const OemConfig& oem, const AppIdentity& id, const QString& language,
                         bool withLanguageTitle);
@@ -75,9 +80,14 @@ public:
     const BrowseFormatTable& browseFormats() const { return m_browseFormats; }
     ThumbnailService& thumbnails() { return m_thumbnails; }
     const std::filesystem::path& thumbnailCacheFolder() const { return m_thumbnailCache; }
+    // The report templates of the per-user report folder (microscope edition).
+    const QStringList& wordTemplates() const { return m_wordTemplates; }
+    const QStringList& excelTemplates() const { return m_excelTemplates; }
 
 private:
     StartResult fatal(const QString& text);
+    void LoadMetadataList();
+    void SaveMetadataList();
     void StartThumbnailService();
     void StopThumbnailService();
     bool RefreshDeviceList();
@@ -98,6 +108,8 @@ private:
     QString m_tempFolder;
     QStringList m_deviceIds;
     QStringList m_targets; // observation targets (astronomy edition)
+    QStringList m_wordTemplates;
+    QStringList m_excelTemplates;
     BrowseFormatTable m_browseFormats;
     ThumbnailService m_thumbnails;
     std::filesystem::path m_thumbnailCache;

@@ -2,6 +2,7 @@
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
+#include "browser/files/MetadataList.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -375,4 +376,159 @@ TEST_F(StartupRoad, ClearCacheEmptiesEveryCacheFolder)
     EXPECT_TRUE(QDir(cache + QStringLiteral("/ff/inner")).exists());
     EXPECT_TRUE(app.mainFrame()->close());
     app.ExitInstance();
+}
+
+TEST_F(StartupRoad, BrowseFormatRowsFollowTheEditionAndTheImageFileLibrary)
+{
+    for (const bool astro : {false, true}) {
+        Installation install;
+        const QByteArray product = UniqueProductName();
+        install.writeOem(astro ? "ascom=\"TRUE\"" : "",
+                         "app=\"" + product +
+                             "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        {
+            Profile before(QString::fromLatin1(product));
+            before.profile.writeInt("filefmt", "png", 0);
+        }
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        const BrowseFormatTable& table = app.browseFormats();
+        ASSERT_FALSE(table.rows.empty());
+        // The astronomy edition's own rows come first.
+        EXPECT_EQ(table.rows.front().ext, astro ? QStringLiteral("ser") : QStringLiteral("bmp"));
+        EXPECT_EQ(table.find(QStringLiteral("fits")) != nullptr, astro);
+        ASSERT_NE(table.find(QStringLiteral("jpeg")), nullptr);
+        EXPECT_EQ(table.find(QStringLiteral("jpeg"))->name, QStringLiteral("JPEG"));
+        ASSERT_NE(table.find(QStringLiteral("png")), nullptr);
+        EXPECT_FALSE(table.find(QStringLiteral("png"))->enabled);
+        EXPECT_TRUE(table.find(QStringLiteral("tif"))->enabled);
+        // The browser takes its extension filter from the table.
+        std::u16string target;
+        EXPECT_EQ(app.thumbnails().ClassifyBrowseFile(u"a.TIF", target), 1);
+        EXPECT_EQ(app.thumbnails().ClassifyBrowseFile(u"a.png", target), 0);
+        EXPECT_EQ(app.thumbnails().ClassifyBrowseFile(u"a.ser", target), astro ? 1 : 0);
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+
+        // Every row's flag is written back.
+        Profile after(QString::fromLatin1(product));
+        EXPECT_EQ(after.profile.getInt("filefmt", "png", -1), 0);
+        EXPECT_EQ(after.profile.getInt("filefmt", "webp", -1), 1);
+        EXPECT_EQ(after.profile.getInt("filefmt", "fit", -1), astro ? 1 : -1);
+    }
+}
+
+namespace {
+
+QByteArray Utf16Le(const char16_t* text)
+{
+    QByteArray bytes;
+    for (const char16_t* c = text; *c; ++c) {
+        bytes += char(*c & 0xFF);
+        bytes += char(*c >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(StartupRoad, MetadataListIsLoadedAtStartAndSavedAtExit)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("ascom=\"TRUE\"",
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    {
+        Profile before(QString::fromLatin1(product));
+        before.profile.writeBinary("Metadata", "save",
+                                   Utf16Le(u"observer=val=Ann$2Bo;observer=en=0;nosuchkey=en=1;"));
+        before.profile.writeBinary("Metadata", "save2", Utf16Le(u"SITE=1=str=Hill$3top;"));
+    }
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    {
+        const MetadataList list = MetadataListSnapshot();
+        const MetadataField& observer = list.Find(u"observer");
+        EXPECT_EQ(observer.value, u"Ann;Bo");
+        EXPECT_FALSE(observer.enabled);
+        ASSERT_EQ(list.userFields.size(), 1u);
+        EXPECT_EQ(list.userFields[0].keyword, u"SITE");
+        EXPECT_EQ(list.userFields[0].value, u"Hill=top");
+    }
+    {
+        // An edit made while the program runs is what the profile keeps.
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        TheMetadataList().userFields[0].value = u"Vale";
+    }
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+
+    Profile after(QString::fromLatin1(product));
+    const QByteArray saved = after.profile.getBinary("Metadata", "save").value_or(QByteArray());
+    EXPECT_TRUE(saved.contains(Utf16Le(u"observer=en=0;observer=val=Ann$2Bo;")));
+    EXPECT_FALSE(saved.contains(Utf16Le(u"nosuchkey")));
+    EXPECT_EQ(after.profile.getBinary("Metadata", "save2").value_or(QByteArray()),
+              Utf16Le(u"SITE=1=str=Vale;"));
+}
+
+TEST_F(StartupRoad, ReportTemplatesOfTheMicroscopeEdition)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem({},
+                     "app=\"" + product +
+                         "\" company=\"RepCo\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QString folder =
+        install.root.path() + QStringLiteral("/data/RepCo/") + QString::fromLatin1(product);
+    QDir().mkpath(folder);
+    for (const char* name : {"cells.docx", "area.xlsx", "b.xlsx", "notes.txt"})
+        Write(folder + QLatin1Char('/') + QLatin1String(name), "x");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    EXPECT_EQ(app.wordTemplates(), QStringList{QStringLiteral("cells.docx")});
+    EXPECT_EQ(app.excelTemplates(),
+              (QStringList{QStringLiteral("area.xlsx"), QStringLiteral("b.xlsx")}));
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+}
+
+TEST_F(StartupRoad, CommandLineFileKindsPerEdition)
+{
+    struct Case {
+        const char* file;
+        bool astro;
+        bool opened; // a missing file that is opened is reported; one that is not, is not
+    };
+    const Case cases[] = {
+        {"none.tft", false, true},  {"none.tft", true, false},  {"none.TFT", true, false},
+        {"none.ser", true, true},   {"none.ser", false, false}, {"none.fits", true, true},
+        {"none.fit", false, false}, {"none.png", true, true},   {"none.jpeg", false, true},
+        {"none.txt", false, false}, {"none", true, false},
+    };
+    for (const Case& c : cases) {
+        const QString what =
+            QStringLiteral("%1 in the %2 edition")
+                .arg(QLatin1String(c.file),
+                     c.astro ? QStringLiteral("astronomy") : QStringLiteral("microscope"));
+        EXPECT_EQ(IsCommandLineDocument(QStringLiteral("/x/") + QLatin1String(c.file), c.astro),
+                  c.opened)
+            << what.toStdString();
+    }
+    // The same rule on the start-up road.
+    for (const bool astro : {false, true}) {
+        Installation install;
+        install.writeOem(astro ? "ascom=\"TRUE\"" : "",
+                         UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        QStringList shown;
+        StartOptions options = install.options(&shown);
+        options.arguments = {install.bin + QStringLiteral("/none.tft")};
+        CScopeApp app(std::move(options));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        EXPECT_EQ(shown.size(), astro ? 0 : 1);
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+    }
 }
