@@ -7,14 +7,22 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetrics>
 
 #include <cstdlib>
 
 QFont CreateAppFont(int height)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (height != 0)
-        font.setPixelSize(height < 0 ? -height : height);
+    if (height < 0) {
+        font.setPixelSize(-height);
+    } else if (height > 0) {
+        // The largest em size whose cell fits the height.
+        int size = height;
+        font.setPixelSize(size);
+        while (size > 1 && QFontMetrics(font).height() > height)
+            font.setPixelSize(--size);
+    }
     return font;
 }
 

@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <vector>
 
-// The program's default GUI font with its pixel height replaced when height is non-zero.
-// (Text at an angle is drawn by rotating the painter, so there is no escapement here.)
+// The program's default GUI font with its height replaced when height is non-zero. As in a
+// logical font, a negative height is the character (em) height in pixels and a positive one
+// the cell height (ascent plus descent). (Text at an angle is drawn by rotating the painter,
+// so there is no escapement here.)
 QFont CreateAppFont(int height);
 
 // The enabled flag of the browse file-format row of that extension (case-insensitive);

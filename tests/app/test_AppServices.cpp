@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 
 namespace {
@@ -49,8 +50,21 @@ TEST(AppServices, ReportTemplates)
 
 TEST(AppServices, AppFontHeight)
 {
-    const QFont base = CreateAppFont(0);
-    EXPECT_EQ(base, QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-    EXPECT_EQ(CreateAppFont(-17).pixelSize(), 17);
-    EXPECT_EQ(CreateAppFont(12).family(), base.family());
+    // Height 0: a copy of the default GUI font.
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    EXPECT_EQ(CreateAppFont(0), system);
+    // As a logical font's height: negative is the character height, positive the cell height,
+    // which holds the character height and the room above and below it.
+    for (const int h : {12, 20, 33}) {
+        const QFont em = CreateAppFont(-h);
+        EXPECT_EQ(em.pixelSize(), h);
+        EXPECT_EQ(em.family(), system.family());
+        EXPECT_EQ(em.weight(), system.weight());
+        const QFont cell = CreateAppFont(h);
+        const int cellHeight = QFontMetrics(cell).height();
+        EXPECT_LE(cellHeight, h) << h;
+        EXPECT_GE(cellHeight, h - 2) << h;
+        EXPECT_LT(cell.pixelSize(), h) << h;
+        EXPECT_EQ(cell.family(), system.family());
+    }
 }
