@@ -127,12 +127,13 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
 
 std::vector<uint32_t> MainToolbarButtons(bool astronomy)
 {
-    // The combo boxes of the toolbar (unit, magnification, zoom, target, image type) join
-    // with the toolbar customisation; their places are left out until then.
+    // The target box (31456) is built by the frame; the other boxes of the toolbar (unit,
+    // magnification, zoom, image type) join with the toolbar customisation and their places
+    // are left out until then.
     if (astronomy)
-        return {57601, 57603, 30844, 0,     30771, 31476, 0, 31452, 0,     31597,
-                0,     31457, 0,     30775, 0,     31453, 0, 31441, 31447, 31450,
-                31458, 0,     31402, 0,     31448, 31446, 0, 30244, 0,     31107};
+        return {57601, 57603, 30844, 0, 30771, 31476, 0,     31456, 0,     31452, 0,
+                31597, 0,     31457, 0, 30775, 0,     31453, 0,     31441, 31447, 31450,
+                31458, 0,     31402, 0, 31448, 31446, 0,     30244, 0,     31107};
     return {57601, 57603, 30248, 30844, 0,     30771, 31476, 0,     30775, 0,
             30864, 30849, 31017, 31475, 31661, 30944, 30854, 30856, 30927, 30933,
             30947, 30932, 30858, 30857, 1261,  31439, 31474, 0,     31620, 0,

@@ -5,6 +5,7 @@
 #include "app/GlobalHotKeys.h"
 #include "app/MessageIds.h"
 #include "app/OemConfig.h"
+#include "app/TargetBox.h"
 #include "app/ToolbarIcons.h"
 #include "app/UdevMonitor.h"
 #include "app/ui/ScreenDpi.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -28,11 +30,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
 
 CMainFrame* MainFrame = nullptr;
 
@@ -261,6 +266,10 @@ void CMainFrame::buildToolbar()
             m_toolbar->addSeparator();
             continue;
         }
+        if (id == Cmd::TargetBox) {
+            buildTargetBox();
+            continue;
+        }
         const QString tipKey = ToolbarTipKey(id, m_cfg.astronomy);
         const QString tip = tipKey.isEmpty() ? QString() : i18n_string(tipKey);
         QAction* a = command(id);
@@ -276,6 +285,43 @@ void CMainFrame::buildToolbar()
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this] { togglePane(PaneId::Histogram); });
     }
+}
+
+void CMainFrame::buildTargetBox()
+{
+    m_targetBox = new QComboBox(m_toolbar);
+    m_targetBox->setObjectName(QStringLiteral("TargetBox"));
+    m_targetBox->setToolTip(Tr("ids_target"));
+    m_targetBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    QAction* placed = m_toolbar->addWidget(m_targetBox);
+    placed->setData(Cmd::TargetBox);
+    m_actions[Cmd::TargetBox] = placed;
+    FillTargetBox(m_cfg.targets, m_cfg.currentTarget);
+    connect(m_targetBox, &QComboBox::activated, this, [this](int index) {
+        if (m_cfg.targetChosen)
+            m_cfg.targetChosen(TargetOfBoxIndex(m_targets, index));
+        if (QMdiSubWindow* active = m_mdi->activeSubWindow())
+            active->setFocus();
+    });
+}
+
+void CMainFrame::FillTargetBox(const QStringList& targets, const QString& current)
+{
+    if (!m_targetBox)
+        return;
+    m_targets = targets;
+    const QSignalBlocker quiet(m_targetBox);
+    m_targetBox->clear();
+    m_targetBox->addItems(targets);
+    m_targetBox->addItem(Tr("ids_na"));
+    m_targetBox->setCurrentIndex(TargetBoxIndex(targets, current));
+    // As wide as the widest entry, and never narrower than 80 pixels at 96 DPI.
+    const QFontMetrics metrics(m_targetBox->font());
+    int width = std::max(ScaleDpiX(80), metrics.horizontalAdvance(Tr("ids_na")) + ScaleDpiX(24));
+    for (const QString& name : targets)
+        width = std::max(width, metrics.horizontalAdvance(name) + ScaleDpiX(24));
+    m_targetBox->setMinimumWidth(width);
+    m_targetBox->update();
 }
 
 void CMainFrame::buildPanes()

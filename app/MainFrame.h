@@ -18,6 +18,7 @@
 class GlobalHotKeys;
 class MessageWindow;
 class QAction;
+class QComboBox;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -44,6 +45,11 @@ struct MainFrameConfig {
     bool watchDevices = true; // udev notifications (tests drive the timers themselves)
     // Clear Cache (31258): empties the thumbnail cache.
     std::function<void()> clearThumbnailCache;
+    // The observation targets and the current one (astronomy edition's target box, 31456);
+    // targetChosen gets the chosen target, "NA" for none.
+    QStringList targets;
+    QString currentTarget;
+    std::function<void(const QString& target)> targetChosen;
 };
 
 class CMainFrame : public QMainWindow, private TimerDriver {
@@ -70,6 +76,9 @@ public:
     void CloseImageFrames(QMdiSubWindow* spare);
     // Brings the window to the front (second start of the program).
     void ActivateFromOutside();
+    // Refills the target box: the targets, then "ids_na"; the current target selected.
+    void FillTargetBox(const QStringList& targets, const QString& current);
+    QComboBox* targetBox() const { return m_targetBox; }
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
 
@@ -84,6 +93,7 @@ private:
     void buildMenus();
     QAction* action(uint32_t id, const QString& text);
     void buildToolbar();
+    void buildTargetBox();
     void buildPanes();
     void buildStatusBar();
     void layoutStatusBar();
@@ -98,6 +108,8 @@ private:
     MessageWindow* m_hub = nullptr;
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
+    QComboBox* m_targetBox = nullptr;
+    QStringList m_targets; // the items of the target box before "ids_na"
     std::map<int, QDockWidget*> m_panes;
     std::map<uint32_t, QAction*> m_actions;
     std::vector<std::pair<uint32_t, QWidget*>> m_statusPanes;

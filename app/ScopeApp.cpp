@@ -244,10 +244,9 @@ StartResult CScopeApp::InitInstance()
     iopt_init(TesvikRegistryCurrentUser, markerCompany.c_str(), markerProduct.c_str());
     StartThumbnailService();
 
-    // Observation targets of the astronomy edition.
+    // Observation targets of the astronomy edition (the file is not written when it fails).
     if (astro) {
-        const QString tgt = GetUserDataPath(m_paths, m_identity.company, m_identity.product,
-                                            QStringLiteral(".tgt"));
+        const QString tgt = targetFilePath();
         if (tgt.isEmpty() || !ReadTargetFile(tgt, m_targets))
             m_targets = DefaultTargetList();
     }
@@ -265,6 +264,9 @@ StartResult CScopeApp::InitInstance()
     config.refreshDeviceList = [this] { return RefreshDeviceList(); };
     config.deviceNames = [this] { return DeviceNames(); };
     config.watchDevices = m_opt.watchDevices;
+    config.targets = m_targets;
+    config.currentTarget = m_settings.target;
+    config.targetChosen = [this](const QString& target) { OnTargetChosen(target); };
     config.clearThumbnailCache = [this] {
         if (m_thumbnailsStarted)
             ClearThumbnailCache(m_thumbnailCache);
@@ -412,6 +414,29 @@ void CScopeApp::StopThumbnailService()
     const BrowseSettings browse = m_thumbnails.StopThumbnailService();
     m_thumbnailsStarted = false;
     WriteAppSettingsAtExit(*m_profile, m_settings, m_browseFormats, browse);
+}
+
+QString CScopeApp::targetFilePath() const
+{
+    return GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".tgt"));
+}
+
+void CScopeApp::SetTargetList(const QStringList& targets)
+{
+    // QStringList equality is count, then per position the same code units.
+    if (targets == m_targets)
+        return;
+    m_targets = targets;
+    if (const QString path = targetFilePath(); !path.isEmpty() && !WriteTargetFile(path, m_targets))
+        qCWarning(lcApp) << "the target file cannot be written:" << path;
+    if (m_frame)
+        m_frame->FillTargetBox(m_targets, m_settings.target);
+}
+
+void CScopeApp::OnTargetChosen(const QString& target)
+{
+    m_settings.target = target;
+    m_profile->writeString(QStringLiteral("Settings"), QStringLiteral("Target"), target);
 }
 
 void CScopeApp::OpenDocumentFile(const QString& path)

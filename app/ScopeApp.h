@@ -77,6 +77,11 @@ public:
     QString tempFolder() const { return m_tempFolder; }
     bool singleInstanceHeld() const { return m_instance != nullptr; }
     const QStringList& targetList() const { return m_targets; }
+    // Replaces the observation targets: writes the ".tgt" file and refills the toolbar's
+    // target box. An equal list changes nothing.
+    void SetTargetList(const QStringList& targets);
+    // The current target ("NA" for none), kept in Settings\Target.
+    const QString& currentTarget() const { return m_settings.target; }
     const BrowseFormatTable& browseFormats() const { return m_browseFormats; }
     ThumbnailService& thumbnails() { return m_thumbnails; }
     const std::filesystem::path& thumbnailCacheFolder() const { return m_thumbnailCache; }
@@ -86,6 +91,8 @@ public:
 
 private:
     StartResult fatal(const QString& text);
+    QString targetFilePath() const;
+    void OnTargetChosen(const QString& target);
     void LoadMetadataList();
     void SaveMetadataList();
     void StartThumbnailService();

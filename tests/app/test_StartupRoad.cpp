@@ -2,6 +2,7 @@
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
+#include "app/TargetFile.h"
 #include "browser/files/MetadataList.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/RegistryProfile.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -531,4 +533,74 @@ TEST_F(StartupRoad, CommandLineFileKindsPerEdition)
         EXPECT_TRUE(app.mainFrame()->close());
         app.ExitInstance();
     }
+}
+
+TEST_F(StartupRoad, TargetBoxAndTargetList)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("ascom=\"TRUE\"",
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QString tgt = install.root.path() + QStringLiteral("/data/Corvane/") +
+                        QString::fromLatin1(product) + QLatin1Char('/') +
+                        QStringLiteral("orbelund.tgt");
+    auto items = [](QComboBox* box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    {
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        QComboBox* box = app.mainFrame()->targetBox();
+        ASSERT_NE(box, nullptr);
+        // No file: the ten default names, then "N/A", which shows the current target "NA".
+        EXPECT_EQ(box->count(), 11);
+        EXPECT_EQ(box->itemText(0), QStringLiteral("Sun"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("N/A"));
+        EXPECT_FALSE(QFile::exists(tgt)); // the defaults are not written
+
+        app.SetTargetList({QStringLiteral("M31"), QStringLiteral("M42")});
+        EXPECT_EQ(items(box), (QStringList{"M31", "M42", "N/A"}));
+        ASSERT_TRUE(QFile::exists(tgt));
+        QStringList stored;
+        EXPECT_TRUE(ReadTargetFile(tgt, stored));
+        EXPECT_EQ(stored, (QStringList{"M31", "M42"}));
+
+        // The same list again does not write the file.
+        ASSERT_TRUE(QFile::remove(tgt));
+        app.SetTargetList({QStringLiteral("M31"), QStringLiteral("M42")});
+        EXPECT_FALSE(QFile::exists(tgt));
+        app.SetTargetList({QStringLiteral("M42"), QStringLiteral("M31")});
+        EXPECT_TRUE(QFile::exists(tgt));
+
+        // Choosing in the box makes the current target and the profile value.
+        box->setCurrentIndex(1);
+        emit box->activated(1);
+        EXPECT_EQ(app.currentTarget(), QStringLiteral("M31"));
+        EXPECT_EQ(Profile(QString::fromLatin1(product)).profile.getString("Settings", "Target", ""),
+                  QStringLiteral("M31"));
+        // A current target that leaves the list shows "N/A"; the empty list only "N/A".
+        app.SetTargetList({QStringLiteral("Moon")});
+        EXPECT_EQ(box->currentText(), QStringLiteral("N/A"));
+        box->setCurrentIndex(1);
+        emit box->activated(1);
+        EXPECT_EQ(app.currentTarget(), QStringLiteral("NA"));
+        app.SetTargetList({});
+        EXPECT_EQ(items(box), QStringList{"N/A"});
+        app.SetTargetList({QStringLiteral("Jupiter"), QStringLiteral("M31")});
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+    }
+    // The next start reads the file and the target chosen last.
+    Profile(QString::fromLatin1(product)).profile.writeString("Settings", "Target", "M31");
+    QStringList shown;
+    CScopeApp again(install.options(&shown));
+    ASSERT_EQ(again.InitInstance(), StartResult::Running);
+    EXPECT_EQ(again.targetList(), (QStringList{"Jupiter", "M31"}));
+    EXPECT_EQ(again.mainFrame()->targetBox()->currentText(), QStringLiteral("M31"));
+    EXPECT_TRUE(again.mainFrame()->close());
+    again.ExitInstance();
 }

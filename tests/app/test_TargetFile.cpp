@@ -1,4 +1,5 @@
 // Target file: round trip, digest and signature checks, hostile counts.
+#include "app/TargetBox.h"
 #include "app/TargetFile.h"
 
 #include <gtest/gtest.h>
@@ -143,4 +144,21 @@ TEST(TargetFile, FailedWriteKeepsTheOldFile)
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("keep.tgt")});
+}
+
+TEST(TargetFile, TargetBoxItems)
+{
+    const QStringList targets{"Sun", "Moon", "NA"};
+    struct Case {
+        const char* current;
+        int index;
+    };
+    // "NA" is no target even when a target has that name; a name not listed shows "ids_na".
+    const Case cases[] = {{"Sun", 0}, {"Moon", 1}, {"NA", 3}, {"Mars", 3}, {"moon", 3}, {"", 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TargetBoxIndex(targets, QString::fromLatin1(c.current)), c.index) << c.current;
+    EXPECT_EQ(TargetBoxIndex({}, QStringLiteral("Sun")), 0);
+    EXPECT_EQ(TargetOfBoxIndex(targets, 1), QStringLiteral("Moon"));
+    EXPECT_EQ(TargetOfBoxIndex(targets, 3), QStringLiteral("NA"));
+    EXPECT_EQ(TargetOfBoxIndex(targets, -1), QStringLiteral("NA"));
 }
