@@ -13,6 +13,7 @@
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
 #include "platform/i18n/I18n.h"
+#include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/RegistryProfile.h"
@@ -325,6 +326,9 @@ StartResult CScopeApp::InitInstance()
         PostMessage(hub, Msg::ShowPane, 407, 0);
     PostMessage(hub, Msg::ShowPane, uintptr_t(-1), 0);
 
+    // Automatic file names.
+    InitNaming();
+
     // Report templates of the microscope edition.
     if (!astro) {
         m_wordTemplates =
@@ -406,14 +410,35 @@ void CScopeApp::StartThumbnailService()
     m_purgeTimer->start();
 }
 
-void CScopeApp::StopThumbnailService()
+BrowseSettings CScopeApp::StopThumbnailService()
 {
     m_purgeTimer.reset();
     // The service hands back the browser's values as they are now (read at start-up, changed
     // by the browser since); they are what the profile keeps.
     const BrowseSettings browse = m_thumbnails.StopThumbnailService();
     m_thumbnailsStarted = false;
-    WriteAppSettingsAtExit(*m_profile, m_settings, m_browseFormats, browse);
+    return browse;
+}
+
+void CScopeApp::InitNaming()
+{
+    m_naming.astronomy = m_settings.astro;
+    m_naming.prefix = m_settings.nameTitle;
+    m_naming.extension = m_settings.nameExt;
+    m_naming.nameStyle = m_settings.filenameFormat;
+    m_naming.dateSubfolder = int(m_settings.autoSubdir);
+    m_naming.keepBmp = ReadKeepBmpExtension(*m_profile);
+    // The format of an extension as the image-file library lists it; its default options
+    // join with the image writer.
+    m_naming.formatOf = [](const QString& extension) {
+        SaveFormatChoice choice;
+        for (const ImgoraExtFmt* row = Imgora_ExtFmt(); row && row->ext; ++row)
+            if (extension.compare(QString::fromUtf16(row->ext), Qt::CaseInsensitive) == 0) {
+                choice.formatId = uint32_t(row->fmt);
+                break;
+            }
+        return choice;
+    };
 }
 
 QString CScopeApp::targetFilePath() const
@@ -478,8 +503,14 @@ void CScopeApp::ExitInstance()
 {
     // Only a program that came up has values of its own to write back.
     if (m_running) {
-        StopThumbnailService();
+        const BrowseSettings browse = StopThumbnailService();
         iopt_fini();
+        // The naming values as they are now (the preferences may have changed them).
+        AppSettings now = m_settings;
+        now.nameTitle = m_naming.prefix;
+        now.nameExt = m_naming.extension;
+        now.filenameFormat = m_naming.nameStyle;
+        WriteAppSettingsAtExit(*m_profile, now, m_browseFormats, browse);
         SaveMetadataList();
         m_running = false;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/AutoFileName.h"
 #include "app/CameraSdkBinding.h"
 #include "app/FatalMessage.h"
 #include "app/OemConfig.h"
@@ -82,6 +83,9 @@ public:
     void SetTargetList(const QStringList& targets);
     // The current target ("NA" for none), kept in Settings\Target.
     const QString& currentTarget() const { return m_settings.target; }
+    // The automatic file names of captures: settings, running number and unique-name state,
+    // shared by the capture workers and new unnamed image windows.
+    AutoSaveNaming& naming() { return m_naming; }
     const BrowseFormatTable& browseFormats() const { return m_browseFormats; }
     ThumbnailService& thumbnails() { return m_thumbnails; }
     const std::filesystem::path& thumbnailCacheFolder() const { return m_thumbnailCache; }
@@ -96,7 +100,8 @@ private:
     void LoadMetadataList();
     void SaveMetadataList();
     void StartThumbnailService();
-    void StopThumbnailService();
+    BrowseSettings StopThumbnailService();
+    void InitNaming();
     bool RefreshDeviceList();
     QStringList DeviceNames() const;
 
@@ -115,6 +120,7 @@ private:
     QString m_tempFolder;
     QStringList m_deviceIds;
     QStringList m_targets; // observation targets (astronomy edition)
+    AutoSaveNaming m_naming;
     QStringList m_wordTemplates;
     QStringList m_excelTemplates;
     BrowseFormatTable m_browseFormats;

@@ -604,3 +604,48 @@ TEST_F(StartupRoad, TargetBoxAndTargetList)
     EXPECT_TRUE(again.mainFrame()->close());
     again.ExitInstance();
 }
+
+TEST_F(StartupRoad, NamingStateOfTheApplication)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem({},
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    {
+        Profile before(QString::fromLatin1(product));
+        before.profile.writeString("titleext", "title", " cell<s> ");
+        before.profile.writeString("titleext", "ext", "JPG extra");
+        before.profile.writeInt("Auto", "filenameFormat", 9);
+        before.profile.writeInt("Auto", "Subdir", 1);
+    }
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    AutoSaveNaming& naming = app.naming();
+    EXPECT_EQ(naming.prefix, QStringLiteral("cells"));
+    EXPECT_EQ(naming.extension, QStringLiteral("jpg"));
+    EXPECT_EQ(naming.nameStyle, 6);
+    EXPECT_EQ(naming.dateSubfolder, 1);
+
+    // A capture path: date folder, prefix, running number, and the image-file library's
+    // format of the extension (JPEG is its format 1).
+    QTemporaryDir captures;
+    AutoSaveRequest request;
+    request.folder = captures.path();
+    SaveFormatChoice format;
+    const QString first = BuildAutoSavePath(naming, request, &format);
+    EXPECT_EQ(first, captures.path() + QLatin1Char('/') +
+                         QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                         QStringLiteral("/cells0001.jpg"));
+    EXPECT_EQ(format.formatId, 1u);
+    EXPECT_EQ(naming.NextRunningNumber(), 2u); // one sequence with new image windows
+
+    naming.prefix = QStringLiteral("obs");
+    naming.nameStyle = 3;
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+    Profile after(QString::fromLatin1(product));
+    EXPECT_EQ(after.profile.getString("titleext", "title", "?"), QStringLiteral("obs"));
+    EXPECT_EQ(after.profile.getString("titleext", "ext", "?"), QStringLiteral("jpg"));
+    EXPECT_EQ(after.profile.getInt("Auto", "filenameFormat", -1), 3);
+}
