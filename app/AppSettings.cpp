@@ -124,6 +124,8 @@ SystemSwitches ReadSystemSwitches(const SystemRegistry& system)
         w.appLogLevel = std::min<uint32_t>(*level, 2);
     w.magic = system.queryDword(kSystemKey, QStringLiteral("Magic")) == kHiddenModeCode;
     w.qzrw = system.queryDword(kSystemKey, QStringLiteral("QZRW")) == kHiddenModeCode;
+    w.opencvDemosaic =
+        system.queryDword(kSystemKey, QStringLiteral("OpencvDemosaic")) == kHiddenModeCode;
     return w;
 }
 

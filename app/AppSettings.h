@@ -28,11 +28,12 @@ struct AppSettingsInputs {
     bool nation45 = false;  // the user's nation is 45 (see UserNationIs45)
 };
 
-// The three hidden switches under SYSTEM of the system registry.
+// The hidden switches under SYSTEM of the system registry.
 struct SystemSwitches {
-    uint32_t appLogLevel = 0; // 0 none, 1 every 100th event, 2 every event
-    bool magic = false;       // Magic equals the hidden-mode code
-    bool qzrw = false;        // QZRW equals the hidden-mode code: draw through Direct2D
+    uint32_t appLogLevel = 0;    // 0 none, 1 every 100th event, 2 every event
+    bool magic = false;          // Magic equals the hidden-mode code
+    bool qzrw = false;           // QZRW equals the hidden-mode code: draw through Direct2D
+    bool opencvDemosaic = false; // OpencvDemosaic equals it: the processing library demosaics
 };
 
 struct AppSettings {

@@ -48,6 +48,7 @@ inline constexpr uint32_t ActivateVideo = 31477;
 inline constexpr uint32_t ExtraProgramFirst = 30700;
 inline constexpr uint32_t ClearThumbnailCache = 31258;
 inline constexpr uint32_t TargetBox = 31456;
+inline constexpr uint32_t CustomizeToolbar = 31174;
 } // namespace Cmd
 
 // Docking pane ids.

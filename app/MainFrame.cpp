@@ -35,6 +35,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -102,6 +103,9 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     setWindowTitle(m_cfg.windowTitle);
     setWindowIcon(ApplicationIcon());
     m_hub = new MessageWindow(this);
+    if (m_cfg.profile)
+        m_objectRows =
+            m_cfg.profile->getInt(QStringLiteral("CountResult"), QStringLiteral("Object"), 1) != 0;
 
     m_mdi = new QMdiArea(this);
     m_mdi->setViewMode(QMdiArea::TabbedView);
@@ -285,6 +289,55 @@ void CMainFrame::buildToolbar()
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this] { togglePane(PaneId::Histogram); });
     }
+    buildCustomizeButton();
+}
+
+void CMainFrame::buildCustomizeButton()
+{
+    // The customise button closes the toolbar: a drop-down with the quick show/hide list of
+    // the toolbar's buttons and the Customize command.
+    m_customize = new QToolButton(m_toolbar);
+    m_customize->setObjectName(QStringLiteral("CustomizeButton"));
+    m_customize->setText(Tr("ids_customize"));
+    m_customize->setToolTip(Tr("ids_customize"));
+    m_customize->setArrowType(Qt::DownArrow);
+    m_customize->setAutoRaise(true);
+    m_customize->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_customize);
+    m_customize->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillCustomizeMenu(menu); });
+    fillCustomizeMenu(menu);
+    QAction* placed = m_toolbar->addWidget(m_customize);
+    placed->setObjectName(QStringLiteral("CustomizeButtonPlace"));
+}
+
+void CMainFrame::fillCustomizeMenu(QMenu* menu)
+{
+    menu->clear();
+    QMenu* buttons = menu->addMenu(Tr("ids_addrbtn"));
+    QList<QAction*> shownOnBar;
+    for (QAction* a : m_toolbar->actions()) {
+        if (a->isSeparator() || a->objectName() == QLatin1String("CustomizeButtonPlace"))
+            continue;
+        shownOnBar << a;
+        QString text = a->text();
+        if (text.isEmpty())
+            text = a->toolTip();
+        if (text.isEmpty() && a->data().toUInt() == Cmd::TargetBox)
+            text = Tr("ids_target");
+        QAction* item = buttons->addAction(a->icon(), text);
+        item->setCheckable(true);
+        item->setChecked(a->isVisible());
+        connect(item, &QAction::toggled, a, &QAction::setVisible);
+    }
+    buttons->addSeparator();
+    QAction* reset = buttons->addAction(Tr("ids_toolbarreset"));
+    connect(reset, &QAction::triggered, this, [shownOnBar] {
+        for (QAction* a : shownOnBar)
+            a->setVisible(true);
+    });
+    menu->addSeparator();
+    menu->addAction(action(Cmd::CustomizeToolbar, Tr("ids_toolbarcustomize")));
 }
 
 void CMainFrame::buildTargetBox()

@@ -19,6 +19,7 @@ class GlobalHotKeys;
 class MessageWindow;
 class QAction;
 class QComboBox;
+class QToolButton;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -79,6 +80,10 @@ public:
     // Refills the target box: the targets, then "ids_na"; the current target selected.
     void FillTargetBox(const QStringList& targets, const QString& current);
     QComboBox* targetBox() const { return m_targetBox; }
+    // CountResult\Object: the count result list shows its object rows.
+    bool objectRows() const { return m_objectRows; }
+    // The toolbar's customise button (31174's place at the end of the main toolbar).
+    QToolButton* customizeButton() const { return m_customize; }
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
 
@@ -94,6 +99,8 @@ private:
     QAction* action(uint32_t id, const QString& text);
     void buildToolbar();
     void buildTargetBox();
+    void buildCustomizeButton();
+    void fillCustomizeMenu(QMenu* menu);
     void buildPanes();
     void buildStatusBar();
     void layoutStatusBar();
@@ -109,6 +116,8 @@ private:
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
     QComboBox* m_targetBox = nullptr;
+    QToolButton* m_customize = nullptr;
+    bool m_objectRows = true;
     QStringList m_targets; // the items of the target box before "ids_na"
     std::map<int, QDockWidget*> m_panes;
     std::map<uint32_t, QAction*> m_actions;

@@ -9,6 +9,7 @@
 #include "app/SplashImage.h"
 #include "app/SplashWnd.h"
 #include "app/TargetFile.h"
+#include "app/TesvikCallbacks.h"
 #include "app/ui/ScreenDpi.h"
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
@@ -55,16 +56,6 @@ OemKeyRecord OemKey(const SystemRegistry& system)
 std::u16string U16(const QString& s)
 {
     return s.toStdU16String();
-}
-
-void OnTesvikTriggerFrame()
-{
-    // Triggered captures go to the live window, which joins with the capture road.
-}
-
-void ShowWaitDialog(int32_t)
-{
-    // The wait dialog joins with the common dialogs.
 }
 
 // The thumbnail cache lies in the folder of the OEM company in the user's cache directory.
@@ -304,7 +295,8 @@ StartResult CScopeApp::InitInstance()
     params.uvcVendorSet = m_oem.uvcSam.value_or(0);
     params.triggerFrame = &OnTesvikTriggerFrame;
     params.waitDialog = &ShowWaitDialog;
-    params.demosaic = nullptr; // the demosaic callback joins with the processing library
+    // The processing library demosaics only when the hidden switch asks for it.
+    params.demosaic = switches.opencvDemosaic ? &OnTesvikDemosaic : nullptr;
     tesvik_init(&params);
     m_captureStarted = true;
     if (m_varnest.PriFlag)

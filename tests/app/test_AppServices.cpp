@@ -1,5 +1,6 @@
 // Application services: browse-format lookup, report templates, the application font.
 #include "app/AppServices.h"
+#include "app/TesvikCallbacks.h"
 
 #include "QtAppEnvironment.h"
 
@@ -67,4 +68,21 @@ TEST(AppServices, AppFontHeight)
         EXPECT_LT(cell.pixelSize(), h) << h;
         EXPECT_EQ(cell.family(), system.family());
     }
+}
+
+TEST(AppServices, DemosaicMethodOfTheLiveCamera)
+{
+    struct Case {
+        bool usable;
+        int32_t option;
+        uint8_t depth;
+        int method;
+    };
+    const Case cases[] = {
+        {true, 4, 8, 2}, {true, 4, 12, 2}, {true, 1, 8, 1},  {true, 1, 12, 0},
+        {true, 0, 8, 0}, {true, 2, 8, 0},  {false, 4, 8, 0}, {false, 1, 8, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DemosaicMethod(c.usable, c.option, c.depth), c.method)
+            << c.usable << " " << c.option << " " << int(c.depth);
 }

@@ -649,3 +649,47 @@ TEST_F(StartupRoad, NamingStateOfTheApplication)
     EXPECT_EQ(after.profile.getString("titleext", "ext", "?"), QStringLiteral("jpg"));
     EXPECT_EQ(after.profile.getInt("Auto", "filenameFormat", -1), 3);
 }
+
+TEST_F(StartupRoad, OpencvDemosaicSwitchInstallsTheDemosaicCallback)
+{
+    struct Case {
+        const char* what;
+        QByteArray line; // the system setting, empty for none
+        bool installed;
+    };
+    const Case cases[] = {
+        {"absent", {}, false},
+        {"the hidden-switch value", "\"OpencvDemosaic\"=dword:005a3c91", true},
+        {"another value", "\"OpencvDemosaic\"=dword:00000001", false},
+        {"another type", "\"OpencvDemosaic\"=\"5a3c91\"", false},
+    };
+    for (const Case& c : cases) {
+        Installation install;
+        install.writeOem({},
+                         UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        if (!c.line.isEmpty())
+            install.addSystemValue(c.line);
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running) << c.what;
+        const auto demosaic = tesvik_state().demosaic;
+        EXPECT_EQ(demosaic != nullptr, c.installed) << c.what;
+        if (demosaic) {
+            // The callback the capture library got demosaics a frame: a 4 x 4 RGGB frame of
+            // red 200, green 100, blue 50 sites gives those colours at its centre.
+            uint8_t raw[16];
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    raw[4 * y + x] = (x % 2 == 0 && y % 2 == 0)   ? 200
+                                     : (x % 2 == 1 && y % 2 == 1) ? 50
+                                                                  : 100;
+            uint8_t out[4 * 12] = {};
+            demosaic(int32_t('R' | 'G' << 8 | 'G' << 16 | 'B' << 24), 4, 4, raw, out, 8);
+            EXPECT_EQ(out[12 + 3], 50);
+            EXPECT_EQ(out[12 + 4], 100);
+            EXPECT_EQ(out[12 + 5], 200);
+        }
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+    }
+}
