@@ -213,6 +213,7 @@ bool IsFrameCommandBuilt(uint32_t id)
     case Cmd::Close:
     case Cmd::CloseAllButThis:
     case Cmd::ClearThumbnailCache:
+    case Cmd::TargetBox:
         return true;
     default:
         return false;

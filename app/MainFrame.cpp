@@ -592,6 +592,57 @@ void CMainFrame::registerMessages()
         showPane(intptr_t(m.wParam) == -1 ? -1 : intptr_t(m.wParam));
         return 0;
     });
+    m_hub->onMessage(Msg::UpdateCommandUi, [this](WindowMessage&) -> intptr_t {
+        UpdateCommandUi();
+        return 0;
+    });
+    // Status of the EDF view and its progress dialog: negative codes are errors.
+    m_hub->onMessage(Msg::EdfStatus, [this](WindowMessage& m) -> intptr_t {
+        const auto text = m.takeBlock<QString>();
+        UpdateCommandUi();
+        const auto code = int32_t(intptr_t(m.wParam));
+        if (code >= 0 || !m_cfg.messages)
+            return 0;
+        const QString detail = text ? *text : QString();
+        switch (code) {
+        case -11:
+            m_cfg.messages(MessageIcon::None, Tr("ids_maxedf").arg(512));
+            break;
+        case -10:
+            m_cfg.messages(MessageIcon::Information, Tr("ids_watermarkdlg24bit"));
+            break;
+        case -9:
+            m_cfg.messages(MessageIcon::None, Tr("ids_imagesizenotsame").arg(detail));
+            break;
+        case -8:
+            m_cfg.messages(MessageIcon::Information,
+                           QStringLiteral("%1: %2").arg(Tr("ids_erropenfile"), detail));
+            break;
+        case -4:
+            m_cfg.messages(MessageIcon::Exclamation, Tr("ids_actioncanceld"));
+            break;
+        case -3:
+            m_cfg.messages(MessageIcon::Exclamation, Tr("ids_memory"));
+            break;
+        default:
+            m_cfg.messages(MessageIcon::Exclamation, Tr("ids_errgeneric"));
+            break;
+        }
+        return 0;
+    });
+    // A capture that could not be saved.
+    m_hub->onMessage(Msg::CaptureSaveFailed, [this](WindowMessage& m) -> intptr_t {
+        const auto name = m.takeBlock<QString>();
+        if (m_cfg.messages)
+            m_cfg.messages(MessageIcon::Exclamation,
+                           Tr("ids_savefilefail2").arg(name ? *name : QString()));
+        return 0;
+    });
+    // The frame of a SER file or playback being shown: "index/count" in pane 159.
+    m_hub->onMessage(Msg::SerFrameIndex, [this](WindowMessage& m) -> intptr_t {
+        SetPaneText(159, QStringLiteral("%1/%2").arg(int64_t(m.wParam) + 1).arg(int64_t(m.lParam)));
+        return 0;
+    });
     // The downloaded-update runner exists only inside the program: nothing outside can post
     // window messages, and the single-instance socket carries a path and nothing else.
     m_hub->onMessage(Msg::RunDownloadedUpdate, [](WindowMessage&) -> intptr_t { return 0; });
@@ -600,6 +651,63 @@ void CMainFrame::registerMessages()
         if (m_deviceTimers.onTimer(id))
             PostMessage(handle(), Msg::RescanDevices, 0, 0);
     });
+}
+
+void CMainFrame::UpdateCommandUi()
+{
+    // Commands whose windows or dialogs exist are enabled; the pane toggles show whether
+    // their pane is visible.
+    for (const auto& [id, a] : m_actions)
+        a->setEnabled(IsFrameCommandBuilt(id) || (id == Cmd::HelpContents && m_helpExists));
+    const std::pair<uint32_t, int> toggles[] = {
+        {Cmd::PaneCamera, PaneId::Camera},
+        {Cmd::PaneFolders, PaneId::Folders},
+        {Cmd::PaneUndo, PaneId::Undo},
+        {Cmd::PaneHistogram, PaneId::Histogram},
+        {Cmd::PaneHistogramButton, PaneId::Histogram},
+        {Cmd::PaneCount, PaneId::ObjectCount},
+    };
+    for (const auto& [id, paneId] : toggles)
+        if (QAction* a = command(id); a && pane(paneId))
+            a->setChecked(!pane(paneId)->isHidden());
+}
+
+void CMainFrame::CancelMode()
+{
+    const QList<QObject*> inside = findChildren<QObject*>();
+    for (QObject* o : inside) {
+        auto* window = dynamic_cast<MessageWindow*>(o);
+        if (window && window != m_hub)
+            SendMessage(window->handle(), Msg::CancelMode, 0, 0);
+    }
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked)
+        CancelMode();
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::SetPaneText(uint32_t paneId, const QString& text)
+{
+    for (const auto& [id, box] : m_statusPanes)
+        if (id == paneId) {
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("text"))) {
+                label->setText(text);
+                return true;
+            }
+        }
+    return false;
+}
+
+QString CMainFrame::paneText(uint32_t paneId) const
+{
+    for (const auto& [id, box] : m_statusPanes)
+        if (id == paneId)
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("text")))
+                return label->text();
+    return {};
 }
 
 void CMainFrame::startTimer(uint32_t id, uint32_t periodMs)

@@ -84,11 +84,22 @@ public:
     bool objectRows() const { return m_objectRows; }
     // The toolbar's customise button (31174's place at the end of the main toolbar).
     QToolButton* customizeButton() const { return m_customize; }
+    // Brings every command's state up to date at once (messages 1145 and 1933).
+    void UpdateCommandUi();
+    // Tells every window inside the frame to abandon what it is in the middle of (message
+    // 1144: views close their tool windows and drop a shape being drawn); a modal window
+    // opening over the frame does this.
+    void CancelMode();
+    // The text of a status-bar pane of the current layout; false when the layout has no
+    // such pane.
+    bool SetPaneText(uint32_t paneId, const QString& text);
+    QString paneText(uint32_t paneId) const;
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

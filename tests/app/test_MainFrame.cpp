@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -110,4 +111,21 @@ TEST_F(MainFrameTest, CountResultObjectRowsSwitch)
     EXPECT_FALSE(make(false, &profile)->objectRows());
     profile.writeInt(QStringLiteral("CountResult"), QStringLiteral("Object"), 7);
     EXPECT_TRUE(make(false, &profile)->objectRows());
+}
+
+TEST_F(MainFrameTest, SerFrameIndexInItsPane)
+{
+    auto frame = make(true);
+    frame->OpenChildFrame(new QLabel(QStringLiteral("ser")), Msg::KindImage, true);
+    Drain();
+    PostMessage(frame->handle(), Msg::SerFrameIndex, 2, 10);
+    Drain();
+    EXPECT_EQ(frame->paneText(159), QStringLiteral("3/10"));
+    // Without the pane (microscope image layout) the message changes nothing.
+    auto micro = make(false);
+    micro->OpenChildFrame(new QLabel(QStringLiteral("img")), Msg::KindImage, true);
+    Drain();
+    PostMessage(micro->handle(), Msg::SerFrameIndex, 2, 10);
+    Drain();
+    EXPECT_FALSE(micro->SetPaneText(159, QStringLiteral("x")));
 }
