@@ -5,6 +5,7 @@
 #include "app/GlobalHotKeys.h"
 #include "app/MessageIds.h"
 #include "app/OemConfig.h"
+#include "app/StatusPane.h"
 #include "app/TargetBox.h"
 #include "app/ToolbarIcons.h"
 #include "app/UdevMonitor.h"
@@ -466,57 +467,111 @@ void CMainFrame::buildStatusBar()
 std::vector<uint32_t> CMainFrame::statusPaneIds() const
 {
     std::vector<uint32_t> ids;
-    for (const auto& [id, widget] : m_statusPanes)
-        ids.push_back(id);
+    for (const CStatusPane* pane : m_statusPanes)
+        ids.push_back(pane->id());
     return ids;
+}
+
+CStatusPane* CMainFrame::statusPane(uint32_t paneId) const
+{
+    for (CStatusPane* pane : m_statusPanes)
+        if (pane->id() == paneId)
+            return pane;
+    return nullptr;
 }
 
 void CMainFrame::layoutStatusBar()
 {
-    for (auto& [id, widget] : m_statusPanes) {
-        statusBar()->removeWidget(widget);
-        delete widget;
+    for (CStatusPane* pane : m_statusPanes) {
+        statusBar()->removeWidget(pane);
+        delete pane;
     }
     m_statusPanes.clear();
 
-    const std::vector<StatusPaneDef> panes = StatusBarLayout(m_kinds.kind(), m_cfg.astronomy);
+    const int32_t kind = m_kinds.kind();
+    const std::vector<StatusPaneDef> panes = StatusBarLayout(kind, m_cfg.astronomy);
     const QFontMetrics metrics(statusBar()->font());
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int maxWidth = screen ? screen->availableGeometry().width() : 1280;
+    // The live camera's temperature and the magnification table join with the live window
+    // and the calibration; until then their panes are sized for none.
+    PaneWidthContext context;
+    context.celsius = m_cfg.centigrade;
     const std::vector<int32_t> widths = ComputePaneWidths(
         panes, maxWidth, [&](const QString& text) { return metrics.horizontalAdvance(text); },
-        [](int32_t n) { return ScaleDpiX(n); });
+        [](int32_t n) { return ScaleDpiX(n); }, context);
 
     for (size_t i = 0; i < panes.size(); ++i) {
-        const StatusPaneDef& pane = panes[i];
-        auto* box = new QFrame;
-        box->setObjectName(QStringLiteral("pane%1").arg(pane.id));
-        box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(4, 0, 4, 0);
-        row->setSpacing(4);
-        if (pane.icon == -1) {
-            auto* icon = new QLabel;
-            const int s = ScaleDpiX(16);
-            icon->setPixmap(windowIcon().pixmap(s, s));
-            row->addWidget(icon);
-        }
-        auto* text = new QLabel;
-        text->setObjectName(QStringLiteral("text"));
-        if (pane.id == 122)
-            text->setText(m_cfg.statusTitle);
-        row->addWidget(text, 1);
+        const StatusPaneDef& def = panes[i];
+        auto* pane = new CStatusPane(def.id);
+        pane->onDoubleClick = [this](uint32_t id) {
+            for (uint32_t command : PaneDoubleClickCommands(id))
+                PostCommand(command);
+        };
+        if (def.id == 122)
+            pane->setText(m_cfg.statusTitle);
         // A stretching pane takes the remaining room of a narrow window.
-        if (pane.stretch) {
-            box->setMinimumWidth(std::min<int>(widths[i], ScaleDpiX(120)));
-            statusBar()->addWidget(box, 1);
+        if (def.stretch) {
+            pane->setMinimumWidth(std::min<int>(widths[i], ScaleDpiX(120)));
+            statusBar()->addWidget(pane, 1);
         } else {
-            box->setFixedWidth(widths[i]);
-            statusBar()->addPermanentWidget(box);
+            pane->setFixedWidth(widths[i]);
+            statusBar()->addPermanentWidget(pane);
         }
-        m_statusPanes.emplace_back(pane.id, box);
+        m_statusPanes.push_back(pane);
+    }
+    const int iconSize = ScaleDpiX(16);
+    for (size_t i = 0; i < panes.size(); ++i) {
+        if (panes[i].icon == -1)
+            SetPaneIconSized(int(i), windowIcon().pixmap(iconSize, iconSize));
+        else if (panes[i].icon > 0)
+            SetPaneIconSized(int(i), StatusPaneIcon(panes[i].icon, iconSize));
+    }
+    if (kind == KindStitch) {
+        SetPaneText(151, Tr("ids_quality"));
+        m_stitchIconShown = 0;
     }
     statusBar()->update();
+}
+
+void CMainFrame::SetPaneIconSized(int paneIndex, const QPixmap& icon)
+{
+    if (paneIndex < 0 || paneIndex >= int(m_statusPanes.size()))
+        return;
+    m_statusPanes[size_t(paneIndex)]->setIcon(icon);
+}
+
+void CMainFrame::ShowStitchStateIcon(uint32_t state)
+{
+    if (m_kinds.kind() != KindStitch)
+        return;
+    const int32_t icon = StitchStateIcon(state);
+    if (icon == m_stitchIconShown)
+        return;
+    int index = -1;
+    for (size_t i = 0; i < m_statusPanes.size(); ++i)
+        if (m_statusPanes[i]->id() == 151)
+            index = int(i);
+    if (index < 0)
+        return;
+    if (icon != 0) {
+        SetPaneIconSized(index, StatusPaneIcon(icon, ScaleDpiX(16)));
+    } else {
+        SetPaneIconSized(index, QPixmap());
+        m_statusPanes[size_t(index)]->setText(QString());
+    }
+    m_stitchIconShown = icon;
+}
+
+void CMainFrame::PostCommand(uint32_t id)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            if (QAction* a = command(id); a && a->isEnabled())
+                a->trigger();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::registerMessages()
@@ -691,23 +746,17 @@ bool CMainFrame::event(QEvent* event)
 
 bool CMainFrame::SetPaneText(uint32_t paneId, const QString& text)
 {
-    for (const auto& [id, box] : m_statusPanes)
-        if (id == paneId) {
-            if (auto* label = box->findChild<QLabel*>(QStringLiteral("text"))) {
-                label->setText(text);
-                return true;
-            }
-        }
-    return false;
+    CStatusPane* pane = statusPane(paneId);
+    if (!pane)
+        return false;
+    pane->setText(text);
+    return true;
 }
 
 QString CMainFrame::paneText(uint32_t paneId) const
 {
-    for (const auto& [id, box] : m_statusPanes)
-        if (id == paneId)
-            if (auto* label = box->findChild<QLabel*>(QStringLiteral("text")))
-                return label->text();
-    return {};
+    const CStatusPane* pane = statusPane(paneId);
+    return pane ? pane->text() : QString();
 }
 
 void CMainFrame::startTimer(uint32_t id, uint32_t periodMs)

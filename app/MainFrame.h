@@ -17,6 +17,7 @@
 
 class GlobalHotKeys;
 class MessageWindow;
+class CStatusPane;
 class QAction;
 class QComboBox;
 class QToolButton;
@@ -44,6 +45,7 @@ struct MainFrameConfig {
     // Names of the capture devices now, for the camera pane's list.
     std::function<QStringList()> deviceNames;
     bool watchDevices = true; // udev notifications (tests drive the timers themselves)
+    bool centigrade = true;   // the temperature unit the status bar is sized for
     // Clear Cache (31258): empties the thumbnail cache.
     std::function<void()> clearThumbnailCache;
     // The observation targets and the current one (astronomy edition's target box, 31456);
@@ -94,6 +96,15 @@ public:
     // such pane.
     bool SetPaneText(uint32_t paneId, const QString& text);
     QString paneText(uint32_t paneId) const;
+    // The pane of the current layout with that id; null when it has none.
+    CStatusPane* statusPane(uint32_t paneId) const;
+    // Shows the icon in the pane at that position at the icon's own size; a null icon
+    // removes the pane's icon. Every pane icon goes through here.
+    void SetPaneIconSized(int paneIndex, const QPixmap& icon);
+    // Live stitching's quality state in pane 151 (only while the kind is stitch).
+    void ShowStitchStateIcon(uint32_t state);
+    // Sends a command to the frame as a menu would, after the current event.
+    void PostCommand(uint32_t id);
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
 
@@ -132,7 +143,8 @@ private:
     QStringList m_targets; // the items of the target box before "ids_na"
     std::map<int, QDockWidget*> m_panes;
     std::map<uint32_t, QAction*> m_actions;
-    std::vector<std::pair<uint32_t, QWidget*>> m_statusPanes;
+    std::vector<CStatusPane*> m_statusPanes;
+    int32_t m_stitchIconShown = 0; // icon resource of the stitch state shown, 0 none
     ChildKindTracker m_kinds;
     DeviceChangeTimers m_deviceTimers;
     UdevMonitor* m_udev = nullptr;

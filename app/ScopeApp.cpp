@@ -256,6 +256,7 @@ StartResult CScopeApp::InitInstance()
     config.refreshDeviceList = [this] { return RefreshDeviceList(); };
     config.deviceNames = [this] { return DeviceNames(); };
     config.watchDevices = m_opt.watchDevices;
+    config.centigrade = m_settings.centigrade;
     config.targets = m_targets;
     config.currentTarget = m_settings.target;
     config.targetChosen = [this](const QString& target) { OnTargetChosen(target); };

@@ -3,6 +3,7 @@
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
+#include "app/StatusPane.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -128,4 +130,87 @@ TEST_F(MainFrameTest, SerFrameIndexInItsPane)
     PostMessage(micro->handle(), Msg::SerFrameIndex, 2, 10);
     Drain();
     EXPECT_FALSE(micro->SetPaneText(159, QStringLiteral("x")));
+}
+
+TEST_F(MainFrameTest, PaneIconsDoubleClicksAndStitchStates)
+{
+    auto frame = make(false);
+    // The one-pane layout shows the application's icon.
+    ASSERT_NE(frame->statusPane(122), nullptr);
+    EXPECT_TRUE(frame->statusPane(122)->hasIcon());
+
+    frame->OpenChildFrame(new QLabel(QStringLiteral("img")), Msg::KindImage, true);
+    Drain();
+    // Panes with icons: zoom (348) and resolution (222).
+    EXPECT_TRUE(frame->statusPane(152)->hasIcon());
+    EXPECT_TRUE(frame->statusPane(158)->hasIcon());
+    EXPECT_FALSE(frame->statusPane(154)->hasIcon());
+    // An icon keeps its own size; a null one removes the icon.
+    QPixmap big(20, 20);
+    big.fill(Qt::red);
+    frame->SetPaneIconSized(1, big);
+    EXPECT_EQ(frame->statusPane(154)->iconSize(), QSize(20, 20));
+    frame->SetPaneIconSized(1, QPixmap());
+    EXPECT_FALSE(frame->statusPane(154)->hasIcon());
+    frame->SetPaneIconSized(99, big); // no such pane: nothing
+
+    // A double-click on the zoom pane runs Actual Size.
+    QAction* actualSize = frame->command(30780);
+    ASSERT_NE(actualSize, nullptr);
+    actualSize->setEnabled(true);
+    int ran = 0;
+    QObject::connect(actualSize, &QAction::triggered, [&ran] { ++ran; });
+    QTest::mouseDClick(frame->statusPane(152), Qt::LeftButton);
+    Drain();
+    EXPECT_EQ(ran, 1);
+    QTest::mouseDClick(frame->statusPane(179), Qt::LeftButton); // no command
+    Drain();
+    EXPECT_EQ(ran, 1);
+
+    // Stitch states only count while the stitch kind is active.
+    frame->ShowStitchStateIcon(1);
+    frame->OpenChildFrame(new QLabel(QStringLiteral("stitch")), Msg::KindStitch, true);
+    Drain();
+    CStatusPane* quality = frame->statusPane(151);
+    ASSERT_NE(quality, nullptr);
+    EXPECT_EQ(quality->text(), QStringLiteral("Quality"));
+    EXPECT_FALSE(quality->hasIcon());
+    frame->ShowStitchStateIcon(1);
+    EXPECT_TRUE(quality->hasIcon());
+    frame->ShowStitchStateIcon(0);
+    EXPECT_FALSE(quality->hasIcon());
+    EXPECT_EQ(quality->text(), QString());
+    frame->ShowStitchStateIcon(1);
+    EXPECT_TRUE(quality->hasIcon());
+    const QImage green = quality->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().toImage();
+    frame->ShowStitchStateIcon(3);
+    const QImage red = quality->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().toImage();
+    EXPECT_NE(green, red);
+    frame->ShowStitchStateIcon(7);
+    EXPECT_FALSE(quality->hasIcon());
+}
+
+TEST_F(MainFrameTest, ProgressPaneKeepsItsTextReadable)
+{
+    CStatusPane pane(169);
+    pane.resize(200, 24);
+    pane.setText(QStringLiteral("Saving"));
+    pane.setProgress(100, 40);
+    EXPECT_FALSE(pane.findChild<QLabel*>(QStringLiteral("text"))->isVisible());
+    const QImage withText = pane.grab().toImage();
+    pane.setText(QString());
+    const QImage without = pane.grab().toImage();
+    // The text is drawn over the bar, in the middle of the pane.
+    int differing = 0, left = 200, right = 0;
+    for (int y = 0; y < withText.height(); ++y)
+        for (int x = 0; x < withText.width(); ++x)
+            if (withText.pixel(x, y) != without.pixel(x, y)) {
+                ++differing;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(differing, 20);
+    EXPECT_NEAR((left + right) / 2, 100, 8);
+    pane.setProgress(0, 0);
+    EXPECT_FALSE(pane.findChild<QLabel*>(QStringLiteral("text"))->isHidden());
 }
