@@ -140,6 +140,18 @@ std::vector<uint32_t> MainToolbarButtons(bool astronomy)
             31002, 31399, 0,     30244, 31078, 30261, 0,     31516, 0,     31478};
 }
 
+std::vector<MenuItemDef> TabMenuItems(bool imageFrame)
+{
+    if (imageFrame)
+        return {I(31101, "ids_menu_close"),     I(31097, "ids_menu_closeallbutthis"),
+                I(30432, "ids_menu_closetemp"), I(31477, "ids_menu_activatevideo"),
+                I(31190, "ids_menu_fileprops"), I(31662, "ids_menu_rename"),
+                I(31098, "ids_menu_copypath"),  I(31099, "ids_menu_browsefolder"),
+                I(31100, "ids_menu_openfolder")};
+    return {I(31101, "ids_menu_close"), I(31097, "ids_menu_closeallbutthis"),
+            I(31477, "ids_menu_activatevideo")};
+}
+
 QString ToolbarTipKey(uint32_t id, bool astronomy)
 {
     static const std::map<uint32_t, const char*> tips = {

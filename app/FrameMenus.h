@@ -21,6 +21,11 @@ inline constexpr int SetupMenuIndex = 4;
 // The main toolbar's commands in order (0 a separator).
 std::vector<uint32_t> MainToolbarButtons(bool astronomy);
 
+// The context menu of an MDI tab: menu 314 for an image frame, 315 for any other. Tab groups
+// do not exist on the program's MDI area, so their four commands and the separator before
+// them are left out.
+std::vector<MenuItemDef> TabMenuItems(bool imageFrame);
+
 // The tooltip key of a toolbar command; empty when it has none.
 QString ToolbarTipKey(uint32_t id, bool astronomy);
 

@@ -3,6 +3,7 @@
 
 #include "app/FrameMenus.h"
 #include "app/GlobalHotKeys.h"
+#include "app/MdiTabColors.h"
 #include "app/MessageIds.h"
 #include "app/OemConfig.h"
 #include "app/StatusPane.h"
@@ -30,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -97,7 +99,8 @@ QString FindHelpFile(const QString& helpFolder, const QString& language)
     return QFileInfo(en).isFile() ? en : QString();
 }
 
-CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_deviceTimers(*this)
+CMainFrame::CMainFrame(MainFrameConfig config)
+    : m_cfg(std::move(config)), m_deviceTimers(*this), m_dark(IsDarkUiStyle(m_cfg.uiStyle))
 {
     MainFrame = this;
     setObjectName(QStringLiteral("MainFrame"));
@@ -802,6 +805,8 @@ QMdiSubWindow* CMainFrame::OpenChildFrame(QWidget* content, uint32_t kindMessage
             PostMessage(handle(), kindMessage, 1, 0);
     }
     hookTabBar();
+    applyTabColors();
+    LocaliseTabButtons();
     return frame;
 }
 
@@ -862,7 +867,91 @@ void CMainFrame::hookTabBar()
         return;
     bar->installEventFilter(this);
     bar->setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The tabs are painted in colours of their own; the style lives with the bar.
+    m_tabStyle = new CMdiTabStyle;
+    m_tabStyle->setParent(bar);
+    bar->setStyle(m_tabStyle);
     m_tabBarHooked = true;
+    applyTabColors();
+}
+
+void CMainFrame::applyTabColors()
+{
+    if (!m_tabStyle)
+        return;
+    m_tabStyle->setColors(NextTabColors(m_tabStyle->colors(), m_dark), m_dark);
+    auto* bar = qobject_cast<QTabBar*>(m_tabStyle->parent());
+    if (!bar)
+        return;
+    // The bar's buttons draw through the same style (white images in the dark theme).
+    for (QAbstractButton* button : bar->findChildren<QAbstractButton*>())
+        button->setStyle(m_tabStyle);
+    bar->update();
+}
+
+std::vector<QColor> CMainFrame::tabColors() const
+{
+    return m_tabStyle ? m_tabStyle->colors() : std::vector<QColor>{};
+}
+
+void CMainFrame::LocaliseTabButtons()
+{
+    for (QTabBar* bar : m_mdi->findChildren<QTabBar*>()) {
+        for (int i = 0; i < bar->count(); ++i)
+            for (auto side : {QTabBar::LeftSide, QTabBar::RightSide})
+                if (QWidget* button = bar->tabButton(i, side))
+                    button->setToolTip(Tr("ids_close"));
+        for (QToolButton* scroll : bar->findChildren<QToolButton*>()) {
+            if (scroll->objectName() == QLatin1String("ScrollLeftButton"))
+                scroll->setToolTip(Tr("ids_scrleft"));
+            else if (scroll->objectName() == QLatin1String("ScrollRightButton"))
+                scroll->setToolTip(Tr("ids_scrright"));
+        }
+    }
+}
+
+void CMainFrame::ApplyThemeColors(bool dark)
+{
+    m_dark = dark;
+    // The camera pane's device list takes the theme's text colour.
+    if (QDockWidget* camera = pane(PaneId::Camera))
+        if (auto* list = camera->findChild<QListWidget*>()) {
+            QPalette palette = list->palette();
+            palette.setColor(QPalette::Text, dark ? QColor(0xe8, 0xe8, 0xe8)
+                                                  : QApplication::palette().color(QPalette::Text));
+            palette.setColor(QPalette::Base, dark ? QColor(0x30, 0x30, 0x30)
+                                                  : QApplication::palette().color(QPalette::Base));
+            list->setPalette(palette);
+        }
+    applyTabColors();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->update();
+    update();
+}
+
+void CMainFrame::ShowSidePanes(bool fullScreen)
+{
+    QWidget* const bars[] = {menuBar(), m_toolbar};
+    for (QWidget* bar : bars) {
+        const bool docked = bar != m_toolbar || !m_toolbar->isFloating();
+        if (!docked)
+            continue;
+        if (fullScreen && bar->isVisible())
+            bar->hide();
+        else if (!fullScreen)
+            bar->show();
+    }
+}
+
+bool IsViewFrameActiveTab(const QWidget* view)
+{
+    if (!MainFrame || !view)
+        return false;
+    for (const QWidget* w = view; w; w = w->parentWidget())
+        if (const auto* frame = qobject_cast<const QMdiSubWindow*>(w))
+            return frame->mdiArea() == MainFrame->mdiArea() &&
+                   MainFrame->mdiArea()->currentSubWindow() == frame;
+    return false;
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
@@ -871,10 +960,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     if (!bar)
         return QMainWindow::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonDblClick) {
-        // A double-click on the tab bar closes the active document window.
-        if (QMdiSubWindow* active = m_mdi->activeSubWindow())
-            active->close();
-        return true;
+        // A double-click on the tab bar closes the active document window; the bar still
+        // gets the click.
+        if (QPointer<QMdiSubWindow> active = m_mdi->activeSubWindow())
+            QMetaObject::invokeMethod(
+                this,
+                [active] {
+                    if (active)
+                        active->close();
+                },
+                Qt::QueuedConnection);
+        return false;
     }
     if (event->type() == QEvent::ContextMenu) {
         auto* e = static_cast<QContextMenuEvent*>(event);
@@ -890,18 +986,34 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+QMenu* CMainFrame::CreateTabMenu(QMdiSubWindow* frame)
+{
+    auto* menu = new QMenu(this);
+    const bool image = frame && frame->property(KindMessageProperty).toUInt() == Msg::KindImage;
+    const QPointer<QMdiSubWindow> target = frame;
+    for (const MenuItemDef& item : TabMenuItems(image)) {
+        QAction* a = menu->addAction(Tr(item.key));
+        a->setData(item.id);
+        if (item.id == Cmd::Close) {
+            connect(a, &QAction::triggered, this, [target] {
+                if (target)
+                    target->close();
+            });
+        } else if (item.id == Cmd::CloseAllButThis) {
+            connect(a, &QAction::triggered, this, [this, target] {
+                if (target)
+                    CloseImageFrames(target);
+            });
+        } else {
+            // The image window's own commands and the live window join with those windows.
+            a->setEnabled(false);
+        }
+    }
+    return menu;
+}
+
 void CMainFrame::showTabMenu(const QPoint& globalPos, QMdiSubWindow* frame)
 {
-    // Menu of non-image windows; the image windows' own menu joins with them. Tab groups do
-    // not exist on this MDI area, so their four commands are not offered.
-    QMenu menu(this);
-    QAction* close = menu.addAction(Tr("ids_menu_close"));
-    QAction* allButThis = menu.addAction(Tr("ids_menu_closeallbutthis"));
-    QAction* video = menu.addAction(Tr("ids_menu_activatevideo"));
-    video->setEnabled(false);
-    QAction* chosen = menu.exec(globalPos);
-    if (chosen == close)
-        frame->close();
-    else if (chosen == allButThis)
-        CloseImageFrames(frame);
+    std::unique_ptr<QMenu> menu(CreateTabMenu(frame));
+    menu->exec(globalPos);
 }

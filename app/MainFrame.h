@@ -7,6 +7,7 @@
 #include "app/StatusBarLayout.h"
 #include "platform/win/WindowMessage.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QString>
 
@@ -17,6 +18,7 @@
 
 class GlobalHotKeys;
 class MessageWindow;
+class CMdiTabStyle;
 class CStatusPane;
 class QAction;
 class QComboBox;
@@ -46,6 +48,7 @@ struct MainFrameConfig {
     std::function<QStringList()> deviceNames;
     bool watchDevices = true; // udev notifications (tests drive the timers themselves)
     bool centigrade = true;   // the temperature unit the status bar is sized for
+    int32_t uiStyle = 0;      // UI style code (4 is the dark theme)
     // Clear Cache (31258): empties the thumbnail cache.
     std::function<void()> clearThumbnailCache;
     // The observation targets and the current one (astronomy edition's target box, 31456);
@@ -105,6 +108,20 @@ public:
     void ShowStitchStateIcon(uint32_t state);
     // Sends a command to the frame as a menu would, after the current event.
     void PostCommand(uint32_t id);
+
+    // Full-screen mode of the live window: the menu bar and the main toolbar hide while
+    // docked, and come back when it ends.
+    void ShowSidePanes(bool fullScreen);
+    // After a UI style change: the panes, the tab colours and the tab buttons take the
+    // theme's colours.
+    void ApplyThemeColors(bool dark);
+    bool darkTheme() const { return m_dark; }
+    // Tooltips of the tab bar's scroll and close buttons in the UI language.
+    void LocaliseTabButtons();
+    // The colours the MDI tabs are painted in, in turn.
+    std::vector<QColor> tabColors() const;
+    // The context menu of a tab (menu 314 for image frames, else 315); the caller owns it.
+    QMenu* CreateTabMenu(QMdiSubWindow* frame);
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
 
@@ -130,6 +147,7 @@ private:
     void togglePane(int paneId);
     void showPane(intptr_t paneId);
     void hookTabBar();
+    void applyTabColors();
     void showTabMenu(const QPoint& globalPos, QMdiSubWindow* frame);
     void onHotKey(int which);
 
@@ -151,10 +169,16 @@ private:
     GlobalHotKeys* m_hotKeys = nullptr;
     bool m_helpExists = false;
     bool m_tabBarHooked = false;
+    bool m_dark = false;
+    CMdiTabStyle* m_tabStyle = nullptr;
 };
 
 // The program-wide main frame; null before it is created and after it is destroyed.
 extern CMainFrame* MainFrame;
+
+// True when the view lies in the MDI child that is the current tab of its tab group (views
+// that draw only while visible ask this).
+bool IsViewFrameActiveTab(const QWidget* view);
 
 // The help document for the language ("<folder>/<lang>.pdf", else en.pdf); empty when none.
 QString FindHelpFile(const QString& helpFolder, const QString& language);

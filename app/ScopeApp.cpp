@@ -257,6 +257,7 @@ StartResult CScopeApp::InitInstance()
     config.deviceNames = [this] { return DeviceNames(); };
     config.watchDevices = m_opt.watchDevices;
     config.centigrade = m_settings.centigrade;
+    config.uiStyle = m_settings.uiStyle;
     config.targets = m_targets;
     config.currentTarget = m_settings.target;
     config.targetChosen = [this](const QString& target) { OnTargetChosen(target); };

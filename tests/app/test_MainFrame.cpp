@@ -2,6 +2,7 @@
 // MDI tabs and the frame services the views use.
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
+#include "app/MdiTabColors.h"
 #include "app/MessageIds.h"
 #include "app/StatusPane.h"
 #include "platform/i18n/I18n.h"
@@ -15,7 +16,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -213,4 +219,126 @@ TEST_F(MainFrameTest, ProgressPaneKeepsItsTextReadable)
     EXPECT_NEAR((left + right) / 2, 100, 8);
     pane.setProgress(0, 0);
     EXPECT_FALSE(pane.findChild<QLabel*>(QStringLiteral("text"))->isHidden());
+}
+
+TEST_F(MainFrameTest, ActiveTabAndSidePanes)
+{
+    auto frame = make(false);
+    frame->show();
+    auto* viewA = new QLabel(QStringLiteral("a"));
+    auto* viewB = new QLabel(QStringLiteral("b"));
+    frame->OpenChildFrame(viewA, Msg::KindImage, true);
+    frame->OpenChildFrame(viewB, Msg::KindImage, true);
+    Drain();
+    EXPECT_TRUE(IsViewFrameActiveTab(viewB));
+    EXPECT_FALSE(IsViewFrameActiveTab(viewA));
+    QLabel outside;
+    EXPECT_FALSE(IsViewFrameActiveTab(&outside));
+    EXPECT_FALSE(IsViewFrameActiveTab(nullptr));
+
+    QToolBar* bar = frame->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+    frame->ShowSidePanes(true);
+    EXPECT_FALSE(frame->menuBar()->isVisible());
+    EXPECT_FALSE(bar->isVisible());
+    frame->ShowSidePanes(false);
+    EXPECT_TRUE(frame->menuBar()->isVisible());
+    EXPECT_TRUE(bar->isVisible());
+}
+
+TEST_F(MainFrameTest, TabColoursFollowTheTheme)
+{
+    struct Case {
+        const char* what;
+        std::vector<QColor> current;
+        bool dark;
+        std::vector<QColor> after;
+    };
+    const std::vector<QColor> greys = {QColor(0x10, 0x10, 0x10), QColor(0x80, 0x80, 0x80)};
+    const std::vector<QColor> mixed = {QColor(0x10, 0x10, 0x10), QColor(0x80, 0x20, 0x80)};
+    const Case cases[] = {
+        {"dark, a colour among greys", mixed, true, DarkTabColors()},
+        {"dark, greys only", greys, true, greys},
+        {"light, greys only", greys, false, DefaultTabColors()},
+        {"light, colours", mixed, false, mixed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextTabColors(c.current, c.dark), c.after) << c.what;
+    EXPECT_EQ(DarkTabColors(), (std::vector<QColor>{QColor(0x303030), QColor(0x505050),
+                                                    QColor(0x404040), QColor(0x606060)}));
+
+    // The frame of the dark UI style starts with dark tabs; a theme change recolours them.
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.uiStyle = 4;
+    CMainFrame dark(std::move(config));
+    EXPECT_TRUE(dark.darkTheme());
+    EXPECT_EQ(dark.tabColors(), DarkTabColors());
+    dark.ApplyThemeColors(false);
+    EXPECT_EQ(dark.tabColors(), DefaultTabColors());
+    auto light = make(false);
+    EXPECT_EQ(light->tabColors(), DefaultTabColors());
+    light->ApplyThemeColors(true);
+    EXPECT_EQ(light->tabColors(), DarkTabColors());
+}
+
+TEST_F(MainFrameTest, TabButtonsMenusAndDoubleClick)
+{
+    auto frame = make(false);
+    frame->resize(400, 300);
+    frame->show();
+    QMdiSubWindow* image =
+        frame->OpenChildFrame(new QLabel(QStringLiteral("i")), Msg::KindImage, true);
+    QMdiSubWindow* browse = nullptr;
+    for (int i = 0; i < 12; ++i) // enough tabs to need the scroll buttons
+        browse =
+            frame->OpenChildFrame(new QLabel(QStringLiteral("b%1").arg(i)), Msg::KindBrowse, true);
+    Drain();
+    QTabBar* bar = frame->mdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < bar->count(); ++i) {
+        QWidget* close = bar->tabButton(i, QTabBar::RightSide);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->toolTip(), QStringLiteral("Close")) << i;
+    }
+    int scrollButtons = 0;
+    for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+        if (b->objectName() == QLatin1String("ScrollLeftButton")) {
+            EXPECT_EQ(b->toolTip(), QStringLiteral("Scroll Left"));
+            ++scrollButtons;
+        } else if (b->objectName() == QLatin1String("ScrollRightButton")) {
+            EXPECT_EQ(b->toolTip(), QStringLiteral("Scroll Right"));
+            ++scrollButtons;
+        }
+    }
+    EXPECT_EQ(scrollButtons, 2);
+
+    // Menu 314 for an image frame, 315 for others, both without the tab-group commands.
+    auto ids = [](QMenu* menu) {
+        std::vector<uint32_t> out;
+        for (QAction* a : menu->actions())
+            out.push_back(a->isSeparator() ? 0 : a->data().toUInt());
+        return out;
+    };
+    std::unique_ptr<QMenu> imageMenu(frame->CreateTabMenu(image));
+    EXPECT_EQ(ids(imageMenu.get()), (std::vector<uint32_t>{31101, 31097, 30432, 31477, 31190, 31662,
+                                                           31098, 31099, 31100}));
+    std::unique_ptr<QMenu> browseMenu(frame->CreateTabMenu(browse));
+    EXPECT_EQ(ids(browseMenu.get()), (std::vector<uint32_t>{31101, 31097, 31477}));
+    EXPECT_EQ(browseMenu->actions().back()->text(), QStringLiteral("Activate &Video Window"));
+    const int before = int(frame->mdiArea()->subWindowList().size());
+    browseMenu->actions().front()->trigger(); // Close
+    Drain();
+    EXPECT_EQ(int(frame->mdiArea()->subWindowList().size()), before - 1);
+
+    // A double-click on the tab bar closes the active document window and the bar still
+    // handles the click.
+    int barDoubleClicks = 0;
+    QObject::connect(bar, &QTabBar::tabBarDoubleClicked, [&](int) { ++barDoubleClicks; });
+    QMdiSubWindow* active = frame->mdiArea()->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    const QPointer<QMdiSubWindow> watch = active;
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->currentIndex()).center());
+    Drain();
+    EXPECT_EQ(barDoubleClicks, 1);
+    EXPECT_TRUE(watch.isNull());
 }
