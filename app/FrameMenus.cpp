@@ -35,6 +35,8 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(30202, "ids_menu_openbroadcast"),
         I(30252, "ids_menu_openurl"),
         Sep(),
+        P("ids_menu_recentfiles", {I(Cmd::RecentFileFirst, "ids_menu_recentfile")}),
+        Sep(),
         I(57665, "ids_menu_exit"),
     };
     std::vector<MenuItemDef> edit = {

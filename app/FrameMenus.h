@@ -54,6 +54,7 @@ inline constexpr uint32_t ExtraProgramFirst = 30700;
 inline constexpr uint32_t ClearThumbnailCache = 31258;
 inline constexpr uint32_t TargetBox = 31456;
 inline constexpr uint32_t CustomizeToolbar = 31174;
+inline constexpr uint32_t RecentFileFirst = 57616; // the entries follow in order
 } // namespace Cmd
 
 // Docking pane ids.

@@ -6,6 +6,7 @@
 #include "app/MdiTabColors.h"
 #include "app/MessageIds.h"
 #include "app/OemConfig.h"
+#include "app/RecentFileList.h"
 #include "app/StatusPane.h"
 #include "app/TargetBox.h"
 #include "app/ToolbarIcons.h"
@@ -241,6 +242,16 @@ void CMainFrame::buildMenus()
     }
     connect(command(Cmd::AppExit), &QAction::triggered, this, &QWidget::close);
 
+    // The recent files, listed afresh whenever the popup opens.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(command(Cmd::RecentFileFirst)))
+            m_recentMenu = menu;
+    if (m_recentMenu) {
+        connect(m_recentMenu, &QMenu::aboutToShow, this,
+                [this] { fillRecentFileMenu(m_recentMenu); });
+        fillRecentFileMenu(m_recentMenu);
+    }
+
     // Clear Cache has no menu entry: Ctrl+Shift+Alt+C reaches it wherever the focus is.
     QAction* clearCache = action(Cmd::ClearThumbnailCache, QString());
     clearCache->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_C));
@@ -262,6 +273,32 @@ void CMainFrame::buildMenus()
             a->setCheckable(true);
             connect(a, &QAction::triggered, this, [this, paneId] { togglePane(paneId); });
         }
+}
+
+void CMainFrame::fillRecentFileMenu(QMenu* menu)
+{
+    // The first entry's action stands for the empty list (its first text, disabled); the
+    // entries of the list are actions of the menu itself.
+    QAction* first = command(Cmd::RecentFileFirst);
+    for (QAction* a : menu->actions()) {
+        if (a == first)
+            continue;
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+    const int count = m_cfg.recentFiles ? int(m_cfg.recentFiles->paths().size()) : 0;
+    first->setVisible(count == 0);
+    first->setEnabled(false);
+    for (int i = 0; i < count; ++i) {
+        const QString path = m_cfg.recentFiles->paths()[i];
+        QAction* entry = menu->addAction(m_cfg.recentFiles->MenuText(i, QDir::currentPath()));
+        entry->setData(Cmd::RecentFileFirst + uint32_t(i));
+        entry->setToolTip(path);
+        connect(entry, &QAction::triggered, this, [this, path] {
+            if (m_cfg.openDocument)
+                m_cfg.openDocument(path);
+        });
+    }
 }
 
 void CMainFrame::buildToolbar()

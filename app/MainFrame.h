@@ -19,6 +19,7 @@
 class GlobalHotKeys;
 class MessageWindow;
 class CMdiTabStyle;
+class CRecentFileListEx;
 class CStatusPane;
 class QAction;
 class QComboBox;
@@ -49,6 +50,8 @@ struct MainFrameConfig {
     bool watchDevices = true; // udev notifications (tests drive the timers themselves)
     bool centigrade = true;   // the temperature unit the status bar is sized for
     int32_t uiStyle = 0;      // UI style code (4 is the dark theme)
+    // The recent-file list of the File menu (owned by the application); may be null.
+    CRecentFileListEx* recentFiles = nullptr;
     // Clear Cache (31258): empties the thumbnail cache.
     std::function<void()> clearThumbnailCache;
     // The observation targets and the current one (astronomy edition's target box, 31456);
@@ -120,6 +123,8 @@ public:
     void LocaliseTabButtons();
     // The colours the MDI tabs are painted in, in turn.
     std::vector<QColor> tabColors() const;
+    // The File menu's recent-file popup (filled when it opens).
+    QMenu* recentFileMenu() const { return m_recentMenu; }
     // The context menu of a tab (menu 314 for image frames, else 315); the caller owns it.
     QMenu* CreateTabMenu(QMdiSubWindow* frame);
     // A stable number of a child frame, as message 1924 names the frame to spare.
@@ -135,6 +140,7 @@ private:
     void stopTimer(uint32_t id) override;
 
     void buildMenus();
+    void fillRecentFileMenu(QMenu* menu);
     QAction* action(uint32_t id, const QString& text);
     void buildToolbar();
     void buildTargetBox();
@@ -156,6 +162,7 @@ private:
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
     QComboBox* m_targetBox = nullptr;
+    QMenu* m_recentMenu = nullptr;
     QToolButton* m_customize = nullptr;
     bool m_objectRows = true;
     QStringList m_targets; // the items of the target box before "ids_na"

@@ -1,6 +1,7 @@
 // Start-up and shut-down of the program, in the order the subsystems depend on each other.
 #include "app/ScopeApp.h"
 
+#include "app/AppHooks.h"
 #include "app/AppServices.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
@@ -16,6 +17,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
+#include "platform/pixolan/Pixolan.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -223,6 +225,13 @@ StartResult CScopeApp::InitInstance()
     inputs.oemUiStyle = m_oem.uiStyle.value_or(0);
     inputs.nation45 = UserNationIs45();
     m_settings = ReadAppSettings(*m_profile, *m_system, inputs);
+
+    // The processing library gets the program's allocator and hands back its live feeds.
+    ZivaFeed feeds[2] = {nullptr, nullptr};
+    ziva_init(&ProcessingLibAlloc, feeds);
+    m_liveStitchFeed = feeds[0];
+    m_liveEdfFeed = feeds[1];
+
     ResetWorkspaceIfNeeded(*m_profile, i18n_current().key);
 
     // The browse file-format table: the edition's own rows, then the image-file library's.
@@ -235,6 +244,11 @@ StartResult CScopeApp::InitInstance()
     // The image-file library's option store, then the image browser's model.
     iopt_init(TesvikRegistryCurrentUser, markerCompany.c_str(), markerProduct.c_str());
     StartThumbnailService();
+    InstallHooks();
+
+    // Recent files: the profile's list cut to the count the user keeps.
+    m_recentFiles.ReadList(*m_profile);
+    m_recentFiles.SetVisibleCount(m_settings.maxRecentFiles);
 
     // Observation targets of the astronomy edition (the file is not written when it fails).
     if (astro) {
@@ -258,6 +272,7 @@ StartResult CScopeApp::InitInstance()
     config.watchDevices = m_opt.watchDevices;
     config.centigrade = m_settings.centigrade;
     config.uiStyle = m_settings.uiStyle;
+    config.recentFiles = &m_recentFiles;
     config.targets = m_targets;
     config.currentTarget = m_settings.target;
     config.targetChosen = [this](const QString& target) { OnTargetChosen(target); };
@@ -339,6 +354,20 @@ StartResult CScopeApp::InitInstance()
         OpenDocumentFile(m_opt.arguments.front());
     m_running = true;
     return StartResult::Running;
+}
+
+void CScopeApp::InstallHooks()
+{
+    AppHooks& hooks = TheAppHooks();
+    hooks = AppHooks{};
+    if (!m_settings.astro) {
+        const bool autoMeasurePane = m_settings.autoMeasurePane != 0;
+        hooks.onMeasureToolEvent = [autoMeasurePane](int32_t event, QWidget* view) {
+            OnMeasureToolEvent(event, view, autoMeasurePane);
+        };
+    }
+    // Opening an image block in a new window and the undo hooks join with the image
+    // window and its undo history.
 }
 
 void CScopeApp::LoadMetadataList()
@@ -506,6 +535,10 @@ void CScopeApp::ExitInstance()
         now.filenameFormat = m_naming.nameStyle;
         WriteAppSettingsAtExit(*m_profile, now, m_browseFormats, browse);
         SaveMetadataList();
+        if (ReadClearRecentFiles(*m_profile))
+            m_recentFiles.SetVisibleCount(0);
+        m_recentFiles.WriteList(*m_profile);
+        TheAppHooks() = AppHooks{};
         m_running = false;
     }
     if (m_captureStarted) {

@@ -7,10 +7,12 @@
 #include "app/FatalMessage.h"
 #include "app/OemConfig.h"
 #include "app/ProgramPaths.h"
+#include "app/RecentFileList.h"
 #include "app/VarnestApi.h"
 
 #include "app/MainFrame.h"
 #include "browser/ThumbnailService.h"
+#include "platform/pixolan/Pixolan.h"
 
 #include <QPointer>
 #include <QString>
@@ -86,6 +88,7 @@ public:
     // The automatic file names of captures: settings, running number and unique-name state,
     // shared by the capture workers and new unnamed image windows.
     AutoSaveNaming& naming() { return m_naming; }
+    CRecentFileListEx& recentFiles() { return m_recentFiles; }
     const BrowseFormatTable& browseFormats() const { return m_browseFormats; }
     ThumbnailService& thumbnails() { return m_thumbnails; }
     const std::filesystem::path& thumbnailCacheFolder() const { return m_thumbnailCache; }
@@ -102,6 +105,7 @@ private:
     void StartThumbnailService();
     BrowseSettings StopThumbnailService();
     void InitNaming();
+    void InstallHooks();
     bool RefreshDeviceList();
     QStringList DeviceNames() const;
 
@@ -121,6 +125,7 @@ private:
     QStringList m_deviceIds;
     QStringList m_targets; // observation targets (astronomy edition)
     AutoSaveNaming m_naming;
+    CRecentFileListEx m_recentFiles{QStringLiteral("Recent File List"), QStringLiteral("File%1")};
     QStringList m_wordTemplates;
     QStringList m_excelTemplates;
     BrowseFormatTable m_browseFormats;
@@ -129,5 +134,8 @@ private:
     bool m_thumbnailsStarted = false;
     std::unique_ptr<QTimer> m_purgeTimer;
     bool m_captureStarted = false;
+    // The processing library's live feeds (stitcher, EDF object), null while it has none.
+    ZivaFeed m_liveStitchFeed = nullptr;
+    ZivaFeed m_liveEdfFeed = nullptr;
     bool m_running = false; // InitInstance brought the program up
 };

@@ -28,3 +28,17 @@ constexpr int32_t PixolanFourCC(char a, char b, char c, char d)
 // a negative value for bad arguments (unknown pattern, a frame below 2 x 2, a depth above 16).
 int pixolan_demosaic(const void* input, void* output, uint32_t width, uint32_t height,
                      uint8_t bitDepth, int32_t fourcc, int flags, int method);
+
+// The allocator the program hands over at start-up; blocks the library gives to the program
+// come from it.
+using ZivaAlloc = void* (*)(size_t size);
+// Frame feed of a live processing object: (object, frame data, width, height, bit count, 0).
+using ZivaFeed = void (*)(void* object, const void* data, int32_t width, int32_t height,
+                          int32_t bitCount, int32_t flags);
+
+// Starts the library with the program's allocator; feeds[0] receives the live stitcher's
+// frame feed and feeds[1] the live EDF object's. A feed is null while the library has no
+// such object.
+void ziva_init(ZivaAlloc alloc, ZivaFeed feeds[2]);
+// The allocator given to ziva_init (null before).
+ZivaAlloc ziva_allocator();

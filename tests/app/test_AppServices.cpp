@@ -1,5 +1,7 @@
 // Application services: browse-format lookup, report templates, the application font.
 #include "app/AppServices.h"
+#include "app/Base64Table.h"
+#include "app/SurfacePlotGlyphs.h"
 #include "app/TesvikCallbacks.h"
 
 #include "QtAppEnvironment.h"
@@ -85,4 +87,43 @@ TEST(AppServices, DemosaicMethodOfTheLiveCamera)
     for (const Case& c : cases)
         EXPECT_EQ(DemosaicMethod(c.usable, c.option, c.depth), c.method)
             << c.usable << " " << c.option << " " << int(c.depth);
+}
+
+TEST(AppServices, SurfacePlotGlyphs)
+{
+    const SurfacePlotGlyph* zero = FindSurfacePlotGlyph(u'0');
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(zero->number, 1);
+    EXPECT_EQ(zero->width, 15);
+    EXPECT_EQ(zero->height, 33);
+    EXPECT_EQ(zero->position, 1152);
+    const SurfacePlotGlyph* one = FindSurfacePlotGlyph(u'1');
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->left, 6);
+    const SurfacePlotGlyph* x = FindSurfacePlotGlyph(u'X');
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->number, 11);
+    EXPECT_EQ(x->width, 17);
+    EXPECT_EQ(x->position, 1088);
+    EXPECT_EQ(FindSurfacePlotGlyph(u'Z')->position, 896);
+    EXPECT_EQ(FindSurfacePlotGlyph(u'x'), nullptr);
+    EXPECT_EQ(FindSurfacePlotGlyph(u'-'), nullptr);
+}
+
+TEST(AppServices, Base64TableAgreesWithQt)
+{
+    // Qt's encoder writes the character of value v first for a byte v << 2.
+    for (int v = 0; v < 64; ++v) {
+        const char c = QByteArray(1, char(v << 2)).toBase64().at(0);
+        EXPECT_TRUE(Base64DecodeTable[uint8_t(c)].valid) << c;
+        EXPECT_EQ(Base64DecodeTable[uint8_t(c)].value, v) << c;
+    }
+    EXPECT_TRUE(Base64DecodeTable[0].valid);
+    EXPECT_EQ(Base64DecodeTable[0].value, 64);
+    int valid = 0;
+    for (const Base64Entry& e : Base64DecodeTable)
+        valid += e.valid ? 1 : 0;
+    EXPECT_EQ(valid, 65);
+    EXPECT_FALSE(Base64DecodeTable[uint8_t('=')].valid);
+    EXPECT_FALSE(Base64DecodeTable[uint8_t('-')].valid);
 }

@@ -1,10 +1,15 @@
 // The start-up road: fatal texts before any window, and a full start up to the main frame.
+#include "app/AppHooks.h"
+#include "app/AppServices.h"
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
+#include "app/MessageIds.h"
 #include "app/ScopeApp.h"
 #include "app/TargetFile.h"
 #include "browser/files/MetadataList.h"
+#include "platform/pixolan/Pixolan.h"
 #include "platform/tesvik/Tesvik.h"
+#include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "tools/oemtool/OemCipher.h"
@@ -20,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 
@@ -691,5 +697,96 @@ TEST_F(StartupRoad, OpencvDemosaicSwitchInstallsTheDemosaicCallback)
         }
         EXPECT_TRUE(app.mainFrame()->close());
         app.ExitInstance();
+    }
+}
+
+TEST_F(StartupRoad, RecentFilesKeepTheVisibleCount)
+{
+    struct Case {
+        const char* what;
+        int32_t maxRecent;
+        bool clearAtExit;
+        QStringList menu;      // texts of the recent-file popup
+        QStringList keptAfter; // File1.. in the profile after exit
+    };
+    const Case cases[] = {
+        {"two of five", 2, false, {"&1 /d/a.tif", "&2 /d/b.tif"}, {"/d/a.tif", "/d/b.tif"}},
+        {"none kept", 0, false, {"Recent File"}, {}},
+        {"emptied at exit",
+         4,
+         true,
+         {"&1 /d/a.tif", "&2 /d/b.tif", "&3 /d/c.tif", "&4 /d/d.tif"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        Installation install;
+        const QByteArray product = UniqueProductName();
+        install.writeOem({}, "app=\"" + product +
+                                 "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        {
+            Profile before(QString::fromLatin1(product));
+            int n = 0;
+            for (const char* path : {"/d/a.tif", "/d/b.tif", "/d/c.tif", "/d/d.tif", "/d/e.tif"})
+                before.profile.writeString("Recent File List", QStringLiteral("File%1").arg(++n),
+                                           QString::fromLatin1(path));
+            before.profile.writeInt("Settings", "MaxRecentFiles", c.maxRecent);
+            before.profile.writeInt("Settings", "ClearRecentFiles", c.clearAtExit ? 1 : 0);
+        }
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running) << c.what;
+        QMenu* menu = app.mainFrame()->recentFileMenu();
+        ASSERT_NE(menu, nullptr) << c.what;
+        emit menu->aboutToShow();
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (a->isVisible())
+                texts << a->text();
+        EXPECT_EQ(texts, c.menu) << c.what;
+        if (c.maxRecent == 0) {
+            EXPECT_FALSE(menu->actions().front()->isEnabled()) << c.what;
+        }
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+
+        Profile after(QString::fromLatin1(product));
+        QStringList kept;
+        for (int i = 1; i <= 8; ++i)
+            if (const QString p = after.profile.getString("Recent File List",
+                                                          QStringLiteral("File%1").arg(i), "");
+                !p.isEmpty())
+                kept << p;
+        EXPECT_EQ(kept, c.keptAfter) << c.what;
+    }
+}
+
+TEST_F(StartupRoad, HooksAndTheProcessingLibrary)
+{
+    for (const bool astro : {false, true}) {
+        Installation install;
+        install.writeOem(astro ? "ascom=\"TRUE\"" : "",
+                         UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        EXPECT_EQ(ziva_allocator(), &ProcessingLibAlloc);
+        const auto hook = TheAppHooks().onMeasureToolEvent;
+        EXPECT_EQ(bool(hook), !astro); // the tool-event hook of the microscope edition
+        if (hook) {
+            // Unit-list events reach every window inside the frame.
+            auto* inPane = new MessageWindow(app.mainFrame()->pane(PaneId::Undo));
+            std::vector<uintptr_t> got;
+            inPane->onMessage(Msg::UnitListChanged, [&got](WindowMessage& m) -> intptr_t {
+                got.push_back(m.wParam);
+                return 0;
+            });
+            hook(17, nullptr);
+            hook(18, nullptr);
+            hook(3, nullptr);
+            EXPECT_EQ(got, (std::vector<uintptr_t>{17, 18}));
+        }
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+        EXPECT_FALSE(bool(TheAppHooks().onMeasureToolEvent));
     }
 }
