@@ -87,9 +87,12 @@ void CMdiTabStyle::drawControl(ControlElement element, const QStyleOption* optio
 void CMdiTabStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                  QPainter* painter, const QWidget* widget) const
 {
-    // The close and scroll buttons are drawn in white on the dark tabs.
+    // The close buttons are drawn in white on the dark tabs. (The scroll buttons keep the
+    // look of the program's buttons, on which white arrows would not show.)
     if (m_dark && element == PE_IndicatorTabClose) {
-        const QRectF r = QRectF(option->rect).adjusted(4.5, 4.5, -4.5, -4.5);
+        const QRectF box = option->rect;
+        const double side = std::min(box.width(), box.height()) * 0.45;
+        const QRectF r(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         if (option->state & State_MouseOver)
@@ -98,14 +101,6 @@ void CMdiTabStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         painter->drawLine(r.topLeft(), r.bottomRight());
         painter->drawLine(r.topRight(), r.bottomLeft());
         painter->restore();
-        return;
-    }
-    if (m_dark && (element == PE_IndicatorArrowLeft || element == PE_IndicatorArrowRight)) {
-        QStyleOption light(*option);
-        light.palette.setColor(QPalette::WindowText, Qt::white);
-        light.palette.setColor(QPalette::ButtonText, Qt::white);
-        light.palette.setColor(QPalette::Text, Qt::white);
-        QProxyStyle::drawPrimitive(element, &light, painter, widget);
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);

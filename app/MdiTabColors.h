@@ -24,7 +24,7 @@ std::vector<QColor> DarkTabColors();
 std::vector<QColor> NextTabColors(const std::vector<QColor>& current, bool dark);
 
 // Paints each tab of a tab bar in its colour (the current tab full, the others paler) and,
-// in the dark theme, its text and buttons in white.
+// in the dark theme, its text and close button in white.
 class CMdiTabStyle : public QProxyStyle {
 public:
     CMdiTabStyle();
