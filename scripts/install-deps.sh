@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev git
   # Qt 6
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libqt6opengl6-dev
-  libgl-dev libxcb1-dev xvfb xauth
+  libgl-dev libxcb1-dev xvfb xauth fonts-dejavu-core
   # imaging and formats
   libopencv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libcfitsio-dev libfftw3-dev zlib1g-dev libbz2-dev libexiv2-dev libhwy-dev
