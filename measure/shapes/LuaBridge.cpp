@@ -5,10 +5,7 @@
 #include "measure/layers/MeasureController.h"
 #include "measure/shapes/Shape.h"
 
-#include <lauxlib.h>
-#include <lua.h>
-#include <luajit.h>
-#include <lualib.h>
+#include <lua.hpp>
 
 #include <cstdlib>
 
