@@ -2,6 +2,7 @@
 #include "app/ScopeApp.h"
 
 #include "app/MainFrame.h"
+#include "app/MeasureHostLink.h"
 #include "app/MessageIds.h"
 #include "app/OemBuiltInKey.h"
 #include "app/SingleInstance.h"
@@ -9,6 +10,7 @@
 #include "app/SplashWnd.h"
 #include "app/TargetFile.h"
 #include "app/ui/ScreenDpi.h"
+#include "measure/layers/MeasureHost.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/RegistryProfile.h"
@@ -205,6 +207,16 @@ StartResult CScopeApp::InitInstance()
             m_targets = DefaultTargetList();
     }
 
+    // The measurement module: settings, prefixes and length units (microscope edition only).
+    MeasureHost().astronomy = astro;
+    if (!astro) {
+        m_measurePaths =
+            MeasureModulePaths{m_identity.company, m_identity.product,
+                               GetUserDataPath(m_paths, m_identity.company, m_identity.product,
+                                               QStringLiteral(".unit"))};
+        InitMeasureModule(*m_store, m_measurePaths);
+    }
+
     // The main frame.
     MainFrameConfig config;
     config.astronomy = astro;
@@ -219,6 +231,8 @@ StartResult CScopeApp::InitInstance()
     config.deviceNames = [this] { return DeviceNames(); };
     config.watchDevices = m_opt.watchDevices;
     m_frame = new CMainFrame(std::move(config));
+    if (!astro)
+        InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);
 
     // Capture library with the frame as its notification window.
     const std::u16string company = U16(m_identity.company), product = U16(m_identity.product),
@@ -317,6 +331,10 @@ QStringList CScopeApp::DeviceNames() const
 
 void CScopeApp::ExitInstance()
 {
+    // The unit file, then the measurement settings; the astronomy edition never started them.
+    if (!m_settings.astro)
+        ExitMeasureModule(m_measurePaths);
+    MeasureHost().hostCallback = nullptr;
     if (m_profile) {
         WriteAppSettingsAtExit(*m_profile, m_settings,
                                MakeBrowseFormatTable(*m_profile, m_settings.astro), BrowseState{});

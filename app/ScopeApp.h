@@ -7,6 +7,7 @@
 #include "app/OemConfig.h"
 #include "app/ProgramPaths.h"
 #include "app/VarnestApi.h"
+#include "measure/props/MeasureModule.h"
 
 #include <QPointer>
 #include <QString>
@@ -89,5 +90,6 @@ private:
     QString m_tempFolder;
     QStringList m_deviceIds;
     QStringList m_targets; // observation targets (astronomy edition)
+    MeasureModulePaths m_measurePaths;
     bool m_captureStarted = false;
 };

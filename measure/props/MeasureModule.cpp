@@ -39,8 +39,11 @@ void ExitMeasureModule(const MeasureModulePaths& paths)
     if (!gStarted)
         return;
     SaveUnitTable(paths.unitFile);
-    const std::optional<RegistryKey>& key = MeasureModuleKey();
+    std::optional<RegistryKey>& key = MeasureModuleKey();
     SaveMeasureSettings(key ? &*key : nullptr, MeasureDefaults);
+    // The key names the application's store, which ends with the application.
+    key.reset();
+    gStarted = false;
 }
 
 bool MeasureModuleStarted()

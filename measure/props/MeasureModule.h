@@ -15,7 +15,8 @@ struct MeasureModulePaths {
 // defaults and the screen-scaled sizes, loads the label-item captions, the unit table, the
 // settings and the name prefixes.
 void InitMeasureModule(RegistryStore& store, const MeasureModulePaths& paths);
-// At exit: writes the unit file, then the settings (nothing when the module never started).
+// At exit: writes the unit file, then the settings, and lets go of the module key (nothing when
+// the module never started).
 void ExitMeasureModule(const MeasureModulePaths& paths);
 // True after InitMeasureModule.
 bool MeasureModuleStarted();
