@@ -1,6 +1,8 @@
 // The program-wide measurement state and its host callback.
 #include "measure/layers/MeasureHost.h"
 
+#include "measure/layers/MeasureController.h"
+
 MeasureHostState& MeasureHost()
 {
     static MeasureHostState state;
@@ -18,4 +20,10 @@ void CallMeasureHost(MeasureEvent event, WindowHandle view, const void* arg)
     const MeasureHostState& host = MeasureHost();
     if (MeasureAnnouncingAllowed() && host.hostCallback)
         host.hostCallback(event, view, arg);
+}
+
+void InvalidateAllMeasureViews()
+{
+    for (MeasureController* c : MeasureHost().controllers)
+        c->InvalidateView();
 }

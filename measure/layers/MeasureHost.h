@@ -43,3 +43,6 @@ bool MeasureAnnouncingAllowed();
 
 // Calls the host callback when installed (and announcing is allowed).
 void CallMeasureHost(MeasureEvent event, WindowHandle view, const void* arg);
+
+// Every controller gets its redraw flag set and its view repainted (after new settings).
+void InvalidateAllMeasureViews();

@@ -109,6 +109,12 @@ POINT Shape::ImageToViewPoint(POINT image) const
                  MulDiv(image.y, ZoomNumerator(), ZoomDenominator())};
 }
 
+const PackedDib* Shape::StatsSource() const
+{
+    const MeasureController* c = Controller();
+    return c && isFinished() ? c->pixelSource() : nullptr;
+}
+
 RECT Shape::ImageRect() const
 {
     const MeasureController* c = Controller();

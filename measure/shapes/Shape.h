@@ -23,6 +23,7 @@ class MeasureController;
 class PropertyRowList;
 class RecordReader;
 class RecordWriter;
+struct PackedDib;
 struct MeasureViewState;
 struct ShapeGeometry;
 struct StyleRow;
@@ -305,6 +306,9 @@ public:
     void PushCommonLuaFields(lua_State* L) const;
 
 protected:
+    // The image the statistics scan: the controller's pixel source, for a finished shape only
+    // (null otherwise, and the statistics then answer false).
+    const PackedDib* StatsSource() const;
     // The base handle move of the bounding box (q clamped into the image).
     void MoveBoundsHandle(int32_t handle, POINT q, uint32_t flags);
     // Lays out a text at the shape's anchor into the label rectangle; false when nothing.

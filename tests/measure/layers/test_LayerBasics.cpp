@@ -61,4 +61,17 @@ TEST(LayerBasics, DetachedControllersAnnounceNothing)
     MeasureHost().hostCallback = nullptr;
 }
 
+TEST(LayerBasics, InvalidatingAllViewsRepaintsEveryController)
+{
+    int repaints = 0;
+    MeasureController a(WindowHandle{1}, nullptr), b(WindowHandle{}, nullptr);
+    a.SetRepaintCallback([&] { ++repaints; });
+    a.ClearRedrawFlag();
+    b.ClearRedrawFlag();
+    InvalidateAllMeasureViews();
+    EXPECT_EQ(repaints, 1);
+    EXPECT_TRUE(a.redrawFlag());
+    EXPECT_TRUE(b.redrawFlag());
+}
+
 } // namespace

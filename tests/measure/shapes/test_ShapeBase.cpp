@@ -6,6 +6,7 @@
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/props/NamePrefixes.h"
 #include "measure/shapes/GeometryMath.h"
+#include "view/PackedDib.h"
 
 using G = ShapeGeometryType;
 using K = MeasureKind;
@@ -200,6 +201,48 @@ TEST_F(ShapeBaseTest, QuantityFactorFollowsResolutionAndUnit)
     EXPECT_DOUBLE_EQ(s->GetQuantityFactor(), 1000.0);
     controller->SetResolution(1e-16);
     EXPECT_FALSE(s->IsShapeCalibrated());
+}
+
+// A rectangle whose statistics count how often they are computed.
+class CountingShape : public TestShape {
+public:
+    CountingShape() : TestShape(K::Rect2, G::Rectangle, RECT{0, 0, 10, 10}) {}
+    bool ComputePixelStats(PixelStats& out) const override
+    {
+        ++computed;
+        if (!StatsSource())
+            return false;
+        out.count = 100;
+        out.mean = double(computed);
+        return true;
+    }
+    mutable int computed = 0;
+};
+
+TEST_F(ShapeBaseTest, PixelStatisticsAreCachedUntilAnEditStepDropsThem)
+{
+    auto* s = Add<CountingShape>();
+    PixelStats st;
+    EXPECT_FALSE(s->GetPixelStats(st, true)) << "no pixel source and not finished";
+    EXPECT_EQ(s->cachedStats().count, -1);
+    PackedDibPtr image = AllocateDib(16, 16, 8);
+    controller->SetPixelSource(image.get());
+    s->SetFinished(true);
+    ASSERT_TRUE(s->GetPixelStats(st, true));
+    ASSERT_TRUE(s->GetPixelStats(st, true));
+    EXPECT_EQ(s->computed, 2) << "the second read uses the cache";
+    EXPECT_DOUBLE_EQ(st.mean, 2);
+    s->MoveBy(POINT{1, 1}, EditShift); // a drag step keeps them
+    ASSERT_TRUE(s->GetPixelStats(st, true));
+    EXPECT_EQ(s->computed, 2);
+    s->MoveBy(POINT{1, 1}, EditEndDrag);
+    ASSERT_TRUE(s->GetPixelStats(st, true));
+    EXPECT_EQ(s->computed, 3);
+    ASSERT_TRUE(s->GetPixelStats(st, false)) << "fresh values asked";
+    EXPECT_EQ(s->computed, 4);
+    controller->SetPixelSource(nullptr);
+    EXPECT_EQ(s->cachedStats().count, -1);
+    EXPECT_FALSE(s->GetPixelStats(st, true));
 }
 
 } // namespace
