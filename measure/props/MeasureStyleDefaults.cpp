@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 
 #include <array>
+#include <cmath>
 
 MeasureStyleDefaults MeasureDefaults = MakeInitialMeasureDefaults();
 
@@ -201,16 +202,19 @@ LOGFONTW MenuFontLogFont()
     LOGFONTW lf;
     lf.lfWeight = 400;
     lf.lfCharSet = 1;
-    QFont font;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    const QString face = QFontInfo(font).family();
+    InitScreenDpi();
+    // Fonts need a GUI application; without one (tools, tests) a plain default stands in.
+    QString face = QStringLiteral("Sans Serif");
+    int pixels = MulDiv(9, ScreenDpi.verticalDpi, 72);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        face = QFontInfo(font).family();
+        pixels = font.pixelSize() > 0
+                     ? font.pixelSize()
+                     : int(std::lround(font.pointSizeF() * ScreenDpi.verticalDpi / 72.0));
+    }
     for (qsizetype i = 0; i < face.size() && i < 31; ++i)
         lf.lfFaceName[i] = face.at(i).unicode();
-    InitScreenDpi();
-    const int pixels = font.pixelSize() > 0
-                           ? font.pixelSize()
-                           : int(std::lround(font.pointSizeF() * ScreenDpi.verticalDpi / 72.0));
     lf.lfHeight = -std::max(pixels, 1);
     return lf;
 }
