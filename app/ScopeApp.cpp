@@ -4,6 +4,7 @@
 #include "app/AppHooks.h"
 #include "app/AppServices.h"
 #include "app/MainFrame.h"
+#include "app/MeasureHostLink.h"
 #include "app/MessageIds.h"
 #include "app/OemBuiltInKey.h"
 #include "app/SingleInstance.h"
@@ -14,6 +15,7 @@
 #include "app/ui/ScreenDpi.h"
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
+#include "measure/layers/MeasureHost.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
@@ -257,6 +259,16 @@ StartResult CScopeApp::InitInstance()
             m_targets = DefaultTargetList();
     }
 
+    // The measurement module: settings, prefixes and length units (microscope edition only).
+    MeasureHost().astronomy = astro;
+    if (!astro) {
+        m_measurePaths =
+            MeasureModulePaths{m_identity.company, m_identity.product,
+                               GetUserDataPath(m_paths, m_identity.company, m_identity.product,
+                                               QStringLiteral(".unit"))};
+        InitMeasureModule(*m_store, m_measurePaths);
+    }
+
     // The main frame.
     MainFrameConfig config;
     config.astronomy = astro;
@@ -281,6 +293,8 @@ StartResult CScopeApp::InitInstance()
             ClearThumbnailCache(m_thumbnailCache);
     };
     m_frame = new CMainFrame(std::move(config));
+    if (!astro)
+        InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);
 
     // Capture library with the frame as its notification window.
     const std::u16string company = U16(m_identity.company), product = U16(m_identity.product),
@@ -524,6 +538,10 @@ QStringList CScopeApp::DeviceNames() const
 
 void CScopeApp::ExitInstance()
 {
+    // The unit file, then the measurement settings; the astronomy edition never started them.
+    if (m_running && !m_settings.astro)
+        ExitMeasureModule(m_measurePaths);
+    MeasureHost().hostCallback = nullptr;
     // Only a program that came up has values of its own to write back.
     if (m_running) {
         const BrowseSettings browse = StopThumbnailService();

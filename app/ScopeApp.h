@@ -9,6 +9,7 @@
 #include "app/ProgramPaths.h"
 #include "app/RecentFileList.h"
 #include "app/VarnestApi.h"
+#include "measure/props/MeasureModule.h"
 
 #include "app/MainFrame.h"
 #include "browser/ThumbnailService.h"
@@ -133,6 +134,7 @@ private:
     std::filesystem::path m_thumbnailCache;
     bool m_thumbnailsStarted = false;
     std::unique_ptr<QTimer> m_purgeTimer;
+    MeasureModulePaths m_measurePaths;
     bool m_captureStarted = false;
     // The processing library's live feeds (stitcher, EDF object), null while it has none.
     ZivaFeed m_liveStitchFeed = nullptr;

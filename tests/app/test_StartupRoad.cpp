@@ -4,6 +4,7 @@
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
+#include "app/ProgramPaths.h"
 #include "app/ScopeApp.h"
 #include "app/TargetFile.h"
 #include "browser/files/MetadataList.h"
@@ -262,8 +263,16 @@ TEST_F(StartupRoad, MicroscopeEditionUpToTheMainFrameAndClosed)
 
     // Closing the frame with no documents simply works.
     EXPECT_TRUE(frame->close());
+    const QString unitFile = GetUserDataPath(app->paths(), app->identity().company,
+                                             app->identity().product, QStringLiteral(".unit"));
     app->ExitInstance();
     EXPECT_FALSE(QDir(temp).exists());
+    // The measurement module wrote its unit file and its settings.
+    EXPECT_EQ(QFile(unitFile).size(), 5262);
+    RegistryStore store(app->identity().company, app->identity().product);
+    EXPECT_TRUE(store.queryValue(QStringLiteral("SOFTWARE\\TestCo\\") + app->identity().product +
+                                     QStringLiteral("\\layerdll"),
+                                 QStringLiteral("Decimal")));
     EXPECT_FALSE(tesvik_state().initialised);
     app.reset();
     EXPECT_EQ(MainFrame, nullptr);
@@ -290,6 +299,9 @@ TEST_F(StartupRoad, AstronomyEditionHasNoCountPaneAndNoSingleInstance)
     EXPECT_EQ(frame->menuBar()->actions().size(), 11);
     EXPECT_TRUE(frame->close());
     app.ExitInstance();
+    // No measurement module in this edition: no unit file.
+    EXPECT_FALSE(QFile::exists(GetUserDataPath(app.paths(), app.identity().company,
+                                               app.identity().product, QStringLiteral(".unit"))));
 }
 
 TEST_F(StartupRoad, MissingCommandLineFileIsReportedAndStartContinues)
