@@ -368,7 +368,7 @@ DbWhereClause BuildDbWhereClause(const std::vector<DbColumn>& columns, DbmsKind 
     if (find.column.isEmpty() || find.text.isEmpty() || !column)
         return r;
 
-    const Builder b{*column, dbms, dateLayout, QuoteDbIdentifier(column->name, dbms)};
+    const Builder b{*column, dbms, dateLayout, DbColumnReference(column->name, dbms)};
     if (column->kind == DbValueKind::Text) {
         r.clause += SqlStatement(QStringLiteral(" AND %1 LIKE ?%2")
                                      .arg(b.c, find.escaped ? QStringLiteral(" ESCAPE '/'")

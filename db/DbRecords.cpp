@@ -155,7 +155,7 @@ std::optional<QString> ReadDbCellText(CDb& db, const QString& column, int32_t re
     try {
         OdbcStatement stmt(db.connection());
         stmt.execute(SqlStatement(QStringLiteral("SELECT %1 FROM TBMAINZY WHERE CID = ?")
-                                      .arg(QuoteDbIdentifier(column, db.kind)),
+                                      .arg(DbColumnReference(column, db.kind)),
                                   {DbParam::Int(recordId)}));
         if (!stmt.fetch())
             return std::nullopt;
@@ -172,7 +172,7 @@ DbCellWrite UpdateDbCell(CDb& db, size_t columnIndex, int32_t recordId, const QV
     if (!column)
         return out;
     const QString target = QStringLiteral("UPDATE TBMAINZY SET %1 = ")
-                               .arg(QuoteDbIdentifier(column->name, db.kind));
+                               .arg(DbColumnReference(column->name, db.kind));
     const SqlStatement where(QStringLiteral(" WHERE CID = ?"), {DbParam::Int(recordId)});
     SqlStatement set;
     QString text = value.toString().trimmed();
@@ -257,7 +257,7 @@ bool DeleteDbImageCell(CDb& db, size_t columnIndex, int32_t recordId, const QStr
         db.ExecuteSQL(SqlStatement(QStringLiteral("DELETE FROM TBIMGTX WHERE CID = ?"),
                                    {DbParam::String(blobId)}));
         db.ExecuteSQL(SqlStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = '' WHERE CID = ?")
-                                       .arg(QuoteDbIdentifier(column->name, db.kind)),
+                                       .arg(DbColumnReference(column->name, db.kind)),
                                    {DbParam::Int(recordId)}));
         transaction.commit();
         return true;
@@ -282,7 +282,7 @@ std::optional<QString> ReplaceDbImageCell(CDb& db, size_t columnIndex, int32_t r
             db.ExecuteSQL(SqlStatement(QStringLiteral("DELETE FROM TBIMGTX WHERE CID = ?"),
                                        {DbParam::String(*oldBlobId)}));
         db.ExecuteSQL(SqlStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = ? WHERE CID = ?")
-                                       .arg(QuoteDbIdentifier(column->name, db.kind)),
+                                       .arg(DbColumnReference(column->name, db.kind)),
                                    {DbParam::String(value.value.toString()),
                                     DbParam::Int(recordId)}));
         transaction.commit();

@@ -121,6 +121,14 @@ QString QuoteDbIdentifier(const QString& name, DbmsKind dbms)
     }
 }
 
+QString DbColumnReference(const QString& name, DbmsKind dbms)
+{
+    if (name == QLatin1String("CID") || name == QLatin1String("CTIME") ||
+        name == QLatin1String("CIMAGE"))
+        return name;
+    return QuoteDbIdentifier(name, dbms);
+}
+
 QString DbIndexName(const QString& name, DbmsKind dbms)
 {
     return CaseForServer(QStringLiteral("INDEX") + name, dbms);
@@ -163,7 +171,7 @@ SqlStatement BuildColumnConfigInsertSql(const DbColumn& column, size_t position,
 QString BuildCreateIndexSql(const QString& column, DbmsKind dbms)
 {
     return QStringLiteral("CREATE INDEX %1 ON TBMAINZY (%2)")
-        .arg(DbIndexName(column, dbms), QuoteDbIdentifier(column, dbms));
+        .arg(DbIndexName(column, dbms), DbColumnReference(column, dbms));
 }
 
 QString BuildDropIndexSql(const QString& column, DbmsKind dbms)
@@ -208,7 +216,7 @@ std::vector<SqlStatement> BuildCreateSchemaSql(const std::vector<DbColumn>& colu
 
 QString BuildAlterDecimalScaleSql(const QString& column, int32_t scale, DbmsKind dbms)
 {
-    const QString name = QuoteDbIdentifier(column, dbms);
+    const QString name = DbColumnReference(column, dbms);
     const QString type = QStringLiteral("%1(%2, %3)")
                              .arg(SqlTypeName(DbValueKind::Decimal, dbms))
                              .arg(38)
@@ -231,6 +239,6 @@ QString BuildAlterDecimalScaleSql(const QString& column, int32_t scale, DbmsKind
 QString BuildDbOrderClause(const QString& column, bool descending, DbmsKind dbms)
 {
     return QStringLiteral(" ORDER BY %1 %2")
-        .arg(QuoteDbIdentifier(column, dbms),
+        .arg(DbColumnReference(column, dbms),
              descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
 }

@@ -22,6 +22,9 @@ QString DbColumnSqlType(const DbColumn& column, DbmsKind dbms);
 
 // A column or database name quoted for the server (`x`, [x], "x"); unchanged for the others.
 QString QuoteDbIdentifier(const QString& name, DbmsKind dbms);
+// A column of TBMAINZY in a statement: the fixed columns as they were created (bare, so folded
+// by the server), user columns quoted as in CREATE TABLE.
+QString DbColumnReference(const QString& name, DbmsKind dbms);
 // "INDEX" + name, lower case on PostgreSQL and upper case on Oracle, as those servers fold it.
 QString DbIndexName(const QString& name, DbmsKind dbms);
 // The key of a column's TBCFGPZ row: lower case on PostgreSQL, upper case on Oracle. Every
