@@ -419,8 +419,10 @@ DbPreparedFind PrepareDbFindText(const QString& typed, DbValueKind kind, int32_t
     out.text = typed.trimmed();
     if (out.text.isEmpty() || kind != DbValueKind::Text || searchMode != 0)
         return out;
+    // A backslash is the servers' own LIKE escape unless another one is named: a text holding
+    // one is escaped too, so that it matches itself.
     if (out.text.contains(QLatin1Char('%')) || out.text.contains(QLatin1Char('_')) ||
-        out.text.contains(QLatin1Char('['))) {
+        out.text.contains(QLatin1Char('[')) || out.text.contains(QLatin1Char('\\'))) {
         out.text.replace(QLatin1Char('/'), QStringLiteral("//"));
         out.text.replace(QLatin1Char('%'), QStringLiteral("/%"));
         out.text.replace(QLatin1Char('_'), QStringLiteral("/_"));

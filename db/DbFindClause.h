@@ -44,7 +44,7 @@ QDateTime DbTimeRangeEnd(const QDateTime& end);
 
 // The find command's preparation of a typed text for a column. Wildcard mode (search mode 0) on
 // a text column turns "*" into "%" and escapes "%", "_" and "[" (and "/") with "/", telling so in
-// escaped. The text is bound, never spliced, so quotes are left as typed.
+// escaped; a backslash in the text also asks for the escape, so it matches itself. The text is bound, never spliced, so quotes are left as typed.
 struct DbPreparedFind {
     QString text;
     bool escaped = false;

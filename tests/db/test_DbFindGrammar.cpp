@@ -252,6 +252,7 @@ TEST(PrepareDbFindTextTest, WildcardModeOnTextColumns)
         {"  a%b_c  ", DbValueKind::Text, 0, "a/%b/_c", true},
         {"a/b[1]%", DbValueKind::Text, 0, "a//b/[1]/%", true},
         {"a*b", DbValueKind::Text, 0, "a%b", false},
+        {"c:\\x*", DbValueKind::Text, 0, "c:\\x%", true},
         {"O'Brien", DbValueKind::Text, 0, "O'Brien", false}, // bound: quotes stay as typed
         {"a*b%", DbValueKind::Text, 1, "a*b%", false},       // SQL mode: as typed
         {"10;5", DbValueKind::Int, 0, "10;5", false},
