@@ -46,6 +46,12 @@ inline constexpr uint32_t CloseAllButThis = 31097;
 inline constexpr uint32_t CloseTemporary = 30432;
 inline constexpr uint32_t ActivateVideo = 31477;
 inline constexpr uint32_t ExtraProgramFirst = 30700;
+inline constexpr uint32_t DbNew = 31634;
+inline constexpr uint32_t DbDrop = 31636;
+inline constexpr uint32_t DbConnect = 31627;
+inline constexpr uint32_t DbDisconnect = 31637;
+inline constexpr uint32_t DbInsert = 31648;
+inline constexpr uint32_t DbOptions = 31653;
 } // namespace Cmd
 
 // Docking pane ids.

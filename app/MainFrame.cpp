@@ -8,6 +8,7 @@
 #include "app/ToolbarIcons.h"
 #include "app/UdevMonitor.h"
 #include "app/ui/ScreenDpi.h"
+#include "db/DbSession.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
@@ -227,6 +228,7 @@ void CMainFrame::buildMenus()
         });
     }
     connect(command(Cmd::AppExit), &QAction::triggered, this, &QWidget::close);
+    hookDatabaseCommands();
     connect(command(Cmd::CloseAll), &QAction::triggered, this,
             [this] { CloseImageFrames(nullptr); });
     const std::pair<uint32_t, int> toggles[] = {
@@ -239,6 +241,32 @@ void CMainFrame::buildMenus()
             a->setCheckable(true);
             connect(a, &QAction::triggered, this, [this, paneId] { togglePane(paneId); });
         }
+}
+
+void CMainFrame::hookDatabaseCommands()
+{
+    QAction* drop = command(Cmd::DbDrop);
+    QAction* disconnect = command(Cmd::DbDisconnect);
+    if (!drop || !disconnect)
+        return;
+    connect(drop, &QAction::triggered, this, [] { OnDbDrop(); });
+    connect(disconnect, &QAction::triggered, this, [] { OnDbDisconnect(); });
+    // Enabled while there is a connection: checked whenever their menus open.
+    for (QAction* a : {drop, disconnect})
+        for (QObject* owner : a->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(owner))
+                connect(menu, &QMenu::aboutToShow, this, [this] { updateDatabaseCommands(); },
+                        Qt::UniqueConnection);
+    updateDatabaseCommands();
+}
+
+void CMainFrame::updateDatabaseCommands()
+{
+    const CDb* db = CurrentDb();
+    if (QAction* drop = command(Cmd::DbDrop))
+        drop->setEnabled(db && db->IsOpen());
+    if (QAction* disconnect = command(Cmd::DbDisconnect))
+        disconnect->setEnabled(db != nullptr);
 }
 
 void CMainFrame::buildToolbar()
@@ -481,6 +509,12 @@ void CMainFrame::registerMessages()
     });
     m_hub->onMessage(Msg::ShowPane, [this](WindowMessage& m) -> intptr_t {
         showPane(intptr_t(m.wParam) == -1 ? -1 : intptr_t(m.wParam));
+        return 0;
+    });
+    // The start-up connection to the saved database; the browser opens only on Connect.
+    m_hub->onMessage(Msg::DatabaseAutoConnect, [this](WindowMessage&) -> intptr_t {
+        OnAutoConnectDb();
+        updateDatabaseCommands();
         return 0;
     });
     // The downloaded-update runner exists only inside the program: nothing outside can post

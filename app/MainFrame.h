@@ -81,6 +81,8 @@ private:
 
     void buildMenus();
     QAction* action(uint32_t id, const QString& text);
+    void hookDatabaseCommands();
+    void updateDatabaseCommands();
     void buildToolbar();
     void buildPanes();
     void buildStatusBar();

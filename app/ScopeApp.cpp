@@ -9,6 +9,10 @@
 #include "app/SplashWnd.h"
 #include "app/TargetFile.h"
 #include "app/ui/ScreenDpi.h"
+#include "db/DbFieldFormat.h"
+#include "db/DbPasswordStore.h"
+#include "db/DbSession.h"
+#include "db/DbUi.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/RegistryProfile.h"
@@ -20,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMessageBox>
 
 #include <cstring>
 
@@ -104,6 +109,8 @@ CScopeApp::CScopeApp(StartOptions options) : m_opt(std::move(options))
 
 CScopeApp::~CScopeApp()
 {
+    // The session must not keep pointers to the profile and password store that go with us.
+    SetDbSession(nullptr, nullptr);
     delete m_frame.data();
 }
 
@@ -196,6 +203,7 @@ StartResult CScopeApp::InitInstance()
     inputs.nation45 = UserNationIs45();
     m_settings = ReadAppSettings(*m_profile, *m_system, inputs);
     ResetWorkspaceIfNeeded(*m_profile, i18n_current().key);
+    StartDatabaseSession();
 
     // Observation targets of the astronomy edition.
     if (astro) {
@@ -277,6 +285,8 @@ StartResult CScopeApp::InitInstance()
 
     if (m_opt.arguments.size() == 1)
         OpenDocumentFile(m_opt.arguments.front());
+    if (!astro && m_settings.dbAutoConnect)
+        PostMessage(hub, Msg::DatabaseAutoConnect, 0, 0);
     return StartResult::Running;
 }
 
@@ -315,8 +325,33 @@ QStringList CScopeApp::DeviceNames() const
     return names;
 }
 
+void CScopeApp::StartDatabaseSession()
+{
+    SetDbDateLayout(m_settings.dbDateFormat);
+    SetDbDecimals(m_settings.dbDecimal);
+    // Passwords of saved connections live in the desktop's secret store, filed under the
+    // product; without one they are asked for at connect.
+    m_dbPasswords = MakeSecretServicePasswordStore(
+        QStringLiteral("%1.%2.Database").arg(m_identity.company, m_identity.product));
+    SetDbSession(m_profile.get(), m_dbPasswords.get());
+    DbUiHooks hooks;
+    hooks.showMessage = [sink = m_opt.messages](const QString& text) {
+        sink(MessageIcon::Exclamation, text);
+    };
+    hooks.askYesNo = [](const QString& text) {
+        return QMessageBox::question(MainFrame, QString(), text,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    SetDbUiHooks(std::move(hooks));
+}
+
 void CScopeApp::ExitInstance()
 {
+    // The connection goes before the profile and the password store it was opened with.
+    OnDbDisconnect();
+    SetDbSession(nullptr, nullptr);
+    SetDbUiHooks({});
     if (m_profile) {
         WriteAppSettingsAtExit(*m_profile, m_settings,
                                MakeBrowseFormatTable(*m_profile, m_settings.astro), BrowseState{});

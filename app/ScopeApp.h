@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/MainFrame.h"
+class DbPasswordStore;
 class RegistryProfile;
 class RegistryStore;
 class SingleInstanceServer;
@@ -73,6 +74,7 @@ private:
     StartResult fatal(const QString& text);
     bool RefreshDeviceList();
     QStringList DeviceNames() const;
+    void StartDatabaseSession();
 
     StartOptions m_opt;
     ProgramPaths m_paths;
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<RegistryStore> m_store;
     std::unique_ptr<RegistryProfile> m_profile;
     std::unique_ptr<SingleInstanceServer> m_instance;
+    std::unique_ptr<DbPasswordStore> m_dbPasswords;
     CameraSdkBinding m_sdk;
     VarnestApi m_varnest;
     QPointer<CMainFrame> m_frame;
