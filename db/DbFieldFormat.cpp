@@ -39,20 +39,37 @@ constexpr std::array<DateLayout, 9> Layouts = {{
     {'.', false, true},
 }};
 
-QString Two(int v)
+// Writes v as two digits (or four for a full year) at out.
+char16_t* Digits(char16_t* out, int v, int count)
 {
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + v % 10);
+        v /= 10;
+    }
+    return out + count;
 }
 
-QString DatePart(const DbTimestamp& ts, int32_t layout)
+// The date in the layout, written at out; returns the end.
+char16_t* DatePart(char16_t* out, const DbTimestamp& ts, int32_t layout)
 {
     const DateLayout& l = Layouts[size_t(std::clamp(layout, 0, 8))];
-    const QString year = l.shortYear ? Two(std::abs(ts.year) % 100)
-                                     : QStringLiteral("%1").arg(ts.year, 4, 10, QLatin1Char('0'));
-    const QChar sep = QLatin1Char(l.separator);
-    if (l.monthFirst)
-        return Two(ts.month) + sep + Two(ts.day) + sep + year;
-    return year + sep + Two(ts.month) + sep + Two(ts.day);
+    const char16_t sep = char16_t(l.separator);
+    const int year = std::abs(int(ts.year));
+    const auto writeYear = [&](char16_t* at) {
+        return l.shortYear ? Digits(at, year % 100, 2) : Digits(at, year % 10000, 4);
+    };
+    if (l.monthFirst) {
+        out = Digits(out, ts.month % 100, 2);
+        *out++ = sep;
+        out = Digits(out, ts.day % 100, 2);
+        *out++ = sep;
+        return writeYear(out);
+    }
+    out = writeYear(out);
+    *out++ = sep;
+    out = Digits(out, ts.month % 100, 2);
+    *out++ = sep;
+    return Digits(out, ts.day % 100, 2);
 }
 
 bool IsCharacterType(int16_t sqlType)
@@ -107,13 +124,23 @@ QString DbDecimalFormat()
 
 QString FormatDbTimestamp(const DbTimestamp& ts, int32_t layout)
 {
-    return DatePart(ts, layout) + QLatin1Char(' ') + Two(ts.hour) + QLatin1Char(':') +
-           Two(ts.minute) + QLatin1Char(':') + Two(ts.second);
+    // Written into one buffer: the list formats two of these for every row it shows.
+    char16_t text[24];
+    char16_t* end = DatePart(text, ts, layout);
+    *end++ = u' ';
+    end = Digits(end, ts.hour % 100, 2);
+    *end++ = u':';
+    end = Digits(end, ts.minute % 100, 2);
+    *end++ = u':';
+    end = Digits(end, ts.second % 100, 2);
+    return QString::fromUtf16(text, end - text);
 }
 
 QString FormatDbDate(const DbTimestamp& ts, int32_t layout)
 {
-    return DatePart(ts, layout);
+    char16_t text[16];
+    const char16_t* end = DatePart(text, ts, layout);
+    return QString::fromUtf16(text, end - text);
 }
 
 QString FormatDbDouble(double value)
@@ -221,6 +248,18 @@ bool ParseDbInt(const QString& text, int32_t& value)
 
 int32_t GetDbFieldInt(OdbcStatement& stmt, int field)
 {
+    switch (stmt.column(field).sqlType) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT: {
+        const int64_t v = stmt.getInt64(field).value_or(0);
+        return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                           std::numeric_limits<int32_t>::max()));
+    }
+    default:
+        break;
+    }
     const std::optional<QString> text = stmt.getText(field);
     int32_t v = 0;
     if (text)

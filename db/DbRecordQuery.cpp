@@ -37,7 +37,9 @@ DbRecordQuery::Outcome DbRecordQuery::Requery(bool keepPage, int32_t rowsPerPage
     try {
         DbWaitCursor wait;
         auto rs = std::make_unique<OdbcStatement>(m_db.connection());
-        rs->setCursor(m_db.kind == DbmsKind::MySql ? DbCursor::Dynamic : DbCursor::Keyset);
+        // A read-only snapshot that can be positioned: the list never writes through it, and
+        // every change is followed by a new query.
+        rs->setCursor(DbCursor::Static);
         rs->execute(select);
         m_empty = !rs->fetchFirst();
         m_atEnd = m_empty;
@@ -66,6 +68,7 @@ DbPage DbRecordQuery::FillPage(int32_t rowsPerPage)
     if (!m_recordset)
         return page;
     const std::vector<DbColumn>& columns = m_db.columns;
+    page.rows.reserve(size_t(std::clamp(rowsPerPage, 0, 4096)));
     try {
         const int available = m_recordset->columnCount();
         while (!m_atEnd && int32_t(page.rows.size()) < rowsPerPage) {

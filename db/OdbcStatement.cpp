@@ -251,24 +251,46 @@ DbResultColumn OdbcStatement::column(int field)
 
 std::optional<QString> OdbcStatement::getText(int field)
 {
-    QString out;
-    SQLWCHAR buffer[1024];
-    for (;;) {
-        SQLLEN ind = 0;
-        const SQLRETURN ret = SQLGetData(m_stmt.get(), SQLUSMALLINT(field + 1), SQL_C_WCHAR,
-                                         buffer, sizeof buffer, &ind);
-        if (ret == SQL_NO_DATA)
+    const SQLUSMALLINT column = SQLUSMALLINT(field + 1);
+    // Most values fit a small buffer; a longer one is read to its end in one more call when
+    // the driver tells its length, else in pieces.
+    SQLWCHAR first[256];
+    constexpr qsizetype FirstChars = qsizetype(std::size(first)) - 1;
+    SQLLEN ind = 0;
+    SQLRETURN ret = SQLGetData(m_stmt.get(), column, SQL_C_WCHAR, first, sizeof first, &ind);
+    if (ret == SQL_NO_DATA)
+        return QString();
+    m_stmt.check(ret);
+    if (ind == SQL_NULL_DATA)
+        return std::nullopt;
+    const auto charsOf = [](SQLLEN length) { return qsizetype(length / SQLLEN(sizeof(SQLWCHAR))); };
+    if (ret == SQL_SUCCESS)
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(first),
+                                  std::clamp<qsizetype>(charsOf(ind), 0, FirstChars));
+    QString out = QString::fromUtf16(reinterpret_cast<const char16_t*>(first), FirstChars);
+    qsizetype remaining = ind == SQL_NO_TOTAL ? -1 : charsOf(ind) - FirstChars;
+    while (ret == SQL_SUCCESS_WITH_INFO) {
+        const qsizetype want =
+            remaining > 0 ? std::min<qsizetype>(remaining, qsizetype(1) << 26) : 4096;
+        const qsizetype at = out.size();
+        out.resize(at + want + 1);
+        ind = 0;
+        ret = SQLGetData(m_stmt.get(), column, SQL_C_WCHAR, out.data() + at,
+                         SQLLEN(want + 1) * SQLLEN(sizeof(SQLWCHAR)), &ind);
+        if (ret == SQL_NO_DATA) {
+            out.resize(at);
             break;
+        }
         m_stmt.check(ret);
-        if (ind == SQL_NULL_DATA)
-            return std::nullopt;
-        const qsizetype capacity = qsizetype(std::size(buffer)) - 1;
-        const qsizetype chars = (ind == SQL_NO_TOTAL || ind / qsizetype(sizeof(SQLWCHAR)) > capacity)
-                                    ? capacity
-                                    : qsizetype(ind / qsizetype(sizeof(SQLWCHAR)));
-        out += QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), chars);
-        if (ret == SQL_SUCCESS)
-            break;
+        qsizetype piece = want;
+        if (ind != SQL_NO_TOTAL) {
+            const qsizetype before = std::max<qsizetype>(charsOf(ind), 0);
+            piece = std::min(want, before);
+            remaining = before - piece;
+        } else {
+            remaining = -1;
+        }
+        out.resize(at + piece);
     }
     return out;
 }

@@ -237,6 +237,14 @@ TEST_P(LiveRecordsTest, EditCells)
     EXPECT_EQ(w.display, QStringLiteral("It's \"quoted\""));
     EXPECT_EQ(stored("Name"), QStringLiteral("It's \"quoted\""));
 
+    // Longer than one read of the driver: read back whole.
+    QString longText;
+    for (int i = 0; i < 60; ++i) // 660 characters: within every server's text type
+        longText += QStringLiteral("%1:äöü-xyz;").arg(i, 3, 10, QLatin1Char('0'));
+    ASSERT_EQ(write("Name", longText).result, DbCellResult::Written);
+    EXPECT_EQ(stored("Name"), longText);
+    write("Name", QStringLiteral("It's \"quoted\""));
+
     EXPECT_EQ(write("Small", QStringLiteral("70000")).result, DbCellResult::OutOfRange);
     EXPECT_EQ(write("SampleCount", QStringLiteral("12a")).result, DbCellResult::NotANumber);
     EXPECT_EQ(write("Ratio", QStringLiteral("1.5x")).result, DbCellResult::NotANumber);
