@@ -58,8 +58,8 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         // The image database: setup, connection, records and options, in groups.
         view.push_back(Sep());
         view.push_back(P("ids_menu_database",
-                         {P("ids_menu_setup", {I(Cmd::DbNew, "ids_menu_dbnew"),
-                                               I(Cmd::DbDrop, "ids_menu_dbdrop")}),
+                         {P("ids_menu_setup",
+                            {I(Cmd::DbNew, "ids_menu_dbnew"), I(Cmd::DbDrop, "ids_menu_dbdrop")}),
                           Sep(), I(Cmd::DbConnect, "ids_menu_dbconnect"),
                           I(Cmd::DbDisconnect, "ids_menu_dbdisconnect"), Sep(),
                           I(Cmd::DbInsert, "ids_menu_dbinsert"), Sep(),

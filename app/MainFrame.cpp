@@ -255,8 +255,9 @@ void CMainFrame::hookDatabaseCommands()
     for (QAction* a : {drop, disconnect})
         for (QObject* owner : a->associatedObjects())
             if (auto* menu = qobject_cast<QMenu*>(owner))
-                connect(menu, &QMenu::aboutToShow, this, [this] { updateDatabaseCommands(); },
-                        Qt::UniqueConnection);
+                connect(
+                    menu, &QMenu::aboutToShow, this, [this] { updateDatabaseCommands(); },
+                    Qt::UniqueConnection);
     updateDatabaseCommands();
 }
 

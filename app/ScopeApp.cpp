@@ -339,8 +339,7 @@ void CScopeApp::StartDatabaseSession()
         sink(MessageIcon::Exclamation, text);
     };
     hooks.askYesNo = [](const QString& text) {
-        return QMessageBox::question(MainFrame, QString(), text,
-                                     QMessageBox::Yes | QMessageBox::No,
+        return QMessageBox::question(MainFrame, QString(), text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
     SetDbUiHooks(std::move(hooks));

@@ -27,7 +27,7 @@ bool ConnectDb(CDb& db, const DbConnectionValues& values, bool withDatabase)
         ReportDbError(e);
         return false;
     }
-    qCInfo(lcDb) << "connected to" << values.database << "on" << values.host;
+    qCDebug(lcDb) << "connected to" << values.database << "on" << values.host;
     return true;
 }
 
@@ -51,7 +51,8 @@ bool CDb::CheckVersion()
     QString signature;
     try {
         OdbcStatement stmt(m_connection);
-        stmt.execute(SqlStatement(QStringLiteral("SELECT CORD, CVLIST FROM TBCFGPZ WHERE CID = '@VER'")));
+        stmt.execute(
+            SqlStatement(QStringLiteral("SELECT CORD, CVLIST FROM TBCFGPZ WHERE CID = '@VER'")));
         if (stmt.fetch()) {
             versionOrder = GetDbFieldInt(stmt, 0);
             signature = stmt.getText(1).value_or(QString());

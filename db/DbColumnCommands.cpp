@@ -35,8 +35,8 @@ bool SaveColumnVisible(CDb& db, size_t index)
     if (index >= db.columns.size())
         return false;
     const DbColumn& c = db.columns[index];
-    return Run(db, ConfigUpdate(db, QStringLiteral("CVISIBLE = ?"),
-                                {DbParam::Int(c.visible ? 1 : 0)}, c));
+    return Run(
+        db, ConfigUpdate(db, QStringLiteral("CVISIBLE = ?"), {DbParam::Int(c.visible ? 1 : 0)}, c));
 }
 
 bool SaveColumnWidth(CDb& db, size_t index)
@@ -77,12 +77,11 @@ bool UpdateDbColumnSettings(CDb& db, size_t index, const DbColumn& edited)
     if (edited.valueList == c.valueList && edited.enumerated == c.enumerated &&
         edited.displayName == c.displayName && edited.defaultValue == c.defaultValue)
         return true;
-    if (!Run(db, ConfigUpdate(db, QStringLiteral("CVLIST = ?, CBENUM = ?, CNAME = ?, CDEF = ?"),
-                              {DbParam::String(edited.valueList),
-                               DbParam::Int(edited.enumerated ? 1 : 0),
-                               DbParam::String(edited.displayName),
-                               DbParam::String(edited.defaultValue)},
-                              c)))
+    if (!Run(db, ConfigUpdate(
+                     db, QStringLiteral("CVLIST = ?, CBENUM = ?, CNAME = ?, CDEF = ?"),
+                     {DbParam::String(edited.valueList), DbParam::Int(edited.enumerated ? 1 : 0),
+                      DbParam::String(edited.displayName), DbParam::String(edited.defaultValue)},
+                     c)))
         return false;
     c.valueList = edited.valueList;
     c.enumerated = edited.enumerated;

@@ -62,8 +62,9 @@ SqlStatement IndexCountQuery(const CDb& db, const DbColumn& c)
                                            "WHERE TABLE_SCHEMA = ? AND COLUMN_NAME = ?"),
                             {DbParam::String(db.databaseName), DbParam::String(c.name)});
     case DbmsKind::Oracle:
-        return SqlStatement(QStringLiteral("SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = ?"),
-                            {DbParam::String(index)});
+        return SqlStatement(
+            QStringLiteral("SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = ?"),
+            {DbParam::String(index)});
     case DbmsKind::PostgreSql:
         return SqlStatement(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE tablename = "
                                            "'tbmainzy' AND indexname = ?"),
@@ -102,9 +103,10 @@ bool CDb::LoadColumns()
         DbColumn& c = columns[i];
         try {
             OdbcStatement stmt(m_connection);
-            stmt.execute(SqlStatement(QStringLiteral("SELECT CNAME, CTYPE, CDEF, CVISIBLE, CWIDTH, "
-                                                     "CVLIST, CBENUM, CORD FROM TBCFGPZ WHERE CID = ?"),
-                                      {DbParam::String(DbConfigKey(c.name, kind))}));
+            stmt.execute(
+                SqlStatement(QStringLiteral("SELECT CNAME, CTYPE, CDEF, CVISIBLE, CWIDTH, "
+                                            "CVLIST, CBENUM, CORD FROM TBCFGPZ WHERE CID = ?"),
+                             {DbParam::String(DbConfigKey(c.name, kind))}));
             if (stmt.fetch())
                 MergeConfigRow(stmt, c, i, kind);
         } catch (const DbException& e) {

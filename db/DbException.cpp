@@ -57,8 +57,10 @@ DbException DbException::FromHandle(SQLSMALLINT handleType, SQLHANDLE handle, SQ
             }
             if (!e.stateNativeOrigin.isEmpty())
                 e.stateNativeOrigin += QLatin1Char('\n');
-            e.stateNativeOrigin +=
-                QStringLiteral("State:%1,Native:%2,Origin:%3").arg(stateText).arg(native).arg(origin);
+            e.stateNativeOrigin += QStringLiteral("State:%1,Native:%2,Origin:%3")
+                                       .arg(stateText)
+                                       .arg(native)
+                                       .arg(origin);
         }
     }
     e.finish();

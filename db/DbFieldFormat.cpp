@@ -91,7 +91,7 @@ DbTimestamp FromQDateTime(const QDateTime& value)
 {
     const QDate d = value.date();
     const QTime t = value.time();
-    return DbTimestamp{int16_t(d.year()), uint16_t(d.month()), uint16_t(d.day()),
+    return DbTimestamp{int16_t(d.year()),  uint16_t(d.month()),  uint16_t(d.day()),
                        uint16_t(t.hour()), uint16_t(t.minute()), uint16_t(t.second())};
 }
 

@@ -352,8 +352,8 @@ QDateTime DbTimeRangeEnd(const QDateTime& end)
 }
 
 DbWhereClause BuildDbWhereClause(const std::vector<DbColumn>& columns, DbmsKind dbms,
-                                 const DbFindSpec& find, const QDateTime& from,
-                                 const QDateTime& to, int32_t dateLayout)
+                                 const DbFindSpec& find, const QDateTime& from, const QDateTime& to,
+                                 int32_t dateLayout)
 {
     DbWhereClause r;
     r.clause = SqlStatement(QStringLiteral("WHERE CTIME BETWEEN ")) +
@@ -370,10 +370,10 @@ DbWhereClause BuildDbWhereClause(const std::vector<DbColumn>& columns, DbmsKind 
 
     const Builder b{*column, dbms, dateLayout, DbColumnReference(column->name, dbms)};
     if (column->kind == DbValueKind::Text) {
-        r.clause += SqlStatement(QStringLiteral(" AND %1 LIKE ?%2")
-                                     .arg(b.c, find.escaped ? QStringLiteral(" ESCAPE '/'")
-                                                            : QString()),
-                                 {DbParam::String(find.text)});
+        r.clause +=
+            SqlStatement(QStringLiteral(" AND %1 LIKE ?%2")
+                             .arg(b.c, find.escaped ? QStringLiteral(" ESCAPE '/'") : QString()),
+                         {DbParam::String(find.text)});
         return r;
     }
 

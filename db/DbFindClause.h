@@ -26,8 +26,8 @@ struct DbWhereClause {
 // The whole clause: the time range on CTIME, and the find condition when a find column and text
 // are given. dateLayout decides the order of three-part dates.
 DbWhereClause BuildDbWhereClause(const std::vector<DbColumn>& columns, DbmsKind dbms,
-                                 const DbFindSpec& find, const QDateTime& from,
-                                 const QDateTime& to, int32_t dateLayout);
+                                 const DbFindSpec& find, const QDateTime& from, const QDateTime& to,
+                                 int32_t dateLayout);
 
 // A partial date as zero, one or two "YYYY-MM-DD" texts: a day, or the first and last day of a
 // month or of a year.
@@ -44,7 +44,8 @@ QDateTime DbTimeRangeEnd(const QDateTime& end);
 
 // The find command's preparation of a typed text for a column. Wildcard mode (search mode 0) on
 // a text column turns "*" into "%" and escapes "%", "_" and "[" (and "/") with "/", telling so in
-// escaped; a backslash in the text also asks for the escape, so it matches itself. The text is bound, never spliced, so quotes are left as typed.
+// escaped; a backslash in the text also asks for the escape, so it matches itself. The text is
+// bound, never spliced, so quotes are left as typed.
 struct DbPreparedFind {
     QString text;
     bool escaped = false;

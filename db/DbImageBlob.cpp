@@ -97,9 +97,10 @@ bool ReadFileIntoBlob(DbImageBlob& blob, const QString& path)
 void InsertDbBlob(CDb& db, DbImageBlob& blob)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    db.ExecuteSQL(SqlStatement(QStringLiteral("INSERT INTO TBIMGTX (CID, CFNAME, CVAL) VALUES (?, ?, ?)"),
-                               {DbParam::String(id), DbParam::String(blob.fileName),
-                                DbParam::Bytes(blob.data.get(), blob.size)}));
+    db.ExecuteSQL(
+        SqlStatement(QStringLiteral("INSERT INTO TBIMGTX (CID, CFNAME, CVAL) VALUES (?, ?, ?)"),
+                     {DbParam::String(id), DbParam::String(blob.fileName),
+                      DbParam::Bytes(blob.data.get(), blob.size)}));
     blob.id = id;
 }
 
@@ -107,9 +108,9 @@ bool UpdateDbBlob(CDb& db, const DbImageBlob& blob)
 {
     try {
         DbWaitCursor wait;
-        db.ExecuteSQL(SqlStatement(QStringLiteral("UPDATE TBIMGTX SET CVAL = ? WHERE CID = ?"),
-                                   {DbParam::Bytes(blob.data.get(), blob.size),
-                                    DbParam::String(blob.id)}));
+        db.ExecuteSQL(
+            SqlStatement(QStringLiteral("UPDATE TBIMGTX SET CVAL = ? WHERE CID = ?"),
+                         {DbParam::Bytes(blob.data.get(), blob.size), DbParam::String(blob.id)}));
         return true;
     } catch (const DbException& e) {
         ReportDbError(e);

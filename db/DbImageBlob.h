@@ -13,9 +13,9 @@ class CDb;
 struct DbImageBlob {
     std::unique_ptr<uint8_t[]> data; // the file's bytes; null when empty
     uint64_t size = 0;
-    uint64_t spare = 0;  // the image view's own word; untouched here
-    QString id;          // TBIMGTX key: a UUID, lower case, without braces
-    QString fileName;    // the file name without its folder
+    uint64_t spare = 0; // the image view's own word; untouched here
+    QString id;         // TBIMGTX key: a UUID, lower case, without braces
+    QString fileName;   // the file name without its folder
 
     bool hasData() const { return data && size > 0; }
     void clearData()

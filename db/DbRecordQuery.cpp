@@ -126,7 +126,8 @@ int32_t DbRecordQuery::PageCount(int32_t rowsPerPage) const
 bool DbRecordQuery::position(int64_t firstRow)
 {
     try {
-        m_atEnd = firstRow == 1 ? !m_recordset->fetchFirst() : !m_recordset->fetchAbsolute(firstRow);
+        m_atEnd =
+            firstRow == 1 ? !m_recordset->fetchFirst() : !m_recordset->fetchAbsolute(firstRow);
         return true;
     } catch (const DbException& e) {
         ReportDbError(e);

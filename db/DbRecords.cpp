@@ -57,9 +57,9 @@ SqlStatement InsertValue(const DbColumn& column, const QVariant& value, DbmsKind
         const QString t = text.isEmpty() ? QStringLiteral("0") : text.trimmed();
         if (!ParseDbDoubleWhole(t, v))
             throw Refused("ids_inputv");
-        return SqlStatement(QStringLiteral(", ?"), {column.kind == DbValueKind::Decimal
-                                                        ? DbParam::DecimalText(t)
-                                                        : DbParam::Real(v)});
+        return SqlStatement(
+            QStringLiteral(", ?"),
+            {column.kind == DbValueKind::Decimal ? DbParam::DecimalText(t) : DbParam::Real(v)});
     }
     case DbValueKind::Timestamp:
         return SqlStatement(QStringLiteral(", ")) +
@@ -112,7 +112,8 @@ bool InsertDbRecordValues(CDb& db, std::vector<DbFieldValue>& values,
             ids << image.id;
         }
         SqlStatement insert(InsertHead(db.kind));
-        insert += SqlStatement(QStringLiteral(", ?"), {DbParam::String(ids.join(QLatin1Char(';')))});
+        insert +=
+            SqlStatement(QStringLiteral(", ?"), {DbParam::String(ids.join(QLatin1Char(';')))});
         for (size_t k = 0; k < values.size(); ++k)
             insert += InsertValue(db.columns[k + DbFirstUserColumn], values[k].value, db.kind);
         insert += QStringLiteral(")");
@@ -171,8 +172,8 @@ DbCellWrite UpdateDbCell(CDb& db, size_t columnIndex, int32_t recordId, const QV
     const DbColumn* column = UserColumn(db, columnIndex);
     if (!column)
         return out;
-    const QString target = QStringLiteral("UPDATE TBMAINZY SET %1 = ")
-                               .arg(DbColumnReference(column->name, db.kind));
+    const QString target =
+        QStringLiteral("UPDATE TBMAINZY SET %1 = ").arg(DbColumnReference(column->name, db.kind));
     const SqlStatement where(QStringLiteral(" WHERE CID = ?"), {DbParam::Int(recordId)});
     SqlStatement set;
     QString text = value.toString().trimmed();
@@ -186,9 +187,9 @@ DbCellWrite UpdateDbCell(CDb& db, size_t columnIndex, int32_t recordId, const QV
         }
         if (text.isEmpty())
             text = QStringLiteral("0");
-        set = SqlStatement(QStringLiteral("?"), {column->kind == DbValueKind::Decimal
-                                                     ? DbParam::DecimalText(text)
-                                                     : DbParam::Real(v)});
+        set = SqlStatement(
+            QStringLiteral("?"),
+            {column->kind == DbValueKind::Decimal ? DbParam::DecimalText(text) : DbParam::Real(v)});
         out.display = text;
         break;
     }
@@ -281,10 +282,10 @@ std::optional<QString> ReplaceDbImageCell(CDb& db, size_t columnIndex, int32_t r
         if (oldBlobId && !oldBlobId->isEmpty())
             db.ExecuteSQL(SqlStatement(QStringLiteral("DELETE FROM TBIMGTX WHERE CID = ?"),
                                        {DbParam::String(*oldBlobId)}));
-        db.ExecuteSQL(SqlStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = ? WHERE CID = ?")
-                                       .arg(DbColumnReference(column->name, db.kind)),
-                                   {DbParam::String(value.value.toString()),
-                                    DbParam::Int(recordId)}));
+        db.ExecuteSQL(
+            SqlStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = ? WHERE CID = ?")
+                             .arg(DbColumnReference(column->name, db.kind)),
+                         {DbParam::String(value.value.toString()), DbParam::Int(recordId)}));
         transaction.commit();
         return value.blob.id;
     } catch (const DbException& e) {

@@ -55,7 +55,9 @@ QString SqlTypeName(DbValueKind kind, DbmsKind dbms)
                : ora ? QStringLiteral("NVARCHAR2(2000)")
                      : QStringLiteral("NVARCHAR(4000)");
     case DbValueKind::Bit:
-        return ms ? QStringLiteral("BIT") : ora ? QStringLiteral("NUMBER(1,0)") : QStringLiteral("BOOLEAN");
+        return ms    ? QStringLiteral("BIT")
+               : ora ? QStringLiteral("NUMBER(1,0)")
+                     : QStringLiteral("BOOLEAN");
     case DbValueKind::Decimal:
         return QStringLiteral("DECIMAL");
     case DbValueKind::SmallInt:
@@ -71,7 +73,7 @@ QString SqlTypeName(DbValueKind kind, DbmsKind dbms)
     }
     // The binary kind (-2) only declares TBIMGTX.CVAL.
     if (int16_t(kind) == -2)
-        return ms ? QStringLiteral("VARBINARY(MAX)")
+        return ms   ? QStringLiteral("VARBINARY(MAX)")
                : my ? QStringLiteral("LONGBLOB")
                : pg ? QStringLiteral("BYTEA")
                     : QStringLiteral("BLOB");
@@ -181,16 +183,15 @@ QString BuildDropIndexSql(const QString& column, DbmsKind dbms)
     return QStringLiteral("DROP INDEX %1 ON TBMAINZY").arg(DbIndexName(column, dbms));
 }
 
-std::vector<SqlStatement> BuildCreateSchemaSql(const std::vector<DbColumn>& columns,
-                                               DbmsKind dbms)
+std::vector<SqlStatement> BuildCreateSchemaSql(const std::vector<DbColumn>& columns, DbmsKind dbms)
 {
     std::vector<SqlStatement> out;
     if (dbms == DbmsKind::PostgreSql)
         out.emplace_back(QStringLiteral(
             "CREATE SEQUENCE SMAINXL INCREMENT BY 1 MINVALUE 1 NO MAXVALUE START WITH 1"));
     else if (dbms == DbmsKind::Oracle)
-        out.emplace_back(
-            QStringLiteral("CREATE SEQUENCE SMAINXL INCREMENT BY 1 START WITH 1 NOMAXVALUE NOCYCLE"));
+        out.emplace_back(QStringLiteral(
+            "CREATE SEQUENCE SMAINXL INCREMENT BY 1 START WITH 1 NOMAXVALUE NOCYCLE"));
     out.emplace_back(BuildCreateRecordTableSql(columns, dbms));
     out.emplace_back(BuildCreateIndexSql(QStringLiteral("CTIME"), dbms));
     for (size_t i = DbFirstUserColumn; i < columns.size(); ++i)
@@ -199,14 +200,16 @@ std::vector<SqlStatement> BuildCreateSchemaSql(const std::vector<DbColumn>& colu
     const QString shortText = ImageColumnSqlType(dbms);
     const QString longText = SqlTypeName(DbValueKind::Text, dbms);
     const QString integer = SqlTypeName(DbValueKind::Int, dbms);
-    out.emplace_back(QStringLiteral("CREATE TABLE TBCFGPZ (CID %1 PRIMARY KEY, CNAME %1 DEFAULT '', "
-                                    "CTYPE %2 DEFAULT 0, CDEF %3, CORD %2 DEFAULT 0, CVISIBLE %2 "
-                                    "DEFAULT 0, CWIDTH %2 DEFAULT 0, CVLIST %3, CBENUM %2 DEFAULT 0)")
-                         .arg(shortText, integer, longText));
+    out.emplace_back(
+        QStringLiteral("CREATE TABLE TBCFGPZ (CID %1 PRIMARY KEY, CNAME %1 DEFAULT '', "
+                       "CTYPE %2 DEFAULT 0, CDEF %3, CORD %2 DEFAULT 0, CVISIBLE %2 "
+                       "DEFAULT 0, CWIDTH %2 DEFAULT 0, CVLIST %3, CBENUM %2 DEFAULT 0)")
+            .arg(shortText, integer, longText));
     out.emplace_back(QStringLiteral("CREATE TABLE TBIMGTX (CID %1 PRIMARY KEY, CFNAME %1, CVAL %2)")
                          .arg(shortText, SqlTypeName(DbValueKind(-2), dbms)));
     out.emplace_back(
-        QStringLiteral("INSERT INTO TBCFGPZ (CID, CORD, CDEF, CVLIST) VALUES ('@VER', %1, '', '%2')")
+        QStringLiteral(
+            "INSERT INTO TBCFGPZ (CID, CORD, CDEF, CVLIST) VALUES ('@VER', %1, '', '%2')")
             .arg(-1)
             .arg(DbVersionSignature));
     for (size_t i = 0; i < columns.size(); ++i)

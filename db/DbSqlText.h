@@ -39,8 +39,7 @@ SqlStatement BuildColumnConfigInsertSql(const DbColumn& column, size_t position,
 
 // The statements of a new schema in their order: sequence, record table, indexes, TBCFGPZ,
 // TBIMGTX, the version row and one configuration row per column.
-std::vector<SqlStatement> BuildCreateSchemaSql(const std::vector<DbColumn>& columns,
-                                               DbmsKind dbms);
+std::vector<SqlStatement> BuildCreateSchemaSql(const std::vector<DbColumn>& columns, DbmsKind dbms);
 // CREATE INDEX / DROP INDEX of a user column.
 QString BuildCreateIndexSql(const QString& column, DbmsKind dbms);
 QString BuildDropIndexSql(const QString& column, DbmsKind dbms);

@@ -55,8 +55,8 @@ bool OdbcConnection::beginTrans()
     if (!m_open || m_inTransaction)
         return false;
     SQLUSMALLINT capable = SQL_TC_NONE;
-    if (!SQL_SUCCEEDED(SQLGetInfoW(m_dbc.get(), SQL_TXN_CAPABLE, &capable, sizeof capable,
-                                   nullptr)) ||
+    if (!SQL_SUCCEEDED(
+            SQLGetInfoW(m_dbc.get(), SQL_TXN_CAPABLE, &capable, sizeof capable, nullptr)) ||
         capable == SQL_TC_NONE)
         return false;
     m_dbc.check(SQLSetConnectAttrW(m_dbc.get(), SQL_ATTR_AUTOCOMMIT,

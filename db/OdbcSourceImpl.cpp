@@ -52,8 +52,8 @@ void COdbcSourceImpl::LoadFromProfile(const RegistryProfile& profile, DbPassword
     database = profile.getString(Section, Entry("Db"), QStringLiteral("DIMAGE"));
     autoConnect = profile.getInt(Section, Entry("AutoConnect"), 0) != 0;
     password.clear();
-    const auto place =
-        DbPasswordPlace(profile.getInt(Section, Entry("PasswordStore"), int32_t(DbPasswordPlace::None)));
+    const auto place = DbPasswordPlace(
+        profile.getInt(Section, Entry("PasswordStore"), int32_t(DbPasswordPlace::None)));
     if (place == DbPasswordPlace::SecretService && passwords) {
         DbConnectionValues key;
         key.driver = source;
@@ -114,8 +114,8 @@ void COdbcSourceImpl::SaveToProfile(RegistryProfile& profile, DbPasswordStore* p
     old.host = profile.getString(Section, Entry("Host"), QStringLiteral("localhost"));
     old.user = profile.getString(Section, Entry("User"), QString());
     old.database = profile.getString(Section, Entry("Db"), QString());
-    const auto oldPlace =
-        DbPasswordPlace(profile.getInt(Section, Entry("PasswordStore"), int32_t(DbPasswordPlace::None)));
+    const auto oldPlace = DbPasswordPlace(
+        profile.getInt(Section, Entry("PasswordStore"), int32_t(DbPasswordPlace::None)));
     if (passwords && oldPlace == DbPasswordPlace::SecretService && StoreKey(old) != StoreKey(v))
         passwords->erase(StoreKey(old));
 
@@ -145,8 +145,8 @@ std::optional<DbConnectionValues> ReadDbProfileValues(const RegistryProfile& pro
     v.host = profile.getString(Section, Entry("Host"), QStringLiteral("localhost"));
     v.user = profile.getString(Section, Entry("User"), QString());
     v.database = profile.getString(Section, Entry("Db"), QString());
-    const auto place =
-        DbPasswordPlace(profile.getInt(Section, Entry("PasswordStore"), int32_t(DbPasswordPlace::None)));
+    const auto place = DbPasswordPlace(
+        profile.getInt(Section, Entry("PasswordStore"), int32_t(DbPasswordPlace::None)));
     if (place == DbPasswordPlace::None)
         return v;
     if (v.driver.isEmpty() || v.host.isEmpty() || v.database.isEmpty())

@@ -32,8 +32,8 @@ SQLSMALLINT DecimalDigits(const QString& text)
 std::unique_ptr<uint8_t[]> AllocateBytes(uint64_t size)
 {
     if (size > MaxDbBinaryBytes)
-        throw DbException::Message(QStringLiteral("A binary value of %1 bytes is too large.")
-                                       .arg(size));
+        throw DbException::Message(
+            QStringLiteral("A binary value of %1 bytes is too large.").arg(size));
     try {
         return std::make_unique_for_overwrite<uint8_t[]>(size_t(std::max<uint64_t>(size, 1)));
     } catch (const std::bad_alloc&) {
@@ -163,13 +163,14 @@ void OdbcStatement::sendData(const SqlStatement& statement)
             }
             const size_t index = size_t(reinterpret_cast<uintptr_t>(token)) - 1;
             if (index >= statement.params.size())
-                throw DbException::Message(QStringLiteral("The driver asked for an unknown value."));
+                throw DbException::Message(
+                    QStringLiteral("The driver asked for an unknown value."));
             const DbParam& p = statement.params[index];
             // The value goes in chunks from the caller's buffer: no copy of it is made here.
             for (uint64_t offset = 0; offset < p.size;) {
                 const size_t n = size_t(std::min<uint64_t>(ChunkSize, p.size - offset));
-                m_stmt.check(SQLPutData(m_stmt.get(), const_cast<uint8_t*>(p.bytes + offset),
-                                        SQLLEN(n)));
+                m_stmt.check(
+                    SQLPutData(m_stmt.get(), const_cast<uint8_t*>(p.bytes + offset), SQLLEN(n)));
                 offset += n;
             }
         }

@@ -42,8 +42,8 @@ bool BusNameReachable(GDBusConnection* bus, const char* method, const char* name
     GError* raw = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-        name ? g_variant_new("(s)", name) : nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
-        nullptr, &raw);
+        name ? g_variant_new("(s)", name) : nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+        &raw);
     ErrorPtr error(raw);
     if (!reply)
         return false;
@@ -70,11 +70,10 @@ public:
     explicit SecretServicePasswordStore(const QString& schemaName)
         : m_schemaName(schemaName.toUtf8())
     {
-        m_schema = secret_schema_new(m_schemaName.constData(), SECRET_SCHEMA_NONE, "driver",
-                                     SECRET_SCHEMA_ATTRIBUTE_STRING, "host",
-                                     SECRET_SCHEMA_ATTRIBUTE_STRING, "user",
-                                     SECRET_SCHEMA_ATTRIBUTE_STRING, "database",
-                                     SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
+        m_schema = secret_schema_new(
+            m_schemaName.constData(), SECRET_SCHEMA_NONE, "driver", SECRET_SCHEMA_ATTRIBUTE_STRING,
+            "host", SECRET_SCHEMA_ATTRIBUTE_STRING, "user", SECRET_SCHEMA_ATTRIBUTE_STRING,
+            "database", SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
     }
     ~SecretServicePasswordStore() override { secret_schema_unref(m_schema); }
 
@@ -101,9 +100,8 @@ public:
         if (!available())
             return false;
         const Attributes a(key);
-        const QByteArray label = QStringLiteral("Image database %1 on %2")
-                                     .arg(key.database, key.host)
-                                     .toUtf8();
+        const QByteArray label =
+            QStringLiteral("Image database %1 on %2").arg(key.database, key.host).toUtf8();
         const QByteArray secret = password.toUtf8();
         GError* raw = nullptr;
         const gboolean ok = secret_password_store_sync(

@@ -115,9 +115,8 @@ std::vector<Server> ReadServers()
     setenv("ODBCSYSINI", env.value(QStringLiteral("ODBCSYSINI")).toUtf8().constData(), 1);
     setenv("ODBCINI", env.value(QStringLiteral("ODBCINI")).toUtf8().constData(), 1);
     std::vector<Server> servers;
-    for (const auto& [name, prefix, kind] :
-         {std::tuple{"PostgreSQL", "PG", DbmsKind::PostgreSql},
-          std::tuple{"MariaDB", "MARIADB", DbmsKind::MySql}}) {
+    for (const auto& [name, prefix, kind] : {std::tuple{"PostgreSQL", "PG", DbmsKind::PostgreSql},
+                                             std::tuple{"MariaDB", "MARIADB", DbmsKind::MySql}}) {
         Server s;
         s.name = name;
         s.kind = kind;
@@ -248,18 +247,26 @@ void InsertDriver(benchmark::State& state, const Server* server, DbConnectionVal
     SQLLEN blobLen = SQLLEN(g_jpeg.size());
     int32_t count = 0;
     SQL_TIMESTAMP_STRUCT shot{};
-    SQLBindParameter(blob, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 36, 0, id, sizeof id, &idLen);
-    SQLBindParameter(blob, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 63, 0, name, sizeof name, &nameLen);
+    SQLBindParameter(blob, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 36, 0, id, sizeof id,
+                     &idLen);
+    SQLBindParameter(blob, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 63, 0, name, sizeof name,
+                     &nameLen);
     SQLBindParameter(blob, 3, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, g_jpeg.size(), 0,
                      g_jpeg.data(), blobLen, &blobLen);
-    SQLBindParameter(record, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 36, 0, id, sizeof id, &idLen);
-    SQLBindParameter(record, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 63, 0, text, sizeof text, &textLen);
-    SQLBindParameter(record, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &count, 0, nullptr);
-    SQLBindParameter(record, 4, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_DECIMAL, 38, 2, weight, sizeof weight, &weightLen);
-    SQLBindParameter(record, 5, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, &shot, 0, nullptr);
+    SQLBindParameter(record, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 36, 0, id, sizeof id,
+                     &idLen);
+    SQLBindParameter(record, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 63, 0, text,
+                     sizeof text, &textLen);
+    SQLBindParameter(record, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &count, 0,
+                     nullptr);
+    SQLBindParameter(record, 4, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_DECIMAL, 38, 2, weight,
+                     sizeof weight, &weightLen);
+    SQLBindParameter(record, 5, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
+                     &shot, 0, nullptr);
     const auto copy = [](SQLWCHAR* to, size_t n, const QString& s) {
         std::memset(to, 0, n * sizeof(SQLWCHAR));
-        std::memcpy(to, s.utf16(), size_t(std::min<qsizetype>(s.size(), qsizetype(n) - 1)) * sizeof(SQLWCHAR));
+        std::memcpy(to, s.utf16(),
+                    size_t(std::min<qsizetype>(s.size(), qsizetype(n) - 1)) * sizeof(SQLWCHAR));
     };
     copy(name, 64, QStringLiteral("field.jpg"));
     int i = 0;
@@ -269,9 +276,13 @@ void InsertDriver(benchmark::State& state, const Server* server, DbConnectionVal
         copy(weight, 32, QStringLiteral("%1.25").arg(i));
         count = i++;
         const QDateTime now = QDateTime::currentDateTime();
-        shot = {SQLSMALLINT(now.date().year()), SQLUSMALLINT(now.date().month()),
-                SQLUSMALLINT(now.date().day()), SQLUSMALLINT(now.time().hour()),
-                SQLUSMALLINT(now.time().minute()), SQLUSMALLINT(now.time().second()), 0};
+        shot = {SQLSMALLINT(now.date().year()),
+                SQLUSMALLINT(now.date().month()),
+                SQLUSMALLINT(now.date().day()),
+                SQLUSMALLINT(now.time().hour()),
+                SQLUSMALLINT(now.time().minute()),
+                SQLUSMALLINT(now.time().second()),
+                0};
         if (!Ok(SQLExecute(blob)) || !Ok(SQLExecute(record)) ||
             !Ok(SQLEndTran(SQL_HANDLE_DBC, c.dbc, SQL_COMMIT))) {
             state.SkipWithError("insert failed");
@@ -295,9 +306,10 @@ void FillPagingDatabase(const DbConnectionValues& v, DbmsKind kind)
     const QString head = kind == DbmsKind::PostgreSql ? QStringLiteral("NEXTVAL('SMAINXL'), NOW()")
                                                       : QStringLiteral("NULL, NOW()");
     for (int i = 0; i < PagingRecords; ++i)
-        c.exec(QStringLiteral("INSERT INTO TBMAINZY VALUES (%1, 'x', 'sample %2', %2, %2.25, NOW())")
-                   .arg(head)
-                   .arg(i));
+        c.exec(
+            QStringLiteral("INSERT INTO TBMAINZY VALUES (%1, 'x', 'sample %2', %2, %2.25, NOW())")
+                .arg(head)
+                .arg(i));
 }
 
 void PageOurs(benchmark::State& state, const Server*, DbConnectionValues v)
@@ -333,15 +345,18 @@ void PageDriver(benchmark::State& state, const Server* server, DbConnectionValue
     const QDateTime now = QDateTime::currentDateTime();
     const QString from = now.addDays(-1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString to = now.addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString range = server->kind == DbmsKind::PostgreSql
-                              ? QStringLiteral("WHERE CTIME BETWEEN TO_TIMESTAMP(?, 'YYYY-MM-DD "
-                                               "HH24:MI:SS') AND TO_TIMESTAMP(?, 'YYYY-MM-DD HH24:MI:SS')")
-                              : QStringLiteral("WHERE CTIME BETWEEN STR_TO_DATE(?, '%Y-%m-%d "
-                                               "%H:%i:%s') AND STR_TO_DATE(?, '%Y-%m-%d %H:%i:%s')");
+    const QString range =
+        server->kind == DbmsKind::PostgreSql
+            ? QStringLiteral("WHERE CTIME BETWEEN TO_TIMESTAMP(?, 'YYYY-MM-DD "
+                             "HH24:MI:SS') AND TO_TIMESTAMP(?, 'YYYY-MM-DD HH24:MI:SS')")
+            : QStringLiteral("WHERE CTIME BETWEEN STR_TO_DATE(?, '%Y-%m-%d "
+                             "%H:%i:%s') AND STR_TO_DATE(?, '%Y-%m-%d %H:%i:%s')");
     SQLLEN fromLen = SQLLEN(from.size() * 2), toLen = SQLLEN(to.size() * 2);
     const auto bindRange = [&](SQLHSTMT s) {
-        SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 19, 0, W(from), fromLen, &fromLen);
-        SQLBindParameter(s, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 19, 0, W(to), toLen, &toLen);
+        SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 19, 0, W(from), fromLen,
+                         &fromLen);
+        SQLBindParameter(s, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 19, 0, W(to), toLen,
+                         &toLen);
     };
     for (auto _ : state) {
         const int64_t total = c.count(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY"));
@@ -350,17 +365,21 @@ void PageDriver(benchmark::State& state, const Server* server, DbConnectionValue
         bindRange(counter);
         SQLBIGINT filtered = 0;
         SQLLEN ind = 0;
-        SQLExecDirectW(counter, W(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY ") + range), SQL_NTS);
+        SQLExecDirectW(counter, W(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY ") + range),
+                       SQL_NTS);
         SQLFetch(counter);
         SQLGetData(counter, 1, SQL_C_SBIGINT, &filtered, 0, &ind);
         SQLFreeHandle(SQL_HANDLE_STMT, counter);
 
         SQLHSTMT rs;
         SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &rs);
-        SQLSetStmtAttrW(rs, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
+        SQLSetStmtAttrW(rs, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC),
+                        0);
         bindRange(rs);
-        SQLExecDirectW(rs, W(QStringLiteral("SELECT * FROM TBMAINZY ") + range + QStringLiteral(" ORDER BY CID")),
-                       SQL_NTS);
+        SQLExecDirectW(
+            rs,
+            W(QStringLiteral("SELECT * FROM TBMAINZY ") + range + QStringLiteral(" ORDER BY CID")),
+            SQL_NTS);
         SQLSMALLINT columns = 0;
         SQLNumResultCols(rs, &columns);
         std::vector<SQLSMALLINT> types(size_t(columns) + 1);
@@ -426,15 +445,19 @@ int main(int argc, char** argv)
         const DbConnectionValues insertDb = MakeDatabase(s, "ins");
         const DbConnectionValues pagingDb = MakeDatabase(s, "page");
         FillPagingDatabase(pagingDb, s.kind);
-        benchmark::RegisterBenchmark(("Insert24MPJpeg/" + s.name + "/ours").c_str(), InsertOurs, &s, insertDb)
+        benchmark::RegisterBenchmark(("Insert24MPJpeg/" + s.name + "/ours").c_str(), InsertOurs, &s,
+                                     insertDb)
             ->Iterations(g_records)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Insert24MPJpeg/" + s.name + "/driver").c_str(), InsertDriver, &s, insertDb)
+        benchmark::RegisterBenchmark(("Insert24MPJpeg/" + s.name + "/driver").c_str(), InsertDriver,
+                                     &s, insertDb)
             ->Iterations(g_records)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Page1000By50/" + s.name + "/ours").c_str(), PageOurs, &s, pagingDb)
+        benchmark::RegisterBenchmark(("Page1000By50/" + s.name + "/ours").c_str(), PageOurs, &s,
+                                     pagingDb)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Page1000By50/" + s.name + "/driver").c_str(), PageDriver, &s, pagingDb)
+        benchmark::RegisterBenchmark(("Page1000By50/" + s.name + "/driver").c_str(), PageDriver, &s,
+                                     pagingDb)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

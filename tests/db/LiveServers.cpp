@@ -1,8 +1,8 @@
 // Reading the fixture's env file and making test databases on the live servers.
 #include "LiveServers.h"
 
-#include "db/DbSession.h"
 #include "db/DbColumn.h"
+#include "db/DbSession.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -80,15 +80,13 @@ DbConnectionValues LiveValues(const LiveServer& server, const QString& database)
 DbConnectionValues FreshDatabase(const LiveServer& server)
 {
     static std::atomic<int> counter{0};
-    const QString name = QStringLiteral("orbt%1x%2x%3")
-                             .arg(getpid())
-                             .arg(counter++)
-                             .arg(std::rand() % 100000);
+    const QString name =
+        QStringLiteral("orbt%1x%2x%3").arg(getpid()).arg(counter++).arg(std::rand() % 100000);
     DbConnectionValues v = LiveValues(server, name);
     // Made by hand, so a fault in the code under test cannot hide behind it.
     DbConnectionValues admin = v;
-    admin.database = server.kind == DbmsKind::PostgreSql ? QStringLiteral("postgres")
-                                                         : QStringLiteral("mysql");
+    admin.database =
+        server.kind == DbmsKind::PostgreSql ? QStringLiteral("postgres") : QStringLiteral("mysql");
     RawSql(admin, {QStringLiteral("CREATE DATABASE %1").arg(name)});
     return v;
 }
@@ -102,10 +100,10 @@ QStringList RawSql(const DbConnectionValues& values, const QStringList& statemen
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    const QString cs = QStringLiteral("DRIVER={%1};SERVER=%2;PORT=%3;UID=%4;DATABASE=%5")
-                           .arg(values.driver, values.host.section(QLatin1Char(':'), 0, 0),
-                                values.host.section(QLatin1Char(':'), 1, 1), values.user,
-                                values.database);
+    const QString cs =
+        QStringLiteral("DRIVER={%1};SERVER=%2;PORT=%3;UID=%4;DATABASE=%5")
+            .arg(values.driver, values.host.section(QLatin1Char(':'), 0, 0),
+                 values.host.section(QLatin1Char(':'), 1, 1), values.user, values.database);
     const auto wide = [](const QString& s) {
         return const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(s.utf16()));
     };
@@ -124,9 +122,9 @@ QStringList RawSql(const DbConnectionValues& values, const QStringList& statemen
                 SQLINTEGER native = 0;
                 SQLSMALLINT length = 0;
                 SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 1, state, &native, text, 512, &length);
-                ADD_FAILURE() << "raw SQL failed: " << s.toStdString() << ": "
-                              << QString::fromUtf16(reinterpret_cast<const char16_t*>(text))
-                                     .toStdString();
+                ADD_FAILURE()
+                    << "raw SQL failed: " << s.toStdString() << ": "
+                    << QString::fromUtf16(reinterpret_cast<const char16_t*>(text)).toStdString();
             } else {
                 SQLSMALLINT columns = 0;
                 SQLNumResultCols(stmt, &columns);
@@ -158,15 +156,11 @@ std::vector<DbColumn> StandardColumns()
         int32_t scale;
         bool indexed;
     } user[] = {
-        {"Name", DbValueKind::Text, 0, true},
-        {"SampleCount", DbValueKind::Int, 0, true},
-        {"Small", DbValueKind::SmallInt, 0, false},
-        {"Big", DbValueKind::BigInt, 0, false},
-        {"Ratio", DbValueKind::Double, 0, false},
-        {"Weight", DbValueKind::Decimal, 2, false},
+        {"Name", DbValueKind::Text, 0, true},       {"SampleCount", DbValueKind::Int, 0, true},
+        {"Small", DbValueKind::SmallInt, 0, false}, {"Big", DbValueKind::BigInt, 0, false},
+        {"Ratio", DbValueKind::Double, 0, false},   {"Weight", DbValueKind::Decimal, 2, false},
         {"Photo", DbValueKind::Image, 0, true}, // image columns never get an index
-        {"Shot", DbValueKind::Timestamp, 0, false},
-        {"Taken", DbValueKind::Date, 0, false},
+        {"Shot", DbValueKind::Timestamp, 0, false}, {"Taken", DbValueKind::Date, 0, false},
         {"Ok", DbValueKind::Bit, 0, false},
     };
     for (const auto& u : user) {
@@ -204,7 +198,8 @@ void LiveDbTest::SetUp()
     server = &LiveServerNamed(GetParam());
     values = FreshDatabase(*server);
     auto fresh = std::make_unique<CDb>();
-    ASSERT_TRUE(ConnectDb(*fresh, values, true)) << ui->messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(ConnectDb(*fresh, values, true))
+        << ui->messages.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(CreateDbSchema(*fresh, StandardColumns()))
         << ui->messages.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(fresh->LoadSchema()) << ui->messages.join(QLatin1Char('\n')).toStdString();

@@ -34,8 +34,8 @@ TEST(ParseFindDateTest, PartialDates)
         {"5/3/2024", 5, {Q("2024-05-03")}},
         {"24-05-03", 2, {Q("2024-05-03")}},
         {"2024-05-", 0, {Q("2024-05-01"), Q("2024-05-31")}}, // empty parts at the end go
-        {"2024--3", 0, {Q("2024-00-03")}},                  // one between counts as 0
-        {"2024-13-40", 0, {Q("2024-13-40")}},              // not limited to the calendar
+        {"2024--3", 0, {Q("2024-00-03")}},                   // one between counts as 0
+        {"2024-13-40", 0, {Q("2024-13-40")}},                // not limited to the calendar
         {"x", 0, {}},
         {"2024-1a", 0, {}},
         {"", 0, {}},
@@ -69,7 +69,8 @@ TEST(ParseFindDateTest, TimestampTexts)
 TEST(DbTimeRangeTest, EndOfDayMeansNextMidnight)
 {
     const QDate d(2024, 5, 3);
-    EXPECT_EQ(DbTimeRangeEnd(QDateTime(d, QTime(23, 59, 59))), QDateTime(d.addDays(1), QTime(0, 0)));
+    EXPECT_EQ(DbTimeRangeEnd(QDateTime(d, QTime(23, 59, 59))),
+              QDateTime(d.addDays(1), QTime(0, 0)));
     EXPECT_EQ(DbTimeRangeEnd(QDateTime(d, QTime(23, 58))), QDateTime(d, QTime(23, 58)));
 }
 
@@ -105,13 +106,11 @@ protected:
                                   DbFindSpec{Q(column), Q(text), escaped}, from, to, layout);
     }
     // The clause after the time range, and its parameters after the two of the range.
-    static QString Condition(const DbWhereClause& w)
-    {
-        return w.clause.text.mid(Range().size());
-    }
+    static QString Condition(const DbWhereClause& w) { return w.clause.text.mid(Range().size()); }
     static std::vector<DbParam> Params(const DbWhereClause& w)
     {
-        return std::vector<DbParam>(w.clause.params.begin() + std::min<size_t>(2, w.clause.params.size()),
+        return std::vector<DbParam>(w.clause.params.begin() +
+                                        std::min<size_t>(2, w.clause.params.size()),
                                     w.clause.params.end());
     }
     static QString Range()
@@ -123,13 +122,16 @@ protected:
 
 TEST_F(WhereClauseTest, TimeRangeAloneWithoutFind)
 {
-    for (const auto& [column, text] : {std::pair{"", "x"}, {"Name", ""}, {"Missing", "x"},
+    for (const auto& [column, text] : {std::pair{"", "x"},
+                                       {"Name", ""},
+                                       {"Missing", "x"},
                                        {"name", "x"}}) { // the column name is compared exactly
         const DbWhereClause w = where(column, text);
         ASSERT_TRUE(w.ok);
         EXPECT_EQ(w.clause.text, Range());
-        EXPECT_EQ(w.clause.params, (std::vector<DbParam>{DbParam::String(Q("2024-01-01 00:00:00")),
-                                                         DbParam::String(Q("2024-01-02 00:00:00"))}));
+        EXPECT_EQ(w.clause.params,
+                  (std::vector<DbParam>{DbParam::String(Q("2024-01-01 00:00:00")),
+                                        DbParam::String(Q("2024-01-02 00:00:00"))}));
     }
 }
 
@@ -162,12 +164,20 @@ TEST_F(WhereClauseTest, NumbersRangesAndComparisons)
         std::vector<DbParam> params;
     } cases[] = {
         {"Count", "42", " AND \"Count\" = ?", {DbParam::Int(42)}},
-        {"Count", "10;5", " AND \"Count\" >= ? AND \"Count\" <= ?", {DbParam::Int(5), DbParam::Int(10)}},
+        {"Count",
+         "10;5",
+         " AND \"Count\" >= ? AND \"Count\" <= ?",
+         {DbParam::Int(5), DbParam::Int(10)}},
         {"Count", "7,7", " AND \"Count\" = ?", {DbParam::Int(7)}},
         {"Count", "<=100", " AND \"Count\" <= ?", {DbParam::Int(100)}},
-        {"Count", ">5;<10", " AND \"Count\" > ? AND \"Count\" < ?", {DbParam::Int(5), DbParam::Int(10)}},
+        {"Count",
+         ">5;<10",
+         " AND \"Count\" > ? AND \"Count\" < ?",
+         {DbParam::Int(5), DbParam::Int(10)}},
         {"Count", "<> 3", " AND \"Count\" <> ?", {DbParam::Int(3)}},
-        {"Weight", "2.5;1.25", " AND \"Weight\" >= ? AND \"Weight\" <= ?",
+        {"Weight",
+         "2.5;1.25",
+         " AND \"Weight\" >= ? AND \"Weight\" <= ?",
          {DbParam::DecimalText(Q("1.25")), DbParam::DecimalText(Q("2.5"))}},
         {"Ratio", "1e3", " AND \"Ratio\" = ?", {DbParam::Real(1000.0)}},
         {"Ratio", ">=0.5", " AND \"Ratio\" >= ?", {DbParam::Real(0.5)}},
@@ -219,14 +229,20 @@ TEST_F(WhereClauseTest, DatesAndTimestamps)
         QString condition;
         Texts params;
     } cases[] = {
-        {"Taken", "2024", Q(" AND \"Taken\" BETWEEN ") + date + Q(" AND ") + date,
+        {"Taken",
+         "2024",
+         Q(" AND \"Taken\" BETWEEN ") + date + Q(" AND ") + date,
          {Q("2024-01-01"), Q("2024-12-31")}},
         {"Taken", "2024-05-03", Q(" AND \"Taken\" = ") + date, {Q("2024-05-03")}},
         {"Taken", "<2024-05", Q(" AND \"Taken\" < ") + date, {Q("2024-05-01")}},
         {"Taken", "<=2024-05", Q(" AND \"Taken\" <= ") + date, {Q("2024-05-31")}},
-        {"Shot", "2024-05-03 14", Q(" AND \"Shot\" BETWEEN ") + stamp + Q(" AND ") + stamp,
+        {"Shot",
+         "2024-05-03 14",
+         Q(" AND \"Shot\" BETWEEN ") + stamp + Q(" AND ") + stamp,
          {Q("2024-05-03 14:00:00"), Q("2024-05-03 14:59:59")}},
-        {"Shot", "2024-01;2024-03", Q(" AND \"Shot\" BETWEEN ") + stamp + Q(" AND ") + stamp,
+        {"Shot",
+         "2024-01;2024-03",
+         Q(" AND \"Shot\" BETWEEN ") + stamp + Q(" AND ") + stamp,
          {Q("2024-01-01 00:00:00"), Q("2024-03-31 23:59:59")}},
     };
     for (const auto& c : cases) {

@@ -172,9 +172,9 @@ TEST(DbSqlTextTest, QuotingIndexNamesAndConfigKeys)
 
 TEST(DbSqlTextTest, RecordTableOfEachFamily)
 {
-    const auto columns = WithFixed({Col("Sample", DbValueKind::Text),
-                                    Col("Weight", DbValueKind::Decimal, 2),
-                                    Col("Photo", DbValueKind::Image)});
+    const auto columns =
+        WithFixed({Col("Sample", DbValueKind::Text), Col("Weight", DbValueKind::Decimal, 2),
+                   Col("Photo", DbValueKind::Image)});
     EXPECT_EQ(BuildCreateRecordTableSql(columns, Ms),
               QStringLiteral("CREATE TABLE TBMAINZY (CID INT IDENTITY(1, 1) PRIMARY KEY, CTIME "
                              "DATETIME, CIMAGE NVARCHAR(4000), [Sample] NVARCHAR(4000), [Weight] "
@@ -196,12 +196,14 @@ TEST(DbSqlTextTest, RecordTableOfEachFamily)
 
 TEST(DbSqlTextTest, SchemaStatementsInOrder)
 {
-    const auto columns = WithFixed({Col("Sample", DbValueKind::Text, 0, true),
-                                    Col("Photo", DbValueKind::Image, 0, true)});
+    const auto columns = WithFixed(
+        {Col("Sample", DbValueKind::Text, 0, true), Col("Photo", DbValueKind::Image, 0, true)});
     const std::vector<SqlStatement> ora = BuildCreateSchemaSql(columns, Ora);
-    ASSERT_EQ(ora.size(), 1u + 1 + 2 + 2 + 1 + 5); // sequence, table, 2 indexes, 2 tables, version, rows
-    EXPECT_EQ(ora[0].text,
-              QStringLiteral("CREATE SEQUENCE SMAINXL INCREMENT BY 1 START WITH 1 NOMAXVALUE NOCYCLE"));
+    ASSERT_EQ(ora.size(),
+              1u + 1 + 2 + 2 + 1 + 5); // sequence, table, 2 indexes, 2 tables, version, rows
+    EXPECT_EQ(
+        ora[0].text,
+        QStringLiteral("CREATE SEQUENCE SMAINXL INCREMENT BY 1 START WITH 1 NOMAXVALUE NOCYCLE"));
     EXPECT_EQ(ora[2].text, QStringLiteral("CREATE INDEX INDEXCTIME ON TBMAINZY (CTIME)"));
     EXPECT_EQ(ora[3].text, QStringLiteral("CREATE INDEX INDEXSAMPLE ON TBMAINZY (Sample)"));
     EXPECT_EQ(ora[6].text, QStringLiteral("INSERT INTO TBCFGPZ (CID, CORD, CDEF, CVLIST) VALUES "
@@ -218,7 +220,8 @@ TEST(DbSqlTextTest, SchemaStatementsInOrder)
     EXPECT_EQ(ms[4].text, QStringLiteral("CREATE TABLE TBIMGTX (CID NVARCHAR(256) PRIMARY KEY, "
                                          "CFNAME NVARCHAR(256), CVAL VARBINARY(MAX))"));
     EXPECT_EQ(BuildCreateSchemaSql(columns, Pg)[0].text,
-              QStringLiteral("CREATE SEQUENCE SMAINXL INCREMENT BY 1 MINVALUE 1 NO MAXVALUE START WITH 1"));
+              QStringLiteral(
+                  "CREATE SEQUENCE SMAINXL INCREMENT BY 1 MINVALUE 1 NO MAXVALUE START WITH 1"));
 }
 
 TEST(DbSqlTextTest, ConfigurationRowIsBound)
@@ -231,10 +234,15 @@ TEST(DbSqlTextTest, ConfigurationRowIsBound)
     c.enumerated = true;
     const SqlStatement s = BuildColumnConfigInsertSql(c, 5, Pg);
     EXPECT_EQ(s.text, QStringLiteral("INSERT INTO TBCFGPZ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const std::vector<DbParam> expected = {
-        DbParam::String(QStringLiteral("samplename")), DbParam::String(c.displayName),
-        DbParam::Int(-8), DbParam::String(c.defaultValue), DbParam::Int(5), DbParam::Int(1),
-        DbParam::Int(250000), DbParam::String(QStringLiteral("a;b")), DbParam::Int(1)};
+    const std::vector<DbParam> expected = {DbParam::String(QStringLiteral("samplename")),
+                                           DbParam::String(c.displayName),
+                                           DbParam::Int(-8),
+                                           DbParam::String(c.defaultValue),
+                                           DbParam::Int(5),
+                                           DbParam::Int(1),
+                                           DbParam::Int(250000),
+                                           DbParam::String(QStringLiteral("a;b")),
+                                           DbParam::Int(1)};
     EXPECT_EQ(s.params, expected);
 }
 
@@ -248,13 +256,16 @@ TEST(DbSqlTextTest, ColumnChangesInEachServersForm)
               QStringLiteral("ALTER TABLE TBMAINZY ALTER COLUMN \"Weight\" TYPE DECIMAL(38, 3)"));
     EXPECT_EQ(BuildAlterDecimalScaleSql(QStringLiteral("Weight"), 3, Ora),
               QStringLiteral("ALTER TABLE TBMAINZY MODIFY (Weight DECIMAL(38, 3))"));
-    EXPECT_EQ(BuildAlterDecimalScaleSql(QStringLiteral("Weight"), 3, Db2),
-              QStringLiteral("ALTER TABLE TBMAINZY ALTER COLUMN Weight SET DATA TYPE DECIMAL(38, 3)"));
+    EXPECT_EQ(
+        BuildAlterDecimalScaleSql(QStringLiteral("Weight"), 3, Db2),
+        QStringLiteral("ALTER TABLE TBMAINZY ALTER COLUMN Weight SET DATA TYPE DECIMAL(38, 3)"));
 
     EXPECT_EQ(BuildCreateIndexSql(QStringLiteral("Sample"), Pg),
               QStringLiteral("CREATE INDEX indexsample ON TBMAINZY (\"Sample\")"));
-    EXPECT_EQ(BuildDropIndexSql(QStringLiteral("Sample"), Pg), QStringLiteral("DROP INDEX indexsample"));
-    EXPECT_EQ(BuildDropIndexSql(QStringLiteral("Sample"), Ora), QStringLiteral("DROP INDEX INDEXSAMPLE"));
+    EXPECT_EQ(BuildDropIndexSql(QStringLiteral("Sample"), Pg),
+              QStringLiteral("DROP INDEX indexsample"));
+    EXPECT_EQ(BuildDropIndexSql(QStringLiteral("Sample"), Ora),
+              QStringLiteral("DROP INDEX INDEXSAMPLE"));
     EXPECT_EQ(BuildDropIndexSql(QStringLiteral("Sample"), Ms),
               QStringLiteral("DROP INDEX INDEXSample ON TBMAINZY"));
     EXPECT_EQ(BuildDbOrderClause(QStringLiteral("Sample"), true, Pg),

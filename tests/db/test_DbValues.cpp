@@ -68,8 +68,8 @@ TEST(DbIdentifierTest, LettersAndDigitsNotLeadingDigit)
 {
     for (const char* good : {"DIMAGE", "a", "Sample2", "x9y"})
         EXPECT_TRUE(IsValidDbIdentifier(Q(good))) << good;
-    for (const char* bad : {"", "2abc", "with_underscore", "with blank", "naïve", "a-b", "a\"b",
-                            "x;DROP"})
+    for (const char* bad :
+         {"", "2abc", "with_underscore", "with blank", "naïve", "a-b", "a\"b", "x;DROP"})
         EXPECT_FALSE(IsValidDbIdentifier(Q(bad))) << bad;
 }
 
@@ -81,12 +81,14 @@ TEST(DbFieldFormatTest, DateLayouts)
                               "2024.03.07 14:05:09", "24.03.07 14:05:09",   "24.03.07 14:05:09"};
     for (int layout = 0; layout <= 8; ++layout) {
         EXPECT_EQ(FormatDbTimestamp(ts, layout), Q(expected[layout])) << layout;
-        EXPECT_EQ(FormatDbDate(ts, layout), Q(expected[layout]).left(Q(expected[layout]).indexOf(' ')))
+        EXPECT_EQ(FormatDbDate(ts, layout),
+                  Q(expected[layout]).left(Q(expected[layout]).indexOf(' ')))
             << layout;
     }
     SetDbDateLayout(12);
     EXPECT_EQ(DbDateLayout(), 8);
-    EXPECT_EQ(FormatOleDateTime(QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9))), Q("24.03.07 14:05:09"));
+    EXPECT_EQ(FormatOleDateTime(QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9))),
+              Q("24.03.07 14:05:09"));
     SetDbDateLayout(-3);
     EXPECT_EQ(DbDateLayout(), 0);
     EXPECT_EQ(FormatOleDate(QDate(2024, 3, 7)), Q("2024-03-07"));
@@ -120,8 +122,12 @@ TEST(DbFieldFormatTest, IntegerParsing)
         int32_t value;
         bool rest;
     } cases[] = {
-        {"", 0, false},       {"42", 42, false},          {" -7", -7, false},
-        {"42abc", 42, true},  {"+3 ", 3, true},           {"abc", 0, true},
+        {"", 0, false},
+        {"42", 42, false},
+        {" -7", -7, false},
+        {"42abc", 42, true},
+        {"+3 ", 3, true},
+        {"abc", 0, true},
         {"99999999999", 2147483647, false},
     };
     for (const auto& c : cases) {
@@ -145,10 +151,12 @@ TEST(DbErrorTextTest, FormsOfTheText)
 {
     DbException withDot = DbException::Message(Q("Connection refused."));
     withDot.stateNativeOrigin = Q("State:08001,Native:101,Origin:[unixODBC]");
-    EXPECT_EQ(FormatDbError(withDot), Q("Connection refused.\r\nState:08001,Native:101,Origin:[unixODBC]"));
+    EXPECT_EQ(FormatDbError(withDot),
+              Q("Connection refused.\r\nState:08001,Native:101,Origin:[unixODBC]"));
     DbException without = withDot;
     without.error = Q("Connection refused");
-    EXPECT_EQ(FormatDbError(without), Q("Connection refused.\r\nState:08001,Native:101,Origin:[unixODBC]"));
+    EXPECT_EQ(FormatDbError(without),
+              Q("Connection refused.\r\nState:08001,Native:101,Origin:[unixODBC]"));
     DbException stateOnly = withDot;
     stateOnly.error.clear();
     EXPECT_EQ(FormatDbError(stateOnly), Q("State:08001,Native:101,Origin:[unixODBC]"));
@@ -160,12 +168,13 @@ TEST(DbErrorTextTest, FormsOfTheText)
 
 TEST(OdbcDriversTest, ListedDescriptions)
 {
-    for (const char* listed : {"PostgreSQL Unicode", "MariaDB Unicode", "ODBC Driver 18 for SQL Server",
-                               "SQL Server Native Client 11.0", "Oracle in XE", "IBM DB2 ODBC DRIVER",
-                               "MySQL ODBC 8.0 Unicode Driver"})
+    for (const char* listed :
+         {"PostgreSQL Unicode", "MariaDB Unicode", "ODBC Driver 18 for SQL Server",
+          "SQL Server Native Client 11.0", "Oracle in XE", "IBM DB2 ODBC DRIVER",
+          "MySQL ODBC 8.0 Unicode Driver"})
         EXPECT_TRUE(IsListedOdbcDriver(Q(listed))) << listed;
-    for (const char* hidden : {"SQL Server", "PostgreSQL ANSI", "MySQL ODBC 8.0 ANSI Driver", "SQLite3",
-                               "FreeTDS", ""})
+    for (const char* hidden :
+         {"SQL Server", "PostgreSQL ANSI", "MySQL ODBC 8.0 ANSI Driver", "SQLite3", "FreeTDS", ""})
         EXPECT_FALSE(IsListedOdbcDriver(Q(hidden))) << hidden;
 }
 
@@ -236,7 +245,8 @@ TEST(DbImageFileTest, ReadFileIntoBlob)
     ASSERT_TRUE(ReadFileIntoBlob(blob, file));
     EXPECT_EQ(blob.size, 70003u);
     EXPECT_EQ(blob.fileName, Q("O'Brien.tif"));
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(blob.data.get()) + 70000, 3), QByteArray("end"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(blob.data.get()) + 70000, 3),
+              QByteArray("end"));
 }
 
 } // namespace

@@ -37,10 +37,11 @@ protected:
     }
     QString StoredLength(const QString& id) const
     {
-        const QString length =
-            server->kind == DbmsKind::PostgreSql ? QStringLiteral("OCTET_LENGTH") : QStringLiteral("LENGTH");
-        const QStringList r =
-            RawSql(values, {QStringLiteral("SELECT %1(CVAL) FROM TBIMGTX WHERE CID = '%2'").arg(length, id)});
+        const QString length = server->kind == DbmsKind::PostgreSql ? QStringLiteral("OCTET_LENGTH")
+                                                                    : QStringLiteral("LENGTH");
+        const QStringList r = RawSql(
+            values,
+            {QStringLiteral("SELECT %1(CVAL) FROM TBIMGTX WHERE CID = '%2'").arg(length, id)});
         return r.isEmpty() ? QString() : r.front();
     }
 };
@@ -61,8 +62,11 @@ TEST_P(LiveBlobsTest, RoundTripsOfEverySize)
         EXPECT_EQ(stored.id.size(), 36);
         EXPECT_EQ(stored.id, stored.id.toLower());
         EXPECT_EQ(StoredLength(stored.id), QString::number(size));
-        EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT MD5(CVAL) FROM TBIMGTX WHERE CID = '%1'").arg(stored.id)}),
-                  QStringList{QString::fromLatin1(Md5(stored))});
+        EXPECT_EQ(
+            RawSql(
+                values,
+                {QStringLiteral("SELECT MD5(CVAL) FROM TBIMGTX WHERE CID = '%1'").arg(stored.id)}),
+            QStringList{QString::fromLatin1(Md5(stored))});
 
         DbImageBlob read;
         read.id = stored.id;
@@ -125,15 +129,16 @@ TEST_P(LiveBlobsTest, RecordWithImageFilesFromDisk)
     std::vector<DbImageBlob> images;
     images.push_back(Blob(777, 3, QStringLiteral("whole.jpg")));
     images.push_back(Blob(1, 4, QStringLiteral("tiny.jpg")));
-    ASSERT_TRUE(InsertDbRecordValues(*db, v, images)) << ui->messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(InsertDbRecordValues(*db, v, images))
+        << ui->messages.join(QLatin1Char('\n')).toStdString();
 
     const QStringList cimage = RawSql(values, {QStringLiteral("SELECT CIMAGE FROM TBMAINZY")});
     ASSERT_EQ(cimage.size(), 1);
     EXPECT_EQ(cimage.front(), images[0].id + QLatin1Char(';') + images[1].id);
-    const QStringList cell = RawSql(values, {QStringLiteral("SELECT %1 FROM TBMAINZY")
-                                                 .arg(server->kind == DbmsKind::PostgreSql
-                                                          ? QStringLiteral("\"Photo\"")
-                                                          : QStringLiteral("Photo"))});
+    const QStringList cell =
+        RawSql(values, {QStringLiteral("SELECT %1 FROM TBMAINZY")
+                            .arg(server->kind == DbmsKind::PostgreSql ? QStringLiteral("\"Photo\"")
+                                                                      : QStringLiteral("Photo"))});
     ASSERT_EQ(cell.size(), 1);
     EXPECT_EQ(cell.front(), photo.blob.id + QStringLiteral("*cell 'one'.tif"));
     EXPECT_EQ(StoredLength(photo.blob.id), QStringLiteral("100000"));
@@ -143,7 +148,8 @@ TEST_P(LiveBlobsTest, RecordWithImageFilesFromDisk)
     read.id = photo.blob.id;
     ReadDbBlob(*db, read);
     QTemporaryDir temp;
-    const QString copy = WriteDbBlobToPrivateFile(read, temp.path(), QStringLiteral("cell 'one'.tif"));
+    const QString copy =
+        WriteDbBlobToPrivateFile(read, temp.path(), QStringLiteral("cell 'one'.tif"));
     ASSERT_FALSE(copy.isEmpty());
     EXPECT_TRUE(copy.endsWith(QStringLiteral("/cell _one_.tif")));
     EXPECT_EQ(QFileInfo(copy).size(), 100000);
@@ -157,8 +163,10 @@ TEST_P(LiveBlobsTest, AFailedRecordTakesItsBlobsBack)
     images.push_back(Blob(100, 5, QStringLiteral("x.jpg")));
     EXPECT_FALSE(InsertDbRecordValues(*db, v, images));
     EXPECT_EQ(ui->messages, QStringList{Text("ids_integerinvalid")});
-    EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT COUNT(*) FROM TBIMGTX")}), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT COUNT(*) FROM TBMAINZY")}), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT COUNT(*) FROM TBIMGTX")}),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT COUNT(*) FROM TBMAINZY")}),
+              QStringList{QStringLiteral("0")});
 }
 
 } // namespace

@@ -36,7 +36,8 @@ TEST_P(LiveColumnsTest, SettingsAreKeptForMixedCaseColumns)
     EXPECT_EQ(c.order, 7);
     EXPECT_EQ(c.displayName, edited.displayName);
     EXPECT_EQ(c.defaultValue, edited.defaultValue);
-    EXPECT_EQ(ParseDbValueList(c.valueList), (QStringList{QStringLiteral("1;2"), QStringLiteral("3")}));
+    EXPECT_EQ(ParseDbValueList(c.valueList),
+              (QStringList{QStringLiteral("1;2"), QStringLiteral("3")}));
     EXPECT_TRUE(c.enumerated);
     EXPECT_EQ(c.kind, DbValueKind::Int);
     EXPECT_EQ(again->columns[DbColumnTime].displayName, QStringLiteral("Stored at"));
@@ -63,7 +64,8 @@ TEST_P(LiveColumnsTest, AddAlterIndexAndDelete)
     EXPECT_EQ(again->columns[e].scale, 1);
     EXPECT_TRUE(again->columns[e].indexed);
 
-    ASSERT_TRUE(AlterDbColumnScale(*again, e, 3)) << ui->messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(AlterDbColumnScale(*again, e, 3))
+        << ui->messages.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(SetDbColumnIndexed(*again, e, false));
     again = Connect();
     EXPECT_EQ(again->columns[e].scale, 3);

@@ -64,8 +64,8 @@ protected:
     }
 
     // Finds with a typed text the way the find command prepares it; the records' names.
-    QStringList Find(const char* column, const QString& typed, DbRecordQuery::Outcome expected =
-                                                                   DbRecordQuery::Outcome::Filled)
+    QStringList Find(const char* column, const QString& typed,
+                     DbRecordQuery::Outcome expected = DbRecordQuery::Outcome::Filled)
     {
         auto q = Query();
         const DbColumn& c = db->columns[StandardColumn(column)];
@@ -84,7 +84,8 @@ protected:
 
     QString Count(const QString& table) const
     {
-        const QStringList r = RawSql(values, {QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)});
+        const QStringList r =
+            RawSql(values, {QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)});
         return r.isEmpty() ? QString() : r.front();
     }
 };
@@ -183,8 +184,10 @@ TEST_P(LiveRecordsTest, FindWithTheGrammar)
     EXPECT_EQ(Find("Name", QStringLiteral("O'Brien")), QStringList{QStringLiteral("O'Brien")});
     EXPECT_EQ(Find("Name", QStringLiteral("*100%*")), QStringList{QStringLiteral("100% pure")});
     EXPECT_EQ(Find("Name", QStringLiteral("a_b")), QStringList{QStringLiteral("a_b")});
-    EXPECT_EQ(Find("Name", QStringLiteral("a*b")), (QStringList{QStringLiteral("a_b"), QStringLiteral("axb")}));
-    EXPECT_EQ(Find("Name", QStringLiteral("back\\slash")), QStringList{QStringLiteral("back\\slash")});
+    EXPECT_EQ(Find("Name", QStringLiteral("a*b")),
+              (QStringList{QStringLiteral("a_b"), QStringLiteral("axb")}));
+    EXPECT_EQ(Find("Name", QStringLiteral("back\\slash")),
+              QStringList{QStringLiteral("back\\slash")});
     // Hostile texts find what they say and change nothing.
     EXPECT_EQ(Find("Name", QStringLiteral("1;2;DROP TABLE TBMAINZY")),
               QStringList{QStringLiteral("1;2;DROP TABLE TBMAINZY")});
@@ -204,7 +207,8 @@ TEST_P(LiveRecordsTest, FindWithTheGrammar)
     EXPECT_TRUE(Find("SampleCount", QStringLiteral("1;2;DROP TABLE TBMAINZY"),
                      DbRecordQuery::Outcome::Refused)
                     .isEmpty());
-    EXPECT_TRUE(Find("SampleCount", QStringLiteral("x"), DbRecordQuery::Outcome::Refused).isEmpty());
+    EXPECT_TRUE(
+        Find("SampleCount", QStringLiteral("x"), DbRecordQuery::Outcome::Refused).isEmpty());
     EXPECT_TRUE(Find("Small", QStringLiteral("40000"), DbRecordQuery::Outcome::Refused).isEmpty());
     EXPECT_EQ(ui->messages, (QStringList{Text("ids_inputv"), Text("ids_inputv"),
                                          Text("ids_intminmax").arg(-32768).arg(32767)}));
@@ -229,7 +233,8 @@ TEST_P(LiveRecordsTest, EditCells)
         return UpdateDbCell(*db, StandardColumn(column), 1, value);
     };
     const auto stored = [&](const char* column) {
-        return ReadDbCellText(*db, db->columns[StandardColumn(column)].name, 1).value_or(QStringLiteral("<none>"));
+        return ReadDbCellText(*db, db->columns[StandardColumn(column)].name, 1)
+            .value_or(QStringLiteral("<none>"));
     };
 
     DbCellWrite w = write("Name", QStringLiteral("It's \"quoted\""));
@@ -318,13 +323,15 @@ TEST_P(LiveRecordsTest, DeleteRecordsWithTheirImages)
 
     // A failing blob deletion takes the record deletion back with it.
     if (server->kind == DbmsKind::PostgreSql)
-        RawSql(values, {QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE "
-                                       "EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"),
-                        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX FOR EACH ROW "
-                                       "EXECUTE FUNCTION refuse()")});
+        RawSql(values,
+               {QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE "
+                               "EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"),
+                QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX FOR EACH ROW "
+                               "EXECUTE FUNCTION refuse()")});
     else
-        RawSql(values, {QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX FOR EACH ROW "
-                                       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'")});
+        RawSql(values,
+               {QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX FOR EACH ROW "
+                               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'")});
     std::vector<QString> blobs = q->TakeRecordBlobIds({1, 2});
     EXPECT_EQ(blobs.size(), 4u);
     EXPECT_FALSE(DeleteDbRecords(*db, {1, 2}, blobs));
@@ -334,7 +341,7 @@ TEST_P(LiveRecordsTest, DeleteRecordsWithTheirImages)
 
     RawSql(values, {QStringLiteral("DROP TRIGGER refuse%1")
                         .arg(server->kind == DbmsKind::PostgreSql ? QStringLiteral(" ON TBIMGTX")
-                                                                 : QString())});
+                                                                  : QString())});
     ASSERT_TRUE(DeleteDbRecords(*db, {1, 2}, blobs));
     EXPECT_EQ(Count(QStringLiteral("TBMAINZY")), QStringLiteral("1"));
     EXPECT_EQ(Count(QStringLiteral("TBIMGTX")), QStringLiteral("0"));
@@ -356,7 +363,8 @@ TEST_P(LiveRecordsTest, ImageCellsAreReplacedAndDeleted)
     file.blob.data = std::make_unique<uint8_t[]>(2);
     const std::optional<QString> id = ReplaceDbImageCell(*db, photo, 1, std::nullopt, file);
     ASSERT_TRUE(id) << ui->messages.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(ReadDbCellText(*db, QStringLiteral("Photo"), 1), *id + QStringLiteral("*It's new.png"));
+    EXPECT_EQ(ReadDbCellText(*db, QStringLiteral("Photo"), 1),
+              *id + QStringLiteral("*It's new.png"));
 
     DbFieldValue second;
     second.value = QStringLiteral("/tmp/other.png");

@@ -102,7 +102,8 @@ TEST_P(LiveSchemaTest, OnlyOurDatabasesBecomeCurrent)
     ui->messages.clear();
     EXPECT_FALSE(ConnectCurrentDb(values));
     EXPECT_EQ(ui->messages, QStringList{Text("ids_dbver")});
-    RawSql(values, {QStringLiteral("UPDATE TBCFGPZ SET CORD = -1, CVLIST = '{x}' WHERE CID = '@VER'")});
+    RawSql(values,
+           {QStringLiteral("UPDATE TBCFGPZ SET CORD = -1, CVLIST = '{x}' WHERE CID = '@VER'")});
     EXPECT_FALSE(ConnectCurrentDb(values));
     EXPECT_EQ(CurrentDb(), first);
 
@@ -120,8 +121,9 @@ TEST_P(LiveSchemaTest, PasswordsWithSeparatorsAndBraces)
 {
     const QString password = QStringLiteral("p;w}d={x ;DATABASE=nothing");
     if (server->kind == DbmsKind::PostgreSql)
-        RawSql(values, {QStringLiteral("CREATE ROLE orbpw LOGIN PASSWORD 'p;w}d={x ;DATABASE=nothing'"),
-                        QStringLiteral("GRANT ALL ON DATABASE %1 TO orbpw").arg(values.database)});
+        RawSql(values,
+               {QStringLiteral("CREATE ROLE orbpw LOGIN PASSWORD 'p;w}d={x ;DATABASE=nothing'"),
+                QStringLiteral("GRANT ALL ON DATABASE %1 TO orbpw").arg(values.database)});
     else
         RawSql(values,
                {QStringLiteral("CREATE USER IF NOT EXISTS 'orbpw'@'127.0.0.1' IDENTIFIED BY "
@@ -131,7 +133,8 @@ TEST_P(LiveSchemaTest, PasswordsWithSeparatorsAndBraces)
     v.user = QStringLiteral("orbpw");
     v.password = password;
     CDb withPassword;
-    EXPECT_TRUE(ConnectDb(withPassword, v, true)) << ui->messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ConnectDb(withPassword, v, true))
+        << ui->messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(withPassword.databaseName, values.database);
 
     v.password = password + QStringLiteral("!");

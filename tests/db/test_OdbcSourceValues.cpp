@@ -78,10 +78,10 @@ TEST_F(OdbcSourceTest, UsableInput)
         const char* database;
         bool usable;
     } cases[] = {
-        {0, "localhost", "DIMAGE", true}, {0, " h ", " Images2 ", true},
+        {0, "localhost", "DIMAGE", true},   {0, " h ", " Images2 ", true},
         {-1, "localhost", "DIMAGE", false}, {0, "  ", "DIMAGE", false},
-        {0, "h", "2images", false},          {0, "h", "my_db", false},
-        {0, "h", "my db", false},            {0, "h", "", false},
+        {0, "h", "2images", false},         {0, "h", "my_db", false},
+        {0, "h", "my db", false},           {0, "h", "", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(COdbcSourceImpl::IsUsable(c.selected, Q(c.host), Q(c.database)), c.usable)
