@@ -26,6 +26,7 @@ struct DbPage {
     QString errorText; // a read that failed part-way: shown after the rows read so far
 };
 
+// Works on the connection it was made with: it must go before that connection does.
 class DbRecordQuery {
 public:
     explicit DbRecordQuery(CDb& db) : m_db(db) {}

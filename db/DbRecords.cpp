@@ -4,6 +4,7 @@
 #include "db/Db.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbLiterals.h"
+#include "db/DbLog.h"
 #include "db/DbSqlText.h"
 #include "db/DbUi.h"
 #include "db/OdbcStatement.h"
@@ -97,8 +98,10 @@ bool InsertDbRecordValues(CDb& db, std::vector<DbFieldValue>& values,
 {
     const size_t userColumns =
         db.columns.size() > size_t(DbFirstUserColumn) ? db.columns.size() - DbFirstUserColumn : 0;
-    if (values.size() != userColumns)
+    if (values.size() != userColumns) {
+        qCWarning(lcDb) << "a new record needs" << userColumns << "values, got" << values.size();
         return false;
+    }
     DbWaitCursor wait;
     try {
         DbTransaction transaction(db.connection());

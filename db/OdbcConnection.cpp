@@ -23,9 +23,8 @@ void OdbcConnection::open(const QString& connectionString, uint32_t loginTimeout
     SQLSMALLINT outLength = 0;
     const SQLRETURN ret = SQLDriverConnectW(
         dbc.get(), nullptr,
-        const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connectionString.utf16())),
-        SQLSMALLINT(connectionString.size()), out, SQLSMALLINT(std::size(out)), &outLength,
-        SQL_DRIVER_NOPROMPT);
+        const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connectionString.utf16())), SQL_NTS,
+        out, SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
     dbc.check(ret);
     m_dbc = std::move(dbc);
     m_open = true;
