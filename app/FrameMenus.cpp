@@ -56,6 +56,17 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
     view.push_back(Sep());
     view.push_back(I(30234, "ids_menu_fullscreen"));
     view.push_back(I(30780, "ids_menu_actualsize"));
+    if (!astronomy) {
+        // The image database: setup, connection, records and options, in groups.
+        view.push_back(Sep());
+        view.push_back(P("ids_menu_database",
+                         {P("ids_menu_setup",
+                            {I(Cmd::DbNew, "ids_menu_dbnew"), I(Cmd::DbDrop, "ids_menu_dbdrop")}),
+                          Sep(), I(Cmd::DbConnect, "ids_menu_dbconnect"),
+                          I(Cmd::DbDisconnect, "ids_menu_dbdisconnect"), Sep(),
+                          I(Cmd::DbInsert, "ids_menu_dbinsert"), Sep(),
+                          I(Cmd::DbOptions, "ids_menu_dboptions")}));
+    }
 
     std::vector<MenuItemDef> image = {
         I(30903, "ids_menu_imagesize"),
@@ -228,6 +239,8 @@ bool IsFrameCommandBuilt(uint32_t id)
     case Cmd::CloseAllButThis:
     case Cmd::ClearThumbnailCache:
     case Cmd::TargetBox:
+    case Cmd::DbDrop:
+    case Cmd::DbDisconnect:
         return true;
     default:
         return false;

@@ -55,6 +55,12 @@ inline constexpr uint32_t ClearThumbnailCache = 31258;
 inline constexpr uint32_t TargetBox = 31456;
 inline constexpr uint32_t CustomizeToolbar = 31174;
 inline constexpr uint32_t RecentFileFirst = 57616; // the entries follow in order
+inline constexpr uint32_t DbNew = 31634;
+inline constexpr uint32_t DbDrop = 31636;
+inline constexpr uint32_t DbConnect = 31627;
+inline constexpr uint32_t DbDisconnect = 31637;
+inline constexpr uint32_t DbInsert = 31648;
+inline constexpr uint32_t DbOptions = 31653;
 } // namespace Cmd
 
 // Docking pane ids.

@@ -12,6 +12,7 @@
 #include "app/ToolbarIcons.h"
 #include "app/UdevMonitor.h"
 #include "app/ui/ScreenDpi.h"
+#include "db/DbSession.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
@@ -261,6 +262,7 @@ void CMainFrame::buildMenus()
         if (m_cfg.clearThumbnailCache)
             m_cfg.clearThumbnailCache();
     });
+    hookDatabaseCommands();
     connect(command(Cmd::CloseAll), &QAction::triggered, this,
             [this] { CloseImageFrames(nullptr); });
     const std::pair<uint32_t, int> toggles[] = {
@@ -299,6 +301,33 @@ void CMainFrame::fillRecentFileMenu(QMenu* menu)
                 m_cfg.openDocument(path);
         });
     }
+}
+
+void CMainFrame::hookDatabaseCommands()
+{
+    QAction* drop = command(Cmd::DbDrop);
+    QAction* disconnect = command(Cmd::DbDisconnect);
+    if (!drop || !disconnect)
+        return;
+    connect(drop, &QAction::triggered, this, [] { OnDbDrop(); });
+    connect(disconnect, &QAction::triggered, this, [] { OnDbDisconnect(); });
+    // Enabled while there is a connection: checked whenever their menus open.
+    for (QAction* a : {drop, disconnect})
+        for (QObject* owner : a->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(owner))
+                connect(
+                    menu, &QMenu::aboutToShow, this, [this] { updateDatabaseCommands(); },
+                    Qt::UniqueConnection);
+    updateDatabaseCommands();
+}
+
+void CMainFrame::updateDatabaseCommands()
+{
+    const CDb* db = CurrentDb();
+    if (QAction* drop = command(Cmd::DbDrop))
+        drop->setEnabled(db && db->IsOpen());
+    if (QAction* disconnect = command(Cmd::DbDisconnect))
+        disconnect->setEnabled(db != nullptr);
 }
 
 void CMainFrame::buildToolbar()
@@ -736,6 +765,12 @@ void CMainFrame::registerMessages()
     // The frame of a SER file or playback being shown: "index/count" in pane 159.
     m_hub->onMessage(Msg::SerFrameIndex, [this](WindowMessage& m) -> intptr_t {
         SetPaneText(159, QStringLiteral("%1/%2").arg(int64_t(m.wParam) + 1).arg(int64_t(m.lParam)));
+        return 0;
+    });
+    // The start-up connection to the saved database; the browser opens only on Connect.
+    m_hub->onMessage(Msg::DatabaseAutoConnect, [this](WindowMessage&) -> intptr_t {
+        OnAutoConnectDb();
+        updateDatabaseCommands();
         return 0;
     });
     // The downloaded-update runner exists only inside the program: nothing outside can post

@@ -142,6 +142,8 @@ private:
     void buildMenus();
     void fillRecentFileMenu(QMenu* menu);
     QAction* action(uint32_t id, const QString& text);
+    void hookDatabaseCommands();
+    void updateDatabaseCommands();
     void buildToolbar();
     void buildTargetBox();
     void buildCustomizeButton();

@@ -16,6 +16,10 @@
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
 #include "measure/layers/MeasureHost.h"
+#include "db/DbFieldFormat.h"
+#include "db/DbPasswordStore.h"
+#include "db/DbSession.h"
+#include "db/DbUi.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
@@ -31,6 +35,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <QMessageBox>
 
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +138,8 @@ CScopeApp::CScopeApp(StartOptions options) : m_opt(std::move(options))
 
 CScopeApp::~CScopeApp()
 {
+    // The session must not keep pointers to the profile and password store that go with us.
+    SetDbSession(nullptr, nullptr);
     delete m_frame.data();
 }
 
@@ -235,6 +242,7 @@ StartResult CScopeApp::InitInstance()
     m_liveEdfFeed = feeds[1];
 
     ResetWorkspaceIfNeeded(*m_profile, i18n_current().key);
+    StartDatabaseSession();
 
     // The browse file-format table: the edition's own rows, then the image-file library's.
     m_browseFormats = MakeBrowseFormatTable(*m_profile, astro);
@@ -366,6 +374,8 @@ StartResult CScopeApp::InitInstance()
     // A file named on the command line, when the edition opens its kind.
     if (m_opt.arguments.size() == 1 && IsCommandLineDocument(m_opt.arguments.front(), astro))
         OpenDocumentFile(m_opt.arguments.front());
+    if (!astro && m_settings.dbAutoConnect)
+        PostMessage(hub, Msg::DatabaseAutoConnect, 0, 0);
     m_running = true;
     return StartResult::Running;
 }
@@ -536,12 +546,36 @@ QStringList CScopeApp::DeviceNames() const
     return names;
 }
 
+void CScopeApp::StartDatabaseSession()
+{
+    SetDbDateLayout(m_settings.dbDateFormat);
+    SetDbDecimals(m_settings.dbDecimal);
+    // Passwords of saved connections live in the desktop's secret store, filed under the
+    // product; without one they are asked for at connect.
+    m_dbPasswords = MakeSecretServicePasswordStore(
+        QStringLiteral("%1.%2.Database").arg(m_identity.company, m_identity.product));
+    SetDbSession(m_profile.get(), m_dbPasswords.get());
+    DbUiHooks hooks;
+    hooks.showMessage = [sink = m_opt.messages](const QString& text) {
+        sink(MessageIcon::Exclamation, text);
+    };
+    hooks.askYesNo = [](const QString& text) {
+        return QMessageBox::question(MainFrame, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    SetDbUiHooks(std::move(hooks));
+}
+
 void CScopeApp::ExitInstance()
 {
     // The unit file, then the measurement settings; the astronomy edition never started them.
     if (m_running && !m_settings.astro)
         ExitMeasureModule(m_measurePaths);
     MeasureHost().hostCallback = nullptr;
+    // The connection goes before the profile and the password store it was opened with.
+    OnDbDisconnect();
+    SetDbSession(nullptr, nullptr);
+    SetDbUiHooks({});
     // Only a program that came up has values of its own to write back.
     if (m_running) {
         const BrowseSettings browse = StopThumbnailService();

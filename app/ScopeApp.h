@@ -23,6 +23,7 @@
 #include <memory>
 
 class QTimer;
+class DbPasswordStore;
 class RegistryProfile;
 class RegistryStore;
 class SingleInstanceServer;
@@ -109,6 +110,7 @@ private:
     void InstallHooks();
     bool RefreshDeviceList();
     QStringList DeviceNames() const;
+    void StartDatabaseSession();
 
     StartOptions m_opt;
     ProgramPaths m_paths;
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<RegistryStore> m_store;
     std::unique_ptr<RegistryProfile> m_profile;
     std::unique_ptr<SingleInstanceServer> m_instance;
+    std::unique_ptr<DbPasswordStore> m_dbPasswords;
     CameraSdkBinding m_sdk;
     VarnestApi m_varnest;
     QPointer<CMainFrame> m_frame;

@@ -15,7 +15,9 @@ packages=(
   # devices
   libusb-1.0-0-dev libudev-dev
   # database
-  unixodbc-dev odbc-postgresql odbc-mariadb
+  unixodbc-dev odbc-postgresql odbc-mariadb libsecret-1-dev
+  # private database servers for the database tests and benchmarks (started on loopback by the tests)
+  postgresql mariadb-server
   # network, scripting, documents
   libcurl4-openssl-dev libluajit-5.1-dev libxlsxwriter-dev libzip-dev libssl-dev
   libboost-dev nlohmann-json3-dev
