@@ -2,17 +2,27 @@
 #include "app/AppServices.h"
 
 #include "app/ProgramPaths.h"
+#include "platform/imgora/Imgora.h"
+#include "platform/imgora/ImgoraFormats.h"
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetrics>
 
 #include <cstdlib>
 
 QFont CreateAppFont(int height)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (height != 0)
-        font.setPixelSize(height < 0 ? -height : height);
+    if (height < 0) {
+        font.setPixelSize(-height);
+    } else if (height > 0) {
+        // The largest em size whose cell fits the height.
+        int size = height;
+        font.setPixelSize(size);
+        while (size > 1 && QFontMetrics(font).height() > height)
+            font.setPixelSize(--size);
+    }
     return font;
 }
 
@@ -20,6 +30,25 @@ bool IsBrowseFormatEnabled(const BrowseFormatTable& table, const QString& extens
 {
     const BrowseFormatRow* row = table.find(extension);
     return row && row->enabled;
+}
+
+std::vector<ImageFormatInfo> ImageFileLibraryFormats()
+{
+    std::vector<ImageFormatInfo> formats;
+    for (const ImgoraExtFmt* row = Imgora_ExtFmt(); row && row->ext; ++row) {
+        if (const ImgoraFmtInfo* info = Imgora_GetFmtInfo(row->fmt))
+            formats.push_back({QString::fromUtf16(row->ext), QString::fromUtf16(info->name),
+                               QString::fromUtf16(info->description)});
+    }
+    return formats;
+}
+
+bool ImageFileLibraryKnows(const QString& extension)
+{
+    for (const ImgoraExtFmt* row = Imgora_ExtFmt(); row && row->ext; ++row)
+        if (extension.compare(QString::fromUtf16(row->ext), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QString ReportTemplateFolder(const QString& company, const QString& product)

@@ -14,23 +14,27 @@ const QString kSystemKey = QStringLiteral("SYSTEM");
 // The nine characters that a file name cannot hold.
 const QString kNotInFileNames = QStringLiteral("<>:\"/\\|?*");
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
+{
     return std::clamp(v, lo, hi);
 }
 
 // "unsigned" ranges: a negative stored value counts as large.
-uint32_t ClampAbove(int32_t stored, uint32_t hi) {
+uint32_t ClampAbove(int32_t stored, uint32_t hi)
+{
     return std::min(uint32_t(stored), hi);
 }
 
 // Counts and limits: 0 reads as 1 and large values read as the maximum.
-uint32_t CountAtLeastOne(int32_t stored, uint32_t hi) {
+uint32_t CountAtLeastOne(int32_t stored, uint32_t hi)
+{
     const auto v = uint32_t(stored);
     return v == 0 ? 1 : std::min(v, hi);
 }
 
 // The recording limits: negative reads as 0, 0 as 1, large as the maximum.
-int32_t RecordLimit(int32_t v, int32_t hi) {
+int32_t RecordLimit(int32_t v, int32_t hi)
+{
     if (v < 0)
         return 0;
     if (v == 0)
@@ -38,7 +42,8 @@ int32_t RecordLimit(int32_t v, int32_t hi) {
     return std::min(v, hi);
 }
 
-QString StripFileNameCharacters(QString s) {
+QString StripFileNameCharacters(QString s)
+{
     s.removeIf([](QChar c) { return kNotInFileNames.contains(c); });
     return s;
 }
@@ -46,13 +51,16 @@ QString StripFileNameCharacters(QString s) {
 class Reader {
 public:
     explicit Reader(const RegistryProfile& profile) : m_profile(profile) {}
-    int32_t i(const char* section, const char* entry, int32_t def) const {
+    int32_t i(const char* section, const char* entry, int32_t def) const
+    {
         return m_profile.getInt(QLatin1String(section), QLatin1String(entry), def);
     }
-    bool b(const char* section, const char* entry, bool def) const {
+    bool b(const char* section, const char* entry, bool def) const
+    {
         return i(section, entry, def ? 1 : 0) != 0;
     }
-    QString s(const char* section, const char* entry, const QString& def = {}) const {
+    QString s(const char* section, const char* entry, const QString& def = {}) const
+    {
         return m_profile.getString(QLatin1String(section), QLatin1String(entry), def);
     }
 
@@ -60,7 +68,8 @@ private:
     const RegistryProfile& m_profile;
 };
 
-void ReadAutoExposure(const Reader& r, const SdkAeDefaults& sdk, AppSettings& s) {
+void ReadAutoExposure(const Reader& r, const SdkAeDefaults& sdk, AppSettings& s)
+{
     s.autoExpoPolicy = uint32_t(r.i("Settings", "AutoExpoPolicy", 1));
     if (s.autoExpoPolicy > 3)
         s.autoExpoPolicy = 1;
@@ -80,7 +89,8 @@ void ReadAutoExposure(const Reader& r, const SdkAeDefaults& sdk, AppSettings& s)
         s.aeThreshold = 5;
 }
 
-void ReadAstronomyCapture(const Reader& r, AppSettings& s) {
+void ReadAstronomyCapture(const Reader& r, AppSettings& s)
+{
     s.recordFormat = Clamp(r.i("Record", "Format", 4), 0, 4);
     s.recordExt = Clamp(r.i("Record", "Ext", 0), 0, 2);
     s.recordTitle = CleanNameTitle(r.s("Record", "Title"));
@@ -96,7 +106,8 @@ void ReadAstronomyCapture(const Reader& r, AppSettings& s) {
     s.autoastroSubdir = ClampAbove(r.i("Autoastro", "Subdir", 6), 7);
 }
 
-void ReadMicroscopeCapture(const Reader& r, AppSettings& s) {
+void ReadMicroscopeCapture(const Reader& r, AppSettings& s)
+{
     s.quickRecord = r.b("Record", "QuickRecord", false);
     s.dbDecimal = Clamp(r.i("Db", "Decimal", 2), 0, 6);
     s.dbDecimalFormat = QStringLiteral("%.%1f").arg(s.dbDecimal);
@@ -105,18 +116,22 @@ void ReadMicroscopeCapture(const Reader& r, AppSettings& s) {
 
 } // namespace
 
-SystemSwitches ReadSystemSwitches(const SystemRegistry& system) {
+SystemSwitches ReadSystemSwitches(const SystemRegistry& system)
+{
     SystemSwitches w;
     // Only a REG_DWORD counts; a value of another type is as good as absent.
     if (const auto level = system.queryDword(kSystemKey, QStringLiteral("AppLogLevel")))
         w.appLogLevel = std::min<uint32_t>(*level, 2);
     w.magic = system.queryDword(kSystemKey, QStringLiteral("Magic")) == kHiddenModeCode;
     w.qzrw = system.queryDword(kSystemKey, QStringLiteral("QZRW")) == kHiddenModeCode;
+    w.opencvDemosaic =
+        system.queryDword(kSystemKey, QStringLiteral("OpencvDemosaic")) == kHiddenModeCode;
     return w;
 }
 
 AppSettings ReadAppSettings(const RegistryProfile& profile, const SystemRegistry& system,
-                            const AppSettingsInputs& in) {
+                            const AppSettingsInputs& in)
+{
     const Reader r(profile);
     AppSettings s;
     s.astro = in.astro;
@@ -189,25 +204,29 @@ AppSettings ReadAppSettings(const RegistryProfile& profile, const SystemRegistry
     return s;
 }
 
-bool BrowseFormatTable::append(BrowseFormatRow row) {
+bool BrowseFormatTable::append(BrowseFormatRow row)
+{
     if (rows.size() >= kMaxRows)
         return false;
     rows.push_back(std::move(row));
     return true;
 }
 
-const BrowseFormatRow* BrowseFormatTable::find(const QString& ext) const {
+const BrowseFormatRow* BrowseFormatTable::find(const QString& ext) const
+{
     for (const BrowseFormatRow& row : rows)
         if (row.ext.compare(ext, Qt::CaseInsensitive) == 0)
             return &row;
     return nullptr;
 }
 
-BrowseFormatRow* BrowseFormatTable::find(const QString& ext) {
+BrowseFormatRow* BrowseFormatTable::find(const QString& ext)
+{
     return const_cast<BrowseFormatRow*>(std::as_const(*this).find(ext));
 }
 
-BrowseFormatTable MakeBrowseFormatTable(const RegistryProfile& profile, bool astro) {
+BrowseFormatTable MakeBrowseFormatTable(const RegistryProfile& profile, bool astro)
+{
     BrowseFormatTable table;
     if (astro)
         AppendBrowseFormats(table,
@@ -219,7 +238,8 @@ BrowseFormatTable MakeBrowseFormatTable(const RegistryProfile& profile, bool ast
 }
 
 void AppendBrowseFormats(BrowseFormatTable& table, const std::vector<ImageFormatInfo>& formats,
-                         const RegistryProfile& profile) {
+                         const RegistryProfile& profile)
+{
     for (const ImageFormatInfo& f : formats) {
         const bool enabled = profile.getInt(QStringLiteral("filefmt"), f.ext, 1) != 0;
         if (!table.append({f.ext, f.name, f.description, enabled}))
@@ -227,11 +247,22 @@ void AppendBrowseFormats(BrowseFormatTable& table, const std::vector<ImageFormat
     }
 }
 
+BrowseSettings ReadBrowseSettings(const RegistryProfile& profile)
+{
+    const Reader r(profile);
+    BrowseSettings browse;
+    browse.sortKey = r.i("browse", "sortby", 0);
+    browse.sortOrder = r.i("browse", "sortmode", 0);
+    browse.largeIcons = r.i("browse", "bLargemode", 1);
+    return browse;
+}
+
 void WriteAppSettingsAtExit(const RegistryProfile& profile, const AppSettings& settings,
-                            const BrowseFormatTable& formats, const BrowseState& browse) {
-    profile.writeInt(QStringLiteral("browse"), QStringLiteral("sortby"), browse.sortBy);
-    profile.writeInt(QStringLiteral("browse"), QStringLiteral("sortmode"), browse.sortMode);
-    profile.writeInt(QStringLiteral("browse"), QStringLiteral("bLargemode"), browse.largeMode);
+                            const BrowseFormatTable& formats, const BrowseSettings& browse)
+{
+    profile.writeInt(QStringLiteral("browse"), QStringLiteral("sortby"), browse.sortKey);
+    profile.writeInt(QStringLiteral("browse"), QStringLiteral("sortmode"), browse.sortOrder);
+    profile.writeInt(QStringLiteral("browse"), QStringLiteral("bLargemode"), browse.largeIcons);
     profile.writeString(QStringLiteral("titleext"), QStringLiteral("title"), settings.nameTitle);
     if (!settings.nameExt.isEmpty())
         profile.writeString(QStringLiteral("titleext"), QStringLiteral("ext"), settings.nameExt);
@@ -241,23 +272,28 @@ void WriteAppSettingsAtExit(const RegistryProfile& profile, const AppSettings& s
         profile.writeInt(QStringLiteral("filefmt"), row.ext, row.enabled ? 1 : 0);
 }
 
-bool ReadOpenDialogPreview(const RegistryProfile& profile) {
+bool ReadOpenDialogPreview(const RegistryProfile& profile)
+{
     return Reader(profile).b("Settings", "Preview", true);
 }
 
-bool ReadFocusNewWindows(const RegistryProfile& profile) {
+bool ReadFocusNewWindows(const RegistryProfile& profile)
+{
     return Reader(profile).b("Settings", "FousNew", true);
 }
 
-bool ReadKeepBmpExtension(const RegistryProfile& profile) {
+bool ReadKeepBmpExtension(const RegistryProfile& profile)
+{
     return Reader(profile).b("Auto", "BMP", false);
 }
 
-bool ReadClearRecentFiles(const RegistryProfile& profile) {
+bool ReadClearRecentFiles(const RegistryProfile& profile)
+{
     return Reader(profile).b("Settings", "ClearRecentFiles", false);
 }
 
-void ResetWorkspaceIfNeeded(const RegistryProfile& profile, const QString& currentLanguage) {
+void ResetWorkspaceIfNeeded(const RegistryProfile& profile, const QString& currentLanguage)
+{
     constexpr int32_t kUiVersion = 21;
     constexpr int32_t kResetRequested = 0x12345678;
     const QString ui = QStringLiteral("Ui");
@@ -280,7 +316,8 @@ void ResetWorkspaceIfNeeded(const RegistryProfile& profile, const QString& curre
     store.deleteKeyTree(workspace);
 }
 
-uint64_t MemoryBudgetForMiB(uint64_t totalMiB) {
+uint64_t MemoryBudgetForMiB(uint64_t totalMiB)
+{
     constexpr uint64_t MiB = 1ull << 20;
     if (totalMiB < 2048)
         return 512 * MiB;
@@ -291,7 +328,8 @@ uint64_t MemoryBudgetForMiB(uint64_t totalMiB) {
     return 4096 * MiB;
 }
 
-uint64_t PhysicalMemoryMiB() {
+uint64_t PhysicalMemoryMiB()
+{
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0)
@@ -299,13 +337,15 @@ uint64_t PhysicalMemoryMiB() {
     return uint64_t(pages) * uint64_t(pageSize) / (1ull << 20);
 }
 
-QChar DecimalSeparatorFromText(const QString& formatted) {
+QChar DecimalSeparatorFromText(const QString& formatted)
+{
     if (formatted.size() >= 3 && formatted.at(2) == u'2')
         return formatted.at(1);
     return u'.';
 }
 
-QChar LocaleDecimalSeparator() {
+QChar LocaleDecimalSeparator()
+{
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%.1f", 1.2);
     if (n <= 0 || size_t(n) >= sizeof text)
@@ -313,15 +353,18 @@ QChar LocaleDecimalSeparator() {
     return DecimalSeparatorFromText(QString::fromLocal8Bit(text, n));
 }
 
-bool UserNationIs45() {
+bool UserNationIs45()
+{
     return QLocale::system().territory() == QLocale::China;
 }
 
-QString CleanNameTitle(const QString& stored) {
+QString CleanNameTitle(const QString& stored)
+{
     return StripFileNameCharacters(stored.trimmed());
 }
 
-QString CleanNameExt(const QString& stored, bool astro) {
+QString CleanNameExt(const QString& stored, bool astro)
+{
     QString ext = stored.trimmed();
     const qsizetype blank = ext.indexOf(u' ');
     if (blank >= 0)

@@ -1,6 +1,7 @@
 // Program-wide settings read once at start-up from the profile and the system switches.
 #pragma once
 
+#include "browser/ThumbnailService.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/SystemRegistry.h"
 
@@ -27,11 +28,12 @@ struct AppSettingsInputs {
     bool nation45 = false;  // the user's nation is 45 (see UserNationIs45)
 };
 
-// The three hidden switches under SYSTEM of the system registry.
+// The hidden switches under SYSTEM of the system registry.
 struct SystemSwitches {
-    uint32_t appLogLevel = 0; // 0 none, 1 every 100th event, 2 every event
-    bool magic = false;       // Magic equals the hidden-mode code
-    bool qzrw = false;        // QZRW equals the hidden-mode code: draw through Direct2D
+    uint32_t appLogLevel = 0;    // 0 none, 1 every 100th event, 2 every event
+    bool magic = false;          // Magic equals the hidden-mode code
+    bool qzrw = false;           // QZRW equals the hidden-mode code: draw through Direct2D
+    bool opencvDemosaic = false; // OpencvDemosaic equals it: the processing library demosaics
 };
 
 struct AppSettings {
@@ -147,13 +149,6 @@ struct BrowseFormatTable {
     BrowseFormatRow* find(const QString& ext);
 };
 
-// The image browser's state written at exit.
-struct BrowseState {
-    int32_t sortBy = 0;
-    int32_t sortMode = 0;
-    int32_t largeMode = 0;
-};
-
 SystemSwitches ReadSystemSwitches(const SystemRegistry& system);
 
 // Reads every start-up value with its default and clamp. Values of the other edition keep
@@ -167,9 +162,14 @@ BrowseFormatTable MakeBrowseFormatTable(const RegistryProfile& profile, bool ast
 void AppendBrowseFormats(BrowseFormatTable& table, const std::vector<ImageFormatInfo>& formats,
                          const RegistryProfile& profile);
 
-// Writes what persists at exit: browser state, auto-save naming and the format flags.
+// The image browser's section "browse" (sortby, sortmode, bLargemode; defaults 0, 0, 1, not
+// range-checked: a sort key outside 1..4 sorts by name).
+BrowseSettings ReadBrowseSettings(const RegistryProfile& profile);
+
+// Writes what persists at exit: the browser's values as the thumbnail service handed them
+// back, auto-save naming and the format flags.
 void WriteAppSettingsAtExit(const RegistryProfile& profile, const AppSettings& settings,
-                            const BrowseFormatTable& formats, const BrowseState& browse);
+                            const BrowseFormatTable& formats, const BrowseSettings& browse);
 
 // Profile values read at other moments, with their defaults in one place.
 bool ReadOpenDialogPreview(const RegistryProfile& profile); // Settings\Preview

@@ -18,6 +18,11 @@ MessageSink MessageBoxSink()
         case MessageIcon::Exclamation:
             QMessageBox::warning(nullptr, title, text);
             break;
+        case MessageIcon::None: {
+            QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+            box.exec();
+            break;
+        }
         }
     };
 }

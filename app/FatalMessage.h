@@ -5,7 +5,7 @@
 
 #include <functional>
 
-enum class MessageIcon { Error, Information, Exclamation };
+enum class MessageIcon { Error, Information, Exclamation, None };
 
 using MessageSink = std::function<void(MessageIcon icon, const QString& text)>;
 

@@ -35,6 +35,8 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(30202, "ids_menu_openbroadcast"),
         I(30252, "ids_menu_openurl"),
         Sep(),
+        P("ids_menu_recentfiles", {I(Cmd::RecentFileFirst, "ids_menu_recentfile")}),
+        Sep(),
         I(57665, "ids_menu_exit"),
     };
     std::vector<MenuItemDef> edit = {
@@ -54,6 +56,17 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
     view.push_back(Sep());
     view.push_back(I(30234, "ids_menu_fullscreen"));
     view.push_back(I(30780, "ids_menu_actualsize"));
+    if (!astronomy) {
+        // The image database: setup, connection, records and options, in groups.
+        view.push_back(Sep());
+        view.push_back(P("ids_menu_database",
+                         {P("ids_menu_setup",
+                            {I(Cmd::DbNew, "ids_menu_dbnew"), I(Cmd::DbDrop, "ids_menu_dbdrop")}),
+                          Sep(), I(Cmd::DbConnect, "ids_menu_dbconnect"),
+                          I(Cmd::DbDisconnect, "ids_menu_dbdisconnect"), Sep(),
+                          I(Cmd::DbInsert, "ids_menu_dbinsert"), Sep(),
+                          I(Cmd::DbOptions, "ids_menu_dboptions")}));
+    }
 
     std::vector<MenuItemDef> image = {
         I(30903, "ids_menu_imagesize"),
@@ -127,16 +140,29 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
 
 std::vector<uint32_t> MainToolbarButtons(bool astronomy)
 {
-    // The combo boxes of the toolbar (unit, magnification, zoom, target, image type) join
-    // with the toolbar customisation; their places are left out until then.
+    // The target box (31456) is built by the frame; the other boxes of the toolbar (unit,
+    // magnification, zoom, image type) join with the toolbar customisation and their places
+    // are left out until then.
     if (astronomy)
-        return {57601, 57603, 30844, 0,     30771, 31476, 0, 31452, 0,     31597,
-                0,     31457, 0,     30775, 0,     31453, 0, 31441, 31447, 31450,
-                31458, 0,     31402, 0,     31448, 31446, 0, 30244, 0,     31107};
+        return {57601, 57603, 30844, 0, 30771, 31476, 0,     31456, 0,     31452, 0,
+                31597, 0,     31457, 0, 30775, 0,     31453, 0,     31441, 31447, 31450,
+                31458, 0,     31402, 0, 31448, 31446, 0,     30244, 0,     31107};
     return {57601, 57603, 30248, 30844, 0,     30771, 31476, 0,     30775, 0,
             30864, 30849, 31017, 31475, 31661, 30944, 30854, 30856, 30927, 30933,
             30947, 30932, 30858, 30857, 1261,  31439, 31474, 0,     31620, 0,
             31002, 31399, 0,     30244, 31078, 30261, 0,     31516, 0,     31478};
+}
+
+std::vector<MenuItemDef> TabMenuItems(bool imageFrame)
+{
+    if (imageFrame)
+        return {I(31101, "ids_menu_close"),     I(31097, "ids_menu_closeallbutthis"),
+                I(30432, "ids_menu_closetemp"), I(31477, "ids_menu_activatevideo"),
+                I(31190, "ids_menu_fileprops"), I(31662, "ids_menu_rename"),
+                I(31098, "ids_menu_copypath"),  I(31099, "ids_menu_browsefolder"),
+                I(31100, "ids_menu_openfolder")};
+    return {I(31101, "ids_menu_close"), I(31097, "ids_menu_closeallbutthis"),
+            I(31477, "ids_menu_activatevideo")};
 }
 
 QString ToolbarTipKey(uint32_t id, bool astronomy)
@@ -211,6 +237,10 @@ bool IsFrameCommandBuilt(uint32_t id)
     case Cmd::CloseAll:
     case Cmd::Close:
     case Cmd::CloseAllButThis:
+    case Cmd::ClearThumbnailCache:
+    case Cmd::TargetBox:
+    case Cmd::DbDrop:
+    case Cmd::DbDisconnect:
         return true;
     default:
         return false;

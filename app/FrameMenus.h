@@ -21,6 +21,11 @@ inline constexpr int SetupMenuIndex = 4;
 // The main toolbar's commands in order (0 a separator).
 std::vector<uint32_t> MainToolbarButtons(bool astronomy);
 
+// The context menu of an MDI tab: menu 314 for an image frame, 315 for any other. Tab groups
+// do not exist on the program's MDI area, so their four commands and the separator before
+// them are left out.
+std::vector<MenuItemDef> TabMenuItems(bool imageFrame);
+
 // The tooltip key of a toolbar command; empty when it has none.
 QString ToolbarTipKey(uint32_t id, bool astronomy);
 
@@ -46,6 +51,16 @@ inline constexpr uint32_t CloseAllButThis = 31097;
 inline constexpr uint32_t CloseTemporary = 30432;
 inline constexpr uint32_t ActivateVideo = 31477;
 inline constexpr uint32_t ExtraProgramFirst = 30700;
+inline constexpr uint32_t ClearThumbnailCache = 31258;
+inline constexpr uint32_t TargetBox = 31456;
+inline constexpr uint32_t CustomizeToolbar = 31174;
+inline constexpr uint32_t RecentFileFirst = 57616; // the entries follow in order
+inline constexpr uint32_t DbNew = 31634;
+inline constexpr uint32_t DbDrop = 31636;
+inline constexpr uint32_t DbConnect = 31627;
+inline constexpr uint32_t DbDisconnect = 31637;
+inline constexpr uint32_t DbInsert = 31648;
+inline constexpr uint32_t DbOptions = 31653;
 } // namespace Cmd
 
 // Docking pane ids.

@@ -3,11 +3,16 @@
 
 #include "app/FrameMenus.h"
 #include "app/GlobalHotKeys.h"
+#include "app/MdiTabColors.h"
 #include "app/MessageIds.h"
 #include "app/OemConfig.h"
+#include "app/RecentFileList.h"
+#include "app/StatusPane.h"
+#include "app/TargetBox.h"
 #include "app/ToolbarIcons.h"
 #include "app/UdevMonitor.h"
 #include "app/ui/ScreenDpi.h"
+#include "db/DbSession.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
@@ -16,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -27,12 +33,17 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
 
 CMainFrame* MainFrame = nullptr;
 
@@ -90,13 +101,17 @@ QString FindHelpFile(const QString& helpFolder, const QString& language)
     return QFileInfo(en).isFile() ? en : QString();
 }
 
-CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_deviceTimers(*this)
+CMainFrame::CMainFrame(MainFrameConfig config)
+    : m_cfg(std::move(config)), m_deviceTimers(*this), m_dark(IsDarkUiStyle(m_cfg.uiStyle))
 {
     MainFrame = this;
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(m_cfg.windowTitle);
     setWindowIcon(ApplicationIcon());
     m_hub = new MessageWindow(this);
+    if (m_cfg.profile)
+        m_objectRows =
+            m_cfg.profile->getInt(QStringLiteral("CountResult"), QStringLiteral("Object"), 1) != 0;
 
     m_mdi = new QMdiArea(this);
     m_mdi->setViewMode(QMdiArea::TabbedView);
@@ -227,6 +242,27 @@ void CMainFrame::buildMenus()
         });
     }
     connect(command(Cmd::AppExit), &QAction::triggered, this, &QWidget::close);
+
+    // The recent files, listed afresh whenever the popup opens.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(command(Cmd::RecentFileFirst)))
+            m_recentMenu = menu;
+    if (m_recentMenu) {
+        connect(m_recentMenu, &QMenu::aboutToShow, this,
+                [this] { fillRecentFileMenu(m_recentMenu); });
+        fillRecentFileMenu(m_recentMenu);
+    }
+
+    // Clear Cache has no menu entry: Ctrl+Shift+Alt+C reaches it wherever the focus is.
+    QAction* clearCache = action(Cmd::ClearThumbnailCache, QString());
+    clearCache->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_C));
+    clearCache->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(clearCache);
+    connect(clearCache, &QAction::triggered, this, [this] {
+        if (m_cfg.clearThumbnailCache)
+            m_cfg.clearThumbnailCache();
+    });
+    hookDatabaseCommands();
     connect(command(Cmd::CloseAll), &QAction::triggered, this,
             [this] { CloseImageFrames(nullptr); });
     const std::pair<uint32_t, int> toggles[] = {
@@ -241,6 +277,59 @@ void CMainFrame::buildMenus()
         }
 }
 
+void CMainFrame::fillRecentFileMenu(QMenu* menu)
+{
+    // The first entry's action stands for the empty list (its first text, disabled); the
+    // entries of the list are actions of the menu itself.
+    QAction* first = command(Cmd::RecentFileFirst);
+    for (QAction* a : menu->actions()) {
+        if (a == first)
+            continue;
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+    const int count = m_cfg.recentFiles ? int(m_cfg.recentFiles->paths().size()) : 0;
+    first->setVisible(count == 0);
+    first->setEnabled(false);
+    for (int i = 0; i < count; ++i) {
+        const QString path = m_cfg.recentFiles->paths()[i];
+        QAction* entry = menu->addAction(m_cfg.recentFiles->MenuText(i, QDir::currentPath()));
+        entry->setData(Cmd::RecentFileFirst + uint32_t(i));
+        entry->setToolTip(path);
+        connect(entry, &QAction::triggered, this, [this, path] {
+            if (m_cfg.openDocument)
+                m_cfg.openDocument(path);
+        });
+    }
+}
+
+void CMainFrame::hookDatabaseCommands()
+{
+    QAction* drop = command(Cmd::DbDrop);
+    QAction* disconnect = command(Cmd::DbDisconnect);
+    if (!drop || !disconnect)
+        return;
+    connect(drop, &QAction::triggered, this, [] { OnDbDrop(); });
+    connect(disconnect, &QAction::triggered, this, [] { OnDbDisconnect(); });
+    // Enabled while there is a connection: checked whenever their menus open.
+    for (QAction* a : {drop, disconnect})
+        for (QObject* owner : a->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(owner))
+                connect(
+                    menu, &QMenu::aboutToShow, this, [this] { updateDatabaseCommands(); },
+                    Qt::UniqueConnection);
+    updateDatabaseCommands();
+}
+
+void CMainFrame::updateDatabaseCommands()
+{
+    const CDb* db = CurrentDb();
+    if (QAction* drop = command(Cmd::DbDrop))
+        drop->setEnabled(db && db->IsOpen());
+    if (QAction* disconnect = command(Cmd::DbDisconnect))
+        disconnect->setEnabled(db != nullptr);
+}
+
 void CMainFrame::buildToolbar()
 {
     m_toolbar = addToolBar(Tr("ids_toolbar"));
@@ -249,6 +338,10 @@ void CMainFrame::buildToolbar()
     for (uint32_t id : MainToolbarButtons(m_cfg.astronomy)) {
         if (id == 0) {
             m_toolbar->addSeparator();
+            continue;
+        }
+        if (id == Cmd::TargetBox) {
+            buildTargetBox();
             continue;
         }
         const QString tipKey = ToolbarTipKey(id, m_cfg.astronomy);
@@ -266,6 +359,92 @@ void CMainFrame::buildToolbar()
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this] { togglePane(PaneId::Histogram); });
     }
+    buildCustomizeButton();
+}
+
+void CMainFrame::buildCustomizeButton()
+{
+    // The customise button closes the toolbar: a drop-down with the quick show/hide list of
+    // the toolbar's buttons and the Customize command.
+    m_customize = new QToolButton(m_toolbar);
+    m_customize->setObjectName(QStringLiteral("CustomizeButton"));
+    m_customize->setText(Tr("ids_customize"));
+    m_customize->setToolTip(Tr("ids_customize"));
+    m_customize->setArrowType(Qt::DownArrow);
+    m_customize->setAutoRaise(true);
+    m_customize->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_customize);
+    m_customize->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillCustomizeMenu(menu); });
+    fillCustomizeMenu(menu);
+    QAction* placed = m_toolbar->addWidget(m_customize);
+    placed->setObjectName(QStringLiteral("CustomizeButtonPlace"));
+}
+
+void CMainFrame::fillCustomizeMenu(QMenu* menu)
+{
+    menu->clear();
+    QMenu* buttons = menu->addMenu(Tr("ids_addrbtn"));
+    QList<QAction*> shownOnBar;
+    for (QAction* a : m_toolbar->actions()) {
+        if (a->isSeparator() || a->objectName() == QLatin1String("CustomizeButtonPlace"))
+            continue;
+        shownOnBar << a;
+        QString text = a->text();
+        if (text.isEmpty())
+            text = a->toolTip();
+        if (text.isEmpty() && a->data().toUInt() == Cmd::TargetBox)
+            text = Tr("ids_target");
+        QAction* item = buttons->addAction(a->icon(), text);
+        item->setCheckable(true);
+        item->setChecked(a->isVisible());
+        connect(item, &QAction::toggled, a, &QAction::setVisible);
+    }
+    buttons->addSeparator();
+    QAction* reset = buttons->addAction(Tr("ids_toolbarreset"));
+    connect(reset, &QAction::triggered, this, [shownOnBar] {
+        for (QAction* a : shownOnBar)
+            a->setVisible(true);
+    });
+    menu->addSeparator();
+    menu->addAction(action(Cmd::CustomizeToolbar, Tr("ids_toolbarcustomize")));
+}
+
+void CMainFrame::buildTargetBox()
+{
+    m_targetBox = new QComboBox(m_toolbar);
+    m_targetBox->setObjectName(QStringLiteral("TargetBox"));
+    m_targetBox->setToolTip(Tr("ids_target"));
+    m_targetBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    QAction* placed = m_toolbar->addWidget(m_targetBox);
+    placed->setData(Cmd::TargetBox);
+    m_actions[Cmd::TargetBox] = placed;
+    FillTargetBox(m_cfg.targets, m_cfg.currentTarget);
+    connect(m_targetBox, &QComboBox::activated, this, [this](int index) {
+        if (m_cfg.targetChosen)
+            m_cfg.targetChosen(TargetOfBoxIndex(m_targets, index));
+        if (QMdiSubWindow* active = m_mdi->activeSubWindow())
+            active->setFocus();
+    });
+}
+
+void CMainFrame::FillTargetBox(const QStringList& targets, const QString& current)
+{
+    if (!m_targetBox)
+        return;
+    m_targets = targets;
+    const QSignalBlocker quiet(m_targetBox);
+    m_targetBox->clear();
+    m_targetBox->addItems(targets);
+    m_targetBox->addItem(Tr("ids_na"));
+    m_targetBox->setCurrentIndex(TargetBoxIndex(targets, current));
+    // As wide as the widest entry, and never narrower than 80 pixels at 96 DPI.
+    const QFontMetrics metrics(m_targetBox->font());
+    int width = std::max(ScaleDpiX(80), metrics.horizontalAdvance(Tr("ids_na")) + ScaleDpiX(24));
+    for (const QString& name : targets)
+        width = std::max(width, metrics.horizontalAdvance(name) + ScaleDpiX(24));
+    m_targetBox->setMinimumWidth(width);
+    m_targetBox->update();
 }
 
 void CMainFrame::buildPanes()
@@ -357,57 +536,111 @@ void CMainFrame::buildStatusBar()
 std::vector<uint32_t> CMainFrame::statusPaneIds() const
 {
     std::vector<uint32_t> ids;
-    for (const auto& [id, widget] : m_statusPanes)
-        ids.push_back(id);
+    for (const CStatusPane* pane : m_statusPanes)
+        ids.push_back(pane->id());
     return ids;
+}
+
+CStatusPane* CMainFrame::statusPane(uint32_t paneId) const
+{
+    for (CStatusPane* pane : m_statusPanes)
+        if (pane->id() == paneId)
+            return pane;
+    return nullptr;
 }
 
 void CMainFrame::layoutStatusBar()
 {
-    for (auto& [id, widget] : m_statusPanes) {
-        statusBar()->removeWidget(widget);
-        delete widget;
+    for (CStatusPane* pane : m_statusPanes) {
+        statusBar()->removeWidget(pane);
+        delete pane;
     }
     m_statusPanes.clear();
 
-    const std::vector<StatusPaneDef> panes = StatusBarLayout(m_kinds.kind(), m_cfg.astronomy);
+    const int32_t kind = m_kinds.kind();
+    const std::vector<StatusPaneDef> panes = StatusBarLayout(kind, m_cfg.astronomy);
     const QFontMetrics metrics(statusBar()->font());
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int maxWidth = screen ? screen->availableGeometry().width() : 1280;
+    // The live camera's temperature and the magnification table join with the live window
+    // and the calibration; until then their panes are sized for none.
+    PaneWidthContext context;
+    context.celsius = m_cfg.centigrade;
     const std::vector<int32_t> widths = ComputePaneWidths(
         panes, maxWidth, [&](const QString& text) { return metrics.horizontalAdvance(text); },
-        [](int32_t n) { return ScaleDpiX(n); });
+        [](int32_t n) { return ScaleDpiX(n); }, context);
 
     for (size_t i = 0; i < panes.size(); ++i) {
-        const StatusPaneDef& pane = panes[i];
-        auto* box = new QFrame;
-        box->setObjectName(QStringLiteral("pane%1").arg(pane.id));
-        box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(4, 0, 4, 0);
-        row->setSpacing(4);
-        if (pane.icon == -1) {
-            auto* icon = new QLabel;
-            const int s = ScaleDpiX(16);
-            icon->setPixmap(windowIcon().pixmap(s, s));
-            row->addWidget(icon);
-        }
-        auto* text = new QLabel;
-        text->setObjectName(QStringLiteral("text"));
-        if (pane.id == 122)
-            text->setText(m_cfg.statusTitle);
-        row->addWidget(text, 1);
+        const StatusPaneDef& def = panes[i];
+        auto* pane = new CStatusPane(def.id);
+        pane->onDoubleClick = [this](uint32_t id) {
+            for (uint32_t command : PaneDoubleClickCommands(id))
+                PostCommand(command);
+        };
+        if (def.id == 122)
+            pane->setText(m_cfg.statusTitle);
         // A stretching pane takes the remaining room of a narrow window.
-        if (pane.stretch) {
-            box->setMinimumWidth(std::min<int>(widths[i], ScaleDpiX(120)));
-            statusBar()->addWidget(box, 1);
+        if (def.stretch) {
+            pane->setMinimumWidth(std::min<int>(widths[i], ScaleDpiX(120)));
+            statusBar()->addWidget(pane, 1);
         } else {
-            box->setFixedWidth(widths[i]);
-            statusBar()->addPermanentWidget(box);
+            pane->setFixedWidth(widths[i]);
+            statusBar()->addPermanentWidget(pane);
         }
-        m_statusPanes.emplace_back(pane.id, box);
+        m_statusPanes.push_back(pane);
+    }
+    const int iconSize = ScaleDpiX(16);
+    for (size_t i = 0; i < panes.size(); ++i) {
+        if (panes[i].icon == -1)
+            SetPaneIconSized(int(i), windowIcon().pixmap(iconSize, iconSize));
+        else if (panes[i].icon > 0)
+            SetPaneIconSized(int(i), StatusPaneIcon(panes[i].icon, iconSize));
+    }
+    if (kind == KindStitch) {
+        SetPaneText(151, Tr("ids_quality"));
+        m_stitchIconShown = 0;
     }
     statusBar()->update();
+}
+
+void CMainFrame::SetPaneIconSized(int paneIndex, const QPixmap& icon)
+{
+    if (paneIndex < 0 || paneIndex >= int(m_statusPanes.size()))
+        return;
+    m_statusPanes[size_t(paneIndex)]->setIcon(icon);
+}
+
+void CMainFrame::ShowStitchStateIcon(uint32_t state)
+{
+    if (m_kinds.kind() != KindStitch)
+        return;
+    const int32_t icon = StitchStateIcon(state);
+    if (icon == m_stitchIconShown)
+        return;
+    int index = -1;
+    for (size_t i = 0; i < m_statusPanes.size(); ++i)
+        if (m_statusPanes[i]->id() == 151)
+            index = int(i);
+    if (index < 0)
+        return;
+    if (icon != 0) {
+        SetPaneIconSized(index, StatusPaneIcon(icon, ScaleDpiX(16)));
+    } else {
+        SetPaneIconSized(index, QPixmap());
+        m_statusPanes[size_t(index)]->setText(QString());
+    }
+    m_stitchIconShown = icon;
+}
+
+void CMainFrame::PostCommand(uint32_t id)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            if (QAction* a = command(id); a && a->isEnabled())
+                a->trigger();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::registerMessages()
@@ -483,6 +716,63 @@ void CMainFrame::registerMessages()
         showPane(intptr_t(m.wParam) == -1 ? -1 : intptr_t(m.wParam));
         return 0;
     });
+    m_hub->onMessage(Msg::UpdateCommandUi, [this](WindowMessage&) -> intptr_t {
+        UpdateCommandUi();
+        return 0;
+    });
+    // Status of the EDF view and its progress dialog: negative codes are errors.
+    m_hub->onMessage(Msg::EdfStatus, [this](WindowMessage& m) -> intptr_t {
+        const auto text = m.takeBlock<QString>();
+        UpdateCommandUi();
+        const auto code = int32_t(intptr_t(m.wParam));
+        if (code >= 0 || !m_cfg.messages)
+            return 0;
+        const QString detail = text ? *text : QString();
+        switch (code) {
+        case -11:
+            m_cfg.messages(MessageIcon::None, Tr("ids_maxedf").arg(512));
+            break;
+        case -10:
+            m_cfg.messages(MessageIcon::Information, Tr("ids_watermarkdlg24bit"));
+            break;
+        case -9:
+            m_cfg.messages(MessageIcon::None, Tr("ids_imagesizenotsame").arg(detail));
+            break;
+        case -8:
+            m_cfg.messages(MessageIcon::Information,
+                           QStringLiteral("%1: %2").arg(Tr("ids_erropenfile"), detail));
+            break;
+        case -4:
+            m_cfg.messages(MessageIcon::Exclamation, Tr("ids_actioncanceld"));
+            break;
+        case -3:
+            m_cfg.messages(MessageIcon::Exclamation, Tr("ids_memory"));
+            break;
+        default:
+            m_cfg.messages(MessageIcon::Exclamation, Tr("ids_errgeneric"));
+            break;
+        }
+        return 0;
+    });
+    // A capture that could not be saved.
+    m_hub->onMessage(Msg::CaptureSaveFailed, [this](WindowMessage& m) -> intptr_t {
+        const auto name = m.takeBlock<QString>();
+        if (m_cfg.messages)
+            m_cfg.messages(MessageIcon::Exclamation,
+                           Tr("ids_savefilefail2").arg(name ? *name : QString()));
+        return 0;
+    });
+    // The frame of a SER file or playback being shown: "index/count" in pane 159.
+    m_hub->onMessage(Msg::SerFrameIndex, [this](WindowMessage& m) -> intptr_t {
+        SetPaneText(159, QStringLiteral("%1/%2").arg(int64_t(m.wParam) + 1).arg(int64_t(m.lParam)));
+        return 0;
+    });
+    // The start-up connection to the saved database; the browser opens only on Connect.
+    m_hub->onMessage(Msg::DatabaseAutoConnect, [this](WindowMessage&) -> intptr_t {
+        OnAutoConnectDb();
+        updateDatabaseCommands();
+        return 0;
+    });
     // The downloaded-update runner exists only inside the program: nothing outside can post
     // window messages, and the single-instance socket carries a path and nothing else.
     m_hub->onMessage(Msg::RunDownloadedUpdate, [](WindowMessage&) -> intptr_t { return 0; });
@@ -491,6 +781,57 @@ void CMainFrame::registerMessages()
         if (m_deviceTimers.onTimer(id))
             PostMessage(handle(), Msg::RescanDevices, 0, 0);
     });
+}
+
+void CMainFrame::UpdateCommandUi()
+{
+    // Commands whose windows or dialogs exist are enabled; the pane toggles show whether
+    // their pane is visible.
+    for (const auto& [id, a] : m_actions)
+        a->setEnabled(IsFrameCommandBuilt(id) || (id == Cmd::HelpContents && m_helpExists));
+    const std::pair<uint32_t, int> toggles[] = {
+        {Cmd::PaneCamera, PaneId::Camera},
+        {Cmd::PaneFolders, PaneId::Folders},
+        {Cmd::PaneUndo, PaneId::Undo},
+        {Cmd::PaneHistogram, PaneId::Histogram},
+        {Cmd::PaneHistogramButton, PaneId::Histogram},
+        {Cmd::PaneCount, PaneId::ObjectCount},
+    };
+    for (const auto& [id, paneId] : toggles)
+        if (QAction* a = command(id); a && pane(paneId))
+            a->setChecked(!pane(paneId)->isHidden());
+}
+
+void CMainFrame::CancelMode()
+{
+    const QList<QObject*> inside = findChildren<QObject*>();
+    for (QObject* o : inside) {
+        auto* window = dynamic_cast<MessageWindow*>(o);
+        if (window && window != m_hub)
+            SendMessage(window->handle(), Msg::CancelMode, 0, 0);
+    }
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked)
+        CancelMode();
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::SetPaneText(uint32_t paneId, const QString& text)
+{
+    CStatusPane* pane = statusPane(paneId);
+    if (!pane)
+        return false;
+    pane->setText(text);
+    return true;
+}
+
+QString CMainFrame::paneText(uint32_t paneId) const
+{
+    const CStatusPane* pane = statusPane(paneId);
+    return pane ? pane->text() : QString();
 }
 
 void CMainFrame::startTimer(uint32_t id, uint32_t periodMs)
@@ -536,6 +877,8 @@ QMdiSubWindow* CMainFrame::OpenChildFrame(QWidget* content, uint32_t kindMessage
             PostMessage(handle(), kindMessage, 1, 0);
     }
     hookTabBar();
+    applyTabColors();
+    LocaliseTabButtons();
     return frame;
 }
 
@@ -596,7 +939,91 @@ void CMainFrame::hookTabBar()
         return;
     bar->installEventFilter(this);
     bar->setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The tabs are painted in colours of their own; the style lives with the bar.
+    m_tabStyle = new CMdiTabStyle;
+    m_tabStyle->setParent(bar);
+    bar->setStyle(m_tabStyle);
     m_tabBarHooked = true;
+    applyTabColors();
+}
+
+void CMainFrame::applyTabColors()
+{
+    if (!m_tabStyle)
+        return;
+    m_tabStyle->setColors(NextTabColors(m_tabStyle->colors(), m_dark), m_dark);
+    auto* bar = qobject_cast<QTabBar*>(m_tabStyle->parent());
+    if (!bar)
+        return;
+    // The bar's buttons draw through the same style (white images in the dark theme).
+    for (QAbstractButton* button : bar->findChildren<QAbstractButton*>())
+        button->setStyle(m_tabStyle);
+    bar->update();
+}
+
+std::vector<QColor> CMainFrame::tabColors() const
+{
+    return m_tabStyle ? m_tabStyle->colors() : std::vector<QColor>{};
+}
+
+void CMainFrame::LocaliseTabButtons()
+{
+    for (QTabBar* bar : m_mdi->findChildren<QTabBar*>()) {
+        for (int i = 0; i < bar->count(); ++i)
+            for (auto side : {QTabBar::LeftSide, QTabBar::RightSide})
+                if (QWidget* button = bar->tabButton(i, side))
+                    button->setToolTip(Tr("ids_close"));
+        for (QToolButton* scroll : bar->findChildren<QToolButton*>()) {
+            if (scroll->objectName() == QLatin1String("ScrollLeftButton"))
+                scroll->setToolTip(Tr("ids_scrleft"));
+            else if (scroll->objectName() == QLatin1String("ScrollRightButton"))
+                scroll->setToolTip(Tr("ids_scrright"));
+        }
+    }
+}
+
+void CMainFrame::ApplyThemeColors(bool dark)
+{
+    m_dark = dark;
+    // The camera pane's device list takes the theme's text colour.
+    if (QDockWidget* camera = pane(PaneId::Camera))
+        if (auto* list = camera->findChild<QListWidget*>()) {
+            QPalette palette = list->palette();
+            palette.setColor(QPalette::Text, dark ? QColor(0xe8, 0xe8, 0xe8)
+                                                  : QApplication::palette().color(QPalette::Text));
+            palette.setColor(QPalette::Base, dark ? QColor(0x30, 0x30, 0x30)
+                                                  : QApplication::palette().color(QPalette::Base));
+            list->setPalette(palette);
+        }
+    applyTabColors();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->update();
+    update();
+}
+
+void CMainFrame::ShowSidePanes(bool fullScreen)
+{
+    QWidget* const bars[] = {menuBar(), m_toolbar};
+    for (QWidget* bar : bars) {
+        const bool docked = bar != m_toolbar || !m_toolbar->isFloating();
+        if (!docked)
+            continue;
+        if (fullScreen && bar->isVisible())
+            bar->hide();
+        else if (!fullScreen)
+            bar->show();
+    }
+}
+
+bool IsViewFrameActiveTab(const QWidget* view)
+{
+    if (!MainFrame || !view)
+        return false;
+    for (const QWidget* w = view; w; w = w->parentWidget())
+        if (const auto* frame = qobject_cast<const QMdiSubWindow*>(w))
+            return frame->mdiArea() == MainFrame->mdiArea() &&
+                   MainFrame->mdiArea()->currentSubWindow() == frame;
+    return false;
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
@@ -605,10 +1032,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     if (!bar)
         return QMainWindow::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonDblClick) {
-        // A double-click on the tab bar closes the active document window.
-        if (QMdiSubWindow* active = m_mdi->activeSubWindow())
-            active->close();
-        return true;
+        // A double-click on the tab bar closes the active document window; the bar still
+        // gets the click.
+        if (QPointer<QMdiSubWindow> active = m_mdi->activeSubWindow())
+            QMetaObject::invokeMethod(
+                this,
+                [active] {
+                    if (active)
+                        active->close();
+                },
+                Qt::QueuedConnection);
+        return false;
     }
     if (event->type() == QEvent::ContextMenu) {
         auto* e = static_cast<QContextMenuEvent*>(event);
@@ -624,18 +1058,34 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+QMenu* CMainFrame::CreateTabMenu(QMdiSubWindow* frame)
+{
+    auto* menu = new QMenu(this);
+    const bool image = frame && frame->property(KindMessageProperty).toUInt() == Msg::KindImage;
+    const QPointer<QMdiSubWindow> target = frame;
+    for (const MenuItemDef& item : TabMenuItems(image)) {
+        QAction* a = menu->addAction(Tr(item.key));
+        a->setData(item.id);
+        if (item.id == Cmd::Close) {
+            connect(a, &QAction::triggered, this, [target] {
+                if (target)
+                    target->close();
+            });
+        } else if (item.id == Cmd::CloseAllButThis) {
+            connect(a, &QAction::triggered, this, [this, target] {
+                if (target)
+                    CloseImageFrames(target);
+            });
+        } else {
+            // The image window's own commands and the live window join with those windows.
+            a->setEnabled(false);
+        }
+    }
+    return menu;
+}
+
 void CMainFrame::showTabMenu(const QPoint& globalPos, QMdiSubWindow* frame)
 {
-    // Menu of non-image windows; the image windows' own menu joins with them. Tab groups do
-    // not exist on this MDI area, so their four commands are not offered.
-    QMenu menu(this);
-    QAction* close = menu.addAction(Tr("ids_menu_close"));
-    QAction* allButThis = menu.addAction(Tr("ids_menu_closeallbutthis"));
-    QAction* video = menu.addAction(Tr("ids_menu_activatevideo"));
-    video->setEnabled(false);
-    QAction* chosen = menu.exec(globalPos);
-    if (chosen == close)
-        frame->close();
-    else if (chosen == allButThis)
-        CloseImageFrames(frame);
+    std::unique_ptr<QMenu> menu(CreateTabMenu(frame));
+    menu->exec(globalPos);
 }

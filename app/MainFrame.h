@@ -7,6 +7,7 @@
 #include "app/StatusBarLayout.h"
 #include "platform/win/WindowMessage.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QString>
 
@@ -17,7 +18,12 @@
 
 class GlobalHotKeys;
 class MessageWindow;
+class CMdiTabStyle;
+class CRecentFileListEx;
+class CStatusPane;
 class QAction;
+class QComboBox;
+class QToolButton;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -42,6 +48,17 @@ struct MainFrameConfig {
     // Names of the capture devices now, for the camera pane's list.
     std::function<QStringList()> deviceNames;
     bool watchDevices = true; // udev notifications (tests drive the timers themselves)
+    bool centigrade = true;   // the temperature unit the status bar is sized for
+    int32_t uiStyle = 0;      // UI style code (4 is the dark theme)
+    // The recent-file list of the File menu (owned by the application); may be null.
+    CRecentFileListEx* recentFiles = nullptr;
+    // Clear Cache (31258): empties the thumbnail cache.
+    std::function<void()> clearThumbnailCache;
+    // The observation targets and the current one (astronomy edition's target box, 31456);
+    // targetChosen gets the chosen target, "NA" for none.
+    QStringList targets;
+    QString currentTarget;
+    std::function<void(const QString& target)> targetChosen;
 };
 
 class CMainFrame : public QMainWindow, private TimerDriver {
@@ -68,11 +85,54 @@ public:
     void CloseImageFrames(QMdiSubWindow* spare);
     // Brings the window to the front (second start of the program).
     void ActivateFromOutside();
+    // Refills the target box: the targets, then "ids_na"; the current target selected.
+    void FillTargetBox(const QStringList& targets, const QString& current);
+    QComboBox* targetBox() const { return m_targetBox; }
+    // CountResult\Object: the count result list shows its object rows.
+    bool objectRows() const { return m_objectRows; }
+    // The toolbar's customise button (31174's place at the end of the main toolbar).
+    QToolButton* customizeButton() const { return m_customize; }
+    // Brings every command's state up to date at once (messages 1145 and 1933).
+    void UpdateCommandUi();
+    // Tells every window inside the frame to abandon what it is in the middle of (message
+    // 1144: views close their tool windows and drop a shape being drawn); a modal window
+    // opening over the frame does this.
+    void CancelMode();
+    // The text of a status-bar pane of the current layout; false when the layout has no
+    // such pane.
+    bool SetPaneText(uint32_t paneId, const QString& text);
+    QString paneText(uint32_t paneId) const;
+    // The pane of the current layout with that id; null when it has none.
+    CStatusPane* statusPane(uint32_t paneId) const;
+    // Shows the icon in the pane at that position at the icon's own size; a null icon
+    // removes the pane's icon. Every pane icon goes through here.
+    void SetPaneIconSized(int paneIndex, const QPixmap& icon);
+    // Live stitching's quality state in pane 151 (only while the kind is stitch).
+    void ShowStitchStateIcon(uint32_t state);
+    // Sends a command to the frame as a menu would, after the current event.
+    void PostCommand(uint32_t id);
+
+    // Full-screen mode of the live window: the menu bar and the main toolbar hide while
+    // docked, and come back when it ends.
+    void ShowSidePanes(bool fullScreen);
+    // After a UI style change: the panes, the tab colours and the tab buttons take the
+    // theme's colours.
+    void ApplyThemeColors(bool dark);
+    bool darkTheme() const { return m_dark; }
+    // Tooltips of the tab bar's scroll and close buttons in the UI language.
+    void LocaliseTabButtons();
+    // The colours the MDI tabs are painted in, in turn.
+    std::vector<QColor> tabColors() const;
+    // The File menu's recent-file popup (filled when it opens).
+    QMenu* recentFileMenu() const { return m_recentMenu; }
+    // The context menu of a tab (menu 314 for image frames, else 315); the caller owns it.
+    QMenu* CreateTabMenu(QMdiSubWindow* frame);
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -80,8 +140,14 @@ private:
     void stopTimer(uint32_t id) override;
 
     void buildMenus();
+    void fillRecentFileMenu(QMenu* menu);
     QAction* action(uint32_t id, const QString& text);
+    void hookDatabaseCommands();
+    void updateDatabaseCommands();
     void buildToolbar();
+    void buildTargetBox();
+    void buildCustomizeButton();
+    void fillCustomizeMenu(QMenu* menu);
     void buildPanes();
     void buildStatusBar();
     void layoutStatusBar();
@@ -89,6 +155,7 @@ private:
     void togglePane(int paneId);
     void showPane(intptr_t paneId);
     void hookTabBar();
+    void applyTabColors();
     void showTabMenu(const QPoint& globalPos, QMdiSubWindow* frame);
     void onHotKey(int which);
 
@@ -96,19 +163,31 @@ private:
     MessageWindow* m_hub = nullptr;
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
+    QComboBox* m_targetBox = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QToolButton* m_customize = nullptr;
+    bool m_objectRows = true;
+    QStringList m_targets; // the items of the target box before "ids_na"
     std::map<int, QDockWidget*> m_panes;
     std::map<uint32_t, QAction*> m_actions;
-    std::vector<std::pair<uint32_t, QWidget*>> m_statusPanes;
+    std::vector<CStatusPane*> m_statusPanes;
+    int32_t m_stitchIconShown = 0; // icon resource of the stitch state shown, 0 none
     ChildKindTracker m_kinds;
     DeviceChangeTimers m_deviceTimers;
     UdevMonitor* m_udev = nullptr;
     GlobalHotKeys* m_hotKeys = nullptr;
     bool m_helpExists = false;
     bool m_tabBarHooked = false;
+    bool m_dark = false;
+    CMdiTabStyle* m_tabStyle = nullptr;
 };
 
 // The program-wide main frame; null before it is created and after it is destroyed.
 extern CMainFrame* MainFrame;
+
+// True when the view lies in the MDI child that is the current tab of its tab group (views
+// that draw only while visible ask this).
+bool IsViewFrameActiveTab(const QWidget* view);
 
 // The help document for the language ("<folder>/<lang>.pdf", else en.pdf); empty when none.
 QString FindHelpFile(const QString& helpFolder, const QString& language);

@@ -68,6 +68,11 @@ inline constexpr uint32_t CaptureRequest = 2125;
 inline constexpr uint32_t VendorProperty = 2138;
 } // namespace Msg
 
+// Registered by name as the program starts: the property grid's edit dialog and its name
+// editing (numbers from 0xC000, see RegisterWindowMessage).
+extern const uint32_t MsgPropertyEditDlg;
+extern const uint32_t MsgPropertyEditName;
+
 // Timer ids of the main frame: the staggered device-change timers.
 namespace TimerId {
 inline constexpr uint32_t DeviceChange0 = 1164;

@@ -1,15 +1,29 @@
 // Start-up and shut-down of the program, in the order the subsystems depend on each other.
 #include "app/ScopeApp.h"
 
+#include "app/AppHooks.h"
+#include "app/AppServices.h"
 #include "app/MainFrame.h"
+#include "app/MeasureHostLink.h"
 #include "app/MessageIds.h"
 #include "app/OemBuiltInKey.h"
 #include "app/SingleInstance.h"
 #include "app/SplashImage.h"
 #include "app/SplashWnd.h"
 #include "app/TargetFile.h"
+#include "app/TesvikCallbacks.h"
 #include "app/ui/ScreenDpi.h"
+#include "browser/ThumbnailCache.h"
+#include "browser/files/MetadataList.h"
+#include "measure/layers/MeasureHost.h"
+#include "db/DbFieldFormat.h"
+#include "db/DbPasswordStore.h"
+#include "db/DbSession.h"
+#include "db/DbUi.h"
 #include "platform/i18n/I18n.h"
+#include "platform/imgora/Imgora.h"
+#include "platform/imgora/ImgoraFormats.h"
+#include "platform/pixolan/Pixolan.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -20,8 +34,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTimer>
+#include <QMessageBox>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 Q_LOGGING_CATEGORY(lcApp, "orbelund.app")
 
@@ -49,15 +67,15 @@ std::u16string U16(const QString& s)
     return s.toStdU16String();
 }
 
-void OnTesvikTriggerFrame()
+// The thumbnail cache lies in the folder of the OEM company in the user's cache directory.
+std::filesystem::path ThumbnailCacheFolderOf(const QString& company)
 {
-    // Triggered captures go to the live window, which joins with the capture road.
+    // ThumbnailCacheFolder gives <cache>/<default company>/cache.
+    return ThumbnailCacheFolder().parent_path().parent_path() / company.toStdU16String() / "cache";
 }
 
-void ShowWaitDialog(int32_t)
-{
-    // The wait dialog joins with the common dialogs.
-}
+// The cache is purged one sub-folder at a time, every five minutes.
+constexpr int ThumbnailPurgeMs = 300000;
 
 } // namespace
 
@@ -77,6 +95,22 @@ AppIdentity MakeAppIdentity(const OemConfig& oem)
                             ? oem.varnestLibrary
                             : OemLibraryFileName(QStringLiteral("varnest"));
     return id;
+}
+
+bool IsCommandLineDocument(const QString& path, bool astronomy)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString ext = name.mid(dot + 1).toLower();
+    // The edition's own formats decide first: ".tft" files belong to the microscope edition
+    // even though the image-file library lists the format.
+    if (ext == QLatin1String("tft"))
+        return !astronomy;
+    if (ext == QLatin1String("ser") || ext == QLatin1String("fit") || ext == QLatin1String("fits"))
+        return astronomy || ImageFileLibraryKnows(ext);
+    return ImageFileLibraryKnows(ext);
 }
 
 QString MainWindowTitle(const OemConfig& oem, const AppIdentity& id, const QString& language,
@@ -104,6 +138,8 @@ CScopeApp::CScopeApp(StartOptions options) : m_opt(std::move(options))
 
 CScopeApp::~CScopeApp()
 {
+    // The session must not keep pointers to the profile and password store that go with us.
+    SetDbSession(nullptr, nullptr);
     delete m_frame.data();
 }
 
@@ -115,6 +151,9 @@ StartResult CScopeApp::fatal(const QString& text)
 
 StartResult CScopeApp::InitInstance()
 {
+    // The purge of the thumbnail cache picks its sub-folder with the C runtime's generator.
+    std::srand(unsigned(std::time(nullptr)));
+
     // System switches and the OEM file decide everything else.
     m_paths = ProgramPathsFromArgv0(m_opt.argv0, m_opt.applicationDir);
     m_system = std::make_unique<SystemRegistry>();
@@ -195,14 +234,47 @@ StartResult CScopeApp::InitInstance()
     inputs.oemUiStyle = m_oem.uiStyle.value_or(0);
     inputs.nation45 = UserNationIs45();
     m_settings = ReadAppSettings(*m_profile, *m_system, inputs);
-    ResetWorkspaceIfNeeded(*m_profile, i18n_current().key);
 
-    // Observation targets of the astronomy edition.
+    // The processing library gets the program's allocator and hands back its live feeds.
+    ZivaFeed feeds[2] = {nullptr, nullptr};
+    ziva_init(&ProcessingLibAlloc, feeds);
+    m_liveStitchFeed = feeds[0];
+    m_liveEdfFeed = feeds[1];
+
+    ResetWorkspaceIfNeeded(*m_profile, i18n_current().key);
+    StartDatabaseSession();
+
+    // The browse file-format table: the edition's own rows, then the image-file library's.
+    m_browseFormats = MakeBrowseFormatTable(*m_profile, astro);
+    AppendBrowseFormats(m_browseFormats, ImageFileLibraryFormats(), *m_profile);
+
+    // The image metadata fields with the user's values.
+    LoadMetadataList();
+
+    // The image-file library's option store, then the image browser's model.
+    iopt_init(TesvikRegistryCurrentUser, markerCompany.c_str(), markerProduct.c_str());
+    StartThumbnailService();
+    InstallHooks();
+
+    // Recent files: the profile's list cut to the count the user keeps.
+    m_recentFiles.ReadList(*m_profile);
+    m_recentFiles.SetVisibleCount(m_settings.maxRecentFiles);
+
+    // Observation targets of the astronomy edition (the file is not written when it fails).
     if (astro) {
-        const QString tgt = GetUserDataPath(m_paths, m_identity.company, m_identity.product,
-                                            QStringLiteral(".tgt"));
+        const QString tgt = targetFilePath();
         if (tgt.isEmpty() || !ReadTargetFile(tgt, m_targets))
             m_targets = DefaultTargetList();
+    }
+
+    // The measurement module: settings, prefixes and length units (microscope edition only).
+    MeasureHost().astronomy = astro;
+    if (!astro) {
+        m_measurePaths =
+            MeasureModulePaths{m_identity.company, m_identity.product,
+                               GetUserDataPath(m_paths, m_identity.company, m_identity.product,
+                                               QStringLiteral(".unit"))};
+        InitMeasureModule(*m_store, m_measurePaths);
     }
 
     // The main frame.
@@ -218,7 +290,19 @@ StartResult CScopeApp::InitInstance()
     config.refreshDeviceList = [this] { return RefreshDeviceList(); };
     config.deviceNames = [this] { return DeviceNames(); };
     config.watchDevices = m_opt.watchDevices;
+    config.centigrade = m_settings.centigrade;
+    config.uiStyle = m_settings.uiStyle;
+    config.recentFiles = &m_recentFiles;
+    config.targets = m_targets;
+    config.currentTarget = m_settings.target;
+    config.targetChosen = [this](const QString& target) { OnTargetChosen(target); };
+    config.clearThumbnailCache = [this] {
+        if (m_thumbnailsStarted)
+            ClearThumbnailCache(m_thumbnailCache);
+    };
     m_frame = new CMainFrame(std::move(config));
+    if (!astro)
+        InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);
 
     // Capture library with the frame as its notification window.
     const std::u16string company = U16(m_identity.company), product = U16(m_identity.product),
@@ -250,7 +334,8 @@ StartResult CScopeApp::InitInstance()
     params.uvcVendorSet = m_oem.uvcSam.value_or(0);
     params.triggerFrame = &OnTesvikTriggerFrame;
     params.waitDialog = &ShowWaitDialog;
-    params.demosaic = nullptr; // the demosaic callback joins with the processing library
+    // The processing library demosaics only when the hidden switch asks for it.
+    params.demosaic = switches.opencvDemosaic ? &OnTesvikDemosaic : nullptr;
     tesvik_init(&params);
     m_captureStarted = true;
     if (m_varnest.PriFlag)
@@ -272,12 +357,158 @@ StartResult CScopeApp::InitInstance()
         PostMessage(hub, Msg::ShowPane, 407, 0);
     PostMessage(hub, Msg::ShowPane, uintptr_t(-1), 0);
 
+    // Automatic file names.
+    InitNaming();
+
+    // Report templates of the microscope edition.
+    if (!astro) {
+        m_wordTemplates =
+            FindReportTemplates(QStringLiteral("*.docx"), m_identity.company, m_identity.product);
+        m_excelTemplates =
+            FindReportTemplates(QStringLiteral("*.xlsx"), m_identity.company, m_identity.product);
+    }
+
     if (CSplashWnd* splash = CSplashWnd::Current(); splash && splash->AgeMs() >= 2000)
         splash->close();
 
-    if (m_opt.arguments.size() == 1)
+    // A file named on the command line, when the edition opens its kind.
+    if (m_opt.arguments.size() == 1 && IsCommandLineDocument(m_opt.arguments.front(), astro))
         OpenDocumentFile(m_opt.arguments.front());
+    if (!astro && m_settings.dbAutoConnect)
+        PostMessage(hub, Msg::DatabaseAutoConnect, 0, 0);
+    m_running = true;
     return StartResult::Running;
+}
+
+void CScopeApp::InstallHooks()
+{
+    AppHooks& hooks = TheAppHooks();
+    hooks = AppHooks{};
+    if (!m_settings.astro) {
+        const bool autoMeasurePane = m_settings.autoMeasurePane != 0;
+        hooks.onMeasureToolEvent = [autoMeasurePane](int32_t event, QWidget* view) {
+            OnMeasureToolEvent(event, view, autoMeasurePane);
+        };
+    }
+    // Opening an image block in a new window and the undo hooks join with the image
+    // window and its undo history.
+}
+
+void CScopeApp::LoadMetadataList()
+{
+    auto text = [this](const char* entry) {
+        std::u16string decoded;
+        const auto bytes =
+            m_profile->getBinary(QStringLiteral("Metadata"), QString::fromLatin1(entry));
+        if (bytes)
+            DecodeMetadataProfileValue(std::vector<uint8_t>(bytes->begin(), bytes->end()), decoded);
+        return decoded;
+    };
+    const std::u16string saved = text("save");
+    const std::u16string user = text("save2");
+    std::lock_guard<std::mutex> guard(MetadataListLock());
+    MetadataList& list = TheMetadataList();
+    list = MetadataList{};
+    list.InitDefaults(m_settings.astro);
+    list.LoadSaved(saved);
+    list.LoadUserFields(user);
+}
+
+void CScopeApp::SaveMetadataList()
+{
+    std::u16string saved, user;
+    {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        saved = TheMetadataList().Save(m_settings.astro);
+        user = TheMetadataList().SaveUserFields();
+    }
+    auto write = [this](const char* entry, const std::u16string& text) {
+        const std::vector<uint8_t> bytes = EncodeMetadataProfileValue(text);
+        m_profile->writeBinary(
+            QStringLiteral("Metadata"), QString::fromLatin1(entry),
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    };
+    write("save", saved);
+    write("save2", user);
+}
+
+void CScopeApp::StartThumbnailService()
+{
+    m_thumbnailCache = ThumbnailCacheFolderOf(m_identity.company);
+    ThumbnailServiceConfig config;
+    config.astronomyEdition = m_settings.astro;
+    config.largeBox = ScaleDpiY(96);
+    config.smallBox = ScaleDpiY(32);
+    config.cacheFolder = m_thumbnailCache;
+    config.extensionEnabled = [this](const std::u16string& ext) {
+        return IsBrowseFormatEnabled(m_browseFormats, QString::fromStdU16String(ext));
+    };
+    config.settings = ReadBrowseSettings(*m_profile);
+    m_thumbnailsStarted = m_thumbnails.InitThumbnailService(std::move(config));
+    if (!m_thumbnailsStarted) {
+        qCWarning(lcApp) << "the thumbnail cache folder cannot be made:"
+                         << QString::fromStdU16String(m_thumbnailCache.u16string());
+        return;
+    }
+    m_purgeTimer = std::make_unique<QTimer>();
+    m_purgeTimer->setInterval(ThumbnailPurgeMs);
+    QObject::connect(m_purgeTimer.get(), &QTimer::timeout,
+                     [this] { PurgeThumbnailCache(m_thumbnailCache, std::rand() & 0xFF); });
+    m_purgeTimer->start();
+}
+
+BrowseSettings CScopeApp::StopThumbnailService()
+{
+    m_purgeTimer.reset();
+    // The service hands back the browser's values as they are now (read at start-up, changed
+    // by the browser since); they are what the profile keeps.
+    const BrowseSettings browse = m_thumbnails.StopThumbnailService();
+    m_thumbnailsStarted = false;
+    return browse;
+}
+
+void CScopeApp::InitNaming()
+{
+    m_naming.astronomy = m_settings.astro;
+    m_naming.prefix = m_settings.nameTitle;
+    m_naming.extension = m_settings.nameExt;
+    m_naming.nameStyle = m_settings.filenameFormat;
+    m_naming.dateSubfolder = int(m_settings.autoSubdir);
+    m_naming.keepBmp = ReadKeepBmpExtension(*m_profile);
+    // The format of an extension as the image-file library lists it; its default options
+    // join with the image writer.
+    m_naming.formatOf = [](const QString& extension) {
+        SaveFormatChoice choice;
+        for (const ImgoraExtFmt* row = Imgora_ExtFmt(); row && row->ext; ++row)
+            if (extension.compare(QString::fromUtf16(row->ext), Qt::CaseInsensitive) == 0) {
+                choice.formatId = uint32_t(row->fmt);
+                break;
+            }
+        return choice;
+    };
+}
+
+QString CScopeApp::targetFilePath() const
+{
+    return GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".tgt"));
+}
+
+void CScopeApp::SetTargetList(const QStringList& targets)
+{
+    // QStringList equality is count, then per position the same code units.
+    if (targets == m_targets)
+        return;
+    m_targets = targets;
+    if (const QString path = targetFilePath(); !path.isEmpty() && !WriteTargetFile(path, m_targets))
+        qCWarning(lcApp) << "the target file cannot be written:" << path;
+    if (m_frame)
+        m_frame->FillTargetBox(m_targets, m_settings.target);
+}
+
+void CScopeApp::OnTargetChosen(const QString& target)
+{
+    m_settings.target = target;
+    m_profile->writeString(QStringLiteral("Settings"), QStringLiteral("Target"), target);
 }
 
 void CScopeApp::OpenDocumentFile(const QString& path)
@@ -315,11 +546,52 @@ QStringList CScopeApp::DeviceNames() const
     return names;
 }
 
+void CScopeApp::StartDatabaseSession()
+{
+    SetDbDateLayout(m_settings.dbDateFormat);
+    SetDbDecimals(m_settings.dbDecimal);
+    // Passwords of saved connections live in the desktop's secret store, filed under the
+    // product; without one they are asked for at connect.
+    m_dbPasswords = MakeSecretServicePasswordStore(
+        QStringLiteral("%1.%2.Database").arg(m_identity.company, m_identity.product));
+    SetDbSession(m_profile.get(), m_dbPasswords.get());
+    DbUiHooks hooks;
+    hooks.showMessage = [sink = m_opt.messages](const QString& text) {
+        sink(MessageIcon::Exclamation, text);
+    };
+    hooks.askYesNo = [](const QString& text) {
+        return QMessageBox::question(MainFrame, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    SetDbUiHooks(std::move(hooks));
+}
+
 void CScopeApp::ExitInstance()
 {
-    if (m_profile) {
-        WriteAppSettingsAtExit(*m_profile, m_settings,
-                               MakeBrowseFormatTable(*m_profile, m_settings.astro), BrowseState{});
+    // The unit file, then the measurement settings; the astronomy edition never started them.
+    if (m_running && !m_settings.astro)
+        ExitMeasureModule(m_measurePaths);
+    MeasureHost().hostCallback = nullptr;
+    // The connection goes before the profile and the password store it was opened with.
+    OnDbDisconnect();
+    SetDbSession(nullptr, nullptr);
+    SetDbUiHooks({});
+    // Only a program that came up has values of its own to write back.
+    if (m_running) {
+        const BrowseSettings browse = StopThumbnailService();
+        iopt_fini();
+        // The naming values as they are now (the preferences may have changed them).
+        AppSettings now = m_settings;
+        now.nameTitle = m_naming.prefix;
+        now.nameExt = m_naming.extension;
+        now.filenameFormat = m_naming.nameStyle;
+        WriteAppSettingsAtExit(*m_profile, now, m_browseFormats, browse);
+        SaveMetadataList();
+        if (ReadClearRecentFiles(*m_profile))
+            m_recentFiles.SetVisibleCount(0);
+        m_recentFiles.WriteList(*m_profile);
+        TheAppHooks() = AppHooks{};
+        m_running = false;
     }
     if (m_captureStarted) {
         tesvik_fini();

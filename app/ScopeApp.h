@@ -2,19 +2,28 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/AutoFileName.h"
 #include "app/CameraSdkBinding.h"
 #include "app/FatalMessage.h"
 #include "app/OemConfig.h"
 #include "app/ProgramPaths.h"
+#include "app/RecentFileList.h"
 #include "app/VarnestApi.h"
+#include "measure/props/MeasureModule.h"
+
+#include "app/MainFrame.h"
+#include "browser/ThumbnailService.h"
+#include "platform/pixolan/Pixolan.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 
-#include "app/MainFrame.h"
+class QTimer;
+class DbPasswordStore;
 class RegistryProfile;
 class RegistryStore;
 class SingleInstanceServer;
@@ -29,6 +38,11 @@ struct AppIdentity {
     QString networkLibrary; // file name of the network-camera library
 };
 AppIdentity MakeAppIdentity(const OemConfig& oem);
+// Whether a path named on the command line is opened as a document by the edition: a format
+// of the image-file library, ".tft" in the microscope edition, SER and FITS files in the
+// astronomy edition.
+bool IsCommandLineDocument(const QString& path, bool astronomy);
+
 // The main window's title (with the per-language title when withLanguageTitle).
 QString MainWindowTitle(const OemConfig& oem, const AppIdentity& id, const QString& language,
                         bool withLanguageTitle);
@@ -68,11 +82,35 @@ public:
     QString tempFolder() const { return m_tempFolder; }
     bool singleInstanceHeld() const { return m_instance != nullptr; }
     const QStringList& targetList() const { return m_targets; }
+    // Replaces the observation targets: writes the ".tgt" file and refills the toolbar's
+    // target box. An equal list changes nothing.
+    void SetTargetList(const QStringList& targets);
+    // The current target ("NA" for none), kept in Settings\Target.
+    const QString& currentTarget() const { return m_settings.target; }
+    // The automatic file names of captures: settings, running number and unique-name state,
+    // shared by the capture workers and new unnamed image windows.
+    AutoSaveNaming& naming() { return m_naming; }
+    CRecentFileListEx& recentFiles() { return m_recentFiles; }
+    const BrowseFormatTable& browseFormats() const { return m_browseFormats; }
+    ThumbnailService& thumbnails() { return m_thumbnails; }
+    const std::filesystem::path& thumbnailCacheFolder() const { return m_thumbnailCache; }
+    // The report templates of the per-user report folder (microscope edition).
+    const QStringList& wordTemplates() const { return m_wordTemplates; }
+    const QStringList& excelTemplates() const { return m_excelTemplates; }
 
 private:
     StartResult fatal(const QString& text);
+    QString targetFilePath() const;
+    void OnTargetChosen(const QString& target);
+    void LoadMetadataList();
+    void SaveMetadataList();
+    void StartThumbnailService();
+    BrowseSettings StopThumbnailService();
+    void InitNaming();
+    void InstallHooks();
     bool RefreshDeviceList();
     QStringList DeviceNames() const;
+    void StartDatabaseSession();
 
     StartOptions m_opt;
     ProgramPaths m_paths;
@@ -83,11 +121,26 @@ private:
     std::unique_ptr<RegistryStore> m_store;
     std::unique_ptr<RegistryProfile> m_profile;
     std::unique_ptr<SingleInstanceServer> m_instance;
+    std::unique_ptr<DbPasswordStore> m_dbPasswords;
     CameraSdkBinding m_sdk;
     VarnestApi m_varnest;
     QPointer<CMainFrame> m_frame;
     QString m_tempFolder;
     QStringList m_deviceIds;
     QStringList m_targets; // observation targets (astronomy edition)
+    AutoSaveNaming m_naming;
+    CRecentFileListEx m_recentFiles{QStringLiteral("Recent File List"), QStringLiteral("File%1")};
+    QStringList m_wordTemplates;
+    QStringList m_excelTemplates;
+    BrowseFormatTable m_browseFormats;
+    ThumbnailService m_thumbnails;
+    std::filesystem::path m_thumbnailCache;
+    bool m_thumbnailsStarted = false;
+    std::unique_ptr<QTimer> m_purgeTimer;
+    MeasureModulePaths m_measurePaths;
     bool m_captureStarted = false;
+    // The processing library's live feeds (stitcher, EDF object), null while it has none.
+    ZivaFeed m_liveStitchFeed = nullptr;
+    ZivaFeed m_liveEdfFeed = nullptr;
+    bool m_running = false; // InitInstance brought the program up
 };

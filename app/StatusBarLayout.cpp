@@ -3,6 +3,8 @@
 
 #include "platform/i18n/I18n.h"
 
+#include <algorithm>
+
 namespace {
 
 StatusPaneDef W(uint32_t id, int32_t weight, int32_t icon = 0, bool stretch = false)
@@ -88,7 +90,8 @@ QString MeasuredPaneSample(uint32_t paneId)
 }
 
 std::vector<int32_t> ComputePaneWidths(const std::vector<StatusPaneDef>& panes, int32_t maxWidth,
-                                       const MeasurePaneText& measure, const ScaleDpi& scale)
+                                       const MeasurePaneText& measure, const ScaleDpi& scale,
+                                       const PaneWidthContext& context)
 {
     int64_t weightSum = 0;
     for (const StatusPaneDef& p : panes)
@@ -111,10 +114,22 @@ std::vector<int32_t> ComputePaneWidths(const std::vector<StatusPaneDef>& panes, 
             break;
         case PaneWidth::Measured:
             if (p.id == 31260) {
-                // Temperature pane: icon room only until a camera reports a temperature.
+                // Temperature pane: icon room, and the widest temperature once the camera
+                // reports one.
                 w = scale(16) + 8;
+                if (context.cameraTemperature) {
+                    const QString unit =
+                        i18n_string(context.celsius ? QStringLiteral("ids_ucelsius")
+                                                    : QStringLiteral("ids_ufahrenheit"));
+                    w += measure(QStringLiteral("-999.9") + unit) + scale(24);
+                }
             } else if (p.id == 31262) {
-                w = scale(16) + measure(MeasuredPaneSample(p.id)) + scale(24);
+                // Magnification pane: the widest entry, at least the pixel entry.
+                int32_t widest = measure(MeasuredPaneSample(p.id));
+                for (const auto& [name, resolution] : context.magnifications)
+                    widest = std::max(widest, measure(QStringLiteral("%1: %2").arg(
+                                                  name, QString::number(resolution, 'f', 2))));
+                w = scale(16) + widest + scale(24);
             } else {
                 w = measure(MeasuredPaneSample(p.id)) + scale(24);
             }
@@ -123,4 +138,43 @@ std::vector<int32_t> ComputePaneWidths(const std::vector<StatusPaneDef>& panes, 
         widths.push_back(static_cast<int32_t>(w));
     }
     return widths;
+}
+
+std::vector<uint32_t> PaneDoubleClickCommands(uint32_t paneId)
+{
+    switch (paneId) {
+    case 149:
+        return {31190}; // File Properties
+    case 152:
+        return {30780}; // Actual Size
+    case 154:
+        return {30903}; // Image Size
+    case 158:
+        return {30866}; // Resolution
+    case 173:
+        return {31055}; // Diagnose
+    case 31259:
+        return {31175}; // length-unit customisation
+    case 31262:
+        return {30881}; // Magnification
+    case 31261:
+        return {31050, 31052}; // the watermark's rotation, then its position, to zero
+    default:
+        return {};
+    }
+}
+
+int32_t StitchStateIcon(uint32_t state)
+{
+    switch (state) {
+    case 1:
+        return 176;
+    case 2:
+    case 4:
+        return 178;
+    case 3:
+        return 177;
+    default:
+        return 0;
+    }
 }

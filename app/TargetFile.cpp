@@ -114,9 +114,15 @@ bool WriteTargetFile(const QString& path, const QStringList& list)
     Md5Final(digest, &md5);
     out.append(reinterpret_cast<const char*>(digest), 16);
 
+    // Unbuffered, so a short write (disk full, file-size limit) shows in write()'s result:
+    // a buffered QSaveFile commits the part that fitted and reports success.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    file.write(out);
+    if (file.write(out) != out.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
     return file.commit();
 }

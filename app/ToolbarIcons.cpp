@@ -224,3 +224,54 @@ QIcon CommandIcon(uint32_t id, const QStyle* style)
         return {};
     }
 }
+
+QPixmap StatusPaneIcon(int32_t id, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    QPen pen(ink, 1.3);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    auto dot = [&p](const QColor& fill) {
+        p.setPen(QPen(fill.darker(150), 1));
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    };
+    switch (id) {
+    case 348: // zoom: a magnifier
+        p.drawEllipse(QRectF(2, 2, 8.5, 8.5));
+        p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+        break;
+    case 222: // calibration: a ruler
+        p.drawRect(QRectF(1.5, 5.5, 13, 5));
+        for (double x : {4.0, 7.0, 10.0, 13.0})
+            p.drawLine(QPointF(x, 5.5), QPointF(x, x == 7.0 ? 8.5 : 7.5));
+        break;
+    case 198: // temperature: a thermometer
+        p.drawRoundedRect(QRectF(6.5, 1.5, 3, 9), 1.5, 1.5);
+        p.setBrush(QColor(0xd0, 0x30, 0x30));
+        p.drawEllipse(QRectF(5, 9.5, 6, 5.5));
+        break;
+    case 408: // thumbnails: a grid of pictures
+        for (double y : {2.0, 9.0})
+            for (double x : {2.0, 9.0})
+                p.drawRect(QRectF(x + 0.5, y + 0.5, 5, 5));
+        break;
+    case 176: // stitch state 1
+        dot(QColor(0x3c, 0xb0, 0x4a));
+        break;
+    case 178: // stitch states 2 and 4
+        dot(QColor(0xf0, 0xb0, 0x20));
+        break;
+    case 177: // stitch state 3
+        dot(QColor(0xd8, 0x3a, 0x30));
+        break;
+    default:
+        return {};
+    }
+    return pixmap;
+}

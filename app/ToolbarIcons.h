@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 
 #include <cstdint>
 
@@ -12,3 +13,8 @@ QIcon CommandIcon(uint32_t id, const QStyle* style);
 
 // The program's icon from res/icons.
 QIcon ApplicationIcon();
+
+// A small icon of the status bar by its resource id (348 zoom, 222 calibration, 198
+// temperature, 408 thumbnails, 176/177/178 the stitch states) at size x size pixels; null for
+// an id without a picture.
+QPixmap StatusPaneIcon(int32_t id, int size);

@@ -8,14 +8,16 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev git
   # Qt 6
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libqt6opengl6-dev
-  libgl-dev libxcb1-dev xvfb xauth
+  libgl-dev libxcb1-dev xvfb xauth fonts-dejavu-core
   # imaging and formats
   libopencv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libcfitsio-dev libfftw3-dev zlib1g-dev libbz2-dev libexiv2-dev libhwy-dev
   # devices
   libusb-1.0-0-dev libudev-dev
   # database
-  unixodbc-dev odbc-postgresql odbc-mariadb
+  unixodbc-dev odbc-postgresql odbc-mariadb libsecret-1-dev
+  # private database servers for the database tests and benchmarks (started on loopback by the tests)
+  postgresql mariadb-server
   # network, scripting, documents
   libcurl4-openssl-dev libluajit-5.1-dev libxlsxwriter-dev libzip-dev libssl-dev
   libboost-dev nlohmann-json3-dev

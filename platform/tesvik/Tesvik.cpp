@@ -93,6 +93,7 @@ int32_t tesvik_init(const TesvikInitParams* params)
     lib.state.astronomy = params->astronomy != 0;
     lib.state.notifyWindow = params->notifyWindow;
     lib.state.msgDeviceChange = params->msgDeviceChange;
+    lib.state.demosaic = params->demosaic;
     BindSdk(lib);
     return 0;
 }

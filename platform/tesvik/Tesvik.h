@@ -34,5 +34,8 @@ struct TesvikState {
     bool astronomy = false;
     uint64_t notifyWindow = 0;
     uint32_t msgDeviceChange = 0;
+    // The program's demosaic callback, null when it left demosaicing to the camera.
+    void (*demosaic)(int32_t fourcc, uint32_t width, uint32_t height, const void* input,
+                     void* output, uint8_t bitDepth) = nullptr;
 };
 TesvikState tesvik_state();

@@ -17,11 +17,13 @@ protected:
     RegistryProfile profile{store, RegistryProfile::profileKeyPath("Corvane", "Orbelund")};
     SystemRegistry noSystem{dir.filePath("no-system-file")};
 
-    void setDword(const QString& section, const QString& key, uint32_t v) {
+    void setDword(const QString& section, const QString& key, uint32_t v)
+    {
         ASSERT_TRUE(profile.writeInt(section, key, int32_t(v)));
     }
     AppSettings read(bool astro, SdkAeDefaults sdk = {}, bool nation45 = false,
-                     int32_t oemUiStyle = 0) {
+                     int32_t oemUiStyle = 0)
+    {
         AppSettingsInputs in;
         in.astro = astro;
         in.sdkAe = sdk;
@@ -29,7 +31,8 @@ protected:
         in.oemUiStyle = oemUiStyle;
         return ReadAppSettings(profile, noSystem, in);
     }
-    SystemRegistry systemFile(const QByteArray& body) {
+    SystemRegistry systemFile(const QByteArray& body)
+    {
         const QString path = dir.filePath("system");
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -39,12 +42,14 @@ protected:
     }
 };
 
-TEST_F(AppSettingsTest, ProfileLivesUnderCompanyProductProduct) {
+TEST_F(AppSettingsTest, ProfileLivesUnderCompanyProductProduct)
+{
     setDword("Settings", "CtrlZoom", 0);
     EXPECT_TRUE(store.queryValue("Software\\Corvane\\Orbelund\\Orbelund\\Settings", "CtrlZoom"));
 }
 
-TEST_F(AppSettingsTest, EmptyProfileGivesEachEditionsDefaults) {
+TEST_F(AppSettingsTest, EmptyProfileGivesEachEditionsDefaults)
+{
     const AppSettings micro = read(false, {200, 300}, false, 7);
     EXPECT_FALSE(micro.astro);
     EXPECT_EQ(micro.languageName, "auto");
@@ -74,7 +79,8 @@ TEST_F(AppSettingsTest, EmptyProfileGivesEachEditionsDefaults) {
     EXPECT_EQ(astro.autoastroInterval, 6u);
 }
 
-TEST_F(AppSettingsTest, StoredValuesAreClampedAsAtStartUp) {
+TEST_F(AppSettingsTest, StoredValuesAreClampedAsAtStartUp)
+{
     using Get = std::function<int64_t(const AppSettings&)>;
     struct Case {
         const char* section;
@@ -163,14 +169,16 @@ TEST_F(AppSettingsTest, StoredValuesAreClampedAsAtStartUp) {
     }
 }
 
-TEST_F(AppSettingsTest, DecimalFormatFollowsTheClampedDigits) {
+TEST_F(AppSettingsTest, DecimalFormatFollowsTheClampedDigits)
+{
     setDword("Db", "Decimal", 9);
     EXPECT_EQ(read(false).dbDecimalFormat, "%.6f");
     setDword("Db", "Decimal", 0);
     EXPECT_EQ(read(false).dbDecimalFormat, "%.0f");
 }
 
-TEST_F(AppSettingsTest, ValueOfTheWrongTypeReadsAsItsDefault) {
+TEST_F(AppSettingsTest, ValueOfTheWrongTypeReadsAsItsDefault)
+{
     profile.writeString("Settings", "CtrlZoom", "0");
     setDword("Settings", "External", 5);
     profile.writeBinary("Settings", "AeThreshold", QByteArray(4, '\3'));
@@ -180,14 +188,16 @@ TEST_F(AppSettingsTest, ValueOfTheWrongTypeReadsAsItsDefault) {
     EXPECT_EQ(s.aeThreshold, 5u);
 }
 
-TEST_F(AppSettingsTest, NationDecidesOnlyTheDefaultEndPoint) {
+TEST_F(AppSettingsTest, NationDecidesOnlyTheDefaultEndPoint)
+{
     EXPECT_EQ(read(false, {}, true).endPoint, 1u);
     EXPECT_EQ(read(false, {}, false).endPoint, 0u);
     setDword("Settings", "EndPoint", 0);
     EXPECT_EQ(read(false, {}, true).endPoint, 0u);
 }
 
-TEST_F(AppSettingsTest, NameTextsAreCleaned) {
+TEST_F(AppSettingsTest, NameTextsAreCleaned)
+{
     struct Case {
         QString title, ext;
         bool astro;
@@ -217,7 +227,8 @@ TEST_F(AppSettingsTest, NameTextsAreCleaned) {
     EXPECT_EQ(read(true).target, "M31");
 }
 
-TEST_F(AppSettingsTest, HiddenSwitchesNeedADwordEqualToTheCode) {
+TEST_F(AppSettingsTest, HiddenSwitchesNeedADwordEqualToTheCode)
+{
     struct Case {
         const char* body;
         bool astro;
@@ -249,7 +260,8 @@ TEST_F(AppSettingsTest, HiddenSwitchesNeedADwordEqualToTheCode) {
     }
 }
 
-TEST_F(AppSettingsTest, BrowseFormatTableAndExitWrites) {
+TEST_F(AppSettingsTest, BrowseFormatTableAndExitWrites)
+{
     setDword("filefmt", "FIT", 0);
     setDword("filefmt", "jpg", 0);
     BrowseFormatTable astro = MakeBrowseFormatTable(profile, true);
@@ -287,7 +299,8 @@ TEST_F(AppSettingsTest, BrowseFormatTableAndExitWrites) {
     EXPECT_EQ(profile.getInt("filefmt", "ser", -1), 1);
 }
 
-TEST_F(AppSettingsTest, ValuesReadAtOtherMoments) {
+TEST_F(AppSettingsTest, ValuesReadAtOtherMoments)
+{
     EXPECT_TRUE(ReadOpenDialogPreview(profile));
     EXPECT_TRUE(ReadFocusNewWindows(profile));
     EXPECT_FALSE(ReadKeepBmpExtension(profile));
@@ -300,7 +313,8 @@ TEST_F(AppSettingsTest, ValuesReadAtOtherMoments) {
     EXPECT_TRUE(ReadClearRecentFiles(profile));
 }
 
-TEST_F(AppSettingsTest, WorkspaceResetRules) {
+TEST_F(AppSettingsTest, WorkspaceResetRules)
+{
     struct Case {
         const char* what;
         int32_t uiVersion;
@@ -342,7 +356,8 @@ TEST_F(AppSettingsTest, WorkspaceResetRules) {
     }
 }
 
-TEST(MemoryBudget, FollowsPhysicalMemory) {
+TEST(MemoryBudget, FollowsPhysicalMemory)
+{
     constexpr uint64_t MiB = 1ull << 20;
     const std::pair<uint64_t, uint64_t> cases[] = {
         {0, 512 * MiB},      {2047, 512 * MiB},   {2048, 1024 * MiB},
@@ -354,7 +369,8 @@ TEST(MemoryBudget, FollowsPhysicalMemory) {
     EXPECT_GT(PhysicalMemoryMiB(), 0u);
 }
 
-TEST(DecimalSeparator, TakenFromTheFormattedNumber) {
+TEST(DecimalSeparator, TakenFromTheFormattedNumber)
+{
     const std::pair<const char*, char16_t> cases[] = {
         {"1.2", u'.'}, {"1,2", u','},  {"1'2", u'\''}, {"12", u'.'},
         {"", u'.'},    {"1,20", u','}, {"1,3", u'.'},

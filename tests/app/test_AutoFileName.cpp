@@ -35,9 +35,12 @@ void Configure(AutoSaveNaming& naming, const QString& folder)
 TEST(AutoFileName, TimestampStyles)
 {
     const std::pair<int, const char*> cases[] = {
-        {0, "240305140709"},          {1, "20240305140709"},
-        {2, "24-03-05-14-07-09"},     {3, "2024-03-05-14-07-09"},
-        {4, "20240305140709042"},     {5, "2024-03-05-14-07-09-042"},
+        {0, "240305140709"},
+        {1, "20240305140709"},
+        {2, "24-03-05-14-07-09"},
+        {3, "2024-03-05-14-07-09"},
+        {4, "20240305140709042"},
+        {5, "2024-03-05-14-07-09-042"},
         {9, "2024-03-05-14-07-09-042"},
     };
     for (const auto& [style, text] : cases)
@@ -87,7 +90,8 @@ TEST(AutoFileName, StemsExtensionsAndCollisions)
     const QString first = BuildAutoSavePath(naming, request, nullptr);
     EXPECT_EQ(first, dir.path() + "/slide_240305140709.tif");
     Touch(first);
-    EXPECT_EQ(BuildAutoSavePath(naming, request, nullptr), dir.path() + "/slide_240305140709(1).tif");
+    EXPECT_EQ(BuildAutoSavePath(naming, request, nullptr),
+              dir.path() + "/slide_240305140709(1).tif");
 
     request.raw = true;
     EXPECT_TRUE(BuildAutoSavePath(naming, request, nullptr).endsWith(".dng"));

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 
 #include "QtAppEnvironment.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -52,11 +54,15 @@ protected:
         config.openDocument = [this](const QString& path) { opened << path; };
         config.refreshDeviceList = [this] { return ++rescans % 2 == 1; };
         config.deviceNames = [] { return QStringList{QStringLiteral("Camera A")}; };
-        config.messages = [this](MessageIcon, const QString& text) { shown << text; };
+        config.messages = [this](MessageIcon icon, const QString& text) {
+            shown << text;
+            icons.push_back(icon);
+        };
         frame = std::make_unique<CMainFrame>(std::move(config));
     }
     std::unique_ptr<CMainFrame> frame;
     QStringList opened, shown;
+    std::vector<MessageIcon> icons;
     int rescans = 0;
 };
 
@@ -163,4 +169,87 @@ TEST_F(MessageHub, ShowPaneMessage)
     PostMessage(frame->handle(), Msg::ShowPane, 9999, 0);
     Drain();
     EXPECT_FALSE(histogram->isHidden());
+}
+
+TEST_F(MessageHub, EdfStatusMessages)
+{
+    struct Case {
+        intptr_t code;
+        bool withText;
+        const char* text;
+        MessageIcon icon;
+    };
+    const Case cases[] = {
+        {-11, false, "At most 512 images can be combined.", MessageIcon::None},
+        {-10, false, "This operation needs a 24-bit colour image.", MessageIcon::Information},
+        {-9, true, "The images are not all of the same size:\n/b.tif", MessageIcon::None},
+        {-8, true, "The file cannot be opened: /b.tif", MessageIcon::Information},
+        {-4, false, "The operation was cancelled.", MessageIcon::Exclamation},
+        {-3, false, "There is not enough memory for this operation.", MessageIcon::Exclamation},
+        {-7, false, "Unknown error", MessageIcon::Exclamation},
+        {-1, true, "Unknown error", MessageIcon::Exclamation},
+    };
+    const WindowHandle hub = frame->handle();
+    for (const Case& c : cases) {
+        shown.clear();
+        icons.clear();
+        if (c.withText)
+            PostMessage(hub, Msg::EdfStatus, uintptr_t(c.code),
+                        MakeMessageBlock<QString>(QStringLiteral("/b.tif")));
+        else
+            PostMessage(hub, Msg::EdfStatus, uintptr_t(c.code), 0);
+        Drain();
+        EXPECT_EQ(shown, QStringList{QString::fromUtf8(c.text)}) << c.code;
+        ASSERT_EQ(icons.size(), 1u) << c.code;
+        EXPECT_EQ(icons[0], c.icon) << c.code;
+    }
+    // Progress codes show nothing but bring the commands up to date.
+    shown.clear();
+    frame->command(Cmd::FileOpen)->setEnabled(true);
+    PostMessage(hub, Msg::EdfStatus, 40, 0);
+    Drain();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_FALSE(frame->command(Cmd::FileOpen)->isEnabled());
+    frame->command(Cmd::FileOpen)->setEnabled(true);
+    PostMessage(hub, Msg::UpdateCommandUi, 1, 0);
+    Drain();
+    EXPECT_FALSE(frame->command(Cmd::FileOpen)->isEnabled());
+    EXPECT_TRUE(frame->command(Cmd::PaneCamera)->isEnabled());
+}
+
+TEST_F(MessageHub, CaptureSaveFailure)
+{
+    PostMessage(frame->handle(), Msg::CaptureSaveFailed, 0,
+                MakeMessageBlock<QString>(QStringLiteral("/caps/a.tif")));
+    Drain();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("The file /caps/a.tif could not be saved.")});
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0], MessageIcon::Exclamation);
+}
+
+TEST_F(MessageHub, ModalWindowCancelsModeInEveryWindowInside)
+{
+    frame->show();
+    // Two windows inside the frame (one in an MDI child) count the message; the frame's own
+    // hub is not among the receivers.
+    auto* content = new QLabel(QStringLiteral("view"));
+    auto* inChild = new MessageWindow(content);
+    auto* inPane = new MessageWindow(frame->pane(PaneId::Undo));
+    int cancelled = 0;
+    for (MessageWindow* w : {inChild, inPane})
+        w->onMessage(Msg::CancelMode, [&cancelled](WindowMessage&) -> intptr_t {
+            ++cancelled;
+            return 0;
+        });
+    frame->OpenChildFrame(content, Msg::KindImage, true);
+    Drain();
+    EXPECT_EQ(cancelled, 0);
+
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    Drain();
+    EXPECT_EQ(cancelled, 2);
+    modal.hide();
+    Drain();
 }

@@ -1,8 +1,18 @@
 // The start-up road: fatal texts before any window, and a full start up to the main frame.
+#include "app/AppHooks.h"
+#include "app/AppServices.h"
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
+#include "app/MessageIds.h"
+#include "app/ProgramPaths.h"
 #include "app/ScopeApp.h"
+#include "app/TargetFile.h"
+#include "browser/files/MetadataList.h"
+#include "platform/pixolan/Pixolan.h"
 #include "platform/tesvik/Tesvik.h"
+#include "platform/win/MessageWindow.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
 #include "tools/oemtool/OemCipher.h"
 
 #include "QtAppEnvironment.h"
@@ -10,12 +20,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+
+#include <array>
+#include <optional>
 
 #include <unistd.h>
 
@@ -83,6 +99,7 @@ public:
         qputenv("ORB_SYSTEM_SETTINGS", (root.path() + QStringLiteral("/system")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (root.path() + QStringLiteral("/cache")).toUtf8());
     }
 
     void addSystemValue(const QByteArray& line)
@@ -115,11 +132,27 @@ public:
     QByteArray systemText;
 };
 
-QByteArray UniqueProduct()
+QByteArray UniqueProductName()
 {
     static int n = 0;
-    return "app=\"Smoke" + QByteArray::number(getpid()) + "x" + QByteArray::number(++n) + "\"";
+    return "Smoke" + QByteArray::number(getpid()) + "x" + QByteArray::number(++n);
 }
+
+QByteArray UniqueProduct()
+{
+    return "app=\"" + UniqueProductName() + "\"";
+}
+
+// The profile of a product of the default company, as the program keeps it.
+struct Profile {
+    explicit Profile(const QString& product)
+        : store(QStringLiteral("Corvane"), product),
+          profile(store, RegistryProfile::profileKeyPath(QStringLiteral("Corvane"), product))
+    {
+    }
+    RegistryStore store;
+    RegistryProfile profile;
+};
 
 void Drain()
 {
@@ -230,8 +263,16 @@ TEST_F(StartupRoad, MicroscopeEditionUpToTheMainFrameAndClosed)
 
     // Closing the frame with no documents simply works.
     EXPECT_TRUE(frame->close());
+    const QString unitFile = GetUserDataPath(app->paths(), app->identity().company,
+                                             app->identity().product, QStringLiteral(".unit"));
     app->ExitInstance();
     EXPECT_FALSE(QDir(temp).exists());
+    // The measurement module wrote its unit file and its settings.
+    EXPECT_EQ(QFile(unitFile).size(), 5262);
+    RegistryStore store(app->identity().company, app->identity().product);
+    EXPECT_TRUE(store.queryValue(QStringLiteral("SOFTWARE\\TestCo\\") + app->identity().product +
+                                     QStringLiteral("\\layerdll"),
+                                 QStringLiteral("Decimal")));
     EXPECT_FALSE(tesvik_state().initialised);
     app.reset();
     EXPECT_EQ(MainFrame, nullptr);
@@ -258,6 +299,9 @@ TEST_F(StartupRoad, AstronomyEditionHasNoCountPaneAndNoSingleInstance)
     EXPECT_EQ(frame->menuBar()->actions().size(), 11);
     EXPECT_TRUE(frame->close());
     app.ExitInstance();
+    // No measurement module in this edition: no unit file.
+    EXPECT_FALSE(QFile::exists(GetUserDataPath(app.paths(), app.identity().company,
+                                               app.identity().product, QStringLiteral(".unit"))));
 }
 
 TEST_F(StartupRoad, MissingCommandLineFileIsReportedAndStartContinues)
@@ -287,4 +331,474 @@ TEST_F(StartupRoad, HiddenModeSkipsTheSingleInstance)
     EXPECT_TRUE(first.settings().hiddenMode);
     EXPECT_TRUE(first.mainFrame()->close());
     first.ExitInstance();
+}
+
+TEST_F(StartupRoad, BrowserValuesSurviveARun)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::array<int32_t, 3>> stored; // sortby, sortmode, bLargemode
+        std::array<int32_t, 3> afterExit;
+    };
+    const Case cases[] = {
+        {"values of an earlier run", std::array<int32_t, 3>{3, 1, 0}, {3, 1, 0}},
+        {"first run: the defaults", std::nullopt, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        Installation install;
+        const QByteArray product = UniqueProductName();
+        install.writeOem({}, "app=\"" + product +
+                                 "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        if (c.stored) {
+            Profile before(QString::fromLatin1(product));
+            before.profile.writeInt("browse", "sortby", (*c.stored)[0]);
+            before.profile.writeInt("browse", "sortmode", (*c.stored)[1]);
+            before.profile.writeInt("browse", "bLargemode", (*c.stored)[2]);
+        }
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running) << c.what;
+        EXPECT_EQ(app.thumbnails().Settings().largeIcons, c.afterExit[2]) << c.what;
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+
+        Profile after(QString::fromLatin1(product));
+        EXPECT_EQ(after.profile.getInt("browse", "sortby", -1), c.afterExit[0]) << c.what;
+        EXPECT_EQ(after.profile.getInt("browse", "sortmode", -1), c.afterExit[1]) << c.what;
+        EXPECT_EQ(after.profile.getInt("browse", "bLargemode", -1), c.afterExit[2]) << c.what;
+    }
+}
+
+TEST_F(StartupRoad, ClearCacheEmptiesEveryCacheFolder)
+{
+    Installation install;
+    install.writeOem({}, UniqueProduct() + " company=\"CacheCo\" pelmora=\"FakeSdkCameras\" "
+                                           "varnest=\"FakeVarnest\"");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    // The cache lies in the OEM company's folder of the user's cache directory.
+    const QString cache = install.root.path() + QStringLiteral("/cache/CacheCo/cache");
+    EXPECT_EQ(QString::fromStdU16String(app.thumbnailCacheFolder().u16string()), cache);
+    for (const char* file : {"00/0123456789abcdef0123456789abcd", "7f/x", "ff/y"}) {
+        const QString path = cache + QLatin1Char('/') + QLatin1String(file);
+        QDir().mkpath(QFileInfo(path).path());
+        Write(path, "thumbnail");
+    }
+    QDir().mkpath(cache + QStringLiteral("/ff/inner"));
+
+    app.mainFrame()->command(Cmd::ClearThumbnailCache)->trigger();
+    for (const char* folder : {"00", "7f", "ff"}) {
+        const QDir dir(cache + QLatin1Char('/') + QLatin1String(folder));
+        EXPECT_TRUE(dir.exists()) << folder;
+        EXPECT_TRUE(dir.entryList(QDir::Files | QDir::Hidden).isEmpty()) << folder;
+    }
+    EXPECT_TRUE(QDir(cache + QStringLiteral("/ff/inner")).exists());
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+}
+
+TEST_F(StartupRoad, BrowseFormatRowsFollowTheEditionAndTheImageFileLibrary)
+{
+    for (const bool astro : {false, true}) {
+        Installation install;
+        const QByteArray product = UniqueProductName();
+        install.writeOem(astro ? "ascom=\"TRUE\"" : "",
+                         "app=\"" + product +
+                             "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        {
+            Profile before(QString::fromLatin1(product));
+            before.profile.writeInt("filefmt", "png", 0);
+        }
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        const BrowseFormatTable& table = app.browseFormats();
+        ASSERT_FALSE(table.rows.empty());
+        // The astronomy edition's own rows come first.
+        EXPECT_EQ(table.rows.front().ext, astro ? QStringLiteral("ser") : QStringLiteral("bmp"));
+        EXPECT_EQ(table.find(QStringLiteral("fits")) != nullptr, astro);
+        ASSERT_NE(table.find(QStringLiteral("jpeg")), nullptr);
+        EXPECT_EQ(table.find(QStringLiteral("jpeg"))->name, QStringLiteral("JPEG"));
+        ASSERT_NE(table.find(QStringLiteral("png")), nullptr);
+        EXPECT_FALSE(table.find(QStringLiteral("png"))->enabled);
+        EXPECT_TRUE(table.find(QStringLiteral("tif"))->enabled);
+        // The browser takes its extension filter from the table.
+        std::u16string target;
+        EXPECT_EQ(app.thumbnails().ClassifyBrowseFile(u"a.TIF", target), 1);
+        EXPECT_EQ(app.thumbnails().ClassifyBrowseFile(u"a.png", target), 0);
+        EXPECT_EQ(app.thumbnails().ClassifyBrowseFile(u"a.ser", target), astro ? 1 : 0);
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+
+        // Every row's flag is written back.
+        Profile after(QString::fromLatin1(product));
+        EXPECT_EQ(after.profile.getInt("filefmt", "png", -1), 0);
+        EXPECT_EQ(after.profile.getInt("filefmt", "webp", -1), 1);
+        EXPECT_EQ(after.profile.getInt("filefmt", "fit", -1), astro ? 1 : -1);
+    }
+}
+
+namespace {
+
+QByteArray Utf16Le(const char16_t* text)
+{
+    QByteArray bytes;
+    for (const char16_t* c = text; *c; ++c) {
+        bytes += char(*c & 0xFF);
+        bytes += char(*c >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(StartupRoad, MetadataListIsLoadedAtStartAndSavedAtExit)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("ascom=\"TRUE\"",
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    {
+        Profile before(QString::fromLatin1(product));
+        before.profile.writeBinary("Metadata", "save",
+                                   Utf16Le(u"observer=val=Ann$2Bo;observer=en=0;nosuchkey=en=1;"));
+        before.profile.writeBinary("Metadata", "save2", Utf16Le(u"SITE=1=str=Hill$3top;"));
+    }
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    {
+        const MetadataList list = MetadataListSnapshot();
+        const MetadataField& observer = list.Find(u"observer");
+        EXPECT_EQ(observer.value, u"Ann;Bo");
+        EXPECT_FALSE(observer.enabled);
+        ASSERT_EQ(list.userFields.size(), 1u);
+        EXPECT_EQ(list.userFields[0].keyword, u"SITE");
+        EXPECT_EQ(list.userFields[0].value, u"Hill=top");
+    }
+    {
+        // An edit made while the program runs is what the profile keeps.
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        TheMetadataList().userFields[0].value = u"Vale";
+    }
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+
+    Profile after(QString::fromLatin1(product));
+    const QByteArray saved = after.profile.getBinary("Metadata", "save").value_or(QByteArray());
+    EXPECT_TRUE(saved.contains(Utf16Le(u"observer=en=0;observer=val=Ann$2Bo;")));
+    EXPECT_FALSE(saved.contains(Utf16Le(u"nosuchkey")));
+    EXPECT_EQ(after.profile.getBinary("Metadata", "save2").value_or(QByteArray()),
+              Utf16Le(u"SITE=1=str=Vale;"));
+}
+
+TEST_F(StartupRoad, ReportTemplatesOfTheMicroscopeEdition)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem({},
+                     "app=\"" + product +
+                         "\" company=\"RepCo\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QString folder =
+        install.root.path() + QStringLiteral("/data/RepCo/") + QString::fromLatin1(product);
+    QDir().mkpath(folder);
+    for (const char* name : {"cells.docx", "area.xlsx", "b.xlsx", "notes.txt"})
+        Write(folder + QLatin1Char('/') + QLatin1String(name), "x");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    EXPECT_EQ(app.wordTemplates(), QStringList{QStringLiteral("cells.docx")});
+    EXPECT_EQ(app.excelTemplates(),
+              (QStringList{QStringLiteral("area.xlsx"), QStringLiteral("b.xlsx")}));
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+}
+
+TEST_F(StartupRoad, CommandLineFileKindsPerEdition)
+{
+    struct Case {
+        const char* file;
+        bool astro;
+        bool opened; // a missing file that is opened is reported; one that is not, is not
+    };
+    const Case cases[] = {
+        {"none.tft", false, true},  {"none.tft", true, false},  {"none.TFT", true, false},
+        {"none.ser", true, true},   {"none.ser", false, false}, {"none.fits", true, true},
+        {"none.fit", false, false}, {"none.png", true, true},   {"none.jpeg", false, true},
+        {"none.txt", false, false}, {"none", true, false},
+    };
+    for (const Case& c : cases) {
+        const QString what =
+            QStringLiteral("%1 in the %2 edition")
+                .arg(QLatin1String(c.file),
+                     c.astro ? QStringLiteral("astronomy") : QStringLiteral("microscope"));
+        EXPECT_EQ(IsCommandLineDocument(QStringLiteral("/x/") + QLatin1String(c.file), c.astro),
+                  c.opened)
+            << what.toStdString();
+    }
+    // The same rule on the start-up road.
+    for (const bool astro : {false, true}) {
+        Installation install;
+        install.writeOem(astro ? "ascom=\"TRUE\"" : "",
+                         UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        QStringList shown;
+        StartOptions options = install.options(&shown);
+        options.arguments = {install.bin + QStringLiteral("/none.tft")};
+        CScopeApp app(std::move(options));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        EXPECT_EQ(shown.size(), astro ? 0 : 1);
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+    }
+}
+
+TEST_F(StartupRoad, TargetBoxAndTargetList)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("ascom=\"TRUE\"",
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QString tgt = install.root.path() + QStringLiteral("/data/Corvane/") +
+                        QString::fromLatin1(product) + QLatin1Char('/') +
+                        QStringLiteral("orbelund.tgt");
+    auto items = [](QComboBox* box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    {
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        QComboBox* box = app.mainFrame()->targetBox();
+        ASSERT_NE(box, nullptr);
+        // No file: the ten default names, then "N/A", which shows the current target "NA".
+        EXPECT_EQ(box->count(), 11);
+        EXPECT_EQ(box->itemText(0), QStringLiteral("Sun"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("N/A"));
+        EXPECT_FALSE(QFile::exists(tgt)); // the defaults are not written
+
+        app.SetTargetList({QStringLiteral("M31"), QStringLiteral("M42")});
+        EXPECT_EQ(items(box), (QStringList{"M31", "M42", "N/A"}));
+        ASSERT_TRUE(QFile::exists(tgt));
+        QStringList stored;
+        EXPECT_TRUE(ReadTargetFile(tgt, stored));
+        EXPECT_EQ(stored, (QStringList{"M31", "M42"}));
+
+        // The same list again does not write the file.
+        ASSERT_TRUE(QFile::remove(tgt));
+        app.SetTargetList({QStringLiteral("M31"), QStringLiteral("M42")});
+        EXPECT_FALSE(QFile::exists(tgt));
+        app.SetTargetList({QStringLiteral("M42"), QStringLiteral("M31")});
+        EXPECT_TRUE(QFile::exists(tgt));
+
+        // Choosing in the box makes the current target and the profile value.
+        box->setCurrentIndex(1);
+        emit box->activated(1);
+        EXPECT_EQ(app.currentTarget(), QStringLiteral("M31"));
+        EXPECT_EQ(Profile(QString::fromLatin1(product)).profile.getString("Settings", "Target", ""),
+                  QStringLiteral("M31"));
+        // A current target that leaves the list shows "N/A"; the empty list only "N/A".
+        app.SetTargetList({QStringLiteral("Moon")});
+        EXPECT_EQ(box->currentText(), QStringLiteral("N/A"));
+        box->setCurrentIndex(1);
+        emit box->activated(1);
+        EXPECT_EQ(app.currentTarget(), QStringLiteral("NA"));
+        app.SetTargetList({});
+        EXPECT_EQ(items(box), QStringList{"N/A"});
+        app.SetTargetList({QStringLiteral("Jupiter"), QStringLiteral("M31")});
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+    }
+    // The next start reads the file and the target chosen last.
+    Profile(QString::fromLatin1(product)).profile.writeString("Settings", "Target", "M31");
+    QStringList shown;
+    CScopeApp again(install.options(&shown));
+    ASSERT_EQ(again.InitInstance(), StartResult::Running);
+    EXPECT_EQ(again.targetList(), (QStringList{"Jupiter", "M31"}));
+    EXPECT_EQ(again.mainFrame()->targetBox()->currentText(), QStringLiteral("M31"));
+    EXPECT_TRUE(again.mainFrame()->close());
+    again.ExitInstance();
+}
+
+TEST_F(StartupRoad, NamingStateOfTheApplication)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem({},
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    {
+        Profile before(QString::fromLatin1(product));
+        before.profile.writeString("titleext", "title", " cell<s> ");
+        before.profile.writeString("titleext", "ext", "JPG extra");
+        before.profile.writeInt("Auto", "filenameFormat", 9);
+        before.profile.writeInt("Auto", "Subdir", 1);
+    }
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    AutoSaveNaming& naming = app.naming();
+    EXPECT_EQ(naming.prefix, QStringLiteral("cells"));
+    EXPECT_EQ(naming.extension, QStringLiteral("jpg"));
+    EXPECT_EQ(naming.nameStyle, 6);
+    EXPECT_EQ(naming.dateSubfolder, 1);
+
+    // A capture path: date folder, prefix, running number, and the image-file library's
+    // format of the extension (JPEG is its format 1).
+    QTemporaryDir captures;
+    AutoSaveRequest request;
+    request.folder = captures.path();
+    SaveFormatChoice format;
+    const QString first = BuildAutoSavePath(naming, request, &format);
+    EXPECT_EQ(first, captures.path() + QLatin1Char('/') +
+                         QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                         QStringLiteral("/cells0001.jpg"));
+    EXPECT_EQ(format.formatId, 1u);
+    EXPECT_EQ(naming.NextRunningNumber(), 2u); // one sequence with new image windows
+
+    naming.prefix = QStringLiteral("obs");
+    naming.nameStyle = 3;
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+    Profile after(QString::fromLatin1(product));
+    EXPECT_EQ(after.profile.getString("titleext", "title", "?"), QStringLiteral("obs"));
+    EXPECT_EQ(after.profile.getString("titleext", "ext", "?"), QStringLiteral("jpg"));
+    EXPECT_EQ(after.profile.getInt("Auto", "filenameFormat", -1), 3);
+}
+
+TEST_F(StartupRoad, OpencvDemosaicSwitchInstallsTheDemosaicCallback)
+{
+    struct Case {
+        const char* what;
+        QByteArray line; // the system setting, empty for none
+        bool installed;
+    };
+    const Case cases[] = {
+        {"absent", {}, false},
+        {"the hidden-switch value", "\"OpencvDemosaic\"=dword:005a3c91", true},
+        {"another value", "\"OpencvDemosaic\"=dword:00000001", false},
+        {"another type", "\"OpencvDemosaic\"=\"5a3c91\"", false},
+    };
+    for (const Case& c : cases) {
+        Installation install;
+        install.writeOem({},
+                         UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        if (!c.line.isEmpty())
+            install.addSystemValue(c.line);
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running) << c.what;
+        const auto demosaic = tesvik_state().demosaic;
+        EXPECT_EQ(demosaic != nullptr, c.installed) << c.what;
+        if (demosaic) {
+            // The callback the capture library got demosaics a frame: a 4 x 4 RGGB frame of
+            // red 200, green 100, blue 50 sites gives those colours at its centre.
+            uint8_t raw[16];
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    raw[4 * y + x] = (x % 2 == 0 && y % 2 == 0)   ? 200
+                                     : (x % 2 == 1 && y % 2 == 1) ? 50
+                                                                  : 100;
+            uint8_t out[4 * 12] = {};
+            demosaic(int32_t('R' | 'G' << 8 | 'G' << 16 | 'B' << 24), 4, 4, raw, out, 8);
+            EXPECT_EQ(out[12 + 3], 50);
+            EXPECT_EQ(out[12 + 4], 100);
+            EXPECT_EQ(out[12 + 5], 200);
+        }
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+    }
+}
+
+TEST_F(StartupRoad, RecentFilesKeepTheVisibleCount)
+{
+    struct Case {
+        const char* what;
+        int32_t maxRecent;
+        bool clearAtExit;
+        QStringList menu;      // texts of the recent-file popup
+        QStringList keptAfter; // File1.. in the profile after exit
+    };
+    const Case cases[] = {
+        {"two of five", 2, false, {"&1 /d/a.tif", "&2 /d/b.tif"}, {"/d/a.tif", "/d/b.tif"}},
+        {"none kept", 0, false, {"Recent File"}, {}},
+        {"emptied at exit",
+         4,
+         true,
+         {"&1 /d/a.tif", "&2 /d/b.tif", "&3 /d/c.tif", "&4 /d/d.tif"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        Installation install;
+        const QByteArray product = UniqueProductName();
+        install.writeOem({}, "app=\"" + product +
+                                 "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        {
+            Profile before(QString::fromLatin1(product));
+            int n = 0;
+            for (const char* path : {"/d/a.tif", "/d/b.tif", "/d/c.tif", "/d/d.tif", "/d/e.tif"})
+                before.profile.writeString("Recent File List", QStringLiteral("File%1").arg(++n),
+                                           QString::fromLatin1(path));
+            before.profile.writeInt("Settings", "MaxRecentFiles", c.maxRecent);
+            before.profile.writeInt("Settings", "ClearRecentFiles", c.clearAtExit ? 1 : 0);
+        }
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running) << c.what;
+        QMenu* menu = app.mainFrame()->recentFileMenu();
+        ASSERT_NE(menu, nullptr) << c.what;
+        emit menu->aboutToShow();
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (a->isVisible())
+                texts << a->text();
+        EXPECT_EQ(texts, c.menu) << c.what;
+        if (c.maxRecent == 0) {
+            EXPECT_FALSE(menu->actions().front()->isEnabled()) << c.what;
+        }
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+
+        Profile after(QString::fromLatin1(product));
+        QStringList kept;
+        for (int i = 1; i <= 8; ++i)
+            if (const QString p = after.profile.getString("Recent File List",
+                                                          QStringLiteral("File%1").arg(i), "");
+                !p.isEmpty())
+                kept << p;
+        EXPECT_EQ(kept, c.keptAfter) << c.what;
+    }
+}
+
+TEST_F(StartupRoad, HooksAndTheProcessingLibrary)
+{
+    for (const bool astro : {false, true}) {
+        Installation install;
+        install.writeOem(astro ? "ascom=\"TRUE\"" : "",
+                         UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        EXPECT_EQ(ziva_allocator(), &ProcessingLibAlloc);
+        const auto hook = TheAppHooks().onMeasureToolEvent;
+        EXPECT_EQ(bool(hook), !astro); // the tool-event hook of the microscope edition
+        if (hook) {
+            // Unit-list events reach every window inside the frame.
+            auto* inPane = new MessageWindow(app.mainFrame()->pane(PaneId::Undo));
+            std::vector<uintptr_t> got;
+            inPane->onMessage(Msg::UnitListChanged, [&got](WindowMessage& m) -> intptr_t {
+                got.push_back(m.wParam);
+                return 0;
+            });
+            hook(17, nullptr);
+            hook(18, nullptr);
+            hook(3, nullptr);
+            EXPECT_EQ(got, (std::vector<uintptr_t>{17, 18}));
+        }
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+        EXPECT_FALSE(bool(TheAppHooks().onMeasureToolEvent));
+    }
 }

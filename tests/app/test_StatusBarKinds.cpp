@@ -2,6 +2,7 @@
 #include "app/ChildFrameKind.h"
 #include "app/MessageIds.h"
 #include "app/StatusBarLayout.h"
+#include "platform/i18n/I18n.h"
 
 #include <gtest/gtest.h>
 
@@ -115,4 +116,40 @@ TEST(StatusBarKinds, PaneWidths)
               (std::vector<int32_t>{256}));
     EXPECT_EQ(ComputePaneWidths(StatusBarLayout(KindBrowse, false), 2048, measure, scale),
               (std::vector<int32_t>{240, 400, 360}));
+}
+
+TEST(StatusBarKinds, TemperatureAndMagnificationWidths)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    const auto measure = [](const QString& text) { return int32_t(text.size() * 7); };
+    const auto scale = [](int32_t n) { return n * 2; };
+    const auto micro = StatusBarLayout(KindVideo, false); // ... 31262 at 4, 31260 at 5
+    PaneWidthContext context;
+    context.cameraTemperature = true;
+    context.magnifications = {{QStringLiteral("10x"), 1.5},
+                              {QStringLiteral("Objective 100x"), 0.06543}};
+    const auto widths = ComputePaneWidths(micro, 2400, measure, scale, context);
+    // 16 + 8 at 96 DPI, then "-999.9°C" (8 characters) and 24 at 96 DPI.
+    EXPECT_EQ(widths[5], 32 + 8 + 56 + 48);
+    // 16 at 96 DPI, the widest entry "Objective 100x: 0.07" (20 characters), 24 at 96 DPI.
+    EXPECT_EQ(widths[4], 32 + 140 + 48);
+    context.celsius = false; // "-999.9°F" is as wide
+    EXPECT_EQ(ComputePaneWidths(micro, 2400, measure, scale, context)[5], 32 + 8 + 56 + 48);
+    // Without entries the pixel entry "Pixel: 0" sizes the pane.
+    EXPECT_EQ(ComputePaneWidths(micro, 2400, measure, scale)[4], 32 + 56 + 48);
+}
+
+TEST(StatusBarKinds, DoubleClickCommandsAndStitchIcons)
+{
+    const std::pair<uint32_t, std::vector<uint32_t>> clicks[] = {
+        {149, {31190}},   {152, {30780}},   {154, {30903}},          {158, {30866}}, {173, {31055}},
+        {31259, {31175}}, {31262, {30881}}, {31261, {31050, 31052}}, {179, {}},      {122, {}},
+    };
+    for (const auto& [pane, commands] : clicks)
+        EXPECT_EQ(PaneDoubleClickCommands(pane), commands) << pane;
+    const std::pair<uint32_t, int32_t> icons[] = {{0, 0},   {1, 176}, {2, 178},
+                                                  {3, 177}, {4, 178}, {5, 0}};
+    for (const auto& [state, icon] : icons)
+        EXPECT_EQ(StitchStateIcon(state), icon) << state;
 }

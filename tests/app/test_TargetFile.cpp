@@ -1,10 +1,16 @@
 // Target file: round trip, digest and signature checks, hostile counts.
+#include "app/TargetBox.h"
 #include "app/TargetFile.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -39,7 +45,28 @@ TEST(TargetFile, RoundTripAndExactBytes)
     ASSERT_EQ(bytes.size(), 16 + 4 + 10 + 14 + 4 + 16);
     EXPECT_EQ(bytes.left(4), QByteArray("\xE2\x14\x96\xC8", 4));
     EXPECT_EQ(bytes.mid(16, 4), QByteArray("\x03\x00\x00\x00", 4));
-    EXPECT_EQ(bytes.mid(20, 10), QByteArray("\x03\x00\x00\x00M\x00" "3\x00" "1\x00", 10));
+    EXPECT_EQ(bytes.mid(20, 10), QByteArray("\x03\x00\x00\x00M\x00"
+                                            "3\x00"
+                                            "1\x00",
+                                            10));
+    // The digest of count, lengths and names as md5sum computes it over those 34 bytes.
+    EXPECT_EQ(bytes.right(16).toHex(), QByteArray("30a99afb0c68783d9967c0c7c289a4ed"));
+}
+
+TEST(TargetFile, FileMadeOutsideTheProgramIsRead)
+{
+    // Signature, count 1, "Moon" (4 units), and the digest md5sum gives for the 16 bytes
+    // 01000000 04000000 4d006f006f006e00.
+    const QByteArray file = QByteArray::fromHex("e21496c8da6cc24ea0fedc3e9a86c4ea"
+                                                "01000000"
+                                                "040000004d006f006f006e00"
+                                                "1c830a4add017db95e43a2c4b886eea0");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("outside.tgt");
+    WriteAll(path, file);
+    QStringList read;
+    ASSERT_TRUE(ReadTargetFile(path, read));
+    EXPECT_EQ(read, QStringList{"Moon"});
 }
 
 TEST(TargetFile, EmptyListIsValid)
@@ -95,8 +122,43 @@ TEST(TargetFile, FailedWriteKeepsTheOldFile)
     QTemporaryDir dir;
     const QString path = dir.filePath("keep.tgt");
     ASSERT_TRUE(WriteTargetFile(path, {"Moon"}));
-    EXPECT_FALSE(WriteTargetFile(dir.filePath("no/such/folder/x.tgt"), {"Sun"}));
-    QStringList read;
-    ASSERT_TRUE(ReadTargetFile(path, read));
-    EXPECT_EQ(read, QStringList{"Moon"});
+    const QByteArray old = ReadAll(path);
+
+    // The write fails on the same path: a file-size limit below the new file's size stops
+    // every write past it (also for root, where a read-only folder would not).
+    QStringList longer;
+    for (int i = 0; i < 20; ++i)
+        longer << QStringLiteral("Target number %1").arg(i);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteTargetFile(path, longer);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadAll(path), old);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("keep.tgt")});
+}
+
+TEST(TargetFile, TargetBoxItems)
+{
+    const QStringList targets{"Sun", "Moon", "NA"};
+    struct Case {
+        const char* current;
+        int index;
+    };
+    // "NA" is no target even when a target has that name; a name not listed shows "ids_na".
+    const Case cases[] = {{"Sun", 0}, {"Moon", 1}, {"NA", 3}, {"Mars", 3}, {"moon", 3}, {"", 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TargetBoxIndex(targets, QString::fromLatin1(c.current)), c.index) << c.current;
+    EXPECT_EQ(TargetBoxIndex({}, QStringLiteral("Sun")), 0);
+    EXPECT_EQ(TargetOfBoxIndex(targets, 1), QStringLiteral("Moon"));
+    EXPECT_EQ(TargetOfBoxIndex(targets, 3), QStringLiteral("NA"));
+    EXPECT_EQ(TargetOfBoxIndex(targets, -1), QStringLiteral("NA"));
 }

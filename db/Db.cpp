@@ -1,0 +1,111 @@
+// Connecting, the version check and single-value queries.
+#include "db/Db.h"
+
+#include "db/DbFieldFormat.h"
+#include "db/DbLog.h"
+#include "db/DbSqlText.h"
+#include "db/DbUi.h"
+#include "db/OdbcStatement.h"
+#include "platform/i18n/I18n.h"
+
+#include <sqlext.h>
+
+void ReportDbError(const DbException& e)
+{
+    ShowDbMessage(FormatDbError(e));
+}
+
+bool ConnectDb(CDb& db, const DbConnectionValues& values, bool withDatabase)
+{
+    db.kind = GetDbmsKind(values.driver);
+    db.databaseName = values.database;
+    const QString text = BuildDbConnectionString(values, withDatabase);
+    DbWaitCursor wait;
+    try {
+        db.connection().open(text, DbLoginTimeoutSeconds);
+    } catch (const DbException& e) {
+        ReportDbError(e);
+        return false;
+    }
+    qCDebug(lcDb) << "connected to" << values.database << "on" << values.host;
+    return true;
+}
+
+bool OpenDbFromSource(CDb& db, const DbConnectionValues& values, bool withDatabase)
+{
+    if (values.driver.isEmpty() || values.host.isEmpty() || values.database.isEmpty())
+        return false;
+    return ConnectDb(db, values, withDatabase);
+}
+
+bool CDb::LoadSchema()
+{
+    // The server's settings are the administrator's: nothing server-wide is changed here (a
+    // MySQL-family server needs a max_allowed_packet above the largest image it is to keep).
+    return CheckVersion() && LoadColumns();
+}
+
+bool CDb::CheckVersion()
+{
+    versionOrder = 0;
+    QString signature;
+    try {
+        OdbcStatement stmt(m_connection);
+        stmt.execute(
+            SqlStatement(QStringLiteral("SELECT CORD, CVLIST FROM TBCFGPZ WHERE CID = '@VER'")));
+        if (stmt.fetch()) {
+            versionOrder = GetDbFieldInt(stmt, 0);
+            signature = stmt.getText(1).value_or(QString());
+        }
+    } catch (const DbException& e) {
+        ReportDbError(e);
+    }
+    if (versionOrder < 0 && signature == DbVersionSignature)
+        return true;
+    ShowDbMessage(i18n_string(QStringLiteral("ids_dbver")));
+    return false;
+}
+
+int32_t QueryDbInt(const CDb& db, const SqlStatement& select)
+{
+    try {
+        OdbcStatement stmt(db.connection());
+        stmt.execute(select);
+        if (!stmt.fetch())
+            return 0;
+        return GetDbFieldInt(stmt, 0);
+    } catch (const DbException& e) {
+        qCDebug(lcDb) << "query failed:" << e.what();
+        return 0;
+    }
+}
+
+DbValueKind DbValueKindFromSqlType(int16_t sqlType)
+{
+    switch (sqlType) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return DbValueKind::Decimal;
+    case SQL_INTEGER:
+        return DbValueKind::Int;
+    case SQL_SMALLINT:
+        return DbValueKind::SmallInt;
+    case SQL_FLOAT:
+    case SQL_REAL:
+        return DbValueKind::Double;
+    case SQL_DATETIME:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        return DbValueKind::Timestamp;
+    case SQL_VARCHAR:
+        return DbValueKind::Text;
+    case SQL_TYPE_DATE:
+        return DbValueKind::Date;
+    case SQL_BIT:
+        return DbValueKind::Bit;
+    case SQL_BIGINT:
+        return DbValueKind::BigInt;
+    default:
+        return DbValueKind::NotSet;
+    }
+}

@@ -1,0 +1,64 @@
+// The database connection CDb: server family, schema check, column model; connecting.
+#pragma once
+
+#include "db/DbColumn.h"
+#include "db/DbConnectionString.h"
+#include "db/DbException.h"
+#include "db/DbmsKind.h"
+#include "db/OdbcConnection.h"
+#include "db/SqlStatement.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Seconds a connection attempt may take before it is given up.
+inline constexpr uint32_t DbLoginTimeoutSeconds = 15;
+
+class CDb {
+public:
+    CDb() = default;
+    CDb(const CDb&) = delete;
+    CDb& operator=(const CDb&) = delete;
+
+    // The connection handle is open.
+    bool IsOpen() const { return m_connection.isOpen(); }
+    OdbcConnection& connection() { return m_connection; }
+    const OdbcConnection& connection() const { return m_connection; }
+
+    // Accepts the database when its version row is ours, then loads the column model.
+    bool LoadSchema();
+    // The version row: CORD below 0 and the signature in CVLIST; otherwise "ids_dbver".
+    bool CheckVersion();
+    // Rebuilds the column list from TBMAINZY's result columns and the TBCFGPZ rows.
+    bool LoadColumns();
+
+    // Runs one statement. Throws DbException.
+    void ExecuteSQL(const SqlStatement& statement) const { m_connection.execute(statement); }
+
+    QString databaseName;
+    DbmsKind kind = DbmsKind::Unknown;
+    int32_t versionOrder = 0;
+    std::vector<DbColumn> columns;
+
+private:
+    OdbcConnection m_connection;
+};
+
+// Shows a database error (exclamation message box).
+void ReportDbError(const DbException& e);
+
+// Sets the object's kind and database name and opens the connection (withDatabase: to that
+// database). Errors are reported; the result is whether the connection is open.
+bool ConnectDb(CDb& db, const DbConnectionValues& values, bool withDatabase);
+// Connects only when driver, host and database name are all given; otherwise nothing happens
+// and nothing is shown.
+bool OpenDbFromSource(CDb& db, const DbConnectionValues& values, bool withDatabase);
+
+// The first column of the first row as an integer; 0 when there is none or the statement fails
+// (the failure is not shown).
+int32_t QueryDbInt(const CDb& db, const SqlStatement& select);
+
+// The value kind of an ODBC SQL type reported for a record-table column (0: from CTYPE).
+DbValueKind DbValueKindFromSqlType(int16_t sqlType);

@@ -1,0 +1,52 @@
+// ODBC connection strings of each server family.
+#include "db/DbConnectionString.h"
+
+#include <QStringList>
+
+namespace {
+
+QString Braced(const QString& value)
+{
+    QString v = value;
+    return QLatin1Char('{') + v.replace(QLatin1Char('}'), QStringLiteral("}}")) + QLatin1Char('}');
+}
+
+} // namespace
+
+QString QuoteOdbcAttribute(const QString& value)
+{
+    const bool needs = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{')) ||
+                       value.contains(QLatin1Char('}')) ||
+                       (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
+    return needs ? Braced(value) : value;
+}
+
+QString BuildDbConnectionString(const DbConnectionValues& values, bool withDatabase)
+{
+    const DbmsKind kind = GetDbmsKind(values.driver);
+    const QString user = values.user.isEmpty() ? DefaultDbUser(kind) : values.user;
+
+    QString text = QStringLiteral("DRIVER=") + Braced(values.driver);
+    if (kind == DbmsKind::Oracle) {
+        text += QStringLiteral(";Dbq=") +
+                QuoteOdbcAttribute(values.host + QLatin1Char('/') + values.database);
+    } else {
+        const QStringList parts = values.host.split(QLatin1Char(':'));
+        if (parts.size() == 2 && !parts[0].isEmpty() && !parts[1].isEmpty())
+            text += QStringLiteral(";SERVER=%1;PORT=%2")
+                        .arg(QuoteOdbcAttribute(parts[0]), QuoteOdbcAttribute(parts[1]));
+        else
+            text += QStringLiteral(";SERVER=") + QuoteOdbcAttribute(values.host);
+    }
+    if (!user.isEmpty())
+        text += QStringLiteral(";UID=") + QuoteOdbcAttribute(user);
+    if (!values.password.isEmpty())
+        text += QStringLiteral(";PWD=") + QuoteOdbcAttribute(values.password);
+    if (kind == DbmsKind::Oracle)
+        text += QStringLiteral(";FWC=T");
+    if (kind == DbmsKind::MySql)
+        text += QStringLiteral(";DYNAMIC_CURSOR=1");
+    if (withDatabase && kind != DbmsKind::Oracle)
+        text += QStringLiteral(";DATABASE=") + QuoteOdbcAttribute(values.database);
+    return text;
+}

@@ -1,0 +1,57 @@
+// Server conversions of date and timestamp texts.
+#include "db/DbLiterals.h"
+
+SqlStatement DbTimestampLiteral(const QString& text, DbmsKind dbms)
+{
+    QString expr;
+    switch (dbms) {
+    case DbmsKind::SqlServer:
+        expr = QStringLiteral("CONVERT(DATETIME, ?, 20)");
+        break;
+    case DbmsKind::MySql:
+        expr = QStringLiteral("STR_TO_DATE(?, '%Y-%m-%d %H:%i:%s')");
+        break;
+    case DbmsKind::PostgreSql:
+        expr = QStringLiteral("TO_TIMESTAMP(?, 'YYYY-MM-DD HH24:MI:SS')");
+        break;
+    case DbmsKind::Oracle:
+        expr = QStringLiteral("TO_DATE(?, 'YYYY-MM-DD HH24:MI:SS')");
+        break;
+    default:
+        // A bare parameter has no type on these servers; the cast gives it one.
+        expr = QStringLiteral("CAST(? AS TIMESTAMP)");
+        break;
+    }
+    return SqlStatement(expr, {DbParam::String(text)});
+}
+
+SqlStatement DbDateLiteral(const QString& text, DbmsKind dbms)
+{
+    QString expr;
+    switch (dbms) {
+    case DbmsKind::SqlServer:
+        expr = QStringLiteral("CONVERT(DATE, ?, 20)");
+        break;
+    case DbmsKind::MySql:
+        expr = QStringLiteral("STR_TO_DATE(?, '%Y-%m-%d')");
+        break;
+    case DbmsKind::PostgreSql:
+    case DbmsKind::Oracle:
+        expr = QStringLiteral("TO_DATE(?, 'YYYY-MM-DD')");
+        break;
+    default:
+        expr = QStringLiteral("CAST(? AS DATE)");
+        break;
+    }
+    return SqlStatement(expr, {DbParam::String(text)});
+}
+
+QString DbTimestampText(const QDateTime& value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString DbDateText(const QDate& value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-dd"));
+}

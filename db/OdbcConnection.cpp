@@ -1,0 +1,113 @@
+// ODBC connection, statement execution and transactions.
+#include "db/OdbcConnection.h"
+
+#include "db/DbException.h"
+#include "db/DbLog.h"
+#include "db/OdbcStatement.h"
+
+#include <sqlext.h>
+
+OdbcConnection::~OdbcConnection()
+{
+    close();
+}
+
+void OdbcConnection::open(const QString& connectionString, uint32_t loginTimeoutSeconds)
+{
+    close();
+    OdbcHandle dbc(SQL_HANDLE_DBC, OdbcEnvironment());
+    dbc.check(SQLSetConnectAttrW(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                                 reinterpret_cast<SQLPOINTER>(uintptr_t(loginTimeoutSeconds)),
+                                 SQL_IS_UINTEGER));
+    SQLWCHAR out[1024];
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN ret = SQLDriverConnectW(
+        dbc.get(), nullptr,
+        const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connectionString.utf16())), SQL_NTS,
+        out, SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
+    dbc.check(ret);
+    m_dbc = std::move(dbc);
+    m_open = true;
+}
+
+void OdbcConnection::close()
+{
+    if (m_open) {
+        if (m_inTransaction) {
+            SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), SQL_ROLLBACK);
+            m_inTransaction = false;
+        }
+        SQLDisconnect(m_dbc.get());
+        m_open = false;
+    }
+    m_dbc.reset();
+}
+
+void OdbcConnection::execute(const SqlStatement& statement) const
+{
+    OdbcStatement stmt(*this);
+    stmt.execute(statement);
+}
+
+bool OdbcConnection::beginTrans()
+{
+    if (!m_open || m_inTransaction)
+        return false;
+    SQLUSMALLINT capable = SQL_TC_NONE;
+    if (!SQL_SUCCEEDED(
+            SQLGetInfoW(m_dbc.get(), SQL_TXN_CAPABLE, &capable, sizeof capable, nullptr)) ||
+        capable == SQL_TC_NONE)
+        return false;
+    m_dbc.check(SQLSetConnectAttrW(m_dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                   SQL_IS_UINTEGER));
+    m_inTransaction = true;
+    return true;
+}
+
+void OdbcConnection::commitTrans()
+{
+    endTrans(SQL_COMMIT);
+}
+
+void OdbcConnection::rollback()
+{
+    endTrans(SQL_ROLLBACK);
+}
+
+void OdbcConnection::endTrans(SQLSMALLINT completion)
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    const SQLRETURN ret = SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), completion);
+    // Auto-commit comes back whatever the end gave, so later statements are not left inside a
+    // transaction nobody will end.
+    SQLSetConnectAttrW(m_dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+    m_dbc.check(ret);
+}
+
+DbTransaction::DbTransaction(OdbcConnection& connection) : m_connection(connection)
+{
+    m_started = m_connection.beginTrans();
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (m_started && !m_done) {
+        try {
+            m_connection.rollback();
+        } catch (const DbException& e) {
+            qCWarning(lcDb) << "rollback failed:" << e.what();
+        }
+    }
+}
+
+void DbTransaction::commit()
+{
+    if (m_started && !m_done) {
+        m_done = true;
+        m_connection.commitTrans();
+    }
+}

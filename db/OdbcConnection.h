@@ -1,0 +1,60 @@
+// One ODBC connection: open from a connection string, run statements, transactions.
+#pragma once
+
+#include "db/OdbcHandle.h"
+#include "db/SqlStatement.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class OdbcConnection {
+public:
+    OdbcConnection() = default;
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    // Connects; the driver never prompts. Throws DbException and stays closed on failure.
+    void open(const QString& connectionString, uint32_t loginTimeoutSeconds);
+    // Disconnects (statements on the connection must be gone by now).
+    void close();
+    bool isOpen() const { return m_open; }
+    SQLHDBC handle() const { return m_dbc.get(); }
+    const OdbcHandle& dbc() const { return m_dbc; }
+
+    // Runs one statement that returns no rows. Throws DbException.
+    void execute(const SqlStatement& statement) const;
+
+    // Turns auto-commit off; false when the driver keeps no transactions (then nothing is
+    // rolled back later either).
+    bool beginTrans();
+    void commitTrans();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+private:
+    void endTrans(SQLSMALLINT completion);
+
+    OdbcHandle m_dbc;
+    bool m_open = false;
+    bool m_inTransaction = false;
+};
+
+// A transaction that is rolled back unless committed, so every road out of a failed change
+// leaves the database as it was.
+class DbTransaction {
+public:
+    explicit DbTransaction(OdbcConnection& connection);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction&) = delete;
+    DbTransaction& operator=(const DbTransaction&) = delete;
+
+    void commit();
+    bool started() const { return m_started; }
+
+private:
+    OdbcConnection& m_connection;
+    bool m_started = false;
+    bool m_done = false;
+};

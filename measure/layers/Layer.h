@@ -1,0 +1,54 @@
+// CLayer: an ordered list of shapes (drawing order) and the groups that tie them together.
+#pragma once
+
+#include "measure/layers/ShapeGroup.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class MeasureController;
+class Shape;
+
+class CLayer {
+public:
+    // Visible and empty; a name longer than 63 characters keeps its first 63.
+    CLayer(MeasureController* owner, const QString& name = {});
+    virtual ~CLayer();
+    CLayer(const CLayer&) = delete;
+    CLayer& operator=(const CLayer&) = delete;
+
+    MeasureController* owner() const { return m_owner; }
+    const QString& name() const { return m_name; }
+    void SetName(const QString& name);
+    // "ids_noname", fetched when the layer was made.
+    const QString& defaultName() const { return m_defaultName; }
+    bool IsVisible() const { return m_visible != 0; }
+    void SetVisible(bool visible) { m_visible = visible ? 1 : 0; }
+
+    const std::vector<std::unique_ptr<Shape>>& shapes() const { return m_shapes; }
+    std::vector<ShapeGroup>& groups() { return m_groups; }
+    const std::vector<ShapeGroup>& groups() const { return m_groups; }
+
+    // Takes the shape on top: sets its layer, keeps only the label flags its geometry offers,
+    // and announces ShapesAdded. Returns the shape.
+    Shape* AddShape(std::unique_ptr<Shape> shape);
+    // The shape's position in drawing order, -1 when it is not in this layer.
+    int32_t IndexOf(const Shape* shape) const;
+    // The first group holding the shape, null when none.
+    ShapeGroup* GroupOf(const Shape* shape);
+    const ShapeGroup* GroupOf(const Shape* shape) const;
+
+    // The measurement-list data row of the finished measurement object that holds the shape at
+    // that position; -1 when it belongs to none. Follows the ShowSubobj setting.
+    int32_t GetListedShapeIndex(int32_t position) const;
+
+private:
+    MeasureController* m_owner;
+    QString m_defaultName;
+    std::vector<std::unique_ptr<Shape>> m_shapes;
+    std::vector<ShapeGroup> m_groups;
+    QString m_name;
+    int32_t m_visible = 1;
+};

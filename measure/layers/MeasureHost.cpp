@@ -1,0 +1,29 @@
+// The program-wide measurement state and its host callback.
+#include "measure/layers/MeasureHost.h"
+
+#include "measure/layers/MeasureController.h"
+
+MeasureHostState& MeasureHost()
+{
+    static MeasureHostState state;
+    return state;
+}
+
+bool MeasureAnnouncingAllowed()
+{
+    const MeasureHostState& host = MeasureHost();
+    return !host.loading && !host.astronomy;
+}
+
+void CallMeasureHost(MeasureEvent event, WindowHandle view, const void* arg)
+{
+    const MeasureHostState& host = MeasureHost();
+    if (MeasureAnnouncingAllowed() && host.hostCallback)
+        host.hostCallback(event, view, arg);
+}
+
+void InvalidateAllMeasureViews()
+{
+    for (MeasureController* c : MeasureHost().controllers)
+        c->InvalidateView();
+}

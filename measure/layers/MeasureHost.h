@@ -1,0 +1,48 @@
+// Program-wide measurement state: the host callback, the pane hooks, the loading flag and the
+// controller list.
+#pragma once
+
+#include "measure/layers/MeasureEvent.h"
+#include "platform/win/WindowMessage.h"
+
+#include <functional>
+#include <vector>
+
+class MeasureController;
+
+// Installed by the application at start-up: (event code, view window or null, argument).
+using MeasureHostCallbackFn = std::function<void(MeasureEvent, WindowHandle, const void*)>;
+
+// What the measurement panes (list, layer pane, property list) do on an event; set when the
+// panes are made. Every hook may be empty.
+struct MeasurePaneHooks {
+    // Refresh the panes for an announced event of a controller.
+    std::function<void(MeasureController&, MeasureEvent, const void*)> routeEvent;
+    // A shape changed: redraw its list rows and refresh the property list (keepCaches as the
+    // change record's flags).
+    std::function<void(MeasureController&, const ShapeChange&, bool keepCaches)> shapeChanged;
+    // The current length unit changed: the list redraws its rows, the property list
+    // re-collects its measured values.
+    std::function<void()> unitChanged;
+};
+
+struct MeasureHostState {
+    MeasureHostCallbackFn hostCallback;
+    MeasurePaneHooks panes;
+    bool loading = false;   // set only while a blob rebuilds a controller
+    bool astronomy = false; // astronomy edition: nothing is announced
+    MeasureController* active = nullptr;
+    std::vector<MeasureController*> controllers; // creation order
+};
+
+// The one record of the program.
+MeasureHostState& MeasureHost();
+
+// True when events may reach panes and the host: not loading, not the astronomy edition.
+bool MeasureAnnouncingAllowed();
+
+// Calls the host callback when installed (and announcing is allowed).
+void CallMeasureHost(MeasureEvent event, WindowHandle view, const void* arg);
+
+// Every controller gets its redraw flag set and its view repainted (after new settings).
+void InvalidateAllMeasureViews();

@@ -1,0 +1,33 @@
+// MeasureViewState: zoom, origin and selection of the view that shows a controller.
+#pragma once
+
+#include "measure/shapes/WinRecords.h"
+#include "platform/win/WindowMessage.h"
+
+#include <cstdint>
+#include <vector>
+
+class MeasureController;
+class Shape;
+
+struct MeasureViewState {
+    WindowHandle viewWindow; // the controller's window; null for a detached controller
+    MeasureController* owner = nullptr;
+    int32_t zoomNumerator = 1;
+    int32_t zoomDenominator = 1;
+    int32_t originX = 0; // view position of image coordinate (0, 0)
+    int32_t originY = 0;
+    int32_t handlesShown = 0;
+    std::vector<Shape*> selection; // not owned; shapes of the current layer, in selection order
+    int32_t activeSelectionIndex = -1;
+    int32_t partIndex = -1;
+
+    bool IsSelected(const Shape* s) const;
+
+    // View point to image point: (v - origin) x denominator / numerator, rounded (MulDiv).
+    POINT ViewToImage(POINT v) const;
+    // Image point to view point: i x numerator / denominator + origin, rounded (MulDiv).
+    POINT ImageToView(POINT i) const;
+    // The zoom as a double.
+    double Zoom() const;
+};

@@ -1,0 +1,46 @@
+// Running a user's Lua measurement over shapes in a sandbox, and the helpers shapes fill their
+// tables with.
+#pragma once
+
+#include "measure/shapes/WinRecords.h"
+
+#include <QString>
+
+#include <boost/any.hpp>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+struct lua_State;
+class Shape;
+
+// Bounds of one evaluation. A script that passes either ends with an error message as its
+// result, never with a frozen program.
+struct LuaLimits {
+    uint64_t instructions = 20'000'000; // virtual-machine instructions, top level and main together
+    size_t memoryBytes = size_t(64) << 20;
+};
+
+// The result: empty, or a bool, a double or a std::string (UTF-8).
+using LuaResult = boost::any;
+
+// Runs the script's global function main(shapes, context) over the shapes (at least one) and
+// gives its result. The script runs without io, os, package loading, ffi, debug or bytecode.
+// A load error, or an error of the top-level chunk, gives an empty result; an error inside
+// main (a limit included) gives the error message; exceeding a limit at the top level gives
+// the limit's message too. A shape that refuses its table gives an empty result.
+LuaResult RunLuaMeasurement(std::span<Shape* const> shapes, const std::string& scriptUtf8,
+                            const LuaLimits& limits = LuaLimits{});
+
+// Table helpers for Shape::PushLuaTable: each sets a field of the table on the top of the stack.
+void LuaNewTable(lua_State* L);
+void LuaSetString(lua_State* L, const char* key, const QString& value); // as UTF-8
+void LuaSetNumber(lua_State* L, const char* key, double value);
+void LuaSetInteger(lua_State* L, const char* key, int64_t value);
+// {[1] = a, [2] = b}
+void LuaSetPair(lua_State* L, const char* key, double a, double b);
+// An array (keys 1..n) of {x = integer, y = integer}.
+void LuaSetPoints(lua_State* L, const char* key, std::span<const POINT> points);
+// Pushes an array of points (as LuaSetPoints) without storing it.
+void LuaPushPoints(lua_State* L, std::span<const POINT> points);

@@ -1,0 +1,58 @@
+// Text forms of measured values.
+#include "measure/shapes/ValueFormat.h"
+
+#include "measure/layers/LengthUnit.h"
+#include "measure/props/MeasureStyleDefaults.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace {
+
+QByteArray Spec(int32_t precision)
+{
+    return "%." + QByteArray::number(std::clamp(precision, 0, 6)) + "f";
+}
+
+} // namespace
+
+int32_t CurrentPrecision()
+{
+    return std::clamp(MeasureDefaults.Decimal, 0, 6);
+}
+
+QString FormatSingle(double v, int32_t precision)
+{
+    return QString::asprintf(Spec(precision).constData(), v);
+}
+
+QString FormatSingle(double v)
+{
+    return FormatSingle(v, CurrentPrecision());
+}
+
+QString FormatPointForm(double x, double y)
+{
+    return QStringLiteral("(%1, %2)").arg(FormatSingle(x), FormatSingle(y));
+}
+
+QString FormatPairForm(double a, double b)
+{
+    return QStringLiteral("%1, %2").arg(FormatSingle(a), FormatSingle(b));
+}
+
+QString FormatListItem(double v)
+{
+    return FormatSingle(v) + QStringLiteral(", ");
+}
+
+double CurrentAngleFactor()
+{
+    return AngleUnitFactor(CurrentAngleUnit);
+}
+
+bool IsRightAngleText(double radians)
+{
+    const double f = CurrentAngleFactor();
+    return FormatSingle(radians * f) == FormatSingle(std::numbers::pi / 2 * f);
+}

@@ -1,0 +1,344 @@
+// The main frame's own parts: toolbar customise button, profile switches, status-bar panes,
+// MDI tabs and the frame services the views use.
+#include "app/FrameMenus.h"
+#include "app/MainFrame.h"
+#include "app/MdiTabColors.h"
+#include "app/MessageIds.h"
+#include "app/StatusPane.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "platform/win/WindowMessages.h"
+
+#include "QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <unistd.h>
+
+namespace {
+
+const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+void Drain()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    std::unique_ptr<CMainFrame> make(bool astronomy, RegistryProfile* profile = nullptr)
+    {
+        MainFrameConfig config;
+        config.astronomy = astronomy;
+        config.watchDevices = false;
+        config.profile = profile;
+        config.messages = [this](MessageIcon, const QString& text) { shown << text; };
+        return std::make_unique<CMainFrame>(std::move(config));
+    }
+    void TearDown() override { Drain(); }
+    QStringList shown;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, CustomizeButtonShowsAndHidesToolbarButtons)
+{
+    for (const bool astronomy : {false, true}) {
+        auto frame = make(astronomy);
+        QToolButton* button = frame->customizeButton();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Customize"));
+        // It closes the toolbar.
+        QToolBar* bar = frame->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->widgetForAction(bar->actions().back()), button);
+
+        QMenu* menu = button->menu();
+        ASSERT_NE(menu, nullptr);
+        emit menu->aboutToShow();
+        const QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), 3);
+        EXPECT_EQ(items[0]->text(), QStringLiteral("Add or Remove Buttons"));
+        EXPECT_TRUE(items[1]->isSeparator());
+        EXPECT_EQ(items[2], frame->command(Cmd::CustomizeToolbar));
+        EXPECT_EQ(items[2]->text(), QStringLiteral("Customize..."));
+
+        // One checked item per button of the bar, then the reset item.
+        QMenu* buttons = items[0]->menu();
+        const QList<QAction*> entries = buttons->actions();
+        const int perButton = entries.size() - 2;
+        int onBar = 0;
+        for (QAction* a : bar->actions())
+            onBar += a->isSeparator() ? 0 : 1;
+        EXPECT_EQ(perButton, onBar - 1); // all but the customise button itself
+        QAction* open = entries[0];
+        EXPECT_TRUE(open->isChecked());
+        QAction* openOnBar = frame->command(Cmd::FileOpen);
+        open->setChecked(false);
+        EXPECT_FALSE(openOnBar->isVisible());
+        entries.back()->trigger(); // Reset Toolbar
+        EXPECT_TRUE(openOnBar->isVisible());
+        if (astronomy) {
+            const auto target = std::find_if(entries.begin(), entries.end(), [](QAction* a) {
+                return a->text() == QStringLiteral("Target");
+            });
+            EXPECT_NE(target, entries.end());
+        }
+    }
+}
+
+TEST_F(MainFrameTest, CountResultObjectRowsSwitch)
+{
+    const QString product = QStringLiteral("FrameTest%1").arg(getpid());
+    RegistryStore store(QStringLiteral("FrameCo"), product);
+    RegistryProfile profile(store,
+                            RegistryProfile::profileKeyPath(QStringLiteral("FrameCo"), product));
+    EXPECT_TRUE(make(false, &profile)->objectRows()); // default 1
+    profile.writeInt(QStringLiteral("CountResult"), QStringLiteral("Object"), 0);
+    EXPECT_FALSE(make(false, &profile)->objectRows());
+    profile.writeInt(QStringLiteral("CountResult"), QStringLiteral("Object"), 7);
+    EXPECT_TRUE(make(false, &profile)->objectRows());
+}
+
+TEST_F(MainFrameTest, SerFrameIndexInItsPane)
+{
+    auto frame = make(true);
+    frame->OpenChildFrame(new QLabel(QStringLiteral("ser")), Msg::KindImage, true);
+    Drain();
+    PostMessage(frame->handle(), Msg::SerFrameIndex, 2, 10);
+    Drain();
+    EXPECT_EQ(frame->paneText(159), QStringLiteral("3/10"));
+    // Without the pane (microscope image layout) the message changes nothing.
+    auto micro = make(false);
+    micro->OpenChildFrame(new QLabel(QStringLiteral("img")), Msg::KindImage, true);
+    Drain();
+    PostMessage(micro->handle(), Msg::SerFrameIndex, 2, 10);
+    Drain();
+    EXPECT_FALSE(micro->SetPaneText(159, QStringLiteral("x")));
+}
+
+TEST_F(MainFrameTest, PaneIconsDoubleClicksAndStitchStates)
+{
+    auto frame = make(false);
+    // The one-pane layout shows the application's icon.
+    ASSERT_NE(frame->statusPane(122), nullptr);
+    EXPECT_TRUE(frame->statusPane(122)->hasIcon());
+
+    frame->OpenChildFrame(new QLabel(QStringLiteral("img")), Msg::KindImage, true);
+    Drain();
+    // Panes with icons: zoom (348) and resolution (222).
+    EXPECT_TRUE(frame->statusPane(152)->hasIcon());
+    EXPECT_TRUE(frame->statusPane(158)->hasIcon());
+    EXPECT_FALSE(frame->statusPane(154)->hasIcon());
+    // An icon keeps its own size; a null one removes the icon.
+    QPixmap big(20, 20);
+    big.fill(Qt::red);
+    frame->SetPaneIconSized(1, big);
+    EXPECT_EQ(frame->statusPane(154)->iconSize(), QSize(20, 20));
+    frame->SetPaneIconSized(1, QPixmap());
+    EXPECT_FALSE(frame->statusPane(154)->hasIcon());
+    frame->SetPaneIconSized(99, big); // no such pane: nothing
+
+    // A double-click on the zoom pane runs Actual Size.
+    QAction* actualSize = frame->command(30780);
+    ASSERT_NE(actualSize, nullptr);
+    actualSize->setEnabled(true);
+    int ran = 0;
+    QObject::connect(actualSize, &QAction::triggered, [&ran] { ++ran; });
+    QTest::mouseDClick(frame->statusPane(152), Qt::LeftButton);
+    Drain();
+    EXPECT_EQ(ran, 1);
+    QTest::mouseDClick(frame->statusPane(179), Qt::LeftButton); // no command
+    Drain();
+    EXPECT_EQ(ran, 1);
+
+    // Stitch states only count while the stitch kind is active.
+    frame->ShowStitchStateIcon(1);
+    frame->OpenChildFrame(new QLabel(QStringLiteral("stitch")), Msg::KindStitch, true);
+    Drain();
+    CStatusPane* quality = frame->statusPane(151);
+    ASSERT_NE(quality, nullptr);
+    EXPECT_EQ(quality->text(), QStringLiteral("Quality"));
+    EXPECT_FALSE(quality->hasIcon());
+    frame->ShowStitchStateIcon(1);
+    EXPECT_TRUE(quality->hasIcon());
+    frame->ShowStitchStateIcon(0);
+    EXPECT_FALSE(quality->hasIcon());
+    EXPECT_EQ(quality->text(), QString());
+    frame->ShowStitchStateIcon(1);
+    EXPECT_TRUE(quality->hasIcon());
+    const QImage green = quality->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().toImage();
+    frame->ShowStitchStateIcon(3);
+    const QImage red = quality->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().toImage();
+    EXPECT_NE(green, red);
+    frame->ShowStitchStateIcon(7);
+    EXPECT_FALSE(quality->hasIcon());
+}
+
+TEST_F(MainFrameTest, ProgressPaneKeepsItsTextReadable)
+{
+    CStatusPane pane(169);
+    pane.resize(200, 24);
+    pane.setText(QStringLiteral("Saving"));
+    pane.setProgress(100, 40);
+    EXPECT_FALSE(pane.findChild<QLabel*>(QStringLiteral("text"))->isVisible());
+    const QImage withText = pane.grab().toImage();
+    pane.setText(QString());
+    const QImage without = pane.grab().toImage();
+    // The text is drawn over the bar, in the middle of the pane.
+    int differing = 0, left = 200, right = 0;
+    for (int y = 0; y < withText.height(); ++y)
+        for (int x = 0; x < withText.width(); ++x)
+            if (withText.pixel(x, y) != without.pixel(x, y)) {
+                ++differing;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(differing, 20);
+    EXPECT_NEAR((left + right) / 2, 100, 8);
+    pane.setProgress(0, 0);
+    EXPECT_FALSE(pane.findChild<QLabel*>(QStringLiteral("text"))->isHidden());
+}
+
+TEST_F(MainFrameTest, ActiveTabAndSidePanes)
+{
+    auto frame = make(false);
+    frame->show();
+    auto* viewA = new QLabel(QStringLiteral("a"));
+    auto* viewB = new QLabel(QStringLiteral("b"));
+    frame->OpenChildFrame(viewA, Msg::KindImage, true);
+    frame->OpenChildFrame(viewB, Msg::KindImage, true);
+    Drain();
+    EXPECT_TRUE(IsViewFrameActiveTab(viewB));
+    EXPECT_FALSE(IsViewFrameActiveTab(viewA));
+    QLabel outside;
+    EXPECT_FALSE(IsViewFrameActiveTab(&outside));
+    EXPECT_FALSE(IsViewFrameActiveTab(nullptr));
+
+    QToolBar* bar = frame->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+    frame->ShowSidePanes(true);
+    EXPECT_FALSE(frame->menuBar()->isVisible());
+    EXPECT_FALSE(bar->isVisible());
+    frame->ShowSidePanes(false);
+    EXPECT_TRUE(frame->menuBar()->isVisible());
+    EXPECT_TRUE(bar->isVisible());
+}
+
+TEST_F(MainFrameTest, TabColoursFollowTheTheme)
+{
+    struct Case {
+        const char* what;
+        std::vector<QColor> current;
+        bool dark;
+        std::vector<QColor> after;
+    };
+    const std::vector<QColor> greys = {QColor(0x10, 0x10, 0x10), QColor(0x80, 0x80, 0x80)};
+    const std::vector<QColor> mixed = {QColor(0x10, 0x10, 0x10), QColor(0x80, 0x20, 0x80)};
+    const Case cases[] = {
+        {"dark, a colour among greys", mixed, true, DarkTabColors()},
+        {"dark, greys only", greys, true, greys},
+        {"light, greys only", greys, false, DefaultTabColors()},
+        {"light, colours", mixed, false, mixed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextTabColors(c.current, c.dark), c.after) << c.what;
+    EXPECT_EQ(DarkTabColors(), (std::vector<QColor>{QColor(0x303030), QColor(0x505050),
+                                                    QColor(0x404040), QColor(0x606060)}));
+
+    // The frame of the dark UI style starts with dark tabs; a theme change recolours them.
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.uiStyle = 4;
+    CMainFrame dark(std::move(config));
+    EXPECT_TRUE(dark.darkTheme());
+    EXPECT_EQ(dark.tabColors(), DarkTabColors());
+    dark.ApplyThemeColors(false);
+    EXPECT_EQ(dark.tabColors(), DefaultTabColors());
+    auto light = make(false);
+    EXPECT_EQ(light->tabColors(), DefaultTabColors());
+    light->ApplyThemeColors(true);
+    EXPECT_EQ(light->tabColors(), DarkTabColors());
+}
+
+TEST_F(MainFrameTest, TabButtonsMenusAndDoubleClick)
+{
+    auto frame = make(false);
+    frame->resize(400, 300);
+    frame->show();
+    QMdiSubWindow* image =
+        frame->OpenChildFrame(new QLabel(QStringLiteral("i")), Msg::KindImage, true);
+    QMdiSubWindow* browse = nullptr;
+    for (int i = 0; i < 12; ++i) // enough tabs to need the scroll buttons
+        browse =
+            frame->OpenChildFrame(new QLabel(QStringLiteral("b%1").arg(i)), Msg::KindBrowse, true);
+    Drain();
+    QTabBar* bar = frame->mdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < bar->count(); ++i) {
+        QWidget* close = bar->tabButton(i, QTabBar::RightSide);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->toolTip(), QStringLiteral("Close")) << i;
+    }
+    int scrollButtons = 0;
+    for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+        if (b->objectName() == QLatin1String("ScrollLeftButton")) {
+            EXPECT_EQ(b->toolTip(), QStringLiteral("Scroll Left"));
+            ++scrollButtons;
+        } else if (b->objectName() == QLatin1String("ScrollRightButton")) {
+            EXPECT_EQ(b->toolTip(), QStringLiteral("Scroll Right"));
+            ++scrollButtons;
+        }
+    }
+    EXPECT_EQ(scrollButtons, 2);
+
+    // Menu 314 for an image frame, 315 for others, both without the tab-group commands.
+    auto ids = [](QMenu* menu) {
+        std::vector<uint32_t> out;
+        for (QAction* a : menu->actions())
+            out.push_back(a->isSeparator() ? 0 : a->data().toUInt());
+        return out;
+    };
+    std::unique_ptr<QMenu> imageMenu(frame->CreateTabMenu(image));
+    EXPECT_EQ(ids(imageMenu.get()), (std::vector<uint32_t>{31101, 31097, 30432, 31477, 31190, 31662,
+                                                           31098, 31099, 31100}));
+    std::unique_ptr<QMenu> browseMenu(frame->CreateTabMenu(browse));
+    EXPECT_EQ(ids(browseMenu.get()), (std::vector<uint32_t>{31101, 31097, 31477}));
+    EXPECT_EQ(browseMenu->actions().back()->text(), QStringLiteral("Activate &Video Window"));
+    const int before = int(frame->mdiArea()->subWindowList().size());
+    browseMenu->actions().front()->trigger(); // Close
+    Drain();
+    EXPECT_EQ(int(frame->mdiArea()->subWindowList().size()), before - 1);
+
+    // A double-click on the tab bar closes the active document window and the bar still
+    // handles the click.
+    int barDoubleClicks = 0;
+    QObject::connect(bar, &QTabBar::tabBarDoubleClicked, [&](int) { ++barDoubleClicks; });
+    QMdiSubWindow* active = frame->mdiArea()->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    const QPointer<QMdiSubWindow> watch = active;
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->currentIndex()).center());
+    Drain();
+    EXPECT_EQ(barDoubleClicks, 1);
+    EXPECT_TRUE(watch.isNull());
+}

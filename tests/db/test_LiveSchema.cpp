@@ -1,0 +1,206 @@
+// Against the live servers: creating a database and its schema, loading the column model,
+// the version check, connecting as the current database, passwords, dropping.
+#include "db/DbSession.h"
+#include "db/DbSqlText.h"
+
+#include "LiveServers.h"
+
+#include "db/OdbcSourceImpl.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+class LiveSchemaTest : public LiveDbTest {};
+LIVE_SERVER_TESTS(LiveSchemaTest);
+
+QString Lower(const DbConnectionValues& v, const QString& name)
+{
+    return GetDbmsKind(v.driver) == DbmsKind::PostgreSql ? name.toLower() : name;
+}
+
+TEST_P(LiveSchemaTest, ColumnModelOfEveryKind)
+{
+    const std::vector<DbColumn> expected = StandardColumns();
+    ASSERT_EQ(db->columns.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const DbColumn& c = db->columns[i];
+        EXPECT_EQ(c.kind, expected[i].kind) << c.name.toStdString();
+        EXPECT_EQ(c.displayName, expected[i].displayName) << c.name.toStdString();
+        EXPECT_EQ(c.width, 1000000 / int32_t(expected.size()));
+        EXPECT_EQ(c.order, int32_t(i));
+        EXPECT_TRUE(c.visible);
+        if (i >= size_t(DbFirstUserColumn)) {
+            // The server's own name: the mixed case survives on every server.
+            EXPECT_EQ(c.name, expected[i].name);
+            EXPECT_EQ(c.indexed, expected[i].indexed && c.kind != DbValueKind::Image)
+                << c.name.toStdString();
+            EXPECT_EQ(c.defaultValue, DbLastInputDefault);
+        }
+    }
+    EXPECT_EQ(db->columns[StandardColumn("Weight")].scale, 2);
+    EXPECT_LT(db->versionOrder, 0);
+
+    // The configuration rows as the server keeps them.
+    EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT CNAME FROM TBCFGPZ WHERE CID = '%1'")
+                                  .arg(Lower(values, QStringLiteral("SampleCount")))}),
+              QStringList{QStringLiteral("Display SampleCount")});
+    EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT COUNT(*) FROM TBCFGPZ")}),
+              QStringList{QString::number(expected.size() + 1)});
+}
+
+TEST_P(LiveSchemaTest, ExistingDatabaseAndSecondSchemaRun)
+{
+    // The database exists: creating it again counts as done.
+    EXPECT_TRUE(CreateDbDatabase(values));
+    EXPECT_TRUE(ui->messages.isEmpty()) << ui->messages.join(QLatin1Char('\n')).toStdString();
+    // A second schema run fails, says so once, and leaves the first schema as it was.
+    EXPECT_FALSE(CreateDbSchema(*db, StandardColumns()));
+    EXPECT_EQ(ui->messages.size(), 1);
+    EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT COUNT(*) FROM TBCFGPZ")}),
+              QStringList{QString::number(StandardColumns().size() + 1)});
+}
+
+TEST_P(LiveSchemaTest, NewDatabaseThroughTheWizardValues)
+{
+    DbConnectionValues created = values;
+    created.database = values.database + QStringLiteral("w");
+    COdbcSourceImpl wizard;
+    wizard.drivers = {created.driver};
+    wizard.selected = 0;
+    wizard.host = created.host;
+    wizard.user = created.user;
+    wizard.database = created.database;
+    ASSERT_TRUE(OnDbNewFinish(wizard, StandardColumns()))
+        << ui->messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(CurrentDb(), nullptr);
+    EXPECT_EQ(CurrentDb()->databaseName, created.database);
+    EXPECT_EQ(CurrentDb()->columns.size(), StandardColumns().size());
+    EXPECT_EQ(ui->framesOpened, 1);
+    OnDbDisconnect();
+    EXPECT_EQ(CurrentDb(), nullptr);
+    EXPECT_EQ(ui->framesClosed, 2);
+}
+
+TEST_P(LiveSchemaTest, OnlyOurDatabasesBecomeCurrent)
+{
+    ASSERT_TRUE(ConnectCurrentDb(values));
+    CDb* first = CurrentDb();
+    ASSERT_NE(first, nullptr);
+
+    // A database without the schema: refused, and the current one stays.
+    const DbConnectionValues bare = FreshDatabase(*server);
+    ui->messages.clear();
+    EXPECT_FALSE(ConnectCurrentDb(bare));
+    EXPECT_EQ(CurrentDb(), first);
+    EXPECT_TRUE(ui->messages.contains(Text("ids_dbver")));
+
+    // A version row with CORD 0, or another signature: refused the same way.
+    RawSql(values, {QStringLiteral("UPDATE TBCFGPZ SET CORD = 0 WHERE CID = '@VER'")});
+    ui->messages.clear();
+    EXPECT_FALSE(ConnectCurrentDb(values));
+    EXPECT_EQ(ui->messages, QStringList{Text("ids_dbver")});
+    RawSql(values,
+           {QStringLiteral("UPDATE TBCFGPZ SET CORD = -1, CVLIST = '{x}' WHERE CID = '@VER'")});
+    EXPECT_FALSE(ConnectCurrentDb(values));
+    EXPECT_EQ(CurrentDb(), first);
+
+    // A server that does not answer: the error is shown, nothing changes.
+    DbConnectionValues nowhere = values;
+    nowhere.host = QStringLiteral("127.0.0.1:1");
+    ui->messages.clear();
+    EXPECT_FALSE(ConnectCurrentDb(nowhere));
+    EXPECT_EQ(ui->messages.size(), 1);
+    EXPECT_EQ(CurrentDb(), first);
+    OnDbDisconnect();
+}
+
+TEST_P(LiveSchemaTest, PasswordsWithSeparatorsAndBraces)
+{
+    const QString password = QStringLiteral("p;w}d={x ;DATABASE=nothing");
+    if (server->kind == DbmsKind::PostgreSql)
+        RawSql(values,
+               {QStringLiteral("CREATE ROLE orbpw LOGIN PASSWORD 'p;w}d={x ;DATABASE=nothing'"),
+                QStringLiteral("GRANT ALL ON DATABASE %1 TO orbpw").arg(values.database)});
+    else
+        RawSql(values,
+               {QStringLiteral("CREATE USER IF NOT EXISTS 'orbpw'@'127.0.0.1' IDENTIFIED BY "
+                               "'p;w}d={x ;DATABASE=nothing'"),
+                QStringLiteral("GRANT ALL ON %1.* TO 'orbpw'@'127.0.0.1'").arg(values.database)});
+    DbConnectionValues v = values;
+    v.user = QStringLiteral("orbpw");
+    v.password = password;
+    CDb withPassword;
+    EXPECT_TRUE(ConnectDb(withPassword, v, true))
+        << ui->messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(withPassword.databaseName, values.database);
+
+    v.password = password + QStringLiteral("!");
+    CDb wrong;
+    ui->messages.clear();
+    EXPECT_FALSE(ConnectDb(wrong, v, true));
+    EXPECT_EQ(ui->messages.size(), 1);
+    if (server->kind == DbmsKind::PostgreSql)
+        RawSql(values, {QStringLiteral("REVOKE ALL ON DATABASE %1 FROM orbpw").arg(values.database),
+                        QStringLiteral("DROP ROLE orbpw")});
+}
+
+TEST_P(LiveSchemaTest, DropRemovesTablesAndKeepsTheDatabase)
+{
+    ASSERT_TRUE(ConnectCurrentDb(values));
+    ui->answerYes = false;
+    EXPECT_FALSE(OnDbDrop());
+    EXPECT_NE(CurrentDb(), nullptr);
+    EXPECT_EQ(ui->questions, QStringList{Text("ids_dbdrop")});
+
+    ui->answerYes = true;
+    EXPECT_TRUE(OnDbDrop());
+    EXPECT_EQ(CurrentDb(), nullptr);
+    EXPECT_EQ(ui->framesClosed, 1);
+    EXPECT_TRUE(ui->messages.isEmpty()) << ui->messages.join(QLatin1Char('\n')).toStdString();
+    const QString tables = server->kind == DbmsKind::PostgreSql
+                               ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                                "WHERE table_schema = 'public'")
+                               : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                                "WHERE table_schema = '%1'")
+                                     .arg(values.database);
+    EXPECT_EQ(RawSql(values, {tables}), QStringList{QStringLiteral("0")});
+
+    // Without TBIMGTX: one error, the other tables still go.
+    CDb again;
+    ASSERT_TRUE(ConnectDb(again, values, true));
+    ASSERT_TRUE(CreateDbSchema(again, StandardColumns()));
+    RawSql(values, {QStringLiteral("DROP TABLE TBIMGTX")});
+    ui->messages.clear();
+    DropDbSchema(again);
+    EXPECT_EQ(ui->messages.size(), 1);
+    EXPECT_EQ(RawSql(values, {tables}), QStringList{QStringLiteral("0")});
+}
+
+TEST_P(LiveSchemaTest, AutoConnectFromTheProfile)
+{
+    QTemporaryDir dir;
+    RegistryStore store(dir.filePath(QStringLiteral("profile")));
+    RegistryProfile profile(store, RegistryProfile::profileKeyPath(QStringLiteral("Corvane"),
+                                                                   QStringLiteral("Orbelund")));
+    COdbcSourceImpl saved;
+    saved.drivers = {values.driver};
+    saved.selected = 0;
+    saved.host = values.host;
+    saved.user = values.user;
+    saved.database = values.database;
+    saved.SaveToProfile(profile, nullptr);
+    SetDbSession(&profile, nullptr);
+    EXPECT_TRUE(OnAutoConnectDb());
+    ASSERT_NE(CurrentDb(), nullptr);
+    EXPECT_EQ(ui->framesOpened, 0); // the start-up connection opens no frame
+    ReconnectDb();
+    EXPECT_NE(CurrentDb(), nullptr);
+    EXPECT_EQ(ui->framesOpened, 1);
+    OnDbDisconnect();
+    SetDbSession(nullptr, nullptr);
+}
+
+} // namespace

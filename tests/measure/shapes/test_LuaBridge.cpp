@@ -1,0 +1,136 @@
+// Lua measurements over shapes: results by type, errors as values, and the sandbox's limits.
+#include "tests/measure/shapes/MeasureFixtures.h"
+
+#include "measure/shapes/LuaBridge.h"
+#include "measure/shapes/Point.h"
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+class LuaBridgeTest : public MeasureTest {
+protected:
+    LuaResult Run(const std::string& script, const LuaLimits& limits = LuaLimits{})
+    {
+        Shape* shapes[] = {point};
+        return RunLuaMeasurement(shapes, script, limits);
+    }
+    static std::string Str(const LuaResult& r)
+    {
+        const auto* s = boost::any_cast<std::string>(&r);
+        return s ? *s : std::string("<not a string>");
+    }
+    void SetUp() override
+    {
+        MeasureTest::SetUp();
+        point = Add<Point>(POINT{12, 34});
+    }
+    Point* point = nullptr;
+};
+
+TEST_F(LuaBridgeTest, ResultsByType)
+{
+    EXPECT_TRUE(boost::any_cast<bool>(Run("function main(s, c) return true end")));
+    EXPECT_DOUBLE_EQ(boost::any_cast<double>(Run("function main(s, c) return 2.25 end")), 2.25);
+    EXPECT_DOUBLE_EQ(boost::any_cast<double>(Run("function main(s, c) return '3.5' end")), 3.5)
+        << "a numeric string is a number";
+    EXPECT_EQ(Str(Run("function main(s, c) return 'abc' end")), "abc");
+    EXPECT_EQ(Str(Run("function main(s, c) return '' end")), "");
+    EXPECT_TRUE(Run("function main(s, c) end").empty());
+    EXPECT_TRUE(Run("function main(s, c) return {} end").empty());
+}
+
+TEST_F(LuaBridgeTest, ErrorsBecomeValuesOrNothing)
+{
+    EXPECT_NE(Str(Run("x = 1")).find("attempt to call a nil value"), std::string::npos)
+        << "no main: the call error is the result";
+    EXPECT_NE(Str(Run("function main() error('bad shape') end")).find("bad shape"),
+              std::string::npos);
+    EXPECT_TRUE(Run("function main() error({}) end").empty()) << "a non-string error object";
+    EXPECT_TRUE(Run("function main(").empty()) << "a load error";
+    EXPECT_TRUE(Run("error('top')\nfunction main() return 1 end").empty()) << "a top-level error";
+    EXPECT_TRUE(Run("\x1bLJ\x02\x00garbage").empty()) << "bytecode is not loaded";
+}
+
+TEST_F(LuaBridgeTest, PointTableAndContext)
+{
+    point->SetStoredName(QString::fromUtf8("Größe"));
+    const std::string script = R"(
+        function main(shapes, ctx)
+            local p = shapes[1]
+            return p.type .. '|' .. p.pt[1].x .. ',' .. p.pt[1].y .. '|' .. p.name .. '|' ..
+                   tostring(p.group) .. '|' .. ctx.unitabbr .. '|' .. ctx.unitratio .. '|' .. ctx.resolution
+        end)";
+    EXPECT_EQ(Str(Run(script)), "point|12,34|Größe|nil|px|-1|0");
+}
+
+TEST_F(LuaBridgeTest, ShapesWithoutKindFieldsGiveOnlyTheirName)
+{
+    auto* bar = Add<TestShape>(MeasureKind::Scalebar, ShapeGeometryType::Scalebar);
+    bar->SetStoredName(QStringLiteral("bar"));
+    Shape* shapes[] = {bar};
+    const LuaResult r = RunLuaMeasurement(shapes, R"(
+        function main(s) local n = 0 for k in pairs(s[1]) do n = n + 1 end return s[1].name .. n end)");
+    EXPECT_EQ(Str(r), "bar1");
+}
+
+TEST_F(LuaBridgeTest, TheSandboxHasNoFilesProcessesModulesOrBytecode)
+{
+    const std::string script = R"(
+        function main()
+            local names = {'io', 'os', 'package', 'require', 'ffi', 'jit', 'debug', 'dofile',
+                           'loadfile', 'load', 'loadstring', 'module'}
+            local present = {}
+            for _, n in ipairs(names) do if _G[n] ~= nil then present[#present + 1] = n end end
+            if string.dump ~= nil then present[#present + 1] = 'string.dump' end
+            return table.concat(present, ',') .. '|' .. math.floor(2.5) .. bit.band(6, 3)
+        end)";
+    EXPECT_EQ(Str(Run(script)), "|22");
+}
+
+TEST_F(LuaBridgeTest, AnEndlessLoopEndsWithAnErrorValueWithinTheLimit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::string message = Str(Run("function main() while true do end end"));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(message.find("instruction limit exceeded"), std::string::npos) << message;
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+
+    LuaLimits small;
+    small.instructions = 200000;
+    EXPECT_NE(Str(Run("while true do end", small)).find("instruction limit"), std::string::npos)
+        << "a limit hit at the top level is reported too";
+    // A script that catches the error and goes on is stopped all the same.
+    EXPECT_NE(
+        Str(Run("function main() while true do pcall(function() while true do end end) end end",
+                small))
+            .find("instruction limit"),
+        std::string::npos);
+}
+
+TEST_F(LuaBridgeTest, MemoryIsCapped)
+{
+    LuaLimits small;
+    small.memoryBytes = size_t(4) << 20;
+    const std::string message =
+        Str(Run("function main() local t = {} for i = 1, 1e8 do t[i] = i end end", small));
+    EXPECT_NE(message.find("memory"), std::string::npos) << message;
+    EXPECT_EQ(Str(Run("function main() return ('x'):rep(1e9) end", small)).find("memory") !=
+                  std::string::npos,
+              true);
+    EXPECT_DOUBLE_EQ(boost::any_cast<double>(Run("function main() return 1 end", small)), 1.0)
+        << "a small script runs under the cap";
+}
+
+TEST_F(LuaBridgeTest, EveryCallHasAFreshState)
+{
+    EXPECT_DOUBLE_EQ(boost::any_cast<double>(
+                         Run("counter = (counter or 0) + 1 function main() return counter end")),
+                     1);
+    EXPECT_DOUBLE_EQ(boost::any_cast<double>(
+                         Run("counter = (counter or 0) + 1 function main() return counter end")),
+                     1);
+}
+
+} // namespace
