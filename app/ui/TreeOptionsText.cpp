@@ -28,9 +28,9 @@ QString TreeStripValueText(const QString& label, const QString& separator)
 QString TreeColourValueText(COLORREF colour)
 {
     return QStringLiteral("&%1%2%3")
-        .arg(GetRValue(colour), 2, 16, QLatin1Char('0'))
-        .arg(GetGValue(colour), 2, 16, QLatin1Char('0'))
-        .arg(GetBValue(colour), 2, 16, QLatin1Char('0'))
+        .arg(int(GetRValue(colour)), 2, 16, QLatin1Char('0'))
+        .arg(int(GetGValue(colour)), 2, 16, QLatin1Char('0'))
+        .arg(int(GetBValue(colour)), 2, 16, QLatin1Char('0'))
         .toUpper();
 }
 
