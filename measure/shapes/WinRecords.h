@@ -5,21 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// 0x00BBGGRR, as stored in shape records and settings.
-using COLORREF = uint32_t;
+// 0x00BBGGRR, as stored in shape records and settings (COLORREF and its channel accessors).
+#include "app/ui/ColorRef.h"
 
-constexpr uint8_t GetRValue(COLORREF c)
-{
-    return uint8_t(c & 0xFF);
-}
-constexpr uint8_t GetGValue(COLORREF c)
-{
-    return uint8_t((c >> 8) & 0xFF);
-}
-constexpr uint8_t GetBValue(COLORREF c)
-{
-    return uint8_t((c >> 16) & 0xFF);
-}
 constexpr COLORREF MakeColorRef(uint8_t r, uint8_t g, uint8_t b)
 {
     return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);

@@ -23,6 +23,7 @@ constexpr qint64 MaxLanguageFileBytes = 8 * 1024 * 1024;
 struct LoadedLanguage {
     I18nLanguage info;
     QHash<QString, QString> strings;
+    QHash<QString, QHash<QString, QString>> dialogs; // "IDD_" name → control → text
 };
 
 struct I18nState {
@@ -52,7 +53,8 @@ std::optional<LoadedLanguage> LoadLanguage(const QString& path)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        qCWarning(lcI18n) << "language file not valid JSON, skipped:" << path << error.errorString();
+        qCWarning(lcI18n) << "language file not valid JSON, skipped:" << path
+                          << error.errorString();
         return std::nullopt;
     }
     const QJsonObject root = doc.object();
@@ -65,6 +67,15 @@ std::optional<LoadedLanguage> LoadLanguage(const QString& path)
     for (auto it = strings.begin(); it != strings.end(); ++it) {
         if (it.value().isString())
             language.strings.insert(it.key(), it.value().toString());
+    }
+    const QJsonObject dialogs = root.value(QLatin1String("dialogs")).toObject();
+    for (auto it = dialogs.begin(); it != dialogs.end(); ++it) {
+        const QJsonObject controls = it.value().toObject();
+        QHash<QString, QString>& texts = language.dialogs[it.key()];
+        for (auto c = controls.begin(); c != controls.end(); ++c) {
+            if (c.value().isString())
+                texts.insert(c.key(), c.value().toString());
+        }
     }
     return language;
 }
@@ -135,6 +146,23 @@ std::optional<QString> i18n_find(const QString& key)
 QString i18n_string(const QString& key)
 {
     return i18n_find(key).value_or(key);
+}
+
+std::optional<QString> i18n_dialog_text(const QString& dialog, const QString& control)
+{
+    auto& state = State();
+    QMutexLocker guard(&state.lock);
+    for (const LoadedLanguage* language : {state.current, state.english}) {
+        if (!language)
+            continue;
+        const auto d = language->dialogs.constFind(dialog);
+        if (d == language->dialogs.constEnd())
+            continue;
+        const auto it = d->constFind(control);
+        if (it != d->constEnd())
+            return *it;
+    }
+    return std::nullopt;
 }
 
 QString i18n_dlgtext(const QString& key)

@@ -9,10 +9,10 @@
 
 // One language file as the language list offers it.
 struct I18nLanguage {
-    bool offered = true;      // shown in the language choice
-    QString key;              // "en", "de", "zh_CN" …: the file's base name
-    QString displayName;      // the language's own name
-    QString secondName;       // its name in English, empty when the same
+    bool offered = true; // shown in the language choice
+    QString key;         // "en", "de", "zh_CN" …: the file's base name
+    QString displayName; // the language's own name
+    QString secondName;  // its name in English, empty when the same
 };
 
 // Reads the language list from folder and selects a language: "auto" (or an
@@ -29,6 +29,9 @@ QString i18n_string(const QString& key);
 std::optional<QString> i18n_find(const QString& key);
 // A dialog or control text by key; the same table as strings.
 QString i18n_dlgtext(const QString& key);
+// A text of a dialog layout: the file's "dialogs" table holds per "IDD_" name the caption
+// ("caption") and control texts by control id ("1138"). Current language, else English.
+std::optional<QString> i18n_dialog_text(const QString& dialog, const QString& control);
 
 // The language in use (key "en" before init).
 I18nLanguage i18n_current();

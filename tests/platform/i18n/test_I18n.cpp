@@ -86,3 +86,20 @@ TEST(I18n, ShippedLanguageFilesParse)
         EXPECT_FALSE(language.displayName.isEmpty()) << language.key.toStdString();
     EXPECT_NE(i18n_string("ids_filenr"), "ids_filenr");
 }
+
+TEST(I18nDialogs, LayoutTextsFallBackToEnglishByDialogAndControl)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    Write(dir, "en.json",
+          R"({"name":"English","dialogs":{"IDD_RES":{"caption":"Resolution","1138":"px /"},)"
+          R"("IDD_DPI":{"caption":"DPI"}}})");
+    Write(dir, "de.json", R"({"name":"Deutsch","dialogs":{"IDD_RES":{"caption":"Auflösung","7":3}}})");
+    ASSERT_TRUE(i18n_init(folder.path(), "de"));
+    EXPECT_EQ(i18n_dialog_text("IDD_RES", "caption"), QString::fromUtf8("Auflösung"));
+    EXPECT_EQ(i18n_dialog_text("IDD_RES", "1138"), "px /");      // English fallback
+    EXPECT_EQ(i18n_dialog_text("IDD_DPI", "caption"), "DPI");    // dialog only in English
+    EXPECT_FALSE(i18n_dialog_text("IDD_RES", "7").has_value());  // not a text
+    EXPECT_FALSE(i18n_dialog_text("IDD_NONE", "caption").has_value());
+}
