@@ -275,9 +275,16 @@ template <typename Sample> void PL_UpdateLut(PL<Sample>* pl)
 {
     const PlParams& p = pl->params;
     const uint32_t tmax = TmaxOf<Sample>(pl->bitDepth);
+    // The table is built aside and swapped in, so a running frame never sees it half-built.
+    std::vector<Sample> lut(PL<Sample>::N);
+    auto publish = [pl, &lut] {
+        std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
+        pl->toneLut.swap(lut);
+    };
     if (!pl->hasIsp || pl->ispNoLut) {
-        BuildOwnTable(pl->toneLut, pl->bitDepth, p, static_cast<const Sample*>(nullptr));
-        FillAbove(pl->toneLut, tmax);
+        BuildOwnTable(lut, pl->bitDepth, p, static_cast<const Sample*>(nullptr));
+        FillAbove(lut, tmax);
+        publish();
         return;
     }
     if (pl->bitDepth == 8 && pl->maxBitDepth > 8) {
@@ -294,14 +301,15 @@ template <typename Sample> void PL_UpdateLut(PL<Sample>* pl)
     }
     const ToneTableRef ref = pl->acesEnabled ? ToneTableFor(pl, pl->bitDepth) : ToneTableRef{};
     if constexpr (sizeof(Sample) == 1) {
-        BuildOwnTable(pl->toneLut, pl->bitDepth, p, CurveOf8(ref, tmax));
+        BuildOwnTable(lut, pl->bitDepth, p, CurveOf8(ref, tmax));
     } else {
-        BuildOwnTable(pl->toneLut, pl->bitDepth, p, CurveOf16(ref, tmax));
+        BuildOwnTable(lut, pl->bitDepth, p, CurveOf16(ref, tmax));
     }
-    FillAbove(pl->toneLut, tmax);
+    FillAbove(lut, tmax);
     if (pl->callbacks.onToneLut != nullptr) {
-        pl->callbacks.onToneLut(pl->toneLut.data(), pl->callbacks.context);
+        pl->callbacks.onToneLut(lut.data(), pl->callbacks.context);
     }
+    publish();
 }
 template void PL_UpdateLut(PL<uint8_t>*);
 template void PL_UpdateLut(PL<uint16_t>*);
@@ -329,10 +337,12 @@ template <typename Sample> void PL_BuildLevelLut(PL<Sample>* pl)
         FillAbove(channel[k], tmax);
     }
     const bool bgr = pl->colorBgr != 0;
-    pl->levelLut[0] = channel[3];
-    pl->levelLut[1] = channel[bgr ? 2 : 0];
-    pl->levelLut[2] = channel[1];
-    pl->levelLut[3] = channel[bgr ? 0 : 2];
+    std::vector<Sample> tables[4] = {channel[3], channel[bgr ? 2 : 0], channel[1],
+                                     channel[bgr ? 0 : 2]};
+    std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
+    for (int k = 0; k < 4; ++k) {
+        pl->levelLut[k].swap(tables[k]);
+    }
 }
 template void PL_BuildLevelLut(PL<uint8_t>*);
 template void PL_BuildLevelLut(PL<uint16_t>*);

@@ -57,10 +57,14 @@ template <typename Sample> void PL_RebuildVignetCache(PL<Sample>* pl)
     if (pl->rawWidth <= 0 || pl->rawHeight <= 0) {
         return;
     }
-    pl->vignetMap.resize(static_cast<std::size_t>(pl->rawWidth) * pl->rawHeight);
-    pl->vignetGain.resize(VignetGainCount(pl->rawWidth, pl->rawHeight));
-    PL_BuildVignetTable(pl, pl->rawWidth, pl->rawHeight, pl->vignetMap.data(),
-                        pl->vignetGain.data());
+    // Built aside and swapped in: the previous map goes with the swap, and a running frame
+    // never sees a half-built one.
+    std::vector<int32_t> map(static_cast<std::size_t>(pl->rawWidth) * pl->rawHeight);
+    std::vector<double> gain(VignetGainCount(pl->rawWidth, pl->rawHeight));
+    PL_BuildVignetTable(pl, pl->rawWidth, pl->rawHeight, map.data(), gain.data());
+    std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
+    pl->vignetMap.swap(map);
+    pl->vignetGain.swap(gain);
 }
 template void PL_RebuildVignetCache(PL<uint8_t>*);
 template void PL_RebuildVignetCache(PL<uint16_t>*);
