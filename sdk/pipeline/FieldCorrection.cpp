@@ -608,6 +608,8 @@ template <typename Sample> HRESULT PL_SetFieldStatus(PL<Sample>* pl, FieldKind k
             ready = 0;
             (flat ? pl->ffcFrames : pl->dfcFrames) = 0;
             (flat ? pl->ffcCount : pl->dfcCount) = 0;
+            // A capture under way is discarded too: its sums no longer match its count.
+            (flat ? pl->ffcCapturing : pl->dfcCapturing) = 0;
             notify = true;
         } else if (value == 1) {
             if (!ready) {

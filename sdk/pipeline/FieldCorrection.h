@@ -57,8 +57,9 @@ void PL_ApplyDarkField(PL<Sample>* pl, Sample* raw, int32_t w, int32_t h);
 void PL_ApplyDarkFieldRgb(PL8* pl, uint8_t* frame, int32_t w, int32_t h);
 
 // The binding's operations. Once: starts a capture (frames to average 0 counts as 1).
-// Status: -1 clears (S_FALSE when nothing is present), 1 switches on (E_UNEXPECTED without a
-// result), 0 off, 0xFF0000nn (nn 1..255) sets the frames to average; else E_INVALIDARG.
+// Status: -1 clears, a capture under way included (S_FALSE when nothing is present), 1 switches on
+// (E_UNEXPECTED without a result), 0 off, 0xFF0000nn (nn 1..255) sets the frames to average; else
+// E_INVALIDARG.
 template <typename Sample> pelmora::HRESULT PL_FieldOnce(PL<Sample>* pl, FieldKind kind);
 template <typename Sample>
 pelmora::HRESULT PL_SetFieldStatus(PL<Sample>* pl, FieldKind kind, int32_t value);
