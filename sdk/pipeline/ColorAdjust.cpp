@@ -72,13 +72,11 @@ template <typename Sample> bool PL_SetHSB(PL<Sample>* pl, const HsbValues* value
                   values->brightness);
     }
     const int32_t oldBrightness = p.brightness;
-    {
-        // A running frame reads these; the change waits for its bands to finish.
-        std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
-        p.hue = std::clamp(values->hue, -180, 180);
-        p.saturation = std::clamp(values->saturation, 0, 255);
-        p.brightness = std::clamp(values->brightness, -64, 64);
-    }
+    // A running frame sees the old values and tables or the new ones, never a mix.
+    TableWrite<Sample> lock(*pl);
+    p.hue = std::clamp(values->hue, -180, 180);
+    p.saturation = std::clamp(values->saturation, 0, 255);
+    p.brightness = std::clamp(values->brightness, -64, 64);
     PL_BuildHsbMatrix(pl);
     if (p.brightness != oldBrightness) {
         PL_UpdateLut(pl);
@@ -125,7 +123,7 @@ template <typename Sample> void PL_BuildHsbMatrix(PL<Sample>* pl)
         }
     }
     {
-        std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
+        TableWrite<Sample> lock(*pl);
         std::copy(m, m + 9, pl->hsbMatrix);
         std::copy(combined, combined + 9, pl->combinedMatrix);
         for (int k = 0; k < 9; ++k) {

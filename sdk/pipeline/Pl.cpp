@@ -134,7 +134,7 @@ void PL_SetCurves(PL<Sample>* pl, const uint8_t* curve8, std::size_t count8,
     if (curve16 != nullptr && count16 > 0) {
         c16.assign(curve16, curve16 + count16);
     }
-    std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
+    TableWrite<Sample> lock(*pl);
     pl->curve8.swap(c8);
     pl->curve16.swap(c16);
 }

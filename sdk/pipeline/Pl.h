@@ -280,6 +280,7 @@ template <typename Sample> struct PL {
     // swaps them in under the exclusive lock, so no frame sees a half-built table. Taken before
     // histMutex, never while another of the mutexes is held.
     std::unique_ptr<std::shared_mutex> tableMutex;
+    std::atomic<std::thread::id> tableWriter{}; // the thread holding tableMutex exclusively
     // The sharpening and rotation buffers serve video frames and stills, which run on different
     // threads; whoever uses them holds this.
     std::unique_ptr<std::mutex> bufferMutex;
@@ -338,6 +339,34 @@ template <typename Sample> struct PL {
     std::vector<Sample> toneLut;
     std::vector<Sample> levelLut[4];
     std::vector<double> lumaTables[3];
+};
+
+// Exclusive hold of the tables for a rebuild. A rebuild inside another on the same thread shares
+// the outer hold, so a setter that rebuilds several tables publishes them all at once.
+template <typename Sample> class TableWrite {
+public:
+    explicit TableWrite(PL<Sample>& pl) : pl_(pl)
+    {
+        if (pl_.tableWriter.load() == std::this_thread::get_id()) {
+            return;
+        }
+        pl_.tableMutex->lock();
+        pl_.tableWriter.store(std::this_thread::get_id());
+        owner_ = true;
+    }
+    ~TableWrite()
+    {
+        if (owner_) {
+            pl_.tableWriter.store(std::thread::id{});
+            pl_.tableMutex->unlock();
+        }
+    }
+    TableWrite(const TableWrite&) = delete;
+    TableWrite& operator=(const TableWrite&) = delete;
+
+private:
+    PL<Sample>& pl_;
+    bool owner_ = false;
 };
 
 using PL8 = PL<uint8_t>;

@@ -272,8 +272,9 @@ template <typename Sample> void PL_ApplyParams(PL<Sample>* pl, const PlParams& p
         pl->aeStatus = 0;
     }
     {
-        // ... and what the frame stages read under the table lock.
-        std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
+        // ... and what the frame stages read under the table lock, with the tables rebuilt
+        // from it before a frame sees either.
+        TableWrite<Sample> lock(*pl);
         PlParams& p = pl->params;
         p.stageMask = g.stageMask;
         p.hue = g.hue;
@@ -299,8 +300,8 @@ template <typename Sample> void PL_ApplyParams(PL<Sample>* pl, const PlParams& p
         p.vignetMidPoint = g.vignetMidPoint;
         p.options = g.options;
         std::copy(g.blackLevel, g.blackLevel + 3, p.blackLevel);
+        PL_ApplyWhiteBalance(pl, true);
     }
-    PL_ApplyWhiteBalance(pl, true);
 }
 template void PL_ApplyParams(PL<uint8_t>*, const PlParams&);
 template void PL_ApplyParams(PL<uint16_t>*, const PlParams&);

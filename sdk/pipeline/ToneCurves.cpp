@@ -278,7 +278,7 @@ template <typename Sample> void PL_UpdateLut(PL<Sample>* pl)
     // The table is built aside and swapped in, so a running frame never sees it half-built.
     std::vector<Sample> lut(PL<Sample>::N);
     auto publish = [pl, &lut] {
-        std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
+        TableWrite<Sample> lock(*pl);
         pl->toneLut.swap(lut);
     };
     if (!pl->hasIsp || pl->ispNoLut) {
@@ -339,7 +339,7 @@ template <typename Sample> void PL_BuildLevelLut(PL<Sample>* pl)
     const bool bgr = pl->colorBgr != 0;
     std::vector<Sample> tables[4] = {channel[3], channel[bgr ? 2 : 0], channel[1],
                                      channel[bgr ? 0 : 2]};
-    std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
+    TableWrite<Sample> lock(*pl);
     for (int k = 0; k < 4; ++k) {
         pl->levelLut[k].swap(tables[k]);
     }

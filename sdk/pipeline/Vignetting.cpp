@@ -62,7 +62,7 @@ template <typename Sample> void PL_RebuildVignetCache(PL<Sample>* pl)
     std::vector<int32_t> map(static_cast<std::size_t>(pl->rawWidth) * pl->rawHeight);
     std::vector<double> gain(VignetGainCount(pl->rawWidth, pl->rawHeight));
     PL_BuildVignetTable(pl, pl->rawWidth, pl->rawHeight, map.data(), gain.data());
-    std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
+    TableWrite<Sample> lock(*pl);
     pl->vignetMap.swap(map);
     pl->vignetGain.swap(gain);
 }

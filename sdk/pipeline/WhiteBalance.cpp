@@ -98,7 +98,7 @@ template <typename Sample> void PL_UpdateWhiteBalanceGain(PL<Sample>* pl)
     }
     if (p[0] == p[1] && p[1] == p[2]) {
         {
-            std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
+            TableWrite<Sample> lock(*pl);
             pl->wbActive = 0;
         }
         if (pl->hasIsp && pl->callbacks.onWbTable != nullptr) {
@@ -126,7 +126,7 @@ template <typename Sample> void PL_UpdateWhiteBalanceGain(PL<Sample>* pl)
         }
     }
     {
-        std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
+        TableWrite<Sample> lock(*pl);
         for (int c = 0; c < 3; ++c) {
             pl->wbLut[c].swap(tables[c]);
         }
@@ -156,12 +156,11 @@ template void PL_UpdateWhiteBalanceGain(PL<uint16_t>*);
 template <typename Sample> void PL_ApplyWhiteBalance(PL<Sample>* pl, bool paramsGiven)
 {
     PlParams& p = pl->params;
-    {
-        std::unique_lock<std::shared_mutex> lock(*pl->tableMutex);
-        PL_RectFromRelative(pl, &pl->aeRectPx, p.aeRect);
-        PL_RectFromRelative(pl, &pl->awbRectPx, p.awbRect);
-        PL_RectFromRelative(pl, &pl->abbRectPx, p.abbRect);
-    }
+    // The whole colour path changes at once for a running frame.
+    TableWrite<Sample> lock(*pl);
+    PL_RectFromRelative(pl, &pl->aeRectPx, p.aeRect);
+    PL_RectFromRelative(pl, &pl->awbRectPx, p.awbRect);
+    PL_RectFromRelative(pl, &pl->abbRectPx, p.abbRect);
     if (WbTempTintMode(pl)) {
         TempTintToGain(static_cast<int32_t>(p.wbTemp), static_cast<int32_t>(p.wbTint), pl->wbGain);
     } else {
@@ -301,6 +300,7 @@ template <typename Sample> void PL_SetWhiteBalanceFromGains(PL<Sample>* pl, cons
 {
     int32_t g[3] = {gain[0], gain[1], gain[2]};
     PlParams& p = pl->params;
+    TableWrite<Sample> lock(*pl);
     if (WbTempTintMode(pl)) {
         int32_t temp = 6503, tint = 1000;
         if (!GainToTempTint(g, &temp, &tint)) {
@@ -369,6 +369,7 @@ bool PL_SetWhiteBalanceTempTint(PL<Sample>* pl, int32_t temp, int32_t tint)
     if (!pl->colorSensor) {
         return true;
     }
+    TableWrite<Sample> lock(*pl);
     pl->params.wbTemp = static_cast<uint32_t>(temp);
     pl->params.wbTint = static_cast<uint32_t>(tint);
     TempTintToGain(temp, tint, pl->wbGain);
@@ -391,6 +392,7 @@ template <typename Sample> void PL_SetWhiteBalanceGain(PL<Sample>* pl, const int
         return;
     }
     static const char* const keys[3] = {"WBGainR", "WBGainG", "WBGainB"};
+    TableWrite<Sample> lock(*pl);
     for (int c = 0; c < 3; ++c) {
         const int32_t v = std::clamp(gain[c], -127, 127);
         if (pl->settings != nullptr) {
@@ -405,6 +407,7 @@ template void PL_SetWhiteBalanceGain(PL<uint16_t>*, const int32_t[3]);
 
 template <typename Sample> void PL_SetWbInitGain(PL<Sample>* pl, const uint32_t gain[3])
 {
+    TableWrite<Sample> lock(*pl);
     for (int c = 0; c < 3; ++c) {
         pl->wbInitGain[c] = gain != nullptr ? gain[c] : 256u;
     }
