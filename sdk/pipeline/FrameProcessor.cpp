@@ -4,6 +4,7 @@
 #include "sdk/pipeline/AutoExposure.h"
 #include "sdk/pipeline/BlackBalance.h"
 #include "sdk/pipeline/Demosaic.h"
+#include "sdk/pipeline/DemosaicFrame.h"
 #include "sdk/pipeline/DemosaicHomogeneity.h"
 #include "sdk/pipeline/DepthConversion.h"
 #include "sdk/pipeline/FieldCorrection.h"
@@ -147,10 +148,24 @@ void PL_ProcessFrame(PL<Sample>* pl, Sample* raw, void* out, uint16_t* outDeep, 
     }
     ApplyLinearLut(pl, raw, n);
     const uint8_t method = still ? pl->params.stillDemosaic : pl->params.videoDemosaic;
-    PL_Demosaic(DemosaicSetupOf(*pl, method == 3 ? HomogeneityWorkOf(pl) : nullptr), pattern,
-                pl->channelMap.data(), method, g.rw, g.rh, raw, frame);
+    const DemosaicSetup<Sample> setup =
+        DemosaicSetupOf(*pl, method == 3 ? HomogeneityWorkOf(pl) : nullptr);
+    // The default method works row by row: the bands demosaic their own rows after the ring.
+    const bool bandDemosaic =
+        setup.callback == nullptr && (method < 1 || method > 3) && pl->bytesPerPixel >= 3;
+    if (bandDemosaic) {
+        DemosaicBorder(pattern, pl->channelMap.data(), raw, frame, g.rw, g.rh, pl->bitDepth,
+                       pl->bytesPerPixel, pl->upsideDown);
+        pl->workerRaw = raw;
+        pl->workerHeight = g.rh;
+        pl->workerPattern = pattern;
+    } else {
+        PL_Demosaic(setup, pattern, pl->channelMap.data(), method, g.rw, g.rh, raw, frame);
+        pl->workerRaw = nullptr;
+    }
     const bool mono = pl->params.monochrome != 0;
     RunBands(pl, frame, g.rw, g.rh, mono);
+    pl->workerRaw = nullptr;
     tables.unlock();
 
     // Callbacks run without the table lock: they may call the setters.

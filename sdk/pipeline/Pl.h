@@ -193,6 +193,12 @@ template <typename Sample> struct PL {
     // histogram counts (luma, red, green, blue), summed by the frame thread after the bands.
     int32_t workerWidth = 0;
     uint32_t workerHist[3][4][256] = {};
+    // With the default demosaic each band demosaics its own rows from workerRaw (rows of
+    // workerWidth x workerHeight samples, pattern workerPattern); null when the frame is
+    // demosaiced before the bands.
+    const Sample* workerRaw = nullptr;
+    int32_t workerHeight = 0;
+    uint8_t workerPattern = 0;
 
     // 3. Callbacks copied from the creation record.
     PlCallbacks callbacks{};

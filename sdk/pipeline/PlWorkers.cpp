@@ -2,6 +2,7 @@
 #include "sdk/pipeline/PlWorkers.h"
 
 #include "sdk/pipeline/ColorAdjust.h"
+#include "sdk/pipeline/DemosaicBilinear.h"
 #include "sdk/pipeline/PlServices.h"
 #include "sdk/pipeline/Statistics.h"
 #include "sdk/pipeline/ToneCurves.h"
@@ -56,6 +57,18 @@ void PL_ProcessBand(PL<Sample>* pl, Sample* first, int32_t width, int32_t firstR
     }
     const PlParams& p = pl->params;
     const bool bgr = pl->colorBgr != 0;
+    if (pl->workerRaw != nullptr) {
+        // Output rows [firstRow, firstRow + rows) come from these source rows.
+        const int32_t h = pl->workerHeight;
+        const int32_t begin = pl->upsideDown ? firstRow : h - firstRow - rows;
+        // The frame's first output row is the start of the working frame; this band starts
+        // firstRow rows into it.
+        const std::size_t stride =
+            StrideBytes<Sample>(static_cast<uint32_t>(width), pl->bytesPerPixel) / sizeof(Sample);
+        Sample* frame = first - static_cast<std::size_t>(firstRow) * stride;
+        DemosaicBilinearRows(pl->workerPattern, pl->channelMap.data(), width, h, pl->workerRaw,
+                             frame, pl->bytesPerPixel, pl->upsideDown, begin, begin + rows);
+    }
     // The map is laid out for the full raw frame; a region or a binned frame has another
     // geometry and is left uncorrected.
     if (pl->frameRoi == nullptr && p.vignetEnable && !pl->vignetMap.empty() &&
@@ -142,6 +155,7 @@ template <typename Sample> void PL_Stop(PL<Sample>* pl)
     pl->workerCount = 0;
     pl->workerMono = 0;
     pl->workerWidth = 0;
+    pl->workerRaw = nullptr;
     for (uint32_t i = 0; i < 3; ++i) {
         pl->workerRows[i] = nullptr;
         pl->workerRowCount[i] = 0;

@@ -3,6 +3,7 @@
 #include "sdk/pipeline/FrameProcessor.h"
 
 #include "sdk/pipeline/ColorAdjust.h"
+#include "sdk/pipeline/DemosaicBilinear.h"
 #include "sdk/pipeline/FieldCorrection.h"
 #include "sdk/pipeline/PlWorkers.h"
 #include "sdk/pipeline/ToneCurves.h"
@@ -261,6 +262,30 @@ TEST(FrameProcessor, BandWorkersMatchTheSingleThread)
     const auto two = RunFrames(4, 10);
     for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(one[i], two[i]) << "frame " << i;
+    }
+}
+
+TEST(FrameProcessor, BandsDemosaicAsTheWholeFrameDoes)
+{
+    // Default stages are identities here, so the delivered frame is the demosaic itself.
+    for (const uint8_t upsideDown : {uint8_t{1}, uint8_t{0}}) {
+        for (const int32_t h : {47, 48, 5}) {
+            Camera cam(38, h);
+            cam.cp.multithread = 1;
+            cam.cp.upsideDown = upsideDown;
+            auto pl = cam.New<uint8_t>();
+            PL_Stop(pl.get());
+            PL_Start(pl.get(), 8);
+            const auto raw = pipeline_test::RandomSamples<uint8_t>(38 * h, 255, h);
+            std::vector<uint8_t> expected(Stride8(38, 3) * h, 0);
+            DemosaicBilinear(1, pl->channelMap.data(), 38, h, raw.data(), expected.data(), 8, 3,
+                             upsideDown);
+            std::vector<uint8_t> out(PL_OutputBytes(pl.get(), nullptr, 1, false), 0);
+            auto r = raw;
+            PL_ProcessFrame(pl.get(), r.data(), out.data(), nullptr, nullptr, 1, false);
+            out.resize(expected.size());
+            EXPECT_EQ(out, expected) << "height " << h << ", upsideDown " << int(upsideDown);
+        }
     }
 }
 
