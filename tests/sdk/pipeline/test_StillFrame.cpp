@@ -3,7 +3,11 @@
 
 #include "PipelineCamera.h"
 
+#include "sdk/pipeline/PlWorkers.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace pel;
 using pipeline_test::Camera;
@@ -114,6 +118,46 @@ TEST(StillFrame, VignettingUsesTheStillsOwnGeometry)
     EXPECT_GT(at(2, 2), 110);
     EXPECT_EQ(at(2, 2), at(w - 2, h - 2)) << "symmetric about the still's own centre";
     EXPECT_EQ(at(2, 10), at(w - 2, 10));
+}
+
+TEST(StillFrame, StillsBesideRunningVideo)
+{
+    // Sharpening and quarter turns on both roads: their buffers must not be shared unguarded.
+    Camera cam(40, 24);
+    cam.cp.multithread = 1;
+    auto pl = cam.New<uint8_t>();
+    PL_Stop(pl.get());
+    PL_Start(pl.get(), 8);
+    pl->params.options = WithUsmStrength(pl->params.options | kOptRotate90, 300);
+    const auto raw = pipeline_test::RandomSamples<uint8_t>(40 * 24, 255, 21);
+    const std::size_t bytes = std::max(Stride8(40, 3) * 24, Stride8(24, 3) * 40);
+    auto still = [&] {
+        std::vector<uint8_t> out(bytes, 0);
+        auto r = raw;
+        PL_ProcessStillFrame(pl.get(), r.data(), out.data(), 24, 40, 24, 40, 24);
+        return out;
+    };
+    auto video = [&] {
+        std::vector<uint8_t> out(PL_OutputBytes(pl.get(), nullptr, 1, false), 0);
+        auto r = raw;
+        PL_ProcessFrame(pl.get(), r.data(), out.data(), nullptr, nullptr, 1, false);
+        return out;
+    };
+    const auto stillRef = still();
+    const auto videoRef = video();
+    int wrongVideo = 0;
+    std::thread stills([&] {
+        int wrong = 0;
+        for (int i = 0; i < 100; ++i) {
+            wrong += still() != stillRef;
+        }
+        EXPECT_EQ(wrong, 0);
+    });
+    for (int i = 0; i < 100; ++i) {
+        wrongVideo += video() != videoRef;
+    }
+    stills.join();
+    EXPECT_EQ(wrongVideo, 0);
 }
 
 } // namespace
