@@ -164,8 +164,14 @@ void PL_ProcessFrame(PL<Sample>* pl, Sample* raw, void* out, uint16_t* outDeep, 
         pl->workerRaw = nullptr;
     }
     const bool mono = pl->params.monochrome != 0;
+    // 8-bit output of a deep frame of the delivered size: the bands convert their own rows,
+    // unless a whole-frame stage (sharpening, the marker) still changes the frame after them.
+    const bool bandConvert = deep && sameSize && !out16 && UsmStrength(pl->params.options) == 0 &&
+                             !pl->showAeRect.load();
+    pl->workerOut8 = bandConvert ? static_cast<uint8_t*>(out) : nullptr;
     RunBands(pl, frame, g.rw, g.rh, mono);
     pl->workerRaw = nullptr;
+    pl->workerOut8 = nullptr;
     tables.unlock();
 
     // Callbacks run without the table lock: they may call the setters.
@@ -199,7 +205,7 @@ void PL_ProcessFrame(PL<Sample>* pl, Sample* raw, void* out, uint16_t* outDeep, 
             if (outDeep != nullptr && outDeep != frame) {
                 std::memcpy(outDeep, frame, ImageBytes<uint16_t>(g.rw, g.rh, bpp));
             }
-            if (!out16) {
+            if (!out16 && !bandConvert) {
                 ConvertDepth16To8(frame, out8, g.rw, g.rh, static_cast<uint8_t>(bpp), pl->bitDepth,
                                   pl->useSimd);
             }

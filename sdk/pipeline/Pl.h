@@ -199,6 +199,8 @@ template <typename Sample> struct PL {
     const Sample* workerRaw = nullptr;
     int32_t workerHeight = 0;
     uint8_t workerPattern = 0;
+    // 16-bit instance: when set, each band also converts its finished rows to 8 bits here.
+    uint8_t* workerOut8 = nullptr;
 
     // 3. Callbacks copied from the creation record.
     PlCallbacks callbacks{};

@@ -3,6 +3,8 @@
 
 #include "sdk/pipeline/ColorAdjust.h"
 #include "sdk/pipeline/DemosaicBilinear.h"
+#include "sdk/pipeline/DepthConversion.h"
+#include "sdk/pipeline/FrameStages.h"
 #include "sdk/pipeline/PlServices.h"
 #include "sdk/pipeline/Statistics.h"
 #include "sdk/pipeline/ToneCurves.h"
@@ -12,16 +14,6 @@
 
 namespace pel {
 namespace {
-
-template <typename S> bool DefaultLevels(const PlParams& p)
-{
-    for (int k = 0; k < 4; ++k) {
-        if (p.levelLow[k] != 0 || p.levelHigh[k] != 255) {
-            return false;
-        }
-    }
-    return true;
-}
 
 template <typename S> void ThreadBottom(typename PL<S>::WorkerArg* arg)
 {
@@ -57,44 +49,61 @@ void PL_ProcessBand(PL<Sample>* pl, Sample* first, int32_t width, int32_t firstR
     }
     const PlParams& p = pl->params;
     const bool bgr = pl->colorBgr != 0;
-    if (pl->workerRaw != nullptr) {
-        // Output rows [firstRow, firstRow + rows) come from these source rows.
-        const int32_t h = pl->workerHeight;
-        const int32_t begin = pl->upsideDown ? firstRow : h - firstRow - rows;
-        // The frame's first output row is the start of the working frame; this band starts
-        // firstRow rows into it.
-        const std::size_t stride =
-            StrideBytes<Sample>(static_cast<uint32_t>(width), pl->bytesPerPixel) / sizeof(Sample);
-        Sample* frame = first - static_cast<std::size_t>(firstRow) * stride;
-        DemosaicBilinearRows(pl->workerPattern, pl->channelMap.data(), width, h, pl->workerRaw,
-                             frame, pl->bytesPerPixel, pl->upsideDown, begin, begin + rows);
-    }
+    const uint8_t n = pl->bytesPerPixel;
+    const std::size_t stride =
+        StrideBytes<Sample>(static_cast<uint32_t>(width), n) / sizeof(Sample);
     // The map is laid out for the full raw frame; a region or a binned frame has another
     // geometry and is left uncorrected.
-    if (pl->frameRoi == nullptr && p.vignetEnable && !pl->vignetMap.empty() &&
-        !pl->vignetGain.empty() && width == pl->rawWidth &&
-        static_cast<std::size_t>(firstRow + rows) * width <= pl->vignetMap.size()) {
-        PL_ApplyVignet(pl, bgr, first, width, rows,
-                       pl->vignetMap.data() + static_cast<std::size_t>(firstRow) * width,
-                       pl->vignetGain.data(), pl->vignetGain.size());
-    }
-    PL_ApplyColor(pl, bgr, width, rows, first);
-    if (histogram) {
-        PL_BuildHistogram(pl, mono, first, width, rows, false, counts[0], counts[1], counts[2],
-                          counts[3]);
-    }
+    const bool vignet = pl->frameRoi == nullptr && p.vignetEnable && !pl->vignetMap.empty() &&
+                        !pl->vignetGain.empty() && width == pl->rawWidth &&
+                        static_cast<std::size_t>(firstRow + rows) * width <= pl->vignetMap.size();
     // A camera that applies the level range itself reports it in the frame; no band repeats it.
-    if (!pl->levelTrailer && !DefaultLevels<Sample>(p)) {
-        const Sample* luts[4] = {pl->levelLut[0].data(), pl->levelLut[1].data(),
-                                 pl->levelLut[2].data(), pl->levelLut[3].data()};
-        ApplyLevelLuts(mono, bgr, luts, width, rows, first, pl->bytesPerPixel);
-    }
+    const bool levels = !pl->levelTrailer && !DefaultLevels(p);
+    const Sample* luts[4] = {pl->levelLut[0].data(), pl->levelLut[1].data(), pl->levelLut[2].data(),
+                             pl->levelLut[3].data()};
+    ToneTableRef tone;
     if (pl->acesEnabled && !pl->hasIsp) {
-        const ToneTableRef ref = ToneTableFor(pl, pl->bitDepth);
+        tone = ToneTableFor(pl, pl->bitDepth);
+    }
+    if (histogram) {
+        std::fill_n(&counts[0][0], 4 * 256, 0u);
+    }
+    // A few rows at a time through every stage, so that they stay in the cache between stages.
+    constexpr int32_t kChunk = 8;
+    for (int32_t done = 0; done < rows; done += kChunk) {
+        const int32_t r = firstRow + done;
+        const int32_t count = std::min(kChunk, rows - done);
+        Sample* rowsAt = first + static_cast<std::size_t>(done) * stride;
+        if (pl->workerRaw != nullptr) {
+            // Output rows [r, r + count) come from these source rows.
+            const int32_t h = pl->workerHeight;
+            const int32_t begin = pl->upsideDown ? r : h - r - count;
+            Sample* frame = rowsAt - static_cast<std::size_t>(r) * stride;
+            DemosaicBilinearRows(pl->workerPattern, pl->channelMap.data(), width, h, pl->workerRaw,
+                                 frame, n, pl->upsideDown, begin, begin + count);
+        }
+        if (vignet) {
+            PL_ApplyVignet(pl, bgr, rowsAt, width, count,
+                           pl->vignetMap.data() + static_cast<std::size_t>(r) * width,
+                           pl->vignetGain.data(), pl->vignetGain.size());
+        }
+        PL_ApplyColor(pl, bgr, width, count, rowsAt);
+        if (histogram) {
+            CountHistogram(pl, mono, rowsAt, width, count, counts[0], counts[1], counts[2],
+                           counts[3]);
+        }
+        if (levels) {
+            ApplyLevelLuts(mono, bgr, luts, width, count, rowsAt, n);
+        }
         if constexpr (sizeof(Sample) == 1) {
-            ApplyToneTable(ref.t8, ref.t8 ? ref.count : 0, width, rows, first, pl->bytesPerPixel);
+            ApplyToneTable(tone.t8, tone.t8 ? tone.count : 0, width, count, rowsAt, n);
         } else {
-            ApplyToneTable(ref.t16, ref.t16 ? ref.count : 0, width, rows, first, pl->bytesPerPixel);
+            ApplyToneTable(tone.t16, tone.t16 ? tone.count : 0, width, count, rowsAt, n);
+            if (pl->workerOut8 != nullptr) {
+                uint8_t* out = pl->workerOut8 + static_cast<std::size_t>(r) *
+                                                    Stride8(static_cast<uint32_t>(width), n);
+                ConvertDepth16To8(rowsAt, out, width, count, n, pl->bitDepth, pl->useSimd);
+            }
         }
     }
 }
@@ -156,6 +165,7 @@ template <typename Sample> void PL_Stop(PL<Sample>* pl)
     pl->workerMono = 0;
     pl->workerWidth = 0;
     pl->workerRaw = nullptr;
+    pl->workerOut8 = nullptr;
     for (uint32_t i = 0; i < 3; ++i) {
         pl->workerRows[i] = nullptr;
         pl->workerRowCount[i] = 0;

@@ -288,16 +288,10 @@ template void PL_RectFromRelative(const PL<uint8_t>*, PlRect*, const int32_t[4])
 template void PL_RectFromRelative(const PL<uint16_t>*, PlRect*, const int32_t[4]);
 
 template <typename Sample>
-void PL_BuildHistogram(PL<Sample>* pl, bool mono, const Sample* frame, int32_t width,
-                       int32_t height, bool normalise, uint32_t countsY[256], uint32_t countsR[256],
-                       uint32_t countsG[256], uint32_t countsB[256])
+void CountHistogram(const PL<Sample>* pl, bool mono, const Sample* frame, int32_t width,
+                    int32_t height, uint32_t countsY[256], uint32_t countsR[256],
+                    uint32_t countsG[256], uint32_t countsB[256])
 {
-    std::fill_n(countsY, 256, 0u);
-    if (!mono) {
-        std::fill_n(countsR, 256, 0u);
-        std::fill_n(countsG, 256, 0u);
-        std::fill_n(countsB, 256, 0u);
-    }
     if (frame != nullptr && width > 0 && height > 0) {
         const uint32_t n = pl->bytesPerPixel;
         const std::size_t stride = StrideBytes<Sample>(width, n) / sizeof(Sample);
@@ -328,6 +322,24 @@ void PL_BuildHistogram(PL<Sample>* pl, bool mono, const Sample* frame, int32_t w
             }
         }
     }
+}
+template void CountHistogram(const PL<uint8_t>*, bool, const uint8_t*, int32_t, int32_t,
+                             uint32_t[256], uint32_t[256], uint32_t[256], uint32_t[256]);
+template void CountHistogram(const PL<uint16_t>*, bool, const uint16_t*, int32_t, int32_t,
+                             uint32_t[256], uint32_t[256], uint32_t[256], uint32_t[256]);
+
+template <typename Sample>
+void PL_BuildHistogram(PL<Sample>* pl, bool mono, const Sample* frame, int32_t width,
+                       int32_t height, bool normalise, uint32_t countsY[256], uint32_t countsR[256],
+                       uint32_t countsG[256], uint32_t countsB[256])
+{
+    std::fill_n(countsY, 256, 0u);
+    if (!mono) {
+        std::fill_n(countsR, 256, 0u);
+        std::fill_n(countsG, 256, 0u);
+        std::fill_n(countsB, 256, 0u);
+    }
+    CountHistogram(pl, mono, frame, width, height, countsY, countsR, countsG, countsB);
     if (!normalise) {
         return;
     }

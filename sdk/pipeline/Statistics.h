@@ -50,6 +50,12 @@ void PL_BuildHistogram(PL<Sample>* pl, bool mono, const Sample* frame, int32_t w
                        int32_t height, bool normalise, uint32_t countsY[256], uint32_t countsR[256],
                        uint32_t countsG[256], uint32_t countsB[256]);
 
+// Adds the counts of rows of a processed frame to the tables (no zeroing, no normalising).
+template <typename Sample>
+void CountHistogram(const PL<Sample>* pl, bool mono, const Sample* frame, int32_t width,
+                    int32_t height, uint32_t countsY[256], uint32_t countsR[256],
+                    uint32_t countsG[256], uint32_t countsB[256]);
+
 // Full-depth counts (2^bitDepth bins a table) handed to hook once.
 template <typename Sample>
 void PL_FrameHistogram(const PL<Sample>* pl, const Sample* frame, int32_t width, int32_t height,

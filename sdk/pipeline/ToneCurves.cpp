@@ -347,6 +347,30 @@ template <typename Sample> void PL_BuildLevelLut(PL<Sample>* pl)
 template void PL_BuildLevelLut(PL<uint8_t>*);
 template void PL_BuildLevelLut(PL<uint16_t>*);
 
+namespace {
+
+// p[i] = table[p[i]]; a table that covers every value of the sample type needs no limit.
+void MapRun(const uint8_t* table, uint32_t last, uint8_t* p, std::size_t n)
+{
+    if (last >= 255) {
+        for (std::size_t i = 0; i < n; ++i) {
+            p[i] = table[p[i]];
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        p[i] = table[std::min<uint32_t>(p[i], last)];
+    }
+}
+void MapRun(const uint16_t* table, uint32_t last, uint16_t* p, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        p[i] = table[std::min<uint32_t>(p[i], last)];
+    }
+}
+
+} // namespace
+
 template <typename Sample>
 void ApplyToneTable(const Sample* table, uint32_t count, int32_t width, int32_t rows,
                     Sample* firstRow, uint8_t bytesPerPixel)
@@ -358,6 +382,14 @@ void ApplyToneTable(const Sample* table, uint32_t count, int32_t width, int32_t 
     const uint32_t colour = std::min<uint32_t>(n, 3);
     const uint32_t last = count - 1;
     const std::size_t stride = StrideBytes<Sample>(width, n) / sizeof(Sample);
+    if (n == 3) {
+        // Three-sample pixels: every sample of a row goes through the table, one flat run a row.
+        const std::size_t run = static_cast<std::size_t>(width) * 3;
+        for (int32_t y = 0; y < rows; ++y) {
+            MapRun(table, last, firstRow + y * stride, run);
+        }
+        return;
+    }
     for (int32_t y = 0; y < rows; ++y) {
         Sample* row = firstRow + y * stride;
         for (int32_t x = 0; x < width; ++x) {

@@ -199,6 +199,28 @@ TEST(FrameProcessor, FlatFieldCaptureOverFourFrames)
     EXPECT_EQ(pl->ffcCapturing, 0);
 }
 
+TEST(FrameProcessor, DeepFrameBandsConvertTheirOwnRows)
+{
+    Camera cam(40, 27);
+    cam.Deep12();
+    cam.cp.multithread = 1;
+    cam.cp.acesEnabled = 1;
+    auto pl = cam.New<uint16_t>();
+    PL_Stop(pl.get());
+    PL_Start(pl.get(), 8);
+    auto raw = pipeline_test::RandomSamples<uint16_t>(40 * 27, 4095, 77);
+    std::vector<uint8_t> out(PL_OutputBytes(pl.get(), nullptr, 1, false));
+    std::vector<uint16_t> deep(PL_OutputBytes(pl.get(), nullptr, 1, true) / 2);
+    PL_ProcessFrame(pl.get(), raw.data(), out.data(), deep.data(), nullptr, 1, false);
+    // Each delivered byte is the 12-bit sample shifted down by 4.
+    for (int32_t y = 0; y < 27; ++y) {
+        for (int32_t i = 0; i < 40 * 3; ++i) {
+            ASSERT_EQ(out[y * Stride8(40, 3) + i], deep[y * Stride16(40, 3) / 2 + i] >> 4)
+                << y << "," << i;
+        }
+    }
+}
+
 TEST(FrameProcessor, DeepFrameDeliversEightAndSixteenBits)
 {
     Camera cam(16, 8);
