@@ -69,6 +69,25 @@ template <typename Sample> void PL_RebuildVignetCache(PL<Sample>* pl)
 template void PL_RebuildVignetCache(PL<uint8_t>*);
 template void PL_RebuildVignetCache(PL<uint16_t>*);
 
+template <typename Sample>
+void PL_SetVignetting(PL<Sample>* pl, bool enable, double amount, double midPoint)
+{
+    if (pl == nullptr) {
+        return;
+    }
+    TableWrite<Sample> lock(*pl);
+    PlParams& p = pl->params;
+    // Written so that a NaN takes the low end.
+    p.vignetAmount = amount >= -100.0 ? std::min(amount, 100.0) : -100.0;
+    p.vignetMidPoint = midPoint >= 0.0 ? std::min(midPoint, 0.25) : 0.0;
+    if (enable) {
+        PL_RebuildVignetCache(pl);
+    }
+    p.vignetEnable = enable ? 1 : 0;
+}
+template void PL_SetVignetting(PL<uint8_t>*, bool, double, double);
+template void PL_SetVignetting(PL<uint16_t>*, bool, double, double);
+
 namespace {
 
 inline double Clip(double v, double tmax)

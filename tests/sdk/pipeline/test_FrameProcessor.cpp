@@ -4,6 +4,7 @@
 
 #include "sdk/pipeline/ColorAdjust.h"
 #include "sdk/pipeline/DemosaicBilinear.h"
+#include "sdk/pipeline/DemosaicHomogeneity.h"
 #include "sdk/pipeline/FieldCorrection.h"
 #include "sdk/pipeline/PlWorkers.h"
 #include "sdk/pipeline/ToneCurves.h"
@@ -131,6 +132,52 @@ TEST(FrameProcessor, RegionOfADifferentlySizedCameraStillFillsTheOutput)
     std::vector<uint8_t> out(PL_OutputBytes(pl.get(), &roi, 1, false), 0);
     PL_ProcessFrame(pl.get(), raw.data(), out.data(), nullptr, &roi, 1, false);
     EXPECT_EQ(out[8 * Stride8(32, 3) + 3 * 16 + 1], 200);
+}
+
+TEST(FrameProcessor, RawWhiteBalanceFollowsTheRegionsPattern)
+{
+    // A region at an odd column starts on a green site; red gains must still reach red sites.
+    Camera cam(64, 32);
+    auto pl = cam.New<uint8_t>();
+    const int32_t gains[3] = {512, 256, 256};
+    std::copy(gains, gains + 3, pl->wbGain);
+    PL_UpdateWhiteBalanceGain(pl.get());
+    const PlRect roi{1, 0, 33, 16};
+    // The region's own mosaic: G R / B G with red 60, green 100, blue 100.
+    std::vector<uint8_t> raw(32 * 16);
+    for (int32_t y = 0; y < 16; ++y) {
+        for (int32_t x = 0; x < 32; ++x) {
+            const bool redSite = (y & 1) == 0 && (x & 1) == 1;
+            raw[y * 32 + x] = redSite ? 60 : 100;
+        }
+    }
+    std::vector<uint8_t> out(PL_OutputBytes(pl.get(), &roi, 1, false));
+    PL_ProcessFrame(pl.get(), raw.data(), out.data(), nullptr, &roi, 1, false);
+    const uint8_t* p = out.data() + 8 * Stride8(32, 3) + 16 * 3;
+    EXPECT_EQ(p[0], 120);
+    EXPECT_EQ(p[1], 100);
+    EXPECT_EQ(p[2], 100);
+}
+
+TEST(FrameProcessor, HomogeneityWorkImagesBelongToThePipeline)
+{
+    Camera cam(24, 16);
+    auto pl = cam.New<uint8_t>();
+    pl->params.videoDemosaic = 3;
+    EXPECT_EQ(pl->homogeneityWork, nullptr);
+    const auto raw = pipeline_test::RandomSamples<uint8_t>(24 * 16, 255, 5);
+    std::vector<uint8_t> expected(Stride8(24, 3) * 16, 0);
+    HomogeneityWork<uint8_t> own(24, 16);
+    DemosaicHomogeneity(own, 1, pl->channelMap.data(), 24, 16, raw.data(), expected.data(), 8, 0, 3,
+                        1);
+    std::vector<uint8_t> out(PL_OutputBytes(pl.get(), nullptr, 1, false), 0);
+    for (int i = 0; i < 2; ++i) {
+        auto r = raw;
+        PL_ProcessFrame(pl.get(), r.data(), out.data(), nullptr, nullptr, 1, false);
+    }
+    ASSERT_NE(pl->homogeneityWork, nullptr);
+    out.resize(expected.size());
+    EXPECT_EQ(out, expected);
 }
 
 TEST(FrameProcessor, HistogramRequests)
