@@ -47,8 +47,9 @@ template <typename Sample>
 void PL_ProcessMonoFrame(PL<Sample>* pl, Sample* raw, void* out, uint16_t* out16, const PlRect* roi,
                          int32_t bin);
 
-// A frame the binding converted from 4:2:2 to RGB, processed in place; cameraFrame is the frame
-// as the camera sent it (for the statistics trailer of the one-shot measurements).
+// A frame the binding converted from 4:2:2 to RGB, processed in place (image holds
+// PL_OutputBytes and the processed frame's rw x rh pixels); cameraFrame is the frame as the
+// camera sent it (for the statistics trailer of the one-shot measurements).
 void PL_ProcessRgbFrame(PL8* pl, uint8_t* image, const PlRect* roi, int32_t bin,
                         const uint8_t* cameraFrame);
 

@@ -11,7 +11,8 @@ namespace pel {
 // processor, multithread set) and the machine has more than 3 processors: one worker below 8
 // processors, else three. Nothing when they already run.
 template <typename Sample> void PL_Start(PL<Sample>* pl, uint32_t processorCount);
-// Stops and joins the workers and clears the worker block; nothing when none run.
+// Stops and joins the workers and clears the worker block; nothing when none run. Called
+// between frames (the camera stopped), never while a frame is being processed.
 template <typename Sample> void PL_Stop(PL<Sample>* pl);
 
 // The per-row stages of a colour frame on the band of rows that starts at first, row firstRow
