@@ -166,8 +166,9 @@ void PL_ProcessFrame(PL<Sample>* pl, Sample* raw, void* out, uint16_t* outDeep, 
     const bool mono = pl->params.monochrome != 0;
     // 8-bit output of a deep frame of the delivered size: the bands convert their own rows,
     // unless a whole-frame stage (sharpening, the marker) still changes the frame after them.
-    const bool bandConvert = deep && sameSize && !out16 && UsmStrength(pl->params.options) == 0 &&
-                             !pl->showAeRect.load();
+    const bool marker = pl->showAeRect.load() != 0;
+    const bool bandConvert =
+        deep && sameSize && !out16 && UsmStrength(pl->params.options) == 0 && !marker;
     pl->workerOut8 = bandConvert ? static_cast<uint8_t*>(out) : nullptr;
     RunBands(pl, frame, g.rw, g.rh, mono);
     pl->workerRaw = nullptr;
@@ -188,7 +189,7 @@ void PL_ProcessFrame(PL<Sample>* pl, Sample* raw, void* out, uint16_t* outDeep, 
 
     tables.lock();
     PL_UnsharpMask(pl, frame, g.rw, g.rh);
-    if (pl->showAeRect.load()) {
+    if (marker) {
         PL_MarkAeRect(pl, frame, g.rw, g.rh, roi, bin);
     }
     const uint32_t bpp = pl->bytesPerPixel;
