@@ -5,6 +5,7 @@
 
 #include "sdk/pipeline/ColorAdjust.h"
 
+#include "sdk/pipeline/CheckedConvert.h"
 #include "sdk/pipeline/PlServices.h"
 #include "sdk/pipeline/ToneCurves.h"
 
@@ -110,7 +111,8 @@ template <typename Sample> void PL_BuildHsbMatrix(PL<Sample>* pl)
         for (int col = 0; col < 3; ++col) {
             const double v =
                 (m[3 * r] * c[col] + m[3 * r + 1] * c[3 + col] + m[3 * r + 2] * c[6 + col]) * 16384;
-            combined[3 * r + col] = static_cast<int32_t>(v);
+            // A matrix from outside may hold NaN or huge values: limited, never undefined.
+            combined[3 * r + col] = static_cast<int32_t>(TruncClamp(v, INT32_MIN, INT32_MAX));
         }
     }
     // Every sample value gets its product, so samples above the bit depth stay in range.

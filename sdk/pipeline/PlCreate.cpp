@@ -9,6 +9,7 @@
 #include "sdk/pipeline/WhiteBalance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <thread>
 
@@ -176,7 +177,11 @@ template <typename Sample> std::unique_ptr<PL<Sample>> PL_New(const PlCreatePara
             pl->timeDefault = c.timeRange->def;
         }
         pl->timeApplied = pl->timeDefault;
-        std::copy(c.colorMatrix, c.colorMatrix + 9, pl->colorMatrix);
+        // A matrix that is no matrix of numbers (NaN, infinity) corrects nothing.
+        if (std::all_of(c.colorMatrix, c.colorMatrix + 9,
+                        [](double v) { return std::isfinite(v); })) {
+            std::copy(c.colorMatrix, c.colorMatrix + 9, pl->colorMatrix);
+        }
         pl->matrixActive = IsIdentityMatrix(pl->colorMatrix) ? 0 : 1;
 
         pl->aeRectPx = pl->awbRectPx = pl->abbRectPx = DefaultPixelRect(pl.get());

@@ -106,6 +106,19 @@ TEST(PlCreate, DefaultsOfTheCamera)
     EXPECT_EQ(pl->wbGain[0], 128);
 }
 
+TEST(PlCreate, ColourMatrix)
+{
+    Camera cam(16, 16);
+    cam.cp.colorMatrix[1] = 0.25;
+    auto pl = cam.New<uint8_t>();
+    EXPECT_EQ(pl->matrixActive, 1);
+    EXPECT_EQ(pl->combinedMatrix[1], 4096);
+    cam.cp.colorMatrix[4] = std::numeric_limits<double>::quiet_NaN();
+    auto bad = cam.New<uint8_t>();
+    EXPECT_EQ(bad->matrixActive, 0) << "a matrix with a NaN is not taken";
+    EXPECT_EQ(bad->combinedMatrix[4], 16384);
+}
+
 TEST(PlCreate, PixelFormatsAndDepths)
 {
     struct Case {
