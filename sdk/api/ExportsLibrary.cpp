@@ -2,8 +2,6 @@
 #include "sdk/api/ApiTrace.h"
 #include "sdk/api/ExportMacros.h"
 #include "sdk/api/GreyExpand.h"
-#include "sdk/pipeline/ClarityFactor.h"
-#include "sdk/pipeline/RawFrame.h"
 #include "sdk/api/LibraryIdentity.h"
 #include "sdk/api/PelmoraExports.h"
 #include "sdk/api/PelmoraInterface.h"
@@ -11,6 +9,9 @@
 #include "sdk/api/TextConvert.h"
 #include "sdk/device/FrameConversion.h"
 #include "sdk/device/ModelTable.h"
+#include "sdk/pipeline/ClarityFactor.h"
+#include "sdk/pipeline/RawFrame.h"
+#include "sdk/pipeline/WhiteBalance.h"
 
 #include <cstring>
 
@@ -194,10 +195,11 @@ PELMORA_EXPORT int32_t DllST4PlusGuideState()
     return 0;
 }
 
-PELMORA_EXPORT int32_t DllAwbOnce(void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                  int32_t)
+PELMORA_EXPORT int32_t DllAwbOnce(void* data, int32_t width, int32_t height, int32_t left,
+                                  int32_t top, int32_t right, int32_t bottom, int32_t bitDepth)
 {
-    return HrNotImpl;
+    return pel::AwbOnceBitmap(static_cast<uint8_t*>(data), width, height, left, top, right, bottom,
+                              bitDepth);
 }
 
 PELMORA_EXPORT double Pelmora_calc_ClarityFactorV2(const void* image, int32_t bits, int32_t width,

@@ -6,6 +6,7 @@
 #include "sdk/api/Log.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/RegistryStore.h"
+#include "sdk/pipeline/PlServices.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -38,7 +39,26 @@ std::string ProcessorName()
     return {};
 }
 
+// Pipeline trace lines arrive formatted; they go into the library log as they are.
+void PipelineLogLine(const char* line)
+{
+    LogPrintf("%s", line);
+}
+
 } // namespace
+
+void ConnectPipeline(const LibraryTuning& tuning)
+{
+    pel::PipelineSwitches& switches = pel::GetPipelineSwitches();
+    switches.defectCorrection = tuning.defectCorrection;
+    switches.pipelineMatrix = tuning.pipelineMatrix;
+    switches.pipelineWB = tuning.pipelineWB;
+    switches.ispGamma = tuning.ispGamma;
+    switches.ispMatrix = tuning.ispMatrix;
+    switches.ispWB = tuning.ispWB;
+    pel::OverrideCpuFeatures(pel::CpuFeatures{tuning.ssse3, tuning.sse41, tuning.avx2});
+    pel::SetLogSink(PipelineLogLine);
+}
 
 std::filesystem::path SystemSettingsPath()
 {
@@ -102,6 +122,7 @@ void InitDll(const std::string& libraryPath)
     const RegistryKey system = RegistryKey::AtFile(SystemSettingsPath());
     ApplySystemValues([&](const char* name) { return system.QueryDword(name); }, tuning, flags);
     SetPrivateFlags(flags);
+    ConnectPipeline(tuning);
     LogBanner();
     LogPrintf("cpu = %u, simd = %s, ipp = %s", tuning.processorCount,
               (flags & Flag::Simd) ? "true" : "false", (flags & Flag::Ipp) ? "true" : "false");

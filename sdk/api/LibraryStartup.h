@@ -6,6 +6,8 @@
 
 namespace pelmora {
 
+struct LibraryTuning;
+
 // The system settings file (the stand-in for the machine-wide switches):
 // $PELMORA_SYSTEM_SETTINGS when set, else /etc/pelmora/system.key.
 std::filesystem::path SystemSettingsPath();
@@ -13,6 +15,9 @@ std::filesystem::path SystemSettingsPath();
 // Attach set-up: log file beside the library, processor features, default
 // kernel switches, system values, banner, and the start line.
 void InitDll(const std::string& libraryPath);
+// Hands the system switches, processor features and the log to the image pipeline; the flag
+// word needs no hand-over (the pipeline keeps it).
+void ConnectPipeline(const LibraryTuning& tuning);
 // Writes the banner lines; called once by InitDll.
 void LogBanner();
 // Detach: the log file stays open until the process ends.

@@ -5,6 +5,7 @@
 
 #include "sdk/pipeline/ColorAdjust.h"
 
+#include "sdk/pipeline/CheckedConvert.h"
 #include "sdk/pipeline/PlServices.h"
 #include "sdk/pipeline/ToneCurves.h"
 
@@ -72,6 +73,8 @@ template <typename Sample> bool PL_SetHSB(PL<Sample>* pl, const HsbValues* value
                   values->brightness);
     }
     const int32_t oldBrightness = p.brightness;
+    // A running frame sees the old values and tables or the new ones, never a mix.
+    TableWrite<Sample> lock(*pl);
     p.hue = std::clamp(values->hue, -180, 180);
     p.saturation = std::clamp(values->saturation, 0, 255);
     p.brightness = std::clamp(values->brightness, -64, 64);
@@ -90,7 +93,10 @@ template <typename Sample> void PL_BuildHsbMatrix(PL<Sample>* pl)
     const double s = pl->params.saturation * 0.0078125;
     const double sn = s * std::sin(h);
     const double cs = s * std::cos(h);
-    double* m = pl->hsbMatrix;
+    // Matrix and tables are built aside and swapped in under the table lock.
+    double m[9];
+    int32_t combined[9];
+    std::vector<int64_t> tables[9];
     m[0] = 0.299 + 0.701 * cs + 0.16774 * sn;
     m[1] = 0.587 - 0.587 * cs + 0.329309 * sn;
     m[2] = 0.114 - 0.114 * cs - 0.497049 * sn;
@@ -105,22 +111,31 @@ template <typename Sample> void PL_BuildHsbMatrix(PL<Sample>* pl)
         for (int col = 0; col < 3; ++col) {
             const double v =
                 (m[3 * r] * c[col] + m[3 * r + 1] * c[3 + col] + m[3 * r + 2] * c[6 + col]) * 16384;
-            pl->combinedMatrix[3 * r + col] = static_cast<int32_t>(v);
+            // A matrix from outside may hold NaN or huge values: limited, never undefined.
+            combined[3 * r + col] = static_cast<int32_t>(TruncClamp(v, INT32_MIN, INT32_MAX));
         }
     }
     // Every sample value gets its product, so samples above the bit depth stay in range.
     for (int k = 0; k < 9; ++k) {
-        auto& t = pl->matrixTables[k];
+        auto& t = tables[k];
         t.resize(PL<Sample>::N);
-        const int64_t kk = pl->combinedMatrix[k];
+        const int64_t kk = combined[k];
         for (uint32_t v = 0; v < PL<Sample>::N; ++v) {
             t[v] = static_cast<int64_t>(v) * kk;
+        }
+    }
+    {
+        TableWrite<Sample> lock(*pl);
+        std::copy(m, m + 9, pl->hsbMatrix);
+        std::copy(combined, combined + 9, pl->combinedMatrix);
+        for (int k = 0; k < 9; ++k) {
+            pl->matrixTables[k].swap(tables[k]);
         }
     }
     if (pl->hasIsp && pl->callbacks.onColorMatrix != nullptr) {
         double k[9];
         for (int i = 0; i < 9; ++i) {
-            k[i] = pl->combinedMatrix[i] * (1.0 / 16384);
+            k[i] = combined[i] * (1.0 / 16384);
         }
         pl->callbacks.onColorMatrix(k, pl->callbacks.context);
     }

@@ -4,6 +4,7 @@
 #include "sdk/pipeline/DemosaicBilinearSimd.h"
 #include "sdk/pipeline/PlServices.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace pel {
@@ -120,11 +121,12 @@ PEL_BILINEAR_ROWS(Rows256, __attribute__((target("avx2"))))
 
 namespace {
 
+// The interior rows [rowBegin, rowEnd) (source rows); the ring is written by the caller.
 template <typename T>
-void BilinearImpl(KernelForm form, uint8_t pattern, const uint8_t* channelMap, int32_t w, int32_t h,
-                  const T* raw, T* output, uint8_t bitDepth, uint8_t n, uint8_t upsideDown)
+void BilinearRows(KernelForm form, uint8_t pattern, const uint8_t* channelMap, int32_t w, int32_t h,
+                  const T* raw, T* output, uint8_t n, uint8_t upsideDown, int32_t rowBegin,
+                  int32_t rowEnd)
 {
-    DemosaicBorder(pattern, channelMap, raw, output, w, h, bitDepth, n, upsideDown);
     if (h <= 4 || w <= 4 || n < 3) {
         return;
     }
@@ -132,9 +134,10 @@ void BilinearImpl(KernelForm form, uint8_t pattern, const uint8_t* channelMap, i
     const DemosaicOutput<T> out{output, DemosaicStride<T>(w, n), h, n, upsideDown != 0};
     const int32_t cellRows = (h - 5) / 2 + 1;
     const int32_t cellCols = (w - 5) / 2 + 1;
-    const int32_t yEnd = 2 + 2 * cellRows;
+    const int32_t yBegin = std::max(2, rowBegin);
+    const int32_t yEnd = std::min(2 + 2 * cellRows, rowEnd);
     if (form == KernelForm::Scalar || n > 4) {
-        for (int32_t y = 2; y < yEnd; ++y) {
+        for (int32_t y = yBegin; y < yEnd; ++y) {
             for (int32_t x = 2; x < 2 + 2 * cellCols; ++x) {
                 CellPixel(map, raw, w, out, x, y);
             }
@@ -148,7 +151,7 @@ void BilinearImpl(KernelForm form, uint8_t pattern, const uint8_t* channelMap, i
     // Three-sample pixels take the hand-written rows; they leave the last pairs of a row to
     // the compiled loops.
     const bool handRows = n == 3 && (wide || GetCpuFeatures().ssse3);
-    for (int32_t y = 2; y < yEnd; ++y) {
+    for (int32_t y = yBegin; y < yEnd; ++y) {
         const uint8_t evenClass = map[y & 1];
         const uint8_t oddClass = map[2 + (y & 1)];
         const bool greenFirst = evenClass == 1;
@@ -166,7 +169,31 @@ void BilinearImpl(KernelForm form, uint8_t pattern, const uint8_t* channelMap, i
     }
 }
 
+template <typename T>
+void BilinearImpl(KernelForm form, uint8_t pattern, const uint8_t* channelMap, int32_t w, int32_t h,
+                  const T* raw, T* output, uint8_t bitDepth, uint8_t n, uint8_t upsideDown)
+{
+    DemosaicBorder(pattern, channelMap, raw, output, w, h, bitDepth, n, upsideDown);
+    BilinearRows(form, pattern, channelMap, w, h, raw, output, n, upsideDown, 0, h);
+}
+
 } // namespace
+
+void DemosaicBilinearRows(uint8_t pattern, const uint8_t* channelMap, int32_t width, int32_t height,
+                          const uint8_t* raw, uint8_t* output, uint8_t samplesPerPixel,
+                          uint8_t upsideDown, int32_t rowBegin, int32_t rowEnd)
+{
+    BilinearRows(BestKernelForm(), pattern, channelMap, width, height, raw, output, samplesPerPixel,
+                 upsideDown, rowBegin, rowEnd);
+}
+
+void DemosaicBilinearRows(uint8_t pattern, const uint8_t* channelMap, int32_t width, int32_t height,
+                          const uint16_t* raw, uint16_t* output, uint8_t samplesPerPixel,
+                          uint8_t upsideDown, int32_t rowBegin, int32_t rowEnd)
+{
+    BilinearRows(BestKernelForm(), pattern, channelMap, width, height, raw, output, samplesPerPixel,
+                 upsideDown, rowBegin, rowEnd);
+}
 
 void DemosaicBilinearWith(KernelForm form, uint8_t pattern, const uint8_t* channelMap,
                           int32_t width, int32_t height, const uint8_t* raw, uint8_t* output,

@@ -17,6 +17,16 @@ void DemosaicBilinear(uint8_t pattern, const uint8_t* channelMap, int32_t width,
                       const uint16_t* raw, uint16_t* output, uint8_t bitDepth,
                       uint8_t samplesPerPixel, uint8_t upsideDown);
 
+// Only the interior rows [rowBegin, rowEnd) of the source, after DemosaicBorder wrote the ring.
+// Every output row depends on three source rows and nothing else, so bands of one frame can be
+// demosaiced on different threads.
+void DemosaicBilinearRows(uint8_t pattern, const uint8_t* channelMap, int32_t width, int32_t height,
+                          const uint8_t* raw, uint8_t* output, uint8_t samplesPerPixel,
+                          uint8_t upsideDown, int32_t rowBegin, int32_t rowEnd);
+void DemosaicBilinearRows(uint8_t pattern, const uint8_t* channelMap, int32_t width, int32_t height,
+                          const uint16_t* raw, uint16_t* output, uint8_t samplesPerPixel,
+                          uint8_t upsideDown, int32_t rowBegin, int32_t rowEnd);
+
 // The same with a chosen form; every form writes the same samples.
 void DemosaicBilinearWith(KernelForm form, uint8_t pattern, const uint8_t* channelMap,
                           int32_t width, int32_t height, const uint8_t* raw, uint8_t* output,

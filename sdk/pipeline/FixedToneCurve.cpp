@@ -1,7 +1,9 @@
 // The fixed filmic tone curve, one table per bit depth (8, 10, 12, 14, 16).
 #include "sdk/pipeline/FixedToneCurve.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace pel {
@@ -24,23 +26,47 @@ constexpr uint8_t kCurve8[256] = {
     254, 254, 255, 255, 255, 255, 255, 255, 255};
 static_assert(sizeof(kCurve8) == 256);
 
-// The deep tables sample the same curve: linear between the 8-bit points, scaled to the depth.
-// Entry 2^(n-8) i lands within one 8-bit step of entry i of the 8-bit table.
+// Reference rows of the 12-bit table, every 256th entry from 0.
+constexpr uint16_t kRows12[16] = {0,    432,  960,  1424, 1842, 2211, 2547, 2852,
+                                  3108, 3332, 3533, 3694, 3825, 3934, 4015, 4063};
+
+// The curve between the 8-bit points, linear, at entry e of a table whose largest entry is max.
+double EightBitCurve(double e, double max)
+{
+    const double t = e * 255.0 / max;
+    const auto i = static_cast<uint32_t>(t);
+    if (i >= 255) {
+        return kCurve8[255] * max / 255.0;
+    }
+    return (kCurve8[i] + (kCurve8[i + 1] - kCurve8[i]) * (t - i)) * max / 255.0;
+}
+
+// The deep tables follow the 8-bit curve, nudged so that the sixteen reference rows come out
+// exactly at 12 bits: the nudge at each row is its distance from the plain curve, carried
+// linearly between rows and scaled to the depth. Floors keep entries at or below the curve
+// and a running maximum keeps the table non-decreasing.
 std::vector<uint16_t> BuildDeep(uint32_t bits)
 {
     const uint32_t count = 1u << bits;
     const double max = static_cast<double>(count - 1);
+    const uint32_t step = count / 16;
+    double nudge[17];
+    for (uint32_t k = 0; k < 16; ++k) {
+        nudge[k] = (kRows12[k] - EightBitCurve(256.0 * k, 4095.0)) * max / 4095.0;
+    }
+    nudge[16] = 0;
     std::vector<uint16_t> table(count);
+    uint32_t previous = 0;
     for (uint32_t e = 0; e < count; ++e) {
-        const double t = e * 255.0 / max;
-        uint32_t i = static_cast<uint32_t>(t);
-        if (i >= 255) {
-            table[e] = static_cast<uint16_t>(kCurve8[255] * max / 255.0);
-            continue;
-        }
-        const double frac = t - i;
-        const double v = kCurve8[i] + (kCurve8[i + 1] - kCurve8[i]) * frac;
-        table[e] = static_cast<uint16_t>(v * max / 255.0);
+        const uint32_t k = std::min(e / step, 15u);
+        const double x0 = static_cast<double>(k) * step;
+        const double x1 = k == 15 ? max : static_cast<double>(k + 1) * step;
+        const double n = nudge[k] + (nudge[k + 1] - nudge[k]) * (e - x0) / (x1 - x0);
+        // The small bias keeps a reference row that lands a rounding error below its integer.
+        const double v = std::floor(EightBitCurve(e, max) + n + 1e-6);
+        const uint32_t entry = v <= 0 ? 0u : (v >= max ? count - 1 : static_cast<uint32_t>(v));
+        previous = std::max(previous, entry);
+        table[e] = static_cast<uint16_t>(previous);
     }
     table[count - 1] = static_cast<uint16_t>(count - 1);
     return table;

@@ -1,7 +1,9 @@
 // Pipeline record construction, byte order, and the small pattern and matrix helpers.
 #include "sdk/pipeline/Pl.h"
 
+#include "sdk/pipeline/DemosaicHomogeneity.h"
 #include "sdk/pipeline/PlServices.h"
+#include "sdk/pipeline/PlWorkers.h"
 
 #include <cmath>
 
@@ -13,6 +15,8 @@ template <typename Sample> PL<Sample>::PL()
     histMutex = std::make_unique<std::mutex>();
     ffcMutex = std::make_unique<std::mutex>();
     dfcMutex = std::make_unique<std::mutex>();
+    tableMutex = std::make_unique<std::shared_mutex>();
+    bufferMutex = std::make_unique<std::mutex>();
     for (auto& t : matrixTables) {
         t.assign(N, 0);
     }
@@ -47,12 +51,8 @@ template <typename Sample> PL<Sample>::PL()
 
 template <typename Sample> PL<Sample>::~PL()
 {
-    // Workers are stopped by the teardown code; never leave a joinable thread behind.
-    for (auto& t : workerThread) {
-        if (t.joinable()) {
-            t.join();
-        }
-    }
+    // Never leave a worker waiting for a frame that will not come.
+    PL_Stop(this);
 }
 
 template struct PL<uint8_t>;
@@ -126,16 +126,17 @@ template <typename Sample>
 void PL_SetCurves(PL<Sample>* pl, const uint8_t* curve8, std::size_t count8,
                   const uint16_t* curve16, std::size_t count16)
 {
+    std::vector<uint8_t> c8;
+    std::vector<uint16_t> c16;
     if (curve8 != nullptr && count8 > 0) {
-        pl->curve8.assign(curve8, curve8 + count8);
-    } else {
-        pl->curve8.clear();
+        c8.assign(curve8, curve8 + count8);
     }
     if (curve16 != nullptr && count16 > 0) {
-        pl->curve16.assign(curve16, curve16 + count16);
-    } else {
-        pl->curve16.clear();
+        c16.assign(curve16, curve16 + count16);
     }
+    TableWrite<Sample> lock(*pl);
+    pl->curve8.swap(c8);
+    pl->curve16.swap(c16);
 }
 template void PL_SetCurves(PL<uint8_t>*, const uint8_t*, std::size_t, const uint16_t*, std::size_t);
 template void PL_SetCurves(PL<uint16_t>*, const uint8_t*, std::size_t, const uint16_t*,

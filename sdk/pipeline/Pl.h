@@ -2,19 +2,23 @@
 #pragma once
 
 #include "sdk/pipeline/AlignedBuffer.h"
+#include "sdk/pipeline/PlEvent.h"
+#include "sdk/pipeline/PlSettingsStore.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 namespace pel {
 
-class Implcfg; // the camera's settings store, owned by the camera object
+template <typename T> class HomogeneityWork; // method-3 demosaic work images
 
 // User parameters of a pipeline; also the record of a preset.
 struct PlParams {
@@ -104,6 +108,9 @@ using DemosaicCallback = void (*)(uint32_t fourcc, int32_t width, int32_t height
                                   void* output, uint8_t bitDepth, void* context);
 using HistogramCallback = void (*)(const float* luma, const float* red, const float* green,
                                    const float* blue, void* context);
+// Full-depth counts of a processed frame: code = bit depth, | 0x8000 for one grey table, else
+// red, green and blue tables of 2^depth counts one after the other. Valid during the call only.
+using FrameHook = void (*)(const uint32_t* bins, uint32_t code, void* context);
 
 struct GainRange {
     uint16_t min;
@@ -146,7 +153,7 @@ struct PlCreateParams {
     const DepthCaps* depthCaps;
     const uint8_t* linearLut8;
     const uint16_t* linearLut16;
-    Implcfg* settings;
+    PlSettingsStore* settings; // may be null: every key then takes its default
 };
 
 // Measurement rectangle in raw-frame pixels.
@@ -174,13 +181,26 @@ template <typename Sample> struct PL {
         PL* owner = nullptr;
         uint32_t index = 0;
     };
-    uint8_t workersRunning = 0;
+    std::atomic<uint8_t> workersRunning{0};
     Sample* workerRows[3] = {};
     uint32_t workerRowCount[3] = {};
     uint8_t workerMono = 0;
     uint32_t workerCount = 0;
     WorkerArg workerArg[3];
     std::thread workerThread[3];
+    AutoResetEvent workerStart[3], workerDone[3];
+    // Per-frame hand-over to the workers: the band width in pixels and each band's own
+    // histogram counts (luma, red, green, blue), summed by the frame thread after the bands.
+    int32_t workerWidth = 0;
+    uint32_t workerHist[3][4][256] = {};
+    // With the default demosaic each band demosaics its own rows from workerRaw (rows of
+    // workerWidth x workerHeight samples, pattern workerPattern); null when the frame is
+    // demosaiced before the bands.
+    const Sample* workerRaw = nullptr;
+    int32_t workerHeight = 0;
+    uint8_t workerPattern = 0;
+    // 16-bit instance: when set, each band also converts its finished rows to 8 bits here.
+    uint8_t* workerOut8 = nullptr;
 
     // 3. Callbacks copied from the creation record.
     PlCallbacks callbacks{};
@@ -207,8 +227,9 @@ template <typename Sample> struct PL {
     uint8_t expoTimePerResolution = 0;
     uint8_t matrixActive = 0;
 
-    // 5. Requests and stage state.
-    uint8_t awbRequest = 0, abbRequest = 0, showAeRect = 0, wbActive = 0, histogramThisFrame = 0;
+    // 5. Requests and stage state. The requests are set by other threads and taken once per frame.
+    std::atomic<uint8_t> awbRequest{0}, abbRequest{0}, showAeRect{0};
+    uint8_t wbActive = 0, histogramThisFrame = 0;
     uint8_t ffcEnabled = 0, ffcCapturing = 0, ffcReady = 0;
     uint8_t dfcEnabled = 0, dfcCapturing = 0, dfcReady = 0;
 
@@ -223,7 +244,7 @@ template <typename Sample> struct PL {
     uint8_t bytesPerPixel = 3;
 
     // 11.-12.
-    Implcfg* settings = nullptr;
+    PlSettingsStore* settings = nullptr;
     int32_t resolutionIndex = 0;
     int32_t outWidth = 0, outHeight = 0;
     int32_t rawWidth = 0, rawHeight = 0;
@@ -251,15 +272,32 @@ template <typename Sample> struct PL {
     uint16_t aeGainMin = 0, aeGainMax = 0;
     uint32_t timeMin = 0, timeMax = 0, timeDefault = 0, aeTimeMin = 0, aeTimeMax = 0;
     uint32_t timeApplied = 0;
+    // Auto-exposure state, guarded by paramMutex.
+    uint32_t aeSettleCount = 0;
+    uint32_t aeStatus = 0;
+    int32_t aeStable = -1;
+    int32_t aeRefBri[4] = {};
+    uint32_t aeRefExpoTime[4] = {};
+    uint32_t aeRefGain[4] = {};
+    int32_t aeLastBri = 0;
 
     // 20. Four independent mutexes; no code path holds two of them.
     std::unique_ptr<std::mutex> paramMutex, histMutex, ffcMutex, dfcMutex;
+    // Tables and the colour parameters they come from: a frame reads them under a shared lock
+    // from its first table stage to the end of its bands; a rebuild builds new tables aside and
+    // swaps them in under the exclusive lock, so no frame sees a half-built table. Taken before
+    // histMutex, never while another of the mutexes is held.
+    std::unique_ptr<std::shared_mutex> tableMutex;
+    std::atomic<std::thread::id> tableWriter{}; // the thread holding tableMutex exclusively
+    // The sharpening and rotation buffers serve video frames and stills, which run on different
+    // threads; whoever uses them holds this.
+    std::unique_ptr<std::mutex> bufferMutex;
 
     // 21.-22.
-    uint32_t histogramRequest = 0;
+    std::atomic<uint32_t> histogramRequest{0};
     HistogramCallback histogramCallback = nullptr;
     void* histogramContext = nullptr;
-    void* frameHook = nullptr; // typed by the histogram stage
+    FrameHook frameHook = nullptr;
     void* frameHookContext = nullptr;
     DemosaicCallback demosaicCallback = nullptr;
     void* demosaicContext = nullptr;
@@ -268,6 +306,17 @@ template <typename Sample> struct PL {
     std::vector<int32_t> vignetMap;
     std::vector<double> vignetGain;
     AlignedBuffer rotateBuffer;
+    // Flat and dark field: sums, gains and dark frames, guarded by ffcMutex / dfcMutex. Each
+    // result remembers the frame size it was captured at (or imported for) and is applied only
+    // to frames of that size; a capture restarts when the frame size changes under it.
+    std::vector<uint32_t> ffcSum, dfcSum;
+    std::vector<uint32_t> ffcGain, ffcGainR, ffcGainG, ffcGainB;
+    std::vector<Sample> dfcFrame, dfcFrameR, dfcFrameG, dfcFrameB;
+    int32_t ffcSumWidth = 0, ffcSumHeight = 0, ffcWidth = 0, ffcHeight = 0;
+    int32_t dfcSumWidth = 0, dfcSumHeight = 0, dfcWidth = 0, dfcHeight = 0;
+    // Hot pixels of the dark frames, (x, y) pairs, for frames of defectWidth x defectHeight.
+    std::vector<int16_t> defectList;
+    int32_t defectWidth = 0, defectHeight = 0;
 
     // 24. Hue/saturation matrix and the combined fixed-point matrix (14 fraction bits).
     double hsbMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -287,6 +336,7 @@ template <typename Sample> struct PL {
 
     // 30. Work buffers.
     std::vector<Sample> workFrame;
+    std::unique_ptr<HomogeneityWork<Sample>> homogeneityWork; // made on first use of method 3
     AlignedBuffer ippWork, ippWork2;
     AlignedBuffer usmSource, usmBlur, usmTemp;
 
@@ -297,6 +347,34 @@ template <typename Sample> struct PL {
     std::vector<Sample> toneLut;
     std::vector<Sample> levelLut[4];
     std::vector<double> lumaTables[3];
+};
+
+// Exclusive hold of the tables for a rebuild. A rebuild inside another on the same thread shares
+// the outer hold, so a setter that rebuilds several tables publishes them all at once.
+template <typename Sample> class TableWrite {
+public:
+    explicit TableWrite(PL<Sample>& pl) : pl_(pl)
+    {
+        if (pl_.tableWriter.load() == std::this_thread::get_id()) {
+            return;
+        }
+        pl_.tableMutex->lock();
+        pl_.tableWriter.store(std::this_thread::get_id());
+        owner_ = true;
+    }
+    ~TableWrite()
+    {
+        if (owner_) {
+            pl_.tableWriter.store(std::thread::id{});
+            pl_.tableMutex->unlock();
+        }
+    }
+    TableWrite(const TableWrite&) = delete;
+    TableWrite& operator=(const TableWrite&) = delete;
+
+private:
+    PL<Sample>& pl_;
+    bool owner_ = false;
 };
 
 using PL8 = PL<uint8_t>;

@@ -1,7 +1,9 @@
 // Runtime dispatch of vectorised loops: one body compiled for AVX2 and for the baseline.
 #pragma once
 
-#if defined(__x86_64__)
+// The clones' resolvers run while the program is loaded, before a thread-sanitizer runtime is
+// up, so thread-sanitizer builds keep the baseline bodies only.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define PEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define PEL_VECTOR_CLONES

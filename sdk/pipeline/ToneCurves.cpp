@@ -275,9 +275,16 @@ template <typename Sample> void PL_UpdateLut(PL<Sample>* pl)
 {
     const PlParams& p = pl->params;
     const uint32_t tmax = TmaxOf<Sample>(pl->bitDepth);
+    // The table is built aside and swapped in, so a running frame never sees it half-built.
+    std::vector<Sample> lut(PL<Sample>::N);
+    auto publish = [pl, &lut] {
+        TableWrite<Sample> lock(*pl);
+        pl->toneLut.swap(lut);
+    };
     if (!pl->hasIsp || pl->ispNoLut) {
-        BuildOwnTable(pl->toneLut, pl->bitDepth, p, static_cast<const Sample*>(nullptr));
-        FillAbove(pl->toneLut, tmax);
+        BuildOwnTable(lut, pl->bitDepth, p, static_cast<const Sample*>(nullptr));
+        FillAbove(lut, tmax);
+        publish();
         return;
     }
     if (pl->bitDepth == 8 && pl->maxBitDepth > 8) {
@@ -294,14 +301,15 @@ template <typename Sample> void PL_UpdateLut(PL<Sample>* pl)
     }
     const ToneTableRef ref = pl->acesEnabled ? ToneTableFor(pl, pl->bitDepth) : ToneTableRef{};
     if constexpr (sizeof(Sample) == 1) {
-        BuildOwnTable(pl->toneLut, pl->bitDepth, p, CurveOf8(ref, tmax));
+        BuildOwnTable(lut, pl->bitDepth, p, CurveOf8(ref, tmax));
     } else {
-        BuildOwnTable(pl->toneLut, pl->bitDepth, p, CurveOf16(ref, tmax));
+        BuildOwnTable(lut, pl->bitDepth, p, CurveOf16(ref, tmax));
     }
-    FillAbove(pl->toneLut, tmax);
+    FillAbove(lut, tmax);
     if (pl->callbacks.onToneLut != nullptr) {
-        pl->callbacks.onToneLut(pl->toneLut.data(), pl->callbacks.context);
+        pl->callbacks.onToneLut(lut.data(), pl->callbacks.context);
     }
+    publish();
 }
 template void PL_UpdateLut(PL<uint8_t>*);
 template void PL_UpdateLut(PL<uint16_t>*);
@@ -329,13 +337,39 @@ template <typename Sample> void PL_BuildLevelLut(PL<Sample>* pl)
         FillAbove(channel[k], tmax);
     }
     const bool bgr = pl->colorBgr != 0;
-    pl->levelLut[0] = channel[3];
-    pl->levelLut[1] = channel[bgr ? 2 : 0];
-    pl->levelLut[2] = channel[1];
-    pl->levelLut[3] = channel[bgr ? 0 : 2];
+    std::vector<Sample> tables[4] = {channel[3], channel[bgr ? 2 : 0], channel[1],
+                                     channel[bgr ? 0 : 2]};
+    TableWrite<Sample> lock(*pl);
+    for (int k = 0; k < 4; ++k) {
+        pl->levelLut[k].swap(tables[k]);
+    }
 }
 template void PL_BuildLevelLut(PL<uint8_t>*);
 template void PL_BuildLevelLut(PL<uint16_t>*);
+
+namespace {
+
+// p[i] = table[p[i]]; a table that covers every value of the sample type needs no limit.
+void MapRun(const uint8_t* table, uint32_t last, uint8_t* p, std::size_t n)
+{
+    if (last >= 255) {
+        for (std::size_t i = 0; i < n; ++i) {
+            p[i] = table[p[i]];
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        p[i] = table[std::min<uint32_t>(p[i], last)];
+    }
+}
+void MapRun(const uint16_t* table, uint32_t last, uint16_t* p, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        p[i] = table[std::min<uint32_t>(p[i], last)];
+    }
+}
+
+} // namespace
 
 template <typename Sample>
 void ApplyToneTable(const Sample* table, uint32_t count, int32_t width, int32_t rows,
@@ -348,6 +382,14 @@ void ApplyToneTable(const Sample* table, uint32_t count, int32_t width, int32_t 
     const uint32_t colour = std::min<uint32_t>(n, 3);
     const uint32_t last = count - 1;
     const std::size_t stride = StrideBytes<Sample>(width, n) / sizeof(Sample);
+    if (n == 3) {
+        // Three-sample pixels: every sample of a row goes through the table, one flat run a row.
+        const std::size_t run = static_cast<std::size_t>(width) * 3;
+        for (int32_t y = 0; y < rows; ++y) {
+            MapRun(table, last, firstRow + y * stride, run);
+        }
+        return;
+    }
     for (int32_t y = 0; y < rows; ++y) {
         Sample* row = firstRow + y * stride;
         for (int32_t x = 0; x < width; ++x) {

@@ -293,6 +293,7 @@ template <typename Sample> void PL_UnsharpMask(PL<Sample>* pl, Sample* image, in
     if (frameBytes > bufferBytes) {
         return;
     }
+    std::lock_guard<std::mutex> lock(*pl->bufferMutex);
     // The IPP filter is not available here, so the own blur always runs.
     if (!pl->usmTemp && !pl->usmTemp.Allocate(bufferBytes)) {
         return;

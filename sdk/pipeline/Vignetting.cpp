@@ -57,13 +57,36 @@ template <typename Sample> void PL_RebuildVignetCache(PL<Sample>* pl)
     if (pl->rawWidth <= 0 || pl->rawHeight <= 0) {
         return;
     }
-    pl->vignetMap.resize(static_cast<std::size_t>(pl->rawWidth) * pl->rawHeight);
-    pl->vignetGain.resize(VignetGainCount(pl->rawWidth, pl->rawHeight));
-    PL_BuildVignetTable(pl, pl->rawWidth, pl->rawHeight, pl->vignetMap.data(),
-                        pl->vignetGain.data());
+    // Built aside and swapped in: the previous map goes with the swap, and a running frame
+    // never sees a half-built one.
+    std::vector<int32_t> map(static_cast<std::size_t>(pl->rawWidth) * pl->rawHeight);
+    std::vector<double> gain(VignetGainCount(pl->rawWidth, pl->rawHeight));
+    PL_BuildVignetTable(pl, pl->rawWidth, pl->rawHeight, map.data(), gain.data());
+    TableWrite<Sample> lock(*pl);
+    pl->vignetMap.swap(map);
+    pl->vignetGain.swap(gain);
 }
 template void PL_RebuildVignetCache(PL<uint8_t>*);
 template void PL_RebuildVignetCache(PL<uint16_t>*);
+
+template <typename Sample>
+void PL_SetVignetting(PL<Sample>* pl, bool enable, double amount, double midPoint)
+{
+    if (pl == nullptr) {
+        return;
+    }
+    TableWrite<Sample> lock(*pl);
+    PlParams& p = pl->params;
+    // Written so that a NaN takes the low end.
+    p.vignetAmount = amount >= -100.0 ? std::min(amount, 100.0) : -100.0;
+    p.vignetMidPoint = midPoint >= 0.0 ? std::min(midPoint, 0.25) : 0.0;
+    if (enable) {
+        PL_RebuildVignetCache(pl);
+    }
+    p.vignetEnable = enable ? 1 : 0;
+}
+template void PL_SetVignetting(PL<uint8_t>*, bool, double, double);
+template void PL_SetVignetting(PL<uint16_t>*, bool, double, double);
 
 namespace {
 

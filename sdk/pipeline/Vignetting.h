@@ -22,6 +22,12 @@ void PL_BuildVignetTable(const PL<Sample>* pl, int32_t width, int32_t height, in
 // Builds the cached map and gain table for rawWidth x rawHeight, sizing them first.
 template <typename Sample> void PL_RebuildVignetCache(PL<Sample>* pl);
 
+// The binding's vignetting setter: amount (clamped to -100..100) and midpoint (0..0.25) are
+// stored; switching on rebuilds the map and table in place of the previous ones, switching off
+// only clears the flag. A running frame sees the old or the new correction, never a mix.
+template <typename Sample>
+void PL_SetVignetting(PL<Sample>* pl, bool enable, double amount, double midPoint);
+
 // Corrects rows of width pixels in place; map points at the entry of the first row. gainCount
 // bounds the table (a distance past it takes the last gain). One-sample pixels get the green
 // formula applied to a grey pixel.

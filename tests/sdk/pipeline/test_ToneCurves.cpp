@@ -173,6 +173,22 @@ TEST(ToneCurves, FixedDeepTablesFollowTheEightBitCurve)
     }
 }
 
+TEST(ToneCurves, FixedTwelveBitReferenceRows)
+{
+    // Every 256th entry of the 12-bit table, as the curve's reference lists them.
+    const uint16_t rows[16] = {0,    432,  960,  1424, 1842, 2211, 2547, 2852,
+                               3108, 3332, 3533, 3694, 3825, 3934, 4015, 4063};
+    const uint16_t* t = FixedToneCurveDeep(12);
+    for (uint32_t k = 0; k < 16; ++k) {
+        EXPECT_EQ(t[256 * k], rows[k]) << "row " << k;
+    }
+    EXPECT_EQ(t[4095], 4095);
+    for (uint32_t e = 0; e <= 17; ++e) {
+        EXPECT_EQ(t[e], 0) << e;
+    }
+    EXPECT_GT(t[18], 0);
+}
+
 TEST(ToneCurves, AcesCurveEndsAndShape)
 {
     std::vector<uint8_t> a8(256);

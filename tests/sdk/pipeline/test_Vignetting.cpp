@@ -145,3 +145,24 @@ TEST(Vignetting, MonoAndDeepFrames)
     PL_ApplyVignet(&deep, false, img.data(), 2, 2, nullptr, gain.data(), gain.size());
     EXPECT_EQ(img, copy);
 }
+
+TEST(Vignetting, SetterRebuildsInPlaceOfThePreviousMap)
+{
+    PL8 pl;
+    pl.rawWidth = 40;
+    pl.rawHeight = 20;
+    PL_SetVignetting(&pl, true, 500, 0.1);
+    EXPECT_EQ(pl.params.vignetAmount, 100.0);
+    ASSERT_EQ(pl.vignetMap.size(), 800u);
+    const double strong = pl.vignetGain.back();
+    for (int i = 0; i < 3; ++i) {
+        PL_SetVignetting(&pl, true, 0.5, 0.1); // every enable replaces the tables
+    }
+    EXPECT_EQ(pl.vignetMap.size(), 800u);
+    EXPECT_EQ(pl.vignetGain.size(), VignetGainCount(40, 20));
+    EXPECT_LT(pl.vignetGain.back(), strong);
+    PL_SetVignetting(&pl, false, 0.5, 0.9);
+    EXPECT_EQ(pl.params.vignetEnable, 0);
+    EXPECT_EQ(pl.params.vignetMidPoint, 0.25);
+    EXPECT_EQ(pl.vignetMap.size(), 800u) << "switching off keeps the tables";
+}

@@ -1,0 +1,27 @@
+// The pipeline's keys in the camera's settings store: load at creation, save on request.
+#pragma once
+
+#include "sdk/pipeline/Pl.h"
+
+namespace pel {
+
+// The store's modes; without a store the defaults hold (temperature/tint, auto exposure on).
+template <typename Sample> bool WbTempTintMode(const PL<Sample>* pl)
+{
+    return pl->settings == nullptr || pl->settings->WbTempTint();
+}
+template <typename Sample> bool AutoExposureDefault(const PL<Sample>* pl)
+{
+    return pl->settings == nullptr || pl->settings->AutoExposureDefault();
+}
+
+// Reads every key into the pipeline, then applies white balance.
+template <typename Sample> void PL_LoadCfg(PL<Sample>* pl);
+// Writes every key (not the monochrome black level); refreshes the relative rectangles from
+// the pixel ones first.
+template <typename Sample> void PL_SaveCfg(PL<Sample>* pl);
+// A raw-frame pixel rectangle in units of 1e-7 of the frame.
+template <typename Sample>
+void PL_RectToRelative(const PL<Sample>* pl, const PlRect& pixels, int32_t relative[4]);
+
+} // namespace pel
