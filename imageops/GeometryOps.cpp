@@ -29,8 +29,7 @@ namespace {
 
 bool FlipServes(int bits)
 {
-    return IsPaletteBits(bits) || bits == 24 || bits == 32 || bits == 30 || bits == 36 ||
-           bits == 42 || bits == 48;
+    return IsPaletteBits(bits) || bits == 24 || bits == 32 || IsDeepColorBitCount(bits);
 }
 
 bool RotateServes(int bits)

@@ -78,18 +78,6 @@ uint32_t ConversionCode(int32_t colorId, int32_t height)
     }
 }
 
-// The deep-colour bit count for a sample depth: three samples of that many
-// significant bits, rounded up to a count the image record knows.
-int DeepBitCount(int depth)
-{
-    const int bits = 3 * depth;
-    for (int known : {30, 36, 42, 48}) {
-        if (bits <= known)
-            return known;
-    }
-    return 48;
-}
-
 // Frames are tens of megabytes written once: large pages spare most of the
 // page faults of touching a fresh block.
 void AdviseHugePages(void* p, size_t size)
@@ -280,7 +268,9 @@ PackedDibPtr SerReadFrame(SerFile& ser, int32_t move)
         ConvertRawPlane(ConversionCode(h.colorId, h.imageHeight), h.imageWidth, h.imageHeight, raw,
                         DibBits(dib.get()), h.pixelDepthPerPlane, storageBits);
     }
-    dib->header.biBitCount = uint16_t(deep ? DeepBitCount(h.pixelDepthPerPlane) : 24);
+    // Deep colour: three samples of the file's depth (27 to 48 bits), left
+    // unscaled; the display scales by that depth.
+    dib->header.biBitCount = uint16_t(deep ? 3 * h.pixelDepthPerPlane : 24);
     return dib;
 }
 

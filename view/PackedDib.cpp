@@ -5,7 +5,7 @@
 
 bool IsDeepColorBitCount(int bitCount)
 {
-    return bitCount == 30 || bitCount == 36 || bitCount == 42 || bitCount == 48;
+    return bitCount >= 27 && bitCount <= 48 && bitCount % 3 == 0;
 }
 
 int64_t DibStride(int64_t width, int bitCount)

@@ -59,7 +59,8 @@ struct PackedDibFree {
 using PackedDibPtr = std::unique_ptr<PackedDib, PackedDibFree>;
 
 // Deep colour: three 16-bit samples per pixel (blue, green, red) with
-// bitCount / 3 significant bits each (30, 36, 42, 48).
+// bitCount / 3 significant bits each, held in the low bits: every multiple of
+// 3 from 27 to 48 (9 to 16 bits a sample).
 bool IsDeepColorBitCount(int bitCount);
 bool IsDeepColorDib(const PackedDib* dib);
 bool IsPaletteBitCount(int bitCount);

@@ -4,6 +4,8 @@
 #include "browser/files/MetadataList.h"
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
+#include "view/DibConvert.h"
+#include "view/DibQImage.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +165,7 @@ TEST_F(FitsFileTest, MonoRoundTripKeepsTheTopRowOnTop)
 
 TEST_F(FitsFileTest, ThreePlaneDeepRoundTrip)
 {
-    for (int bits : {48, 36}) {
+    for (int bits : {48, 36, 33, 27}) {
         SCOPED_TRACE(bits);
         PackedDibPtr img = AllocateDib(3, 2, 48);
         img->header.biBitCount = uint16_t(bits);
@@ -493,4 +495,84 @@ TEST_F(FitsFileTest, UnreadableFilesGiveNoImage)
     EXPECT_FALSE(ReadFitsImage(store("huge.fits", huge).u16string()));
     EXPECT_FALSE(ReadFitsImage(store("text.fits", std::vector<char>(2880, 'x')).u16string()));
     EXPECT_FALSE(ReadFitsImage(u"/nonexistent/none.fits"));
+}
+
+TEST_F(FitsFileTest, WhiteOfEveryDepthIsShownWhite)
+{
+    // 4 x 4 files written with the library itself, every sample the full
+    // scale of the depth that BITDEPTH names.
+    struct Case {
+        const char* name;
+        int planes;
+        const char* colorType;
+        long bitDepth; // 0: no BITDEPTH
+        long white;
+        int bitCount;
+    };
+    const Case cases[] = {
+        {"mono 12", 1, nullptr, 12, 4095, 36},
+        {"mono 9", 1, nullptr, 9, 511, 27},
+        {"mono 16", 1, nullptr, 0, 65535, 48},
+        {"mosaic 9 without the SDK", 1, "RGGB", 9, 511, 27},
+        {"mosaic 15 without the SDK", 1, "GBRG", 15, 32767, 45},
+        {"three planes, depth 11", 3, "RGB", 11, 2047, 33},
+        {"three planes, our bit count 36", 3, "RGB", 36, 4095, 36},
+        {"three planes, our bit count 27", 3, "RGB", 27, 511, 27},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = TempPath("white.fits");
+        fs::remove(p);
+        fitsfile* f = nullptr;
+        int status = 0;
+        long axes[3] = {4, 4, 3};
+        fits_create_diskfile(&f, p.c_str(), &status);
+        fits_create_img(f, USHORT_IMG, c.planes == 3 ? 3 : 2, axes, &status);
+        std::vector<long> px(size_t(16 * c.planes), c.white);
+        fits_write_img(f, TLONG, 1, long(px.size()), px.data(), &status);
+        if (c.colorType)
+            fits_write_key(f, TSTRING, "COLORTYP", const_cast<char*>(c.colorType), "", &status);
+        if (c.bitDepth != 0) {
+            long depth = c.bitDepth;
+            fits_write_key(f, TLONG, "BITDEPTH", &depth, "", &status);
+        }
+        fits_close_file(f, &status);
+        ASSERT_EQ(status, 0);
+
+        PackedDibPtr image = ReadFitsImage(p.u16string());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->header.biBitCount, c.bitCount);
+        EXPECT_EQ(DibToQImage(image.get()).pixel(1, 2), qRgb(255, 255, 255));
+        PackedDibPtr shown24 = ConvertDib48To24(image.get());
+        ASSERT_TRUE(shown24);
+        EXPECT_EQ(DibStoredRow(shown24.get(), 1)[5], 255);
+    }
+}
+
+TEST_F(FitsFileTest, OddDepthGreyImageKeepsItsDepthAsOnePlane)
+{
+    // A 27-bit grey image (9 significant bits) is written as one plane with
+    // BITDEPTH 9 and comes back as the same 27-bit image.
+    PackedDibPtr img = AllocateDib(3, 2, 48);
+    img->header.biBitCount = 27;
+    for (int r = 0; r < 2; ++r)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const uint16_t v = uint16_t(200 * r + 100 * x + 11);
+                std::memcpy(DibStoredRow(img.get(), r) + (x * 3 + c) * 2, &v, 2);
+            }
+    const fs::path p = TempPath("grey27.fits");
+    ASSERT_EQ(SaveFitsImage(p.u16string(), img.get(), false, {}, FitsNoCompression, false, true),
+              0);
+    {
+        Fits f(p);
+        EXPECT_EQ(f.Key("NAXIS"), "2");
+        EXPECT_EQ(f.Key("BITDEPTH"), "9");
+    }
+    PackedDibPtr back = ReadFitsImage(p.u16string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->header.biBitCount, 27);
+    for (int r = 0; r < 2; ++r)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(Sample16(back.get(), r, x, 1), 200 * r + 100 * x + 11) << r << "," << x;
 }

@@ -3,6 +3,8 @@
 
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
+#include "view/DibConvert.h"
+#include "view/DibQImage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -155,11 +158,31 @@ TEST(SerFile, SampleByteOrderAndDepth)
     ASSERT_TRUE(dib);
     EXPECT_EQ(DibStoredRow(dib.get(), 0)[0], 7);
 
-    // Odd depths have no deep bit count of their own: rounded up.
+    // Every depth gives three samples of that depth, odd ones included.
     const auto nine = Store(With32(Load(DataFile("mono12_swapped.ser")), 34, 9), "d9.ser");
     dib = SerLoadFirstFrame(nine.u16string());
     ASSERT_TRUE(dib);
-    EXPECT_EQ(dib->header.biBitCount, 30);
+    EXPECT_EQ(dib->header.biBitCount, 27);
+    EXPECT_EQ(DibStride(dib.get()), 8 * 6);
+}
+
+TEST(SerFile, WhiteOfEveryDepthIsShownWhite)
+{
+    // An 8 x 8 mono frame whose every sample is the depth's full scale, little-endian.
+    for (int depth = 9; depth <= 16; ++depth) {
+        Bytes file = With32(With32(Load(DataFile("mono12_swapped.ser")), 34, depth), 22, 0);
+        const uint16_t white = uint16_t((1u << depth) - 1);
+        for (size_t i = 0; i < 64; ++i)
+            std::memcpy(file.data() + 178 + 2 * i, &white, 2);
+        const auto path = Store(file, "white" + std::to_string(depth) + ".ser");
+        PackedDibPtr dib = SerLoadFirstFrame(path.u16string());
+        ASSERT_TRUE(dib) << depth;
+        EXPECT_EQ(dib->header.biBitCount, 3 * depth);
+        EXPECT_EQ(DibToQImage(dib.get()).pixel(3, 5), qRgb(255, 255, 255)) << depth;
+        PackedDibPtr thumb = ConvertDib48To24(dib.get());
+        ASSERT_TRUE(thumb) << depth;
+        EXPECT_EQ(DibStoredRow(thumb.get(), 2)[4], 255) << depth;
+    }
 }
 
 TEST(SerFile, BayerCodesFollowRowOrderAndHeightParity)

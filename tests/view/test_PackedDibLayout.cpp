@@ -14,12 +14,33 @@ TEST(PackedDibLayout, StrideTable)
         int64_t stride;
     };
     const Case cases[] = {
-        {1, 1, 4},  {33, 1, 8},  {3, 4, 4},    {9, 4, 8},     {3, 8, 4},     {5, 8, 8},
-        {3, 24, 12}, {1, 24, 4}, {3, 32, 12},  {3, 36, 20},   {3, 30, 20},   {3, 42, 20},
-        {3, 48, 20}, {0, 24, 0}, {-5, 24, 0},  {100000, 48, 600000},
+        {1, 1, 4},
+        {33, 1, 8},
+        {3, 4, 4},
+        {9, 4, 8},
+        {3, 8, 4},
+        {5, 8, 8},
+        {3, 24, 12},
+        {1, 24, 4},
+        {3, 32, 12},
+        {3, 36, 20},
+        {3, 30, 20},
+        {3, 42, 20},
+        {3, 48, 20},
+        {3, 27, 20},
+        {3, 33, 20},
+        {3, 45, 20},
+        {0, 24, 0},
+        {-5, 24, 0},
+        {100000, 48, 600000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DibStride(c.width, c.bits), c.stride) << c.width << "x" << c.bits;
+    // Deep colour is every multiple of 3 from 27 to 48, nothing else.
+    for (int bits : {27, 30, 33, 36, 39, 42, 45, 48})
+        EXPECT_TRUE(IsDeepColorBitCount(bits)) << bits;
+    for (int bits : {16, 24, 26, 28, 32, 49, 51, 64})
+        EXPECT_FALSE(IsDeepColorBitCount(bits)) << bits;
 }
 
 TEST(PackedDibLayout, AllocatedBlocks)
