@@ -1,5 +1,6 @@
 // FITS reading and writing: round trips, row order, Bayer keywords, header keywords, hostile files.
 #include "browser/files/FitsFile.h"
+#include "browser/files/FitsText.h"
 
 #include "browser/files/MetadataList.h"
 #include "video/BayerPattern.h"
@@ -380,6 +381,55 @@ TEST_F(FitsFileTest, HeaderKeywordTable)
             EXPECT_DOUBLE_EQ(std::stod(got), k.number) << k.name;
         }
     }
+}
+
+TEST(FitsHeaderText, SpellsEveryCharacterInPrintableAscii)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"M 42 - Orion", "M 42 - Orion"},
+        {"J\xc3\xb6rg M\xc3\xbcller", "Jorg Muller"},
+        {"\xc2\xa9 2024 \xc3\x85sa \xc3\x98stergaard", "(c) 2024 Asa Ostergaard"},
+        {"Stra\xc3\x9f"
+         "e",
+         "Strasse"},
+        {"\xce\xb1 Cen, \xce\xb2 Ori", "alpha Cen, beta Ori"},
+        {"47\xc2\xb0"
+         "30\xe2\x80\xb2 N",
+         "47deg30' N"},
+        {"5 \xc2\xb5m \xc2\xb1 0.5", "5 um +/- 0.5"},
+        {"Cam\xe2\x84\xa2 \xc2\xbd", "CamTM 1/2"},
+        {"\xe2\x80\x9cquoted\xe2\x80\x9d \xe2\x80\x93 dash", "\"quoted\" - dash"},
+        {"tab\there\nline", "tab here line"},
+        {"\xe6\x98\x9f \xd0\x96", "? ?"},      // a CJK and a Cyrillic letter
+        {"bad \xff byte", "bad ? byte"},       // no UTF-8
+        {"\xf0\x9f\x94\xad scope", "? scope"}, // beyond the 16-bit range
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitsHeaderText(c.in), c.out) << c.in;
+}
+
+TEST_F(FitsFileTest, NonAsciiHeaderTextIsSpelledNotBlanked)
+{
+    {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        MetadataList& list = TheMetadataList();
+        list.Find(u"observer").value = u"J\u00f6rg";
+        list.Find(u"telescope").value = std::u16string(u"Newton ") + char16_t(0xD800); // damaged
+        ASSERT_TRUE(list.AddUserField(u"RIGHTS", u"\u00a9 Ann", u"str", true));
+    }
+    FitsHeaderValues v;
+    v.objectName = "\xce\xb1 Cen";
+    PackedDibPtr grey = AllocateDib(4, 3, 8);
+    const fs::path p = TempPath("ascii.fits");
+    ASSERT_EQ(SaveFitsImage(p.u16string(), grey.get(), true, v, 0, false, false), 0);
+    Fits f(p);
+    EXPECT_EQ(f.Key("OBSERVER"), "Jorg");
+    EXPECT_EQ(f.Key("TELESCOP"), "Newton ?");
+    EXPECT_EQ(f.Key("RIGHTS"), "(c) Ann");
+    EXPECT_EQ(f.Key("OBJECT"), "alpha Cen");
 }
 
 TEST_F(FitsFileTest, WithoutMetadataOnlyStructuralKeywords)
