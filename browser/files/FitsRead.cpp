@@ -1,6 +1,8 @@
 // FITS reading: 8- and 16-bit images of one plane (mono or Bayer) or three planes into a PackedDib.
 #include "browser/files/FitsFile.h"
 
+#include "browser/files/FitsCards.h"
+#include "browser/files/FitsTiles.h"
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
 
@@ -69,6 +71,17 @@ PackedDibPtr ReadFitsImage(const std::u16string& path)
     // first extension behind an empty primary array.
     int primaryAxes = 0;
     if (fits_get_img_dim(f.get(), &primaryAxes, &status) == 0 && primaryAxes == 0) {
+        // The library parses a compressed image header as it moves to it,
+        // and some damaged ones make it divide by zero: the cards are checked
+        // first.
+        LONGLONG headerStart = 0, dataStart = 0, dataEnd = 0;
+        if (fits_get_hduaddrll(f.get(), &headerStart, &dataStart, &dataEnd, &status)) {
+            fits_clear_errmsg();
+            return nullptr;
+        }
+        const auto cards = ReadFitsHeaderCards(narrow, dataEnd);
+        if (!cards || !TileCompressionHeaderIsSound(*cards))
+            return nullptr;
         int type = 0;
         if (fits_movabs_hdu(f.get(), 2, &type, &status) ||
             !fits_is_compressed_image(f.get(), &status)) {
@@ -96,6 +109,12 @@ PackedDibPtr ReadFitsImage(const std::u16string& path)
     if (width <= 0 || height <= 0 || DibBlockSize(width, height, outBits) < 0) {
         return nullptr;
     }
+    if (fits_is_compressed_image(f.get(), &status) &&
+        !CompressedTilesAreSound(f.get(), narrow, width * height * planes * sampleBytes)) {
+        fits_clear_errmsg();
+        return nullptr;
+    }
+    status = 0;
 
     // Rows are read one at a time into a buffer that grows with the data that
     // really decodes, so a header promising a huge image allocates nothing

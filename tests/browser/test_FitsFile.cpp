@@ -1,4 +1,5 @@
 // FITS reading and writing: round trips, row order, Bayer keywords, header keywords, hostile files.
+#include "browser/files/FitsCards.h"
 #include "browser/files/FitsFile.h"
 #include "browser/files/FitsText.h"
 
@@ -12,10 +13,12 @@
 
 #include <fitsio.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -625,4 +628,63 @@ TEST_F(FitsFileTest, OddDepthGreyImageKeepsItsDepthAsOnePlane)
     for (int r = 0; r < 2; ++r)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(Sample16(back.get(), r, x, 1), 200 * r + 100 * x + 11) << r << "," << x;
+}
+
+TEST_F(FitsFileTest, StoredFilesOfEveryKindOpen)
+{
+    // Files the program wrote (tests/data/browser/fits, also the fuzzer's seeds).
+    const char* root = std::getenv("ORB_TEST_DATA");
+    const fs::path folder = fs::path(root ? root : "tests/data") / "browser" / "fits";
+    const struct {
+        const char* name;
+        int32_t width, height;
+        int bitCount;
+    } cases[] = {
+        {"mono8.fits", 6, 4, 24},   {"rgb24.fits", 5, 3, 24},       {"rgb36.fits", 4, 3, 36},
+        {"bayer12.fits", 8, 8, 36}, {"mono16_rice.fits", 8, 6, 48}, {"mono8_gzip.fits", 8, 6, 24},
+    };
+    for (const auto& c : cases) {
+        PackedDibPtr image = ReadFitsImage((folder / c.name).u16string());
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(image->header.biWidth, c.width) << c.name;
+        EXPECT_EQ(image->header.biHeight, c.height) << c.name;
+        EXPECT_EQ(image->header.biBitCount, c.bitCount) << c.name;
+    }
+    // Damaged compressed files the fuzzer found, each refused before the
+    // library meets what it cannot survive: tile descriptors pointing
+    // gigabytes past the heap (a buffer sized by them), an image axis that is
+    // no number, a tile size given twice and a RICE block size of 0 (a
+    // division by zero), a GZIP tile that never ends (an endless inflate).
+    for (const char* name :
+         {"damaged_tile_descriptors.fits", "damaged_tile_axis.fits", "damaged_tile_duplicate.fits",
+          "damaged_tile_gzip.fits", "damaged_tile_rice.fits"})
+        EXPECT_FALSE(ReadFitsImage((folder / name).u16string())) << name;
+}
+
+TEST(FitsCards, IntegerValuesAsTheLibraryReadsThem)
+{
+    auto card = [](const char* keyword, const char* value) {
+        std::string c =
+            std::string(keyword) + std::string(8 - std::strlen(keyword), ' ') + "= " + value;
+        c.resize(80, ' ');
+        return c;
+    };
+    const struct {
+        const char* value;
+        std::optional<int64_t> expected;
+    } cases[] = {
+        {"                   8 / length", 8},
+        {"-12", -12},
+        {"+3/x", 3},
+        {"         F          8", std::nullopt},
+        {"'8'", std::nullopt},
+        {"1e3", std::nullopt},
+        {"", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitsCardInteger({card("ZNAXIS1", c.value)}, "ZNAXIS1"), c.expected) << c.value;
+    EXPECT_EQ(FitsCardInteger({card("ZNAXIS1", "8"), card("ZNAXIS1", "9")}, "ZNAXIS1"),
+              std::nullopt); // given twice
+    EXPECT_EQ(FitsCardInteger({card("ZNAXIS2", "8")}, "ZNAXIS1"), std::nullopt);
 }
