@@ -9,6 +9,7 @@
 #include "app/SplashWnd.h"
 #include "app/TargetFile.h"
 #include "app/ui/ScreenDpi.h"
+#include "imageops/ImageOpsKey.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/RegistryProfile.h"
@@ -105,6 +106,9 @@ CScopeApp::CScopeApp(StartOptions options) : m_opt(std::move(options))
 CScopeApp::~CScopeApp()
 {
     delete m_frame.data();
+    // The key names this application's registry store, which goes with it.
+    if (m_store)
+        CloseImageOpsKey();
 }
 
 StartResult CScopeApp::fatal(const QString& text)
@@ -160,6 +164,8 @@ StartResult CScopeApp::InitInstance()
     m_store = std::make_unique<RegistryStore>(m_identity.company, m_identity.product);
     m_profile = std::make_unique<RegistryProfile>(
         *m_store, RegistryProfile::profileKeyPath(m_identity.company, m_identity.product));
+    // The image operations' settings key, kept for the run.
+    OpenImageOpsKey(*m_store, m_identity.company, m_identity.product);
     const QString language = m_profile->getString(
         QStringLiteral("Settings"), QStringLiteral("LanguageName"), QStringLiteral("auto"));
     i18n_init(QDir(m_paths.folder).filePath(QStringLiteral("../i18n")), language);

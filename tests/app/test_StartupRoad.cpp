@@ -2,6 +2,7 @@
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
+#include "imageops/ImageOpsKey.h"
 #include "platform/tesvik/Tesvik.h"
 #include "tools/oemtool/OemCipher.h"
 
@@ -216,6 +217,10 @@ TEST_F(StartupRoad, MicroscopeEditionUpToTheMainFrameAndClosed)
 
     const QString temp = app->tempFolder();
     EXPECT_TRUE(QDir(temp).exists());
+    // The image operations' settings key is there for their commands.
+    ASSERT_TRUE(ImageOpsKey());
+    EXPECT_EQ(ImageOpsKey()->path(),
+              ImageOpsKeyPath(app->identity().company, app->identity().product));
     if (const QString shot = qEnvironmentVariable("ORB_SCREENSHOT"); !shot.isEmpty())
         frame->grab().save(shot);
 
