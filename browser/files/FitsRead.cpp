@@ -33,6 +33,26 @@ int DeepBitCount(long bitDepth)
     return bitDepth >= 9 && bitDepth <= 15 ? int(3 * bitDepth) : 48;
 }
 
+// Samples (one plane, or red, green and blue planes, top row first) into
+// the record's bottom-up rows of blue, green, red; mono is replicated.
+template <class Sample>
+void CopyRows(const Sample* samples, PackedDib* dib, int64_t width, int64_t height, int planes)
+{
+    const size_t plane = size_t(width) * size_t(height);
+    for (int64_t y = 0; y < height; ++y) {
+        // FITS row y is image row y from the top; the record is bottom-up.
+        auto* out = reinterpret_cast<Sample*>(DibStoredRow(dib, height - 1 - y));
+        const Sample* red = samples + size_t(y) * size_t(width);
+        const Sample* green = planes == 1 ? red : red + plane;
+        const Sample* blue = planes == 1 ? red : red + 2 * plane;
+        for (int64_t x = 0; x < width; ++x) {
+            out[3 * x] = blue[x];
+            out[3 * x + 1] = green[x];
+            out[3 * x + 2] = red[x];
+        }
+    }
+}
+
 } // namespace
 
 void FlipRowsInPlace(void* samples, int64_t width, int64_t height, int bytesPerSample)
@@ -165,20 +185,11 @@ PackedDibPtr ReadFitsImage(const std::u16string& path)
             dib->header.biBitCount = uint16_t(DeepBitCount(depth));
         return dib;
     }
-    for (int64_t y = 0; y < height; ++y) {
-        // FITS row y is image row y from the top; the record is bottom-up.
-        uint8_t* out = DibStoredRow(dib.get(), height - 1 - y);
-        for (int64_t x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                // Blue, green, red in memory; planes are red, green, blue.
-                const int plane = planes == 1 ? 0 : 2 - c;
-                const size_t index =
-                    (size_t(plane) * size_t(height) + size_t(y)) * size_t(width) + size_t(x);
-                std::memcpy(out + (x * 3 + c) * sampleBytes, samples.data() + index * sampleBytes,
-                            size_t(sampleBytes));
-            }
-        }
-    }
+    if (sampleBytes == 1)
+        CopyRows(samples.data(), dib.get(), width, height, planes);
+    else
+        CopyRows(reinterpret_cast<const uint16_t*>(samples.data()), dib.get(), width, height,
+                 planes);
     if (bitpix == 16) {
         // Our own three-plane files carry the record's bit count (27..48); a
         // per-sample depth (9..15), as raw and one-plane grey saves write it,
