@@ -44,13 +44,6 @@ PackedDibPtr NewDibBlock(int64_t width, int64_t height, int bitCount)
     return dib;
 }
 
-uint32_t FullTableClrUsed(const BitmapInfoHeader& source, int bitCount)
-{
-    if (source.biClrUsed == 0)
-        return 0;
-    return uint32_t(DibFullPaletteEntries(bitCount));
-}
-
 PackedDibPtr CloneDibBlock(const PackedDib* dib)
 {
     if (!dib)

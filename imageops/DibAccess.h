@@ -73,10 +73,6 @@ constexpr int64_t MaxOpImageBytes = MaxDibImageBytes;
 // biClrUsed 0, the full colour table of a palette bit count (all zero).
 // Null for bad sizes or no memory.
 PackedDibPtr NewDibBlock(int64_t width, int64_t height, int bitCount);
-// biClrUsed for a new image of the program built from a source header: 0
-// stays 0 and any other value of a palette image becomes the full count
-// (the new image has the full table); images without a table get 0.
-uint32_t FullTableClrUsed(const BitmapInfoHeader& source, int bitCount);
 // A byte copy of the whole block as it is laid out (a short table stays
 // short); null when memory is short. CopyDib gives the program's full form.
 PackedDibPtr CloneDibBlock(const PackedDib* dib);

@@ -20,7 +20,7 @@ PackedDibPtr NewDibLike(const PackedDib* src, int64_t width, int64_t height)
     out->header.biSizeImage = fresh.biSizeImage;
     // The new image gets the full table: a short source table fills its first
     // entries and the rest stay black.
-    out->header.biClrUsed = FullTableClrUsed(src->header, bits);
+    out->header.biClrUsed = FullTableClrUsed(src->header.biClrUsed, bits);
     std::memcpy(DibColors(out.get()), DibColors(src), size_t(DibColorCount(src)) * 4);
     return out;
 }

@@ -48,6 +48,11 @@ bool DibHasFullColorTable(const PackedDib* dib)
     return DibColorTableEntries(dib) == DibFullPaletteEntries(dib->header.biBitCount);
 }
 
+uint32_t FullTableClrUsed(uint32_t clrUsed, int bitCount)
+{
+    return clrUsed == 0 ? 0 : uint32_t(DibFullPaletteEntries(bitCount));
+}
+
 int64_t DibPixelOffset(const PackedDib* dib)
 {
     const auto& h = dib->header;

@@ -81,6 +81,10 @@ int DibColorTableEntries(const PackedDib* dib);
 // True when the block holds the full table of its bit count (always so for
 // images without a table).
 bool DibHasFullColorTable(const PackedDib* dib);
+// biClrUsed for a block built with the full table of its bit count from a
+// header that may say otherwise: 0 stays 0 and any other value becomes the
+// full count for a palette image; images without a table get 0.
+uint32_t FullTableClrUsed(uint32_t clrUsed, int bitCount);
 
 // Offset of the first pixel row from the start of the block: biSize + 12
 // bytes of masks for BI_BITFIELDS + the colour table the block holds.
