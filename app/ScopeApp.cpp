@@ -20,6 +20,7 @@
 #include "db/DbPasswordStore.h"
 #include "db/DbSession.h"
 #include "db/DbUi.h"
+#include "imageops/ImageOpsKey.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
@@ -141,6 +142,9 @@ CScopeApp::~CScopeApp()
     // The session must not keep pointers to the profile and password store that go with us.
     SetDbSession(nullptr, nullptr);
     delete m_frame.data();
+    // The key names this application's registry store, which goes with it.
+    if (m_store)
+        CloseImageOpsKey();
 }
 
 StartResult CScopeApp::fatal(const QString& text)
@@ -199,6 +203,8 @@ StartResult CScopeApp::InitInstance()
     m_store = std::make_unique<RegistryStore>(m_identity.company, m_identity.product);
     m_profile = std::make_unique<RegistryProfile>(
         *m_store, RegistryProfile::profileKeyPath(m_identity.company, m_identity.product));
+    // The image operations' settings key, kept for the run.
+    OpenImageOpsKey(*m_store, m_identity.company, m_identity.product);
     const QString language = m_profile->getString(
         QStringLiteral("Settings"), QStringLiteral("LanguageName"), QStringLiteral("auto"));
     i18n_init(QDir(m_paths.folder).filePath(QStringLiteral("../i18n")), language);

@@ -1,26 +1,39 @@
-// Writes a fuzz input to a private file, since the readers under test open paths.
+// Hands a fuzz input to readers that open paths, through one anonymous in-memory file per process.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
-inline std::string FuzzInputPath(const char* suffix)
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// The file has no name in any folder, so nothing is left behind however the
+// process ends; readers reach it through its /proc path, each with an open
+// file of its own.
+inline int FuzzInputFd()
 {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("orb_fuzz_" + std::to_string(::getpid()) + suffix))
-                                        .string();
-    return path;
+    static const int fd = [] {
+        const int made = ::memfd_create("orb_fuzz_input", MFD_CLOEXEC);
+        if (made < 0)
+            std::abort();
+        return made;
+    }();
+    return fd;
 }
 
-inline std::u16string WriteFuzzInput(const uint8_t* data, size_t size, const char* suffix)
+// Replaces the file's content with the input and returns its path.
+inline std::u16string WriteFuzzInput(const uint8_t* data, size_t size)
 {
-    const std::string path = FuzzInputPath(suffix);
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
+    const int fd = FuzzInputFd();
+    if (::ftruncate(fd, 0) != 0)
+        std::abort();
+    for (size_t done = 0; done < size;) {
+        const ssize_t put = ::pwrite(fd, data + done, size - done, off_t(done));
+        if (put <= 0)
+            std::abort();
+        done += size_t(put);
     }
-    return std::filesystem::path(path).u16string();
+    return std::filesystem::path("/proc/self/fd/" + std::to_string(fd)).u16string();
 }

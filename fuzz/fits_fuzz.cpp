@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    PackedDibPtr image = ReadFitsImage(WriteFuzzInput(data, size, ".fits"));
+    PackedDibPtr image = ReadFitsImage(WriteFuzzInput(data, size));
     return 0;
 }

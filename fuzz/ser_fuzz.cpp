@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::u16string path = WriteFuzzInput(data, size, ".ser");
+    const std::u16string path = WriteFuzzInput(data, size);
     SerFile ser;
     if (SerOpen(path, ser) != 0)
         return 0;

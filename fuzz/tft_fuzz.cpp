@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::u16string path = WriteFuzzInput(data, size, ".tft");
+    const std::u16string path = WriteFuzzInput(data, size);
     PackedDibPtr image = ReadTftFile(path);
     TftViewRead view = ReadTftForView(path);
     if (view.image && view.image->header.biWidth <= 0)

@@ -82,6 +82,8 @@ PackedDibPtr ReadDibBody(const BitmapInfoHeader& info, int64_t n, const ByteSour
         return nullptr;
     }
     std::memcpy(block.get(), &info, 40);
+    // The file always holds the full colour table, whatever biClrUsed says.
+    block->header.biClrUsed = FullTableClrUsed(info.biClrUsed, info.biBitCount);
     int64_t have = 0;
     while (have < n) {
         if (have == capacity) {

@@ -1,7 +1,11 @@
-// SER frame reading against plain read() and browser thumbnail passes against OpenCV's reduced
-// decode.
+// SER frame reading against plain read(), browser thumbnail passes against OpenCV's reduced
+// decode, and FITS reading (with its checks of compressed files) against the FITS library alone.
 #include "browser/ThumbnailService.h"
+#include "browser/files/FitsFile.h"
+#include "video/BayerPattern.h"
 #include "video/SerFile.h"
+
+#include <fitsio.h>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -52,6 +56,68 @@ void MakeSerFile()
         for (size_t i = 0; i < frame.size(); ++i)
             frame[i] = uint16_t(i * 7 + f);
         out.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size() * 2));
+    }
+}
+
+constexpr int kFitsWidth = 4000, kFitsHeight = 3000;
+
+fs::path FitsPath(bool gzip)
+{
+    return g_root / (gzip ? "mono16_gzip.fits" : "mono16.fits");
+}
+
+// A 12 MP 16-bit mono frame with smooth gradients and some noise, as the
+// program saves raw captures, plain and GZIP tile-compressed.
+void MakeFitsFiles()
+{
+    const size_t samples = size_t(kFitsWidth) * kFitsHeight;
+    std::vector<uint8_t> block(40 + 2 * samples);
+    BitmapInfoHeader h{};
+    h.biSize = 40;
+    h.biWidth = kFitsWidth;
+    h.biHeight = kFitsHeight;
+    h.biPlanes = 1;
+    h.biBitCount = 16;
+    h.biCompression = FourccMono;
+    std::memcpy(block.data(), &h, 40);
+    uint32_t seed = 1;
+    for (size_t i = 0; i < samples; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint16_t v = uint16_t((i % kFitsWidth) * 8 + (i / kFitsWidth) * 4 + (seed >> 28));
+        std::memcpy(block.data() + 40 + 2 * i, &v, 2);
+    }
+    const auto* raw = reinterpret_cast<const RawFrame*>(block.data());
+    for (bool gzip : {false, true})
+        SaveFitsBayer(FitsPath(gzip).u16string(), raw, false, {}, gzip ? FitsGzip : 0, false);
+}
+
+void BM_FitsRead(benchmark::State& state, bool gzip)
+{
+    for (auto _ : state) {
+        PackedDibPtr image = ReadFitsImage(FitsPath(gzip).u16string());
+        if (!image || image->header.biWidth != kFitsWidth)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(image.get());
+    }
+}
+
+// The FITS library alone: open, find the image, read every sample.
+void BM_CfitsioRead(benchmark::State& state, bool gzip)
+{
+    std::vector<uint16_t> samples(size_t(kFitsWidth) * kFitsHeight);
+    for (auto _ : state) {
+        fitsfile* f = nullptr;
+        int status = 0;
+        int type = 0;
+        fits_open_diskfile(&f, FitsPath(gzip).c_str(), READONLY, &status);
+        if (gzip)
+            fits_movabs_hdu(f, 2, &type, &status);
+        fits_read_img(f, TUSHORT, 1, LONGLONG(samples.size()), nullptr, samples.data(), nullptr,
+                      &status);
+        fits_close_file(f, &status);
+        if (status != 0)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(samples.data());
     }
 }
 
@@ -216,6 +282,7 @@ int main(int argc, char** argv)
     fs::create_directories(g_root);
     MakeSerFile();
     MakeImages();
+    MakeFitsFiles();
 
     benchmark::RegisterBenchmark("SerReadFrames", BM_SerReadFrames)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PlainReadFrames", BM_PlainReadFrames)
@@ -229,6 +296,12 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ImreadReduced8", BM_ImreadReduced8)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);
+    benchmark::RegisterBenchmark("FitsRead", BM_FitsRead, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CfitsioRead", BM_CfitsioRead, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FitsReadGzip", BM_FitsRead, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CfitsioReadGzip", BM_CfitsioRead, true)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -247,6 +320,8 @@ int main(int argc, char** argv)
     ratio("SerReadFrames", "PlainReadFrames");
     ratio("ThumbnailPassCold", "ImreadReduced8");
     ratio("ThumbnailPassWarm", "ImreadReduced8");
+    ratio("FitsRead", "CfitsioRead");
+    ratio("FitsReadGzip", "CfitsioReadGzip");
     fs::remove_all(g_root);
     return 0;
 }

@@ -1,11 +1,14 @@
 // FITS reading: 8- and 16-bit images of one plane (mono or Bayer) or three planes into a PackedDib.
 #include "browser/files/FitsFile.h"
 
+#include "browser/files/FitsCards.h"
+#include "browser/files/FitsTiles.h"
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
 
 #include <fitsio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -22,16 +25,32 @@ struct FitsCloser {
 };
 using FitsPtr = std::unique_ptr<fitsfile, FitsCloser>;
 
-// The deep-colour bit count for 9..16 significant bits per sample, rounded up
-// to a count the image record knows.
-int DeepBitCount(long depth)
+// The bit count of 16-bit data from a BITDEPTH value: three samples of
+// 9..15 significant bits (27..45; samples are left unscaled and the display
+// scales by that depth), else the full 48.
+int DeepBitCount(long bitDepth)
 {
-    const long bits = 3 * depth;
-    for (int known : {30, 36, 42, 48}) {
-        if (bits <= known)
-            return known;
+    return bitDepth >= 9 && bitDepth <= 15 ? int(3 * bitDepth) : 48;
+}
+
+// Samples (one plane, or red, green and blue planes, top row first) into
+// the record's bottom-up rows of blue, green, red; mono is replicated.
+template <class Sample>
+void CopyRows(const Sample* samples, PackedDib* dib, int64_t width, int64_t height, int planes)
+{
+    const size_t plane = size_t(width) * size_t(height);
+    for (int64_t y = 0; y < height; ++y) {
+        // FITS row y is image row y from the top; the record is bottom-up.
+        auto* out = reinterpret_cast<Sample*>(DibStoredRow(dib, height - 1 - y));
+        const Sample* red = samples + size_t(y) * size_t(width);
+        const Sample* green = planes == 1 ? red : red + plane;
+        const Sample* blue = planes == 1 ? red : red + 2 * plane;
+        for (int64_t x = 0; x < width; ++x) {
+            out[3 * x] = blue[x];
+            out[3 * x + 1] = green[x];
+            out[3 * x + 2] = red[x];
+        }
     }
-    return 48;
 }
 
 } // namespace
@@ -72,6 +91,17 @@ PackedDibPtr ReadFitsImage(const std::u16string& path)
     // first extension behind an empty primary array.
     int primaryAxes = 0;
     if (fits_get_img_dim(f.get(), &primaryAxes, &status) == 0 && primaryAxes == 0) {
+        // The library parses a compressed image header as it moves to it,
+        // and some damaged ones make it divide by zero: the cards are checked
+        // first.
+        LONGLONG headerStart = 0, dataStart = 0, dataEnd = 0;
+        if (fits_get_hduaddrll(f.get(), &headerStart, &dataStart, &dataEnd, &status)) {
+            fits_clear_errmsg();
+            return nullptr;
+        }
+        const auto cards = ReadFitsHeaderCards(narrow, dataEnd);
+        if (!cards || !TileCompressionHeaderIsSound(*cards))
+            return nullptr;
         int type = 0;
         if (fits_movabs_hdu(f.get(), 2, &type, &status) ||
             !fits_is_compressed_image(f.get(), &status)) {
@@ -99,6 +129,12 @@ PackedDibPtr ReadFitsImage(const std::u16string& path)
     if (width <= 0 || height <= 0 || DibBlockSize(width, height, outBits) < 0) {
         return nullptr;
     }
+    if (fits_is_compressed_image(f.get(), &status) &&
+        !CompressedTilesAreSound(f.get(), narrow, width * height * planes * sampleBytes)) {
+        fits_clear_errmsg();
+        return nullptr;
+    }
+    status = 0;
 
     // Rows are read one at a time into a buffer that grows with the data that
     // really decodes, so a header promising a huge image allocates nothing
@@ -145,30 +181,22 @@ PackedDibPtr ReadFitsImage(const std::u16string& path)
         const int depth = bitpix == 8 ? 8 : (bitDepth > 8 && bitDepth <= 16 ? int(bitDepth) : 16);
         ConvertRawPlane(bayer, int32_t(width), int32_t(height), samples.data(), DibBits(dib.get()),
                         depth, outBits);
-        if (bitpix == 16 && depth < 16)
+        if (bitpix == 16)
             dib->header.biBitCount = uint16_t(DeepBitCount(depth));
         return dib;
     }
-    for (int64_t y = 0; y < height; ++y) {
-        // FITS row y is image row y from the top; the record is bottom-up.
-        uint8_t* out = DibStoredRow(dib.get(), height - 1 - y);
-        for (int64_t x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                // Blue, green, red in memory; planes are red, green, blue.
-                const int plane = planes == 1 ? 0 : 2 - c;
-                const size_t index =
-                    (size_t(plane) * size_t(height) + size_t(y)) * size_t(width) + size_t(x);
-                std::memcpy(out + (x * 3 + c) * sampleBytes, samples.data() + index * sampleBytes,
-                            size_t(sampleBytes));
-            }
-        }
-    }
-    if (planes == 3 && bitpix == 16 && bitDepth > 8) {
-        // Our own files carry the record's bit count (30..48); a per-sample
-        // depth (9..16) from elsewhere maps to the count that holds it.
-        if (bitDepth == 30 || bitDepth == 36 || bitDepth == 42 || bitDepth == 48)
+    if (sampleBytes == 1)
+        CopyRows(samples.data(), dib.get(), width, height, planes);
+    else
+        CopyRows(reinterpret_cast<const uint16_t*>(samples.data()), dib.get(), width, height,
+                 planes);
+    if (bitpix == 16) {
+        // Our own three-plane files carry the record's bit count (27..48); a
+        // per-sample depth (9..15), as raw and one-plane grey saves write it,
+        // gives three samples of that depth.
+        if (planes == 3 && IsDeepColorBitCount(int(std::clamp(bitDepth, 0L, 64L))))
             dib->header.biBitCount = uint16_t(bitDepth);
-        else if (bitDepth <= 16)
+        else
             dib->header.biBitCount = uint16_t(DeepBitCount(bitDepth));
     }
     return dib;

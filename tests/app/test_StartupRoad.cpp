@@ -9,6 +9,7 @@
 #include "app/TargetFile.h"
 #include "browser/files/MetadataList.h"
 #include "platform/pixolan/Pixolan.h"
+#include "imageops/ImageOpsKey.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
@@ -249,6 +250,10 @@ TEST_F(StartupRoad, MicroscopeEditionUpToTheMainFrameAndClosed)
 
     const QString temp = app->tempFolder();
     EXPECT_TRUE(QDir(temp).exists());
+    // The image operations' settings key is there for their commands.
+    ASSERT_TRUE(ImageOpsKey());
+    EXPECT_EQ(ImageOpsKey()->path(),
+              ImageOpsKeyPath(app->identity().company, app->identity().product));
     if (const QString shot = qEnvironmentVariable("ORB_SCREENSHOT"); !shot.isEmpty())
         frame->grab().save(shot);
 

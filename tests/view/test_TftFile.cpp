@@ -111,6 +111,23 @@ TEST(TftFile, StoredVariantsReadBack)
     }
 }
 
+TEST(TftFile, ColourCountDoesNotMoveTheRows)
+{
+    // The file holds the full 256-entry table even when biClrUsed names three
+    // colours: the rows stay behind the full table.
+    Bytes file = Load(DataFile("plain8_blob.tft"));
+    Put32(file, 14 + 32, 3);
+    const auto path = Wide(Store(file, "clrused3.tft"));
+    for (int road = 0; road < 2; ++road) {
+        PackedDibPtr image = road == 0 ? ReadTftFile(path) : ReadTftForView(path).image;
+        ASSERT_TRUE(image) << road;
+        EXPECT_EQ(image->header.biClrUsed, 256u);
+        EXPECT_TRUE(DibHasFullColorTable(image.get()));
+        const uint8_t* bits = DibBits(image.get());
+        EXPECT_EQ(Bytes(bits, bits + 3), (Bytes{10, 20, 30})) << road;
+    }
+}
+
 TEST(TftFile, JpegVariantDecodesAndKeepsBlob)
 {
     const auto path = Wide(DataFile("jpeg_blob.tft"));

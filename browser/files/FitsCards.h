@@ -1,0 +1,27 @@
+// Raw FITS header cards, read and checked before the FITS library parses a header it cannot
+// survive.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The 80-character cards of the header that starts at offset, up to and with
+// its END card; nothing when the file ends first or the header is longer than
+// any real one (1000 blocks of 36 cards).
+std::optional<std::vector<std::string>> ReadFitsHeaderCards(const std::string& path,
+                                                            int64_t offset);
+
+// The integer value of the one card of that keyword, as the FITS library
+// reads it (free format: optional sign and digits, then blanks or a comment);
+// nothing when the card is missing, appears twice or holds no integer.
+std::optional<int64_t> FitsCardInteger(const std::vector<std::string>& cards,
+                                       const std::string& keyword);
+
+// False for a tile-compressed image header whose sizes the FITS library
+// divides by or allocates from without checking them: image axes and tile
+// sizes that are not positive integers, any of these cards twice, or the
+// RICE block size and bytes per pixel (ZVAL1, ZVAL2) out of their range.
+// Headers of anything else are fine.
+bool TileCompressionHeaderIsSound(const std::vector<std::string>& cards);
