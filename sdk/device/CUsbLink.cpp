@@ -172,8 +172,10 @@ void CUsb::CloseUSB()
         bLegacyFini();
     }
     // Reads still in flight own the slot buffers until they end.
-    link_->AbortPipe(framePipe_);
-    Drain(Grab::None);
+    if (framePipe_ != 0) {
+        link_->AbortPipe(framePipe_);
+        Drain(Grab::None);
+    }
     for (uint32_t i = 0; i < kMaxReadSlots; ++i) {
         if (!busy_[i])
             buffers_[i].reset();

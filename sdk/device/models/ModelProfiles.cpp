@@ -1,0 +1,103 @@
+// ModelProfiles: the construction values of models A to G.
+#include "sdk/device/models/ModelProfile.h"
+
+#include "sdk/device/ModelTable.h"
+
+#include <array>
+#include <cstring>
+
+namespace pelmora {
+namespace {
+
+// Model D's fixed 8-bit tone table: a gentle S around the identity, never
+// more than 3 below or 5 above it, rising everywhere.
+constexpr std::array<uint8_t, 256> MakeToneTableD()
+{
+    std::array<uint8_t, 256> t{};
+    constexpr uint8_t head[16] = {0, 0, 1, 1, 2, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    constexpr uint8_t middle[8] = {122, 123, 125, 126, 127, 128, 129, 130};
+    for (int i = 0; i < 16; ++i)
+        t[i] = head[i];
+    // From 2 below the identity at 15 to 2 above it at 120.
+    for (int i = 16; i < 120; ++i)
+        t[i] = static_cast<uint8_t>(i - 2 + (4 * (i - 15) + 52) / 105);
+    for (int i = 0; i < 8; ++i)
+        t[120 + i] = middle[i];
+    // From 3 above the identity at 127 back to it at 248.
+    for (int i = 128; i < 248; ++i)
+        t[i] = static_cast<uint8_t>(i + (3 * (248 - i) + 60) / 121);
+    for (int i = 248; i < 256; ++i)
+        t[i] = static_cast<uint8_t>(i);
+    return t;
+}
+constexpr std::array<uint8_t, 256> kToneTableD = MakeToneTableD();
+
+constexpr ModelProfile kProfiles[] = {
+    {'A', "MODELA", 12590080, 0xC0000, 4, false, false, 0, 2,
+     {{3072, 2048, 1}, {1536, 1024, 2}, {0, 0, 0}}, 2, Bayer::GRBG,
+     244, 2000000, 94000, 100, 5000, 100, 350000, 500, 10000, 100, 2000000, 2, 3360,
+     {514, 256, 414},
+     {1.575507, -0.44845, -0.127056, -0.282863, 1.76596, -0.483097, 0.107493, -0.632901, 1.525408},
+     {15, 25, 25}, 14, nullptr},
+    {'B', "MODELB", 24009024, 512000, 4, false, false, 0, 2,
+     {{4000, 3000, 1}, {2048, 1080, 2}, {0, 0, 0}}, 2, Bayer::GRBG,
+     244, 2000000, 94000, 100, 5000, 100, 350000, 500, 10000, 100, 2000000, 2, 3360,
+     {520, 256, 413},
+     {1.623962, -0.55733, -0.066632, -0.269737, 1.727136, -0.457399, 0.125178, -0.725899, 1.600721},
+     {7, 30, 7}, 12, nullptr},
+    {'C', "MODELC", 39702144, 0x80000, 4, false, false, 0, 3,
+     {{5440, 3648, 1}, {2736, 1824, 2}, {1824, 1216, 3}}, 3, Bayer::GBRG,
+     264, 15000000, 10000, 100, 5000, 100, 350000, 500, 10000, 100, 5000000, 2, 2320,
+     {502, 256, 436},
+     {1.376664, -0.300068, -0.076595, -0.193335, 1.282028, -0.088693, 0.068079, -0.578624, 1.510545},
+     {15, 50, 60}, 12, nullptr},
+    {'D', "MODELD", 4923392, 0x50000, 4, false, false, 1, 3,
+     {{2560, 1922, 1}, {1280, 960, 2}, {640, 480, 4}}, 5, Bayer::RGGB,
+     50, 2000000, 70000, 100, 300, 100, 350000, 300, 50, 100, 2000000, 6, 0,
+     {327, 256, 356},
+     {1.568188, -0.353323, -0.214865, -0.287717, 1.377412, -0.089695, -0.013719, -0.478024, 1.491743},
+     {15, 38, 102}, 8, kToneTableD.data()},
+    {'E', "MODELE", 5041952, 0x80000, 14, true, true, 0, 3,
+     {{2592, 1944, 1}, {1296, 972, 2}, {648, 486, 4}}, 5, Bayer::RGGB,
+     50, 2000000, 70000, 100, 500, 100, 350000, 500, 10000, 100, 2000000, 2, 5880,
+     {457, 256, 403},
+     {1.921999, -0.668022, -0.253977, -0.37377, 1.725966, -0.352196, 0.06825, -1.004341, 1.936091},
+     {15, 50, 100}, 8, nullptr},
+    {'F', "MODELF", 18101232, 0x4CC00, 4, false, false, 0, 3,
+     {{4912, 3684, 1}, {2456, 1842, 2}, {1228, 922, 4}}, 5, Bayer::GBRG,
+     100, 2000000, 85000, 100, 500, 100, 350000, 500, 10000, 100, 2000000, 3, 9000,
+     {153, 100, 171},
+     {1.191714, -0.237004, 0.04529, -0.451213, 1.499421, -0.048208, -0.160369, -0.515478, 1.675847},
+     {7, 22, 60}, 8, nullptr},
+    {'G', "MODELG", 16597504, 0x80000, 4, false, false, 0, 2,
+     {{3840, 2160, 1}, {1920, 1080, 2}, {0, 0, 0}}, 2, Bayer::RGGB,
+     100, 3600000000u, 10000, 100, 5000, 100, 350000, 500, 10000, 100, 5000000, 2, 1000,
+     {432, 256, 421},
+     {1.602696, -0.432644, -0.170052, -0.356758, 1.757899, -0.401142, 0.121065, -0.757834, 1.636769},
+     {43, 62, 43}, 12, nullptr},
+};
+
+} // namespace
+
+const ModelProfile* FindModelProfile(char letter)
+{
+    for (const ModelProfile& p : kProfiles) {
+        if (p.letter == letter)
+            return &p;
+    }
+    return nullptr;
+}
+
+const ModelProfile* ProfileForProductId(uint16_t productId)
+{
+    const ModelTableRow* row = Models().FindByProductId(productId);
+    if (row == nullptr || row->modelId == nullptr)
+        return nullptr;
+    for (const ModelProfile& p : kProfiles) {
+        if (std::strcmp(p.modelId, row->modelId) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+} // namespace pelmora
