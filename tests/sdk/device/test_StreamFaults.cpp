@@ -64,9 +64,10 @@ TEST_F(StreamFaults, DisconnectIsReportedAsDeviceLost)
 
 TEST_F(StreamFaults, NoPacketTimeoutInVideoModeThenTheStreamGoesOn)
 {
-    Open("G", {{1, FaultKind::Timeout, 400}});
-    model_->Device().noPacketTimeout = 100;
+    Open("G", {{1, FaultKind::Timeout, 600}});
+    // The first frame draws the picture, which may take longer than the wait.
     EXPECT_EQ(Grab(), Grab::Frame);
+    model_->Device().noPacketTimeout = 200;
     EXPECT_EQ(Grab(), Grab::NoPacket);
     GrabbedFrame f;
     EXPECT_EQ(Grab(&f), Grab::Frame);
