@@ -145,6 +145,12 @@ uint16_t EmulatedCamera::LedState(uint16_t led) const
     std::lock_guard lock(mutex_);
     return leds_[led & 0xFF];
 }
+std::vector<uint8_t> EmulatedCamera::FlashContents(uint16_t target) const
+{
+    std::lock_guard lock(mutex_);
+    return memory_.Flash(target);
+}
+
 uint64_t EmulatedCamera::FlushCount() const
 {
     std::lock_guard lock(mutex_);

@@ -100,6 +100,8 @@ public:
     uint16_t SessionWord() const;
     uint16_t LedState(uint16_t led) const;
     int32_t TemperatureTenths() const;
+    // A copy of a flash image (0 firmware, 1 FPGA) as written so far.
+    std::vector<uint8_t> FlashContents(uint16_t target) const;
 
     EmulatorOptions Options() const;
     void SetOptions(const EmulatorOptions& options);
