@@ -45,6 +45,8 @@ public:
     virtual GrabbedFrame CurrentFrame() = 0;
     // Ready polls end early when the settings ask for a firmware update.
     virtual void SetUpdateRequested(bool requested) = 0;
+    // Turns on the camera ISP's white balance and colour matrix (models with an ISP).
+    virtual HRESULT EnableIsp() = 0;
 };
 
 template <class Base> class ModelBase : public Base, public UsbCameraModel {
@@ -70,6 +72,17 @@ public:
     {
         deep_ = deep;
         return HrOk;
+    }
+    HRESULT EnableIsp() override
+    {
+        if (DevTraceOn())
+            DevLog("%s = %s", "IspEnWB", "true");
+        const HRESULT hr = Cam(0xFC00, 1);
+        if (Failed(hr))
+            return hr;
+        if (DevTraceOn())
+            DevLog("%s = %s", "IspEnMatrix", "true");
+        return Cam(0xF800, 1);
     }
 
     // The values last written; the binding may route re-application through

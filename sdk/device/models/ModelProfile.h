@@ -49,6 +49,8 @@ struct ModelProfile {
     uint32_t maxFrameRate[3]; // by resolution index
     uint32_t bitDepth;        // deepest raw output
     const uint8_t* toneTable; // 256 entries, or null
+    // Cooler voltage limits, minimum in the low and maximum in the high 16 bits (0: no cooler).
+    uint32_t coolerVoltageRange;
 };
 
 // The profiles of models A..G; null for any other letter.

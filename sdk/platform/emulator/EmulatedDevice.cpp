@@ -151,20 +151,27 @@ bool EmulatedDevice::DeviceGone() const
     return camera_->Gone(generation_);
 }
 
-void EmulatedDevice::Complete(uint32_t slot, uint32_t error, uint32_t bytes)
+void EmulatedDevice::Finish(uint32_t slot, uint32_t error, uint32_t bytes)
 {
     Slot& s = slots_[slot];
     s.result = {error, bytes};
     s.busy = false;
+    s.done->Set();
+}
+
+void EmulatedDevice::Complete(uint32_t slot, uint32_t error, uint32_t bytes)
+{
     head_ = (head_ + 1) % kMaxReadSlots;
     --queued_;
-    s.done->Set();
+    Finish(slot, error, bytes);
 }
 
 void EmulatedDevice::CompleteAll(uint32_t error)
 {
     while (queued_ > 0)
         Complete(queue_[head_], error, 0);
+    if (copying_ != kNoSlot)
+        copyAborted_ = true;
 }
 
 void EmulatedDevice::DropFrame()
@@ -315,8 +322,7 @@ bool EmulatedDevice::ServeOne(std::unique_lock<std::mutex>& lock)
         Complete(slot, UsbError::IoDevice, 0);
         return true;
     }
-    if (n > 0)
-        std::memcpy(s.buffer, frame_.data() + position_, static_cast<size_t>(n));
+    const uint8_t* from = frame_.data() + position_;
     position_ += n;
     if (position_ == segmentEnd_) {
         // A read filled exactly to the end of whole packets needs the
@@ -332,7 +338,21 @@ bool EmulatedDevice::ServeOne(std::unique_lock<std::mutex>& lock)
             bridgeZeroOwed_ = bridgeZlp_ && frameLength_ % 16384 != 0;
         }
     }
-    Complete(slot, UsbError::None, static_cast<uint32_t>(n));
+    // The copy runs with the lock released, so that the host queues its next
+    // reads meanwhile (as a controller keeps receiving while the host works).
+    head_ = (head_ + 1) % kMaxReadSlots;
+    --queued_;
+    copying_ = slot;
+    copyAborted_ = false;
+    lock.unlock();
+    if (n > 0)
+        std::memcpy(s.buffer, from, static_cast<size_t>(n));
+    lock.lock();
+    copying_ = kNoSlot;
+    if (copyAborted_)
+        Finish(slot, UsbError::OperationAborted, 0);
+    else
+        Finish(slot, UsbError::None, static_cast<uint32_t>(n));
     return true;
 }
 

@@ -53,7 +53,10 @@ private:
     // Serves the oldest read; false when it has to wait for the device.
     bool ServeOne(std::unique_lock<std::mutex>& lock);
     bool StartFrame(std::unique_lock<std::mutex>& lock);
+    // Ends the oldest queued read.
     void Complete(uint32_t slot, uint32_t error, uint32_t bytes);
+    // Ends a read already taken off the queue.
+    void Finish(uint32_t slot, uint32_t error, uint32_t bytes);
     void CompleteAll(uint32_t error);
     void DropFrame();
 
@@ -67,6 +70,11 @@ private:
     uint32_t queue_[kMaxReadSlots] = {};
     uint32_t head_ = 0;
     uint32_t queued_ = 0;
+    // The read whose bytes are being copied with the lock released; an abort
+    // meanwhile ends it as aborted once the copy is done.
+    static constexpr uint32_t kNoSlot = 0xFFFFFFFF;
+    uint32_t copying_ = kNoSlot;
+    bool copyAborted_ = false;
 
     // The frame being sent.
     std::vector<uint8_t> frame_;

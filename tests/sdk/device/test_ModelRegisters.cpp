@@ -173,4 +173,7 @@ TEST(ModelRegisters, ModelGWindowTriggerCoolerAndVersions)
     EXPECT_EQ(cam.get_HwVersion(hw), HrOk);
     EXPECT_STREQ(hw, "2.1");
     EXPECT_TRUE(cam.HasIspRegions());
+    ASSERT_EQ(m->EnableIsp(), HrOk);
+    EXPECT_EQ(rig.Camera(0).CameraRegister(0xFC00), 1);
+    EXPECT_EQ(rig.Camera(0).CameraRegister(0xF800), 1);
 }
