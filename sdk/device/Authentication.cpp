@@ -39,7 +39,8 @@ std::array<uint16_t, 2> BridgeCheckWords(uint16_t s, uint16_t r)
 {
     const auto x = static_cast<uint16_t>(s ^ r);
     const auto w0 = static_cast<uint16_t>(((x << 3) | (x >> 13)) ^ keys::kBridgeCheckXor);
-    const auto w1 = static_cast<uint16_t>((s * keys::kBridgeCheckMul + r) ^ keys::kBridgeCheckXor);
+    const auto w1 = static_cast<uint16_t>((uint32_t{s} * keys::kBridgeCheckMul + r) ^
+                                          keys::kBridgeCheckXor);
     return {w0, w1};
 }
 

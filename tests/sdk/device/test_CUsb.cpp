@@ -147,6 +147,7 @@ TEST_F(CUsbTest, TimedOutControlTransferIsALostDeviceNoticedOnce)
     t.Queue(Req::DeviceReset, {HResultFromWin32(5), {}});
     EXPECT_EQ(dev.DeviceReset(), HResultFromWin32(5));
     EXPECT_EQ(sink.ids.size(), 1u);
+    dev.eventSink = {};
 }
 
 TEST_F(CUsbTest, SettingsBlobLengthsAndChunks)

@@ -43,10 +43,11 @@ protected:
         return r;
     }
 
+    // The sink outlives the device, whose close may still raise events.
+    Sink sink_;
     std::unique_ptr<EmulatedRig> rig_;
     std::unique_ptr<UsbCameraModel> model_;
     std::vector<uint8_t> buffer_;
-    Sink sink_;
 };
 
 } // namespace

@@ -150,6 +150,7 @@ TEST_F(LibusbBackendTest, TimedOutRequestThroughTheDeviceClassIsALostDevice)
     bus.control = [](const ControlCall&, unsigned char*) { return LIBUSB_ERROR_TIMEOUT; };
     EXPECT_EQ(cam->DeviceReset(), HrDeviceLost);
     EXPECT_EQ(sink.lost, 1);
+    cam->eventSink = {};
 }
 
 TEST_F(LibusbBackendTest, FrameReadsKeepTransfersInFlightAndReuseThem)
