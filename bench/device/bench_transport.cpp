@@ -1,4 +1,5 @@
-// Frames per second through the USB transport (emulated link, model C and G) beside a memcpy of the same bytes.
+// Frames per second through the USB transport (emulated link, model C and G) beside a memcpy of the
+// same bytes.
 #include "sdk/device/ModelTable.h"
 #include "sdk/device/models/UsbCameraModels.h"
 #include "sdk/platform/DeviceDirectory.h"
@@ -71,11 +72,13 @@ void BM_Transport(benchmark::State& state, char letter, bool deep)
     if (f.bytes < expected || rig.model->Device().BadPackets() != 0)
         Fail("frame size or bad blocks");
     state.SetBytesProcessed(static_cast<int64_t>(frames) * f.bytes);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
 // The physical ceiling: copying the same bytes once, buffer to buffer.
-void BM_Memcpy(benchmark::State& state, uint32_t width, uint32_t height, uint32_t bpp, uint32_t trailer)
+void BM_Memcpy(benchmark::State& state, uint32_t width, uint32_t height, uint32_t bpp,
+               uint32_t trailer)
 {
     const size_t bytes = size_t{width} * height * bpp + trailer;
     std::vector<uint8_t> src(bytes, 0x5A), dst(bytes);
@@ -88,18 +91,35 @@ void BM_Memcpy(benchmark::State& state, uint32_t width, uint32_t height, uint32_
     if (dst[bytes - 1] != 0x5A)
         Fail("memcpy");
     state.SetBytesProcessed(static_cast<int64_t>(frames * bytes));
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_Transport, C_5440x3648_8bit, 'C', false)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Memcpy, C_5440x3648_8bit, 5440, 3648, 1, 60)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Transport, C_5440x3648_16bit, 'C', true)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Memcpy, C_5440x3648_16bit, 5440, 3648, 2, 60)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Transport, G_3840x2160_8bit, 'G', false)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Memcpy, G_3840x2160_8bit, 3840, 2160, 1, 68)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Transport, G_3840x2160_16bit, 'G', true)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Memcpy, G_3840x2160_16bit, 3840, 2160, 2, 68)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transport, C_5440x3648_8bit, 'C', false)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Memcpy, C_5440x3648_8bit, 5440, 3648, 1, 60)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transport, C_5440x3648_16bit, 'C', true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Memcpy, C_5440x3648_16bit, 5440, 3648, 2, 60)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transport, G_3840x2160_8bit, 'G', false)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Memcpy, G_3840x2160_8bit, 3840, 2160, 1, 68)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transport, G_3840x2160_16bit, 'G', true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Memcpy, G_3840x2160_16bit, 3840, 2160, 2, 68)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,4 +1,5 @@
-// DeviceLayerStartup: joining the device layer to the library: its log lines and the emulated cameras.
+// DeviceLayerStartup: joining the device layer to the library: its log lines and the emulated
+// cameras.
 #pragma once
 
 namespace pelmora {

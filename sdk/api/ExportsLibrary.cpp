@@ -2,8 +2,6 @@
 #include "sdk/api/ApiTrace.h"
 #include "sdk/api/ExportMacros.h"
 #include "sdk/api/GreyExpand.h"
-#include "sdk/pipeline/ClarityFactor.h"
-#include "sdk/pipeline/RawFrame.h"
 #include "sdk/api/LibraryIdentity.h"
 #include "sdk/api/PelmoraExports.h"
 #include "sdk/api/PelmoraInterface.h"
@@ -13,6 +11,8 @@
 #include "sdk/device/FrameConversion.h"
 #include "sdk/device/GuidePort.h"
 #include "sdk/device/ModelTable.h"
+#include "sdk/pipeline/ClarityFactor.h"
+#include "sdk/pipeline/RawFrame.h"
 #include "sdk/platform/DeviceDirectory.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
-// Authentication: the open-time answers the camera and bridge firmware compute, shared with the emulator.
+// Authentication: the open-time answers the camera and bridge firmware compute, shared with the
+// emulator.
 #pragma once
 
 #include <array>

@@ -116,8 +116,8 @@ bool C2630::OnGrabPacket(GrabContext& ctx, uint32_t slot)
         return true;
     }
     if (DevErrorOn())
-        DevLog("%s: bad, nReaded = %u, nLength = %u, nReturn = %u", "OnGrabPacket", n - 1,
-               expected, count);
+        DevLog("%s: bad, nReaded = %u, nLength = %u, nReturn = %u", "OnGrabPacket", n - 1, expected,
+               count);
     return false;
 }
 
@@ -162,9 +162,9 @@ HRESULT C2630::Authenticate()
     // never be sent with a challenge's data.
     uint8_t code = 0;
     do {
-        code = static_cast<uint8_t>(keys::kBridgeChallengeFirst +
-                                    Random()() % (keys::kBridgeChallengeLast -
-                                                  keys::kBridgeChallengeFirst + 1u));
+        code = static_cast<uint8_t>(
+            keys::kBridgeChallengeFirst +
+            Random()() % (keys::kBridgeChallengeLast - keys::kBridgeChallengeFirst + 1u));
     } while (code == Req::BridgeWrite);
     HRESULT hr = SendChallenge(code, challenge);
     if (Failed(hr))

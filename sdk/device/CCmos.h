@@ -1,4 +1,5 @@
-// CCmos, C2630: the device classes of the 16-bit-register CMOS cameras, and of the one behind the 2630 bridge.
+// CCmos, C2630: the device classes of the 16-bit-register CMOS cameras, and of the one behind the
+// 2630 bridge.
 #pragma once
 
 #include "sdk/device/CUsb.h"

@@ -1,4 +1,5 @@
-// CSony, CSonyCmos: the device classes of the cameras on Sony-type sensors (fan, status register, pages).
+// CSony, CSonyCmos: the device classes of the cameras on Sony-type sensors (fan, status register,
+// pages).
 #pragma once
 
 #include "sdk/device/CUsb.h"

@@ -1,4 +1,5 @@
-// CUsb: the USB device object: link open and close, vendor requests, frame reads and the request-level operations.
+// CUsb: the USB device object: link open and close, vendor requests, frame reads and the
+// request-level operations.
 #pragma once
 
 #include "sdk/device/Authentication.h"
@@ -177,8 +178,8 @@ private:
     class RequestChannel final : public DeviceTransport {
     public:
         explicit RequestChannel(CUsb& owner) : owner_(owner) {}
-        HRESULT VenReq(const VendorRequest& req, void* data, uint32_t length,
-                       uint32_t* transferred, bool notifyLoss) override
+        HRESULT VenReq(const VendorRequest& req, void* data, uint32_t length, uint32_t* transferred,
+                       bool notifyLoss) override
         {
             return owner_.VenReq(req, data, length, transferred, notifyLoss);
         }

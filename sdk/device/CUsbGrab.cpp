@@ -1,4 +1,5 @@
-// CUsbGrab: reading one frame as a run of bulk blocks with several reads in flight, retries and recovery.
+// CUsbGrab: reading one frame as a run of bulk blocks with several reads in flight, retries and
+// recovery.
 #include "sdk/device/CUsb.h"
 
 #include "sdk/platform/DeviceLog.h"
@@ -180,8 +181,8 @@ int CUsb::UsbGrabFrame(uint8_t* dest, uint64_t destSize, Event* stopEvent, uint3
             if (slowGrab_ != 0xFFFFFFFF)
                 Sleep(slowGrab_);
             slotEvents_[slot].Reset();
-            const uint32_t err =
-                link_->BeginRead(slot, framePipe_, buffers_[slot].get(), blockSize, slotEvents_[slot]);
+            const uint32_t err = link_->BeginRead(slot, framePipe_, buffers_[slot].get(), blockSize,
+                                                  slotEvents_[slot]);
             if (err != UsbError::None)
                 return OnReadError(err, 2603, stop, waitMs);
             busy_[slot] = true;

@@ -1,4 +1,5 @@
-// CUsbHandshake: the open-time self check and challenge exchange, legacy init and fini, the ISP version.
+// CUsbHandshake: the open-time self check and challenge exchange, legacy init and fini, the ISP
+// version.
 #include "sdk/device/CUsb.h"
 
 #include "sdk/device/DeviceKeys.h"

@@ -1,4 +1,5 @@
-// CUsbLink: opening and closing a camera's link, vendor requests with their loss mapping, and the pipes.
+// CUsbLink: opening and closing a camera's link, vendor requests with their loss mapping, and the
+// pipes.
 #include "sdk/device/CUsb.h"
 
 #include "sdk/device/ModelTable.h"
@@ -278,8 +279,8 @@ HRESULT CUsb::FeedPipe(uint32_t n)
 {
     if (DevVerboseOn())
         DevLog("%s: %u", "FeedPipe", n);
-    return VenReq({kHostToDevice, Req::FeedPipe, static_cast<uint16_t>(n), 0}, nullptr, 0,
-                  nullptr, true);
+    return VenReq({kHostToDevice, Req::FeedPipe, static_cast<uint16_t>(n), 0}, nullptr, 0, nullptr,
+                  true);
 }
 
 int32_t CUsb::ReadPipe(uint32_t pipe, void* data, uint32_t length, Event* abort)

@@ -1,4 +1,5 @@
-// CUsbOps: the request-level operations of the USB device classes: EEPROM and name, versions, ROI, ISP, UART, ST4.
+// CUsbOps: the request-level operations of the USB device classes: EEPROM and name, versions, ROI,
+// ISP, UART, ST4.
 #include "sdk/device/CUsb.h"
 
 #include "sdk/device/IspOperations.h"
@@ -49,8 +50,8 @@ uint32_t CUsb::bEEPROMRead(std::span<uint8_t> buffer)
     // The serial stamp follows the blob; the length limit applies to the blob
     // alone, so that a blob of the greatest length keeps its stamp. A smaller
     // buffer takes what fits.
-    const uint32_t total =
-        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{length} + kSerialStampBytes, buffer.size()));
+    const uint32_t total = static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{length} + kSerialStampBytes, buffer.size()));
     uint32_t offset = 0;
     while (offset < total) {
         const uint32_t ask = std::min(kBlobChunk, total - offset);

@@ -21,7 +21,9 @@ HRESULT WriteCameraName(std::u16string_view id, const char* name)
     if (Succeeded(hr)) {
         const int32_t written = device.WriteName(name);
         // A block written only in part is no name block: never report it as stored.
-        hr = written < 0 ? written : written == static_cast<int32_t>(kNameRecordSize) ? HrOk : HrFail;
+        hr = written < 0                                        ? written
+             : written == static_cast<int32_t>(kNameRecordSize) ? HrOk
+                                                                : HrFail;
     }
     device.CloseInternalHandle();
     return hr;

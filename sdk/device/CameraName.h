@@ -1,4 +1,5 @@
-// CameraName: the user-assigned name kept in a camera's EEPROM, written and read without opening the camera.
+// CameraName: the user-assigned name kept in a camera's EEPROM, written and read without opening
+// the camera.
 #pragma once
 
 #include "sdk/platform/HResult.h"

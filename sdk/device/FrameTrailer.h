@@ -12,8 +12,8 @@ constexpr uint32_t kFrameHasTimestamp = 0x2;
 
 // Where a model keeps its stamp, counted back from the end of the frame.
 struct TrailerLayout {
-    uint32_t size = 0;          // bytes after the pixels
-    bool stamped = false;       // carries sequence number and time stamp
+    uint32_t size = 0;            // bytes after the pixels
+    bool stamped = false;         // carries sequence number and time stamp
     uint32_t sequenceFromEnd = 0; // uint32, little-endian
     uint32_t timeFromEnd = 0;     // uint64, little-endian
     double timeDivisor = 1.0;     // raw count / divisor = time stamp

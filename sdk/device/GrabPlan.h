@@ -1,4 +1,5 @@
-// GrabPlan: how a frame is cut into bulk blocks, plain and behind the 2630 bridge, and each block's expected length.
+// GrabPlan: how a frame is cut into bulk blocks, plain and behind the 2630 bridge, and each block's
+// expected length.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// GuidePort: connecting the stand-alone guide port and sending pulses through a camera or the HID accessory.
+// GuidePort: connecting the stand-alone guide port and sending pulses through a camera or the HID
+// accessory.
 #include "sdk/device/GuidePort.h"
 
 #include "sdk/device/CUsb.h"

@@ -1,10 +1,11 @@
-// GuidePort: the process-wide ST4 guide port for callers without an open camera: a camera or a HID accessory.
+// GuidePort: the process-wide ST4 guide port for callers without an open camera: a camera or a HID
+// accessory.
 #pragma once
 
 #include "sdk/platform/HidReportDevice.h"
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 

@@ -45,8 +45,7 @@ constexpr EncodedRequest OutRequest(uint8_t request, uint16_t value, uint16_t in
 {
     return {{kHostToDevice, request, value, index}, length};
 }
-constexpr EncodedRequest InRequest(uint8_t request, uint16_t value, uint16_t index,
-                                   uint32_t length)
+constexpr EncodedRequest InRequest(uint8_t request, uint16_t value, uint16_t index, uint32_t length)
 {
     return {{kDeviceToHost, request, value, index}, length};
 }

@@ -1,4 +1,5 @@
-// DeviceDirectory: the USB cameras present, from the bus and from the emulator, and opening one by id.
+// DeviceDirectory: the USB cameras present, from the bus and from the emulator, and opening one by
+// id.
 #pragma once
 
 #include "sdk/platform/DeviceTransport.h"

@@ -1,4 +1,5 @@
-// DeviceLog: the SDK log as the device and OS layers write to it; the writer itself lives in sdk/api.
+// DeviceLog: the SDK log as the device and OS layers write to it; the writer itself lives in
+// sdk/api.
 #pragma once
 
 #include <cstdarg>
@@ -29,7 +30,8 @@ void DevLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Error-level lines: any log level.
 inline bool DevErrorOn()
 {
-    return (DeviceLogFlags() & (DeviceLogBit::Error | DeviceLogBit::Debug | DeviceLogBit::Verbose)) != 0;
+    return (DeviceLogFlags() &
+            (DeviceLogBit::Error | DeviceLogBit::Debug | DeviceLogBit::Verbose)) != 0;
 }
 // Debug-level lines: debug or verbose.
 inline bool DevTraceOn()

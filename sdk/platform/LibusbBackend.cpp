@@ -28,8 +28,7 @@ public:
         const ssize_t n = api_.GetDeviceList(ctx, &list_);
         for (ssize_t i = 0; i < n; ++i) {
             libusb_device_descriptor d{};
-            if (api_.GetDeviceDescriptor(list_[i], &d) != LIBUSB_SUCCESS ||
-                d.idVendor != vendorId)
+            if (api_.GetDeviceDescriptor(list_[i], &d) != LIBUSB_SUCCESS || d.idVendor != vendorId)
                 continue;
             Found f{list_[i], d.idProduct, d.bcdDevice, {}};
             f.position[0] = api_.GetBusNumber(list_[i]);

@@ -65,7 +65,10 @@ public:
         timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
         return libusb_handle_events_timeout_completed(ctx, &tv, nullptr);
     }
-    void InterruptEventHandler(libusb_context* ctx) override { libusb_interrupt_event_handler(ctx); }
+    void InterruptEventHandler(libusb_context* ctx) override
+    {
+        libusb_interrupt_event_handler(ctx);
+    }
     int ClearHalt(libusb_device_handle* handle, unsigned char endpoint) override
     {
         return libusb_clear_halt(handle, endpoint);

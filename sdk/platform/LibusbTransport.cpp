@@ -1,4 +1,5 @@
-// LibusbTransport: control transfers with their time-out, synchronous pipes and asynchronous frame reads.
+// LibusbTransport: control transfers with their time-out, synchronous pipes and asynchronous frame
+// reads.
 #include "sdk/platform/LibusbTransport.h"
 
 #include "sdk/platform/UsbWire.h"
@@ -59,10 +60,9 @@ HRESULT LibusbTransport::VenReq(const VendorRequest& req, void* data, uint32_t l
     const auto setup = VendorSetup(req, length);
     if (!setup || (length > 0 && data == nullptr))
         return HrInvalidArg;
-    const int rc = api_.ControlTransfer(handle_, setup->bmRequestType, setup->bRequest,
-                                        setup->wValue, setup->wIndex,
-                                        static_cast<unsigned char*>(data), setup->wLength,
-                                        kControlTimeoutMs);
+    const int rc = api_.ControlTransfer(
+        handle_, setup->bmRequestType, setup->bRequest, setup->wValue, setup->wIndex,
+        static_cast<unsigned char*>(data), setup->wLength, kControlTimeoutMs);
     // A device that vanished is gone for good; a time-out or a stall only
     // says so for this request (the device layer decides what it means).
     if (rc < 0)
@@ -75,9 +75,9 @@ HRESULT LibusbTransport::VenReq(const VendorRequest& req, void* data, uint32_t l
 int32_t LibusbTransport::ReadPipe(uint32_t pipe, void* data, uint32_t length)
 {
     int got = 0;
-    const int rc = api_.BulkTransfer(handle_, static_cast<unsigned char>(pipe | 0x80),
-                                     static_cast<unsigned char*>(data), static_cast<int>(length),
-                                     &got, 0);
+    const int rc =
+        api_.BulkTransfer(handle_, static_cast<unsigned char>(pipe | 0x80),
+                          static_cast<unsigned char*>(data), static_cast<int>(length), &got, 0);
     if (rc < 0)
         return HResultFromWin32(static_cast<int32_t>(Note(rc)));
     return got;
@@ -86,10 +86,9 @@ int32_t LibusbTransport::ReadPipe(uint32_t pipe, void* data, uint32_t length)
 int32_t LibusbTransport::WritePipe(uint32_t pipe, const void* data, uint32_t length)
 {
     int sent = 0;
-    const int rc = api_.BulkTransfer(
-        handle_, static_cast<unsigned char>(pipe & 0x7F),
-        static_cast<unsigned char*>(const_cast<void*>(data)), static_cast<int>(length), &sent,
-        5000);
+    const int rc = api_.BulkTransfer(handle_, static_cast<unsigned char>(pipe & 0x7F),
+                                     static_cast<unsigned char*>(const_cast<void*>(data)),
+                                     static_cast<int>(length), &sent, 5000);
     if (rc < 0)
         return HResultFromWin32(static_cast<int32_t>(Note(rc)));
     return sent;
@@ -124,15 +123,15 @@ void LIBUSB_CALL LibusbTransport::OnTransfer(libusb_transfer* transfer)
     const uint32_t error = UsbErrorFromTransferStatus(transfer->status);
     if (transfer->status == LIBUSB_TRANSFER_NO_DEVICE)
         slot->owner->gone_ = true;
-    slot->result = {error, error == UsbError::None ? static_cast<uint32_t>(transfer->actual_length)
-                                                   : 0};
+    slot->result = {error,
+                    error == UsbError::None ? static_cast<uint32_t>(transfer->actual_length) : 0};
     Event* done = slot->done;
     slot->busy.store(false);
     done->Set();
 }
 
-uint32_t LibusbTransport::BeginRead(uint32_t slot, uint8_t endpoint, void* buffer,
-                                    uint32_t length, Event& done)
+uint32_t LibusbTransport::BeginRead(uint32_t slot, uint8_t endpoint, void* buffer, uint32_t length,
+                                    Event& done)
 {
     if (slot >= kMaxReadSlots || length > 0x7FFFFFFF)
         return UsbError::InvalidParameter;

@@ -1,4 +1,5 @@
-// LibusbTransport: one open camera on the bus: vendor requests, bulk pipes and frame reads in flight.
+// LibusbTransport: one open camera on the bus: vendor requests, bulk pipes and frame reads in
+// flight.
 #pragma once
 
 #include "sdk/platform/DeviceTransport.h"

@@ -90,11 +90,13 @@ int32_t RecordingTransport::WritePipe(uint32_t pipe, const void* data, uint32_t 
     return Failed(answer.hr) ? answer.hr : static_cast<int32_t>(length);
 }
 
-HRESULT RecordingTransport::PrepareReads(uint32_t slots) {
+HRESULT RecordingTransport::PrepareReads(uint32_t slots)
+{
     return slots <= kMaxReadSlots ? HrOk : HrInvalidArg;
 }
 
-void RecordingTransport::Finish(Slot& slot, const ScriptedRead& read) {
+void RecordingTransport::Finish(Slot& slot, const ScriptedRead& read)
+{
     const auto count = static_cast<uint32_t>(std::min<size_t>(slot.length, read.data.size()));
     if (count > 0 && slot.buffer != nullptr)
         std::memcpy(slot.buffer, read.data.data(), count);
@@ -104,7 +106,8 @@ void RecordingTransport::Finish(Slot& slot, const ScriptedRead& read) {
 }
 
 uint32_t RecordingTransport::BeginRead(uint32_t slot, uint8_t endpoint, void* buffer,
-                                       uint32_t length, Event& done) {
+                                       uint32_t length, Event& done)
+{
     TransportCall call;
     call.kind = TransportCall::Kind::BeginRead;
     call.pipe = endpoint;
@@ -129,7 +132,8 @@ uint32_t RecordingTransport::BeginRead(uint32_t slot, uint8_t endpoint, void* bu
     return UsbError::None;
 }
 
-bool RecordingTransport::CompletePending(ScriptedRead read) {
+bool RecordingTransport::CompletePending(ScriptedRead read)
+{
     Slot* oldest = nullptr;
     for (Slot& s : slots_) {
         if (s.busy && (oldest == nullptr || s.order < oldest->order))
@@ -141,16 +145,20 @@ bool RecordingTransport::CompletePending(ScriptedRead read) {
     return true;
 }
 
-size_t RecordingTransport::PendingReads() const {
+size_t RecordingTransport::PendingReads() const
+{
     return static_cast<size_t>(
         std::count_if(std::begin(slots_), std::end(slots_), [](const Slot& s) { return s.busy; }));
 }
 
-PipeReadResult RecordingTransport::EndRead(uint32_t slot) {
-    return slot < kMaxReadSlots ? slots_[slot].result : PipeReadResult{UsbError::InvalidParameter, 0};
+PipeReadResult RecordingTransport::EndRead(uint32_t slot)
+{
+    return slot < kMaxReadSlots ? slots_[slot].result
+                                : PipeReadResult{UsbError::InvalidParameter, 0};
 }
 
-HRESULT RecordingTransport::AbortPipe(uint8_t endpoint) {
+HRESULT RecordingTransport::AbortPipe(uint8_t endpoint)
+{
     TransportCall call;
     call.kind = TransportCall::Kind::AbortPipe;
     call.pipe = endpoint;
@@ -162,7 +170,8 @@ HRESULT RecordingTransport::AbortPipe(uint8_t endpoint) {
     return HrOk;
 }
 
-HRESULT RecordingTransport::ResetPipe(uint8_t endpoint) {
+HRESULT RecordingTransport::ResetPipe(uint8_t endpoint)
+{
     TransportCall call;
     call.kind = TransportCall::Kind::ResetPipe;
     call.pipe = endpoint;
@@ -170,7 +179,8 @@ HRESULT RecordingTransport::ResetPipe(uint8_t endpoint) {
     return HrOk;
 }
 
-HRESULT RecordingTransport::ResetPort() {
+HRESULT RecordingTransport::ResetPort()
+{
     TransportCall call;
     call.kind = TransportCall::Kind::ResetPort;
     calls_.push_back(call);

@@ -14,7 +14,16 @@ namespace pelmora {
 
 // One call seen by the fake, in order.
 struct TransportCall {
-    enum class Kind { VenReq, ReadPipe, WritePipe, Pause, BeginRead, AbortPipe, ResetPipe, ResetPort };
+    enum class Kind {
+        VenReq,
+        ReadPipe,
+        WritePipe,
+        Pause,
+        BeginRead,
+        AbortPipe,
+        ResetPipe,
+        ResetPort
+    };
     Kind kind = Kind::VenReq;
     VendorRequest req{};       // VenReq only
     uint32_t length = 0;       // data length asked for

@@ -1,4 +1,5 @@
-// UsbWire: the USB standard layouts the link reads and writes, the device descriptor and the setup packet.
+// UsbWire: the USB standard layouts the link reads and writes, the device descriptor and the setup
+// packet.
 #pragma once
 
 #include "sdk/platform/DeviceTransport.h"

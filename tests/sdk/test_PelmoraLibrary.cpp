@@ -309,7 +309,8 @@ TEST(PelmoraLibrary, LogFileBesideTheLibrary) {
     unsetenv("PELMORA_SYSTEM_SETTINGS");
 }
 
-TEST(PelmoraLibrary, EmulatedCamerasAnswerWithoutHardware) {
+TEST(PelmoraLibrary, EmulatedCamerasAnswerWithoutHardware)
+{
     LibraryCopy copy;
     std::ofstream(copy.dir() / "libpelmora.debug.log") << "";
     setenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key", 1);

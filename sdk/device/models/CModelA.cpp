@@ -86,14 +86,10 @@ HRESULT CModelA::ReadoutSetup()
         hr = WriteReg0200(deep_ ? 1 : 0);
     if (Failed(hr))
         return hr;
-    const RegisterPair pairs[] = {{0x3004, 1},
-                                  {0x300D, static_cast<uint16_t>(mode == 1 ? 5 : 2)},
-                                  {0x3059, 18},
-                                  {0x300E, static_cast<uint16_t>(mode == 1 ? 35 : 0)},
-                                  {0x300F, 2},
-                                  {0x3010, static_cast<uint16_t>(mode == 1 ? 1 : 0)},
-                                  {0x3066, 6},
-                                  {0x3101, static_cast<uint16_t>(0x30 | mode)}};
+    const RegisterPair pairs[] = {{0x3004, 1},  {0x300D, static_cast<uint16_t>(mode == 1 ? 5 : 2)},
+                                  {0x3059, 18}, {0x300E, static_cast<uint16_t>(mode == 1 ? 35 : 0)},
+                                  {0x300F, 2},  {0x3010, static_cast<uint16_t>(mode == 1 ? 1 : 0)},
+                                  {0x3066, 6},  {0x3101, static_cast<uint16_t>(0x30 | mode)}};
     return SensorTable(pairs);
 }
 
@@ -170,7 +166,7 @@ HRESULT CModelA::SetStillMode(uint8_t resolutionIndex, bool still)
     }
     if (Failed(hr))
         return hr;
-    const RegisterPair closing[] = {{0x305E, 10}, {0x3000, 6},   {0xFFFF, 3},
+    const RegisterPair closing[] = {{0x305E, 10}, {0x3000, 6},  {0xFFFF, 3},
                                     {0x3000, 0},  {0xFFFF, 25}, {0x3008, 0}};
     return SensorTable(closing);
 }

@@ -1,4 +1,5 @@
-// CModelB: model B's exposure, gain and speed over the relay, its start-up, still switch and frame read.
+// CModelB: model B's exposure, gain and speed over the relay, its start-up, still switch and frame
+// read.
 #include "sdk/device/models/CModelBC.h"
 
 #include "sdk/device/models/ModelFormulas.h"

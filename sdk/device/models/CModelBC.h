@@ -1,4 +1,5 @@
-// CModelB, CModelC: the device classes of models B and C (Sony-type sensors reached through relay registers).
+// CModelB, CModelC: the device classes of models B and C (Sony-type sensors reached through relay
+// registers).
 #pragma once
 
 #include "sdk/device/models/ModelBase.h"

@@ -1,4 +1,5 @@
-// CModelC: model C's exposure, gain and speed over the relay registers, start-up, sharpening and frame read.
+// CModelC: model C's exposure, gain and speed over the relay registers, start-up, sharpening and
+// frame read.
 #include "sdk/device/models/CModelBC.h"
 
 #include "sdk/device/models/ModelFormulas.h"
@@ -142,7 +143,9 @@ HRESULT CModelC::StartCamera(uint8_t resolutionIndex)
     const struct {
         const char* name;
         uint16_t reg, value;
-    } isp[] = {{"IspEn", 0xF200, 1}, {"IspEnGamma", 0xFA00, 1}, {"IspSetDebayer", 0xF600, 2},
+    } isp[] = {{"IspEn", 0xF200, 1},
+               {"IspEnGamma", 0xFA00, 1},
+               {"IspSetDebayer", 0xF600, 2},
                {"IspSetBayer", 0xF400, 8}};
     for (const auto& s : isp) {
         if (Failed(hr))

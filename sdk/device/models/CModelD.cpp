@@ -1,4 +1,5 @@
-// CModelD: model D's exposure, gain and PLL speed, readout modes with bin or skip, start-up and frame read.
+// CModelD: model D's exposure, gain and PLL speed, readout modes with bin or skip, start-up and
+// frame read.
 #include "sdk/device/models/CModelDEF.h"
 
 #include "sdk/device/models/ModelFormulas.h"
@@ -35,9 +36,11 @@ HRESULT CModelD::WriteGain(uint16_t percent)
 HRESULT CModelD::WriteSpeed(uint16_t level)
 {
     speed_ = level;
-    const RegisterPair pairs[] = {
-        {16, 81}, {17, static_cast<uint16_t>(DPllMultiplier(level) * 256 + 1)}, {18, 7},
-        {0xFFFF, 30}, {16, 83}};
+    const RegisterPair pairs[] = {{16, 81},
+                                  {17, static_cast<uint16_t>(DPllMultiplier(level) * 256 + 1)},
+                                  {18, 7},
+                                  {0xFFFF, 30},
+                                  {16, 83}};
     return WriteModelTable(pairs);
 }
 
@@ -79,9 +82,9 @@ HRESULT CModelD::InitDevice()
 HRESULT CModelD::StartCamera(uint8_t resolutionIndex)
 {
     SetResolutionIndex(resolutionIndex);
-    const RegisterPair reset[] = {{13, 1}, {0xFFFF, 30}, {13, 0}, {0xFFFF, 30}, {16, 81},
-                                  {17, 16385}, {18, 7}, {0xFFFF, 30}, {16, 83}, {0xFFFF, 10},
-                                  {73, 0}};
+    const RegisterPair reset[] = {{13, 1},  {0xFFFF, 30}, {13, 0}, {0xFFFF, 30},
+                                  {16, 81}, {17, 16385},  {18, 7}, {0xFFFF, 30},
+                                  {16, 83}, {0xFFFF, 10}, {73, 0}};
     HRESULT hr = WriteModelTable(reset);
     // The model's third product ids are a sensor variant without this switch.
     const uint16_t pid = ProductId();
@@ -132,8 +135,8 @@ int CModelD::GrabOneFrame(uint8_t* dest, uint64_t destSize, Event* stop, uint32_
                           GrabbedFrame* frame)
 {
     const GrabbedFrame f = CurrentFrame();
-    return ReadFrame(dest, destSize, stop, f.width * 128, f.width, f.height, 1,
-                     extraByte_ ? 1 : 0, kNoTrailer, frame);
+    return ReadFrame(dest, destSize, stop, f.width * 128, f.width, f.height, 1, extraByte_ ? 1 : 0,
+                     kNoTrailer, frame);
 }
 
 } // namespace pelmora

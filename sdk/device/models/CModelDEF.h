@@ -1,4 +1,5 @@
-// CModelD, CModelE, CModelF: the device classes of the CMOS models with 16-bit registers (E behind the 2630 bridge).
+// CModelD, CModelE, CModelF: the device classes of the CMOS models with 16-bit registers (E behind
+// the 2630 bridge).
 #pragma once
 
 #include "sdk/device/models/ModelBase.h"

@@ -1,4 +1,5 @@
-// CModelE: model E behind the 2630 bridge: exposure, gain, speed, window set-up, readout rebuild and frame read.
+// CModelE: model E behind the 2630 bridge: exposure, gain, speed, window set-up, readout rebuild
+// and frame read.
 #include "sdk/device/models/CModelDEF.h"
 
 #include "sdk/device/models/ModelFormulas.h"
@@ -123,7 +124,8 @@ HRESULT CModelE::StartCamera(uint8_t resolutionIndex)
 {
     SetResolutionIndex(resolutionIndex);
     const ModelResolutionEntry& full = Full();
-    HRESULT hr = Set2630Format(static_cast<uint16_t>(full.width), static_cast<uint16_t>(full.height));
+    HRESULT hr =
+        Set2630Format(static_cast<uint16_t>(full.width), static_cast<uint16_t>(full.height));
     if (Succeeded(hr))
         hr = bLegacyInit(2);
     return Failed(hr) ? hr : Reprogram(full.width, full.height, 0, 0);
@@ -166,8 +168,7 @@ HRESULT CModelE::WriteRoiWindow(const RoiRect& rect)
     if (Succeeded(hr))
         hr = bLegacyInit(2);
     if (Succeeded(hr))
-        hr = Reprogram(w, h, full.width - static_cast<uint32_t>(r.x1),
-                       static_cast<uint32_t>(r.y0));
+        hr = Reprogram(w, h, full.width - static_cast<uint32_t>(r.x1), static_cast<uint32_t>(r.y0));
     if (Succeeded(hr))
         hr = ReapplyGain();
     return Failed(hr) ? hr : bLegacyInit(3);

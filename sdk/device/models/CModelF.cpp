@@ -1,4 +1,5 @@
-// CModelF: model F's exposure, gain and speed for both FPGA generations, PLL and mode set-up, temperature, frame read.
+// CModelF: model F's exposure, gain and speed for both FPGA generations, PLL and mode set-up,
+// temperature, frame read.
 #include "sdk/device/models/CModelDEF.h"
 
 #include "sdk/device/models/ModelFormulas.h"
@@ -118,8 +119,8 @@ HRESULT CModelF::ModeSetup()
     static const uint16_t readMul[3] = {1, 3, 7};
     const uint32_t endX = endMul[mode] * w + endAdd[mode];
     const uint32_t endY = endMul[mode] * h + endAdd[mode];
-    const uint16_t readMode = static_cast<uint16_t>(
-        65 * readMul[mode] + (mode > 0 ? 8192 : 0) + (mode > 0 && binning ? 2048 : 0));
+    const uint16_t readMode = static_cast<uint16_t>(65 * readMul[mode] + (mode > 0 ? 8192 : 0) +
+                                                    (mode > 0 && binning ? 2048 : 0));
     const RegisterPair pairs[] = {{0, static_cast<uint16_t>(((w + 4) >> 2) - 3)},
                                   {1, static_cast<uint16_t>(h)},
                                   {0x0104, 256},

@@ -83,15 +83,14 @@ HRESULT CModelG::WriteRoiWindow(const RoiRect& rect)
     const auto vstart = static_cast<uint32_t>(r.y0);
     HRESULT hr;
     if (mode == 0) {
-        const RegisterPair sensor[] = {
-            {0x303C, static_cast<uint16_t>(hstart & 0xFF)},
-            {0x303D, static_cast<uint16_t>((hstart >> 8) & 0x1F)},
-            {0x303E, static_cast<uint16_t>((w + 48) & 0xFF)},
-            {0x303F, static_cast<uint16_t>(((w + 48) >> 8) & 0x1F)},
-            {0x3044, static_cast<uint16_t>(vstart & 0xFF)},
-            {0x3045, static_cast<uint16_t>((vstart >> 8) & 0x1F)},
-            {0x3046, static_cast<uint16_t>((h + 48) & 0xFF)},
-            {0x3047, static_cast<uint16_t>(((h + 48) >> 8) & 0x1F)}};
+        const RegisterPair sensor[] = {{0x303C, static_cast<uint16_t>(hstart & 0xFF)},
+                                       {0x303D, static_cast<uint16_t>((hstart >> 8) & 0x1F)},
+                                       {0x303E, static_cast<uint16_t>((w + 48) & 0xFF)},
+                                       {0x303F, static_cast<uint16_t>(((w + 48) >> 8) & 0x1F)},
+                                       {0x3044, static_cast<uint16_t>(vstart & 0xFF)},
+                                       {0x3045, static_cast<uint16_t>((vstart >> 8) & 0x1F)},
+                                       {0x3046, static_cast<uint16_t>((h + 48) & 0xFF)},
+                                       {0x3047, static_cast<uint16_t>(((h + 48) >> 8) & 0x1F)}};
         hr = SensorTable(sensor);
         if (Failed(hr))
             return hr;
@@ -150,7 +149,9 @@ HRESULT CModelG::StartCamera(uint8_t resolutionIndex)
     const struct {
         const char* name;
         uint16_t reg, value;
-    } isp[] = {{"IspEn", 0xF200, 1}, {"IspEnGamma", 0xFA00, 1}, {"IspSetBayer", 0xF400, 2},
+    } isp[] = {{"IspEn", 0xF200, 1},
+               {"IspEnGamma", 0xFA00, 1},
+               {"IspSetBayer", 0xF400, 2},
                {"IspSetDebayer", 0xF600, 2}};
     for (const auto& s : isp) {
         if (DevTraceOn())
@@ -338,8 +339,8 @@ HRESULT CModelG::InitDevice()
 GrabbedFrame CModelG::CurrentFrame()
 {
     const uint32_t bpp = deep_ ? 2 : 1;
-    return {windowWidth_, windowHeight_, bpp,
-            windowWidth_ * windowHeight_ * bpp + kTrailer.size, {}};
+    return {
+        windowWidth_, windowHeight_, bpp, windowWidth_ * windowHeight_ * bpp + kTrailer.size, {}};
 }
 
 int CModelG::GrabOneFrame(uint8_t* dest, uint64_t destSize, Event* stop, uint32_t,

@@ -1,4 +1,5 @@
-// CModelG: the device class of model G (Sony-type sensor, ROI, trigger, cooler, fan, frame memory, ISP).
+// CModelG: the device class of model G (Sony-type sensor, ROI, trigger, cooler, fan, frame memory,
+// ISP).
 #pragma once
 
 #include "sdk/device/models/ModelBase.h"

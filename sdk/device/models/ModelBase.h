@@ -1,4 +1,5 @@
-// ModelBase: what every camera model's device class shares: its values, the open, ready polls and the frame read.
+// ModelBase: what every camera model's device class shares: its values, the open, ready polls and
+// the frame read.
 #pragma once
 
 #include "sdk/device/CCmos.h"
@@ -132,26 +133,32 @@ protected:
         return HrDeviceLost;
     }
 
-    HRESULT Table(std::span<const RegisterPair> pairs) { return this->Registers().WriteModelTable(pairs); }
+    HRESULT Table(std::span<const RegisterPair> pairs)
+    {
+        return this->Registers().WriteModelTable(pairs);
+    }
     HRESULT SensorTable(std::span<const RegisterPair> pairs)
     {
         return this->Registers().WriteSensorTable(pairs);
     }
     HRESULT Cam(uint16_t reg, uint16_t value) { return this->Registers().WriteReg(reg, value); }
-    HRESULT Sensor(uint16_t reg, uint16_t value) { return this->Registers().WriteSensorReg(reg, value); }
+    HRESULT Sensor(uint16_t reg, uint16_t value)
+    {
+        return this->Registers().WriteSensorReg(reg, value);
+    }
 
     // Reads one frame of `pixelBytes` plus the trailer; sizes in 64 bits and
     // bounded by the caller's buffer before anything is read.
-    int ReadFrame(uint8_t* dest, uint64_t destSize, Event* stop, uint32_t blockSize,
-                  uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t extraBytes,
+    int ReadFrame(uint8_t* dest, uint64_t destSize, Event* stop, uint32_t blockSize, uint32_t width,
+                  uint32_t height, uint32_t bytesPerPixel, uint32_t extraBytes,
                   const TrailerLayout& trailer, GrabbedFrame* out)
     {
-        const uint64_t total =
-            uint64_t{width} * height * bytesPerPixel + extraBytes + trailer.size;
+        const uint64_t total = uint64_t{width} * height * bytesPerPixel + extraBytes + trailer.size;
         if (total > destSize || total > 0xFFFFFFFFull) {
             if (DevErrorOn())
                 DevLog("%s: frame %llu > %llu", "GrabOneFrame",
-                       static_cast<unsigned long long>(total), static_cast<unsigned long long>(destSize));
+                       static_cast<unsigned long long>(total),
+                       static_cast<unsigned long long>(destSize));
             return -1;
         }
         const uint32_t timeout = this->triggerMode != 0 ? kInfiniteWait : exposure_ / 1000 + 3000;

@@ -281,9 +281,13 @@ DModeSetup DMode(uint32_t mode, bool usb3, bool skip)
         return {2559, 1921, 0, static_cast<uint16_t>(usb3 ? 450 : 2000)};
     if (mode == 1)
         return {2559, 1919, static_cast<uint16_t>(skip ? 1 : 17),
-                static_cast<uint16_t>(!usb3 ? 1000 : skip ? 620 : 960)};
+                static_cast<uint16_t>(!usb3  ? 1000
+                                      : skip ? 620
+                                             : 960)};
     return {2559, 1919, static_cast<uint16_t>(skip ? 3 : 51),
-            static_cast<uint16_t>(!skip ? 1600 : usb3 ? 600 : 700)};
+            static_cast<uint16_t>(!skip  ? 1600
+                                  : usb3 ? 600
+                                         : 700)};
 }
 
 // --- Model E ---
@@ -325,8 +329,9 @@ uint32_t EModeLineLength(uint32_t mode, bool usb3, uint32_t width)
 
 uint32_t ELineLength(uint16_t level, bool usb3, uint32_t modeLineLength)
 {
-    const uint32_t factor = level == 0 ? (usb3 ? 20 : 44) : level == 1 ? (usb3 ? 13 : 28)
-                                                                       : (usb3 ? 10 : 22);
+    const uint32_t factor = level == 0   ? (usb3 ? 20 : 44)
+                            : level == 1 ? (usb3 ? 13 : 28)
+                                         : (usb3 ? 10 : 22);
     return factor * modeLineLength / 10;
 }
 
@@ -404,12 +409,16 @@ uint32_t FLineLength(uint16_t level, uint32_t mode, bool usb3, bool newFpga, boo
             v = v * tenths[m] / 10;
         }
     } else if (usb3) {
-        static const uint32_t table[4][3] = {
-            {24000, 14500, 13400}, {20000, 12000, 12000}, {17000, 10000, 10000}, {12500, 8000, 8000}};
+        static const uint32_t table[4][3] = {{24000, 14500, 13400},
+                                             {20000, 12000, 12000},
+                                             {17000, 10000, 10000},
+                                             {12500, 8000, 8000}};
         v = level < 4 ? table[level][m] : 9000;
     } else {
-        static const uint32_t table[4][3] = {
-            {40000, 20000, 10000}, {30000, 18000, 8000}, {25000, 14000, 7000}, {20000, 10000, 5650}};
+        static const uint32_t table[4][3] = {{40000, 20000, 10000},
+                                             {30000, 18000, 8000},
+                                             {25000, 14000, 7000},
+                                             {20000, 10000, 5650}};
         v = level < 4 ? table[level][m] : 9000;
     }
     if (usb3 && !halfRate)

@@ -1,4 +1,5 @@
-// ModelFormulas: the exposure, gain, speed and ROI arithmetic of each camera model, free of any request.
+// ModelFormulas: the exposure, gain, speed and ROI arithmetic of each camera model, free of any
+// request.
 #pragma once
 
 #include "sdk/device/ICam.h"

@@ -1,4 +1,5 @@
-// ModelProfile: the fixed values of one camera model that the device class and the pipeline binding start from.
+// ModelProfile: the fixed values of one camera model that the device class and the pipeline binding
+// start from.
 #pragma once
 
 #include "sdk/device/FrameTrailer.h"
@@ -23,7 +24,7 @@ struct ModelResolutionEntry {
 };
 
 struct ModelProfile {
-    char letter;       // the model's letter, as the emulator is asked for it
+    char letter; // the model's letter, as the emulator is asked for it
     const char* modelId;
     uint32_t largestFrameBuffer;
     uint32_t transferSize;  // frame-read buffer per transfer

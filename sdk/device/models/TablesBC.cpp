@@ -1,4 +1,5 @@
-// TablesBC: model B's sensor tables (8-bit registers through the relay) and model C's relay, mode and closing tables.
+// TablesBC: model B's sensor tables (8-bit registers through the relay) and model C's relay, mode
+// and closing tables.
 #include "sdk/device/models/ModelTables.h"
 
 #include <array>

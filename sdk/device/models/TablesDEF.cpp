@@ -1,4 +1,5 @@
-// TablesDEF: model D's mode table, model E's bridge, PLL and sensor tables, model F's start and PLL tables.
+// TablesDEF: model D's mode table, model E's bridge, PLL and sensor tables, model F's start and PLL
+// tables.
 #include "sdk/device/models/ModelTables.h"
 
 #include <array>
@@ -13,10 +14,10 @@ constexpr RegisterPair kD0[] = {{4, 2559}, {3, 1921}, {34, 0}, {35, 0}};
 constexpr std::array<RegisterPair, 70> MakeBridge()
 {
     std::array<RegisterPair, 70> t{};
-    constexpr RegisterPair head[] = {
-        {0x2708, 0xF1}, {0x2709, 0xFF}, {0x270A, 0x02}, {0x2705, 0x00}, {0x2706, 0x03},
-        {0x276A, 0x00}, {0x2780, 0x00}, {0x2781, 0x00}, {0x2782, 0x00}, {0x2784, 0x00},
-        {0x2785, 0x08}, {0x2660, 0x01}, {0x276C, 0x01}};
+    constexpr RegisterPair head[] = {{0x2708, 0xF1}, {0x2709, 0xFF}, {0x270A, 0x02}, {0x2705, 0x00},
+                                     {0x2706, 0x03}, {0x276A, 0x00}, {0x2780, 0x00}, {0x2781, 0x00},
+                                     {0x2782, 0x00}, {0x2784, 0x00}, {0x2785, 0x08}, {0x2660, 0x01},
+                                     {0x276C, 0x01}};
     size_t n = 0;
     for (const RegisterPair& p : head)
         t[n++] = p;
@@ -41,9 +42,8 @@ constexpr std::array<RegisterPair, 292> MakeSensorE()
 {
     std::array<RegisterPair, 292> t{};
     constexpr RegisterPair head[] = {
-        {0x301A, 0x0210}, {0x3042, 0x0000}, {0x3044, 0x4580}, {0x30EE, 0x1136},
-        {0x3120, 0x0001}, {0x3F2C, 0x442E}, {0x30D2, 0x0000}, {0x30D4, 0x0000},
-        {0x30D6, 0x2FFF}, {0x30DA, 0x0FFF}};
+        {0x301A, 0x0210}, {0x3042, 0x0000}, {0x3044, 0x4580}, {0x30EE, 0x1136}, {0x3120, 0x0001},
+        {0x3F2C, 0x442E}, {0x30D2, 0x0000}, {0x30D4, 0x0000}, {0x30D6, 0x2FFF}, {0x30DA, 0x0FFF}};
     size_t n = 0;
     for (const RegisterPair& p : head)
         t[n++] = p;
@@ -66,7 +66,7 @@ constexpr RegisterPair kFStartPairs[] = {
     {0x0112, 0x0C0C}, {0x3F3C, 0x0001}, {0x3ED2, 0x449D}, {0x31E0, 0x0741}, {0x31E6, 0x1000},
     {0x3EDE, 0x40E0}, {0x30B4, 0x0001}, {0x30B4, 0x0011}};
 static_assert(std::size(kFStartPairs) == 13);
-constexpr RegisterPair kFPll[] = {{0x0306, 100}, {0x0302, 1},  {0x0300, 6},  {0x030A, 1},
+constexpr RegisterPair kFPll[] = {{0x0306, 100}, {0x0302, 1}, {0x0300, 6}, {0x030A, 1},
                                   {0x0308, 12},  {0x0104, 0}, {0xFFFF, 30}};
 
 } // namespace

@@ -11,8 +11,8 @@
 
 namespace pelmora {
 
-std::unique_ptr<UsbCameraModel> MakeUsbCameraModel(const ModelRecord* model,
-                                                   std::u16string_view id, Implcfg* settings)
+std::unique_ptr<UsbCameraModel> MakeUsbCameraModel(const ModelRecord* model, std::u16string_view id,
+                                                   Implcfg* settings)
 {
     const ModelTable& table = Models();
     const char* modelId = nullptr;

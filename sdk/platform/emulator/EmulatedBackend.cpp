@@ -32,10 +32,12 @@ std::string ParseEmulateSetting(std::string_view setting)
     std::string letters;
     size_t i = 0;
     while (i < setting.size()) {
-        while (i < setting.size() && (setting[i] == ',' || std::isspace(static_cast<unsigned char>(setting[i]))))
+        while (i < setting.size() &&
+               (setting[i] == ',' || std::isspace(static_cast<unsigned char>(setting[i]))))
             ++i;
         size_t j = i;
-        while (j < setting.size() && setting[j] != ',' && !std::isspace(static_cast<unsigned char>(setting[j])))
+        while (j < setting.size() && setting[j] != ',' &&
+               !std::isspace(static_cast<unsigned char>(setting[j])))
             ++j;
         std::string token(setting.substr(i, j - i));
         for (char& c : token)

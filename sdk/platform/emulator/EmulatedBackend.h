@@ -1,4 +1,5 @@
-// EmulatedBackend: the emulated cameras as a device source, and their set-up from the PELMORA_EMULATE setting.
+// EmulatedBackend: the emulated cameras as a device source, and their set-up from the
+// PELMORA_EMULATE setting.
 #pragma once
 
 #include "sdk/platform/DeviceDirectory.h"

@@ -41,9 +41,8 @@ int32_t FpgaOf(char letter)
 } // namespace
 
 EmulatedCamera::EmulatedCamera(const ModelProfile& profile, uint16_t productId, uint32_t serial)
-    : profile_(profile), productId_(productId),
-      usb3_(true), fpga_(FpgaOf(profile.letter)), cam_(65536, 0), sensor_(65536, 0),
-      bridge_(65536, 0), memory_(profile, serial)
+    : profile_(profile), productId_(productId), usb3_(true), fpga_(FpgaOf(profile.letter)),
+      cam_(65536, 0), sensor_(65536, 0), bridge_(65536, 0), memory_(profile, serial)
 {
 }
 
@@ -304,8 +303,8 @@ HRESULT EmulatedCamera::Dispatch(const VendorRequest& req, uint8_t* data, uint32
     if (in && ValidAnswerCode(r)) {
         if (!challengeSet_ || length < challenge_.size())
             return kStall;
-        const Challenge a = profile_.bridge2630 ? BridgeChallengeAnswer(challenge_)
-                                                : ChallengeAnswer(challenge_);
+        const Challenge a =
+            profile_.bridge2630 ? BridgeChallengeAnswer(challenge_) : ChallengeAnswer(challenge_);
         std::memcpy(data, a.data(), a.size());
         *got = static_cast<uint32_t>(a.size());
         challengeSet_ = false;

@@ -1,4 +1,5 @@
-// EmulatedCamera: the pure model of one emulated USB camera: its firmware's answers, registers, memories and frames.
+// EmulatedCamera: the pure model of one emulated USB camera: its firmware's answers, registers,
+// memories and frames.
 #pragma once
 
 #include "sdk/device/Authentication.h"
@@ -49,7 +50,8 @@ struct FrameLayout {
     double timeUnitsPerUs = 1.0; // raw time stamp units per microsecond
     uint32_t left = 0, top = 0;  // readout origin in output pixels
     uint32_t bin = 1;
-    bool bridgeZlp = false; // the bridge ends frames not a multiple of 16384 with a zero-length block
+    bool bridgeZlp =
+        false; // the bridge ends frames not a multiple of 16384 with a zero-length block
     uint64_t Bytes() const
     {
         return uint64_t{width} * height * bytesPerPixel + extraBytes + trailer.size;

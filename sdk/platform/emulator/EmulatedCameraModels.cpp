@@ -1,4 +1,5 @@
-// EmulatedCameraModels: how each model's registers set the emulated stream, frame size, exposure and gain.
+// EmulatedCameraModels: how each model's registers set the emulated stream, frame size, exposure
+// and gain.
 #include "sdk/platform/emulator/EmulatedCamera.h"
 
 #include <algorithm>
@@ -155,7 +156,9 @@ double EmulatedCamera::ModelExposureUs() const
             break;
         }
         const bool skip = cam_[34] == 1 || cam_[34] == 3;
-        const double ll = mode == 0 ? 3460 : mode == 1 ? (skip ? 2520 : 3200) : (skip ? 1840 : 3840);
+        const double ll = mode == 0   ? 3460
+                          : mode == 1 ? (skip ? 2520 : 3200)
+                                      : (skip ? 1840 : 3840);
         return lines * ll / clock;
     }
     case 'E':

@@ -1,4 +1,5 @@
-// EmulatedDevice: control requests to the camera model, and the stream thread that serves bulk reads frame by frame.
+// EmulatedDevice: control requests to the camera model, and the stream thread that serves bulk
+// reads frame by frame.
 #include "sdk/platform/emulator/EmulatedDevice.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// EmulatedDevice: an emulated camera as an open link: control requests, and a frame pipe with bulk semantics.
+// EmulatedDevice: an emulated camera as an open link: control requests, and a frame pipe with bulk
+// semantics.
 #pragma once
 
 #include "sdk/platform/DeviceTransport.h"
@@ -84,10 +85,10 @@ private:
     uint64_t segmentEnd_ = 0; // a short packet ends the data here
     uint64_t stallAt_ = 0;    // 0: no stall in this frame
     bool frameActive_ = false;
-    bool zeroOwed_ = false;   // a zero-length packet ends the last read's data
+    bool zeroOwed_ = false; // a zero-length packet ends the last read's data
     bool bridgeZeroOwed_ = false;
     bool halted_ = false;
-    bool rendered_ = false;   // the static picture is in frame_
+    bool rendered_ = false;         // the static picture is in frame_
     bool dropAfterSegment_ = false; // the frame was cut short: the rest is lost
     bool bridgeZlp_ = false;
     uint64_t optionsVersion_ = 0;

@@ -1,4 +1,5 @@
-// EmulatedMemory: the name block, the defect block with its serial stamp, flash pages and JTAG answers.
+// EmulatedMemory: the name block, the defect block with its serial stamp, flash pages and JTAG
+// answers.
 #include "sdk/platform/emulator/EmulatedMemory.h"
 
 #include <algorithm>
@@ -61,8 +62,7 @@ std::vector<uint8_t> DefectPayload(const ModelProfile& p)
 
 } // namespace
 
-EmulatedMemory::EmulatedMemory(const ModelProfile& p, uint32_t serial)
-    : eeprom_(kEepromSize, 0xFF)
+EmulatedMemory::EmulatedMemory(const ModelProfile& p, uint32_t serial) : eeprom_(kEepromSize, 0xFF)
 {
     std::memset(eeprom_.data(), 0, 192);
     std::memcpy(eeprom_.data(), "$NAMEV1$", 8);
@@ -130,7 +130,8 @@ bool EmulatedMemory::EraseBlock(uint16_t block)
         return false;
     if (f.size() < end)
         f.resize(end, 0xFF);
-    std::fill(f.begin() + static_cast<ptrdiff_t>(end - 65536), f.begin() + static_cast<ptrdiff_t>(end), 0xFF);
+    std::fill(f.begin() + static_cast<ptrdiff_t>(end - 65536),
+              f.begin() + static_cast<ptrdiff_t>(end), 0xFF);
     return true;
 }
 

@@ -1,4 +1,5 @@
-// EmulatedMemory: an emulated camera's EEPROM, its factory settings area, its flash images and its JTAG bridge.
+// EmulatedMemory: an emulated camera's EEPROM, its factory settings area, its flash images and its
+// JTAG bridge.
 #pragma once
 
 #include "sdk/device/models/ModelProfile.h"

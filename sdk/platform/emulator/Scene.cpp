@@ -34,8 +34,8 @@ inline uint32_t Hash(uint32_t x, uint32_t y, uint32_t f)
 
 // Everything of the scene that does not change along a row.
 struct Row {
-    float v;       // sensor row
-    float y;       // in units of the sensor height
+    float v; // sensor row
+    float y; // in units of the sensor height
     bool wedge, bars, target, mark, star;
     float starDv;  // row distance from the star's centre, pixels
     float spotDv2; // squared row distance from the moving spot, pixels
@@ -96,7 +96,8 @@ public:
             const int block = static_cast<int>((x - 0.04f) / 0.10f);
             const float half = static_cast<float>(1 << block);
             const int phase = static_cast<int>(u / half) & 1;
-            const float contrast = std::max(0.0f, 1.0f - static_cast<float>(s_.defocus) / (2 * half));
+            const float contrast =
+                std::max(0.0f, 1.0f - static_cast<float>(s_.defocus) / (2 * half));
             const float g = 0.47f + (phase ? 0.43f : -0.43f) * contrast;
             c = {g, g, g};
         } else if (row.mark && x >= aspect_ - 0.20f && x < aspect_ - 0.06f) {
@@ -189,8 +190,8 @@ void RenderScene(const SceneView& s, std::span<uint8_t> out)
             const Rgb c = scene.At(row, u);
             const int ch = Channel(s.bayer, x, y);
             const float radiance = ch == 0 ? c.r : ch == 1 ? c.g : c.b;
-            const float n = (static_cast<float>(Hash(x, y, frame) >> 8) * (1.0f / 16777216.0f) -
-                             0.5f) * noise;
+            const float n =
+                (static_cast<float>(Hash(x, y, frame) >> 8) * (1.0f / 16777216.0f) - 0.5f) * noise;
             const float v = std::clamp(kBlack + radiance * signal + n, 0.0f, 1.0f) * maxValue;
             const auto sample = static_cast<uint32_t>(v + 0.5f);
             if (s.bytesPerPixel == 1) {

@@ -18,11 +18,11 @@ struct SceneView {
     uint32_t height = 0;
     uint32_t bytesPerPixel = 1; // 2: little-endian samples of bitDepth bits
     uint32_t bitDepth = 8;
-    uint8_t bayer = 1;          // 0 GBRG, 1 RGGB, 2 BGGR, 3 GRBG
-    uint64_t frame = 0;         // drives the motion
-    double signal = 1.0;        // exposure x gain relative to a well-exposed frame
-    double gain = 1.0;          // analog gain (noise grows with it)
-    double defocus = 0.0;       // blur of every edge, in sensor pixels
+    uint8_t bayer = 1;    // 0 GBRG, 1 RGGB, 2 BGGR, 3 GRBG
+    uint64_t frame = 0;   // drives the motion
+    double signal = 1.0;  // exposure x gain relative to a well-exposed frame
+    double gain = 1.0;    // analog gain (noise grows with it)
+    double defocus = 0.0; // blur of every edge, in sensor pixels
 };
 
 // Writes width x height samples into out (width * height * bytesPerPixel bytes).

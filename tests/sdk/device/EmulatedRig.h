@@ -1,4 +1,5 @@
-// EmulatedRig: emulated cameras in the library's device directory, and a model's device class opened on one.
+// EmulatedRig: emulated cameras in the library's device directory, and a model's device class
+// opened on one.
 #pragma once
 
 #include "sdk/device/ModelTable.h"

@@ -1,4 +1,5 @@
-// RecordingRig: a USB device object over the recording transport, with a firmware stand-in for the open exchange.
+// RecordingRig: a USB device object over the recording transport, with a firmware stand-in for the
+// open exchange.
 #pragma once
 
 #include "sdk/device/Authentication.h"
@@ -19,7 +20,10 @@ public:
         return t_.VenReq(r, d, l, n, loss);
     }
     int32_t ReadPipe(uint32_t p, void* d, uint32_t l) override { return t_.ReadPipe(p, d, l); }
-    int32_t WritePipe(uint32_t p, const void* d, uint32_t l) override { return t_.WritePipe(p, d, l); }
+    int32_t WritePipe(uint32_t p, const void* d, uint32_t l) override
+    {
+        return t_.WritePipe(p, d, l);
+    }
     void Pause(uint32_t ms) override { t_.Pause(ms); }
     uint16_t Revision() const override { return t_.Revision(); }
     HRESULT PrepareReads(uint32_t s) override { return t_.PrepareReads(s); }
@@ -55,8 +59,8 @@ inline void AnswerOpenExchange(RecordingTransport& t, bool bridge)
             return ScriptedAnswer{HrOk, {0xA5, 0x5A}};
         if (bridge && r == keys::kReqBridgeCheck) {
             const auto w = BridgeCheckWords(c.req.value, c.req.index);
-            return ScriptedAnswer{HrOk,
-                                  {uint8_t(w[0]), uint8_t(w[0] >> 8), uint8_t(w[1]), uint8_t(w[1] >> 8)}};
+            return ScriptedAnswer{
+                HrOk, {uint8_t(w[0]), uint8_t(w[0] >> 8), uint8_t(w[1]), uint8_t(w[1] >> 8)}};
         }
         if (c.req.direction == kHostToDevice && c.sent.size() == 16) {
             std::copy(c.sent.begin(), c.sent.end(), challenge->begin());
@@ -65,7 +69,8 @@ inline void AnswerOpenExchange(RecordingTransport& t, bool bridge)
         const bool answer = bridge ? r >= keys::kBridgeAnswerFirst && r <= keys::kBridgeAnswerLast
                                    : r >= keys::kAnswerFirst && r <= keys::kAnswerLast;
         if (answer && c.req.direction != kHostToDevice) {
-            const Challenge a = bridge ? BridgeChallengeAnswer(*challenge) : ChallengeAnswer(*challenge);
+            const Challenge a =
+                bridge ? BridgeChallengeAnswer(*challenge) : ChallengeAnswer(*challenge);
             return ScriptedAnswer{HrOk, std::vector<uint8_t>(a.begin(), a.end())};
         }
         return std::nullopt;

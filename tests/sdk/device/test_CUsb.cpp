@@ -1,4 +1,5 @@
-// The USB device class over a recording link: open exchange, loss mapping, blob and name reads, small requests.
+// The USB device class over a recording link: open exchange, loss mapping, blob and name reads,
+// small requests.
 #include "RecordingRig.h"
 
 #include "sdk/device/NameRecord.h"
@@ -121,7 +122,8 @@ TEST_F(CUsbTest, UnusableIdsFailTheOpen)
 {
     for (const char16_t* id : {u"", u"x-4000", u"3-", u"\\\\?\\usb#vid_0000&pid_4000#x"}) {
         CUsb d(nullptr, 0, 0, nullptr, nullptr, id, 4, false);
-        EXPECT_EQ(d.OpenInternalHandle(), HrFail) << std::string(id, id + std::char_traits<char16_t>::length(id));
+        EXPECT_EQ(d.OpenInternalHandle(), HrFail)
+            << std::string(id, id + std::char_traits<char16_t>::length(id));
         EXPECT_FALSE(d.HasHandle());
     }
     CUsb closed(nullptr, 0, 0, nullptr, nullptr, u"0-4000", 4, false);
@@ -155,7 +157,8 @@ TEST_F(CUsbTest, SettingsBlobLengthsAndChunks)
     OpenLink();
     std::vector<uint8_t> buffer(kEepromBlobBufferSize);
     auto lengthWord = [](uint32_t n) {
-        return std::vector<uint8_t>{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+        return std::vector<uint8_t>{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16),
+                                    uint8_t(n >> 24)};
     };
     for (uint32_t bad : {0u, 0x20001u}) {
         t.Queue(Req::SettingsBlob, {HrOk, lengthWord(bad)});

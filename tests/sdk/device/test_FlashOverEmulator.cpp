@@ -20,13 +20,13 @@ TEST(FlashOverEmulator, UpdateWritesAndVerifiesTheFirmware)
     auto m = rig.Open(0);
     ASSERT_TRUE(m);
     const std::vector<uint8_t> image = Pattern(4097, 3);
-    const auto file = ParseUpdateFile(
-        BuildUpdateFile("MODEL Zeplo-G\nFIRMWARE 1.2.3.4 0 4097\n", image));
+    const auto file =
+        ParseUpdateFile(BuildUpdateFile("MODEL Zeplo-G\nFIRMWARE 1.2.3.4 0 4097\n", image));
     ASSERT_TRUE(file);
     UsbUpdateDevice device(m->Device().Channel(), m->Device().hrOpen, "Zeplo-G(USB2.0)");
     int last = -1;
-    ASSERT_EQ(RunFirmwareUpdate(device, *file, [](int p, void* ctx) { *static_cast<int*>(ctx) = p; },
-                                &last),
+    ASSERT_EQ(RunFirmwareUpdate(
+                  device, *file, [](int p, void* ctx) { *static_cast<int*>(ctx) = p; }, &last),
               HrOk);
     EXPECT_EQ(last, 100);
     // The image in the first pages, erased bytes after its last byte.

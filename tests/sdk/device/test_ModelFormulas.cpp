@@ -1,4 +1,5 @@
-// The models' exposure, gain, speed and ROI arithmetic against the worked examples of their descriptions.
+// The models' exposure, gain, speed and ROI arithmetic against the worked examples of their
+// descriptions.
 #include "sdk/device/models/ModelFormulas.h"
 #include "sdk/device/models/ModelProfile.h"
 

@@ -95,10 +95,11 @@ TEST(ModelRegisters, ModelDAtLevelZeroAndItsVariantWithoutTheSwitch)
     // The third product id is the sensor variant that never gets register 10.
     auto variant = std::make_shared<emu::EmulatedCamera>(*FindModelProfile('D'), 0x3511, 9);
     CModelD device(Models().GetModel(kCameraVendorId, 0x3511), u"0-3511", nullptr);
-    device.SetTransportOpener([&](std::u16string_view, HRESULT* hr) -> std::unique_ptr<DeviceTransport> {
-        *hr = variant->TryOpen() ? HrOk : HrFail;
-        return Succeeded(*hr) ? std::make_unique<emu::EmulatedDevice>(variant) : nullptr;
-    });
+    device.SetTransportOpener(
+        [&](std::u16string_view, HRESULT* hr) -> std::unique_ptr<DeviceTransport> {
+            *hr = variant->TryOpen() ? HrOk : HrFail;
+            return Succeeded(*hr) ? std::make_unique<emu::EmulatedDevice>(variant) : nullptr;
+        });
     emu::EmulatorOptions o;
     o.timeScale = 0;
     variant->SetOptions(o);

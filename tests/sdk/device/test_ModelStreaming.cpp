@@ -1,4 +1,5 @@
-// Each model streams through the emulated link: frame sizes, trailers, sequence numbers, exposure and gain.
+// Each model streams through the emulated link: frame sizes, trailers, sequence numbers, exposure
+// and gain.
 #include "EmulatedRig.h"
 
 #include "sdk/device/models/CModelBC.h"
@@ -25,8 +26,8 @@ struct ModelCase {
 
 // Frame sizes as the model descriptions give them: full resolution, 8-bit.
 const ModelCase kCases[] = {
-    {'A', 3072, 2048, 4, false},  {'B', 4000, 3000, 4, false}, {'C', 5440, 3648, 60, true},
-    {'D', 2560, 1922, 1, false},  {'E', 2592, 1944, 0, false}, {'F', 4912, 3684, 52, false},
+    {'A', 3072, 2048, 4, false}, {'B', 4000, 3000, 4, false}, {'C', 5440, 3648, 60, true},
+    {'D', 2560, 1922, 1, false}, {'E', 2592, 1944, 0, false}, {'F', 4912, 3684, 52, false},
     {'G', 3840, 2160, 68, true},
 };
 
@@ -47,7 +48,8 @@ TEST_P(ModelStreaming, FramesHaveTheModelsSizeTrailerAndSequence)
     uint32_t previous = 0;
     for (int i = 0; i < 3; ++i) {
         GrabbedFrame f;
-        ASSERT_EQ(m->GrabOneFrame(buffer.data(), buffer.size(), nullptr, 0, &f), 1) << "frame " << i;
+        ASSERT_EQ(m->GrabOneFrame(buffer.data(), buffer.size(), nullptr, 0, &f), 1)
+            << "frame " << i;
         EXPECT_EQ(f.width, c.width);
         EXPECT_EQ(f.height, c.height);
         EXPECT_EQ(f.bytes, expected);

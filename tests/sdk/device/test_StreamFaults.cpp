@@ -1,4 +1,5 @@
-// Faults on a fixed schedule: every one ends in its reported result within a deadline, never in a hang.
+// Faults on a fixed schedule: every one ends in its reported result within a deadline, never in a
+// hang.
 #include "EmulatedRig.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ protected:
     {
         GrabbedFrame local;
         const auto start = std::chrono::steady_clock::now();
-        const int r = model_->GrabOneFrame(buffer_.data(), buffer_.size(), nullptr, 0, f ? f : &local);
+        const int r =
+            model_->GrabOneFrame(buffer_.data(), buffer_.size(), nullptr, 0, f ? f : &local);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         return r;
     }

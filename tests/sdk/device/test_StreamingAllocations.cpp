@@ -1,4 +1,5 @@
-// The streaming road allocates nothing per frame: buffers and transfers are pooled when the device opens.
+// The streaming road allocates nothing per frame: buffers and transfers are pooled when the device
+// opens.
 #include "EmulatedRig.h"
 
 #include <gtest/gtest.h>

@@ -38,8 +38,8 @@ size_t Count(const RecordingTransport& t, Kind k)
 template <class Device> class GrabTest : public ::testing::Test {
 protected:
     explicit GrabTest(bool bridge = false)
-        : dev(nullptr, kBlock, 1, nullptr, nullptr, bridge ? u"0-1399" : u"0-4000",
-              bridge ? 14 : 4, bridge)
+        : dev(nullptr, kBlock, 1, nullptr, nullptr, bridge ? u"0-1399" : u"0-4000", bridge ? 14 : 4,
+              bridge)
     {
         UseRecording(dev, t);
         AnswerOpenExchange(t, bridge);
@@ -198,13 +198,15 @@ TEST_F(PlainGrab, StopEventEndsTheWait)
 TEST_F(PlainGrab, SizesAreCheckedBeforeAnyRead)
 {
     EXPECT_EQ(Grab(static_cast<uint32_t>(dest.size()) + 1), Grab::Failure);
-    EXPECT_EQ(dev.UsbGrabFrame(dest.data(), dest.size(), nullptr, kBlock + 1, 100, 10), Grab::Failure);
+    EXPECT_EQ(dev.UsbGrabFrame(dest.data(), dest.size(), nullptr, kBlock + 1, 100, 10),
+              Grab::Failure);
     EXPECT_EQ(Count(t, Kind::BeginRead), 0u);
 }
 
 TEST_F(BridgeGrab, FinalBlockUpTo32BytesShortThenTheRest)
 {
-    for (ScriptedRead r : {Bytes(kBlock), Bytes(kBlock), Bytes(452 - 32, 50), Bytes(32, 200), Bytes(0)})
+    for (ScriptedRead r :
+         {Bytes(kBlock), Bytes(kBlock), Bytes(452 - 32, 50), Bytes(32, 200), Bytes(0)})
         t.QueueRead(r);
     EXPECT_EQ(Grab(2500), Grab::Frame);
     EXPECT_EQ(dest[2 * kBlock], 50);

@@ -1,4 +1,5 @@
-// FakeLibusb: made-up devices, recorded control transfers and scripted bulk completions on the event thread.
+// FakeLibusb: made-up devices, recorded control transfers and scripted bulk completions on the
+// event thread.
 #include "FakeLibusb.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// FakeLibusb: a bus of made-up devices behind the LibusbApi, with scripted control answers and transfer outcomes.
+// FakeLibusb: a bus of made-up devices behind the LibusbApi, with scripted control answers and
+// transfer outcomes.
 #pragma once
 
 #include "sdk/platform/LibusbApi.h"

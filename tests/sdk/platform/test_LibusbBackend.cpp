@@ -1,4 +1,5 @@
-// The libusb backend over a fake bus: listing in bus order, exclusive open, control transfers, frame reads.
+// The libusb backend over a fake bus: listing in bus order, exclusive open, control transfers,
+// frame reads.
 #include "FakeLibusb.h"
 
 #include "sdk/device/Authentication.h"
@@ -56,8 +57,9 @@ protected:
     std::unique_ptr<CUsb> OpenCamera(const char16_t* id, uint32_t bufferSize = 1024)
     {
         auto d = std::make_unique<CUsb>(nullptr, bufferSize, 1, nullptr, nullptr, id, 4, false);
-        d->SetTransportOpener(
-            [this](std::u16string_view i, HRESULT* hr) { return dir.Open(i, kCameraVendorId, hr); });
+        d->SetTransportOpener([this](std::u16string_view i, HRESULT* hr) {
+            return dir.Open(i, kCameraVendorId, hr);
+        });
         return d;
     }
 

@@ -51,7 +51,8 @@ TEST(UsbDeviceId, ReadsTheTwoFormsAndNothingElse)
 
 TEST(UsbWire, DeviceDescriptorFields)
 {
-    const uint8_t d[18] = {18, 1, 0x20, 0x03, 0xFF, 0, 0, 9, 0x47, 0x05, 0xF6, 0x12, 0x10, 0x01, 1, 2, 3, 1};
+    const uint8_t d[18] = {18,   1,    0x20, 0x03, 0xFF, 0, 0, 9, 0x47,
+                           0x05, 0xF6, 0x12, 0x10, 0x01, 1, 2, 3, 1};
     const auto f = ParseDeviceDescriptor(d);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->bcdUsb, 0x0320);

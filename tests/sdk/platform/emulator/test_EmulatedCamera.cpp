@@ -1,8 +1,10 @@
-// The emulated camera: the setting, its listing, its factory data, and how it refuses what firmware refuses.
+// The emulated camera: the setting, its listing, its factory data, and how it refuses what firmware
+// refuses.
+#include "sdk/api/camera/SettingsBlob.h"
 #include "sdk/api/pipebind/DefectTables.h"
+#include "sdk/device/ModelTable.h"
 #include "sdk/device/RegisterMask.h"
 #include "sdk/device/models/UsbCameraModels.h"
-#include "sdk/device/ModelTable.h"
 #include "sdk/platform/DeviceDirectory.h"
 #include "sdk/platform/emulator/EmulatedBackend.h"
 
@@ -39,8 +41,8 @@ TEST(EmulateSetting, LettersAndAll)
     const struct {
         const char* text;
         const char* letters;
-    } cases[] = {{"A,G", "AG"},   {"all", "ABCDEFG"}, {" a , g ", "AG"}, {"X,b,7", "B"},
-                 {"", ""},        {"A A", "AA"},      {"ALL,c", "ABCDEFGC"}, {"AB", ""}};
+    } cases[] = {{"A,G", "AG"}, {"all", "ABCDEFG"}, {" a , g ", "AG"},     {"X,b,7", "B"},
+                 {"", ""},      {"A A", "AA"},      {"ALL,c", "ABCDEFGC"}, {"AB", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(ParseEmulateSetting(c.text), c.letters) << c.text;
 }
@@ -118,4 +120,29 @@ TEST(EmulatedCamera, UartEchoesAndGuidePulsesRun)
     ASSERT_EQ(d.ST4PlusGuide(0, 5000), HrOk);
     ASSERT_EQ(d.ST4PlusGuide(4, 0), HrOk); // direction 4 ends the pulse
     EXPECT_EQ(d.ST4PlusGuideState(), 0);
+}
+
+TEST(EmulatedCamera, KeepsASettingsBlobWrittenToItsEeprom)
+{
+    DirectoryGuard guard;
+    const auto backend = InstallEmulatedCameras("F");
+    auto m = OpenFirst(backend);
+    const std::vector<uint8_t> blob = PackSettingsText("[Zeplo-F]\nExpoTime=85000\n");
+    ASSERT_FALSE(blob.empty());
+    constexpr uint32_t kAt = 1024; // behind the name block
+    ASSERT_EQ(m->Device().WriteEeprom(kAt, blob.data(), static_cast<uint32_t>(blob.size())),
+              static_cast<int32_t>(blob.size()));
+    m.reset();
+
+    // Written by one open, read by the next, as the settings store does.
+    m = OpenFirst(backend);
+    uint8_t header[kSettingsBlobHeaderSize];
+    ASSERT_EQ(m->Device().ReadEeprom(kAt, header, sizeof header), 12);
+    const auto h = ParseSettingsBlobHeader(header, sizeof header);
+    ASSERT_TRUE(h);
+    std::vector<uint8_t> packed(h->compressedLength);
+    ASSERT_EQ(m->Device().ReadEeprom(kAt + 12, packed.data(), h->compressedLength),
+              static_cast<int32_t>(h->compressedLength));
+    EXPECT_EQ(UnpackSettingsText(*h, packed.data(), packed.size()),
+              std::string("[Zeplo-F]\nExpoTime=85000\n"));
 }

@@ -1,4 +1,5 @@
-// The emulated scene: it moves, exposure and gain scale it, defocus softens it; a debayered frame is written as PNG.
+// The emulated scene: it moves, exposure and gain scale it, defocus softens it; a debayered frame
+// is written as PNG.
 #include "sdk/platform/emulator/Scene.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ TEST(EmulatedScene, EightBitSamplesAndOddSizes)
     RenderScene(v, out);
     EXPECT_EQ(out.back(), 0xEE); // nothing written past the frame
     std::vector<uint8_t> small(10, 0xEE);
-    RenderScene(v, small);       // too small a buffer: untouched
+    RenderScene(v, small); // too small a buffer: untouched
     EXPECT_EQ(small[0], 0xEE);
 }
 
