@@ -21,6 +21,15 @@ std::condition_variable& HubCondition()
     return cv;
 }
 
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 template <typename Ready> bool WaitUntil(uint32_t timeoutMs, Ready ready)
 {
     std::unique_lock lock(HubMutex());
@@ -62,6 +71,13 @@ int WaitAny(std::span<Event* const> events, uint32_t timeoutMs)
     };
     if (ready())
         return found;
+    // Block completions often follow within microseconds: look a little
+    // while before going to sleep on the condition.
+    for (int spin = 0; spin < 256 && timeoutMs != 0; ++spin) {
+        CpuRelax();
+        if (ready())
+            return found;
+    }
     WaitUntil(timeoutMs, ready);
     return found;
 }

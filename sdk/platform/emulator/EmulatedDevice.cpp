@@ -104,6 +104,7 @@ uint32_t EmulatedDevice::BeginRead(uint32_t slot, uint8_t, void* buffer, uint32_
         slots_[slot] = Slot{true, static_cast<uint8_t*>(buffer), length, &done, {}};
         queue_[(head_ + queued_) % kMaxReadSlots] = slot;
         ++queued_;
+        submitted_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     return UsbError::None;
@@ -188,7 +189,16 @@ void EmulatedDevice::Run()
     std::unique_lock lock(mutex_);
     while (!stop_) {
         if (queued_ == 0) {
-            wake_.wait(lock);
+            // The host usually queues its next read within microseconds of
+            // taking the last one: look a little while before sleeping.
+            const uint64_t seen = submitted_.load(std::memory_order_acquire);
+            lock.unlock();
+            for (int spin = 0; spin < 256 && submitted_.load(std::memory_order_acquire) == seen;
+                 ++spin)
+                std::this_thread::yield();
+            lock.lock();
+            if (queued_ == 0 && !stop_)
+                wake_.wait(lock);
             continue;
         }
         ServeOne(lock);

@@ -5,6 +5,7 @@
 #include "sdk/platform/DeviceTransport.h"
 #include "sdk/platform/emulator/EmulatedCamera.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,9 @@ private:
     uint32_t queue_[kMaxReadSlots] = {};
     uint32_t head_ = 0;
     uint32_t queued_ = 0;
+    // Reads queued so far, readable without the lock (the stream thread looks
+    // at it for a moment before it sleeps).
+    std::atomic<uint64_t> submitted_{0};
     // The read whose bytes are being copied with the lock released; an abort
     // meanwhile ends it as aborted once the copy is done.
     static constexpr uint32_t kNoSlot = 0xFFFFFFFF;
