@@ -487,8 +487,11 @@ uint32_t EmulatedCamera::Mode() const
         const uint16_t skip = cam_[34];
         return skip == 0 ? 0 : (skip == 1 || skip == 17) ? 1 : 2;
     }
-    case 'E':
-        return 0;
+    case 'E': {
+        // The sensor's read mode says how it bins or skips.
+        const uint16_t readMode = cam_[0x3040] & ~2048u;
+        return readMode == 16579 ? 1 : readMode == 16839 ? 2 : 0;
+    }
     case 'F':
         return std::min<uint16_t>(cam_[0x2000], 2);
     default:

@@ -42,6 +42,11 @@ FrameLayout EmulatedCamera::ModelLayout() const
     l.width = res.width;
     l.height = res.height;
     l.bin = res.ratio;
+    // A reduced mode that reads less than the whole binned sensor sees its middle.
+    const uint32_t binnedW = profile_.resolutions[0].width / res.ratio;
+    const uint32_t binnedH = profile_.resolutions[0].height / res.ratio;
+    l.left = binnedW > res.width ? (binnedW - res.width) / 2 : 0;
+    l.top = binnedH > res.height ? (binnedH - res.height) / 2 : 0;
     const bool deep = cam_[0x0200] != 0 && profile_.bitDepth > 8;
     l.bytesPerPixel = deep ? 2 : 1;
     l.bitDepth = deep ? profile_.bitDepth : 8;
@@ -68,10 +73,18 @@ FrameLayout EmulatedCamera::ModelLayout() const
             l.width = w;
             l.height = h;
         }
-        // The window's start comes from the sensor (mirrored horizontally).
-        const uint32_t x = cam_[0x0344] >= 4 ? cam_[0x0344] - 4u : 0u;
+        // The window's start comes from the sensor (mirrored horizontally),
+        // in sensor pixels of the mode's scale.
+        const auto origin = [mode](uint16_t start) -> uint32_t {
+            if (mode == 0)
+                return start >= 4 ? start - 4u : 0u;
+            if (mode == 1)
+                return start >= 4 ? (start - 4u) / 2 : 0u;
+            return start >= 4 ? start / 4u - 1 : 0u;
+        };
+        const uint32_t x = origin(cam_[0x0344]);
         l.left = x + l.width <= res.width ? res.width - x - l.width : 0;
-        l.top = cam_[0x0346] >= 4 ? cam_[0x0346] - 4u : 0u;
+        l.top = origin(cam_[0x0346]);
         l.bridgeZlp = true;
         break;
     }
@@ -103,9 +116,6 @@ FrameLayout EmulatedCamera::ModelLayout() const
     default:
         break;
     }
-    // A window must lie inside the frame.
-    l.left = std::min(l.left, res.width - std::min(l.width, res.width));
-    l.top = std::min(l.top, res.height - std::min(l.height, res.height));
     return l;
 }
 

@@ -143,6 +143,11 @@ TEST(ModelRegisters, ModelGWindowTriggerCoolerAndVersions)
     EXPECT_EQ(f.width, 408u);
     EXPECT_EQ(f.height, 400u);
     EXPECT_EQ(f.bytes, 408u * 400 + 68);
+    // The picture in the window is that part of the scene (the sensor reads
+    // mirrored; the camera's registers say where the window starts).
+    const emu::FrameLayout layout = rig.Camera(0).Layout();
+    EXPECT_EQ(layout.left, 96u);
+    EXPECT_EQ(layout.top, 200u);
 
     // Deep pixels double the samples.
     ASSERT_EQ(cam.SetPixelDepth(true), HrOk);
@@ -177,4 +182,19 @@ TEST(ModelRegisters, ModelGWindowTriggerCoolerAndVersions)
     ASSERT_EQ(m->EnableIsp(), HrOk);
     EXPECT_EQ(rig.Camera(0).CameraRegister(0xFC00), 1);
     EXPECT_EQ(rig.Camera(0).CameraRegister(0xF800), 1);
+}
+
+TEST(ModelRegisters, ReducedModesBinTheWholeSensor)
+{
+    EmulatedRig rig("EF");
+    for (size_t i = 0; i < 2; ++i) {
+        auto m = rig.Open(i);
+        ASSERT_TRUE(m);
+        ASSERT_EQ(StartLikeTheCameraObject(*m, 1), HrOk);
+        const emu::FrameLayout l = rig.Camera(i).Layout();
+        EXPECT_EQ(l.bin, 2u) << i;
+        EXPECT_EQ(l.width, m->Profile().resolutions[1].width) << i;
+        EXPECT_EQ(l.left, 0u) << i;
+        EXPECT_EQ(l.top, 0u) << i;
+    }
 }
