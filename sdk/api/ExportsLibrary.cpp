@@ -7,11 +7,14 @@
 #include "sdk/api/PelmoraInterface.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/TextConvert.h"
+#include "sdk/device/CameraName.h"
 #include "sdk/device/FrameConversion.h"
+#include "sdk/device/GuidePort.h"
 #include "sdk/device/ModelTable.h"
 #include "sdk/pipeline/ClarityFactor.h"
 #include "sdk/pipeline/RawFrame.h"
 #include "sdk/pipeline/WhiteBalance.h"
+#include "sdk/platform/DeviceDirectory.h"
 
 #include <cstring>
 
@@ -131,7 +134,11 @@ PELMORA_EXPORT int32_t Pelmora_Replug(const char16_t* id)
         ApiTrace("Pelmora_Replug", "%s", Utf8(id).c_str());
     if (Empty(id))
         return HrInvalidArg;
-    return 0; // no device node of a camera found
+    // Exactly the camera the id names leaves and comes back on the bus.
+    std::u16string_view text(id);
+    if (!text.empty() && std::u16string_view(u"!@#$%&*").find(text[0]) != std::u16string_view::npos)
+        text.remove_prefix(1);
+    return Succeeded(Devices().Replug(text, kCameraVendorId)) ? 1 : 0;
 }
 
 PELMORA_EXPORT int32_t DllReplug(const char16_t* id)
@@ -149,7 +156,7 @@ PELMORA_EXPORT HRESULT Pelmora_put_Name(const char16_t* id, const char* name)
         return HrPointer;
     if (Empty(id) || strnlen(name, 64) >= 64)
         return HrInvalidArg;
-    return HrNotImpl;
+    return WriteCameraName(id, name);
 }
 
 PELMORA_EXPORT HRESULT DllputName(const char16_t* id, const char* name)
@@ -163,7 +170,7 @@ PELMORA_EXPORT HRESULT Pelmora_get_Name(const char16_t* id, char name[64])
         return HrPointer;
     if (Empty(id))
         return HrInvalidArg;
-    return HrNotImpl;
+    return ReadCameraName(id, name);
 }
 
 PELMORA_EXPORT HRESULT DllgetName(const char16_t* id, char name[64])
@@ -181,18 +188,18 @@ PELMORA_EXPORT HRESULT DllGigeEnable(PelmoraNotifyCallback, void*)
     return HrNotImpl;
 }
 
-// The stand-alone guide port: no guide camera or accessory can be found yet.
+// The stand-alone guide port: an ST4 camera opened for guiding, or the HID accessory.
 PELMORA_EXPORT int32_t DllST4Connect(int32_t connect)
 {
-    return connect ? 0 : 1;
+    return GuidePortConnect(connect);
 }
-PELMORA_EXPORT int32_t DllST4PlusGuide(uint32_t, uint32_t)
+PELMORA_EXPORT int32_t DllST4PlusGuide(uint32_t direction, uint32_t duration)
 {
-    return 0;
+    return GuidePortPulse(direction, duration);
 }
 PELMORA_EXPORT int32_t DllST4PlusGuideState()
 {
-    return 0;
+    return GuidePortState();
 }
 
 PELMORA_EXPORT int32_t DllAwbOnce(void* data, int32_t width, int32_t height, int32_t left,

@@ -1,6 +1,7 @@
 // LibraryStartup: attach and detach of the SDK, its banner and system values.
 #include "sdk/api/LibraryStartup.h"
 
+#include "sdk/api/DeviceLayerStartup.h"
 #include "sdk/api/LibraryIdentity.h"
 #include "sdk/api/LibraryTuning.h"
 #include "sdk/api/Log.h"
@@ -126,6 +127,7 @@ void InitDll(const std::string& libraryPath)
     LogBanner();
     LogPrintf("cpu = %u, simd = %s, ipp = %s", tuning.processorCount,
               (flags & Flag::Simd) ? "true" : "false", (flags & Flag::Ipp) ? "true" : "false");
+    StartDeviceLayer();
 }
 
 void FiniDll()

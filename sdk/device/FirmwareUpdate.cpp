@@ -1,6 +1,8 @@
 // FirmwareUpdate: the flash sequence of an update, with read-back verification and one retry.
 #include "sdk/device/FirmwareUpdate.h"
 
+#include "sdk/platform/DeviceLog.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -120,8 +122,11 @@ HRESULT FlashImage(UpdateDevice& device, std::span<const uint8_t> image, UpdateP
 HRESULT RunFirmwareUpdate(UpdateDevice& device, const UpdateFile& file, ProgressCallback fn,
                           void* ctx) {
     HRESULT openHr = HrOk;
-    if (device.OpenResult(&openHr) && Failed(openHr))
+    if (device.OpenResult(&openHr) && Failed(openHr)) {
+        if (DevErrorOn())
+            DevLog("%s: hr = 0x%08x", "update", static_cast<uint32_t>(openHr));
         return openHr;
+    }
     if (!UpdateMatchesModel(file.header, device.ModelName()))
         return HrInvalidArg;
 

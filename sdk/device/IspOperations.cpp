@@ -1,6 +1,8 @@
 // IspOperations: the camera ISP's register sequences.
 #include "sdk/device/IspOperations.h"
 
+#include "sdk/platform/DeviceLog.h"
+
 #include <vector>
 
 namespace pelmora {
@@ -15,6 +17,10 @@ constexpr uint32_t kMaxGammaBitDepth = 16;
 } // namespace
 
 HRESULT IspOperations::IspSetWB(const int32_t gains[3]) {
+    if (DevRequestTraceOn())
+        DevLog("%s: %d, %d, %d", "IspSetWB", gains[0], gains[1], gains[2]);
+    else if (DevTraceOn())
+        DevLog("%s", "IspSetWB");
     // The device applies the three gains together on the last write.
     regs_.WriteReg(0xD400, static_cast<uint16_t>(gains[0]));
     regs_.WriteReg(0xD600, static_cast<uint16_t>(gains[1]));
@@ -44,10 +50,14 @@ HRESULT IspOperations::WriteRect(const uint16_t regs[4], uint16_t a, uint16_t b,
 }
 
 HRESULT IspOperations::IspSetAWBRect(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+    if (DevErrorOn())
+        DevLog("%s = %hu, %hu, %hu, %hu", "IspSetAWBRect", a, b, c, d);
     return WriteRect(kAwbRectRegs, a, b, c, d);
 }
 
 HRESULT IspOperations::IspSetAERect(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+    if (DevTraceOn())
+        DevLog("%s: %hu, %hu, %hu, %hu", "IspSetAERect", a, b, c, d);
     return WriteRect(kAeRectRegs, a, b, c, d);
 }
 
@@ -55,9 +65,20 @@ HRESULT IspOperations::IspSetGamma(std::span<const uint16_t> table, uint32_t bit
     if (bitDepth > kMaxGammaBitDepth)
         return HrInvalidArg;
     const uint32_t n = 1u << bitDepth;
+    if (DevTraceOn())
+        DevLog("%s: bitdepth = %u, n = %u", "IspSetGamma", bitDepth, n);
     const uint32_t chunks = (n + kGammaChunkEntries - 1) / kGammaChunkEntries;
     if (table.size() < size_t{chunks} * kGammaChunkEntries)
         return HrInvalidArg;
+    if ((DeviceLogFlags() & DeviceLogBit::Lut) != 0 && DevTraceOn()) {
+        for (uint32_t i = 0; i + 8 <= n; i += 8) {
+            DevLog("%s: [%u] = %hu, [%u] = %hu, [%u] = %hu, [%u] = %hu, [%u] = %hu, [%u] = %hu, "
+                   "[%u] = %hu, [%u] = %hu",
+                   "IspSetGamma", i, table[i], i + 1, table[i + 1], i + 2, table[i + 2], i + 3,
+                   table[i + 3], i + 4, table[i + 4], i + 5, table[i + 5], i + 6, table[i + 6],
+                   i + 7, table[i + 7]);
+        }
+    }
     std::vector<uint8_t> bytes(kGammaChunkEntries * 2);
     for (uint32_t offset = 0; offset < n; offset += kGammaChunkEntries) {
         for (uint32_t i = 0; i < kGammaChunkEntries; ++i) {
@@ -78,12 +99,16 @@ HRESULT IspOperations::IspSetGamma(std::span<const uint16_t> table, uint32_t bit
 HRESULT IspOperations::Pause(bool on) {
     if (regs_.Transport().Revision() < kRevisionOutWrites)
         return HrFalse;
+    if (DevTraceOn())
+        DevLog("%s: %d", "Pause", on ? 1 : 0);
     const VendorRequest req{kHostToDevice, kReqPause, 0, static_cast<uint16_t>(on ? 1 : 0)};
     return regs_.Transport().VenReq(req, nullptr, 0, nullptr, true);
 }
 
 HRESULT IspOperations::DdrFlush() {
     DeviceTransport& t = regs_.Transport();
+    if (DevTraceOn())
+        DevLog("%s", "DdrFlush");
     HRESULT hr = regs_.WriteReg(0xB200, 1);
     if (Failed(hr))
         return hr;
@@ -100,6 +125,8 @@ HRESULT IspOperations::DdrFlush() {
 }
 
 HRESULT IspOperations::DdrRealtime(bool on) {
+    if (DevTraceOn())
+        DevLog("%s: %s", "DdrRealtime", on ? "true" : "false");
     return regs_.WriteReg(0xB000, on ? 1 : 0);
 }
 
@@ -127,6 +154,8 @@ HRESULT IspOperations::WriteTestPattern(uint16_t n) {
 }
 
 HRESULT IspOperations::EnableLevelRange(uint16_t on) {
+    if (DevTraceOn())
+        DevLog("%s: %d", "bEnableLevelRange", static_cast<int>(on));
     const RegisterPair pair{0x4000, static_cast<uint16_t>(on & 0xFF)};
     return regs_.WriteRegBulk(std::span<const RegisterPair>(&pair, 1));
 }
@@ -136,6 +165,10 @@ HRESULT IspOperations::WriteLevelRange(uint16_t mode, LevelRangeRect rect, const
                                        uint32_t align, uint64_t extra) {
     const std::array<RegisterPair, 17> pairs =
         LevelRangePairs(mono_, mode, low, high, rect, width, height, align, extra);
+    if (DevVerboseOn()) {
+        for (uint32_t i = 0; i < pairs.size(); ++i)
+            DevLog("%s: arr[%u] = %04x, %hu", "bWriteLevelRange", i, pairs[i].reg, pairs[i].value);
+    }
     return regs_.WriteRegBulk(pairs);
 }
 

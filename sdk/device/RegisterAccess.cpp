@@ -2,6 +2,7 @@
 #include "sdk/device/RegisterAccess.h"
 
 #include "sdk/device/RegisterMask.h"
+#include "sdk/platform/DeviceLog.h"
 
 namespace pelmora {
 
@@ -82,6 +83,10 @@ int32_t RegisterAccess::ReadSonyReg(uint16_t reg) {
 }
 
 HRESULT RegisterAccess::WriteRegBulk(std::span<const RegisterPair> pairs) {
+    if (DevRequestTraceOn()) {
+        for (const RegisterPair& p : pairs)
+            DevLog("%s: 0x%04x, 0x%04x", "bWriteRegBulk", p.reg, p.value);
+    }
     std::vector<uint8_t> data = EncodeRegisterPairs(pairs);
     const VendorRequest req{kHostToDevice, kReqRegBulk, 0, 0};
     return transport_.VenReq(req, data.data(), static_cast<uint32_t>(data.size()), nullptr, true);

@@ -90,6 +90,103 @@ int32_t RecordingTransport::WritePipe(uint32_t pipe, const void* data, uint32_t 
     return Failed(answer.hr) ? answer.hr : static_cast<int32_t>(length);
 }
 
+HRESULT RecordingTransport::PrepareReads(uint32_t slots)
+{
+    return slots <= kMaxReadSlots ? HrOk : HrInvalidArg;
+}
+
+void RecordingTransport::Finish(Slot& slot, const ScriptedRead& read)
+{
+    const auto count = static_cast<uint32_t>(std::min<size_t>(slot.length, read.data.size()));
+    if (count > 0 && slot.buffer != nullptr)
+        std::memcpy(slot.buffer, read.data.data(), count);
+    slot.result = {read.error, read.error == UsbError::None ? count : 0};
+    slot.busy = false;
+    slot.done->Set();
+}
+
+uint32_t RecordingTransport::BeginRead(uint32_t slot, uint8_t endpoint, void* buffer,
+                                       uint32_t length, Event& done)
+{
+    TransportCall call;
+    call.kind = TransportCall::Kind::BeginRead;
+    call.pipe = endpoint;
+    call.slot = slot;
+    call.length = length;
+    calls_.push_back(call);
+    if (slot >= kMaxReadSlots || slots_[slot].busy)
+        return UsbError::InvalidParameter;
+    if (gone_)
+        return UsbError::GenFailure;
+    Slot& s = slots_[slot];
+    s = Slot{true, issued_++, buffer, length, &done, {}};
+    if (!reads_.empty()) {
+        ScriptedRead read = std::move(reads_.front());
+        reads_.pop_front();
+        if (read.submitError != UsbError::None) {
+            s.busy = false;
+            return read.submitError;
+        }
+        Finish(s, read);
+    }
+    return UsbError::None;
+}
+
+bool RecordingTransport::CompletePending(ScriptedRead read)
+{
+    Slot* oldest = nullptr;
+    for (Slot& s : slots_) {
+        if (s.busy && (oldest == nullptr || s.order < oldest->order))
+            oldest = &s;
+    }
+    if (oldest == nullptr)
+        return false;
+    Finish(*oldest, read);
+    return true;
+}
+
+size_t RecordingTransport::PendingReads() const
+{
+    return static_cast<size_t>(
+        std::count_if(std::begin(slots_), std::end(slots_), [](const Slot& s) { return s.busy; }));
+}
+
+PipeReadResult RecordingTransport::EndRead(uint32_t slot)
+{
+    return slot < kMaxReadSlots ? slots_[slot].result
+                                : PipeReadResult{UsbError::InvalidParameter, 0};
+}
+
+HRESULT RecordingTransport::AbortPipe(uint8_t endpoint)
+{
+    TransportCall call;
+    call.kind = TransportCall::Kind::AbortPipe;
+    call.pipe = endpoint;
+    calls_.push_back(call);
+    for (Slot& s : slots_) {
+        if (s.busy)
+            Finish(s, ScriptedRead{UsbError::OperationAborted, {}, UsbError::None});
+    }
+    return HrOk;
+}
+
+HRESULT RecordingTransport::ResetPipe(uint8_t endpoint)
+{
+    TransportCall call;
+    call.kind = TransportCall::Kind::ResetPipe;
+    call.pipe = endpoint;
+    calls_.push_back(call);
+    return HrOk;
+}
+
+HRESULT RecordingTransport::ResetPort()
+{
+    TransportCall call;
+    call.kind = TransportCall::Kind::ResetPort;
+    calls_.push_back(call);
+    return HrOk;
+}
+
 void RecordingTransport::Pause(uint32_t milliseconds) {
     TransportCall call;
     call.kind = TransportCall::Kind::Pause;

@@ -309,4 +309,33 @@ TEST(PelmoraLibrary, LogFileBesideTheLibrary) {
     unsetenv("PELMORA_SYSTEM_SETTINGS");
 }
 
+TEST(PelmoraLibrary, EmulatedCamerasAnswerWithoutHardware)
+{
+    LibraryCopy copy;
+    std::ofstream(copy.dir() / "libpelmora.debug.log") << "";
+    setenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key", 1);
+    setenv("PELMORA_EMULATE", "a", 1);
+    {
+        Library lib((copy.dir() / "libpelmora.so").string());
+        ASSERT_NE(lib.handle(), nullptr) << dlerror();
+        auto getName = lib.bind<int32_t (*)(const char16_t*, char*)>("Pelmora_get_Name");
+        auto putName = lib.bind<int32_t (*)(const char16_t*, const char*)>("Pelmora_put_Name");
+        auto replug = lib.bind<int32_t (*)(const char16_t*)>("Pelmora_Replug");
+        ASSERT_TRUE(getName && putName && replug);
+        char name[64] = {};
+        EXPECT_EQ(getName(u"10-4000", name), 1); // S_FALSE: the camera is there, unnamed
+        EXPECT_EQ(putName(u"10-4000", "Scope camera"), 0);
+        EXPECT_EQ(getName(u"10-4000", name), 0);
+        EXPECT_STREQ(name, "Scope camera");
+        EXPECT_EQ(replug(u"10-4000"), 1);
+        EXPECT_EQ(replug(u"$3-4000"), 0); // no such camera: nothing replugged
+    }
+    unsetenv("PELMORA_EMULATE");
+    unsetenv("PELMORA_SYSTEM_SETTINGS");
+    std::ifstream in(copy.dir() / "libpelmora.debug.log");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("]emulate: a, 1 camera(s)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("]CUsb: 10-4000\n"), std::string::npos) << text;
+}
+
 } // namespace

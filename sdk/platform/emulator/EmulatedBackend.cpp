@@ -1,0 +1,126 @@
+// EmulatedBackend: listing, opening and replugging emulated cameras under the maker's vendor id.
+#include "sdk/platform/emulator/EmulatedBackend.h"
+
+#include "sdk/device/ModelTable.h"
+#include "sdk/platform/DeviceLog.h"
+#include "sdk/platform/emulator/EmulatedDevice.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace pelmora::emu {
+namespace {
+
+// The USB 3 row's first product id of a model letter.
+uint16_t ProductIdOf(char letter)
+{
+    const ModelTable& table = Models();
+    const char modelId[] = {'M', 'O', 'D', 'E', 'L', letter, '\0'};
+    for (int i = 0; i < table.UsedRows(); ++i) {
+        const ModelTableRow& row = table.Row(i);
+        if (row.modelId != nullptr && std::strcmp(row.modelId, modelId) == 0 &&
+            (row.model->flags & ModelFlag::Usb3) != 0)
+            return row.productIds[0];
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string ParseEmulateSetting(std::string_view setting)
+{
+    std::string letters;
+    size_t i = 0;
+    while (i < setting.size()) {
+        while (i < setting.size() &&
+               (setting[i] == ',' || std::isspace(static_cast<unsigned char>(setting[i]))))
+            ++i;
+        size_t j = i;
+        while (j < setting.size() && setting[j] != ',' &&
+               !std::isspace(static_cast<unsigned char>(setting[j])))
+            ++j;
+        std::string token(setting.substr(i, j - i));
+        for (char& c : token)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (token == "ALL")
+            letters += "ABCDEFG";
+        else if (token.size() == 1 && token[0] >= 'A' && token[0] <= 'G')
+            letters += token[0];
+        else if (!token.empty() && DevErrorOn())
+            DevLog("%s: unknown model \"%s\"", "PELMORA_EMULATE", token.c_str());
+        i = j;
+    }
+    return letters;
+}
+
+EmulatedBackend::EmulatedBackend(std::string_view letters)
+{
+    uint32_t serial = 1;
+    for (char letter : letters) {
+        const ModelProfile* profile = FindModelProfile(letter);
+        const uint16_t pid = ProductIdOf(letter);
+        if (profile == nullptr || pid == 0)
+            continue;
+        cameras_.push_back(std::make_shared<EmulatedCamera>(*profile, pid, serial++));
+    }
+}
+
+void EmulatedBackend::Enumerate(uint16_t vendorId, std::vector<UsbDeviceInfo>& out)
+{
+    if (vendorId != kCameraVendorId)
+        return;
+    for (const auto& c : cameras_) {
+        UsbDeviceInfo info;
+        info.vendorId = vendorId;
+        info.productId = c->ProductId();
+        info.revision = c->Revision();
+        out.push_back(std::move(info));
+    }
+}
+
+std::shared_ptr<EmulatedCamera> EmulatedBackend::Nth(uint16_t productId, uint32_t ordinal) const
+{
+    for (const auto& c : cameras_) {
+        if (c->ProductId() == productId && ordinal-- == 0)
+            return c;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<DeviceTransport> EmulatedBackend::Open(uint16_t vendorId, uint16_t productId,
+                                                       uint32_t ordinal, HRESULT* hr)
+{
+    const auto camera = vendorId == kCameraVendorId ? Nth(productId, ordinal) : nullptr;
+    if (!camera) {
+        *hr = HResultFromWin32(static_cast<int32_t>(UsbError::FileNotFound));
+        return nullptr;
+    }
+    if (!camera->TryOpen()) {
+        *hr = HResultFromWin32(static_cast<int32_t>(UsbError::Busy));
+        return nullptr;
+    }
+    *hr = HrOk;
+    return std::make_unique<EmulatedDevice>(camera);
+}
+
+HRESULT EmulatedBackend::Replug(uint16_t vendorId, uint16_t productId, uint32_t ordinal)
+{
+    const auto camera = vendorId == kCameraVendorId ? Nth(productId, ordinal) : nullptr;
+    if (!camera)
+        return HrInvalidArg;
+    camera->Replug();
+    return HrOk;
+}
+
+std::shared_ptr<EmulatedBackend> InstallEmulatedCameras(std::string_view setting)
+{
+    auto backend = std::make_shared<EmulatedBackend>(ParseEmulateSetting(setting));
+    if (backend->Count() == 0) {
+        Devices().SetEmulatedBackend(nullptr);
+        return nullptr;
+    }
+    Devices().SetEmulatedBackend(backend);
+    return backend;
+}
+
+} // namespace pelmora::emu

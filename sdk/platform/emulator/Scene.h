@@ -1,0 +1,34 @@
+// Scene: the synthetic picture an emulated camera sees, rendered into its raw Bayer format.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace pelmora::emu {
+
+// One frame's view of the scene. Coordinates are output pixels of the
+// current readout; `bin` sensor pixels make one output pixel.
+struct SceneView {
+    uint32_t sensorWidth = 0;
+    uint32_t sensorHeight = 0;
+    uint32_t left = 0; // output pixels from the readout's full-frame origin
+    uint32_t top = 0;
+    uint32_t bin = 1;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bytesPerPixel = 1; // 2: little-endian samples of bitDepth bits
+    uint32_t bitDepth = 8;
+    uint8_t bayer = 1;    // 0 GBRG, 1 RGGB, 2 BGGR, 3 GRBG
+    uint64_t frame = 0;   // drives the motion
+    double signal = 1.0;  // exposure x gain relative to a well-exposed frame
+    double gain = 1.0;    // analog gain (noise grows with it)
+    double defocus = 0.0; // blur of every edge, in sensor pixels
+};
+
+// Writes width x height samples into out (width * height * bytesPerPixel bytes).
+// The scene: a colour gradient, a rotating 48-spoke star with a fine centre,
+// a grey step wedge, colour bars, a line-pitch target, an orientation mark
+// (an "F" in the top-right corner) and a bright spot moving across.
+void RenderScene(const SceneView& view, std::span<uint8_t> out);
+
+} // namespace pelmora::emu

@@ -1,0 +1,148 @@
+// The emulated camera: the setting, its listing, its factory data, and how it refuses what firmware
+// refuses.
+#include "sdk/api/camera/SettingsBlob.h"
+#include "sdk/api/pipebind/DefectTables.h"
+#include "sdk/device/ModelTable.h"
+#include "sdk/device/RegisterMask.h"
+#include "sdk/device/models/UsbCameraModels.h"
+#include "sdk/platform/DeviceDirectory.h"
+#include "sdk/platform/emulator/EmulatedBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace pelmora;
+using namespace pelmora::emu;
+
+namespace {
+
+struct DirectoryGuard {
+    DirectoryGuard() { Devices().SetBusBackend(nullptr); }
+    ~DirectoryGuard() { Devices().SetEmulatedBackend(nullptr); }
+};
+
+std::unique_ptr<UsbCameraModel> OpenFirst(const std::shared_ptr<EmulatedBackend>& backend)
+{
+    EmulatorOptions o;
+    o.timeScale = 0;
+    backend->Camera(0)->SetOptions(o);
+    const uint16_t pid = backend->Camera(0)->ProductId();
+    auto m = MakeUsbCameraModel(Models().GetModel(kCameraVendorId, pid),
+                                FormatDeviceId(kFirstEmulatedIndex, pid), nullptr);
+    EXPECT_EQ(m->InitDevice(), HrOk);
+    return m;
+}
+
+} // namespace
+
+TEST(EmulateSetting, LettersAndAll)
+{
+    const struct {
+        const char* text;
+        const char* letters;
+    } cases[] = {{"A,G", "AG"}, {"all", "ABCDEFG"}, {" a , g ", "AG"},     {"X,b,7", "B"},
+                 {"", ""},      {"A A", "AA"},      {"ALL,c", "ABCDEFGC"}, {"AB", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseEmulateSetting(c.text), c.letters) << c.text;
+}
+
+TEST(EmulateSetting, InstallsTheNamedCamerasUnderTheirOwnIndexes)
+{
+    DirectoryGuard guard;
+    ASSERT_TRUE(InstallEmulatedCameras("G,A,G"));
+    const auto found = Devices().Enumerate(kCameraVendorId);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].id, u"10-12f6");
+    EXPECT_EQ(found[1].id, u"10-4000");
+    EXPECT_EQ(found[2].id, u"11-12f6");
+    EXPECT_TRUE(found[0].emulated);
+    EXPECT_FALSE(InstallEmulatedCameras("nothing"));
+    EXPECT_TRUE(Devices().Enumerate(kCameraVendorId).empty());
+}
+
+TEST(EmulatedCamera, FactoryDefectBlockAndSerialStampReadThroughTheSdk)
+{
+    DirectoryGuard guard;
+    for (const char* letter : {"C", "D"}) {
+        const auto backend = InstallEmulatedCameras(letter);
+        auto m = OpenFirst(backend);
+        std::vector<uint8_t> block(kEepromBlobBufferSize);
+        const uint32_t n = m->Device().bEEPROMRead(block);
+        ASSERT_GT(n, 32u) << letter;
+        DefectTables tables(static_cast<uint16_t>(m->Profile().rowEntries));
+        ASSERT_TRUE(tables.OnReadDefect(block, n)) << letter;
+        ASSERT_TRUE(tables.serialValid());
+        EXPECT_EQ(std::string(tables.GetSerialNumberText(), 17), std::string("ZP221011093000EMU"));
+        for (const DefectTable& t : tables.tables())
+            EXPECT_EQ(t.count, 6);
+    }
+}
+
+TEST(EmulatedCamera, RefusesWhatItsFirmwareRefuses)
+{
+    EmulatedCamera cam(*FindModelProfile('B'), 0x4002, 1);
+    ASSERT_TRUE(cam.TryOpen());
+    EXPECT_FALSE(cam.TryOpen()); // one link at a time
+    uint8_t b[16] = {};
+    uint32_t got = 0;
+    // A register read must carry this session's mask.
+    const uint16_t mask = RegisterMaskFor(0);
+    EXPECT_EQ(cam.Request({kDeviceToHost, 0x0A, mask, uint16_t(0xFFFF ^ mask)}, b, 2, &got), HrOk);
+    EXPECT_EQ(b[0] << 8 | b[1], 0x1200); // model B's ready value
+    EXPECT_LT(cam.Request({kDeviceToHost, 0x0A, uint16_t(mask ^ 1), 0}, b, 2, &got), 0);
+    // An answer without a challenge, and an unknown request, stall.
+    EXPECT_LT(cam.Request({kDeviceToHost, 0x68, 0, 0}, b, 16, &got), 0);
+    EXPECT_LT(cam.Request({kHostToDevice, 0xC7, 0, 0}, nullptr, 0, &got), 0);
+    // Outside the EEPROM: refused, not wrapped.
+    EXPECT_LT(cam.Request({kHostToDevice, 0xEE, 0xFFFF, 0}, b, 16, &got), 0);
+    cam.Close();
+    EXPECT_TRUE(cam.TryOpen());
+}
+
+TEST(EmulatedCamera, UartEchoesAndGuidePulsesRun)
+{
+    DirectoryGuard guard;
+    auto m = OpenFirst(InstallEmulatedCameras("G"));
+    CUsb& d = m->Device();
+    const uint8_t text[] = {'$', 'R', '1', '\n'};
+    EXPECT_EQ(d.WriteUart(text, 4), 4);
+    uint8_t back[8] = {};
+    EXPECT_EQ(d.ReadUart(back, 8), 4);
+    EXPECT_EQ(back[1], 'R');
+    EXPECT_EQ(d.ReadUart(back, 8), 0);
+
+    EXPECT_EQ(d.ST4PlusGuideState(), 0);
+    ASSERT_EQ(d.ST4PlusGuide(2, 60), HrOk);
+    EXPECT_EQ(d.ST4PlusGuideState(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(90));
+    EXPECT_EQ(d.ST4PlusGuideState(), 0);
+    ASSERT_EQ(d.ST4PlusGuide(0, 5000), HrOk);
+    ASSERT_EQ(d.ST4PlusGuide(4, 0), HrOk); // direction 4 ends the pulse
+    EXPECT_EQ(d.ST4PlusGuideState(), 0);
+}
+
+TEST(EmulatedCamera, KeepsASettingsBlobWrittenToItsEeprom)
+{
+    DirectoryGuard guard;
+    const auto backend = InstallEmulatedCameras("F");
+    auto m = OpenFirst(backend);
+    const std::vector<uint8_t> blob = PackSettingsText("[Zeplo-F]\nExpoTime=85000\n");
+    ASSERT_FALSE(blob.empty());
+    constexpr uint32_t kAt = 1024; // behind the name block
+    ASSERT_EQ(m->Device().WriteEeprom(kAt, blob.data(), static_cast<uint32_t>(blob.size())),
+              static_cast<int32_t>(blob.size()));
+    m.reset();
+
+    // Written by one open, read by the next, as the settings store does.
+    m = OpenFirst(backend);
+    uint8_t header[kSettingsBlobHeaderSize];
+    ASSERT_EQ(m->Device().ReadEeprom(kAt, header, sizeof header), 12);
+    const auto h = ParseSettingsBlobHeader(header, sizeof header);
+    ASSERT_TRUE(h);
+    std::vector<uint8_t> packed(h->compressedLength);
+    ASSERT_EQ(m->Device().ReadEeprom(kAt + 12, packed.data(), h->compressedLength),
+              static_cast<int32_t>(h->compressedLength));
+    EXPECT_EQ(UnpackSettingsText(*h, packed.data(), packed.size()),
+              std::string("[Zeplo-F]\nExpoTime=85000\n"));
+}

@@ -1,0 +1,106 @@
+// The emulated scene: it moves, exposure and gain scale it, defocus softens it; a debayered frame
+// is written as PNG.
+#include "sdk/platform/emulator/Scene.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+using namespace pelmora::emu;
+
+namespace {
+
+SceneView View(uint64_t frame, double signal = 0.5, double defocus = 0)
+{
+    SceneView v;
+    v.sensorWidth = 1280;
+    v.sensorHeight = 720;
+    v.width = 1280;
+    v.height = 720;
+    v.bytesPerPixel = 2;
+    v.bitDepth = 12;
+    v.bayer = 1; // RGGB
+    v.frame = frame;
+    v.signal = signal;
+    v.defocus = defocus;
+    return v;
+}
+
+cv::Mat Raw(const SceneView& v)
+{
+    cv::Mat raw(static_cast<int>(v.height), static_cast<int>(v.width), CV_16UC1);
+    RenderScene(v, std::span<uint8_t>(raw.data, raw.total() * raw.elemSize()));
+    return raw;
+}
+
+double Sharpness(const cv::Mat& raw)
+{
+    // One colour plane of the mosaic (the red samples of RGGB), so that the
+    // mosaic's own pattern does not count as detail.
+    cv::Mat plane(raw.rows / 2, raw.cols / 2, CV_16UC1);
+    for (int y = 0; y < plane.rows; ++y)
+        for (int x = 0; x < plane.cols; ++x)
+            plane.at<uint16_t>(y, x) = raw.at<uint16_t>(2 * y, 2 * x);
+    cv::Mat f, lap;
+    plane.convertTo(f, CV_32F);
+    cv::Laplacian(f, lap, CV_32F);
+    cv::Scalar mean, dev;
+    cv::meanStdDev(lap, mean, dev);
+    return dev[0];
+}
+
+} // namespace
+
+TEST(EmulatedScene, MovesWithTheFrameNumber)
+{
+    const cv::Mat a = Raw(View(0)), b = Raw(View(40));
+    EXPECT_GT(cv::norm(a, b, cv::NORM_L1) / static_cast<double>(a.total()), 5.0);
+}
+
+TEST(EmulatedScene, SignalScalesTheLevelsAndClipsAtFullScale)
+{
+    const double dim = cv::mean(Raw(View(0, 0.25)))[0];
+    const double bright = cv::mean(Raw(View(0, 0.5)))[0];
+    EXPECT_GT(bright, dim * 1.6);
+    double minV = 0, maxV = 0;
+    cv::minMaxLoc(Raw(View(0, 4.0)), &minV, &maxV);
+    EXPECT_EQ(maxV, 4095.0);
+}
+
+TEST(EmulatedScene, DefocusSoftensTheDetail)
+{
+    EXPECT_LT(Sharpness(Raw(View(0, 0.5, 6.0))), 0.7 * Sharpness(Raw(View(0, 0.5, 0.0))));
+}
+
+TEST(EmulatedScene, EightBitSamplesAndOddSizes)
+{
+    SceneView v = View(3);
+    v.width = 107;
+    v.height = 16;
+    v.left = 31;
+    v.bytesPerPixel = 1;
+    v.bitDepth = 8;
+    std::vector<uint8_t> out(107 * 16 + 1, 0xEE);
+    RenderScene(v, out);
+    EXPECT_EQ(out.back(), 0xEE); // nothing written past the frame
+    std::vector<uint8_t> small(10, 0xEE);
+    RenderScene(v, small); // too small a buffer: untouched
+    EXPECT_EQ(small[0], 0xEE);
+}
+
+TEST(EmulatedScene, WritesAPictureToLookAt)
+{
+    const cv::Mat raw = Raw(View(25, 0.6));
+    cv::Mat raw8, rgb;
+    raw.convertTo(raw8, CV_8U, 255.0 / 4095.0);
+    cv::cvtColor(raw8, rgb, cv::COLOR_BayerBG2BGR /* OpenCV's name for RGGB data */);
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    const std::filesystem::path file = std::filesystem::path(home) / "emulated-scene.png";
+    ASSERT_TRUE(cv::imwrite(file.string(), rgb));
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
