@@ -50,6 +50,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <set>
 
 CMainFrame* MainFrame = nullptr;
 
@@ -337,13 +338,15 @@ void CMainFrame::hookDatabaseCommands()
         return;
     connect(drop, &QAction::triggered, this, [] { OnDbDrop(); });
     connect(disconnect, &QAction::triggered, this, [] { OnDbDisconnect(); });
-    // Enabled while there is a connection: checked whenever their menus open.
+    // Enabled while there is a connection: checked whenever their menus open (once per menu:
+    // a unique connection cannot be made to a lambda).
+    std::set<QMenu*> menus;
     for (QAction* a : {drop, disconnect})
         for (QObject* owner : a->associatedObjects())
             if (auto* menu = qobject_cast<QMenu*>(owner))
-                connect(
-                    menu, &QMenu::aboutToShow, this, [this] { updateDatabaseCommands(); },
-                    Qt::UniqueConnection);
+                menus.insert(menu);
+    for (QMenu* menu : menus)
+        connect(menu, &QMenu::aboutToShow, this, [this] { updateDatabaseCommands(); });
     updateDatabaseCommands();
 }
 
@@ -430,9 +433,9 @@ void CMainFrame::fillCustomizeMenu(QMenu* menu)
 
 QAction* CMainFrame::buildTargetBox()
 {
-    m_targetBox = new QComboBox(m_toolbar);
+    // Its tooltip comes from the toolbar's table, its field in the theme colours.
+    m_targetBox = new CMFCToolBarComboBoxButtonTooltip(Cmd::TargetBox, m_toolbar);
     m_targetBox->setObjectName(QStringLiteral("TargetBox"));
-    m_targetBox->setToolTip(Tr("ids_target"));
     m_targetBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* placed = new QWidgetAction(this);
     placed->setDefaultWidget(m_targetBox);

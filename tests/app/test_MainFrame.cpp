@@ -382,6 +382,9 @@ TEST_F(MainFrameTest, MainToolbarIsLoadedFromItsResourceWithTheTooltipTable)
             QAction* target = frame->command(Cmd::TargetBox);
             EXPECT_EQ(bar->widgetForAction(target), frame->targetBox());
             EXPECT_EQ(bar->OnUserToolTip(target), QStringLiteral("Target"));
+            auto* box = dynamic_cast<CMFCToolBarComboBoxButtonTooltip*>(frame->targetBox());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->OnGetCustomToolTipText(), QStringLiteral("Target"));
             EXPECT_EQ(bar->OnUserToolTip(frame->command(31107)), QStringLiteral("Preferences"));
         }
     }
@@ -427,4 +430,20 @@ TEST_F(MainFrameTest, ExtraProgramsStartFromTheSetupMenu)
     QFile ran(marker);
     ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
     EXPECT_EQ(ran.readAll().trimmed(), QByteArray("0"));
+}
+
+TEST_F(MainFrameTest, DatabaseMenuChecksTheConnectionWhenItOpens)
+{
+    auto frame = make(false);
+    QAction* drop = frame->command(Cmd::DbDrop);
+    QAction* disconnect = frame->command(Cmd::DbDisconnect);
+    ASSERT_TRUE(drop && disconnect);
+    // A general command update enables the commands that exist; opening their menu without
+    // a connection disables them again.
+    frame->UpdateCommandUi();
+    for (QObject* owner : drop->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(owner))
+            emit menu->aboutToShow();
+    EXPECT_FALSE(drop->isEnabled());
+    EXPECT_FALSE(disconnect->isEnabled());
 }
