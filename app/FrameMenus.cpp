@@ -1,7 +1,7 @@
 // Menu and toolbar tables of both editions.
 #include "app/FrameMenus.h"
 
-#include <map>
+#include <vector>
 
 namespace {
 
@@ -74,9 +74,15 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(31190, "ids_menu_fileprops"),
     };
     std::vector<MenuItemDef> setup = {
-        I(30978, "ids_menu_settings"),    I(31523, "ids_menu_presetman"),    Sep(),
-        I(31174, "ids_toolbarcustomize"), I(30203, "ids_menu_toolbarreset"), Sep(),
-        I(30236, "ids_menu_overlay"),     I(30985, "ids_menu_watermark"),
+        I(PrefCmd::Preferences, "ids_menu_preferences"),
+        P("ids_grids",
+          {I(PrefCmd::GridSettings, "ids_menu_settings"), I(31523, "ids_menu_presetman")}),
+        Sep(),
+        I(31174, "ids_toolbarcustomize"),
+        I(30203, "ids_menu_toolbarreset"),
+        Sep(),
+        I(30236, "ids_menu_overlay"),
+        I(30985, "ids_menu_watermark"),
     };
     std::vector<MenuItemDef> capture = {
         I(30835, "ids_menu_capture"),
@@ -138,21 +144,6 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
             P("ids_menu_help", help)};
 }
 
-std::vector<uint32_t> MainToolbarButtons(bool astronomy)
-{
-    // The target box (31456) is built by the frame; the other boxes of the toolbar (unit,
-    // magnification, zoom, image type) join with the toolbar customisation and their places
-    // are left out until then.
-    if (astronomy)
-        return {57601, 57603, 30844, 0, 30771, 31476, 0,     31456, 0,     31452, 0,
-                31597, 0,     31457, 0, 30775, 0,     31453, 0,     31441, 31447, 31450,
-                31458, 0,     31402, 0, 31448, 31446, 0,     30244, 0,     31107};
-    return {57601, 57603, 30248, 30844, 0,     30771, 31476, 0,     30775, 0,
-            30864, 30849, 31017, 31475, 31661, 30944, 30854, 30856, 30927, 30933,
-            30947, 30932, 30858, 30857, 1261,  31439, 31474, 0,     31620, 0,
-            31002, 31399, 0,     30244, 31078, 30261, 0,     31516, 0,     31478};
-}
-
 std::vector<MenuItemDef> TabMenuItems(bool imageFrame)
 {
     if (imageFrame)
@@ -165,67 +156,73 @@ std::vector<MenuItemDef> TabMenuItems(bool imageFrame)
             I(31477, "ids_menu_activatevideo")};
 }
 
-QString ToolbarTipKey(uint32_t id, bool astronomy)
+const ToolTipEntry* MainToolbarTips(bool astronomy)
 {
-    static const std::map<uint32_t, const char*> tips = {
-        {30864, "ids_toolbarselect"},
-        {31661, "ids_parallel"},
-        {30927, "ids_circle"},
-        {30932, "ids_arc"},
-        {30933, "ids_annulus"},
-        {30771, "ids_browse"},
-        {30774, "ids_toolbarrectselect"},
-        {30775, "ids_toolbartrack"},
-        {30944, "ids_vertical"},
-        {30947, "ids_twocircles"},
-        {30849, "ids_angle"},
-        {1261, "ids_curve"},
-        {30854, "ids_rect"},
-        {30856, "ids_ellipse"},
-        {30857, "ids_polygon"},
-        {30858, "ids_text"},
-        {31002, "ids_calibrate"},
-        {30248, "ids_quicksave"},
-        {30980, "ids_zoom"},
-        {31075, "ids_beilv"},
-        {30232, "ids_unit"},
-        {31017, "ids_line"},
-        {31475, "ids_line3p"},
-        {31078, "ids_edf"},
-        {30261, "ids_hdr"},
-        {31399, "ids_toolbargray"},
-        {30244, "ids_stitch"},
-        {31441, "ids_toolbarcrosshair"},
-        {31447, "ids_circle"},
-        {31450, "ids_toolbarcirclehole"},
-        {57601, "ids_open"},
-        {57603, "ids_save"},
-        {31402, "ids_toolbar_st4"},
-        {31446, "ids_sernext"},
-        {31448, "ids_serprev"},
-        {31452, "ids_batchrecord"},
-        {31107, "ids_preferences"},
-        {31453, "ids_histogram"},
-        {31456, "ids_target"},
-        {31457, "ids_toolbargoto"},
-        {31458, "ids_toolbarcenter"},
-        {31439, "ids_scalebar"},
-        {31474, "ids_arrow"},
-        {31476, "ids_thumbnail"},
-        {31022, "ids_imagetype"},
-        {31478, "ids_external"},
-        {31516, "ids_report"},
-        {31597, "ids_pause"},
-        {31620, "ids_custommo"},
+    // One table in command order; only the time-lapse entry differs between the editions.
+    static const auto make = [](const char* timeLapseKey) {
+        return std::vector<ToolTipEntry>{
+            {30864, "ids_toolbarselect"},
+            {31661, "ids_parallel"},
+            {30927, "ids_circle"},
+            {30932, "ids_arc"},
+            {30933, "ids_annulus"},
+            {30771, "ids_browse"},
+            {30774, "ids_toolbarrectselect"},
+            {30775, "ids_toolbartrack"},
+            {30944, "ids_vertical"},
+            {30947, "ids_twocircles"},
+            {30849, "ids_angle"},
+            {1261, "ids_curve"},
+            {30854, "ids_rect"},
+            {30856, "ids_ellipse"},
+            {30857, "ids_polygon"},
+            {30858, "ids_text"},
+            {31002, "ids_calibrate"},
+            {30248, "ids_quicksave"},
+            {30980, "ids_zoom"},
+            {31075, "ids_beilv"},
+            {30232, "ids_unit"},
+            {31017, "ids_line"},
+            {31475, "ids_line3p"},
+            {31078, "ids_edf"},
+            {30261, "ids_hdr"},
+            {31399, "ids_toolbargray"},
+            {30244, "ids_stitch"},
+            {31441, "ids_toolbarcrosshair"},
+            {31447, "ids_circle"},
+            {31450, "ids_toolbarcirclehole"},
+            {57601, "ids_open"},
+            {57603, "ids_save"},
+            {31402, "ids_toolbar_st4"},
+            {31446, "ids_sernext"},
+            {31448, "ids_serprev"},
+            {31452, "ids_batchrecord"},
+            {31107, "ids_preferences"},
+            {30844, timeLapseKey},
+            {31453, "ids_histogram"},
+            {31456, "ids_target"},
+            {31457, "ids_toolbargoto"},
+            {31458, "ids_toolbarcenter"},
+            {31439, "ids_scalebar"},
+            {31474, "ids_arrow"},
+            {31476, "ids_thumbnail"},
+            {31022, "ids_imagetype"},
+            {31478, "ids_external"},
+            {31516, "ids_report"},
+            {31597, "ids_pause"},
+            {31620, "ids_custommo"},
+            {0, nullptr},
+        };
     };
-    if (id == 30844)
-        return QString::fromLatin1(astronomy ? "ids_autocapture" : "ids_tl");
-    const auto it = tips.find(id);
-    return it == tips.end() ? QString() : QString::fromLatin1(it->second);
+    static const std::vector<ToolTipEntry> astro = make("ids_autocapture");
+    static const std::vector<ToolTipEntry> micro = make("ids_tl");
+    return astronomy ? astro.data() : micro.data();
 }
 
 bool IsFrameCommandBuilt(uint32_t id)
 {
+    if (id >= Cmd::ExtraProgramFirst && id < Cmd::ExtraProgramFirst + Cmd::ExtraProgramCount)
+        return true;
     switch (id) {
     case Cmd::AppExit:
     case Cmd::PaneCamera:
@@ -241,6 +238,9 @@ bool IsFrameCommandBuilt(uint32_t id)
     case Cmd::TargetBox:
     case Cmd::DbDrop:
     case Cmd::DbDisconnect:
+    case PrefCmd::Preferences:
+    case PrefCmd::GridSettings:
+    case PrefCmd::CameraPaneMisc:
         return true;
     default:
         return false;

@@ -1,7 +1,8 @@
 // The frame menus (resources 128 and 129) and the main toolbar's buttons, as tables of commands.
 #pragma once
 
-#include <QString>
+#include "app/ui/PreferencesPages.h"
+#include "app/ui/ToolTipMap.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,16 +19,20 @@ struct MenuItemDef {
 std::vector<MenuItemDef> FrameMenu(bool astronomy);
 inline constexpr int SetupMenuIndex = 4;
 
-// The main toolbar's commands in order (0 a separator).
-std::vector<uint32_t> MainToolbarButtons(bool astronomy);
+// The main toolbar's resource (its buttons are in the toolbar resource table).
+inline constexpr uint32_t MainToolbarResource(bool astronomy)
+{
+    return astronomy ? 129 : 128;
+}
 
 // The context menu of an MDI tab: menu 314 for an image frame, 315 for any other. Tab groups
 // do not exist on the program's MDI area, so their four commands and the separator before
 // them are left out.
 std::vector<MenuItemDef> TabMenuItems(bool imageFrame);
 
-// The tooltip key of a toolbar command; empty when it has none.
-QString ToolbarTipKey(uint32_t id, bool astronomy);
+// The tooltip table the main toolbar registers (ends with command id 0). Time-lapse (30844)
+// is "Auto Capture" in the astronomy edition.
+const ToolTipEntry* MainToolbarTips(bool astronomy);
 
 // Commands of the frame that exist in this build: the rest show, disabled, until the windows
 // and dialogs they need exist.
@@ -51,6 +56,8 @@ inline constexpr uint32_t CloseAllButThis = 31097;
 inline constexpr uint32_t CloseTemporary = 30432;
 inline constexpr uint32_t ActivateVideo = 31477;
 inline constexpr uint32_t ExtraProgramFirst = 30700;
+inline constexpr uint32_t ExtraProgramCount = 10;
+
 inline constexpr uint32_t ClearThumbnailCache = 31258;
 inline constexpr uint32_t TargetBox = 31456;
 inline constexpr uint32_t CustomizeToolbar = 31174;

@@ -12,6 +12,11 @@
 #include "app/ToolbarIcons.h"
 #include "app/UdevMonitor.h"
 #include "app/ui/ScreenDpi.h"
+#include "app/ui/ThemeColors.h"
+#include "app/ui/widgets/DockablePaneEx.h"
+#include "app/ui/widgets/SmallDialogs.h"
+#include "app/ui/widgets/ToolBarEx.h"
+#include "app/ui/widgets/UiStyleSwitch.h"
 #include "db/DbSession.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
@@ -42,8 +47,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QWidgetAction>
 
 #include <algorithm>
+#include <set>
 
 CMainFrame* MainFrame = nullptr;
 
@@ -101,8 +108,7 @@ QString FindHelpFile(const QString& helpFolder, const QString& language)
     return QFileInfo(en).isFile() ? en : QString();
 }
 
-CMainFrame::CMainFrame(MainFrameConfig config)
-    : m_cfg(std::move(config)), m_deviceTimers(*this), m_dark(IsDarkUiStyle(m_cfg.uiStyle))
+CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_deviceTimers(*this)
 {
     MainFrame = this;
     setObjectName(QStringLiteral("MainFrame"));
@@ -138,6 +144,10 @@ CMainFrame::CMainFrame(MainFrameConfig config)
     if (m_cfg.watchDevices)
         m_udev = new UdevMonitor([this](DeviceEvent e) { m_deviceTimers.onDeviceEvent(e); }, this);
     m_hotKeys = new GlobalHotKeys(this, [this](HotKey key) { onHotKey(int(key)); });
+
+    // The style in use was applied before the frame existed; later switches tell the frame.
+    ApplyThemeColors();
+    AddThemeListener(this, [this] { ApplyThemeColors(); });
 
     resize(ScaleDpiX(1280), ScaleDpiY(800));
 }
@@ -214,8 +224,15 @@ void CMainFrame::buildMenus()
             if (it == titles.end())
                 it = titles.find(QStringLiteral("en"));
             const QString title = it == titles.end() ? QString() : it->second;
-            // Running them joins with the program-launch service; shown until then.
-            setup->addAction(action(uint32_t(Cmd::ExtraProgramFirst + i), title));
+            QAction* extra = action(uint32_t(Cmd::ExtraProgramFirst + i), title);
+            setup->addAction(extra);
+            connect(extra, &QAction::triggered, this, [this, i] {
+                if (!m_cfg.oem || i >= m_cfg.oem->extras.size())
+                    return;
+                const ExtraEntry& entry = m_cfg.oem->extras[i];
+                OpenExtraProgram(
+                    ExtraProgramPath(m_cfg.programFolder, entry.x64Path, entry.x86Path));
+            });
         }
     }
 
@@ -242,6 +259,16 @@ void CMainFrame::buildMenus()
         });
     }
     connect(command(Cmd::AppExit), &QAction::triggered, this, &QWidget::close);
+
+    // The preferences sheet: Preferences (also Ctrl+P), the grid settings, and the camera
+    // pane's settings item.
+    command(PrefCmd::Preferences)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    action(PrefCmd::CameraPaneMisc, Tr("ids_settings") + QStringLiteral("..."));
+    for (uint32_t id : {PrefCmd::Preferences, PrefCmd::GridSettings, PrefCmd::CameraPaneMisc})
+        connect(command(id), &QAction::triggered, this, [this, id] {
+            if (m_cfg.showPreferences)
+                m_cfg.showPreferences(id);
+        });
 
     // The recent files, listed afresh whenever the popup opens.
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
@@ -311,13 +338,15 @@ void CMainFrame::hookDatabaseCommands()
         return;
     connect(drop, &QAction::triggered, this, [] { OnDbDrop(); });
     connect(disconnect, &QAction::triggered, this, [] { OnDbDisconnect(); });
-    // Enabled while there is a connection: checked whenever their menus open.
+    // Enabled while there is a connection: checked whenever their menus open (once per menu:
+    // a unique connection cannot be made to a lambda).
+    std::set<QMenu*> menus;
     for (QAction* a : {drop, disconnect})
         for (QObject* owner : a->associatedObjects())
             if (auto* menu = qobject_cast<QMenu*>(owner))
-                connect(
-                    menu, &QMenu::aboutToShow, this, [this] { updateDatabaseCommands(); },
-                    Qt::UniqueConnection);
+                menus.insert(menu);
+    for (QMenu* menu : menus)
+        connect(menu, &QMenu::aboutToShow, this, [this] { updateDatabaseCommands(); });
     updateDatabaseCommands();
 }
 
@@ -332,29 +361,21 @@ void CMainFrame::updateDatabaseCommands()
 
 void CMainFrame::buildToolbar()
 {
-    m_toolbar = addToolBar(Tr("ids_toolbar"));
-    m_toolbar->setObjectName(QStringLiteral("MainToolbar"));
-    m_toolbar->setIconSize(QSize(ScaleDpiX(20), ScaleDpiY(20)));
-    for (uint32_t id : MainToolbarButtons(m_cfg.astronomy)) {
-        if (id == 0) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        if (id == Cmd::TargetBox) {
-            buildTargetBox();
-            continue;
-        }
-        const QString tipKey = ToolbarTipKey(id, m_cfg.astronomy);
-        const QString tip = tipKey.isEmpty() ? QString() : i18n_string(tipKey);
-        QAction* a = command(id);
-        if (!a)
-            a = action(id, tip);
-        if (a->icon().isNull())
-            a->setIcon(CommandIcon(id, style()));
-        if (!tip.isEmpty())
-            a->setToolTip(tip);
-        m_toolbar->addAction(a);
-    }
+    auto* bar = new CMFCToolBarEx(Tr("ids_toolbar"), this);
+    bar->setObjectName(QStringLiteral("MainToolbar"));
+    addToolBar(bar);
+    m_toolbar = bar;
+    bar->LoadToolBarWithTips(MainToolbarResource(m_cfg.astronomy), false,
+                             MainToolbarTips(m_cfg.astronomy), [this](uint32_t id) -> QAction* {
+                                 if (id == Cmd::TargetBox)
+                                     return buildTargetBox();
+                                 QAction* a = command(id);
+                                 if (!a)
+                                     a = action(id, RegisteredToolTip(id).value_or(QString()));
+                                 if (a->icon().isNull())
+                                     a->setIcon(CommandIcon(id, style()));
+                                 return a;
+                             });
     if (QAction* a = command(Cmd::PaneHistogramButton)) {
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this] { togglePane(PaneId::Histogram); });
@@ -410,13 +431,14 @@ void CMainFrame::fillCustomizeMenu(QMenu* menu)
     menu->addAction(action(Cmd::CustomizeToolbar, Tr("ids_toolbarcustomize")));
 }
 
-void CMainFrame::buildTargetBox()
+QAction* CMainFrame::buildTargetBox()
 {
-    m_targetBox = new QComboBox(m_toolbar);
+    // Its tooltip comes from the toolbar's table, its field in the theme colours.
+    m_targetBox = new CMFCToolBarComboBoxButtonTooltip(Cmd::TargetBox, m_toolbar);
     m_targetBox->setObjectName(QStringLiteral("TargetBox"));
-    m_targetBox->setToolTip(Tr("ids_target"));
     m_targetBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    QAction* placed = m_toolbar->addWidget(m_targetBox);
+    auto* placed = new QWidgetAction(this);
+    placed->setDefaultWidget(m_targetBox);
     placed->setData(Cmd::TargetBox);
     m_actions[Cmd::TargetBox] = placed;
     FillTargetBox(m_cfg.targets, m_cfg.currentTarget);
@@ -426,6 +448,7 @@ void CMainFrame::buildTargetBox()
         if (QMdiSubWindow* active = m_mdi->activeSubWindow())
             active->setFocus();
     });
+    return placed;
 }
 
 void CMainFrame::FillTargetBox(const QStringList& targets, const QString& current)
@@ -463,13 +486,18 @@ void CMainFrame::buildPanes()
 
     setDockOptions(AnimatedDocks | AllowTabbedDocks | AllowNestedDocks);
     for (const PaneDef& s : defs) {
-        auto* dock = new QDockWidget(Tr(s.key), this);
+        auto* dock = new CDockablePaneEx(Tr(s.key), this);
         dock->setObjectName(QStringLiteral("Pane%1").arg(s.id));
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
-        if (s.id == PaneId::Camera)
+        if (s.id == PaneId::Camera) {
             dock->setWidget(new CameraListPlaceholder);
-        else
+            // The camera pane's own item under the docking items: the preferences at Misc.
+            dock->setPaneMenuItems([this](QMenu* menu) {
+                menu->addSeparator();
+                menu->addAction(command(PrefCmd::CameraPaneMisc));
+            });
+        } else
             dock->setWidget(new QWidget);
         addDockWidget(s.area, dock);
         m_panes[s.id] = dock;
@@ -951,11 +979,18 @@ void CMainFrame::applyTabColors()
 {
     if (!m_tabStyle)
         return;
-    m_tabStyle->setColors(NextTabColors(m_tabStyle->colors(), m_dark), m_dark);
+    const bool dark = darkTheme();
+    const ThemeColorTable& theme = ActiveThemeColors();
+    m_tabStyle->setColors(NextTabColors(m_tabStyle->colors(), dark), dark, ToQColor(theme.tabText));
     auto* bar = qobject_cast<QTabBar*>(m_tabStyle->parent());
     if (!bar)
         return;
-    // The bar's buttons draw through the same style (white images in the dark theme).
+    // The room beside the tabs in the theme's tab face.
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, ToQColor(theme.tabFace));
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
+    // The bar's buttons draw through the same style (light images in the dark theme).
     for (QAbstractButton* button : bar->findChildren<QAbstractButton*>())
         button->setStyle(m_tabStyle);
     bar->update();
@@ -982,19 +1017,32 @@ void CMainFrame::LocaliseTabButtons()
     }
 }
 
-void CMainFrame::ApplyThemeColors(bool dark)
+bool CMainFrame::darkTheme() const
 {
-    m_dark = dark;
-    // The camera pane's device list takes the theme's text colour.
+    return IsBlackStyleActive();
+}
+
+void CMainFrame::ApplyThemeColors()
+{
+    m_mdi->setBackground(ToQColor(ActiveThemeColors().mainClientArea));
+    // The camera pane's device list takes the Office 2007 manager's text colour while that
+    // manager is active, else the program's default text colour.
     if (QDockWidget* camera = pane(PaneId::Camera))
         if (auto* list = camera->findChild<QListWidget*>()) {
-            QPalette palette = list->palette();
-            palette.setColor(QPalette::Text, dark ? QColor(0xe8, 0xe8, 0xe8)
-                                                  : QApplication::palette().color(QPalette::Text));
-            palette.setColor(QPalette::Base, dark ? QColor(0x30, 0x30, 0x30)
-                                                  : QApplication::palette().color(QPalette::Base));
+            QPalette palette = QApplication::palette();
+            if (IsOffice2007ManagerActive())
+                palette.setColor(QPalette::Text, ToQColor(GetThemeTextColor()));
             list->setPalette(palette);
         }
+    // The drawn pictograms of the toolbar follow the theme's text colour.
+    for (QAction* a : m_toolbar->actions()) {
+        const uint32_t id = CMFCToolBarEx::CommandId(a);
+        if (id == 0)
+            continue;
+        const QIcon icon = CommandIcon(id, style());
+        if (!icon.isNull())
+            a->setIcon(icon);
+    }
     applyTabColors();
     for (QWidget* w : findChildren<QWidget*>())
         w->update();

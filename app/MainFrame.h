@@ -49,7 +49,6 @@ struct MainFrameConfig {
     std::function<QStringList()> deviceNames;
     bool watchDevices = true; // udev notifications (tests drive the timers themselves)
     bool centigrade = true;   // the temperature unit the status bar is sized for
-    int32_t uiStyle = 0;      // UI style code (4 is the dark theme)
     // The recent-file list of the File menu (owned by the application); may be null.
     CRecentFileListEx* recentFiles = nullptr;
     // Clear Cache (31258): empties the thumbnail cache.
@@ -59,6 +58,10 @@ struct MainFrameConfig {
     QStringList targets;
     QString currentTarget;
     std::function<void(const QString& target)> targetChosen;
+    // The program's folder: extra programs of the OEM file lie beside it.
+    QString programFolder;
+    // Opens the preferences sheet at the page of the command (31107, 30978, 30242).
+    std::function<void(uint32_t command)> showPreferences;
 };
 
 class CMainFrame : public QMainWindow, private TimerDriver {
@@ -115,10 +118,11 @@ public:
     // Full-screen mode of the live window: the menu bar and the main toolbar hide while
     // docked, and come back when it ends.
     void ShowSidePanes(bool fullScreen);
-    // After a UI style change: the panes, the tab colours and the tab buttons take the
-    // theme's colours.
-    void ApplyThemeColors(bool dark);
-    bool darkTheme() const { return m_dark; }
+    // After a UI style change: the MDI background, the panes, the toolbar pictograms, the tab
+    // colours and the tab buttons take the active theme's colours.
+    void ApplyThemeColors();
+    // The black style is active (the tabs take their dark colours).
+    bool darkTheme() const;
     // Tooltips of the tab bar's scroll and close buttons in the UI language.
     void LocaliseTabButtons();
     // The colours the MDI tabs are painted in, in turn.
@@ -145,7 +149,7 @@ private:
     void hookDatabaseCommands();
     void updateDatabaseCommands();
     void buildToolbar();
-    void buildTargetBox();
+    QAction* buildTargetBox();
     void buildCustomizeButton();
     void fillCustomizeMenu(QMenu* menu);
     void buildPanes();
@@ -178,7 +182,6 @@ private:
     GlobalHotKeys* m_hotKeys = nullptr;
     bool m_helpExists = false;
     bool m_tabBarHooked = false;
-    bool m_dark = false;
     CMdiTabStyle* m_tabStyle = nullptr;
 };
 

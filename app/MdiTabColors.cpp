@@ -44,10 +44,11 @@ CMdiTabStyle::CMdiTabStyle()
 {
 }
 
-void CMdiTabStyle::setColors(std::vector<QColor> colors, bool dark)
+void CMdiTabStyle::setColors(std::vector<QColor> colors, bool dark, QColor text)
 {
     m_colors = std::move(colors);
     m_dark = dark;
+    m_text = text;
 }
 
 void CMdiTabStyle::drawControl(ControlElement element, const QStyleOption* option,
@@ -74,11 +75,11 @@ void CMdiTabStyle::drawControl(ControlElement element, const QStyleOption* optio
         painter->restore();
         return;
     }
-    if (element == CE_TabBarTabLabel && tab && m_dark) {
-        QStyleOptionTab light(*tab);
-        light.palette.setColor(QPalette::WindowText, Qt::white);
-        light.palette.setColor(QPalette::ButtonText, Qt::white);
-        QProxyStyle::drawControl(element, &light, painter, widget);
+    if (element == CE_TabBarTabLabel && tab) {
+        QStyleOptionTab themed(*tab);
+        themed.palette.setColor(QPalette::WindowText, m_text);
+        themed.palette.setColor(QPalette::ButtonText, m_text);
+        QProxyStyle::drawControl(element, &themed, painter, widget);
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
@@ -87,8 +88,8 @@ void CMdiTabStyle::drawControl(ControlElement element, const QStyleOption* optio
 void CMdiTabStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                  QPainter* painter, const QWidget* widget) const
 {
-    // The close buttons are drawn in white on the dark tabs. (The scroll buttons keep the
-    // look of the program's buttons, on which white arrows would not show.)
+    // The close buttons are drawn in the tab text colour on the dark tabs. (The scroll buttons
+    // keep the look of the program's buttons, on which light arrows would not show.)
     if (m_dark && element == PE_IndicatorTabClose) {
         const QRectF box = option->rect;
         const double side = std::min(box.width(), box.height()) * 0.45;
@@ -97,7 +98,7 @@ void CMdiTabStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         painter->setRenderHint(QPainter::Antialiasing);
         if (option->state & State_MouseOver)
             painter->fillRect(option->rect, QColor(255, 255, 255, 40));
-        painter->setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+        painter->setPen(QPen(m_text, 1.5, Qt::SolidLine, Qt::RoundCap));
         painter->drawLine(r.topLeft(), r.bottomRight());
         painter->drawLine(r.topRight(), r.bottomLeft());
         painter->restore();

@@ -4,14 +4,7 @@
 #include <QColor>
 #include <QProxyStyle>
 
-#include <cstdint>
 #include <vector>
-
-// The dark theme is the UI style code 4 (Obsidian Black).
-inline bool IsDarkUiStyle(int32_t code)
-{
-    return code == 4;
-}
 
 // The colours tabs take in turn outside the dark theme.
 std::vector<QColor> DefaultTabColors();
@@ -23,14 +16,16 @@ std::vector<QColor> DarkTabColors();
 // everything else stays as it is.
 std::vector<QColor> NextTabColors(const std::vector<QColor>& current, bool dark);
 
-// Paints each tab of a tab bar in its colour (the current tab full, the others paler) and,
-// in the dark theme, its text and close button in white.
+// Paints each tab of a tab bar in its colour (the current tab full, the others paler), its
+// text in the theme's tab text colour and, in the dark theme, its close button in that colour
+// too.
 class CMdiTabStyle : public QProxyStyle {
 public:
     CMdiTabStyle();
-    void setColors(std::vector<QColor> colors, bool dark);
+    void setColors(std::vector<QColor> colors, bool dark, QColor text);
     const std::vector<QColor>& colors() const { return m_colors; }
     bool dark() const { return m_dark; }
+    QColor textColor() const { return m_text; }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override;
@@ -40,4 +35,5 @@ public:
 private:
     std::vector<QColor> m_colors;
     bool m_dark = false;
+    QColor m_text = Qt::black;
 };

@@ -13,14 +13,16 @@
 #include "app/TargetFile.h"
 #include "app/TesvikCallbacks.h"
 #include "app/ui/ScreenDpi.h"
+#include "app/ui/widgets/SmallDialogs.h"
+#include "app/ui/widgets/UiStyleSwitch.h"
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
-#include "measure/layers/MeasureHost.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbPasswordStore.h"
 #include "db/DbSession.h"
 #include "db/DbUi.h"
 #include "imageops/ImageOpsKey.h"
+#include "measure/layers/MeasureHost.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
@@ -35,8 +37,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -240,6 +242,7 @@ StartResult CScopeApp::InitInstance()
     inputs.oemUiStyle = m_oem.uiStyle.value_or(0);
     inputs.nation45 = UserNationIs45();
     m_settings = ReadAppSettings(*m_profile, *m_system, inputs);
+    m_settings.uiStyle = ::ApplyUiStyle(m_settings.uiStyle, m_profile.get(), nullptr);
 
     // The processing library gets the program's allocator and hands back its live feeds.
     ZivaFeed feeds[2] = {nullptr, nullptr};
@@ -297,7 +300,6 @@ StartResult CScopeApp::InitInstance()
     config.deviceNames = [this] { return DeviceNames(); };
     config.watchDevices = m_opt.watchDevices;
     config.centigrade = m_settings.centigrade;
-    config.uiStyle = m_settings.uiStyle;
     config.recentFiles = &m_recentFiles;
     config.targets = m_targets;
     config.currentTarget = m_settings.target;
@@ -306,6 +308,8 @@ StartResult CScopeApp::InitInstance()
         if (m_thumbnailsStarted)
             ClearThumbnailCache(m_thumbnailCache);
     };
+    config.programFolder = m_paths.folder;
+    config.showPreferences = [this](uint32_t command) { ShowPreferences(command); };
     m_frame = new CMainFrame(std::move(config));
     if (!astro)
         InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);

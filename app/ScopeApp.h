@@ -24,6 +24,7 @@
 
 class QTimer;
 class DbPasswordStore;
+struct PreferencesContext;
 class RegistryProfile;
 class RegistryStore;
 class SingleInstanceServer;
@@ -74,6 +75,13 @@ public:
     // Opens a path from the command line or a second start.
     void OpenDocumentFile(const QString& path);
 
+    // Makes a UI style code (clamped to 0..10) the look of the running program; it is kept in
+    // the settings and written to the profile.
+    void ApplyUiStyle(int32_t code);
+    // Runs the preferences sheet over the main frame at the page of the command (31107 first
+    // page, 30978 grid page, 30242 Misc page).
+    void ShowPreferences(uint32_t command);
+
     CMainFrame* mainFrame() const { return m_frame.data(); }
     const OemConfig& oem() const { return m_oem; }
     const AppIdentity& identity() const { return m_identity; }
@@ -111,6 +119,7 @@ private:
     bool RefreshDeviceList();
     QStringList DeviceNames() const;
     void StartDatabaseSession();
+    PreferencesContext MakePreferencesContext();
 
     StartOptions m_opt;
     ProgramPaths m_paths;

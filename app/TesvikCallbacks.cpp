@@ -8,11 +8,6 @@ void OnTesvikTriggerFrame()
     // Triggered captures go to the live window, which joins with the capture road.
 }
 
-void ShowWaitDialog(int32_t)
-{
-    // The wait dialog joins with the common dialogs.
-}
-
 int DemosaicMethod(bool liveCameraUsable, int32_t cameraOption18, uint8_t bitDepth)
 {
     if (!liveCameraUsable)

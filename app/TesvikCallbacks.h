@@ -5,8 +5,6 @@
 
 // A triggered frame arrived (the live window takes it; UI thread).
 void OnTesvikTriggerFrame();
-// The capture library waits for a camera for that long (UI thread).
-void ShowWaitDialog(int32_t milliseconds);
 
 // Demosaics a raw frame through the processing library; may run on the library's frame
 // thread, so it only computes on the buffers it is given.

@@ -62,7 +62,44 @@ QIcon ApplicationIcon()
     return icon;
 }
 
+namespace {
+
+// Disabled buttons show their picture faded into the bar in every style: the widget style's
+// own disabled image turns light pictures bright on the dark bars.
+QIcon WithFadedDisabledMode(const QIcon& icon)
+{
+    if (icon.isNull())
+        return icon;
+    QIcon themed;
+    for (int size : {16, 20, 24, 32, 48}) {
+        const QPixmap normal = icon.pixmap(size);
+        if (normal.isNull())
+            continue;
+        themed.addPixmap(normal);
+        QPixmap faded(normal.size());
+        faded.setDevicePixelRatio(normal.devicePixelRatio());
+        faded.fill(Qt::transparent);
+        QPainter p(&faded);
+        p.setOpacity(0.35);
+        p.drawPixmap(0, 0, normal);
+        p.end();
+        themed.addPixmap(faded, QIcon::Disabled);
+    }
+    return themed;
+}
+
+QIcon PlainCommandIcon(uint32_t id, const QStyle* style);
+
+} // namespace
+
 QIcon CommandIcon(uint32_t id, const QStyle* style)
+{
+    return WithFadedDisabledMode(PlainCommandIcon(id, style));
+}
+
+namespace {
+
+QIcon PlainCommandIcon(uint32_t id, const QStyle* style)
 {
     switch (id) {
     case 57601:
@@ -224,6 +261,8 @@ QIcon CommandIcon(uint32_t id, const QStyle* style)
         return {};
     }
 }
+
+} // namespace
 
 QPixmap StatusPaneIcon(int32_t id, int size)
 {

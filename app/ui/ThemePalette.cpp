@@ -72,8 +72,9 @@ QString ThemeStyleSheet(const ThemeColorTable& t)
     css += QStringLiteral("QToolBar QToolButton { color: %1; }\n"
                           "QToolBar QToolButton:disabled { color: %2; }\n")
                .arg(CssColor(t.barText), CssColor(t.toolbarDisabled));
-    css += QStringLiteral("QMenuBar { background: %1; color: %2; }\n")
-               .arg(CssColor(t.barLight), CssColor(t.barText));
+    css += QStringLiteral("QMenuBar { background: %1; color: %2; }\n"
+                          "QMenuBar::item:disabled { color: %3; }\n")
+               .arg(CssColor(t.barLight), CssColor(t.barText), CssColor(t.grayText));
     css += QStringLiteral("QDockWidget { color: %1; }\n"
                           "QDockWidget::title { background: %2; padding: 3px 4px; "
                           "text-align: left; border-bottom: 1px solid %3; }\n")

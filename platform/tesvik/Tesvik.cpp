@@ -94,6 +94,7 @@ int32_t tesvik_init(const TesvikInitParams* params)
     lib.state.notifyWindow = params->notifyWindow;
     lib.state.msgDeviceChange = params->msgDeviceChange;
     lib.state.demosaic = params->demosaic;
+    lib.state.waitDialog = params->waitDialog;
     BindSdk(lib);
     return 0;
 }

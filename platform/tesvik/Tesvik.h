@@ -37,5 +37,7 @@ struct TesvikState {
     // The program's demosaic callback, null when it left demosaicing to the camera.
     void (*demosaic)(int32_t fourcc, uint32_t width, uint32_t height, const void* input,
                      void* output, uint8_t bitDepth) = nullptr;
+    // The program's wait countdown (the library calls it while it waits for a camera).
+    void (*waitDialog)(int32_t milliseconds) = nullptr;
 };
 TesvikState tesvik_state();

@@ -4,7 +4,12 @@
 #include "app/MainFrame.h"
 #include "app/MdiTabColors.h"
 #include "app/MessageIds.h"
+#include "app/OemConfig.h"
 #include "app/StatusPane.h"
+#include "app/ui/ToolBarResources.h"
+#include "app/ui/UiStyle.h"
+#include "app/ui/widgets/ToolBarEx.h"
+#include "app/ui/widgets/UiStyleSwitch.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -15,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +30,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -266,19 +275,23 @@ TEST_F(MainFrameTest, TabColoursFollowTheTheme)
     EXPECT_EQ(DarkTabColors(), (std::vector<QColor>{QColor(0x303030), QColor(0x505050),
                                                     QColor(0x404040), QColor(0x606060)}));
 
-    // The frame of the dark UI style starts with dark tabs; a theme change recolours them.
-    MainFrameConfig config;
-    config.watchDevices = false;
-    config.uiStyle = 4;
-    CMainFrame dark(std::move(config));
-    EXPECT_TRUE(dark.darkTheme());
-    EXPECT_EQ(dark.tabColors(), DarkTabColors());
-    dark.ApplyThemeColors(false);
-    EXPECT_EQ(dark.tabColors(), DefaultTabColors());
+    // A frame made in the dark UI style starts with dark tabs, an MDI background and tab
+    // text of that style; every style switch recolours every frame.
+    ApplyUiStyle(UiStyleObsidianBlack, nullptr, nullptr);
+    auto dark = make(false);
+    EXPECT_TRUE(dark->darkTheme());
+    EXPECT_EQ(dark->tabColors(), DarkTabColors());
+    EXPECT_EQ(dark->mdiArea()->background().color(), QColor(45, 45, 45));
+    ApplyUiStyle(0, nullptr, nullptr);
+    EXPECT_FALSE(dark->darkTheme());
+    EXPECT_EQ(dark->tabColors(), DefaultTabColors());
+    EXPECT_EQ(dark->mdiArea()->background().color(), QColor(171, 171, 171));
     auto light = make(false);
     EXPECT_EQ(light->tabColors(), DefaultTabColors());
-    light->ApplyThemeColors(true);
+    ApplyUiStyle(UiStyleObsidianBlack, nullptr, nullptr);
     EXPECT_EQ(light->tabColors(), DarkTabColors());
+    EXPECT_EQ(dark->tabColors(), DarkTabColors());
+    ApplyUiStyle(0, nullptr, nullptr);
 }
 
 TEST_F(MainFrameTest, TabButtonsMenusAndDoubleClick)
@@ -341,4 +354,96 @@ TEST_F(MainFrameTest, TabButtonsMenusAndDoubleClick)
     Drain();
     EXPECT_EQ(barDoubleClicks, 1);
     EXPECT_TRUE(watch.isNull());
+}
+
+TEST_F(MainFrameTest, MainToolbarIsLoadedFromItsResourceWithTheTooltipTable)
+{
+    for (const bool astronomy : {false, true}) {
+        auto frame = make(astronomy);
+        auto* bar = frame->findChild<CMFCToolBarEx*>(QStringLiteral("MainToolbar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->IsLocked());
+        // The resource's buttons in order, then the customise button.
+        const ToolBarResource* resource = FindToolBarResource(astronomy ? 129 : 128);
+        ASSERT_NE(resource, nullptr);
+        std::vector<uint32_t> expected, onBar;
+        for (uint32_t id : resource->buttons)
+            if (id != 0)
+                expected.push_back(id);
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->objectName() != QLatin1String("CustomizeButtonPlace"))
+                onBar.push_back(CMFCToolBarEx::CommandId(a));
+        EXPECT_EQ(onBar, expected) << astronomy;
+
+        // Tooltips come from the program-wide table, not from the menu texts.
+        EXPECT_EQ(bar->OnUserToolTip(frame->command(Cmd::FileOpen)), QStringLiteral("Open"));
+        EXPECT_EQ(bar->OnUserToolTip(frame->command(30771)), QStringLiteral("Browse"));
+        if (astronomy) {
+            QAction* target = frame->command(Cmd::TargetBox);
+            EXPECT_EQ(bar->widgetForAction(target), frame->targetBox());
+            EXPECT_EQ(bar->OnUserToolTip(target), QStringLiteral("Target"));
+            auto* box = dynamic_cast<CMFCToolBarComboBoxButtonTooltip*>(frame->targetBox());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->OnGetCustomToolTipText(), QStringLiteral("Target"));
+            EXPECT_EQ(bar->OnUserToolTip(frame->command(31107)), QStringLiteral("Preferences"));
+        }
+    }
+}
+
+TEST_F(MainFrameTest, ExtraProgramsStartFromTheSetupMenu)
+{
+    // An installation: bin/ with the program, tools/ beside it with the extra program, which
+    // notes how many arguments it got.
+    QTemporaryDir root;
+    const QString bin = root.path() + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(root.path() + QStringLiteral("/tools")));
+    const QString script = root.path() + QStringLiteral("/tools/run me.sh");
+    const QString marker = root.path() + QStringLiteral("/tools/ran");
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho $# > \"$(dirname \"$0\")/ran\"\n");
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    OemConfig oem;
+    ExtraEntry entry;
+    entry.x86Path = QStringLiteral("tools\\none.sh"); // the x64 path wins when there is one
+    entry.x64Path = QStringLiteral("tools\\run me.sh");
+    entry.titles[QStringLiteral("en")] = QStringLiteral("Runner");
+    oem.extras.push_back(entry);
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.oem = &oem;
+    config.programFolder = bin;
+    CMainFrame frame(std::move(config));
+
+    QAction* extra = frame.command(Cmd::ExtraProgramFirst);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->text(), QStringLiteral("Runner"));
+    EXPECT_TRUE(extra->isEnabled());
+    EXPECT_EQ(frame.command(Cmd::ExtraProgramFirst + 1), nullptr);
+    extra->trigger();
+    for (int i = 0; i < 100 && !QFile::exists(marker); ++i)
+        QTest::qWait(50);
+    QFile ran(marker);
+    ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ran.readAll().trimmed(), QByteArray("0"));
+}
+
+TEST_F(MainFrameTest, DatabaseMenuChecksTheConnectionWhenItOpens)
+{
+    auto frame = make(false);
+    QAction* drop = frame->command(Cmd::DbDrop);
+    QAction* disconnect = frame->command(Cmd::DbDisconnect);
+    ASSERT_TRUE(drop && disconnect);
+    // A general command update enables the commands that exist; opening their menu without
+    // a connection disables them again.
+    frame->UpdateCommandUi();
+    for (QObject* owner : drop->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(owner))
+            emit menu->aboutToShow();
+    EXPECT_FALSE(drop->isEnabled());
+    EXPECT_FALSE(disconnect->isEnabled());
 }

@@ -3,10 +3,16 @@
 #include "app/AppServices.h"
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
+#include "app/MdiTabColors.h"
 #include "app/MessageIds.h"
 #include "app/ProgramPaths.h"
 #include "app/ScopeApp.h"
 #include "app/TargetFile.h"
+#include "app/ui/ThemeColors.h"
+#include "app/ui/widgets/DockablePaneEx.h"
+#include "app/ui/widgets/PreferencesSheet.h"
+#include "app/ui/widgets/SmallDialogs.h"
+#include "app/ui/widgets/ToolBarEx.h"
 #include "browser/files/MetadataList.h"
 #include "platform/pixolan/Pixolan.h"
 #include "imageops/ImageOpsKey.h"
@@ -27,12 +33,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <array>
+#include <map>
 #include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -166,6 +176,83 @@ protected:
     void TearDown() override { Drain(); }
 };
 
+// Pages standing in for the subsystems' preferences pages: each keeps the context the sheet
+// made it with and, on Apply, runs what the test gives for its class.
+class FakePreferencePages {
+public:
+    FakePreferencePages()
+    {
+        for (bool astro : {false, true})
+            for (const PreferencesPageSlot& slot : PreferencesPageSlots(astro)) {
+                const std::string name = slot.pageClass;
+                RegisterPreferencesPage(slot.pageClass,
+                                        [this, name](const PreferencesContext& context) {
+                                            contexts[name] = context;
+                                            return new Page(this, name);
+                                        });
+                names.push_back(name);
+            }
+    }
+    ~FakePreferencePages()
+    {
+        for (const std::string& name : names)
+            UnregisterPreferencesPage(name.c_str());
+    }
+
+    std::map<std::string, PreferencesContext> contexts;
+    std::map<std::string, std::function<void(const PreferencesContext&)>> apply;
+
+private:
+    class Page : public CPreferencesPage {
+    public:
+        Page(FakePreferencePages* owner, std::string name) : m_owner(owner), m_name(std::move(name))
+        {
+        }
+        bool OnApply() override
+        {
+            if (const auto it = m_owner->apply.find(m_name); it != m_owner->apply.end())
+                it->second(m_owner->contexts.at(m_name));
+            return true;
+        }
+
+    private:
+        FakePreferencePages* m_owner;
+        std::string m_name;
+    };
+    std::vector<std::string> names;
+};
+
+// Runs a command of the frame that opens a modal dialog; inspect gets the dialog inside its
+// modal loop and must close it.
+void RunModalCommand(CMainFrame* frame, uint32_t command,
+                     const std::function<void(CPreferencesSheet*)>& inspect)
+{
+    bool reached = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = dynamic_cast<CPreferencesSheet*>(QApplication::activeModalWidget());
+        if (!sheet)
+            return;
+        reached = true;
+        inspect(sheet);
+        if (sheet->isVisible())
+            sheet->reject();
+    });
+    QAction* a = frame->command(command);
+    ASSERT_NE(a, nullptr) << command;
+    EXPECT_TRUE(a->isEnabled()) << command;
+    a->trigger();
+    EXPECT_TRUE(reached) << "no preferences sheet for " << command;
+}
+
+int PageIndex(const CPreferencesSheet* sheet, const char* pageClass)
+{
+    const auto& table = sheet->pageSlots();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (std::string(table[i].pageClass) == pageClass)
+            return int(i);
+    return -1;
+}
+
 } // namespace
 
 TEST_F(StartupRoad, FatalTextsEndTheStartBeforeAnyWindow)
@@ -240,9 +327,11 @@ TEST_F(StartupRoad, MicroscopeEditionUpToTheMainFrameAndClosed)
     EXPECT_TRUE(frame->command(Cmd::PaneCamera)->isEnabled());
     EXPECT_FALSE(frame->command(Cmd::FileOpen)->isEnabled());
 
-    // The capture library was started with the frame and lists the SDK's cameras.
+    // The capture library was started with the frame and lists the SDK's cameras; it counts
+    // down its waits in the program's wait dialog.
     EXPECT_TRUE(tesvik_state().initialised);
     EXPECT_EQ(tesvik_state().notifyWindow, frame->handle().id);
+    EXPECT_EQ(tesvik_state().waitDialog, &ShowWaitDialog);
     QListWidget* cameras = frame->pane(PaneId::Camera)->findChild<QListWidget*>();
     ASSERT_NE(cameras, nullptr);
     ASSERT_EQ(cameras->count(), 2);
@@ -806,4 +895,173 @@ TEST_F(StartupRoad, HooksAndTheProcessingLibrary)
         app.ExitInstance();
         EXPECT_FALSE(bool(TheAppHooks().onMeasureToolEvent));
     }
+}
+
+TEST_F(StartupRoad, UiStyleIsAppliedAtStartAndWhenTheUserPicksAnother)
+{
+    struct Case {
+        const char* what;
+        bool astro;
+        QByteArray oemAttributes;
+        std::optional<int32_t> stored; // Settings\UIStyle before the start
+        int32_t applied;
+    };
+    const Case cases[] = {
+        {"microscope without a stored style", false, {}, std::nullopt, 0},
+        {"astronomy without a stored style", true, {}, std::nullopt, UiStyleObsidianBlack},
+        {"the OEM file's style", false, "uistyle=\"aqua\"", std::nullopt, 5},
+        {"a stored 11 is applied as 10", false, {}, 11, 10},
+        {"a stored -3 is applied as 0", true, {}, -3, 0},
+        {"the stored dark style", false, "uistyle=\"silver\"", UiStyleObsidianBlack,
+         UiStyleObsidianBlack},
+    };
+    for (const Case& c : cases) {
+        Installation install;
+        const QByteArray product = UniqueProductName();
+        install.writeOem(c.astro ? "ascom=\"TRUE\"" : "",
+                         "app=\"" + product +
+                             "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\" " +
+                             c.oemAttributes);
+        if (c.stored)
+            Profile(QString::fromLatin1(product))
+                .profile.writeInt("Settings", "UIStyle", *c.stored);
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running) << c.what;
+        CMainFrame* frame = app.mainFrame();
+        const ThemeColorTable theme = ThemeColorsFor(c.applied);
+        EXPECT_EQ(app.settings().uiStyle, c.applied) << c.what;
+        EXPECT_EQ(ActiveUiStyle(), c.applied) << c.what;
+        EXPECT_EQ(Profile(QString::fromLatin1(product)).profile.getInt("Settings", "UIStyle", -1),
+                  c.applied)
+            << c.what;
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), ToQColor(theme.face)) << c.what;
+        EXPECT_EQ(frame->darkTheme(), c.applied == UiStyleObsidianBlack) << c.what;
+        EXPECT_EQ(frame->mdiArea()->background().color(), ToQColor(theme.mainClientArea)) << c.what;
+        EXPECT_NE(dynamic_cast<CDockablePaneEx*>(frame->pane(PaneId::Camera)), nullptr) << c.what;
+
+        // The user's choice: applied at once to the running frame, kept and written.
+        app.ApplyUiStyle(c.applied == UiStyleObsidianBlack ? 3 : UiStyleObsidianBlack);
+        const int32_t now = app.settings().uiStyle;
+        EXPECT_EQ(ActiveUiStyle(), now) << c.what;
+        EXPECT_EQ(Profile(QString::fromLatin1(product)).profile.getInt("Settings", "UIStyle", -1),
+                  now)
+            << c.what;
+        EXPECT_EQ(frame->darkTheme(), now == UiStyleObsidianBlack) << c.what;
+        EXPECT_EQ(frame->tabColors(),
+                  now == UiStyleObsidianBlack ? DarkTabColors() : DefaultTabColors())
+            << c.what;
+        EXPECT_EQ(frame->mdiArea()->background().color(),
+                  ToQColor(ThemeColorsFor(now).mainClientArea))
+            << c.what;
+        EXPECT_TRUE(frame->close());
+        app.ExitInstance();
+    }
+}
+
+TEST_F(StartupRoad, PreferencesCommandsOpenTheSheetAtTheirPage)
+{
+    FakePreferencePages pages;
+    for (const bool astro : {false, true}) {
+        Installation install;
+        install.writeOem(astro ? "ascom=\"TRUE\"" : "",
+                         UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        CMainFrame* frame = app.mainFrame();
+        struct Case {
+            uint32_t command;
+            const char* pageClass;
+        };
+        const Case cases[] = {
+            {PrefCmd::Preferences, astro ? "CRecordPage" : "CQuickSavePage"},
+            {PrefCmd::GridSettings, "CGridPage"},
+            {PrefCmd::CameraPaneMisc, "CMiscPage"},
+        };
+        for (const Case& c : cases) {
+            RunModalCommand(frame, c.command, [&](CPreferencesSheet* sheet) {
+                EXPECT_EQ(sheet->parentWidget(), frame);
+                EXPECT_EQ(sheet->pageCount(), astro ? 9 : 8);
+                ASSERT_GE(sheet->currentPage(), 0);
+                EXPECT_STREQ(sheet->pageSlots()[size_t(sheet->currentPage())].pageClass,
+                             c.pageClass)
+                    << c.command;
+            });
+        }
+        // Preferences is in the Setup menu and on Ctrl+P; the camera pane's menu ends with
+        // the settings item.
+        EXPECT_EQ(frame->command(PrefCmd::Preferences)->shortcut(),
+                  QKeySequence(Qt::CTRL | Qt::Key_P));
+        auto* camera = dynamic_cast<CDockablePaneEx*>(frame->pane(PaneId::Camera));
+        ASSERT_NE(camera, nullptr);
+        std::unique_ptr<QMenu> menu(camera->CreatePaneMenu(nullptr));
+        EXPECT_EQ(menu->actions().back(), frame->command(PrefCmd::CameraPaneMisc));
+        EXPECT_EQ(menu->actions().back()->text(), QStringLiteral("Settings..."));
+        EXPECT_TRUE(frame->close());
+        app.ExitInstance();
+    }
+}
+
+TEST_F(StartupRoad, PreferencesPagesHandTheProgramTheirValues)
+{
+    FakePreferencePages pages;
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("ascom=\"TRUE\"",
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    {
+        Profile before(QString::fromLatin1(product));
+        before.profile.writeInt("BatchRecord", "Number", 1);
+        before.profile.writeInt("BatchRecord", "Inteval", -5);
+        before.profile.writeString("titleext", "title", "moon");
+    }
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    const QStringList defaults = app.targetList();
+
+    pages.apply["CTargetPage"] = [](const PreferencesContext& c) {
+        c.setTargetList({QStringLiteral("M31"), QStringLiteral("M42")});
+    };
+    pages.apply["CAutoastroPage"] = [](const PreferencesContext& c) {
+        PreferencesNaming naming = c.naming;
+        naming.prefix = QStringLiteral("jupiter");
+        naming.nameStyle = 3;
+        c.setNaming(naming);
+    };
+    pages.apply["CMiscPage"] = [](const PreferencesContext& c) { c.applyUiStyle(2); };
+    RunModalCommand(frame, PrefCmd::Preferences, [&](CPreferencesSheet* sheet) {
+        for (const char* page : {"CTargetPage", "CAutoastroPage", "CMiscPage"})
+            sheet->setCurrentPage(PageIndex(sheet, page));
+        sheet->accept();
+        EXPECT_FALSE(sheet->isVisible());
+    });
+
+    // What the pages were given.
+    ASSERT_EQ(pages.contexts.count("CTargetPage"), 1u);
+    const PreferencesContext& given = pages.contexts.at("CTargetPage");
+    EXPECT_TRUE(given.astro);
+    EXPECT_EQ(given.targets, defaults);
+    EXPECT_EQ(given.batchRecord.number, 2u);
+    EXPECT_EQ(given.batchRecord.interval, 36000u);
+    EXPECT_EQ(given.gridColor, RGB(255, 0, 0));
+    EXPECT_EQ(given.uiStyle, UiStyleObsidianBlack);
+    EXPECT_EQ(given.naming.prefix, QStringLiteral("moon"));
+    EXPECT_EQ(given.naming.extension, QStringLiteral("png"));
+
+    // What the program took.
+    EXPECT_EQ(app.targetList(), (QStringList{"M31", "M42"}));
+    EXPECT_EQ(frame->targetBox()->itemText(1), QStringLiteral("M42"));
+    EXPECT_EQ(app.settings().uiStyle, 2);
+    EXPECT_EQ(ActiveUiStyle(), 2);
+    EXPECT_FALSE(frame->darkTheme());
+    EXPECT_EQ(app.naming().prefix, QStringLiteral("jupiter"));
+    EXPECT_EQ(app.naming().nameStyle, 3);
+    EXPECT_TRUE(frame->close());
+    app.ExitInstance();
+    Profile after(QString::fromLatin1(product));
+    EXPECT_EQ(after.profile.getInt("Settings", "UIStyle", -1), 2);
+    EXPECT_EQ(after.profile.getString("titleext", "title", "?"), QStringLiteral("jupiter"));
 }

@@ -62,6 +62,8 @@ QMenu* CDockablePaneEx::CreatePaneMenu(QWidget* parent)
     hide->setEnabled(features().testFlag(DockWidgetClosable));
     connect(hide, &QAction::triggered, this, &QWidget::close);
     LocalizePaneMenu(menu);
+    if (m_addItems)
+        m_addItems(menu);
     return menu;
 }
 

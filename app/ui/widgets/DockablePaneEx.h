@@ -3,6 +3,8 @@
 
 #include <QDockWidget>
 
+#include <functional>
+
 class QMenu;
 
 // Prepares a pane's context menu before it shows: the item at position 2 goes; outside English
@@ -19,12 +21,21 @@ public:
     explicit CDockablePaneEx(const QString& title, QWidget* parent = nullptr);
 
     // The pane menu as it shows: Floating, Docking, Auto Hide, Hide (Auto Hide stays grey:
-    // panes dock or float, they do not slide in).
+    // panes dock or float, they do not slide in), then the pane's own items.
     QMenu* CreatePaneMenu(QWidget* parent);
+    // Adds the pane's own items to its menu after the docking items (the camera pane's
+    // settings command).
+    void setPaneMenuItems(std::function<void(QMenu*)> addItems)
+    {
+        m_addItems = std::move(addItems);
+    }
     // Sets the caption-button tooltips in the current language.
     void LocalizeCaptionButtons();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
+
+private:
+    std::function<void(QMenu*)> m_addItems;
 };

@@ -17,6 +17,15 @@ class QPushButton;
 class QStackedWidget;
 class RegistryProfile;
 
+// The automatic file names of captures as the program holds them (quick-save and
+// astro auto-capture pages).
+struct PreferencesNaming {
+    QString prefix;
+    QString extension; // without the dot
+    int32_t nameStyle = 0;
+    int32_t dateSubfolder = 0;
+};
+
 // What the sheet hands its pages when it makes them.
 struct PreferencesContext {
     bool astro = false;
@@ -26,6 +35,14 @@ struct PreferencesContext {
     COLORREF gridColor = RGB(255, 0, 0);
     COLORREF reticuleColor = RGB(255, 0, 0);
     QStringList targets; // observation targets (astronomy edition)
+    PreferencesNaming naming;
+    int32_t uiStyle = 0; // the UI style code in use
+
+    // A page's Apply hands the running program the values it holds in memory through these;
+    // each may be empty (the gallery and tests without a program).
+    std::function<void(const QStringList& targets)> setTargetList;
+    std::function<void(const PreferencesNaming& naming)> setNaming;
+    std::function<void(int32_t code)> applyUiStyle;
 };
 
 // A page: it reads its values when made and writes them in OnApply.
