@@ -80,8 +80,15 @@ public:
 
 LibusbApi& SystemLibusb()
 {
-    static SystemApi api;
-    return api;
+    // Never destroyed: backends held by the library's other statics close their sessions
+    // through it while the library unloads, which may be after this function's statics go.
+    union NeverDestroyed {
+        SystemApi api;
+        NeverDestroyed() : api() {}
+        ~NeverDestroyed() {}
+    };
+    static NeverDestroyed holder;
+    return holder.api;
 }
 
 uint32_t UsbErrorFromLibusb(int code)
