@@ -237,7 +237,7 @@ namespace {
 PackedDibPtr ExpandTo24(const PackedDib* dib)
 {
     const auto& h = dib->header;
-    PackedDibPtr out = NewDibBlock(h.biWidth, h.biHeight, 24, 0);
+    PackedDibPtr out = NewDibBlock(h.biWidth, h.biHeight, 24);
     if (!out)
         return nullptr;
     const uint32_t sizeImage = out->header.biSizeImage;
@@ -290,7 +290,7 @@ int QuantizeDibColors(PackedDibPtr& dib, int targetBits)
     }
     const int n = 1 << targetBits;
     const auto& h = source->header;
-    PackedDibPtr out = NewDibBlock(h.biWidth, h.biHeight, targetBits, uint32_t(n));
+    PackedDibPtr out = NewDibBlock(h.biWidth, h.biHeight, targetBits);
     if (!out)
         return 0; // the caller keeps the image it passed in
     const BitmapInfoHeader fresh = out->header;

@@ -6,12 +6,7 @@
 
 uint32_t DibColorCount(const PackedDib* dib)
 {
-    if (!dib)
-        return 0;
-    const auto& h = dib->header;
-    if (h.biClrUsed != 0)
-        return h.biClrUsed;
-    return IsPaletteBits(h.biBitCount) ? (1u << h.biBitCount) : 0;
+    return dib ? uint32_t(DibColorTableEntries(dib)) : 0;
 }
 
 uint32_t GetDibPaletteSize(const PackedDib* dib)
@@ -19,47 +14,9 @@ uint32_t GetDibPaletteSize(const PackedDib* dib)
     return DibColorCount(dib) * 4;
 }
 
-uint8_t* GetDibBits(PackedDib* dib)
-{
-    return reinterpret_cast<uint8_t*>(dib) + dib->header.biSize + GetDibPaletteSize(dib);
-}
-
-const uint8_t* GetDibBits(const PackedDib* dib)
-{
-    return GetDibBits(const_cast<PackedDib*>(dib));
-}
-
-RgbQuad* DibColors(PackedDib* dib)
-{
-    return reinterpret_cast<RgbQuad*>(reinterpret_cast<uint8_t*>(dib) + dib->header.biSize);
-}
-
-const RgbQuad* DibColors(const PackedDib* dib)
-{
-    return DibColors(const_cast<PackedDib*>(dib));
-}
-
-int64_t DibRowStride(const PackedDib* dib)
-{
-    return dib ? DibStride(dib->header.biWidth, dib->header.biBitCount) : 0;
-}
-
 int64_t DibBlockBytes(const PackedDib* dib)
 {
-    if (!dib)
-        return 0;
-    const int64_t height = dib->header.biHeight > 0 ? dib->header.biHeight : 0;
-    return int64_t(dib->header.biSize) + GetDibPaletteSize(dib) + DibRowStride(dib) * height;
-}
-
-uint8_t* DibRow(PackedDib* dib, int64_t r)
-{
-    return GetDibBits(dib) + r * DibRowStride(dib);
-}
-
-const uint8_t* DibRow(const PackedDib* dib, int64_t r)
-{
-    return GetDibBits(dib) + r * DibRowStride(dib);
+    return DibTotalSize(dib);
 }
 
 bool IsColorDib(const PackedDib* dib)
@@ -77,29 +34,21 @@ bool IsColorDib(const PackedDib* dib)
     return false;
 }
 
-PackedDibPtr NewDibBlock(int64_t width, int64_t height, int bitCount, uint32_t colorCount)
+PackedDibPtr NewDibBlock(int64_t width, int64_t height, int bitCount)
 {
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || bitCount <= 0)
+    if (width > INT32_MAX || height > INT32_MAX)
         return nullptr;
-    if (colorCount > 65536)
-        return nullptr;
-    const int64_t stride = DibStride(width, bitCount);
-    if (stride <= 0 || stride > MaxOpImageBytes / height)
-        return nullptr;
-    const int64_t bytes = 40 + int64_t(colorCount) * 4 + stride * height;
-    PackedDibPtr dib(static_cast<PackedDib*>(std::calloc(1, size_t(bytes))));
-    if (!dib)
-        return nullptr;
-    auto& h = dib->header;
-    h.biSize = 40;
-    h.biWidth = int32_t(width);
-    h.biHeight = int32_t(height);
-    h.biPlanes = 1;
-    h.biBitCount = uint16_t(bitCount);
-    h.biCompression = BI_RGB;
-    h.biSizeImage = uint32_t(stride * height);
-    h.biClrUsed = colorCount;
+    PackedDibPtr dib = AllocateDib(int32_t(width), int32_t(height), bitCount);
+    if (dib)
+        std::memset(DibColorTable(dib.get()), 0, 4 * size_t(DibFullPaletteEntries(bitCount)));
     return dib;
+}
+
+uint32_t FullTableClrUsed(const BitmapInfoHeader& source, int bitCount)
+{
+    if (source.biClrUsed == 0)
+        return 0;
+    return uint32_t(DibFullPaletteEntries(bitCount));
 }
 
 PackedDibPtr CloneDibBlock(const PackedDib* dib)

@@ -16,23 +16,52 @@
 // - new image: return a PackedDibPtr that the caller owns, null on failure.
 // A null image makes every operation return 0 (or null) and do nothing else.
 
-// Colour count: biClrUsed when non-zero, else 2, 16, 256 for 1-, 4-, 8-bit images, else 0.
+// Addressing follows the one colour-table rule of view/PackedDib.h: rows start
+// after the table the block holds, which is the full 2, 16 or 256 entries in
+// every block the program builds, and a short table (biClrUsed entries) only
+// in a block taken from outside. Every new image an operation returns has the
+// full table, so a short table never travels further than the operation that
+// met it.
+
+// Colour count: the entries the table holds (2, 16 or 256, fewer for a short
+// table from outside); 0 for images without a table.
 uint32_t DibColorCount(const PackedDib* dib);
-// Bytes of the colour table: biClrUsed x 4 when set, else 8, 64, 1024 or 0.
+// Bytes of the colour table: the colour count x 4.
 uint32_t GetDibPaletteSize(const PackedDib* dib);
 // Row 0 (the bottom picture row) starts after the header and the colour table.
-uint8_t* GetDibBits(PackedDib* dib);
-const uint8_t* GetDibBits(const PackedDib* dib);
+inline uint8_t* GetDibBits(PackedDib* dib)
+{
+    return DibBits(dib);
+}
+inline const uint8_t* GetDibBits(const PackedDib* dib)
+{
+    return DibBits(dib);
+}
 // Colour-table entries start right after the header.
-RgbQuad* DibColors(PackedDib* dib);
-const RgbQuad* DibColors(const PackedDib* dib);
-// Row stride; the deep-colour counts (30/36/42/48) use the 48-bit layout.
-int64_t DibRowStride(const PackedDib* dib);
+inline RgbQuad* DibColors(PackedDib* dib)
+{
+    return DibColorTable(dib);
+}
+inline const RgbQuad* DibColors(const PackedDib* dib)
+{
+    return DibColorTable(dib);
+}
+// Row stride; the deep-colour counts use the 48-bit layout.
+inline int64_t DibRowStride(const PackedDib* dib)
+{
+    return DibStride(dib);
+}
 // Header + colour table + rows: the length of the block.
 int64_t DibBlockBytes(const PackedDib* dib);
 // Stored row r (0 = bottom).
-uint8_t* DibRow(PackedDib* dib, int64_t r);
-const uint8_t* DibRow(const PackedDib* dib, int64_t r);
+inline uint8_t* DibRow(PackedDib* dib, int64_t r)
+{
+    return DibStoredRow(dib, r);
+}
+inline const uint8_t* DibRow(const PackedDib* dib, int64_t r)
+{
+    return DibStoredRow(dib, r);
+}
 
 // True when any of the colour-table entries is not a grey, or when the image has no table.
 bool IsColorDib(const PackedDib* dib);
@@ -40,10 +69,16 @@ bool IsColorDib(const PackedDib* dib);
 // Largest pixel area an operation allocates for a new image.
 constexpr int64_t MaxOpImageBytes = MaxDibImageBytes;
 
-// A new zero-filled block for width x height at bitCount with colorCount table
-// entries (header fields set, table zero). Null for bad sizes or no memory.
-PackedDibPtr NewDibBlock(int64_t width, int64_t height, int bitCount, uint32_t colorCount);
-// A byte copy of the whole block (header, table, rows); null when memory is short.
+// A new zero-filled block for width x height at bitCount: header fields set,
+// biClrUsed 0, the full colour table of a palette bit count (all zero).
+// Null for bad sizes or no memory.
+PackedDibPtr NewDibBlock(int64_t width, int64_t height, int bitCount);
+// biClrUsed for a new image of the program built from a source header: 0
+// stays 0 and any other value of a palette image becomes the full count
+// (the new image has the full table); images without a table get 0.
+uint32_t FullTableClrUsed(const BitmapInfoHeader& source, int bitCount);
+// A byte copy of the whole block as it is laid out (a short table stays
+// short); null when memory is short. CopyDib gives the program's full form.
 PackedDibPtr CloneDibBlock(const PackedDib* dib);
 
 // The palette of a 1-, 4- or 8-bit image: exactly 2, 16 or 256 entries whatever

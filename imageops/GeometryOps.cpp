@@ -8,8 +8,8 @@
 
 PackedDibPtr NewDibLike(const PackedDib* src, int64_t width, int64_t height)
 {
-    const uint32_t colors = DibColorCount(src);
-    PackedDibPtr out = NewDibBlock(width, height, src->header.biBitCount, colors);
+    const int bits = src->header.biBitCount;
+    PackedDibPtr out = NewDibBlock(width, height, bits);
     if (!out)
         return nullptr;
     const BitmapInfoHeader fresh = out->header;
@@ -18,8 +18,10 @@ PackedDibPtr NewDibLike(const PackedDib* src, int64_t width, int64_t height)
     out->header.biWidth = fresh.biWidth;
     out->header.biHeight = fresh.biHeight;
     out->header.biSizeImage = fresh.biSizeImage;
-    out->header.biClrUsed = src->header.biClrUsed;
-    std::memcpy(DibColors(out.get()), DibColors(src), size_t(colors) * 4);
+    // The new image gets the full table: a short source table fills its first
+    // entries and the rest stay black.
+    out->header.biClrUsed = FullTableClrUsed(src->header, bits);
+    std::memcpy(DibColors(out.get()), DibColors(src), size_t(DibColorCount(src)) * 4);
     return out;
 }
 
@@ -27,8 +29,7 @@ namespace {
 
 bool FlipServes(int bits)
 {
-    return IsPaletteBits(bits) || bits == 24 || bits == 32 || bits == 30 || bits == 36 ||
-           bits == 42 || bits == 48;
+    return IsPaletteBits(bits) || bits == 24 || bits == 32 || IsDeepColorBitCount(bits);
 }
 
 bool RotateServes(int bits)

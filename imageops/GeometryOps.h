@@ -25,5 +25,6 @@ int CropDib(PackedDibPtr& dib, const DibRect& rect);
 // New image of the rectangle at (x, y) of width x height; null when it leaves the image.
 PackedDibPtr CopyDibRect(const PackedDib* dib, int32_t x, int32_t y, int32_t width, int32_t height);
 
-// A new block for width x height with the source's header and colour table.
+// A new block for width x height with the source's header and colour table,
+// the table always full (a short source table fills its first entries).
 PackedDibPtr NewDibLike(const PackedDib* src, int64_t width, int64_t height);

@@ -166,7 +166,7 @@ int ThresholdDib(PackedDibPtr& dib, int threshold)
     const int bits = h.biBitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
         return 0;
-    PackedDibPtr out = NewDibBlock(h.biWidth, h.biHeight, 1, 2);
+    PackedDibPtr out = NewDibBlock(h.biWidth, h.biHeight, 1);
     if (!out)
         return 0;
     const uint32_t sizeImage = out->header.biSizeImage;

@@ -228,7 +228,7 @@ namespace {
 template <class Fn> PackedDibPtr Make8BitFrom24(const PackedDib* src, Fn&& pixel)
 {
     const auto& h = src->header;
-    PackedDibPtr out = NewDibBlock(h.biWidth, h.biHeight, 8, 256);
+    PackedDibPtr out = NewDibBlock(h.biWidth, h.biHeight, 8);
     if (!out)
         return nullptr;
     const uint32_t sizeImage = out->header.biSizeImage;

@@ -78,18 +78,6 @@ uint32_t ConversionCode(int32_t colorId, int32_t height)
     }
 }
 
-// The deep-colour bit count for a sample depth: three samples of that many
-// significant bits, rounded up to a count the image record knows.
-int DeepBitCount(int depth)
-{
-    const int bits = 3 * depth;
-    for (int known : {30, 36, 42, 48}) {
-        if (bits <= known)
-            return known;
-    }
-    return 48;
-}
-
 // Frames are tens of megabytes written once: large pages spare most of the
 // page faults of touching a fresh block.
 void AdviseHugePages(void* p, size_t size)
@@ -280,36 +268,49 @@ PackedDibPtr SerReadFrame(SerFile& ser, int32_t move)
         ConvertRawPlane(ConversionCode(h.colorId, h.imageHeight), h.imageWidth, h.imageHeight, raw,
                         DibBits(dib.get()), h.pixelDepthPerPlane, storageBits);
     }
-    dib->header.biBitCount = uint16_t(deep ? DeepBitCount(h.pixelDepthPerPlane) : 24);
+    // Deep colour: three samples of the file's depth (27 to 48 bits), left
+    // unscaled; the display scales by that depth.
+    dib->header.biBitCount = uint16_t(deep ? 3 * h.pixelDepthPerPlane : 24);
     return dib;
 }
 
-bool SerDeleteCurrentFrame(SerFile& ser)
+SerDeleteResult SerDeleteCurrentFrame(SerFile& ser)
 {
     if (!ser.handle || ser.header.frameCount <= 0)
-        return false;
+        return SerDeleteResult::Failed;
+    // A file of no frames is refused by every reader (this one included), so
+    // the last frame stays.
+    if (ser.header.frameCount == 1)
+        return SerDeleteResult::OnlyFrame;
     const int fd = ser.handle.get();
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return false;
+        return SerDeleteResult::Failed;
     const int64_t size = st.st_size;
     const int64_t frameBytes = SerFrameBytes(ser.header);
-    const int64_t start = kHeaderBytes + int64_t(std::max(ser.currentFrame, 0)) * frameBytes;
-    if (start >= size)
-        return false;
+    const int64_t frames = ser.header.frameCount;
+    const int64_t current = std::clamp<int64_t>(ser.currentFrame, 0, frames - 1);
+    const int64_t start = kHeaderBytes + current * frameBytes;
+    const int64_t framesEnd = kHeaderBytes + frames * frameBytes;
+    if (start >= size || framesEnd > size)
+        return SerDeleteResult::Failed;
+    // The time-stamp trailer: one 64-bit stamp per frame right behind the
+    // frames. Fewer bytes there are no trailer and move down as they are.
+    const bool trailer = size - framesEnd >= 8 * frames;
+    const int64_t stamp = framesEnd + 8 * current;
 
-    // The new file is built beside the old one: header, the data before the
-    // frame and everything behind it (frames and any trailer).
+    // The new file is built beside the old one: header, the frames before
+    // the current one, those behind it, and the trailer without its stamp.
     std::string target;
     try {
         target = Narrow(ser.path);
     } catch (const std::exception&) {
-        return false;
+        return SerDeleteResult::Failed;
     }
     std::string tempName = target + ".XXXXXX";
     SerHandle temp(::mkstemp(tempName.data()));
     if (!temp)
-        return false;
+        return SerDeleteResult::Failed;
     struct Unlink {
         std::string* name;
         ~Unlink()
@@ -323,7 +324,7 @@ bool SerDeleteCurrentFrame(SerFile& ser)
     SerHeader header = ser.header;
     header.frameCount -= 1;
     if (!WriteAll(temp.get(), &header, sizeof header))
-        return false;
+        return SerDeleteResult::Failed;
     std::vector<uint8_t> buffer(size_t(std::min<int64_t>(frameBytes, 8 << 20)));
     auto copyRange = [&](int64_t from, int64_t to) {
         for (int64_t at = from; at < to;) {
@@ -334,12 +335,17 @@ bool SerDeleteCurrentFrame(SerFile& ser)
         }
         return true;
     };
-    if (!copyRange(kHeaderBytes, start) || !copyRange(std::min(start + frameBytes, size), size))
-        return false;
+    bool copied = copyRange(kHeaderBytes, start);
+    if (trailer)
+        copied = copied && copyRange(start + frameBytes, stamp) && copyRange(stamp + 8, size);
+    else
+        copied = copied && copyRange(start + frameBytes, size);
+    if (!copied)
+        return SerDeleteResult::Failed;
     if (::fsync(temp.get()) != 0 || ::flock(temp.get(), LOCK_EX | LOCK_NB) != 0)
-        return false;
+        return SerDeleteResult::Failed;
     if (::rename(tempName.c_str(), target.c_str()) != 0)
-        return false;
+        return SerDeleteResult::Failed;
     unlinkTemp.name = nullptr;
 
     ser.handle = std::move(temp);
@@ -347,8 +353,21 @@ bool SerDeleteCurrentFrame(SerFile& ser)
     // Frames or a trailer followed: step back so that "next" shows the frame
     // that moved into this place.
     if (start + frameBytes < size)
-        ser.currentFrame -= 1;
-    return true;
+        ser.currentFrame = int32_t(current - 1);
+    return SerDeleteResult::Deleted;
+}
+
+const char* SerDeleteMessageKey(SerDeleteResult result)
+{
+    switch (result) {
+    case SerDeleteResult::OnlyFrame:
+        return "ids_serdeletelast";
+    case SerDeleteResult::Failed:
+        return "ids_serdeletefailed";
+    case SerDeleteResult::Deleted:
+        break;
+    }
+    return nullptr;
 }
 
 PackedDibPtr SerLoadFirstFrame(const std::u16string& path)

@@ -89,9 +89,21 @@ int64_t SerFrameBytes(const SerHeader& h);
 // cannot be read or allocated.
 PackedDibPtr SerReadFrame(SerFile& ser, int32_t move);
 
-// Removes the current frame. The new file is written beside the old one and
-// renamed over it, so a failure leaves the old file whole; returns false then.
-bool SerDeleteCurrentFrame(SerFile& ser);
+enum class SerDeleteResult {
+    Deleted,
+    OnlyFrame, // refused: a file without frames is no SER file; nothing changed
+    Failed,    // the file could not be rewritten; the old file stays whole
+};
+
+// Removes the current frame and, when the file ends with the time-stamp
+// trailer (one 64-bit stamp per frame after the frames), that frame's stamp.
+// Other bytes behind the frames stay. The new file is written beside the old
+// one and renamed over it, so a failure leaves the old file whole.
+SerDeleteResult SerDeleteCurrentFrame(SerFile& ser);
+
+// The text key of the message that explains a refused or failed delete;
+// null for a delete that was done.
+const char* SerDeleteMessageKey(SerDeleteResult result);
 
 // Opens, reads frame 0, closes.
 PackedDibPtr SerLoadFirstFrame(const std::u16string& path);

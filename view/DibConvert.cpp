@@ -61,7 +61,8 @@ struct Palette32 {
 Palette32 MakePalette32(const PackedDib* dib) {
     Palette32 p{};
     const RgbQuad* table = DibColorTable(dib);
-    for (int i = 0; i < DibFullPaletteEntries(dib->header.biBitCount); ++i) {
+    // Entries a short table lacks stay black.
+    for (int i = 0; i < DibColorTableEntries(dib); ++i) {
         const uint8_t bytes[4] = {table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed, 0};
         std::memcpy(&p.pixel[i], bytes, 4);
     }

@@ -20,7 +20,7 @@ struct DibRect {
 // it, biCompression BI_RGB and no colour table; unless said otherwise, width,
 // height and resolution come from the input.
 
-// Deep colour (30/36/42/48 bits) to 24 bits: each byte is the low 8 bits of
+// Deep colour (27 to 48 bits) to 24 bits: each byte is the low 8 bits of
 // (sample >> (bitCount / 3 - 8)), without rounding; row order kept.
 PackedDibPtr ConvertDib48To24(const PackedDib* dib);
 

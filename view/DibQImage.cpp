@@ -18,9 +18,9 @@ bool IsDrawable(const PackedDib* dib) {
 
 QList<QRgb> ColorTableOf(const PackedDib* dib) {
     const RgbQuad* table = DibColorTable(dib);
-    const int entries = DibFullPaletteEntries(dib->header.biBitCount);
-    QList<QRgb> colors(entries);
-    for (int i = 0; i < entries; ++i)
+    // The full table; entries a short table lacks are black.
+    QList<QRgb> colors(DibFullPaletteEntries(dib->header.biBitCount), qRgb(0, 0, 0));
+    for (int i = 0; i < DibColorTableEntries(dib); ++i)
         colors[i] = qRgb(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
     return colors;
 }

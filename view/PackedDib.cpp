@@ -3,11 +3,16 @@
 
 #include <cstring>
 
+bool IsDeepColorBitCount(int bitCount)
+{
+    return bitCount >= 27 && bitCount <= 48 && bitCount % 3 == 0;
+}
+
 int64_t DibStride(int64_t width, int bitCount)
 {
     if (width <= 0 || bitCount <= 0)
         return 0;
-    const int b = (bitCount == 30 || bitCount == 36 || bitCount == 42) ? 48 : bitCount;
+    const int b = IsDeepColorBitCount(bitCount) ? 48 : bitCount;
     return ((width * b + 31) / 32) * 4;
 }
 
@@ -18,10 +23,7 @@ int64_t DibStride(const PackedDib* dib)
 
 bool IsDeepColorDib(const PackedDib* dib)
 {
-    if (!dib)
-        return false;
-    const int b = dib->header.biBitCount;
-    return b == 30 || b == 36 || b == 42 || b == 48;
+    return dib && IsDeepColorBitCount(dib->header.biBitCount);
 }
 
 bool IsPaletteBitCount(int bitCount)
@@ -34,12 +36,22 @@ int DibFullPaletteEntries(int bitCount)
     return IsPaletteBitCount(bitCount) ? (1 << bitCount) : 0;
 }
 
+int DibColorTableEntries(const PackedDib* dib)
+{
+    const int full = DibFullPaletteEntries(dib->header.biBitCount);
+    const uint32_t used = dib->header.biClrUsed;
+    return used != 0 && used < uint32_t(full) ? int(used) : full;
+}
+
+bool DibHasFullColorTable(const PackedDib* dib)
+{
+    return DibColorTableEntries(dib) == DibFullPaletteEntries(dib->header.biBitCount);
+}
+
 int64_t DibPixelOffset(const PackedDib* dib)
 {
     const auto& h = dib->header;
-    int64_t offset = h.biSize;
-    if (h.biBitCount <= 8)
-        offset += int64_t(4) << h.biBitCount;
+    int64_t offset = int64_t(h.biSize) + 4 * int64_t(DibColorTableEntries(dib));
     if (h.biCompression == BI_BITFIELDS)
         offset += 12;
     return offset;
@@ -115,7 +127,9 @@ int64_t DibTotalSize(const PackedDib* dib)
 {
     if (!dib)
         return 0;
-    return DibPixelOffset(dib) + DibStride(dib) * dib->header.biHeight;
+    // A top-down block from outside has a negative height and as many rows.
+    const int64_t height = dib->header.biHeight;
+    return DibPixelOffset(dib) + DibStride(dib) * (height < 0 ? -height : height);
 }
 
 PackedDibPtr CopyDib(const PackedDib* dib)
@@ -123,15 +137,30 @@ PackedDibPtr CopyDib(const PackedDib* dib)
     if (!dib)
         return nullptr;
     const int64_t size = DibTotalSize(dib);
-    PackedDibPtr copy(static_cast<PackedDib*>(std::malloc(size_t(size))));
-    if (copy)
-        std::memcpy(copy.get(), dib, size_t(size));
+    const int64_t missing =
+        4 * int64_t(DibFullPaletteEntries(dib->header.biBitCount) - DibColorTableEntries(dib));
+    auto* bytes = static_cast<uint8_t*>(std::malloc(size_t(size + missing)));
+    PackedDibPtr copy(reinterpret_cast<PackedDib*>(bytes));
+    if (!copy)
+        return nullptr;
+    if (missing == 0) {
+        std::memcpy(bytes, dib, size_t(size));
+        return copy;
+    }
+    // Header, masks and the stored entries; then black entries up to the full
+    // table, then the rows.
+    const auto* from = reinterpret_cast<const uint8_t*>(dib);
+    const int64_t rowsStart = DibPixelOffset(dib);
+    std::memcpy(bytes, from, size_t(rowsStart));
+    std::memset(bytes + rowsStart, 0, size_t(missing));
+    std::memcpy(bytes + rowsStart + missing, from + rowsStart, size_t(size - rowsStart));
+    copy->header.biClrUsed = uint32_t(DibFullPaletteEntries(dib->header.biBitCount));
     return copy;
 }
 
 bool IsGreyDib(const PackedDib* dib)
 {
-    if (!dib || dib->header.biBitCount != 8)
+    if (!dib || dib->header.biBitCount != 8 || !DibHasFullColorTable(dib))
         return false;
     const RgbQuad* table = DibColorTable(dib);
     for (int i = 0; i < 256; ++i) {
@@ -163,13 +192,10 @@ bool DibFitsInBlock(const PackedDib* dib, size_t blockSize)
     case 16:
     case 24:
     case 32:
-    case 30:
-    case 36:
-    case 42:
-    case 48:
         break;
     default:
-        return false;
+        if (!IsDeepColorBitCount(h.biBitCount))
+            return false;
     }
     const int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
     const int64_t stride = DibStride(h.biWidth, h.biBitCount);

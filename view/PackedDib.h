@@ -39,6 +39,14 @@ constexpr uint32_t BI_BITFIELDS = 3;
 // A PackedDib is one malloc'ed block: header, optional colour masks, colour
 // table, then bottom-up rows padded to 4 bytes. The struct names the header;
 // the rest of the block follows it in memory.
+//
+// The colour-table rule of the whole program: every block it builds gives a
+// 1-, 4- or 8-bit image its full table of 2, 16 or 256 entries, with
+// biClrUsed 0 or that full count, and gives other bit counts no table and
+// biClrUsed 0. A block from outside (an image-file library, the clipboard)
+// may carry a short table of biClrUsed entries: every reader here locates
+// rows and entries by the table the block really holds, treats the missing
+// entries as black, and CopyDib turns such a block into the full form.
 struct PackedDib {
     BitmapInfoHeader header;
 };
@@ -50,20 +58,32 @@ struct PackedDibFree {
 };
 using PackedDibPtr = std::unique_ptr<PackedDib, PackedDibFree>;
 
-// Bytes per stored row. The four deep-colour counts (30/36/42/48) all use the
-// 48-bit row layout. Computed in 64 bits; negative widths give 0.
-int64_t DibStride(int64_t width, int bitCount);
-int64_t DibStride(const PackedDib* dib);
-
+// Deep colour: three 16-bit samples per pixel (blue, green, red) with
+// bitCount / 3 significant bits each, held in the low bits: every multiple of
+// 3 from 27 to 48 (9 to 16 bits a sample).
+bool IsDeepColorBitCount(int bitCount);
 bool IsDeepColorDib(const PackedDib* dib);
 bool IsPaletteBitCount(int bitCount);
 
-// Colour-table entries as the display locates the rows: always the full 2, 16
-// or 256 entries for palette images, 0 otherwise.
+// Bytes per stored row. Every deep-colour count uses the 48-bit row layout.
+// Computed in 64 bits; negative widths give 0.
+int64_t DibStride(int64_t width, int bitCount);
+int64_t DibStride(const PackedDib* dib);
+
+// The full colour table of a bit count: 2, 16 or 256 entries for palette
+// images, 0 otherwise.
 int DibFullPaletteEntries(int bitCount);
 
-// Offset of the first pixel row from the start of the block, by the display
-// rule: biSize + full colour table + 12 bytes of masks for BI_BITFIELDS.
+// Entries the block's colour table holds: for a palette image biClrUsed when
+// it is set and below the full count (a short table from outside), else the
+// full count; 0 for other bit counts.
+int DibColorTableEntries(const PackedDib* dib);
+// True when the block holds the full table of its bit count (always so for
+// images without a table).
+bool DibHasFullColorTable(const PackedDib* dib);
+
+// Offset of the first pixel row from the start of the block: biSize + 12
+// bytes of masks for BI_BITFIELDS + the colour table the block holds.
 int64_t DibPixelOffset(const PackedDib* dib);
 
 // Size of a block with 40-byte header, full colour table and all rows;
@@ -87,18 +107,21 @@ const uint8_t* DibStoredRow(const PackedDib* dib, int64_t storedRow);
 // zeros for 4 bits) and biSizeImage set. Null for bad sizes or no memory.
 PackedDibPtr AllocateDib(int32_t width, int32_t height, int bitCount);
 
-// Total size of the block as laid out by the display rule.
+// Total size of the block: header, masks, the table it holds and its rows.
 int64_t DibTotalSize(const PackedDib* dib);
-// A byte copy of a whole block (display-rule size); null when it fails.
+// A copy of a whole block in the program's form: a short colour table grows
+// to the full one (the added entries black, biClrUsed the full count); any
+// other block is copied byte for byte. Null when it fails.
 PackedDibPtr CopyDib(const PackedDib* dib);
 
 // True when a block of blockSize bytes (e.g. taken from the clipboard) holds
 // the whole image its header describes: a header of at least 40 bytes, a
 // positive width, a non-zero height (negative = top-down rows), a known bit
-// count, and header, masks, colour table and rows by the display rule within
-// the block. Check this before handing outside data to any routine here.
+// count, and header, masks, the colour table it holds and rows within the
+// block. Check this before handing outside data to any routine here.
 bool DibFitsInBlock(const PackedDib* dib, size_t blockSize);
 
-// An 8-bit image whose 256-entry table is the grey ramp.
+// An 8-bit image whose full 256-entry table is the grey ramp.
 bool IsGreyDib(const PackedDib* dib);
+// Writes the grey ramp into the full 256-entry table of an 8-bit block.
 void SetGreyPalette(PackedDib* dib);

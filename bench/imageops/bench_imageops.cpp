@@ -29,11 +29,9 @@ constexpr int kBits[] = {8, 24};
 // A photograph-like test image: smooth gradients, edges and some noise.
 PackedDibPtr MakeImage(int w, int h, int bits)
 {
-    PackedDibPtr dib = NewDibBlock(w, h, bits, bits == 8 ? 256 : 0);
-    if (bits == 8) {
-        dib->header.biClrUsed = 0;
+    PackedDibPtr dib = NewDibBlock(w, h, bits);
+    if (bits == 8)
         SetGreyPalette(dib.get());
-    }
     const int ch = bits / 8;
     uint32_t seed = 12345;
     for (int r = 0; r < h; ++r) {

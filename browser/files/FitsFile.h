@@ -52,7 +52,7 @@ std::string FormatFitsSoftwareText(const FitsSoftwareInfo& info);
 
 constexpr int32_t FitsNotImplemented = int32_t(0x80004001u); // E_NOTIMPL
 
-// A new image (24-bit, or deep colour 30..48) or null; never shows a message.
+// A new image (24-bit, or deep colour 27..48) or null; never shows a message.
 // The path is always opened as a plain disk file name.
 PackedDibPtr ReadFitsImage(const std::u16string& path);
 

@@ -1,11 +1,13 @@
 // The observation, camera and user keywords written into FITS headers.
 #include "browser/files/FitsHeader.h"
 
+#include "browser/files/FitsText.h"
 #include "browser/files/GeoCoordinate.h"
+
+#include <QString>
 
 #include <clocale>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -13,9 +15,11 @@ namespace {
 std::mutex g_softwareLock;
 FitsSoftwareInfo g_software{u"Orbelund", ORB_APP_VERSION, u""};
 
+// A lone surrogate (a damaged profile value) becomes U+FFFD instead of
+// throwing out of a save.
 std::string Utf8(std::u16string_view text)
 {
-    return std::filesystem::path(std::u16string(text)).string();
+    return QString::fromUtf16(text.data(), qsizetype(text.size())).toStdString();
 }
 
 double Decimal(const std::string& text)
@@ -43,9 +47,11 @@ public:
             fits_clear_errmsg();
         }
     }
+    // The library blanks every character outside printable ASCII; the text
+    // is spelled in ASCII first so nothing goes missing.
     void Text(const std::string& name, const std::string& value, const char* comment)
     {
-        Key(TSTRING, name, value.c_str(), comment);
+        Key(TSTRING, name, FitsHeaderText(value).c_str(), comment);
     }
     int refused() const { return refused_; }
 

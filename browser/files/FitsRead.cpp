@@ -6,6 +6,7 @@
 
 #include <fitsio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -22,16 +23,12 @@ struct FitsCloser {
 };
 using FitsPtr = std::unique_ptr<fitsfile, FitsCloser>;
 
-// The deep-colour bit count for 9..16 significant bits per sample, rounded up
-// to a count the image record knows.
-int DeepBitCount(long depth)
+// The bit count of 16-bit data from a BITDEPTH value: three samples of
+// 9..15 significant bits (27..45; samples are left unscaled and the display
+// scales by that depth), else the full 48.
+int DeepBitCount(long bitDepth)
 {
-    const long bits = 3 * depth;
-    for (int known : {30, 36, 42, 48}) {
-        if (bits <= known)
-            return known;
-    }
-    return 48;
+    return bitDepth >= 9 && bitDepth <= 15 ? int(3 * bitDepth) : 48;
 }
 
 } // namespace
@@ -145,7 +142,7 @@ PackedDibPtr ReadFitsImage(const std::u16string& path)
         const int depth = bitpix == 8 ? 8 : (bitDepth > 8 && bitDepth <= 16 ? int(bitDepth) : 16);
         ConvertRawPlane(bayer, int32_t(width), int32_t(height), samples.data(), DibBits(dib.get()),
                         depth, outBits);
-        if (bitpix == 16 && depth < 16)
+        if (bitpix == 16)
             dib->header.biBitCount = uint16_t(DeepBitCount(depth));
         return dib;
     }
@@ -163,12 +160,13 @@ PackedDibPtr ReadFitsImage(const std::u16string& path)
             }
         }
     }
-    if (planes == 3 && bitpix == 16 && bitDepth > 8) {
-        // Our own files carry the record's bit count (30..48); a per-sample
-        // depth (9..16) from elsewhere maps to the count that holds it.
-        if (bitDepth == 30 || bitDepth == 36 || bitDepth == 42 || bitDepth == 48)
+    if (bitpix == 16) {
+        // Our own three-plane files carry the record's bit count (27..48); a
+        // per-sample depth (9..15), as raw and one-plane grey saves write it,
+        // gives three samples of that depth.
+        if (planes == 3 && IsDeepColorBitCount(int(std::clamp(bitDepth, 0L, 64L))))
             dib->header.biBitCount = uint16_t(bitDepth);
-        else if (bitDepth <= 16)
+        else
             dib->header.biBitCount = uint16_t(DeepBitCount(bitDepth));
     }
     return dib;

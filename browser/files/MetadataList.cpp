@@ -81,39 +81,9 @@ const BuiltinRow kBuiltins[] = {
     {u"orientat", 0, 0, 1, u"", u"ORIENTAT", u"ids_fitsorientat", u"real", nullptr, nullptr},
     {u"papnt", 0, 0, 1, u"", u"PA_PNT", u"ids_fitspapnt", u"real", nullptr, nullptr},
     {u"ra", 0, 0, 1, u"", u"RA", u"ids_fitsra", u"real", nullptr, nullptr},
-    {u"ranom", 0, 0, 1, u"", u"RA_NOM", u"ids_"
-                                                                                        u"fitsrano"
-                                                                                        u"m", u"real", nullptr, nullptr},
-    {u"raob"
-                                                                                            u"j", 0, 0, 1, u"", u"RA_"
-                                                                                            u"OBJ", u"ids_"
-                                                                                            u"fitsr"
-                                                                                            u"aobj", u"real", nullptr, nullptr},
-    {u"r"
-                                                                                                u"a"
-                                                                                                u"p"
-                                                                                                u"n"
-                                                                                                u"t", 0, 0, 1, u"", u"R"
-                                                                                                u"A"
-                                                                                                u"_"
-                                                                                                u"P"
-                                                                                                u"N"
-                                                                                                u"T", u"i"
-                                                                                                u"d"
-                                                                                                u"s"
-                                                                                                u"_"
-                                                                                                u"f"
-                                                                                                u"i"
-                                                                                                u"t"
-                                                                                                u"s"
-                                                                                                u"r"
-                                                                                                u"a"
-                                                                                                u"p"
-                                                                                                u"n"
-                                                                                                u"t", u"r"
-                                                                                                u"e"
-                                                                                                u"a"
-                                                                                                u"l", nullptr, nullptr},
+    {u"ranom", 0, 0, 1, u"", u"RA_NOM", u"ids_fitsranom", u"real", nullptr, nullptr},
+    {u"raobj", 0, 0, 1, u"", u"RA_OBJ", u"ids_fitsraobj", u"real", nullptr, nullptr},
+    {u"rapnt", 0, 0, 1, u"", u"RA_PNT", u"ids_fitsrapnt", u"real", nullptr, nullptr},
 };
 // clang-format on
 

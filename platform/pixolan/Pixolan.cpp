@@ -6,17 +6,6 @@
 
 namespace {
 
-// Offset of the rows when the colour table holds biClrUsed entries (or the
-// full table of a palette bit count), as the image operations lay blocks out.
-int64_t RowsOffset(const PackedDib* dib)
-{
-    const auto& h = dib->header;
-    int64_t entries = h.biClrUsed;
-    if (entries == 0 && (h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8))
-        entries = int64_t(1) << h.biBitCount;
-    return int64_t(h.biSize) + 4 * entries;
-}
-
 bool Usable24(const PackedDib* dib)
 {
     if (!dib)
@@ -29,7 +18,7 @@ bool Usable24(const PackedDib* dib)
 cv::Mat RowsView(const PackedDib* dib)
 {
     const auto& h = dib->header;
-    auto* rows = const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(dib)) + RowsOffset(dib);
+    auto* rows = const_cast<uint8_t*>(DibBits(dib));
     return cv::Mat(h.biHeight, h.biWidth, CV_8UC3, rows, size_t(DibStride(h.biWidth, 24)));
 }
 
@@ -45,7 +34,7 @@ int pixolan_resize(const PackedDib* source, PackedDib* destination, int flags)
         cv::Mat dst = RowsView(destination);
         cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_LINEAR);
         // resize must have written into the caller's rows, not into a new buffer.
-        if (dst.data != reinterpret_cast<uint8_t*>(destination) + RowsOffset(destination))
+        if (dst.data != DibBits(destination))
             return -2;
     } catch (const cv::Exception&) {
         return -3;

@@ -1,9 +1,12 @@
 // FITS reading and writing: round trips, row order, Bayer keywords, header keywords, hostile files.
 #include "browser/files/FitsFile.h"
+#include "browser/files/FitsText.h"
 
 #include "browser/files/MetadataList.h"
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
+#include "view/DibConvert.h"
+#include "view/DibQImage.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +166,7 @@ TEST_F(FitsFileTest, MonoRoundTripKeepsTheTopRowOnTop)
 
 TEST_F(FitsFileTest, ThreePlaneDeepRoundTrip)
 {
-    for (int bits : {48, 36}) {
+    for (int bits : {48, 36, 33, 27}) {
         SCOPED_TRACE(bits);
         PackedDibPtr img = AllocateDib(3, 2, 48);
         img->header.biBitCount = uint16_t(bits);
@@ -380,6 +383,55 @@ TEST_F(FitsFileTest, HeaderKeywordTable)
     }
 }
 
+TEST(FitsHeaderText, SpellsEveryCharacterInPrintableAscii)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"M 42 - Orion", "M 42 - Orion"},
+        {"J\xc3\xb6rg M\xc3\xbcller", "Jorg Muller"},
+        {"\xc2\xa9 2024 \xc3\x85sa \xc3\x98stergaard", "(c) 2024 Asa Ostergaard"},
+        {"Stra\xc3\x9f"
+         "e",
+         "Strasse"},
+        {"\xce\xb1 Cen, \xce\xb2 Ori", "alpha Cen, beta Ori"},
+        {"47\xc2\xb0"
+         "30\xe2\x80\xb2 N",
+         "47deg30' N"},
+        {"5 \xc2\xb5m \xc2\xb1 0.5", "5 um +/- 0.5"},
+        {"Cam\xe2\x84\xa2 \xc2\xbd", "CamTM 1/2"},
+        {"\xe2\x80\x9cquoted\xe2\x80\x9d \xe2\x80\x93 dash", "\"quoted\" - dash"},
+        {"tab\there\nline", "tab here line"},
+        {"\xe6\x98\x9f \xd0\x96", "? ?"},      // a CJK and a Cyrillic letter
+        {"bad \xff byte", "bad ? byte"},       // no UTF-8
+        {"\xf0\x9f\x94\xad scope", "? scope"}, // beyond the 16-bit range
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitsHeaderText(c.in), c.out) << c.in;
+}
+
+TEST_F(FitsFileTest, NonAsciiHeaderTextIsSpelledNotBlanked)
+{
+    {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        MetadataList& list = TheMetadataList();
+        list.Find(u"observer").value = u"J\u00f6rg";
+        list.Find(u"telescope").value = std::u16string(u"Newton ") + char16_t(0xD800); // damaged
+        ASSERT_TRUE(list.AddUserField(u"RIGHTS", u"\u00a9 Ann", u"str", true));
+    }
+    FitsHeaderValues v;
+    v.objectName = "\xce\xb1 Cen";
+    PackedDibPtr grey = AllocateDib(4, 3, 8);
+    const fs::path p = TempPath("ascii.fits");
+    ASSERT_EQ(SaveFitsImage(p.u16string(), grey.get(), true, v, 0, false, false), 0);
+    Fits f(p);
+    EXPECT_EQ(f.Key("OBSERVER"), "Jorg");
+    EXPECT_EQ(f.Key("TELESCOP"), "Newton ?");
+    EXPECT_EQ(f.Key("RIGHTS"), "(c) Ann");
+    EXPECT_EQ(f.Key("OBJECT"), "alpha Cen");
+}
+
 TEST_F(FitsFileTest, WithoutMetadataOnlyStructuralKeywords)
 {
     const auto raw = MakeRaw(4, 4, 8, FourccGrbg, std::vector<uint16_t>(16, 9));
@@ -493,4 +545,84 @@ TEST_F(FitsFileTest, UnreadableFilesGiveNoImage)
     EXPECT_FALSE(ReadFitsImage(store("huge.fits", huge).u16string()));
     EXPECT_FALSE(ReadFitsImage(store("text.fits", std::vector<char>(2880, 'x')).u16string()));
     EXPECT_FALSE(ReadFitsImage(u"/nonexistent/none.fits"));
+}
+
+TEST_F(FitsFileTest, WhiteOfEveryDepthIsShownWhite)
+{
+    // 4 x 4 files written with the library itself, every sample the full
+    // scale of the depth that BITDEPTH names.
+    struct Case {
+        const char* name;
+        int planes;
+        const char* colorType;
+        long bitDepth; // 0: no BITDEPTH
+        long white;
+        int bitCount;
+    };
+    const Case cases[] = {
+        {"mono 12", 1, nullptr, 12, 4095, 36},
+        {"mono 9", 1, nullptr, 9, 511, 27},
+        {"mono 16", 1, nullptr, 0, 65535, 48},
+        {"mosaic 9 without the SDK", 1, "RGGB", 9, 511, 27},
+        {"mosaic 15 without the SDK", 1, "GBRG", 15, 32767, 45},
+        {"three planes, depth 11", 3, "RGB", 11, 2047, 33},
+        {"three planes, our bit count 36", 3, "RGB", 36, 4095, 36},
+        {"three planes, our bit count 27", 3, "RGB", 27, 511, 27},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = TempPath("white.fits");
+        fs::remove(p);
+        fitsfile* f = nullptr;
+        int status = 0;
+        long axes[3] = {4, 4, 3};
+        fits_create_diskfile(&f, p.c_str(), &status);
+        fits_create_img(f, USHORT_IMG, c.planes == 3 ? 3 : 2, axes, &status);
+        std::vector<long> px(size_t(16 * c.planes), c.white);
+        fits_write_img(f, TLONG, 1, long(px.size()), px.data(), &status);
+        if (c.colorType)
+            fits_write_key(f, TSTRING, "COLORTYP", const_cast<char*>(c.colorType), "", &status);
+        if (c.bitDepth != 0) {
+            long depth = c.bitDepth;
+            fits_write_key(f, TLONG, "BITDEPTH", &depth, "", &status);
+        }
+        fits_close_file(f, &status);
+        ASSERT_EQ(status, 0);
+
+        PackedDibPtr image = ReadFitsImage(p.u16string());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->header.biBitCount, c.bitCount);
+        EXPECT_EQ(DibToQImage(image.get()).pixel(1, 2), qRgb(255, 255, 255));
+        PackedDibPtr shown24 = ConvertDib48To24(image.get());
+        ASSERT_TRUE(shown24);
+        EXPECT_EQ(DibStoredRow(shown24.get(), 1)[5], 255);
+    }
+}
+
+TEST_F(FitsFileTest, OddDepthGreyImageKeepsItsDepthAsOnePlane)
+{
+    // A 27-bit grey image (9 significant bits) is written as one plane with
+    // BITDEPTH 9 and comes back as the same 27-bit image.
+    PackedDibPtr img = AllocateDib(3, 2, 48);
+    img->header.biBitCount = 27;
+    for (int r = 0; r < 2; ++r)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const uint16_t v = uint16_t(200 * r + 100 * x + 11);
+                std::memcpy(DibStoredRow(img.get(), r) + (x * 3 + c) * 2, &v, 2);
+            }
+    const fs::path p = TempPath("grey27.fits");
+    ASSERT_EQ(SaveFitsImage(p.u16string(), img.get(), false, {}, FitsNoCompression, false, true),
+              0);
+    {
+        Fits f(p);
+        EXPECT_EQ(f.Key("NAXIS"), "2");
+        EXPECT_EQ(f.Key("BITDEPTH"), "9");
+    }
+    PackedDibPtr back = ReadFitsImage(p.u16string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->header.biBitCount, 27);
+    for (int r = 0; r < 2; ++r)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(Sample16(back.get(), r, x, 1), 200 * r + 100 * x + 11) << r << "," << x;
 }

@@ -4,6 +4,7 @@
 #include "imageops/DibAccess.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -18,14 +19,22 @@ inline std::ostream& operator<<(std::ostream& os, const Bgr& c)
     return os << "(b" << int(c.b) << " g" << int(c.g) << " r" << int(c.r) << ")";
 }
 
-// A block with a colour table of colorCount entries (biClrUsed = colorCount).
+// A block of the program's form (full colour table for palette bit counts),
+// or, with colorCount below the full count, a block as an outside library
+// hands it over: a short table of colorCount entries (biClrUsed = colorCount)
+// right before the rows, the block no longer than that.
 inline PackedDibPtr MakeDib(int64_t w, int64_t h, int bits, uint32_t colorCount = 0)
 {
-    if (colorCount == 0 && IsPaletteBits(bits))
-        colorCount = 1u << bits;
-    PackedDibPtr dib = NewDibBlock(w, h, bits, colorCount);
-    if (dib && IsPaletteBits(bits) && colorCount == (1u << bits))
-        dib->header.biClrUsed = 0; // full table implied
+    const uint32_t full = uint32_t(DibFullPaletteEntries(bits));
+    if (colorCount == 0 || colorCount >= full)
+        return NewDibBlock(w, h, bits);
+    const int64_t bytes = 40 + 4 * int64_t(colorCount) + DibStride(w, bits) * h;
+    PackedDibPtr dib(static_cast<PackedDib*>(std::calloc(1, size_t(bytes))));
+    if (!dib)
+        return nullptr;
+    dib->header = BitmapInfoHeader{
+        40, int32_t(w), int32_t(h), 1, uint16_t(bits), BI_RGB, uint32_t(DibStride(w, bits) * h),
+        0,  0,          colorCount, 0};
     return dib;
 }
 

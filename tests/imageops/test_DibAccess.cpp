@@ -3,18 +3,20 @@
 
 #include <gtest/gtest.h>
 
-TEST(DibAccess, RowsFollowTheColourTableOfTheHeader)
+TEST(DibAccess, RowsFollowTheColourTableTheBlockHolds)
 {
+    // Short tables (biClrUsed below the full count) come only from outside;
+    // a table on an image of more than 8 bits is never read.
     struct Case {
         int bits;
         uint32_t clrUsed;
         int64_t offset;
     };
-    const Case cases[] = {{1, 0, 40 + 8},  {1, 2, 40 + 8}, {8, 16, 40 + 64}, {8, 0, 40 + 1024},
-                          {4, 5, 40 + 20}, {24, 0, 40},    {24, 3, 40 + 12}};
+    const Case cases[] = {{1, 0, 40 + 8},    {1, 2, 40 + 8},      {8, 16, 40 + 64},
+                          {8, 0, 40 + 1024}, {8, 256, 40 + 1024}, {8, 300, 40 + 1024},
+                          {4, 5, 40 + 20},   {24, 0, 40},         {24, 3, 40}};
     for (const auto& c : cases) {
-        PackedDibPtr d =
-            NewDibBlock(4, 2, c.bits, c.clrUsed ? c.clrUsed : DibFullPaletteEntries(c.bits));
+        PackedDibPtr d = MakeDib(4, 2, c.bits, c.clrUsed);
         ASSERT_TRUE(d);
         d->header.biClrUsed = c.clrUsed;
         EXPECT_EQ(GetDibBits(d.get()) - reinterpret_cast<uint8_t*>(d.get()), c.offset)

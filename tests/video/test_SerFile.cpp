@@ -3,6 +3,8 @@
 
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
+#include "view/DibConvert.h"
+#include "view/DibQImage.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -155,11 +159,31 @@ TEST(SerFile, SampleByteOrderAndDepth)
     ASSERT_TRUE(dib);
     EXPECT_EQ(DibStoredRow(dib.get(), 0)[0], 7);
 
-    // Odd depths have no deep bit count of their own: rounded up.
+    // Every depth gives three samples of that depth, odd ones included.
     const auto nine = Store(With32(Load(DataFile("mono12_swapped.ser")), 34, 9), "d9.ser");
     dib = SerLoadFirstFrame(nine.u16string());
     ASSERT_TRUE(dib);
-    EXPECT_EQ(dib->header.biBitCount, 30);
+    EXPECT_EQ(dib->header.biBitCount, 27);
+    EXPECT_EQ(DibStride(dib.get()), 8 * 6);
+}
+
+TEST(SerFile, WhiteOfEveryDepthIsShownWhite)
+{
+    // An 8 x 8 mono frame whose every sample is the depth's full scale, little-endian.
+    for (int depth = 9; depth <= 16; ++depth) {
+        Bytes file = With32(With32(Load(DataFile("mono12_swapped.ser")), 34, depth), 22, 0);
+        const uint16_t white = uint16_t((1u << depth) - 1);
+        for (size_t i = 0; i < 64; ++i)
+            std::memcpy(file.data() + 178 + 2 * i, &white, 2);
+        const auto path = Store(file, "white" + std::to_string(depth) + ".ser");
+        PackedDibPtr dib = SerLoadFirstFrame(path.u16string());
+        ASSERT_TRUE(dib) << depth;
+        EXPECT_EQ(dib->header.biBitCount, 3 * depth);
+        EXPECT_EQ(DibToQImage(dib.get()).pixel(3, 5), qRgb(255, 255, 255)) << depth;
+        PackedDibPtr thumb = ConvertDib48To24(dib.get());
+        ASSERT_TRUE(thumb) << depth;
+        EXPECT_EQ(DibStoredRow(thumb.get(), 2)[4], 255) << depth;
+    }
 }
 
 TEST(SerFile, BayerCodesFollowRowOrderAndHeightParity)
@@ -198,7 +222,7 @@ TEST(SerFile, DeleteMovesFollowingDataAndReplacesTheFile)
     SerFile ser;
     ASSERT_EQ(SerOpen(path.u16string(), ser), 0);
     ASSERT_TRUE(SerReadFrame(ser, SerMoveTo(1)));
-    ASSERT_TRUE(SerDeleteCurrentFrame(ser));
+    ASSERT_EQ(SerDeleteCurrentFrame(ser), SerDeleteResult::Deleted);
     EXPECT_EQ(int32_t{ser.header.frameCount}, 2);
     EXPECT_EQ(ser.currentFrame, 0);
     PackedDibPtr next = SerReadFrame(ser, SerMoveNext);
@@ -214,17 +238,66 @@ TEST(SerFile, DeleteMovesFollowingDataAndReplacesTheFile)
     EXPECT_EQ(Load(link), original);
 }
 
-TEST(SerFile, DeleteTheOnlyFrame)
+TEST(SerFile, DeleteTheOnlyFrameIsRefused)
 {
-    Bytes one = With32(Load(DataFile("mono8_3frames_trailer.ser")), 38, 1);
-    one.resize(178 + 64);
-    const fs::path path = Store(one, "only.ser");
-    SerFile ser;
-    ASSERT_EQ(SerOpen(path.u16string(), ser), 0);
-    ASSERT_TRUE(SerDeleteCurrentFrame(ser));
-    EXPECT_EQ(fs::file_size(path), 178u);
-    EXPECT_EQ(int32_t{ser.header.frameCount}, 0);
-    EXPECT_EQ(ser.currentFrame, 0);
-    EXPECT_FALSE(SerReadFrame(ser, SerMoveNext));
-    EXPECT_FALSE(SerDeleteCurrentFrame(ser));
+    for (bool withStamp : {false, true}) {
+        Bytes one = With32(Load(DataFile("mono8_3frames_trailer.ser")), 38, 1);
+        one.resize(178 + 64);
+        if (withStamp)
+            one.insert(one.end(), {1, 2, 3, 4, 5, 6, 7, 8});
+        const fs::path path = Store(one, "only.ser");
+        SerFile ser;
+        ASSERT_EQ(SerOpen(path.u16string(), ser), 0);
+        const SerDeleteResult result = SerDeleteCurrentFrame(ser);
+        EXPECT_EQ(result, SerDeleteResult::OnlyFrame);
+        EXPECT_STREQ(SerDeleteMessageKey(result), "ids_serdeletelast");
+        EXPECT_EQ(Load(path), one);
+        EXPECT_EQ(int32_t{ser.header.frameCount}, 1);
+        EXPECT_TRUE(SerReadFrame(ser, SerMoveNext));
+        ser = SerFile{};
+        EXPECT_EQ(SerOpen(path.u16string(), ser), 0);
+    }
+    EXPECT_EQ(SerDeleteMessageKey(SerDeleteResult::Deleted), nullptr);
+}
+
+TEST(SerFile, DeleteDropsTheFramesTimeStamp)
+{
+    // Three 8 x 8 frames and the trailer of their three 64-bit stamps.
+    const Bytes stored = Load(DataFile("mono8_3frames_trailer.ser"));
+    auto frame = [&](int i) {
+        return Bytes(stored.begin() + 178 + 64 * i, stored.begin() + 242 + 64 * i);
+    };
+    auto stamp = [](int i) { return Bytes(8, uint8_t(0x11 * (i + 1))); };
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Bytes header(stored.begin(), stored.begin() + 178);
+    const Bytes file = join({header, frame(0), frame(1), frame(2), stamp(0), stamp(1), stamp(2)});
+    const Bytes header2 = With32(header, 38, 2);
+
+    struct Case {
+        int32_t frame;
+        Bytes expected;
+        int32_t currentAfter;
+    };
+    const Case cases[] = {
+        {1, join({header2, frame(0), frame(2), stamp(0), stamp(2)}), 0},
+        {0, join({header2, frame(1), frame(2), stamp(1), stamp(2)}), -1},
+        {2, join({header2, frame(0), frame(1), stamp(0), stamp(1)}), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const fs::path path = Store(file, "stamps.ser");
+        SerFile ser;
+        ASSERT_EQ(SerOpen(path.u16string(), ser), 0);
+        ASSERT_TRUE(SerReadFrame(ser, SerMoveTo(c.frame)));
+        ASSERT_EQ(SerDeleteCurrentFrame(ser), SerDeleteResult::Deleted);
+        EXPECT_EQ(ser.currentFrame, c.currentAfter);
+        EXPECT_EQ(Load(path), c.expected);
+        ser = SerFile{};
+        EXPECT_EQ(SerOpen(path.u16string(), ser), 0);
+    }
 }
