@@ -1,0 +1,24 @@
+// Conversions between PackedDib blocks and the OpenCV pictures the codecs read and write.
+#pragma once
+
+#include "view/PackedDib.h"
+
+#include <opencv2/core.hpp>
+
+// A new block from a decoded picture: 8-bit grey as an 8-bit image with the grey table,
+// 8-bit colour as 24 bits, with alpha as 32 bits, 16-bit samples (grey, colour, with or
+// without alpha) as 48-bit deep colour; alpha of 16-bit pictures is dropped. Null for any
+// other depth or channel count, sizes a block cannot hold, or no memory.
+PackedDibPtr DibFromMat(const cv::Mat& picture);
+
+// What an encoder is given for a block (a new top-down picture, never a view of the block).
+struct MatForEncoder {
+    bool allow16 = false;   // the format stores 16-bit samples
+    bool allowAlpha = false; // the format stores an alpha channel
+};
+
+// Palette images become grey (8-bit) when every used colour is a grey, else BGR; 24 bits BGR;
+// 32 bits BGRA when the format takes alpha and some fourth byte is non-zero, else BGR; deep
+// colour 16-bit samples widened from the image's real depth (grey images one channel) when
+// the format takes them, else 8 bits by real depth. An empty picture on failure.
+cv::Mat MatFromDib(const PackedDib* dib, const MatForEncoder& target);
