@@ -36,6 +36,11 @@ bool IsFrameCommandBuilt(uint32_t id);
 namespace Cmd {
 inline constexpr uint32_t FileOpen = 57601;
 inline constexpr uint32_t FileSave = 57603;
+inline constexpr uint32_t FileSaveAs = 57604;
+inline constexpr uint32_t FileClose = 57602;
+inline constexpr uint32_t QuickSave = 30248;
+inline constexpr uint32_t PasteAsNewFile = 30773;
+inline constexpr uint32_t ZoomBox = 30980;
 inline constexpr uint32_t AppExit = 57665;
 inline constexpr uint32_t AppAbout = 57664;
 inline constexpr uint32_t HelpContents = 57667;

@@ -13,10 +13,12 @@
 #include "app/UdevMonitor.h"
 #include "app/ui/ScreenDpi.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/CommandTarget.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
 #include "view/PackedDib.h"
+#include "view/SaveState.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -118,7 +120,9 @@ CMainFrame::CMainFrame(MainFrameConfig config)
     m_mdi->setTabsMovable(true);
     m_mdi->setDocumentMode(true);
     setCentralWidget(m_mdi);
+    setAcceptDrops(true);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
+        RequestCommandUpdate();
         if (!frame)
             return;
         const uint32_t kind = frame->property(KindMessageProperty).toUInt();
@@ -176,6 +180,9 @@ QAction* CMainFrame::action(uint32_t id, const QString& text)
     a->setData(id);
     a->setEnabled(IsFrameCommandBuilt(id));
     m_actions[id] = a;
+    // Document and application commands go the command road; the frame's own commands are
+    // connected where they are built.
+    connect(a, &QAction::triggered, this, [this, id] { RouteCommand(id); });
     return a;
 }
 
@@ -241,6 +248,17 @@ void CMainFrame::buildMenus()
         });
     }
     connect(command(Cmd::AppExit), &QAction::triggered, this, &QWidget::close);
+    const std::pair<uint32_t, QKeySequence::StandardKey> keys[] = {
+        {Cmd::FileOpen, QKeySequence::Open},
+        {Cmd::FileSave, QKeySequence::Save},
+        {Cmd::FileSaveAs, QKeySequence::SaveAs},
+        {Cmd::FileClose, QKeySequence::Close},
+    };
+    for (const auto& [id, key] : keys)
+        if (QAction* a = command(id))
+            a->setShortcut(key);
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
 
     // The recent files, listed afresh whenever the popup opens.
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
@@ -313,6 +331,10 @@ void CMainFrame::buildToolbar()
         }
         if (id == Cmd::TargetBox) {
             buildTargetBox();
+            continue;
+        }
+        if (id == Cmd::ZoomBox) {
+            buildZoomBox();
             continue;
         }
         const QString tipKey = ToolbarTipKey(id, m_cfg.astronomy);
@@ -617,8 +639,13 @@ void CMainFrame::PostCommand(uint32_t id)
 void CMainFrame::registerMessages()
 {
     m_hub->onMessage(Msg::OpenPath, [this](WindowMessage& m) -> intptr_t {
-        if (auto path = m.takeBlock<QString>(); path && m_cfg.openDocument)
+        const auto path = m.takeBlock<QString>();
+        if (!path || path->isEmpty())
+            return 0;
+        if (m_cfg.openDocument)
             m_cfg.openDocument(*path);
+        else
+            OnOpenPath(*path);
         return 0;
     });
     for (uint32_t kindMessage :
@@ -635,13 +662,17 @@ void CMainFrame::registerMessages()
             layoutStatusBar();
         return 0;
     });
-    // Image results with no image window to show them in yet: the image is freed here.
-    for (uint32_t imageMessage : {Msg::MosaicImage, Msg::EdfResult}) {
-        m_hub->onMessage(imageMessage, [](WindowMessage& m) -> intptr_t {
-            m.takeBlock<PackedDibPtr>().reset();
-            return 0;
-        });
-    }
+    // A mosaic page opens in a new image window; without one it is freed.
+    m_hub->onMessage(Msg::MosaicImage, [this](WindowMessage& m) -> intptr_t {
+        if (auto image = m.takeBlock<PackedDibPtr>(); image && *image)
+            OpenImageDocument(std::move(*image), nullptr, QString(), true, 0);
+        return 0;
+    });
+    // The EDF result comes with its record from the EDF road; until then it is freed.
+    m_hub->onMessage(Msg::EdfResult, [](WindowMessage& m) -> intptr_t {
+        m.takeBlock<PackedDibPtr>().reset();
+        return 0;
+    });
     m_hub->onMessage(Msg::RescanDevices, [this](WindowMessage&) -> intptr_t {
         if (m_cfg.refreshDeviceList && m_cfg.refreshDeviceList())
             PostMessage(handle(), Msg::CameraListChanged, 0, 1);
@@ -750,10 +781,22 @@ void CMainFrame::registerMessages()
 
 void CMainFrame::UpdateCommandUi()
 {
-    // Commands whose windows or dialogs exist are enabled; the pane toggles show whether
-    // their pane is visible.
-    for (const auto& [id, a] : m_actions)
-        a->setEnabled(IsFrameCommandBuilt(id) || (id == Cmd::HelpContents && m_helpExists));
+    m_updatePending = false;
+    // The active document window decides first, then the application; commands whose
+    // windows or dialogs exist are enabled; the pane toggles show whether their pane is
+    // visible.
+    const CommandTarget* child = activeCommandTarget();
+    for (const auto& [id, a] : m_actions) {
+        std::optional<bool> state;
+        if (child)
+            state = child->OnUpdateCommand(id);
+        if (!state && m_cfg.appUpdateCommand)
+            state = m_cfg.appUpdateCommand(id);
+        if (!state)
+            state = frameUpdateCommand(id);
+        a->setEnabled(state.value_or(IsFrameCommandBuilt(id) ||
+                                     (id == Cmd::HelpContents && m_helpExists)));
+    }
     const std::pair<uint32_t, int> toggles[] = {
         {Cmd::PaneCamera, PaneId::Camera},
         {Cmd::PaneFolders, PaneId::Folders},
@@ -847,15 +890,6 @@ QMdiSubWindow* CMainFrame::OpenChildFrame(QWidget* content, uint32_t kindMessage
     return frame;
 }
 
-void CMainFrame::CloseImageFrames(QMdiSubWindow* spare)
-{
-    // Image views that need saving are asked about once, together, when image frames exist;
-    // every other child closes at once.
-    for (QMdiSubWindow* frame : m_mdi->subWindowList())
-        if (frame != spare)
-            frame->close();
-}
-
 void CMainFrame::ActivateFromOutside()
 {
     if (isMinimized())
@@ -881,11 +915,13 @@ bool CMainFrame::RestoreWorkspace()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     CloseImageFrames(nullptr);
-    if (!m_mdi->subWindowList().isEmpty()) {
-        // A child refused to close: the program stays open.
+    if (AnyImageViewNeedsSaving()) {
+        // Cancelled, or a window refused: the program stays open.
+        PromptSaveAnswer = 0;
         event->ignore();
         return;
     }
+    PromptSaveAnswer = 0;
     if (m_cfg.profile) {
         m_cfg.profile->writeBinary(QStringLiteral("Workspace"), QStringLiteral("FrameGeometry"),
                                    saveGeometry());

@@ -171,3 +171,54 @@ QString ZoomPercentText(int32_t numerator, int32_t denominator)
         return QStringLiteral("%1%").arg(scaled / denominator);
     return QStringLiteral("%1%").arg(double(scaled) / denominator, 0, 'f', 1);
 }
+
+std::optional<int32_t> ParseZoomText(const QString& text, const QString& fitWidthText,
+                                     const QString& fitHeightText, const QString& fitWindowText)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    const QString t = text.mid(i);
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t == fitWidthText)
+        return FitWidth;
+    if (t == fitHeightText)
+        return FitHeight;
+    if (t == fitWindowText)
+        return FitWindow;
+    // The number: digits with at most one decimal point.
+    qsizetype end = 0;
+    bool digits = false, point = false;
+    while (end < t.size()) {
+        if (t[end].isDigit() && t[end].unicode() < 128) {
+            digits = true;
+        } else if (t[end] == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        ++end;
+    }
+    if (!digits)
+        return std::nullopt;
+    qsizetype rest = end;
+    auto blanks = [&] {
+        while (rest < t.size() && (t[rest] == u' ' || t[rest] == u'\t'))
+            ++rest;
+    };
+    blanks();
+    if (rest < t.size() && t[rest] == u'%')
+        ++rest;
+    blanks();
+    if (rest != t.size())
+        return std::nullopt;
+    bool ok = false;
+    const double x = t.left(end).toDouble(&ok);
+    if (!ok || !(x > 0) || x > 1.0e6)
+        return std::nullopt;
+    const int32_t tenths = int32_t(std::lround(x * 10.0));
+    if (tenths <= 0)
+        return std::nullopt;
+    return tenths;
+}

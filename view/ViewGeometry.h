@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // Three coordinate systems: image pixels (y from the top), view coordinates (the scrolled
 // document: client coordinates plus the scroll position) and client coordinates.
@@ -83,6 +84,14 @@ int32_t AlignSourceEnd(int32_t x, int32_t limit, const ZoomRatio& zoom);
 // The zoom text of the main toolbar: "%u%%" of a x 100 / b when that divides evenly, else
 // "%.1f%%".
 QString ZoomPercentText(int32_t numerator, int32_t denominator);
+
+// A zoom typed into or chosen in the toolbar's zoom box: one of the three fit-mode texts gives
+// FitWidth, FitHeight or FitWindow; a decimal number followed only by optional blanks, an
+// optional "%" and optional blanks gives the zoom in tenths of a percent (round(x x 10)),
+// i.e. the numerator over 1000. Leading blanks are skipped. Nothing for anything else, an
+// empty text or a number that is not positive.
+std::optional<int32_t> ParseZoomText(const QString& text, const QString& fitWidthText,
+                                     const QString& fitHeightText, const QString& fitWindowText);
 
 // Where the image lies on the screen: what overlays (selection, rulers, measurement shapes)
 // need to convert between image pixels and client pixels of a view.
