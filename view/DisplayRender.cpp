@@ -212,8 +212,9 @@ void DrawDisplayPiece(QPainter& painter, const DisplayPiece& piece, const QPoint
     if (piece.isNull())
         return;
     painter.save();
-    const bool enlarged = piece.target.width() > piece.source.width() + 0.5;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, !enlarged);
+    // Pieces are either 1:1 (reductions are resampled beforehand) or enlargements, which
+    // show each image pixel as a block.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRectF target = piece.target.translated(offset);
     if (piece.storedRows) {
         // Rows are stored bottom-up: mirror vertically around the target.

@@ -26,8 +26,7 @@ struct DisplayPiece {
 };
 
 // Draws a piece with its displayed coordinates moved by offset (the client position of the
-// displayed image's top-left). Enlarged pieces are drawn without smoothing, so single pixels
-// stay visible at high zoom.
+// displayed image's top-left), without smoothing: enlarged pixels stay sharp blocks.
 void DrawDisplayPiece(QPainter& painter, const DisplayPiece& piece, const QPointF& offset);
 
 // Converts image pixels for display, only what a paint needs, and keeps the last conversion:
