@@ -23,8 +23,16 @@ CSaveDlg::CSaveDlg(int32_t bitDepth, const QString& folder, const QString& fileN
     setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     if (!folder.isEmpty())
         setDirectory(folder);
+    m_name = fileName;
     if (!fileName.isEmpty())
         selectFile(fileName);
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { m_name = text; });
+    connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) {
+        const QFileInfo info(path);
+        if (info.isFile())
+            m_name = info.fileName();
+    });
 
     const bool astronomy = TheViewServices().astronomy;
     m_save = {1, 100, 1, 0, 1};
@@ -51,19 +59,19 @@ void CSaveDlg::SetFilters(std::vector<FileFilter> filters)
 {
     m_filters = std::move(filters);
     m_matched = std::max(0, int(m_filters.size()) - 1);
+    const QString name = m_name;
     setNameFilters(QtFilterTexts(m_filters));
+    setTypedName(name);
 }
 
 QString CSaveDlg::typedName() const
 {
-    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        return edit->text();
-    const QStringList files = selectedFiles();
-    return files.isEmpty() ? QString() : QFileInfo(files.front()).fileName();
+    return m_name;
 }
 
 void CSaveDlg::setTypedName(const QString& name)
 {
+    m_name = name;
     if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         edit->setText(name);
     else

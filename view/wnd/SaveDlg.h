@@ -45,6 +45,9 @@ private:
     void OnOptions();
 
     int32_t m_bitDepth;
+    // The name as the user (or the program) gave it: the file dialog's own renaming on a
+    // type change is replaced by the program's rule, which starts from this.
+    QString m_name;
     std::vector<FileFilter> m_filters;
     int m_matched = 0;
     int32_t m_format = 0;

@@ -7,6 +7,7 @@
 #include "view/FrameLayout.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
+#include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QCloseEvent>
@@ -136,13 +137,18 @@ bool CScopeFrame::QueryClose()
     return m_view->PromptSaveOnClose();
 }
 
-void CScopeFrame::CloseWithoutAsking()
+void CScopeFrame::CloseFrame()
 {
-    m_forceClose = true;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         sub->close();
     else
         close();
+}
+
+void CScopeFrame::CloseWithoutAsking()
+{
+    m_forceClose = true;
+    CloseFrame();
     m_forceClose = false;
 }
 
@@ -158,6 +164,8 @@ void CScopeFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_closing = true;
+    // A window on its way out no longer counts among the open image views.
+    UnregisterImageView(m_view);
     event->accept();
 }
 
@@ -167,8 +175,7 @@ bool CScopeFrame::OnCommand(uint32_t id)
     if (m_view->OnCommand(id))
         return true;
     if (id == ViewCmd::FileClose) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
+        CloseFrame();
         return true;
     }
     return false;

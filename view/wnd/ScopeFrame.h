@@ -37,6 +37,8 @@ public:
 
     // The close question: a locked file refuses, else the view decides.
     bool QueryClose();
+    // Closes the window as its close box does (the close question first).
+    void CloseFrame();
     // Closes without asking (message 1147).
     void CloseWithoutAsking();
 

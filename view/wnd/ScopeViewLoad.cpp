@@ -68,7 +68,7 @@ int32_t CScopeView::LoadFailed()
             m_frame,
             [frame] {
                 if (frame)
-                    frame->close();
+                    frame->CloseFrame();
             },
             Qt::QueuedConnection);
     }
