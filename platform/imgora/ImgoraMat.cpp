@@ -4,6 +4,8 @@
 #include "platform/imgora/Imgora.h"
 #include "view/DibConvert.h"
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <cstring>
 
 namespace {
@@ -169,4 +171,97 @@ cv::Mat MatFromDib(const PackedDib* dib, const MatForEncoder& target)
         return {};
     }
     return {};
+}
+
+namespace {
+
+// Gives the decoder's picture the memory of a new block (one picture per allocator); any other
+// allocation goes to OpenCV's own allocator. The block is freed with the picture unless it
+// was taken.
+class DibAllocator : public cv::MatAllocator {
+public:
+    ~DibAllocator() override { std::free(m_block); }
+
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step,
+                           cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
+    {
+        const int bits = type == CV_8UC1   ? 8
+                         : type == CV_8UC3 ? 24
+                         : type == CV_8UC4 ? 32
+                         : type == CV_16UC3 ? 48
+                                            : 0;
+        if (data || dims != 2 || bits == 0 || m_block)
+            return cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data, step, flags,
+                                                        usage);
+        PackedDibPtr dib = AllocateDib(sizes[1], sizes[0], bits);
+        if (!dib)
+            return nullptr;
+        auto* u = new cv::UMatData(this);
+        u->data = u->origdata = DibBits(dib.get());
+        step[0] = size_t(DibStride(dib.get()));
+        step[1] = CV_ELEM_SIZE(type);
+        u->size = step[0] * size_t(sizes[0]);
+        m_block = dib.release();
+        return u;
+    }
+    bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override
+    {
+        return u && u->data;
+    }
+    void deallocate(cv::UMatData* u) const override
+    {
+        if (!u)
+            return;
+        if (m_block && u->origdata == DibBits(m_block) && !m_taken) {
+            std::free(m_block);
+            m_block = nullptr;
+        }
+        delete u;
+    }
+
+    // The block, when the picture's pixels are the block's.
+    PackedDibPtr Take(const cv::Mat& picture)
+    {
+        if (!m_block || picture.data != DibBits(m_block))
+            return nullptr;
+        m_taken = true;
+        PackedDib* block = m_block;
+        m_block = nullptr;
+        return PackedDibPtr(block);
+    }
+
+private:
+    mutable PackedDib* m_block = nullptr;
+    mutable bool m_taken = false;
+};
+
+} // namespace
+
+PackedDibPtr DecodeToDib(const uint8_t* bytes, size_t size, bool* decoded)
+{
+    if (decoded)
+        *decoded = false;
+    if (!bytes || size == 0 || size > size_t(INT32_MAX))
+        return nullptr;
+    DibAllocator allocator;
+    PackedDibPtr block;
+    try {
+        const cv::Mat encoded(1, int(size), CV_8UC1, const_cast<uint8_t*>(bytes));
+        cv::Mat picture;
+        picture.allocator = &allocator;
+        cv::imdecode(encoded, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR, &picture);
+        if (picture.empty())
+            return nullptr;
+        if (decoded)
+            *decoded = true;
+        block = allocator.Take(picture);
+        if (!block)
+            return DibFromMat(picture);
+    } catch (const cv::Exception&) {
+        return nullptr;
+    }
+    // The codec wrote the top row first; blocks hold the bottom row first.
+    if (!FlipDibRowsInPlace(block.get()))
+        return nullptr;
+    return block;
 }

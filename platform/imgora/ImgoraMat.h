@@ -22,3 +22,10 @@ struct MatForEncoder {
 // colour 16-bit samples widened from the image's real depth (grey images one channel) when
 // the format takes them, else 8 bits by real depth. An empty picture on failure.
 cv::Mat MatFromDib(const PackedDib* dib, const MatForEncoder& target);
+
+// Decodes an encoded image straight into a new block: the codec writes the rows into the
+// block's pixel area and they are then put in bottom-up order in place, so the pixels are
+// never copied. Pictures without a block layout of their own (16-bit grey, 16-bit with
+// alpha, pictures turned by their EXIF orientation) are copied by DibFromMat. Null when the
+// bytes do not decode or memory runs out; decoded tells which of the two.
+PackedDibPtr DecodeToDib(const uint8_t* bytes, size_t size, bool* decoded);

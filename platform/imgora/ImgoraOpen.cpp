@@ -56,21 +56,23 @@ int32_t SniffFormat(const uint8_t* b, size_t n)
 // a thumbnail embedded in an APP segment ends before the first scan and cannot hide a cut.
 bool JpegIsComplete(const uint8_t* b, size_t n)
 {
-    size_t lastScan = 0;
-    size_t lastEnd = 0;
-    bool scan = false, end = false;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        if (b[i] != 0xFF)
-            continue;
-        if (b[i + 1] == 0xDA) {
-            lastScan = i;
-            scan = true;
-        } else if (b[i + 1] == 0xD9) {
-            lastEnd = i;
-            end = true;
+    // The last end-of-image marker, searched from the end (it is normally the last two
+    // bytes), must not be followed by another start of scan.
+    size_t end = n;
+    while (end >= 2) {
+        const auto* hit = static_cast<const uint8_t*>(memrchr(b, 0xFF, end - 1));
+        if (!hit)
+            return false;
+        const size_t i = size_t(hit - b);
+        if (b[i + 1] == 0xD9) {
+            for (size_t j = i + 2; j + 1 < n; ++j)
+                if (b[j] == 0xFF && b[j + 1] == 0xDA)
+                    return false;
+            return true;
         }
+        end = i + 1;
     }
-    return scan && end && lastEnd > lastScan;
+    return false;
 }
 
 void PrepareRecord(ImageSaveInfo* info, int32_t format)
@@ -96,15 +98,6 @@ PackedDib* FromPicture(const cv::Mat& picture, ImageSaveInfo* info)
         return nullptr;
     }
     return dib.release();
-}
-
-cv::Mat Decode(const cv::Mat& encoded)
-{
-    try {
-        return cv::imdecode(encoded, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
-    } catch (const cv::Exception&) {
-        return {};
-    }
 }
 
 PackedDib* OpenTft(const char16_t* path, ImageSaveInfo* info, bool wantsBlob)
@@ -175,10 +168,20 @@ PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info)
             SetImgoraError(info, Truncated);
             return nullptr;
         }
-        picture = Decode(cv::Mat(1, int(std::min<size_t>(bytes.size(), INT32_MAX)), CV_8UC1,
-                                 bytes.data()));
-        if (!picture.empty() && info && info->openFlag == 0)
+        bool decoded = false;
+        PackedDibPtr dib = DecodeToDib(bytes.data(), bytes.size(), &decoded);
+        if (!decoded) {
+            SetImgoraError(info, NotAnImage);
+            return nullptr;
+        }
+        if (!dib) {
+            SetImgoraError(info, NoMemory);
+            return nullptr;
+        }
+        if (info && info->openFlag == 0)
             ReadExifFromMemory(bytes.data(), bytes.size(), info);
+        PrepareRecord(info, format);
+        return dib.release();
     } else {
         // Other formats decode straight from the file, so an uncompressed picture is never
         // held twice.
@@ -217,16 +220,14 @@ PackedDib* Imgora_OpenMemory(const void* data, size_t size, ImageSaveInfo* info)
         SetImgoraError(info, Truncated);
         return nullptr;
     }
-    const cv::Mat picture =
-        Decode(cv::Mat(1, int(size), CV_8UC1, const_cast<uint8_t*>(bytes)));
-    if (picture.empty()) {
-        SetImgoraError(info, NotAnImage);
+    bool decoded = false;
+    PackedDibPtr dib = DecodeToDib(bytes, size, &decoded);
+    if (!dib) {
+        SetImgoraError(info, decoded ? NoMemory : NotAnImage);
         return nullptr;
     }
     if (info && info->openFlag == 0)
         ReadExifFromMemory(bytes, size, info);
-    PackedDib* dib = FromPicture(picture, info);
-    if (dib)
-        PrepareRecord(info, format);
-    return dib;
+    PrepareRecord(info, format);
+    return dib.release();
 }

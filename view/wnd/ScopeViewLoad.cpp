@@ -178,10 +178,12 @@ int32_t CScopeView::LoadThroughLibrary(const QString& path)
         const std::u16string wide = path.toStdU16String();
         library = Imgora_Open(wide.c_str(), &m_info);
     }
-    // The library's block is copied into one of ours (with the full colour table) and
-    // handed back to it.
+    // The library's blocks come from the C heap with the full colour table and are kept as
+    // they are; any other block is copied into one of ours and handed back.
     PackedDibPtr image;
-    if (library) {
+    if (library && DibHasFullColorTable(library)) {
+        image.reset(library);
+    } else if (library) {
         image = CopyDib(library);
         Imgora_Free(library);
     }
