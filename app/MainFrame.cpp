@@ -21,6 +21,7 @@
 #include "view/SaveState.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -143,6 +144,10 @@ CMainFrame::CMainFrame(MainFrameConfig config)
     m_hotKeys = new GlobalHotKeys(this, [this](HotKey key) { onHotKey(int(key)); });
 
     resize(ScaleDpiX(1280), ScaleDpiY(800));
+    // Command states as the application and the clipboard have them once the frame is up.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, [this] { RequestCommandUpdate(); });
+    RequestCommandUpdate();
 }
 
 CMainFrame::~CMainFrame()
@@ -248,15 +253,18 @@ void CMainFrame::buildMenus()
         });
     }
     connect(command(Cmd::AppExit), &QAction::triggered, this, &QWidget::close);
-    const std::pair<uint32_t, QKeySequence::StandardKey> keys[] = {
-        {Cmd::FileOpen, QKeySequence::Open},
-        {Cmd::FileSave, QKeySequence::Save},
-        {Cmd::FileSaveAs, QKeySequence::SaveAs},
-        {Cmd::FileClose, QKeySequence::Close},
+    // The desktop's keys where it has them, the usual ones where it has none.
+    const std::tuple<uint32_t, QKeySequence::StandardKey, QKeySequence> keys[] = {
+        {Cmd::FileOpen, QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {Cmd::FileSave, QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {Cmd::FileSaveAs, QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {Cmd::FileClose, QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)},
     };
-    for (const auto& [id, key] : keys)
-        if (QAction* a = command(id))
-            a->setShortcut(key);
+    for (const auto& [id, standard, fallback] : keys)
+        if (QAction* a = command(id)) {
+            const QList<QKeySequence> bound = QKeySequence::keyBindings(standard);
+            a->setShortcuts(bound.isEmpty() ? QList<QKeySequence>{fallback} : bound);
+        }
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
 
