@@ -28,6 +28,7 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(57603, "ids_menu_save"),
         I(57604, "ids_menu_saveas"),
         I(30248, "ids_quicksave"),
+        I(31405, "ids_menu_batchsave"),
         Sep(),
         I(30771, "ids_browse"),
         I(31476, "ids_thumbnail"),
@@ -60,15 +61,15 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
     view.push_back(I(30234, "ids_menu_fullscreen"));
     view.push_back(I(30780, "ids_menu_actualsize"));
     view.push_back(I(30779, "ids_menu_bestfit"));
-    view.push_back(P("ids_menu_zoom",
-                     {I(30981, "ids_menu_zoomin"), I(30982, "ids_menu_zoomout"), Sep(),
-                      I(31187, "ids_menu_fitwindow"), I(31185, "ids_menu_fitwidth"),
-                      I(31186, "ids_menu_fitheight"), Sep(), I(31384, "ids_menu_zoom10"),
-                      I(31385, "ids_menu_zoom20"), I(31176, "ids_menu_zoom25"),
-                      I(31177, "ids_menu_zoom50"), I(31178, "ids_menu_zoom75"),
-                      I(31179, "ids_menu_zoom100"), I(31180, "ids_menu_zoom150"),
-                      I(31181, "ids_menu_zoom200"), I(31182, "ids_menu_zoom300"),
-                      I(31183, "ids_menu_zoom400")}));
+    view.push_back(
+        P("ids_menu_zoom",
+          {I(30981, "ids_menu_zoomin"), I(30982, "ids_menu_zoomout"), Sep(),
+           I(31187, "ids_menu_fitwindow"), I(31185, "ids_menu_fitwidth"),
+           I(31186, "ids_menu_fitheight"), Sep(), I(31384, "ids_menu_zoom10"),
+           I(31385, "ids_menu_zoom20"), I(31176, "ids_menu_zoom25"), I(31177, "ids_menu_zoom50"),
+           I(31178, "ids_menu_zoom75"), I(31179, "ids_menu_zoom100"), I(31180, "ids_menu_zoom150"),
+           I(31181, "ids_menu_zoom200"), I(31182, "ids_menu_zoom300"),
+           I(31183, "ids_menu_zoom400")}));
 
     std::vector<MenuItemDef> image = {
         I(30903, "ids_menu_imagesize"),
@@ -146,14 +147,13 @@ std::vector<uint32_t> MainToolbarButtons(bool astronomy)
     // of the toolbar (unit, magnification, image type) join with the toolbar customisation
     // and their places are left out until then.
     if (astronomy)
-        return {57601, 57603, 30844, 0,     30771, 31476, 0,     31456, 0,     31452,
-                0,     31597, 0,     31457, 0,     30980, 0,     30775, 0,     31453,
-                0,     31441, 31447, 31450, 31458, 0,     31402, 0,     31448, 31446,
-                0,     30244, 0,     31107};
-    return {57601, 57603, 30248, 30844, 0,     30771, 31476, 0,     30980, 0,     30775, 0,
-            30864, 30849, 31017, 31475, 31661, 30944, 30854, 30856, 30927, 30933,
-            30947, 30932, 30858, 30857, 1261,  31439, 31474, 0,     31620, 0,
-            31002, 31399, 0,     30244, 31078, 30261, 0,     31516, 0,     31478};
+        return {57601, 57603, 30844, 0,     30771, 31476, 0, 31456, 0, 31452, 0,     31597,
+                0,     31457, 0,     30980, 0,     30775, 0, 31453, 0, 31441, 31447, 31450,
+                31458, 0,     31402, 0,     31448, 31446, 0, 30244, 0, 31107};
+    return {57601, 57603, 30248, 30844, 0,     30771, 31476, 0,     30980, 0,     30775,
+            0,     30864, 30849, 31017, 31475, 31661, 30944, 30854, 30856, 30927, 30933,
+            30947, 30932, 30858, 30857, 1261,  31439, 31474, 0,     31620, 0,     31002,
+            31399, 0,     30244, 31078, 30261, 0,     31516, 0,     31478};
 }
 
 std::vector<MenuItemDef> TabMenuItems(bool imageFrame)

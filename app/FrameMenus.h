@@ -54,6 +54,7 @@ inline constexpr uint32_t CloseAll = 30208;
 inline constexpr uint32_t Close = 31101;
 inline constexpr uint32_t CloseAllButThis = 31097;
 inline constexpr uint32_t CloseTemporary = 30432;
+inline constexpr uint32_t BatchSave = 31405;
 inline constexpr uint32_t ActivateVideo = 31477;
 inline constexpr uint32_t ExtraProgramFirst = 30700;
 inline constexpr uint32_t ClearThumbnailCache = 31258;

@@ -802,8 +802,8 @@ void CMainFrame::UpdateCommandUi()
             state = m_cfg.appUpdateCommand(id);
         if (!state)
             state = frameUpdateCommand(id);
-        a->setEnabled(state.value_or(IsFrameCommandBuilt(id) ||
-                                     (id == Cmd::HelpContents && m_helpExists)));
+        a->setEnabled(
+            state.value_or(IsFrameCommandBuilt(id) || (id == Cmd::HelpContents && m_helpExists)));
     }
     const std::pair<uint32_t, int> toggles[] = {
         {Cmd::PaneCamera, PaneId::Camera},

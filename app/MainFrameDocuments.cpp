@@ -1,4 +1,5 @@
-// The main frame's document side: open roads, drop target, command routing, zoom box and closing image windows.
+// The main frame's document side: open roads, drop target, command routing, zoom box and closing
+// image windows.
 #include "app/MainFrame.h"
 
 #include "app/FrameMenus.h"
@@ -49,9 +50,9 @@ QString Tr(const char* key)
 // The program's private drag format: a capture request from one of its own windows.
 const QString PrivateFormat = QStringLiteral("{C78DE6ED-FB98-41ee-B8B9-6B88E12B65FD}");
 
-const char* const VideoPatterns[] = {"wmv",  "asf", "avi", "mp4", "m4v", "3gp",
-                                     "3g2",  "3gp2", "3gpp", "mov", "mkv", "flv",
-                                     "rm",   "rmvb", "264", "h264", "265", "h265"};
+const char* const VideoPatterns[] = {"wmv", "asf",  "avi",  "mp4",  "m4v", "3gp",
+                                     "3g2", "3gp2", "3gpp", "mov",  "mkv", "flv",
+                                     "rm",  "rmvb", "264",  "h264", "265", "h265"};
 
 bool IsVideoFile(const QString& path)
 {
@@ -170,6 +171,8 @@ const CommandTarget* CMainFrame::activeCommandTarget() const
 
 std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
 {
+    if (id == Cmd::BatchSave)
+        return AnyImageViewNeedsSaving();
     if (id == Cmd::CloseTemporary) {
         for (const CScopeView* view : ImageViews())
             if (view->HoldsTemporaryImage())
@@ -205,6 +208,8 @@ void CMainFrame::RouteCommand(uint32_t id)
     }
     if (id == Cmd::CloseTemporary)
         CloseTemporaryImages();
+    else if (id == Cmd::BatchSave)
+        BatchSaveViews(ImageViews());
     RequestCommandUpdate();
 }
 
@@ -457,8 +462,8 @@ void CMainFrame::dropEvent(QDropEvent* event)
                 renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
             }
             const MetafilePicture meta{MM_TEXT, size.width(), size.height(), &picture};
-            if (PackedDibPtr image = RenderMetafileToDib(&meta, ScreenDpi.horizontalDpi,
-                                                         ScreenDpi.verticalDpi))
+            if (PackedDibPtr image =
+                    RenderMetafileToDib(&meta, ScreenDpi.horizontalDpi, ScreenDpi.verticalDpi))
                 OpenImageDocument(std::move(image), nullptr, QString(), true, 0);
         }
         event->acceptProposedAction();

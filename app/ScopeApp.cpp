@@ -35,17 +35,17 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QScreen>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QSessionManager>
-#include <QTabBar>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QSessionManager>
+#include <QTabBar>
 #include <QTimer>
 
 #include <cstdlib>
@@ -431,7 +431,7 @@ void CScopeApp::InstallViewServices()
         if (buttons == MsgBox::YesNoCancel)
             box.addButton(QMessageBox::Cancel);
         const int answer = box.exec();
-        return answer == QMessageBox::Yes ? MsgBox::IdYes
+        return answer == QMessageBox::Yes  ? MsgBox::IdYes
                : answer == QMessageBox::No ? MsgBox::IdNo
                                            : MsgBox::IdCancel;
     };
@@ -460,9 +460,8 @@ void CScopeApp::InstallViewServices()
         if (m_frame)
             m_frame->RequestCommandUpdate();
     };
-    s.buildAutoSavePath = [this](const QString& folder, const QString& nameSource,
-                                 qint64 msecs, uint32_t blobSize, bool deepColour,
-                                 uint32_t number) {
+    s.buildAutoSavePath = [this](const QString& folder, const QString& nameSource, qint64 msecs,
+                                 uint32_t blobSize, bool deepColour, uint32_t number) {
         AutoSaveRequest request;
         request.folder = folder;
         request.name = nameSource.isEmpty() ? QString() : QFileInfo(nameSource).completeBaseName();

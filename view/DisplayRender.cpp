@@ -193,7 +193,9 @@ QImage ResampleDibRegion(const PackedDib* dib, const QRect& region, const QSize&
                     o[x] = 0xFF000000u | (uint32_t(in[x]) * 0x010101u);
             } else if (type == CV_16UC3) {
                 const auto* s = reinterpret_cast<const uint16_t*>(in);
-                auto eight = [shift](uint16_t v) { return std::min<uint32_t>(uint32_t(v >> shift), 255); };
+                auto eight = [shift](uint16_t v) {
+                    return std::min<uint32_t>(uint32_t(v >> shift), 255);
+                };
                 for (int x = 0; x < w; ++x, s += 3)
                     o[x] = 0xFF000000u | (eight(s[2]) << 16) | (eight(s[1]) << 8) | eight(s[0]);
             } else {
@@ -254,8 +256,8 @@ DisplayPiece CDisplayCache::Prepare(const PackedDib* dib, const ZoomRatio& zoom,
         if (piece.image.isNull())
             return {};
         const int h = bounds.height();
-        piece.source = QRectF(shown.x(), h - shown.y() - shown.height(), shown.width(),
-                              shown.height());
+        piece.source =
+            QRectF(shown.x(), h - shown.y() - shown.height(), shown.width(), shown.height());
         piece.target = QRectF(shown);
         piece.storedRows = true;
         return piece;
@@ -269,11 +271,10 @@ DisplayPiece CDisplayCache::Prepare(const PackedDib* dib, const ZoomRatio& zoom,
     const bool reduced = ZoomLess(zoom, ZoomRatio{1, 1});
     if (!reduced) {
         // Image scale: the visible part and a margin on step boundaries.
-        QRect region(QPoint(AlignSourceStart(shown.left(), zoom),
-                            AlignSourceStart(shown.top(), zoom)),
-                     QPoint(AlignSourceEnd(shown.left() + shown.width(), bounds.width(), zoom) - 1,
-                            AlignSourceEnd(shown.top() + shown.height(), bounds.height(), zoom) -
-                                1));
+        QRect region(
+            QPoint(AlignSourceStart(shown.left(), zoom), AlignSourceStart(shown.top(), zoom)),
+            QPoint(AlignSourceEnd(shown.left() + shown.width(), bounds.width(), zoom) - 1,
+                   AlignSourceEnd(shown.top() + shown.height(), bounds.height(), zoom) - 1));
         region &= bounds;
         if (PieceBytes(region.size()) > budgetBytes)
             region = DisplayedToImage(shown, zoom, bounds);
@@ -284,14 +285,15 @@ DisplayPiece CDisplayCache::Prepare(const PackedDib* dib, const ZoomRatio& zoom,
         piece.target = ImageToDisplayed(region, zoom);
         m_lastConverted = int64_t(region.width()) * region.height();
         // Only what whole target pixels surely cover counts for reuse.
-        m_covered = QRect(QPoint(int(std::ceil(piece.target.left())), int(std::ceil(piece.target.top()))),
-                          QPoint(int(std::floor(piece.target.right())) - 1,
-                                 int(std::floor(piece.target.bottom())) - 1));
+        m_covered =
+            QRect(QPoint(int(std::ceil(piece.target.left())), int(std::ceil(piece.target.top()))),
+                  QPoint(int(std::floor(piece.target.right())) - 1,
+                         int(std::floor(piece.target.bottom())) - 1));
     } else {
         // Displayed scale: the visible part and a margin of 128 image pixels.
         const int margin = std::max(16, ZoomedLength(128, zoom));
-        QRect area = shown.adjusted(-margin, -margin, margin, margin) &
-                     QRect(QPoint(0, 0), shownSize);
+        QRect area =
+            shown.adjusted(-margin, -margin, margin, margin) & QRect(QPoint(0, 0), shownSize);
         if (PieceBytes(area.size()) > budgetBytes)
             area = shown;
         const QRect region = DisplayedToImage(area, zoom, bounds);

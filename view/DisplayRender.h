@@ -1,4 +1,5 @@
-// The display of a still image: which part of it one paint converts, and the cache that lets scrolling reuse it.
+// The display of a still image: which part of it one paint converts, and the cache that lets
+// scrolling reuse it.
 #pragma once
 
 #include "view/FitZoom.h"
@@ -16,9 +17,9 @@ class QPainter;
 // What one paint draws of the image. Displayed coordinates are relative to the top-left of
 // the displayed image (the image rectangle).
 struct DisplayPiece {
-    QImage image;   // the pixels to draw
-    QRectF source;  // part of image to draw
-    QRectF target;  // where it goes, in displayed coordinates
+    QImage image;  // the pixels to draw
+    QRectF source; // part of image to draw
+    QRectF target; // where it goes, in displayed coordinates
     // The image is a zero-copy view of the block's stored rows (bottom row first): the
     // source is given in its own row order and the drawing flips it.
     bool storedRows = false;

@@ -70,9 +70,9 @@ bool CanSaveFile(const QString& path, uint32_t blobSize)
 
 QString GetDefaultImageExtension(uint32_t blobSize, bool forSave)
 {
-    const QString stored = ViewProfileString(QStringLiteral("titleext"),
-                                             forSave ? QStringLiteral("save") : QStringLiteral("ext"),
-                                             QString());
+    const QString stored =
+        ViewProfileString(QStringLiteral("titleext"),
+                          forSave ? QStringLiteral("save") : QStringLiteral("ext"), QString());
     if (!stored.isEmpty()) {
         const QString ext = QLatin1Char('.') + stored;
         if (CanSaveFile(ext, blobSize))
@@ -90,7 +90,8 @@ int SaveImageFile(const QString& path, const PackedDib* image, ImageSaveInfo* in
         return 0;
     const int64_t pixels =
         std::llabs(int64_t(image->header.biWidth) * int64_t(image->header.biHeight));
-    const bool wait = showWait && pixels >= 5242881 && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const bool wait = showWait && pixels >= 5242881 &&
+                      qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (wait)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     if (info) {
@@ -113,8 +114,7 @@ int SaveImageFile(const QString& path, const PackedDib* image, ImageSaveInfo* in
 }
 
 int SaveImageToPath(QString& path, PackedDib* image, ImageSaveInfo* info, bool captured,
-                    bool keepExtension, bool rawBayer, bool captureRoad,
-                    const SaveRoadHooks& hooks)
+                    bool keepExtension, bool rawBayer, bool captureRoad, const SaveRoadHooks& hooks)
 {
     if (!image)
         return SaveResult::Failed;
@@ -127,8 +127,8 @@ int SaveImageToPath(QString& path, PackedDib* image, ImageSaveInfo* info, bool c
     if (PathMatchesExtension(path, QStringLiteral("fits")) ||
         (astronomy && PathMatchesExtension(path, QStringLiteral("fit")))) {
         ImageSaveInfo empty{};
-        const bool ok =
-            hooks.writeFits && hooks.writeFits(path, image, info ? *info : empty, captured, rawBayer);
+        const bool ok = hooks.writeFits &&
+                        hooks.writeFits(path, image, info ? *info : empty, captured, rawBayer);
         if (ok)
             return SaveResult::ImageSaved;
         ShowSaveFailure(path, captureRoad, QString());
@@ -142,8 +142,9 @@ int SaveImageToPath(QString& path, PackedDib* image, ImageSaveInfo* info, bool c
         if (ext.isEmpty())
             ext = EditionDefaultExtension();
         if (blobSize != 0) {
-            const bool keepBmp = ext.compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0 &&
-                                 ViewProfileInt(QStringLiteral("Auto"), QStringLiteral("BMP"), 0) != 0;
+            const bool keepBmp =
+                ext.compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0 &&
+                ViewProfileInt(QStringLiteral("Auto"), QStringLiteral("BMP"), 0) != 0;
             if (!keepBmp && !CanSaveFile(QLatin1Char('.') + ext, blobSize))
                 ext = GetDefaultImageExtension(blobSize, false).mid(1);
         }
@@ -158,7 +159,8 @@ int SaveImageToPath(QString& path, PackedDib* image, ImageSaveInfo* info, bool c
             ShowSaveFailure(path, captureRoad, RecordError(info));
             return SaveResult::Failed;
         }
-        if (ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("RemindSaveNotSft"), 1) != 0 &&
+        if (ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("RemindSaveNotSft"), 1) !=
+                0 &&
             hooks.formatWarning) {
             const int answer = hooks.formatWarning(blobSize);
             if (answer == 3)

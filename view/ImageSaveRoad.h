@@ -1,4 +1,5 @@
-// Saving an image to a path: format checks, default extensions, the FITS route and the image writer call.
+// Saving an image to a path: format checks, default extensions, the FITS route and the image writer
+// call.
 #pragma once
 
 #include "view/ImageSaveInfo.h"

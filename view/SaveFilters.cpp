@@ -55,8 +55,8 @@ std::vector<FileFilter> SaveAsFilters(const PackedDib* image, uint32_t blobSize,
         AppendAll(list, all, QStringLiteral("FITS"), QStringLiteral("*.fit;*.fits"));
     const bool compressed = image && image->header.biCompression != 0;
     if (astronomy || !compressed)
-        list.push_back({QStringLiteral("%1 (%2)").arg(allSupportedText, all.join(u';')),
-                        all.join(u';')});
+        list.push_back(
+            {QStringLiteral("%1 (%2)").arg(allSupportedText, all.join(u';')), all.join(u';')});
     list.push_back({QStringLiteral("%1 (*.*)").arg(allFilesText), QStringLiteral("*.*")});
     return list;
 }
@@ -83,8 +83,8 @@ std::vector<FileFilter> OpenFilters(bool astronomy, const QString& allSupportedT
     } else {
         AppendAll(list, all, QStringLiteral("TFT"), QStringLiteral("*.tft"));
     }
-    list.push_back({QStringLiteral("%1 (%2)").arg(allSupportedText, all.join(u';')),
-                    all.join(u';')});
+    list.push_back(
+        {QStringLiteral("%1 (%2)").arg(allSupportedText, all.join(u';')), all.join(u';')});
     list.push_back({QStringLiteral("%1 (*.*)").arg(allFilesText), QStringLiteral("*.*")});
     return list;
 }

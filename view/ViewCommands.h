@@ -1,4 +1,5 @@
-// Command and message numbers of the image windows (the numbers of the program's menus and messages).
+// Command and message numbers of the image windows (the numbers of the program's menus and
+// messages).
 #pragma once
 
 #include <cstdint>
@@ -47,9 +48,9 @@ inline constexpr uint32_t KindImage = 1134;
 inline constexpr uint32_t UpdateCommandUi = 1145;
 inline constexpr uint32_t SerFrameIndex = 1930; // wParam frame index, lParam frame count
 // To the view's frame.
-inline constexpr uint32_t ImageOrigin = 1224;  // wParam x, lParam y (frame client pixels)
+inline constexpr uint32_t ImageOrigin = 1224; // wParam x, lParam y (frame client pixels)
 inline constexpr uint32_t CursorPosition = 1225;
-inline constexpr uint32_t ZoomRatio = 1226;    // wParam numerator, lParam denominator
+inline constexpr uint32_t ZoomRatio = 1226; // wParam numerator, lParam denominator
 inline constexpr uint32_t Repaint = 1136;
 inline constexpr uint32_t CloseWithoutAsking = 1147;
 } // namespace ViewMsg

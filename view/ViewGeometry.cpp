@@ -27,7 +27,8 @@ QRect ImageRectInView(const QSize& displayed, const QSize& client)
 {
     if (displayed.width() <= 0 || displayed.height() <= 0)
         return QRect(0, 0, 0, 0);
-    const int left = displayed.width() < client.width() ? (client.width() - displayed.width()) / 2 : 0;
+    const int left =
+        displayed.width() < client.width() ? (client.width() - displayed.width()) / 2 : 0;
     const int top =
         displayed.height() < client.height() ? (client.height() - displayed.height()) / 2 : 0;
     return QRect(left, top, displayed.width(), displayed.height());
@@ -65,8 +66,8 @@ QPoint ScrollForZoom(const QSize& image, const ZoomRatio& oldZoom, const ZoomRat
                   axis(client.height(), oldShown.height(), image.height(), scroll.y()));
 }
 
-int32_t FitPercent(int32_t mode, const QSize& image, const QSize& available,
-                   int32_t scrollBarWidth, int32_t scrollBarHeight)
+int32_t FitPercent(int32_t mode, const QSize& image, const QSize& available, int32_t scrollBarWidth,
+                   int32_t scrollBarHeight)
 {
     if (image.width() <= 0 || image.height() <= 0)
         return 0;
@@ -221,4 +222,39 @@ std::optional<int32_t> ParseZoomText(const QString& text, const QString& fitWidt
     if (tenths <= 0)
         return std::nullopt;
     return tenths;
+}
+
+bool IsNearSegment(const QPointF& a, const QPointF& b, const QPointF& p)
+{
+    constexpr double equal = 1.0 / 8388608.0; // 2^-23
+    if (std::fabs(a.x() - b.x()) < equal)
+        return std::fabs(p.x() - a.x()) <= 4.0;
+    if (std::fabs(a.y() - b.y()) < equal)
+        return std::fabs(p.y() - a.y()) <= 4.0;
+    // Squared distance from the line: cross product squared over the squared length.
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double cross = dx * (p.y() - a.y()) - dy * (p.x() - a.x());
+    return cross * cross / (dx * dx + dy * dy) <= 16.0;
+}
+
+Qt::CursorShape GetInteractionCursor(int32_t code)
+{
+    switch (code) {
+    case 0:
+        return Qt::SizeAllCursor;
+    case 1:
+    case 5:
+        return Qt::SizeFDiagCursor;
+    case 2:
+    case 6:
+        return Qt::SizeVerCursor;
+    case 3:
+    case 7:
+        return Qt::SizeBDiagCursor;
+    case 4:
+    case 8:
+        return Qt::SizeHorCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
 }

@@ -1,4 +1,5 @@
-// Zoom and scroll geometry of an image view: the image rectangle, coordinate conversions, zoom limits and fit modes.
+// Zoom and scroll geometry of an image view: the image rectangle, coordinate conversions, zoom
+// limits and fit modes.
 #pragma once
 
 #include "view/FitZoom.h"
@@ -8,6 +9,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <Qt>
 
 #include <cstdint>
 #include <optional>
@@ -48,8 +50,8 @@ inline constexpr int32_t FitWindow = -3;
 // The percentage that fits the image into the available size (the client area without
 // scroll bars); fit width (height) takes the scroll bar's size off when the other side
 // would overflow. 0 when a side of the image is not positive.
-int32_t FitPercent(int32_t mode, const QSize& image, const QSize& available,
-                   int32_t scrollBarWidth, int32_t scrollBarHeight);
+int32_t FitPercent(int32_t mode, const QSize& image, const QSize& available, int32_t scrollBarWidth,
+                   int32_t scrollBarHeight);
 
 // The image pixel under a client point: (point + scroll - image origin) x denominator /
 // numerator with integer division. inside tells whether it lies in the image.
@@ -93,6 +95,15 @@ QString ZoomPercentText(int32_t numerator, int32_t denominator);
 std::optional<int32_t> ParseZoomText(const QString& text, const QString& fitWidthText,
                                      const QString& fitHeightText, const QString& fitWindowText);
 
+// True when point lies within 4 pixels of the straight line through a and b: a vertical
+// segment (equal x within 2^-23) compares x distances, a horizontal one y distances, any
+// other the squared perpendicular distance with 16.
+bool IsNearSegment(const QPointF& a, const QPointF& b, const QPointF& point);
+
+// The cursor of a move (0) or resize handle code (1..8 clockwise from the top-left corner);
+// the arrow for other codes.
+Qt::CursorShape GetInteractionCursor(int32_t code);
+
 // Where the image lies on the screen: what overlays (selection, rulers, measurement shapes)
 // need to convert between image pixels and client pixels of a view.
 struct ViewTransform {
@@ -100,10 +111,7 @@ struct ViewTransform {
     QPoint origin; // client position of the image's top-left corner
 
     double scale() const { return zoom.value(); }
-    QPointF ImageToClient(const QPointF& image) const
-    {
-        return QPointF(origin) + image * scale();
-    }
+    QPointF ImageToClient(const QPointF& image) const { return QPointF(origin) + image * scale(); }
     QPointF ClientToImage(const QPointF& client) const
     {
         return (client - QPointF(origin)) / scale();

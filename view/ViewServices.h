@@ -1,4 +1,5 @@
-// What the image windows ask of the application: settings, message boxes and the services they cannot link.
+// What the image windows ask of the application: settings, message boxes and the services they
+// cannot link.
 #pragma once
 
 #include "platform/win/WindowMessage.h"

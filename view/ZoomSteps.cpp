@@ -8,11 +8,11 @@
 namespace {
 
 constexpr ZoomRatio StillSteps[] = {
-    {1, 20}, {1, 10}, {1, 8},  {1, 5},  {1, 4},  {3, 10}, {1, 3},  {4, 10}, {1, 2},  {6, 10},
-    {2, 3},  {7, 10}, {3, 4},  {4, 5},  {9, 10}, {1, 1},  {3, 2},  {2, 1},  {3, 1},  {4, 1},
-    {5, 1},  {6, 1},  {7, 1},  {8, 1},  {10, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1},
+    {1, 20}, {1, 10}, {1, 8}, {1, 5}, {1, 4},  {3, 10}, {1, 3},  {4, 10}, {1, 2},  {6, 10},
+    {2, 3},  {7, 10}, {3, 4}, {4, 5}, {9, 10}, {1, 1},  {3, 2},  {2, 1},  {3, 1},  {4, 1},
+    {5, 1},  {6, 1},  {7, 1}, {8, 1}, {10, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1},
 };
-constexpr int32_t LiveSteps[] = {10, 20, 25, 30, 33, 40, 50, 60, 67,
+constexpr int32_t LiveSteps[] = {10, 20, 25, 30, 33,  40,  50,  60,  67,
                                  70, 75, 80, 90, 100, 150, 200, 300, 400};
 
 } // namespace
@@ -69,7 +69,6 @@ int32_t GestureZoomPercent(double distanceDelta, int32_t screenHeight, double cu
     const int32_t step = int32_t(std::trunc(distanceDelta * 200.0 / screenHeight / 10.0)) * 10;
     if (step == 0)
         return 0;
-    const int32_t target =
-        step + int32_t(std::trunc(std::trunc(currentZoom * 10000.0) / 100.0));
+    const int32_t target = step + int32_t(std::trunc(std::trunc(currentZoom * 10000.0) / 100.0));
     return target > 0 ? target : 0;
 }

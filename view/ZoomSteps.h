@@ -1,4 +1,5 @@
-// Zoom steps of the image views: the step tables, zooming in and out by one step, and touch-pad pinches.
+// Zoom steps of the image views: the step tables, zooming in and out by one step, and touch-pad
+// pinches.
 #pragma once
 
 #include "view/FitZoom.h"

@@ -50,8 +50,14 @@ std::string File(const char* name, int w, int h, int depth)
     return p.string();
 }
 
-std::string Tiff24() { return File("24mp16.tif", 6000, 4000, CV_16U); }
-std::string Jpeg24() { return File("24mp.jpg", 6000, 4000, CV_8U); }
+std::string Tiff24()
+{
+    return File("24mp16.tif", 6000, 4000, CV_16U);
+}
+std::string Jpeg24()
+{
+    return File("24mp.jpg", 6000, 4000, CV_8U);
+}
 
 void PeerImread(benchmark::State& state, const std::string& path)
 {
@@ -80,10 +86,22 @@ void OursOpenAndPaint(benchmark::State& state, const std::string& path)
     }
 }
 
-void Imread_Tiff16_24MP(benchmark::State& s) { PeerImread(s, Tiff24()); }
-void Ours_Tiff16_24MP(benchmark::State& s) { OursOpenAndPaint(s, Tiff24()); }
-void Imread_Jpeg_24MP(benchmark::State& s) { PeerImread(s, Jpeg24()); }
-void Ours_Jpeg_24MP(benchmark::State& s) { OursOpenAndPaint(s, Jpeg24()); }
+void Imread_Tiff16_24MP(benchmark::State& s)
+{
+    PeerImread(s, Tiff24());
+}
+void Ours_Tiff16_24MP(benchmark::State& s)
+{
+    OursOpenAndPaint(s, Tiff24());
+}
+void Imread_Jpeg_24MP(benchmark::State& s)
+{
+    PeerImread(s, Jpeg24());
+}
+void Ours_Jpeg_24MP(benchmark::State& s)
+{
+    OursOpenAndPaint(s, Jpeg24());
+}
 
 BENCHMARK(Imread_Tiff16_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Ours_Tiff16_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -48,8 +48,8 @@ bool Find(const Exiv2::ExifData& exif, const char* key, std::string& out)
 }
 
 // Degrees x 1000000 from the three rationals and the reference letter.
-bool FindCoordinate(const Exiv2::ExifData& exif, const char* key, const char* refKey,
-                    char negative, int32_t& out)
+bool FindCoordinate(const Exiv2::ExifData& exif, const char* key, const char* refKey, char negative,
+                    int32_t& out)
 {
     const auto it = exif.findKey(Exiv2::ExifKey(key));
     if (it == exif.end() || it->count() < 3)
@@ -200,10 +200,10 @@ bool ReadExifFromMemory(const uint8_t* bytes, size_t size, ImageSaveInfo* info)
 
 bool HasExifFields(const ImageSaveInfo& info)
 {
-    return info.dateTimeOrg[0] || info.dateTimeDig[0] || info.model[0] ||
-           info.serialNumber[0] || info.copyright[0] || info.observer[0] || info.comment[0] ||
-           info.description[0] || (info.exposureNum && info.exposureDen) || info.latitude ||
-           info.longitude || info.imageIdEnabled || info.timestamp;
+    return info.dateTimeOrg[0] || info.dateTimeDig[0] || info.model[0] || info.serialNumber[0] ||
+           info.copyright[0] || info.observer[0] || info.comment[0] || info.description[0] ||
+           (info.exposureNum && info.exposureDen) || info.latitude || info.longitude ||
+           info.imageIdEnabled || info.timestamp;
 }
 
 bool AddExifToEncoded(std::vector<uint8_t>& bytes, const ImageSaveInfo& info)
@@ -231,8 +231,7 @@ bool AddExifToEncoded(std::vector<uint8_t>& bytes, const ImageSaveInfo& info)
         if (info.comment[0])
             exif["Exif.Photo.UserComment"] = "charset=Ascii " + GetText(info.comment);
         if (info.exposureNum && info.exposureDen)
-            exif["Exif.Photo.ExposureTime"] =
-                Exiv2::URational(info.exposureNum, info.exposureDen);
+            exif["Exif.Photo.ExposureTime"] = Exiv2::URational(info.exposureNum, info.exposureDen);
         if (info.latitude || info.longitude) {
             PutCoordinate(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef",
                           info.latitude, "N", "S");

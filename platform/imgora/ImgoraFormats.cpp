@@ -1,4 +1,5 @@
-// Format table and descriptions of the image-file library, its default options and the option store.
+// Format table and descriptions of the image-file library, its default options and the option
+// store.
 #include "platform/imgora/ImgoraFormats.h"
 
 #include "platform/imgora/Imgora.h"
@@ -57,11 +58,11 @@ bool SameText(const char16_t* a, const char16_t* b, size_t n)
 const ImgoraExtFmt* Imgora_ExtFmt()
 {
     static const ImgoraExtFmt table[] = {
-        {u"bmp", ImgoraBmp},   {u"dib", ImgoraBmp},   {u"jpg", ImgoraJpeg},
-        {u"jpeg", ImgoraJpeg}, {u"jpe", ImgoraJpeg},  {u"tft", ImgoraTft},
-        {u"png", ImgoraPng},   {u"tif", ImgoraTiff},  {u"tiff", ImgoraTiff},
-        {u"webp", ImgoraWebp}, {u"jp2", ImgoraJpeg2000}, {u"pbm", ImgoraPnm},
-        {u"pgm", ImgoraPnm},   {u"ppm", ImgoraPnm},   {u"pnm", ImgoraPnm},
+        {u"bmp", ImgoraBmp},       {u"dib", ImgoraBmp},      {u"jpg", ImgoraJpeg},
+        {u"jpeg", ImgoraJpeg},     {u"jpe", ImgoraJpeg},     {u"tft", ImgoraTft},
+        {u"png", ImgoraPng},       {u"tif", ImgoraTiff},     {u"tiff", ImgoraTiff},
+        {u"webp", ImgoraWebp},     {u"jp2", ImgoraJpeg2000}, {u"pbm", ImgoraPnm},
+        {u"pgm", ImgoraPnm},       {u"ppm", ImgoraPnm},      {u"pnm", ImgoraPnm},
         {nullptr, ImgoraNoFormat},
     };
     return table;

@@ -185,9 +185,9 @@ public:
     cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step,
                            cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
     {
-        const int bits = type == CV_8UC1   ? 8
-                         : type == CV_8UC3 ? 24
-                         : type == CV_8UC4 ? 32
+        const int bits = type == CV_8UC1    ? 8
+                         : type == CV_8UC3  ? 24
+                         : type == CV_8UC4  ? 32
                          : type == CV_16UC3 ? 48
                                             : 0;
         if (data || dims != 2 || bits == 0 || m_block)

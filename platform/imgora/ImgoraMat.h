@@ -13,7 +13,7 @@ PackedDibPtr DibFromMat(const cv::Mat& picture);
 
 // What an encoder is given for a block (a new top-down picture, never a view of the block).
 struct MatForEncoder {
-    bool allow16 = false;   // the format stores 16-bit samples
+    bool allow16 = false;    // the format stores 16-bit samples
     bool allowAlpha = false; // the format stores an alpha channel
 };
 

@@ -1,4 +1,5 @@
-// Opening image files and files in memory: OpenCV decodes, exiv2 reads EXIF, ".tft" goes to its own reader.
+// Opening image files and files in memory: OpenCV decodes, exiv2 reads EXIF, ".tft" goes to its own
+// reader.
 #include "platform/imgora/Imgora.h"
 
 #include "platform/imgora/ImgoraExif.h"
@@ -92,8 +93,8 @@ PackedDib* FromPicture(const cv::Mat& picture, ImageSaveInfo* info)
 {
     PackedDibPtr dib = DibFromMat(picture);
     if (!dib) {
-        const bool known = (picture.depth() == CV_8U || picture.depth() == CV_16U) &&
-                           picture.channels() != 2;
+        const bool known =
+            (picture.depth() == CV_8U || picture.depth() == CV_16U) && picture.channels() != 2;
         SetImgoraError(info, known ? NoMemory : UnsupportedSamples);
         return nullptr;
     }

@@ -1,4 +1,5 @@
-// The ".tft" writer: plain, bzip2-compressed and JPEG variants, each followed by the measurement blob.
+// The ".tft" writer: plain, bzip2-compressed and JPEG variants, each followed by the measurement
+// blob.
 #include "platform/imgora/ImgoraTft.h"
 
 #include "platform/imgora/ImgoraFiles.h"
@@ -58,8 +59,8 @@ BitmapParts MakeBitmapParts(const PackedDib* image)
 bool WritePlain(std::FILE* f, const BitmapParts& p, const void* blob, uint32_t blobSize)
 {
     return WriteAll(f, p.fileHeader, 14) && WriteAll(f, &p.info, 40) &&
-           WriteAll(f, p.table.data(), p.table.size() * 4) &&
-           WriteAll(f, p.rows, p.rowBytes) && WriteAll(f, blob, blobSize);
+           WriteAll(f, p.table.data(), p.table.size() * 4) && WriteAll(f, p.rows, p.rowBytes) &&
+           WriteAll(f, blob, blobSize);
 }
 
 bool WriteCompressed(std::FILE* f, const BitmapParts& p, const void* blob, uint32_t blobSize,
@@ -84,8 +85,8 @@ bool WriteCompressed(std::FILE* f, const BitmapParts& p, const void* blob, uint3
     };
     uint8_t length[4];
     PutLe32(length, blobSize);
-    bool ok = put(p.fileHeader, 14) && put(&p.info, 40) && put(p.table.data(), p.table.size() * 4) &&
-              put(p.rows, p.rowBytes);
+    bool ok = put(p.fileHeader, 14) && put(&p.info, 40) &&
+              put(p.table.data(), p.table.size() * 4) && put(p.rows, p.rowBytes);
     if (ok && blobSize > 0)
         ok = put(length, 4) && put(blob, blobSize);
     int closeStatus = BZ_OK;
@@ -104,8 +105,8 @@ bool TftStoresBitCount(int bitCount)
     return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24;
 }
 
-bool WriteTftFile(const std::string& path, const PackedDib* image, uint32_t variant,
-                  int quality, const void* blob, uint32_t blobSize, std::string& error)
+bool WriteTftFile(const std::string& path, const PackedDib* image, uint32_t variant, int quality,
+                  const void* blob, uint32_t blobSize, std::string& error)
 {
     if (!image || !TftStoresBitCount(image->header.biBitCount) ||
         image->header.biCompression != BI_RGB || image->header.biHeight <= 0 ||
@@ -121,9 +122,9 @@ bool WriteTftFile(const std::string& path, const PackedDib* image, uint32_t vari
         const cv::Mat picture = MatFromDib(image, MatForEncoder{});
         std::vector<uint8_t> jpeg;
         try {
-            if (picture.empty() ||
-                !cv::imencode(".jpg", picture, jpeg,
-                              {cv::IMWRITE_JPEG_QUALITY, quality > 0 ? std::min(quality, 100) : 90}))
+            if (picture.empty() || !cv::imencode(".jpg", picture, jpeg,
+                                                 {cv::IMWRITE_JPEG_QUALITY,
+                                                  quality > 0 ? std::min(quality, 100) : 90}))
                 jpeg.clear();
         } catch (const cv::Exception&) {
             jpeg.clear();

@@ -1,4 +1,5 @@
-// The main frame's document road: open or activate, drops, command routing, the zoom box and closing modified images.
+// The main frame's document road: open or activate, drops, command routing, the zoom box and
+// closing modified images.
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
@@ -102,8 +103,8 @@ protected:
         QApplication::sendEvent(frame.get(), &enter);
         EXPECT_EQ(enter.isAccepted(), expectAccepted);
         if (expectAccepted) {
-            QDropEvent event(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, data,
-                             Qt::LeftButton, Qt::NoModifier);
+            QDropEvent event(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(frame.get(), &event);
         }
         delete data;
@@ -144,8 +145,8 @@ TEST_F(DocumentRoad, OpenActivateAndMissingFiles)
     EXPECT_EQ(windows(), 2);
     // A missing file is reported and nothing opens.
     EXPECT_EQ(frame->OnOpenPath(dir.filePath(QStringLiteral("none.png"))), nullptr);
-    EXPECT_EQ(shown.back(),
-              QStringLiteral("The file was not found.\n") + dir.filePath(QStringLiteral("none.png")));
+    EXPECT_EQ(shown.back(), QStringLiteral("The file was not found.\n") +
+                                dir.filePath(QStringLiteral("none.png")));
     // A link opens its target.
     const QString link = dir.filePath(QStringLiteral("link.png"));
     ASSERT_TRUE(QFile::link(b, link));
@@ -270,7 +271,8 @@ TEST_F(DocumentRoad, ClosingAsksOnceAboutSeveralModifiedImages)
 TEST_F(DocumentRoad, CloseTemporaryImagesClosesUnsavedCaptures)
 {
     CScopeFrame* capture = frame->OpenImageFrame(ViewStill, true);
-    ShowImageInView(capture->view(), AllocateDib(10, 10, 24), {}, 1, 1, QString(), nullptr, true, 0);
+    ShowImageInView(capture->view(), AllocateDib(10, 10, 24), {}, 1, 1, QString(), nullptr, true,
+                    0);
     CScopeFrame* result = frame->OpenImageFrame(ViewStill, true);
     ShowImageInView(result->view(), AllocateDib(10, 10, 24), {}, 1, 1, QString(), nullptr, false,
                     0);

@@ -1,4 +1,5 @@
-// Display conversion: only the visible part is converted, scrolling within the margin reuses it, deep colour by real depth.
+// Display conversion: only the visible part is converted, scrolling within the margin reuses it,
+// deep colour by real depth.
 #include "view/DisplayRender.h"
 #include "view/ViewGeometry.h"
 

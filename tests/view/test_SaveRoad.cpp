@@ -1,4 +1,5 @@
-// The save road's logic: file-type lists and names, default extensions, the result codes of a save, titles and closing decisions.
+// The save road's logic: file-type lists and names, default extensions, the result codes of a save,
+// titles and closing decisions.
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/win/RegistryProfile.h"
@@ -228,7 +229,9 @@ TEST_F(SaveRoad, SaveResultsAndMessages)
     EXPECT_EQ(SaveImageToPath(p, image.get(), &plain, false, true, false, false, hooks),
               SaveResult::Failed);
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The file ") + p)) << shown[0].toStdString() << "\n" << p.toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The file ") + p))
+        << shown[0].toStdString() << "\n"
+        << p.toStdString();
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("No such file or directory")))
         << shown[0].toStdString();
 
@@ -295,7 +298,7 @@ TEST(SaveState, NeedsSavingAndClosingDecisions)
         {{true, false, true, false, 0}, false, true},  // new image with measurements
         {{true, false, true, true, 0}, false, false},  // loaded, marked, but no layer
         {{true, false, true, true, 1}, false, true},
-        {{true, false, true, false, 2}, true, false},  // astronomy: measurements never count
+        {{true, false, true, false, 2}, true, false}, // astronomy: measurements never count
         {{true, true, false, true, 0}, true, true},
     };
     for (const auto& c : cases)

@@ -1,4 +1,5 @@
-// Zoom and scroll geometry of the image view and the zoom steps: tables of cases from the view's rules.
+// Zoom and scroll geometry of the image view and the zoom steps: tables of cases from the view's
+// rules.
 #include "view/ViewGeometry.h"
 #include "view/ZoomSteps.h"
 
@@ -117,10 +118,10 @@ TEST(ViewGeometry, ZoomTexts)
         const char* text;
         std::optional<int32_t> expected;
     } cases[] = {
-        {"150%", 1500},         {"  33.3 % ", 333},     {"\t50", 500},  {"Fit Width", FitWidth},
-        {"Fit Height", FitHeight}, {"Fit Window", FitWindow}, {"", std::nullopt},
-        {"abc", std::nullopt},  {"50%x", std::nullopt}, {"0", std::nullopt}, {"-5%", std::nullopt},
-        {"1.2.3", std::nullopt},
+        {"150%", 1500},          {"  33.3 % ", 333},        {"\t50", 500},
+        {"Fit Width", FitWidth}, {"Fit Height", FitHeight}, {"Fit Window", FitWindow},
+        {"", std::nullopt},      {"abc", std::nullopt},     {"50%x", std::nullopt},
+        {"0", std::nullopt},     {"-5%", std::nullopt},     {"1.2.3", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseZoomText(QString::fromLatin1(c.text), w, h, f), c.expected) << c.text;
@@ -155,4 +156,26 @@ TEST(ZoomSteps, StillAndLiveTables)
     EXPECT_EQ(GestureZoomPercent(108, 1080, 1.0), 120);
     EXPECT_EQ(GestureZoomPercent(-108, 1080, 0.5), 30);
     EXPECT_EQ(GestureZoomPercent(-1080, 1080, 0.5), 0);
+}
+
+TEST(ViewGeometry, NearSegmentsAndHandleCursors)
+{
+    const struct {
+        QPointF a, b, p;
+        bool near;
+    } cases[] = {
+        {{10, 0}, {10, 100}, {14, 500}, true}, // vertical: x distance only, any y
+        {{10, 0}, {10, 100}, {14.5, 50}, false},
+        {{0, 20}, {100, 20}, {-300, 16}, true}, // horizontal
+        {{0, 0}, {100, 100}, {50, 55}, true},   // 3.5 from the diagonal
+        {{0, 0}, {100, 100}, {50, 56}, false},  // 4.2
+        {{0, 0}, {3, 4}, {-4, 3}, false},       // 5 from the line through them
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsNearSegment(c.a, c.b, c.p), c.near) << c.p.x() << "," << c.p.y();
+    EXPECT_EQ(GetInteractionCursor(0), Qt::SizeAllCursor);
+    EXPECT_EQ(GetInteractionCursor(5), Qt::SizeFDiagCursor);
+    EXPECT_EQ(GetInteractionCursor(7), Qt::SizeBDiagCursor);
+    EXPECT_EQ(GetInteractionCursor(4), Qt::SizeHorCursor);
+    EXPECT_EQ(GetInteractionCursor(9), Qt::ArrowCursor);
 }

@@ -1,4 +1,5 @@
-// The Save As dialog: file types, the name's extension following the type, format options, replace question.
+// The Save As dialog: file types, the name's extension following the type, format options, replace
+// question.
 #include "view/wnd/SaveDlg.h"
 
 #include "platform/i18n/I18n.h"
@@ -97,8 +98,7 @@ void CSaveDlg::SetFileNameAndFilter(const QString& defaultExtension)
 {
     const QString last =
         ViewProfileString(QStringLiteral("titleext"), QStringLiteral("save"), QString());
-    const int index =
-        InitialFilterIndex(m_filters, m_matched, typedName(), defaultExtension, last);
+    const int index = InitialFilterIndex(m_filters, m_matched, typedName(), defaultExtension, last);
     selectFilterIndex(index);
 }
 

@@ -1,4 +1,5 @@
-// CSaveDlg: the Save As dialog with the file types the image-file library can write and the format's options.
+// CSaveDlg: the Save As dialog with the file types the image-file library can write and the
+// format's options.
 #pragma once
 
 #include "platform/imgora/ImgoraFormats.h"

@@ -1,4 +1,5 @@
-// CScopeFrame: the MDI child of every image window, holding the view, its rulers and the SER slider.
+// CScopeFrame: the MDI child of every image window, holding the view, its rulers and the SER
+// slider.
 #pragma once
 
 #include "platform/win/CommandTarget.h"

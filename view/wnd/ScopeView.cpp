@@ -1,4 +1,5 @@
-// CScopeView: construction, the image and its record, flags and title, and the refresh after an image change.
+// CScopeView: construction, the image and its record, flags and title, and the refresh after an
+// image change.
 #include "view/wnd/ScopeView.h"
 
 #include "platform/win/MessageWindow.h"
@@ -113,7 +114,8 @@ const PackedDib* CScopeView::ShowImage(PackedDibPtr image, std::vector<uint8_t> 
         m_hasFile = false;
     } else {
         m_path = path;
-        const QString name = path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+        const QString name =
+            path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
         const qsizetype dot = name.lastIndexOf(u'.');
         m_hasFile = dot >= 0 && dot + 1 < name.size();
     }
@@ -160,6 +162,12 @@ const PackedDib* ShowImageInView(CScopeView* view, PackedDibPtr image,
         return nullptr;
     return view->ShowImage(std::move(image), std::move(measurementBlob), zoomA, zoomB, path,
                            metadata, captured, resolution);
+}
+
+void RefreshViewAfterPreview(CScopeView* view)
+{
+    if (view)
+        view->OnImageChanged(0);
 }
 
 void CScopeView::InvalidateDisplayCache()

@@ -1,4 +1,5 @@
-// CScopeView: the view of every image window: the image, its zoom and scrolling, display, loading and saving.
+// CScopeView: the view of every image window: the image, its zoom and scrolling, display, loading
+// and saving.
 #pragma once
 
 #include "platform/win/CommandTarget.h"
@@ -267,3 +268,6 @@ const PackedDib* ShowImageInView(CScopeView* view, PackedDibPtr image,
                                  std::vector<uint8_t> measurementBlob, int32_t zoomA, int32_t zoomB,
                                  const QString& path, const CaptureMetadata* metadata,
                                  bool captured, double resolution);
+
+// The refresh that preview dialogs install: the view redraws its image (a null view is ignored).
+void RefreshViewAfterPreview(CScopeView* view);

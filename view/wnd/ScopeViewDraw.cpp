@@ -65,9 +65,9 @@ void CScopeView::DrawSelection(QPainter& painter, const QPoint& offset)
         return;
     // Image coordinates + 0.5, times the zoom, moved to the image rectangle.
     const double s = m_zoom.value();
-    const QRectF rect(QPointF((m_selection.left() + 0.5) * s, (m_selection.top() + 0.5) * s) + offset,
-                      QPointF((m_selection.right() + 0.5) * s, (m_selection.bottom() + 0.5) * s) +
-                          offset);
+    const QRectF rect(
+        QPointF((m_selection.left() + 0.5) * s, (m_selection.top() + 0.5) * s) + offset,
+        QPointF((m_selection.right() + 0.5) * s, (m_selection.bottom() + 0.5) * s) + offset);
     if (rect.isEmpty())
         return;
     painter.save();

@@ -204,8 +204,8 @@ bool CScopeView::SaveAs()
             path.clear();
         if (!ShowSaveAsDialog(path, copy))
             return false;
-        const int result = SaveImageToPath(path, m_image.get(), &copy, m_captured, m_hasFile,
-                                           false, false, Hooks(this));
+        const int result = SaveImageToPath(path, m_image.get(), &copy, m_captured, m_hasFile, false,
+                                           false, Hooks(this));
         if (result == SaveResult::Cancelled || result == SaveResult::Failed)
             return false;
         if (result == SaveResult::Reselect)
@@ -273,7 +273,8 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
         record = RecordForSave(false, blob);
     }
     const bool captureWithMeasurement =
-        ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureWithMeasurement"), 1) == 1;
+        ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureWithMeasurement"), 1) ==
+        1;
     if (!astronomy && !noBlob && (!captured || captureWithMeasurement)) {
         blob = MeasurementBlob();
         if (!blob.empty()) {
@@ -282,12 +283,14 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
         }
     }
 
-    QString folder = ViewProfileString(QStringLiteral("QuickSave"), QStringLiteral("Path"), QString());
+    QString folder =
+        ViewProfileString(QStringLiteral("QuickSave"), QStringLiteral("Path"), QString());
     if (folder.isEmpty()) {
         const QString documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        folder = documents.isEmpty() ? QDir::currentPath()
-                                     : QDir(documents).filePath(QCoreApplication::applicationName());
+        folder = documents.isEmpty()
+                     ? QDir::currentPath()
+                     : QDir(documents).filePath(QCoreApplication::applicationName());
     }
     if (!QDir().mkpath(folder)) {
         ViewMessageBox(Tr("ids_savefilefail3"), MsgBox::IconExclamation, this);
@@ -298,12 +301,12 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
     const QString source = own && m_userNamed ? m_path : QString();
     QString path;
     if (TheViewServices().buildAutoSavePath)
-        path = TheViewServices().buildAutoSavePath(folder, source, time.toMSecsSinceEpoch(), blobSize,
-                                                   IsDeepColorDib(image), m_autoName);
+        path = TheViewServices().buildAutoSavePath(folder, source, time.toMSecsSinceEpoch(),
+                                                   blobSize, IsDeepColorDib(image), m_autoName);
     else
-        path = QDir(folder).filePath(
-            QStringLiteral("%1%2").arg(m_autoName, 4, 10, QLatin1Char('0')).arg(
-                GetDefaultImageExtension(blobSize, false)));
+        path = QDir(folder).filePath(QStringLiteral("%1%2")
+                                         .arg(m_autoName, 4, 10, QLatin1Char('0'))
+                                         .arg(GetDefaultImageExtension(blobSize, false)));
     if (path.isEmpty()) {
         ViewMessageBox(Tr("ids_savefilefail3"), MsgBox::IconExclamation, this);
         return false;
@@ -327,8 +330,8 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
         writable = CopyDib(image);
         target = writable.get();
     }
-    const int result = SaveImageToPath(path, target, &record, captured, true, false, noBlob,
-                                       Hooks(this));
+    const int result =
+        SaveImageToPath(path, target, &record, captured, true, false, noBlob, Hooks(this));
     if (!(result & (SaveResult::ImageSaved | SaveResult::MeasurementsSaved)))
         return false;
     if (own) {
@@ -363,8 +366,8 @@ bool CScopeView::SaveCopyTo(const QString& folder, uint32_t number)
                                          .arg(GetDefaultImageExtension(blobSize, false)));
     if (path.isEmpty())
         return false;
-    const int result = SaveImageToPath(path, m_image.get(), &copy, m_captured, true, false, false,
-                                       Hooks(this));
+    const int result =
+        SaveImageToPath(path, m_image.get(), &copy, m_captured, true, false, false, Hooks(this));
     if (!(result & (SaveResult::ImageSaved | SaveResult::MeasurementsSaved)))
         return false;
     ApplySaveResult(result);

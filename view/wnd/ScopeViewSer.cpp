@@ -11,8 +11,8 @@ void CScopeView::SerFrameShown()
 {
     if (m_frame)
         m_frame->SetSliderPosition(m_ser.currentFrame + 1);
-    PostMessage(TheViewServices().mainFrame, ViewMsg::SerFrameIndex,
-                uintptr_t(m_ser.currentFrame), intptr_t(m_ser.header.frameCount));
+    PostMessage(TheViewServices().mainFrame, ViewMsg::SerFrameIndex, uintptr_t(m_ser.currentFrame),
+                intptr_t(m_ser.header.frameCount));
     if (TheViewServices().updateCommandUi)
         TheViewServices().updateCommandUi();
 }

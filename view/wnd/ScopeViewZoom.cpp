@@ -71,7 +71,8 @@ bool CScopeView::GetCentreImagePoint(QPoint& point) const
     if (!m_image)
         return false;
     const QRect rect = GetImageRect();
-    const QPoint centre = QPoint(viewport()->width() / 2, viewport()->height() / 2) + scrollPosition();
+    const QPoint centre =
+        QPoint(viewport()->width() / 2, viewport()->height() / 2) + scrollPosition();
     if (!rect.contains(centre) || rect.width() <= 0 || rect.height() <= 0)
         return false;
     const QSize size = imageSize();

@@ -26,7 +26,8 @@ QString MeasurementFormatList(uint32_t blobSize)
         for (const ImgoraExtFmt* row = Imgora_ExtFmt(); row->ext; ++row)
             if (row->fmt == fmt)
                 masks << QStringLiteral("*.") + QString::fromUtf16(row->ext);
-        lines += QStringLiteral("\n    %1 (%2)").arg(QString::fromUtf16(info->name), masks.join(u';'));
+        lines +=
+            QStringLiteral("\n    %1 (%2)").arg(QString::fromUtf16(info->name), masks.join(u';'));
     }
     return lines;
 }
@@ -35,8 +36,8 @@ CSftDlg::CSftDlg(uint32_t blobSize, QWidget* parent) : QDialog(parent), m_blobSi
 {
     setObjectName(QStringLiteral("IDD_SFT"));
     setWindowTitle(i18n_string(QStringLiteral("ids_sfttitle")));
-    m_text = new QLabel(i18n_string(QStringLiteral("ids_sftinfo")) + MeasurementFormatList(blobSize),
-                        this);
+    m_text = new QLabel(
+        i18n_string(QStringLiteral("ids_sftinfo")) + MeasurementFormatList(blobSize), this);
     m_text->setWordWrap(true);
     auto* remind = new QCheckBox(i18n_string(QStringLiteral("ids_sftnoremind")), this);
     remind->setObjectName(QStringLiteral("NoRemind"));

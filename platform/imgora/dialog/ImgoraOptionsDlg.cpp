@@ -43,7 +43,8 @@ bool iopt_Dlg(ImgoraOptions* out, int32_t fmt, void* parent, int32_t)
         break;
     case ImgoraTiff:
         method = new QComboBox(&dialog);
-        method->addItems({QStringLiteral("None"), QStringLiteral("LZW"), QStringLiteral("Deflate")});
+        method->addItems(
+            {QStringLiteral("None"), QStringLiteral("LZW"), QStringLiteral("Deflate")});
         method->setCurrentIndex(int(std::min<uint32_t>(out->word, 2)));
         form->addRow(QStringLiteral("Compression"), method);
         break;

@@ -1,4 +1,5 @@
-// Image-file library: every format written and read against OpenCV, damaged files, EXIF, ".tft" and safe replacing.
+// Image-file library: every format written and read against OpenCV, damaged files, EXIF, ".tft" and
+// safe replacing.
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "view/ImageSaveInfo.h"
@@ -63,7 +64,8 @@ cv::Mat ColourPicture()
     cv::Mat m(5, 7, CV_8UC3);
     for (int y = 0; y < m.rows; ++y)
         for (int x = 0; x < m.cols; ++x)
-            m.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(10 * x), uint8_t(40 * y), uint8_t(3 * x + 7 * y));
+            m.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(uint8_t(10 * x), uint8_t(40 * y), uint8_t(3 * x + 7 * y));
     return m;
 }
 
@@ -93,10 +95,18 @@ TEST(ImgoraFormats, ExtensionTableAndFormatInfo)
         const char16_t* path;
         int32_t fmt;
     } cases[] = {
-        {u"/a/b.JPG", ImgoraJpeg}, {u"/a/b.jpeg", ImgoraJpeg}, {u"x.tif", ImgoraTiff},
-        {u"x.TIFF", ImgoraTiff},   {u"x.png", ImgoraPng},      {u"x.bmp", ImgoraBmp},
-        {u"x.webp", ImgoraWebp},   {u"x.jp2", ImgoraJpeg2000}, {u"x.pgm", ImgoraPnm},
-        {u"x.tft", ImgoraTft},     {u"x.txt", ImgoraNoFormat}, {u"noext", ImgoraNoFormat},
+        {u"/a/b.JPG", ImgoraJpeg},
+        {u"/a/b.jpeg", ImgoraJpeg},
+        {u"x.tif", ImgoraTiff},
+        {u"x.TIFF", ImgoraTiff},
+        {u"x.png", ImgoraPng},
+        {u"x.bmp", ImgoraBmp},
+        {u"x.webp", ImgoraWebp},
+        {u"x.jp2", ImgoraJpeg2000},
+        {u"x.pgm", ImgoraPnm},
+        {u"x.tft", ImgoraTft},
+        {u"x.txt", ImgoraNoFormat},
+        {u"noext", ImgoraNoFormat},
         {u"dir.png/file", ImgoraNoFormat},
     };
     for (const auto& c : cases)

@@ -1,4 +1,5 @@
-// The save dialogs' logic: Save As types and names, the measurement reminder, the save prompt, the rename dialog, saving several views.
+// The save dialogs' logic: Save As types and names, the measurement reminder, the save prompt, the
+// rename dialog, saving several views.
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/win/RegistryProfile.h"

@@ -1,4 +1,5 @@
-// The image view in its frame: loading every format, damaged files, zoom and scrolling, painting, saving, the close question and SER files.
+// The image view in its frame: loading every format, damaged files, zoom and scrolling, painting,
+// saving, the close question and SER files.
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/win/MessageWindow.h"
@@ -129,8 +130,12 @@ TEST_F(ViewTest, OpensEveryFormat)
         cv::Mat data;
         int bits;
     } cases[] = {
-        {"p.png", picture, 24},  {"p.jpg", picture, 24}, {"p.tif", deep, 48},
-        {"p.bmp", picture, 24},  {"p.webp", picture, 24}, {"p.jp2", picture, 24},
+        {"p.png", picture, 24},
+        {"p.jpg", picture, 24},
+        {"p.tif", deep, 48},
+        {"p.bmp", picture, 24},
+        {"p.webp", picture, 24},
+        {"p.jp2", picture, 24},
         {"p.pgm", cv::Mat(200, 300, CV_8UC1, cv::Scalar(9)), 8},
     };
     for (const auto& c : cases) {
@@ -313,7 +318,8 @@ TEST_F(ViewTest, NewImagesAreNamedAndQuickSaved)
     // Quick save: a numbered name in the quick-save folder, taken as the document's path.
     EXPECT_EQ(first->OnUpdateCommand(ViewCmd::QuickSave), std::optional<bool>(true));
     first->OnCommand(ViewCmd::QuickSave);
-    const QString expected = dir.filePath(QStringLiteral("quick/%1.jpg").arg(first->autoNameNumber(), 4, 10, QLatin1Char('0')));
+    const QString expected = dir.filePath(
+        QStringLiteral("quick/%1.jpg").arg(first->autoNameNumber(), 4, 10, QLatin1Char('0')));
     EXPECT_EQ(first->documentPath(), expected);
     EXPECT_TRUE(QFile::exists(expected));
     EXPECT_TRUE(first->hasFile());
@@ -373,8 +379,8 @@ TEST_F(ViewTest, SerWindowStepsAndDeletesFrames)
     bad.close();
     QPointer<CScopeFrame> other = Open(ViewSer);
     EXPECT_EQ(other->view()->LoadFile(file("bad.ser")), 0);
-    EXPECT_EQ(shown.back(), i18n_string(QStringLiteral("ids_errorfile")) + QLatin1Char('\n') +
-                                file("bad.ser"));
+    EXPECT_EQ(shown.back(),
+              i18n_string(QStringLiteral("ids_errorfile")) + QLatin1Char('\n') + file("bad.ser"));
     Drain();
     EXPECT_TRUE(other.isNull());
 }
