@@ -156,6 +156,10 @@ CMainFrame::~CMainFrame()
     // gone by then.
     for (const auto& [id, dock] : m_panes)
         dock->disconnect(this);
+    // The MDI area reports its last activation while the base class destroys it.
+    m_mdi->disconnect(this);
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->disconnect(this);
     if (MainFrame == this)
         MainFrame = nullptr;
 }

@@ -363,11 +363,11 @@ TEST_F(ViewTest, SerWindowStepsAndDeletesFrames)
     frame->slider()->setValue(2);
     answers = {MsgBox::IdNo};
     view->OnCommand(ViewCmd::EditDelete);
-    EXPECT_EQ(view->serFile().header.frameCount, 3);
+    EXPECT_EQ(int(view->serFile().header.frameCount), 3);
     answers = {MsgBox::IdYes};
     view->OnCommand(ViewCmd::EditDelete);
     EXPECT_EQ(shown.back(), i18n_string(QStringLiteral("ids_pddeletesure")));
-    EXPECT_EQ(view->serFile().header.frameCount, 2);
+    EXPECT_EQ(int(view->serFile().header.frameCount), 2);
     EXPECT_EQ(top(), 80);
     EXPECT_EQ(frame->slider()->maximum(), 2);
     EXPECT_EQ(QFileInfo(ser).size(), 178 + 2 * 64 + 8);
