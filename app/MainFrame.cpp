@@ -822,6 +822,18 @@ void CMainFrame::UpdateCommandUi()
             a->setChecked(!pane(paneId)->isHidden());
 }
 
+bool CMainFrame::CommandEnabled(uint32_t id) const
+{
+    std::optional<bool> state;
+    if (const CommandTarget* child = activeCommandTarget())
+        state = child->OnUpdateCommand(id);
+    if (!state && m_cfg.appUpdateCommand)
+        state = m_cfg.appUpdateCommand(id);
+    if (!state)
+        state = frameUpdateCommand(id);
+    return state.value_or(IsFrameCommandBuilt(id) || (id == Cmd::HelpContents && m_helpExists));
+}
+
 void CMainFrame::CancelMode()
 {
     const QList<QObject*> inside = findChildren<QObject*>();
@@ -1090,8 +1102,11 @@ QMenu* CMainFrame::CreateTabMenu(QMdiSubWindow* frame)
                     CloseImageFrames(target);
             });
         } else {
-            // The image window's own commands and the live window join with those windows.
-            a->setEnabled(false);
+            // The other commands act on the tab's window (the active one by now) as the menu
+            // bar's do; those whose windows do not exist yet stay disabled.
+            const uint32_t id = item.id;
+            a->setEnabled(CommandEnabled(id));
+            connect(a, &QAction::triggered, this, [this, id] { RouteCommand(id); });
         }
     }
     return menu;

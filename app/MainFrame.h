@@ -117,6 +117,9 @@ public:
     CScopeFrame* activeScopeFrame() const;
     // Runs a command: the active document window first, then the application, then the frame.
     void RouteCommand(uint32_t id);
+    // Whether a command is enabled now: the active document window, the application, then
+    // the frame decide.
+    bool CommandEnabled(uint32_t id) const;
     // Brings command states up to date once the current event is done.
     void RequestCommandUpdate();
     // The zoom box's text (ShowZoomPercent of the views).

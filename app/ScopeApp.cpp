@@ -25,6 +25,7 @@
 #include "platform/win/SystemRegistry.h"
 #include "platform/win/WindowMessages.h"
 #include "view/DibConvert.h"
+#include "view/DocumentTitle.h"
 #include "view/ImageSaveRoad.h"
 #include "view/SaveFilters.h"
 #include "view/ViewServices.h"
@@ -195,9 +196,13 @@ StartResult CScopeApp::InitInstance()
         });
         if (!m_instance->listen(name)) {
             m_instance.reset();
-            const QString path = m_opt.arguments.size() == 1
-                                     ? QFileInfo(m_opt.arguments.front()).absoluteFilePath()
-                                     : QString();
+            // A file is handed over with its full path (the running instance has its own
+            // working folder); a URL as it is.
+            QString path;
+            if (m_opt.arguments.size() == 1)
+                path = IsUrlPath(m_opt.arguments.front())
+                           ? m_opt.arguments.front()
+                           : QFileInfo(m_opt.arguments.front()).absoluteFilePath();
             if (!HandOverToRunningInstance(name, path, m_opt.handOverTimeoutMs))
                 qCWarning(lcApp) << "the running instance did not answer";
             return StartResult::Exit;
