@@ -24,9 +24,11 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
 {
     std::vector<MenuItemDef> file = {
         I(57601, "ids_menu_open"),
+        I(57602, "ids_menu_fileclose"),
         I(57603, "ids_menu_save"),
         I(57604, "ids_menu_saveas"),
         I(30248, "ids_quicksave"),
+        I(31405, "ids_menu_batchsave"),
         Sep(),
         I(30771, "ids_browse"),
         I(31476, "ids_thumbnail"),
@@ -44,6 +46,8 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(57634, "ids_menu_copy"),
         I(57637, "ids_menu_paste"),
         I(30231, "ids_menu_delete"),
+        Sep(),
+        I(30773, "ids_menu_pasteasnew"),
     };
     std::vector<MenuItemDef> view = {
         I(30235, "ids_camera"),
@@ -56,6 +60,16 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
     view.push_back(Sep());
     view.push_back(I(30234, "ids_menu_fullscreen"));
     view.push_back(I(30780, "ids_menu_actualsize"));
+    view.push_back(I(30779, "ids_menu_bestfit"));
+    view.push_back(
+        P("ids_menu_zoom",
+          {I(30981, "ids_menu_zoomin"), I(30982, "ids_menu_zoomout"), Sep(),
+           I(31187, "ids_menu_fitwindow"), I(31185, "ids_menu_fitwidth"),
+           I(31186, "ids_menu_fitheight"), Sep(), I(31384, "ids_menu_zoom10"),
+           I(31385, "ids_menu_zoom20"), I(31176, "ids_menu_zoom25"), I(31177, "ids_menu_zoom50"),
+           I(31178, "ids_menu_zoom75"), I(31179, "ids_menu_zoom100"), I(31180, "ids_menu_zoom150"),
+           I(31181, "ids_menu_zoom200"), I(31182, "ids_menu_zoom300"),
+           I(31183, "ids_menu_zoom400")}));
     if (!astronomy) {
         // The image database: setup, connection, records and options, in groups.
         view.push_back(Sep());
@@ -241,6 +255,7 @@ bool IsFrameCommandBuilt(uint32_t id)
     case PrefCmd::Preferences:
     case PrefCmd::GridSettings:
     case PrefCmd::CameraPaneMisc:
+    case Cmd::ZoomBox:
         return true;
     default:
         return false;

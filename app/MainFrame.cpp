@@ -19,12 +19,15 @@
 #include "app/ui/widgets/UiStyleSwitch.h"
 #include "db/DbSession.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/CommandTarget.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
 #include "view/PackedDib.h"
+#include "view/SaveState.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -125,7 +128,9 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     m_mdi->setTabsMovable(true);
     m_mdi->setDocumentMode(true);
     setCentralWidget(m_mdi);
+    setAcceptDrops(true);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
+        RequestCommandUpdate();
         if (!frame)
             return;
         const uint32_t kind = frame->property(KindMessageProperty).toUInt();
@@ -150,6 +155,10 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     AddThemeListener(this, [this] { ApplyThemeColors(); });
 
     resize(ScaleDpiX(1280), ScaleDpiY(800));
+    // Command states as the application and the clipboard have them once the frame is up.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, [this] { RequestCommandUpdate(); });
+    RequestCommandUpdate();
 }
 
 CMainFrame::~CMainFrame()
@@ -158,6 +167,10 @@ CMainFrame::~CMainFrame()
     // gone by then.
     for (const auto& [id, dock] : m_panes)
         dock->disconnect(this);
+    // The MDI area reports its last activation while the base class destroys it.
+    m_mdi->disconnect(this);
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->disconnect(this);
     if (MainFrame == this)
         MainFrame = nullptr;
 }
@@ -187,6 +200,9 @@ QAction* CMainFrame::action(uint32_t id, const QString& text)
     a->setData(id);
     a->setEnabled(IsFrameCommandBuilt(id));
     m_actions[id] = a;
+    // Document and application commands go the command road; the frame's own commands are
+    // connected where they are built.
+    connect(a, &QAction::triggered, this, [this, id] { RouteCommand(id); });
     return a;
 }
 
@@ -259,6 +275,20 @@ void CMainFrame::buildMenus()
         });
     }
     connect(command(Cmd::AppExit), &QAction::triggered, this, &QWidget::close);
+    // The desktop's keys where it has them, the usual ones where it has none.
+    const std::tuple<uint32_t, QKeySequence::StandardKey, QKeySequence> keys[] = {
+        {Cmd::FileOpen, QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {Cmd::FileSave, QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {Cmd::FileSaveAs, QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {Cmd::FileClose, QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)},
+    };
+    for (const auto& [id, standard, fallback] : keys)
+        if (QAction* a = command(id)) {
+            const QList<QKeySequence> bound = QKeySequence::keyBindings(standard);
+            a->setShortcuts(bound.isEmpty() ? QList<QKeySequence>{fallback} : bound);
+        }
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
 
     // The preferences sheet: Preferences (also Ctrl+P), the grid settings, and the camera
     // pane's settings item.
@@ -369,6 +399,8 @@ void CMainFrame::buildToolbar()
                              MainToolbarTips(m_cfg.astronomy), [this](uint32_t id) -> QAction* {
                                  if (id == Cmd::TargetBox)
                                      return buildTargetBox();
+                                 if (id == Cmd::ZoomBox)
+                                     return buildZoomBox();
                                  QAction* a = command(id);
                                  if (!a)
                                      a = action(id, RegisteredToolTip(id).value_or(QString()));
@@ -674,8 +706,13 @@ void CMainFrame::PostCommand(uint32_t id)
 void CMainFrame::registerMessages()
 {
     m_hub->onMessage(Msg::OpenPath, [this](WindowMessage& m) -> intptr_t {
-        if (auto path = m.takeBlock<QString>(); path && m_cfg.openDocument)
+        const auto path = m.takeBlock<QString>();
+        if (!path || path->isEmpty())
+            return 0;
+        if (m_cfg.openDocument)
             m_cfg.openDocument(*path);
+        else
+            OnOpenPath(*path);
         return 0;
     });
     for (uint32_t kindMessage :
@@ -692,13 +729,17 @@ void CMainFrame::registerMessages()
             layoutStatusBar();
         return 0;
     });
-    // Image results with no image window to show them in yet: the image is freed here.
-    for (uint32_t imageMessage : {Msg::MosaicImage, Msg::EdfResult}) {
-        m_hub->onMessage(imageMessage, [](WindowMessage& m) -> intptr_t {
-            m.takeBlock<PackedDibPtr>().reset();
-            return 0;
-        });
-    }
+    // A mosaic page opens in a new image window; without one it is freed.
+    m_hub->onMessage(Msg::MosaicImage, [this](WindowMessage& m) -> intptr_t {
+        if (auto image = m.takeBlock<PackedDibPtr>(); image && *image)
+            OpenImageDocument(std::move(*image), nullptr, QString(), true, 0);
+        return 0;
+    });
+    // The EDF result comes with its record from the EDF road; until then it is freed.
+    m_hub->onMessage(Msg::EdfResult, [](WindowMessage& m) -> intptr_t {
+        m.takeBlock<PackedDibPtr>().reset();
+        return 0;
+    });
     m_hub->onMessage(Msg::RescanDevices, [this](WindowMessage&) -> intptr_t {
         if (m_cfg.refreshDeviceList && m_cfg.refreshDeviceList())
             PostMessage(handle(), Msg::CameraListChanged, 0, 1);
@@ -813,10 +854,22 @@ void CMainFrame::registerMessages()
 
 void CMainFrame::UpdateCommandUi()
 {
-    // Commands whose windows or dialogs exist are enabled; the pane toggles show whether
-    // their pane is visible.
-    for (const auto& [id, a] : m_actions)
-        a->setEnabled(IsFrameCommandBuilt(id) || (id == Cmd::HelpContents && m_helpExists));
+    m_updatePending = false;
+    // The active document window decides first, then the application; commands whose
+    // windows or dialogs exist are enabled; the pane toggles show whether their pane is
+    // visible.
+    const CommandTarget* child = activeCommandTarget();
+    for (const auto& [id, a] : m_actions) {
+        std::optional<bool> state;
+        if (child)
+            state = child->OnUpdateCommand(id);
+        if (!state && m_cfg.appUpdateCommand)
+            state = m_cfg.appUpdateCommand(id);
+        if (!state)
+            state = frameUpdateCommand(id);
+        a->setEnabled(
+            state.value_or(IsFrameCommandBuilt(id) || (id == Cmd::HelpContents && m_helpExists)));
+    }
     const std::pair<uint32_t, int> toggles[] = {
         {Cmd::PaneCamera, PaneId::Camera},
         {Cmd::PaneFolders, PaneId::Folders},
@@ -828,6 +881,18 @@ void CMainFrame::UpdateCommandUi()
     for (const auto& [id, paneId] : toggles)
         if (QAction* a = command(id); a && pane(paneId))
             a->setChecked(!pane(paneId)->isHidden());
+}
+
+bool CMainFrame::CommandEnabled(uint32_t id) const
+{
+    std::optional<bool> state;
+    if (const CommandTarget* child = activeCommandTarget())
+        state = child->OnUpdateCommand(id);
+    if (!state && m_cfg.appUpdateCommand)
+        state = m_cfg.appUpdateCommand(id);
+    if (!state)
+        state = frameUpdateCommand(id);
+    return state.value_or(IsFrameCommandBuilt(id) || (id == Cmd::HelpContents && m_helpExists));
 }
 
 void CMainFrame::CancelMode()
@@ -910,15 +975,6 @@ QMdiSubWindow* CMainFrame::OpenChildFrame(QWidget* content, uint32_t kindMessage
     return frame;
 }
 
-void CMainFrame::CloseImageFrames(QMdiSubWindow* spare)
-{
-    // Image views that need saving are asked about once, together, when image frames exist;
-    // every other child closes at once.
-    for (QMdiSubWindow* frame : m_mdi->subWindowList())
-        if (frame != spare)
-            frame->close();
-}
-
 void CMainFrame::ActivateFromOutside()
 {
     if (isMinimized())
@@ -944,11 +1000,13 @@ bool CMainFrame::RestoreWorkspace()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     CloseImageFrames(nullptr);
-    if (!m_mdi->subWindowList().isEmpty()) {
-        // A child refused to close: the program stays open.
+    if (AnyImageViewNeedsSaving()) {
+        // Cancelled, or a window refused: the program stays open.
+        PromptSaveAnswer = 0;
         event->ignore();
         return;
     }
+    PromptSaveAnswer = 0;
     if (m_cfg.profile) {
         m_cfg.profile->writeBinary(QStringLiteral("Workspace"), QStringLiteral("FrameGeometry"),
                                    saveGeometry());
@@ -1125,8 +1183,11 @@ QMenu* CMainFrame::CreateTabMenu(QMdiSubWindow* frame)
                     CloseImageFrames(target);
             });
         } else {
-            // The image window's own commands and the live window join with those windows.
-            a->setEnabled(false);
+            // The other commands act on the tab's window (the active one by now) as the menu
+            // bar's do; those whose windows do not exist yet stay disabled.
+            const uint32_t id = item.id;
+            a->setEnabled(CommandEnabled(id));
+            connect(a, &QAction::triggered, this, [this, id] { RouteCommand(id); });
         }
     }
     return menu;

@@ -6,6 +6,7 @@
 #include "app/FatalMessage.h"
 #include "app/StatusBarLayout.h"
 #include "platform/win/WindowMessage.h"
+#include "view/PackedDib.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -14,12 +15,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GlobalHotKeys;
 class MessageWindow;
 class CMdiTabStyle;
 class CRecentFileListEx;
+class CommandTarget;
+class CScopeFrame;
+class CScopeView;
+struct CaptureMetadata;
 class CStatusPane;
 class QAction;
 class QComboBox;
@@ -28,6 +34,7 @@ class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMimeData;
 class QMenu;
 class QToolBar;
 class RegistryProfile;
@@ -62,6 +69,15 @@ struct MainFrameConfig {
     QString programFolder;
     // Opens the preferences sheet at the page of the command (31107, 30978, 30242).
     std::function<void(uint32_t command)> showPreferences;
+    // Commands of the application object (File Open, Paste as New File): handled / enabled
+    // state, nothing when the application does not handle the command.
+    std::function<bool(uint32_t id)> appCommand;
+    std::function<std::optional<bool>(uint32_t id)> appUpdateCommand;
+    // Whether a live video window exists (dropped video files are refused while one does).
+    std::function<bool()> liveWindowExists;
+    // A drag of the program's own capture format dropped on the frame: capture a still from
+    // the live window.
+    std::function<void()> captureFromLiveWindow;
 };
 
 class CMainFrame : public QMainWindow, private TimerDriver {
@@ -84,8 +100,35 @@ public:
     // Creates an MDI child around content and tells the status bar its kind (kindMessage,
     // posted with wParam 1 when the child is activated; 0 for none).
     QMdiSubWindow* OpenChildFrame(QWidget* content, uint32_t kindMessage, bool activate);
-    // Closes every child frame but the spared one (null: none spared).
+    // Closes every child frame but the spared one (null: none spared). Frames whose view
+    // needs saving are held back and asked about once, together.
     void CloseImageFrames(QMdiSubWindow* spare);
+    // Closes the windows of unsaved camera captures without names of their own (30432).
+    void CloseTemporaryImages();
+
+    // The document road: activates the window that shows the path, or opens a new image
+    // (or SER) window and has its view load the path; a missing file is reported. Returns
+    // the frame, or null.
+    CScopeFrame* OnOpenPath(const QString& path);
+    // A new image (kind 0) or SER (kind 3) window.
+    CScopeFrame* OpenImageFrame(int32_t kind, bool activate);
+    // Shows an image in a new image window (the window takes the block). Null when no
+    // window could be made. name: empty for an automatic name, "*name" for a display name.
+    CScopeView* OpenImageDocument(PackedDibPtr image, const CaptureMetadata* metadata,
+                                  const QString& name, bool activate, double resolution);
+    // The image frame of the active MDI child, or null.
+    CScopeFrame* activeScopeFrame() const;
+    // Runs a command: the active document window first, then the application, then the frame.
+    void RouteCommand(uint32_t id);
+    // Whether a command is enabled now: the active document window, the application, then
+    // the frame decide.
+    bool CommandEnabled(uint32_t id) const;
+    // Brings command states up to date once the current event is done.
+    void RequestCommandUpdate();
+    // The zoom box's text (ShowZoomPercent of the views).
+    void ShowZoomPercent(int32_t numerator, int32_t denominator);
+    QString zoomText() const { return m_zoomText; }
+    QComboBox* zoomBox() const { return m_zoomBox; }
     // Brings the window to the front (second start of the program).
     void ActivateFromOutside();
     // Refills the target box: the targets, then "ids_na"; the current target selected.
@@ -138,6 +181,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void startTimer(uint32_t id, uint32_t periodMs) override;
@@ -150,6 +196,12 @@ private:
     void updateDatabaseCommands();
     void buildToolbar();
     QAction* buildTargetBox();
+    QAction* buildZoomBox();
+    const CommandTarget* activeCommandTarget() const;
+    std::optional<bool> frameUpdateCommand(uint32_t id) const;
+    bool AnyImageViewNeedsSaving() const;
+    void OnZoomText(const QString& text);
+    Qt::DropAction DragAction(const QMimeData* data, bool fromInside) const;
     void buildCustomizeButton();
     void fillCustomizeMenu(QMenu* menu);
     void buildPanes();
@@ -168,6 +220,9 @@ private:
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
     QComboBox* m_targetBox = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QString m_zoomText;
+    bool m_updatePending = false;
     QMenu* m_recentMenu = nullptr;
     QToolButton* m_customize = nullptr;
     bool m_objectRows = true;

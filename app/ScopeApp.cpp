@@ -3,6 +3,7 @@
 
 #include "app/AppHooks.h"
 #include "app/AppServices.h"
+#include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MeasureHostLink.h"
 #include "app/MessageIds.h"
@@ -32,12 +33,29 @@
 #include "platform/win/RegistryStore.h"
 #include "platform/win/SystemRegistry.h"
 #include "platform/win/WindowMessages.h"
+#include "view/DibConvert.h"
+#include "view/DocumentTitle.h"
+#include "view/ImageSaveRoad.h"
+#include "view/SaveFilters.h"
+#include "view/ViewServices.h"
+#include "view/wnd/DragSource.h"
+#include "view/wnd/ImageViewList.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QSessionManager>
+#include <QTabBar>
 #include <QTimer>
 
 #include <cstdlib>
@@ -192,9 +210,13 @@ StartResult CScopeApp::InitInstance()
         });
         if (!m_instance->listen(name)) {
             m_instance.reset();
-            const QString path = m_opt.arguments.size() == 1
-                                     ? QFileInfo(m_opt.arguments.front()).absoluteFilePath()
-                                     : QString();
+            // A file is handed over with its full path (the running instance has its own
+            // working folder); a URL as it is.
+            QString path;
+            if (m_opt.arguments.size() == 1)
+                path = IsUrlPath(m_opt.arguments.front())
+                           ? m_opt.arguments.front()
+                           : QFileInfo(m_opt.arguments.front()).absoluteFilePath();
             if (!HandOverToRunningInstance(name, path, m_opt.handOverTimeoutMs))
                 qCWarning(lcApp) << "the running instance did not answer";
             return StartResult::Exit;
@@ -310,9 +332,18 @@ StartResult CScopeApp::InitInstance()
     };
     config.programFolder = m_paths.folder;
     config.showPreferences = [this](uint32_t command) { ShowPreferences(command); };
+    config.appCommand = [this](uint32_t id) { return OnAppCommand(id); };
+    config.appUpdateCommand = [this](uint32_t id) { return OnAppUpdateCommand(id); };
     m_frame = new CMainFrame(std::move(config));
     if (!astro)
         InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);
+    InstallViewServices();
+    // The session manager asks before the desktop session ends.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_frame,
+                     [this](QSessionManager& manager) {
+                         if (!SaveAllModified())
+                             manager.cancel();
+                     });
 
     // Capture library with the frame as its notification window.
     const std::u16string company = U16(m_identity.company), product = U16(m_identity.product),
@@ -400,8 +431,91 @@ void CScopeApp::InstallHooks()
             OnMeasureToolEvent(event, view, autoMeasurePane);
         };
     }
-    // Opening an image block in a new window and the undo hooks join with the image
-    // window and its undo history.
+    hooks.openDibAsNewImage = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
+    // The undo hooks join with the undo history.
+}
+
+void CScopeApp::InstallViewServices()
+{
+    ViewServices& s = TheViewServices();
+    s = ViewServices{};
+    s.astronomy = m_settings.astro;
+    s.memoryBudget = int64_t(m_settings.memoryBudget);
+    s.profile = m_profile.get();
+    s.ctrlZoom = m_settings.ctrlZoom;
+    s.traceLevel = m_settings.appLogLevel;
+    s.mainFrame = m_frame->handle();
+    const MessageSink messages = m_opt.messages;
+    s.messageBox = [messages](const QString& text, uint32_t flags, QWidget* owner) -> int {
+        const uint32_t icon = flags & 0xF0;
+        const uint32_t buttons = flags & 0xF;
+        if (buttons == MsgBox::Ok) {
+            if (messages)
+                messages(icon == MsgBox::IconStop          ? MessageIcon::Error
+                         : icon == MsgBox::IconExclamation ? MessageIcon::Exclamation
+                         : icon == MsgBox::IconInformation ? MessageIcon::Information
+                                                           : MessageIcon::None,
+                         text);
+            return MsgBox::IdOk;
+        }
+        QMessageBox box(icon == MsgBox::IconExclamation ? QMessageBox::Warning
+                        : icon == MsgBox::IconStop      ? QMessageBox::Critical
+                        : icon == MsgBox::IconQuestion  ? QMessageBox::Question
+                                                        : QMessageBox::Information,
+                        QApplication::applicationName(), text, QMessageBox::NoButton,
+                        owner ? owner->window() : MainFrame);
+        box.addButton(QMessageBox::Yes);
+        box.addButton(QMessageBox::No);
+        if (buttons == MsgBox::YesNoCancel)
+            box.addButton(QMessageBox::Cancel);
+        const int answer = box.exec();
+        return answer == QMessageBox::Yes  ? MsgBox::IdYes
+               : answer == QMessageBox::No ? MsgBox::IdNo
+                                           : MsgBox::IdCancel;
+    };
+    s.nextAutoNameNumber = [this] { return m_naming.NextRunningNumber(); };
+    s.addRecentFile = [this](const QString& path) { m_recentFiles.Add(path); };
+    s.fitZoom = [this](int32_t width, int32_t height) {
+        FitArea area;
+        if (m_frame) {
+            const QMdiArea* mdi = m_frame->mdiArea();
+            area.clientWidth = mdi->width();
+            area.clientHeight = mdi->height();
+            if (const QTabBar* tabs = mdi->findChild<QTabBar*>(); tabs && tabs->isVisible())
+                area.captionHeight = tabs->height();
+        }
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        area.maxWidth = screen ? screen->availableGeometry().width() : 1280;
+        area.maxHeight = screen ? screen->availableGeometry().height() : 800;
+        area.margin = ScaleDpiX(28);
+        return ComputeFitZoom(area, width, height, true);
+    };
+    s.showZoomPercent = [this](int32_t numerator, int32_t denominator) {
+        if (m_frame)
+            m_frame->ShowZoomPercent(numerator, denominator);
+    };
+    s.updateCommandUi = [this] {
+        if (m_frame)
+            m_frame->RequestCommandUpdate();
+    };
+    s.buildAutoSavePath = [this](const QString& folder, const QString& nameSource, qint64 msecs,
+                                 uint32_t blobSize, bool deepColour, uint32_t number) {
+        AutoSaveRequest request;
+        request.folder = folder;
+        request.name = nameSource.isEmpty() ? QString() : QFileInfo(nameSource).completeBaseName();
+        request.time = QDateTime::fromMSecsSinceEpoch(msecs);
+        request.blobSize = blobSize;
+        request.forceTiff = deepColour;
+        request.number = number;
+        return BuildAutoSavePath(m_naming, request, nullptr);
+    };
+    s.metadataFieldEnabled = [](const QString& field) {
+        const std::u16string key = field.toStdU16String();
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        const MetadataList& list = TheMetadataList();
+        const MetadataField& found = list.Find(key.c_str());
+        return &found != &list.none && found.enabled;
+    };
 }
 
 void CScopeApp::LoadMetadataList()
@@ -485,6 +599,12 @@ void CScopeApp::InitNaming()
     m_naming.nameStyle = m_settings.filenameFormat;
     m_naming.dateSubfolder = int(m_settings.autoSubdir);
     m_naming.keepBmp = ReadKeepBmpExtension(*m_profile);
+    m_naming.canSaveFile = [](const QString& path, uint32_t blobSize) {
+        return CanSaveFile(path, blobSize);
+    };
+    m_naming.defaultExtension = [](uint32_t blobSize) {
+        return GetDefaultImageExtension(blobSize, false);
+    };
     // The format of an extension as the image-file library lists it; its default options
     // join with the image writer.
     m_naming.formatOf = [](const QString& extension) {
@@ -492,6 +612,9 @@ void CScopeApp::InitNaming()
         for (const ImgoraExtFmt* row = Imgora_ExtFmt(); row && row->ext; ++row)
             if (extension.compare(QString::fromUtf16(row->ext), Qt::CaseInsensitive) == 0) {
                 choice.formatId = uint32_t(row->fmt);
+                ImgoraOptions options;
+                iopt_get_default(&options, row->fmt);
+                choice.defaultOptions = options.word;
                 break;
             }
         return choice;
@@ -521,16 +644,121 @@ void CScopeApp::OnTargetChosen(const QString& target)
     m_profile->writeString(QStringLiteral("Settings"), QStringLiteral("Target"), target);
 }
 
-void CScopeApp::OpenDocumentFile(const QString& path)
+CScopeFrame* CScopeApp::OpenDocumentFile(const QString& path)
 {
-    if (!QFileInfo::exists(path)) {
-        m_opt.messages(
-            MessageIcon::Information,
-            QStringLiteral("%1\n%2").arg(i18n_string(QStringLiteral("ids_filenofound")), path));
+    if (path.isEmpty() || !m_frame)
+        return nullptr;
+    return m_frame->OnOpenPath(path);
+}
+
+void CScopeApp::OnFileOpen()
+{
+    if (!m_frame)
         return;
+    const std::vector<FileFilter> filters =
+        OpenFilters(m_settings.astro, i18n_string(QStringLiteral("ids_allsupported")),
+                    i18n_string(QStringLiteral("ids_allfiles")));
+    const QStringList texts = QtFilterTexts(filters);
+    QFileDialog dialog(m_frame.data());
+    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(texts);
+    // The all-supported entry (the last before all files) is selected.
+    if (texts.size() >= 2)
+        dialog.selectNameFilter(texts[texts.size() - 2]);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const QString& path : dialog.selectedFiles())
+        if (!path.isEmpty())
+            m_frame->OnOpenPath(path);
+}
+
+void CScopeApp::OnPasteAsNewFile()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    PackedDibPtr image = DibFromMimeData(data);
+    if (!image || image->header.biWidth <= 0 || image->header.biHeight == 0)
+        return;
+    // A 32-bit image becomes 24 bits, as the clipboard's bitmaps are opened.
+    if (image->header.biBitCount == 32)
+        if (PackedDibPtr rgb = ConvertDib32To24(image.get()))
+            image = std::move(rgb);
+    if (m_frame)
+        m_frame->OpenImageDocument(std::move(image), nullptr, QString(), true, 0);
+}
+
+bool CScopeApp::OpenDibAsNewImage(const PackedDib* block)
+{
+    if (!block || !m_frame)
+        return false;
+    const int64_t size = DibTotalSize(block);
+    if (size <= 0 || !DibFitsInBlock(block, size_t(size)))
+        return false;
+    PackedDibPtr copy = CopyDib(block);
+    if (!copy)
+        return false;
+    return m_frame->OpenImageDocument(std::move(copy), nullptr, QString(), true, 0) != nullptr;
+}
+
+bool CScopeApp::SaveAllModified()
+{
+    const std::vector<CScopeView*> views = ImageViews();
+    for (CScopeView* view : views) {
+        if (view->kind() == ViewLive || view->kind() == ViewPlayback || view->kind() > ViewLiveEdf)
+            continue;
+        const ViewSaveState state = view->saveState();
+        const bool measurements = !m_settings.astro && state.measurementsModified &&
+                                  (!state.loadedFromFile || state.layerCount > 0);
+        if (!state.imageModified && !measurements)
+            continue;
+        bool save = false;
+        if (PromptSaveAnswer == 1 || PromptSaveAnswer == 4) {
+            save = true;
+        } else if (PromptSaveAnswer == 0) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(view->frame()->parentWidget()))
+                m_frame->mdiArea()->setActiveSubWindow(sub);
+            const char* key = !state.imageModified ? "ids_savelayer"
+                              : measurements       ? "ids_saveboth"
+                                                   : "ids_saveimage";
+            const int answer = ViewMessageBox(i18n_string(QString::fromLatin1(key)),
+                                              MsgBox::YesNoCancel | MsgBox::IconQuestion, view);
+            if (answer == MsgBox::IdCancel)
+                return false;
+            save = answer == MsgBox::IdYes;
+        }
+        if (save && !view->Save())
+            return false;
     }
-    // Image documents open in image windows, which join with the image document window.
-    qCInfo(lcApp) << "open" << path;
+    return true;
+}
+
+bool CScopeApp::OnAppCommand(uint32_t id)
+{
+    switch (id) {
+    case Cmd::FileOpen:
+        OnFileOpen();
+        return true;
+    case Cmd::PasteAsNewFile:
+        OnPasteAsNewFile();
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<bool> CScopeApp::OnAppUpdateCommand(uint32_t id) const
+{
+    switch (id) {
+    case Cmd::FileOpen:
+        return true;
+    case Cmd::PasteAsNewFile: {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && (data->hasImage() || data->hasFormat(QString::fromLatin1(DibMimeType)));
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 bool CScopeApp::RefreshDeviceList()
@@ -601,6 +829,7 @@ void CScopeApp::ExitInstance()
             m_recentFiles.SetVisibleCount(0);
         m_recentFiles.WriteList(*m_profile);
         TheAppHooks() = AppHooks{};
+        TheViewServices() = ViewServices{};
         m_running = false;
     }
     if (m_captureStarted) {

@@ -21,7 +21,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
+class CScopeFrame;
 class QTimer;
 class DbPasswordStore;
 struct PreferencesContext;
@@ -72,8 +74,18 @@ public:
     StartResult InitInstance();
     void ExitInstance();
 
-    // Opens a path from the command line or a second start.
-    void OpenDocumentFile(const QString& path);
+    // Opens a path from the command line, the recent files or a second start: activates the
+    // window that shows it or opens a new one. Null when nothing was opened.
+    CScopeFrame* OpenDocumentFile(const QString& path);
+    // File Open (57601): the open dialog with the program's file types, several files at once.
+    void OnFileOpen();
+    // Paste as New File (30773): the clipboard's image in a new image window.
+    void OnPasteAsNewFile();
+    // A new image window showing a copy of the block (the caller keeps it); null blocks and
+    // blocks that are not whole images are ignored.
+    bool OpenDibAsNewImage(const PackedDib* block);
+    // Asks about every modified image before the session ends; false to cancel.
+    bool SaveAllModified();
 
     // Makes a UI style code (clamped to 0..10) the look of the running program; it is kept in
     // the settings and written to the profile.
@@ -116,6 +128,9 @@ private:
     BrowseSettings StopThumbnailService();
     void InitNaming();
     void InstallHooks();
+    void InstallViewServices();
+    bool OnAppCommand(uint32_t id);
+    std::optional<bool> OnAppUpdateCommand(uint32_t id) const;
     bool RefreshDeviceList();
     QStringList DeviceNames() const;
     void StartDatabaseSession();

@@ -1,19 +1,40 @@
-// Image-file library interface: the calls the application makes to open image files.
+// Image-file library interface: the calls the application makes to open and save image files.
 #pragma once
 
 #include "view/PackedDib.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The 2184-byte save and open record; only its address crosses this interface here.
 struct ImageSaveInfo;
 
-// Opens an image file. Returns a block owned by the library (release it with
-// Imgora_Free) or null. info may be null (no options, no metadata wanted).
+// Opens an image file. Returns a block owned by the library (release it with Imgora_Free)
+// or null. info may be null (no options, no metadata wanted); it may also be the short
+// options record (its first 1724 bytes), as an open writes nothing behind that. With info:
+// the format id and default options of the file's format are filled in, the file's EXIF
+// metadata unless the open flag asks for a thumbnail or preview, and on failure the error
+// text. A non-zero blob size before the call asks for the measurement blob of a format that
+// holds one: afterwards the blob pointer is a library-owned block (or null) and the size
+// its length.
 PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info);
+
+// The same for a file held in memory; its format is told by its content.
+PackedDib* Imgora_OpenMemory(const void* bytes, size_t size, ImageSaveInfo* info);
 
 // Releases a block or blob handed out by the library. Null is ignored.
 void Imgora_Free(void* block);
+
+// Writes image to path in the format of the path's extension (the record's format id when
+// the extension is not one of the library's), with the record's options and metadata, and
+// the measurement blob it carries when the format can hold one. The file is written under a
+// temporary name beside the target and renamed over it, so a failed save leaves an old file
+// whole. Non-zero on success; on failure 0 and the error text in info (when given).
+int Imgora_Save(const char16_t* path, const PackedDib* image, ImageSaveInfo* info);
+
+// Non-zero when the format of the options record (its format id; the blob size for formats
+// that hold measurements) can store this image.
+int Imgora_CanSave(const PackedDib* image, const ImageSaveInfo* options);
 
 // One row of the extension table: extension without dot, format id.
 struct ImgoraExtFmt {

@@ -1,21 +1,29 @@
-// Format descriptions of the image-file library and the start and end of its option store.
+// Format table and descriptions of the image-file library, its default options and the option
+// store.
 #include "platform/imgora/ImgoraFormats.h"
 
+#include "platform/imgora/Imgora.h"
+
+#include <cstring>
 #include <mutex>
 #include <string>
 
 namespace {
 
-// Indexed by the format ids of Imgora_ExtFmt.
-const ImgoraFmtInfo FormatInfo[] = {
-    {u"BMP", u"Windows Bitmap", 0},
-    {u"JPEG", u"JPEG Image", 0},
-    {u"TFT", u"Image with Measurements", ImgoraFmtHoldsMeasurements},
-    {u"PNG", u"Portable Network Graphics", 0},
-    {u"TIFF", u"Tagged Image File", 0},
-    {u"WebP", u"WebP Image", 0},
-    {u"JPEG 2000", u"JPEG 2000 Image", 0},
-    {u"PNM", u"Portable Any Map", 0},
+struct FormatRow {
+    int32_t id;
+    ImgoraFmtInfo info;
+};
+
+const FormatRow Formats[] = {
+    {ImgoraJpeg, {u"JPEG", u"JPEG Image", 0}},
+    {ImgoraBmp, {u"BMP", u"Windows Bitmap", 0}},
+    {ImgoraPng, {u"PNG", u"Portable Network Graphics", 0}},
+    {ImgoraTiff, {u"TIFF", u"Tagged Image File", 0}},
+    {ImgoraWebp, {u"WebP", u"WebP Image", 0}},
+    {ImgoraJpeg2000, {u"JPEG 2000", u"JPEG 2000 Image", 0}},
+    {ImgoraPnm, {u"PNM", u"Portable Any Map", 0}},
+    {ImgoraTft, {u"TFT", u"Image with Measurements", ImgoraFmtHoldsMeasurements}},
 };
 
 struct OptionStore {
@@ -32,13 +40,92 @@ OptionStore& Store()
     return store;
 }
 
+char16_t Lower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+bool SameText(const char16_t* a, const char16_t* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return b[n] == 0;
+}
+
 } // namespace
+
+const ImgoraExtFmt* Imgora_ExtFmt()
+{
+    static const ImgoraExtFmt table[] = {
+        {u"bmp", ImgoraBmp},       {u"dib", ImgoraBmp},      {u"jpg", ImgoraJpeg},
+        {u"jpeg", ImgoraJpeg},     {u"jpe", ImgoraJpeg},     {u"tft", ImgoraTft},
+        {u"png", ImgoraPng},       {u"tif", ImgoraTiff},     {u"tiff", ImgoraTiff},
+        {u"webp", ImgoraWebp},     {u"jp2", ImgoraJpeg2000}, {u"pbm", ImgoraPnm},
+        {u"pgm", ImgoraPnm},       {u"ppm", ImgoraPnm},      {u"pnm", ImgoraPnm},
+        {nullptr, ImgoraNoFormat},
+    };
+    return table;
+}
 
 const ImgoraFmtInfo* Imgora_GetFmtInfo(int32_t fmt)
 {
-    if (fmt < 0 || size_t(fmt) >= std::size(FormatInfo))
-        return nullptr;
-    return &FormatInfo[fmt];
+    for (const FormatRow& row : Formats)
+        if (row.id == fmt)
+            return &row.info;
+    return nullptr;
+}
+
+int32_t Imgora_GetExtFmt(const char16_t* path)
+{
+    if (!path)
+        return ImgoraNoFormat;
+    size_t length = 0;
+    size_t dot = size_t(-1);
+    for (; path[length]; ++length) {
+        if (path[length] == u'.')
+            dot = length;
+        else if (path[length] == u'/' || path[length] == u'\\')
+            dot = size_t(-1);
+    }
+    if (dot == size_t(-1))
+        return ImgoraNoFormat;
+    const char16_t* ext = path + dot + 1;
+    const size_t extLength = length - dot - 1;
+    for (const ImgoraExtFmt* row = Imgora_ExtFmt(); row->ext; ++row)
+        if (SameText(ext, row->ext, extLength))
+            return row->fmt;
+    return ImgoraNoFormat;
+}
+
+void iopt_get_default(ImgoraOptions* out, int32_t fmt)
+{
+    if (!out)
+        return;
+    std::memset(out, 0, sizeof *out);
+    switch (fmt) {
+    case ImgoraJpeg:
+    case ImgoraWebp:
+        out->word = 90;
+        break;
+    case ImgoraPng:
+        out->word = 3;
+        break;
+    case ImgoraTiff:
+        out->word = 1; // LZW: lossless and understood by every reader
+        break;
+    case ImgoraJpeg2000:
+        out->word = 1000;
+        break;
+    default:
+        break;
+    }
+}
+
+bool iopt_bDlg(int32_t fmt)
+{
+    return fmt == ImgoraJpeg || fmt == ImgoraWebp || fmt == ImgoraPng || fmt == ImgoraTiff ||
+           fmt == ImgoraJpeg2000;
 }
 
 void iopt_init(uint64_t registryRoot, const char16_t* company, const char16_t* product)

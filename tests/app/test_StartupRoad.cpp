@@ -325,7 +325,7 @@ TEST_F(StartupRoad, MicroscopeEditionUpToTheMainFrameAndClosed)
     EXPECT_EQ(frame->menuBar()->actions().size(), 13);
     EXPECT_EQ(frame->menuBar()->actions().back()->text(), QStringLiteral("&About"));
     EXPECT_TRUE(frame->command(Cmd::PaneCamera)->isEnabled());
-    EXPECT_FALSE(frame->command(Cmd::FileOpen)->isEnabled());
+    EXPECT_TRUE(frame->command(Cmd::FileOpen)->isEnabled()); // the application opens images
 
     // The capture library was started with the frame and lists the SDK's cameras; it counts
     // down its waits in the program's wait dialog.

@@ -1,5 +1,5 @@
 // Fit-to-window zoom: the ratio list per direction and the choice between the two directions.
-#include "app/FitZoom.h"
+#include "view/FitZoom.h"
 
 #include <gtest/gtest.h>
 

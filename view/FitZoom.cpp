@@ -1,5 +1,5 @@
 // Fit-to-window zoom: a ratio per direction from a fixed list, the smaller one wins.
-#include "app/FitZoom.h"
+#include "view/FitZoom.h"
 
 ZoomRatio FitRatio(int64_t s, int64_t r, bool allowSmallRatios)
 {

@@ -1,0 +1,479 @@
+// The main frame's document side: open roads, drop target, command routing, zoom box and closing
+// image windows.
+#include "app/MainFrame.h"
+
+#include "app/FrameMenus.h"
+#include "app/MessageIds.h"
+#include "app/ui/ScreenDpi.h"
+#include "platform/i18n/I18n.h"
+#include "platform/imgora/ImgoraFormats.h"
+#include "platform/win/CommandTarget.h"
+#include "platform/win/MessageWindow.h"
+#include "platform/win/WindowMessages.h"
+#include "view/DocumentTitle.h"
+#include "view/ImageSaveRoad.h"
+#include "view/MetafileRender.h"
+#include "view/SaveState.h"
+#include "view/ViewGeometry.h"
+#include "view/wnd/DragSource.h"
+#include "view/wnd/ImageViewList.h"
+#include "view/wnd/SaveViews.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPainter>
+#include <QPicture>
+#include <QPointer>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
+#include <QUrl>
+
+#include <set>
+
+namespace {
+
+QString Tr(const char* key)
+{
+    return i18n_string(QString::fromLatin1(key));
+}
+
+// The program's private drag format: a capture request from one of its own windows.
+const QString PrivateFormat = QStringLiteral("{C78DE6ED-FB98-41ee-B8B9-6B88E12B65FD}");
+
+const char* const VideoPatterns[] = {"wmv", "asf",  "avi",  "mp4",  "m4v", "3gp",
+                                     "3g2", "3gp2", "3gpp", "mov",  "mkv", "flv",
+                                     "rm",  "rmvb", "264",  "h264", "265", "h265"};
+
+bool IsVideoFile(const QString& path)
+{
+    for (const char* ext : VideoPatterns)
+        if (PathMatchesExtension(path, QString::fromLatin1(ext)))
+            return true;
+    return false;
+}
+
+// A dropped file the edition opens as an image document.
+bool IsImageDocument(const QString& path, bool astronomy)
+{
+    if (astronomy) {
+        for (const char* ext : {"ser", "fit", "fits"})
+            if (PathMatchesExtension(path, QString::fromLatin1(ext)))
+                return true;
+    } else if (PathMatchesExtension(path, QStringLiteral("tft"))) {
+        return true;
+    }
+    const std::u16string wide = path.toStdU16String();
+    return Imgora_GetExtFmt(wide.c_str()) != ImgoraNoFormat;
+}
+
+// A link on the file system stands for its target.
+QString ResolveLink(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (!target.isEmpty())
+            return target;
+    }
+    return info.absoluteFilePath();
+}
+
+QStringList DroppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
+CScopeFrame* CMainFrame::OpenImageFrame(int32_t kind, bool activate)
+{
+    auto* content = new CScopeFrame(kind);
+    QMdiSubWindow* sub = OpenChildFrame(content, Msg::KindImage, activate);
+    if (!sub) {
+        delete content;
+        return nullptr;
+    }
+    sub->setWindowIcon(windowIcon());
+    return content;
+}
+
+CScopeFrame* CMainFrame::OnOpenPath(const QString& given)
+{
+    if (given.isEmpty())
+        return nullptr;
+    const bool url = IsUrlPath(given);
+    const QString path = url ? given : ResolveLink(given);
+    if (CScopeView* open = FindImageViewByPath(path)) {
+        for (QMdiSubWindow* sub : m_mdi->subWindowList())
+            if (FrameOfWidget(sub->widget()) == open->frame())
+                m_mdi->setActiveSubWindow(sub);
+        return open->frame();
+    }
+    if (!url && !QFileInfo(path).isFile()) {
+        if (m_cfg.messages)
+            m_cfg.messages(MessageIcon::Information,
+                           QStringLiteral("%1\n%2").arg(Tr("ids_filenofound"), path));
+        return nullptr;
+    }
+    const bool ser = !url && m_cfg.astronomy && PathMatchesExtension(path, QStringLiteral("ser"));
+    CScopeFrame* frame = OpenImageFrame(ser ? ViewSer : ViewStill, true);
+    if (!frame)
+        return nullptr;
+    const QPointer<CScopeFrame> alive = frame;
+    // The view loads the path now; a failed load closes the window once this road is done.
+    frame->view()->LoadFile(path);
+    return alive.data();
+}
+
+CScopeView* CMainFrame::OpenImageDocument(PackedDibPtr image, const CaptureMetadata* metadata,
+                                          const QString& name, bool activate, double resolution)
+{
+    if (!image)
+        return nullptr;
+    // Palette images state their colour count.
+    const int bits = image->header.biBitCount;
+    if (IsPaletteBitCount(bits) && image->header.biClrUsed == 0)
+        image->header.biClrUsed = uint32_t(DibFullPaletteEntries(bits));
+    CScopeFrame* frame = OpenImageFrame(ViewStill, activate);
+    if (!frame)
+        return nullptr; // the image is freed with its holder
+    ShowImageInView(frame->view(), std::move(image), {}, 0, 0, name, metadata, false, resolution);
+    return frame->view();
+}
+
+CScopeFrame* CMainFrame::activeScopeFrame() const
+{
+    QMdiSubWindow* sub = m_mdi->activeSubWindow();
+    return sub ? FrameOfWidget(sub->widget()) : nullptr;
+}
+
+const CommandTarget* CMainFrame::activeCommandTarget() const
+{
+    QMdiSubWindow* sub = m_mdi->activeSubWindow();
+    return sub ? dynamic_cast<const CommandTarget*>(sub->widget()) : nullptr;
+}
+
+std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
+{
+    if (id == Cmd::BatchSave)
+        return AnyImageViewNeedsSaving();
+    if (id == Cmd::CloseTemporary) {
+        for (const CScopeView* view : ImageViews())
+            if (view->HoldsTemporaryImage())
+                return true;
+        return false;
+    }
+    return std::nullopt;
+}
+
+bool CMainFrame::AnyImageViewNeedsSaving() const
+{
+    for (const CScopeView* view : ImageViews())
+        if (view->NeedsSaving())
+            return true;
+    return false;
+}
+
+void CMainFrame::RouteCommand(uint32_t id)
+{
+    QMdiSubWindow* sub = m_mdi->activeSubWindow();
+    if (auto* target = sub ? dynamic_cast<CommandTarget*>(sub->widget()) : nullptr) {
+        const std::optional<bool> enabled = target->OnUpdateCommand(id);
+        if (enabled && !*enabled)
+            return;
+        if (target->OnCommand(id)) {
+            RequestCommandUpdate();
+            return;
+        }
+    }
+    if (m_cfg.appCommand && m_cfg.appCommand(id)) {
+        RequestCommandUpdate();
+        return;
+    }
+    if (id == Cmd::CloseTemporary)
+        CloseTemporaryImages();
+    else if (id == Cmd::BatchSave)
+        BatchSaveViews(ImageViews());
+    RequestCommandUpdate();
+}
+
+void CMainFrame::RequestCommandUpdate()
+{
+    if (m_updatePending)
+        return;
+    m_updatePending = true;
+    QTimer::singleShot(0, this, [this] { UpdateCommandUi(); });
+}
+
+QAction* CMainFrame::buildZoomBox()
+{
+    m_zoomBox = new QComboBox(m_toolbar);
+    m_zoomBox->setObjectName(QStringLiteral("ZoomBox"));
+    m_zoomBox->setEditable(true);
+    m_zoomBox->setInsertPolicy(QComboBox::NoInsert);
+    m_zoomBox->setToolTip(Tr("ids_zoom"));
+    const QStringList fits = {Tr("ids_zoomfitwidth"), Tr("ids_zoomfitheight"),
+                              Tr("ids_zoomfitwindow")};
+    m_zoomBox->addItems(fits);
+    for (int percent : {10, 20, 25, 33, 50, 75, 100, 150, 200, 300, 400, 800, 1600})
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(percent));
+    const QFontMetrics metrics(m_zoomBox->font());
+    int width = ScaleDpiX(80);
+    for (const QString& text : fits)
+        width = std::max(width, metrics.horizontalAdvance(text) + ScaleDpiX(8));
+    m_zoomBox->setMinimumWidth(width + ScaleDpiX(24));
+    m_zoomText = QStringLiteral("100%");
+    m_zoomBox->setEditText(m_zoomText);
+    auto* placed = new QWidgetAction(this);
+    placed->setDefaultWidget(m_zoomBox);
+    placed->setData(Cmd::ZoomBox);
+    m_actions[Cmd::ZoomBox] = placed;
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int index) {
+        OnZoomText(m_zoomBox->itemText(index));
+        if (QMdiSubWindow* active = m_mdi->activeSubWindow())
+            active->setFocus();
+    });
+    connect(m_zoomBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        OnZoomText(m_zoomBox->currentText());
+        if (QMdiSubWindow* active = m_mdi->activeSubWindow())
+            active->setFocus();
+    });
+    return placed;
+}
+
+void CMainFrame::OnZoomText(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    m_zoomText = text;
+    const std::optional<int32_t> zoom = ParseZoomText(
+        text, Tr("ids_zoomfitwidth"), Tr("ids_zoomfitheight"), Tr("ids_zoomfitwindow"));
+    CScopeFrame* frame = activeScopeFrame();
+    if (!zoom || !frame)
+        return;
+    CScopeView* view = frame->view();
+    if (*zoom < 0)
+        view->ZoomTo(*zoom);
+    else if (view->image())
+        view->SetZoom({*zoom, 1000});
+}
+
+void CMainFrame::ShowZoomPercent(int32_t numerator, int32_t denominator)
+{
+    const QString text = ZoomPercentText(numerator, denominator);
+    if (text == m_zoomText)
+        return;
+    m_zoomText = text;
+    if (m_zoomBox)
+        m_zoomBox->setEditText(text);
+}
+
+void CMainFrame::CloseImageFrames(QMdiSubWindow* spare)
+{
+    for (;;) {
+        std::vector<QPointer<QMdiSubWindow>> held;
+        std::vector<CScopeView*> views;
+        for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+            if (sub == spare || sub->isHidden())
+                continue;
+            CScopeFrame* frame = FrameOfWidget(sub->widget());
+            if (frame && frame->view()->NeedsSaving()) {
+                held.emplace_back(sub);
+                views.push_back(frame->view());
+            } else {
+                sub->close();
+            }
+        }
+        if (held.empty())
+            break;
+        const bool result = PromptSaveViews(views);
+        const AfterPrompt next = DecideAfterPrompt(result, PromptSaveAnswer);
+        if (next == AfterPrompt::CloseFirstAndRepeat) {
+            if (held.front())
+                held.front()->close();
+            continue;
+        }
+        if (next == AfterPrompt::CloseAll) {
+            for (const auto& sub : held)
+                if (sub)
+                    sub->close();
+        } else if (next == AfterPrompt::CloseSaved) {
+            for (const auto& sub : held) {
+                CScopeFrame* frame = sub ? FrameOfWidget(sub->widget()) : nullptr;
+                if (sub && (!frame || !frame->view()->NeedsSaving()))
+                    sub->close();
+            }
+        } else if (next == AfterPrompt::Repeat) {
+            continue;
+        }
+        break;
+    }
+    PromptSaveAnswer = 0;
+}
+
+void CMainFrame::CloseTemporaryImages()
+{
+    for (;;) {
+        std::vector<CScopeView*> views;
+        std::vector<QPointer<QMdiSubWindow>> held;
+        const std::vector<CScopeView*> all = ImageViews();
+        for (CScopeView* view : all) {
+            if (!view->HoldsTemporaryImage())
+                continue;
+            auto* sub = qobject_cast<QMdiSubWindow*>(view->frame()->parentWidget());
+            if (!sub || sub->isHidden())
+                continue;
+            if (view->NeedsSaving()) {
+                views.push_back(view);
+                held.emplace_back(sub);
+            } else {
+                sub->close();
+            }
+        }
+        if (views.empty())
+            break;
+        const bool result = PromptSaveViews(views);
+        const AfterPrompt next = DecideAfterPrompt(result, PromptSaveAnswer);
+        if (next == AfterPrompt::CloseFirstAndRepeat) {
+            if (held.front())
+                held.front()->close();
+            continue;
+        }
+        if (next == AfterPrompt::CloseAll) {
+            for (const auto& sub : held)
+                if (sub)
+                    sub->close();
+        } else if (next == AfterPrompt::CloseSaved) {
+            for (const auto& sub : held) {
+                CScopeFrame* frame = sub ? FrameOfWidget(sub->widget()) : nullptr;
+                if (sub && (!frame || !frame->view()->NeedsSaving()))
+                    sub->close();
+            }
+        } else if (next == AfterPrompt::Repeat) {
+            continue;
+        }
+        break;
+    }
+    PromptSaveAnswer = 0;
+}
+
+Qt::DropAction CMainFrame::DragAction(const QMimeData* data, bool fromInside) const
+{
+    if (!data || QApplication::activeModalWidget())
+        return Qt::IgnoreAction;
+    const QStringList files = DroppedFiles(data);
+    if (!files.isEmpty()) {
+        const bool live = m_cfg.liveWindowExists && m_cfg.liveWindowExists();
+        for (const QString& file : files)
+            if (IsImageDocument(file, m_cfg.astronomy) || (!live && IsVideoFile(file)))
+                return Qt::MoveAction;
+        return Qt::IgnoreAction;
+    }
+    if (data->hasFormat(QString::fromLatin1(DibMimeType)) || data->hasImage())
+        return Qt::CopyAction;
+    if (data->hasFormat(QStringLiteral("image/svg+xml")))
+        return Qt::CopyAction;
+    // The capture request only counts from the program's own windows.
+    if (fromInside && data->hasFormat(PrivateFormat))
+        return Qt::CopyAction;
+    return Qt::IgnoreAction;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    const Qt::DropAction action = DragAction(event->mimeData(), event->source() != nullptr);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    if (event->possibleActions() & action)
+        event->setDropAction(action);
+    event->accept();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    const Qt::DropAction action = DragAction(event->mimeData(), event->source() != nullptr);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    if (event->possibleActions() & action)
+        event->setDropAction(action);
+    event->accept();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (DragAction(data, event->source() != nullptr) == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    const QStringList files = DroppedFiles(data);
+    if (!files.isEmpty()) {
+        // Opened after the drop has returned, in the order of the list, each file once.
+        std::set<QString> posted;
+        bool any = false;
+        for (const QString& file : files) {
+            if (!posted.insert(file).second)
+                continue;
+            if (IsImageDocument(file, m_cfg.astronomy)) {
+                PostMessage(handle(), Msg::OpenPath, 0, MakeMessageBlock<QString>(file));
+                any = true;
+            } else if (IsVideoFile(file)) {
+                PostMessage(handle(), Msg::OpenVideo, 0, MakeMessageBlock<QString>(file));
+                any = true;
+            }
+        }
+        if (any)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        return;
+    }
+    if (PackedDibPtr image = DibFromMimeData(data)) {
+        OpenImageDocument(std::move(image), nullptr, QString(), true, 0);
+        event->acceptProposedAction();
+        return;
+    }
+    if (data->hasFormat(QStringLiteral("image/svg+xml"))) {
+        // A vector picture: recorded and played into a 24-bit image at the screen's DPI.
+        QSvgRenderer renderer(data->data(QStringLiteral("image/svg+xml")));
+        if (renderer.isValid()) {
+            const QSize size = renderer.defaultSize();
+            QPicture picture;
+            {
+                QPainter painter(&picture);
+                renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+            }
+            const MetafilePicture meta{MM_TEXT, size.width(), size.height(), &picture};
+            if (PackedDibPtr image =
+                    RenderMetafileToDib(&meta, ScreenDpi.horizontalDpi, ScreenDpi.verticalDpi))
+                OpenImageDocument(std::move(image), nullptr, QString(), true, 0);
+        }
+        event->acceptProposedAction();
+        return;
+    }
+    if (event->source() && data->hasFormat(PrivateFormat) && m_cfg.captureFromLiveWindow)
+        m_cfg.captureFromLiveWindow();
+    // The capture request is not a drop.
+    event->ignore();
+}

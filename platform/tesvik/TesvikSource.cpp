@@ -1,0 +1,184 @@
+// The capture library's per-source calls while no source is open on a handle.
+#include "platform/tesvik/TesvikSource.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int32_t> FrameRate{0};
+std::atomic<int32_t> FactoryMode{0};
+
+} // namespace
+
+int32_t tesvik_fsource(TesvikHandle)
+{
+    return 0;
+}
+int32_t tesvik_fpreviewing(TesvikHandle)
+{
+    return 0;
+}
+int32_t tesvik_fcapturing(TesvikHandle)
+{
+    return 0;
+}
+int32_t tesvik_fbroadcasting(TesvikHandle)
+{
+    return 0;
+}
+int32_t tesvik_can_grab(TesvikHandle, int32_t)
+{
+    return 0;
+}
+int32_t tesvik_can_grab_still(TesvikHandle)
+{
+    return 0;
+}
+
+int32_t tesvik_draw_dx(TesvikHandle, int32_t, void*, const int32_t*, int32_t, int32_t)
+{
+    return TesvikUnexpected;
+}
+
+int32_t tesvik_draw_gdi(TesvikHandle, void*, const TesvikDrawRecord*)
+{
+    return 1;
+}
+int32_t tesvik_draw_buffered(TesvikHandle)
+{
+    return 0;
+}
+int32_t tesvik_init_dx(TesvikHandle, void* const[5])
+{
+    return TesvikUnexpected;
+}
+int32_t tesvik_fini_dx(TesvikHandle, int32_t)
+{
+    return 0;
+}
+
+int32_t tesvik_get_speed(TesvikHandle, int32_t* step)
+{
+    if (step)
+        *step = 0;
+    return TesvikUnexpected;
+}
+
+int32_t tesvik_put_speed(TesvikHandle, int32_t)
+{
+    return TesvikUnexpected;
+}
+
+int32_t tesvik_get_seek(TesvikHandle, int64_t* duration, int32_t)
+{
+    if (duration)
+        *duration = 0;
+    return TesvikUnexpected;
+}
+
+int64_t tesvik_get_pos(TesvikHandle)
+{
+    return 0;
+}
+int32_t tesvik_step(TesvikHandle)
+{
+    return TesvikUnexpected;
+}
+int32_t tasvik_update_state(TesvikHandle, int32_t)
+{
+    return TesvikUnexpected;
+}
+int32_t tesvik_water_can(TesvikHandle)
+{
+    return 0;
+}
+int32_t tesvik_water_move(TesvikHandle, int32_t, int32_t)
+{
+    return TesvikUnexpected;
+}
+int32_t tesvik_water_rotate(TesvikHandle, int32_t)
+{
+    return TesvikUnexpected;
+}
+int32_t tesvik_markergeo_can(TesvikHandle)
+{
+    return 0;
+}
+int32_t tesvik_markergeo_move(TesvikHandle, int32_t, int32_t)
+{
+    return TesvikUnexpected;
+}
+int32_t tesvik_get_fbs(TesvikHandle, int32_t, int32_t*)
+{
+    return TesvikUnexpected;
+}
+int32_t tesvik_get_his(TesvikHandle, int32_t, int32_t*)
+{
+    return TesvikUnexpected;
+}
+int32_t tesvik_get_sam(TesvikHandle, int32_t, int32_t*)
+{
+    return TesvikUnexpected;
+}
+int32_t tesvik_put_fbs(TesvikHandle, int32_t, int32_t)
+{
+    return TesvikUnexpected;
+}
+int32_t tesvik_put_his(TesvikHandle, int32_t, int32_t)
+{
+    return TesvikUnexpected;
+}
+int32_t tesvik_put_sam(TesvikHandle, int32_t, int32_t)
+{
+    return TesvikUnexpected;
+}
+void* tesvik_get_interface(TesvikHandle, int32_t)
+{
+    return nullptr;
+}
+int32_t tesvik_has_dfc(TesvikHandle)
+{
+    return 0;
+}
+int32_t tesvik_has_ffc(TesvikHandle)
+{
+    return 0;
+}
+
+int32_t tesvik_get_pixel(TesvikHandle, const int32_t*, int32_t, uint16_t*, uint16_t*)
+{
+    return -1;
+}
+
+int32_t tesvik_frame_pre(TesvikHandle, int32_t, TesvikFrameCallback, void*)
+{
+    return TesvikUnexpected;
+}
+
+bool tesvik_open_broadcat(uint64_t, char16_t* url, int32_t capacity)
+{
+    if (url && capacity > 0)
+        url[0] = 0;
+    return false;
+}
+
+int32_t tesvik_start_broadcast(TesvikHandle)
+{
+    return TesvikUnexpected;
+}
+int32_t tesvik_stop_broadcast(TesvikHandle)
+{
+    return TesvikUnexpected;
+}
+void tesvik_factorymode(int32_t flag)
+{
+    FactoryMode = flag;
+}
+int32_t tesvik_get_framerate()
+{
+    return FrameRate;
+}
+void tesvik_set_framerate(int32_t value)
+{
+    FrameRate = value;
+}

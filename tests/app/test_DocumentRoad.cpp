@@ -1,0 +1,288 @@
+// The main frame's document road: open or activate, drops, command routing, the zoom box and
+// closing modified images.
+#include "app/FrameMenus.h"
+#include "app/MainFrame.h"
+#include "app/MessageIds.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/WindowMessages.h"
+#include "view/SaveState.h"
+#include "view/ViewServices.h"
+#include "view/wnd/DragSource.h"
+#include "view/wnd/ImageViewList.h"
+#include "view/wnd/SaveViews.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include "QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+void Drain()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class DocumentRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void make(bool astronomy)
+    {
+        MainFrameConfig config;
+        config.astronomy = astronomy;
+        config.watchDevices = false;
+        config.messages = [this](MessageIcon, const QString& text) { shown << text; };
+        config.liveWindowExists = [this] { return live; };
+        frame = std::make_unique<CMainFrame>(std::move(config));
+        frame->resize(1000, 700);
+        frame->show();
+        ViewServices& s = TheViewServices();
+        s = ViewServices{};
+        s.astronomy = astronomy;
+        s.mainFrame = frame->handle();
+        s.showZoomPercent = [this](int32_t a, int32_t b) { frame->ShowZoomPercent(a, b); };
+        s.messageBox = [this](const QString& text, uint32_t, QWidget*) {
+            shown << text;
+            return answers.isEmpty() ? MsgBox::IdOk : answers.takeFirst();
+        };
+    }
+    void SetUp() override { make(false); }
+    void TearDown() override
+    {
+        TheSaveViewsDialogs() = SaveViewsDialogs{};
+        TheViewServices().messageBox = [](const QString&, uint32_t, QWidget*) {
+            return MsgBox::IdNo;
+        };
+        frame.reset();
+        Drain();
+        TheViewServices() = ViewServices{};
+        PromptSaveAnswer = 0;
+    }
+    QString image(const char* name, int width = 60)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        cv::imwrite(path.toStdString(), cv::Mat(40, width, CV_8UC3, cv::Scalar(20, 40, 60)));
+        return path;
+    }
+    int windows() const
+    {
+        int n = 0;
+        for (QMdiSubWindow* sub : frame->mdiArea()->subWindowList())
+            n += sub->isHidden() ? 0 : 1;
+        return n;
+    }
+    void drop(QMimeData* data, bool expectAccepted)
+    {
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(frame.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), expectAccepted);
+        if (expectAccepted) {
+            QDropEvent event(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(frame.get(), &event);
+        }
+        delete data;
+        Drain();
+    }
+    static QMimeData* Files(const QStringList& paths)
+    {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data->setUrls(urls);
+        return data;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<CMainFrame> frame;
+    QStringList shown;
+    QList<int> answers;
+    bool live = false;
+};
+
+} // namespace
+
+TEST_F(DocumentRoad, OpenActivateAndMissingFiles)
+{
+    const QString a = image("a.png"), b = image("b.png");
+    CScopeFrame* first = frame->OnOpenPath(a);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->view()->image(), nullptr);
+    CScopeFrame* second = frame->OnOpenPath(b);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(windows(), 2);
+    EXPECT_EQ(frame->activeScopeFrame(), second);
+    // The same path in other letter case activates the first window.
+    EXPECT_EQ(frame->OnOpenPath(a.toUpper().replace(dir.path().toUpper(), dir.path())), first);
+    EXPECT_EQ(frame->activeScopeFrame(), first);
+    EXPECT_EQ(windows(), 2);
+    // A missing file is reported and nothing opens.
+    EXPECT_EQ(frame->OnOpenPath(dir.filePath(QStringLiteral("none.png"))), nullptr);
+    EXPECT_EQ(shown.back(), QStringLiteral("The file was not found.\n") +
+                                dir.filePath(QStringLiteral("none.png")));
+    // A link opens its target.
+    const QString link = dir.filePath(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(b, link));
+    EXPECT_EQ(frame->OnOpenPath(link), second);
+    // The zoom box follows the active view and drives it.
+    frame->OnOpenPath(a);
+    ASSERT_NE(frame->zoomBox(), nullptr);
+    frame->zoomBox()->setEditText(QStringLiteral("250 %"));
+    emit frame->zoomBox()->lineEdit()->returnPressed();
+    EXPECT_EQ(first->view()->zoom(), (ZoomRatio{2500, 1000}));
+    EXPECT_EQ(frame->zoomText(), QStringLiteral("250%"));
+}
+
+TEST_F(DocumentRoad, DropsOpenImagesAndRefuseWhatTheEditionDoesNot)
+{
+    const QString png = image("d.png");
+    const QString ser = dir.filePath(QStringLiteral("run.ser"));
+    const QString avi = dir.filePath(QStringLiteral("clip.avi"));
+    const QString txt = dir.filePath(QStringLiteral("notes.txt"));
+
+    drop(Files({txt}), false);
+    drop(Files({ser}), false); // the microscope edition has no SER windows
+    live = true;
+    drop(Files({avi}), false); // no video file while a live window exists
+    live = false;
+    drop(Files({png, avi, png, txt}), true);
+    EXPECT_EQ(windows(), 1);
+    ASSERT_NE(frame->activeScopeFrame(), nullptr);
+    EXPECT_EQ(frame->activeScopeFrame()->view()->documentPath(), png);
+
+    // A dropped bitmap opens as a new unnamed image.
+    PackedDibPtr block = AllocateDib(30, 20, 24);
+    drop(MakeImageMimeData(block.get()), true);
+    EXPECT_EQ(windows(), 2);
+    EXPECT_EQ(frame->activeScopeFrame()->view()->imageSize(), QSize(30, 20));
+    EXPECT_FALSE(frame->activeScopeFrame()->view()->hasFile());
+
+    // The program's capture format from outside the program is refused.
+    auto* foreign = new QMimeData;
+    foreign->setData(QStringLiteral("{C78DE6ED-FB98-41ee-B8B9-6B88E12B65FD}"),
+                     QByteArray(16, '\x01'));
+    drop(foreign, false);
+
+    // The astronomy edition takes SER files.
+    make(true);
+    drop(Files({ser}), true);
+}
+
+TEST_F(DocumentRoad, CommandsGoToTheActiveView)
+{
+    const QString path = image("c.png");
+    CScopeFrame* opened = frame->OnOpenPath(path);
+    ASSERT_NE(opened, nullptr);
+    frame->UpdateCommandUi();
+    EXPECT_FALSE(frame->command(Cmd::FileSave)->isEnabled());
+    EXPECT_TRUE(frame->command(Cmd::FileSaveAs)->isEnabled());
+    opened->view()->OnPixelsEdited(false);
+    frame->UpdateCommandUi();
+    EXPECT_TRUE(frame->command(Cmd::FileSave)->isEnabled());
+    frame->command(Cmd::FileSave)->trigger();
+    EXPECT_FALSE(opened->view()->NeedsSaving());
+    frame->UpdateCommandUi();
+    EXPECT_FALSE(frame->command(Cmd::FileSave)->isEnabled());
+    // Zoom commands of the View menu.
+    frame->command(30779)->trigger(); // best fit
+    const ZoomRatio fit = opened->view()->zoom();
+    frame->command(30981)->trigger(); // zoom in
+    EXPECT_TRUE(ZoomLess(fit, opened->view()->zoom()));
+}
+
+TEST_F(DocumentRoad, ClosingAsksOnceAboutSeveralModifiedImages)
+{
+    std::vector<QString> paths;
+    for (const char* name : {"m1.png", "m2.png", "clean.png"})
+        paths.push_back(image(name));
+    std::vector<CScopeFrame*> frames;
+    for (const QString& p : paths)
+        frames.push_back(frame->OnOpenPath(p));
+    frames[0]->view()->OnPixelsEdited(false);
+    frames[1]->view()->OnPixelsEdited(false);
+
+    // Cancel: the clean one closes, the modified ones stay and the program keeps running.
+    int prompts = 0;
+    TheSaveViewsDialogs().prompt = [&] {
+        ++prompts;
+        PromptSaveAnswer = 3;
+        return true;
+    };
+    QCloseEvent close;
+    QApplication::sendEvent(frame.get(), &close);
+    Drain();
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(windows(), 2);
+    EXPECT_EQ(PromptSaveAnswer, 0);
+
+    // Yes to All: both are saved without further questions and closed.
+    TheSaveViewsDialogs().prompt = [&] {
+        ++prompts;
+        PromptSaveAnswer = 4;
+        return true;
+    };
+    shown.clear();
+    frame->CloseImageFrames(nullptr);
+    Drain();
+    EXPECT_EQ(windows(), 0);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(prompts, 2);
+
+    // One modified image: its own question only, once.
+    CScopeFrame* one = frame->OnOpenPath(paths[0]);
+    frame->OnOpenPath(paths[2]);
+    one->view()->OnPixelsEdited(false);
+    answers = {MsgBox::IdNo};
+    frame->CloseImageFrames(nullptr);
+    Drain();
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(shown, QStringList{i18n_string(QStringLiteral("ids_saveimage"))});
+    EXPECT_EQ(windows(), 0);
+}
+
+TEST_F(DocumentRoad, CloseTemporaryImagesClosesUnsavedCaptures)
+{
+    CScopeFrame* capture = frame->OpenImageFrame(ViewStill, true);
+    ShowImageInView(capture->view(), AllocateDib(10, 10, 24), {}, 1, 1, QString(), nullptr, true,
+                    0);
+    CScopeFrame* result = frame->OpenImageFrame(ViewStill, true);
+    ShowImageInView(result->view(), AllocateDib(10, 10, 24), {}, 1, 1, QString(), nullptr, false,
+                    0);
+    frame->UpdateCommandUi();
+    EXPECT_TRUE(frame->command(Cmd::CloseTemporary)->isEnabled());
+    answers = {MsgBox::IdNo};
+    frame->CloseTemporaryImages();
+    Drain();
+    EXPECT_EQ(windows(), 1);
+    EXPECT_EQ(frame->activeScopeFrame(), result);
+    frame->UpdateCommandUi();
+    EXPECT_FALSE(frame->command(Cmd::CloseTemporary)->isEnabled());
+}

@@ -1,0 +1,231 @@
+// The save dialogs' logic: Save As types and names, the measurement reminder, the save prompt, the
+// rename dialog, saving several views.
+#include "platform/i18n/I18n.h"
+#include "platform/imgora/ImgoraFormats.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "view/SaveState.h"
+#include "view/ViewServices.h"
+#include "view/wnd/PromptSaveDlg.h"
+#include "view/wnd/QuicksaveRenameDlg.h"
+#include "view/wnd/SaveDlg.h"
+#include "view/wnd/SaveViews.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+#include "view/wnd/SftDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+class QtApp : public ::testing::Environment {
+public:
+    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+    void TearDown() override { app.reset(); }
+    int argc = 1;
+    char name[8] = "dialogs";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+};
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+class Dialogs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override
+    {
+        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
+        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        ViewServices& s = TheViewServices();
+        s = ViewServices{};
+        s.profile = profile.get();
+        s.messageBox = [this](const QString& text, uint32_t, QWidget*) {
+            shown << text;
+            return answers.isEmpty() ? MsgBox::IdOk : answers.takeFirst();
+        };
+        PromptSaveAnswer = 0;
+    }
+    void TearDown() override
+    {
+        TheViewServices() = ViewServices{};
+        TheSaveViewsDialogs() = SaveViewsDialogs{};
+        PromptSaveAnswer = 0;
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<RegistryProfile> profile;
+    QStringList shown;
+    QList<int> answers;
+};
+
+std::vector<FileFilter> Types()
+{
+    return {{"JPEG (*.jpg;*.jpeg)", "*.jpg;*.jpeg"},
+            {"PNG (*.png)", "*.png"},
+            {"BMP (*.bmp)", "*.bmp"},
+            {"TIFF (*.tif;*.tiff)", "*.tif;*.tiff"},
+            {"All Files (*.*)", "*.*"}};
+}
+
+} // namespace
+
+TEST_F(Dialogs, SaveAsTypeFollowsTheNameAndTheNameFollowsTheType)
+{
+    CSaveDlg dialog(8, dir.path(), QStringLiteral("cells.TIF"));
+    dialog.SetFilters(Types());
+    dialog.SetFileNameAndFilter(QString());
+    EXPECT_EQ(dialog.selectedFilterIndex(), 4);
+    EXPECT_EQ(dialog.formatId(), ImgoraTiff);
+    EXPECT_TRUE(dialog.optionButton()->isEnabled());
+
+    dialog.selectFilterIndex(1);
+    EXPECT_EQ(dialog.typedName(), QStringLiteral("cells.jpg"));
+    EXPECT_EQ(dialog.formatId(), ImgoraJpeg);
+    EXPECT_EQ(dialog.formatOptions().word, 90u);
+    dialog.setTypedName(QStringLiteral("cells.jpeg"));
+    dialog.selectFilterIndex(1);
+    EXPECT_EQ(dialog.typedName(), QStringLiteral("cells.jpeg"));
+    dialog.selectFilterIndex(2);
+    EXPECT_EQ(dialog.typedName(), QStringLiteral("cells.png"));
+    dialog.selectFilterIndex(3);
+    EXPECT_FALSE(dialog.optionButton()->isEnabled());
+
+    // Without an extension the last save's extension picks the type.
+    profile->writeString("titleext", "save", "png");
+    CSaveDlg plain(8, dir.path(), QStringLiteral("cells"));
+    plain.SetFilters(Types());
+    plain.SetFileNameAndFilter(QString());
+    EXPECT_EQ(plain.selectedFilterIndex(), 2);
+    EXPECT_EQ(plain.typedName(), QStringLiteral("cells.png"));
+
+    // Microscope defaults of the save options.
+    EXPECT_EQ(plain.saveOptions(), (std::array<int32_t, 5>{1, 100, 1, 0, 1}));
+}
+
+TEST_F(Dialogs, ReplacingAFileIsAskedOnce)
+{
+    QFile existing(dir.filePath(QStringLiteral("old.png")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("x");
+    existing.close();
+    CSaveDlg dialog(8, dir.path(), QStringLiteral("old.png"));
+    dialog.SetFilters(Types());
+    dialog.SetFileNameAndFilter(QString());
+    answers = {MsgBox::IdNo};
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                            .arg(dir.filePath(QStringLiteral("old.png"))));
+    answers = {MsgBox::IdYes};
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.chosenPath(), dir.filePath(QStringLiteral("old.png")));
+}
+
+TEST_F(Dialogs, MeasurementReminderPromptAndRename)
+{
+    // The formats that hold measurements; ".tft" has no size limit.
+    for (uint32_t size : {65000u, 65001u}) {
+        CSftDlg sft(size);
+        EXPECT_TRUE(sft.explanation().endsWith(QStringLiteral("\n    TFT (*.tft)")));
+    }
+    CSftDlg sft(10);
+    sft.findChild<QCheckBox*>(QStringLiteral("NoRemind"))->setChecked(true);
+    EXPECT_EQ(profile->getInt("Settings", "RemindSaveNotSft", 1), 0);
+    sft.findChild<QPushButton*>(QStringLiteral("Reselect"))->click();
+    EXPECT_EQ(sft.answer(), 3);
+    CSftDlg cont(10);
+    cont.findChild<QPushButton*>(QStringLiteral("Continue"))->click();
+    EXPECT_EQ(cont.answer(), 1);
+
+    // The prompt: each button stores its answer; Escape stores nothing.
+    CPromptSaveDlg prompt;
+    prompt.findChild<QPushButton*>(QStringLiteral("BatchSave"))->click();
+    EXPECT_EQ(PromptSaveAnswer, 6);
+    EXPECT_EQ(prompt.result(), QDialog::Accepted);
+    CPromptSaveDlg escaped;
+    escaped.reject();
+    EXPECT_EQ(PromptSaveAnswer, 6);
+
+    // Rename: a forbidden character keeps the dialog open.
+    CQuicksaveRenameDlg rename(QStringLiteral("0001"));
+    rename.edit()->setText(QStringLiteral("a:b"));
+    rename.accept();
+    EXPECT_NE(rename.result(), QDialog::Accepted);
+    EXPECT_EQ(shown.back(), i18n_string(QStringLiteral("ids_filenr")));
+    rename.edit()->setText(QStringLiteral("  cells 2 "));
+    rename.noShowBox()->setChecked(true);
+    rename.accept();
+    EXPECT_EQ(rename.result(), QDialog::Accepted);
+    EXPECT_EQ(rename.name(), QStringLiteral("cells 2"));
+    EXPECT_EQ(profile->getInt("QuickSave", "ShowRenameDlg", 1), 0);
+    rename.edit()->setText(QStringLiteral("   "));
+    EXPECT_FALSE(rename.findChild<QPushButton*>()->isEnabled() &&
+                 rename.findChild<QPushButton*>()->text() == QStringLiteral("OK"));
+}
+
+TEST_F(Dialogs, SavingSeveralViews)
+{
+    // Two modified unnamed images and one clean one.
+    auto make = [](bool modified) {
+        auto frame = std::make_unique<CScopeFrame>(ViewStill);
+        ShowImageInView(frame->view(), AllocateDib(8, 8, 24), {}, 1, 1, QString(), nullptr, false,
+                        0);
+        if (!modified)
+            frame->view()->SetModified(false, false);
+        return frame;
+    };
+    auto a = make(true), b = make(true), c = make(false);
+    const std::vector<CScopeView*> views = {a->view(), b->view(), c->view()};
+
+    int prompts = 0;
+    TheSaveViewsDialogs().prompt = [&] {
+        ++prompts;
+        PromptSaveAnswer = 2;
+        return true;
+    };
+    EXPECT_TRUE(PromptSaveViews(views));
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(PromptSaveAnswer, 2);
+    // Only one needs saving: no question.
+    EXPECT_TRUE(PromptSaveViews({a->view(), c->view()}));
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(PromptSaveAnswer, 0);
+    // Closed without an answer: cancel.
+    TheSaveViewsDialogs().prompt = [] { return false; };
+    EXPECT_FALSE(PromptSaveViews(views));
+    EXPECT_EQ(PromptSaveAnswer, 3);
+
+    // Batch save into a folder with numbers from 7.
+    TheSaveViewsDialogs().prompt = [] {
+        PromptSaveAnswer = 6;
+        return true;
+    };
+    const QString folder = dir.filePath(QStringLiteral("batch"));
+    TheSaveViewsDialogs().batch = [&](QString& f, bool& numbering, int& start) {
+        f = folder;
+        numbering = true;
+        start = 7;
+        return true;
+    };
+    EXPECT_TRUE(PromptSaveViews(views));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("0007.jpg"))));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("0008.jpg"))));
+    EXPECT_FALSE(a->view()->NeedsSaving());
+    EXPECT_EQ(b->view()->documentPath(), QDir(folder).filePath(QStringLiteral("0008.jpg")));
+}

@@ -1,0 +1,386 @@
+// The image view in its frame: loading every format, damaged files, zoom and scrolling, painting,
+// saving, the close question and SER files.
+#include "platform/i18n/I18n.h"
+#include "platform/imgora/Imgora.h"
+#include "platform/win/MessageWindow.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ImageViewList.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class QtApp : public ::testing::Environment {
+public:
+    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+    void TearDown() override { app.reset(); }
+    int argc = 1;
+    char name[8] = "view";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+};
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+void Drain()
+{
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A picture whose pixel (x, y) is (x mod 251, y mod 241, 60) in BGR, top row first.
+cv::Mat Pattern(int w, int h)
+{
+    cv::Mat m(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(x % 251), uint8_t(y % 241), 60);
+    return m;
+}
+
+class ViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override
+    {
+        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
+        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        hub = std::make_unique<MessageWindow>();
+        hub->onMessage(ViewMsg::SerFrameIndex, [this](WindowMessage& m) -> intptr_t {
+            serIndex.emplace_back(int(m.wParam), int(m.lParam));
+            return 0;
+        });
+        ViewServices& s = TheViewServices();
+        s = ViewServices{};
+        s.profile = profile.get();
+        s.mainFrame = hub->handle();
+        s.ctrlZoom = false;
+        s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 2}; };
+        s.addRecentFile = [this](const QString& p) { recent << p; };
+        s.messageBox = [this](const QString& text, uint32_t, QWidget*) {
+            shown << text;
+            return answers.isEmpty() ? MsgBox::IdOk : answers.takeFirst();
+        };
+        area.resize(900, 700);
+        area.show();
+    }
+    void TearDown() override
+    {
+        area.closeAllSubWindows();
+        Drain();
+        TheViewServices() = ViewServices{};
+        PromptSaveAnswer = 0;
+    }
+    // A frame of that kind inside the MDI area, as the main frame makes it.
+    CScopeFrame* Open(int32_t kind = ViewStill)
+    {
+        auto* frame = new CScopeFrame(kind);
+        QMdiSubWindow* sub = area.addSubWindow(frame);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(820, 640);
+        sub->show();
+        Drain();
+        return frame;
+    }
+    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<RegistryProfile> profile;
+    std::unique_ptr<MessageWindow> hub;
+    QMdiArea area;
+    QStringList shown, recent;
+    QList<int> answers;
+    std::vector<std::pair<int, int>> serIndex;
+};
+
+} // namespace
+
+TEST_F(ViewTest, OpensEveryFormat)
+{
+    const cv::Mat picture = Pattern(300, 200);
+    cv::Mat deep;
+    picture.convertTo(deep, CV_16U, 257);
+    const struct {
+        const char* name;
+        cv::Mat data;
+        int bits;
+    } cases[] = {
+        {"p.png", picture, 24},
+        {"p.jpg", picture, 24},
+        {"p.tif", deep, 48},
+        {"p.bmp", picture, 24},
+        {"p.webp", picture, 24},
+        {"p.jp2", picture, 24},
+        {"p.pgm", cv::Mat(200, 300, CV_8UC1, cv::Scalar(9)), 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(cv::imwrite(file(c.name).toStdString(), c.data));
+        CScopeFrame* frame = Open();
+        CScopeView* view = frame->view();
+        EXPECT_EQ(view->LoadFile(file(c.name)), 1);
+        ASSERT_NE(view->image(), nullptr);
+        EXPECT_EQ(view->imageSize(), QSize(300, 200));
+        EXPECT_EQ(view->image()->header.biBitCount, c.bits);
+        EXPECT_EQ(view->zoom(), (ZoomRatio{1, 2}));
+        EXPECT_TRUE(view->hasFlag(ViewFlag::LoadedFromFile));
+        EXPECT_FALSE(view->hasFlag(ViewFlag::ImageModified));
+        EXPECT_EQ(frame->windowTitle(), QString::fromLatin1(c.name));
+        EXPECT_EQ(recent.back(), file(c.name));
+        EXPECT_EQ(FindImageViewByPath(file(c.name).toUpper()), view);
+    }
+    EXPECT_TRUE(shown.isEmpty());
+
+    // A ".tft" with measurements: the blob is kept for the measurement controller.
+    PackedDibPtr block = AllocateDib(4, 4, 24);
+    std::vector<uint8_t> blob = {1, 2, 3};
+    ImageSaveInfo info{};
+    info.saveOption1 = 0;
+    info.measureBlob = blob.data();
+    info.measureBlobSize = 3;
+    ASSERT_NE(Imgora_Save(file("m.tft").toStdU16String().c_str(), block.get(), &info), 0);
+    CScopeView* view = Open()->view();
+    EXPECT_EQ(view->LoadFile(file("m.tft")), 1);
+    EXPECT_EQ(view->tftVariant(), 0);
+    EXPECT_EQ(view->loadedMeasureBlob(), blob);
+}
+
+TEST_F(ViewTest, DamagedFileSaysWhyAndClosesItsWindow)
+{
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", Pattern(64, 64), jpeg));
+    QFile out(file("cut.jpg"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(jpeg.data()), qint64(jpeg.size() / 2));
+    out.close();
+
+    QPointer<CScopeFrame> frame = Open();
+    EXPECT_EQ(frame->view()->LoadFile(file("cut.jpg")), 0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], QStringLiteral("The file cannot be opened\nThe image data ends early: the "
+                                       "file is truncated.\n") +
+                            file("cut.jpg"));
+    Drain();
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(recent.isEmpty());
+}
+
+TEST_F(ViewTest, ZoomScrollAndPaint)
+{
+    ASSERT_TRUE(cv::imwrite(file("big.png").toStdString(), Pattern(3000, 2000)));
+    CScopeView* view = Open()->view();
+    ASSERT_EQ(view->LoadFile(file("big.png")), 1);
+    const QSize client = view->viewport()->size();
+
+    // 100 %: scroll bars over the whole image; centring an image point.
+    view->ZoomTo(100);
+    EXPECT_EQ(view->zoom(), (ZoomRatio{100, 100}));
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 3000 - client.width());
+    view->CentreOnImagePoint({1500, 1000});
+    QPoint centre;
+    ASSERT_TRUE(view->GetCentreImagePoint(centre));
+    EXPECT_NEAR(centre.x(), 1500, 1);
+    EXPECT_NEAR(centre.y(), 1000, 1);
+
+    // One step in keeps the centre.
+    view->ZoomStep(true);
+    EXPECT_EQ(view->zoom(), (ZoomRatio{3, 2}));
+    ASSERT_TRUE(view->GetCentreImagePoint(centre));
+    EXPECT_NEAR(centre.x(), 1500, 2);
+    EXPECT_NEAR(centre.y(), 1000, 2);
+
+    // The paint shows the pixel under the client centre and converts only what is visible.
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRgb mid = shot.pixel(client.width() / 2, client.height() / 2);
+    EXPECT_NEAR(qBlue(mid), 1500 % 251, 2);
+    EXPECT_NEAR(qGreen(mid), 1000 % 241, 2);
+    EXPECT_LE(view->displayCache().lastConvertedPixels(),
+              int64_t(client.width() * 2 / 3 + 300) * (client.height() * 2 / 3 + 300));
+    view->ScrollBy({-40, -30});
+    view->viewport()->grab();
+    EXPECT_EQ(view->displayCache().lastConvertedPixels(), 0);
+
+    // Keys, wheel and middle button.
+    QTest::keyClick(view, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(view->zoom(), (ZoomRatio{100, 100}));
+    QTest::keyClick(view, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(view->zoom(), (ZoomRatio{50, 100}));
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(view->zoom(), (ZoomRatio{6, 10}));
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_EQ(view->zoom(), (ZoomRatio{2, 3}));
+    TheViewServices().ctrlZoom = true; // then the plain wheel scrolls
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_EQ(view->zoom(), (ZoomRatio{2, 3}));
+    QTest::mouseClick(view->viewport(), Qt::MiddleButton);
+    const int fit = std::min(client.width() * 100 / 3000, client.height() * 100 / 2000);
+    EXPECT_NEAR(view->zoom().numerator, fit, 2);
+    EXPECT_EQ(view->zoom().denominator, 100);
+    QTest::mouseClick(view->viewport(), Qt::MiddleButton, Qt::ShiftModifier);
+    EXPECT_EQ(view->zoom(), (ZoomRatio{100, 100}));
+
+    // The fixed zoom commands and their states.
+    EXPECT_TRUE(view->OnCommand(ViewCmd::Zoom25));
+    EXPECT_EQ(view->zoom(), (ZoomRatio{25, 100}));
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::ActualSize), std::optional<bool>(true));
+    view->OnCommand(ViewCmd::ActualSize);
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::ActualSize), std::optional<bool>(false));
+    view->SetZoom({2000, 100});
+    EXPECT_EQ(view->zoom(), (ZoomRatio{16, 1}));
+}
+
+TEST_F(ViewTest, SaveClearsTheFlagsAndCloseAsksOnce)
+{
+    ASSERT_TRUE(cv::imwrite(file("s.png").toStdString(), Pattern(40, 30)));
+    QPointer<CScopeFrame> frame = Open();
+    CScopeView* view = frame->view();
+    ASSERT_EQ(view->LoadFile(file("s.png")), 1);
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::FileSave), std::optional<bool>(false));
+
+    // An edit: the title shows it and Save writes the pixels back.
+    DibStoredRow(view->mutableImage(), 29)[0] = 250;
+    view->OnPixelsEdited(false);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("s.png*"));
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::FileSave), std::optional<bool>(true));
+    EXPECT_TRUE(view->NeedsSaving());
+    EXPECT_TRUE(view->OnCommand(ViewCmd::FileSave));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("s.png"));
+    EXPECT_EQ(cv::imread(file("s.png").toStdString()).at<cv::Vec3b>(0, 0)[0], 250);
+
+    // The close question: Cancel keeps the window, No closes it without saving.
+    view->OnPixelsEdited(false);
+    answers = {MsgBox::IdCancel};
+    EXPECT_FALSE(frame->QueryClose());
+    EXPECT_EQ(shown.back(), i18n_string(QStringLiteral("ids_saveimage")));
+    answers = {MsgBox::IdNo};
+    EXPECT_TRUE(frame->QueryClose());
+    // With the answer of the prompt-save dialog no question is asked: Yes to All saves.
+    DibStoredRow(view->mutableImage(), 29)[0] = 5;
+    PromptSaveAnswer = 4;
+    const qsizetype asked = shown.size();
+    EXPECT_TRUE(frame->QueryClose());
+    EXPECT_EQ(shown.size(), asked);
+    EXPECT_FALSE(view->hasFlag(ViewFlag::ImageModified));
+    EXPECT_EQ(cv::imread(file("s.png").toStdString()).at<cv::Vec3b>(0, 0)[0], 5);
+    PromptSaveAnswer = 0;
+
+    // A locked file refuses to close.
+    view->setFileLocked(true);
+    EXPECT_FALSE(frame->QueryClose());
+    EXPECT_EQ(shown.back(), i18n_string(QStringLiteral("ids_filelock")));
+}
+
+TEST_F(ViewTest, NewImagesAreNamedAndQuickSaved)
+{
+    profile->writeString("QuickSave", "Path", dir.filePath(QStringLiteral("quick")));
+    CScopeView* first = Open()->view();
+    CScopeView* second = Open()->view();
+    ShowImageInView(first, AllocateDib(20, 10, 24), {}, 0, 0, QString(), nullptr, true, 0);
+    ShowImageInView(second, AllocateDib(20, 10, 24), {}, 1, 4, QStringLiteral("*Result"), nullptr,
+                    false, 5000);
+    EXPECT_EQ(first->documentPath().size(), 4);
+    EXPECT_EQ(second->documentPath(), QStringLiteral("Result"));
+    EXPECT_EQ(second->zoom(), (ZoomRatio{4, 1}));
+    EXPECT_EQ(second->calibrationResolution(), 5000);
+    EXPECT_FALSE(second->hasFile());
+    EXPECT_TRUE(first->hasFlag(ViewFlag::ImageModified));
+    EXPECT_TRUE(first->HoldsTemporaryImage());
+    EXPECT_FALSE(second->HoldsTemporaryImage());
+    EXPECT_EQ(first->frame()->windowTitle(), first->documentPath() + QLatin1Char('*'));
+
+    // Quick save: a numbered name in the quick-save folder, taken as the document's path.
+    EXPECT_EQ(first->OnUpdateCommand(ViewCmd::QuickSave), std::optional<bool>(true));
+    first->OnCommand(ViewCmd::QuickSave);
+    const QString expected = dir.filePath(
+        QStringLiteral("quick/%1.jpg").arg(first->autoNameNumber(), 4, 10, QLatin1Char('0')));
+    EXPECT_EQ(first->documentPath(), expected);
+    EXPECT_TRUE(QFile::exists(expected));
+    EXPECT_TRUE(first->hasFile());
+    EXPECT_FALSE(first->NeedsSaving());
+    EXPECT_FALSE(first->HoldsTemporaryImage());
+    EXPECT_EQ(recent.back(), expected);
+}
+
+TEST_F(ViewTest, SerWindowStepsAndDeletesFrames)
+{
+    TheViewServices().astronomy = true;
+    const QString ser = file("run.ser");
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ORB_TEST_DATA") +
+                                QStringLiteral("/video/mono8_3frames_trailer.ser"),
+                            ser));
+    QFile::setPermissions(ser, QFile::ReadOwner | QFile::WriteOwner);
+    CScopeFrame* frame = Open(ViewSer);
+    CScopeView* view = frame->view();
+    ASSERT_EQ(view->LoadFile(ser), 1);
+    ASSERT_NE(frame->slider(), nullptr);
+    EXPECT_FALSE(frame->slider()->isHidden());
+    EXPECT_EQ(frame->slider()->maximum(), 3);
+    Drain();
+    ASSERT_FALSE(serIndex.empty());
+    EXPECT_EQ(serIndex.back(), std::make_pair(0, 3));
+    // Frame n's top row holds 40 n.
+    auto top = [view] { return DibStoredRow(view->image(), 7)[0]; };
+    EXPECT_EQ(top(), 0);
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SerPreviousFrame), std::optional<bool>(false));
+    EXPECT_TRUE(view->OnCommand(ViewCmd::SerNextFrame));
+    EXPECT_EQ(top(), 40);
+    EXPECT_EQ(frame->slider()->value(), 2);
+    frame->slider()->setValue(3);
+    EXPECT_EQ(top(), 80);
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SerNextFrame), std::optional<bool>(false));
+    // A SER view never counts as modified.
+    EXPECT_FALSE(view->hasFlag(ViewFlag::ImageModified));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("run.ser"));
+
+    // Delete the middle frame after Yes: two frames remain and the next one shows.
+    frame->slider()->setValue(2);
+    answers = {MsgBox::IdNo};
+    view->OnCommand(ViewCmd::EditDelete);
+    EXPECT_EQ(int(view->serFile().header.frameCount), 3);
+    answers = {MsgBox::IdYes};
+    view->OnCommand(ViewCmd::EditDelete);
+    EXPECT_EQ(shown.back(), i18n_string(QStringLiteral("ids_pddeletesure")));
+    EXPECT_EQ(int(view->serFile().header.frameCount), 2);
+    EXPECT_EQ(top(), 80);
+    EXPECT_EQ(frame->slider()->maximum(), 2);
+    EXPECT_EQ(QFileInfo(ser).size(), 178 + 2 * 64 + 8);
+
+    // A damaged SER file names its fault and closes the window.
+    QFile bad(file("bad.ser"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("LUCAM-RECORDER");
+    bad.close();
+    QPointer<CScopeFrame> other = Open(ViewSer);
+    EXPECT_EQ(other->view()->LoadFile(file("bad.ser")), 0);
+    EXPECT_EQ(shown.back(),
+              i18n_string(QStringLiteral("ids_errorfile")) + QLatin1Char('\n') + file("bad.ser"));
+    Drain();
+    EXPECT_TRUE(other.isNull());
+}

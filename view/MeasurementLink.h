@@ -1,0 +1,26 @@
+// What an image view asks of its measurement controller; empty until measurements are attached.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QPainter;
+struct ViewTransform;
+
+// Each member may be empty: the view then has no layers, no calibration and nothing to
+// store, and keeps a loaded measurement blob for the controller to take later.
+struct MeasurementLink {
+    std::function<int32_t()> layerCount;
+    // The controller's calibration resolution (pixels per metre, 0 = none).
+    std::function<double()> resolution;
+    std::function<void(double pixelsPerMetre)> setResolution;
+    // The measurement blob of the layers and calibration; empty when there is nothing.
+    std::function<std::vector<uint8_t>()> writeBlob;
+    // Loads a blob (from an image file); false when it is not a valid blob.
+    std::function<bool(const uint8_t* bytes, size_t size)> readBlob;
+    // The image changed size.
+    std::function<void(int32_t width, int32_t height)> setImageBounds;
+    // Draws the visible layers over the image.
+    std::function<void(QPainter& painter, const ViewTransform& transform)> draw;
+};

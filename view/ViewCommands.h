@@ -1,0 +1,56 @@
+// Command and message numbers of the image windows (the numbers of the program's menus and
+// messages).
+#pragma once
+
+#include <cstdint>
+
+namespace ViewCmd {
+inline constexpr uint32_t FileClose = 57602;
+inline constexpr uint32_t FileSave = 57603;
+inline constexpr uint32_t FileSaveAs = 57604;
+inline constexpr uint32_t QuickSave = 30248;
+inline constexpr uint32_t EditDelete = 30231;
+inline constexpr uint32_t ZoomIn = 30981;
+inline constexpr uint32_t ZoomOut = 30982;
+inline constexpr uint32_t Zoom10 = 31384;
+inline constexpr uint32_t Zoom20 = 31385;
+inline constexpr uint32_t Zoom25 = 31176;
+inline constexpr uint32_t Zoom50 = 31177;
+inline constexpr uint32_t Zoom75 = 31178;
+inline constexpr uint32_t Zoom100 = 31179;
+inline constexpr uint32_t Zoom150 = 31180;
+inline constexpr uint32_t Zoom200 = 31181;
+inline constexpr uint32_t Zoom300 = 31182;
+inline constexpr uint32_t Zoom400 = 31183;
+inline constexpr uint32_t FitToWidth = 31185;
+inline constexpr uint32_t FitToHeight = 31186;
+inline constexpr uint32_t FitToWindow = 31187;
+inline constexpr uint32_t BestFit = 30779;
+inline constexpr uint32_t ActualSize = 30780;
+inline constexpr uint32_t AccelActualSize = 230;
+inline constexpr uint32_t Accel50 = 31412;
+inline constexpr uint32_t Accel33 = 31411;
+inline constexpr uint32_t Accel25 = 31413;
+inline constexpr uint32_t Accel20 = 31414;
+inline constexpr uint32_t AccelFit = 31425;
+inline constexpr uint32_t SerNextFrame = 31446;
+inline constexpr uint32_t SerPreviousFrame = 31448;
+} // namespace ViewCmd
+
+// Percent (positive) or fit mode (negative) of a fixed zoom command; 0 for other commands.
+int32_t ZoomCommandValue(uint32_t id);
+
+namespace ViewMsg {
+// To the view.
+inline constexpr uint32_t LoadPath = 1125; // block: QString path
+// To the main frame.
+inline constexpr uint32_t KindImage = 1134;
+inline constexpr uint32_t UpdateCommandUi = 1145;
+inline constexpr uint32_t SerFrameIndex = 1930; // wParam frame index, lParam frame count
+// To the view's frame.
+inline constexpr uint32_t ImageOrigin = 1224; // wParam x, lParam y (frame client pixels)
+inline constexpr uint32_t CursorPosition = 1225;
+inline constexpr uint32_t ZoomRatio = 1226; // wParam numerator, lParam denominator
+inline constexpr uint32_t Repaint = 1136;
+inline constexpr uint32_t CloseWithoutAsking = 1147;
+} // namespace ViewMsg

@@ -1,0 +1,81 @@
+// What the image windows ask of the application: settings, message boxes and the services they
+// cannot link.
+#pragma once
+
+#include "platform/win/WindowMessage.h"
+#include "view/FitZoom.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class RegistryProfile;
+class QWidget;
+
+// Message-box flags and answers, as the program's message-box routine takes and returns
+// them.
+namespace MsgBox {
+inline constexpr uint32_t Ok = 0x0;
+inline constexpr uint32_t YesNoCancel = 0x3;
+inline constexpr uint32_t YesNo = 0x4;
+inline constexpr uint32_t IconStop = 0x10;
+inline constexpr uint32_t IconQuestion = 0x20;
+inline constexpr uint32_t IconExclamation = 0x30;
+inline constexpr uint32_t IconInformation = 0x40;
+inline constexpr int IdOk = 1;
+inline constexpr int IdCancel = 2;
+inline constexpr int IdYes = 6;
+inline constexpr int IdNo = 7;
+} // namespace MsgBox
+
+// Installed once by the application at start-up (tests install their own). Every member has
+// a working default, so a view also works without an application.
+struct ViewServices {
+    bool astronomy = false;
+    // The largest display conversion and wait-cursor threshold budget, in bytes.
+    int64_t memoryBudget = int64_t(512) << 20;
+    // Settings\CtrlZoom as read at start-up: the wheel zooms only with Ctrl held.
+    bool ctrlZoom = true;
+    // Drawing traces: 0 none, 1 every 100th paint, 2 every paint.
+    uint32_t traceLevel = 0;
+    // The main frame's message window (SER frame index, command states).
+    WindowHandle mainFrame;
+    // Profile of the program (settings read at the moment they are used); may be null.
+    RegistryProfile* profile = nullptr;
+    // The message box: text, MsgBox flags, owner window; returns the MsgBox answer.
+    std::function<int(const QString& text, uint32_t flags, QWidget* owner)> messageBox;
+    // The next number of the program-wide auto-name sequence (shared with capture names).
+    std::function<uint32_t()> nextAutoNameNumber;
+    // A path opened or saved goes to the front of the recent-file list.
+    std::function<void(const QString& path)> addRecentFile;
+    // The zoom that fits an image of that size into the MDI client area.
+    std::function<ZoomRatio(int32_t width, int32_t height)> fitZoom;
+    // The main toolbar's zoom text.
+    std::function<void(int32_t numerator, int32_t denominator)> showZoomPercent;
+    // Command states changed (image, flags or the active view).
+    std::function<void()> updateCommandUi;
+    // Quick save: the path for a new capture file of an unnamed image (folder, name source,
+    // capture time, blob size, deep colour, auto-name number); empty when no folder.
+    std::function<QString(const QString& folder, const QString& nameSource, qint64 msecsSinceEpoch,
+                          uint32_t blobSize, bool deepColour, uint32_t number)>
+        buildAutoSavePath;
+    // A view installed an image: undoKind 0 starts the view's undo history with an "ids_open"
+    // step holding a copy of the image, another kind a step of that kind without data.
+    std::function<void(QWidget* view, int32_t undoKind)> imageInstalled;
+    // Whether a metadata field of the program's list is enabled ("timestamp").
+    std::function<bool(const QString& field)> metadataFieldEnabled;
+};
+
+ViewServices& TheViewServices();
+
+// Shortcuts with the defaults applied.
+int ViewMessageBox(const QString& text, uint32_t flags, QWidget* owner = nullptr);
+uint32_t ViewNextAutoName();
+void ViewAddRecentFile(const QString& path);
+ZoomRatio ViewFitZoom(int32_t width, int32_t height);
+// A profile integer (the default when there is no profile).
+int32_t ViewProfileInt(const QString& section, const QString& entry, int32_t fallback);
+QString ViewProfileString(const QString& section, const QString& entry, const QString& fallback);
+void ViewWriteProfileInt(const QString& section, const QString& entry, int32_t value);
+void ViewWriteProfileString(const QString& section, const QString& entry, const QString& value);

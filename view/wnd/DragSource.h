@@ -1,0 +1,27 @@
+// Clipboard text and image drags started by the program (the drag-and-drop source side).
+#pragma once
+
+#include "view/PackedDib.h"
+
+#include <QPixmap>
+#include <QString>
+
+class QMimeData;
+class QWidget;
+
+// The program's own MIME type of a packed bitmap: the 40-byte header, the colour table and
+// the rows, as the clipboard's device-independent bitmap carries them.
+inline constexpr const char* DibMimeType = "application/x-orbelund-dib";
+
+// Puts a text on the clipboard (nothing for a null text); an empty text is an empty text.
+void SetClipboardText(const QString& text);
+
+// The data of an image drag or copy: the packed bitmap and, for other programs, the image.
+QMimeData* MakeImageMimeData(const PackedDib* image);
+
+// Drags an image out of a window as a copy, with dragImage under the cursor (may be null).
+void StartImageDrag(QWidget* source, const PackedDib* image, const QPixmap& dragImage);
+
+// A packed bitmap from MIME data (ours or any image other programs offer); null when the
+// data holds none or its block is not whole.
+PackedDibPtr DibFromMimeData(const QMimeData* data);

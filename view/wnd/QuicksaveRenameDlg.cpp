@@ -1,0 +1,48 @@
+// The quick-save name dialog.
+#include "view/wnd/QuicksaveRenameDlg.h"
+
+#include "platform/i18n/I18n.h"
+#include "view/SaveFilters.h"
+#include "view/ViewServices.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CQuicksaveRenameDlg::CQuicksaveRenameDlg(const QString& name, QWidget* parent)
+    : QDialog(parent), m_name(name)
+{
+    setObjectName(QStringLiteral("IDD_QUICKSAVERENAME"));
+    setWindowTitle(i18n_string(QStringLiteral("ids_rename")));
+    m_edit = new QLineEdit(name, this);
+    m_noShow = new QCheckBox(i18n_string(QStringLiteral("ids_renamenoshow")), this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    buttons->button(QDialogButtonBox::Cancel)->setText(i18n_string(QStringLiteral("ids_cancel")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_edit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_ok->setEnabled(!text.trimmed().isEmpty()); });
+    m_ok->setEnabled(!name.trimmed().isEmpty());
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_edit);
+    layout->addWidget(m_noShow);
+    layout->addWidget(buttons);
+    resize(420, sizeHint().height());
+}
+
+void CQuicksaveRenameDlg::accept()
+{
+    const QString text = m_edit->text().trimmed();
+    if (HasIllegalNameCharacter(text)) {
+        m_edit->setFocus();
+        ViewMessageBox(i18n_string(QStringLiteral("ids_filenr")), MsgBox::IconInformation, this);
+        return;
+    }
+    m_name = text;
+    if (m_noShow->isChecked())
+        ViewWriteProfileInt(QStringLiteral("QuickSave"), QStringLiteral("ShowRenameDlg"), 0);
+    QDialog::accept();
+}

@@ -1,0 +1,153 @@
+// The Save As dialog: file types, the name's extension following the type, format options, replace
+// question.
+#include "view/wnd/SaveDlg.h"
+
+#include "platform/i18n/I18n.h"
+#include "view/ViewServices.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+CSaveDlg::CSaveDlg(int32_t bitDepth, const QString& folder, const QString& fileName,
+                   QWidget* parent)
+    : QFileDialog(parent), m_bitDepth(bitDepth)
+{
+    setObjectName(QStringLiteral("IDD_SAVEDLG"));
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    // The program's own widgets (the Option button) need the dialog drawn by Qt; the replace
+    // question is the program's.
+    setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    if (!folder.isEmpty())
+        setDirectory(folder);
+    m_name = fileName;
+    if (!fileName.isEmpty())
+        selectFile(fileName);
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { m_name = text; });
+    connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) {
+        const QFileInfo info(path);
+        if (info.isFile())
+            m_name = info.fileName();
+    });
+
+    const bool astronomy = TheViewServices().astronomy;
+    m_save = {1, 100, 1, 0, 1};
+    if (astronomy) {
+        m_save[4] = std::clamp(
+            ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("FitsStretch"), 1), 0, 1);
+    } else {
+        m_save[0] = std::clamp(
+            ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("TftCompress"), 1), 0, 2);
+        m_save[1] = std::clamp(
+            ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("TftCompressRatio"), 100), 0,
+            100);
+    }
+
+    m_option = new QPushButton(i18n_string(QStringLiteral("ids_option")), this);
+    m_option->setObjectName(QStringLiteral("OptionButton"));
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(m_option, grid->rowCount(), grid->columnCount() - 1);
+    connect(m_option, &QPushButton::clicked, this, &CSaveDlg::OnOptions);
+    connect(this, &QFileDialog::filterSelected, this, [this] { OnTypeChange(); });
+}
+
+void CSaveDlg::SetFilters(std::vector<FileFilter> filters)
+{
+    m_filters = std::move(filters);
+    m_matched = std::max(0, int(m_filters.size()) - 1);
+    const QString name = m_name;
+    setNameFilters(QtFilterTexts(m_filters));
+    setTypedName(name);
+}
+
+QString CSaveDlg::typedName() const
+{
+    return m_name;
+}
+
+void CSaveDlg::setTypedName(const QString& name)
+{
+    m_name = name;
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->setText(name);
+    else
+        selectFile(name);
+}
+
+int CSaveDlg::selectedFilterIndex() const
+{
+    const QStringList texts = nameFilters();
+    return int(texts.indexOf(selectedNameFilter())) + 1;
+}
+
+void CSaveDlg::selectFilterIndex(int index)
+{
+    const QStringList texts = nameFilters();
+    if (index < 1 || index > texts.size())
+        return;
+    selectNameFilter(texts[index - 1]);
+    OnTypeChange();
+}
+
+void CSaveDlg::SetFileNameAndFilter(const QString& defaultExtension)
+{
+    const QString last =
+        ViewProfileString(QStringLiteral("titleext"), QStringLiteral("save"), QString());
+    const int index = InitialFilterIndex(m_filters, m_matched, typedName(), defaultExtension, last);
+    selectFilterIndex(index);
+}
+
+void CSaveDlg::OnTypeChange()
+{
+    const int index = selectedFilterIndex();
+    const bool astronomy = TheViewServices().astronomy;
+    m_format = FormatOfFilter(m_filters, m_matched, index, astronomy);
+    // Only the FITS options dialog of the live window would open for format 65; it is not
+    // part of the image windows, so the button opens the library's dialogs only.
+    m_option->setEnabled(m_format != FitsFormatId && iopt_bDlg(m_format));
+    iopt_get_default(&m_options, m_format);
+    if (index < 1 || index > m_matched)
+        return;
+    const FileFilter& filter = m_filters[size_t(index - 1)];
+    const QString name = typedName();
+    if (!name.isEmpty())
+        setTypedName(NameForFilter(name, filter));
+    setDefaultSuffix(FilterExtension(filter));
+}
+
+void CSaveDlg::OnOptions()
+{
+    ImgoraOptions chosen = m_options;
+    if (iopt_Dlg(&chosen, m_format, this, 0))
+        m_options = chosen;
+}
+
+QString CSaveDlg::chosenPath() const
+{
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
+}
+
+void CSaveDlg::accept()
+{
+    const QString path = chosenPath();
+    QFileInfo info(path);
+    if (!path.isEmpty() && !info.isDir()) {
+        // A name without extension gets the type's.
+        if (info.suffix().isEmpty() && !defaultSuffix().isEmpty())
+            info = QFileInfo(path + QLatin1Char('.') + defaultSuffix());
+        if (m_options.bytes[0] == 0 && info.exists()) {
+            const QString text =
+                i18n_string(QStringLiteral("ids_savedlgreplace")).arg(info.absoluteFilePath());
+            if (ViewMessageBox(text, MsgBox::YesNo | MsgBox::IconExclamation, this) !=
+                MsgBox::IdYes)
+                return;
+        }
+    }
+    QFileDialog::accept();
+}

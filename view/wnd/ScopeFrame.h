@@ -1,0 +1,73 @@
+// CScopeFrame: the MDI child of every image window, holding the view, its rulers and the SER
+// slider.
+#pragma once
+
+#include "platform/win/CommandTarget.h"
+#include "platform/win/WindowMessage.h"
+#include "view/FitZoom.h"
+
+#include <QPoint>
+#include <QWidget>
+
+class CScopeView;
+class MessageWindow;
+class QSlider;
+
+class CScopeFrame : public QWidget, public CommandTarget {
+public:
+    // kind: the ViewKind of the view made with the frame (0 image, 3 SER, ...).
+    explicit CScopeFrame(int32_t kind, QWidget* parent = nullptr);
+    ~CScopeFrame() override;
+
+    int32_t kind() const { return m_kind; }
+    CScopeView* view() const { return m_view; }
+    WindowHandle handle() const;
+    QWidget* horizontalRuler() const { return m_hRuler; }
+    QWidget* verticalRuler() const { return m_vRuler; }
+    QSlider* slider() const { return m_slider; }
+
+    // The seek slider of a SER window: range 1..count, shown.
+    void SetSliderRange(int32_t count);
+    void SetSliderPosition(int32_t position);
+    // The rulers' pixel scale (pixels per metre; the rulers draw it).
+    void SetRulerScale(double scale) { m_rulerScale = scale; }
+    double rulerScale() const { return m_rulerScale; }
+    // What the view last told the rulers: the image origin in frame pixels and the zoom.
+    QPoint imageOrigin() const { return m_origin; }
+    ZoomRatio rulerZoom() const { return m_rulerZoom; }
+
+    // The close question: a locked file refuses, else the view decides.
+    bool QueryClose();
+    // Closes the window as its close box does (the close question first).
+    void CloseFrame();
+    // Closes without asking (message 1147).
+    void CloseWithoutAsking();
+
+    bool OnCommand(uint32_t id) override;
+    std::optional<bool> OnUpdateCommand(uint32_t id) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void RecalcLayout();
+    void registerMessages();
+    void OnSliderMoved(int position);
+
+    int32_t m_kind;
+    CScopeView* m_view = nullptr;
+    QWidget* m_hRuler = nullptr;
+    QWidget* m_vRuler = nullptr;
+    QSlider* m_slider = nullptr;
+    MessageWindow* m_window = nullptr;
+    bool m_created = false;
+    bool m_closing = false;
+    bool m_forceClose = false;
+    double m_rulerScale = 0;
+    QPoint m_origin;
+    ZoomRatio m_rulerZoom{1, 1};
+};
+
+// The frame that holds a widget (its own or an ancestor), or null.
+CScopeFrame* FrameOfWidget(QWidget* widget);

@@ -1,0 +1,400 @@
+// CScopeView: construction, the image and its record, flags and title, and the refresh after an
+// image change.
+#include "view/wnd/ScopeView.h"
+
+#include "platform/win/MessageWindow.h"
+#include "platform/win/WindowMessages.h"
+#include "view/DocumentTitle.h"
+#include "view/ImageSaveRoad.h"
+#include "view/MetadataCopy.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ImageViewList.h"
+#include "view/wnd/ScopeFrame.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+
+CScopeView::CScopeView(CScopeFrame* frame, int32_t kind, QWidget* parent)
+    : QAbstractScrollArea(parent), m_kind(kind), m_frame(frame),
+      m_created(QDateTime::currentDateTime())
+{
+    setObjectName(QStringLiteral("ScopeView"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    viewport()->grabGesture(Qt::PinchGesture);
+    viewport()->grabGesture(Qt::PanGesture);
+    m_window = new MessageWindow(this);
+    registerMessages();
+
+    // The ".tft" variant a save passes on: the astronomy edition keeps its own setting; the
+    // microscope edition takes the variant of a loaded ".tft" file (1 until then).
+    if (TheViewServices().astronomy)
+        m_tftVariant = std::clamp(
+            ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("TftCompress"), 1), 0, 2);
+
+    if (m_kind == ViewStill || m_kind >= ViewSer)
+        RegisterImageView(this);
+    UpdateScrollSizes();
+}
+
+CScopeView::~CScopeView()
+{
+    ReleaseImageState();
+    UnregisterImageView(this);
+}
+
+WindowHandle CScopeView::handle() const
+{
+    return m_window->handle();
+}
+
+void CScopeView::registerMessages()
+{
+    // A path to load: the block is always freed here (by the message when not taken).
+    m_window->onMessage(ViewMsg::LoadPath, [this](WindowMessage& m) -> intptr_t {
+        const auto path = m.takeBlock<QString>();
+        if (!path || path->isEmpty())
+            return 0;
+        return LoadFile(*path);
+    });
+}
+
+std::vector<uint8_t> CScopeView::takeLoadedMeasureBlob()
+{
+    std::vector<uint8_t> blob;
+    blob.swap(m_loadedBlob);
+    return blob;
+}
+
+void CScopeView::ReleaseImageState()
+{
+    m_path.clear();
+    m_isUrl = false;
+    m_hasFile = false;
+    m_flags = 0;
+    FreeSaveInfoBlob(&m_info);
+    m_info = ImageSaveInfo{};
+    m_image.reset();
+    m_cache.Invalidate();
+    m_loadedBlob.clear();
+    m_ser = SerFile{};
+}
+
+void CScopeView::SetImage(PackedDibPtr image, int32_t undoMode, uint32_t changeBits)
+{
+    if (image.get() != m_image.get())
+        m_image = std::move(image);
+    else
+        (void)image.release(); // the view's own block: nothing to free
+    if (m_image && undoMode != -1 && TheViewServices().imageInstalled)
+        TheViewServices().imageInstalled(this, undoMode);
+    OnImageChanged(changeBits);
+    if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
+        SetFlag(ViewFlag::ImageModified, true);
+    viewport()->update();
+}
+
+const PackedDib* CScopeView::ShowImage(PackedDibPtr image, std::vector<uint8_t> measurementBlob,
+                                       int32_t zoomA, int32_t zoomB, const QString& path,
+                                       const CaptureMetadata* metadata, bool captured,
+                                       double resolution)
+{
+    if (path.isEmpty()) {
+        m_autoName = ViewNextAutoName();
+        m_path = AutoDocumentName(m_autoName);
+        m_hasFile = false;
+    } else if (path.startsWith(u'*')) {
+        m_path = path.mid(1);
+        m_hasFile = false;
+    } else {
+        m_path = path;
+        const QString name =
+            path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        m_hasFile = dot >= 0 && dot + 1 < name.size();
+    }
+    m_isUrl = false;
+    UpdateTitle();
+
+    m_captured = captured;
+    if (resolution >= CalibrationEpsilon)
+        m_info.resolution = resolution;
+    if (metadata)
+        CaptureMetadataToSaveInfoEx(&m_info, metadata);
+
+    if (zoomA != 0 && zoomB != 0)
+        SetZoom({zoomB, zoomA});
+    else if (image)
+        SetZoom(ViewFitZoom(image->header.biWidth, image->header.biHeight));
+
+    m_image = std::move(image);
+    if (m_image && TheViewServices().imageInstalled)
+        TheViewServices().imageInstalled(this, 0);
+    OnImageChanged(ImageChange::All);
+    if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
+        SetFlag(ViewFlag::ImageModified, true);
+    viewport()->update();
+
+    if (!measurementBlob.empty() && !TheViewServices().astronomy) {
+        if (m_measure.readBlob)
+            m_measure.readBlob(measurementBlob.data(), measurementBlob.size());
+        else
+            m_loadedBlob = std::move(measurementBlob);
+    }
+    if (m_image)
+        m_thirds = QRectF(m_image->header.biWidth / 3.0, m_image->header.biHeight / 3.0,
+                          m_image->header.biWidth / 3.0, m_image->header.biHeight / 3.0);
+    return m_image.get();
+}
+
+const PackedDib* ShowImageInView(CScopeView* view, PackedDibPtr image,
+                                 std::vector<uint8_t> measurementBlob, int32_t zoomA, int32_t zoomB,
+                                 const QString& path, const CaptureMetadata* metadata,
+                                 bool captured, double resolution)
+{
+    if (!view)
+        return nullptr;
+    return view->ShowImage(std::move(image), std::move(measurementBlob), zoomA, zoomB, path,
+                           metadata, captured, resolution);
+}
+
+void RefreshViewAfterPreview(CScopeView* view)
+{
+    if (view)
+        view->OnImageChanged(0);
+}
+
+void CScopeView::InvalidateDisplayCache()
+{
+    m_cache.Invalidate();
+}
+
+void CScopeView::OnImageChanged(uint32_t changeBits)
+{
+    InvalidateDisplayCache();
+    if ((changeBits & ImageChange::Geometry) && hasFlag(ViewFlag::SelectionShown) && m_image) {
+        m_selection = m_selection.intersected(QRectF(QPointF(0, 0), QSizeF(imageSize())));
+        if (m_selection.isEmpty())
+            ClearSelection();
+    }
+    if (m_image && !TheViewServices().astronomy) {
+        if ((changeBits & ImageChange::Geometry) && m_measure.setImageBounds)
+            m_measure.setImageBounds(m_image->header.biWidth, m_image->header.biHeight);
+        if (changeBits & ImageChange::Calibration) {
+            if (m_measure.setResolution)
+                m_measure.setResolution(m_info.resolution);
+            if (m_frame)
+                m_frame->SetRulerScale(m_info.resolution);
+        }
+    }
+    if (!(changeBits & ImageChange::Geometry)) {
+        viewport()->update();
+    } else {
+        UpdateScrollSizes();
+        UpdateScrollSteps();
+        NotifyFrameOfImageOrigin();
+        if (TheViewServices().showZoomPercent)
+            TheViewServices().showZoomPercent(m_zoom.numerator, m_zoom.denominator);
+        viewport()->update();
+        if (m_image)
+            m_thirds = QRectF(m_image->header.biWidth / 3.0, m_image->header.biHeight / 3.0,
+                              m_image->header.biWidth / 3.0, m_image->header.biHeight / 3.0);
+    }
+    if (TheViewServices().updateCommandUi)
+        TheViewServices().updateCommandUi();
+}
+
+void CScopeView::OnPixelsEdited(bool)
+{
+    InvalidateDisplayCache();
+    if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
+        SetFlag(ViewFlag::ImageModified, true);
+    viewport()->update();
+}
+
+void CScopeView::SetFlag(uint32_t bit, bool on)
+{
+    const uint32_t before = m_flags;
+    if (on)
+        m_flags |= bit;
+    else
+        m_flags &= ~bit;
+    const uint32_t titleBits = ViewFlag::ImageModified | ViewFlag::MeasurementsModified;
+    if ((before ^ m_flags) & titleBits) {
+        UpdateTitle();
+        if (TheViewServices().updateCommandUi)
+            TheViewServices().updateCommandUi();
+    }
+}
+
+void CScopeView::SetModified(bool image, bool measurements)
+{
+    if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
+        SetFlag(ViewFlag::ImageModified, image);
+    SetFlag(ViewFlag::MeasurementsModified, measurements);
+}
+
+bool CScopeView::HasUnsavedMeasurements() const
+{
+    if (TheViewServices().astronomy)
+        return false;
+    const int32_t layers = m_measure.layerCount ? m_measure.layerCount() : 0;
+    return hasFlag(ViewFlag::MeasurementsModified) &&
+           (!hasFlag(ViewFlag::LoadedFromFile) || layers > 0);
+}
+
+ViewSaveState CScopeView::saveState() const
+{
+    ViewSaveState s;
+    s.hasImage = m_image != nullptr;
+    s.imageModified = hasFlag(ViewFlag::ImageModified);
+    s.measurementsModified = hasFlag(ViewFlag::MeasurementsModified);
+    s.loadedFromFile = hasFlag(ViewFlag::LoadedFromFile);
+    s.layerCount = m_measure.layerCount ? m_measure.layerCount() : 0;
+    return s;
+}
+
+bool CScopeView::NeedsSaving() const
+{
+    return ::NeedsSaving(saveState(), TheViewServices().astronomy);
+}
+
+bool CScopeView::HoldsTemporaryImage() const
+{
+    return m_captured && !m_userNamed && !m_hasFile;
+}
+
+void CScopeView::UpdateTitle()
+{
+    if (m_kind == ViewLive || m_kind == ViewPlayback || !m_frame)
+        return;
+    const bool modified = hasFlag(ViewFlag::ImageModified) || HasUnsavedMeasurements();
+    m_frame->setWindowTitle(DocumentTitle(m_path, m_isUrl, modified));
+}
+
+void CScopeView::OnMeasurementsChanged()
+{
+    SetFlag(ViewFlag::MeasurementsModified, true);
+}
+
+bool CScopeView::CanEditImage() const
+{
+    return m_image != nullptr && m_kind != ViewSer;
+}
+
+int CScopeView::AddOverlay(OverlayPainter painter)
+{
+    const int id = m_nextOverlay++;
+    m_overlays[id] = std::move(painter);
+    viewport()->update();
+    return id;
+}
+
+void CScopeView::RemoveOverlay(int id)
+{
+    m_overlays.erase(id);
+    viewport()->update();
+}
+
+void CScopeView::SetSelection(const QRectF& rect)
+{
+    m_selection = rect.normalized();
+    SetFlag(ViewFlag::SelectionShown, !m_selection.isEmpty());
+    viewport()->update();
+}
+
+void CScopeView::ClearSelection()
+{
+    m_selection = QRectF();
+    SetFlag(ViewFlag::SelectionShown, false);
+    viewport()->update();
+}
+
+bool CScopeView::OnCommand(uint32_t id)
+{
+    if (const int32_t value = ZoomCommandValue(id)) {
+        ZoomTo(value);
+        return true;
+    }
+    switch (id) {
+    case ViewCmd::FileSave:
+        if (m_kind != ViewLive && m_kind != ViewPlayback)
+            Save();
+        return true;
+    case ViewCmd::FileSaveAs:
+        if (m_kind != ViewLive && m_kind != ViewPlayback && m_image)
+            SaveAs();
+        return true;
+    case ViewCmd::QuickSave:
+        OnQuickSave();
+        return true;
+    case ViewCmd::ZoomIn:
+        ZoomStep(true);
+        return true;
+    case ViewCmd::ZoomOut:
+        ZoomStep(false);
+        return true;
+    case ViewCmd::SerNextFrame:
+        if (m_kind == ViewSer)
+            SerShowFrame(SerMoveNext);
+        return m_kind == ViewSer;
+    case ViewCmd::SerPreviousFrame:
+        if (m_kind == ViewSer)
+            SerShowFrame(SerMovePrevious);
+        return m_kind == ViewSer;
+    case ViewCmd::EditDelete:
+        if (m_kind == ViewSer)
+            SerDeleteFrame();
+        return m_kind == ViewSer;
+    default:
+        return false;
+    }
+}
+
+std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
+{
+    const bool still = m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf;
+    const bool content = m_image != nullptr;
+    if (id == ViewCmd::ActualSize)
+        return content && m_zoom.numerator != m_zoom.denominator;
+    if (ZoomCommandValue(id) != 0 || id == ViewCmd::ZoomIn || id == ViewCmd::ZoomOut)
+        return content;
+    switch (id) {
+    case ViewCmd::FileSave: {
+        if (!still || !content || m_info.formatId == 17)
+            return false;
+        if (TheViewServices().astronomy) {
+            const QString lower = m_path.toLower();
+            if (lower.endsWith(QLatin1String(".fit")) || lower.endsWith(QLatin1String(".fits")))
+                return false;
+            return hasFlag(ViewFlag::ImageModified);
+        }
+        if (CanSaveInFormat(m_path, GetMeasurementBlobSize()))
+            return hasFlag(ViewFlag::ImageModified) || HasUnsavedMeasurements();
+        return hasFlag(ViewFlag::ImageModified);
+    }
+    case ViewCmd::FileSaveAs:
+        return still && content;
+    case ViewCmd::QuickSave:
+        return NeedsSave();
+    case ViewCmd::SerNextFrame:
+        return m_kind == ViewSer && m_ser.handle && m_ser.header.frameCount > 0 &&
+               m_ser.currentFrame + 1 < m_ser.header.frameCount;
+    case ViewCmd::SerPreviousFrame:
+        return m_kind == ViewSer && m_ser.handle && m_ser.header.frameCount > 0 &&
+               m_ser.currentFrame > 0;
+    case ViewCmd::EditDelete:
+        if (m_kind != ViewSer)
+            return std::nullopt;
+        return m_ser.handle && m_ser.currentFrame >= 0 &&
+               m_ser.currentFrame < m_ser.header.frameCount && m_ser.header.frameCount >= 2;
+    default:
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,273 @@
+// CScopeView: the view of every image window: the image, its zoom and scrolling, display, loading
+// and saving.
+#pragma once
+
+#include "platform/win/CommandTarget.h"
+#include "platform/win/WindowMessage.h"
+#include "video/SerFile.h"
+#include "view/CaptureMetadata.h"
+#include "view/DisplayRender.h"
+#include "view/FitZoom.h"
+#include "view/ImageSaveInfo.h"
+#include "view/MeasurementLink.h"
+#include "view/PackedDib.h"
+#include "view/SaveState.h"
+#include "view/ViewGeometry.h"
+
+#include <QAbstractScrollArea>
+#include <QDateTime>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+class CScopeFrame;
+class MessageWindow;
+class QNativeGestureEvent;
+class QGestureEvent;
+
+// The kind of a view, fixed for its life.
+enum ViewKind : int32_t {
+    ViewStill = 0,
+    ViewLive = 1,
+    ViewPlayback = 2,
+    ViewSer = 3,
+    ViewLiveStitch = 4,
+    ViewLiveEdf = 5,
+};
+
+// ViewFlags.
+namespace ViewFlag {
+inline constexpr uint32_t SelectionShown = 0x1;
+inline constexpr uint32_t SelectionDragging = 0x2;
+inline constexpr uint32_t LoadedFromFile = 0x4;
+inline constexpr uint32_t ImageModified = 0x10000000;
+inline constexpr uint32_t MeasurementsModified = 0x20000000;
+} // namespace ViewFlag
+
+// Change bits of OnImageChanged.
+namespace ImageChange {
+inline constexpr uint32_t Geometry = 0x1;
+inline constexpr uint32_t Calibration = 0x2;
+inline constexpr uint32_t All = 255;
+} // namespace ImageChange
+
+// Smallest calibration resolution that counts as calibrated.
+inline constexpr double CalibrationEpsilon = 2.220446049250313e-16;
+
+class CScopeView : public QAbstractScrollArea, public CommandTarget {
+public:
+    CScopeView(CScopeFrame* frame, int32_t kind, QWidget* parent = nullptr);
+    ~CScopeView() override;
+
+    // Identity.
+    int32_t kind() const { return m_kind; }
+    CScopeFrame* frame() const { return m_frame; }
+    WindowHandle handle() const;
+    const QString& documentPath() const { return m_path; }
+    bool isUrl() const { return m_isUrl; }
+    bool hasFile() const { return m_hasFile; }
+    bool userNamed() const { return m_userNamed; }
+    bool captured() const { return m_captured; }
+    uint32_t autoNameNumber() const { return m_autoName; }
+    const QDateTime& creationTime() const { return m_created; }
+    bool fileLocked() const { return m_fileLocked; }
+    void setFileLocked(bool locked) { m_fileLocked = locked; }
+    int32_t tftVariant() const { return m_tftVariant; }
+
+    // The image: the view owns it. Null when there is none.
+    const PackedDib* image() const { return m_image.get(); }
+    PackedDib* mutableImage() { return m_image.get(); }
+    ImageSaveInfo& saveInfo() { return m_info; }
+    const ImageSaveInfo& saveInfo() const { return m_info; }
+    double calibrationResolution() const { return m_info.resolution; }
+    // A measurement blob read with the image and not yet taken by a controller.
+    const std::vector<uint8_t>& loadedMeasureBlob() const { return m_loadedBlob; }
+    std::vector<uint8_t> takeLoadedMeasureBlob();
+
+    // Replaces the image (the old block is freed unless it is the same); undoMode -1 leaves
+    // the undo history alone, 0 starts it with the image, other values push a step of that
+    // kind. Then OnImageChanged(changeBits), the modified flag (kinds 0, 4, 5) and a repaint.
+    void SetImage(PackedDibPtr image, int32_t undoMode, uint32_t changeBits);
+    // The road of every new image window: name, metadata, zoom, image, undo start, blob.
+    // path: empty for an automatic name, "*name" for a display-only name. zoomA and zoomB
+    // both non-zero set the zoom to zoomB / zoomA, else the fit zoom. Returns the image.
+    const PackedDib* ShowImage(PackedDibPtr image, std::vector<uint8_t> measurementBlob,
+                               int32_t zoomA, int32_t zoomB, const QString& path,
+                               const CaptureMetadata* metadata, bool captured, double resolution);
+    void OnImageChanged(uint32_t changeBits);
+    void OnPixelsEdited(bool endSegmentation);
+    void InvalidateDisplayCache();
+    // Releases the image, its record and a SER file.
+    void ReleaseImageState();
+
+    // Flags.
+    uint32_t flags() const { return m_flags; }
+    bool hasFlag(uint32_t bit) const { return (m_flags & bit) != 0; }
+    void SetFlag(uint32_t bit, bool on);
+    // Clears or sets both modified flags (document commands, saves).
+    void SetModified(bool image, bool measurements);
+    bool HasUnsavedMeasurements() const;
+    ViewSaveState saveState() const;
+    bool NeedsSaving() const;
+    // An unsaved camera capture without a name of its own.
+    bool HoldsTemporaryImage() const;
+    void UpdateTitle();
+    void OnMeasurementsChanged();
+
+    // Zoom and geometry.
+    ZoomRatio zoom() const { return m_zoom; }
+    void SetZoom(ZoomRatio ratio);
+    void ZoomToFit(int32_t mode);
+    void ZoomTo(int32_t value);
+    void ZoomStep(bool zoomIn);
+    QSize imageSize() const;
+    QSize displayedSize() const;
+    // The image rectangle in view coordinates.
+    QRect GetImageRect() const;
+    QPoint scrollPosition() const;
+    ViewTransform transform() const;
+    bool ClientToImage(QPoint& point) const;
+    bool IsPointOnImage(const QPoint& client) const;
+    bool IsPointNearImage(const QPoint& client) const;
+    bool GetCentreImagePoint(QPoint& point) const;
+    void CentreOnImagePoint(const QPoint& point);
+    // The panning step of the scroll interface.
+    void ScrollBy(const QPoint& delta);
+    void UpdateScrollSteps();
+    void NotifyFrameOfImageOrigin();
+
+    // Virtual operations of derived views (live stitching and EDF).
+    virtual bool CanEditImage() const;
+    virtual bool HasImage() const { return m_image != nullptr; }
+    virtual bool DrawsImage() const { return true; }
+    virtual void OnZoomChanged() {}
+    virtual void UpdateLayout(bool force);
+    virtual int32_t GetProcessingRect(QRect& rect) const
+    {
+        rect = QRect();
+        return 0;
+    }
+    virtual void DrawGdi(QPainter& painter, const QRect& area);
+    virtual bool IsLiveProcessing() const { return false; }
+
+    // Overlays drawn over the image, in the order added (grids, tools, shapes).
+    using OverlayPainter = std::function<void(QPainter& painter, const ViewTransform& transform)>;
+    int AddOverlay(OverlayPainter painter);
+    void RemoveOverlay(int id);
+    // The image-space selection rectangle (image pixels), shown with handles.
+    void SetSelection(const QRectF& rect);
+    void ClearSelection();
+    QRectF selection() const { return m_selection; }
+    // The measurement controller's services.
+    MeasurementLink& measurements() { return m_measure; }
+
+    // Loading (message 1125) and saving.
+    int32_t LoadFile(const QString& path);
+    bool Save();
+    bool SaveAs();
+    void OnQuickSave();
+    bool QuickSaveImage(const PackedDib* image, double resolution, const CaptureMetadata* metadata,
+                        bool captured, QString* outPath, bool noBlob, const QDateTime& time);
+    bool NeedsSave() const;
+    // Batch save of an unnamed image: an automatic name in folder with that number; the
+    // view takes the path when it has no file.
+    bool SaveCopyTo(const QString& folder, uint32_t number);
+    // The close question of the frame: true when the window may close.
+    bool PromptSaveOnClose();
+    // The measurement blob to embed (empty: none), and its size.
+    std::vector<uint8_t> MeasurementBlob() const;
+    uint32_t GetMeasurementBlobSize() const;
+
+    // SER views: the open file and its frame stepping.
+    const SerFile& serFile() const { return m_ser; }
+    bool SerShowFrame(int32_t move);
+    void SerDeleteFrame();
+
+    // The display conversion (tests read how much a paint converted).
+    const CDisplayCache& displayCache() const { return m_cache; }
+
+    // CommandTarget.
+    bool OnCommand(uint32_t id) override;
+    std::optional<bool> OnUpdateCommand(uint32_t id) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void registerMessages();
+    void UpdateScrollSizes();
+    void DrawSelection(QPainter& painter, const QPoint& offset);
+    void paintTrace(qint64 drawMs);
+    bool OnGesture(QGestureEvent* event);
+    bool OnNativeGesture(QNativeGestureEvent* event);
+    // Load roads.
+    int32_t LoadThroughLibrary(const QString& path);
+    int32_t LoadSer(const QString& path);
+    int32_t LoadTft(const QString& path);
+    bool LoadFits(const QString& path);
+    void InstallLoadedImage(PackedDibPtr image);
+    int32_t LoadSucceeded(const QString& path);
+    int32_t LoadFailed();
+    void ShowLoadError(const QString& text);
+    // Save roads.
+    bool ShowSaveAsDialog(QString& path, ImageSaveInfo& info);
+    ImageSaveInfo RecordForSave(bool withBlob, std::vector<uint8_t>& blob) const;
+    void ApplySaveResult(int result);
+    void SerFrameShown();
+
+    int32_t m_kind;
+    CScopeFrame* m_frame;
+    MessageWindow* m_window = nullptr;
+    QDateTime m_created;
+    uint32_t m_autoName = 0;
+    QString m_path;
+    bool m_isUrl = false;
+    bool m_hasFile = false;
+    bool m_userNamed = false;
+    bool m_captured = false;
+    bool m_fileLocked = false;
+    uint32_t m_flags = 0;
+
+    PackedDibPtr m_image;
+    CDisplayCache m_cache;
+    int32_t m_tftVariant = 1;
+    ImageSaveInfo m_info{};
+    std::vector<uint8_t> m_loadedBlob;
+    MeasurementLink m_measure;
+
+    ZoomRatio m_zoom{1, 1};
+    ScrollSteps m_hSteps;
+    ScrollSteps m_vSteps;
+    QPoint m_lastLayoutScroll{-1, -1};
+    QRectF m_thirds;
+    QRectF m_selection;
+    std::map<int, OverlayPainter> m_overlays;
+    int m_nextOverlay = 1;
+
+    SerFile m_ser;
+
+    // Drawing trace.
+    qint64 m_lastPaintMs = 0;
+    qint64 m_totalSpanMs = 0;
+    qint64 m_totalDrawMs = 0;
+    uint32_t m_paintCount = 0;
+};
+
+// ShowImageInView of the spec: the image road of a freshly created view.
+const PackedDib* ShowImageInView(CScopeView* view, PackedDibPtr image,
+                                 std::vector<uint8_t> measurementBlob, int32_t zoomA, int32_t zoomB,
+                                 const QString& path, const CaptureMetadata* metadata,
+                                 bool captured, double resolution);
+
+// The refresh that preview dialogs install: the view redraws its image (a null view is ignored).
+void RefreshViewAfterPreview(CScopeView* view);

@@ -1,0 +1,217 @@
+// CScopeView: loading a file or URL into the view (SER, FITS, ".tft" and the image-file library).
+#include "view/wnd/ScopeView.h"
+
+#include "browser/files/FitsFile.h"
+#include "platform/i18n/I18n.h"
+#include "platform/imgora/Imgora.h"
+#include "platform/win/WindowMessages.h"
+#include "view/DocumentTitle.h"
+#include "view/ImageSaveRoad.h"
+#include "view/TftFile.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+#include "view/wnd/DlGetProgressDlg.h"
+#include "view/wnd/ScopeFrame.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+namespace {
+
+QString Tr(const char* key)
+{
+    return i18n_string(QString::fromLatin1(key));
+}
+
+QString RecordError(const ImageSaveInfo& info)
+{
+    size_t n = 0;
+    while (n < std::size(info.errorText) && info.errorText[n])
+        ++n;
+    return QString::fromUtf16(info.errorText, qsizetype(n));
+}
+
+} // namespace
+
+void CScopeView::ShowLoadError(const QString& text)
+{
+    ViewMessageBox(text, MsgBox::IconExclamation, this);
+}
+
+void CScopeView::InstallLoadedImage(PackedDibPtr image)
+{
+    if (image)
+        SetZoom(ViewFitZoom(image->header.biWidth, image->header.biHeight));
+    m_image = std::move(image);
+}
+
+int32_t CScopeView::LoadSucceeded(const QString& path)
+{
+    if (!m_image)
+        return 0;
+    ViewAddRecentFile(path);
+    if (TheViewServices().imageInstalled)
+        TheViewServices().imageInstalled(this, 0);
+    m_thirds = QRectF(m_image->header.biWidth / 3.0, m_image->header.biHeight / 3.0,
+                      m_image->header.biWidth / 3.0, m_image->header.biHeight / 3.0);
+    if (TheViewServices().updateCommandUi)
+        TheViewServices().updateCommandUi();
+    return 1;
+}
+
+int32_t CScopeView::LoadFailed()
+{
+    // The window closes once this message has been handled.
+    if (m_frame) {
+        const QPointer<CScopeFrame> frame = m_frame;
+        QMetaObject::invokeMethod(
+            m_frame,
+            [frame] {
+                if (frame)
+                    frame->CloseFrame();
+            },
+            Qt::QueuedConnection);
+    }
+    return 0;
+}
+
+int32_t CScopeView::LoadFile(const QString& path)
+{
+    if (path.isEmpty())
+        return 0;
+    ReleaseImageState();
+    m_hasFile = true;
+    m_isUrl = IsUrlPath(path);
+    m_path = path;
+    UpdateTitle();
+
+    const bool astronomy = TheViewServices().astronomy;
+    if (astronomy && !m_isUrl && PathMatchesExtension(path, QStringLiteral("ser")))
+        return LoadSer(path);
+    if (astronomy && !m_isUrl &&
+        (PathMatchesExtension(path, QStringLiteral("fit")) ||
+         PathMatchesExtension(path, QStringLiteral("fits"))) &&
+        LoadFits(path))
+        return LoadSucceeded(path);
+    if (!astronomy && !m_isUrl && PathMatchesExtension(path, QStringLiteral("tft")))
+        return LoadTft(path);
+    return LoadThroughLibrary(path);
+}
+
+int32_t CScopeView::LoadSer(const QString& path)
+{
+    const int result = SerOpen(path.toStdU16String(), m_ser);
+    if (result != 0) {
+        const char* key = result == -2   ? "ids_errorfile"
+                          : result == -3 ? "ids_unsupportformat"
+                                         : "ids_erropenfile";
+        ShowLoadError(QStringLiteral("%1\n%2").arg(Tr(key), path));
+        return LoadFailed();
+    }
+    PackedDibPtr frame = SerReadFrame(m_ser, SerMoveFirst);
+    InstallLoadedImage(std::move(frame));
+    OnImageChanged(ImageChange::All);
+    SetFlag(ViewFlag::LoadedFromFile, true);
+    if (m_frame)
+        m_frame->SetSliderRange(m_ser.header.frameCount);
+    PostMessage(TheViewServices().mainFrame, ViewMsg::SerFrameIndex, 0,
+                intptr_t(m_ser.header.frameCount));
+    // A file whose first frame cannot be read stays open and empty.
+    return LoadSucceeded(path);
+}
+
+bool CScopeView::LoadFits(const QString& path)
+{
+    PackedDibPtr image = ReadFitsImage(path.toStdU16String());
+    if (!image)
+        return false;
+    InstallLoadedImage(std::move(image));
+    OnImageChanged(ImageChange::All);
+    SetFlag(ViewFlag::LoadedFromFile, true);
+    return true;
+}
+
+int32_t CScopeView::LoadTft(const QString& path)
+{
+    TftViewRead read = ReadTftForView(path.toStdU16String());
+    if (!read.image) {
+        if (read.hasError && !read.errorText.empty())
+            ShowLoadError(QString::fromStdU16String(read.errorText));
+        return LoadFailed();
+    }
+    m_tftVariant = read.variant;
+    m_info = ImageSaveInfo{};
+    InstallLoadedImage(CopyDib(read.image.get()));
+    OnImageChanged(ImageChange::All);
+    if (!read.measureBytes.empty()) {
+        if (m_measure.readBlob)
+            m_measure.readBlob(read.measureBytes.data(), read.measureBytes.size());
+        else
+            m_loadedBlob = std::move(read.measureBytes);
+    }
+    if (m_measure.resolution && m_measure.resolution() >= CalibrationEpsilon)
+        m_info.resolution = m_measure.resolution();
+    else if (m_measure.setResolution)
+        m_measure.setResolution(m_info.resolution);
+    SetFlag(ViewFlag::LoadedFromFile, true);
+    return LoadSucceeded(path);
+}
+
+int32_t CScopeView::LoadThroughLibrary(const QString& path)
+{
+    const bool astronomy = TheViewServices().astronomy;
+    m_info = ImageSaveInfo{};
+    if (!astronomy)
+        m_info.measureBlobSize = 1; // asks for the measurement blob
+    const bool blobRequested = m_info.measureBlobSize != 0;
+
+    PackedDib* library = nullptr;
+    if (m_isUrl) {
+        UrlDownloadResult download = RunDownloadDialog(path, this);
+        if (download.result != 0) {
+            if (download.result != UrlDownloadCancelled)
+                ShowLoadError(QString::fromStdString(UrlDownloadErrorText(download.result)));
+        } else if (!download.data.empty()) {
+            library = Imgora_OpenMemory(download.data.data(), download.data.size(), &m_info);
+        }
+    } else {
+        const std::u16string wide = path.toStdU16String();
+        library = Imgora_Open(wide.c_str(), &m_info);
+    }
+    // The library's blocks come from the C heap with the full colour table and are kept as
+    // they are; any other block is copied into one of ours and handed back.
+    PackedDibPtr image;
+    if (library && DibHasFullColorTable(library)) {
+        image.reset(library);
+    } else if (library) {
+        image = CopyDib(library);
+        Imgora_Free(library);
+    }
+    if (image) {
+        InstallLoadedImage(std::move(image));
+        if (m_info.measureBlob && m_info.measureBlobSize && blobRequested) {
+            const auto* bytes = static_cast<const uint8_t*>(m_info.measureBlob);
+            if (m_measure.readBlob) {
+                m_measure.readBlob(bytes, m_info.measureBlobSize);
+                if (m_measure.resolution && m_measure.resolution() >= CalibrationEpsilon)
+                    m_info.resolution = m_measure.resolution();
+            } else {
+                m_loadedBlob.assign(bytes, bytes + m_info.measureBlobSize);
+            }
+        }
+    }
+    FreeSaveInfoBlob(&m_info, &Imgora_Free);
+    m_info.measureBlobSize = 0;
+    OnImageChanged(ImageChange::All);
+    if (m_image) {
+        SetFlag(ViewFlag::LoadedFromFile, true);
+        return LoadSucceeded(path);
+    }
+    QString text = Tr("ids_erropenfile");
+    const QString reason = RecordError(m_info);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n") + reason;
+    text += QStringLiteral("\n") + path;
+    ShowLoadError(text);
+    return LoadFailed();
+}

@@ -1,0 +1,412 @@
+// CScopeView: File Save, Save As, Quick Save and the close question.
+#include "view/wnd/ScopeView.h"
+
+#include "browser/files/FitsFile.h"
+#include "platform/i18n/I18n.h"
+#include "view/ImageSaveRoad.h"
+#include "view/MetadataCopy.h"
+#include "view/SaveFilters.h"
+#include "view/ViewServices.h"
+#include "view/wnd/QuicksaveRenameDlg.h"
+#include "view/wnd/SaveDlg.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/SftDlg.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardPaths>
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+QString Tr(const char* key)
+{
+    return i18n_string(QString::fromLatin1(key));
+}
+
+template <size_t N> std::string Text(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+// The FITS writer of the save road.
+bool WriteFits(const QString& path, const PackedDib* image, const ImageSaveInfo& info,
+               bool captured, bool rawBayer)
+{
+    FitsHeaderValues values;
+    const uint32_t num = info.exposureNum, den = info.exposureDen;
+    values.exposureSeconds = captured && num >= 1 && den >= 1 ? double(num) / double(den) : 0.0;
+    values.gain = info.gain;
+    values.model = Text(info.model);
+    values.pixelWidth = std::bit_cast<float>(uint32_t(info.pixelSizeX));
+    values.pixelHeight = std::bit_cast<float>(uint32_t(info.pixelSizeY));
+    values.binning = int32_t(info.binning);
+    values.observationDate = Text(info.dateTimeOrg);
+    values.fileDate = Text(info.dateTimeDig);
+    values.objectName = Text(info.object);
+    values.sensorTemperature = Text(info.ccdTemperature);
+    values.imageType = Text(info.imageType);
+    values.timestampMicroseconds = int64_t(uint64_t(info.timestamp));
+    values.sequenceNumber = info.frameNumber;
+    const std::u16string wide = path.toStdU16String();
+    const int32_t result =
+        rawBayer ? SaveFitsBayer(wide, reinterpret_cast<const RawFrame*>(image), captured, values,
+                                 int32_t(info.saveOption4), info.saveOption5 != 0)
+                 : SaveFitsImage(wide, image, captured, values, int32_t(info.saveOption4),
+                                 info.saveOption5 != 0, info.mono != 0);
+    return result == 0;
+}
+
+SaveRoadHooks Hooks(QWidget* owner)
+{
+    SaveRoadHooks hooks;
+    hooks.writeFits = &WriteFits;
+    hooks.formatWarning = [owner](uint32_t blobSize) {
+        CSftDlg dialog(blobSize, owner);
+        dialog.exec();
+        return dialog.answer();
+    };
+    return hooks;
+}
+
+bool IsFitsPath(const QString& path)
+{
+    return PathMatchesExtension(path, QStringLiteral("fit")) ||
+           PathMatchesExtension(path, QStringLiteral("fits"));
+}
+
+// The folder a Save As dialog last ended in: the next one opens there.
+QString& LastSaveFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+std::vector<uint8_t> CScopeView::MeasurementBlob() const
+{
+    if (TheViewServices().astronomy || !m_measure.writeBlob)
+        return {};
+    return m_measure.writeBlob();
+}
+
+uint32_t CScopeView::GetMeasurementBlobSize() const
+{
+    return uint32_t(MeasurementBlob().size());
+}
+
+ImageSaveInfo CScopeView::RecordForSave(bool withBlob, std::vector<uint8_t>& blob) const
+{
+    ImageSaveInfo copy = m_info;
+    copy.measureBlob = nullptr;
+    copy.measureBlobSize = 0;
+    if (withBlob) {
+        blob = MeasurementBlob();
+        if (!blob.empty()) {
+            copy.measureBlob = blob.data();
+            copy.measureBlobSize = uint32_t(blob.size());
+        }
+    }
+    return copy;
+}
+
+void CScopeView::ApplySaveResult(int result)
+{
+    if (result & SaveResult::ImageSaved)
+        if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
+            SetFlag(ViewFlag::ImageModified, false);
+    if (result & SaveResult::MeasurementsSaved)
+        SetFlag(ViewFlag::MeasurementsModified, false);
+}
+
+bool CScopeView::Save()
+{
+    if (m_info.formatId == 17 || !m_image)
+        return true;
+    if (m_path.isEmpty() || !m_hasFile)
+        return SaveAs();
+    const bool astronomy = TheViewServices().astronomy;
+    std::vector<uint8_t> blob;
+    ImageSaveInfo copy = RecordForSave(!astronomy, blob);
+    if (!astronomy && !blob.empty() && !CanSaveInFormat(m_path, uint32_t(blob.size())))
+        return SaveAs();
+    copy.saveOption1 = uint32_t(m_tftVariant);
+    copy.saveOption2 = 100;
+    copy.saveOption3 = 1;
+    QString path = m_path;
+    const int result = SaveImageToPath(path, m_image.get(), &copy, m_captured, m_hasFile, false,
+                                       false, Hooks(this));
+    ApplySaveResult(result);
+    return (result & (SaveResult::ImageSaved | SaveResult::MeasurementsSaved)) != 0;
+}
+
+bool CScopeView::ShowSaveAsDialog(QString& path, ImageSaveInfo& info)
+{
+    const uint32_t blobSize = info.measureBlob ? info.measureBlobSize : 0;
+    const QString proposed = SaveAsInitialPath(path, blobSize);
+    const QFileInfo file(proposed);
+    QString folder;
+    if (m_hasFile && !m_isUrl && file.isAbsolute() && file.dir().exists())
+        folder = file.absolutePath();
+    else if (!LastSaveFolder().isEmpty() && QDir(LastSaveFolder()).exists())
+        folder = LastSaveFolder();
+    else
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+
+    const int bits = m_image->header.biBitCount;
+    const int depth = m_image->header.biCompression != 0 ? bits : bits > 32 ? bits / 3 : 8;
+    CSaveDlg dialog(depth, folder, file.fileName(), this);
+    const bool astronomy = TheViewServices().astronomy;
+    dialog.SetFilters(SaveAsFilters(m_image.get(), blobSize, astronomy, Tr("ids_allsupported"),
+                                    Tr("ids_allfiles")));
+    dialog.SetFileNameAndFilter(QString());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QString chosen = dialog.chosenPath();
+    if (chosen.isEmpty())
+        return false;
+    LastSaveFolder() = QFileInfo(chosen).absolutePath();
+    info.formatId = uint32_t(dialog.formatId());
+    const ImgoraOptions options = dialog.formatOptions();
+    info.formatOptions = options.word;
+    info.formatOption8 = options.bytes[0];
+    info.formatOption9 = options.bytes[1];
+    std::memcpy(info.formatOptions11, options.bytes + 3, 4);
+    const auto save = dialog.saveOptions();
+    info.saveOption1 = uint32_t(save[0]);
+    info.saveOption2 = uint32_t(save[1]);
+    info.saveOption3 = uint32_t(save[2]);
+    info.saveOption4 = uint32_t(save[3]);
+    info.saveOption5 = uint32_t(save[4]);
+    path = chosen;
+    const QString ext = QFileInfo(chosen).suffix().toLower();
+    if (ext != QLatin1String("tft") && ext != QLatin1String("dng"))
+        ViewWriteProfileString(QStringLiteral("titleext"), QStringLiteral("save"), ext);
+    return true;
+}
+
+bool CScopeView::SaveAs()
+{
+    if (!m_image)
+        return true;
+    const bool astronomy = TheViewServices().astronomy;
+    for (;;) {
+        std::vector<uint8_t> blob;
+        ImageSaveInfo copy = RecordForSave(!astronomy, blob);
+        QString path = m_path;
+        if (m_info.formatId == 17 || (astronomy && IsFitsPath(path)))
+            path.clear();
+        if (!ShowSaveAsDialog(path, copy))
+            return false;
+        const int result = SaveImageToPath(path, m_image.get(), &copy, m_captured, m_hasFile, false,
+                                           false, Hooks(this));
+        if (result == SaveResult::Cancelled || result == SaveResult::Failed)
+            return false;
+        if (result == SaveResult::Reselect)
+            continue;
+        ApplySaveResult(result);
+        if (!m_hasFile && !m_path.isEmpty()) {
+            m_path = path;
+            m_hasFile = true;
+            m_isUrl = false;
+            UpdateTitle();
+        }
+        ViewAddRecentFile(path);
+        return true;
+    }
+}
+
+bool CScopeView::NeedsSave() const
+{
+    if (m_kind == ViewSer || m_kind == ViewLive || m_kind == ViewPlayback)
+        return false;
+    if (!m_image)
+        return false;
+    if (m_hasFile) {
+        if (m_info.formatId == 17)
+            return false;
+        if (TheViewServices().astronomy)
+            return hasFlag(ViewFlag::ImageModified);
+        const uint32_t blobSize = GetMeasurementBlobSize();
+        if (blobSize != 0 && !CanSaveInFormat(m_path, blobSize))
+            return false;
+    }
+    return hasFlag(ViewFlag::ImageModified) || HasUnsavedMeasurements();
+}
+
+void CScopeView::OnQuickSave()
+{
+    if (!NeedsSave())
+        return;
+    const bool astronomy = TheViewServices().astronomy;
+    if (m_hasFile && !astronomy) {
+        const uint32_t blobSize = GetMeasurementBlobSize();
+        if (blobSize == 0 || CanSaveInFormat(m_path, blobSize)) {
+            Save();
+            return;
+        }
+    }
+    QuickSaveImage(m_image.get(), 0, nullptr, m_captured, nullptr, false, m_created);
+}
+
+bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
+                                const CaptureMetadata* metadata, bool captured, QString* outPath,
+                                bool noBlob, const QDateTime& time)
+{
+    if (!image)
+        return false;
+    const bool own = image == m_image.get();
+    const bool astronomy = TheViewServices().astronomy;
+    std::vector<uint8_t> blob;
+    ImageSaveInfo record;
+    if (metadata) {
+        record = ImageSaveInfo{};
+        CaptureMetadataToSaveInfoEx(&record, metadata);
+        record.resolution = resolution;
+    } else {
+        record = RecordForSave(false, blob);
+    }
+    const bool captureWithMeasurement =
+        ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureWithMeasurement"), 1) ==
+        1;
+    if (!astronomy && !noBlob && (!captured || captureWithMeasurement)) {
+        blob = MeasurementBlob();
+        if (!blob.empty()) {
+            record.measureBlob = blob.data();
+            record.measureBlobSize = uint32_t(blob.size());
+        }
+    }
+
+    QString folder =
+        ViewProfileString(QStringLiteral("QuickSave"), QStringLiteral("Path"), QString());
+    if (folder.isEmpty()) {
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = documents.isEmpty()
+                     ? QDir::currentPath()
+                     : QDir(documents).filePath(QCoreApplication::applicationName());
+    }
+    if (!QDir().mkpath(folder)) {
+        ViewMessageBox(Tr("ids_savefilefail3"), MsgBox::IconExclamation, this);
+        return false;
+    }
+
+    const uint32_t blobSize = record.measureBlob ? record.measureBlobSize : 0;
+    const QString source = own && m_userNamed ? m_path : QString();
+    QString path;
+    if (TheViewServices().buildAutoSavePath)
+        path = TheViewServices().buildAutoSavePath(folder, source, time.toMSecsSinceEpoch(),
+                                                   blobSize, IsDeepColorDib(image), m_autoName);
+    else
+        path = QDir(folder).filePath(QStringLiteral("%1%2")
+                                         .arg(m_autoName, 4, 10, QLatin1Char('0'))
+                                         .arg(GetDefaultImageExtension(blobSize, false)));
+    if (path.isEmpty()) {
+        ViewMessageBox(Tr("ids_savefilefail3"), MsgBox::IconExclamation, this);
+        return false;
+    }
+
+    if (ViewProfileInt(QStringLiteral("QuickSave"), QStringLiteral("ShowRenameDlg"), 0) != 0) {
+        const QFileInfo info(path);
+        CQuicksaveRenameDlg dialog(info.completeBaseName(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        QString ext = info.suffix();
+        QString name = dialog.name();
+        if (!name.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive))
+            name += QLatin1Char('.') + ext;
+        path = QDir(folder).filePath(name);
+    }
+
+    PackedDibPtr writable;
+    PackedDib* target = own ? m_image.get() : nullptr;
+    if (!target) {
+        writable = CopyDib(image);
+        target = writable.get();
+    }
+    const int result =
+        SaveImageToPath(path, target, &record, captured, true, false, noBlob, Hooks(this));
+    if (!(result & (SaveResult::ImageSaved | SaveResult::MeasurementsSaved)))
+        return false;
+    if (own) {
+        ApplySaveResult(result);
+        if (!m_hasFile) {
+            m_path = path;
+            m_hasFile = true;
+            UpdateTitle();
+        }
+    }
+    ViewAddRecentFile(path);
+    if (outPath)
+        *outPath = path;
+    return true;
+}
+
+bool CScopeView::SaveCopyTo(const QString& folder, uint32_t number)
+{
+    if (!m_image || !QDir().mkpath(folder))
+        return false;
+    std::vector<uint8_t> blob;
+    ImageSaveInfo copy = RecordForSave(!TheViewServices().astronomy, blob);
+    const uint32_t blobSize = copy.measureBlob ? copy.measureBlobSize : 0;
+    const QString source = m_userNamed ? m_path : QString();
+    QString path;
+    if (TheViewServices().buildAutoSavePath)
+        path = TheViewServices().buildAutoSavePath(folder, source, m_created.toMSecsSinceEpoch(),
+                                                   blobSize, IsDeepColorDib(m_image.get()), number);
+    else
+        path = QDir(folder).filePath(QStringLiteral("%1%2")
+                                         .arg(number, 4, 10, QLatin1Char('0'))
+                                         .arg(GetDefaultImageExtension(blobSize, false)));
+    if (path.isEmpty())
+        return false;
+    const int result =
+        SaveImageToPath(path, m_image.get(), &copy, m_captured, true, false, false, Hooks(this));
+    if (!(result & (SaveResult::ImageSaved | SaveResult::MeasurementsSaved)))
+        return false;
+    ApplySaveResult(result);
+    if (!m_hasFile) {
+        m_path = path;
+        m_hasFile = true;
+        UpdateTitle();
+    }
+    ViewAddRecentFile(path);
+    return true;
+}
+
+bool CScopeView::PromptSaveOnClose()
+{
+    if (m_kind == ViewLive || m_kind == ViewPlayback)
+        return true;
+    const bool astronomy = TheViewServices().astronomy;
+    const bool imageChanged = hasFlag(ViewFlag::ImageModified);
+    const int32_t layers = m_measure.layerCount ? m_measure.layerCount() : 0;
+    const bool measurementsChanged = !astronomy && hasFlag(ViewFlag::MeasurementsModified) &&
+                                     !(hasFlag(ViewFlag::LoadedFromFile) && layers == 0);
+    if (!imageChanged && !measurementsChanged)
+        return true;
+    if (PromptSaveAnswer != 0) {
+        if (PromptSaveAnswer == 1 || PromptSaveAnswer == 4)
+            return Save();
+        return true;
+    }
+    if (m_frame)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(m_frame->parentWidget()))
+            if (sub->mdiArea())
+                sub->mdiArea()->setActiveSubWindow(sub);
+    const char* key = !imageChanged         ? "ids_savelayer"
+                      : measurementsChanged ? "ids_saveboth"
+                                            : "ids_saveimage";
+    const int answer = ViewMessageBox(Tr(key), MsgBox::YesNoCancel | MsgBox::IconQuestion, this);
+    if (answer == MsgBox::IdCancel)
+        return false;
+    if (answer == MsgBox::IdYes)
+        return Save();
+    return true;
+}
