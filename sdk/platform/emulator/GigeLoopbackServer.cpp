@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -196,7 +197,10 @@ void GigeLoopbackServer::StreamLoop(Cam& c)
     auto nextDue = Clock::now();
     std::shared_ptr<const std::vector<uint8_t>> still;
     uint8_t buffer[gige::kMaxControlDatagram];
-    const auto send = [&c](std::span<const uint8_t> d) {
+    // Bytes on the wire and when the link lets them out, for a paced link.
+    const double rate = c.model.Spec().linkBytesPerSecond;
+    auto linkFree = Clock::now();
+    const auto send = [&c, &linkFree, rate](std::span<const uint8_t> d) {
         gige::SockAddr to;
         {
             std::lock_guard lock(c.hostMutex);
@@ -204,6 +208,9 @@ void GigeLoopbackServer::StreamLoop(Cam& c)
         }
         if (!c.unplugged.load() && !to.Empty())
             SendTo(c.stream, d, to);
+        if (rate > 0)
+            linkFree = std::max(linkFree, Clock::now() - std::chrono::milliseconds(1)) +
+                       std::chrono::nanoseconds(static_cast<int64_t>(d.size() * 1e9 / rate));
     };
     const auto pollControl = [&] {
         while (true) {
@@ -284,7 +291,11 @@ void GigeLoopbackServer::StreamLoop(Cam& c)
         }
         c.framesSent.fetch_add(1);
         const std::shared_ptr<GigeStreamSender> sender = c.sender;
-        sender->SendFrame(nextFno++, std::move(frame), send, pollControl);
+        sender->SendFrame(nextFno++, std::move(frame), send, [&] {
+            pollControl();
+            if (rate > 0)
+                std::this_thread::sleep_until(linkFree);
+        });
     }
 }
 
