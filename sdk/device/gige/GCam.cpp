@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <exception>
 
 namespace pelmora::gige {
 namespace {
@@ -176,12 +177,19 @@ HRESULT GCam::Start(FrameCallback onFrame, EventCallback onEvent)
         onFrame_ = std::move(onFrame);
         onEvent_ = std::move(onEvent);
     }
-    auto stream = std::make_shared<GEng>(*this);
-    {
-        std::lock_guard lock(mutex_);
-        stream_ = stream;
+    std::shared_ptr<GEng> stream;
+    try {
+        stream = std::make_shared<GEng>(*this);
+        {
+            std::lock_guard lock(mutex_);
+            stream_ = stream;
+        }
+        stream->Start();
+    } catch (const std::exception&) {
+        // No memory or no thread: the start fails and leaves nothing behind.
+        Stop();
+        return HrOutOfMemory;
     }
-    stream->Start();
     if (DevTraceOn())
         DevLog("%s: ok, ip = %s", "start", info_.ip.c_str());
     return HrOk;

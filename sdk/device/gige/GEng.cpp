@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <exception>
 
 namespace pelmora::gige {
 namespace {
@@ -117,7 +118,12 @@ void GEng::ThreadProc()
     }
     socksend(dataSocket_, start_);
     socksend(ackSocket_, ack_);
-    LoopSock();
+    try {
+        LoopSock();
+    } catch (const std::exception&) {
+        // Nothing leaves the stream thread: the stream ends as failed.
+        Fatal();
+    }
     socksend(dataSocket_, stop_);
 }
 

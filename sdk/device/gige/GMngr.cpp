@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 
 namespace pelmora::gige {
@@ -40,7 +41,15 @@ bool GMngr::StartThread()
         return true;
     running_.store(true);
     try {
-        thread_ = std::thread([this] { Loop(); });
+        thread_ = std::thread([this] {
+            try {
+                Loop();
+            } catch (const std::exception&) {
+                // Nothing leaves the engine thread; its cameras stop being served.
+                if (DevErrorOn())
+                    DevLog("%s: stopped", "loop");
+            }
+        });
     } catch (const std::system_error&) {
         running_.store(false);
         return false;
