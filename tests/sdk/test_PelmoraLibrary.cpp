@@ -353,9 +353,9 @@ TEST(PelmoraLibrary, GigeCamerasOfTheEmulateSettingAreFoundOnceEnabled)
         auto enable = lib.bind<int32_t (*)(void (*)(void*), void*)>("DllGigeEnable");
         ASSERT_NE(enable, nullptr);
         std::atomic<int> found{0};
-        EXPECT_EQ(enable([](void* ctx) { static_cast<std::atomic<int>*>(ctx)->fetch_add(1); },
-                         &found),
-                  0);
+        EXPECT_EQ(
+            enable([](void* ctx) { static_cast<std::atomic<int>*>(ctx)->fetch_add(1); }, &found),
+            0);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (found.load() == 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
