@@ -14,8 +14,7 @@ namespace pelmora::gige {
 
 class GCam;
 
-// The transport statistics a caller reads (the layout the filter driver's
-// statistics call used: 32 bytes, little-endian).
+// The transport statistics a caller reads: a fixed 32-byte record.
 struct GigeStreamStatistics {
     uint64_t received = 0;
     uint64_t lost = 0;
