@@ -11,6 +11,7 @@
 #include "sdk/device/FrameConversion.h"
 #include "sdk/device/GuidePort.h"
 #include "sdk/device/ModelTable.h"
+#include "sdk/device/gige/GMngr.h"
 #include "sdk/pipeline/ClarityFactor.h"
 #include "sdk/pipeline/RawFrame.h"
 #include "sdk/pipeline/WhiteBalance.h"
@@ -183,9 +184,14 @@ PELMORA_EXPORT const ModelRecord* Pelmora_get_Model(uint16_t vendorId, uint16_t 
     return Models().GetModel(vendorId, productId);
 }
 
-PELMORA_EXPORT HRESULT DllGigeEnable(PelmoraNotifyCallback, void*)
+// Starts the GigE engine; the callback hears of every newly found camera (on
+// the engine's thread).
+PELMORA_EXPORT HRESULT DllGigeEnable(PelmoraNotifyCallback callback, void* ctx)
 {
-    return HrNotImpl;
+    return gige::gige_init([callback, ctx] {
+        if (callback != nullptr)
+            callback(ctx);
+    });
 }
 
 // The stand-alone guide port: an ST4 camera opened for guiding, or the HID accessory.

@@ -7,6 +7,7 @@
 #include "sdk/api/Log.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/RegistryStore.h"
+#include "sdk/device/gige/GMngr.h"
 #include "sdk/pipeline/PlServices.h"
 
 #include <cstdlib>
@@ -132,10 +133,9 @@ void InitDll(const std::string& libraryPath)
 
 void FiniDll()
 {
-    // The CPU-usage thread and the GigE engine are not part of this build yet,
-    // so there is nothing to stop; the log file stays open to the end.
-    if (TraceOn())
-        LogPrintf("%s", "gige_fini");
+    // The CPU-usage thread is not part of this build yet; the GigE engine
+    // stops here. The log file stays open to the end.
+    gige::gige_fini();
 }
 
 } // namespace pelmora

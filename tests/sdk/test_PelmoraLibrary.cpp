@@ -3,11 +3,14 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -339,3 +342,25 @@ TEST(PelmoraLibrary, EmulatedCamerasAnswerWithoutHardware)
 }
 
 } // namespace
+
+TEST(PelmoraLibrary, GigeCamerasOfTheEmulateSettingAreFoundOnceEnabled)
+{
+    setenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key", 1);
+    setenv("PELMORA_EMULATE", "gigeG", 1);
+    {
+        Library lib(PELMORA_LIBRARY_PATH);
+        ASSERT_NE(lib.handle(), nullptr) << dlerror();
+        auto enable = lib.bind<int32_t (*)(void (*)(void*), void*)>("DllGigeEnable");
+        ASSERT_NE(enable, nullptr);
+        std::atomic<int> found{0};
+        EXPECT_EQ(
+            enable([](void* ctx) { static_cast<std::atomic<int>*>(ctx)->fetch_add(1); }, &found),
+            0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (found.load() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(found.load(), 1);
+    }
+    unsetenv("PELMORA_EMULATE");
+    unsetenv("PELMORA_SYSTEM_SETTINGS");
+}

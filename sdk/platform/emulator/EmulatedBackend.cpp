@@ -4,6 +4,7 @@
 #include "sdk/device/ModelTable.h"
 #include "sdk/platform/DeviceLog.h"
 #include "sdk/platform/emulator/EmulatedDevice.h"
+#include "sdk/platform/emulator/GigeEmulation.h"
 
 #include <cctype>
 #include <cstring>
@@ -46,7 +47,7 @@ std::string ParseEmulateSetting(std::string_view setting)
             letters += "ABCDEFG";
         else if (token.size() == 1 && token[0] >= 'A' && token[0] <= 'G')
             letters += token[0];
-        else if (!token.empty() && DevErrorOn())
+        else if (!token.empty() && !IsGigeToken(token) && DevErrorOn())
             DevLog("%s: unknown model \"%s\"", "PELMORA_EMULATE", token.c_str());
         i = j;
     }
@@ -114,6 +115,7 @@ HRESULT EmulatedBackend::Replug(uint16_t vendorId, uint16_t productId, uint32_t 
 
 std::shared_ptr<EmulatedBackend> InstallEmulatedCameras(std::string_view setting)
 {
+    InstallEmulatedGigeCameras(setting);
     auto backend = std::make_shared<EmulatedBackend>(ParseEmulateSetting(setting));
     if (backend->Count() == 0) {
         Devices().SetEmulatedBackend(nullptr);

@@ -31,11 +31,14 @@ private:
 };
 
 // The model letters a setting names: letters A..G (either case) separated by
-// commas or spaces, "all" for one of each; anything else is left out.
+// commas or spaces, "all" for one of each; GigE tokens ("gigeG") are the
+// GigE emulation's; anything else is left out.
 std::string ParseEmulateSetting(std::string_view setting);
 
 // Puts the cameras the setting names into the library's device directory
-// (replacing earlier ones); null and no cameras when it names none.
+// (replacing earlier ones); null and no cameras when it names none. The
+// setting's GigE cameras start on the loopback interface as well
+// (InstallEmulatedGigeCameras), found once the GigE engine runs.
 std::shared_ptr<EmulatedBackend> InstallEmulatedCameras(std::string_view setting);
 
 } // namespace pelmora::emu

@@ -1,0 +1,227 @@
+// GEng: stream sockets, the receive loop with batched reads, keep-alive and the fatal step.
+#include "sdk/device/gige/GEng.h"
+
+#include "sdk/device/gige/DiscoveryRules.h"
+#include "sdk/device/gige/GCam.h"
+#include "sdk/device/gige/StreamWire.h"
+#include "sdk/device/gige/WireBytes.h"
+#include "sdk/platform/DeviceLog.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <exception>
+
+namespace pelmora::gige {
+namespace {
+
+constexpr int kReceiveBuffer = 0x1000000;
+// Datagrams taken per system call.
+constexpr unsigned kBatch = 64;
+
+} // namespace
+
+GEng::GEng(GCam& camera) : camera_(camera)
+{
+    const GCamInfo& info = camera.Info();
+    if (DevTraceOn())
+        DevLog("%s: %s", "GEng", info.ip.c_str());
+    const uint32_t maxnum = PacketSlotsPerFrame(info, camera.PayloadSize());
+    assembler_ = FrameAssembler::Create(camera.HeaderSize(), camera.PacketSize(), maxnum, *this);
+    if (!assembler_)
+        return;
+    if (DevTraceOn())
+        DevLog("%s: gsize = %u, maxnum = %u, mem = %uK", "GEng", assembler_->SlotSize(), maxnum,
+               static_cast<unsigned>(uint64_t{assembler_->SlotSize()} * maxnum * kBaskets / 1024));
+    start_ = EncodeStreamStart(camera.PayloadSize());
+    stop_ = EncodeStreamStop(camera.PayloadSize());
+    ack_ = EncodeStreamAck(0, kKeepAliveMs);
+
+    const SockAddr peer = MakeSockaddr(info.ip, info.streamPort);
+    if (peer.Family() != camera.Adapter().address.Family())
+        return;
+    dataSocket_ = socknew(camera.Adapter().address);
+    if (!dataSocket_.Valid())
+        return;
+    if (dataSocket_.Local().Empty()) {
+        if (DevErrorOn())
+            DevLog("%s: getsockname", "GEng");
+        dataSocket_.Close();
+        return;
+    }
+    const int size = kReceiveBuffer;
+    const int r = setsockopt(dataSocket_.Fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    if (r != 0) {
+        if (DevErrorOn())
+            DevLog("%s: err = %u, ret = %d", "socksetopt", static_cast<unsigned>(errno), r);
+        dataSocket_.Close();
+        return;
+    }
+    if (!sockconn(dataSocket_, peer)) {
+        dataSocket_.Close();
+        return;
+    }
+    // Acknowledgements and resend requests go to the camera itself, never to
+    // every host of the network.
+    ackSocket_ = socknew(camera.Adapter().address);
+    if (ackSocket_.Valid() && !sockconn(ackSocket_, peer))
+        ackSocket_.Close();
+}
+
+GEng::~GEng()
+{
+    StopAndJoin();
+    const GigeStreamStatistics s = Statistics();
+    if (DevTraceOn())
+        DevLog("%s: %s, totalframe = %u, recv = %llu, lost = %llu, ack = %u, discard = %u", "~GEng",
+               camera_.Info().ip.c_str(), s.frames, static_cast<unsigned long long>(s.received),
+               static_cast<unsigned long long>(s.lost), s.acks, s.discarded);
+}
+
+void GEng::Start()
+{
+    if (thread_.joinable())
+        return;
+    state_.store(3);
+    thread_ = std::thread([this] { ThreadProc(); });
+}
+
+void GEng::StopAndJoin()
+{
+    state_.store(0);
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+GigeStreamStatistics GEng::Statistics() const
+{
+    GigeStreamStatistics s;
+    if (!assembler_)
+        return s;
+    auto& c = assembler_->Counters();
+    s.received = c.received.load();
+    s.lost = c.lost.load();
+    s.frames = c.frames.load();
+    s.discarded = c.discarded.load();
+    s.acks = c.acks.load();
+    return s;
+}
+
+void GEng::ThreadProc()
+{
+    if (!assembler_ || !dataSocket_.Valid()) {
+        // Nothing can be received: the stream has failed from the start.
+        Fatal();
+        return;
+    }
+    socksend(dataSocket_, start_);
+    socksend(ackSocket_, ack_);
+    try {
+        LoopSock();
+    } catch (const std::exception&) {
+        // Nothing leaves the stream thread: the stream ends as failed.
+        Fatal();
+    }
+    socksend(dataSocket_, stop_);
+}
+
+void GEng::Fatal()
+{
+    if (DevErrorOn())
+        DevLog("%s", "fatal");
+    state_.store(0);
+    camera_.RaiseEvent(kEventStreamFailed, 0);
+    // Without its stream the camera is of no use to its owner any more.
+    camera_.RaiseEvent(kEventCameraLost, 0);
+}
+
+void GEng::LoopSock()
+{
+    if (DevTraceOn())
+        DevLog("%s: <--", "loopsock");
+    FrameAssembler& a = *assembler_;
+    const uint32_t room = a.SlotSize() - kSlotExtra;
+    mmsghdr msgs[kBatch];
+    iovec iovs[kBatch];
+    int32_t slots[kBatch];
+    bool heard = false;
+    uint64_t lastKeepAlive = NowMs();
+    while (state_.load(std::memory_order_relaxed) != 0) {
+        if (flush_.exchange(false))
+            a.Flush();
+        if (pause_.load(std::memory_order_relaxed)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        a.SetWaitPercent(waitPercent_.load(std::memory_order_relaxed));
+        unsigned count = 0;
+        while (count < kBatch) {
+            const int32_t s = a.TakeSlot();
+            if (s < 0)
+                break;
+            slots[count] = s;
+            iovs[count] = {a.SlotData(s), room};
+            msgs[count] = {};
+            msgs[count].msg_hdr.msg_iov = &iovs[count];
+            msgs[count].msg_hdr.msg_iovlen = 1;
+            ++count;
+        }
+        if (count == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        const int got = recvmmsg(dataSocket_.Fd(), msgs, count, MSG_DONTWAIT, nullptr);
+        const int n = got < 0 ? 0 : got;
+        for (int i = 0; i < n; ++i) {
+            if (msgs[i].msg_hdr.msg_flags & MSG_TRUNC)
+                msgs[i].msg_len = 0; // larger than a packet: not one of ours
+            a.OnDatagram(slots[i], msgs[i].msg_len);
+        }
+        for (unsigned i = static_cast<unsigned>(n); i < count; ++i)
+            a.GiveSlot(slots[i]);
+        if (got > 0) {
+            heard = true;
+            continue;
+        }
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            if (DevErrorOn())
+                DevLog("%s: err = %u", "loopsock", static_cast<unsigned>(errno));
+            Fatal();
+            break;
+        }
+        pollfd p{dataSocket_.Fd(), POLLIN, 0};
+        poll(&p, 1, 10);
+        if (!heard) {
+            // The start repeats every 10 ms until the camera's first packet.
+            socksend(dataSocket_, start_);
+        } else if (NowMs() - lastKeepAlive >= kKeepAliveMs) {
+            StoreU32(ack_.data() + kAckFrameOffset, a.LastDone());
+            StoreU32(ack_.data() + kAckIntervalOffset, kKeepAliveMs);
+            socksend(ackSocket_, ack_);
+            lastKeepAlive = NowMs();
+        }
+    }
+    a.Flush();
+    if (DevTraceOn())
+        DevLog("%s: -->", "loopsock");
+}
+
+void GEng::RequestResend(uint32_t fno, uint32_t first, uint32_t last)
+{
+    socksend(ackSocket_, EncodeResendRequest(fno, first, last));
+}
+
+void GEng::Deliver(uint32_t fno, std::span<GigePacket* const> packets)
+{
+    camera_.DeliverFrame(fno, packets);
+}
+
+void GEng::Acknowledge(uint32_t fno)
+{
+    StoreU32(ack_.data() + kAckFrameOffset, fno);
+    socksend(ackSocket_, ack_);
+}
+
+} // namespace pelmora::gige
