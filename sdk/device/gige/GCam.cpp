@@ -334,13 +334,13 @@ void GCam::Supervise(uint64_t now)
     std::shared_ptr<GCmd> dropped;
     {
         std::lock_guard lock(mutex_);
-        if (now - lastHeard_ > kDisconnectMs && !disconnected_) {
+        if (ElapsedMs(now, lastHeard_) > kDisconnectMs && !disconnected_) {
             disconnected_ = true;
             lost = true;
             if (DevErrorOn())
                 DevLog("%s: ip = %s, disconnect", "timeout", info_.ip.c_str());
         }
-        if (inFlight_ && now - sentAt_ >= kCommandRetryMs) {
+        if (inFlight_ && ElapsedMs(now, sentAt_) >= kCommandRetryMs) {
             if (++retries_ < kCommandExpiries) {
                 if (DevTraceOn())
                     DevLog("%s: ip = %s, cmd retry, %u", "timeout", info_.ip.c_str(), retries_);

@@ -54,6 +54,12 @@ using EventCallback = std::function<void(uint32_t event, uint32_t value)>;
 
 // Milliseconds of the steady clock.
 uint64_t NowMs();
+// Milliseconds from `since` to `now`; 0 when `since` was read after `now` (the engine takes
+// its `now` before it reads the sockets that may stamp a camera later).
+inline uint64_t ElapsedMs(uint64_t now, uint64_t since)
+{
+    return now > since ? now - since : 0;
+}
 
 // A caller's wait for a response, signalled by the engine thread.
 struct GRes {

@@ -194,7 +194,8 @@ bool GMngr::ExpireCameras(uint64_t now)
     {
         std::lock_guard lock(lock_);
         for (auto it = cameras_.begin(); it != cameras_.end();) {
-            if (now - it->second->LastHeard() > kDisconnectMs && it->second.use_count() == 1) {
+            if (ElapsedMs(now, it->second->LastHeard()) > kDisconnectMs &&
+                it->second.use_count() == 1) {
                 gone.push_back(std::move(it->second));
                 it = cameras_.erase(it);
             } else {

@@ -212,6 +212,15 @@ TEST_F(CommandChannel, ASilentCameraIsNoticedAfterFourSeconds)
     EXPECT_FALSE(cam->Disconnected());
 }
 
+// The engine reads its clock before it reads the sockets, so a camera can be stamped a moment
+// after the `now` it is then supervised with: that is no silence at all.
+TEST_F(CommandChannel, ACameraHeardAfterTheEnginesClockIsNotLost)
+{
+    const uint64_t heard = cam->LastHeard();
+    cam->Supervise(heard - 1);
+    EXPECT_FALSE(cam->Disconnected());
+}
+
 TEST_F(CommandChannel, StreamParametersAndOversizedPayloads)
 {
     EXPECT_EQ(cam->Put(0x20000001, 5), HrOk);          // ignored
