@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShapeGroup group;
     ReadGroupRecord(r, version, shapes, nullptr, group);
 
-    const std::u16string path = WriteFuzzInput(data, size, ".unit");
+    const std::u16string path = WriteFuzzInput(data, size);
     LoadUnitTable(QString::fromStdU16String(path));
     return 0;
 }
