@@ -1,0 +1,240 @@
+// Storing frames into padded planes, mirroring their borders, loading from memory or files, writing out.
+#include "multiimage/edf/EdfFrames.h"
+
+#include "multiimage/edf/EdfSystem.h"
+#include "platform/imgora/Imgora.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct ImgoraBlockFree {
+    void operator()(PackedDib* p) const noexcept { Imgora_Free(p); }
+};
+using ImgoraBlock = std::unique_ptr<PackedDib, ImgoraBlockFree>;
+
+const uint8_t* BlockPixels(const PackedDib* block)
+{
+    return reinterpret_cast<const uint8_t*>(block) + block->header.biSize;
+}
+
+bool Usable(const PackedDib* block)
+{
+    const BitmapInfoHeader& h = block->header;
+    return h.biSize >= sizeof(BitmapInfoHeader) && h.biWidth > 0 && h.biHeight > 0 &&
+           h.biWidth <= EdfMaxSide && h.biHeight <= EdfMaxSide;
+}
+
+void* IndexArg(int64_t index)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(index));
+}
+
+} // namespace
+
+int32_t EdfReflect(int32_t j, int32_t first, int32_t size)
+{
+    if (size <= 1)
+        return first;
+    const int32_t period = 2 * (size - 1);
+    int32_t r = (j - first) % period;
+    if (r < 0)
+        r += period;
+    if (r >= size)
+        r = period - r;
+    return first + r;
+}
+
+int32_t EdfStoreFrame(EdfContext& ctx, int32_t index, const uint8_t* pixels)
+{
+    auto* plane = static_cast<uint32_t*>(EdfLockBuffer(ctx, index));
+    if (!plane)
+        return EdfErrNoMemory;
+    const int64_t stride = EdfStride24(ctx.width);
+    const int32_t wp = ctx.paddedWidth;
+    const int32_t b = ctx.border;
+    for (int32_t i = 0; i < ctx.height; ++i) {
+        const uint8_t* src = pixels + i * stride;
+        uint32_t* dst = plane + int64_t(b + i) * wp + b;
+        for (int32_t j = 0; j < ctx.width; ++j)
+            dst[j] = EdfPixel(src[3 * j], src[3 * j + 1], src[3 * j + 2], EdfFlagImage);
+    }
+    EdfMirrorBorder(ctx, index);
+    return 0;
+}
+
+void EdfMirrorBorder(EdfContext& ctx, int32_t index)
+{
+    EdfPlane plane(ctx, index, EdfPlane::Modified);
+    uint32_t* p = plane.pixels();
+    const int32_t wp = ctx.paddedWidth;
+    const int32_t hp = ctx.paddedHeight;
+    const int32_t b = ctx.border;
+    const int32_t w = ctx.width;
+    const int32_t h = ctx.height;
+    constexpr uint32_t outside = EdfFlagOutside << 24;
+    std::vector<int32_t> left, right;
+    for (int32_t j = 0; j < b; ++j)
+        left.push_back(EdfReflect(j, b, w));
+    for (int32_t j = b + w; j < wp; ++j)
+        right.push_back(EdfReflect(j, b, w));
+    for (int32_t i = b; i < b + h; ++i) {
+        uint32_t* row = p + int64_t(i) * wp;
+        for (int32_t j = 0; j < b; ++j)
+            row[j] = (row[left[size_t(j)]] & 0xFFFFFF) | outside;
+        for (size_t k = 0; k < right.size(); ++k)
+            row[b + w + int32_t(k)] = (row[right[k]] & 0xFFFFFF) | outside;
+    }
+    auto copyRow = [&](int32_t to, int32_t from) {
+        const uint32_t* src = p + int64_t(from) * wp;
+        uint32_t* dst = p + int64_t(to) * wp;
+        for (int32_t j = 0; j < wp; ++j)
+            dst[j] = (src[j] & 0xFFFFFF) | outside;
+    };
+    for (int32_t i = 0; i < b; ++i)
+        copyRow(i, EdfReflect(i, b, h));
+    for (int32_t i = b + h; i < hp; ++i)
+        copyRow(i, EdfReflect(i, b, h));
+}
+
+bool EdfLoadFrames(EdfContext& ctx, const void* const* frames, int32_t count, int32_t width,
+                   int32_t height)
+{
+    ctx.frameCount = count;
+    ctx.width = width;
+    ctx.height = height;
+    if (!EdfContextSetup(ctx)) {
+        ctx.report(nullptr, 0, 0, EdfErrNoMemory);
+        return false;
+    }
+    if (!ctx.running()) {
+        ctx.report(nullptr, 0, 0, EdfErrCancelled);
+        return false;
+    }
+    ctx.progress(2);
+    for (int32_t i = 0; i < count; ++i) {
+        if (EdfStoreFrame(ctx, i, static_cast<const uint8_t*>(frames[i])) != 0) {
+            ctx.report(nullptr, 0, 0, EdfErrNoMemory);
+            return false;
+        }
+        ctx.report(IndexArg(i), 0, 0, EdfCodeFrameLoaded);
+        if (!ctx.running()) {
+            ctx.report(nullptr, 0, 0, EdfErrCancelled);
+            return false;
+        }
+        ctx.progress(i * 16 / count + 2);
+    }
+    ctx.layerCount = ctx.frameCount;
+    ctx.bands.start(EdfBandThreadCount(count, width, height, ctx.paddedWidth, ctx.paddedHeight,
+                                       EdfProcessorCount()));
+    return true;
+}
+
+bool EdfLoadFiles(EdfContext& ctx, const void* const* names, int32_t count)
+{
+    ctx.frameCount = count;
+    ImgoraBlock block(Imgora_Open(static_cast<const char16_t*>(names[0]), nullptr));
+    if (!block || !Usable(block.get())) {
+        ctx.report(IndexArg(0), 0, 0, EdfErrOpen);
+        return false;
+    }
+    if (block->header.biBitCount != 24) {
+        ctx.report(IndexArg(0), 0, 0, EdfErrNot24Bit);
+        return false;
+    }
+    if (!ctx.running()) {
+        ctx.report(nullptr, 0, 0, EdfErrCancelled);
+        return false;
+    }
+    ctx.progress(1);
+    ctx.width = block->header.biWidth;
+    ctx.height = block->header.biHeight;
+    if (!EdfContextSetup(ctx)) {
+        ctx.report(nullptr, 0, 0, EdfErrNoMemory);
+        return false;
+    }
+    if (!ctx.running()) {
+        ctx.report(nullptr, 0, 0, EdfErrCancelled);
+        return false;
+    }
+    ctx.progress(3);
+    if (EdfStoreFrame(ctx, 0, BlockPixels(block.get())) != 0) {
+        ctx.report(nullptr, 0, 0, EdfErrNoMemory);
+        return false;
+    }
+    std::memcpy(&ctx.firstHeader, &block->header, sizeof(BitmapInfoHeader));
+    block.reset();
+    if (!ctx.running()) {
+        ctx.report(nullptr, 0, 0, EdfErrCancelled);
+        return false;
+    }
+    ctx.progress(4);
+    for (int32_t i = 1; i < count; ++i) {
+        block.reset(Imgora_Open(static_cast<const char16_t*>(names[i]), nullptr));
+        if (!block || !Usable(block.get())) {
+            ctx.report(IndexArg(i), 0, 0, EdfErrOpen);
+            return false;
+        }
+        if (block->header.biBitCount != 24) {
+            ctx.report(IndexArg(0), 0, 0, EdfErrNot24Bit);
+            return false;
+        }
+        if (block->header.biWidth != ctx.width || block->header.biHeight != ctx.height) {
+            ctx.report(IndexArg(i), 0, 0, EdfErrSize);
+            return false;
+        }
+        if (EdfStoreFrame(ctx, i, BlockPixels(block.get())) != 0) {
+            ctx.report(nullptr, 0, 0, EdfErrNoMemory);
+            return false;
+        }
+        block.reset();
+        if (!ctx.running()) {
+            ctx.report(nullptr, 0, 0, EdfErrCancelled);
+            return false;
+        }
+        ctx.progress(16 * i / count + 4);
+    }
+    ctx.layerCount = ctx.frameCount;
+    ctx.bands.start(EdfBandThreadCount(count, ctx.width, ctx.height, ctx.paddedWidth,
+                                       ctx.paddedHeight, EdfProcessorCount()));
+    return true;
+}
+
+void EdfAppendResultLayer(EdfContext& ctx)
+{
+    if (ctx.layerCount == 0 || ctx.layerCount >= EdfWorkBase)
+        return;
+    EdfPlane result(ctx, EdfPlaneResult, EdfPlane::Plain);
+    EdfPlane layer(ctx, ctx.layerCount, EdfPlane::Modified);
+    const uint32_t* src = result.pixels();
+    uint32_t* dst = layer.pixels();
+    const int64_t n = ctx.planeWords();
+    for (int64_t i = 0; i < n; ++i)
+        dst[i] = (src[i] & 0xFFFFFF) | (EdfFlagImage << 24);
+    ++ctx.layerCount;
+}
+
+void EdfWriteResult(EdfContext& ctx, uint8_t* rows)
+{
+    // The result layer would be a copy of the result plane with another flag
+    // byte; the rows take colours only, so they are written from the plane
+    // itself and the copy is never made.
+    const EdfPlane layer(ctx, EdfPlaneResult, EdfPlane::Plain);
+    const int64_t stride = EdfStride24(ctx.width);
+    const int32_t wp = ctx.paddedWidth;
+    const int32_t b = ctx.border;
+    for (int32_t i = 0; i < ctx.height; ++i) {
+        const uint32_t* src = layer.pixels() + int64_t(b + i) * wp + b;
+        uint8_t* dst = rows + i * stride;
+        for (int32_t j = 0; j < ctx.width; ++j) {
+            dst[3 * j] = uint8_t(src[j]);
+            dst[3 * j + 1] = uint8_t(src[j] >> 8);
+            dst[3 * j + 2] = uint8_t(src[j] >> 16);
+        }
+        // The row's padding bytes are part of the caller's image too.
+        std::fill(dst + 3 * int64_t(ctx.width), dst + stride, uint8_t(0));
+    }
+}
