@@ -3,7 +3,10 @@
 
 #include "multiimage/edf/EdfEngine.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -95,6 +98,9 @@ void* JobCallback(void* arg, int32_t width, int32_t height, uint64_t cookie, int
     std::unique_lock lock(log->mutex);
     log->codes.push_back(code);
     log->args.push_back(reinterpret_cast<intptr_t>(arg));
+    log->cv.notify_all();
+    if (log->clearFlag && !arg && code >= log->clearAt && code <= 100)
+        log->clearFlag->store(0);
     if (code == log->holdAtProgress && !log->held) {
         log->held = true;
         log->cv.notify_all();
@@ -140,4 +146,25 @@ double InnerPsnr(const cv::Mat& a, const cv::Mat& b, int margin)
 {
     const cv::Rect inner(margin, margin, a.cols - 2 * margin, a.rows - 2 * margin);
     return cv::PSNR(a(inner), b(inner));
+}
+
+ScratchFolder::ScratchFolder(const std::string& name)
+    : path_(std::filesystem::temp_directory_path() /
+            ("orb-edf-" + std::to_string(::getpid()) + "-" + name))
+{
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::u16string ScratchFolder::write(const std::string& file, const cv::Mat& image) const
+{
+    const std::filesystem::path p = path_ / file;
+    cv::imwrite(p.string(), image);
+    return p.u16string();
 }

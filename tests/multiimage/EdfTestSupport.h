@@ -8,6 +8,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ struct JobLog {
     int32_t holdAtProgress = INT32_MIN; // a code to stop at until `release`
     bool held = false;
     bool release = false;
+    // Clears this run flag once progress reaches clearAt (cooperative cancel).
+    EdfRunFlag* clearFlag = nullptr;
+    int32_t clearAt = INT32_MIN;
 
     // Waits for the final call; false after the deadline.
     bool wait(int seconds = 60);
@@ -63,3 +67,18 @@ cv::Mat RunFramesJob(const std::vector<cv::Mat>& frames, int32_t methodWord,
 
 // Peak signal-to-noise ratio of a against b inside a margin.
 double InnerPsnr(const cv::Mat& a, const cv::Mat& b, int margin);
+
+// A folder of its own under the temporary folder, removed with everything in it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    // Writes an image file (format by extension) and returns its UTF-16 name.
+    std::u16string write(const std::string& file, const cv::Mat& image) const;
+
+private:
+    std::filesystem::path path_;
+};

@@ -61,9 +61,35 @@ TEST_F(EdfFusion, ThreeFrameStackTakesEachBandFromItsSharpFrame)
                 EXPECT_LT(own, DetailDistance(fused, stack[size_t(other)], r))
                     << "band " << band << " against frame " << other;
             }
-            std::printf("%s band %d: psnr vs sharp %.2f, own detail %.2f\n", c.name, band,
-                        cv::PSNR(fused(r), sharp(r)), own);
         }
+    }
+}
+
+TEST_F(EdfFusion, ShiftedFramesAreAlignedOntoTheLastBeforeFusion)
+{
+    const int w = 256, h = 192;
+    const cv::Mat sharp = MakeSharpImage(w, h, 21);
+    cv::Mat depth(h, w, CV_8U);
+    for (int x = 0; x < w; ++x)
+        depth.col(x).setTo(x * 3 / w);
+    std::vector<cv::Mat> stack = MakeFocusStack(sharp, depth, 3, 2.0);
+    const int shifts[2][2] = {{4, -3}, {-2, 2}};
+    for (int f = 0; f < 2; ++f) {
+        const cv::Mat t = (cv::Mat_<double>(2, 3) << 1, 0, shifts[f][0], 0, 1, shifts[f][1]);
+        cv::Mat moved;
+        cv::warpAffine(stack[size_t(f)], moved, t, stack[size_t(f)].size(), cv::INTER_NEAREST,
+                       cv::BORDER_REFLECT);
+        stack[size_t(f)] = moved;
+    }
+    const EdfParams neutral{{100, 100, 100, 0, 0, 10}};
+    for (const int32_t method : {EdfMethodSelection, EdfMethodPyramidStack}) {
+        const EdfParams params = method == EdfMethodPyramidStack ? EdfDefaultStackParams : neutral;
+        JobLog plainLog, alignedLog;
+        const cv::Mat plain = RunFramesJob(stack, method, params, plainLog);
+        const cv::Mat aligned =
+            RunFramesJob(stack, EdfMethodWord(method, EdfAlignShiftScale), params, alignedLog);
+        ASSERT_FALSE(plain.empty() || aligned.empty());
+        EXPECT_GT(InnerPsnr(aligned, sharp, 16), InnerPsnr(plain, sharp, 16) + 2) << method;
     }
 }
 
