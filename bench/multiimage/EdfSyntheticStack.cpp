@@ -1,4 +1,5 @@
-// Synthetic focus stacks: multi-scale picture, smooth depth map, per-depth blur, whole-pixel shifts.
+// Synthetic focus stacks: multi-scale picture, smooth depth map, per-depth blur, whole-pixel
+// shifts.
 #include "EdfSyntheticStack.h"
 
 #include <opencv2/imgproc.hpp>

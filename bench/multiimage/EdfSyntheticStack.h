@@ -1,4 +1,5 @@
-// Synthetic focus stacks for the EDF benchmark: a sharp picture, a known depth map, blur and shifts.
+// Synthetic focus stacks for the EDF benchmark: a sharp picture, a known depth map, blur and
+// shifts.
 #pragma once
 
 #include <opencv2/core.hpp>

@@ -219,7 +219,8 @@ int PeakChild(const std::string& spec)
 void Measure(benchmark::State& state, Case c, Impl impl, int processors, const std::string& group)
 {
     Prepared& p = Prepare(c);
-    const int threads = std::max(1, BandThreads(c, processors > 0 ? processors : EdfProcessorCount()));
+    const int threads =
+        std::max(1, BandThreads(c, processors > 0 ? processors : EdfProcessorCount()));
     if (processors > 0)
         RestartEngineOn(processors);
     cv::setNumThreads(threads);
@@ -283,8 +284,8 @@ void PrintSummary()
                 dp = s.psnr - ref->second.psnr;
             }
             if (m > 0)
-                std::printf("%-28s %-22s %3d %9.1f %7.2f %9.1f %7.2f %7.2f %+7.2f\n",
-                            group.c_str(), name.c_str(), s.threads, t, tr, m, mr, s.psnr, dp);
+                std::printf("%-28s %-22s %3d %9.1f %7.2f %9.1f %7.2f %7.2f %+7.2f\n", group.c_str(),
+                            name.c_str(), s.threads, t, tr, m, mr, s.psnr, dp);
             else
                 std::printf("%-28s %-22s %3d %9.1f %7.2f %9s %7s %7.2f %+7.2f\n", group.c_str(),
                             name.c_str(), s.threads, t, tr, "-", "-", s.psnr, dp);
@@ -295,8 +296,8 @@ void PrintSummary()
 void Register(const Case& c, Impl impl, int processors, const std::string& group)
 {
     const std::string name = group + "/" + ImplName(impl);
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [=](benchmark::State& s) { Measure(s, c, impl, processors, group); })
+    benchmark::RegisterBenchmark(
+        name.c_str(), [=](benchmark::State& s) { Measure(s, c, impl, processors, group); })
         ->Iterations(1)
         ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true)
@@ -330,8 +331,8 @@ int main(int argc, char** argv)
         cases.push_back({4000, 3000, 50});
     }
     for (const Case& c : cases) {
-        for (Impl impl : {Impl::Selection, Impl::PyramidStack, Impl::PyramidStackPlain, Impl::Pyramid,
-                          Impl::Reference})
+        for (Impl impl : {Impl::Selection, Impl::PyramidStack, Impl::PyramidStackPlain,
+                          Impl::Pyramid, Impl::Reference})
             Register(c, impl, 0, c.name());
     }
     // Scaling with band threads: the same stack with the engine confined to 1, 2 and 4 processors.

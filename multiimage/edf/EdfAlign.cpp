@@ -1,4 +1,5 @@
-// Frame alignment: colour pyramids, coarse-to-fine shift and scale search, rotation search, composition.
+// Frame alignment: colour pyramids, coarse-to-fine shift and scale search, rotation search,
+// composition.
 #include "multiimage/edf/EdfAlign.h"
 
 #include "multiimage/edf/EdfFrames.h"
@@ -111,7 +112,8 @@ private:
                                  p_.w[size_t(level_)], p_.h[size_t(level_)], dx, dy, s);
     }
 
-    // dx - 1, dx + 1, then dy - 1, dy + 1; a candidate only when strictly better; until neither moves.
+    // dx - 1, dx + 1, then dy - 1, dy + 1; a candidate only when strictly better; until neither
+    // moves.
     void shiftTrials(SearchState& st)
     {
         for (int step = 0; step < kMaxSteps; ++step) {

@@ -1,4 +1,5 @@
-// Frame alignment of the pyramid family: brightness evening, shift/scale and rotation search, warps.
+// Frame alignment of the pyramid family: brightness evening, shift/scale and rotation search,
+// warps.
 #pragma once
 
 #include "multiimage/edf/EdfContext.h"

@@ -3,6 +3,7 @@
 
 #include "imageops/VectorClones.h"
 #include "multiimage/edf/EdfFrames.h"
+#include "multiimage/edf/EdfPyramidKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,9 +100,10 @@ ORB_VECTOR_CLONES void WarpRow(const uint32_t* top, const uint32_t* bottom, cons
         uint32_t word = (a | b | c | d) & 0xFF000000u;
         word |= colMark[j] | rowMark;
         for (int shift = 0; shift <= 16; shift += 8) {
-            const int32_t v = (wa * int32_t((a >> shift) & 0xFF) + wb * int32_t((b >> shift) & 0xFF) +
-                               wc * int32_t((c >> shift) & 0xFF) + wd * int32_t((d >> shift) & 0xFF)) /
-                              4194304;
+            const int32_t v =
+                (wa * int32_t((a >> shift) & 0xFF) + wb * int32_t((b >> shift) & 0xFF) +
+                 wc * int32_t((c >> shift) & 0xFF) + wd * int32_t((d >> shift) & 0xFF)) /
+                4194304;
             word |= uint32_t(v > 255 ? 255 : v) << shift;
         }
         out[j] = word;
@@ -117,7 +119,7 @@ void EdfNormaliseBrightness(EdfContext& ctx)
     const int32_t frames = ctx.frameCount;
     const int32_t colStep = wp / 100 + 1;
     const int32_t rowStep = hp / 100 + 1;
-    auto sums = [&](const uint32_t* p, int64_t (&out)[3]) {
+    auto sums = [&](const uint32_t* p, int64_t(&out)[3]) {
         out[0] = out[1] = out[2] = 0;
         for (int32_t y = 0; y < hp; y += rowStep) {
             for (int32_t x = 0; x < wp; x += colStep) {
@@ -150,21 +152,25 @@ void EdfNormaliseBrightness(EdfContext& ctx)
         }
         if (k[0] == 64 && k[1] == 64 && k[2] == 64)
             continue;
-        const int64_t n = ctx.planeWords();
-        for (int64_t i = 0; i < n; ++i) {
-            const uint32_t v = p[i];
-            const uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
-            const uint32_t lr = table[0][r], lg = table[1][g], lb = table[2][b];
-            if (lr != 255 && lg != 255 && lb != 255) {
-                p[i] = (v & 0xFF000000u) | (lr << 16) | (lg << 8) | lb;
-                continue;
+        EdfRunFlat(ctx, EdfTaskReduceColour, ctx.planeWords(), [&](int64_t begin, int64_t end) {
+            for (int64_t i = begin; i < end; ++i) {
+                const uint32_t v = p[i];
+                const uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+                const uint32_t lr = table[0][r], lg = table[1][g], lb = table[2][b];
+                if (lr != 255 && lg != 255 && lb != 255) {
+                    p[i] = (v & 0xFF000000u) | (lr << 16) | (lg << 8) | lb;
+                    continue;
+                }
+                // A channel would clip: scale all three so the largest reaches 255, keeping the
+                // hue.
+                const int64_t r2 = k[0] * r / 64, g2 = k[1] * g / 64, b2 = k[2] * b / 64;
+                const int64_t m = std::max<int64_t>({r2, g2, b2, 1});
+                auto channel = [&](int64_t c2) {
+                    return uint32_t(std::min<int64_t>(c2 * 255 / m, 255));
+                };
+                p[i] = (v & 0xFF000000u) | (channel(r2) << 16) | (channel(g2) << 8) | channel(b2);
             }
-            // A channel would clip: scale all three so the largest reaches 255, keeping the hue.
-            const int64_t r2 = k[0] * r / 64, g2 = k[1] * g / 64, b2 = k[2] * b / 64;
-            const int64_t m = std::max<int64_t>({r2, g2, b2, 1});
-            auto channel = [&](int64_t c2) { return uint32_t(std::min<int64_t>(c2 * 255 / m, 255)); };
-            p[i] = (v & 0xFF000000u) | (channel(r2) << 16) | (channel(g2) << 8) | channel(b2);
-        }
+        });
     }
 }
 
@@ -190,7 +196,8 @@ int64_t EdfShiftScaleCost(EdfContext& ctx, const uint32_t* p, const uint32_t* q,
     std::vector<int64_t> partial(size_t(std::max(1, ctx.bands.count())), 0);
     auto band = [&](int k, int count) {
         int64_t sum = 0;
-        for (int64_t y = firstRow + int64_t(k) * rowStep; y < endRow; y += int64_t(count) * rowStep) {
+        for (int64_t y = firstRow + int64_t(k) * rowStep; y < endRow;
+             y += int64_t(count) * rowStep) {
             const int64_t v = std::clamp<int64_t>(RoundHalfUp(double(y - dy - m / 2) * inv + m / 2),
                                                   m / 16, int64_t(m) * 15 / 16);
             sum += CostRow(p + v * n, q + y * n, pcols.data(), qcols.data(), samples);

@@ -1,4 +1,5 @@
-// Band threads of one EDF job: up to four helpers that split a per-pixel kernel by interleaved rows.
+// Band threads of one EDF job: up to four helpers that split a per-pixel kernel by interleaved
+// rows.
 #pragma once
 
 #include "multiimage/edf/EdfEvent.h"

@@ -10,11 +10,12 @@ namespace {
 constexpr uint32_t kAgeMax = std::numeric_limits<uint32_t>::max();
 constexpr int64_t kPlaneFront = 4096;
 
-// Working planes a method keeps at once besides the frame planes, with room
-// to spare: result layers, the result and state planes, accumulators, maps,
-// scratch planes, and for the pyramid stack its FFT, filter and fill planes.
-constexpr int64_t kWorkPlanesPyramid = 22;
-constexpr int64_t kWorkPlanesStack = 30;
+// Working planes a method takes at most besides the frame planes: the result
+// plane, accumulators (sums, pyramids, weights or maps), greatest energies,
+// five scratch planes and the rotation search's plane; the pyramid stack adds
+// its state plane and two result layers and works in the selection's planes.
+constexpr int64_t kWorkPlanesPyramid = 17;
+constexpr int64_t kWorkPlanesStack = 21;
 
 bool IsFrameId(int32_t id)
 {
@@ -120,9 +121,9 @@ void EdfContextInit(EdfContext& ctx, bool pyramidStack, EdfRunFlag* runFlag, Edf
 
 uint64_t EdfPyramidJobBytes(int64_t frames, int32_t width, int32_t height, bool pyramidStack)
 {
-    const int64_t plane =
-        EdfPlaneBytes(EdfPaddedSize(width), EdfPaddedSize(height)) + kPlaneFront;
-    return uint64_t(plane) * uint64_t(frames + (pyramidStack ? kWorkPlanesStack : kWorkPlanesPyramid));
+    const int64_t plane = EdfPlaneBytes(EdfPaddedSize(width), EdfPaddedSize(height)) + kPlaneFront;
+    return uint64_t(plane) *
+           uint64_t(frames + (pyramidStack ? kWorkPlanesStack : kWorkPlanesPyramid));
 }
 
 bool EdfContextSetup(EdfContext& ctx)
@@ -130,8 +131,8 @@ bool EdfContextSetup(EdfContext& ctx)
     if (ctx.width < 1 || ctx.height < 1 || ctx.width > EdfMaxSide || ctx.height > EdfMaxSide ||
         ctx.frameCount < 1 || ctx.frameCount > EdfMaxFrames)
         return false;
-    if (ctx.memoryBudget != 0 &&
-        EdfPyramidJobBytes(ctx.frameCount, ctx.width, ctx.height, ctx.pyramidStack) > ctx.memoryBudget)
+    if (ctx.memoryBudget != 0 && EdfPyramidJobBytes(ctx.frameCount, ctx.width, ctx.height,
+                                                    ctx.pyramidStack) > ctx.memoryBudget)
         return false;
     ctx.paddedWidth = EdfPaddedSize(ctx.width);
     ctx.paddedHeight = EdfPaddedSize(ctx.height);
@@ -145,7 +146,7 @@ bool EdfContextSetup(EdfContext& ctx)
     try {
         if (ctx.pyramidStack) {
             ctx.spectrum.dropPlans();
-            EdfPlane plane(ctx, EdfWork(517), EdfPlane::Plain);
+            EdfPlane plane(ctx, EdfPlaneStackReal, EdfPlane::Plain);
             if (!EdfStackPlan(ctx.spectrum, ctx.paddedWidth, ctx.paddedHeight, plane.floats()))
                 return false;
         }

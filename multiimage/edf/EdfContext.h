@@ -27,6 +27,8 @@ inline constexpr int32_t EdfExtraSlots = 64;
 
 inline constexpr int32_t EdfPlaneResult = EdfWork(512);
 inline constexpr int32_t EdfPlaneState = EdfWork(515);
+// The pyramid stack's real FFT plane (its plans are made on it at set-up).
+inline constexpr int32_t EdfPlaneStackReal = EdfWork(533);
 
 // Per-pixel state word of the pyramid stack (plane 515): the depth (frame
 // index x 256 plus a fraction towards the next frame) in the low 24 bits, so
@@ -94,7 +96,10 @@ struct EdfContext {
     EdfContext& operator=(const EdfContext&) = delete;
     ~EdfContext();
 
-    bool running() const { return runFlag == nullptr || runFlag->load(std::memory_order_relaxed) != 0; }
+    bool running() const
+    {
+        return runFlag == nullptr || runFlag->load(std::memory_order_relaxed) != 0;
+    }
     // Throws EdfCancelled when the run flag is cleared.
     void checkRun() const;
     // Calls the job's callback.

@@ -1,4 +1,5 @@
-// Filling the unknown depths of the pyramid stack: neighbour seeding, pull-push interpolation, relaxation.
+// Filling the unknown depths of the pyramid stack: neighbour seeding, pull-push interpolation,
+// relaxation.
 #include "multiimage/edf/EdfPyramidStack.h"
 
 #include <algorithm>
@@ -7,8 +8,9 @@
 
 namespace {
 
-constexpr int32_t kPlaneGrid = EdfWork(516);
-constexpr int32_t kPlaneCoarse = EdfWork(520);
+// Scratch planes of the selection, free once the depth map is made.
+constexpr int32_t kPlaneGrid = EdfWork(544);
+constexpr int32_t kPlaneCoarse = EdfWork(545);
 constexpr int32_t kGridKnown = 1 << 30;
 constexpr int32_t kGridValue = kGridKnown - 1;
 
@@ -114,7 +116,8 @@ void EdfFillDepth(EdfContext& ctx)
                     continue;
                 }
                 int64_t sum = 0, count = 0;
-                for (int64_t ny = std::max<int64_t>(y - 1, 0); ny <= std::min(y + 1, hp - 1); ++ny) {
+                for (int64_t ny = std::max<int64_t>(y - 1, 0); ny <= std::min(y + 1, hp - 1);
+                     ++ny) {
                     for (int64_t nx = std::max<int64_t>(x - 1, 0); nx <= std::min(x + 1, wp - 1);
                          ++nx) {
                         if (known(ny, nx)) {

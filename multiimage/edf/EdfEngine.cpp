@@ -77,8 +77,8 @@ void EdfWorkerThread()
                 EdfRunFrameJob(local.items, local.count, local.width, local.height, local.output,
                                local.method, local.params, local.callback, local.cookie, env);
             else
-                EdfRunFileJob(local.items, local.count, local.method, local.params,
-                              local.callback, local.cookie, env);
+                EdfRunFileJob(local.items, local.count, local.method, local.params, local.callback,
+                              local.cookie, env);
             RestorePriority(before);
         }
         e.runFlag.store(0);
@@ -156,7 +156,8 @@ bool EdfSubmitFrameJob(const uint8_t* const* frames, uint64_t count, int32_t wid
 bool EdfSubmitFileJob(const char16_t* const* names, uint64_t count, int32_t method,
                       const EdfParams& params, EdfCallback callback, uint64_t cookie)
 {
-    if (!names || !callback || !ValidCount(count) || std::find(names, names + count, nullptr) != names + count)
+    if (!names || !callback || !ValidCount(count) ||
+        std::find(names, names + count, nullptr) != names + count)
         return false;
     return Submit([&](EdfJob& job) {
         job.callback = callback;

@@ -14,10 +14,7 @@ namespace {
 
 class Reporter {
 public:
-    explicit Reporter(const EdfFocusJob& job)
-        : job_(job), n_(300 * int64_t(job.count) + 400)
-    {
-    }
+    explicit Reporter(const EdfFocusJob& job) : job_(job), n_(300 * int64_t(job.count) + 400) {}
     void progress(int64_t x) const
     {
         call(nullptr, int32_t(x * job_.progressSpan / n_ - job_.progressSpan + 100));
@@ -214,7 +211,8 @@ bool EdfFuseByFocusMeasure(const EdfFocusJob& job)
         return r.fail(code);
     // The rows' padding bytes belong to the caller's image too.
     for (int32_t y = 0; y < h; ++y)
-        std::fill(job.output + y * stride + 3 * int64_t(w), job.output + (y + 1) * stride, uint8_t(0));
+        std::fill(job.output + y * stride + 3 * int64_t(w), job.output + (y + 1) * stride,
+                  uint8_t(0));
     job.callback(nullptr, 0, 0, job.cookie, 100);
     return true;
 }

@@ -1,4 +1,5 @@
-// Focus-measure fusion (method 2): detail measured against a frequency-domain sharpening, weighted mean.
+// Focus-measure fusion (method 2): detail measured against a frequency-domain sharpening, weighted
+// mean.
 #pragma once
 
 #include "multiimage/edf/EdfTypes.h"

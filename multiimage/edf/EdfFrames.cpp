@@ -1,6 +1,9 @@
-// Storing frames into padded planes, mirroring their borders, loading from memory or files, writing out.
+// Storing frames into padded planes, mirroring their borders, loading from memory or files, writing
+// out.
 #include "multiimage/edf/EdfFrames.h"
 
+#include "imageops/VectorClones.h"
+#include "multiimage/edf/EdfPyramidKernels.h"
 #include "multiimage/edf/EdfSystem.h"
 #include "platform/imgora/Imgora.h"
 
@@ -26,6 +29,20 @@ bool Usable(const PackedDib* block)
     const BitmapInfoHeader& h = block->header;
     return h.biSize >= sizeof(BitmapInfoHeader) && h.biWidth > 0 && h.biHeight > 0 &&
            h.biWidth <= EdfMaxSide && h.biHeight <= EdfMaxSide;
+}
+
+ORB_VECTOR_CLONES void PackRow(const uint8_t* src, uint32_t* dst, int32_t n)
+{
+    for (int32_t j = 0; j < n; ++j)
+        dst[j] = EdfPixel(src[3 * j], src[3 * j + 1], src[3 * j + 2], EdfFlagImage);
+}
+
+// The band threads start as soon as the geometry is known, so that copying
+// the frames in (and the first touch of their memory) is shared out too.
+void StartBands(EdfContext& ctx)
+{
+    ctx.bands.start(EdfBandThreadCount(ctx.frameCount, ctx.width, ctx.height, ctx.paddedWidth,
+                                       ctx.paddedHeight, EdfProcessorCount()));
 }
 
 void* IndexArg(int64_t index)
@@ -56,12 +73,11 @@ int32_t EdfStoreFrame(EdfContext& ctx, int32_t index, const uint8_t* pixels)
     const int64_t stride = EdfStride24(ctx.width);
     const int32_t wp = ctx.paddedWidth;
     const int32_t b = ctx.border;
-    for (int32_t i = 0; i < ctx.height; ++i) {
-        const uint8_t* src = pixels + i * stride;
-        uint32_t* dst = plane + int64_t(b + i) * wp + b;
-        for (int32_t j = 0; j < ctx.width; ++j)
-            dst[j] = EdfPixel(src[3 * j], src[3 * j + 1], src[3 * j + 2], EdfFlagImage);
-    }
+    auto band = [&](int k, int n) {
+        for (int32_t i = k; i < ctx.height; i += n)
+            PackRow(pixels + i * stride, plane + int64_t(b + i) * wp + b, ctx.width);
+    };
+    ctx.bands.run(EdfTaskChannelRed, ctx.bands.count(), band);
     EdfMirrorBorder(ctx, index);
     return 0;
 }
@@ -81,23 +97,30 @@ void EdfMirrorBorder(EdfContext& ctx, int32_t index)
         left.push_back(EdfReflect(j, b, w));
     for (int32_t j = b + w; j < wp; ++j)
         right.push_back(EdfReflect(j, b, w));
-    for (int32_t i = b; i < b + h; ++i) {
-        uint32_t* row = p + int64_t(i) * wp;
-        for (int32_t j = 0; j < b; ++j)
-            row[j] = (row[left[size_t(j)]] & 0xFFFFFF) | outside;
-        for (size_t k = 0; k < right.size(); ++k)
-            row[b + w + int32_t(k)] = (row[right[k]] & 0xFFFFFF) | outside;
-    }
-    auto copyRow = [&](int32_t to, int32_t from) {
-        const uint32_t* src = p + int64_t(from) * wp;
-        uint32_t* dst = p + int64_t(to) * wp;
-        for (int32_t j = 0; j < wp; ++j)
-            dst[j] = (src[j] & 0xFFFFFF) | outside;
+    auto sides = [&](int k, int n) {
+        for (int32_t i = b + k; i < b + h; i += n) {
+            uint32_t* row = p + int64_t(i) * wp;
+            for (int32_t j = 0; j < b; ++j)
+                row[j] = (row[left[size_t(j)]] & 0xFFFFFF) | outside;
+            for (size_t r = 0; r < right.size(); ++r)
+                row[b + w + int32_t(r)] = (row[right[r]] & 0xFFFFFF) | outside;
+        }
     };
-    for (int32_t i = 0; i < b; ++i)
-        copyRow(i, EdfReflect(i, b, h));
-    for (int32_t i = b + h; i < hp; ++i)
-        copyRow(i, EdfReflect(i, b, h));
+    ctx.bands.run(EdfTaskChannelRed, ctx.bands.count(), sides);
+    // Then whole rows above and below, from rows whose sides are done.
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < hp; ++i)
+        if (i < b || i >= b + h)
+            rows.push_back(i);
+    auto ends = [&](int k, int n) {
+        for (size_t r = size_t(k); r < rows.size(); r += size_t(n)) {
+            const uint32_t* src = p + int64_t(EdfReflect(rows[r], b, h)) * wp;
+            uint32_t* dst = p + int64_t(rows[r]) * wp;
+            for (int32_t j = 0; j < wp; ++j)
+                dst[j] = (src[j] & 0xFFFFFF) | outside;
+        }
+    };
+    ctx.bands.run(EdfTaskChannelRed, EdfLevelBands(ctx, int64_t(rows.size())), ends);
 }
 
 bool EdfLoadFrames(EdfContext& ctx, const void* const* frames, int32_t count, int32_t width,
@@ -110,6 +133,7 @@ bool EdfLoadFrames(EdfContext& ctx, const void* const* frames, int32_t count, in
         ctx.report(nullptr, 0, 0, EdfErrNoMemory);
         return false;
     }
+    StartBands(ctx);
     if (!ctx.running()) {
         ctx.report(nullptr, 0, 0, EdfErrCancelled);
         return false;
@@ -128,8 +152,6 @@ bool EdfLoadFrames(EdfContext& ctx, const void* const* frames, int32_t count, in
         ctx.progress(i * 16 / count + 2);
     }
     ctx.layerCount = ctx.frameCount;
-    ctx.bands.start(EdfBandThreadCount(count, width, height, ctx.paddedWidth, ctx.paddedHeight,
-                                       EdfProcessorCount()));
     return true;
 }
 
@@ -156,6 +178,7 @@ bool EdfLoadFiles(EdfContext& ctx, const void* const* names, int32_t count)
         ctx.report(nullptr, 0, 0, EdfErrNoMemory);
         return false;
     }
+    StartBands(ctx);
     if (!ctx.running()) {
         ctx.report(nullptr, 0, 0, EdfErrCancelled);
         return false;
@@ -198,8 +221,6 @@ bool EdfLoadFiles(EdfContext& ctx, const void* const* names, int32_t count)
         ctx.progress(16 * i / count + 4);
     }
     ctx.layerCount = ctx.frameCount;
-    ctx.bands.start(EdfBandThreadCount(count, ctx.width, ctx.height, ctx.paddedWidth,
-                                       ctx.paddedHeight, EdfProcessorCount()));
     return true;
 }
 

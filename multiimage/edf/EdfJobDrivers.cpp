@@ -78,8 +78,8 @@ void ChooseReference(std::vector<const uint8_t*>& frames, int32_t width, int32_t
 }
 
 void RunFocusFrames(const void* const* items, uint64_t count, int32_t width, int32_t height,
-                    uint8_t* output, const EdfParams& params, EdfCallback callback,
-                    uint64_t cookie, const EdfJobEnvironment& env)
+                    uint8_t* output, const EdfParams& params, EdfCallback callback, uint64_t cookie,
+                    const EdfJobEnvironment& env)
 {
     std::vector<const uint8_t*> frames(static_cast<size_t>(count));
     for (size_t i = 0; i < frames.size(); ++i)
@@ -269,8 +269,9 @@ void EdfRunFrameJob(const void* const* frames, uint64_t count, int32_t width, in
     });
 }
 
-void EdfRunFileJob(const void* const* names, uint64_t count, int32_t method, const EdfParams& params,
-                   EdfCallback callback, uint64_t cookie, const EdfJobEnvironment& env)
+void EdfRunFileJob(const void* const* names, uint64_t count, int32_t method,
+                   const EdfParams& params, EdfCallback callback, uint64_t cookie,
+                   const EdfJobEnvironment& env)
 {
     const int32_t m = EdfMethodOf(method);
     if (m == EdfMethodFocusMeasure) {

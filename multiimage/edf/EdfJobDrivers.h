@@ -13,5 +13,6 @@ struct EdfJobEnvironment {
 void EdfRunFrameJob(const void* const* frames, uint64_t count, int32_t width, int32_t height,
                     uint8_t* output, int32_t method, const EdfParams& params, EdfCallback callback,
                     uint64_t cookie, const EdfJobEnvironment& env);
-void EdfRunFileJob(const void* const* names, uint64_t count, int32_t method, const EdfParams& params,
-                   EdfCallback callback, uint64_t cookie, const EdfJobEnvironment& env);
+void EdfRunFileJob(const void* const* names, uint64_t count, int32_t method,
+                   const EdfParams& params, EdfCallback callback, uint64_t cookie,
+                   const EdfJobEnvironment& env);

@@ -22,7 +22,8 @@ EdfPlaneBlock::EdfPlaneBlock(size_t bytes)
         return;
     mapping_ = p;
     mappingBytes_ = total;
-    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) / kHugePage * kHugePage;
+    const uintptr_t aligned =
+        (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) / kHugePage * kHugePage;
     start_ = reinterpret_cast<uint8_t*>(aligned);
 #ifdef MADV_HUGEPAGE
     // Only the whole huge pages inside the block: a partly used one at its end

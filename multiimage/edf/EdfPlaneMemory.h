@@ -1,4 +1,5 @@
-// Memory of the EDF working planes: page-aligned blocks mapped for the job and given back at its end.
+// Memory of the EDF working planes: page-aligned blocks mapped for the job and given back at its
+// end.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
-// Pyramid fusion: Laplacian pyramids per channel weighted by grey contrast energy, and their reconstruction.
+// Pyramid fusion: Laplacian pyramids per channel weighted by grey contrast energy, and their
+// reconstruction.
 #include "multiimage/edf/EdfPyramid.h"
 
 #include "imageops/VectorClones.h"
@@ -15,10 +16,18 @@ int32_t SaturatedInt32(int64_t v)
                                        std::numeric_limits<int32_t>::max()));
 }
 
-void ZeroPlane(EdfContext& ctx, int32_t id)
+// Zeroed by the bands, so that the first touch of fresh memory is shared out too.
+void FillWords(EdfContext& ctx, int32_t id, int32_t value)
 {
     EdfPlane plane(ctx, id, EdfPlane::Modified);
-    std::memset(plane.words(), 0, size_t(ctx.planeBytes));
+    int32_t* words = plane.words();
+    EdfRunFlat(ctx, EdfTaskChannelRed, ctx.planeBytes / 4,
+               [&](int64_t b, int64_t e) { std::fill(words + b, words + e, value); });
+}
+
+void ZeroPlane(EdfContext& ctx, int32_t id)
+{
+    FillWords(ctx, id, 0);
 }
 
 // Sums of energy x detail and of energy; the sums saturate instead of
@@ -91,10 +100,11 @@ void EdfPreparePyramid(EdfContext& ctx, bool selection)
     if (selection) {
         // The grey energy is the same for the three channels, so one plane
         // of greatest energies serves them all.
-        for (int32_t id : {EdfPlaneBaseEnergy, EdfPlaneLevelEnergy}) {
-            EdfPlane plane(ctx, id, EdfPlane::Modified);
-            std::fill_n(plane.words(), ctx.planeBytes / 4, -1);
-        }
+        // Starting below every energy, so the first frame's detail is always
+        // kept: where no frame has grey energy, the detail is frame 0's
+        // rather than lost.
+        FillWords(ctx, EdfPlaneBaseEnergy, -1);
+        FillWords(ctx, EdfPlaneLevelEnergy, -1);
     }
 }
 
@@ -109,13 +119,11 @@ void EdfLaplacianPyramid(EdfContext& ctx, EdfLevel base, int32_t* pyramid, int32
         const EdfLevel next = EdfPyramidLevel(ctx, pyramid, 0, k + 1);
         const EdfLevel nextGauss = EdfPyramidLevel(ctx, pyramid, 1, k + 1);
         EdfReduce(ctx, box, next, keepGaussian ? &nextGauss : nullptr);
-        EdfExpand(ctx, next, box);
-        EdfDetail(ctx, level, box, false);
+        EdfDetailFromCoarse(ctx, level, next, false);
     }
 }
 
-void EdfGreyEnergy(EdfContext& ctx, int32_t frame, int32_t* energyBase, int32_t* energyPyramid,
-                   int32_t* scratch)
+void EdfGreyEnergy(EdfContext& ctx, int32_t frame, int32_t* energyBase, int32_t* energyPyramid)
 {
     const EdfPlane source(ctx, frame, EdfPlane::Plain);
     const EdfLevel base = EdfBaseLevel(ctx, energyBase);
@@ -125,9 +133,7 @@ void EdfGreyEnergy(EdfContext& ctx, int32_t frame, int32_t* energyBase, int32_t*
         const EdfLevel level = k == 0 ? base : EdfPyramidLevel(ctx, energyPyramid, 0, k);
         const EdfLevel next = EdfPyramidLevel(ctx, energyPyramid, 0, k + 1);
         EdfReduce(ctx, level, next, nullptr);
-        const EdfLevel expanded = EdfScratchLevel(ctx, scratch, k);
-        EdfExpand(ctx, next, expanded);
-        EdfDetail(ctx, level, expanded, true);
+        EdfDetailFromCoarse(ctx, level, next, true);
     }
 }
 
@@ -149,7 +155,7 @@ void EdfAccumulateFrame(EdfContext& ctx, int32_t frame)
     const EdfPlane energyPyramid(ctx, EdfPlaneGreyPyramid, EdfPlane::Plain);
     const EdfPlane source(ctx, frame, EdfPlane::Plain);
 
-    EdfGreyEnergy(ctx, frame, energy.words(), energyPyramid.words(), scratch.words());
+    EdfGreyEnergy(ctx, frame, energy.words(), energyPyramid.words());
     ctx.checkRun();
 
     const EdfPyramidGeometry& g = ctx.pyramid;
@@ -233,8 +239,8 @@ void EdfReconstructPyramid(EdfContext& ctx, int32_t brightness, int32_t foregrou
                     const int32_t* weight = weightBase.words();
                     for (int64_t i = 0; i < fine.words(); ++i) {
                         const int64_t q = int64_t(weight[i]) * 100 / cf;
-                        fine.data[i] = int32_t(q != 0 ? fine.data[i] / q + blurred.data[i]
-                                                      : blurred.data[i]);
+                        fine.data[i] =
+                            int32_t(q != 0 ? fine.data[i] / q + blurred.data[i] : blurred.data[i]);
                     }
                 }
             }

@@ -33,8 +33,7 @@ void EdfLaplacianPyramid(EdfContext& ctx, EdfLevel base, int32_t* pyramid, int32
                          bool keepGaussian);
 // Grey energy of frame `frame`: base in the grey-energy plane, levels 1 .. L in
 // area 0 of the grey pyramid.
-void EdfGreyEnergy(EdfContext& ctx, int32_t frame, int32_t* energyBase, int32_t* energyPyramid,
-                   int32_t* scratch);
+void EdfGreyEnergy(EdfContext& ctx, int32_t frame, int32_t* energyBase, int32_t* energyPyramid);
 
 void EdfAccumulateFrame(EdfContext& ctx, int32_t frame);
 void EdfReconstructPyramid(EdfContext& ctx, int32_t brightness, int32_t foreground,

@@ -1,4 +1,5 @@
-// Pyramid kernels: channel copies, box mean, reduce, expand, detail and energy, binomial blur, margin fills.
+// Pyramid kernels: channel copies, box mean, reduce, expand, detail and energy, binomial blur,
+// margin fills.
 #include "multiimage/edf/EdfPyramidKernels.h"
 
 #include "imageops/VectorClones.h"
@@ -262,6 +263,49 @@ void EdfDetail(EdfContext& ctx, EdfLevel level, EdfLevel expanded, bool squared)
         for (int64_t y = 1 + k; y < level.h - 1; y += n)
             DetailRow(level.row(y), expanded.row(y - 1), expanded.row(y), expanded.row(y + 1),
                       level.w, squared);
+    };
+    ctx.bands.run(squared ? EdfTaskEnergy : EdfTaskDetail, EdfLevelBands(ctx, level.h), band);
+    EdfFillRing(level);
+}
+
+void EdfDetailFromCoarse(EdfContext& ctx, EdfLevel level, EdfLevel coarse, bool squared)
+{
+    // The expansion of `coarse` at this level's layout, margins filled, is
+    // coarse(R(r), C(c)) with R(r) = clamp(r, 2, lastRow) / 2 + 1 (likewise C):
+    // rows 2g - 2 and 2g - 1 repeat coarse row g. Each band builds the three
+    // expanded rows a detail row needs in a small buffer instead of the whole
+    // expanded plane.
+    const int64_t lastRow = LastKept(level.h, level.oddRows);
+    const int64_t lastCol = LastKept(level.w, level.oddCols);
+    auto band = [&](int k, int n) {
+        std::vector<int32_t> rows(static_cast<size_t>(3 * level.w));
+        int32_t* expanded[3] = {rows.data(), rows.data() + level.w, rows.data() + 2 * level.w};
+        int64_t cached[3] = {-1, -1, -1};
+        auto expandedRow = [&](int64_t r) -> const int32_t* {
+            const int64_t g = std::clamp<int64_t>(r, 2, lastRow) / 2 + 1;
+            for (int i = 0; i < 3; ++i)
+                if (cached[i] == g)
+                    return expanded[i];
+            // Rows go downwards: the slot holding the highest-up row is free.
+            int slot = 0;
+            for (int i = 1; i < 3; ++i)
+                if (cached[i] < cached[slot])
+                    slot = i;
+            cached[slot] = g;
+            const int32_t* src = coarse.row(g);
+            int32_t* dst = expanded[slot];
+            ExpandRow(src, dst, 2, lastCol);
+            dst[0] = dst[1] = dst[2];
+            for (int64_t x = lastCol + 1; x < level.w; ++x)
+                dst[x] = dst[lastCol];
+            return dst;
+        };
+        for (int64_t y = 1 + k; y < level.h - 1; y += n) {
+            const int32_t* up = expandedRow(y - 1);
+            const int32_t* mid = expandedRow(y);
+            const int32_t* down = expandedRow(y + 1);
+            DetailRow(level.row(y), up, mid, down, level.w, squared);
+        }
     };
     ctx.bands.run(squared ? EdfTaskEnergy : EdfTaskDetail, EdfLevelBands(ctx, level.h), band);
     EdfFillRing(level);

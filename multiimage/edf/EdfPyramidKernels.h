@@ -37,6 +37,9 @@ void EdfReduce(EdfContext& ctx, EdfLevel src, EdfLevel dst, const EdfLevel* copy
 void EdfExpand(EdfContext& ctx, EdfLevel coarse, EdfLevel fine);
 // level minus the detail blur of the expansion / 16, or its square; ring filled.
 void EdfDetail(EdfContext& ctx, EdfLevel level, EdfLevel expanded, bool squared);
+// The same from the coarser level itself: its expansion into this level (with
+// the margin fill of EdfExpand) is made row by row, never as a whole plane.
+void EdfDetailFromCoarse(EdfContext& ctx, EdfLevel level, EdfLevel coarse, bool squared);
 // The symmetric binomial 1 2 1 / 2 4 2 / 1 2 1 / 16 of src into dst, margin filled.
 void EdfBlurBinomial(EdfContext& ctx, EdfLevel src, EdfLevel dst);
 

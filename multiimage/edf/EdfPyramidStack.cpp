@@ -1,4 +1,5 @@
-// Pyramid stack finish: depth map from the index maps, islands, fill, low-pass, composition, high boost, stretch.
+// Pyramid stack finish: depth map from the index maps, islands, fill, low-pass, composition, high
+// boost, stretch.
 #include "multiimage/edf/EdfPyramidStack.h"
 
 #include "multiimage/edf/EdfFrames.h"
@@ -14,11 +15,12 @@
 
 namespace {
 
-constexpr int32_t kPlaneQueue = EdfWork(516);
-constexpr int32_t kPlaneReal[3] = {EdfWork(517), EdfWork(518), EdfWork(519)};
-constexpr int32_t kPlaneGridCopy = EdfWork(520);
-constexpr int32_t kPlaneFilter = EdfWork(523);
-constexpr int32_t kPlaneDepth[3] = {EdfWork(540), EdfWork(541), EdfWork(542)};
+// The finish runs after the last selection, whose greatest-energy and
+// scratch planes it no longer needs: it works in those, so the pyramid stack
+// asks for no planes beyond the selection's.
+constexpr int32_t kPlaneReal = EdfPlaneStackReal;
+constexpr int32_t kPlaneFilter = EdfWork(536);
+constexpr int32_t kPlaneDepth[3] = {EdfWork(540), EdfWork(541), EdfWork(543)};
 constexpr uint32_t kVisited = 1u << 26;
 
 bool Known(uint32_t state)
@@ -74,12 +76,14 @@ void ApplyFilter(const EdfContext& ctx, float* spectrum, const float* filter)
 
 void Forward(EdfContext& ctx, float* plane)
 {
-    fftwf_execute_dft_r2c(ctx.spectrum.forward.get(), plane, reinterpret_cast<fftwf_complex*>(plane));
+    fftwf_execute_dft_r2c(ctx.spectrum.forward.get(), plane,
+                          reinterpret_cast<fftwf_complex*>(plane));
 }
 
 void Inverse(EdfContext& ctx, float* plane)
 {
-    fftwf_execute_dft_c2r(ctx.spectrum.inverse.get(), reinterpret_cast<fftwf_complex*>(plane), plane);
+    fftwf_execute_dft_c2r(ctx.spectrum.inverse.get(), reinterpret_cast<fftwf_complex*>(plane),
+                          plane);
 }
 
 // Filters `count` real planes in place: forward, filter, inverse (scaled by W' x H').
@@ -103,7 +107,7 @@ void FilterPlanes(EdfContext& ctx, float* const* planes, int count, const float*
 
 void EnsurePlans(EdfContext& ctx)
 {
-    EdfPlane plane(ctx, kPlaneReal[0], EdfPlane::Plain);
+    EdfPlane plane(ctx, kPlaneReal, EdfPlane::Plain);
     if (!EdfStackPlan(ctx.spectrum, ctx.paddedWidth, ctx.paddedHeight, plane.floats()))
         throw EdfNoMemory{};
 }
@@ -229,54 +233,73 @@ void EdfDepthFromSelection(EdfContext& ctx, int32_t depthmap)
 void EdfRemoveIslands(EdfContext& ctx, int32_t islands)
 {
     EdfPlane statePlane(ctx, EdfPlaneState, EdfPlane::Modified);
-    const EdfPlane queuePlane(ctx, kPlaneQueue, EdfPlane::Plain);
     uint32_t* state = statePlane.pixels();
-    int32_t* queue = queuePlane.words();
     const int32_t wp = ctx.paddedWidth;
     const int32_t hp = ctx.paddedHeight;
     const int64_t n = ctx.planeWords();
     const int32_t layers = ctx.layerCount;
 
-    auto frameOf = [&](int64_t i) { return (Depth(state[i]) + 128) / 256; };
-    // Row of a plane index by a multiplication instead of a division, corrected by one.
-    const double inverseWidth = 1.0 / double(wp);
-    auto rowOf = [&](int64_t p) {
-        int64_t y = int64_t(double(p) * inverseWidth);
-        if (y * wp > p)
-            --y;
-        else if ((y + 1) * wp <= p)
-            ++y;
-        return y;
+    struct Run {
+        int32_t y, x0, x1;
     };
+    std::vector<Run> runs;
+    std::vector<std::pair<int32_t, int32_t>> seeds;
+    auto frameOf = [](uint32_t word) { return (Depth(word) + 128) / 256; };
+
+    // Regions are 4-connected pixels of known depth whose rounded frame lies
+    // in [low, high] around the seed's; they are filled a row run at a time.
     auto pass = [&](bool exact, int64_t minimum) {
-        for (int64_t seed = 0; seed < n; ++seed) {
-            if (!Known(state[seed]) || (state[seed] & kVisited))
-                continue;
-            const int32_t f = frameOf(seed);
-            const int32_t low = exact ? f : f - 1;
-            const int32_t high = exact ? f : std::min(layers - 1, f + 1);
-            int64_t head = 0, tail = 0;
-            queue[tail++] = int32_t(seed);
-            state[seed] |= kVisited;
-            while (head < tail) {
-                const int64_t p = queue[head++];
-                const int64_t y = rowOf(p);
-                const int64_t x = p - y * wp;
-                const int64_t next[4] = {x > 0 ? p - 1 : -1, x + 1 < wp ? p + 1 : -1,
-                                         y > 0 ? p - wp : -1, y + 1 < hp ? p + wp : -1};
-                for (const int64_t q : next) {
-                    if (q < 0 || !Known(state[q]) || (state[q] & kVisited))
+        for (int32_t sy = 0; sy < hp; ++sy) {
+            for (int32_t sx = 0; sx < wp; ++sx) {
+                const uint32_t seedWord = state[int64_t(sy) * wp + sx];
+                if (!Known(seedWord) || (seedWord & kVisited))
+                    continue;
+                const int32_t f = frameOf(seedWord);
+                const int32_t low = exact ? f : f - 1;
+                const int32_t high = exact ? f : std::min(layers - 1, f + 1);
+                auto member = [&](const uint32_t* row, int32_t x) {
+                    const uint32_t w = row[x];
+                    if (!Known(w) || (w & kVisited))
+                        return false;
+                    const int32_t g = frameOf(w);
+                    return g >= low && g <= high;
+                };
+                runs.clear();
+                seeds.assign(1, {sy, sx});
+                int64_t size = 0;
+                while (!seeds.empty()) {
+                    const auto [y, x] = seeds.back();
+                    seeds.pop_back();
+                    uint32_t* row = state + int64_t(y) * wp;
+                    if (!member(row, x))
                         continue;
-                    const int32_t gq = frameOf(q);
-                    if (gq < low || gq > high)
-                        continue;
-                    state[q] |= kVisited;
-                    queue[tail++] = int32_t(q);
+                    int32_t x0 = x, x1 = x;
+                    while (x0 > 0 && member(row, x0 - 1))
+                        --x0;
+                    while (x1 + 1 < wp && member(row, x1 + 1))
+                        ++x1;
+                    for (int32_t i = x0; i <= x1; ++i)
+                        row[i] |= kVisited;
+                    runs.push_back({y, x0, x1});
+                    size += x1 - x0 + 1;
+                    for (const int32_t ny : {y - 1, y + 1}) {
+                        if (ny < 0 || ny >= hp)
+                            continue;
+                        const uint32_t* next = state + int64_t(ny) * wp;
+                        bool inside = false;
+                        for (int32_t i = x0; i <= x1; ++i) {
+                            const bool m = member(next, i);
+                            if (m && !inside)
+                                seeds.push_back({ny, i});
+                            inside = m;
+                        }
+                    }
                 }
-            }
-            if (tail < minimum) {
-                for (int64_t i = 0; i < tail; ++i)
-                    state[queue[i]] = EdfDepthUnknown | kVisited;
+                if (size < minimum) {
+                    for (const Run& r : runs)
+                        for (int32_t i = r.x0; i <= r.x1; ++i)
+                            state[int64_t(r.y) * wp + i] = EdfDepthUnknown | kVisited;
+                }
             }
         }
         for (int64_t i = 0; i < n; ++i)
@@ -296,7 +319,7 @@ void EdfLowpassDepth(EdfContext& ctx, int32_t lowpass)
     MakeFilter(ctx, filter.floats(), [&](float r) { return EdfLowpassValue(r, width); });
     EnsurePlans(ctx);
     EdfPlane statePlane(ctx, EdfPlaneState, EdfPlane::Modified);
-    const EdfPlane real(ctx, kPlaneReal[0], EdfPlane::Plain);
+    const EdfPlane real(ctx, kPlaneReal, EdfPlane::Plain);
     const int64_t stride = RealStride(ctx);
     for (int32_t y = 0; y < ctx.paddedHeight; ++y) {
         const uint32_t* s = statePlane.pixels() + int64_t(y) * ctx.paddedWidth;
@@ -368,34 +391,32 @@ void EdfHighBoostResult(EdfContext& ctx, int32_t highpass)
     MakeFilter(ctx, filter.floats(), [&](float r) { return EdfHighBoostValue(r, start); });
     EnsurePlans(ctx);
     const EdfPlane layer(ctx, ctx.layerCount - 1, EdfPlane::Plain);
-    const EdfPlane red(ctx, kPlaneReal[0], EdfPlane::Plain);
-    const EdfPlane green(ctx, kPlaneReal[1], EdfPlane::Plain);
-    const EdfPlane blue(ctx, kPlaneReal[2], EdfPlane::Plain);
-    float* planes[3] = {red.floats(), green.floats(), blue.floats()};
+    const EdfPlane real(ctx, kPlaneReal, EdfPlane::Plain);
+    EdfPlane out(ctx, EdfPlaneResult, EdfPlane::Modified);
     const int64_t stride = RealStride(ctx);
-    for (int32_t y = 0; y < ctx.paddedHeight; ++y) {
-        const uint32_t* s = layer.pixels() + int64_t(y) * ctx.paddedWidth;
-        for (int c = 0; c < 3; ++c) {
-            float* f = planes[c] + y * stride;
-            const int shift = EdfChannelShift[c];
+    const float scale = float(ctx.planeWords());
+    // One channel at a time through the same plane: the same transforms as
+    // three planes at once, with a third of the memory.
+    for (int c = 0; c < 3; ++c) {
+        const int shift = EdfChannelShift[c];
+        for (int32_t y = 0; y < ctx.paddedHeight; ++y) {
+            const uint32_t* s = layer.pixels() + int64_t(y) * ctx.paddedWidth;
+            float* f = real.floats() + y * stride;
             for (int32_t x = 0; x < ctx.paddedWidth; ++x)
                 f[x] = float((s[x] >> shift) & 0xFF);
         }
-    }
-    ctx.spectrum.threeReal = true;
-    FilterPlanes(ctx, planes, 3, filter.floats());
-    EdfPlane out(ctx, EdfPlaneResult, EdfPlane::Modified);
-    const float scale = float(ctx.planeWords());
-    for (int32_t y = 0; y < ctx.paddedHeight; ++y) {
-        uint32_t* o = out.pixels() + int64_t(y) * ctx.paddedWidth;
-        for (int32_t x = 0; x < ctx.paddedWidth; ++x) {
-            uint32_t word = o[x] & 0xFF000000u;
-            for (int c = 0; c < 3; ++c) {
-                const float v = std::trunc(planes[c][y * stride + x] / scale + 0.5f);
+        ctx.spectrum.oneReal = true;
+        float* planes[1] = {real.floats()};
+        FilterPlanes(ctx, planes, 1, filter.floats());
+        const uint32_t keep = ~(0xFFu << shift);
+        for (int32_t y = 0; y < ctx.paddedHeight; ++y) {
+            uint32_t* o = out.pixels() + int64_t(y) * ctx.paddedWidth;
+            const float* f = real.floats() + y * stride;
+            for (int32_t x = 0; x < ctx.paddedWidth; ++x) {
+                const float v = std::trunc(f[x] / scale + 0.5f);
                 const uint32_t byte = v <= 0 ? 0 : v >= 255 ? 255 : uint32_t(v);
-                word |= byte << EdfChannelShift[c];
+                o[x] = (o[x] & keep) | (byte << shift);
             }
-            o[x] = word;
         }
     }
 }
@@ -439,7 +460,8 @@ void EdfStretchContrast(EdfContext& ctx, int32_t contrast)
     for (int64_t i = 0; i < n; ++i) {
         const uint32_t p = layer.pixels()[i];
         const uint32_t flag = out.pixels()[i] & 0xFF000000u;
-        out.pixels()[i] = flag | uint32_t(table[p & 0xFF]) | (uint32_t(table[(p >> 8) & 0xFF]) << 8) |
+        out.pixels()[i] = flag | uint32_t(table[p & 0xFF]) |
+                          (uint32_t(table[(p >> 8) & 0xFF]) << 8) |
                           (uint32_t(table[(p >> 16) & 0xFF]) << 16);
     }
 }

@@ -62,16 +62,16 @@ ORB_VECTOR_CLONES void CombineBase(int32_t* fine, const int32_t* blurred, int64_
 }
 
 // Output row: v * brightness / 1600 per channel, 0..255, as (blue, green, red, flag 1).
-ORB_VECTOR_CLONES void OutputRow(const int32_t* r, const int32_t* g, const int32_t* b, uint32_t* out,
-                                 int64_t n, int32_t brightness)
+ORB_VECTOR_CLONES void OutputRow(const int32_t* r, const int32_t* g, const int32_t* b,
+                                 uint32_t* out, int64_t n, int32_t brightness)
 {
     auto channel = [brightness](int32_t v) {
         const int32_t o = ClampValue(v) * brightness / 1600;
         return uint32_t(o < 0 ? 0 : o > 255 ? 255 : o);
     };
     for (int64_t x = 0; x < n; ++x)
-        out[x] = channel(b[x]) | (channel(g[x]) << 8) | (channel(r[x]) << 16) |
-                 (EdfFlagImage << 24);
+        out[x] =
+            channel(b[x]) | (channel(g[x]) << 8) | (channel(r[x]) << 16) | (EdfFlagImage << 24);
 }
 
 } // namespace
@@ -100,7 +100,7 @@ void EdfSelectFrame(EdfContext& ctx, int32_t frame)
     const EdfPlane energyPyramid(ctx, EdfPlaneGreyPyramid, EdfPlane::Plain);
     const EdfPlane source(ctx, frame, EdfPlane::Plain);
 
-    EdfGreyEnergy(ctx, frame, energy.words(), energyPyramid.words(), scratch.words());
+    EdfGreyEnergy(ctx, frame, energy.words(), energyPyramid.words());
     ctx.checkRun();
 
     const EdfPyramidGeometry& g = ctx.pyramid;
@@ -116,16 +116,15 @@ void EdfSelectFrame(EdfContext& ctx, int32_t frame)
         int32_t* p = pyramids[c].words();
         const int32_t* newPyr = channelPyramid.words();
         EdfRunFlat(ctx, EdfTaskSelectLevel, levelWords, [&](int64_t b, int64_t e) {
-            SelectRange(p + b, ctx.pyramidStack ? p + 2 * z + b : nullptr,
-                        bestLevels.words() + b, newPyr + b,
-                        energyPyramid.words() + b, e - b, entry, last);
+            SelectRange(p + b, ctx.pyramidStack ? p + 2 * z + b : nullptr, bestLevels.words() + b,
+                        newPyr + b, energyPyramid.words() + b, e - b, entry, last);
             if (lastFrame)
                 std::memcpy(p + z + b, newPyr + z + b, size_t(e - b) * sizeof(int32_t));
         });
         EdfRunFlat(ctx, EdfTaskSelectBase, base.words(), [&](int64_t b, int64_t e) {
             SelectRange(kept[c].words() + b, maps[c] ? maps[c]->words() + b : nullptr,
-                        bestBase.words() + b,
-                        channel.words() + b, energy.words() + b, e - b, entry, last);
+                        bestBase.words() + b, channel.words() + b, energy.words() + b, e - b, entry,
+                        last);
         });
         ctx.checkRun();
     }

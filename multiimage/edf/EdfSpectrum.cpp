@@ -151,7 +151,8 @@ int32_t EdfSpectrum::storeMagnitudes(uint8_t* rows)
         for (int c = 0; c < 3; ++c) {
             const fftwf_complex* src = planes_[c].get() + int64_t(y) * width_;
             for (int32_t x = 0; x < width_; ++x) {
-                const float m = std::round(std::sqrt(src[x][0] * src[x][0] + src[x][1] * src[x][1]) / scale);
+                const float m =
+                    std::round(std::sqrt(src[x][0] * src[x][0] + src[x][1] * src[x][1]) / scale);
                 dst[3 * x + c] = uint8_t(m >= 255.0f ? 255.0f : m);
             }
         }

@@ -1,4 +1,5 @@
-// Spectral state of the focus-measure method: complex 2-D FFTs of three channels and the sharpening filter.
+// Spectral state of the focus-measure method: complex 2-D FFTs of three channels and the sharpening
+// filter.
 #pragma once
 
 #include "multiimage/edf/EdfFftw.h"

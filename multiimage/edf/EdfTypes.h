@@ -1,4 +1,5 @@
-// The EDF engine's job record, parameters, callback and result codes, shared by callers and methods.
+// The EDF engine's job record, parameters, callback and result codes, shared by callers and
+// methods.
 #pragma once
 
 #include <atomic>
@@ -73,15 +74,15 @@ inline constexpr EdfParams EdfDefaultStackParams{{3, 5, 250, 750, 5, 10}};
 
 // Codes passed to the callback.
 enum EdfCode : int32_t {
-    EdfCodeDone = 0,            // with the result buffer (also progress 0 with a null buffer)
-    EdfCodeAllocResult = 1000,  // files job: return a block of EdfResultBlockBytes
-    EdfCodeFrameLoaded = 1001,  // frames job, pyramid family: item index copied in
-    EdfErrNoFrame = -1,         // method 2: no frame besides the reference registered
-    EdfErrNoMemory = -3,        // memory or the result block could not be had
-    EdfErrCancelled = -4,       // the job was cancelled
-    EdfErrOpen = -8,            // files job: file at the item index not opened
-    EdfErrSize = -9,            // files job: size differs from the first file's
-    EdfErrNot24Bit = -10,       // files job: an image is not 24 bits per pixel
+    EdfCodeDone = 0,           // with the result buffer (also progress 0 with a null buffer)
+    EdfCodeAllocResult = 1000, // files job: return a block of EdfResultBlockBytes
+    EdfCodeFrameLoaded = 1001, // frames job, pyramid family: item index copied in
+    EdfErrNoFrame = -1,        // method 2: no frame besides the reference registered
+    EdfErrNoMemory = -3,       // memory or the result block could not be had
+    EdfErrCancelled = -4,      // the job was cancelled
+    EdfErrOpen = -8,           // files job: file at the item index not opened
+    EdfErrSize = -9,           // files job: size differs from the first file's
+    EdfErrNot24Bit = -10,      // files job: an image is not 24 bits per pixel
 };
 
 // Called on the engine's worker thread only. Arguments: the result buffer, an

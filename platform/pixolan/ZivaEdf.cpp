@@ -1,4 +1,5 @@
-// Reference choice and frame registration for EDF over OpenCV: grey entropy, phase correlation, ECC.
+// Reference choice and frame registration for EDF over OpenCV: grey entropy, phase correlation,
+// ECC.
 #include "platform/pixolan/ZivaEdf.h"
 
 #include <opencv2/core.hpp>

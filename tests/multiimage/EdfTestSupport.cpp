@@ -22,9 +22,10 @@ cv::Mat MakeSharpImage(int width, int height, uint32_t seed)
         for (int x = 0; x < width; ++x) {
             const cv::Vec3b n = noise.at<cv::Vec3b>(y, x);
             const int block = ((x / 23 + y / 19) % 2) * 70;
-            img.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uint8_t>(20 + x * 120 / width + block + (n[0] - 128) / 2),
-                                                cv::saturate_cast<uint8_t>(30 + y * 120 / height + (n[1] - 128) / 2),
-                                                cv::saturate_cast<uint8_t>(60 + block + (n[2] - 128) / 2));
+            img.at<cv::Vec3b>(y, x) = cv::Vec3b(
+                cv::saturate_cast<uint8_t>(20 + x * 120 / width + block + (n[0] - 128) / 2),
+                cv::saturate_cast<uint8_t>(30 + y * 120 / height + (n[1] - 128) / 2),
+                cv::saturate_cast<uint8_t>(60 + block + (n[2] - 128) / 2));
         }
     }
     return img;

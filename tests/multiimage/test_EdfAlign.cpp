@@ -34,8 +34,8 @@ struct AlignContext {
         cv::Mat m(ctx.height, ctx.width, CV_8UC3);
         for (int y = 0; y < ctx.height; ++y)
             for (int x = 0; x < ctx.width; ++x) {
-                const uint32_t v = p[int64_t(ctx.border + ctx.height - 1 - y) * ctx.paddedWidth +
-                                     ctx.border + x];
+                const uint32_t v =
+                    p[int64_t(ctx.border + ctx.height - 1 - y) * ctx.paddedWidth + ctx.border + x];
                 m.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16));
             }
         EdfReleaseBuffer(ctx, f);

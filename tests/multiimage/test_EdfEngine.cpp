@@ -1,4 +1,5 @@
-// The EDF job service: one job at a time, progress and final calls, cancel, shutdown, blocking submits.
+// The EDF job service: one job at a time, progress and final calls, cancel, shutdown, blocking
+// submits.
 #include "EdfTestSupport.h"
 
 #include "multiimage/edf/EdfEngine.h"

@@ -1,4 +1,5 @@
-// Fixed-point rules of the EDF methods: reconstruction factors, tone table, stretch, blend, filters.
+// Fixed-point rules of the EDF methods: reconstruction factors, tone table, stretch, blend,
+// filters.
 #include "multiimage/edf/EdfFocusMeasure.h"
 #include "multiimage/edf/EdfPyramid.h"
 #include "multiimage/edf/EdfPyramidStack.h"
@@ -12,8 +13,8 @@ TEST(EdfFixedPoint, ForegroundFactorShapesOnlyTheThreeFinestLevels)
 {
     const struct {
         int32_t foreground, k, factor;
-    } cases[] = {{125, 1, 122}, {125, 2, 120}, {125, 3, 118}, {125, 4, 100}, {125, 9, 100},
-                 {100, 1, 100}, {10, 1, 18},   {240, 2, 216}};
+    } cases[] = {{125, 1, 122}, {125, 2, 120}, {125, 3, 118}, {125, 4, 100},
+                 {125, 9, 100}, {100, 1, 100}, {10, 1, 18},   {240, 2, 216}};
     for (const auto& c : cases)
         EXPECT_EQ(EdfForegroundFactor(c.foreground, c.k), c.factor)
             << "foreground " << c.foreground << " k " << c.k;
@@ -111,7 +112,8 @@ TEST(EdfFixedPoint, SharpeningFilterOfTheFocusMeasure)
     EXPECT_NEAR(EdfSpectrum::filterValue(0, 0, 64, 48), 0.4775, 1e-3);
     EXPECT_NEAR(EdfSpectrum::filterValue(24, 32, 64, 48), 1.0, 1e-6);
     // Symmetric in the frequency sign: row y and row H - y.
-    EXPECT_FLOAT_EQ(EdfSpectrum::filterValue(5, 7, 64, 48), EdfSpectrum::filterValue(43, 57, 64, 48));
+    EXPECT_FLOAT_EQ(EdfSpectrum::filterValue(5, 7, 64, 48),
+                    EdfSpectrum::filterValue(43, 57, 64, 48));
 }
 
 TEST(EdfFixedPoint, PyramidStackFilters)

@@ -1,4 +1,5 @@
-// Fusion of synthetic focus stacks: every method takes each region from the frame that is sharp there.
+// Fusion of synthetic focus stacks: every method takes each region from the frame that is sharp
+// there.
 #include "EdfTestSupport.h"
 
 #include "multiimage/edf/EdfEngine.h"

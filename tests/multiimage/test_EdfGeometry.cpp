@@ -19,8 +19,8 @@ TEST(EdfGeometry, PaddedSizesOfTheWorkedExamples)
 {
     const struct {
         int32_t size, padded;
-    } cases[] = {{100, 108},  {1000, 1024}, {1024, 1152}, {1080, 1152}, {1920, 2048},
-                 {3000, 3072}, {640, 672},  {480, 512},   {128, 144}};
+    } cases[] = {{100, 108},   {1000, 1024}, {1024, 1152}, {1080, 1152}, {1920, 2048},
+                 {3000, 3072}, {640, 672},   {480, 512},   {128, 144}};
     for (const auto& c : cases)
         EXPECT_EQ(EdfPaddedSize(c.size), c.padded) << "size " << c.size;
 }
@@ -59,9 +59,7 @@ TEST(EdfGeometry, BandThreadCounts)
         {4, 1024, 1024, 8, 0}, // 4 x 1152 x 1152 / 4194304 = 1
         {4, 1920, 1080, 8, 2}, // quotient 2
         {8, 2048, 2048, 3, 2}, // min(3, 4, 10) = 3, odd
-        {20, 1920, 1080, 8, 4},
-        {20, 1920, 1080, 1, 0},
-        {20, 127, 4000, 8, 0}, // narrower than 128
+        {20, 1920, 1080, 8, 4}, {20, 1920, 1080, 1, 0}, {20, 127, 4000, 8, 0}, // narrower than 128
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EdfBandThreadCount(c.frames, c.w, c.h, EdfPaddedSize(c.w), EdfPaddedSize(c.h),

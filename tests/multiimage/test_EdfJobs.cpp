@@ -1,6 +1,8 @@
-// The EDF job drivers run directly: files jobs and their failures, cooperative cancel, memory budget.
+// The EDF job drivers run directly: files jobs and their failures, cooperative cancel, memory
+// budget.
 #include "EdfTestSupport.h"
 
+#include "multiimage/edf/EdfContext.h"
 #include "multiimage/edf/EdfJobDrivers.h"
 #include "view/PackedDib.h"
 
@@ -94,8 +96,8 @@ TEST(EdfJobs, AGreyFileIsNot24BitWhereverItIs)
     for (const size_t where : {size_t(0), size_t(2)}) {
         Files files;
         for (int i = 0; i < 3; ++i)
-            files.names.push_back(
-                folder.write("c" + std::to_string(i) + ".png", MakeSharpImage(64, 48, uint32_t(i))));
+            files.names.push_back(folder.write("c" + std::to_string(i) + ".png",
+                                               MakeSharpImage(64, 48, uint32_t(i))));
         files.names[where] = folder.write("grey.png", grey);
         JobLog log;
         RunFiles(files, EdfMethodPyramid, EdfDefaultPyramidParams, log);
@@ -110,11 +112,12 @@ TEST(EdfJobs, NoResultBlockEndsTheJobAsOutOfMemoryAndNothingElseIsCalled)
     Files files;
     files.names.push_back(folder.write("a.png", MakeSharpImage(64, 48, 1)));
     files.names.push_back(folder.write("b.png", MakeSharpImage(64, 48, 2)));
-    for (const int32_t method : {EdfMethodSelection, EdfMethodPyramidStack, EdfMethodFocusMeasure}) {
+    for (const int32_t method :
+         {EdfMethodSelection, EdfMethodPyramidStack, EdfMethodFocusMeasure}) {
         JobLog log;
         log.giveBlock = false;
-        RunFiles(files, method, method == EdfMethodPyramidStack ? EdfDefaultStackParams
-                                                                : EdfDefaultPyramidParams,
+        RunFiles(files, method,
+                 method == EdfMethodPyramidStack ? EdfDefaultStackParams : EdfDefaultPyramidParams,
                  log);
         ASSERT_GE(log.codes.size(), 2u);
         EXPECT_EQ(log.codes[log.codes.size() - 2], EdfCodeAllocResult) << method;
@@ -189,10 +192,28 @@ TEST(EdfJobs, EveryMethodStopsAtItsNextCheckWhenTheRunFlagIsCleared)
 TEST(EdfJobs, AJobOverTheMemoryBudgetFailsBeforeItStarts)
 {
     const std::vector<cv::Mat> frames(4, MakeSharpImage(256, 256, 1));
-    for (const int32_t method : {EdfMethodSelection, EdfMethodPyramidStack, EdfMethodFocusMeasure}) {
+    for (const int32_t method :
+         {EdfMethodSelection, EdfMethodPyramidStack, EdfMethodFocusMeasure}) {
         JobLog log;
         RunFrames(frames, method, EdfDefaultStackParams, log, nullptr, uint64_t(1) << 20);
         EXPECT_EQ(Codes(log), (std::vector<int32_t>{EdfErrNoMemory})) << method;
+    }
+}
+
+TEST(EdfJobs, TheBudgetCheckedBeforehandCoversEveryPlaneAJobTakes)
+{
+    // With the budget at the estimate, no plane may be refused later on.
+    const std::vector<cv::Mat> frames = {MakeSharpImage(300, 200, 1), MakeSharpImage(300, 200, 2),
+                                         MakeSharpImage(300, 200, 3)};
+    for (const int32_t method : {EdfMethodSelection, EdfMethodPyramid, EdfMethodPyramidStack}) {
+        for (const int32_t align : {0, 1, 2}) {
+            const uint64_t budget =
+                EdfPyramidJobBytes(3, 300, 200, method == EdfMethodPyramidStack);
+            JobLog log;
+            RunFrames(frames, EdfMethodWord(method, align), EdfDefaultStackParams, log, nullptr,
+                      budget);
+            EXPECT_EQ(log.final, 0) << "method " << method << " alignment " << align;
+        }
     }
 }
 
@@ -214,8 +235,8 @@ TEST(EdfJobs, FocusMeasureOfFlatFramesIsTheToneOfTheirValue)
     for (const auto& c : cases) {
         const cv::Mat flat(40, 56, CV_8UC3, cv::Scalar::all(c.value));
         JobLog log;
-        const cv::Mat fused =
-            RunFrames({flat, flat, flat}, EdfMethodFocusMeasure, EdfParams{{0, 0, 0, 0, 0, 0}}, log);
+        const cv::Mat fused = RunFrames({flat, flat, flat}, EdfMethodFocusMeasure,
+                                        EdfParams{{0, 0, 0, 0, 0, 0}}, log);
         ASSERT_FALSE(fused.empty()) << log.final;
         double lo = 0, hi = 0;
         cv::minMaxLoc(fused.reshape(1), &lo, &hi);
@@ -231,7 +252,8 @@ TEST(EdfJobs, FocusMeasureWithoutAutomaticReferenceRegistersOntoFrameZero)
     const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 6, 0, 1, 0);
     cv::warpAffine(a, b, shift, a.size(), cv::INTER_NEAREST, cv::BORDER_REFLECT);
     JobLog log;
-    const cv::Mat fused = RunFrames({a, b}, EdfMethodFocusMeasure, EdfParams{{0, 0, 0, 0, 0, 0}}, log);
+    const cv::Mat fused =
+        RunFrames({a, b}, EdfMethodFocusMeasure, EdfParams{{0, 0, 0, 0, 0, 0}}, log);
     ASSERT_FALSE(fused.empty()) << log.final;
     EXPECT_GT(InnerPsnr(fused, a, 16), InnerPsnr(fused, b, 16) + 3);
 }

@@ -116,7 +116,7 @@ TEST(EdfPyramidStack, ComposeTakesTheNamedFrameOrBlendsItsNeighbour)
     EXPECT_EQ(out[0] & 0xFFFFFF, EdfPixel(75, 75, 75, 0)); // (50 x 127 + 100 x 128) / 255
     EXPECT_EQ(out[1] & 0xFFFFFF, EdfPixel(100, 100, 100, 0));
     EXPECT_EQ(out[2], EdfPixel(150, 150, 150, EdfFlagOutside)); // border pixel of the last frame
-    EXPECT_EQ(out[3] & 0xFFFFFF, EdfPixel(50, 50, 50, 0)); // fraction 255: all of frame 1
+    EXPECT_EQ(out[3] & 0xFFFFFF, EdfPixel(50, 50, 50, 0));      // fraction 255: all of frame 1
     EXPECT_EQ(out[0] >> 24, EdfFlagImage);
     EdfReleaseBuffer(s.ctx, EdfPlaneResult);
 }

@@ -21,7 +21,8 @@ namespace {
 
 std::string Lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
@@ -120,9 +121,10 @@ std::optional<EdfFuseOptions> ParseEdfFuseOptions(const std::vector<std::string>
             size_t start = 0;
             for (int k = 0; k < 6; ++k) {
                 const size_t comma = v->find(',', start);
-                const std::string part =
-                    v->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                if (!ParseNumber(part, o.params.value[k]) || (k < 5 && comma == std::string::npos) ||
+                const std::string part = v->substr(
+                    start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (!ParseNumber(part, o.params.value[k]) ||
+                    (k < 5 && comma == std::string::npos) ||
                     (k == 5 && comma != std::string::npos)) {
                     error = "--params takes six integers separated by commas";
                     return std::nullopt;

@@ -109,7 +109,8 @@ bool WriteImage(const std::filesystem::path& out, const cv::Mat& image)
 int main(int argc, char** argv)
 {
     std::string error;
-    const auto options = ParseEdfFuseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto options =
+        ParseEdfFuseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
         if (!error.empty())
             std::fprintf(stderr, "edffuse: %s\n", error.c_str());
@@ -146,8 +147,8 @@ int main(int argc, char** argv)
     if (job.code != EdfCodeDone) {
         if ((job.code == EdfErrOpen || job.code == EdfErrSize) && job.index >= 0 &&
             size_t(job.index) < options->inputs.size())
-            std::fprintf(stderr, "edffuse: %s: %s\n", options->inputs[size_t(job.index)].string().c_str(),
-                         Meaning(job.code));
+            std::fprintf(stderr, "edffuse: %s: %s\n",
+                         options->inputs[size_t(job.index)].string().c_str(), Meaning(job.code));
         else
             std::fprintf(stderr, "edffuse: %s (%d)\n", Meaning(job.code), job.code);
         return 2;

@@ -120,7 +120,8 @@ TEST(EdfFuseTool, FusesAFolderAsTheEngineDoes)
     }
     std::ofstream(folder.in() / "readme.txt") << "not an image\n";
     const fs::path out = folder.out("fused.png");
-    const ToolRun run = RunTool({"--quiet", "--method", "stack", folder.in().string(), "-o", out.string()});
+    const ToolRun run =
+        RunTool({"--quiet", "--method", "stack", folder.in().string(), "-o", out.string()});
     ASSERT_EQ(run.status, 0) << run.errors;
     const cv::Mat fused = cv::imread(out.string(), cv::IMREAD_COLOR);
     ASSERT_EQ(fused.cols, 90);
