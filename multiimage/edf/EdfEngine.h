@@ -5,7 +5,8 @@
 // progress 0..100, EdfCodeAllocResult (files job: return the result block),
 // EdfCodeFrameLoaded, then exactly one final call: code 0 with the result, or
 // a negative code. A negative code after EdfCodeAllocResult means the block
-// the callback returned is not used: the callback frees it.
+// the callback returned is not used: the callback frees it. Frames, names and
+// the output buffer are the caller's and must stay valid until the final call.
 #pragma once
 
 #include "multiimage/edf/EdfTypes.h"
