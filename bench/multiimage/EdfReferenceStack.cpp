@@ -7,12 +7,34 @@
 
 namespace {
 
-cv::Mat GreyFloat(const cv::Mat& bgr)
+// Grey at half size for registration: phase correlation there is fast and
+// its sub-pixel estimate, doubled, is accurate to a fraction of a pixel.
+cv::Mat HalfGrey(const cv::Mat& bgr)
 {
-    cv::Mat grey, f;
+    cv::Mat grey, half, f;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-    grey.convertTo(f, CV_32F);
+    cv::resize(grey, half, cv::Size(bgr.cols / 2, bgr.rows / 2), 0, 0, cv::INTER_AREA);
+    half.convertTo(f, CV_32F);
     return f;
+}
+
+// Shift of every frame onto the last one: neighbouring frames are registered
+// pairwise (their focus differs least) and the shifts are summed towards the last.
+std::vector<cv::Point2d> ShiftsToLast(const std::vector<cv::Mat>& frames)
+{
+    std::vector<cv::Point2d> step(frames.size());
+    cv::Mat window;
+    cv::Mat previous = HalfGrey(frames[0]);
+    cv::createHanningWindow(window, previous.size(), CV_32F);
+    for (size_t b = 1; b < frames.size(); ++b) {
+        cv::Mat current = HalfGrey(frames[b]);
+        step[b] = cv::phaseCorrelate(previous, current, window) * 2.0;
+        previous = current;
+    }
+    std::vector<cv::Point2d> total(frames.size());
+    for (size_t f = frames.size() - 1; f-- > 0;)
+        total[f] = total[f + 1] + step[f + 1];
+    return total;
 }
 
 int LevelCount(cv::Size size)
@@ -29,13 +51,9 @@ int LevelCount(cv::Size size)
 
 cv::Mat EdfReferenceFuse(const std::vector<cv::Mat>& frames, bool align)
 {
-    const cv::Mat& reference = frames.back();
-    const int levels = LevelCount(reference.size());
-    cv::Mat referenceGrey, window;
-    if (align) {
-        referenceGrey = GreyFloat(reference);
-        cv::createHanningWindow(window, referenceGrey.size(), CV_32F);
-    }
+    const int levels = LevelCount(frames.back().size());
+    const std::vector<cv::Point2d> shifts =
+        align ? ShiftsToLast(frames) : std::vector<cv::Point2d>(frames.size());
     std::vector<cv::Mat> selected(static_cast<size_t>(levels)); // Laplacian levels, CV_32FC3
     std::vector<cv::Mat> best(static_cast<size_t>(levels));     // greatest magnitude so far, CV_32F
     cv::Mat topSum;
@@ -43,8 +61,8 @@ cv::Mat EdfReferenceFuse(const std::vector<cv::Mat>& frames, bool align)
     for (size_t f = 0; f < frames.size(); ++f) {
         cv::Mat frame = frames[f];
         if (align && f + 1 < frames.size()) {
-            const cv::Point2d shift = cv::phaseCorrelate(referenceGrey, GreyFloat(frame), window);
-            const cv::Mat m = (cv::Mat_<double>(2, 3) << 1, 0, -shift.x, 0, 1, -shift.y);
+            const cv::Point2d shift = shifts[f];
+            const cv::Mat m = (cv::Mat_<double>(2, 3) << 1, 0, shift.x, 0, 1, shift.y);
             cv::Mat aligned; // a new image: the frames are the caller's and stay as they are
             cv::warpAffine(frame, aligned, m, frame.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
             frame = aligned;

@@ -2,9 +2,9 @@
 //
 // Synthetic stacks (a sharp picture, a known depth map, per-depth blur and
 // small shifts) are fused by the engine's methods and by the OpenCV peer with
-// the same frames and the same number of threads. Small cases run by default;
-// pass --edf_large for 1920x1080x50 and the 4000x3000 stacks. A table of
-// medians and ratios against the peer is printed at the end.
+// the same frames and the same number of threads, in alternating rounds. Small
+// cases run by default; pass --edf_large for 1920x1080x50 and the 4000x3000
+// stacks. A table of medians and ratios against the peer is printed at the end.
 #include "EdfBenchMemory.h"
 #include "EdfReferenceStack.h"
 #include "EdfSyntheticStack.h"
@@ -139,6 +139,8 @@ struct Stats {
     std::vector<double> peakMiB;
     double psnr = 0;
     int threads = 0;
+    bool failed = false;
+    size_t reported = 0;
 };
 std::map<std::string, std::map<std::string, Stats>>& Summary()
 {
@@ -216,7 +218,11 @@ int PeakChild(const std::string& spec)
     return 0;
 }
 
-void Measure(benchmark::State& state, Case c, Impl impl, int processors, const std::string& group)
+// Runs every implementation of a group in turn, round after round, so that a
+// change in the machine's load falls on all of them alike; each benchmark
+// entry then reports its own rounds.
+void MeasureGroup(const Case& c, const std::vector<Impl>& impls, int processors,
+                  const std::string& group)
 {
     Prepared& p = Prepare(c);
     const int threads =
@@ -226,35 +232,53 @@ void Measure(benchmark::State& state, Case c, Impl impl, int processors, const s
     cv::setNumThreads(threads);
     const int margin = kMaxShift + 16;
     const cv::Rect inner(margin, margin, c.width - 2 * margin, c.height - 2 * margin);
-    Stats& stats = Summary()[group][ImplName(impl)];
-    if (std::find(CaseOrder().begin(), CaseOrder().end(), group) == CaseOrder().end())
-        CaseOrder().push_back(group);
-    // Peak memory once per case and implementation, in a fresh process (the
-    // engine's threads there follow the same processor count only for the
-    // default cases; memory does not depend on the thread count).
-    if (stats.peakMiB.empty() && processors == 0) {
-        const std::string spec = "--edf_peak=" + c.name() + "," + std::to_string(int(impl)) + "," +
-                                 std::to_string(threads);
-        stats.peakMiB.push_back(double(EdfBenchRunChild({spec})) / double(1 << 20));
-    }
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const cv::Mat fused = Fuse(p, impl);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        if (fused.empty()) {
-            state.SkipWithError("fusion failed");
-            break;
-        }
-        stats.seconds.push_back(seconds);
-        stats.psnr = cv::PSNR(fused(inner), p.stack.sharp(inner));
+    CaseOrder().push_back(group);
+    for (const Impl impl : impls) {
+        Stats& stats = Summary()[group][ImplName(impl)];
         stats.threads = threads;
-        state.counters["psnr"] = stats.psnr;
-        state.counters["threads"] = threads;
+        // Peak memory in a fresh process (it does not depend on the thread count).
+        if (processors == 0) {
+            const std::string spec = "--edf_peak=" + c.name() + "," + std::to_string(int(impl)) +
+                                     "," + std::to_string(threads);
+            stats.peakMiB.push_back(double(EdfBenchRunChild({spec})) / double(1 << 20));
+        }
+        // One run first, untimed: FFTW plans a size once per process.
+        const cv::Mat warm = Fuse(p, impl);
+        stats.failed = warm.empty();
+        if (!stats.failed)
+            stats.psnr = cv::PSNR(warm(inner), p.stack.sharp(inner));
+    }
+    for (int round = 0; round < kRepetitions; ++round) {
+        for (const Impl impl : impls) {
+            Stats& stats = Summary()[group][ImplName(impl)];
+            if (stats.failed)
+                continue;
+            const auto t0 = std::chrono::steady_clock::now();
+            const cv::Mat fused = Fuse(p, impl);
+            stats.seconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            stats.failed = fused.empty();
+        }
     }
     if (processors > 0)
         RestartEngineOn(0);
+}
+
+void Measure(benchmark::State& state, const Case& c, const std::vector<Impl>& impls, Impl impl,
+             int processors, const std::string& group)
+{
+    if (std::find(CaseOrder().begin(), CaseOrder().end(), group) == CaseOrder().end())
+        MeasureGroup(c, impls, processors, group);
+    Stats& stats = Summary()[group][ImplName(impl)];
+    for (auto _ : state) {
+        if (stats.failed || stats.reported >= stats.seconds.size()) {
+            state.SkipWithError("fusion failed");
+            break;
+        }
+        state.SetIterationTime(stats.seconds[stats.reported++]);
+        state.counters["psnr"] = stats.psnr;
+        state.counters["threads"] = stats.threads;
+    }
 }
 
 double Median(std::vector<double> v)
@@ -293,16 +317,20 @@ void PrintSummary()
     }
 }
 
-void Register(const Case& c, Impl impl, int processors, const std::string& group)
+void Register(const Case& c, const std::vector<Impl>& impls, int processors,
+              const std::string& group)
 {
-    const std::string name = group + "/" + ImplName(impl);
-    benchmark::RegisterBenchmark(
-        name.c_str(), [=](benchmark::State& s) { Measure(s, c, impl, processors, group); })
-        ->Iterations(1)
-        ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    for (const Impl impl : impls) {
+        const std::string name = group + "/" + ImplName(impl);
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [=](benchmark::State& s) { Measure(s, c, impls, impl, processors, group); })
+            ->Iterations(1)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 } // namespace
@@ -330,18 +358,16 @@ int main(int argc, char** argv)
         cases.push_back({4000, 3000, 20});
         cases.push_back({4000, 3000, 50});
     }
-    for (const Case& c : cases) {
-        for (Impl impl : {Impl::Selection, Impl::PyramidStack, Impl::PyramidStackPlain,
-                          Impl::Pyramid, Impl::Reference})
-            Register(c, impl, 0, c.name());
-    }
+    for (const Case& c : cases)
+        Register(c,
+                 {Impl::Selection, Impl::PyramidStack, Impl::PyramidStackPlain, Impl::Pyramid,
+                  Impl::Reference},
+                 0, c.name());
     // Scaling with band threads: the same stack with the engine confined to 1, 2 and 4 processors.
     const Case scaling{1920, 1080, 20};
-    for (int processors : {1, 2, 4}) {
-        const std::string group = "threads" + std::to_string(processors) + "/" + scaling.name();
-        Register(scaling, Impl::Selection, processors, group);
-        Register(scaling, Impl::Reference, processors, group);
-    }
+    for (int processors : {1, 2, 4})
+        Register(scaling, {Impl::Selection, Impl::Reference}, processors,
+                 "threads" + std::to_string(processors) + "/" + scaling.name());
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -38,21 +38,66 @@ int64_t Combine(const std::vector<int64_t>& partial)
     return total;
 }
 
-// Sum of (dC^2 >> 4) over the channels of n sample pairs p[pcols[i]], q[qcols[i]].
-// One row stays far below the int32 range (at most 12,189 per sample).
+// (dC^2 >> 4) summed over the three channels of two pixel words.
+int32_t Difference(uint32_t a, uint32_t b)
+{
+    const int32_t dr = int32_t((a >> 16) & 0xFF) - int32_t((b >> 16) & 0xFF);
+    const int32_t dg = int32_t((a >> 8) & 0xFF) - int32_t((b >> 8) & 0xFF);
+    const int32_t db = int32_t(a & 0xFF) - int32_t(b & 0xFF);
+    return ((dr * dr) >> 4) + ((dg * dg) >> 4) + ((db * db) >> 4);
+}
+
+// The differences of n sample pairs p[pcols[i]], q[qcols[i]] summed. One row
+// stays far below the int32 range (at most 12,189 per sample).
 ORB_VECTOR_CLONES int32_t CostRow(const uint32_t* p, const uint32_t* q, const int32_t* pcols,
                                   const int32_t* qcols, int32_t n)
 {
     int32_t sum = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const uint32_t a = p[pcols[i]];
-        const uint32_t b = q[qcols[i]];
-        const int32_t dr = int32_t((a >> 16) & 0xFF) - int32_t((b >> 16) & 0xFF);
-        const int32_t dg = int32_t((a >> 8) & 0xFF) - int32_t((b >> 8) & 0xFF);
-        const int32_t db = int32_t(a & 0xFF) - int32_t(b & 0xFF);
-        sum += ((dr * dr) >> 4) + ((dg * dg) >> 4) + ((db * db) >> 4);
-    }
+    for (int32_t i = 0; i < n; ++i)
+        sum += Difference(p[pcols[i]], q[qcols[i]]);
     return sum;
+}
+
+// The same over samples that advance by a fixed step in both planes (no
+// scaling): plain strided loads instead of gathers.
+ORB_VECTOR_CLONES int32_t CostRun2(const uint32_t* p, const uint32_t* q, int32_t n)
+{
+    int32_t sum = 0;
+    for (int32_t i = 0; i < n; ++i)
+        sum += Difference(p[2 * i], q[2 * i]);
+    return sum;
+}
+
+ORB_VECTOR_CLONES int32_t CostRun4(const uint32_t* p, const uint32_t* q, int32_t n)
+{
+    int32_t sum = 0;
+    for (int32_t i = 0; i < n; ++i)
+        sum += Difference(p[4 * i], q[4 * i]);
+    return sum;
+}
+
+// WarpRow over columns whose sources are neighbours at one fraction fx:
+// source columns j and j + 1 of the given rows for output column j.
+ORB_VECTOR_CLONES void WarpRun(const uint32_t* top, const uint32_t* bottom, int32_t fx, int32_t fy,
+                               uint32_t rowMark, uint32_t* out, int32_t n)
+{
+    const int32_t wa = (2048 - fx) * (2048 - fy);
+    const int32_t wb = fx * (2048 - fy);
+    const int32_t wc = (2048 - fx) * fy;
+    const int32_t wd = fx * fy;
+    for (int32_t j = 0; j < n; ++j) {
+        const uint32_t a = top[j], b = top[j + 1];
+        const uint32_t c = bottom[j], d = bottom[j + 1];
+        uint32_t word = ((a | b | c | d) & 0xFF000000u) | rowMark;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int32_t v =
+                (wa * int32_t((a >> shift) & 0xFF) + wb * int32_t((b >> shift) & 0xFF) +
+                 wc * int32_t((c >> shift) & 0xFF) + wd * int32_t((d >> shift) & 0xFF)) /
+                4194304;
+            word |= uint32_t(v > 255 ? 255 : v) << shift;
+        }
+        out[j] = word;
+    }
 }
 
 bool OutsideLimits(int32_t n, int32_t m, int32_t dx, int32_t dy, float s)
@@ -193,6 +238,32 @@ int64_t EdfShiftScaleCost(EdfContext& ctx, const uint32_t* p, const uint32_t* q,
         pcols.push_back(int32_t(std::clamp<int64_t>(u, n2 / 16, int64_t(n2) * 15 / 16)));
     }
     const int32_t samples = int32_t(qcols.size());
+    // The longest run of samples whose p columns step like q's (the unclamped
+    // middle when there is no scaling) is read with strided loads.
+    int32_t runStart = 0, runEnd = 0;
+    if (colStep == 2 || colStep == 4) {
+        for (int32_t i = 0; i < samples;) {
+            int32_t j = i + 1;
+            while (j < samples && pcols[size_t(j)] - pcols[size_t(j - 1)] == colStep)
+                ++j;
+            if (j - i > runEnd - runStart) {
+                runStart = i;
+                runEnd = j;
+            }
+            i = j;
+        }
+    }
+    auto row = [&](const uint32_t* prow, const uint32_t* qrow) {
+        int32_t sum = CostRow(prow, qrow, pcols.data(), qcols.data(), runStart);
+        const int32_t run = runEnd - runStart;
+        if (run > 0) {
+            const uint32_t* pr = prow + pcols[size_t(runStart)];
+            const uint32_t* qr = qrow + qcols[size_t(runStart)];
+            sum += colStep == 2 ? CostRun2(pr, qr, run) : CostRun4(pr, qr, run);
+        }
+        sum += CostRow(prow, qrow, pcols.data() + runEnd, qcols.data() + runEnd, samples - runEnd);
+        return sum;
+    };
     std::vector<int64_t> partial(size_t(std::max(1, ctx.bands.count())), 0);
     auto band = [&](int k, int count) {
         int64_t sum = 0;
@@ -200,7 +271,7 @@ int64_t EdfShiftScaleCost(EdfContext& ctx, const uint32_t* p, const uint32_t* q,
              y += int64_t(count) * rowStep) {
             const int64_t v = std::clamp<int64_t>(RoundHalfUp(double(y - dy - m / 2) * inv + m / 2),
                                                   m / 16, int64_t(m) * 15 / 16);
-            sum += CostRow(p + v * n, q + y * n, pcols.data(), qcols.data(), samples);
+            sum += row(p + v * n, q + y * n);
         }
         partial[size_t(k)] = sum;
     };
@@ -294,14 +365,38 @@ void EdfWarpShiftScale(EdfContext& ctx, int32_t frame, double dx, double dy, dou
         fraction[size_t(j)] = c.fraction;
         marks[size_t(j)] = c.clamped ? EdfFlagOutside << 24 : 0;
     }
+    // Without scaling the middle columns read neighbouring source columns at
+    // one fraction: that run is warped with plain loads instead of gathers.
+    int32_t runStart = 0, runEnd = 0;
+    for (int32_t j = 0; j < w;) {
+        int32_t e = j;
+        while (e < w && right[size_t(e)] == left[size_t(e)] + 1 && marks[size_t(e)] == 0 &&
+               fraction[size_t(e)] == fraction[size_t(j)] &&
+               left[size_t(e)] == left[size_t(j)] + (e - j))
+            ++e;
+        if (e - j > runEnd - runStart) {
+            runStart = j;
+            runEnd = e;
+        }
+        j = e > j ? e : j + 1;
+    }
     auto band = [&](int k, int count) {
         for (int32_t i = k; i < h; i += count) {
             const Sample& r = rows[size_t(i)];
             const uint32_t* top = copy.pixels() + int64_t(r.index) * wp;
             const uint32_t* bottom = copy.pixels() + int64_t(std::min(r.index + 1, lastRow)) * wp;
+            const uint32_t rowMark = r.clamped ? EdfFlagOutside << 24 : 0;
+            uint32_t* out = plane.pixels() + int64_t(b + i) * wp + b;
             WarpRow(top, bottom, left.data(), right.data(), fraction.data(), marks.data(),
-                    r.fraction, r.clamped ? EdfFlagOutside << 24 : 0,
-                    plane.pixels() + int64_t(b + i) * wp + b, w);
+                    r.fraction, rowMark, out, runStart);
+            if (runEnd > runStart) {
+                const int32_t from = left[size_t(runStart)];
+                WarpRun(top + from, bottom + from, fraction[size_t(runStart)], r.fraction, rowMark,
+                        out + runStart, runEnd - runStart);
+            }
+            WarpRow(top, bottom, left.data() + runEnd, right.data() + runEnd,
+                    fraction.data() + runEnd, marks.data() + runEnd, r.fraction, rowMark,
+                    out + runEnd, w - runEnd);
         }
     };
     ctx.bands.run(EdfTaskWarpShiftScale, ctx.bands.count(), band);

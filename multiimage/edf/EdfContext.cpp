@@ -13,9 +13,9 @@ constexpr int64_t kPlaneFront = 4096;
 // Working planes a method takes at most besides the frame planes: the result
 // plane, accumulators (sums, pyramids, weights or maps), greatest energies,
 // five scratch planes and the rotation search's plane; the pyramid stack adds
-// its state plane and two result layers and works in the selection's planes.
+// its state plane and otherwise works in the selection's planes.
 constexpr int64_t kWorkPlanesPyramid = 17;
-constexpr int64_t kWorkPlanesStack = 21;
+constexpr int64_t kWorkPlanesStack = 19;
 
 bool IsFrameId(int32_t id)
 {

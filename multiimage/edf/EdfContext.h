@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <vector>
 
-// Buffer ids. Ids below EdfWorkBase are frame planes and result layers
-// (id = frame index; the result layers follow the frames). The working planes
-// come after them; EdfWork(n) names working plane n of the 512..547 family.
+// Buffer ids. Ids below EdfWorkBase are frame planes (id = frame index); the
+// working planes come after them: EdfWork(n) names working plane n of the
+// 512..547 family.
 inline constexpr int32_t EdfMaxFrames = 512;
-inline constexpr int32_t EdfWorkBase = EdfMaxFrames + 2;
+inline constexpr int32_t EdfWorkBase = EdfMaxFrames;
 inline constexpr int32_t EdfWork(int32_t n)
 {
     return EdfWorkBase + (n - 512);

@@ -141,6 +141,12 @@ void EdfFillDepth(EdfContext& ctx)
         }
     };
     ctx.bands.run(EdfTaskFillWriteBack, ctx.bands.count(), writeBack);
+    // Every depth known after the seeding: nothing is left to fill.
+    bool anyUnknown = false;
+    for (int64_t i = 0; i < wp * hp && !anyUnknown; ++i)
+        anyUnknown = (state[i] & EdfDepthKnown) == 0;
+    if (!anyUnknown)
+        return;
     for (int64_t x = 0; x < gw; ++x)
         grid.at(0, x) = grid.at(hp + 1, x) = 0;
     for (int64_t y = 0; y < hp + 2; ++y)

@@ -224,20 +224,6 @@ bool EdfLoadFiles(EdfContext& ctx, const void* const* names, int32_t count)
     return true;
 }
 
-void EdfAppendResultLayer(EdfContext& ctx)
-{
-    if (ctx.layerCount == 0 || ctx.layerCount >= EdfWorkBase)
-        return;
-    EdfPlane result(ctx, EdfPlaneResult, EdfPlane::Plain);
-    EdfPlane layer(ctx, ctx.layerCount, EdfPlane::Modified);
-    const uint32_t* src = result.pixels();
-    uint32_t* dst = layer.pixels();
-    const int64_t n = ctx.planeWords();
-    for (int64_t i = 0; i < n; ++i)
-        dst[i] = (src[i] & 0xFFFFFF) | (EdfFlagImage << 24);
-    ++ctx.layerCount;
-}
-
 void EdfWriteResult(EdfContext& ctx, uint8_t* rows)
 {
     // The result layer would be a copy of the result plane with another flag

@@ -26,7 +26,5 @@ bool EdfLoadFrames(EdfContext& ctx, const void* const* frames, int32_t count, in
                    int32_t height);
 bool EdfLoadFiles(EdfContext& ctx, const void* const* names, int32_t count);
 
-// Copies the result plane into a new layer after the last one.
-void EdfAppendResultLayer(EdfContext& ctx);
 // Writes the image pixels of the result (the result plane) as 24-bit bottom-up rows.
 void EdfWriteResult(EdfContext& ctx, uint8_t* rows);

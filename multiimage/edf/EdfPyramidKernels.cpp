@@ -137,6 +137,13 @@ int EdfLevelBands(const EdfContext& ctx, int64_t rows)
     return n < rows + 1 ? n : 1;
 }
 
+int EdfLevelBands(const EdfContext& ctx, const EdfLevel& level)
+{
+    // Waking the bands costs more than a small level's whole kernel.
+    constexpr int64_t kMinWordsForBands = 65536;
+    return level.words() < kMinWordsForBands ? 1 : EdfLevelBands(ctx, level.h);
+}
+
 void EdfFillMargin(EdfLevel l)
 {
     const int64_t w = l.w;
@@ -223,7 +230,7 @@ void EdfBoxMean(EdfContext& ctx, EdfLevel src, EdfLevel dst)
             BoxRow(sums.data(), dst.row(y), src.w);
         }
     };
-    ctx.bands.run(EdfTaskBoxMean, src.h + 2 <= 512 ? 1 : ctx.bands.count(), band);
+    ctx.bands.run(EdfTaskBoxMean, src.h + 2 <= 512 ? 1 : EdfLevelBands(ctx, src), band);
 }
 
 void EdfReduce(EdfContext& ctx, EdfLevel src, EdfLevel dst, const EdfLevel* copy)
@@ -239,7 +246,7 @@ void EdfReduce(EdfContext& ctx, EdfLevel src, EdfLevel dst, const EdfLevel* copy
                 std::copy(dst.row(g) + 2, dst.row(g) + lastCol + 1, copy->row(g) + 2);
         }
     };
-    ctx.bands.run(copy ? EdfTaskReduceTwice : EdfTaskReduce, EdfLevelBands(ctx, dst.h), band);
+    ctx.bands.run(copy ? EdfTaskReduceTwice : EdfTaskReduce, EdfLevelBands(ctx, src), band);
     EdfFillMargin(dst);
     if (copy)
         EdfFillMargin(*copy);
@@ -253,7 +260,7 @@ void EdfExpand(EdfContext& ctx, EdfLevel coarse, EdfLevel fine)
         for (int64_t r = 2 + k; r <= lastRow; r += n)
             ExpandRow(coarse.row(r / 2 + 1), fine.row(r), 2, lastCol);
     };
-    ctx.bands.run(EdfTaskExpand, EdfLevelBands(ctx, fine.h), band);
+    ctx.bands.run(EdfTaskExpand, EdfLevelBands(ctx, fine), band);
     EdfFillMargin(fine);
 }
 
@@ -264,7 +271,7 @@ void EdfDetail(EdfContext& ctx, EdfLevel level, EdfLevel expanded, bool squared)
             DetailRow(level.row(y), expanded.row(y - 1), expanded.row(y), expanded.row(y + 1),
                       level.w, squared);
     };
-    ctx.bands.run(squared ? EdfTaskEnergy : EdfTaskDetail, EdfLevelBands(ctx, level.h), band);
+    ctx.bands.run(squared ? EdfTaskEnergy : EdfTaskDetail, EdfLevelBands(ctx, level), band);
     EdfFillRing(level);
 }
 
@@ -307,7 +314,7 @@ void EdfDetailFromCoarse(EdfContext& ctx, EdfLevel level, EdfLevel coarse, bool 
             DetailRow(level.row(y), up, mid, down, level.w, squared);
         }
     };
-    ctx.bands.run(squared ? EdfTaskEnergy : EdfTaskDetail, EdfLevelBands(ctx, level.h), band);
+    ctx.bands.run(squared ? EdfTaskEnergy : EdfTaskDetail, EdfLevelBands(ctx, level), band);
     EdfFillRing(level);
 }
 
@@ -319,6 +326,6 @@ void EdfBlurBinomial(EdfContext& ctx, EdfLevel src, EdfLevel dst)
         for (int64_t y = 2 + k; y <= lastRow; y += n)
             BinomialRow(src.row(y - 1), src.row(y), src.row(y + 1), dst.row(y), 2, lastCol);
     };
-    ctx.bands.run(EdfTaskExpand, EdfLevelBands(ctx, dst.h), band);
+    ctx.bands.run(EdfTaskExpand, EdfLevelBands(ctx, dst), band);
     EdfFillMargin(dst);
 }

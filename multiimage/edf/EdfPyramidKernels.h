@@ -50,6 +50,8 @@ void EdfFillRing(EdfLevel level);
 
 // Bands a kernel of a level with `rows` rows runs on.
 int EdfLevelBands(const EdfContext& ctx, int64_t rows);
+// The same for a level, which runs on the calling thread alone when it is small.
+int EdfLevelBands(const EdfContext& ctx, const EdfLevel& level);
 
 // Runs fn(begin, end) over [0, n) split among the bands in interleaved chunks.
 template <class F> void EdfRunFlat(EdfContext& ctx, EdfTaskCode code, int64_t n, F&& fn)
@@ -60,5 +62,5 @@ template <class F> void EdfRunFlat(EdfContext& ctx, EdfTaskCode code, int64_t n,
         for (int64_t c = k; c < chunks; c += count)
             fn(c * chunk, std::min(n, (c + 1) * chunk));
     };
-    ctx.bands.run(code, EdfLevelBands(ctx, chunks), band);
+    ctx.bands.run(code, chunks < 4 ? 1 : EdfLevelBands(ctx, chunks), band);
 }

@@ -390,17 +390,18 @@ void EdfHighBoostResult(EdfContext& ctx, int32_t highpass)
     ctx.spectrum.filterWidth = 1;
     MakeFilter(ctx, filter.floats(), [&](float r) { return EdfHighBoostValue(r, start); });
     EnsurePlans(ctx);
-    const EdfPlane layer(ctx, ctx.layerCount - 1, EdfPlane::Plain);
     const EdfPlane real(ctx, kPlaneReal, EdfPlane::Plain);
     EdfPlane out(ctx, EdfPlaneResult, EdfPlane::Modified);
     const int64_t stride = RealStride(ctx);
     const float scale = float(ctx.planeWords());
     // One channel at a time through the same plane: the same transforms as
-    // three planes at once, with a third of the memory.
+    // three planes at once, with a third of the memory. Channel c is read in
+    // whole before its filtered values replace it, so the result plane is
+    // both the input and the output.
     for (int c = 0; c < 3; ++c) {
         const int shift = EdfChannelShift[c];
         for (int32_t y = 0; y < ctx.paddedHeight; ++y) {
-            const uint32_t* s = layer.pixels() + int64_t(y) * ctx.paddedWidth;
+            const uint32_t* s = out.pixels() + int64_t(y) * ctx.paddedWidth;
             float* f = real.floats() + y * stride;
             for (int32_t x = 0; x < ctx.paddedWidth; ++x)
                 f[x] = float((s[x] >> shift) & 0xFF);
@@ -443,26 +444,23 @@ EdfStretch EdfContrastStretch(const int64_t (&histogram)[256], int64_t pixels, i
 
 void EdfStretchContrast(EdfContext& ctx, int32_t contrast)
 {
-    const EdfPlane layer(ctx, ctx.layerCount - 1, EdfPlane::Plain);
+    EdfPlane out(ctx, EdfPlaneResult, EdfPlane::Modified);
+    uint32_t* p = out.pixels();
     const int64_t n = ctx.planeWords();
     int64_t histogram[256] = {};
     for (int64_t i = 0; i < n; ++i) {
-        const uint32_t p = layer.pixels()[i];
-        ++histogram[p & 0xFF];
-        ++histogram[(p >> 8) & 0xFF];
-        ++histogram[(p >> 16) & 0xFF];
+        ++histogram[p[i] & 0xFF];
+        ++histogram[(p[i] >> 8) & 0xFF];
+        ++histogram[(p[i] >> 16) & 0xFF];
     }
     const EdfStretch s = EdfContrastStretch(histogram, n, contrast);
     uint8_t table[256];
     for (int v = 0; v < 256; ++v)
         table[v] = EdfApplyStretch(s, v);
-    EdfPlane out(ctx, EdfPlaneResult, EdfPlane::Modified);
     for (int64_t i = 0; i < n; ++i) {
-        const uint32_t p = layer.pixels()[i];
-        const uint32_t flag = out.pixels()[i] & 0xFF000000u;
-        out.pixels()[i] = flag | uint32_t(table[p & 0xFF]) |
-                          (uint32_t(table[(p >> 8) & 0xFF]) << 8) |
-                          (uint32_t(table[(p >> 16) & 0xFF]) << 16);
+        const uint32_t v = p[i];
+        p[i] = (v & 0xFF000000u) | uint32_t(table[v & 0xFF]) |
+               (uint32_t(table[(v >> 8) & 0xFF]) << 8) | (uint32_t(table[(v >> 16) & 0xFF]) << 16);
     }
 }
 
@@ -478,18 +476,10 @@ void EdfFinishPyramidStack(EdfContext& ctx, const EdfStackParams& params)
     ctx.checkRun();
     EdfComposeByDepth(ctx);
     ctx.checkRun();
-    EdfAppendResultLayer(ctx);
-    ctx.checkRun();
+    // The composed picture is sharpened and stretched where it lies: a result
+    // layer beside it would be a copy of the result plane's colours, which
+    // is all either step reads.
     EdfHighBoostResult(ctx, params.highpass);
     ctx.checkRun();
-    auto copyToLayer = [&] {
-        const EdfPlane result(ctx, EdfPlaneResult, EdfPlane::Plain);
-        EdfPlane layer(ctx, ctx.layerCount - 1, EdfPlane::Modified);
-        const int64_t n = ctx.planeWords();
-        for (int64_t i = 0; i < n; ++i)
-            layer.pixels()[i] = (result.pixels()[i] & 0xFFFFFF) | (EdfFlagImage << 24);
-    };
-    copyToLayer();
     EdfStretchContrast(ctx, params.contrast);
-    copyToLayer();
 }

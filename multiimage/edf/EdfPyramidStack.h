@@ -15,7 +15,7 @@ struct EdfStackParams {
 
 void EdfFinishPyramidStack(EdfContext& ctx, const EdfStackParams& params);
 
-// Steps, in order.
+// Steps, in order. The last two work on the result plane in place.
 void EdfDepthFromSelection(EdfContext& ctx, int32_t depthmap);
 void EdfRemoveIslands(EdfContext& ctx, int32_t islands);
 void EdfFillDepth(EdfContext& ctx);
