@@ -24,6 +24,7 @@
 #include "db/DbUi.h"
 #include "imageops/ImageOpsKey.h"
 #include "measure/layers/MeasureHost.h"
+#include "multiimage/edf/EdfEngine.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
@@ -265,6 +266,10 @@ StartResult CScopeApp::InitInstance()
     inputs.nation45 = UserNationIs45();
     m_settings = ReadAppSettings(*m_profile, *m_system, inputs);
     m_settings.uiStyle = ::ApplyUiStyle(m_settings.uiStyle, m_profile.get(), nullptr);
+
+    // The EDF engine's worker, held to the program's memory budget.
+    EdfEngineStart(m_settings.memoryBudget);
+    m_edfStarted = true;
 
     // The processing library gets the program's allocator and hands back its live feeds.
     ZivaFeed feeds[2] = {nullptr, nullptr};
@@ -836,6 +841,10 @@ void CScopeApp::ExitInstance()
         tesvik_fini();
         marker_fini();
         m_captureStarted = false;
+    }
+    if (m_edfStarted) {
+        EdfEngineShutdown();
+        m_edfStarted = false;
     }
     if (!m_tempFolder.isEmpty())
         RemoveProcessTempFolder(m_tempFolder, m_identity.product,

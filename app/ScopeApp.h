@@ -163,6 +163,7 @@ private:
     std::unique_ptr<QTimer> m_purgeTimer;
     MeasureModulePaths m_measurePaths;
     bool m_captureStarted = false;
+    bool m_edfStarted = false;
     // The processing library's live feeds (stitcher, EDF object), null while it has none.
     ZivaFeed m_liveStitchFeed = nullptr;
     ZivaFeed m_liveEdfFeed = nullptr;

@@ -14,6 +14,7 @@
 #include "app/ui/widgets/SmallDialogs.h"
 #include "app/ui/widgets/ToolBarEx.h"
 #include "browser/files/MetadataList.h"
+#include "multiimage/edf/EdfEngine.h"
 #include "platform/pixolan/Pixolan.h"
 #include "imageops/ImageOpsKey.h"
 #include "platform/tesvik/Tesvik.h"
@@ -894,6 +895,24 @@ TEST_F(StartupRoad, HooksAndTheProcessingLibrary)
         EXPECT_TRUE(app.mainFrame()->close());
         app.ExitInstance();
         EXPECT_FALSE(bool(TheAppHooks().onMeasureToolEvent));
+    }
+}
+
+// The EDF engine's worker runs while the program does, in both editions, and is gone after exit.
+TEST_F(StartupRoad, EdfEngineRunsWithTheProgram)
+{
+    for (const bool astro : {false, true}) {
+        Installation install;
+        install.writeOem(astro ? "ascom=\"TRUE\"" : "",
+                         UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_FALSE(EdfEngineRunning());
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        EXPECT_TRUE(EdfEngineRunning());
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+        EXPECT_FALSE(EdfEngineRunning());
     }
 }
 
