@@ -263,7 +263,7 @@ private:
     uint32_t m_paintCount = 0;
 };
 
-// ShowImageInView of the spec: the image road of a freshly created view.
+// ShowImageInView: the image road of a freshly created view.
 const PackedDib* ShowImageInView(CScopeView* view, PackedDibPtr image,
                                  std::vector<uint8_t> measurementBlob, int32_t zoomA, int32_t zoomB,
                                  const QString& path, const CaptureMetadata* metadata,
