@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -200,6 +201,8 @@ private:
     const CommandTarget* activeCommandTarget() const;
     std::optional<bool> frameUpdateCommand(uint32_t id) const;
     bool AnyImageViewNeedsSaving() const;
+    bool CloseAfterSavePrompt(const std::vector<CScopeView*>& views,
+                              const std::vector<QPointer<QMdiSubWindow>>& held);
     void OnZoomText(const QString& text);
     Qt::DropAction DragAction(const QMimeData* data, bool fromInside) const;
     void buildCustomizeButton();

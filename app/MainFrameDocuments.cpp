@@ -285,6 +285,37 @@ void CMainFrame::ShowZoomPercent(int32_t numerator, int32_t denominator)
         m_zoomBox->setEditText(text);
 }
 
+// Asks once about the windows held back for saving and closes what the answer allows; true
+// when the caller should gather the windows again and ask anew.
+bool CMainFrame::CloseAfterSavePrompt(const std::vector<CScopeView*>& views,
+                                      const std::vector<QPointer<QMdiSubWindow>>& held)
+{
+    const bool result = PromptSaveViews(views);
+    switch (DecideAfterPrompt(result, PromptSaveAnswer)) {
+    case AfterPrompt::CloseFirstAndRepeat:
+        if (held.front())
+            held.front()->close();
+        return true;
+    case AfterPrompt::CloseAll:
+        for (const auto& sub : held)
+            if (sub)
+                sub->close();
+        return false;
+    case AfterPrompt::CloseSaved:
+        for (const auto& sub : held) {
+            CScopeFrame* frame = sub ? FrameOfWidget(sub->widget()) : nullptr;
+            if (sub && (!frame || !frame->view()->NeedsSaving()))
+                sub->close();
+        }
+        return false;
+    case AfterPrompt::Repeat:
+        return true;
+    case AfterPrompt::Stop:
+        break;
+    }
+    return false;
+}
+
 void CMainFrame::CloseImageFrames(QMdiSubWindow* spare)
 {
     for (;;) {
@@ -301,29 +332,8 @@ void CMainFrame::CloseImageFrames(QMdiSubWindow* spare)
                 sub->close();
             }
         }
-        if (held.empty())
+        if (held.empty() || !CloseAfterSavePrompt(views, held))
             break;
-        const bool result = PromptSaveViews(views);
-        const AfterPrompt next = DecideAfterPrompt(result, PromptSaveAnswer);
-        if (next == AfterPrompt::CloseFirstAndRepeat) {
-            if (held.front())
-                held.front()->close();
-            continue;
-        }
-        if (next == AfterPrompt::CloseAll) {
-            for (const auto& sub : held)
-                if (sub)
-                    sub->close();
-        } else if (next == AfterPrompt::CloseSaved) {
-            for (const auto& sub : held) {
-                CScopeFrame* frame = sub ? FrameOfWidget(sub->widget()) : nullptr;
-                if (sub && (!frame || !frame->view()->NeedsSaving()))
-                    sub->close();
-            }
-        } else if (next == AfterPrompt::Repeat) {
-            continue;
-        }
-        break;
     }
     PromptSaveAnswer = 0;
 }
@@ -347,29 +357,8 @@ void CMainFrame::CloseTemporaryImages()
                 sub->close();
             }
         }
-        if (views.empty())
+        if (views.empty() || !CloseAfterSavePrompt(views, held))
             break;
-        const bool result = PromptSaveViews(views);
-        const AfterPrompt next = DecideAfterPrompt(result, PromptSaveAnswer);
-        if (next == AfterPrompt::CloseFirstAndRepeat) {
-            if (held.front())
-                held.front()->close();
-            continue;
-        }
-        if (next == AfterPrompt::CloseAll) {
-            for (const auto& sub : held)
-                if (sub)
-                    sub->close();
-        } else if (next == AfterPrompt::CloseSaved) {
-            for (const auto& sub : held) {
-                CScopeFrame* frame = sub ? FrameOfWidget(sub->widget()) : nullptr;
-                if (sub && (!frame || !frame->view()->NeedsSaving()))
-                    sub->close();
-            }
-        } else if (next == AfterPrompt::Repeat) {
-            continue;
-        }
-        break;
     }
     PromptSaveAnswer = 0;
 }
