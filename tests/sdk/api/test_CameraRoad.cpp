@@ -51,3 +51,24 @@ TEST(CameraRoad, PullFrames)
 }
 
 } // namespace
+
+namespace {
+TEST(CameraRoad, Cycles)
+{
+    for (const char* letters : {"A", "G", "C", "D", "E", "F", "B"}) {
+    auto backend = emu::InstallEmulatedCameras(letters);
+    Devices().SetBusBackend(nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        IPelmora* h = Pelmora_Open(nullptr);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, OnEvent, nullptr), HrOk);
+        Pelmora_Stop(h);
+        Pelmora_Close(h);
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    printf("%s: 10 cycles in %lld ms\n", letters, static_cast<long long>(ms));
+    Devices().SetEmulatedBackend(nullptr);
+    }
+}
+} // namespace
