@@ -401,6 +401,9 @@ HRESULT BaseImpl::Stop()
     if (IsStartThread())
         return kWrongThread;
     stop_step();
+    // A pause is the stream's: the device does not keep it past the stop.
+    if (paused_.exchange(false))
+        device_->Pause(false);
     ApplyCpuPolicy(false, model_->flags);
     if (TraceOn())
         LogPrintf("%s", "Fini");
