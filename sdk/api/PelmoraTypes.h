@@ -133,11 +133,11 @@ enum { kPelmoraMaxDevices = 128 };
 // Window-message mode. Pelmora_StartPullModeWithWndMsg(h, window, message) takes, as its window
 // argument, a pointer to this record: there is no window system the library could post to, so
 // the caller hands in the posting function of its own. The library copies the record when the
-// camera starts (it need not outlive the call) and, for every event id below 0x1000000, calls
-// post(ctx, message, id, 0) from one of the camera's threads (the callback thread when option
-// CALLBACK_THREAD is on), never from the caller's. post must return quickly, must not block on
-// the caller's thread and must not call back into the camera; it typically queues a message for
-// the caller's event loop, where the caller then pulls the image.
+// camera starts (it need not outlive the call) and, for every event id below 0x1000000 (4: an
+// image is queued, 5: a still is queued, ...), calls post(ctx, message, id, 0) from the camera's
+// callback thread, in posting order, never from the caller's thread. post must return quickly,
+// must not block and must not call back into the camera; it typically queues a message for the
+// caller's event loop, where the caller then pulls the image.
 typedef struct PelmoraMessagePoster {
     void (*post)(void* ctx, uint32_t message, uint64_t wParam, int64_t lParam);
     void* ctx;

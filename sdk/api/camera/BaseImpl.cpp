@@ -94,7 +94,11 @@ void BaseImpl::EvtCallback(uint32_t id)
             deviceLost_ = true;
         return;
     }
-    if (callbackThread_.joinable() && callbackThreadRun_) {
+    // With the callback thread every event of a started camera goes through it, also those that
+    // come before the thread runs (start's own exposure report): it finds them queued. Window
+    // messages always take that road, so that the caller's posting hook hears from one thread.
+    if ((callbackThreadOption_ || windowMode_) && started_ &&
+        (eventCallback_ != nullptr || windowMode_)) {
         {
             std::lock_guard lock(eventMutex_);
             eventQueue_.push_back(id);

@@ -111,6 +111,10 @@ HRESULT BaseImpl::start(PelmoraPushCallbackV1 v1, PelmoraPushCallbackV2 v2,
             return HrInvalidArg;
     }
     stats_.Reset();
+    {
+        std::lock_guard lock(eventMutex_);
+        eventQueue_.clear();
+    }
     okCount_ = retryCount_ = errorCount_ = sequenceGap_ = 0;
     lastSequence_ = 0xFFFFFFFF;
     started_ = true;
@@ -286,12 +290,8 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
     const bool anyCallback = pushV1_ || pushV2_ || pushV4_ || internalFrame_ ||
                              eventCallback_ != nullptr || windowMode_;
     (void)anyCallback;
-    if (callbackThreadOption_ && (eventCallback_ != nullptr || windowMode_) &&
+    if ((callbackThreadOption_ || windowMode_) && (eventCallback_ != nullptr || windowMode_) &&
         !callbackThread_.joinable()) {
-        {
-            std::lock_guard lock(eventMutex_);
-            eventQueue_.clear();
-        }
         callbackThread_ = std::thread([this] { CallbackLoop(); });
         callbackId_ = callbackThread_.get_id();
     }

@@ -20,8 +20,9 @@ int BaseImpl::PriPreviewFrame(FrontBuffer* buffer)
 {
     if (ThreadTraceOn())
         LogPrintf("%s: <--", "PriPreviewFrame");
-    const uint32_t now = TickCount();
     int r = pipeline_->PL_AutoExposure(*buffer, &grabWake_, RequestFlags());
+    // The clock is read after the read: an empty read that waited its whole time-out counts.
+    const uint32_t now = TickCount();
     if (r == -1 || r == -2) {
         ++errorCount_;
         if (ErrorLogOn())
