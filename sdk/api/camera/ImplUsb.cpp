@@ -74,6 +74,10 @@ std::unique_ptr<ImplUsb> ImplUsb::Create(std::u16string_view id, std::unique_ptr
     auto camera =
         std::make_unique<ImplUsb>(Key{}, std::move(device), std::move(settings), model, owner);
     camera->FirstOpen();
+    // A device that is not there, or is taken by another open, gives no camera; one that opened
+    // but did not become ready is handed out, its operations reporting the open's result.
+    if (!camera->model_->Device().HasHandle())
+        return nullptr;
     return camera;
 }
 

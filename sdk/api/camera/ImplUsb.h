@@ -14,8 +14,8 @@ namespace pelmora {
 class ImplUsb final : public BaseImpl {
 public:
     // The camera object of the model on the device the id names, its device opened and its
-    // stored settings applied; null when the model has no device class here. A device that
-    // cannot be opened still gives an object (its operations report the open's failure).
+    // stored settings applied; null when the model has no device class here or the device
+    // cannot be opened (absent, or open elsewhere).
     static std::unique_ptr<ImplUsb> Create(std::u16string_view id,
                                            std::unique_ptr<Implcfg> settings,
                                            const ModelRecord* model);
