@@ -65,8 +65,8 @@ void BM_Transport(benchmark::State& state)
     }
     if (f.width != 5440 || f.height != 3648)
         Fail("frame size");
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     model.reset();
     Devices().SetEmulatedBackend(nullptr);
 }
@@ -124,8 +124,8 @@ void BM_PullRoad(benchmark::State& state)
         Fail("pulled size");
     uint32_t grabbed = 0, ms = 0, total = 0;
     Pelmora_get_FrameRate(h, &grabbed, &ms, &total);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["grabbed"] = static_cast<double>(total);
     Pelmora_Stop(h);
     Pelmora_Close(h);

@@ -2,11 +2,11 @@
 #include "sdk/api/ApiTrace.h"
 #include "sdk/api/CameraOpen.h"
 #include "sdk/api/DeviceNodes.h"
-#include "sdk/api/FirmwareUpdater.h"
-#include "sdk/api/Log.h"
 #include "sdk/api/ExportMacros.h"
+#include "sdk/api/FirmwareUpdater.h"
 #include "sdk/api/GreyExpand.h"
 #include "sdk/api/LibraryIdentity.h"
+#include "sdk/api/Log.h"
 #include "sdk/api/PelmoraExports.h"
 #include "sdk/api/PelmoraInterface.h"
 #include "sdk/api/PrivateFlags.h"
@@ -210,7 +210,6 @@ PELMORA_EXPORT void DllDumpStack(const char16_t* id, char16_t** lines)
         std::memcpy(lines[i], stack[i].c_str(), (stack[i].size() + 1) * sizeof(char16_t));
     }
 }
-
 
 PELMORA_EXPORT HRESULT Pelmora_put_Name(const char16_t* id, const char* name)
 {

@@ -41,10 +41,7 @@ public:
         serial->vtbl->get_ModelName(serial, name);
         return std::string(name, strnlen(name, sizeof name));
     }
-    HRESULT VenReqCommand35(uint32_t mode) override
-    {
-        return h_->vtbl->VenReqCommand35(h_, mode);
-    }
+    HRESULT VenReqCommand35(uint32_t mode) override { return h_->vtbl->VenReqCommand35(h_, mode); }
     HRESULT VenReqRead33(uint32_t n) override { return h_->vtbl->VenReqRead33(h_, n); }
     HRESULT VenReqWrite31(const void* data, uint32_t length, int index) override
     {
@@ -67,10 +64,7 @@ public:
     {
         return h_->vtbl->JtagLoad(h_, action, data, length, fn, ctx);
     }
-    void Sleep(uint32_t ms) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
+    void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 private:
     IPelmora* h_;

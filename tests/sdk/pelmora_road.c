@@ -30,7 +30,7 @@ static int g_failures;
 #define CHECK(cond, ...)                                                                           \
     do {                                                                                           \
         if (!(cond)) {                                                                             \
-            fprintf(stderr, "%s:%d: check failed: %s: ", __FILE__, __LINE__, #cond);             \
+            fprintf(stderr, "%s:%d: check failed: %s: ", __FILE__, __LINE__, #cond);               \
             fprintf(stderr, __VA_ARGS__);                                                          \
             fputc('\n', stderr);                                                                   \
             ++g_failures;                                                                          \
@@ -263,8 +263,7 @@ static void PullRoad(const char16_t* id)
     CHECK(Pelmora_Snap(h, 0) == R_OK, "snap at the full resolution");
     CHECK(WaitEvent(5, 2, 10000), "second still event");
     CHECK(Pelmora_PullImageV3(h, big, 1, 24, 0, &info) == R_OK, "pull full still");
-    CHECK(info.width == 3840 && info.height == 2160, "full still %ux%u", info.width,
-          info.height);
+    CHECK(info.width == 3840 && info.height == 2160, "full still %ux%u", info.width, info.height);
     free(big);
     CHECK(PullOne(h, &info, 5000) && info.width == 1920, "the stream goes on after the still");
 
@@ -324,8 +323,7 @@ static void PushRoad(const char16_t* id)
     CHECK(WaitEvent(0xF0, 30, 10000), "30 pushed frames");
     CHECK(Pelmora_Stop(h) == R_OK, "stop");
     pthread_mutex_lock(&g_push.mutex);
-    CHECK(g_push.frames >= 30 && g_push.bad == 0, "%u frames, %u bad", g_push.frames,
-          g_push.bad);
+    CHECK(g_push.frames >= 30 && g_push.bad == 0, "%u frames, %u bad", g_push.frames, g_push.bad);
     pthread_mutex_unlock(&g_push.mutex);
     Pelmora_Close(h);
 }

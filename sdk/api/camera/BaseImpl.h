@@ -130,8 +130,7 @@ public:
     HRESULT ReleaseRecord(PelmoraFrameRecord* record);
     HRESULT FreeRecord(PelmoraFrameRecord* record);
     HRESULT pullimageV3(void* buffer, int32_t bits, int32_t rowPitch, PelmoraFrameInfo* info);
-    HRESULT pullstillimageV3(void* buffer, int32_t bits, int32_t rowPitch,
-                             PelmoraFrameInfo* info);
+    HRESULT pullstillimageV3(void* buffer, int32_t bits, int32_t rowPitch, PelmoraFrameInfo* info);
 
     // --- Events and callbacks ---
     void EvtCallback(uint32_t id);
@@ -261,8 +260,7 @@ public:
     HRESULT get_LevelRange(uint16_t low[4], uint16_t high[4]);
     HRESULT put_LevelRangeV2(uint16_t mode, const PelmoraRect* rect, const uint16_t low[4],
                              const uint16_t high[4]);
-    HRESULT get_LevelRangeV2(uint16_t* mode, PelmoraRect* rect, uint16_t low[4],
-                             uint16_t high[4]);
+    HRESULT get_LevelRangeV2(uint16_t* mode, PelmoraRect* rect, uint16_t low[4], uint16_t high[4]);
     HRESULT LevelRangeAuto();
     HRESULT GetHistogram(PelmoraHistogramCallback fn, void* ctx);
     HRESULT put_Linear(const uint8_t* table8, const uint16_t* table16);

@@ -49,7 +49,7 @@ void BaseImpl::BinFrame(uint8_t* data, uint32_t width, uint32_t height, uint32_t
                         uint8_t mode, uint32_t bitDepth)
 {
     const bool colour = (model_->flags & ModelFlag::Mono) == 0;
-    const uint8_t kernelMode = mode == 0x40 ? pel::WrappedSum
+    const uint8_t kernelMode = mode == 0x40   ? pel::WrappedSum
                                : mode == 0x80 ? pel::Average
                                               : pel::SaturatedSum;
     if (bitDepth > 8) {
@@ -73,9 +73,8 @@ void BaseImpl::BinFrame(uint8_t* data, uint32_t width, uint32_t height, uint32_t
 bool BaseImpl::AcquireBackendBuffer(PelmoraFrameRecord* record)
 {
     std::unique_lock lock(backendMutex_);
-    backendCond_.wait(lock, [&] {
-        return !freeBackend_.empty() || fillState_ != GrabState::Running;
-    });
+    backendCond_.wait(lock,
+                      [&] { return !freeBackend_.empty() || fillState_ != GrabState::Running; });
     if (freeBackend_.empty())
         return false;
     *record = freeBackend_.front();
@@ -174,22 +173,22 @@ bool BaseImpl::PrepareRaw(FrontBuffer* fb, PreparedFrame& p)
     p.format = fb->pixelFormat < 12 ? fb->pixelFormat : pipeline_->PixelFormat();
     p.bytesPerSample = BytesPerSampleOf(p.format);
     const uint32_t bps = p.bytesPerSample;
-    const RoiRect hw = fb->hardwareRect ? fb->hardware
-                                        : RoiRect{0, 0, static_cast<int32_t>(W),
-                                                  static_cast<int32_t>(H)};
+    const RoiRect hw = fb->hardwareRect
+                           ? fb->hardware
+                           : RoiRect{0, 0, static_cast<int32_t>(W), static_cast<int32_t>(H)};
     const auto fw = static_cast<uint32_t>(hw.Width()), fh = static_cast<uint32_t>(hw.Height());
     // The read must have brought the frame the region says, or nothing of it is trusted.
     if ((fb->width != 0 && (fb->width != fw || fb->height != fh)) ||
         (fb->bytes != 0 && uint64_t{fw} * fh * bps > fb->bytes)) {
         if (ErrorLogOn())
-            LogPrintf("%s: frame %ux%u, expected %ux%u", "ProcessAndDeliver", fb->width,
-                      fb->height, fw, fh);
+            LogPrintf("%s: frame %ux%u, expected %ux%u", "ProcessAndDeliver", fb->width, fb->height,
+                      fw, fh);
         return false;
     }
-    const RoiRect req = fb->roi ? fb->requested
-                                : RoiRect{0, 0, static_cast<int32_t>(W), static_cast<int32_t>(H)};
-    if (req.x0 < hw.x0 || req.y0 < hw.y0 || req.x1 > hw.x1 || req.y1 > hw.y1 ||
-        req.Width() <= 0 || req.Height() <= 0)
+    const RoiRect req =
+        fb->roi ? fb->requested : RoiRect{0, 0, static_cast<int32_t>(W), static_cast<int32_t>(H)};
+    if (req.x0 < hw.x0 || req.y0 < hw.y0 || req.x1 > hw.x1 || req.y1 > hw.y1 || req.Width() <= 0 ||
+        req.Height() <= 0)
         return false;
     if ((model_->flags & ModelFlag::BayerRowCorrectionMask) != 0)
         CorrectBayerRows(fb->data, fw, fh, p.format);
@@ -338,8 +337,7 @@ HRESULT BaseImpl::pullbuffer(bool still, void* buffer, int32_t bits, int32_t row
             *info = r.info;
         if (raw) {
             hr = CopyRawFrame(static_cast<const uint8_t*>(r.data), BytesPerSampleOf(r.pixelFormat),
-                              r.info.width, r.info.height, rowPitch,
-                              static_cast<uint8_t*>(buffer));
+                              r.info.width, r.info.height, rowPitch, static_cast<uint8_t*>(buffer));
         } else if (bits != 0) {
             hr = CopyProcessedFrame(static_cast<const uint8_t*>(r.data), format, r.info.width,
                                     r.info.height, bits, rowPitch, static_cast<uint8_t*>(buffer));
@@ -365,8 +363,8 @@ HRESULT BaseImpl::pullimageV3(void* buffer, int32_t bits, int32_t rowPitch, Pelm
 HRESULT BaseImpl::pullstillimageV3(void* buffer, int32_t bits, int32_t rowPitch,
                                    PelmoraFrameInfo* info)
 {
-    const HRESULT hr = buffer == nullptr ? peekbuffer(true, info)
-                                         : pullbuffer(true, buffer, bits, rowPitch, info);
+    const HRESULT hr =
+        buffer == nullptr ? peekbuffer(true, info) : pullbuffer(true, buffer, bits, rowPitch, info);
     if (TraceOn())
         LogPrintf("%s: hr = 0x%08x", "pullstillimageV3", static_cast<uint32_t>(hr));
     return hr;

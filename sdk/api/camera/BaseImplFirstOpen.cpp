@@ -42,8 +42,7 @@ void BaseImpl::FirstOpen()
             std::memset(text, 0, sizeof text);
             hr = get_FpgaVersion(text);
             if (hr != HrNotImpl)
-                LogPrintf("%s: 0x%08x, fpgaver = %s", "FirstOpen", static_cast<uint32_t>(hr),
-                          text);
+                LogPrintf("%s: 0x%08x, fpgaver = %s", "FirstOpen", static_cast<uint32_t>(hr), text);
         }
         if (settings_->tree) {
             DeviceEeprom eeprom(*device_);
@@ -51,11 +50,11 @@ void BaseImpl::FirstOpen()
         }
     }
     if (settings_->tree && model_->previewCount > 1) {
-        previewResolution_ = settings_->GetRangeUInt("PreviewSize", previewResolution_, 0,
-                                                     model_->previewCount - 1);
+        previewResolution_ =
+            settings_->GetRangeUInt("PreviewSize", previewResolution_, 0, model_->previewCount - 1);
         if (model_->stillCount > 1)
-            stillResolution_ = settings_->GetRangeUInt("StillSize", stillResolution_, 0,
-                                                       model_->stillCount - 1);
+            stillResolution_ =
+                settings_->GetRangeUInt("StillSize", stillResolution_, 0, model_->stillCount - 1);
     }
     pipeline_->First(static_cast<uint8_t>(previewResolution_));
     pipeline_->InitPipeLineStep1(static_cast<uint8_t>(previewResolution_));

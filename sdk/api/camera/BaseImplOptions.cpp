@@ -149,8 +149,8 @@ HRESULT BaseImpl::PutSequencer(uint32_t family, uint32_t n, int32_t value)
         return HrInvalidArg;
     if (n == 0)
         return time ? put_ExpoTime(v) : put_ExpoAGain(static_cast<uint16_t>(v));
-    const size_t entries = time ? device_->SequencerTimes().size()
-                                : device_->SequencerGains().size();
+    const size_t entries =
+        time ? device_->SequencerTimes().size() : device_->SequencerGains().size();
     if (n > entries)
         return HrInvalidArg;
     return time ? device_->WriteSequencerExpoTime(n, v)
@@ -437,10 +437,10 @@ HRESULT BaseImpl::putOption(uint32_t option, int32_t value)
             return HrFalse;
         uint32_t v = static_cast<uint32_t>(value);
         if ((f & kDeepFlags) != 0 && !pipeline_->IsRawBayer()) {
-            v *= (f & ModelFlag::Raw10)                                   ? 4
+            v *= (f & ModelFlag::Raw10)                                 ? 4
                  : (f & (ModelFlag::Raw12 | ModelFlag::OutputFormat10)) ? 16
-                 : (f & ModelFlag::Raw14)                                 ? 64
-                                                                          : 256;
+                 : (f & ModelFlag::Raw14)                               ? 64
+                                                                        : 256;
         }
         return pipeline_->PutBlackLevel(static_cast<uint16_t>(v));
     }
@@ -461,8 +461,7 @@ HRESULT BaseImpl::putOption(uint32_t option, int32_t value)
         const bool swapNow = pipeline_->IsTransposed();
         const bool swapNew = value == 90 || value == 270;
         if (swapNow != swapNew) {
-            const HRESULT hr =
-                RestartWith(false, [&] { return pipeline_->PL_SetRotate(value); });
+            const HRESULT hr = RestartWith(false, [&] { return pipeline_->PL_SetRotate(value); });
             return Failed(hr) ? hr : HrOk;
         }
         const HRESULT hr = pipeline_->PL_SetRotate(value);
@@ -1085,9 +1084,10 @@ HRESULT BaseImpl::getOption(uint32_t option, int32_t* value)
     case Option::Rotate:
         return pipeline_->WithPipeline([&](auto* pl) {
             const uint32_t o = pl->params.options;
-            *value = (o & pel::kOptRotate90) ? 90 : (o & pel::kOptRotate180) ? 180
-                                               : (o & pel::kOptRotate270)   ? 270
-                                                                            : 0;
+            *value = (o & pel::kOptRotate90)    ? 90
+                     : (o & pel::kOptRotate180) ? 180
+                     : (o & pel::kOptRotate270) ? 270
+                                                : 0;
             return HrOk;
         });
     case Option::Cg:
@@ -1147,8 +1147,8 @@ HRESULT BaseImpl::getOption(uint32_t option, int32_t* value)
     case Option::MaxPreciseFrameRate: {
         uint32_t minimum = device_->GetPreciseFrameRateMin();
         minimum = minimum == 0 ? 1 : minimum;
-        *value = static_cast<int32_t>(
-            std::max({device_->GetPreciseFrameRateMax(), minimum + 1, 2u}));
+        *value =
+            static_cast<int32_t>(std::max({device_->GetPreciseFrameRateMax(), minimum + 1, 2u}));
         return HrOk;
     }
     case Option::PreciseFrameRate:

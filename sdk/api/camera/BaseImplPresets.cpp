@@ -113,8 +113,8 @@ HRESULT BaseImpl::LoadPreset(int32_t index)
     const HRESULT hr = pipeline_->ApplyPreset(index, &applied);
     if (Failed(hr))
         return hr;
-    const auto format = static_cast<uint8_t>((applied.pipelineFlags & PresetFlag::PixelFormatMask) >>
-                                             PresetFlag::PixelFormatShift);
+    const auto format = static_cast<uint8_t>(
+        (applied.pipelineFlags & PresetFlag::PixelFormatMask) >> PresetFlag::PixelFormatShift);
     if (!started_) {
         pipeline_->SwitchPipeline(format, true, false);
         if (index == -1)

@@ -41,8 +41,7 @@ HRESULT BaseImpl::put_eSize(uint32_t index)
 {
     if (index >= model_->previewCount || index >= resolutions_.size())
         return HrInvalidArg;
-    if (started_ || grabThread_.joinable() || fillThread_.joinable() ||
-        callbackThread_.joinable())
+    if (started_ || grabThread_.joinable() || fillThread_.joinable() || callbackThread_.joinable())
         return HrUnexpected;
     if (index == previewResolution_)
         return HrOk;
@@ -525,10 +524,10 @@ HRESULT BaseImpl::put_BlackBalance(const uint16_t v[3])
     if ((f & (ModelFlag::Raw10 | ModelFlag::Raw12 | ModelFlag::Raw14 | ModelFlag::Raw16 |
               ModelFlag::OutputFormat10)) != 0 &&
         ((code >= 1 && code <= 4) || code == 10)) {
-        limit = (f & ModelFlag::Raw10)                                   ? 1024
+        limit = (f & ModelFlag::Raw10)                                 ? 1024
                 : (f & (ModelFlag::Raw12 | ModelFlag::OutputFormat10)) ? 4096
-                : (f & ModelFlag::Raw14)                                 ? 16384
-                                                                         : 65536;
+                : (f & ModelFlag::Raw14)                               ? 16384
+                                                                       : 65536;
     }
     for (int i = 0; i < 3; ++i) {
         if (v[i] > limit)
@@ -976,8 +975,7 @@ HRESULT BaseImpl::get_VignetAmount(double* amount)
 HRESULT BaseImpl::put_VignetMidPoint(double midpoint)
 {
     return pipeline_->WithPipeline([&](auto* pl) {
-        pel::PL_SetVignetting(pl, pl->params.vignetEnable != 0, pl->params.vignetAmount,
-                              midpoint);
+        pel::PL_SetVignetting(pl, pl->params.vignetEnable != 0, pl->params.vignetAmount, midpoint);
         return HrOk;
     });
 }

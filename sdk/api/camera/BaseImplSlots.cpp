@@ -70,8 +70,7 @@ constexpr size_t kSt4 = offsetof(PelmoraObjectHeader, st4);
 
 BaseImpl& FromCallback(PelmoraImplCallback* self)
 {
-    return BaseImpl::Of(
-        reinterpret_cast<IPelmora*>(reinterpret_cast<char*>(self) - kCallback));
+    return BaseImpl::Of(reinterpret_cast<IPelmora*>(reinterpret_cast<char*>(self) - kCallback));
 }
 
 } // namespace
@@ -285,10 +284,9 @@ void BaseImpl::FillTables()
             BaseImpl& self = BaseImpl::Of(h);
             uint32_t index = 0;
             self.get_eSize(&index);
-            const StillResult r =
-                self.GrabStill(output, raw, static_cast<uint32_t>(bitCount),
-                               static_cast<Event*>(waitHandle), width, height, width, height,
-                               index);
+            const StillResult r = self.GrabStill(output, raw, static_cast<uint32_t>(bitCount),
+                                                 static_cast<Event*>(waitHandle), width, height,
+                                                 width, height, index);
             if (destination != nullptr)
                 *destination = r.info;
             return r.status;

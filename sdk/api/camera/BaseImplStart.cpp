@@ -287,8 +287,8 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
     grabStatus_ = 1;
     errorReported_ = false;
     const bool usbGrab = (model_->flags & kGigeMask) == 0;
-    const bool anyCallback = pushV1_ || pushV2_ || pushV4_ || internalFrame_ ||
-                             eventCallback_ != nullptr || windowMode_;
+    const bool anyCallback =
+        pushV1_ || pushV2_ || pushV4_ || internalFrame_ || eventCallback_ != nullptr || windowMode_;
     (void)anyCallback;
     if ((callbackThreadOption_ || windowMode_) && (eventCallback_ != nullptr || windowMode_) &&
         !callbackThread_.joinable()) {
@@ -303,8 +303,7 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
     fillState_ = GrabState::Running;
     fillThread_ = std::thread([this] { FillLoop(); });
     fillId_ = fillThread_.get_id();
-    if (eventHardwareOption_ && (model_->flags & kEventPipeFlag) != 0 &&
-        !eventThread_.joinable()) {
+    if (eventHardwareOption_ && (model_->flags & kEventPipeFlag) != 0 && !eventThread_.joinable()) {
         if (model_->flags & ModelFlag::AfParam) {
             int32_t pos = 0;
             if (Succeeded(device_->ReadFocusPos(&pos)))
@@ -585,8 +584,8 @@ uint32_t BaseImpl::flush(uint32_t mode)
         {
             std::lock_guard lock(backendMutex_);
             while (!videoQueue_.empty()) {
-                freeBackend_.push_back(PelmoraFrameRecord{videoQueue_.front().data, {}, 0, 0, 0,
-                                                          {}});
+                freeBackend_.push_back(
+                    PelmoraFrameRecord{videoQueue_.front().data, {}, 0, 0, 0, {}});
                 videoQueue_.pop_front();
                 ++back;
             }

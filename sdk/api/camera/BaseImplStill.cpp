@@ -261,8 +261,8 @@ HRESULT BaseImpl::pullaxstill(void* buffer, int32_t bufferSize, int32_t raw, voi
     const uint32_t w = resolutions_[index].width;
     const auto h = static_cast<uint32_t>(resolutions_[index].height);
     const uint8_t format = pipeline_->PixelFormat();
-    const uint64_t need = raw ? uint64_t{w} * h * (format < 12 ? kBytesPerSample[format] : 1)
-                              : DibBytes(w, h, 24);
+    const uint64_t need =
+        raw ? uint64_t{w} * h * (format < 12 ? kBytesPerSample[format] : 1) : DibBytes(w, h, 24);
     if (bufferSize < 0 || static_cast<uint64_t>(bufferSize) < need)
         return HrInvalidArg;
     if (!interrupt_grab(true))

@@ -274,8 +274,8 @@ void BaseImpl::EventLoop()
         const uint8_t code = packet[0];
         if (code == 255)
             continue;
-        const uint32_t value = packet[1] | packet[2] << 8 | packet[3] << 16 |
-                               static_cast<uint32_t>(packet[4]) << 24;
+        const uint32_t value =
+            packet[1] | packet[2] << 8 | packet[3] << 16 | static_cast<uint32_t>(packet[4]) << 24;
         uint32_t id = 0;
         if (model_->flags & ModelFlag::FocusEvents) {
             const auto pos = static_cast<uint16_t>(device_->PollFocusPos());

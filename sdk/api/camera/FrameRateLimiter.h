@@ -19,8 +19,8 @@ public:
 private:
     bool bypass_ = false;
     uint32_t limit_ = 0;
-    uint32_t period_ = 0; // 10 ms ticks between frames
-    uint32_t last_ = 0;   // tick of the previous frame seen
+    uint32_t period_ = 0;  // 10 ms ticks between frames
+    uint32_t last_ = 0;    // tick of the previous frame seen
     uint64_t history_ = 0; // bit i: a frame was delivered i ticks ago
     uint32_t lastDelivered_ = 0;
     bool delivered_ = false;

@@ -25,7 +25,7 @@ struct FrontBuffer {
     uint32_t capacity = 0;     // bytes of the block
     uint32_t width = 0;        // what the read brought: width and height of its pixels
     uint32_t height = 0;
-    uint32_t bytes = 0;        // pixels and trailer
+    uint32_t bytes = 0; // pixels and trailer
     uint32_t trailerLength = 0;
     PelmoraFrameInfo info{};
 

@@ -102,8 +102,8 @@ StillResult ImplUsb::GrabStill(void* processed, void* raw, uint32_t bitCount, Ev
                                uint32_t width, uint32_t height, uint32_t realWidth,
                                uint32_t realHeight, uint32_t resolutionIndex)
 {
-    return binding_->ReadFrame(processed, raw, bitCount, wait, realWidth, realHeight, width,
-                               height, resolutionIndex);
+    return binding_->ReadFrame(processed, raw, bitCount, wait, realWidth, realHeight, width, height,
+                               resolutionIndex);
 }
 
 void ImplUsb::CloseDevice()

@@ -16,9 +16,8 @@ public:
     // The camera object of the model on the device the id names, its device opened and its
     // stored settings applied; null when the model has no device class here or the device
     // cannot be opened (absent, or open elsewhere).
-    static std::unique_ptr<ImplUsb> Create(std::u16string_view id,
-                                           std::unique_ptr<Implcfg> settings,
-                                           const ModelRecord* model);
+    static std::unique_ptr<ImplUsb>
+    Create(std::u16string_view id, std::unique_ptr<Implcfg> settings, const ModelRecord* model);
     // Only Create builds one; the key keeps the constructor to it.
     struct Key {
         explicit Key() = default;
@@ -31,8 +30,8 @@ public:
     void StopCamera() override;
     HRESULT SetStillMode(uint32_t resolutionIndex, bool still, bool raw) override;
     StillResult GrabStill(void* processed, void* raw, uint32_t bitCount, Event* wait,
-                          uint32_t width, uint32_t height, uint32_t realWidth,
-                          uint32_t realHeight, uint32_t resolutionIndex) override;
+                          uint32_t width, uint32_t height, uint32_t realWidth, uint32_t realHeight,
+                          uint32_t resolutionIndex) override;
     void CloseDevice() override;
 
     UsbCameraModel& DeviceModel() { return *model_; }

@@ -24,9 +24,9 @@ namespace {
 
 // Pixel-format code n is supported when the model's flag word has bit kFormatBit[n].
 constexpr uint64_t kFormatBit[12] = {
-    ModelFlag::Raw,           ModelFlag::Raw10,         ModelFlag::Raw12,
-    ModelFlag::Raw14,         ModelFlag::Raw16,         ModelFlag::PackedFormat5,
-    ModelFlag::Yuv422ToRgb24, ModelFlag::PackedFormat7, ModelFlag::PackedFormat8,
+    ModelFlag::Raw,           ModelFlag::Raw10,          ModelFlag::Raw12,
+    ModelFlag::Raw14,         ModelFlag::Raw16,          ModelFlag::PackedFormat5,
+    ModelFlag::Yuv422ToRgb24, ModelFlag::PackedFormat7,  ModelFlag::PackedFormat8,
     ModelFlag::OutputFormat9, ModelFlag::OutputFormat10, ModelFlag::Yuv422Stream};
 
 constexpr uint64_t kDeepFlags = ModelFlag::Raw10 | ModelFlag::Raw12 | ModelFlag::Raw14 |
@@ -46,21 +46,20 @@ void NormalizeColorMatrixRows(const double in[9], double out[9])
     for (int r = 0; r < 3; ++r) {
         const double sum = in[3 * r] + in[3 * r + 1] + in[3 * r + 2];
         for (int c = 0; c < 3; ++c) {
-            out[3 * r + c] = std::fabs(sum - 1.0) > 0.01 && sum != 0.0 ? in[3 * r + c] / sum
-                                                                       : in[3 * r + c];
+            out[3 * r + c] =
+                std::fabs(sum - 1.0) > 0.01 && sum != 0.0 ? in[3 * r + c] / sum : in[3 * r + c];
         }
     }
 }
 
 } // namespace
 
-PlBase::PlBase(const ModelRecord* model, Implcfg& settings, ICam& device,
-               const PlModelValues& v, std::u16string_view presetOwner)
+PlBase::PlBase(const ModelRecord* model, Implcfg& settings, ICam& device, const PlModelValues& v,
+               std::u16string_view presetOwner)
     : model_(model), settings_(settings), device_(device), preset_(settings, presetOwner),
-      store_(settings), resolutions_(v.resolutions), bayer_(v.bayerPattern),
-      maxWidth_(v.maxWidth), maxHeight_(v.maxHeight), toneCurve_(v.toneCurve),
-      cgDefault_(v.cgDefault), lowNoiseDefault_(v.lowNoiseDefault), maxRawBytes_(v.maxRawBytes),
-      defects_(v.defectTables)
+      store_(settings), resolutions_(v.resolutions), bayer_(v.bayerPattern), maxWidth_(v.maxWidth),
+      maxHeight_(v.maxHeight), toneCurve_(v.toneCurve), cgDefault_(v.cgDefault),
+      lowNoiseDefault_(v.lowNoiseDefault), maxRawBytes_(v.maxRawBytes), defects_(v.defectTables)
 {
     gainMin = v.gainMin;
     gainMax = v.gainMax;
@@ -193,8 +192,8 @@ void PlBase::ReadDefectTables()
 void PlBase::ApplyResolution()
 {
     const ResolutionEntry& r = Resolution(resolutionIndex);
-    currentDefects_ = defects_.Select(DefectRow(resolutionIndex), static_cast<int32_t>(r.width),
-                                      r.height);
+    currentDefects_ =
+        defects_.Select(DefectRow(resolutionIndex), static_cast<int32_t>(r.width), r.height);
 }
 
 // --- First open and the start-up steps ---
@@ -229,13 +228,14 @@ void PlBase::First(uint8_t index)
         if (b >= 1 && b <= 8)
             binning = static_cast<uint8_t>(b);
         else if ((b & 0x80) != 0)
-            binning = (b & 0x0F) >= 1 && (b & 0x0F) <= 8 ? static_cast<uint8_t>(0x80 | (b & 0x0F))
-                                                         : 0x81;
+            binning =
+                (b & 0x0F) >= 1 && (b & 0x0F) <= 8 ? static_cast<uint8_t>(0x80 | (b & 0x0F)) : 0x81;
         else
             binning = 1;
         if ((f & ModelFlag::Fan) != 0)
-            fanLevel = static_cast<int16_t>(s.GetRangeUShort(
-                "Fan", static_cast<uint16_t>(fanLevel), 0, static_cast<uint16_t>(model_->maxFanSpeed)));
+            fanLevel =
+                static_cast<int16_t>(s.GetRangeUShort("Fan", static_cast<uint16_t>(fanLevel), 0,
+                                                      static_cast<uint16_t>(model_->maxFanSpeed)));
         if ((f & ModelFlag::CoolerSwitch) != 0) {
             tecOn = s.GetRangeUInt("TEC", tecOn, 0, 1);
             tecTarget = s.GetRangeInt("TECTarget", tecTarget, -300, 400);
@@ -284,7 +284,9 @@ void PlBase::InitPipeLineStep1(uint8_t index)
     if ((f & ModelFlag::Isp) != 0 && DeviceReady())
         EnableIsp();
     if (device_.HasAntiShutterEffect() && DeviceReady())
-        WithPipeline([&](auto* pl) { return device_.WriteAntiShutterEffect(pl->params.antiShutterEffect != 0); });
+        WithPipeline([&](auto* pl) {
+            return device_.WriteAntiShutterEffect(pl->params.antiShutterEffect != 0);
+        });
 }
 
 void PlBase::InitPipeLineStep2()
@@ -308,8 +310,10 @@ void PlBase::InitPipeLineStep2()
             device_.WriteDenoise(denoise);
     }
     if (device_.HasCameraUsm()) {
-        usmStrength = std::min<uint16_t>(settings_.GetRangeUShort("UsmStrength", usmStrength, 0, 500), 500);
-        usmRadius = std::clamp<uint8_t>(settings_.GetRangeUChar("UsmRadius", usmRadius, 1, 10), 1, 10);
+        usmStrength =
+            std::min<uint16_t>(settings_.GetRangeUShort("UsmStrength", usmStrength, 0, 500), 500);
+        usmRadius =
+            std::clamp<uint8_t>(settings_.GetRangeUChar("UsmRadius", usmRadius, 1, 10), 1, 10);
         usmThreshold = settings_.GetRangeUChar("UsmThreshold", usmThreshold, 0, 255);
         if (usmStrength != 0 && DeviceReady())
             device_.WriteUsm(usmStrength);
@@ -366,7 +370,8 @@ void PlBase::InitPipeLineStep2()
         UploadIspRects();
     if ((f & ModelFlag::LevelRange) != 0 && SettingsLoaded()) {
         const uint16_t mode = settings_.GetRangeUShort("LevelRange", 0, 0, 0xFFFF);
-        levelRangeMode = (mode == 2 || static_cast<int16_t>(mode) == -2) ? static_cast<int16_t>(mode) : 0;
+        levelRangeMode =
+            (mode == 2 || static_cast<int16_t>(mode) == -2) ? static_cast<int16_t>(mode) : 0;
         const uint32_t lowPacked = settings_.GetUInt("LevelRangeLow", 0);
         const uint32_t highPacked = settings_.GetUInt("LevelRangeHigh", 0xFFFFFFFF);
         uint16_t low[4], high[4];
@@ -402,10 +407,10 @@ template <typename S> pel::PlCreateParams PlBase::CreateParams(const pel::PlPara
 {
     const uint64_t f = model_->flags;
     pel::PlCreateParams c{};
-    c.callbacks = {&PlBase::OnPlEvent,       &PlBase::OnPlExposure, &PlBase::OnPlTempTint,
-                   &PlBase::OnPlWbGain,      &PlBase::OnPlBlackLevel, &PlBase::OnPlFfc,
-                   &PlBase::OnPlDfc,         &PlBase::OnPlColorMatrix, &PlBase::OnPlWbTable,
-                   &PlBase::OnPlIspBlack,    &PlBase::OnPlToneLut,  this};
+    c.callbacks = {&PlBase::OnPlEvent,    &PlBase::OnPlExposure,    &PlBase::OnPlTempTint,
+                   &PlBase::OnPlWbGain,   &PlBase::OnPlBlackLevel,  &PlBase::OnPlFfc,
+                   &PlBase::OnPlDfc,      &PlBase::OnPlColorMatrix, &PlBase::OnPlWbTable,
+                   &PlBase::OnPlIspBlack, &PlBase::OnPlToneLut,     this};
     c.pixelFormatIndex = pixelFormat_;
     c.pixelFormat = rgbFormat;
     c.multithread = multithread;
@@ -698,8 +703,8 @@ void PlBase::OnPlIspBlack(const int16_t levels[3], void* ctx, void*)
 void PlBase::OnPlToneLut(const void* table, void* ctx)
 {
     auto* self = static_cast<PlBase*>(ctx);
-    if (!self->ispActive || self->settings_.rawMode || !self->DeviceReady() ||
-        !Tuning().ispGamma || self->device_.NoIspGamma() || table == nullptr)
+    if (!self->ispActive || self->settings_.rawMode || !self->DeviceReady() || !Tuning().ispGamma ||
+        self->device_.NoIspGamma() || table == nullptr)
         return;
     const uint32_t bits = ModelMaxBitDepth(self->model_->flags);
     if (bits <= 8) {

@@ -240,13 +240,13 @@ public:
 
     // --- Values the camera object reads and sets ---
     uint8_t resolutionIndex = 0;
-    uint8_t rgbFormat = 0;     // option RGB: output format 0..5
-    uint8_t bgr = 1;           // option BYTEORDER
-    uint8_t wbGainOn = 1;      // option WBGAIN
-    uint8_t matrixOn = 1;      // option COLORMATIX
-    uint8_t multithread = 1;   // option MULTITHREAD
-    uint32_t upsideDown = 1;   // option UPSIDE_DOWN
-    uint8_t aeTriggerOn = 0;   // option AUTOEXPO_TRIGGER
+    uint8_t rgbFormat = 0;   // option RGB: output format 0..5
+    uint8_t bgr = 1;         // option BYTEORDER
+    uint8_t wbGainOn = 1;    // option WBGAIN
+    uint8_t matrixOn = 1;    // option COLORMATIX
+    uint8_t multithread = 1; // option MULTITHREAD
+    uint32_t upsideDown = 1; // option UPSIDE_DOWN
+    uint8_t aeTriggerOn = 0; // option AUTOEXPO_TRIGGER
     const uint8_t* linear8 = nullptr;
     const uint16_t* linear16 = nullptr;
     const uint8_t* curve8 = nullptr;

@@ -377,10 +377,10 @@ HRESULT PlBase::PutBlackLevel(uint16_t value)
     blackLevel = value;
     uint16_t deviceValue = value;
     if ((f & kDeepFlags) != 0 && !IsRawBayer()) {
-        const int shift = (f & ModelFlag::Raw10)                                   ? 2
+        const int shift = (f & ModelFlag::Raw10)                                 ? 2
                           : (f & (ModelFlag::Raw12 | ModelFlag::OutputFormat10)) ? 4
-                          : (f & ModelFlag::Raw14)                                 ? 6
-                                                                                   : 8;
+                          : (f & ModelFlag::Raw14)                               ? 6
+                                                                                 : 8;
         deviceValue = static_cast<uint16_t>(value >> shift);
     }
     return DeviceReady() ? device_.WriteBlackLevel(deviceValue) : HrFalse;
@@ -390,10 +390,10 @@ uint16_t PlBase::GetBlackLevel()
 {
     const uint64_t f = model_->flags;
     if ((f & kDeepFlags) != 0 && !IsRawBayer()) {
-        const int shift = (f & ModelFlag::Raw10)                                   ? 2
+        const int shift = (f & ModelFlag::Raw10)                                 ? 2
                           : (f & (ModelFlag::Raw12 | ModelFlag::OutputFormat10)) ? 4
-                          : (f & ModelFlag::Raw14)                                 ? 6
-                                                                                   : 8;
+                          : (f & ModelFlag::Raw14)                               ? 6
+                                                                                 : 8;
         return static_cast<uint16_t>(blackLevel >> shift);
     }
     return blackLevel;
@@ -538,8 +538,9 @@ HRESULT PlBase::GetAuxRect(int which, PelmoraRect* out)
     if (out == nullptr)
         return HrPointer;
     return WithPipeline([&](auto* pl) {
-        const pel::PlRect& px = which == 0 ? pl->aeRectPx : which == 1 ? pl->awbRectPx
-                                                                        : pl->abbRectPx;
+        const pel::PlRect& px = which == 0   ? pl->aeRectPx
+                                : which == 1 ? pl->awbRectPx
+                                             : pl->abbRectPx;
         const auto scale = [](int32_t v, int32_t to, int32_t from) {
             return static_cast<int32_t>(int64_t{v} * to / (from > 0 ? from : 1));
         };
@@ -604,12 +605,12 @@ void PlBase::IspSetup()
     }
     if ((raw || !Tuning().ispGamma) && ispActive && !device_.NoIspGamma()) {
         const uint64_t f = model_->flags;
-        const uint32_t n = (f & ModelFlag::PackedFormat8) ? 24
-                           : (f & ModelFlag::Raw16)       ? 16
-                           : (f & ModelFlag::Raw14)       ? 14
+        const uint32_t n = (f & ModelFlag::PackedFormat8)                         ? 24
+                           : (f & ModelFlag::Raw16)                               ? 16
+                           : (f & ModelFlag::Raw14)                               ? 14
                            : (f & (ModelFlag::Raw12 | ModelFlag::OutputFormat10)) ? 12
                            : (f & ModelFlag::Raw10)                               ? 10
-                                                                                   : 8;
+                                                                                  : 8;
         // A 24-bit identity table would need 32 MiB; the camera's table holds 16-bit entries.
         const uint32_t bits = std::min<uint32_t>(n, 16);
         std::vector<uint16_t> identity(size_t{1} << bits);
@@ -709,8 +710,8 @@ HRESULT PlBase::SetLevelRangeV2(int16_t mode, const PelmoraRect* rect, const uin
         levelRangeMode = mode;
         if (TraceOn())
             LogPrintf("%s: %hu", "SetLevelRangeV2", static_cast<uint16_t>(mode));
-        const HRESULT hr = device_.bWriteLevelRange(static_cast<uint16_t>(mode), &r, nullptr,
-                                                    nullptr);
+        const HRESULT hr =
+            device_.bWriteLevelRange(static_cast<uint16_t>(mode), &r, nullptr, nullptr);
         if (Failed(hr))
             return hr;
         if (mode == 1)
@@ -825,7 +826,8 @@ void PlBase::ApplyColorMatrix()
         double m[9];
         if (matrixOn) {
             for (int r = 0; r < 3; ++r) {
-                const double sum = userMatrix[3 * r] + userMatrix[3 * r + 1] + userMatrix[3 * r + 2];
+                const double sum =
+                    userMatrix[3 * r] + userMatrix[3 * r + 1] + userMatrix[3 * r + 2];
                 for (int c = 0; c < 3; ++c)
                     m[3 * r + c] = std::fabs(sum - 1.0) > 0.01 && sum != 0.0
                                        ? userMatrix[3 * r + c] / sum

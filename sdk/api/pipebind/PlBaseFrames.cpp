@@ -117,8 +117,7 @@ void PlBase::ProcessFrame(uint8_t* raw, void* out, void* deep, const pel::PlRect
                 sink_->OnPipelineEvent(12);
             SaveLevelRange(low, high);
         }
-        pel::PL_ProcessMonoFrame(pl16_.get(), samples, out, static_cast<uint16_t*>(deep), roi,
-                                 bin);
+        pel::PL_ProcessMonoFrame(pl16_.get(), samples, out, static_cast<uint16_t*>(deep), roi, bin);
         return;
     }
     if (!pl8_)
@@ -196,10 +195,9 @@ StillResult PlBase::ReadFrame(void* processed, void* rawOut, uint32_t bitCount, 
         t != nullptr && t->count > 0) {
         const auto n = static_cast<int32_t>(t->entries.size());
         if (IsRawBayer() && pl16_)
-            pel::PL_CorrectDefects(pl16_.get(), n, t->entries.data(),
-                                   static_cast<int32_t>(frameWidth),
-                                   static_cast<int32_t>(frameHeight),
-                                   reinterpret_cast<uint16_t*>(f.data), nullptr);
+            pel::PL_CorrectDefects(
+                pl16_.get(), n, t->entries.data(), static_cast<int32_t>(frameWidth),
+                static_cast<int32_t>(frameHeight), reinterpret_cast<uint16_t*>(f.data), nullptr);
         else if (!IsRawBayer() && pl8_)
             pel::PL_CorrectDefects(pl8_.get(), n, t->entries.data(),
                                    static_cast<int32_t>(frameWidth),
@@ -215,11 +213,10 @@ StillResult PlBase::ReadFrame(void* processed, void* rawOut, uint32_t bitCount, 
             const auto gw = static_cast<int32_t>(grabWidth), gh = static_cast<int32_t>(grabHeight);
             if (IsRawBayer() && pl16_)
                 ok = pel::PL_ProcessStillFrame(pl16_.get(), reinterpret_cast<uint16_t*>(f.data),
-                                               processed, static_cast<uint8_t>(bitCount), w, h,
-                                               gw, gh);
+                                               processed, static_cast<uint8_t>(bitCount), w, h, gw,
+                                               gh);
             else if (!IsRawBayer() && pl8_)
-                ok = pel::PL_ProcessStillFrame(pl8_.get(), f.data,
-                                               static_cast<uint8_t*>(processed),
+                ok = pel::PL_ProcessStillFrame(pl8_.get(), f.data, static_cast<uint8_t*>(processed),
                                                static_cast<uint8_t>(bitCount), w, h, gw, gh);
             if (!ok) {
                 r.status = 1;

@@ -38,8 +38,8 @@ void PlBase::CapturePreset(PresetRecord& r)
     r.sensorLightFrequency = r.lightFrequency;
     r.frameRateLevel = static_cast<uint8_t>(frameRateLevel);
     r.skip = static_cast<uint8_t>(skipOn);
-    r.fanLevel = static_cast<uint8_t>(std::min<uint32_t>(static_cast<uint16_t>(fanLevel),
-                                                         model_->maxFanSpeed));
+    r.fanLevel = static_cast<uint8_t>(
+        std::min<uint32_t>(static_cast<uint16_t>(fanLevel), model_->maxFanSpeed));
     r.tecOn = static_cast<uint8_t>(tecOn);
     if (f & ModelFlag::BlackLevel)
         r.blackLevel = blackLevel;
@@ -105,9 +105,9 @@ void PlBase::BuildDefaultPreset(PresetRecord& r)
 
 void PlBase::ValidatePreset(PresetRecord& r)
 {
-    pelmora::ValidatePreset(r, PresetLimitsFor(*model_, static_cast<uint8_t>(std::min<uint16_t>(
-                                                             GetMaxHeat(), 255)),
-                                               SupportedMask()));
+    pelmora::ValidatePreset(
+        r, PresetLimitsFor(*model_, static_cast<uint8_t>(std::min<uint16_t>(GetMaxHeat(), 255)),
+                           SupportedMask()));
 }
 
 HRESULT PlBase::ApplyPreset(int32_t index, PresetRecord* applied)
@@ -142,7 +142,8 @@ HRESULT PlBase::ApplyPreset(int32_t index, PresetRecord* applied)
         return HrOk;
     });
 
-    SetMaxAutoExpoTimeAGain(r.maxAeTime, static_cast<uint16_t>(std::min<uint32_t>(r.maxAeGain, 5000)));
+    SetMaxAutoExpoTimeAGain(r.maxAeTime,
+                            static_cast<uint16_t>(std::min<uint32_t>(r.maxAeGain, 5000)));
     StoreBlackBalance(format, r.blackBalance);
     ApplyLightFrequency(r.sensorLightFrequency);
     if (Succeeded(ExpoProcTime(true))) {

@@ -50,8 +50,8 @@ HRESULT PlUsb::InitDevice()
     return model_.InitDevice();
 }
 
-int PlUsb::GrabOneFrame(FrontBuffer& frame, uint32_t width, uint32_t height,
-                        const RoiRect* aligned, Event* stop, uint32_t requestFlags)
+int PlUsb::GrabOneFrame(FrontBuffer& frame, uint32_t width, uint32_t height, const RoiRect* aligned,
+                        Event* stop, uint32_t requestFlags)
 {
     (void)width;
     (void)height;

@@ -107,8 +107,8 @@ TEST(CameraOpen, PrefixesAndIdsThatOpenNothing)
     const PelmoraGuid unknown{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     EXPECT_EQ(h.get()->vtbl->QueryInterface(h, &unknown, &out), HrNoInterface);
     EXPECT_EQ(out, nullptr);
-    const PelmoraGuid version{0xFC69B0C7, 0x6140, 0x4FE7,
-                              {0xB3, 0x85, 0x47, 0x3E, 0x5E, 0xA8, 0x78, 0x87}};
+    const PelmoraGuid version{
+        0xFC69B0C7, 0x6140, 0x4FE7, {0xB3, 0x85, 0x47, 0x3E, 0x5E, 0xA8, 0x78, 0x87}};
     EXPECT_EQ(h.get()->vtbl->QueryInterface(h, &version, &out), HrOk);
     char fw[16] = {};
     EXPECT_EQ(Pelmora_get_FwVersion(h, fw), HrOk);

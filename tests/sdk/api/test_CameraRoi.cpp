@@ -18,10 +18,14 @@ TEST(CameraRoi, ArgumentsAndRoundTrip)
         uint32_t x, y, w, h;
         HRESULT expected;
     } cases[] = {
-        {1, 0, 64, 64, HrInvalidArg},   {0, 0, 14, 64, HrInvalidArg},
-        {0, 0, 64, 14, HrInvalidArg},   {1920, 0, 16, 16, HrInvalidArg},
-        {1800, 0, 160, 16, HrInvalidArg}, {0, 0, 0, 16, HrInvalidArg},
-        {0, 0, 0, 0, HrOk},             {0, 0, 1920, 1080, HrOk},
+        {1, 0, 64, 64, HrInvalidArg},
+        {0, 0, 14, 64, HrInvalidArg},
+        {0, 0, 64, 14, HrInvalidArg},
+        {1920, 0, 16, 16, HrInvalidArg},
+        {1800, 0, 160, 16, HrInvalidArg},
+        {0, 0, 0, 16, HrInvalidArg},
+        {0, 0, 0, 0, HrOk},
+        {0, 0, 1920, 1080, HrOk},
         {8, 100, 640, 480, HrOk},
     };
     for (const auto& c : cases)

@@ -46,11 +46,14 @@ TEST(CameraStates, EveryCallInEveryState)
     const HRESULT U = HrUnexpected, OK = HrOk, NI = HrNotImpl, P = HrPending;
     std::vector<uint8_t> frame(3072 * 2048 * 3);
     const Call calls[] = {
-        {"start", [](IPelmora* h) { return Pelmora_StartPullModeWithCallback(h, NoteEvent, nullptr); }, OK, U, OK},
+        {"start",
+         [](IPelmora* h) { return Pelmora_StartPullModeWithCallback(h, NoteEvent, nullptr); }, OK,
+         U, OK},
         {"stop", [](IPelmora* h) { return Pelmora_Stop(h); }, OK, OK, OK},
         {"pause", [](IPelmora* h) { return Pelmora_Pause(h, 1); }, U, OK, U},
         {"snap", [](IPelmora* h) { return Pelmora_Snap(h, 0xFFFFFFFFu); }, U, OK, U},
-        {"trigger outside trigger mode", [](IPelmora* h) { return Pelmora_Trigger(h, 1); }, U, U, U},
+        {"trigger outside trigger mode", [](IPelmora* h) { return Pelmora_Trigger(h, 1); }, U, U,
+         U},
         {"resolution", [](IPelmora* h) { return Pelmora_put_eSize(h, 1); }, OK, U, OK},
         {"output format", [](IPelmora* h) { return Pelmora_put_Option(h, 12, 2); }, OK, U, OK},
         {"raw output", [](IPelmora* h) { return Pelmora_put_Option(h, 4, 1); }, OK, U, OK},
@@ -58,15 +61,25 @@ TEST(CameraStates, EveryCallInEveryState)
         {"callback thread", [](IPelmora* h) { return Pelmora_put_Option(h, 48, 1); }, OK, U, OK},
         {"flat field once", [](IPelmora* h) { return Pelmora_FfcOnce(h); }, U, OK, U},
         {"dark field once", [](IPelmora* h) { return Pelmora_DfcOnce(h); }, U, OK, U},
-        {"white balance once", [](IPelmora* h) { return Pelmora_AwbOnce(h, TempTintDone, nullptr); }, U, OK, U},
-        {"black balance once", [](IPelmora* h) { return Pelmora_AbbOnce(h, BlackDone, nullptr); }, U, OK, U},
+        {"white balance once",
+         [](IPelmora* h) { return Pelmora_AwbOnce(h, TempTintDone, nullptr); }, U, OK, U},
+        {"black balance once", [](IPelmora* h) { return Pelmora_AbbOnce(h, BlackDone, nullptr); },
+         U, OK, U},
         {"level range auto", [](IPelmora* h) { return Pelmora_LevelRangeAuto(h); }, U, OK, U},
-        {"histogram", [](IPelmora* h) { return Pelmora_GetHistogram(h, Histogram, nullptr); }, U, OK, U},
-        {"pull", [&frame](IPelmora* h) { return Pelmora_PullImageV3(h, frame.data(), 0, 24, 0, nullptr); }, P, OK, P},
+        {"histogram", [](IPelmora* h) { return Pelmora_GetHistogram(h, Histogram, nullptr); }, U,
+         OK, U},
+        {"pull",
+         [&frame](IPelmora* h) { return Pelmora_PullImageV3(h, frame.data(), 0, 24, 0, nullptr); },
+         P, OK, P},
         {"region", [](IPelmora* h) { return Pelmora_put_Roi(h, 0, 0, 640, 480); }, OK, OK, OK},
         {"exposure", [](IPelmora* h) { return Pelmora_put_ExpoTime(h, 20000); }, OK, OK, OK},
         {"trigger mode", [](IPelmora* h) { return Pelmora_put_Option(h, 11, 1); }, OK, OK, OK},
-        {"temperature", [](IPelmora* h) { int16_t t; return Pelmora_get_Temperature(h, &t); }, NI, NI, NI},
+        {"temperature",
+         [](IPelmora* h) {
+             int16_t t;
+             return Pelmora_get_Temperature(h, &t);
+         },
+         NI, NI, NI},
         {"settings dump without a backend",
          [](IPelmora* h) { return h->vtbl->DumpSettings(h, "x.ini"); }, NI, NI, NI},
     };

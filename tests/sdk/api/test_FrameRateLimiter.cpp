@@ -43,9 +43,7 @@ TEST(FrameRateLimiter, CapsVideoFramesAtTheLimit)
     } cases[] = {
         {10, 10, 11, 12, 90}, // 100 frames a second held to about ten
         {10, 33, 8, 11, 90},  // 30 a second: every third or fourth
-        {10, 50, 8, 10, 100},
-        {25, 10, 33, 34, 30},
-        {5, 10, 5, 6, 190},
+        {10, 50, 8, 10, 100},  {25, 10, 33, 34, 30}, {5, 10, 5, 6, 190},
         {1, 10, 1, 1, 1000},   // one a second, remembered past the 64-tick history
         {0, 10, 100, 100, 10}, // no limit
     };
@@ -55,8 +53,9 @@ TEST(FrameRateLimiter, CapsVideoFramesAtTheLimit)
         const Delivered r = Feed(l, c.interval, 1000);
         EXPECT_GE(r.passed, c.low) << "limit " << c.limit << ", every " << c.interval << " ms";
         EXPECT_LE(r.passed, c.high) << "limit " << c.limit << ", every " << c.interval << " ms";
-        if (r.passed > 1)
+        if (r.passed > 1) {
             EXPECT_GE(r.shortestGap, c.minGap) << "limit " << c.limit;
+        }
     }
 }
 

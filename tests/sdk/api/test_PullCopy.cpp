@@ -16,10 +16,10 @@ TEST(PullCopy, BitsEachFormatGives)
     // Rows: bits 0, 8, 16, 24, 32, 48, 64, 12; columns: formats 0..5.
     const int32_t bits[] = {0, 8, 16, 24, 32, 48, 64, 12};
     const bool ok[8][6] = {
-        {true, true, true, true, true, true},       {true, false, true, true, false, false},
-        {false, true, false, false, true, true},    {true, false, true, true, false, false},
-        {true, false, true, true, false, false},    {false, true, false, false, true, true},
-        {false, true, false, false, true, true},    {false, false, false, false, false, false},
+        {true, true, true, true, true, true},    {true, false, true, true, false, false},
+        {false, true, false, false, true, true}, {true, false, true, true, false, false},
+        {true, false, true, true, false, false}, {false, true, false, false, true, true},
+        {false, true, false, false, true, true}, {false, false, false, false, false, false},
     };
     for (int b = 0; b < 8; ++b) {
         for (uint32_t f = 0; f < 6; ++f)
@@ -61,8 +61,7 @@ TEST(PullCopy, ConversionsOfOnePixel)
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> out(16, 0xEE);
-        ASSERT_EQ(CopyProcessedFrame(c.stored.data(), c.format, 1, 1, c.bits, 0, out.data()),
-                  HrOk);
+        ASSERT_EQ(CopyProcessedFrame(c.stored.data(), c.format, 1, 1, c.bits, 0, out.data()), HrOk);
         EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.expected.size()), c.expected)
             << "format " << c.format << ", bits " << c.bits;
     }
