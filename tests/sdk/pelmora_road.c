@@ -139,6 +139,20 @@ static int PullOne(IPelmora* h, PelmoraFrameInfo* info, double timeoutMs)
     }
 }
 
+/* Waits for a still event while pulling the video frames that arrive meanwhile: a pull-mode
+   stream holds each video frame until it is pulled and waits for a free record, so a still asked
+   for while unpulled frames fill the queue comes only once they are taken. */
+static int WaitStill(IPelmora* h, unsigned n, double timeoutMs)
+{
+    const double end = NowMs() + timeoutMs;
+    PelmoraFrameInfo info;
+    while (EventCount(5) < n && NowMs() < end) {
+        if (Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) != R_OK)
+            SleepMs(2);
+    }
+    return EventCount(5) >= n;
+}
+
 /* Mean of the samples of a 24-bit bitmap (rows padded to 4 bytes). */
 static double MeanOf(const uint8_t* image, uint32_t w, uint32_t h)
 {
@@ -254,14 +268,14 @@ static void PullRoad(const char16_t* id)
 
     /* A still from the stream, then one at the full resolution on the still path. */
     CHECK(Pelmora_Snap(h, 0xFFFFFFFFu) == R_OK, "snap");
-    CHECK(WaitEvent(5, 1, 5000), "still event");
+    CHECK(WaitStill(h, 1, 5000), "still event");
     CHECK(Pelmora_PullImageV3(h, g_frame, 1, 24, 0, &info) == R_OK, "pull still");
     CHECK((info.flag & 0x8000) && info.width == 1920, "still flag 0x%x, %ux%u", info.flag,
           info.width, info.height);
     static uint8_t* big;
     big = malloc((size_t)3840 * 2160 * 3);
     CHECK(Pelmora_Snap(h, 0) == R_OK, "snap at the full resolution");
-    CHECK(WaitEvent(5, 2, 10000), "second still event");
+    CHECK(WaitStill(h, 2, 10000), "second still event");
     CHECK(Pelmora_PullImageV3(h, big, 1, 24, 0, &info) == R_OK, "pull full still");
     CHECK(info.width == 3840 && info.height == 2160, "full still %ux%u", info.width, info.height);
     free(big);

@@ -183,9 +183,15 @@ TEST(CameraDelivery, StillsFromTheStreamAndTheStillPath)
     PelmoraFrameInfo info{};
     EXPECT_EQ(Pelmora_SnapN(h, 0xFFFFFFFFu, 0), HrInvalidArg);
     EXPECT_EQ(Pelmora_Snap(h, 7), HrInvalidArg);
-    // Three from the stream.
+    // Three from the stream. Video frames that came before the request hold back-end records
+    // until pulled, and the stream waits for free records: keep pulling them while waiting.
     ASSERT_EQ(Pelmora_SnapN(h, 0xFFFFFFFFu, 3), HrOk);
-    ASSERT_TRUE(events.Wait(5, 3));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (events.Count(5) < 3 && std::chrono::steady_clock::now() < deadline) {
+        if (Pelmora_PullImageV3(h, frame.data(), 0, 24, 0, &info) != HrOk)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GE(events.Count(5), 3u);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(PullFrame(h, frame, &info, 24, 2000, true)) << i;
         EXPECT_EQ(info.width, 1536u);
@@ -226,6 +232,9 @@ TEST(CameraDelivery, RawOutputAndRotation)
     PelmoraFrameInfo info{};
     ASSERT_TRUE(PullFrame(h, frame, &info, 8));
     EXPECT_EQ(info.width, 1536u);
+    // Wait (peeking) until the next frame is queued, then pull it into too narrow a pitch.
+    for (int i = 0; i < 1000 && Pelmora_PullImageV3(h, nullptr, 0, 8, 0, &info) == HrPending; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(Pelmora_PullImageV3(h, frame.data(), 0, 8, 1, &info), HrOutOfMemory)
         << "a pitch below the row";
     Pelmora_Stop(h);
