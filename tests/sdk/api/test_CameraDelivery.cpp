@@ -89,12 +89,16 @@ TEST(CameraDelivery, PushStyles)
             hr = Pelmora_StartPushModeV4(h, PushV4, &log, &EventLog::Callback, &events);
         ASSERT_EQ(hr, HrOk) << style;
         EXPECT_TRUE(log.WaitFrames(3)) << style;
-        ASSERT_EQ(Pelmora_Snap(h, 0xFFFFFFFFu), HrOk);
+        // The log and the event log outlive this round's stream: it stops before they go.
+        EXPECT_EQ(Pelmora_Snap(h, 0xFFFFFFFFu), HrOk);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < end) {
-            std::lock_guard lock(log.mutex);
-            if (log.stills > 0)
-                break;
+            {
+                std::lock_guard lock(log.mutex);
+                if (log.stills > 0)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         Pelmora_Stop(h);
         std::lock_guard lock(log.mutex);
@@ -112,10 +116,10 @@ TEST(CameraDelivery, PushStyles)
 TEST(CameraDelivery, CallbackThreadDeliversInOrderOffTheWorkers)
 {
     CameraRig rig("A");
+    EventLog events;
     Camera h(rig.Open(0));
     ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
     ASSERT_EQ(Pelmora_put_Option(h, 48, 1), HrOk);
-    EventLog events;
     ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
     EXPECT_TRUE(events.Wait(4, 3));
     Pelmora_Stop(h);
@@ -144,10 +148,10 @@ TEST(CameraDelivery, MessageModePostsThroughTheHook)
 {
     for (int callbackThread : {0, 1}) {
         CameraRig rig("A");
+        Messages m;
         Camera h(rig.Open(0));
         ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
         ASSERT_EQ(Pelmora_put_Option(h, 48, callbackThread), callbackThread ? HrOk : HrFalse);
-        Messages m;
         PelmoraMessagePoster poster{&Messages::Post, &m};
         PelmoraMessagePoster empty{nullptr, nullptr};
         EXPECT_EQ(Pelmora_StartPullModeWithWndMsg(h, &poster, 0), HrInvalidArg);
@@ -175,9 +179,9 @@ TEST(CameraDelivery, MessageModePostsThroughTheHook)
 TEST(CameraDelivery, StillsFromTheStreamAndTheStillPath)
 {
     CameraRig rig("A");
+    EventLog events;
     Camera h(rig.Open(0));
     ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
-    EventLog events;
     ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
     std::vector<uint8_t> frame(3072 * 2048 * 3);
     PelmoraFrameInfo info{};
@@ -219,6 +223,7 @@ TEST(CameraDelivery, StillsFromTheStreamAndTheStillPath)
 TEST(CameraDelivery, RawOutputAndRotation)
 {
     CameraRig rig("A");
+    EventLog events;
     Camera h(rig.Open(0));
     ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
     ASSERT_EQ(Pelmora_put_Option(h, 4, 1), HrOk);
@@ -226,7 +231,6 @@ TEST(CameraDelivery, RawOutputAndRotation)
     ASSERT_EQ(Pelmora_get_RawFormat(h, &fourcc, &bits), HrOk);
     EXPECT_EQ(fourcc, 0x47425247u) << "GRBG, model A's pattern";
     EXPECT_EQ(bits, 8u);
-    EventLog events;
     ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
     std::vector<uint8_t> frame(1536 * 1024 * 3);
     PelmoraFrameInfo info{};
@@ -249,13 +253,13 @@ TEST(CameraDelivery, RawOutputAndRotation)
 TEST(CameraDelivery, NoFrameTimeout)
 {
     CameraRig rig("A");
+    EventLog events;
     Camera h(rig.Open(0));
     ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
     ASSERT_EQ(Pelmora_put_Option(h, 1, 500), HrOk);
     // The camera sends nothing for 3.5 s before its fifth frame: the read gives up after its own
     // time-out of the exposure + 3 s, and by then no frame has come for more than 500 ms.
     rig.Faults(0, {{4, emu::FaultKind::Timeout, 3500}});
-    EventLog events;
     ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
     std::vector<uint8_t> frame(1536 * 1024 * 3);
     PelmoraFrameInfo info{};
@@ -267,11 +271,11 @@ TEST(CameraDelivery, NoFrameTimeout)
 TEST(CameraDelivery, LostCameraEndsTheStreamOnce)
 {
     CameraRig rig("A");
+    EventLog events;
     Camera h(rig.Open(0));
     ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
     rig.Faults(0, {{5, emu::FaultKind::Disconnect, 0}});
     PushLog log;
-    EventLog events;
     ASSERT_EQ(Pelmora_StartPushModeV4(h, PushV4, &log, &EventLog::Callback, &events), HrOk);
     EXPECT_TRUE(log.WaitNull()) << "the callback hears of the end once, with no data";
     EXPECT_TRUE(events.Wait(0x81, 1, 5000) || events.Count(0x80) == 1);

@@ -104,8 +104,8 @@ TEST(CameraOptions, RangesAndValuesInForce)
 TEST(CameraOptions, StoppedOnlyOptionsWhileStreaming)
 {
     CameraRig rig("A");
-    Camera h(rig.Open(0));
     EventLog events;
+    Camera h(rig.Open(0));
     ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
     EXPECT_EQ(Pelmora_put_Option(h, 12, 2), HrUnexpected);
     EXPECT_EQ(Pelmora_put_Option(h, 4, 1), HrUnexpected);
@@ -120,10 +120,10 @@ TEST(CameraOptions, StoppedOnlyOptionsWhileStreaming)
 TEST(CameraOptions, BinningKeepsItsModeAcrossARestart)
 {
     CameraRig rig("A");
+    EventLog events;
     Camera h(rig.Open(0));
     ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
     ASSERT_EQ(Pelmora_put_Option(h, 23, 0x82), HrOk);
-    EventLog events;
     ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
     std::vector<uint8_t> frame(1536 * 1024 * 3);
     PelmoraFrameInfo info{};
@@ -167,6 +167,7 @@ TEST(CameraOptions, RestartingOptionFromACameraThreadIsRefused)
 TEST(CameraOptions, SoftwareTriggerReleasesCountedFrames)
 {
     CameraRig rig("A");
+    EventLog events;
     Camera h(rig.Open(0));
     ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
     ASSERT_EQ(Pelmora_put_Option(h, 11, 1), HrOk);
@@ -174,7 +175,6 @@ TEST(CameraOptions, SoftwareTriggerReleasesCountedFrames)
     EXPECT_EQ(Pelmora_get_Option(h, 11, &v), HrOk);
     EXPECT_EQ(v, 1);
     EXPECT_EQ(Pelmora_put_Option(h, 11, 2), HrNotImpl) << "no external trigger on model A";
-    EventLog events;
     ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(events.Count(4), 0u) << "no frame before a trigger";

@@ -107,6 +107,7 @@ TEST(CameraPresets, SaveChangeLoad)
 TEST(CameraPresets, DefaultsResetResolutionRegionBinningAndTrigger)
 {
     CameraRig rig("A");
+    EventLog events;
     Camera h(rig.Open(0));
     auto* presets = Companion<IPelmoraPreset>(h, kPresetIid);
     ASSERT_NE(presets, nullptr);
@@ -115,7 +116,6 @@ TEST(CameraPresets, DefaultsResetResolutionRegionBinningAndTrigger)
     ASSERT_EQ(Pelmora_put_Option(h, 23, 2), HrOk);
     ASSERT_EQ(Pelmora_put_Option(h, 11, 1), HrOk);
     ASSERT_EQ(Pelmora_put_Hue(h, 30), HrOk);
-    EventLog events;
     // The reset's event reaches the callback of a started camera; here: loaded while stopped.
     ASSERT_EQ(presets->vtbl->LoadPreset(presets, -1), HrOk);
     uint32_t index = 9;

@@ -50,9 +50,9 @@ TEST(CameraRoi, FramesOfTheRegionWhileStreaming)
     for (const char* letters : {"A", "G"}) {
         SCOPED_TRACE(letters); // A cuts the region itself, G has the camera read it
         CameraRig rig(letters);
+        EventLog events;
         Camera h(rig.Open(0));
         ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
-        EventLog events;
         ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
         std::vector<uint8_t> frame(1920 * 1080 * 3);
         PelmoraFrameInfo info{};

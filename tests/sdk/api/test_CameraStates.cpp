@@ -101,11 +101,11 @@ TEST(CameraStates, EveryCallInEveryState)
 TEST(CameraStates, StartAndStopAgainAndAgain)
 {
     CameraRig rig("A");
+    EventLog events;
     Camera h(rig.Open(0));
     ASSERT_NE(h.get(), nullptr);
     std::vector<uint8_t> frame(3072 * 2048 * 3);
     for (int i = 0; i < 3; ++i) {
-        EventLog events;
         ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
         PelmoraFrameInfo info{};
         EXPECT_TRUE(PullFrame(h, frame, &info)) << i;
