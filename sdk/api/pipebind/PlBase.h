@@ -277,8 +277,8 @@ public:
     int16_t lightSource = 0;
     uint16_t blackLevel = 0;
     // The device's binning byte: factor 1..8 in the low nibble, the mode (0x00, 0x40, 0x80) in
-    // the high one.
-    uint8_t binning = 1;
+    // the high one. A preset may change it while the grab thread reads it for each frame.
+    std::atomic<uint8_t> binning{1};
     uint32_t triggerTime = 0;
     uint32_t videoTime = 0;
     uint32_t aeMaxTime = 350000;

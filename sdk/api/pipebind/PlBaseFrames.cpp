@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <shared_mutex>
 
 namespace pelmora {
 namespace {
@@ -57,13 +58,18 @@ int PlBase::PL_AutoExposure(FrontBuffer& frame, Event* stop, uint32_t requestFla
     if (currentDefects_ != nullptr && currentDefects_->count > 0) {
         const auto n = static_cast<int32_t>(currentDefects_->entries.size());
         const pel::DefectEntry* e = currentDefects_->entries.data();
-        if (IsRawBayer() && pl16_)
+        // Shared hold of the tables: a setter on the caller's thread may be changing the
+        // options word the correction reads.
+        if (IsRawBayer() && pl16_) {
+            std::shared_lock tables(*pl16_->tableMutex);
             pel::PL_CorrectDefects(pl16_.get(), n, e, fw, fh,
                                    reinterpret_cast<uint16_t*>(frame.data),
                                    frame.hardwareRect ? &region : nullptr);
-        else if (!IsRawBayer() && pl8_)
+        } else if (!IsRawBayer() && pl8_) {
+            std::shared_lock tables(*pl8_->tableMutex);
             pel::PL_CorrectDefects(pl8_.get(), n, e, fw, fh, frame.data,
                                    frame.hardwareRect ? &region : nullptr);
+        }
     }
     if (device_.triggerMode != 0 && aeTriggerOn == 0)
         return 1;

@@ -2,6 +2,8 @@
 // that need a stopped camera, restarting options and the binning mode kept across a restart.
 #include "CameraRig.h"
 
+#include <atomic>
+
 using namespace pelmora;
 using namespace pelmora::camera_test;
 
@@ -144,7 +146,7 @@ TEST(CameraOptions, BinningKeepsItsModeAcrossARestart)
     EXPECT_EQ(ht, 512);
 }
 
-HRESULT g_fromCallback = HrOk;
+std::atomic<HRESULT> g_fromCallback{HrOk};
 void TriggerFromCallback(uint32_t id, void* ctx)
 {
     if (id == 4 && g_fromCallback == HrOk)
