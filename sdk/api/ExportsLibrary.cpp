@@ -1,8 +1,12 @@
 // ExportsLibrary: exported functions that need no open camera: identity, flags, enumeration, names.
 #include "sdk/api/ApiTrace.h"
+#include "sdk/api/CameraOpen.h"
+#include "sdk/api/DeviceNodes.h"
 #include "sdk/api/ExportMacros.h"
+#include "sdk/api/FirmwareUpdater.h"
 #include "sdk/api/GreyExpand.h"
 #include "sdk/api/LibraryIdentity.h"
+#include "sdk/api/Log.h"
 #include "sdk/api/PelmoraExports.h"
 #include "sdk/api/PelmoraInterface.h"
 #include "sdk/api/PrivateFlags.h"
@@ -17,7 +21,9 @@
 #include "sdk/pipeline/WhiteBalance.h"
 #include "sdk/platform/DeviceDirectory.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace pelmora;
 
@@ -87,34 +93,62 @@ PELMORA_EXPORT int32_t DllGetDefAE(int32_t* expoTime, uint16_t* gain)
     return 0;
 }
 
-// Camera sources (kernel driver, USB devices, GigE) join in a later stage of
-// the library; until then no camera is found and nothing is opened.
-PELMORA_EXPORT uint32_t Pelmora_EnumV2(PelmoraDeviceRecord*)
+PELMORA_EXPORT uint32_t Pelmora_EnumV2(PelmoraDeviceRecord* records)
 {
-    return 0;
+    return CopyRecords(EnumCameras(false), records);
 }
-PELMORA_EXPORT uint32_t DllEnumV2(PelmoraDeviceRecord*)
+PELMORA_EXPORT uint32_t DllEnumV2(PelmoraDeviceRecord* records)
 {
-    return 0;
+    return Pelmora_EnumV2(records);
 }
-PELMORA_EXPORT uint32_t DllEnumCamera(PelmoraDeviceRecord*)
+PELMORA_EXPORT uint32_t DllEnumCamera(PelmoraDeviceRecord* records)
 {
-    return 0;
+    return CopyRecords(EnumCameras(true), records);
 }
-PELMORA_EXPORT uint32_t Pelmora_EnumWithName(PelmoraDeviceRecord*)
+
+PELMORA_EXPORT uint32_t Pelmora_EnumWithName(PelmoraDeviceRecord* records)
 {
-    return 0;
+    std::vector<PelmoraDeviceRecord> list = EnumCameras(true);
+    for (PelmoraDeviceRecord& r : list) {
+        char name[64] = {};
+        if (ReadCameraName(r.id, name) != HrOk)
+            continue;
+        const std::u16string wide = Utf16(std::string_view(name, strnlen(name, sizeof name)));
+        // A name that is not valid text keeps the numbered display name.
+        if (wide.find(u'\uFFFD') != std::u16string::npos || wide.empty())
+            continue;
+        const size_t n = std::min<size_t>(wide.size(), 63);
+        std::memcpy(r.displayName, wide.data(), n * sizeof(char16_t));
+        std::fill(r.displayName + n, r.displayName + 64, u'\0');
+    }
+    return CopyRecords(list, records);
 }
-PELMORA_EXPORT uint32_t Pelmora_Enum(PelmoraDeviceRecord*)
+
+PELMORA_EXPORT uint32_t Pelmora_Enum(PelmoraDeviceRecord* records)
 {
-    return 0;
+    const std::vector<PelmoraDeviceRecord> list = EnumCameras(false);
+    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(list.size()), kPelmoraMaxDevices);
+    if (records == nullptr)
+        return n;
+    for (uint32_t i = 0; i < n; ++i) {
+        std::memcpy(records[i].displayName, list[i].displayName, sizeof list[i].displayName);
+        std::memcpy(records[i].id, list[i].id, sizeof list[i].id);
+        if (const LegacyModelRecord* legacy =
+                Models().LegacyFor(static_cast<const ModelRecord*>(list[i].model)))
+            records[i].model = legacy;
+    }
+    return n;
 }
 
 PELMORA_EXPORT IPelmora* Pelmora_Open(const char16_t* id)
 {
     if (TraceOn())
         ApiTrace("Pelmora_Open", "%s", Utf8(id).c_str());
-    return nullptr;
+    if (Empty(id))
+        return OpenFirst(0);
+    if ((id[0] == u'$' || id[0] == u'@') && id[1] == 0)
+        return OpenFirst(id[0]);
+    return OpenInternal(id);
 }
 
 PELMORA_EXPORT IPelmora* DllOpen(const char16_t* id)
@@ -126,7 +160,10 @@ PELMORA_EXPORT IPelmora* Pelmora_OpenByIndex(uint32_t index)
 {
     if (TraceOn())
         ApiTrace("Pelmora_OpenByIndex", "%u", index);
-    return nullptr;
+    const std::vector<PelmoraDeviceRecord> list = EnumCameras(false);
+    if (index >= list.size())
+        return nullptr;
+    return OpenInternal(std::u16string(list[index].id, U16Length(list[index].id, 64)));
 }
 
 PELMORA_EXPORT int32_t Pelmora_Replug(const char16_t* id)
@@ -139,7 +176,24 @@ PELMORA_EXPORT int32_t Pelmora_Replug(const char16_t* id)
     std::u16string_view text(id);
     if (!text.empty() && std::u16string_view(u"!@#$%&*").find(text[0]) != std::u16string_view::npos)
         text.remove_prefix(1);
-    return Succeeded(Devices().Replug(text, kCameraVendorId)) ? 1 : 0;
+    if (Failed(Devices().Replug(text, kCameraVendorId)))
+        return 0;
+    // Back on the bus, the camera is opened for a device reset alone: it comes back within a
+    // few seconds, so it is tried until then rather than after a fixed wait.
+    const std::u16string reopen = std::u16string(text) + u";updatefw";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+    IPelmora* h = nullptr;
+    while ((h = OpenInternal(reopen)) == nullptr && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (h != nullptr) {
+        if (TraceOn())
+            LogPrintf("%s: device reset", "replug");
+        const HRESULT hr = h->vtbl->put_Option(h, 34, 1);
+        if (TraceOn())
+            LogPrintf("%s: device reset, hr = 0x%08x", "replug", static_cast<uint32_t>(hr));
+        h->vtbl->Close(h);
+    }
+    return 1;
 }
 
 PELMORA_EXPORT int32_t DllReplug(const char16_t* id)
@@ -147,7 +201,16 @@ PELMORA_EXPORT int32_t DllReplug(const char16_t* id)
     return Pelmora_Replug(id);
 }
 
-PELMORA_EXPORT void DllDumpStack(const char16_t*, char16_t**) {}
+// lines: up to 16 buffers of 256 UTF-16 units each; a null entry ends the array early.
+PELMORA_EXPORT void DllDumpStack(const char16_t* id, char16_t** lines)
+{
+    if (Empty(id) || lines == nullptr)
+        return;
+    const std::vector<std::u16string> stack = DumpDeviceStack(id);
+    for (size_t i = 0; i < stack.size() && i < kStackLines && lines[i] != nullptr; ++i) {
+        std::memcpy(lines[i], stack[i].c_str(), (stack[i].size() + 1) * sizeof(char16_t));
+    }
+}
 
 PELMORA_EXPORT HRESULT Pelmora_put_Name(const char16_t* id, const char* name)
 {
@@ -268,5 +331,5 @@ PELMORA_EXPORT HRESULT Pelmora_Update(const char16_t* id, const char16_t* file,
         return HrPointer;
     if (id[0] == 0 || file[0] == 0)
         return HrInvalidArg;
-    return HrNotImpl; // the camera to update cannot be opened yet
+    return UpdateFirmware(id, file, progress, ctx);
 }

@@ -3,7 +3,9 @@
 
 #include "sdk/api/PelmoraInterface.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 void DllAppName(const char* name);
 int32_t DllAwbOnce(void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
@@ -226,4 +228,6 @@ HRESULT Pelmora_write_EEPROM(IPelmora* h, uint32_t address, const uint8_t* buffe
 HRESULT Pelmora_write_Pipe(IPelmora* h, uint32_t pipe, const void* buffer, uint32_t length);
 HRESULT Pelmora_write_UART(IPelmora* h, const uint8_t* buffer, uint32_t length);
 
+#ifdef __cplusplus
 } // extern "C"
+#endif

@@ -6,11 +6,20 @@
 // Callers bind these operations by position, so every table is an explicit
 // struct of function pointers: a C++ vtable would not fix the positions (the
 // Itanium ABI gives a virtual destructor two slots).
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-struct IPelmora;
+typedef struct IPelmora IPelmora;
+typedef struct IPelmoraStillImage IPelmoraStillImage;
+typedef struct IPelmoraSerialNumber IPelmoraSerialNumber;
+typedef struct IPelmoraInternal IPelmoraInternal;
+typedef struct IPelmoraPreset IPelmoraPreset;
+typedef struct PelmoraImplCallback PelmoraImplCallback;
+typedef struct IPelmoraVersion IPelmoraVersion;
+typedef struct IPelmoraST4 IPelmoraST4;
 
-struct IPelmoraVtbl {
+typedef struct IPelmoraVtbl {
     HRESULT (*QueryInterface)(IPelmora* self, const PelmoraGuid* iid, void** out);            // 0
     uint32_t (*AddRef)(IPelmora* self);                                                       // 1
     uint32_t (*Release)(IPelmora* self);                                                      // 2
@@ -242,8 +251,8 @@ struct IPelmoraVtbl {
     int32_t (*GrabStill)(IPelmora* self, PelmoraFrameInfo* destination, void* output, void* raw,
                          void* deep, uint32_t outputSize, uint32_t width, uint32_t height,
                          int32_t bitCount, void* waitHandle); // 190
-};
-constexpr unsigned kPelmoraSlotCount = 191;
+} IPelmoraVtbl;
+enum { kPelmoraSlotCount = 191 };
 static_assert(sizeof(IPelmoraVtbl) == kPelmoraSlotCount * sizeof(void*));
 static_assert(offsetof(IPelmoraVtbl, QueryInterface) == 0 * sizeof(void*));
 static_assert(offsetof(IPelmoraVtbl, AddRef) == 1 * sizeof(void*));
@@ -441,8 +450,7 @@ struct IPelmora {
     const IPelmoraVtbl* vtbl;
 };
 
-struct IPelmoraStillImage;
-struct IPelmoraStillImageVtbl {
+typedef struct IPelmoraStillImageVtbl {
     HRESULT (*QueryInterface)(IPelmoraStillImage* self, const PelmoraGuid* iid, void** out); // 0
     uint32_t (*AddRef)(IPelmoraStillImage* self);                                            // 1
     uint32_t (*Release)(IPelmoraStillImage* self);                                           // 2
@@ -453,7 +461,7 @@ struct IPelmoraStillImageVtbl {
     HRESULT (*get_StillResolutionNumber)(IPelmoraStillImage* self);                          // 7
     HRESULT (*get_StillResolution)
     (IPelmoraStillImage* self, uint32_t index, int32_t* width, int32_t* height); // 8
-};
+} IPelmoraStillImageVtbl;
 static_assert(offsetof(IPelmoraStillImageVtbl, put_StillSize) == 3 * sizeof(void*));
 static_assert(offsetof(IPelmoraStillImageVtbl, get_StillSize) == 4 * sizeof(void*));
 static_assert(offsetof(IPelmoraStillImageVtbl, put_eStillSize) == 5 * sizeof(void*));
@@ -464,22 +472,20 @@ struct IPelmoraStillImage {
     const IPelmoraStillImageVtbl* vtbl;
 };
 
-struct IPelmoraSerialNumber;
-struct IPelmoraSerialNumberVtbl {
+typedef struct IPelmoraSerialNumberVtbl {
     HRESULT (*QueryInterface)(IPelmoraSerialNumber* self, const PelmoraGuid* iid, void** out); // 0
     uint32_t (*AddRef)(IPelmoraSerialNumber* self);                                            // 1
     uint32_t (*Release)(IPelmoraSerialNumber* self);                                           // 2
     HRESULT (*get_SerialNumber)(IPelmoraSerialNumber* self, char serial[32]);                  // 3
     HRESULT (*get_ModelName)(IPelmoraSerialNumber* self, char* text);                          // 4
-};
+} IPelmoraSerialNumberVtbl;
 static_assert(offsetof(IPelmoraSerialNumberVtbl, get_SerialNumber) == 3 * sizeof(void*));
 static_assert(offsetof(IPelmoraSerialNumberVtbl, get_ModelName) == 4 * sizeof(void*));
 struct IPelmoraSerialNumber {
     const IPelmoraSerialNumberVtbl* vtbl;
 };
 
-struct IPelmoraInternal;
-struct IPelmoraInternalVtbl {
+typedef struct IPelmoraInternalVtbl {
     HRESULT (*QueryInterface)(IPelmoraInternal* self, const PelmoraGuid* iid, void** out); // 0
     uint32_t (*AddRef)(IPelmoraInternal* self);                                            // 1
     uint32_t (*Release)(IPelmoraInternal* self);                                           // 2
@@ -494,7 +500,7 @@ struct IPelmoraInternalVtbl {
     (IPelmoraInternal* self, int32_t trigger, uint32_t* microseconds);   // 7
     HRESULT (*put_PipelineMode)(IPelmoraInternal* self, int32_t value);  // 8
     HRESULT (*get_PipelineMode)(IPelmoraInternal* self, int32_t* value); // 9
-};
+} IPelmoraInternalVtbl;
 static_assert(offsetof(IPelmoraInternalVtbl, get_ResolutionParameter) == 3 * sizeof(void*));
 static_assert(offsetof(IPelmoraInternalVtbl, get_ResolutionParameterAt) == 4 * sizeof(void*));
 static_assert(offsetof(IPelmoraInternalVtbl, put_PipelineTriple) == 5 * sizeof(void*));
@@ -506,8 +512,7 @@ struct IPelmoraInternal {
     const IPelmoraInternalVtbl* vtbl;
 };
 
-struct IPelmoraPreset;
-struct IPelmoraPresetVtbl {
+typedef struct IPelmoraPresetVtbl {
     HRESULT (*QueryInterface)(IPelmoraPreset* self, const PelmoraGuid* iid, void** out); // 0
     uint32_t (*AddRef)(IPelmoraPreset* self);                                            // 1
     uint32_t (*Release)(IPelmoraPreset* self);                                           // 2
@@ -518,7 +523,7 @@ struct IPelmoraPresetVtbl {
     HRESULT (*LoadPreset)(IPelmoraPreset* self, int32_t index);                          // 7
     HRESULT (*UpdatePreset)(IPelmoraPreset* self, uint32_t index);                       // 8
     HRESULT (*put_Presets)(IPelmoraPreset* self, const void* records, uint32_t count);   // 9
-};
+} IPelmoraPresetVtbl;
 static_assert(offsetof(IPelmoraPresetVtbl, get_PresetCount) == 3 * sizeof(void*));
 static_assert(offsetof(IPelmoraPresetVtbl, get_PresetName) == 4 * sizeof(void*));
 static_assert(offsetof(IPelmoraPresetVtbl, get_Preset) == 5 * sizeof(void*));
@@ -530,8 +535,7 @@ struct IPelmoraPreset {
     const IPelmoraPresetVtbl* vtbl;
 };
 
-struct PelmoraImplCallback;
-struct PelmoraImplCallbackVtbl {
+typedef struct PelmoraImplCallbackVtbl {
     void (*OnExpoChanged)(PelmoraImplCallback* self);      // 0
     void (*OnTempTintChanged)(PelmoraImplCallback* self);  // 1
     void (*OnWbGainChanged)(PelmoraImplCallback* self);    // 2
@@ -539,7 +543,7 @@ struct PelmoraImplCallbackVtbl {
     void (*OnBlackBalanceDone)(PelmoraImplCallback* self); // 4
     void (*OnFfcDone)(PelmoraImplCallback* self);          // 5
     void (*OnDfcDone)(PelmoraImplCallback* self);          // 6
-};
+} PelmoraImplCallbackVtbl;
 static_assert(offsetof(PelmoraImplCallbackVtbl, OnExpoChanged) == 0 * sizeof(void*));
 static_assert(offsetof(PelmoraImplCallbackVtbl, OnTempTintChanged) == 1 * sizeof(void*));
 static_assert(offsetof(PelmoraImplCallbackVtbl, OnWbGainChanged) == 2 * sizeof(void*));
@@ -551,8 +555,7 @@ struct PelmoraImplCallback {
     const PelmoraImplCallbackVtbl* vtbl;
 };
 
-struct IPelmoraVersion;
-struct IPelmoraVersionVtbl {
+typedef struct IPelmoraVersionVtbl {
     HRESULT (*QueryInterface)(IPelmoraVersion* self, const PelmoraGuid* iid, void** out); // 0
     uint32_t (*AddRef)(IPelmoraVersion* self);                                            // 1
     uint32_t (*Release)(IPelmoraVersion* self);                                           // 2
@@ -561,7 +564,7 @@ struct IPelmoraVersionVtbl {
     HRESULT (*get_ProductionDate)(IPelmoraVersion* self, char date[10]);                  // 5
     HRESULT (*get_FpgaVersion)(IPelmoraVersion* self, char version[16]);                  // 6
     HRESULT (*get_Revision)(IPelmoraVersion* self, uint16_t* revision);                   // 7
-};
+} IPelmoraVersionVtbl;
 static_assert(offsetof(IPelmoraVersionVtbl, get_FwVersion) == 3 * sizeof(void*));
 static_assert(offsetof(IPelmoraVersionVtbl, get_HwVersion) == 4 * sizeof(void*));
 static_assert(offsetof(IPelmoraVersionVtbl, get_ProductionDate) == 5 * sizeof(void*));
@@ -571,14 +574,13 @@ struct IPelmoraVersion {
     const IPelmoraVersionVtbl* vtbl;
 };
 
-struct IPelmoraST4;
-struct IPelmoraST4Vtbl {
+typedef struct IPelmoraST4Vtbl {
     HRESULT (*QueryInterface)(IPelmoraST4* self, const PelmoraGuid* iid, void** out);  // 0
     uint32_t (*AddRef)(IPelmoraST4* self);                                             // 1
     uint32_t (*Release)(IPelmoraST4* self);                                            // 2
     HRESULT (*ST4PlusGuide)(IPelmoraST4* self, uint32_t direction, uint32_t duration); // 3
     HRESULT (*ST4PlusGuideState)(IPelmoraST4* self);                                   // 4
-};
+} IPelmoraST4Vtbl;
 static_assert(offsetof(IPelmoraST4Vtbl, ST4PlusGuide) == 3 * sizeof(void*));
 static_assert(offsetof(IPelmoraST4Vtbl, ST4PlusGuideState) == 4 * sizeof(void*));
 struct IPelmoraST4 {
@@ -587,7 +589,7 @@ struct IPelmoraST4 {
 
 // The interface pointers at the head of every camera object, in base order:
 // a companion finds the main interface by its fixed offset.
-struct PelmoraObjectHeader {
+typedef struct PelmoraObjectHeader {
     IPelmora main;
     IPelmoraStillImage stillImage;
     IPelmoraSerialNumber serialNumber;
@@ -596,7 +598,7 @@ struct PelmoraObjectHeader {
     PelmoraImplCallback implCallback;
     IPelmoraVersion version;
     IPelmoraST4 st4;
-};
+} PelmoraObjectHeader;
 static_assert(offsetof(PelmoraObjectHeader, main) == 0);
 static_assert(offsetof(PelmoraObjectHeader, stillImage) == 1 * sizeof(void*));
 static_assert(offsetof(PelmoraObjectHeader, serialNumber) == 2 * sizeof(void*));
@@ -615,8 +617,10 @@ extern const PelmoraGuid IID_IPelmoraVersion;
 extern const PelmoraGuid IID_IPelmoraST4;
 extern const PelmoraGuid IID_IPelmora;
 
+#ifdef __cplusplus
 } // extern "C"
 
 namespace pelmora {
 bool SameGuid(const PelmoraGuid& a, const PelmoraGuid& b);
 } // namespace pelmora
+#endif

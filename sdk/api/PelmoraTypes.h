@@ -1,6 +1,9 @@
 // PelmoraTypes: records and callback types that cross the SDK's exported interface.
 #pragma once
 
+// The exported headers compile as C (C11) as well as C++, so that programs in
+// either language call the library through the same declarations.
+#ifdef __cplusplus
 #include "sdk/platform/HResult.h"
 
 #include <cstddef>
@@ -14,27 +17,37 @@ extern "C" {
 
 using pelmora::HRESULT;
 using pelmora::ModelRecord;
+#else
+#include <assert.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <uchar.h>
+
+typedef int32_t HRESULT;
+// The model descriptor (sdk/device/ModelRecord.h); C callers hold it by pointer.
+typedef struct ModelRecord ModelRecord;
+#endif
 
 // An interface identifier in its 16-byte stored form.
-struct PelmoraGuid {
+typedef struct PelmoraGuid {
     uint32_t data1;
     uint16_t data2;
     uint16_t data3;
     uint8_t data4[8];
-};
+} PelmoraGuid;
 static_assert(sizeof(PelmoraGuid) == 16);
 
 // Rectangle of four 32-bit ints: left, top, right, bottom.
-struct PelmoraRect {
+typedef struct PelmoraRect {
     int32_t left;
     int32_t top;
     int32_t right;
     int32_t bottom;
-};
+} PelmoraRect;
 static_assert(sizeof(PelmoraRect) == 16);
 
 // The 40-byte bitmap header handed to the V1 push callback.
-struct PelmoraBitmapInfoHeader {
+typedef struct PelmoraBitmapInfoHeader {
     uint32_t biSize;
     int32_t biWidth;
     int32_t biHeight;
@@ -46,13 +59,13 @@ struct PelmoraBitmapInfoHeader {
     int32_t biYPelsPerMeter;
     uint32_t biClrUsed;
     uint32_t biClrImportant;
-};
+} PelmoraBitmapInfoHeader;
 static_assert(sizeof(PelmoraBitmapInfoHeader) == 40);
 static_assert(offsetof(PelmoraBitmapInfoHeader, biBitCount) == 14);
 static_assert(offsetof(PelmoraBitmapInfoHeader, biSizeImage) == 20);
 
 // Frame information of one delivered image.
-struct PelmoraFrameInfo {
+typedef struct PelmoraFrameInfo {
     uint32_t width;
     uint32_t height;
     uint32_t flag; // 0x8000 still image; bit 0 sequence number valid
@@ -60,62 +73,75 @@ struct PelmoraFrameInfo {
     uint64_t timestamp;
     uint64_t transportA;
     uint64_t transportB;
-};
+} PelmoraFrameInfo;
 static_assert(sizeof(PelmoraFrameInfo) == 40);
 static_assert(offsetof(PelmoraFrameInfo, timestamp) == 16);
 static_assert(offsetof(PelmoraFrameInfo, transportB) == 32);
 
 // The short form: the first 24 bytes of PelmoraFrameInfo.
-struct PelmoraFrameInfoV2 {
+typedef struct PelmoraFrameInfoV2 {
     uint32_t width;
     uint32_t height;
     uint32_t flag;
     uint32_t sequence;
     uint64_t timestamp;
-};
+} PelmoraFrameInfoV2;
 static_assert(sizeof(PelmoraFrameInfoV2) == 24);
 static_assert(offsetof(PelmoraFrameInfoV2, timestamp) == 16);
 
 // One queued frame of the zero-copy pull records.
-struct PelmoraFrameRecord {
+typedef struct PelmoraFrameRecord {
     void* data;
     PelmoraFrameInfo info;
     uint8_t pixelFormat;
     uint8_t fromPool;
     uint8_t raw;
     uint8_t padding[5];
-};
+} PelmoraFrameRecord;
 static_assert(sizeof(PelmoraFrameRecord) == 56);
 static_assert(offsetof(PelmoraFrameRecord, info) == 8);
 static_assert(offsetof(PelmoraFrameRecord, pixelFormat) == 48);
 
 // The auto-focus parameter record.
-struct PelmoraAfParam {
+typedef struct PelmoraAfParam {
     uint8_t bytes[28];
-};
+} PelmoraAfParam;
 static_assert(sizeof(PelmoraAfParam) == 28);
 
 // Frame counters of the camera object followed by the device's own.
-struct PelmoraDeviceStatistics {
+typedef struct PelmoraDeviceStatistics {
     uint32_t framesRead;
     uint32_t retries;
     uint32_t errors;
     uint32_t lostFrameGap;
     uint32_t device[12];
-};
+} PelmoraDeviceStatistics;
 static_assert(sizeof(PelmoraDeviceStatistics) == 64);
 
 // One enumerated camera: display name, id, model.
-struct PelmoraDeviceRecord {
+typedef struct PelmoraDeviceRecord {
     char16_t displayName[64];
     char16_t id[64];
     const void* model; // ModelRecord, or LegacyModelRecord for the legacy enumeration
-};
+} PelmoraDeviceRecord;
 static_assert(sizeof(PelmoraDeviceRecord) == 264);
 static_assert(offsetof(PelmoraDeviceRecord, id) == 128);
 static_assert(offsetof(PelmoraDeviceRecord, model) == 256);
 
-constexpr unsigned kPelmoraMaxDevices = 128;
+enum { kPelmoraMaxDevices = 128 };
+
+// Window-message mode. Pelmora_StartPullModeWithWndMsg(h, window, message) takes, as its window
+// argument, a pointer to this record: there is no window system the library could post to, so
+// the caller hands in the posting function of its own. The library copies the record when the
+// camera starts (it need not outlive the call) and, for every event id below 0x1000000 (4: an
+// image is queued, 5: a still is queued, ...), calls post(ctx, message, id, 0) from the camera's
+// callback thread, in posting order, never from the caller's thread. post must return quickly,
+// must not block and must not call back into the camera; it typically queues a message for the
+// caller's event loop, where the caller then pulls the image.
+typedef struct PelmoraMessagePoster {
+    void (*post)(void* ctx, uint32_t message, uint64_t wParam, int64_t lParam);
+    void* ctx;
+} PelmoraMessagePoster;
 
 typedef void (*PelmoraPushCallbackV1)(const void* data, const PelmoraBitmapInfoHeader* header,
                                       int32_t bSnap, void* ctx);
@@ -148,4 +174,6 @@ typedef void (*PelmoraRawFrameHook)(const void* raw, const int32_t* roi, int32_t
 typedef void (*PelmoraProgressCallback)(int32_t percent, void* ctx);
 typedef void (*PelmoraPipelineTripleCallback)(const void* data, int32_t mode, void* ctx);
 
+#ifdef __cplusplus
 } // extern "C"
+#endif

@@ -4,6 +4,7 @@
 #include "sdk/device/ModelRows.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace pelmora {
 
@@ -105,15 +106,35 @@ int ModelTable::UsedRows() const {
     return n;
 }
 
-const ModelTable& Models() {
+namespace {
+
+ModelTable& Storage() {
     // Filled once, on first use (thread-safe); static storage, so the records
     // stay where they are for the life of the library.
-    static const ModelTable& table = []() -> const ModelTable& {
+    static ModelTable& table = []() -> ModelTable& {
         static ModelTable storage;
         RegisterCameraRows(storage);
         return storage;
     }();
     return table;
+}
+
+} // namespace
+
+const ModelTable& Models() {
+    return Storage();
+}
+
+void InstallRowFactory(ModelFactory factory) {
+    static std::once_flag once;
+    std::call_once(once, [factory] { Storage().SetMissingFactories(factory); });
+}
+
+void ModelTable::SetMissingFactories(ModelFactory factory) {
+    for (int i = 0; i < UsedRows(); ++i) {
+        if (rows_[i].factory == nullptr)
+            rows_[i].factory = factory;
+    }
 }
 
 } // namespace pelmora

@@ -63,6 +63,8 @@ public:
     const LegacyModelRecord* LegacyFor(const ModelRecord* model) const;
     // Number of rows from 0 up to the first free one.
     int UsedRows() const;
+    // Gives every registered row without a factory this one.
+    void SetMissingFactories(ModelFactory factory);
 
 private:
     ModelTableRow rows_[kModelTableSize];
@@ -72,5 +74,9 @@ private:
 
 // The library's table, filled with the camera rows on first use.
 const ModelTable& Models();
+// The camera objects live above this layer: the camera layer hands in the
+// factory of the rows registered here, once, before any camera is opened (later
+// calls do nothing).
+void InstallRowFactory(ModelFactory factory);
 
 } // namespace pelmora

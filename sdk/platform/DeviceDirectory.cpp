@@ -1,6 +1,7 @@
 // DeviceDirectory: joining the bus and the emulated cameras under one id scheme.
 #include "sdk/platform/DeviceDirectory.h"
 
+#include "sdk/platform/LibusbApi.h"
 #include "sdk/platform/LibusbBackend.h"
 
 #include <map>
@@ -28,6 +29,9 @@ void AppendIndexed(std::vector<UsbDeviceInfo>& found, uint32_t first, uint32_t l
 
 DeviceDirectory& Devices()
 {
+    // The bus backend the directory makes keeps calling the system's libusb until the
+    // directory goes at exit: made first, the library's binding is destroyed last.
+    SystemLibusb();
     static DeviceDirectory directory;
     return directory;
 }

@@ -158,15 +158,15 @@ void DefectTables::Prepare(uint32_t row, int32_t w, int32_t h) {
         return;
     t.prepared = true;
     for (DefectEntry& e : t.entries) {
-        e.valid = 1;
+        e.interior = 1;
         if (e.x < 0 || e.x >= w - 1)
             e.x = 0;
         if (e.x < 2 || e.x >= w - 2)
-            e.valid = 0;
+            e.interior = 0;
         if (e.y < 0 || e.y >= h - 1)
             e.y = 0;
         if (e.y < 2 || e.y >= h - 2)
-            e.valid = 0;
+            e.interior = 0;
     }
 }
 

@@ -2,6 +2,7 @@
 // stamp.
 #pragma once
 
+#include "sdk/pipeline/DefectCorrection.h"
 #include "sdk/platform/HResult.h"
 
 #include <cstdint>
@@ -14,13 +15,8 @@ namespace pelmora {
 constexpr uint32_t kDefectBlockBufferSize = 131072;
 constexpr int32_t kMaxDefectsPerTable = 32767;
 
-// x, y and valid as 16-bit values, as the correction kernels read them.
-struct DefectEntry {
-    int16_t x;
-    int16_t y;
-    int16_t valid;
-};
-static_assert(sizeof(DefectEntry) == 6);
+// x, y and the valid (interior) mark: the correction kernels read the lists as they stand.
+using DefectEntry = pel::DefectEntry;
 
 struct DefectTable {
     bool prepared = false;

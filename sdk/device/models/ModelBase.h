@@ -9,6 +9,7 @@
 #include "sdk/platform/DeviceLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <span>
 #include <string_view>
 
@@ -178,7 +179,8 @@ protected:
     }
 
     const ModelProfile& profile_;
-    uint32_t exposure_;
+    // Written by the caller's exposure setter while the grab thread reads it for its time-out.
+    std::atomic<uint32_t> exposure_;
     uint16_t gain_;
     uint16_t speed_;
     uint32_t lineLength_;

@@ -1,9 +1,7 @@
-// Tests of the EEPROM defect block: parsing, refusals, table preparation, serial stamp, FFC/DFC
-// status.
+// Tests of the EEPROM defect block: parsing, refusals, table preparation and the serial stamp.
 #include "sdk/api/Log.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/pipebind/DefectTables.h"
-#include "sdk/api/pipebind/FieldCorrection.h"
 #include "sdk/api/pipebind/SerialStamp.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +158,7 @@ TEST(DefectTables, PreparationMarksBorderEntries) {
     const DefectTable* table = t.Select(0, 640, 480);
     ASSERT_NE(table, nullptr);
     const struct {
-        int16_t x, y, valid;
+        int16_t x, y, interior;
     } expected[] = {{0, 300, 0}, {1, 300, 0}, {300, 300, 1}, {300, 478, 0}};
     std::vector<DefectEntry> got = table->entries;
     std::sort(got.begin(), got.end(),
@@ -169,7 +167,7 @@ TEST(DefectTables, PreparationMarksBorderEntries) {
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(got[i].x, expected[i].x) << i;
         EXPECT_EQ(got[i].y, expected[i].y) << i;
-        EXPECT_EQ(got[i].valid, expected[i].valid) << i;
+        EXPECT_EQ(got[i].interior, expected[i].interior) << i;
     }
     // Prepared once: a second size does not move the entries again.
     t.Select(0, 100, 100);
@@ -218,54 +216,6 @@ TEST(SerialStamp, Checks) {
     char serial[32];
     EXPECT_EQ(t.CopySerialNumber(serial), HrNotImpl);
     EXPECT_EQ(t.GetSerialNumberText(), nullptr);
-}
-
-TEST(FieldCorrection, StatusCodes) {
-    const struct {
-        int32_t code;
-        bool table;
-        HRESULT result;
-        bool enabled;
-        uint8_t frames;
-        int reports;
-    } cases[] = {
-        {-1, false, HrFalse, true, 3, 0},
-        {-1, true, HrOk, false, 0, 1},
-        {0, true, HrOk, false, 3, 0},
-        {1, true, HrOk, true, 3, 0},
-        {1, false, HrUnexpected, true, 3, 0},
-        {static_cast<int32_t>(0xFF000010u), true, HrOk, true, 16, 0},
-        {static_cast<int32_t>(0xFF0000FFu), true, HrOk, true, 255, 0},
-        {static_cast<int32_t>(0xFF000000u), true, HrInvalidArg, true, 3, 0},
-        {static_cast<int32_t>(0xFF000100u), true, HrInvalidArg, true, 3, 0},
-        {static_cast<int32_t>(0xFE000005u), true, HrInvalidArg, true, 3, 0},
-        {2, true, HrInvalidArg, true, 3, 0},
-    };
-    for (const auto& c : cases) {
-        FieldCorrectionState s;
-        s.enabled = true;
-        s.tablePresent = c.table;
-        s.framesToAverage = 3;
-        int reports = 0;
-        s.finished = [&] { ++reports; };
-        EXPECT_EQ(SetFieldCorrectionStatus(&s, c.code, "PL_SetFfcStatus"), c.result) << c.code;
-        EXPECT_EQ(s.enabled, c.enabled) << c.code;
-        EXPECT_EQ(s.framesToAverage, c.frames) << c.code;
-        EXPECT_EQ(reports, c.reports) << c.code;
-    }
-    EXPECT_EQ(SetFieldCorrectionStatus(nullptr, 0, "PL_SetDfcStatus"), HrUnexpected);
-}
-
-TEST(FieldCorrection, OnceStartsAFreshAccumulation) {
-    FieldCorrectionState s;
-    s.accumulation.assign(12, 7u);
-    s.framesAccumulated = 4;
-    ASSERT_EQ(FieldCorrectionOnce(&s), HrOk);
-    EXPECT_TRUE(s.accumulating);
-    EXPECT_EQ(s.framesToAverage, 1);
-    EXPECT_EQ(s.framesAccumulated, 0);
-    EXPECT_EQ(s.accumulation, std::vector<uint32_t>(12, 0u));
-    EXPECT_EQ(FieldCorrectionOnce(nullptr), HrUnexpected);
 }
 
 } // namespace

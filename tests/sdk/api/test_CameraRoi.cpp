@@ -1,0 +1,108 @@
+// The region of interest: argument checks, bottom-up rows in the device record, the stored keys,
+// frames of the region while streaming, and the region cleared by a resolution change.
+#include "CameraRig.h"
+
+#include "TempDir.h"
+
+using namespace pelmora;
+using namespace pelmora::camera_test;
+
+namespace {
+
+TEST(CameraRoi, ArgumentsAndRoundTrip)
+{
+    CameraRig rig("G");
+    Camera h(rig.Open(0));
+    ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk); // 1920 x 1080
+    const struct {
+        uint32_t x, y, w, h;
+        HRESULT expected;
+    } cases[] = {
+        {1, 0, 64, 64, HrInvalidArg},
+        {0, 0, 14, 64, HrInvalidArg},
+        {0, 0, 64, 14, HrInvalidArg},
+        {1920, 0, 16, 16, HrInvalidArg},
+        {1800, 0, 160, 16, HrInvalidArg},
+        {0, 0, 0, 16, HrInvalidArg},
+        {0, 0, 0, 0, HrOk},
+        {0, 0, 1920, 1080, HrOk},
+        {8, 100, 640, 480, HrOk},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Pelmora_put_Roi(h, c.x, c.y, c.w, c.h), c.expected)
+            << c.x << ", " << c.y << ", " << c.w << ", " << c.h;
+    uint32_t x = 0, y = 0, w = 0, ht = 0;
+    ASSERT_EQ(Pelmora_get_Roi(h, &x, &y, &w, &ht), HrOk);
+    EXPECT_EQ(x, 8u);
+    EXPECT_EQ(y, 100u);
+    EXPECT_EQ(w, 640u);
+    EXPECT_EQ(ht, 480u);
+    // Cleared, the whole frame.
+    ASSERT_EQ(Pelmora_put_Roi(h, 0, 0, 1920, 1080), HrOk);
+    ASSERT_EQ(Pelmora_get_Roi(h, &x, &y, &w, &ht), HrOk);
+    EXPECT_EQ(w, 1920u);
+    EXPECT_EQ(ht, 1080u);
+    EXPECT_EQ(Pelmora_put_RoiMode(h, 0, 0, 0), HrNotImpl);
+}
+
+TEST(CameraRoi, FramesOfTheRegionWhileStreaming)
+{
+    for (const char* letters : {"A", "G"}) {
+        SCOPED_TRACE(letters); // A cuts the region itself, G has the camera read it
+        CameraRig rig(letters);
+        EventLog events;
+        Camera h(rig.Open(0));
+        ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
+        ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
+        std::vector<uint8_t> frame(1920 * 1080 * 3);
+        PelmoraFrameInfo info{};
+        ASSERT_TRUE(PullFrame(h, frame, &info));
+        ASSERT_EQ(Pelmora_put_Roi(h, 64, 32, 320, 240), HrOk);
+        bool seen = false;
+        for (int i = 0; i < 20 && !seen; ++i) {
+            ASSERT_TRUE(PullFrame(h, frame, &info));
+            seen = info.width == 320 && info.height == 240;
+        }
+        EXPECT_TRUE(seen) << "frames of the region";
+        int32_t w = 0, ht = 0;
+        EXPECT_EQ(Pelmora_get_FinalSize(h, &w, &ht), HrOk);
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(ht, 240);
+        Pelmora_Stop(h);
+    }
+}
+
+TEST(CameraRoi, StoredPerResolutionAndClearedByAResolutionChange)
+{
+    TempDir dir;
+    const std::string ini = dir.file("camera.ini");
+    const std::u16string options = u";ini=" + std::u16string(ini.begin(), ini.end());
+    CameraRig rig("G");
+    {
+        Camera h(rig.Open(0, u"", options));
+        ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
+        ASSERT_EQ(Pelmora_put_Roi(h, 8, 100, 640, 480), HrOk);
+        ASSERT_EQ(h.get()->vtbl->DumpSettings(h, ini.c_str()), HrOk);
+    }
+    const std::string text = dir.read("camera.ini");
+    EXPECT_NE(text.find("roi1=1"), std::string::npos) << text;
+    EXPECT_NE(text.find("yOffset1=100"), std::string::npos) << text;
+    EXPECT_NE(text.find("PreviewSize=1"), std::string::npos) << text;
+    // Opened again: the resolution and its region come back.
+    Camera h(rig.Open(0, u"", options));
+    uint32_t index = 9;
+    ASSERT_EQ(Pelmora_get_eSize(h, &index), HrOk);
+    EXPECT_EQ(index, 1u);
+    uint32_t x = 0, y = 0, w = 0, ht = 0;
+    ASSERT_EQ(Pelmora_get_Roi(h, &x, &y, &w, &ht), HrOk);
+    EXPECT_EQ(x, 8u);
+    EXPECT_EQ(y, 100u);
+    EXPECT_EQ(w, 640u);
+    // Another resolution: no region.
+    ASSERT_EQ(Pelmora_put_eSize(h, 0), HrOk);
+    ASSERT_EQ(Pelmora_get_Roi(h, &x, &y, &w, &ht), HrOk);
+    EXPECT_EQ(w, 3840u);
+    EXPECT_EQ(ht, 2160u);
+}
+
+} // namespace

@@ -1,0 +1,510 @@
+/* pelmora_road: the camera SDK's main road as a C program sees it, through the exported
+ * functions and the camera interface alone, on emulated cameras (PELMORA_EMULATE=B,G or "all").
+ *
+ *   pelmora_road [--cycles N] [--long]
+ *
+ * Enumerates, then on model G: pull mode (100 frames, sizes and sequence numbers), exposure
+ * against frame brightness, a still from the stream and one at another resolution, a preset
+ * saved and loaded again; push mode; window-message mode through a posting hook; N
+ * open/start/stop/close cycles; and a camera that leaves the bus while streaming. With --long
+ * the program runs only when PELMORA_LONG_TESTS=1 (else it exits 77: skipped). */
+#include "sdk/api/PelmoraExports.h"
+
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+/* Result codes as the interface defines them. */
+#define R_OK ((HRESULT)0)
+#define R_PENDING ((HRESULT)0x8000000A)
+#define R_INVALIDARG ((HRESULT)0x80070057)
+
+/* The preset companion's identifier. */
+static const PelmoraGuid kPresetIid = {
+    0x6462E923, 0x5FB3, 0x449B, {0xBA, 0x1B, 0x48, 0xA7, 0x9F, 0xB8, 0x0A, 0x8A}};
+
+static int g_failures;
+
+#define CHECK(cond, ...)                                                                           \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            fprintf(stderr, "%s:%d: check failed: %s: ", __FILE__, __LINE__, #cond);               \
+            fprintf(stderr, __VA_ARGS__);                                                          \
+            fputc('\n', stderr);                                                                   \
+            ++g_failures;                                                                          \
+        }                                                                                          \
+    } while (0)
+
+static double NowMs(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
+}
+
+static void SleepMs(long ms)
+{
+    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&t, NULL);
+}
+
+/* ---- Events: counted by id under a mutex; waits have deadlines. ---- */
+
+struct Events {
+    pthread_mutex_t mutex;
+    pthread_cond_t cond;
+    unsigned counts[0x100];
+    unsigned other;
+};
+
+static struct Events g_events = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, {0}, 0};
+
+static void ResetEvents(void)
+{
+    pthread_mutex_lock(&g_events.mutex);
+    memset(g_events.counts, 0, sizeof g_events.counts);
+    g_events.other = 0;
+    pthread_mutex_unlock(&g_events.mutex);
+}
+
+static void CountEvent(uint32_t id)
+{
+    pthread_mutex_lock(&g_events.mutex);
+    if (id < 0x100)
+        ++g_events.counts[id];
+    else
+        ++g_events.other;
+    pthread_cond_broadcast(&g_events.cond);
+    pthread_mutex_unlock(&g_events.mutex);
+}
+
+static void OnEvent(uint32_t id, void* ctx)
+{
+    (void)ctx;
+    CountEvent(id);
+}
+
+static unsigned EventCount(uint32_t id)
+{
+    pthread_mutex_lock(&g_events.mutex);
+    const unsigned n = g_events.counts[id];
+    pthread_mutex_unlock(&g_events.mutex);
+    return n;
+}
+
+/* Waits until event id has been seen at least n times; 0 when the deadline passed. */
+static int WaitEvent(uint32_t id, unsigned n, double timeoutMs)
+{
+    const double end = NowMs() + timeoutMs;
+    pthread_mutex_lock(&g_events.mutex);
+    while (g_events.counts[id] < n) {
+        const double left = end - NowMs();
+        if (left <= 0)
+            break;
+        struct timespec until;
+        clock_gettime(CLOCK_REALTIME, &until);
+        const long add = (long)(left < 50 ? left : 50);
+        until.tv_nsec += add * 1000000L;
+        until.tv_sec += until.tv_nsec / 1000000000L;
+        until.tv_nsec %= 1000000000L;
+        pthread_cond_timedwait(&g_events.cond, &g_events.mutex, &until);
+    }
+    const int ok = g_events.counts[id] >= n;
+    pthread_mutex_unlock(&g_events.mutex);
+    return ok;
+}
+
+/* ---- Frames ---- */
+
+static uint8_t* g_frame;
+static size_t g_frameBytes;
+
+/* Pulls one video frame (24 bits), waiting up to timeoutMs; 0 when none came. */
+static int PullOne(IPelmora* h, PelmoraFrameInfo* info, double timeoutMs)
+{
+    const double end = NowMs() + timeoutMs;
+    for (;;) {
+        const HRESULT hr = Pelmora_PullImageV3(h, g_frame, 0, 24, 0, info);
+        if (hr == R_OK)
+            return 1;
+        if (hr != R_PENDING) {
+            CHECK(0, "pull failed with 0x%08x", (unsigned)hr);
+            return 0;
+        }
+        if (NowMs() > end)
+            return 0;
+        SleepMs(2);
+    }
+}
+
+/* Waits for a still event while pulling the video frames that arrive meanwhile: a pull-mode
+   stream holds each video frame until it is pulled and waits for a free record, so a still asked
+   for while unpulled frames fill the queue comes only once they are taken. */
+static int WaitStill(IPelmora* h, unsigned n, double timeoutMs)
+{
+    const double end = NowMs() + timeoutMs;
+    PelmoraFrameInfo info;
+    while (EventCount(5) < n && NowMs() < end) {
+        if (Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) != R_OK)
+            SleepMs(2);
+    }
+    return EventCount(5) >= n;
+}
+
+/* Mean of the samples of a 24-bit bitmap (rows padded to 4 bytes). */
+static double MeanOf(const uint8_t* image, uint32_t w, uint32_t h)
+{
+    const size_t stride = ((size_t)w * 24 + 31) / 32 * 4;
+    double sum = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w * 3; ++x)
+            sum += image[y * stride + x];
+    return sum / ((double)w * h * 3);
+}
+
+/* Mean brightness of `frames` frames pulled after `skip` frames are let go by. */
+static double MeanBrightness(IPelmora* h, int skip, int frames)
+{
+    PelmoraFrameInfo info;
+    double sum = 0;
+    int got = 0;
+    for (int i = 0; i < skip + frames; ++i) {
+        if (!PullOne(h, &info, 5000))
+            break;
+        if (i >= skip) {
+            sum += MeanOf(g_frame, info.width, info.height);
+            ++got;
+        }
+    }
+    CHECK(got == frames, "only %d of %d frames", got, frames);
+    return got ? sum / got : 0;
+}
+
+static void IdOf(const PelmoraDeviceRecord* r, char16_t* out)
+{
+    memcpy(out, r->id, sizeof r->id);
+}
+
+static int NameIs(const char16_t* name, const char* text)
+{
+    size_t i = 0;
+    for (; text[i]; ++i)
+        if (name[i] != (char16_t)(unsigned char)text[i])
+            return 0;
+    return name[i] == 0;
+}
+
+/* ---- The parts of the road ---- */
+
+static int Enumerate(char16_t* idG, char16_t* idB)
+{
+    static PelmoraDeviceRecord records[kPelmoraMaxDevices];
+    const uint32_t n = Pelmora_EnumV2(records);
+    CHECK(n >= 2, "%u cameras listed", n);
+    int foundG = 0, foundB = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (NameIs(records[i].displayName, "Zeplo-G")) {
+            IdOf(&records[i], idG);
+            foundG = 1;
+        } else if (NameIs(records[i].displayName, "Zeplo-B")) {
+            IdOf(&records[i], idB);
+            foundB = 1;
+        }
+        CHECK(records[i].model != NULL, "record %u has no model", i);
+    }
+    CHECK(foundG && foundB, "models G and B must be listed");
+    return foundG && foundB;
+}
+
+static void PullRoad(const char16_t* id)
+{
+    IPelmora* h = Pelmora_Open(id);
+    CHECK(h != NULL, "open");
+    if (h == NULL)
+        return;
+    /* The smaller preview resolution of model G, exposure by hand. */
+    CHECK(Pelmora_put_eSize(h, 1) == R_OK, "put_eSize");
+    int32_t w = 0, ht = 0;
+    CHECK(Pelmora_get_Size(h, &w, &ht) == R_OK && w == 1920 && ht == 1080, "size %dx%d", w, ht);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 0) == R_OK, "auto exposure off");
+    CHECK(Pelmora_put_ExpoTime(h, 5000) == R_OK, "exposure");
+    ResetEvents();
+    CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == R_OK, "start pull");
+    CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) != R_OK, "a second start refused");
+
+    /* 100 frames of the preview size with rising sequence numbers. */
+    PelmoraFrameInfo info;
+    uint32_t last = 0;
+    int pulled = 0, inOrder = 1;
+    for (int i = 0; i < 100; ++i) {
+        if (!PullOne(h, &info, 5000))
+            break;
+        ++pulled;
+        CHECK(info.width == 1920 && info.height == 1080, "frame %d is %ux%u", i, info.width,
+              info.height);
+        CHECK(info.flag & 1, "frame %d has no sequence number", i);
+        if (i > 0 && info.sequence <= last)
+            inOrder = 0;
+        last = info.sequence;
+    }
+    CHECK(pulled == 100, "pulled %d frames", pulled);
+    CHECK(inOrder, "sequence numbers rise");
+    CHECK(EventCount(4) >= 100, "%u image events", EventCount(4));
+    CHECK(Pelmora_PullImageV3(h, g_frame, 0, 16, 0, &info) == R_INVALIDARG ||
+              Pelmora_PullImageV3(h, g_frame, 0, 16, 0, &info) == R_PENDING,
+          "16 bits of a 24-bit stream are refused");
+
+    /* Brightness follows the exposure. */
+    const double dark = MeanBrightness(h, 12, 4);
+    CHECK(Pelmora_put_ExpoTime(h, 20000) == R_OK, "longer exposure");
+    const double bright = MeanBrightness(h, 12, 4);
+    uint32_t real = 0;
+    Pelmora_get_ExpoTime(h, &real);
+    CHECK(real == 20000, "exposure reads back %u", real);
+    CHECK(bright > dark * 1.3 && bright < 250, "brightness %.1f at 5 ms, %.1f at 20 ms", dark,
+          bright);
+
+    /* A still from the stream, then one at the full resolution on the still path. */
+    CHECK(Pelmora_Snap(h, 0xFFFFFFFFu) == R_OK, "snap");
+    CHECK(WaitStill(h, 1, 5000), "still event");
+    CHECK(Pelmora_PullImageV3(h, g_frame, 1, 24, 0, &info) == R_OK, "pull still");
+    CHECK((info.flag & 0x8000) && info.width == 1920, "still flag 0x%x, %ux%u", info.flag,
+          info.width, info.height);
+    static uint8_t* big;
+    big = malloc((size_t)3840 * 2160 * 3);
+    CHECK(Pelmora_Snap(h, 0) == R_OK, "snap at the full resolution");
+    CHECK(WaitStill(h, 2, 10000), "second still event");
+    CHECK(Pelmora_PullImageV3(h, big, 1, 24, 0, &info) == R_OK, "pull full still");
+    CHECK(info.width == 3840 && info.height == 2160, "full still %ux%u", info.width, info.height);
+    free(big);
+    CHECK(PullOne(h, &info, 5000) && info.width == 1920, "the stream goes on after the still");
+
+    /* A preset saved at 20 ms, the exposure changed, the preset loaded: 20 ms again. */
+    void* out = NULL;
+    CHECK(h->vtbl->QueryInterface(h, &kPresetIid, &out) == R_OK && out, "preset interface");
+    if (out) {
+        IPelmoraPreset* presets = (IPelmoraPreset*)out;
+        const char16_t name[] = u"road";
+        const HRESULT before = presets->vtbl->get_PresetCount(presets);
+        CHECK(presets->vtbl->SavePreset(presets, name) == 0, "save preset");
+        CHECK(presets->vtbl->SavePreset(presets, name) == -3, "same name refused");
+        CHECK(presets->vtbl->get_PresetCount(presets) == before + 1, "one more preset");
+        CHECK(Pelmora_put_ExpoTime(h, 8000) == R_OK, "exposure changed");
+        CHECK(presets->vtbl->LoadPreset(presets, before) == R_OK, "load preset");
+        uint32_t t = 0;
+        Pelmora_get_ExpoTime(h, &t);
+        CHECK(t == 20000, "preset brought back %u us", t);
+        CHECK(PullOne(h, &info, 5000), "frames after the preset");
+        presets->vtbl->put_Presets(presets, NULL, 0);
+    }
+    CHECK(Pelmora_Stop(h) == R_OK, "stop");
+    CHECK(Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) == R_PENDING, "nothing after stop");
+    Pelmora_Close(h);
+}
+
+static struct {
+    pthread_mutex_t mutex;
+    unsigned frames;
+    unsigned bad;
+} g_push = {PTHREAD_MUTEX_INITIALIZER, 0, 0};
+
+static void OnPushFrame(const void* data, const PelmoraFrameInfo* info, int32_t snap, void* ctx)
+{
+    (void)snap;
+    (void)ctx;
+    pthread_mutex_lock(&g_push.mutex);
+    if (data == NULL || info == NULL || info->width != 1920 || info->height != 1080)
+        ++g_push.bad;
+    else
+        ++g_push.frames;
+    pthread_mutex_unlock(&g_push.mutex);
+    CountEvent(0xF0); /* a frame arrived */
+}
+
+static void PushRoad(const char16_t* id)
+{
+    IPelmora* h = Pelmora_Open(id);
+    CHECK(h != NULL, "open");
+    if (h == NULL)
+        return;
+    Pelmora_put_eSize(h, 1);
+    Pelmora_put_AutoExpoEnable(h, 0);
+    Pelmora_put_ExpoTime(h, 10000);
+    ResetEvents();
+    CHECK(Pelmora_StartPushModeV4(h, OnPushFrame, NULL, OnEvent, NULL) == R_OK, "start push");
+    CHECK(WaitEvent(0xF0, 30, 10000), "30 pushed frames");
+    CHECK(Pelmora_Stop(h) == R_OK, "stop");
+    pthread_mutex_lock(&g_push.mutex);
+    CHECK(g_push.frames >= 30 && g_push.bad == 0, "%u frames, %u bad", g_push.frames, g_push.bad);
+    pthread_mutex_unlock(&g_push.mutex);
+    Pelmora_Close(h);
+}
+
+/* Window-message mode: the hook queues (message, id) as an event loop's queue would. */
+#define kMessage 0x8001u
+static struct {
+    pthread_mutex_t mutex;
+    pthread_cond_t cond;
+    uint32_t ids[256];
+    unsigned head, tail;
+    unsigned wrongMessage;
+} g_queue = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, {0}, 0, 0, 0};
+
+static void PostHook(void* ctx, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    (void)ctx;
+    pthread_mutex_lock(&g_queue.mutex);
+    if (message != kMessage || lParam != 0)
+        ++g_queue.wrongMessage;
+    if (g_queue.tail - g_queue.head < 256)
+        g_queue.ids[g_queue.tail++ % 256] = (uint32_t)wParam;
+    pthread_cond_signal(&g_queue.cond);
+    pthread_mutex_unlock(&g_queue.mutex);
+}
+
+static int NextMessage(uint32_t* id, double timeoutMs)
+{
+    const double end = NowMs() + timeoutMs;
+    pthread_mutex_lock(&g_queue.mutex);
+    while (g_queue.head == g_queue.tail && NowMs() < end) {
+        struct timespec until;
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += 20000000L;
+        until.tv_sec += until.tv_nsec / 1000000000L;
+        until.tv_nsec %= 1000000000L;
+        pthread_cond_timedwait(&g_queue.cond, &g_queue.mutex, &until);
+    }
+    const int got = g_queue.head != g_queue.tail;
+    if (got)
+        *id = g_queue.ids[g_queue.head++ % 256];
+    pthread_mutex_unlock(&g_queue.mutex);
+    return got;
+}
+
+static void MessageRoad(const char16_t* id)
+{
+    IPelmora* h = Pelmora_Open(id);
+    CHECK(h != NULL, "open");
+    if (h == NULL)
+        return;
+    Pelmora_put_eSize(h, 1);
+    Pelmora_put_AutoExpoEnable(h, 0);
+    Pelmora_put_ExpoTime(h, 10000);
+    PelmoraMessagePoster poster = {PostHook, NULL};
+    CHECK(Pelmora_StartPullModeWithWndMsg(h, NULL, kMessage) == R_INVALIDARG, "no window");
+    CHECK(Pelmora_StartPullModeWithWndMsg(h, &poster, kMessage) == R_OK, "start messages");
+    int pulled = 0;
+    uint32_t ev;
+    while (pulled < 20 && NextMessage(&ev, 5000)) {
+        if (ev != 4)
+            continue;
+        PelmoraFrameInfo info;
+        if (Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) == R_OK && info.width == 1920)
+            ++pulled;
+    }
+    CHECK(pulled == 20, "pulled %d frames on messages", pulled);
+    CHECK(g_queue.wrongMessage == 0, "messages carry the number and lParam 0");
+    CHECK(Pelmora_Stop(h) == R_OK, "stop");
+    Pelmora_Close(h);
+}
+
+static void Cycles(const char16_t* id, int count)
+{
+    const double start = NowMs();
+    for (int i = 0; i < count; ++i) {
+        IPelmora* h = Pelmora_Open(id);
+        if (h == NULL) {
+            CHECK(0, "open in cycle %d", i);
+            return;
+        }
+        if (Pelmora_StartPullModeWithCallback(h, NULL, NULL) != R_OK) {
+            CHECK(0, "start in cycle %d", i);
+            Pelmora_Close(h);
+            return;
+        }
+        if (Pelmora_Stop(h) != R_OK)
+            CHECK(0, "stop in cycle %d", i);
+        Pelmora_Close(h);
+    }
+    printf("%d open/start/stop/close cycles in %.1f s\n", count, (NowMs() - start) / 1000.0);
+}
+
+static void Unplug(const char16_t* id)
+{
+    IPelmora* h = Pelmora_Open(id);
+    CHECK(h != NULL, "open");
+    if (h == NULL)
+        return;
+    Pelmora_put_eSize(h, 1);
+    ResetEvents();
+    CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == R_OK, "start");
+    PelmoraFrameInfo info;
+    CHECK(PullOne(h, &info, 5000), "frames before the camera leaves");
+    /* The camera leaves the bus and comes back as a new device. */
+    CHECK(Pelmora_Replug(id) == 1, "replug");
+    const int reported = WaitEvent(0x81, 1, 10000) || EventCount(0x80) > 0;
+    CHECK(reported, "streaming ended with an error event (0x80: %u, 0x81: %u)", EventCount(0x80),
+          EventCount(0x81));
+    CHECK(Pelmora_Stop(h) == R_OK, "stop after the loss");
+    Pelmora_Close(h);
+    /* The camera that came back opens and streams again. */
+    h = Pelmora_Open(id);
+    CHECK(h != NULL, "open after replug");
+    if (h) {
+        Pelmora_put_eSize(h, 1);
+        CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == R_OK, "start again");
+        CHECK(PullOne(h, &info, 5000), "frames after replug");
+        Pelmora_Stop(h);
+        Pelmora_Close(h);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    int cycles = 50;
+    int longRun = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--cycles") == 0 && i + 1 < argc)
+            cycles = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--long") == 0)
+            longRun = 1;
+    }
+    if (longRun) {
+        const char* on = getenv("PELMORA_LONG_TESTS");
+        if (on == NULL || strcmp(on, "1") != 0)
+            return 77;
+    }
+    g_frameBytes = (size_t)3840 * 2160 * 3;
+    g_frame = malloc(g_frameBytes);
+    char16_t idG[64] = {0}, idB[64] = {0};
+    if (!Enumerate(idG, idB)) {
+        free(g_frame);
+        return 1;
+    }
+    double t = NowMs();
+    if (!longRun) {
+        PullRoad(idG);
+        printf("pull road: %.1f s\n", (NowMs() - t) / 1000.0);
+        t = NowMs();
+        PushRoad(idG);
+        printf("push road: %.1f s\n", (NowMs() - t) / 1000.0);
+        t = NowMs();
+        MessageRoad(idG);
+        printf("message road: %.1f s\n", (NowMs() - t) / 1000.0);
+    }
+    Cycles(idB, cycles);
+    if (!longRun) {
+        t = NowMs();
+        Unplug(idG);
+        printf("unplug: %.1f s\n", (NowMs() - t) / 1000.0);
+    }
+    free(g_frame);
+    if (g_failures != 0) {
+        fprintf(stderr, "%d check(s) failed\n", g_failures);
+        return 1;
+    }
+    printf("pelmora_road: all checks passed\n");
+    return 0;
+}
