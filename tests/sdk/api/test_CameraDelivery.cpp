@@ -160,6 +160,19 @@ TEST(CameraDelivery, MessageModePostsThroughTheHook)
         std::vector<uint8_t> frame(1536 * 1024 * 3);
         PelmoraFrameInfo info{};
         EXPECT_TRUE(PullFrame(h, frame, &info));
+        // The frame is queued before its event is posted from the callback thread: wait for
+        // the post before stopping.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (;;) {
+            {
+                std::lock_guard lock(m.mutex);
+                const bool seen = std::any_of(m.posted.begin(), m.posted.end(),
+                                              [](const auto& p) { return p.second == 4; });
+                if (seen || std::chrono::steady_clock::now() > deadline)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         Pelmora_Stop(h);
         std::lock_guard lock(m.mutex);
         ASSERT_FALSE(m.posted.empty());
