@@ -7,6 +7,7 @@
 #include "sdk/api/Log.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/RegistryStore.h"
+#include "sdk/api/camera/CpuPolicy.h"
 #include "sdk/device/gige/GMngr.h"
 #include "sdk/pipeline/PlServices.h"
 
@@ -124,6 +125,8 @@ void InitDll(const std::string& libraryPath)
     const RegistryKey system = RegistryKey::AtFile(SystemSettingsPath());
     ApplySystemValues([&](const char* name) { return system.QueryDword(name); }, tuning, flags);
     SetPrivateFlags(flags);
+    // The policy is chosen once, from the tuning value just read.
+    InitCpuPolicy();
     ConnectPipeline(tuning);
     LogBanner();
     LogPrintf("cpu = %u, simd = %s, ipp = %s", tuning.processorCount,
@@ -133,8 +136,10 @@ void InitDll(const std::string& libraryPath)
 
 void FiniDll()
 {
-    // The CPU-usage thread is not part of this build yet; the GigE engine
-    // stops here. The log file stays open to the end.
+    // A camera still streaming at unload would leave the CPU-usage thread
+    // running inside a static object; end it before the GigE engine stops.
+    // The log file stays open to the end.
+    FiniCpuPolicy();
     gige::gige_fini();
 }
 

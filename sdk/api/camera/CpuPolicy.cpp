@@ -32,8 +32,15 @@ struct PolicyState {
 
 PolicyState& State()
 {
-    static PolicyState s;
-    return s;
+    // Never destroyed: the library's detach ends the thread through this state, and at process
+    // exit that may run after the function statics have gone.
+    union NeverDestroyed {
+        PolicyState state;
+        NeverDestroyed() : state() {}
+        ~NeverDestroyed() {}
+    };
+    static NeverDestroyed holder;
+    return holder.state;
 }
 
 bool PolicyLog()

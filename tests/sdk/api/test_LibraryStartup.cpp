@@ -5,6 +5,8 @@
 #include "sdk/api/PelmoraExports.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/RegistryStore.h"
+#include "sdk/api/camera/CpuPolicy.h"
+#include "sdk/device/ModelRecord.h"
 
 #include "TempDir.h"
 
@@ -12,17 +14,20 @@
 
 #include <filesystem>
 #include <map>
+#include <thread>
 
 using namespace pelmora;
 
 namespace {
 
 std::vector<std::string> g_lines;
-void Capture(const char* line) {
+void Capture(const char* line)
+{
     g_lines.emplace_back(line);
 }
 
-TEST(LogLine, FormatAndCut) {
+TEST(LogLine, FormatAndCut)
+{
     char line[kLogBufferSize];
     FormatLogLine(line, sizeof line, false, 3723004, 77, "hello");
     EXPECT_STREQ(line, "[1:02:03.004][77]hello\n");
@@ -40,7 +45,8 @@ TEST(LogLine, FormatAndCut) {
     EXPECT_EQ(std::string(tiny), "[1:02:\n");
 }
 
-TEST(LogLine, LongMessagesAreCutCleanly) {
+TEST(LogLine, LongMessagesAreCutCleanly)
+{
     SetDebugOutputSink(Capture);
     g_lines.clear();
     const std::string longText(10000, 'b');
@@ -52,7 +58,8 @@ TEST(LogLine, LongMessagesAreCutCleanly) {
     SetDebugOutputSink(nullptr);
 }
 
-TEST(LogFile, CandidatesBesideTheLibrary) {
+TEST(LogFile, CandidatesBesideTheLibrary)
+{
     const auto c = LogCandidates("/opt/x.y/libpelmora.so");
     ASSERT_EQ(c.size(), 4u);
     EXPECT_EQ(c[0].path, "/opt/x.y/libpelmora.verbose.log");
@@ -64,7 +71,8 @@ TEST(LogFile, CandidatesBesideTheLibrary) {
     EXPECT_EQ(LogCandidates("/opt/x.y/pelmora")[1].path, "/opt/x.y/pelmora.debug.log");
 }
 
-TEST(LogFile, FirstOpenableFileWins) {
+TEST(LogFile, FirstOpenableFileWins)
+{
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "pelmora.verbose.log"); // exists, cannot open
     dir.write("pelmora.debug.log", "old text");
@@ -79,7 +87,8 @@ TEST(LogFile, FirstOpenableFileWins) {
     EXPECT_EQ(OpenLogBeside(dir.file("nothing/here.so")), 0u);
 }
 
-TEST(Tuning, SystemValueRules) {
+TEST(Tuning, SystemValueRules)
+{
     const struct {
         const char* name;
         uint32_t value;
@@ -139,7 +148,8 @@ TEST(Tuning, SystemValueRules) {
     }
 }
 
-TEST(Tuning, OnlyFourByteDwordsCount) {
+TEST(Tuning, OnlyFourByteDwordsCount)
+{
     TempDir dir;
     RegistryKey key = RegistryKey::AtFile(dir.file("system.key"));
     const uint8_t text[] = {'7'};
@@ -155,7 +165,8 @@ TEST(Tuning, OnlyFourByteDwordsCount) {
     EXPECT_EQ(t.realTime, 1u);
 }
 
-TEST(Startup, LogLevelWithoutLogFileGoesToDebuggerOutput) {
+TEST(Startup, LogLevelWithoutLogFileGoesToDebuggerOutput)
+{
     TempDir dir;
     RegistryKey::AtFile(dir.file("system.key")).SetDword("LogLevel", 2);
     setenv("PELMORA_SYSTEM_SETTINGS", dir.file("system.key").c_str(), 1);
@@ -179,7 +190,8 @@ TEST(Startup, LogLevelWithoutLogFileGoesToDebuggerOutput) {
     unsetenv("PELMORA_SYSTEM_SETTINGS");
 }
 
-TEST(Startup, DebugLogFileBesideTheLibrary) {
+TEST(Startup, DebugLogFileBesideTheLibrary)
+{
     TempDir dir;
     dir.write("pelmora.debug.log", "");
     dir.write("pelmora.log", "");
@@ -193,7 +205,8 @@ TEST(Startup, DebugLogFileBesideTheLibrary) {
     unsetenv("PELMORA_SYSTEM_SETTINGS");
 }
 
-TEST(PrivateFlagExports, PutAndGet) {
+TEST(PrivateFlagExports, PutAndGet)
+{
     SetPrivateFlags(0x6000 | Flag::ErrorLog | Flag::VerboseLog);
     EXPECT_EQ(DllputPrivateFlag(0x200, 0x200), 0);
     EXPECT_EQ(static_cast<uint32_t>(DllgetPrivateFlag()), 0x6000u | 0x100 | 0x200 | 0x8000);
@@ -203,10 +216,34 @@ TEST(PrivateFlagExports, PutAndGet) {
     EXPECT_EQ(static_cast<uint32_t>(DllgetPrivateFlag()), 0x6010u);
 }
 
-TEST(Banner, ComputerLine) {
+TEST(Banner, ComputerLine)
+{
     EXPECT_EQ(ComputerDescription("Maker", "Box 1", "Boxes"), "Maker Box 1, Boxes");
     EXPECT_EQ(ComputerDescription("", "Box 1", "Box"), "Box 1");
     EXPECT_EQ(ComputerDescription("Maker", "", "Boxes"), "");
+}
+
+} // namespace
+
+namespace {
+
+// The CPU-usage thread chosen at attach must be ended by the library's detach even when a camera
+// still streams, or the thread outlives the library that runs it.
+TEST(Startup, DetachEndsTheCpuUsageThreadOfAStreamingCamera)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "the usage thread runs only with two or more processors";
+    TempDir dir;
+    RegistryKey::AtFile(dir.file("system.key")).SetDword("CpuPolicy", 2);
+    setenv("PELMORA_SYSTEM_SETTINGS", dir.file("system.key").c_str(), 1);
+    InitDll(dir.file("pelmora.so"));
+    ApplyCpuPolicy(true, ModelFlag::Raw | ModelFlag::Cmos);
+    EXPECT_TRUE(CpuPolicyActive());
+    FiniDll();
+    EXPECT_FALSE(CpuPolicyActive());
+    EXPECT_EQ(CpuPolicyUsers(), 0u);
+    unsetenv("PELMORA_SYSTEM_SETTINGS");
+    InitDll(dir.file("pelmora.so")); // back to the default policy
 }
 
 } // namespace
