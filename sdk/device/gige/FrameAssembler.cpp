@@ -115,17 +115,23 @@ void FrameAssembler::OnPacket(int32_t slot, uint32_t n, const StreamHeader& h)
         b = FreeBasket();
         if (b == nullptr) {
             // Every basket is busy. When a newer frame is complete and only
-            // waits for an older one, that older frame is not coming any more:
-            // give it up so the stream does not stall for good.
+            // waits for an older one, or when a whole frame beyond every frame
+            // in assembly has already been refused (the camera has moved on
+            // and keeps only a few frames for resends), the oldest frame is
+            // not coming any more: give it up so the stream does not stall
+            // for good.
             Basket* oldest = nullptr;
             bool newerComplete = false;
+            bool newerThanAll = true;
             for (Basket& o : baskets_)
                 if (oldest == nullptr || o.fno < oldest->fno)
                     oldest = &o;
-            for (Basket& o : baskets_)
+            for (Basket& o : baskets_) {
                 newerComplete = newerComplete || (&o != oldest && o.received >= o.total);
-            if (!newerComplete || oldest == nullptr || oldest->received >= oldest->total ||
-                h.fno < oldest->fno) {
+                newerThanAll = newerThanAll && h.fno > o.fno + 1;
+            }
+            if (!(newerComplete || newerThanAll) || oldest == nullptr ||
+                oldest->received >= oldest->total || h.fno < oldest->fno) {
                 counters_.discarded.fetch_add(1, std::memory_order_relaxed);
                 GiveSlot(slot);
                 return;

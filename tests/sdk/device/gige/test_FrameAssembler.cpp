@@ -206,6 +206,24 @@ TEST_F(Assembler, AnOlderFrameThatNeverCompletesDoesNotStallTheStream)
     EXPECT_EQ(sink.delivered, (std::vector<uint32_t>{2, 3, 4, 5}));
 }
 
+TEST_F(Assembler, FourFramesThatNeverCompleteDoNotStallTheStream)
+{
+    // Each of frames 1..4 lost its last packet and the camera no longer holds them.
+    for (uint32_t f = 1; f <= 4; ++f)
+        Packet(f, 0, 2);
+    Frame(5, 2); // the fifth frame in assembly is refused
+    EXPECT_TRUE(sink.delivered.empty());
+    Frame(6, 2);
+    Frame(7, 2);
+    EXPECT_EQ(sink.delivered, (std::vector<uint32_t>{6, 7}));
+    EXPECT_EQ(sink.contents.back(), "f7p0....f7p1....");
+    // A straggler of a frame given up is refused, not taken for a new frame.
+    const uint64_t before = a->Counters().discarded.load();
+    Packet(2, 1, 2);
+    EXPECT_EQ(sink.delivered.size(), 2u);
+    EXPECT_EQ(a->Counters().discarded.load(), before + 1);
+}
+
 TEST_F(Assembler, FlushGivesUpFramesInAssembly)
 {
     Packet(1, 0, 2);
