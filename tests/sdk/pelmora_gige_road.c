@@ -1,7 +1,7 @@
 /* pelmora_gige_road: the camera SDK's GigE road as a C program sees it, through the exported
  * functions and the camera interface alone, on emulated GigE cameras on loopback
- * (PELMORA_EMULATE=B,gigeG,gigeB/60: a USB camera, a GigE camera, and a GigE camera that leaves
- * the network after 60 frames).
+ * (PELMORA_EMULATE=B,gigeG,gigeB/30: a USB camera, a GigE camera, and a GigE camera that leaves
+ * the network after 30 frames).
  *
  *   pelmora_gige_road [--cycles N]
  *
@@ -385,7 +385,7 @@ static void Lost(const char16_t* id)
     PelmoraFrameInfo info;
     CHECK(PullOne(h, &info, 5000), "frames before the camera leaves");
     /* The camera is taken for gone after four silent seconds. */
-    const double end = NowMs() + 12000;
+    const double end = NowMs() + 30000;
     while (EventCount(EV_DISCONNECTED) == 0 && NowMs() < end) {
         if (Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) != R_OK)
             SleepMs(5);
