@@ -532,6 +532,8 @@ private:
     std::condition_variable transportCond_;
     bool transportOpen_ = false;
     uint32_t transportHeld_ = 0;
+    // The transport's frame thread: one of the camera's own threads while it streams.
+    std::atomic<std::thread::id> transportId_{};
     std::mutex softTriggerMutex_;
     std::condition_variable softTriggerCond_;
     uint64_t softTriggerSignals_ = 0;

@@ -15,6 +15,7 @@ void BaseImpl::CloseTransportSupply()
     transportOpen_ = false;
     // A frame being copied finishes first: its buffer must not be freed under it.
     transportCond_.wait(lock, [&] { return transportHeld_ == 0; });
+    transportId_ = std::thread::id{};
 }
 
 FrontBuffer* BaseImpl::SupplyFrontBuffer()
@@ -27,6 +28,8 @@ FrontBuffer* BaseImpl::SupplyFrontBuffer()
         return nullptr;
     pipeline_->PrepareFrame(*fb);
     ++transportHeld_;
+    // Calls back into the camera from this thread (events, exposure) must not stop it.
+    transportId_ = std::this_thread::get_id();
     return fb;
 }
 
