@@ -11,6 +11,7 @@
 #include "sdk/api/PelmoraInterface.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/TextConvert.h"
+#include "sdk/api/camera/ImplGam.h"
 #include "sdk/device/CameraName.h"
 #include "sdk/device/FrameConversion.h"
 #include "sdk/device/GuidePort.h"
@@ -251,6 +252,9 @@ PELMORA_EXPORT const ModelRecord* Pelmora_get_Model(uint16_t vendorId, uint16_t 
 // the engine's thread).
 PELMORA_EXPORT HRESULT DllGigeEnable(PelmoraNotifyCallback callback, void* ctx)
 {
+    // Enumeration and open reach the engine's cameras from now on; without a running engine
+    // the source lists and opens nothing.
+    InstallGigeCameraSource();
     return gige::gige_init([callback, ctx] {
         if (callback != nullptr)
             callback(ctx);

@@ -44,11 +44,12 @@ BaseImpl::~BaseImpl()
     front_.Fini();
 }
 
-void BaseImpl::Bind(ICam* device, CUsb* usb, PlBase* pipeline)
+void BaseImpl::Bind(ICam* device, CUsb* usb, PlBase* pipeline, CIo* io)
 {
     device_ = device;
     usb_ = usb;
     pipeline_ = pipeline;
+    io_ = io;
     pipeline_->SetSink(this);
 }
 
@@ -68,7 +69,7 @@ bool BaseImpl::IsStartThread() const
 {
     const auto me = std::this_thread::get_id();
     return me == grabId_.load() || me == fillId_.load() || me == eventId_.load() ||
-           me == callbackId_.load();
+           me == callbackId_.load() || me == transportId_.load();
 }
 
 HRESULT BaseImpl::CheckWrongThread()
@@ -90,8 +91,10 @@ void BaseImpl::EvtCallback(uint32_t id)
     if (id > 0xFFFFFF) {
         if (TraceOn())
             LogPrintf("%s: 0x%x", "PrivateEvent", id);
-        if (id == kEventDeviceLost)
+        if (id == kEventDeviceLost) {
             deviceLost_ = true;
+            EndStreamOnLoss();
+        }
         return;
     }
     // With the callback thread every event of a started camera goes through it, also those that
@@ -115,6 +118,23 @@ void BaseImpl::EvtCallback(uint32_t id)
     }
     if (eventCallback_ != nullptr)
         eventCallback_(id, eventContext_);
+}
+
+void BaseImpl::EndStreamOnLoss()
+{
+    // A transport without a grab loop (GigE) learns of a lost camera only from this event;
+    // its stream ends as a USB stream does when the device goes: the fill loop stops and
+    // reports the disconnection.
+    if (!started_ || (model_->flags & ModelFlag::FrameCounterMask) == 0)
+        return;
+    int32_t running = 1;
+    if (!grabStatus_.compare_exchange_strong(running, -2))
+        return;
+    front_.Wake();
+    {
+        std::lock_guard lock(backendMutex_);
+    }
+    backendCond_.notify_all();
 }
 
 void BaseImpl::OnPipelineEvent(uint32_t id)

@@ -8,6 +8,7 @@
 #include "sdk/api/camera/FrontBuffers.h"
 #include "sdk/api/camera/Implcfg.h"
 #include "sdk/api/pipebind/PlBase.h"
+#include "sdk/device/CIo.h"
 #include "sdk/device/CUsb.h"
 #include "sdk/platform/Event.h"
 
@@ -355,12 +356,22 @@ public:
     void ResetToDefaults();
 
 protected:
-    // Set by the concrete class once its parts exist.
-    void Bind(ICam* device, CUsb* usb, PlBase* pipeline);
+    // Set by the concrete class once its parts exist; io only for cameras with IO lines.
+    void Bind(ICam* device, CUsb* usb, PlBase* pipeline, CIo* io = nullptr);
+
+    // The two frame-buffer hooks of transports that fill front buffers on their own thread
+    // (GigE): a free buffer stamped with the binning and prepared by the binding (null when none
+    // is free or the camera is not streaming), and its return, filled or unused. Every supplied
+    // buffer must be returned; stop waits for that before it frees the buffers.
+    FrontBuffer* SupplyFrontBuffer();
+    void ReturnFrontBuffer(FrontBuffer* buffer, bool filled);
+    // The transport's counters in the log when streaming stops (USB: the frame-read counters).
+    virtual void LogTransportStatistics();
 
     ICam* device_ = nullptr;
     CUsb* usb_ = nullptr;
     PlBase* pipeline_ = nullptr;
+    CIo* io_ = nullptr;
 
 private:
     friend class BaseImplTest;
@@ -451,6 +462,12 @@ private:
     HRESULT SetHsb(int which, int32_t value);
     HRESULT RoiCheck() const;
     uint32_t TecVoltageMax();
+    void RestoreIoLines();
+    void EndStreamOnLoss();
+    // Opens or closes the transport's supply of front buffers; closing waits until every
+    // supplied buffer has come back.
+    void OpenTransportSupply();
+    void CloseTransportSupply();
 
     uint32_t tecVoltageMax_ = 0;
     uint32_t delays_[4] = {};
@@ -511,6 +528,12 @@ private:
     uint32_t frontEndCount_;
 
     FrontBuffers front_;
+    std::mutex transportMutex_;
+    std::condition_variable transportCond_;
+    bool transportOpen_ = false;
+    uint32_t transportHeld_ = 0;
+    // The transport's frame thread: one of the camera's own threads while it streams.
+    std::atomic<std::thread::id> transportId_{};
     std::mutex softTriggerMutex_;
     std::condition_variable softTriggerCond_;
     uint64_t softTriggerSignals_ = 0;

@@ -73,8 +73,10 @@ void BaseImpl::BinFrame(uint8_t* data, uint32_t width, uint32_t height, uint32_t
 bool BaseImpl::AcquireBackendBuffer(PelmoraFrameRecord* record)
 {
     std::unique_lock lock(backendMutex_);
-    backendCond_.wait(lock,
-                      [&] { return !freeBackend_.empty() || fillState_ != GrabState::Running; });
+    // A stream that ended with an error stops waiting for the caller to pull.
+    backendCond_.wait(lock, [&] {
+        return !freeBackend_.empty() || fillState_ != GrabState::Running || grabStatus_ < 0;
+    });
     if (freeBackend_.empty())
         return false;
     *record = freeBackend_.front();

@@ -84,8 +84,12 @@ HRESULT BaseImpl::read_UART(uint8_t* buffer, uint32_t length)
     const HRESULT open = EnsureOpen();
     if (Failed(open))
         return open;
-    if (model_->ioCount != 0)
-        return HrNotImpl;
+    if (model_->ioCount != 0) {
+        // Cameras with IO lines talk UART through their IO object.
+        if (io_ == nullptr)
+            return HrNotImpl;
+        return io_->UartRead(buffer, static_cast<uint16_t>(length & 0xFFFF));
+    }
     return device_->ReadUart(buffer, length & 0xFFFF);
 }
 
@@ -96,8 +100,11 @@ HRESULT BaseImpl::write_UART(const uint8_t* buffer, uint32_t length)
     const HRESULT open = EnsureOpen();
     if (Failed(open))
         return open;
-    if (model_->ioCount != 0)
-        return HrNotImpl;
+    if (model_->ioCount != 0) {
+        if (io_ == nullptr)
+            return HrNotImpl;
+        return io_->UartWrite(buffer, static_cast<uint16_t>(length & 0xFFFF));
+    }
     return device_->WriteUart(buffer, length & 0xFFFF);
 }
 
@@ -302,18 +309,6 @@ HRESULT BaseImpl::VenReqCommandFE()
 HRESULT BaseImpl::DeviceReset()
 {
     return device_->DeviceReset();
-}
-
-HRESULT BaseImpl::IoControl(uint32_t line, uint32_t type, int32_t outValue, int32_t* inValue)
-{
-    (void)line;
-    (void)type;
-    (void)outValue;
-    (void)inValue;
-    // The USB models have no IO lines; only cameras with an IO object answer here.
-    if (model_->ioCount == 0)
-        return HrNotImpl;
-    return HrNotImpl;
 }
 
 HRESULT BaseImpl::get_IspState()

@@ -59,7 +59,7 @@ void BaseImpl::FirstOpen()
     pipeline_->First(static_cast<uint8_t>(previewResolution_));
     pipeline_->InitPipeLineStep1(static_cast<uint8_t>(previewResolution_));
     RestoreRoi();
-    // IO lines: no USB model has any; a camera with an IO object restores them here.
+    RestoreIoLines();
 }
 
 HRESULT BaseImpl::DumpSettings(const char* target)

@@ -312,6 +312,7 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
         eventThread_ = std::thread([this] { EventLoop(); });
         eventId_ = eventThread_.get_id();
     }
+    OpenTransportSupply();
     return HrOk;
 }
 
@@ -346,6 +347,7 @@ void BaseImpl::stopThread()
 
 void BaseImpl::stop_step()
 {
+    CloseTransportSupply();
     stopThread();
     auto join = [](std::thread& t, std::atomic<std::thread::id>& id) {
         if (!t.joinable())
@@ -365,15 +367,19 @@ void BaseImpl::stop_step()
     join(eventThread_, eventId_);
     front_.Fini();
     RecycleBackend();
-    if (TraceOn()) {
-        DeviceStatistics s;
-        device_->GetStatistics(&s);
-        LogPrintf("%s: ok = %u, retry = %u, err = %u, sequencegap = %u, directretry = %u, "
-                  "badpacket = %u",
-                  "stop_step", okCount_, retryCount_, errorCount_, sequenceGap_, s.retries,
-                  s.badPackets);
-    }
+    if (TraceOn())
+        LogTransportStatistics();
     rowCorrection_.reset();
+}
+
+void BaseImpl::LogTransportStatistics()
+{
+    DeviceStatistics s;
+    device_->GetStatistics(&s);
+    LogPrintf("%s: ok = %u, retry = %u, err = %u, sequencegap = %u, directretry = %u, "
+              "badpacket = %u",
+              "stop_step", okCount_, retryCount_, errorCount_, sequenceGap_, s.retries,
+              s.badPackets);
 }
 
 void BaseImpl::RecycleBackend()

@@ -143,6 +143,11 @@ public:
 
     // --- Frames (grab thread, fill thread, stills) ---
     int PL_AutoExposure(FrontBuffer& frame, Event* stop, uint32_t requestFlags);
+    // The two halves of a frame read, for transports that deliver frames on their own thread:
+    // the buffer stamped with the region and format before the read, then defect correction and
+    // the auto-exposure step on the frame read.
+    void PrepareFrame(FrontBuffer& frame);
+    void FinishFrame(FrontBuffer& frame);
     void ProcessFrame(uint8_t* raw, void* out, void* deep, const pel::PlRect* roi, int32_t bin,
                       bool still);
     StillResult ReadFrame(void* processed, void* rawOut, uint32_t bitCount, Event* stop,
@@ -227,8 +232,9 @@ public:
     void ReadDefectTables();
     void ApplyResolution();
     uint32_t DefectRow(uint32_t resolutionIndex) const;
-    const char* GetSerialNumberText() const { return defects_.GetSerialNumberText(); }
-    HRESULT CopySerialNumber(char out[32]) const { return defects_.CopySerialNumber(out); }
+    // The serial number read with the defect tables; transports that know it otherwise say so.
+    virtual const char* GetSerialNumberText() const { return defects_.GetSerialNumberText(); }
+    virtual HRESULT CopySerialNumber(char out[32]) const { return defects_.CopySerialNumber(out); }
 
     // --- Presets ---
     Preset& Presets() { return preset_; }

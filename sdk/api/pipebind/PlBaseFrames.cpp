@@ -31,10 +31,25 @@ pel::PlRect ToPlRect(const RoiRect& r)
 
 int PlBase::PL_AutoExposure(FrontBuffer& frame, Event* stop, uint32_t requestFlags)
 {
-    const int32_t width = OutWidth();
-    const int32_t height = OutHeight();
+    PrepareFrame(frame);
+    if (ThreadTraceOn())
+        LogPrintf("%s: <--", "GrabFrame");
+    const RoiRect aligned = frame.hardware;
+    const int r =
+        GrabOneFrame(frame, static_cast<uint32_t>(OutWidth()), static_cast<uint32_t>(OutHeight()),
+                     frame.hardwareRect ? &aligned : nullptr, stop, requestFlags);
+    if (ThreadTraceOn())
+        LogPrintf("%s: -->, %d", "GrabFrame", r);
+    if (r != 1)
+        return r;
+    FinishFrame(frame);
+    return 1;
+}
+
+void PlBase::PrepareFrame(FrontBuffer& frame)
+{
     if (device_.NewRoiPending())
-        device_.ApplyRoi(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        device_.ApplyRoi(static_cast<uint32_t>(OutWidth()), static_cast<uint32_t>(OutHeight()));
     const RoiRect current = device_.AppliedRoi();
     const RoiRect aligned = device_.AlignedRoi();
     frame.requested = current;
@@ -42,15 +57,13 @@ int PlBase::PL_AutoExposure(FrontBuffer& frame, Event* stop, uint32_t requestFla
     frame.hardware = aligned;
     frame.hardwareRect = !aligned.Empty();
     frame.pixelFormat = pixelFormat_;
-    if (ThreadTraceOn())
-        LogPrintf("%s: <--", "GrabFrame");
-    const int r = GrabOneFrame(frame, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                               frame.hardwareRect ? &aligned : nullptr, stop, requestFlags);
-    if (ThreadTraceOn())
-        LogPrintf("%s: -->, %d", "GrabFrame", r);
-    if (r != 1)
-        return r;
+}
 
+void PlBase::FinishFrame(FrontBuffer& frame)
+{
+    const int32_t width = OutWidth();
+    const int32_t height = OutHeight();
+    const RoiRect aligned = frame.hardware;
     // The frame covers the hardware rectangle, or the whole resolution.
     const int32_t fw = frame.hardwareRect ? aligned.Width() : width;
     const int32_t fh = frame.hardwareRect ? aligned.Height() : height;
@@ -72,7 +85,7 @@ int PlBase::PL_AutoExposure(FrontBuffer& frame, Event* stop, uint32_t requestFla
         }
     }
     if (device_.triggerMode != 0 && aeTriggerOn == 0)
-        return 1;
+        return;
     // The auto-exposure measure reads the frame as the sensor region it shows, bottom-up rows
     // counted from the foot of the resolution.
     pel::PlRect shown = region;
@@ -93,7 +106,6 @@ int PlBase::PL_AutoExposure(FrontBuffer& frame, Event* stop, uint32_t requestFla
     } else if (pl8_) {
         pel::PL_AutoExposureStep(pl8_.get(), frame.data, roi, &info);
     }
-    return 1;
 }
 
 void PlBase::ProcessFrame(uint8_t* raw, void* out, void* deep, const pel::PlRect* roi, int32_t bin,

@@ -77,9 +77,12 @@ gige::GCamInfo EmulatedGigeCamera::Describe(uint16_t commandPort, uint16_t strea
     d.ip = "127.0.0.1";
     d.mask = "255.0.0.0";
     const bool mono = p.bayer > 3;
+    // A deep camera sends 12-bit samples in two bytes whatever it is told, so its flags make
+    // that (format code 10) the SDK's default raw format.
     d.flags = ModelFlag::Cmos | ModelFlag::Roi | ModelFlag::Temperature | ModelFlag::Fan |
               ModelFlag::TriggerSoftware | ModelFlag::TriggerExternal | ModelFlag::BlackLevel |
-              gige::kGigeModelBit | (spec_.deep ? ModelFlag::Raw12 : 0) |
+              gige::kGigeModelBit |
+              (spec_.deep ? ModelFlag::Raw12 | ModelFlag::OutputFormat10 : 0) |
               (mono ? ModelFlag::Mono : 0);
     d.features = gige::GigeFeature::IoFeature;
     d.pixelSizeX = d.pixelSizeY = 2.9f;

@@ -25,6 +25,8 @@ struct GigeCameraSpec {
     // 10 Gb/s camera sends about 1.2e9.
     double linkBytesPerSecond = 0;
     bool staticScene = false; // draw the picture once and send it again (benchmarks)
+    // The camera leaves the network once it has sent this many frames (0: never).
+    uint32_t leaveAfterFrames = 0;
 };
 
 // Faults of the command channel, by command sequence number.

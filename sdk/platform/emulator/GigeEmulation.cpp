@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <mutex>
+#include <vector>
 
 namespace pelmora::emu {
 namespace {
@@ -17,33 +18,50 @@ char Upper(char c)
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
-// The model letter of a GigE token, or 0.
-char GigeLetter(std::string_view token)
+struct GigeToken {
+    char letter = 0; // 0: not a GigE token
+    uint32_t leaveAfterFrames = 0;
+};
+
+// "gige", an optional "-" or ":", a model letter, and optionally "/" with the number of frames
+// after which the camera leaves the network (a fixed fault schedule for tests).
+GigeToken ParseToken(std::string_view token)
 {
+    GigeToken t;
     if (token.size() < 5)
-        return 0;
+        return t;
     for (size_t i = 0; i < 4; ++i)
         if (Upper(token[i]) != "GIGE"[i])
-            return 0;
+            return t;
     std::string_view rest = token.substr(4);
+    uint32_t leave = 0;
+    if (const size_t slash = rest.find('/'); slash != std::string_view::npos) {
+        const std::string_view digits = rest.substr(slash + 1);
+        if (digits.empty() || digits.size() > 9)
+            return t;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return t;
+            leave = leave * 10 + static_cast<uint32_t>(c - '0');
+        }
+        rest = rest.substr(0, slash);
+    }
     if (rest.size() == 2 && (rest[0] == '-' || rest[0] == ':'))
         rest.remove_prefix(1);
     if (rest.size() != 1)
-        return 0;
+        return t;
     const char letter = Upper(rest[0]);
-    return letter >= 'A' && letter <= 'G' ? letter : 0;
+    if (letter < 'A' || letter > 'G')
+        return t;
+    t.letter = letter;
+    t.leaveAfterFrames = leave;
+    return t;
 }
 
-} // namespace
-
-bool IsGigeToken(std::string_view token)
+// The GigE tokens of the setting, in order.
+std::vector<GigeToken> GigeTokens(std::string_view setting)
 {
-    return GigeLetter(token) != 0;
-}
-
-std::string ParseEmulateGigeSetting(std::string_view setting)
-{
-    std::string letters;
+    std::vector<GigeToken> tokens;
     size_t i = 0;
     while (i < setting.size()) {
         while (i < setting.size() &&
@@ -53,23 +71,38 @@ std::string ParseEmulateGigeSetting(std::string_view setting)
         while (j < setting.size() && setting[j] != ',' &&
                !std::isspace(static_cast<unsigned char>(setting[j])))
             ++j;
-        if (const char letter = GigeLetter(setting.substr(i, j - i)))
-            letters += letter;
+        if (const GigeToken t = ParseToken(setting.substr(i, j - i)); t.letter != 0)
+            tokens.push_back(t);
         i = j;
     }
+    return tokens;
+}
+
+} // namespace
+
+bool IsGigeToken(std::string_view token)
+{
+    return ParseToken(token).letter != 0;
+}
+
+std::string ParseEmulateGigeSetting(std::string_view setting)
+{
+    std::string letters;
+    for (const GigeToken& t : GigeTokens(setting))
+        letters += t.letter;
     return letters;
 }
 
 std::shared_ptr<GigeLoopbackServer> InstallEmulatedGigeCameras(std::string_view setting)
 {
-    const std::string letters = ParseEmulateGigeSetting(setting);
     std::vector<GigeCameraSpec> specs;
     uint32_t serial = 1;
-    for (char letter : letters) {
+    for (const GigeToken& t : GigeTokens(setting)) {
         GigeCameraSpec spec;
-        spec.letter = letter;
+        spec.letter = t.letter;
         spec.serial = serial++;
         spec.fps = 25;
+        spec.leaveAfterFrames = t.leaveAfterFrames;
         specs.push_back(spec);
     }
     std::shared_ptr<GigeLoopbackServer> server;

@@ -14,7 +14,9 @@ namespace pelmora::emu {
 constexpr uint32_t kEmulatedGigeMtu = 9000;
 
 // True for a GigE token of the setting: "gige" and a model letter, with an
-// optional "-" or ":" between ("gigeG", "gige-g", "GIGE:A").
+// optional "-" or ":" between ("gigeG", "gige-g", "GIGE:A"), and optionally
+// "/" and the number of frames after which the camera leaves the network
+// ("gigeB/60").
 bool IsGigeToken(std::string_view token);
 // The model letters of the setting's GigE tokens, in order.
 std::string ParseEmulateGigeSetting(std::string_view setting);

@@ -296,6 +296,9 @@ void GigeLoopbackServer::StreamLoop(Cam& c)
             if (rate > 0)
                 std::this_thread::sleep_until(linkFree);
         });
+        const uint32_t leave = c.model.Spec().leaveAfterFrames;
+        if (leave != 0 && c.framesSent.load() >= leave)
+            c.unplugged.store(true);
     }
 }
 

@@ -24,7 +24,9 @@ TEST(GigeEmulateSetting, GigeTokensNameGigeModels)
                  {"GIGE-a gige:b", "AB", ""},
                  {"gige", "", ""},
                  {"gigeH,gigeGG", "", ""},
-                 {"all,gige-c", "C", "ABCDEFG"}};
+                 {"all,gige-c", "C", "ABCDEFG"},
+                 {"gigeB/60,gige-g/1 b", "BG", "B"},
+                 {"gigeB/,gigeC/x,gigeD/-1,gigeE/1234567890", "", ""}};
     for (const auto& c : cases) {
         EXPECT_EQ(ParseEmulateGigeSetting(c.text), c.gige) << c.text;
         EXPECT_EQ(ParseEmulateSetting(c.text), c.usb) << c.text;

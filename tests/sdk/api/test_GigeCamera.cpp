@@ -1,0 +1,118 @@
+// The GigE camera object through the exports: IO-line checks, their persisted settings restored
+// at the next open, and UART through the IO object, on an emulated GigE camera.
+#include "../device/gige/GigeRig.h"
+#include "CameraRig.h"
+#include "TempDir.h"
+
+#include "sdk/api/CameraOpen.h"
+#include "sdk/api/camera/ImplGam.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+using namespace pelmora;
+using namespace pelmora::camera_test;
+using namespace pelmora::testing_rig;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct GigeCamera : ::testing::Test {
+    TempDir dir;
+    ScopedConfigHome home{dir.path()};
+    GigeRig rig{{SmallCamera(7)}};
+    emu::EmulatedGigeCamera& camera = rig.Server().Camera(0);
+    std::u16string id;
+
+    void SetUp() override
+    {
+        InstallGigeCameraSource();
+        ASSERT_TRUE(rig.Find(0));
+        const std::string text = "~" + rig.IdOf(0);
+        id.assign(text.begin(), text.end());
+    }
+    void TearDown() override { SetCameraSource({}); }
+
+    // Whether the camera received block command `cmd` with these values, among the commands
+    // from the from-th on.
+    bool ReceivedBlock(uint32_t cmd, gige::BlockPayload values, size_t from = 0)
+    {
+        return WaitUntil(
+            [&] {
+                const auto all = camera.Commands();
+                return std::any_of(all.begin() + std::min(from, all.size()), all.end(),
+                                   [&](const auto& c) { return c.id == cmd && c.block == values; });
+            },
+            2s);
+    }
+};
+
+TEST_F(GigeCamera, IoControlIsCheckedBeforeItReachesTheCamera)
+{
+    Camera h(Pelmora_Open(id.c_str()));
+    ASSERT_NE(h.get(), nullptr);
+    int32_t v = 0;
+    const struct {
+        uint32_t line, type;
+        int32_t value;
+        int32_t* out;
+        HRESULT want;
+    } cases[] = {
+        {2, 6, 1, nullptr, HrInvalidArg},  // two lines: 0 and 1
+        {0, 6, 6, nullptr, HrInvalidArg},  // 0..5
+        {0, 18, 0, nullptr, HrInvalidArg}, // 1..65535
+        {0, 7, 0, nullptr, HrPointer},     // a read needs somewhere to put it
+        {0, 14, 5, nullptr, HrInvalidArg}, // trigger source outside trigger mode
+        {0, 42, 1, nullptr, HrNotImpl},    // the camera does not consent to 41..46
+        {1, 6, 3, nullptr, HrOk},          {1, 7, 0, &v, HrOk},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Pelmora_IoControl(h, c.line, c.type, c.value, c.out), c.want)
+            << "line " << c.line << ", type " << c.type << ", value " << c.value;
+    EXPECT_EQ(v, 3);
+}
+
+TEST_F(GigeCamera, IoSettingsComeBackAtTheNextOpen)
+{
+    // Settings are kept in a file of their own, written when the camera stops.
+    const std::string ini = dir.file("camera.ini");
+    const std::u16string withStore = id + u";ini=" + std::u16string(ini.begin(), ini.end());
+    {
+        Camera h(Pelmora_Open(withStore.c_str()));
+        ASSERT_NE(h.get(), nullptr);
+        EXPECT_EQ(Pelmora_IoControl(h, 1, 6, 3, nullptr), HrOk);
+        // A setting of the whole camera is kept under line 0, whatever line it was given for.
+        EXPECT_EQ(Pelmora_IoControl(h, 1, 18, 7, nullptr), HrOk);
+        EXPECT_TRUE(ReceivedBlock(54, {0, 18, 7, 0}));
+        ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, nullptr, nullptr), HrOk);
+        EXPECT_EQ(Pelmora_Stop(h), HrOk);
+    }
+    const size_t mark = camera.Commands().size();
+    Camera h(Pelmora_Open(withStore.c_str()));
+    ASSERT_NE(h.get(), nullptr);
+    EXPECT_TRUE(ReceivedBlock(54, {1, 6, 3, 0}, mark));
+    EXPECT_TRUE(ReceivedBlock(54, {0, 18, 7, 0}, mark));
+    EXPECT_TRUE(ReceivedBlock(54, {0, 14, 5, 0}, mark)) << "the trigger source, by default 5";
+    EXPECT_TRUE(ReceivedBlock(54, {0, 4, 0, 0}, mark)) << "never stored: its minimum";
+}
+
+TEST_F(GigeCamera, UartGoesThroughTheIoObject)
+{
+    Camera h(Pelmora_Open(id.c_str()));
+    ASSERT_NE(h.get(), nullptr);
+    const uint8_t out[] = {'A', 'T', '\r'};
+    EXPECT_EQ(Pelmora_write_UART(h, out, 3), HrOk);
+    ASSERT_TRUE(WaitUntil([&] { return camera.Bytes(59).size() >= 3; }, 2s));
+    std::vector<uint8_t> answer(20);
+    for (size_t i = 0; i < answer.size(); ++i)
+        answer[i] = static_cast<uint8_t>('a' + i);
+    camera.QueueUart(answer);
+    uint8_t in[8] = {};
+    EXPECT_EQ(Pelmora_read_UART(h, in, sizeof in), 20) << "the count the camera answered with";
+    EXPECT_EQ(std::memcmp(in, answer.data(), sizeof in), 0);
+}
+
+} // namespace
