@@ -95,10 +95,12 @@ TEST(GigeDiscovery, ACameraThatLeavesIsDroppedUnlessHeld)
     ASSERT_TRUE(rig.Find(0));
     rig.Server().Unplug(0);
     rig.Server().Unplug(1);
-    ASSERT_TRUE(WaitUntil([] { return Listed().size() == 1; }, 7s));
+    // The two cameras were last heard at slightly different times, so each is found gone on
+    // its own pass, and the departure is announced after the map has changed.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Listed().size() == 1 && held->Disconnected() && rig.HotPlugs() >= 3; }, 7s));
     EXPECT_EQ(Listed()[0].id, u"~EMUG-0002") << "an open camera stays";
-    EXPECT_TRUE(held->Disconnected());
-    EXPECT_EQ(rig.HotPlugs(), 3) << "the departure is announced as well";
+    EXPECT_EQ(rig.HotPlugs(), 3) << "the departure is announced once";
 }
 
 TEST(GigeDiscovery, IdleDiscoveryBacksOff)
