@@ -10,6 +10,7 @@
 #include "app/RecentFileList.h"
 #include "app/VarnestApi.h"
 #include "measure/props/MeasureModule.h"
+#include "video/StreamRecord.h"
 
 #include "app/MainFrame.h"
 #include "browser/ThumbnailService.h"
@@ -129,6 +130,7 @@ private:
     void InitNaming();
     void InstallHooks();
     void InstallViewServices();
+    void InstallLiveServices();
     bool OnAppCommand(uint32_t id);
     std::optional<bool> OnAppUpdateCommand(uint32_t id) const;
     bool RefreshDeviceList();
@@ -150,7 +152,7 @@ private:
     VarnestApi m_varnest;
     QPointer<CMainFrame> m_frame;
     QString m_tempFolder;
-    QStringList m_deviceIds;
+    std::vector<StreamRecord> m_devices;
     QStringList m_targets; // observation targets (astronomy edition)
     AutoSaveNaming m_naming;
     CRecentFileListEx m_recentFiles{QStringLiteral("Recent File List"), QStringLiteral("File%1")};

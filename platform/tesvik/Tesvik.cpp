@@ -1,6 +1,7 @@
 // Start and stop of the capture library and its device list.
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/SdkDeviceRecord.h"
+#include "platform/tesvik/TesvikLibrary.h"
 
 #include <dlfcn.h>
 
@@ -30,6 +31,9 @@ struct Library {
     std::u16string company, product, version, sdkLibrary, networkLibrary;
     void* sdk = nullptr; // the SDK the program has loaded; never closed here
     PfnSdkEnumV2 sdkEnum = nullptr;
+    SdkCameraApi camera;
+    TesvikMessages messages;
+    TesvikPoster poster = nullptr;
     std::map<CaptureDevice*, std::unique_ptr<DeviceList>> lists;
 };
 
@@ -62,6 +66,7 @@ std::string Utf8Path(const std::u16string& s)
 void BindSdk(Library& lib)
 {
     lib.sdkEnum = nullptr;
+    lib.camera = SdkCameraApi{};
     if (lib.sdkLibrary.empty())
         return;
     lib.sdk = dlopen(Utf8Path(lib.sdkLibrary).c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -74,6 +79,7 @@ void BindSdk(Library& lib)
     char name[256];
     std::snprintf(name, sizeof name, "%s_%s", prefix, "EnumV2");
     lib.sdkEnum = reinterpret_cast<PfnSdkEnumV2>(dlsym(lib.sdk, name));
+    BindSdkCameraApi(lib.sdk, lib.camera);
 }
 
 } // namespace
@@ -95,6 +101,11 @@ int32_t tesvik_init(const TesvikInitParams* params)
     lib.state.msgDeviceChange = params->msgDeviceChange;
     lib.state.demosaic = params->demosaic;
     lib.state.waitDialog = params->waitDialog;
+    lib.messages.cameraEvent = params->msgCameraEvent;
+    lib.messages.videoSize = params->msgVideoSize;
+    lib.messages.captureState = params->msgCaptureState;
+    lib.messages.redraw = params->msgRedraw;
+    lib.messages.stillDone = params->msgCaptureRequest;
     BindSdk(lib);
     return 0;
 }
@@ -105,7 +116,22 @@ void tesvik_fini()
     std::lock_guard lock(lib.mutex);
     lib.state = TesvikState{};
     lib.sdkEnum = nullptr;
+    lib.camera = SdkCameraApi{};
     lib.sdk = nullptr;
+}
+
+void tesvik_put_poster(TesvikPoster poster)
+{
+    Library& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    lib.poster = poster;
+}
+
+TesvikLibraryContext TesvikContext()
+{
+    Library& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    return TesvikLibraryContext{lib.camera, lib.messages, lib.poster};
 }
 
 int32_t marker_init(uint64_t, const char16_t*, const char16_t*)

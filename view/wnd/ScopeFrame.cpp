@@ -39,12 +39,18 @@ CScopeFrame::CScopeFrame(int32_t kind, QWidget* parent) : QWidget(parent), m_kin
         connect(m_slider, &QSlider::valueChanged, this, &CScopeFrame::OnSliderMoved);
     }
     registerMessages();
+    if (kind == ViewLive || kind == ViewPlayback)
+        registerLiveMessages();
     m_created = true;
     RecalcLayout();
     m_view->setFocus();
 }
 
-CScopeFrame::~CScopeFrame() = default;
+CScopeFrame::~CScopeFrame()
+{
+    if (m_kind == ViewLive || m_kind == ViewPlayback)
+        CloseSource();
+}
 
 WindowHandle CScopeFrame::handle() const
 {

@@ -31,6 +31,8 @@ CScopeView::CScopeView(CScopeFrame* frame, int32_t kind, QWidget* parent)
     viewport()->grabGesture(Qt::PanGesture);
     m_window = new MessageWindow(this);
     registerMessages();
+    if (m_kind == ViewLive || m_kind == ViewPlayback)
+        registerLiveMessages();
 
     // The ".tft" variant a save passes on: the astronomy edition keeps its own setting; the
     // microscope edition takes the variant of a loaded ".tft" file (1 until then).
