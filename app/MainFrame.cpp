@@ -83,6 +83,7 @@ public:
         stack->addWidget(m_list);
         m_stack = stack;
     }
+    QListWidget* list() const { return m_list; }
     void fill(const QStringList& names)
     {
         m_list->clear();
@@ -536,7 +537,12 @@ void CMainFrame::buildPanes()
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
         if (s.id == PaneId::Camera) {
-            dock->setWidget(new CameraListPlaceholder);
+            auto* cameras = new CameraListPlaceholder;
+            // Double-clicking a camera opens it as the camera menu does.
+            connect(cameras->list(), &QListWidget::itemActivated, this, [this, cameras] {
+                OnSelectDevice(31201 + uint32_t(std::max(0, cameras->list()->currentRow())));
+            });
+            dock->setWidget(cameras);
             // The camera pane's own item under the docking items: the preferences at Misc.
             dock->setPaneMenuItems([this](QMenu* menu) {
                 menu->addSeparator();

@@ -25,6 +25,11 @@ inline constexpr uint32_t NoFrameTimeout = 0x82;
 inline constexpr uint32_t NoPacketTimeout = 0x85;
 } // namespace SdkEvent
 
+// The camera option that orders the samples of 24-bit pixels, and its value for blue first (as
+// bitmaps are); the camera's own default may be the other order.
+inline constexpr uint32_t SdkOptionByteOrder = 42;
+inline constexpr int32_t SdkByteOrderBgr = 0;
+
 inline constexpr int32_t SdkOk = 0;
 inline constexpr int32_t SdkPending = int32_t(0x8000000Au); // E_PENDING
 
@@ -43,6 +48,7 @@ struct SdkCameraApi {
                                   int32_t* height) = nullptr;
     int32_t (*getStillResolutionNumber)(Camera) = nullptr;
     int32_t (*getESize)(Camera, uint32_t* index) = nullptr;
+    int32_t (*putOption)(Camera, uint32_t option, int32_t value) = nullptr;
 
     // The calls a live source cannot do without.
     bool complete() const { return open && close && startPull && pullImage && stop && getSize; }

@@ -46,6 +46,9 @@ int32_t SdkSource::Start()
         m_quit = false;
         m_imageEvents = m_stillEvents = 0;
     }
+    // Frames are kept as bitmap rows: blue, green, red.
+    if (m_api.putOption)
+        m_api.putOption(m_camera, SdkOptionByteOrder, SdkByteOrderBgr);
     m_thread = std::thread([this] { Run(); });
     const int32_t hr = m_api.startPull(m_camera, &SdkSource::OnEvent, this);
     if (hr < 0) {
