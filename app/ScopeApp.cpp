@@ -34,6 +34,7 @@
 #include "platform/win/RegistryStore.h"
 #include "platform/win/SystemRegistry.h"
 #include "platform/win/WindowMessages.h"
+#include "video/CaptureNaming.h"
 #include "video/LiveServices.h"
 #include "view/DibConvert.h"
 #include "view/DocumentTitle.h"
@@ -57,6 +58,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSessionManager>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTimer>
 
@@ -419,8 +421,9 @@ StartResult CScopeApp::InitInstance()
         PostMessage(hub, Msg::ShowPane, 407, 0);
     PostMessage(hub, Msg::ShowPane, uintptr_t(-1), 0);
 
-    // Automatic file names.
+    // Automatic file names and the save workers that use them.
     InitNaming();
+    StartCaptureQueue();
 
     // Report templates of the microscope edition.
     if (!astro) {
@@ -568,6 +571,9 @@ void CScopeApp::InstallLiveServices()
             return;
         ShowImageInView(frame->view(), std::move(image), {}, 0, 0, QString(), &metadata, true, 0);
     };
+    s.queueCapture = [this](PackedDibPtr image, const CaptureMetadata& metadata) {
+        QueueCaptureSave(std::move(image), metadata, 0, 0);
+    };
     s.metadataEnabled = [](const char* key) {
         const std::u16string k = QString::fromLatin1(key).toStdU16String();
         std::lock_guard<std::mutex> guard(MetadataListLock());
@@ -659,7 +665,23 @@ BrowseSettings CScopeApp::StopThumbnailService()
 void CScopeApp::InitNaming()
 {
     m_naming.astronomy = m_settings.astro;
-    m_naming.prefix = m_settings.nameTitle;
+    // The title is one part of a file name: no folder levels may come in with it.
+    m_naming.prefix = SafePathPart(m_settings.nameTitle);
+    m_naming.captureFolder = [this] {
+        const QString section =
+            m_settings.astro ? QStringLiteral("Autoastro") : QStringLiteral("Auto");
+        return ResolveCaptureFolder(
+            m_profile->getString(section, QStringLiteral("Path"), QString()),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_identity.product,
+            QDir::currentPath());
+    };
+    m_naming.astroSubfolder = [this](const QString& folder) {
+        return AppendDateSubfolder(
+            folder, m_profile->getInt(QStringLiteral("Autoastro"), QStringLiteral("Subdir"), 6),
+            m_profile->getString(QStringLiteral("Settings"), QStringLiteral("Target"),
+                                 QStringLiteral("NA")),
+            QDate::currentDate());
+    };
     m_naming.extension = m_settings.nameExt;
     m_naming.nameStyle = m_settings.filenameFormat;
     m_naming.dateSubfolder = int(m_settings.autoSubdir);
@@ -906,6 +928,7 @@ void CScopeApp::ExitInstance()
         TheViewServices() = ViewServices{};
         m_running = false;
     }
+    DrainCaptureQueue();
     if (m_captureStarted) {
         tesvik_fini();
         marker_fini();

@@ -20,6 +20,8 @@ struct LiveServices {
     std::function<LiveCameraReadings(void* camera, const void* model)> cameraReadings;
     // A captured picture opens in a new image window.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> openCapturedImage;
+    // A captured picture goes to the save queue under an automatic name in the capture folder.
+    std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> queueCapture;
     std::function<bool(const char* key)> metadataEnabled;
     std::function<QString(const char* key)> metadataText;
 };

@@ -184,6 +184,10 @@ bool CScopeFrame::OnCommand(uint32_t id)
         CloseFrame();
         return true;
     }
+    if (id == ViewCmd::QuickSave && (m_kind == ViewLive || m_kind == ViewPlayback)) {
+        QuickCapture();
+        return true;
+    }
     return false;
 }
 
@@ -193,6 +197,8 @@ std::optional<bool> CScopeFrame::OnUpdateCommand(uint32_t id) const
         return state;
     if (id == ViewCmd::FileClose)
         return true;
+    if (id == ViewCmd::QuickSave && (m_kind == ViewLive || m_kind == ViewPlayback))
+        return CanGrabImage();
     return std::nullopt;
 }
 

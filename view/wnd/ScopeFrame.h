@@ -61,6 +61,10 @@ public:
     // crop takes the view's selection. Null when there is nothing to grab.
     PackedDibPtr GrabImage(bool still, int32_t format, CaptureMetadata* metadata, bool crop);
     void CaptureImage(bool still);
+    // Quick save of the live picture: the still (or the current frame) goes to the save
+    // queue under an automatic name.
+    void QuickCapture();
+    void QueueCapture(bool still);
     // Asks the source for a still; completion arrives as message 2125 with the mode.
     bool SnapStill(int32_t mode);
     // The still of message 2125 is done (any mode): clear the pending state.

@@ -213,7 +213,27 @@ void CScopeFrame::OnStillDone(int32_t mode)
 {
     if (mode == 0)
         CaptureImage(true);
+    else if (mode == 2)
+        QueueCapture(true);
     m_stillPending = false;
+}
+
+void CScopeFrame::QuickCapture()
+{
+    if (!m_captureHandle || m_stillPending)
+        return;
+    if (tesvik_can_grab_still(m_captureHandle))
+        SnapStill(2);
+    else
+        QueueCapture(false);
+}
+
+void CScopeFrame::QueueCapture(bool still)
+{
+    CaptureMetadata metadata{};
+    PackedDibPtr image = GrabImage(still, FormatRgb24, &metadata, true);
+    if (image && TheLiveServices().queueCapture)
+        TheLiveServices().queueCapture(std::move(image), metadata);
 }
 
 PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata* metadata,

@@ -334,6 +334,9 @@ bool CScopeView::OnCommand(uint32_t id)
             SaveAs();
         return true;
     case ViewCmd::QuickSave:
+        // The live window saves its picture through the capture queue.
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return false;
         OnQuickSave();
         return true;
     case ViewCmd::ZoomIn:
@@ -384,6 +387,8 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
     case ViewCmd::FileSaveAs:
         return still && content;
     case ViewCmd::QuickSave:
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return std::nullopt;
         return NeedsSave();
     case ViewCmd::SerNextFrame:
         return m_kind == ViewSer && m_ser.handle && m_ser.header.frameCount > 0 &&

@@ -48,7 +48,9 @@ void CScopeView::OnFrameArrived()
     const bool resized =
         !m_liveFrame || m_liveFrame->width != frame->width || m_liveFrame->height != frame->height;
     m_liveFrame = std::move(frame);
-    ++m_framesShown;
+    // The first frame makes the capture commands available.
+    if (++m_framesShown == 1 && TheViewServices().updateCommandUi)
+        TheViewServices().updateCommandUi();
     if (resized) {
         // The frames tell the size before the library's size notice arrives.
         LiveVideoGeometry& g = TheLiveGeometry();
