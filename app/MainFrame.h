@@ -180,11 +180,6 @@ public:
     QMenu* CreateTabMenu(QMdiSubWindow* frame);
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // The camera menu: one item per camera of the list (31201 on), or "ids_nodevice".
     void BuildCameraMenu();
     QMenu* cameraMenu() const { return m_cameraMenu; }
@@ -194,6 +189,10 @@ protected:
     // A new live window for a camera-menu record (message 1427), the record posted to it.
     CScopeFrame* OpenLiveFrame(StreamRecord record);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
