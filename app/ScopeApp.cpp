@@ -66,6 +66,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcApp, "orbelund.app")
 
@@ -573,6 +574,22 @@ void CScopeApp::InstallLiveServices()
     };
     s.queueCapture = [this](PackedDibPtr image, const CaptureMetadata& metadata) {
         QueueCaptureSave(std::move(image), metadata, 0, 0);
+    };
+    TriggeredFrameHook& trigger = TheTriggeredFrameHook();
+    trigger.queue = [this](PackedDibPtr image, const CaptureMetadata& metadata, int32_t formatIndex,
+                           uint32_t number) {
+        QueueCaptureSave(std::move(image), metadata, formatIndex, number);
+    };
+    trigger.canQueue = [this] {
+        const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+        const uint64_t available = pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
+        return m_saveQueue && m_saveQueue->CanQueue(available);
+    };
+    trigger.seqMode = [this] {
+        return m_profile->getInt(QStringLiteral("Auto"), QStringLiteral("seqmode"), 0);
+    };
+    trigger.sequenceEnabled = [this] {
+        return m_profile->getInt(QStringLiteral("Sequence"), QStringLiteral("SeqEnable"), 0) != 0;
     };
     s.metadataEnabled = [](const char* key) {
         const std::u16string k = QString::fromLatin1(key).toStdU16String();

@@ -4,6 +4,7 @@
 
 #include "platform/tesvik/FrameMailbox.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -44,6 +45,14 @@ public:
     // The camera object behind the source (the SDK's camera), or null.
     virtual void* Interface() const { return nullptr; }
 
+    // Trigger mode 0..2; in modes 1 and 2 every delivered frame is a triggered one and the
+    // program's callback hears of it (from the capture thread).
+    void SetTrigger(int32_t mode, void (*triggered)())
+    {
+        m_triggerMode = mode;
+        m_triggered = triggered;
+    }
+
     FrameMailbox& frames() { return m_frames; }
     // The still the last request delivered (taken once).
     TesvikFramePtr TakeStill()
@@ -59,9 +68,18 @@ protected:
         m_still = std::move(still);
     }
 
+    void FrameDelivered()
+    {
+        if (m_triggerMode.load() != 0)
+            if (auto* triggered = m_triggered.load())
+                triggered();
+    }
+
     FrameMailbox m_frames;
 
 private:
     std::mutex m_stillMutex;
     TesvikFramePtr m_still;
+    std::atomic<int32_t> m_triggerMode{0};
+    std::atomic<void (*)()> m_triggered{nullptr};
 };

@@ -14,7 +14,6 @@ namespace {
 
 struct Entry {
     std::shared_ptr<CaptureSource> source;
-    int32_t triggerMode = 0;
 };
 
 struct Table {
@@ -44,7 +43,7 @@ TesvikHandle Add(std::shared_ptr<CaptureSource> source)
     Table& t = Sources();
     std::lock_guard lock(t.mutex);
     const TesvikHandle handle = t.next++;
-    t.entries.emplace(handle, Entry{std::move(source), 0});
+    t.entries.emplace(handle, Entry{std::move(source)});
     return handle;
 }
 
@@ -108,12 +107,10 @@ TesvikHandle tesvik_file(uint64_t, uint64_t, const char16_t*)
 
 int32_t tesvik_put_trigger(TesvikHandle handle, int32_t mode, int32_t)
 {
-    Table& t = Sources();
-    std::lock_guard lock(t.mutex);
-    auto it = t.entries.find(handle);
-    if (it == t.entries.end())
-        return TesvikUnexpected;
-    it->second.triggerMode = mode;
+    auto source = Find(handle);
+    if (!source || mode < 0 || mode > 2)
+        return source ? int32_t(0x80070057u) : TesvikUnexpected; // E_INVALIDARG
+    source->SetTrigger(mode, TesvikContext().triggerFrame);
     return 0;
 }
 

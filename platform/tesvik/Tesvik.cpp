@@ -36,6 +36,7 @@ struct Library {
     TesvikMessages messages;
     TesvikPoster poster = nullptr;
     bool uvcDevices = false;
+    void (*triggerFrame)() = nullptr;
     std::map<CaptureDevice*, std::unique_ptr<DeviceList>> lists;
 };
 
@@ -125,6 +126,7 @@ int32_t tesvik_init(const TesvikInitParams* params)
     lib.state.demosaic = params->demosaic;
     lib.state.waitDialog = params->waitDialog;
     lib.uvcDevices = params->uvcDevices != 0;
+    lib.triggerFrame = params->triggerFrame;
     lib.messages.cameraEvent = params->msgCameraEvent;
     lib.messages.videoSize = params->msgVideoSize;
     lib.messages.captureState = params->msgCaptureState;
@@ -155,7 +157,7 @@ TesvikLibraryContext TesvikContext()
 {
     Library& lib = Lib();
     std::lock_guard lock(lib.mutex);
-    return TesvikLibraryContext{lib.camera, lib.messages, lib.poster};
+    return TesvikLibraryContext{lib.camera, lib.messages, lib.poster, lib.triggerFrame};
 }
 
 int32_t marker_init(uint64_t, const char16_t*, const char16_t*)

@@ -10,6 +10,7 @@ struct TesvikLibraryContext {
     SdkCameraApi camera;
     TesvikMessages messages;
     TesvikPoster poster = nullptr;
+    void (*triggerFrame)() = nullptr;
 };
 
 TesvikLibraryContext TesvikContext();

@@ -223,7 +223,9 @@ private:
         if (!ok)
             return; // a short or damaged frame is dropped
         frame->sequence = sequence;
-        if (m_frames.Put(std::move(frame)))
+        const bool notify = m_frames.Put(std::move(frame));
+        FrameDelivered();
+        if (notify)
             Post(m_messages.redraw, 0, 0);
     }
 

@@ -68,7 +68,9 @@ void CScopeView::OnCaptureEvent(int32_t code, intptr_t)
 {
     if ((m_kind != ViewLive && m_kind != ViewPlayback) || !m_frame || !m_frame->captureHandle())
         return;
-    if (m_frame->source().kind == 1 && IsCaptureEndingEvent(code))
+    // SDK cameras end on errors and time-outs too; a video device only when it is gone.
+    const int32_t kind = m_frame->source().kind;
+    if ((kind == 1 && IsCaptureEndingEvent(code)) || (kind == 3 && code == 0x81))
         m_frame->OnCaptureEnded(code);
 }
 

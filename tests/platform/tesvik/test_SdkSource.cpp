@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -223,6 +224,52 @@ TEST(SdkSource, DisconnectionIsReportedToTheViewWindow)
     source.reset();
     EXPECT_EQ(TheScript.closed, 1);
     EXPECT_GE(TheScript.stopped, 1);
+}
+
+std::atomic<int> TriggeredFrames{0};
+
+TEST(SdkSource, TriggeredFramesReachTheProgramsCallbackOnlyInTriggerMode)
+{
+    TheScript = Script{};
+    SdkCameraApi api = ScriptedApi();
+    // One 4 x 2 frame per image event.
+    static std::atomic<int> queued{0};
+    queued = 0;
+    api.pullImage = [](void*, void* buffer, int32_t, int32_t, int32_t,
+                       SdkFrameInfo* info) -> int32_t {
+        if (queued.load() == 0)
+            return SdkPending;
+        info->width = 4;
+        info->height = 2;
+        if (buffer)
+            --queued;
+        return SdkOk;
+    };
+    Inbox inbox;
+    static Inbox* target = nullptr;
+    target = &inbox;
+    auto source = SdkSource::Open(
+        api, u"10-4000",
+        [](uint32_t m, uint64_t w, int64_t l) {
+            target->Push(Posted{0, m, w, l});
+        },
+        TesvikMessages{});
+    ASSERT_NE(source, nullptr);
+    ASSERT_GE(source->Start(), 0);
+    TriggeredFrames = 0;
+    auto deliver = [&] {
+        queued = 1;
+        TheScript.callback(0x4, TheScript.ctx);
+        ASSERT_TRUE(inbox.WaitFor(2124, nullptr, std::chrono::seconds(2)));
+        source->frames().Take();
+    };
+    source->SetTrigger(0, [] { ++TriggeredFrames; });
+    deliver();
+    EXPECT_EQ(TriggeredFrames.load(), 0);
+    source->SetTrigger(2, [] { ++TriggeredFrames; });
+    deliver();
+    EXPECT_EQ(TriggeredFrames.load(), 1);
+    source->Stop(0);
 }
 
 TEST(SdkSource, MissingSdkCallsGiveNoSource)
