@@ -943,6 +943,8 @@ void CScopeApp::ExitInstance()
         m_recentFiles.WriteList(*m_profile);
         TheAppHooks() = AppHooks{};
         TheViewServices() = ViewServices{};
+        TheLiveServices() = LiveServices{};
+        TheTriggeredFrameHook() = TriggeredFrameHook{};
         m_running = false;
     }
     DrainCaptureQueue();
