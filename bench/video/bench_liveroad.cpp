@@ -66,6 +66,18 @@ void BM_LiveRoad(benchmark::State& state)
         if (warm.elapsed() > 20000)
             Fail("no frames");
     }
+    // A short fixed exposure, so the camera runs at its full frame rate (the camera pane is
+    // where a user would set it).
+    using PutI32 = int32_t (*)(void*, int32_t);
+    using PutU32 = int32_t (*)(void*, uint32_t);
+    void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
+    auto autoExpo =
+        sdk ? reinterpret_cast<PutI32>(dlsym(sdk, "Pelmora_put_AutoExpoEnable")) : nullptr;
+    auto expoTime = sdk ? reinterpret_cast<PutU32>(dlsym(sdk, "Pelmora_put_ExpoTime")) : nullptr;
+    void* camera = frame.cameraInterface();
+    if (!autoExpo || !expoTime || !camera || autoExpo(camera, 0) < 0 || expoTime(camera, 10000) < 0)
+        Fail("exposure");
+    Pump(1000);
     CScopeView* view = frame.view();
     if (!view->liveFrame() || view->liveFrame()->width != 5440 || view->liveFrame()->height != 3648)
         Fail("frame size");
