@@ -25,9 +25,18 @@ bool BindCameraSdk(const QString& fileName, const QString& programFolder, Camera
     const auto prefixFn = reinterpret_cast<PfnDllPrefix>(FindLibrarySymbol(sdk, "DllPrefix"));
     const char* prefix = prefixFn ? prefixFn() : nullptr;
     if (prefix) {
-        binding.deBayerV2 = reinterpret_cast<PfnDeBayerV2>(BindSdkFunction(sdk, "deBayerV2", prefix));
-        binding.writeUart = reinterpret_cast<PfnWriteUart>(BindSdkFunction(sdk, "write_UART", prefix));
+        binding.deBayerV2 =
+            reinterpret_cast<PfnDeBayerV2>(BindSdkFunction(sdk, "deBayerV2", prefix));
+        binding.writeUart =
+            reinterpret_cast<PfnWriteUart>(BindSdkFunction(sdk, "write_UART", prefix));
         binding.readUart = reinterpret_cast<PfnUart>(BindSdkFunction(sdk, "read_UART", prefix));
+        binding.getRealExpoTime =
+            reinterpret_cast<PfnGetU32>(BindSdkFunction(sdk, "get_RealExpoTime", prefix));
+        binding.getExpoAGain =
+            reinterpret_cast<PfnGetU16>(BindSdkFunction(sdk, "get_ExpoAGain", prefix));
+        binding.getChrome = reinterpret_cast<PfnGetI32>(BindSdkFunction(sdk, "get_Chrome", prefix));
+        binding.getSerialNumber =
+            reinterpret_cast<PfnGetSerial>(BindSdkFunction(sdk, "get_SerialNumber", prefix));
     }
     binding.putPrivateFlag =
         reinterpret_cast<PfnPutPrivateFlag>(FindLibrarySymbol(sdk, "DllputPrivateFlag"));

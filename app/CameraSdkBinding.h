@@ -17,6 +17,11 @@ using PfnGetDefAE = int (*)(int* expoTimeMicroseconds, uint16_t* gain);
 using PfnAwbOnce = int (*)(void* image, int width, int height, int left, int top, int right,
                            int bottom, int bitDepth);
 
+using PfnGetU32 = int32_t (*)(void* camera, uint32_t* value);
+using PfnGetU16 = int32_t (*)(void* camera, uint16_t* value);
+using PfnGetI32 = int32_t (*)(void* camera, int32_t* value);
+using PfnGetSerial = int32_t (*)(void* camera, char serial[32]);
+
 // Auto-exposure limits when the SDK gives none.
 constexpr int DefaultAeMaxExpTimeMs = 350;
 constexpr int DefaultAeMaxGain = 500;
@@ -30,6 +35,11 @@ struct CameraSdkBinding {
     PfnGetPrivateFlag getPrivateFlag = nullptr;
     PfnGetDefAE getDefAE = nullptr;
     PfnAwbOnce awbOnce = nullptr;
+    // Readings of an open camera for the capture record (each may be missing).
+    PfnGetU32 getRealExpoTime = nullptr; // microseconds
+    PfnGetU16 getExpoAGain = nullptr;    // percent
+    PfnGetI32 getChrome = nullptr;
+    PfnGetSerial getSerialNumber = nullptr;
 
     // The SDK's default auto-exposure limits, or 350 ms and 500.
     int defaultAeMaxExpTimeMs = DefaultAeMaxExpTimeMs;

@@ -50,6 +50,7 @@ inline constexpr uint32_t AppExit = 57665;
 inline constexpr uint32_t AppAbout = 57664;
 inline constexpr uint32_t HelpContents = 57667;
 inline constexpr uint32_t PaneCamera = 30235;
+inline constexpr uint32_t CaptureImage = 30835;
 inline constexpr uint32_t PaneFolders = 30987;
 inline constexpr uint32_t PaneUndo = 30988;
 inline constexpr uint32_t PaneHistogram = 31451;

@@ -51,6 +51,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWidgetAction>
+#include <cstring>
 
 #include <algorithm>
 #include <set>
@@ -82,6 +83,7 @@ public:
         stack->addWidget(m_list);
         m_stack = stack;
     }
+    QListWidget* list() const { return m_list; }
     void fill(const QStringList& names)
     {
         m_list->clear();
@@ -228,6 +230,18 @@ void CMainFrame::buildMenus()
         fill(menu, popup.items);
         menus.push_back(menu);
     }
+
+    // The camera menu heads the Capture popup; it is filled from the camera list.
+    for (size_t i = 0; i < popups.size(); ++i)
+        if (std::strcmp(popups[i].key, "ids_menu_capturepopup") == 0) {
+            QMenu* capture = menus[i];
+            m_cameraMenu = new QMenu(Tr("ids_camera"), capture);
+            m_cameraMenu->setObjectName(QStringLiteral("CameraMenu"));
+            QAction* first = capture->actions().value(0);
+            capture->insertMenu(first, m_cameraMenu);
+            capture->insertSeparator(first);
+            BuildCameraMenu();
+        }
 
     // Extra programs of the OEM file under the Setup popup (microscope edition).
     if (!m_cfg.astronomy && m_cfg.oem && !m_cfg.oem->extras.empty()) {
@@ -523,7 +537,12 @@ void CMainFrame::buildPanes()
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
         if (s.id == PaneId::Camera) {
-            dock->setWidget(new CameraListPlaceholder);
+            auto* cameras = new CameraListPlaceholder;
+            // Double-clicking a camera opens it as the camera menu does.
+            connect(cameras->list(), &QListWidget::itemActivated, this, [this, cameras] {
+                OnSelectDevice(31201 + uint32_t(std::max(0, cameras->list()->currentRow())));
+            });
+            dock->setWidget(cameras);
             // The camera pane's own item under the docking items: the preferences at Misc.
             dock->setPaneMenuItems([this](QMenu* menu) {
                 menu->addSeparator();
@@ -749,30 +768,17 @@ void CMainFrame::registerMessages()
         if (m.lParam != 0) {
             auto* list = static_cast<CameraListPlaceholder*>(pane(PaneId::Camera)->widget());
             list->fill(m_cfg.deviceNames ? m_cfg.deviceNames() : QStringList());
+            BuildCameraMenu();
         }
         return 0;
     });
-    // Live and playback windows come with the capture road; until then a stream record or a
-    // path handed over for one finds no window and is freed.
-    for (uint32_t liveMessage : {Msg::OpenStream, Msg::OpenVideo}) {
-        m_hub->onMessage(liveMessage, [](WindowMessage& m) -> intptr_t {
-            m.block.reset();
-            return 0;
-        });
-    }
-    m_hub->onMessage(Msg::VideoOpenFailed, [this](WindowMessage& m) -> intptr_t {
-        const auto path = m.takeBlock<QString>();
-        const uint32_t code = uint32_t(m.wParam);
-        const char* key = "ids_videofilestartfail";
-        if (code == 0x80040216u)
-            key = "ids_filenofound";
-        else if (code == 0x8004022Fu || code == 0x80040240u || code == 0x80040265u)
-            key = "ids_videofileformat";
-        if (m_cfg.messages)
-            m_cfg.messages(MessageIcon::Exclamation,
-                           QStringLiteral("%1\n%2").arg(Tr(key), path ? *path : QString()));
+    // Video files and URLs come with the playback road; until then a path handed over for one
+    // finds no window and is freed.
+    m_hub->onMessage(Msg::OpenVideo, [](WindowMessage& m) -> intptr_t {
+        m.block.reset();
         return 0;
     });
+    registerLiveMessages();
     m_hub->onMessage(Msg::CloseImageFrames, [this](WindowMessage& m) -> intptr_t {
         QMdiSubWindow* spare = nullptr;
         for (QMdiSubWindow* frame : m_mdi->subWindowList())

@@ -6,6 +6,7 @@
 #include "app/FatalMessage.h"
 #include "app/StatusBarLayout.h"
 #include "platform/win/WindowMessage.h"
+#include "video/StreamRecord.h"
 #include "view/PackedDib.h"
 
 #include <QColor>
@@ -74,6 +75,8 @@ struct MainFrameConfig {
     // state, nothing when the application does not handle the command.
     std::function<bool(uint32_t id)> appCommand;
     std::function<std::optional<bool>(uint32_t id)> appUpdateCommand;
+    // The camera list behind the camera menu (commands 31201..31230), in menu order.
+    std::function<std::vector<StreamRecord>()> devices;
     // Whether a live video window exists (dropped video files are refused while one does).
     std::function<bool()> liveWindowExists;
     // A drag of the program's own capture format dropped on the frame: capture a still from
@@ -177,6 +180,14 @@ public:
     QMenu* CreateTabMenu(QMdiSubWindow* frame);
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
+    // The camera menu: one item per camera of the list (31201 on), or "ids_nodevice".
+    void BuildCameraMenu();
+    QMenu* cameraMenu() const { return m_cameraMenu; }
+    // A camera menu item: activates the live window when one exists, else opens one for the
+    // camera (message 1427).
+    void OnSelectDevice(uint32_t id);
+    // A new live window for a camera-menu record (message 1427), the record posted to it.
+    CScopeFrame* OpenLiveFrame(StreamRecord record);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -211,6 +222,7 @@ private:
     void buildStatusBar();
     void layoutStatusBar();
     void registerMessages();
+    void registerLiveMessages();
     void togglePane(int paneId);
     void showPane(intptr_t paneId);
     void hookTabBar();
@@ -227,6 +239,7 @@ private:
     QString m_zoomText;
     bool m_updatePending = false;
     QMenu* m_recentMenu = nullptr;
+    QMenu* m_cameraMenu = nullptr;
     QToolButton* m_customize = nullptr;
     bool m_objectRows = true;
     QStringList m_targets; // the items of the target box before "ids_na"

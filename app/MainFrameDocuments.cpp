@@ -36,8 +36,8 @@
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QToolBar>
-#include <QWidgetAction>
 #include <QUrl>
+#include <QWidgetAction>
 
 #include <set>
 
@@ -172,6 +172,10 @@ const CommandTarget* CMainFrame::activeCommandTarget() const
 
 std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
 {
+    if (id == Cmd::CaptureImage) {
+        const CScopeFrame* live = LiveFrame();
+        return live && live->CanGrabImage();
+    }
     if (id == Cmd::BatchSave)
         return AnyImageViewNeedsSaving();
     if (id == Cmd::CloseTemporary) {
@@ -193,6 +197,13 @@ bool CMainFrame::AnyImageViewNeedsSaving() const
 
 void CMainFrame::RouteCommand(uint32_t id)
 {
+    // The capture command acts on the live window, whichever window is active.
+    if (id == Cmd::CaptureImage) {
+        if (CScopeFrame* live = LiveFrame(); live && live->CanGrabImage())
+            live->Capture();
+        RequestCommandUpdate();
+        return;
+    }
     QMdiSubWindow* sub = m_mdi->activeSubWindow();
     if (auto* target = sub ? dynamic_cast<CommandTarget*>(sub->widget()) : nullptr) {
         const std::optional<bool> enabled = target->OnUpdateCommand(id);

@@ -1,6 +1,8 @@
 // Every window-message number the program posts or sends, and the records that travel with them.
 #pragma once
 
+#include "video/StreamRecord.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -38,6 +40,7 @@ inline constexpr uint32_t CameraListChanged = 1426; // lParam 1: refill
 inline constexpr uint32_t OpenStream = 1427;        // block: StreamRecord
 inline constexpr uint32_t OpenVideo = 1428; // block: QString path or URL; lParam 0 file, 1 URL
 inline constexpr uint32_t VideoOpenFailed = 1429; // block: QString path; wParam error code
+inline constexpr uint32_t LiveCameraLost = 1430;  // block: QString title; wParam event code
 inline constexpr uint32_t CameraPaneRebuild = 1524;
 inline constexpr uint32_t CloseImageFrames = 1924; // wParam: frame to spare, or 0
 inline constexpr uint32_t OverlayPage = 1926;
@@ -81,12 +84,3 @@ inline constexpr uint32_t DeviceChange2 = 1166;
 inline constexpr uint32_t DeviceChange3 = 1167;
 inline constexpr uint32_t DeviceArrival = 1168;
 } // namespace TimerId
-
-// The camera-menu entry of a network camera or stream (1427, 1149).
-struct StreamRecord {
-    QString address;
-    QString display;
-    int32_t kind = 0;
-    int32_t subKind = 0;
-    int64_t model = 0;
-};

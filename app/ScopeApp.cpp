@@ -34,6 +34,8 @@
 #include "platform/win/RegistryStore.h"
 #include "platform/win/SystemRegistry.h"
 #include "platform/win/WindowMessages.h"
+#include "video/CaptureNaming.h"
+#include "video/LiveServices.h"
 #include "view/DibConvert.h"
 #include "view/DocumentTitle.h"
 #include "view/ImageSaveRoad.h"
@@ -56,16 +58,25 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSessionManager>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcApp, "orbelund.app")
 
 namespace {
+
+// The capture library's reports reach the program's windows as posted messages.
+void PostFromCaptureLibrary(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    PostMessage(WindowHandle{window}, message, uintptr_t(wParam), intptr_t(lParam));
+}
 
 const QString SystemKey = QStringLiteral("SYSTEM");
 
@@ -325,6 +336,12 @@ StartResult CScopeApp::InitInstance()
     config.openDocument = [this](const QString& path) { OpenDocumentFile(path); };
     config.refreshDeviceList = [this] { return RefreshDeviceList(); };
     config.deviceNames = [this] { return DeviceNames(); };
+    config.devices = [this] { return m_devices; };
+    config.liveWindowExists = [] { return LiveFrame() != nullptr; };
+    config.captureFromLiveWindow = [] {
+        if (CScopeFrame* live = LiveFrame(); live && live->CanGrabImage())
+            live->Capture();
+    };
     config.watchDevices = m_opt.watchDevices;
     config.centigrade = m_settings.centigrade;
     config.recentFiles = &m_recentFiles;
@@ -343,6 +360,7 @@ StartResult CScopeApp::InitInstance()
     if (!astro)
         InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);
     InstallViewServices();
+    InstallLiveServices();
     // The session manager asks before the desktop session ends.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_frame,
                      [this](QSessionManager& manager) {
@@ -382,6 +400,7 @@ StartResult CScopeApp::InitInstance()
     params.waitDialog = &ShowWaitDialog;
     // The processing library demosaics only when the hidden switch asks for it.
     params.demosaic = switches.opencvDemosaic ? &OnTesvikDemosaic : nullptr;
+    tesvik_put_poster(&PostFromCaptureLibrary);
     tesvik_init(&params);
     m_captureStarted = true;
     if (m_varnest.PriFlag)
@@ -403,8 +422,9 @@ StartResult CScopeApp::InitInstance()
         PostMessage(hub, Msg::ShowPane, 407, 0);
     PostMessage(hub, Msg::ShowPane, uintptr_t(-1), 0);
 
-    // Automatic file names.
+    // Automatic file names and the save workers that use them.
     InitNaming();
+    StartCaptureQueue();
 
     // Report templates of the microscope edition.
     if (!astro) {
@@ -523,6 +543,69 @@ void CScopeApp::InstallViewServices()
     };
 }
 
+void CScopeApp::InstallLiveServices()
+{
+    LiveServices& s = TheLiveServices();
+    s.notifyCameraOpened = [](uint64_t, void*, int32_t, uint32_t, const void*) {
+        // The camera pane takes the camera once it is built; nothing holds it until then.
+    };
+    s.cameraReadings = [this](void* camera, const void*) {
+        LiveCameraReadings r;
+        if (!camera)
+            return r;
+        if (uint32_t us = 0; m_sdk.getRealExpoTime && m_sdk.getRealExpoTime(camera, &us) >= 0)
+            r.exposureMicroseconds = us;
+        if (uint16_t gain = 0; m_sdk.getExpoAGain && m_sdk.getExpoAGain(camera, &gain) >= 0)
+            r.gainPercent = gain;
+        if (int32_t mono = 0; m_sdk.getChrome && m_sdk.getChrome(camera, &mono) >= 0)
+            r.mono = mono != 0;
+        if (char serial[32] = {};
+            m_sdk.getSerialNumber && m_sdk.getSerialNumber(camera, serial) >= 0)
+            r.serialNumber = QString::fromLatin1(serial, int(strnlen(serial, sizeof serial)));
+        return r;
+    };
+    s.openCapturedImage = [this](PackedDibPtr image, const CaptureMetadata& metadata) {
+        if (!m_frame || !image)
+            return;
+        CScopeFrame* frame = m_frame->OpenImageFrame(ViewStill, true);
+        if (!frame)
+            return;
+        ShowImageInView(frame->view(), std::move(image), {}, 0, 0, QString(), &metadata, true, 0);
+    };
+    s.queueCapture = [this](PackedDibPtr image, const CaptureMetadata& metadata) {
+        QueueCaptureSave(std::move(image), metadata, 0, 0);
+    };
+    TriggeredFrameHook& trigger = TheTriggeredFrameHook();
+    trigger.queue = [this](PackedDibPtr image, const CaptureMetadata& metadata, int32_t formatIndex,
+                           uint32_t number) {
+        QueueCaptureSave(std::move(image), metadata, formatIndex, number);
+    };
+    trigger.canQueue = [this] {
+        const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+        const uint64_t available = pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
+        return m_saveQueue && m_saveQueue->CanQueue(available);
+    };
+    trigger.seqMode = [this] {
+        return m_profile->getInt(QStringLiteral("Auto"), QStringLiteral("seqmode"), 0);
+    };
+    trigger.sequenceEnabled = [this] {
+        return m_profile->getInt(QStringLiteral("Sequence"), QStringLiteral("SeqEnable"), 0) != 0;
+    };
+    s.metadataEnabled = [](const char* key) {
+        const std::u16string k = QString::fromLatin1(key).toStdU16String();
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        const MetadataList& list = TheMetadataList();
+        const MetadataField& found = list.Find(k.c_str());
+        return &found != &list.none && found.enabled;
+    };
+    s.metadataText = [](const char* key) {
+        const std::u16string k = QString::fromLatin1(key).toStdU16String();
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        const MetadataField& found = TheMetadataList().Find(k.c_str());
+        return found.IsAutomatic() ? QString() : QString::fromStdU16String(found.value);
+    };
+}
+
 void CScopeApp::LoadMetadataList()
 {
     auto text = [this](const char* entry) {
@@ -599,7 +682,23 @@ BrowseSettings CScopeApp::StopThumbnailService()
 void CScopeApp::InitNaming()
 {
     m_naming.astronomy = m_settings.astro;
-    m_naming.prefix = m_settings.nameTitle;
+    // The title is one part of a file name: no folder levels may come in with it.
+    m_naming.prefix = SafePathPart(m_settings.nameTitle);
+    m_naming.captureFolder = [this] {
+        const QString section =
+            m_settings.astro ? QStringLiteral("Autoastro") : QStringLiteral("Auto");
+        return ResolveCaptureFolder(
+            m_profile->getString(section, QStringLiteral("Path"), QString()),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_identity.product,
+            QDir::currentPath());
+    };
+    m_naming.astroSubfolder = [this](const QString& folder) {
+        return AppendDateSubfolder(
+            folder, m_profile->getInt(QStringLiteral("Autoastro"), QStringLiteral("Subdir"), 6),
+            m_profile->getString(QStringLiteral("Settings"), QStringLiteral("Target"),
+                                 QStringLiteral("NA")),
+            QDate::currentDate());
+    };
     m_naming.extension = m_settings.nameExt;
     m_naming.nameStyle = m_settings.filenameFormat;
     m_naming.dateSubfolder = int(m_settings.autoSubdir);
@@ -768,24 +867,33 @@ std::optional<bool> CScopeApp::OnAppUpdateCommand(uint32_t id) const
 
 bool CScopeApp::RefreshDeviceList()
 {
-    QStringList ids;
+    std::vector<StreamRecord> devices;
     if (CaptureDevice* list = tesvik_enum_device()) {
-        for (const CaptureDevice* d = list; d->id; ++d)
-            ids << QString::fromStdU16String(d->id) + QLatin1Char('\n') +
-                       QString::fromStdU16String(d->displayName ? d->displayName : u"");
+        for (const CaptureDevice* d = list; d->id; ++d) {
+            StreamRecord r;
+            r.address = QString::fromStdU16String(d->id);
+            r.display = QString::fromStdU16String(d->displayName ? d->displayName : u"");
+            r.kind = d->kind;
+            r.subKind = d->subKind;
+            r.model = int64_t(reinterpret_cast<intptr_t>(d->model));
+            devices.push_back(std::move(r));
+        }
         tesvik_free_dsvi(list);
     }
-    if (ids == m_deviceIds)
+    auto same = [](const StreamRecord& a, const StreamRecord& b) {
+        return a.address == b.address && a.display == b.display;
+    };
+    if (std::equal(devices.begin(), devices.end(), m_devices.begin(), m_devices.end(), same))
         return false;
-    m_deviceIds = ids;
+    m_devices = std::move(devices);
     return true;
 }
 
 QStringList CScopeApp::DeviceNames() const
 {
     QStringList names;
-    for (const QString& entry : m_deviceIds)
-        names << entry.section(QLatin1Char('\n'), 1);
+    for (const StreamRecord& entry : m_devices)
+        names << entry.display;
     return names;
 }
 
@@ -835,8 +943,11 @@ void CScopeApp::ExitInstance()
         m_recentFiles.WriteList(*m_profile);
         TheAppHooks() = AppHooks{};
         TheViewServices() = ViewServices{};
+        TheLiveServices() = LiveServices{};
+        TheTriggeredFrameHook() = TriggeredFrameHook{};
         m_running = false;
     }
+    DrainCaptureQueue();
     if (m_captureStarted) {
         tesvik_fini();
         marker_fini();

@@ -10,6 +10,8 @@
 #include "app/RecentFileList.h"
 #include "app/VarnestApi.h"
 #include "measure/props/MeasureModule.h"
+#include "video/CaptureSaveQueue.h"
+#include "video/StreamRecord.h"
 
 #include "app/MainFrame.h"
 #include "browser/ThumbnailService.h"
@@ -129,6 +131,13 @@ private:
     void InitNaming();
     void InstallHooks();
     void InstallViewServices();
+    void InstallLiveServices();
+    // The capture save queue: started with the program, drained (or, on the user's word,
+    // dropped) at exit; a capture is named now and saved by the workers.
+    void StartCaptureQueue();
+    void DrainCaptureQueue();
+    void QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& metadata, int32_t formatIndex,
+                          uint32_t sequenceNumber);
     bool OnAppCommand(uint32_t id);
     std::optional<bool> OnAppUpdateCommand(uint32_t id) const;
     bool RefreshDeviceList();
@@ -150,9 +159,10 @@ private:
     VarnestApi m_varnest;
     QPointer<CMainFrame> m_frame;
     QString m_tempFolder;
-    QStringList m_deviceIds;
+    std::vector<StreamRecord> m_devices;
     QStringList m_targets; // observation targets (astronomy edition)
     AutoSaveNaming m_naming;
+    std::unique_ptr<CaptureSaveQueue> m_saveQueue;
     CRecentFileListEx m_recentFiles{QStringLiteral("Recent File List"), QStringLiteral("File%1")};
     QStringList m_wordTemplates;
     QStringList m_excelTemplates;

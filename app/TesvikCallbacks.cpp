@@ -2,10 +2,49 @@
 #include "app/TesvikCallbacks.h"
 
 #include "platform/pixolan/Pixolan.h"
+#include "video/TriggerState.h"
+#include "view/wnd/ScopeFrame.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 void OnTesvikTriggerFrame()
 {
-    // Triggered captures go to the live window, which joins with the capture road.
+    // The library calls from its frame thread; windows and the save queue are the UI
+    // thread's, so the work is posted there.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            CScopeFrame* live = LiveFrame();
+            if (!live || live->source().kind != 1)
+                return;
+            TriggerState& trigger = TheTriggerState();
+            if (!TriggeredFramesAreSaved(trigger))
+                return; // time-lapse steps come with the time-lapse run
+            const TriggeredFrameHook& hook = TheTriggeredFrameHook();
+            const int32_t format =
+                0; // the capture format of the camera pane: RGB24 until it exists
+            if (!hook.queue || !SaveTriggeredFrame(format, hook.seqMode ? hook.seqMode() : 0,
+                                                   hook.canQueue && hook.canQueue()))
+                return;
+            CaptureMetadata metadata{};
+            PackedDibPtr image = live->GrabImage(false, format, &metadata, false);
+            if (!image)
+                return;
+            const uint32_t number =
+                hook.sequenceEnabled && hook.sequenceEnabled() ? ++trigger.sequenceCounter : 0;
+            hook.queue(std::move(image), metadata, format, number);
+        },
+        Qt::QueuedConnection);
+}
+
+TriggeredFrameHook& TheTriggeredFrameHook()
+{
+    static TriggeredFrameHook hook;
+    return hook;
 }
 
 int DemosaicMethod(bool liveCameraUsable, int32_t cameraOption18, uint8_t bitDepth)

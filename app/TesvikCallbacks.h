@@ -1,10 +1,26 @@
 // The callbacks the program hands to the capture library in its start-up record.
 #pragma once
 
-#include <cstdint>
+#include "view/CaptureMetadata.h"
+#include "view/PackedDib.h"
 
-// A triggered frame arrived (the live window takes it; UI thread).
+#include <cstdint>
+#include <functional>
+
+// A triggered frame arrived: from any thread; on the UI thread the live window's frame is
+// queued for the save workers when the trigger settings ask for it.
 void OnTesvikTriggerFrame();
+
+// What the trigger callback asks of the application object.
+struct TriggeredFrameHook {
+    std::function<void(PackedDibPtr image, const CaptureMetadata& metadata, int32_t formatIndex,
+                       uint32_t sequenceNumber)>
+        queue;
+    std::function<bool()> canQueue;
+    std::function<int32_t()> seqMode;      // Auto\seqmode
+    std::function<bool()> sequenceEnabled; // Sequence\SeqEnable
+};
+TriggeredFrameHook& TheTriggeredFrameHook();
 
 // Demosaics a raw frame through the processing library; may run on the library's frame
 // thread, so it only computes on the buffers it is given.

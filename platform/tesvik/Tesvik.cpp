@@ -1,6 +1,8 @@
 // Start and stop of the capture library and its device list.
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/SdkDeviceRecord.h"
+#include "platform/tesvik/TesvikLibrary.h"
+#include "platform/tesvik/V4l2Source.h"
 
 #include <dlfcn.h>
 
@@ -30,6 +32,11 @@ struct Library {
     std::u16string company, product, version, sdkLibrary, networkLibrary;
     void* sdk = nullptr; // the SDK the program has loaded; never closed here
     PfnSdkEnumV2 sdkEnum = nullptr;
+    SdkCameraApi camera;
+    TesvikMessages messages;
+    TesvikPoster poster = nullptr;
+    bool uvcDevices = false;
+    void (*triggerFrame)() = nullptr;
     std::map<CaptureDevice*, std::unique_ptr<DeviceList>> lists;
 };
 
@@ -58,10 +65,32 @@ std::string Utf8Path(const std::u16string& s)
     return out;
 }
 
+// Device names of the kernel are UTF-8.
+std::u16string Utf16(const std::string& s)
+{
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xE0 && i + 2 < s.size()) {
+            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            n = 3;
+        } else if (c >= 0xC0 && i + 1 < s.size()) {
+            cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            n = 2;
+        }
+        out.push_back(cp > 0xFFFF ? u'?' : char16_t(cp));
+        i += n;
+    }
+    return out;
+}
+
 // Binds the SDK's enumeration through the library the program already loaded.
 void BindSdk(Library& lib)
 {
     lib.sdkEnum = nullptr;
+    lib.camera = SdkCameraApi{};
     if (lib.sdkLibrary.empty())
         return;
     lib.sdk = dlopen(Utf8Path(lib.sdkLibrary).c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -74,6 +103,7 @@ void BindSdk(Library& lib)
     char name[256];
     std::snprintf(name, sizeof name, "%s_%s", prefix, "EnumV2");
     lib.sdkEnum = reinterpret_cast<PfnSdkEnumV2>(dlsym(lib.sdk, name));
+    BindSdkCameraApi(lib.sdk, lib.camera);
 }
 
 } // namespace
@@ -95,6 +125,13 @@ int32_t tesvik_init(const TesvikInitParams* params)
     lib.state.msgDeviceChange = params->msgDeviceChange;
     lib.state.demosaic = params->demosaic;
     lib.state.waitDialog = params->waitDialog;
+    lib.uvcDevices = params->uvcDevices != 0;
+    lib.triggerFrame = params->triggerFrame;
+    lib.messages.cameraEvent = params->msgCameraEvent;
+    lib.messages.videoSize = params->msgVideoSize;
+    lib.messages.captureState = params->msgCaptureState;
+    lib.messages.redraw = params->msgRedraw;
+    lib.messages.stillDone = params->msgCaptureRequest;
     BindSdk(lib);
     return 0;
 }
@@ -105,7 +142,22 @@ void tesvik_fini()
     std::lock_guard lock(lib.mutex);
     lib.state = TesvikState{};
     lib.sdkEnum = nullptr;
+    lib.camera = SdkCameraApi{};
     lib.sdk = nullptr;
+}
+
+void tesvik_put_poster(TesvikPoster poster)
+{
+    Library& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    lib.poster = poster;
+}
+
+TesvikLibraryContext TesvikContext()
+{
+    Library& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    return TesvikLibraryContext{lib.camera, lib.messages, lib.poster, lib.triggerFrame};
 }
 
 int32_t marker_init(uint64_t, const char16_t*, const char16_t*)
@@ -126,32 +178,44 @@ CaptureDevice* tesvik_enum_device()
 {
     Library& lib = Lib();
     std::lock_guard lock(lib.mutex);
-    if (!lib.sdkEnum)
-        return nullptr;
-    std::vector<SdkDeviceRecord> records(SdkMaxDevices);
-    uint32_t count = lib.sdkEnum(records.data());
-    if (count > SdkMaxDevices)
-        count = SdkMaxDevices;
-    if (count == 0)
-        return nullptr;
-
     auto list = std::make_unique<DeviceList>();
-    list->texts.reserve(2 * count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const SdkDeviceRecord& r = records[i];
-        // The record's texts need not be terminated; never read past their arrays.
-        auto bounded = [](const char16_t* s, size_t n) {
-            size_t len = 0;
-            while (len < n && s[len])
-                ++len;
-            return std::u16string(s, len);
-        };
-        list->texts.push_back(bounded(r.id, 64));
-        list->texts.push_back(bounded(r.displayName, 64));
+    struct Found {
+        int32_t kind;
+        const void* model;
+    };
+    std::vector<Found> found;
+    if (lib.sdkEnum) {
+        std::vector<SdkDeviceRecord> records(SdkMaxDevices);
+        uint32_t count = lib.sdkEnum(records.data());
+        if (count > SdkMaxDevices)
+            count = SdkMaxDevices;
+        for (uint32_t i = 0; i < count; ++i) {
+            const SdkDeviceRecord& r = records[i];
+            // The record's texts need not be terminated; never read past their arrays.
+            auto bounded = [](const char16_t* s, size_t n) {
+                size_t len = 0;
+                while (len < n && s[len])
+                    ++len;
+                return std::u16string(s, len);
+            };
+            list->texts.push_back(bounded(r.id, 64));
+            list->texts.push_back(bounded(r.displayName, 64));
+            found.push_back(Found{1, r.model});
+        }
     }
-    for (uint32_t i = 0; i < count; ++i)
-        list->entries.push_back(CaptureDevice{
-            list->texts[2 * i].c_str(), list->texts[2 * i + 1].c_str(), 1, 0, records[i].model});
+    // Kernel video devices (UVC cameras, webcams) when the program lists them.
+    if (lib.uvcDevices)
+        for (const V4l2DeviceEntry& d : EnumerateV4l2Devices()) {
+            list->texts.push_back(Utf16(d.path));
+            list->texts.push_back(Utf16(d.name));
+            found.push_back(Found{3, nullptr});
+        }
+    if (found.empty())
+        return nullptr;
+    for (size_t i = 0; i < found.size(); ++i)
+        list->entries.push_back(CaptureDevice{list->texts[2 * i].c_str(),
+                                              list->texts[2 * i + 1].c_str(), found[i].kind, 0,
+                                              found[i].model});
     list->entries.push_back(CaptureDevice{nullptr, nullptr, 0, 0, nullptr});
     CaptureDevice* head = list->entries.data();
     lib.lists.emplace(head, std::move(list));

@@ -18,6 +18,12 @@ static_assert(sizeof(CaptureDevice) == 32);
 static_assert(offsetof(CaptureDevice, kind) == 16);
 static_assert(offsetof(CaptureDevice, model) == 24);
 
+// Posts a message to a window of the program by its handle, from any thread, without waiting
+// (the program's message queue stands in for the window system's).
+using TesvikPoster = void (*)(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam);
+// The program hands its poster before it opens a source; sources report through it.
+void tesvik_put_poster(TesvikPoster poster);
+
 // 0 on success, negative when the record is missing.
 int32_t tesvik_init(const TesvikInitParams* params);
 void tesvik_fini();

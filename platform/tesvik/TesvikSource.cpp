@@ -1,4 +1,5 @@
-// The capture library's per-source calls while no source is open on a handle.
+// The capture library's per-source calls that no source answers yet (playback, drawing into
+// a window, vendor property sets, broadcasting).
 #include "platform/tesvik/TesvikSource.h"
 
 #include <atomic>
@@ -10,27 +11,11 @@ std::atomic<int32_t> FactoryMode{0};
 
 } // namespace
 
-int32_t tesvik_fsource(TesvikHandle)
-{
-    return 0;
-}
-int32_t tesvik_fpreviewing(TesvikHandle)
-{
-    return 0;
-}
 int32_t tesvik_fcapturing(TesvikHandle)
 {
     return 0;
 }
 int32_t tesvik_fbroadcasting(TesvikHandle)
-{
-    return 0;
-}
-int32_t tesvik_can_grab(TesvikHandle, int32_t)
-{
-    return 0;
-}
-int32_t tesvik_can_grab_still(TesvikHandle)
 {
     return 0;
 }
@@ -131,10 +116,6 @@ int32_t tesvik_put_his(TesvikHandle, int32_t, int32_t)
 int32_t tesvik_put_sam(TesvikHandle, int32_t, int32_t)
 {
     return TesvikUnexpected;
-}
-void* tesvik_get_interface(TesvikHandle, int32_t)
-{
-    return nullptr;
 }
 int32_t tesvik_has_dfc(TesvikHandle)
 {

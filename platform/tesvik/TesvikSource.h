@@ -2,7 +2,11 @@
 // handle.
 #pragma once
 
+#include "platform/tesvik/TesvikFrame.h"
+
 #include <cstdint>
+
+struct CaptureDevice;
 
 // The capture handle of a live, playback or SER window; 0 is no handle. HRESULTs are
 // negative on failure. Until a source is open on a handle every call answers for "nothing
@@ -10,6 +14,44 @@
 using TesvikHandle = uint64_t;
 
 inline constexpr int32_t TesvikUnexpected = int32_t(0x8000FFFFu); // E_UNEXPECTED
+
+// Opening: a capture device (SDK camera or V4L2 device) or a video file, reporting to the
+// view window; 0 when it cannot be opened. Nothing streams before tesvik_start.
+TesvikHandle tesvik_device(uint64_t frameWindow, uint64_t viewWindow, const CaptureDevice* device);
+TesvikHandle tesvik_file(uint64_t frameWindow, uint64_t viewWindow, const char16_t* path);
+// Trigger mode 0..2 and sub-mode before the start (SDK cameras with trigger).
+int32_t tesvik_put_trigger(TesvikHandle handle, int32_t mode, int32_t subMode);
+// Starts streaming; negative HRESULT when the source does not start.
+int32_t tesvik_start(TesvikHandle handle, const void* roiPresets);
+// Stops streaming; code is the camera event that ended it (0: asked to).
+int32_t tesvik_stop(TesvikHandle handle, int32_t code);
+// 0 closed, 1 running, 2 paused, 3 stopped.
+int32_t tesvik_get_state(TesvikHandle handle);
+// Non-zero when the size is known.
+int32_t tesvik_video_size(TesvikHandle handle, int32_t* width, int32_t* height);
+int32_t tesvik_still_size(TesvikHandle handle, int32_t* width, int32_t* height);
+int32_t tesvik_put_size(TesvikHandle handle, int32_t width, int32_t height);
+// Copies the newest frame (still 0) or the delivered still (still 1) into buffer as a 40-byte
+// bitmap header and bottom-up rows; frameInfo (40 bytes, may be null) gets width, height,
+// flag (0x2: time stamp and number valid), number and time stamp. Non-zero on success. The
+// whole frame is returned; the caller cuts its margins.
+int32_t tesvik_grab(TesvikHandle handle, void* buffer, void* frameInfo, uint32_t bufferSize,
+                    int32_t format, int32_t still, int32_t left, int32_t top, int32_t right,
+                    int32_t bottom);
+// Asks for a still; non-zero when accepted. Completion posts the still-done message with mode.
+int32_t tesvik_grab_still(TesvikHandle handle, int32_t raw, int32_t mode);
+// Releases the source (stops it first).
+void tesvik_free(TesvikHandle handle);
+
+// The live road: the newest frame of the source for display (null when none); taking it ends
+// the pending frame notice, so at most one is ever queued.
+TesvikFramePtr tesvik_take_frame(TesvikHandle handle);
+// Frames the source delivered and notices the program took, since it opened.
+struct TesvikFrameCounts {
+    uint64_t delivered = 0;
+    uint64_t taken = 0;
+};
+TesvikFrameCounts tesvik_frame_counts(TesvikHandle handle);
 
 // Source state: a source is open, previewing, recording, broadcasting (0 or 1).
 int32_t tesvik_fsource(TesvikHandle handle);

@@ -39,12 +39,18 @@ CScopeFrame::CScopeFrame(int32_t kind, QWidget* parent) : QWidget(parent), m_kin
         connect(m_slider, &QSlider::valueChanged, this, &CScopeFrame::OnSliderMoved);
     }
     registerMessages();
+    if (kind == ViewLive || kind == ViewPlayback)
+        registerLiveMessages();
     m_created = true;
     RecalcLayout();
     m_view->setFocus();
 }
 
-CScopeFrame::~CScopeFrame() = default;
+CScopeFrame::~CScopeFrame()
+{
+    if (m_kind == ViewLive || m_kind == ViewPlayback)
+        CloseSource();
+}
 
 WindowHandle CScopeFrame::handle() const
 {
@@ -178,6 +184,10 @@ bool CScopeFrame::OnCommand(uint32_t id)
         CloseFrame();
         return true;
     }
+    if (id == ViewCmd::QuickSave && (m_kind == ViewLive || m_kind == ViewPlayback)) {
+        QuickCapture();
+        return true;
+    }
     return false;
 }
 
@@ -187,6 +197,8 @@ std::optional<bool> CScopeFrame::OnUpdateCommand(uint32_t id) const
         return state;
     if (id == ViewCmd::FileClose)
         return true;
+    if (id == ViewCmd::QuickSave && (m_kind == ViewLive || m_kind == ViewPlayback))
+        return CanGrabImage();
     return std::nullopt;
 }
 

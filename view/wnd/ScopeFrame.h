@@ -2,9 +2,13 @@
 // slider.
 #pragma once
 
+#include "platform/tesvik/TesvikSource.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/WindowMessage.h"
+#include "video/StreamRecord.h"
+#include "view/CaptureMetadata.h"
 #include "view/FitZoom.h"
+#include "view/PackedDib.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -43,6 +47,31 @@ public:
     // Closes without asking (message 1147).
     void CloseWithoutAsking();
 
+    // The live source (live and playback windows).
+    TesvikHandle captureHandle() const { return m_captureHandle; }
+    const StreamRecord& source() const { return m_source; }
+    void* cameraInterface() const { return m_cameraInterface; }
+    const QString& sourceTitle() const { return m_sourceTitle; }
+    bool stillPending() const { return m_stillPending; }
+    // The capture command: a still through the camera's still path when it has one, else the
+    // current video frame; either opens in a new image window.
+    void Capture();
+    bool CanGrabImage() const;
+    // The current frame (still false) or the delivered still as a bitmap, metadata filled;
+    // crop takes the view's selection. Null when there is nothing to grab.
+    PackedDibPtr GrabImage(bool still, int32_t format, CaptureMetadata* metadata, bool crop);
+    void CaptureImage(bool still);
+    // Quick save of the live picture: the still (or the current frame) goes to the save
+    // queue under an automatic name.
+    void QuickCapture();
+    void QueueCapture(bool still);
+    // Asks the source for a still; completion arrives as message 2125 with the mode.
+    bool SnapStill(int32_t mode);
+    // The still of message 2125 is done (any mode): clear the pending state.
+    void OnStillDone(int32_t mode);
+    // The capture ended by a camera event: the source is stopped, the main frame told.
+    void OnCaptureEnded(int32_t code);
+
     bool OnCommand(uint32_t id) override;
     std::optional<bool> OnUpdateCommand(uint32_t id) const override;
 
@@ -51,6 +80,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void registerLiveMessages();
+    void OnDeviceSelected(StreamRecord record);
+    void OnOpenSource();
+    void SetSourceOpen(bool open);
+    void CloseSource();
+    void UpdateVideoGeometry();
     void RecalcLayout();
     void registerMessages();
     void OnSliderMoved(int position);
@@ -67,7 +102,16 @@ private:
     double m_rulerScale = 0;
     QPoint m_origin;
     ZoomRatio m_rulerZoom{1, 1};
+
+    StreamRecord m_source;
+    TesvikHandle m_captureHandle = 0;
+    void* m_cameraInterface = nullptr;
+    QString m_sourceTitle;
+    bool m_stillPending = false;
 };
+
+// The single live window (the newest live or playback window), or null.
+CScopeFrame* LiveFrame();
 
 // The frame that holds a widget (its own or an ancestor), or null.
 CScopeFrame* FrameOfWidget(QWidget* widget);

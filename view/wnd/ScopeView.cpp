@@ -31,6 +31,8 @@ CScopeView::CScopeView(CScopeFrame* frame, int32_t kind, QWidget* parent)
     viewport()->grabGesture(Qt::PanGesture);
     m_window = new MessageWindow(this);
     registerMessages();
+    if (m_kind == ViewLive || m_kind == ViewPlayback)
+        registerLiveMessages();
 
     // The ".tft" variant a save passes on: the astronomy edition keeps its own setting; the
     // microscope edition takes the variant of a loaded ".tft" file (1 until then).
@@ -332,6 +334,9 @@ bool CScopeView::OnCommand(uint32_t id)
             SaveAs();
         return true;
     case ViewCmd::QuickSave:
+        // The live window saves its picture through the capture queue.
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return false;
         OnQuickSave();
         return true;
     case ViewCmd::ZoomIn:
@@ -382,6 +387,8 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
     case ViewCmd::FileSaveAs:
         return still && content;
     case ViewCmd::QuickSave:
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return std::nullopt;
         return NeedsSave();
     case ViewCmd::SerNextFrame:
         return m_kind == ViewSer && m_ser.handle && m_ser.header.frameCount > 0 &&

@@ -2,6 +2,7 @@
 // and saving.
 #pragma once
 
+#include "platform/tesvik/TesvikFrame.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/WindowMessage.h"
 #include "video/SerFile.h"
@@ -142,7 +143,7 @@ public:
 
     // Virtual operations of derived views (live stitching and EDF).
     virtual bool CanEditImage() const;
-    virtual bool HasImage() const { return m_image != nullptr; }
+    virtual bool HasImage() const { return m_image != nullptr || m_liveFrame != nullptr; }
     virtual bool DrawsImage() const { return true; }
     virtual void OnZoomChanged() {}
     virtual void UpdateLayout(bool force);
@@ -190,6 +191,18 @@ public:
     // The display conversion (tests read how much a paint converted).
     const CDisplayCache& displayCache() const { return m_cache; }
 
+    // Live views: the newest frame shown (message 2124 takes it from the capture library), the
+    // live zoom and the library's notifications.
+    const TesvikFramePtr& liveFrame() const { return m_liveFrame; }
+    uint64_t framesShown() const { return m_framesShown; }
+    uint64_t framesPainted() const { return m_framesPainted; }
+    void OnFrameArrived();
+    // The zoom of the live picture (denominator first), centred on the picture or kept at
+    // the client's middle; remembered as the user's ratio and in the live geometry.
+    void SetZoomRatio(int32_t den, int32_t num, bool centred);
+    void RefitLiveZoom();
+    void ClearLiveView();
+
     // CommandTarget.
     bool OnCommand(uint32_t id) override;
     std::optional<bool> OnUpdateCommand(uint32_t id) const override;
@@ -205,6 +218,10 @@ protected:
 
 private:
     void registerMessages();
+    void registerLiveMessages();
+    void OnCaptureEvent(int32_t code, intptr_t value);
+    void OnVideoSize(bool sized);
+    void DrawLiveFrame(QPainter& painter, const QRect& imageRect, const QRect& drawn);
     void UpdateScrollSizes();
     void DrawSelection(QPainter& painter, const QPoint& offset);
     void paintTrace(qint64 drawMs);
@@ -255,6 +272,13 @@ private:
     int m_nextOverlay = 1;
 
     SerFile m_ser;
+
+    // Live picture.
+    TesvikFramePtr m_liveFrame;
+    uint64_t m_framesShown = 0;
+    uint64_t m_framesPainted = 0;
+    uint64_t m_lastPaintedSequence = ~uint64_t(0);
+    bool m_userZoom = false;
 
     // Drawing trace.
     qint64 m_lastPaintMs = 0;

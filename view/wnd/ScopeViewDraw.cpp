@@ -40,6 +40,8 @@ void CScopeView::paintEvent(QPaintEvent* event)
             DrawDisplayPiece(painter, piece, imageRect.topLeft());
             painter.restore();
         }
+        if (m_liveFrame && !m_image)
+            DrawLiveFrame(painter, imageRect, drawn);
         DrawGdi(painter, drawn);
     }
 

@@ -16,12 +16,18 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "video/LiveVideoGeometry.h"
+
 #include <algorithm>
 
 QSize CScopeView::imageSize() const
 {
-    if (!m_image)
+    if (!m_image) {
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return QSize(GetLiveImageWidth(TheLiveGeometry()),
+                         GetLiveImageHeight(TheLiveGeometry()));
         return QSize(0, 0);
+    }
     return QSize(m_image->header.biWidth, m_image->header.biHeight);
 }
 
@@ -32,7 +38,7 @@ QSize CScopeView::displayedSize() const
 
 QRect CScopeView::GetImageRect() const
 {
-    if (!m_image)
+    if (!HasImage())
         return QRect(0, 0, 0, 0);
     return ImageRectInView(displayedSize(), viewport()->size());
 }
@@ -52,7 +58,7 @@ bool CScopeView::ClientToImage(QPoint& point) const
     bool inside = false;
     point = ClientToImagePixel(point, scrollPosition(), GetImageRect().topLeft(), m_zoom,
                                imageSize(), &inside);
-    return inside && m_image != nullptr;
+    return inside && HasImage();
 }
 
 bool CScopeView::IsPointOnImage(const QPoint& client) const
@@ -68,7 +74,7 @@ bool CScopeView::IsPointNearImage(const QPoint& client) const
 
 bool CScopeView::GetCentreImagePoint(QPoint& point) const
 {
-    if (!m_image)
+    if (!HasImage())
         return false;
     const QRect rect = GetImageRect();
     const QPoint centre =
@@ -154,6 +160,9 @@ void CScopeView::scrollContentsBy(int, int)
 void CScopeView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    // A live picture at the fit zoom keeps fitting the window.
+    if ((m_kind == ViewLive || m_kind == ViewPlayback) && !m_userZoom && m_liveFrame)
+        RefitLiveZoom();
     UpdateScrollSizes();
     UpdateScrollSteps();
     NotifyFrameOfImageOrigin();
@@ -164,8 +173,9 @@ void CScopeView::SetZoom(ZoomRatio ratio)
 {
     ratio = ClampZoom(ratio);
     if (m_kind == ViewLive || m_kind == ViewPlayback) {
-        // The live geometry's ratio belongs to the live window.
-        m_zoom = ratio;
+        // The live geometry keeps the live view's ratio.
+        SetZoomRatio(ratio.denominator, ratio.numerator, false);
+        return;
     } else if (!m_image) {
         m_zoom = ratio;
     } else {
@@ -224,7 +234,7 @@ void CScopeView::ZoomTo(int32_t value)
 
 void CScopeView::ZoomStep(bool zoomIn)
 {
-    if (!m_image)
+    if (!HasImage())
         return;
     const std::optional<ZoomRatio> next = NextStillZoom(m_zoom, zoomIn);
     if (!next)

@@ -1,0 +1,96 @@
+// CScopeApp: the capture save queue: its workers, naming a capture when it is queued, saving
+// it on a worker, and draining the queue at exit.
+#include "app/ScopeApp.h"
+
+#include "app/MessageIds.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/WindowMessages.h"
+#include "view/ImageSaveRoad.h"
+#include "view/MetadataCopy.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <thread>
+
+void CScopeApp::StartCaptureQueue()
+{
+    CaptureSaveQueue::Hooks hooks;
+    hooks.save = [](CaptureSaveJob& job) {
+        if (!job.frame || job.path.isEmpty())
+            return false;
+        CaptureMetadataToSaveInfo(&job.saveInfo, &job.metadata);
+        job.saveInfo.measureBlob = job.blob.empty() ? nullptr : job.blob.data();
+        job.saveInfo.measureBlobSize = uint32_t(job.blob.size());
+        return SaveImageFile(job.path, job.frame.get(), &job.saveInfo, false) == 0;
+    };
+    const WindowHandle frame = m_frame ? m_frame->handle() : WindowHandle{};
+    hooks.failed = [frame](const QString& path) {
+        PostMessage(frame, Msg::CaptureSaveFailed, 0, MakeMessageBlock<QString>(path));
+    };
+    RegistryProfile* profile = m_profile.get();
+    hooks.timestampLines = [profile] {
+        return profile &&
+               profile->getInt(QStringLiteral("Timestamp"), QStringLiteral("Txt"), 0) != 0;
+    };
+    m_saveQueue =
+        std::make_unique<CaptureSaveQueue>(std::move(hooks), std::thread::hardware_concurrency());
+}
+
+void CScopeApp::QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& metadata,
+                                 int32_t formatIndex, uint32_t sequenceNumber)
+{
+    if (!m_saveQueue || !frame)
+        return;
+    CaptureSaveJob job;
+    job.metadata = metadata;
+    job.formatIndex = formatIndex;
+    AutoSaveRequest request;
+    request.raw = formatIndex == 1;
+    request.forceTiff = formatIndex == 2;
+    request.number = sequenceNumber;
+    // Names are fixed now and made unique against the ones handed out before, since the
+    // files of waiting jobs do not exist yet.
+    request.unique = true;
+    SaveFormatChoice format;
+    job.path = BuildAutoSavePath(m_naming, request, &format);
+    if (job.path.isEmpty()) {
+        if (m_frame)
+            PostMessage(m_frame->handle(), Msg::CaptureSaveFailed, 0,
+                        MakeMessageBlock<QString>(m_naming.captureFolder ? m_naming.captureFolder()
+                                                                         : QString()));
+        return;
+    }
+    job.saveInfo.formatId = format.formatId;
+    job.saveInfo.formatOptions = format.defaultOptions;
+    job.frame = std::move(frame);
+    m_saveQueue->Queue(std::move(job));
+}
+
+void CScopeApp::DrainCaptureQueue()
+{
+    if (!m_saveQueue)
+        return;
+    // Queued captures are saved before the program ends; the user may give them up.
+    if (m_saveQueue->Pending() > 0 && QCoreApplication::instance()) {
+        const int total = int(m_saveQueue->Pending());
+        QProgressDialog progress(i18n_string(QStringLiteral("ids_savingcaptures")),
+                                 i18n_string(QStringLiteral("ids_cancel")), 0, total);
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(0);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            const int left = int(m_saveQueue->Pending());
+            progress.setValue(total - left);
+            if (left == 0 || progress.wasCanceled())
+                loop.quit();
+        });
+        poll.start(100);
+        loop.exec();
+    }
+    m_saveQueue->Stop(m_saveQueue->Pending() > 0 ? false : true);
+    m_saveQueue.reset();
+}

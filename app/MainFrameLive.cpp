@@ -1,0 +1,142 @@
+// CMainFrame: the camera menu, opening the live window for a camera and the live window's
+// reports to the frame (open failure, camera lost).
+#include "app/MainFrame.h"
+
+#include "app/MessageIds.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/MessageWindow.h"
+#include "platform/win/WindowMessages.h"
+#include "video/LiveMessages.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+namespace {
+
+constexpr uint32_t FirstDeviceCommand = 31201;
+constexpr uint32_t DeviceCommandCount = 30;
+constexpr uint32_t CaptureCommand = 30835;
+
+QString Tr(const char* key)
+{
+    return i18n_string(QString::fromLatin1(key));
+}
+
+QMdiSubWindow* SubWindowOf(CScopeFrame* frame)
+{
+    return frame ? qobject_cast<QMdiSubWindow*>(frame->parentWidget()) : nullptr;
+}
+
+} // namespace
+
+void CMainFrame::BuildCameraMenu()
+{
+    if (!m_cameraMenu)
+        return;
+    m_cameraMenu->clear();
+    const std::vector<StreamRecord> devices =
+        m_cfg.devices ? m_cfg.devices() : std::vector<StreamRecord>{};
+    if (devices.empty()) {
+        QAction* none = m_cameraMenu->addAction(Tr("ids_nodevice"));
+        none->setEnabled(false);
+        return;
+    }
+    for (size_t i = 0; i < devices.size() && i < DeviceCommandCount; ++i) {
+        const uint32_t id = FirstDeviceCommand + uint32_t(i);
+        QString text = devices[i].display;
+        QAction* item =
+            m_cameraMenu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setObjectName(QStringLiteral("MENU_VDEVICE%1").arg(i));
+        item->setData(id);
+        connect(item, &QAction::triggered, this, [this, id] { OnSelectDevice(id); });
+    }
+}
+
+void CMainFrame::OnSelectDevice(uint32_t id)
+{
+    // Only one live window: an open one is brought to the front.
+    if (CScopeFrame* live = LiveFrame()) {
+        const int32_t kind = live->source().kind;
+        if (kind >= 1 && kind <= 3)
+            if (QMdiSubWindow* sub = SubWindowOf(live))
+                m_mdi->setActiveSubWindow(sub);
+        return;
+    }
+    const std::vector<StreamRecord> devices =
+        m_cfg.devices ? m_cfg.devices() : std::vector<StreamRecord>{};
+    if (id < FirstDeviceCommand || id - FirstDeviceCommand >= devices.size())
+        return;
+    const StreamRecord& entry = devices[id - FirstDeviceCommand];
+    // Unreachable network cameras are marked so in the list.
+    if (entry.kind == 2 && entry.display.contains(QStringLiteral("(!)")))
+        return;
+    PostMessage(handle(), Msg::OpenStream, 0, MakeMessageBlock<StreamRecord>(entry));
+}
+
+CScopeFrame* CMainFrame::OpenLiveFrame(StreamRecord record)
+{
+    if (record.address.isEmpty())
+        return nullptr;
+    auto* content = new CScopeFrame(ViewLive);
+    content->setWindowTitle(Tr("ids_video"));
+    QMdiSubWindow* sub = OpenChildFrame(content, Msg::KindVideo, true);
+    if (!sub) {
+        delete content;
+        return nullptr;
+    }
+    sub->setWindowIcon(windowIcon());
+    // The sub-window follows its content's title.
+    connect(content, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+    sub->setWindowTitle(content->windowTitle());
+    if (!PostMessage(content->handle(), LiveMsg::DeviceSelected, 0,
+                     MakeMessageBlock<StreamRecord>(std::move(record))))
+        return nullptr;
+    return content;
+}
+
+void CMainFrame::registerLiveMessages()
+{
+    m_hub->onMessage(Msg::OpenStream, [this](WindowMessage& m) -> intptr_t {
+        if (auto record = m.takeBlock<StreamRecord>()) {
+            if (CScopeFrame* live = LiveFrame())
+                PostMessage(live->handle(), LiveMsg::DeviceSelected, 0,
+                            MakeMessageBlock<StreamRecord>(std::move(*record)));
+            else
+                OpenLiveFrame(std::move(*record));
+        }
+        return 0;
+    });
+    // A source that did not start: the live window closes and the frame says why.
+    m_hub->onMessage(Msg::VideoOpenFailed, [this](WindowMessage& m) -> intptr_t {
+        const auto title = m.takeBlock<QString>();
+        if (CScopeFrame* live = LiveFrame())
+            live->CloseWithoutAsking();
+        const uint32_t code = uint32_t(m.wParam);
+        const char* key = "ids_videofilestartfail";
+        if (code == 0x80040216u)
+            key = "ids_filenofound";
+        else if (code == 0x8004022Fu || code == 0x80040240u || code == 0x80040265u)
+            key = "ids_videofileformat";
+        if (m_cfg.messages)
+            m_cfg.messages(MessageIcon::Exclamation,
+                           QStringLiteral("%1\n%2").arg(Tr(key), title ? *title : QString()));
+        return 0;
+    });
+    // The camera went away or stopped answering: its window closes, the user is told, and the
+    // camera list is looked at again.
+    m_hub->onMessage(Msg::LiveCameraLost, [this](WindowMessage& m) -> intptr_t {
+        const auto title = m.takeBlock<QString>();
+        if (CScopeFrame* live = LiveFrame())
+            live->CloseWithoutAsking();
+        if (m_cfg.messages)
+            m_cfg.messages(
+                MessageIcon::Exclamation,
+                QStringLiteral("%1\n%2").arg(Tr("ids_cameralost"), title ? *title : QString()));
+        if (m_cfg.refreshDeviceList && m_cfg.refreshDeviceList())
+            PostMessage(handle(), Msg::CameraListChanged, 0, 1);
+        return 0;
+    });
+}

@@ -1,0 +1,85 @@
+// CaptureSource: one open source of the capture library (SDK camera, V4L2 device) behind a
+// handle, and how it reports to the program's window.
+#pragma once
+
+#include "platform/tesvik/FrameMailbox.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// Posts one message to the program's window; called from capture threads, never blocks.
+using TesvikNotify = std::function<void(uint32_t message, uint64_t wParam, int64_t lParam)>;
+
+// Message numbers a source posts (from the start-up record).
+struct TesvikMessages {
+    uint32_t cameraEvent = 1128;
+    uint32_t videoSize = 1131;
+    uint32_t captureState = 1126;
+    uint32_t redraw = 2124;
+    uint32_t stillDone = 2125;
+};
+
+// States as tesvik_get_state reports them.
+namespace TesvikSourceState {
+inline constexpr int32_t Closed = 0;
+inline constexpr int32_t Running = 1;
+inline constexpr int32_t Paused = 2;
+inline constexpr int32_t Stopped = 3;
+} // namespace TesvikSourceState
+
+class CaptureSource {
+public:
+    virtual ~CaptureSource() = default;
+    // Negative HRESULT when the source does not start.
+    virtual int32_t Start() = 0;
+    // Ends streaming; code is the event that made it end (0: asked to).
+    virtual void Stop(int32_t code) = 0;
+    virtual int32_t State() const = 0;
+    virtual bool VideoSize(int32_t& width, int32_t& height) const = 0;
+    virtual bool StillSize(int32_t& width, int32_t& height) const = 0;
+    // Asks for a still; its completion posts the still-done message with the mode.
+    virtual bool RequestStill(int32_t mode) = 0;
+    virtual bool CanStill() const { return false; }
+    // The camera object behind the source (the SDK's camera), or null.
+    virtual void* Interface() const { return nullptr; }
+
+    // Trigger mode 0..2; in modes 1 and 2 every delivered frame is a triggered one and the
+    // program's callback hears of it (from the capture thread).
+    void SetTrigger(int32_t mode, void (*triggered)())
+    {
+        m_triggerMode = mode;
+        m_triggered = triggered;
+    }
+
+    FrameMailbox& frames() { return m_frames; }
+    // The still the last request delivered (taken once).
+    TesvikFramePtr TakeStill()
+    {
+        std::lock_guard lock(m_stillMutex);
+        return std::move(m_still);
+    }
+
+protected:
+    void PutStill(TesvikFramePtr still)
+    {
+        std::lock_guard lock(m_stillMutex);
+        m_still = std::move(still);
+    }
+
+    void FrameDelivered()
+    {
+        if (m_triggerMode.load() != 0)
+            if (auto* triggered = m_triggered.load())
+                triggered();
+    }
+
+    FrameMailbox m_frames;
+
+private:
+    std::mutex m_stillMutex;
+    TesvikFramePtr m_still;
+    std::atomic<int32_t> m_triggerMode{0};
+    std::atomic<void (*)()> m_triggered{nullptr};
+};

@@ -1,0 +1,40 @@
+// Binding the camera SDK's camera calls by their prefixed names.
+#include "platform/tesvik/SdkCameraApi.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+
+namespace {
+
+template <class Fn> void Bind(void* library, const char* prefix, const char* name, Fn& out)
+{
+    char full[128];
+    const int n = std::snprintf(full, sizeof full, "%s_%s", prefix, name);
+    out = (n > 0 && size_t(n) < sizeof full) ? reinterpret_cast<Fn>(dlsym(library, full)) : nullptr;
+}
+
+} // namespace
+
+bool BindSdkCameraApi(void* library, SdkCameraApi& api)
+{
+    api = SdkCameraApi{};
+    if (!library)
+        return false;
+    auto prefixFn = reinterpret_cast<const char* (*)()>(dlsym(library, "DllPrefix"));
+    const char* prefix = prefixFn ? prefixFn() : nullptr;
+    if (!prefix)
+        return false;
+    Bind(library, prefix, "Open", api.open);
+    Bind(library, prefix, "Close", api.close);
+    Bind(library, prefix, "StartPullModeWithCallback", api.startPull);
+    Bind(library, prefix, "PullImageV3", api.pullImage);
+    Bind(library, prefix, "Stop", api.stop);
+    Bind(library, prefix, "Snap", api.snap);
+    Bind(library, prefix, "get_Size", api.getSize);
+    Bind(library, prefix, "get_StillResolution", api.getStillResolution);
+    Bind(library, prefix, "get_StillResolutionNumber", api.getStillResolutionNumber);
+    Bind(library, prefix, "get_eSize", api.getESize);
+    Bind(library, prefix, "put_Option", api.putOption);
+    return true;
+}

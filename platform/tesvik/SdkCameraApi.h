@@ -1,0 +1,59 @@
+// The camera SDK's camera calls the capture library makes, bound by name from the loaded SDK.
+#pragma once
+
+#include <cstdint>
+
+// The SDK's frame information record (its PullImageV3 form).
+struct SdkFrameInfo {
+    uint32_t width;
+    uint32_t height;
+    uint32_t flag; // 0x8000 still image
+    uint32_t sequence;
+    uint64_t timestamp;
+    uint64_t transportA;
+    uint64_t transportB;
+};
+static_assert(sizeof(SdkFrameInfo) == 40);
+
+// SDK event ids the library acts on.
+namespace SdkEvent {
+inline constexpr uint32_t Image = 0x4;
+inline constexpr uint32_t StillImage = 0x5;
+inline constexpr uint32_t Error = 0x80;
+inline constexpr uint32_t Disconnected = 0x81;
+inline constexpr uint32_t NoFrameTimeout = 0x82;
+inline constexpr uint32_t NoPacketTimeout = 0x85;
+} // namespace SdkEvent
+
+// The camera option that orders the samples of 24-bit pixels, and its value for blue first (as
+// bitmaps are); the camera's own default may be the other order.
+inline constexpr uint32_t SdkOptionByteOrder = 42;
+inline constexpr int32_t SdkByteOrderBgr = 0;
+
+inline constexpr int32_t SdkOk = 0;
+inline constexpr int32_t SdkPending = int32_t(0x8000000Au); // E_PENDING
+
+struct SdkCameraApi {
+    using Camera = void*;
+    using EventCallback = void (*)(uint32_t id, void* ctx);
+    Camera (*open)(const char16_t* id) = nullptr;
+    void (*close)(Camera) = nullptr;
+    int32_t (*startPull)(Camera, EventCallback, void* ctx) = nullptr;
+    int32_t (*pullImage)(Camera, void* buffer, int32_t still, int32_t bits, int32_t rowPitch,
+                         SdkFrameInfo* info) = nullptr;
+    int32_t (*stop)(Camera) = nullptr;
+    int32_t (*snap)(Camera, uint32_t resolution) = nullptr;
+    int32_t (*getSize)(Camera, int32_t* width, int32_t* height) = nullptr;
+    int32_t (*getStillResolution)(Camera, uint32_t index, int32_t* width,
+                                  int32_t* height) = nullptr;
+    int32_t (*getStillResolutionNumber)(Camera) = nullptr;
+    int32_t (*getESize)(Camera, uint32_t* index) = nullptr;
+    int32_t (*putOption)(Camera, uint32_t option, int32_t value) = nullptr;
+
+    // The calls a live source cannot do without.
+    bool complete() const { return open && close && startPull && pullImage && stop && getSize; }
+};
+
+// Binds "<prefix>_<name>" of each call from the SDK library handle; calls the SDK lacks stay
+// null. False when the library or its prefix is missing.
+bool BindSdkCameraApi(void* library, SdkCameraApi& api);

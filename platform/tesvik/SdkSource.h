@@ -1,0 +1,53 @@
+// SdkSource: a camera of the camera SDK as a capture source: pull mode, a capture thread that
+// pulls each frame into the mailbox, and stills on request.
+#pragma once
+
+#include "platform/tesvik/CaptureSource.h"
+#include "platform/tesvik/SdkCameraApi.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <string>
+#include <thread>
+
+class SdkSource final : public CaptureSource {
+public:
+    // Null when the camera does not open or the SDK lacks a call the source needs.
+    static std::unique_ptr<SdkSource> Open(const SdkCameraApi& api, const std::u16string& id,
+                                           TesvikNotify notify, TesvikMessages messages);
+    ~SdkSource() override;
+    SdkSource(const SdkSource&) = delete;
+    SdkSource& operator=(const SdkSource&) = delete;
+
+    int32_t Start() override;
+    void Stop(int32_t code) override;
+    int32_t State() const override { return m_state.load(); }
+    bool VideoSize(int32_t& width, int32_t& height) const override;
+    bool StillSize(int32_t& width, int32_t& height) const override;
+    bool RequestStill(int32_t mode) override;
+    bool CanStill() const override;
+    void* Interface() const override { return m_camera; }
+
+private:
+    SdkSource(const SdkCameraApi& api, void* camera, TesvikNotify notify, TesvikMessages messages);
+    static void OnEvent(uint32_t id, void* ctx);
+    void Run();
+    void PullVideo();
+    void PullStill();
+    void Post(uint32_t message, uint64_t wParam, int64_t lParam) const;
+
+    SdkCameraApi m_api;
+    void* m_camera;
+    TesvikNotify m_notify;
+    TesvikMessages m_messages;
+    std::atomic<int32_t> m_state{TesvikSourceState::Closed};
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    uint64_t m_imageEvents = 0;
+    uint64_t m_stillEvents = 0;
+    bool m_quit = false;
+    std::atomic<int32_t> m_stillMode{-1};
+    std::thread m_thread;
+};

@@ -1,0 +1,277 @@
+// The open sources of the capture library by handle, and the calls that act on them.
+#include "platform/tesvik/SdkSource.h"
+#include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikLibrary.h"
+#include "platform/tesvik/TesvikSource.h"
+#include "platform/tesvik/V4l2Source.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct Entry {
+    std::shared_ptr<CaptureSource> source;
+};
+
+struct Table {
+    std::mutex mutex;
+    std::map<TesvikHandle, Entry> entries;
+    TesvikHandle next = 1;
+};
+
+Table& Sources()
+{
+    static Table table;
+    return table;
+}
+
+std::shared_ptr<CaptureSource> Find(TesvikHandle handle)
+{
+    Table& t = Sources();
+    std::lock_guard lock(t.mutex);
+    auto it = t.entries.find(handle);
+    return it == t.entries.end() ? nullptr : it->second.source;
+}
+
+TesvikHandle Add(std::shared_ptr<CaptureSource> source)
+{
+    if (!source)
+        return 0;
+    Table& t = Sources();
+    std::lock_guard lock(t.mutex);
+    const TesvikHandle handle = t.next++;
+    t.entries.emplace(handle, Entry{std::move(source)});
+    return handle;
+}
+
+TesvikNotify NotifierFor(uint64_t viewWindow, TesvikPoster poster)
+{
+    return [viewWindow, poster](uint32_t message, uint64_t wParam, int64_t lParam) {
+        if (poster && viewWindow)
+            poster(viewWindow, message, wParam, lParam);
+    };
+}
+
+// DIB header fields as the program's bitmap blocks hold them.
+struct DibHeader {
+    uint32_t biSize;
+    int32_t biWidth;
+    int32_t biHeight;
+    uint16_t biPlanes;
+    uint16_t biBitCount;
+    uint32_t biCompression;
+    uint32_t biSizeImage;
+    int32_t biXPelsPerMeter;
+    int32_t biYPelsPerMeter;
+    uint32_t biClrUsed;
+    uint32_t biClrImportant;
+};
+static_assert(sizeof(DibHeader) == 40);
+
+struct GrabInfo {
+    uint32_t width;
+    uint32_t height;
+    uint32_t flag;
+    uint32_t sequence;
+    uint64_t timestamp;
+    uint64_t reserved[2];
+};
+static_assert(sizeof(GrabInfo) == 40);
+
+} // namespace
+
+TesvikHandle tesvik_device(uint64_t, uint64_t viewWindow, const CaptureDevice* device)
+{
+    if (!device || !device->id)
+        return 0;
+    const TesvikLibraryContext ctx = TesvikContext();
+    const std::u16string id(device->id);
+    switch (device->kind) {
+    case 1:
+        return Add(
+            SdkSource::Open(ctx.camera, id, NotifierFor(viewWindow, ctx.poster), ctx.messages));
+    case 3:
+        return Add(V4l2Source::Open(id, NotifierFor(viewWindow, ctx.poster), ctx.messages));
+    default:
+        return 0; // network cameras and streams go through their own library
+    }
+}
+
+TesvikHandle tesvik_file(uint64_t, uint64_t, const char16_t*)
+{
+    return 0; // video file playback is not built yet
+}
+
+int32_t tesvik_put_trigger(TesvikHandle handle, int32_t mode, int32_t)
+{
+    auto source = Find(handle);
+    if (!source || mode < 0 || mode > 2)
+        return source ? int32_t(0x80070057u) : TesvikUnexpected; // E_INVALIDARG
+    source->SetTrigger(mode, TesvikContext().triggerFrame);
+    return 0;
+}
+
+int32_t tesvik_start(TesvikHandle handle, const void*)
+{
+    auto source = Find(handle);
+    return source ? source->Start() : TesvikUnexpected;
+}
+
+int32_t tesvik_stop(TesvikHandle handle, int32_t code)
+{
+    auto source = Find(handle);
+    if (!source)
+        return TesvikUnexpected;
+    source->Stop(code);
+    return 0;
+}
+
+int32_t tesvik_get_state(TesvikHandle handle)
+{
+    auto source = Find(handle);
+    return source ? source->State() : TesvikSourceState::Closed;
+}
+
+int32_t tesvik_fsource(TesvikHandle handle)
+{
+    return Find(handle) ? 1 : 0;
+}
+
+int32_t tesvik_fpreviewing(TesvikHandle handle)
+{
+    return tesvik_get_state(handle) == TesvikSourceState::Running ? 1 : 0;
+}
+
+int32_t tesvik_video_size(TesvikHandle handle, int32_t* width, int32_t* height)
+{
+    auto source = Find(handle);
+    int32_t w = 0, h = 0;
+    if (!source || !source->VideoSize(w, h))
+        return 0;
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return 1;
+}
+
+int32_t tesvik_still_size(TesvikHandle handle, int32_t* width, int32_t* height)
+{
+    auto source = Find(handle);
+    int32_t w = 0, h = 0;
+    if (!source || !source->StillSize(w, h))
+        return 0;
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return 1;
+}
+
+int32_t tesvik_put_size(TesvikHandle handle, int32_t, int32_t)
+{
+    // Frames are delivered in the source's own size; the view scales them.
+    return Find(handle) ? 0 : TesvikUnexpected;
+}
+
+int32_t tesvik_can_grab(TesvikHandle handle, int32_t format)
+{
+    auto source = Find(handle);
+    return source && format == 0 && source->frames().Peek() ? 1 : 0;
+}
+
+int32_t tesvik_can_grab_still(TesvikHandle handle)
+{
+    auto source = Find(handle);
+    return source && source->CanStill() ? 1 : 0;
+}
+
+int32_t tesvik_grab(TesvikHandle handle, void* buffer, void* frameInfo, uint32_t bufferSize,
+                    int32_t format, int32_t still, int32_t, int32_t, int32_t, int32_t)
+{
+    auto source = Find(handle);
+    if (!source || !buffer || format != 0)
+        return 0;
+    const TesvikFramePtr frame = still ? source->TakeStill() : source->frames().Peek();
+    if (!frame || frame->width <= 0 || frame->height <= 0)
+        return 0;
+    const uint64_t stride = uint64_t(TesvikStride24(frame->width));
+    const uint64_t need = sizeof(DibHeader) + stride * uint64_t(frame->height);
+    if (need > bufferSize || uint64_t(frame->stride) < uint64_t(frame->width) * 3 ||
+        frame->pixels.size() < uint64_t(frame->stride) * uint64_t(frame->height))
+        return 0;
+    DibHeader header{};
+    header.biSize = sizeof header;
+    header.biWidth = frame->width;
+    header.biHeight = frame->height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biSizeImage = uint32_t(stride * uint64_t(frame->height));
+    auto* out = static_cast<uint8_t*>(buffer);
+    std::memcpy(out, &header, sizeof header);
+    uint8_t* rows = out + sizeof header;
+    // Bitmap rows are stored bottom-up.
+    for (int32_t y = 0; y < frame->height; ++y) {
+        const int32_t stored = frame->topDown ? frame->height - 1 - y : y;
+        uint8_t* dst = rows + uint64_t(stored) * stride;
+        std::memcpy(dst, frame->row(y), size_t(frame->width) * 3);
+        std::memset(dst + size_t(frame->width) * 3, 0, stride - size_t(frame->width) * 3);
+    }
+    if (frameInfo) {
+        GrabInfo info{};
+        info.width = uint32_t(frame->width);
+        info.height = uint32_t(frame->height);
+        info.flag = 0x2 | (frame->flag & 0x8000);
+        info.sequence = frame->sequence;
+        info.timestamp = frame->timestamp;
+        std::memcpy(frameInfo, &info, sizeof info);
+    }
+    return 1;
+}
+
+int32_t tesvik_grab_still(TesvikHandle handle, int32_t raw, int32_t mode)
+{
+    auto source = Find(handle);
+    if (!source || raw)
+        return 0;
+    return source->RequestStill(mode) ? 1 : 0;
+}
+
+void* tesvik_get_interface(TesvikHandle handle, int32_t)
+{
+    auto source = Find(handle);
+    return source ? source->Interface() : nullptr;
+}
+
+void tesvik_free(TesvikHandle handle)
+{
+    std::shared_ptr<CaptureSource> source;
+    {
+        Table& t = Sources();
+        std::lock_guard lock(t.mutex);
+        auto it = t.entries.find(handle);
+        if (it == t.entries.end())
+            return;
+        source = std::move(it->second.source);
+        t.entries.erase(it);
+    }
+    // Stopped and closed here, outside the table's lock.
+    source.reset();
+}
+
+TesvikFramePtr tesvik_take_frame(TesvikHandle handle)
+{
+    auto source = Find(handle);
+    return source ? source->frames().Take() : nullptr;
+}
+
+TesvikFrameCounts tesvik_frame_counts(TesvikHandle handle)
+{
+    auto source = Find(handle);
+    if (!source)
+        return {};
+    return TesvikFrameCounts{source->frames().framesPut(), source->frames().noticesTaken()};
+}

@@ -1,0 +1,26 @@
+// A frame the capture library hands to the program: 24-bit BGR rows, shared read-only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct TesvikFrame {
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t stride = 0;  // bytes per row, a multiple of 4
+    bool topDown = true; // the first row is the picture's top row
+    uint32_t sequence = 0;
+    uint64_t timestamp = 0; // microseconds, as the source stamps it
+    uint32_t flag = 0;      // 0x8000 still image
+    std::vector<uint8_t> pixels;
+
+    const uint8_t* row(int32_t y) const { return pixels.data() + int64_t(y) * stride; }
+};
+using TesvikFramePtr = std::shared_ptr<const TesvikFrame>;
+
+// Bytes per row of 24-bit pixels, padded to 4 bytes.
+inline int64_t TesvikStride24(int32_t width)
+{
+    return ((int64_t(width) * 24 + 31) / 32) * 4;
+}

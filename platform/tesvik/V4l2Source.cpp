@@ -1,0 +1,332 @@
+// V4l2Source: format choice, buffers mapped from the kernel, the streaming thread and the
+// conversions to BGR rows.
+#include "platform/tesvik/V4l2Source.h"
+
+#include "platform/tesvik/MjpegDecoder.h"
+#include "platform/tesvik/PixelConvert.h"
+
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <thread>
+
+namespace {
+
+int Ioctl(int fd, unsigned long request, void* arg)
+{
+    int r;
+    do
+        r = ioctl(fd, request, arg);
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+std::string Utf8(const std::u16string& s)
+{
+    std::string out;
+    for (char16_t c : s) {
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// Formats the library reads, best first.
+constexpr uint32_t Preferred[] = {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_NV12,
+                                  V4L2_PIX_FMT_GREY};
+
+struct Mapping {
+    void* address = MAP_FAILED;
+    size_t length = 0;
+};
+
+class V4l2Capture final : public CaptureSource {
+public:
+    V4l2Capture(int fd, v4l2_format format, TesvikNotify notify, TesvikMessages messages)
+        : m_fd(fd), m_format(format), m_notify(std::move(notify)), m_messages(messages)
+    {
+        if (format.fmt.pix.pixelformat == V4L2_PIX_FMT_MJPEG)
+            m_mjpeg = MjpegDecoder::Create();
+    }
+    ~V4l2Capture() override
+    {
+        Stop(0);
+        close(m_fd);
+    }
+
+    int32_t Start() override
+    {
+        if (m_state == TesvikSourceState::Running)
+            return 0;
+        if (m_format.fmt.pix.pixelformat == V4L2_PIX_FMT_MJPEG && !m_mjpeg)
+            return int32_t(0x8004022Fu); // no decoder for the device's format
+        v4l2_requestbuffers req{};
+        req.count = 4;
+        req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        req.memory = V4L2_MEMORY_MMAP;
+        if (Ioctl(m_fd, VIDIOC_REQBUFS, &req) < 0 || req.count < 2)
+            return int32_t(0x80004005u);
+        m_maps.assign(req.count, Mapping{});
+        for (uint32_t i = 0; i < req.count; ++i) {
+            v4l2_buffer buf{};
+            buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            buf.memory = V4L2_MEMORY_MMAP;
+            buf.index = i;
+            if (Ioctl(m_fd, VIDIOC_QUERYBUF, &buf) < 0)
+                return Fail();
+            m_maps[i].length = buf.length;
+            m_maps[i].address =
+                mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, buf.m.offset);
+            if (m_maps[i].address == MAP_FAILED || Ioctl(m_fd, VIDIOC_QBUF, &buf) < 0)
+                return Fail();
+        }
+        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (Ioctl(m_fd, VIDIOC_STREAMON, &type) < 0)
+            return Fail();
+        m_quit = false;
+        m_state = TesvikSourceState::Running;
+        m_thread = std::thread([this] { Run(); });
+        Post(m_messages.captureState, TesvikSourceState::Running, 0);
+        return 0;
+    }
+
+    void Stop(int32_t code) override
+    {
+        if (m_thread.joinable()) {
+            m_quit = true;
+            m_thread.join();
+        }
+        if (m_state == TesvikSourceState::Running) {
+            int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            Ioctl(m_fd, VIDIOC_STREAMOFF, &type);
+            m_state = TesvikSourceState::Stopped;
+            Post(m_messages.captureState, TesvikSourceState::Stopped, code);
+        }
+        Unmap();
+    }
+
+    int32_t State() const override { return m_state.load(); }
+    bool VideoSize(int32_t& width, int32_t& height) const override
+    {
+        width = int32_t(m_format.fmt.pix.width);
+        height = int32_t(m_format.fmt.pix.height);
+        return width > 0 && height > 0;
+    }
+    bool StillSize(int32_t& width, int32_t& height) const override
+    {
+        return VideoSize(width, height);
+    }
+    bool RequestStill(int32_t) override { return false; }
+
+private:
+    int32_t Fail()
+    {
+        Unmap();
+        return int32_t(0x80004005u);
+    }
+    void Unmap()
+    {
+        for (Mapping& m : m_maps)
+            if (m.address != MAP_FAILED)
+                munmap(m.address, m.length);
+        m_maps.clear();
+        if (m_state != TesvikSourceState::Running) {
+            v4l2_requestbuffers req{};
+            req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            req.memory = V4L2_MEMORY_MMAP;
+            Ioctl(m_fd, VIDIOC_REQBUFS, &req); // count 0 frees the kernel's buffers
+        }
+    }
+    void Post(uint32_t message, uint64_t wParam, int64_t lParam) const
+    {
+        if (m_notify && message)
+            m_notify(message, wParam, lParam);
+    }
+
+    void Run()
+    {
+        while (!m_quit) {
+            pollfd p{m_fd, POLLIN, 0};
+            const int r = poll(&p, 1, 200);
+            if (r < 0 && errno != EINTR)
+                break;
+            if (r <= 0)
+                continue;
+            v4l2_buffer buf{};
+            buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            buf.memory = V4L2_MEMORY_MMAP;
+            if (Ioctl(m_fd, VIDIOC_DQBUF, &buf) < 0) {
+                if (errno == ENODEV || errno == EIO) {
+                    // The device went away: the view hears of it as a camera event.
+                    Post(m_messages.cameraEvent, 0x81, 0);
+                    return;
+                }
+                continue;
+            }
+            if (buf.index < m_maps.size() && !(buf.flags & V4L2_BUF_FLAG_ERROR))
+                Deliver(static_cast<const uint8_t*>(m_maps[buf.index].address),
+                        std::min<size_t>(buf.bytesused, m_maps[buf.index].length), buf.sequence);
+            Ioctl(m_fd, VIDIOC_QBUF, &buf);
+        }
+    }
+
+    void Deliver(const uint8_t* data, size_t bytes, uint32_t sequence)
+    {
+        const v4l2_pix_format& pix = m_format.fmt.pix;
+        const int32_t w = int32_t(pix.width), h = int32_t(pix.height);
+        const int32_t stride = int32_t(pix.bytesperline);
+        auto frame = m_frames.Acquire(w, h);
+        bool ok = false;
+        switch (pix.pixelformat) {
+        case V4L2_PIX_FMT_YUYV:
+            if (stride >= w * 2 && bytes >= size_t(stride) * size_t(h)) {
+                YuyvToBgr(data, stride, w, h, frame->pixels.data(), frame->stride);
+                ok = true;
+            }
+            break;
+        case V4L2_PIX_FMT_NV12:
+            if (stride >= w && bytes >= size_t(stride) * size_t(h) * 3 / 2) {
+                Nv12ToBgr(data, stride, data + size_t(stride) * size_t(h), stride, w, h,
+                          frame->pixels.data(), frame->stride);
+                ok = true;
+            }
+            break;
+        case V4L2_PIX_FMT_GREY:
+            if (stride >= w && bytes >= size_t(stride) * size_t(h)) {
+                GreyToBgr(data, stride, w, h, frame->pixels.data(), frame->stride);
+                ok = true;
+            }
+            break;
+        case V4L2_PIX_FMT_MJPEG:
+            ok = m_mjpeg && m_mjpeg->Decode(data, bytes, w, h, frame->pixels.data(), frame->stride);
+            break;
+        default:
+            break;
+        }
+        if (!ok)
+            return; // a short or damaged frame is dropped
+        frame->sequence = sequence;
+        const bool notify = m_frames.Put(std::move(frame));
+        FrameDelivered();
+        if (notify)
+            Post(m_messages.redraw, 0, 0);
+    }
+
+    int m_fd;
+    v4l2_format m_format;
+    TesvikNotify m_notify;
+    TesvikMessages m_messages;
+    std::unique_ptr<MjpegDecoder> m_mjpeg;
+    std::vector<Mapping> m_maps;
+    std::atomic<int32_t> m_state{TesvikSourceState::Stopped};
+    std::atomic<bool> m_quit{false};
+    std::thread m_thread;
+};
+
+bool CapturesVideo(int fd, std::string* name)
+{
+    v4l2_capability cap{};
+    if (Ioctl(fd, VIDIOC_QUERYCAP, &cap) < 0)
+        return false;
+    const uint32_t caps =
+        (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+    if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING))
+        return false;
+    if (name)
+        *name = std::string(reinterpret_cast<const char*>(cap.card),
+                            strnlen(reinterpret_cast<const char*>(cap.card), sizeof cap.card));
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<CaptureSource> V4l2Source::Open(const std::u16string& path, TesvikNotify notify,
+                                                TesvikMessages messages)
+{
+    const std::string node = Utf8(path);
+    // Only kernel video nodes are opened by this road.
+    if (node.rfind("/dev/video", 0) != 0 || node.find("..") != std::string::npos)
+        return nullptr;
+    const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (!CapturesVideo(fd, nullptr)) {
+        close(fd);
+        return nullptr;
+    }
+    // The device's current format when the library reads it, else the best one it offers.
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    bool usable = Ioctl(fd, VIDIOC_G_FMT, &format) == 0 &&
+                  std::find(std::begin(Preferred), std::end(Preferred),
+                            format.fmt.pix.pixelformat) != std::end(Preferred);
+    if (!usable) {
+        for (uint32_t wanted : Preferred) {
+            v4l2_fmtdesc desc{};
+            desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            for (desc.index = 0; Ioctl(fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index)
+                if (desc.pixelformat == wanted)
+                    break;
+            if (desc.pixelformat != wanted)
+                continue;
+            format.fmt.pix.pixelformat = wanted;
+            format.fmt.pix.field = V4L2_FIELD_ANY;
+            if (Ioctl(fd, VIDIOC_S_FMT, &format) == 0 && format.fmt.pix.pixelformat == wanted) {
+                usable = true;
+                break;
+            }
+        }
+    }
+    const v4l2_pix_format& pix = format.fmt.pix;
+    if (!usable || pix.width == 0 || pix.height == 0 || pix.width > 16384 || pix.height > 16384) {
+        close(fd);
+        return nullptr;
+    }
+    if (pix.bytesperline == 0)
+        format.fmt.pix.bytesperline =
+            pix.pixelformat == V4L2_PIX_FMT_YUYV ? pix.width * 2 : pix.width;
+    return std::make_unique<V4l2Capture>(fd, format, std::move(notify), messages);
+}
+
+std::vector<V4l2DeviceEntry> EnumerateV4l2Devices()
+{
+    std::vector<V4l2DeviceEntry> out;
+    DIR* dev = opendir("/dev");
+    if (!dev)
+        return out;
+    std::vector<std::string> nodes;
+    while (dirent* e = readdir(dev))
+        if (std::strncmp(e->d_name, "video", 5) == 0)
+            nodes.push_back(std::string("/dev/") + e->d_name);
+    closedir(dev);
+    std::sort(nodes.begin(), nodes.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (const std::string& node : nodes) {
+        const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::string name;
+        if (CapturesVideo(fd, &name))
+            out.push_back(V4l2DeviceEntry{node, name.empty() ? node : name});
+        close(fd);
+    }
+    return out;
+}

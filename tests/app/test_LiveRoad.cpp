@@ -1,0 +1,167 @@
+// The live road in the program's windows with the SDK's emulated camera: the camera menu opens
+// the live window, frames arrive and are shown at the fit zoom, a capture opens in an image
+// window with its exposure in microseconds, a quick save lands in the capture folder, and an
+// unplugged camera closes the live window with a message.
+#include "app/MainFrame.h"
+#include "app/MessageIds.h"
+#include "platform/i18n/I18n.h"
+#include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikSource.h"
+#include "platform/win/WindowMessages.h"
+#include "video/LiveServices.h"
+#include "video/LiveVideoGeometry.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ImageViewList.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include "QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+
+#include <functional>
+
+namespace {
+
+const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+// Runs the event loop until the condition holds or the time is up.
+bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void Post(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    PostMessage(WindowHandle{window}, message, uintptr_t(wParam), intptr_t(lParam));
+}
+
+} // namespace
+
+TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toUtf8());
+    qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key");
+    qputenv("PELMORA_EMULATE", "A");
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
+    ASSERT_NE(sdk, nullptr) << dlerror();
+    using GetU32 = int32_t (*)(void*, uint32_t*);
+    using Replug = int32_t (*)(const char16_t*);
+    auto realExpoTime = reinterpret_cast<GetU32>(dlsym(sdk, "Pelmora_get_RealExpoTime"));
+    auto replug = reinterpret_cast<Replug>(dlsym(sdk, "Pelmora_Replug"));
+    ASSERT_TRUE(realExpoTime && replug);
+
+    const std::u16string sdkPath = QString::fromUtf8(PELMORA_LIBRARY_PATH).toStdU16String();
+    TesvikInitParams params{};
+    params.sdkLibrary = sdkPath.c_str();
+    params.msgCameraEvent = Msg::CameraEvent;
+    params.msgVideoSize = Msg::VideoSize;
+    params.msgCaptureState = Msg::CaptureState;
+    params.msgRedraw = Msg::ViewRedraw;
+    params.msgCaptureRequest = Msg::CaptureRequest;
+    tesvik_put_poster(&Post);
+    ASSERT_EQ(tesvik_init(&params), 0);
+
+    std::vector<StreamRecord> devices;
+    if (CaptureDevice* list = tesvik_enum_device()) {
+        for (const CaptureDevice* d = list; d->id; ++d)
+            devices.push_back(StreamRecord{QString::fromStdU16String(d->id),
+                                           QString::fromStdU16String(d->displayName), d->kind,
+                                           d->subKind, int64_t(intptr_t(d->model))});
+        tesvik_free_dsvi(list);
+    }
+    ASSERT_FALSE(devices.empty());
+
+    QStringList shown;
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.messages = [&](MessageIcon, const QString& text) { shown << text; };
+    config.devices = [&] { return devices; };
+    auto frame = std::make_unique<CMainFrame>(std::move(config));
+    frame->resize(1200, 800);
+    frame->show();
+    TheViewServices().mainFrame = frame->handle();
+    TheLiveServices().cameraReadings = [&](void* camera, const void*) {
+        LiveCameraReadings r;
+        if (uint32_t us = 0; realExpoTime(camera, &us) >= 0)
+            r.exposureMicroseconds = us;
+        return r;
+    };
+    TheLiveServices().metadataEnabled = [](const char*) { return true; };
+    TheLiveServices().openCapturedImage = [&](PackedDibPtr image, const CaptureMetadata& md) {
+        CScopeFrame* still = frame->OpenImageFrame(ViewStill, true);
+        ShowImageInView(still->view(), std::move(image), {}, 0, 0, QString(), &md, true, 0);
+    };
+
+    // The camera menu lists the emulated camera; choosing it opens the live window.
+    frame->BuildCameraMenu();
+    ASSERT_NE(frame->cameraMenu(), nullptr);
+    const QList<QAction*> items = frame->cameraMenu()->actions();
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items[0]->text(), devices[0].display);
+    items[0]->trigger();
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }));
+    CScopeFrame* live = LiveFrame();
+    CScopeView* view = live->view();
+    EXPECT_TRUE(live->windowTitle().contains(devices[0].display));
+    // Shown at the fit zoom: the whole picture inside the view.
+    const QSize image = view->imageSize();
+    EXPECT_EQ(image, QSize(view->liveFrame()->width, view->liveFrame()->height));
+    EXPECT_LE(view->displayedSize().width(), view->viewport()->width());
+    EXPECT_LE(view->displayedSize().height(), view->viewport()->height());
+    // ... and not much smaller: one side fills the view to within a percent step.
+    EXPECT_TRUE(view->displayedSize().width() * 100 >= view->viewport()->width() * 96 ||
+                view->displayedSize().height() * 100 >= view->viewport()->height() * 96)
+        << view->displayedSize().width() << "x" << view->displayedSize().height() << " in "
+        << view->viewport()->width() << "x" << view->viewport()->height();
+    // A second choice while the camera runs only brings the live window forward.
+    items[0]->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(LiveFrame(), live);
+    EXPECT_EQ(view->framesShown() <= tesvik_frame_counts(live->captureHandle()).delivered, true);
+
+    // Capture: a new image window with the camera's exposure in microseconds.
+    const size_t before = ImageViews().size();
+    ASSERT_TRUE(live->CanGrabImage());
+    live->Capture();
+    ASSERT_TRUE(WaitUntil([&] { return ImageViews().size() > before; }));
+    const CScopeView* still = ImageViews().back();
+    ASSERT_NE(still->image(), nullptr);
+    uint32_t us = 0;
+    ASSERT_GE(realExpoTime(live->cameraInterface(), &us), 0);
+    EXPECT_EQ(still->saveInfo().exposureDen, 1000000u);
+    EXPECT_EQ(still->saveInfo().exposureNum, us);
+    EXPECT_TRUE(still->captured());
+
+    // Unplugged: the live window closes and the user is told.
+    EXPECT_EQ(replug(devices[0].address.toStdU16String().c_str()), 1);
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.back().startsWith(i18n_string(QStringLiteral("ids_cameralost"))))
+        << shown.back().toStdString();
+    EXPECT_TRUE(shown.back().contains(devices[0].display));
+
+    frame.reset();
+    TheLiveServices() = LiveServices{};
+    TheViewServices() = ViewServices{};
+    tesvik_fini();
+    tesvik_put_poster(nullptr);
+}

@@ -1,0 +1,303 @@
+// SDK cameras as capture sources: the emulated cameras of the real SDK through the library's
+// calls, and a scripted SDK for the event and binding faults.
+#include "platform/tesvik/SdkSource.h"
+#include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikSource.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+struct Posted {
+    uint64_t window;
+    uint32_t message;
+    uint64_t wParam;
+    int64_t lParam;
+};
+
+struct Inbox {
+    std::mutex mutex;
+    std::condition_variable cond;
+    std::deque<Posted> messages;
+
+    void Push(Posted p)
+    {
+        {
+            std::lock_guard lock(mutex);
+            messages.push_back(p);
+        }
+        cond.notify_all();
+    }
+    // The first message of that number (removed with everything before it); false at the
+    // deadline.
+    bool WaitFor(uint32_t message, Posted* out, std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex);
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            while (!messages.empty()) {
+                const Posted p = messages.front();
+                messages.pop_front();
+                if (p.message == message) {
+                    if (out)
+                        *out = p;
+                    return true;
+                }
+            }
+            if (cond.wait_until(lock, end) == std::cv_status::timeout && messages.empty())
+                return false;
+        }
+    }
+};
+
+Inbox& TheInbox()
+{
+    static Inbox inbox;
+    return inbox;
+}
+
+void Record(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    TheInbox().Push(Posted{window, message, wParam, lParam});
+}
+
+#ifdef PELMORA_LIBRARY_PATH
+TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
+{
+    const auto home = std::filesystem::temp_directory_path() / "tesvik-sdk-test";
+    std::filesystem::create_directories(home);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    setenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key", 1);
+    setenv("PELMORA_EMULATE", "A", 1);
+    void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
+    ASSERT_NE(sdk, nullptr) << dlerror();
+
+    std::u16string path;
+    for (const char* c = PELMORA_LIBRARY_PATH; *c; ++c)
+        path.push_back(char16_t(*c));
+    TesvikInitParams params{};
+    params.sdkLibrary = path.c_str();
+    params.msgCameraEvent = 1128;
+    params.msgVideoSize = 1131;
+    params.msgCaptureState = 1126;
+    params.msgRedraw = 2124;
+    params.msgCaptureRequest = 2125;
+    tesvik_put_poster(&Record);
+    ASSERT_EQ(tesvik_init(&params), 0);
+
+    CaptureDevice* list = tesvik_enum_device();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list[0].id, nullptr);
+    EXPECT_EQ(list[0].kind, 1);
+    const uint64_t view = 77;
+    const TesvikHandle h = tesvik_device(0, view, &list[0]);
+    tesvik_free_dsvi(list);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(tesvik_get_state(h), 3); // open, not yet started
+    ASSERT_GE(tesvik_start(h, nullptr), 0);
+    EXPECT_EQ(tesvik_get_state(h), 1);
+    EXPECT_EQ(tesvik_fpreviewing(h), 1);
+
+    Posted p{};
+    ASSERT_TRUE(TheInbox().WaitFor(2124, &p, std::chrono::seconds(10)));
+    EXPECT_EQ(p.window, view);
+    int32_t w = 0, hgt = 0;
+    ASSERT_NE(tesvik_video_size(h, &w, &hgt), 0);
+    const TesvikFramePtr frame = tesvik_take_frame(h);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, w);
+    EXPECT_EQ(frame->height, hgt);
+    EXPECT_EQ(frame->stride % 4, 0);
+
+    // The grab: a bitmap header and bottom-up rows whose first stored row is the frame's last.
+    const size_t stride = size_t(frame->stride);
+    std::vector<uint8_t> buffer(40 + stride * size_t(hgt));
+    uint8_t info[40] = {};
+    ASSERT_NE(tesvik_grab(h, buffer.data(), info, uint32_t(buffer.size()), 0, 0, 0, 0, 0, 0), 0);
+    int32_t bw = 0, bh = 0;
+    uint16_t bits = 0;
+    std::memcpy(&bw, buffer.data() + 4, 4);
+    std::memcpy(&bh, buffer.data() + 8, 4);
+    std::memcpy(&bits, buffer.data() + 14, 2);
+    EXPECT_EQ(bw, w);
+    EXPECT_EQ(bh, hgt);
+    EXPECT_EQ(bits, 24);
+    // Too small a buffer is refused rather than overrun.
+    EXPECT_EQ(tesvik_grab(h, buffer.data(), info, uint32_t(buffer.size() - 1), 0, 0, 0, 0, 0, 0),
+              0);
+
+    if (tesvik_can_grab_still(h)) {
+        ASSERT_NE(tesvik_grab_still(h, 0, 2), 0);
+        EXPECT_EQ(tesvik_grab_still(h, 0, 2), 0); // one still at a time
+        ASSERT_TRUE(TheInbox().WaitFor(2125, &p, std::chrono::seconds(10)));
+        EXPECT_EQ(p.lParam, 2); // the mode comes back
+        int32_t sw = 0, sh = 0;
+        ASSERT_NE(tesvik_still_size(h, &sw, &sh), 0);
+        std::vector<uint8_t> still(40 + size_t(((sw * 24 + 31) / 32) * 4) * size_t(sh));
+        EXPECT_NE(tesvik_grab(h, still.data(), info, uint32_t(still.size()), 0, 1, 0, 0, 0, 0), 0);
+        uint32_t flag = 0;
+        std::memcpy(&flag, info + 8, 4);
+        EXPECT_NE(flag & 0x8000, 0u);
+    }
+
+    EXPECT_EQ(tesvik_stop(h, 0), 0);
+    EXPECT_EQ(tesvik_get_state(h), 3);
+    tesvik_free(h);
+    EXPECT_EQ(tesvik_get_state(h), 0);
+    EXPECT_EQ(tesvik_take_frame(h), nullptr);
+    tesvik_fini();
+    tesvik_put_poster(nullptr);
+    dlclose(sdk);
+    unsetenv("PELMORA_EMULATE");
+}
+#endif
+
+// A scripted SDK camera: it raises the events the test asks for from the callback thread the
+// real SDK would use.
+struct Script {
+    SdkCameraApi::EventCallback callback = nullptr;
+    void* ctx = nullptr;
+    int opened = 0, closed = 0, stopped = 0;
+};
+Script TheScript;
+
+SdkCameraApi ScriptedApi()
+{
+    SdkCameraApi api;
+    api.open = [](const char16_t*) -> void* {
+        ++TheScript.opened;
+        return &TheScript;
+    };
+    api.close = [](void*) { ++TheScript.closed; };
+    api.startPull = [](void*, SdkCameraApi::EventCallback cb, void* ctx) -> int32_t {
+        TheScript.callback = cb;
+        TheScript.ctx = ctx;
+        return 0;
+    };
+    api.pullImage = [](void*, void*, int32_t, int32_t, int32_t, SdkFrameInfo*) -> int32_t {
+        return SdkPending;
+    };
+    api.stop = [](void*) -> int32_t {
+        ++TheScript.stopped;
+        return 0;
+    };
+    api.getSize = [](void*, int32_t* w, int32_t* h) -> int32_t {
+        *w = 640;
+        *h = 480;
+        return 0;
+    };
+    return api;
+}
+
+TEST(SdkSource, DisconnectionIsReportedToTheViewWindow)
+{
+    TheScript = Script{};
+    Inbox inbox;
+    static Inbox* target = nullptr;
+    target = &inbox;
+    auto source = SdkSource::Open(
+        ScriptedApi(), u"10-4000",
+        [](uint32_t m, uint64_t w, int64_t l) {
+            target->Push(Posted{0, m, w, l});
+        },
+        TesvikMessages{});
+    ASSERT_NE(source, nullptr);
+    ASSERT_GE(source->Start(), 0);
+    ASSERT_NE(TheScript.callback, nullptr);
+    TheScript.callback(0x81, TheScript.ctx);
+    Posted p{};
+    ASSERT_TRUE(inbox.WaitFor(1128, &p, std::chrono::seconds(2)));
+    EXPECT_EQ(int32_t(int64_t(p.wParam)), 0x81);
+    source->Stop(0x81);
+    EXPECT_EQ(source->State(), 3);
+    source.reset();
+    EXPECT_EQ(TheScript.closed, 1);
+    EXPECT_GE(TheScript.stopped, 1);
+}
+
+std::atomic<int> TriggeredFrames{0};
+
+TEST(SdkSource, TriggeredFramesReachTheProgramsCallbackOnlyInTriggerMode)
+{
+    TheScript = Script{};
+    SdkCameraApi api = ScriptedApi();
+    // One 4 x 2 frame per image event.
+    static std::atomic<int> queued{0};
+    queued = 0;
+    api.pullImage = [](void*, void* buffer, int32_t, int32_t, int32_t,
+                       SdkFrameInfo* info) -> int32_t {
+        if (queued.load() == 0)
+            return SdkPending;
+        info->width = 4;
+        info->height = 2;
+        if (buffer)
+            --queued;
+        return SdkOk;
+    };
+    Inbox inbox;
+    static Inbox* target = nullptr;
+    target = &inbox;
+    auto source = SdkSource::Open(
+        api, u"10-4000",
+        [](uint32_t m, uint64_t w, int64_t l) {
+            target->Push(Posted{0, m, w, l});
+        },
+        TesvikMessages{});
+    ASSERT_NE(source, nullptr);
+    ASSERT_GE(source->Start(), 0);
+    TriggeredFrames = 0;
+    auto deliver = [&] {
+        queued = 1;
+        TheScript.callback(0x4, TheScript.ctx);
+        ASSERT_TRUE(inbox.WaitFor(2124, nullptr, std::chrono::seconds(2)));
+        source->frames().Take();
+    };
+    source->SetTrigger(0, [] { ++TriggeredFrames; });
+    deliver();
+    EXPECT_EQ(TriggeredFrames.load(), 0);
+    source->SetTrigger(2, [] { ++TriggeredFrames; });
+    deliver();
+    EXPECT_EQ(TriggeredFrames.load(), 1);
+    source->Stop(0);
+}
+
+TEST(SdkSource, MissingSdkCallsGiveNoSource)
+{
+    // Each call the source cannot do without, left unbound in turn.
+    using Clear = void (*)(SdkCameraApi&);
+    const Clear clears[] = {
+        [](SdkCameraApi& a) { a.open = nullptr; },
+        [](SdkCameraApi& a) { a.close = nullptr; },
+        [](SdkCameraApi& a) { a.startPull = nullptr; },
+        [](SdkCameraApi& a) { a.pullImage = nullptr; },
+        [](SdkCameraApi& a) { a.stop = nullptr; },
+        [](SdkCameraApi& a) { a.getSize = nullptr; },
+    };
+    for (Clear clear : clears) {
+        TheScript = Script{};
+        SdkCameraApi api = ScriptedApi();
+        clear(api);
+        EXPECT_EQ(SdkSource::Open(api, u"10-4000", {}, TesvikMessages{}), nullptr);
+        EXPECT_EQ(TheScript.opened, 0);
+    }
+    // Without a still call, a still is refused instead of called through null.
+    TheScript = Script{};
+    auto source = SdkSource::Open(ScriptedApi(), u"10-4000", {}, TesvikMessages{});
+    ASSERT_NE(source, nullptr);
+    ASSERT_GE(source->Start(), 0);
+    EXPECT_FALSE(source->CanStill());
+    EXPECT_FALSE(source->RequestStill(0));
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+// Which triggered frames go to the save workers.
+#include "video/TriggerState.h"
+
+#include <gtest/gtest.h>
+
+TEST(TriggerState, TriggeredFramesAreSavedInExternalModeOrWithTheSecondaryValue)
+{
+    const struct {
+        uint8_t mode;
+        int32_t secondary;
+        bool io;
+        bool saved;
+    } cases[] = {
+        {0, 0, false, false}, {2, 0, false, true}, {1, 0, false, false}, {1, 4, false, true},
+        {0, 4, false, false}, {0, 4, true, true},  {1, 3, true, false},
+    };
+    for (const auto& c : cases) {
+        TriggerState t;
+        t.mode = c.mode;
+        t.secondary = c.secondary;
+        t.ioTrigger = c.io;
+        EXPECT_EQ(TriggeredFramesAreSaved(t), c.saved)
+            << int(c.mode) << " " << c.secondary << " " << c.io;
+    }
+}
+
+TEST(TriggerState, OnlyRawFramesOrSequenceModeTwoWithRoomInTheQueue)
+{
+    EXPECT_TRUE(SaveTriggeredFrame(1, 0, true));
+    EXPECT_TRUE(SaveTriggeredFrame(0, 2, true));
+    EXPECT_FALSE(SaveTriggeredFrame(0, 1, true));
+    EXPECT_FALSE(SaveTriggeredFrame(2, 0, true));
+    EXPECT_FALSE(SaveTriggeredFrame(1, 2, false));
+}

@@ -1,0 +1,44 @@
+// FillCaptureMetadata: the capture record of a grabbed frame from what the camera and the
+// program's metadata list say.
+#pragma once
+
+#include "view/CaptureMetadata.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// What the live window read of its camera for one capture (SDK camera, kind 1).
+struct LiveCameraReadings {
+    std::optional<uint32_t> exposureMicroseconds; // get_RealExpoTime
+    std::optional<uint32_t> gainPercent;          // get_ExpoAGain
+    QString model;                                // the model's display name
+    QString serialNumber;
+    bool mono = false;
+};
+
+// The grabbed frame's own information (flag 0x2: time stamp and number valid).
+struct GrabbedFrameInfo {
+    uint32_t flag = 0;
+    uint32_t sequence = 0;
+    uint64_t timestamp = 0;
+};
+
+struct CaptureMetadataInput {
+    int32_t cameraKind = 0; // 1 SDK camera; others fill only the common fields
+    LiveCameraReadings camera;
+    const GrabbedFrameInfo* frame = nullptr;
+    QDateTime now;
+    bool microscope = true;
+    // Whether a field of the program's metadata list is enabled ("exptime", "model" ...).
+    std::function<bool(const char* key)> enabled;
+    // The text of a metadata list entry ("copyright", "observer" ...).
+    std::function<QString(const char* key)> text;
+};
+
+// Fills md (zeroed by the caller). Exposure is recorded in microseconds (denominator
+// 1 000 000), as the camera measures it.
+void FillCaptureMetadata(CaptureMetadata& md, const CaptureMetadataInput& in);

@@ -1,0 +1,137 @@
+// CaptureSaveQueue: the workers, their start and end, and the time-stamp lines.
+#include "video/CaptureSaveQueue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+
+CaptureSaveQueue::CaptureSaveQueue(Hooks hooks, unsigned processors)
+    : m_hooks(std::move(hooks)), m_workerCount(WorkerCountFor(processors))
+{
+}
+
+CaptureSaveQueue::~CaptureSaveQueue()
+{
+    Stop(false);
+}
+
+unsigned CaptureSaveQueue::WorkerCountFor(unsigned processors)
+{
+    if (processors > 12)
+        return 3;
+    if (processors > 8)
+        return 2;
+    return 1;
+}
+
+void CaptureSaveQueue::Queue(CaptureSaveJob job)
+{
+    if (!m_run)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_all();
+    // Started once, by whichever producer comes first.
+    std::call_once(m_started, [this] {
+        std::lock_guard lock(m_mutex);
+        for (unsigned i = 0; i < m_workerCount; ++i)
+            m_workers.emplace_back([this] { Work(); });
+    });
+}
+
+size_t CaptureSaveQueue::Pending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_jobs.size() + m_busy;
+}
+
+bool CaptureSaveQueue::CanQueue(uint64_t availableBytes) const
+{
+    if (availableBytes >= (uint64_t(1) << 30))
+        return true;
+    std::lock_guard lock(m_mutex);
+    return m_jobs.size() <= 3;
+}
+
+unsigned CaptureSaveQueue::workersStarted() const
+{
+    std::lock_guard lock(m_mutex);
+    return unsigned(m_workers.size());
+}
+
+bool CaptureSaveQueue::WaitIdle(int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return m_jobs.empty() && m_busy == 0; });
+}
+
+size_t CaptureSaveQueue::Stop(bool drain)
+{
+    std::vector<std::thread> workers;
+    size_t dropped = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        m_drain = drain;
+        if (!drain) {
+            dropped = m_jobs.size();
+            m_jobs.clear();
+        }
+        m_run = false;
+        workers.swap(m_workers);
+    }
+    m_wake.notify_all();
+    for (std::thread& t : workers)
+        t.join();
+    // Without workers (none started) a drain has nothing to wait for: the jobs stay unsaved.
+    std::lock_guard lock(m_mutex);
+    dropped += m_jobs.size();
+    m_jobs.clear();
+    return dropped;
+}
+
+void CaptureSaveQueue::Work()
+{
+    for (;;) {
+        CaptureSaveJob job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return !m_jobs.empty() || !m_run; });
+            if (m_jobs.empty() || (!m_run && !m_drain))
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            ++m_busy;
+        }
+        const bool saved = m_hooks.save && m_hooks.save(job);
+        if (!saved && m_hooks.failed)
+            m_hooks.failed(job.path);
+        if (saved && job.metadata.timestamp != 0 && m_hooks.timestampLines &&
+            m_hooks.timestampLines())
+            AppendTimestampLine(job);
+        job.frame.reset();
+        {
+            std::lock_guard lock(m_mutex);
+            --m_busy;
+        }
+        m_idle.notify_all();
+    }
+}
+
+void CaptureSaveQueue::AppendTimestampLine(const CaptureSaveJob& job)
+{
+    const QFileInfo file(job.path);
+    const QString line = QStringLiteral("%1\t%2\t%3\n")
+                             .arg(job.metadata.timestamp)
+                             .arg(job.metadata.frameNumber)
+                             .arg(file.fileName());
+    std::lock_guard lock(m_timestampMutex);
+    QFile out(file.dir().filePath(QStringLiteral("timestamp.txt")));
+    // A file that cannot be opened is skipped.
+    if (out.open(QIODevice::Append | QIODevice::Text))
+        out.write(line.toUtf8());
+}

@@ -1,0 +1,81 @@
+// CaptureSaveQueue: captured stills saved by worker threads, in the order they were queued,
+// under names fixed at queue time.
+#pragma once
+
+#include "view/CaptureMetadata.h"
+#include "view/ImageSaveInfo.h"
+#include "view/PackedDib.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct CaptureSaveJob {
+    PackedDibPtr frame;
+    CaptureMetadata metadata{};
+    int32_t formatIndex = 0; // 0 RGB24, 1 RAW, 2 RGB48
+    int32_t calibrationRatio[2] = {0, 0};
+    double calibrationScale = 0;
+    QString path;
+    std::vector<uint8_t> blob; // measurement blob carrying the calibration, or empty
+    ImageSaveInfo saveInfo{};
+};
+
+class CaptureSaveQueue {
+public:
+    struct Hooks {
+        // Writes one job; true on success. Runs on a worker thread.
+        std::function<bool(CaptureSaveJob& job)> save;
+        // A save failed (worker thread; the receiver posts to the UI thread).
+        std::function<void(const QString& path)> failed;
+        // Whether saved captures with a time stamp add a line to "timestamp.txt".
+        std::function<bool()> timestampLines;
+    };
+
+    // processors: logical processors of the machine (the worker count follows it).
+    CaptureSaveQueue(Hooks hooks, unsigned processors);
+    ~CaptureSaveQueue();
+    CaptureSaveQueue(const CaptureSaveQueue&) = delete;
+    CaptureSaveQueue& operator=(const CaptureSaveQueue&) = delete;
+
+    // Workers for a machine: one, two above 8 logical processors, three above 12.
+    static unsigned WorkerCountFor(unsigned processors);
+
+    // Appends a job; the first job starts the workers (once).
+    void Queue(CaptureSaveJob job);
+    // Jobs waiting or being saved.
+    size_t Pending() const;
+    // With at least 1 GiB of free memory always; otherwise only while at most three jobs wait.
+    bool CanQueue(uint64_t availableBytes) const;
+    unsigned workersStarted() const;
+    // Waits until every job queued so far is saved (or the time runs out); true when done.
+    bool WaitIdle(int timeoutMs) const;
+    // Ends the workers after the jobs in hand; drain saves the waiting ones first, otherwise
+    // they are dropped. Returns how many were dropped.
+    size_t Stop(bool drain);
+
+private:
+    void Work();
+    void AppendTimestampLine(const CaptureSaveJob& job);
+
+    Hooks m_hooks;
+    const unsigned m_workerCount;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    mutable std::condition_variable m_idle;
+    std::deque<CaptureSaveJob> m_jobs;
+    size_t m_busy = 0;
+    std::atomic<bool> m_run{true};
+    bool m_drain = false;
+    std::once_flag m_started;
+    std::vector<std::thread> m_workers;
+    // Two workers may finish at once; one line is written at a time.
+    std::mutex m_timestampMutex;
+};

@@ -1,0 +1,93 @@
+// LiveVideoGeometry: reset, derived sizes and the ROI rule.
+#include "video/LiveVideoGeometry.h"
+
+namespace {
+
+int32_t EvenBinned(int32_t size, int32_t bin)
+{
+    const int32_t b = bin > 0 ? bin : 1;
+    const int32_t v = size / b;
+    return v - (v & 1);
+}
+
+bool Swapped(const LiveVideoGeometry& g)
+{
+    return g.rotation == 90 || g.rotation == 270;
+}
+
+int32_t BaseWidth(const LiveVideoGeometry& g)
+{
+    return g.roiActive ? g.roiWidth : g.videoWidth;
+}
+
+int32_t BaseHeight(const LiveVideoGeometry& g)
+{
+    return g.roiActive ? g.roiHeight : g.videoHeight;
+}
+
+int32_t Zoomed(int32_t size, const LiveVideoGeometry& g)
+{
+    if (g.displayDen <= 0)
+        return size;
+    return int32_t(int64_t(size) * g.displayNum / g.displayDen);
+}
+
+} // namespace
+
+LiveVideoGeometry& TheLiveGeometry()
+{
+    static LiveVideoGeometry geometry;
+    return geometry;
+}
+
+void ResetLiveGeometry(LiveVideoGeometry& g)
+{
+    g = LiveVideoGeometry{};
+}
+
+int32_t GetLiveImageWidth(const LiveVideoGeometry& g)
+{
+    return EvenBinned(Swapped(g) ? BaseHeight(g) : BaseWidth(g), g.bin);
+}
+
+int32_t GetLiveImageHeight(const LiveVideoGeometry& g)
+{
+    return EvenBinned(Swapped(g) ? BaseWidth(g) : BaseHeight(g), g.bin);
+}
+
+int32_t GetLiveViewWidth(const LiveVideoGeometry& g)
+{
+    return Zoomed(GetLiveImageWidth(g), g);
+}
+
+int32_t GetLiveViewHeight(const LiveVideoGeometry& g)
+{
+    return Zoomed(GetLiveImageHeight(g), g);
+}
+
+void SetLiveRoiGeometry(LiveVideoGeometry& g, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (width != g.videoWidth || height != g.videoHeight || x != 0 || y != 0) {
+        g.roiActive = true;
+        g.roiX = x;
+        g.roiY = y;
+        g.roiWidth = width;
+        g.roiHeight = height;
+    } else {
+        g.roiActive = false;
+        g.roiX = g.roiY = g.roiWidth = g.roiHeight = 0;
+    }
+}
+
+bool SetLiveVideoSize(LiveVideoGeometry& g, int32_t width, int32_t height, int32_t ratioNum,
+                      int32_t ratioDen)
+{
+    if (width == g.videoWidth && height == g.videoHeight && ratioNum == g.ratioNum &&
+        ratioDen == g.ratioDen)
+        return false;
+    g.videoWidth = width;
+    g.videoHeight = height;
+    g.ratioNum = ratioNum;
+    g.ratioDen = ratioDen;
+    return true;
+}

@@ -1,0 +1,327 @@
+// CScopeFrame: the live source: device selection, opening through the capture library, the
+// title, closing, and grabbing stills.
+#include "view/wnd/ScopeFrame.h"
+
+#include "platform/i18n/I18n.h"
+#include "platform/tesvik/Tesvik.h"
+#include "platform/win/MessageWindow.h"
+#include "platform/win/WindowMessages.h"
+#include "video/LiveMessages.h"
+#include "video/LiveServices.h"
+#include "video/LiveVideoGeometry.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeView.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+QPointer<CScopeFrame>& LiveFramePointer()
+{
+    static QPointer<CScopeFrame> frame;
+    return frame;
+}
+
+constexpr int32_t FormatRgb24 = 0;
+
+} // namespace
+
+CScopeFrame* LiveFrame()
+{
+    return LiveFramePointer().data();
+}
+
+void CScopeFrame::registerLiveMessages()
+{
+    // A later live window replaces the pointer; the pointer clears itself with its window.
+    LiveFramePointer() = this;
+    ResetLiveGeometry(TheLiveGeometry());
+    m_window->onMessage(LiveMsg::DeviceSelected, [this](WindowMessage& m) -> intptr_t {
+        if (auto record = m.takeBlock<StreamRecord>())
+            OnDeviceSelected(std::move(*record));
+        return 0;
+    });
+    m_window->onMessage(LiveMsg::OpenSource, [this](WindowMessage&) -> intptr_t {
+        OnOpenSource();
+        return 0;
+    });
+    m_window->onMessage(LiveMsg::VideoSize, [this](WindowMessage&) -> intptr_t {
+        m_hRuler->update();
+        m_vRuler->update();
+        m_view->viewport()->update();
+        return 0;
+    });
+}
+
+void CScopeFrame::OnDeviceSelected(StreamRecord record)
+{
+    if (record.address.isEmpty())
+        return;
+    if (m_captureHandle) {
+        // A source that runs or pauses keeps running; the selection is dropped.
+        const int32_t state = tesvik_get_state(m_captureHandle);
+        if (state != 0 && state != 3)
+            return;
+        CloseSource();
+    }
+    m_source = std::move(record);
+    PostMessage(handle(), LiveMsg::OpenSource, 0, 0);
+}
+
+void CScopeFrame::CloseSource()
+{
+    if (!m_captureHandle)
+        return;
+    m_cameraInterface = nullptr;
+    if (TheLiveServices().notifyCameraOpened)
+        TheLiveServices().notifyCameraOpened(0, nullptr, 0, 0, nullptr);
+    tesvik_free(m_captureHandle);
+    m_captureHandle = 0;
+    SetSourceOpen(false);
+}
+
+void CScopeFrame::OnOpenSource()
+{
+    const std::u16string id = m_source.address.toStdU16String();
+    const std::u16string name = m_source.display.toStdU16String();
+    const CaptureDevice device{id.c_str(), name.c_str(), m_source.kind, m_source.subKind,
+                               reinterpret_cast<const void*>(m_source.model)};
+    if (m_source.kind == 4)
+        m_captureHandle = tesvik_file(handle().id, m_view->handle().id, id.c_str());
+    else
+        m_captureHandle = tesvik_device(handle().id, m_view->handle().id, &device);
+    if (m_captureHandle) {
+        SetSourceOpen(true);
+        tesvik_put_trigger(m_captureHandle, 0, 0);
+        const int32_t result = tesvik_start(m_captureHandle, nullptr);
+        if (result < 0) {
+            tesvik_free(m_captureHandle);
+            m_captureHandle = 0;
+            if (TheLiveServices().notifyCameraOpened)
+                TheLiveServices().notifyCameraOpened(0, nullptr, 0, 0, nullptr);
+            PostMessage(TheViewServices().mainFrame, LiveMsg::VideoOpenFailed,
+                        uintptr_t(uint32_t(result)), MakeMessageBlock<QString>(m_sourceTitle));
+        } else {
+            m_cameraInterface = tesvik_get_interface(m_captureHandle, 0);
+            TheLiveGeometry().roiSupported = false;
+            if (TheLiveServices().notifyCameraOpened)
+                TheLiveServices().notifyCameraOpened(
+                    m_captureHandle, m_source.kind <= 2 ? m_cameraInterface : nullptr,
+                    m_source.kind, 0, reinterpret_cast<const void*>(m_source.model));
+        }
+    }
+    if (m_captureHandle)
+        UpdateVideoGeometry();
+    PostMessage(TheViewServices().mainFrame, LiveMsg::KindVideo, 2, 0);
+}
+
+void CScopeFrame::UpdateVideoGeometry()
+{
+    LiveVideoGeometry& g = TheLiveGeometry();
+    int32_t w = 0, h = 0;
+    if (tesvik_video_size(m_captureHandle, &w, &h)) {
+        SetLiveVideoSize(g, w, h, m_source.kind == 1 ? 1 : 0, m_source.kind == 1 ? 1 : 0);
+        if (g.fullWidth < w || g.fullHeight < h) {
+            g.fullWidth = w;
+            g.fullHeight = h;
+        }
+        SetLiveRoiGeometry(g, 0, 0, w, h);
+    }
+    int32_t sw = 0, sh = 0;
+    if (tesvik_still_size(m_captureHandle, &sw, &sh)) {
+        g.stillWidth = sw;
+        g.stillHeight = sh;
+        g.stillMaxWidth = std::max(g.stillMaxWidth, sw);
+        g.stillMaxHeight = std::max(g.stillMaxHeight, sh);
+    }
+    m_view->RefitLiveZoom();
+}
+
+void CScopeFrame::SetSourceOpen(bool open)
+{
+    const QString video = i18n_string(QStringLiteral("ids_video"));
+    if (open) {
+        if (m_source.address.isEmpty())
+            return;
+        QString name = m_source.display;
+        if (m_source.kind == 4) {
+            const QString file = QFileInfo(name).fileName();
+            if (!file.isEmpty())
+                name = file;
+        }
+        m_sourceTitle = name.left(255);
+        const QString title = QStringLiteral("%1 [%2]").arg(video, m_sourceTitle).left(512);
+        if (m_created)
+            setWindowTitle(title);
+        return;
+    }
+    if (m_created)
+        setWindowTitle(video);
+    m_sourceTitle.clear();
+    m_stillPending = false;
+    ResetLiveGeometry(TheLiveGeometry());
+    m_view->ClearLiveView();
+}
+
+void CScopeFrame::OnCaptureEnded(int32_t code)
+{
+    if (!m_captureHandle)
+        return;
+    tesvik_stop(m_captureHandle, code);
+    m_stillPending = false;
+    // The main frame closes the window and says why; the title goes with the message.
+    PostMessage(TheViewServices().mainFrame, LiveMsg::CameraLost, uintptr_t(uint32_t(code)),
+                MakeMessageBlock<QString>(m_sourceTitle));
+}
+
+bool CScopeFrame::CanGrabImage() const
+{
+    if (!m_captureHandle || m_stillPending)
+        return false;
+    return tesvik_can_grab(m_captureHandle, FormatRgb24) != 0 ||
+           tesvik_can_grab_still(m_captureHandle) != 0;
+}
+
+void CScopeFrame::Capture()
+{
+    if (!m_captureHandle)
+        return;
+    if (tesvik_can_grab_still(m_captureHandle))
+        SnapStill(0);
+    else
+        CaptureImage(false);
+}
+
+bool CScopeFrame::SnapStill(int32_t mode)
+{
+    if ((m_kind != ViewLive && m_kind != ViewPlayback) || m_stillPending || !m_captureHandle)
+        return false;
+    m_stillPending = true;
+    if (tesvik_grab_still(m_captureHandle, 0, mode))
+        return true;
+    m_stillPending = false;
+    return false;
+}
+
+void CScopeFrame::OnStillDone(int32_t mode)
+{
+    if (mode == 0)
+        CaptureImage(true);
+    else if (mode == 2)
+        QueueCapture(true);
+    m_stillPending = false;
+}
+
+void CScopeFrame::QuickCapture()
+{
+    if (!m_captureHandle || m_stillPending)
+        return;
+    if (tesvik_can_grab_still(m_captureHandle))
+        SnapStill(2);
+    else
+        QueueCapture(false);
+}
+
+void CScopeFrame::QueueCapture(bool still)
+{
+    CaptureMetadata metadata{};
+    PackedDibPtr image = GrabImage(still, FormatRgb24, &metadata, true);
+    if (image && TheLiveServices().queueCapture)
+        TheLiveServices().queueCapture(std::move(image), metadata);
+}
+
+PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata* metadata,
+                                    bool crop)
+{
+    if (!m_captureHandle || format != FormatRgb24)
+        return nullptr;
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    int32_t width = still ? g.stillWidth : GetLiveImageWidth(g);
+    int32_t height = still ? g.stillHeight : GetLiveImageHeight(g);
+    if (!still && m_view->liveFrame()) {
+        // The frame on screen decides the size (a size change may not be reported yet).
+        width = m_view->liveFrame()->width;
+        height = m_view->liveFrame()->height;
+    }
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    // The still may come in another size than asked for; room for the larger of both.
+    const int64_t maxWidth = std::max<int64_t>(width, g.stillMaxWidth);
+    const int64_t maxHeight = std::max<int64_t>(height, g.stillMaxHeight);
+    const int64_t stride = DibStride(maxWidth, 24);
+    const int64_t bytes = stride * maxHeight;
+    if (bytes <= 0 || bytes > MaxDibImageBytes)
+        return nullptr;
+    const size_t blockSize = sizeof(BitmapInfoHeader) + size_t(bytes);
+    PackedDibPtr image(static_cast<PackedDib*>(std::calloc(1, blockSize)));
+    if (!image)
+        return nullptr;
+    uint8_t info[40] = {};
+    if (!tesvik_grab(m_captureHandle, image.get(), info,
+                     uint32_t(std::min<size_t>(blockSize, UINT32_MAX)), format, still ? 1 : 0, 0, 0,
+                     0, 0))
+        return nullptr;
+    const int32_t dpi = ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"), 0);
+    image->header.biXPelsPerMeter = dpi;
+    image->header.biYPelsPerMeter = dpi;
+
+    if (metadata) {
+        GrabbedFrameInfo frame;
+        std::memcpy(&frame.flag, info + 8, 4);
+        std::memcpy(&frame.sequence, info + 12, 4);
+        std::memcpy(&frame.timestamp, info + 16, 8);
+        CaptureMetadataInput in;
+        in.cameraKind = m_source.kind;
+        if (m_source.kind == 1 && m_cameraInterface && TheLiveServices().cameraReadings)
+            in.camera = TheLiveServices().cameraReadings(
+                m_cameraInterface, reinterpret_cast<const void*>(m_source.model));
+        if (in.camera.model.isEmpty())
+            in.camera.model = m_source.display;
+        in.frame = &frame;
+        in.now = QDateTime::currentDateTime();
+        in.microscope = !TheViewServices().astronomy;
+        in.enabled = TheLiveServices().metadataEnabled;
+        in.text = TheLiveServices().metadataText;
+        FillCaptureMetadata(*metadata, in);
+    }
+
+    // The selection of a video grab cuts the picture.
+    const QRectF selection = m_view->selection();
+    const int32_t w = image->header.biWidth, h = image->header.biHeight;
+    if (!crop || still || !m_view->hasFlag(ViewFlag::SelectionShown) || selection.isEmpty())
+        return image;
+    const QRect r =
+        QRect(QPoint(int(selection.left() + 0.5), int(selection.top() + 0.5)),
+              QPoint(int(selection.right() + 0.5) - 1, int(selection.bottom() + 0.5) - 1))
+            .intersected(QRect(0, 0, w, h));
+    if (r.isEmpty() || r == QRect(0, 0, w, h))
+        return image;
+    PackedDibPtr cut = AllocateDib(r.width(), r.height(), 24);
+    if (!cut)
+        return image;
+    cut->header.biXPelsPerMeter = dpi;
+    cut->header.biYPelsPerMeter = dpi;
+    for (int32_t y = 0; y < r.height(); ++y) {
+        // Stored rows are bottom-up: picture row t is stored row h - 1 - t.
+        const uint8_t* src = DibStoredRow(image.get(), h - 1 - (r.top() + y)) + r.left() * 3;
+        uint8_t* dst = DibStoredRow(cut.get(), r.height() - 1 - y);
+        std::memcpy(dst, src, size_t(r.width()) * 3);
+    }
+    return cut;
+}
+
+void CScopeFrame::CaptureImage(bool still)
+{
+    CaptureMetadata metadata{};
+    PackedDibPtr image = GrabImage(still, FormatRgb24, &metadata, true);
+    if (!image)
+        return;
+    if (TheLiveServices().openCapturedImage)
+        TheLiveServices().openCapturedImage(std::move(image), metadata);
+}
