@@ -1,0 +1,32 @@
+// ByteVector: 32 bytes handled as one value, for pixel loops whose vector form must not
+// depend on the compiler's cost model. In an ORB_VECTOR_CLONES function the AVX2 clone
+// keeps it in one register and the baseline clone in two.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+typedef uint8_t ByteVector __attribute__((vector_size(32)));
+constexpr int64_t ByteVectorBytes = 32;
+
+inline ByteVector LoadBytes(const uint8_t* p)
+{
+    ByteVector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StoreBytes(uint8_t* p, ByteVector v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline ByteVector MinBytes(ByteVector a, ByteVector b)
+{
+    return a < b ? a : b;
+}
+
+inline ByteVector MaxBytes(ByteVector a, ByteVector b)
+{
+    return a > b ? a : b;
+}
