@@ -1,6 +1,7 @@
 // Equalisation (whole image and tiled), the rank filter and the Enhance dispatcher.
 #include "imageops/Enhance.h"
 
+#include "imageops/ByteVectors.h"
 #include "imageops/Convolution.h"
 #include "imageops/DibAccess.h"
 #include "imageops/RowBuffer.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 double EqualizeTransfer(int mapping, double c)
@@ -282,8 +284,60 @@ ORB_VECTOR_CLONES void Rank3Row(const uint8_t* const* rows, uint8_t* out, int64_
     }
 }
 
+// The median of a 3 x 3 window from its sorted columns: the median is the middle of (largest
+// column low, middle of the column middles, smallest column high). Same result as the full
+// network with 18 operations instead of 50, 32 bytes at a time.
+struct Sorted3 {
+    ByteVector lo, mid, hi;
+};
+
+inline Sorted3 SortColumn(const uint8_t* a, const uint8_t* b, const uint8_t* c)
+{
+    const ByteVector x = LoadBytes(a), y = LoadBytes(b), z = LoadBytes(c);
+    const ByteVector l = MinBytes(x, y), h = MaxBytes(x, y);
+    return {MinBytes(l, z), MaxBytes(l, MinBytes(h, z)), MaxBytes(h, z)};
+}
+
+inline ByteVector Middle(ByteVector a, ByteVector b, ByteVector c)
+{
+    return MaxBytes(MinBytes(a, b), MinBytes(MaxBytes(a, b), c));
+}
+
+inline uint8_t Middle(uint8_t a, uint8_t b, uint8_t c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+ORB_VECTOR_CLONES void Median3Row(const uint8_t* const* rows, uint8_t* out, int64_t first,
+                                  int64_t last, int ch)
+{
+    const uint8_t* r0 = rows[0];
+    const uint8_t* r1 = rows[1];
+    const uint8_t* r2 = rows[2];
+    int64_t i = first;
+    for (; i + ByteVectorBytes <= last; i += ByteVectorBytes) {
+        const Sorted3 l = SortColumn(r0 + i - ch, r1 + i - ch, r2 + i - ch);
+        const Sorted3 m = SortColumn(r0 + i, r1 + i, r2 + i);
+        const Sorted3 r = SortColumn(r0 + i + ch, r1 + i + ch, r2 + i + ch);
+        const ByteVector maxLo = MaxBytes(MaxBytes(l.lo, m.lo), r.lo);
+        const ByteVector minHi = MinBytes(MinBytes(l.hi, m.hi), r.hi);
+        StoreBytes(out + i, Middle(maxLo, Middle(l.mid, m.mid, r.mid), minHi));
+    }
+    for (; i < last; ++i) {
+        uint8_t lo[3], mid[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            const int64_t j = i + (c - 1) * ch;
+            lo[c] = std::min({r0[j], r1[j], r2[j]});
+            hi[c] = std::max({r0[j], r1[j], r2[j]});
+            mid[c] = Middle(r0[j], r1[j], r2[j]);
+        }
+        out[i] = Middle(std::max({lo[0], lo[1], lo[2]}), Middle(mid[0], mid[1], mid[2]),
+                        std::min({hi[0], hi[1], hi[2]}));
+    }
+}
+
 using Rank3Fn = void (*)(const uint8_t* const*, uint8_t*, int64_t, int64_t, int);
-constexpr Rank3Fn kRank3[9] = {Rank3Row<0>, Rank3Row<1>, Rank3Row<2>, Rank3Row<3>, Rank3Row<4>,
+constexpr Rank3Fn kRank3[9] = {Rank3Row<0>, Rank3Row<1>, Rank3Row<2>, Rank3Row<3>, Median3Row,
                                Rank3Row<5>, Rank3Row<6>, Rank3Row<7>, Rank3Row<8>};
 
 // A sorting network for the windows of side 5 and 7: Batcher's odd-even merge
@@ -346,6 +400,71 @@ ORB_VECTOR_CLONES void RankRowNetwork(const uint8_t* const* rows, uint8_t* out, 
     }
 }
 
+// The median of a 5 x 5 window: the comparators of the odd-even merge sort of 25 values
+// that can reach element 12, each reduced to the min or the max alone where only one of its
+// results is used later. Written out in full so every value stays in a register and many
+// pixels run at once.
+struct Exchange {
+    uint8_t a, b;
+    uint8_t keep; // 0 both, 1 the low one into a, 2 the high one into b
+};
+constexpr Exchange kMedian25[] = {
+    {0, 1, 0},   {2, 3, 0},   {4, 5, 0},   {6, 7, 0},   {8, 9, 0},   {10, 11, 0}, {12, 13, 0},
+    {14, 15, 0}, {16, 17, 0}, {18, 19, 0}, {20, 21, 0}, {22, 23, 0}, {0, 2, 0},   {1, 3, 0},
+    {4, 6, 0},   {5, 7, 0},   {8, 10, 0},  {9, 11, 0},  {12, 14, 0}, {13, 15, 0}, {16, 18, 0},
+    {17, 19, 0}, {20, 22, 0}, {21, 23, 0}, {1, 2, 0},   {5, 6, 0},   {9, 10, 0},  {13, 14, 0},
+    {17, 18, 0}, {21, 22, 0}, {0, 4, 0},   {1, 5, 0},   {2, 6, 0},   {3, 7, 0},   {8, 12, 0},
+    {9, 13, 0},  {10, 14, 0}, {11, 15, 0}, {16, 20, 0}, {17, 21, 0}, {18, 22, 0}, {19, 23, 0},
+    {2, 4, 0},   {3, 5, 0},   {10, 12, 0}, {11, 13, 0}, {18, 20, 0}, {19, 21, 0}, {1, 2, 0},
+    {3, 4, 0},   {5, 6, 0},   {9, 10, 0},  {11, 12, 0}, {13, 14, 0}, {17, 18, 0}, {19, 20, 0},
+    {21, 22, 0}, {0, 8, 0},   {1, 9, 0},   {2, 10, 0},  {3, 11, 0},  {4, 12, 0},  {5, 13, 0},
+    {6, 14, 0},  {7, 15, 1},  {16, 24, 0}, {4, 8, 0},   {5, 9, 0},   {6, 10, 0},  {7, 11, 0},
+    {20, 24, 0}, {2, 4, 0},   {3, 5, 0},   {6, 8, 0},   {7, 9, 0},   {10, 12, 0}, {11, 13, 0},
+    {18, 20, 0}, {19, 21, 0}, {22, 24, 0}, {1, 2, 0},   {3, 4, 0},   {5, 6, 0},   {7, 8, 0},
+    {9, 10, 0},  {11, 12, 0}, {13, 14, 1}, {17, 18, 0}, {19, 20, 0}, {21, 22, 0}, {23, 24, 0},
+    {0, 16, 2},  {1, 17, 2},  {2, 18, 2},  {3, 19, 2},  {4, 20, 2},  {5, 21, 2},  {6, 22, 1},
+    {7, 23, 1},  {8, 24, 1},  {8, 16, 2},  {9, 17, 2},  {10, 18, 1}, {11, 19, 1}, {12, 20, 1},
+    {13, 21, 1}, {6, 10, 2},  {7, 11, 2},  {12, 16, 1}, {13, 17, 1}, {10, 12, 2}, {11, 13, 1},
+    {11, 12, 2}};
+
+template <size_t I> inline void ApplyExchange(ByteVector* v)
+{
+    constexpr Exchange e = kMedian25[I];
+    const ByteVector lo = MinBytes(v[e.a], v[e.b]), hi = MaxBytes(v[e.a], v[e.b]);
+    if constexpr (e.keep != 2)
+        v[e.a] = lo;
+    if constexpr (e.keep != 1)
+        v[e.b] = hi;
+}
+
+template <size_t... I> inline void ApplyMedian25(ByteVector* v, std::index_sequence<I...>)
+{
+    (ApplyExchange<I>(v), ...);
+}
+
+ORB_VECTOR_CLONES void Median5Row(const uint8_t* const* rows, uint8_t* out, int64_t first,
+                                  int64_t last, int ch)
+{
+    constexpr size_t count = sizeof kMedian25 / sizeof kMedian25[0];
+    int64_t i = first;
+    for (; i + ByteVectorBytes <= last; i += ByteVectorBytes) {
+        ByteVector v[25];
+        for (int m = 0; m < 5; ++m)
+            for (int dx = 0; dx < 5; ++dx)
+                v[5 * m + dx] = LoadBytes(rows[m] + i + (dx - 2) * ch);
+        ApplyMedian25(v, std::make_index_sequence<count>());
+        StoreBytes(out + i, v[12]);
+    }
+    for (; i < last; ++i) {
+        uint8_t v[25];
+        for (int m = 0; m < 5; ++m)
+            for (int dx = 0; dx < 5; ++dx)
+                v[5 * m + dx] = rows[m][i + (dx - 2) * ch];
+        std::nth_element(v, v + 12, v + 25);
+        out[i] = v[12];
+    }
+}
+
 // Element k of a wider window through a sliding histogram per channel.
 void RankRowSliding(const uint8_t* const* rows, uint8_t* out, int64_t width, int ch, int side,
                     int k, std::vector<WindowRank>& ranks)
@@ -393,6 +512,8 @@ void RankPass(uint8_t* base, int64_t stride, int64_t width, int64_t height, int 
         }
         if (side == 3)
             kRank3[k](rows.data(), line.data(), first, last, ch);
+        else if (side == 5 && k == 12)
+            Median5Row(rows.data(), line.data(), first, last, ch);
         else if (net)
             RankRowNetwork(rows.data(), line.data(), first, last, ch, side, k, *net, slots);
         else
