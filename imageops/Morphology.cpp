@@ -31,11 +31,26 @@ template <bool Dilate>
 ORB_VECTOR_CLONES void CombineRows(const uint8_t* const* rows, int k, uint8_t* out, int64_t n)
 {
     int64_t i = 0;
-    for (; i + ByteVectorBytes <= n; i += ByteVectorBytes) {
-        ByteVector m = LoadBytes(rows[0] + i);
-        for (int j = 1; j < k; ++j)
-            m = PickBytes<Dilate>(m, LoadBytes(rows[j] + i));
-        StoreBytes(out + i, m);
+    if (k == 3) {
+        const uint8_t* a = rows[0];
+        const uint8_t* b = rows[1];
+        const uint8_t* c = rows[2];
+        for (; i + ByteVectorBytes <= n; i += ByteVectorBytes)
+            StoreBytes(out + i,
+                       PickBytes<Dilate>(PickBytes<Dilate>(LoadBytes(a + i), LoadBytes(b + i)),
+                                         LoadBytes(c + i)));
+    } else if (k == 2) {
+        const uint8_t* a = rows[0];
+        const uint8_t* b = rows[1];
+        for (; i + ByteVectorBytes <= n; i += ByteVectorBytes)
+            StoreBytes(out + i, PickBytes<Dilate>(LoadBytes(a + i), LoadBytes(b + i)));
+    } else {
+        for (; i + ByteVectorBytes <= n; i += ByteVectorBytes) {
+            ByteVector m = LoadBytes(rows[0] + i);
+            for (int j = 1; j < k; ++j)
+                m = PickBytes<Dilate>(m, LoadBytes(rows[j] + i));
+            StoreBytes(out + i, m);
+        }
     }
     for (; i < n; ++i) {
         uint8_t m = rows[0][i];
@@ -63,6 +78,28 @@ ORB_VECTOR_CLONES void RunInterior(const uint8_t* v, uint8_t* acc, int64_t from,
         for (int s = 1; s < L; ++s)
             m = Pick<Dilate>(m, v[i + s * ch]);
         acc[i] = first ? m : Pick<Dilate>(acc[i], m);
+    }
+}
+
+// The run straight into the image row for an element of one run: out[i] takes the run's
+// extreme unless that is the identity (0 for dilation, 255 for erosion).
+template <bool Dilate, int L>
+ORB_VECTOR_CLONES void RunInteriorWrite(const uint8_t* v, uint8_t* out, int64_t from, int64_t to,
+                                        int ch)
+{
+    const ByteVector identity = ByteVector{} + uint8_t(Dilate ? 0 : 255);
+    int64_t i = from;
+    for (; i + ByteVectorBytes <= to; i += ByteVectorBytes) {
+        ByteVector m = LoadBytes(v + i);
+        for (int s = 1; s < L; ++s)
+            m = PickBytes<Dilate>(m, LoadBytes(v + i + s * ch));
+        StoreBytes(out + i, m != identity ? m : LoadBytes(out + i));
+    }
+    for (; i < to; ++i) {
+        uint8_t m = v[i];
+        for (int s = 1; s < L; ++s)
+            m = Pick<Dilate>(m, v[i + s * ch]);
+        out[i] = m != (Dilate ? 0 : 255) ? m : out[i];
     }
 }
 
@@ -149,7 +186,7 @@ std::vector<ElementRun> ElementRuns(const KernelPoint* points, int count)
 template <bool Dilate>
 void ApplyRun(const uint8_t* v, uint8_t* acc, int64_t width, int ch, int a, int len, bool first,
               int64_t pad, std::vector<uint8_t>& padded, std::vector<uint8_t>& g,
-              std::vector<uint8_t>& h)
+              std::vector<uint8_t>& h, uint8_t* target = nullptr)
 {
     if (len > 5) {
         const uint8_t identity = Dilate ? 0 : 255;
@@ -175,28 +212,43 @@ void ApplyRun(const uint8_t* v, uint8_t* acc, int64_t width, int ch, int a, int 
             }
     };
     edge(0, x0);
+    edge(x1, width);
+    if (target) {
+        // One run makes the whole element: the edges go through acc, the rest straight in.
+        FlatWrite<Dilate>(acc, target, x0 * ch);
+        FlatWrite<Dilate>(acc + x1 * ch, target + x1 * ch, (width - x1) * ch);
+    }
     if (x1 > x0) {
         // Output byte i reads v[i + (a + s) * ch].
         const uint8_t* base = v + int64_t(a) * ch;
+        const int64_t from = x0 * ch, to = x1 * ch;
+        if (target) {
+            switch (len) {
+            case 1:
+                return RunInteriorWrite<Dilate, 1>(base, target, from, to, ch);
+            case 2:
+                return RunInteriorWrite<Dilate, 2>(base, target, from, to, ch);
+            case 3:
+                return RunInteriorWrite<Dilate, 3>(base, target, from, to, ch);
+            case 4:
+                return RunInteriorWrite<Dilate, 4>(base, target, from, to, ch);
+            default:
+                return RunInteriorWrite<Dilate, 5>(base, target, from, to, ch);
+            }
+        }
         switch (len) {
         case 1:
-            RunInterior<Dilate, 1>(base, acc, x0 * ch, x1 * ch, ch, first);
-            break;
+            return RunInterior<Dilate, 1>(base, acc, from, to, ch, first);
         case 2:
-            RunInterior<Dilate, 2>(base, acc, x0 * ch, x1 * ch, ch, first);
-            break;
+            return RunInterior<Dilate, 2>(base, acc, from, to, ch, first);
         case 3:
-            RunInterior<Dilate, 3>(base, acc, x0 * ch, x1 * ch, ch, first);
-            break;
+            return RunInterior<Dilate, 3>(base, acc, from, to, ch, first);
         case 4:
-            RunInterior<Dilate, 4>(base, acc, x0 * ch, x1 * ch, ch, first);
-            break;
+            return RunInterior<Dilate, 4>(base, acc, from, to, ch, first);
         default:
-            RunInterior<Dilate, 5>(base, acc, x0 * ch, x1 * ch, ch, first);
-            break;
+            return RunInterior<Dilate, 5>(base, acc, from, to, ch, first);
         }
     }
-    edge(x1, width);
 }
 
 // One flat pass in place: every byte becomes the max (dilation) or min
@@ -244,10 +296,13 @@ int FlatMorph(PackedDib* dib, int bits, const KernelPoint* points, int count, in
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    // An element of one short run whose rows are combined first is written in the same pass.
+    const bool fuse = runs.size() == 1 && runs[0].len <= 5;
     uint8_t* pixels = GetDibBits(dib);
     for (int pass = 0; pass < passes; ++pass) {
         for (int64_t r = 0; r < height; ++r) {
             bool first = true;
+            bool written = false;
             for (const ElementRun& run : runs) {
                 int k = 0;
                 for (int dy : run.dys) {
@@ -261,11 +316,22 @@ int FlatMorph(PackedDib* dib, int bits, const KernelPoint* points, int count, in
                 if (k > 1) {
                     CombineRows<Dilate>(rows.data(), k, combined.data(), n);
                     v = combined.data();
+                    if (fuse) {
+                        // The row's samples are all in the combined copy: save it and write.
+                        uint8_t* target = pixels + r * stride;
+                        saved.Save(r, target);
+                        ApplyRun<Dilate>(v, acc.data(), width, ch, run.a, run.len, true, pad,
+                                         padded, g, h, target);
+                        written = true;
+                        break;
+                    }
                 }
                 ApplyRun<Dilate>(v, acc.data(), width, ch, run.a, run.len, first, pad, padded, g,
                                  h);
                 first = false;
             }
+            if (written)
+                continue;
             // Every sample is gathered before the row is saved and written.
             uint8_t* target = pixels + r * stride;
             saved.Save(r, target);
