@@ -314,14 +314,21 @@ ORB_VECTOR_CLONES void Median3Row(const uint8_t* const* rows, uint8_t* out, int6
     const uint8_t* r0 = rows[0];
     const uint8_t* r1 = rows[1];
     const uint8_t* r2 = rows[2];
-    int64_t i = first;
-    for (; i + ByteVectorBytes <= last; i += ByteVectorBytes) {
-        const Sorted3 l = SortColumn(r0 + i - ch, r1 + i - ch, r2 + i - ch);
-        const Sorted3 m = SortColumn(r0 + i, r1 + i, r2 + i);
-        const Sorted3 r = SortColumn(r0 + i + ch, r1 + i + ch, r2 + i + ch);
+    auto vector = [&](int64_t at) {
+        const Sorted3 l = SortColumn(r0 + at - ch, r1 + at - ch, r2 + at - ch);
+        const Sorted3 m = SortColumn(r0 + at, r1 + at, r2 + at);
+        const Sorted3 r = SortColumn(r0 + at + ch, r1 + at + ch, r2 + at + ch);
         const ByteVector maxLo = MaxBytes(MaxBytes(l.lo, m.lo), r.lo);
         const ByteVector minHi = MinBytes(MinBytes(l.hi, m.hi), r.hi);
-        StoreBytes(out + i, Middle(maxLo, Middle(l.mid, m.mid, r.mid), minHi));
+        StoreBytes(out + at, Middle(maxLo, Middle(l.mid, m.mid, r.mid), minHi));
+    };
+    int64_t i = first;
+    for (; i + ByteVectorBytes <= last; i += ByteVectorBytes)
+        vector(i);
+    // The rest as one more vector ending at the last byte, over bytes already done.
+    if (i < last && last - first >= ByteVectorBytes) {
+        vector(last - ByteVectorBytes);
+        i = last;
     }
     for (; i < last; ++i) {
         uint8_t lo[3], mid[3], hi[3];
@@ -446,14 +453,21 @@ ORB_VECTOR_CLONES void Median5Row(const uint8_t* const* rows, uint8_t* out, int6
                                   int64_t last, int ch)
 {
     constexpr size_t count = sizeof kMedian25 / sizeof kMedian25[0];
-    int64_t i = first;
-    for (; i + ByteVectorBytes <= last; i += ByteVectorBytes) {
+    auto vector = [&](int64_t at) {
         ByteVector v[25];
         for (int m = 0; m < 5; ++m)
             for (int dx = 0; dx < 5; ++dx)
-                v[5 * m + dx] = LoadBytes(rows[m] + i + (dx - 2) * ch);
+                v[5 * m + dx] = LoadBytes(rows[m] + at + (dx - 2) * ch);
         ApplyMedian25(v, std::make_index_sequence<count>());
-        StoreBytes(out + i, v[12]);
+        StoreBytes(out + at, v[12]);
+    };
+    int64_t i = first;
+    for (; i + ByteVectorBytes <= last; i += ByteVectorBytes)
+        vector(i);
+    // The rest as one more vector ending at the last byte, over bytes already done.
+    if (i < last && last - first >= ByteVectorBytes) {
+        vector(last - ByteVectorBytes);
+        i = last;
     }
     for (; i < last; ++i) {
         uint8_t v[25];
