@@ -4,6 +4,7 @@
 #include "imageops/ByteVectors.h"
 #include "imageops/Convolution.h"
 #include "imageops/DibAccess.h"
+#include "imageops/MedianRows.h"
 #include "imageops/RowBuffer.h"
 #include "imageops/VectorClones.h"
 
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <utility>
 #include <vector>
 
 double EqualizeTransfer(int mapping, double c)
@@ -404,78 +404,6 @@ ORB_VECTOR_CLONES void RankRowNetwork(const uint8_t* const* rows, uint8_t* out, 
             }
         }
         std::memcpy(out + i0, slots[k], len);
-    }
-}
-
-// The median of a 5 x 5 window: the comparators of the odd-even merge sort of 25 values
-// that can reach element 12, each reduced to the min or the max alone where only one of its
-// results is used later. Written out in full so every value stays in a register and many
-// pixels run at once.
-struct Exchange {
-    uint8_t a, b;
-    uint8_t keep; // 0 both, 1 the low one into a, 2 the high one into b
-};
-constexpr Exchange kMedian25[] = {
-    {0, 1, 0},   {2, 3, 0},   {4, 5, 0},   {6, 7, 0},   {8, 9, 0},   {10, 11, 0}, {12, 13, 0},
-    {14, 15, 0}, {16, 17, 0}, {18, 19, 0}, {20, 21, 0}, {22, 23, 0}, {0, 2, 0},   {1, 3, 0},
-    {4, 6, 0},   {5, 7, 0},   {8, 10, 0},  {9, 11, 0},  {12, 14, 0}, {13, 15, 0}, {16, 18, 0},
-    {17, 19, 0}, {20, 22, 0}, {21, 23, 0}, {1, 2, 0},   {5, 6, 0},   {9, 10, 0},  {13, 14, 0},
-    {17, 18, 0}, {21, 22, 0}, {0, 4, 0},   {1, 5, 0},   {2, 6, 0},   {3, 7, 0},   {8, 12, 0},
-    {9, 13, 0},  {10, 14, 0}, {11, 15, 0}, {16, 20, 0}, {17, 21, 0}, {18, 22, 0}, {19, 23, 0},
-    {2, 4, 0},   {3, 5, 0},   {10, 12, 0}, {11, 13, 0}, {18, 20, 0}, {19, 21, 0}, {1, 2, 0},
-    {3, 4, 0},   {5, 6, 0},   {9, 10, 0},  {11, 12, 0}, {13, 14, 0}, {17, 18, 0}, {19, 20, 0},
-    {21, 22, 0}, {0, 8, 0},   {1, 9, 0},   {2, 10, 0},  {3, 11, 0},  {4, 12, 0},  {5, 13, 0},
-    {6, 14, 0},  {7, 15, 1},  {16, 24, 0}, {4, 8, 0},   {5, 9, 0},   {6, 10, 0},  {7, 11, 0},
-    {20, 24, 0}, {2, 4, 0},   {3, 5, 0},   {6, 8, 0},   {7, 9, 0},   {10, 12, 0}, {11, 13, 0},
-    {18, 20, 0}, {19, 21, 0}, {22, 24, 0}, {1, 2, 0},   {3, 4, 0},   {5, 6, 0},   {7, 8, 0},
-    {9, 10, 0},  {11, 12, 0}, {13, 14, 1}, {17, 18, 0}, {19, 20, 0}, {21, 22, 0}, {23, 24, 0},
-    {0, 16, 2},  {1, 17, 2},  {2, 18, 2},  {3, 19, 2},  {4, 20, 2},  {5, 21, 2},  {6, 22, 1},
-    {7, 23, 1},  {8, 24, 1},  {8, 16, 2},  {9, 17, 2},  {10, 18, 1}, {11, 19, 1}, {12, 20, 1},
-    {13, 21, 1}, {6, 10, 2},  {7, 11, 2},  {12, 16, 1}, {13, 17, 1}, {10, 12, 2}, {11, 13, 1},
-    {11, 12, 2}};
-
-template <size_t I> inline void ApplyExchange(ByteVector* v)
-{
-    constexpr Exchange e = kMedian25[I];
-    const ByteVector lo = MinBytes(v[e.a], v[e.b]), hi = MaxBytes(v[e.a], v[e.b]);
-    if constexpr (e.keep != 2)
-        v[e.a] = lo;
-    if constexpr (e.keep != 1)
-        v[e.b] = hi;
-}
-
-template <size_t... I> inline void ApplyMedian25(ByteVector* v, std::index_sequence<I...>)
-{
-    (ApplyExchange<I>(v), ...);
-}
-
-ORB_VECTOR_CLONES void Median5Row(const uint8_t* const* rows, uint8_t* out, int64_t first,
-                                  int64_t last, int ch)
-{
-    constexpr size_t count = sizeof kMedian25 / sizeof kMedian25[0];
-    auto vector = [&](int64_t at) {
-        ByteVector v[25];
-        for (int m = 0; m < 5; ++m)
-            for (int dx = 0; dx < 5; ++dx)
-                v[5 * m + dx] = LoadBytes(rows[m] + at + (dx - 2) * ch);
-        ApplyMedian25(v, std::make_index_sequence<count>());
-        StoreBytes(out + at, v[12]);
-    };
-    int64_t i = first;
-    for (; i + ByteVectorBytes <= last; i += ByteVectorBytes)
-        vector(i);
-    // The rest as one more vector ending at the last byte, over bytes already done.
-    if (i < last && last - first >= ByteVectorBytes) {
-        vector(last - ByteVectorBytes);
-        i = last;
-    }
-    for (; i < last; ++i) {
-        uint8_t v[25];
-        for (int m = 0; m < 5; ++m)
-            for (int dx = 0; dx < 5; ++dx)
-                v[5 * m + dx] = rows[m][i + (dx - 2) * ch];
-        std::nth_element(v, v + 12, v + 25);
-        out[i] = v[12];
     }
 }
 
