@@ -6,6 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+// Byte-vector helpers here and in the files that include this header are
+// inline and never called across a library boundary, so the compiler's note on
+// the vector-return ABI of the baseline build does not apply to them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 typedef uint8_t ByteVector __attribute__((vector_size(32)));
 constexpr int64_t ByteVectorBytes = 32;
 
