@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -52,11 +54,17 @@ bool PointsInside(const KERNAL& k)
 // upward, and the rows below the current one that the kernel still reads come
 // from their saved originals. Pixels where the kernel does not fit keep the
 // pass input.
+struct SeparableKernel;
 struct PassBuffers {
     SavedRows saved;
     std::vector<int32_t> acc;
     std::vector<int16_t> acc16;
     std::vector<uint8_t> line;
+    // The separable road: the kernel's factors, its rows and the column sums of a row.
+    const SeparableKernel* separable = nullptr;
+    std::vector<const uint8_t*> rows;
+    std::vector<int32_t> column;
+    std::vector<int16_t> column16;
 };
 
 // Sums of one output row; Acc is int16_t when every sum fits in 16 bits,
@@ -91,6 +99,114 @@ ORB_VECTOR_CLONES void FinishRow(const Acc* a, const uint8_t* in, uint8_t* o, in
     }
 }
 
+// The common case of a weight sum 2^shift at full strength: the truncating division is a
+// shift of the magnitude, in the lanes of the sums.
+template <class Acc>
+ORB_VECTOR_CLONES void FinishRowShift(const Acc* a, uint8_t* o, int64_t n, int shift, int32_t bias)
+{
+    for (int64_t i = 0; i < n; ++i) {
+        const Acc s = a[i];
+        const Acc q = Acc(s < 0 ? -Acc(Acc(-s) >> shift) : Acc(s >> shift));
+        const int32_t v = int32_t(q) + bias;
+        o[i] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+template <class Acc>
+void Finish(const Acc* a, const uint8_t* in, uint8_t* o, int64_t n, int64_t weightSum,
+            bool useFloat, int strength, int32_t bias)
+{
+    if (strength == 10 && weightSum > 0 && (weightSum & (weightSum - 1)) == 0) {
+        int shift = 0;
+        while ((int64_t(1) << shift) < weightSum)
+            ++shift;
+        FinishRowShift(a, o, n, shift, bias);
+        return;
+    }
+    FinishRow(a, in, o, n, weightSum, useFloat, strength, bias);
+}
+
+// A kernel whose weights are the products colWeight[x] * rowWeight[y] of two integer vectors
+// (x from the left, y from the top of the kernel): its sums are taken down the columns first
+// and then along the row, width + height multiply-adds a sample instead of width * height,
+// with the same integer sums.
+struct SeparableKernel {
+    std::vector<int32_t> colWeight;
+    std::vector<int32_t> rowWeight;
+};
+
+std::optional<SeparableKernel> Separate(const KERNAL& k)
+{
+    const int64_t cells = int64_t(k.width) * k.height;
+    if (k.width < 2 || k.height < 2 || cells > 64 * 64)
+        return std::nullopt;
+    std::vector<int64_t> grid(size_t(cells), 0);
+    for (int32_t p = 0; p < k.pointCount; ++p) {
+        const int64_t x = k.anchorX + k.points[p].dx, y = k.anchorY - k.points[p].dy;
+        grid[size_t(y * k.width + x)] += k.weights[p];
+    }
+    auto at = [&](int64_t x, int64_t y) { return grid[size_t(y * k.width + x)]; };
+    int64_t x0 = -1, y0 = -1;
+    for (int64_t i = 0; i < cells && x0 < 0; ++i)
+        if (grid[size_t(i)] != 0) {
+            x0 = i % k.width;
+            y0 = i / k.width;
+        }
+    if (x0 < 0)
+        return std::nullopt;
+    int64_t g = 0;
+    for (int64_t x = 0; x < k.width; ++x)
+        g = std::gcd(g, at(x, y0));
+    const int64_t scale = at(x0, y0) / g; // the row weight of y0
+    SeparableKernel s;
+    for (int64_t x = 0; x < k.width; ++x)
+        s.colWeight.push_back(int32_t(at(x, y0) / g));
+    for (int64_t y = 0; y < k.height; ++y) {
+        if (at(x0, y) % scale != 0)
+            return std::nullopt;
+        s.rowWeight.push_back(int32_t(at(x0, y) / scale));
+    }
+    for (int64_t y = 0; y < k.height; ++y)
+        for (int64_t x = 0; x < k.width; ++x)
+            if (at(x, y) != int64_t(s.colWeight[size_t(x)]) * s.rowWeight[size_t(y)])
+                return std::nullopt;
+    return s;
+}
+
+// Column sums of one output row over the n samples from start, each row read at its
+// kernel row's weight.
+template <class Acc>
+ORB_VECTOR_CLONES void ColumnSums(const uint8_t* const* rows, const int32_t* weights, int count,
+                                  Acc* v, int64_t n)
+{
+    const Acc w0 = Acc(weights[0]);
+    const uint8_t* s0 = rows[0];
+    for (int64_t i = 0; i < n; ++i)
+        v[i] = Acc(w0 * Acc(s0[i]));
+    for (int p = 1; p < count; ++p) {
+        const Acc w = Acc(weights[p]);
+        const uint8_t* s = rows[p];
+        for (int64_t i = 0; i < n; ++i)
+            v[i] = Acc(v[i] + w * Acc(s[i]));
+    }
+}
+
+// a[i] = sum over kernel columns x of weights[x] * v[i + x * ch].
+template <class Acc>
+ORB_VECTOR_CLONES void RowSums(const Acc* v, const int32_t* weights, int count, int ch, Acc* a,
+                               int64_t n)
+{
+    const Acc w0 = Acc(weights[0]);
+    for (int64_t i = 0; i < n; ++i)
+        a[i] = Acc(w0 * v[i]);
+    for (int x = 1; x < count; ++x) {
+        const Acc w = Acc(weights[x]);
+        const Acc* s = v + int64_t(x) * ch;
+        for (int64_t i = 0; i < n; ++i)
+            a[i] = Acc(a[i] + w * s[i]);
+    }
+}
+
 void ConvolvePass(uint8_t* pixels, int64_t stride, int64_t width, int64_t height, int channels,
                   const KERNAL& k, int64_t weightSum, int64_t absWeightSum, int strength,
                   PassBuffers& buf)
@@ -119,14 +235,36 @@ void ConvolvePass(uint8_t* pixels, int64_t stride, int64_t width, int64_t height
         }
         uint8_t* target = pixels + r * stride;
         const uint8_t* in = target + firstCol * channels;
-        if (narrow) {
+        if (buf.separable) {
+            // Rows of the kernel from the top; columns from the first one the row reads.
+            const SeparableKernel& sk = *buf.separable;
+            const int64_t wide = n + int64_t(k.width - 1) * channels;
+            for (int32_t y = 0; y < k.height; ++y) {
+                const int64_t q = r + k.anchorY - y;
+                const uint8_t* row =
+                    q < r && q >= firstRow ? buf.saved.Get(q) : pixels + q * stride;
+                buf.rows[size_t(y)] = row + (firstCol - k.anchorX) * channels;
+            }
+            if (narrow) {
+                ColumnSums(buf.rows.data(), sk.rowWeight.data(), k.height, buf.column16.data(),
+                           wide);
+                RowSums(buf.column16.data(), sk.colWeight.data(), k.width, channels,
+                        buf.acc16.data(), n);
+                Finish(buf.acc16.data(), in, buf.line.data(), n, weightSum, useFloat, strength,
+                       k.bias);
+            } else {
+                ColumnSums(buf.rows.data(), sk.rowWeight.data(), k.height, buf.column.data(), wide);
+                RowSums(buf.column.data(), sk.colWeight.data(), k.width, channels, buf.acc.data(),
+                        n);
+                Finish(buf.acc.data(), in, buf.line.data(), n, weightSum, useFloat, strength,
+                       k.bias);
+            }
+        } else if (narrow) {
             AccumulateRow(sources.data(), weights.data(), int(sources.size()), buf.acc16.data(), n);
-            FinishRow(buf.acc16.data(), in, buf.line.data(), n, weightSum, useFloat, strength,
-                      k.bias);
+            Finish(buf.acc16.data(), in, buf.line.data(), n, weightSum, useFloat, strength, k.bias);
         } else {
             AccumulateRow(sources.data(), weights.data(), int(sources.size()), buf.acc.data(), n);
-            FinishRow(buf.acc.data(), in, buf.line.data(), n, weightSum, useFloat, strength,
-                      k.bias);
+            Finish(buf.acc.data(), in, buf.line.data(), n, weightSum, useFloat, strength, k.bias);
         }
         buf.saved.Save(r, target);
         std::memcpy(target + firstCol * channels, buf.line.data(), size_t(n));
@@ -159,10 +297,18 @@ int ConvolveDib(PackedDib* dib, const KERNAL& kernel, int passes, int strength)
     PassBuffers buf;
     if (!buf.saved.Allocate(stride, below))
         return 0;
+    std::optional<SeparableKernel> separable;
     try {
         buf.acc.resize(size_t(width * channels));
         buf.acc16.resize(size_t(width * channels));
         buf.line.resize(size_t(width * channels));
+        separable = Separate(kernel);
+        if (separable) {
+            buf.separable = &*separable;
+            buf.rows.resize(size_t(kernel.height));
+            buf.column.resize(size_t(width * channels));
+            buf.column16.resize(size_t(width * channels));
+        }
     } catch (const std::bad_alloc&) {
         return 0;
     }

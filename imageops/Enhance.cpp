@@ -1,8 +1,10 @@
 // Equalisation (whole image and tiled), the rank filter and the Enhance dispatcher.
 #include "imageops/Enhance.h"
 
+#include "imageops/ByteVectors.h"
 #include "imageops/Convolution.h"
 #include "imageops/DibAccess.h"
+#include "imageops/MedianRows.h"
 #include "imageops/RowBuffer.h"
 #include "imageops/VectorClones.h"
 
@@ -282,8 +284,67 @@ ORB_VECTOR_CLONES void Rank3Row(const uint8_t* const* rows, uint8_t* out, int64_
     }
 }
 
+// The median of a 3 x 3 window from its sorted columns: the median is the middle of (largest
+// column low, middle of the column middles, smallest column high). Same result as the full
+// network with 18 operations instead of 50, 32 bytes at a time.
+struct Sorted3 {
+    ByteVector lo, mid, hi;
+};
+
+inline Sorted3 SortColumn(const uint8_t* a, const uint8_t* b, const uint8_t* c)
+{
+    const ByteVector x = LoadBytes(a), y = LoadBytes(b), z = LoadBytes(c);
+    const ByteVector l = MinBytes(x, y), h = MaxBytes(x, y);
+    return {MinBytes(l, z), MaxBytes(l, MinBytes(h, z)), MaxBytes(h, z)};
+}
+
+inline ByteVector Middle(ByteVector a, ByteVector b, ByteVector c)
+{
+    return MaxBytes(MinBytes(a, b), MinBytes(MaxBytes(a, b), c));
+}
+
+inline uint8_t Middle(uint8_t a, uint8_t b, uint8_t c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+ORB_VECTOR_CLONES void Median3Row(const uint8_t* const* rows, uint8_t* out, int64_t first,
+                                  int64_t last, int ch)
+{
+    const uint8_t* r0 = rows[0];
+    const uint8_t* r1 = rows[1];
+    const uint8_t* r2 = rows[2];
+    auto vector = [&](int64_t at) {
+        const Sorted3 l = SortColumn(r0 + at - ch, r1 + at - ch, r2 + at - ch);
+        const Sorted3 m = SortColumn(r0 + at, r1 + at, r2 + at);
+        const Sorted3 r = SortColumn(r0 + at + ch, r1 + at + ch, r2 + at + ch);
+        const ByteVector maxLo = MaxBytes(MaxBytes(l.lo, m.lo), r.lo);
+        const ByteVector minHi = MinBytes(MinBytes(l.hi, m.hi), r.hi);
+        StoreBytes(out + at, Middle(maxLo, Middle(l.mid, m.mid, r.mid), minHi));
+    };
+    int64_t i = first;
+    for (; i + ByteVectorBytes <= last; i += ByteVectorBytes)
+        vector(i);
+    // The rest as one more vector ending at the last byte, over bytes already done.
+    if (i < last && last - first >= ByteVectorBytes) {
+        vector(last - ByteVectorBytes);
+        i = last;
+    }
+    for (; i < last; ++i) {
+        uint8_t lo[3], mid[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            const int64_t j = i + (c - 1) * ch;
+            lo[c] = std::min({r0[j], r1[j], r2[j]});
+            hi[c] = std::max({r0[j], r1[j], r2[j]});
+            mid[c] = Middle(r0[j], r1[j], r2[j]);
+        }
+        out[i] = Middle(std::max({lo[0], lo[1], lo[2]}), Middle(mid[0], mid[1], mid[2]),
+                        std::min({hi[0], hi[1], hi[2]}));
+    }
+}
+
 using Rank3Fn = void (*)(const uint8_t* const*, uint8_t*, int64_t, int64_t, int);
-constexpr Rank3Fn kRank3[9] = {Rank3Row<0>, Rank3Row<1>, Rank3Row<2>, Rank3Row<3>, Rank3Row<4>,
+constexpr Rank3Fn kRank3[9] = {Rank3Row<0>, Rank3Row<1>, Rank3Row<2>, Rank3Row<3>, Median3Row,
                                Rank3Row<5>, Rank3Row<6>, Rank3Row<7>, Rank3Row<8>};
 
 // A sorting network for the windows of side 5 and 7: Batcher's odd-even merge
@@ -393,6 +454,8 @@ void RankPass(uint8_t* base, int64_t stride, int64_t width, int64_t height, int 
         }
         if (side == 3)
             kRank3[k](rows.data(), line.data(), first, last, ch);
+        else if (side == 5 && k == 12)
+            Median5Row(rows.data(), line.data(), first, last, ch);
         else if (net)
             RankRowNetwork(rows.data(), line.data(), first, last, ch, side, k, *net, slots);
         else

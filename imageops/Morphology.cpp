@@ -1,6 +1,7 @@
 // Flat and weighted erosion and dilation, open, close, gradient, distance map and thinning.
 #include "imageops/Morphology.h"
 
+#include "imageops/ByteVectors.h"
 #include "imageops/Convolution.h"
 #include "imageops/DibAccess.h"
 #include "imageops/RowBuffer.h"
@@ -8,38 +9,252 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 namespace {
 
-// One flat pass in place: every byte becomes the max (dilation) or min
-// (erosion) of the element samples inside the image, written only when it is
-// not 0 (dilation) or below 255 (erosion). Rows are written upward; rows below
-// the written one are read from their saved originals.
-template <bool Dilate>
-ORB_VECTOR_CLONES void FlatAccumulate(const uint8_t* const* sources, const int64_t* from,
-                                      const int64_t* to, int count, uint8_t* acc, int64_t n)
+template <bool Dilate> inline uint8_t Pick(uint8_t a, uint8_t b)
 {
-    std::fill(acc, acc + n, Dilate ? uint8_t(0) : uint8_t(255));
-    for (int p = 0; p < count; ++p) {
-        const uint8_t* s = sources[p];
-        uint8_t* a = acc + from[p];
-        const int64_t len = to[p] - from[p];
-        for (int64_t i = 0; i < len; ++i)
-            a[i] = Dilate ? std::max(a[i], s[i]) : std::min(a[i], s[i]);
+    return Dilate ? std::max(a, b) : std::min(a, b);
+}
+
+template <bool Dilate> inline ByteVector PickBytes(ByteVector a, ByteVector b)
+{
+    return Dilate ? MaxBytes(a, b) : MinBytes(a, b);
+}
+
+// out = max (dilation) or min (erosion) of k rows, byte by byte.
+template <bool Dilate>
+ORB_VECTOR_CLONES void CombineRows(const uint8_t* const* rows, int k, uint8_t* out, int64_t n)
+{
+    int64_t i = 0;
+    if (k == 3) {
+        const uint8_t* a = rows[0];
+        const uint8_t* b = rows[1];
+        const uint8_t* c = rows[2];
+        for (; i + ByteVectorBytes <= n; i += ByteVectorBytes)
+            StoreBytes(out + i,
+                       PickBytes<Dilate>(PickBytes<Dilate>(LoadBytes(a + i), LoadBytes(b + i)),
+                                         LoadBytes(c + i)));
+    } else if (k == 2) {
+        const uint8_t* a = rows[0];
+        const uint8_t* b = rows[1];
+        for (; i + ByteVectorBytes <= n; i += ByteVectorBytes)
+            StoreBytes(out + i, PickBytes<Dilate>(LoadBytes(a + i), LoadBytes(b + i)));
+    } else {
+        for (; i + ByteVectorBytes <= n; i += ByteVectorBytes) {
+            ByteVector m = LoadBytes(rows[0] + i);
+            for (int j = 1; j < k; ++j)
+                m = PickBytes<Dilate>(m, LoadBytes(rows[j] + i));
+            StoreBytes(out + i, m);
+        }
     }
+    for (; i < n; ++i) {
+        uint8_t m = rows[0][i];
+        for (int j = 1; j < k; ++j)
+            m = Pick<Dilate>(m, rows[j][i]);
+        out[i] = m;
+    }
+}
+
+// acc[i] (or, with first, acc[i] alone) combined with the run v[i + s*ch], s = 0 .. L - 1,
+// over bytes [from, to) where the whole run lies inside the row.
+template <bool Dilate, int L>
+ORB_VECTOR_CLONES void RunInterior(const uint8_t* v, uint8_t* acc, int64_t from, int64_t to, int ch,
+                                   bool first)
+{
+    int64_t i = from;
+    for (; i + ByteVectorBytes <= to; i += ByteVectorBytes) {
+        ByteVector m = LoadBytes(v + i);
+        for (int s = 1; s < L; ++s)
+            m = PickBytes<Dilate>(m, LoadBytes(v + i + s * ch));
+        StoreBytes(acc + i, first ? m : PickBytes<Dilate>(LoadBytes(acc + i), m));
+    }
+    for (; i < to; ++i) {
+        uint8_t m = v[i];
+        for (int s = 1; s < L; ++s)
+            m = Pick<Dilate>(m, v[i + s * ch]);
+        acc[i] = first ? m : Pick<Dilate>(acc[i], m);
+    }
+}
+
+// The run straight into the image row for an element of one run: out[i] takes the run's
+// extreme unless that is the identity (0 for dilation, 255 for erosion).
+template <bool Dilate, int L>
+ORB_VECTOR_CLONES void RunInteriorWrite(const uint8_t* v, uint8_t* out, int64_t from, int64_t to,
+                                        int ch)
+{
+    const ByteVector identity = ByteVector{} + uint8_t(Dilate ? 0 : 255);
+    int64_t i = from;
+    for (; i + ByteVectorBytes <= to; i += ByteVectorBytes) {
+        ByteVector m = LoadBytes(v + i);
+        for (int s = 1; s < L; ++s)
+            m = PickBytes<Dilate>(m, LoadBytes(v + i + s * ch));
+        StoreBytes(out + i, m != identity ? m : LoadBytes(out + i));
+    }
+    for (; i < to; ++i) {
+        uint8_t m = v[i];
+        for (int s = 1; s < L; ++s)
+            m = Pick<Dilate>(m, v[i + s * ch]);
+        out[i] = m != (Dilate ? 0 : 255) ? m : out[i];
+    }
+}
+
+// Runs longer than a handful of samples, by van Herk / Gil-Werman: the row is cut into
+// blocks of L pixels; with g the running extreme from each block's start and h the one to
+// its end, the run starting at pixel p is h[p] combined with g[p + L - 1], three operations
+// per byte whatever L. `padded` holds the row with `pad` pixels of the identity either side
+// (pad >= L + |a|, so every run lies inside it).
+template <bool Dilate>
+void RunLong(const uint8_t* padded, int64_t pad, uint8_t* acc, int64_t width, int ch, int a, int L,
+             bool first, uint8_t* g, uint8_t* h)
+{
+    const int64_t pixels = width + 2 * pad;
+    for (int64_t p = 0; p < pixels; ++p)
+        for (int c = 0; c < ch; ++c) {
+            const int64_t i = p * ch + c;
+            g[i] = p % L == 0 ? padded[i] : Pick<Dilate>(g[i - ch], padded[i]);
+        }
+    for (int64_t p = pixels - 1; p >= 0; --p)
+        for (int c = 0; c < ch; ++c) {
+            const int64_t i = p * ch + c;
+            h[i] =
+                p % L == L - 1 || p == pixels - 1 ? padded[i] : Pick<Dilate>(h[i + ch], padded[i]);
+        }
+    for (int64_t x = 0; x < width; ++x)
+        for (int c = 0; c < ch; ++c) {
+            const int64_t p = x + a + pad; // run start in the padded row
+            const uint8_t m = Pick<Dilate>(h[p * ch + c], g[(p + L - 1) * ch + c]);
+            uint8_t& out = acc[x * ch + c];
+            out = first ? m : Pick<Dilate>(out, m);
+        }
 }
 
 template <bool Dilate> ORB_VECTOR_CLONES void FlatWrite(const uint8_t* acc, uint8_t* out, int64_t n)
 {
-    for (int64_t i = 0; i < n; ++i) {
+    const ByteVector identity = ByteVector{} + uint8_t(Dilate ? 0 : 255);
+    int64_t i = 0;
+    for (; i + ByteVectorBytes <= n; i += ByteVectorBytes) {
+        const ByteVector a = LoadBytes(acc + i);
+        StoreBytes(out + i, a != identity ? a : LoadBytes(out + i));
+    }
+    for (; i < n; ++i) {
         const bool write = Dilate ? acc[i] != 0 : acc[i] != 255;
         out[i] = write ? acc[i] : out[i];
     }
 }
 
+// The element as horizontal runs: for each run [a, a + len) the element rows dy that hold
+// it. Rows that share a run are combined first, then the run is taken once along the
+// result, so a w x h rectangle costs h + w operations a byte instead of w * h.
+struct ElementRun {
+    int a = 0;
+    int len = 0;
+    std::vector<int> dys;
+};
+
+std::vector<ElementRun> ElementRuns(const KernelPoint* points, int count)
+{
+    std::vector<std::pair<int, int>> pts;
+    for (int p = 0; p < count; ++p)
+        pts.emplace_back(points[p].dy, points[p].dx);
+    std::sort(pts.begin(), pts.end());
+    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    std::vector<ElementRun> runs;
+    for (size_t i = 0; i < pts.size();) {
+        size_t j = i + 1;
+        while (j < pts.size() && pts[j].first == pts[i].first &&
+               pts[j].second == pts[j - 1].second + 1)
+            ++j;
+        const int dy = pts[i].first, a = pts[i].second, len = int(j - i);
+        auto same = std::find_if(runs.begin(), runs.end(),
+                                 [&](const ElementRun& r) { return r.a == a && r.len == len; });
+        if (same == runs.end())
+            runs.push_back({a, len, {dy}});
+        else
+            same->dys.push_back(dy);
+        i = j;
+    }
+    return runs;
+}
+
+// One run along a combined row v into acc: the part of the row where the run lies inside
+// the image at full speed, the ends skipping the samples outside it.
+template <bool Dilate>
+void ApplyRun(const uint8_t* v, uint8_t* acc, int64_t width, int ch, int a, int len, bool first,
+              int64_t pad, std::vector<uint8_t>& padded, std::vector<uint8_t>& g,
+              std::vector<uint8_t>& h, uint8_t* target = nullptr)
+{
+    if (len > 5) {
+        const uint8_t identity = Dilate ? 0 : 255;
+        std::fill(padded.begin(), padded.end(), identity);
+        std::memcpy(padded.data() + size_t(pad * ch), v, size_t(width * ch));
+        RunLong<Dilate>(padded.data(), pad, acc, width, ch, a, len, first, g.data(), h.data());
+        return;
+    }
+    // Pixels x whose run x + a .. x + a + len - 1 lies in [0, width).
+    const int64_t x0 = std::clamp<int64_t>(-a, 0, width);
+    const int64_t x1 = std::clamp<int64_t>(width - a - len + 1, x0, width);
+    auto edge = [&](int64_t xa, int64_t xb) {
+        for (int64_t x = xa; x < xb; ++x)
+            for (int c = 0; c < ch; ++c) {
+                uint8_t m = Dilate ? 0 : 255;
+                for (int s = 0; s < len; ++s) {
+                    const int64_t sx = x + a + s;
+                    if (sx >= 0 && sx < width)
+                        m = Pick<Dilate>(m, v[sx * ch + c]);
+                }
+                uint8_t& out = acc[x * ch + c];
+                out = first ? m : Pick<Dilate>(out, m);
+            }
+    };
+    edge(0, x0);
+    edge(x1, width);
+    if (target) {
+        // One run makes the whole element: the edges go through acc, the rest straight in.
+        FlatWrite<Dilate>(acc, target, x0 * ch);
+        FlatWrite<Dilate>(acc + x1 * ch, target + x1 * ch, (width - x1) * ch);
+    }
+    if (x1 > x0) {
+        // Output byte i reads v[i + (a + s) * ch].
+        const uint8_t* base = v + int64_t(a) * ch;
+        const int64_t from = x0 * ch, to = x1 * ch;
+        if (target) {
+            switch (len) {
+            case 1:
+                return RunInteriorWrite<Dilate, 1>(base, target, from, to, ch);
+            case 2:
+                return RunInteriorWrite<Dilate, 2>(base, target, from, to, ch);
+            case 3:
+                return RunInteriorWrite<Dilate, 3>(base, target, from, to, ch);
+            case 4:
+                return RunInteriorWrite<Dilate, 4>(base, target, from, to, ch);
+            default:
+                return RunInteriorWrite<Dilate, 5>(base, target, from, to, ch);
+            }
+        }
+        switch (len) {
+        case 1:
+            return RunInterior<Dilate, 1>(base, acc, from, to, ch, first);
+        case 2:
+            return RunInterior<Dilate, 2>(base, acc, from, to, ch, first);
+        case 3:
+            return RunInterior<Dilate, 3>(base, acc, from, to, ch, first);
+        case 4:
+            return RunInterior<Dilate, 4>(base, acc, from, to, ch, first);
+        default:
+            return RunInterior<Dilate, 5>(base, acc, from, to, ch, first);
+        }
+    }
+}
+
+// One flat pass in place: every byte becomes the max (dilation) or min
+// (erosion) of the element samples inside the image, written only when it is
+// not 0 (dilation) or below 255 (erosion). Rows are written upward; rows below
+// the written one are read from their saved originals.
 template <bool Dilate>
 int FlatMorph(PackedDib* dib, int bits, const KernelPoint* points, int count, int passes)
 {
@@ -56,42 +271,72 @@ int FlatMorph(PackedDib* dib, int bits, const KernelPoint* points, int count, in
         below = std::max<int64_t>(below, -int64_t(points[p].dy));
     below = std::min(below, height);
     SavedRows saved;
-    std::vector<uint8_t> acc;
-    std::vector<const uint8_t*> sources;
-    std::vector<int64_t> from, to;
+    std::vector<uint8_t> acc, combined, padded, g, h;
+    std::vector<ElementRun> runs;
+    std::vector<const uint8_t*> rows;
+    int64_t pad = 0;
     if (!saved.Allocate(stride, below))
         return 0;
     try {
+        runs = ElementRuns(points, count);
+        int longest = 0;
+        for (const ElementRun& run : runs) {
+            longest = std::max(longest, run.len);
+            pad = std::max<int64_t>(pad, run.len + std::abs(int64_t(run.a)));
+        }
         acc.resize(size_t(n));
-        sources.resize(size_t(count));
-        from.resize(size_t(count));
-        to.resize(size_t(count));
+        combined.resize(size_t(n));
+        rows.resize(size_t(count));
+        if (longest > 5) {
+            const size_t paddedBytes = size_t((width + 2 * pad) * ch);
+            padded.resize(paddedBytes);
+            g.resize(paddedBytes);
+            h.resize(paddedBytes);
+        }
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    // An element of one short run whose rows are combined first is written in the same pass.
+    const bool fuse = runs.size() == 1 && runs[0].len <= 5;
     uint8_t* pixels = GetDibBits(dib);
     for (int pass = 0; pass < passes; ++pass) {
         for (int64_t r = 0; r < height; ++r) {
-            int used = 0;
-            for (int p = 0; p < count; ++p) {
-                const int64_t q = r + points[p].dy;
-                const int64_t dx = points[p].dx;
-                const int64_t x0 = std::max<int64_t>(0, -dx),
-                              x1 = std::min<int64_t>(width, width - dx);
-                if (q < 0 || q >= height || x0 >= x1)
+            bool first = true;
+            bool written = false;
+            for (const ElementRun& run : runs) {
+                int k = 0;
+                for (int dy : run.dys) {
+                    const int64_t q = r + dy;
+                    if (q >= 0 && q < height)
+                        rows[size_t(k++)] = q < r ? saved.Get(q) : pixels + q * stride;
+                }
+                if (k == 0)
                     continue;
-                const uint8_t* row = q < r ? saved.Get(q) : pixels + q * stride;
-                // Output byte i reads source byte i + dx * ch, for i in [x0, x1) * ch.
-                sources[size_t(used)] = row + (x0 + dx) * ch;
-                from[size_t(used)] = x0 * ch;
-                to[size_t(used)] = x1 * ch;
-                ++used;
+                const uint8_t* v = rows[0];
+                if (k > 1) {
+                    CombineRows<Dilate>(rows.data(), k, combined.data(), n);
+                    v = combined.data();
+                    if (fuse) {
+                        // The row's samples are all in the combined copy: save it and write.
+                        uint8_t* target = pixels + r * stride;
+                        saved.Save(r, target);
+                        ApplyRun<Dilate>(v, acc.data(), width, ch, run.a, run.len, true, pad,
+                                         padded, g, h, target);
+                        written = true;
+                        break;
+                    }
+                }
+                ApplyRun<Dilate>(v, acc.data(), width, ch, run.a, run.len, first, pad, padded, g,
+                                 h);
+                first = false;
             }
+            if (written)
+                continue;
             // Every sample is gathered before the row is saved and written.
             uint8_t* target = pixels + r * stride;
-            FlatAccumulate<Dilate>(sources.data(), from.data(), to.data(), used, acc.data(), n);
             saved.Save(r, target);
-            FlatWrite<Dilate>(acc.data(), target, n);
+            if (!first)
+                FlatWrite<Dilate>(acc.data(), target, n);
         }
     }
     return 1;

@@ -3,6 +3,7 @@
 
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
+#include "video/SerRows.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -89,16 +90,23 @@ void AdviseHugePages(void* p, size_t size)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// A 24- or 48-bit block whose rows the caller fills completely (padding included).
-PackedDibPtr AllocateUnfilledDib(int32_t width, int32_t height, int bitCount)
+// A 24- or 48-bit block whose rows the caller fills completely (padding
+// included): a handed-back frame of the same size when there is one.
+PackedDibPtr FrameBlock(SerFile& ser, int32_t width, int32_t height, int bitCount)
 {
     const int64_t size = DibBlockSize(width, height, bitCount);
     if (size < 0)
         return nullptr;
-    PackedDibPtr dib(static_cast<PackedDib*>(std::malloc(size_t(size))));
-    if (!dib)
-        return nullptr;
-    AdviseHugePages(dib.get(), size_t(size));
+    PackedDibPtr dib;
+    if (!ser.spareFrames.empty()) {
+        dib = std::move(ser.spareFrames.back());
+        ser.spareFrames.pop_back();
+    } else {
+        dib.reset(static_cast<PackedDib*>(std::malloc(size_t(size))));
+        if (!dib)
+            return nullptr;
+        AdviseHugePages(dib.get(), size_t(size));
+    }
     BitmapInfoHeader& hd = dib->header;
     hd = BitmapInfoHeader{};
     hd.biSize = 40;
@@ -111,36 +119,88 @@ PackedDibPtr AllocateUnfilledDib(int32_t width, int32_t height, int bitCount)
     return dib;
 }
 
-// Mono frames: each sample into the three channels, the file's top row into
-// the block's last row, in one pass.
-void ConvertMonoRows(const uint8_t* raw, PackedDib* dib, bool deep, bool swap)
+// Rows read per call: enough to keep the calls few, few enough that the rows
+// are still in the cache when they are converted.
+int64_t ChunkRows(int64_t rowBytes)
+{
+    constexpr int64_t chunkBytes = 256 << 10;
+    return std::max<int64_t>(1, chunkBytes / std::max<int64_t>(rowBytes, 1));
+}
+
+bool EnsureScratch(SerFile& ser, size_t bytes)
+{
+    if (ser.scratchBytes == bytes)
+        return true;
+    ser.scratchBytes = 0;
+    ser.scratch.reset(static_cast<uint8_t*>(std::malloc(bytes)));
+    if (!ser.scratch)
+        return false;
+    ser.scratchBytes = bytes;
+    AdviseHugePages(ser.scratch.get(), bytes);
+    return true;
+}
+
+// Mono frames: read a band of rows at a time and spread each sample into the
+// three channels, the file's top row into the block's last row.
+bool ReadMonoFrame(SerFile& ser, int64_t offset, PackedDib* dib, bool deep, bool swap)
 {
     const int64_t w = dib->header.biWidth;
     const int64_t rows = dib->header.biHeight;
+    const int64_t inBytes = w * (deep ? 2 : 1);
+    const int64_t outBytes = w * (deep ? 6 : 3);
     const int64_t stride = DibStride(w, deep ? 48 : 24);
-    for (int64_t y = 0; y < rows; ++y) {
-        uint8_t* out = DibStoredRow(dib, rows - 1 - y);
-        if (deep) {
-            const uint8_t* in = raw + y * w * 2;
-            auto* o = reinterpret_cast<uint16_t*>(out);
-            for (int64_t x = 0; x < w; ++x) {
-                const uint16_t v = swap ? uint16_t(in[2 * x] << 8 | in[2 * x + 1])
-                                        : uint16_t(in[2 * x] | in[2 * x + 1] << 8);
-                o[3 * x] = v;
-                o[3 * x + 1] = v;
-                o[3 * x + 2] = v;
-            }
-            std::memset(out + 6 * w, 0, size_t(stride - 6 * w));
-        } else {
-            const uint8_t* in = raw + y * w;
-            for (int64_t x = 0; x < w; ++x) {
-                out[3 * x] = in[x];
-                out[3 * x + 1] = in[x];
-                out[3 * x + 2] = in[x];
-            }
-            std::memset(out + 3 * w, 0, size_t(stride - 3 * w));
+    const int64_t band = std::min(rows, ChunkRows(inBytes));
+    if (!EnsureScratch(ser, size_t(band * inBytes)))
+        return false;
+    uint8_t* raw = ser.scratch.get();
+    for (int64_t y0 = 0; y0 < rows; y0 += band) {
+        const int64_t n = std::min(band, rows - y0);
+        if (!ReadAt(ser.handle.get(), raw, size_t(n * inBytes), offset + y0 * inBytes))
+            return false;
+        for (int64_t i = 0; i < n; ++i) {
+            uint8_t* out = DibStoredRow(dib, rows - 1 - (y0 + i));
+            if (deep)
+                SerMonoRow16(raw + i * inBytes, out, w, swap);
+            else
+                SerMonoRow8(raw + i * inBytes, out, w);
+            std::memset(out + outBytes, 0, size_t(stride - outBytes));
         }
     }
+    return true;
+}
+
+// Bayer frames: the whole plane bottom row first, as the conversion takes it,
+// with swapped samples put right. Each band is read into its turned place
+// and turned there while it is still in the cache.
+bool ReadBayerPlane(SerFile& ser, int64_t offset, int64_t rows, int64_t rowBytes, bool swap)
+{
+    if (!EnsureScratch(ser, size_t(rows * rowBytes)))
+        return false;
+    uint8_t* raw = ser.scratch.get();
+    const int64_t band = std::min(rows, ChunkRows(rowBytes));
+    std::vector<uint8_t> tmp(static_cast<size_t>(rowBytes));
+    auto put = [&](const uint8_t* from, uint8_t* to) {
+        if (swap)
+            SerSwapRow16(from, to, rowBytes / 2);
+        else if (from != to)
+            std::memcpy(to, from, size_t(rowBytes));
+    };
+    for (int64_t y0 = 0; y0 < rows; y0 += band) {
+        const int64_t n = std::min(band, rows - y0);
+        uint8_t* block = raw + (rows - y0 - n) * rowBytes;
+        if (!ReadAt(ser.handle.get(), block, size_t(n * rowBytes), offset + y0 * rowBytes))
+            return false;
+        for (int64_t i = 0; i < n / 2; ++i) {
+            uint8_t* a = block + i * rowBytes;
+            uint8_t* b = block + (n - 1 - i) * rowBytes;
+            std::memcpy(tmp.data(), a, size_t(rowBytes));
+            put(b, a);
+            put(tmp.data(), b);
+        }
+        if (n % 2 == 1)
+            put(block + (n / 2) * rowBytes, block + (n / 2) * rowBytes);
+    }
+    return true;
 }
 
 } // namespace
@@ -227,51 +287,45 @@ PackedDibPtr SerReadFrame(SerFile& ser, int32_t move)
         return nullptr; // every frame was deleted
 
     const int64_t frameBytes = SerFrameBytes(h);
+    const int64_t offset = kHeaderBytes + int64_t(ser.currentFrame) * frameBytes;
     const bool deep = h.pixelDepthPerPlane > 8;
     const int storageBits = deep ? 48 : 24;
-    PackedDibPtr dib = AllocateUnfilledDib(h.imageWidth, h.imageHeight, storageBits);
+    PackedDibPtr dib = FrameBlock(ser, h.imageWidth, h.imageHeight, storageBits);
     if (!dib)
         return nullptr;
-    if (ser.scratchBytes != size_t(frameBytes)) {
-        ser.scratchBytes = 0;
-        ser.scratch.reset(static_cast<uint8_t*>(std::malloc(size_t(frameBytes))));
-        if (!ser.scratch)
-            return nullptr;
-        ser.scratchBytes = size_t(frameBytes);
-        AdviseHugePages(ser.scratch.get(), ser.scratchBytes);
-    }
-    uint8_t* raw = ser.scratch.get();
-    if (!ReadAt(ser.handle.get(), raw, size_t(frameBytes),
-                kHeaderBytes + int64_t(ser.currentFrame) * frameBytes))
-        return nullptr;
-
     // A non-zero LittleEndian field marks samples stored high byte first.
     const bool swap = deep && h.littleEndian != 0;
     if (h.colorId == 0) {
-        ConvertMonoRows(raw, dib.get(), deep, swap);
+        if (!ReadMonoFrame(ser, offset, dib.get(), deep, swap))
+            return nullptr;
     } else {
-        if (swap) {
-            for (int64_t i = 0; i < frameBytes; i += 2)
-                std::swap(raw[i], raw[i + 1]);
-        }
-        // Rows are stored top first; the SDK takes them bottom row first.
-        const int64_t rows = h.imageHeight;
-        const int64_t rowBytes = int64_t(h.imageWidth) * SerSampleBytes(h);
-        std::vector<uint8_t> tmp(static_cast<size_t>(rowBytes));
-        for (int64_t i = 0; i < rows / 2; ++i) {
-            uint8_t* a = raw + i * rowBytes;
-            uint8_t* b = raw + (rows - 1 - i) * rowBytes;
-            std::memcpy(tmp.data(), a, size_t(rowBytes));
-            std::memcpy(a, b, size_t(rowBytes));
-            std::memcpy(b, tmp.data(), size_t(rowBytes));
-        }
-        ConvertRawPlane(ConversionCode(h.colorId, h.imageHeight), h.imageWidth, h.imageHeight, raw,
-                        DibBits(dib.get()), h.pixelDepthPerPlane, storageBits);
+        if (!ReadBayerPlane(ser, offset, h.imageHeight, int64_t(h.imageWidth) * SerSampleBytes(h),
+                            swap))
+            return nullptr;
+        ConvertRawPlane(ConversionCode(h.colorId, h.imageHeight), h.imageWidth, h.imageHeight,
+                        ser.scratch.get(), DibBits(dib.get()), h.pixelDepthPerPlane, storageBits);
     }
     // Deep colour: three samples of the file's depth (27 to 48 bits), left
     // unscaled; the display scales by that depth.
     dib->header.biBitCount = uint16_t(deep ? 3 * h.pixelDepthPerPlane : 24);
     return dib;
+}
+
+void SerRecycleFrame(SerFile& ser, PackedDibPtr frame)
+{
+    // Two spares: the one being filled and the one the viewer just gave up.
+    constexpr size_t kSpares = 2;
+    if (!frame || ser.spareFrames.size() >= kSpares)
+        return;
+    const BitmapInfoHeader& h = frame->header;
+    const bool deep = ser.header.pixelDepthPerPlane > 8;
+    const int bits = deep ? 48 : 24;
+    const int shown = deep ? 3 * ser.header.pixelDepthPerPlane : 24;
+    if (h.biSize != 40 || h.biWidth != ser.header.imageWidth ||
+        h.biHeight != ser.header.imageHeight || (h.biBitCount != bits && h.biBitCount != shown) ||
+        h.biCompression != BI_RGB || h.biClrUsed != 0)
+        return;
+    ser.spareFrames.push_back(std::move(frame));
 }
 
 SerDeleteResult SerDeleteCurrentFrame(SerFile& ser)

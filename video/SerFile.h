@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The 178-byte file header, little-endian, as the format publishes it.
 #pragma pack(push, 1)
@@ -65,6 +66,9 @@ struct SerFile {
     };
     std::unique_ptr<uint8_t, ScratchFree> scratch;
     size_t scratchBytes = 0;
+    // Frame images handed back by the viewer, filled again by later reads so
+    // that stepping through a file touches no fresh pages.
+    std::vector<PackedDibPtr> spareFrames;
 };
 
 // Moves for SerReadFrame.
@@ -88,6 +92,10 @@ int64_t SerFrameBytes(const SerHeader& h);
 // The selected frame as a bottom-up 24-bit or deep-colour image; null when it
 // cannot be read or allocated.
 PackedDibPtr SerReadFrame(SerFile& ser, int32_t move);
+
+// Hands back a frame image SerReadFrame returned once its holder is done with
+// it; a later read refills it. Blocks of another size are released.
+void SerRecycleFrame(SerFile& ser, PackedDibPtr frame);
 
 enum class SerDeleteResult {
     Deleted,

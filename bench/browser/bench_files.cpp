@@ -141,10 +141,15 @@ void BM_SerReadFrames(benchmark::State& state)
         state.SkipWithError("open failed");
         return;
     }
+    // The viewer hands each frame back once the next one is shown.
+    PackedDibPtr dib;
     for (auto _ : state) {
-        PackedDibPtr dib = SerReadFrame(ser, SerMoveFirst);
+        SerRecycleFrame(ser, std::move(dib));
+        dib = SerReadFrame(ser, SerMoveFirst);
         for (int f = 1; f < kSerFrames; ++f) {
-            dib = SerReadFrame(ser, SerMoveNext);
+            PackedDibPtr next = SerReadFrame(ser, SerMoveNext);
+            SerRecycleFrame(ser, std::move(dib));
+            dib = std::move(next);
             // Check: the top-left sample of frame f is f (stored in the last row).
             uint16_t v;
             std::memcpy(&v, DibStoredRow(dib.get(), kSerHeight - 1), 2);
@@ -170,6 +175,29 @@ void BM_PlainReadFrames(benchmark::State& state)
                 state.SkipWithError("wrong frame");
         }
         benchmark::DoNotOptimize(buffer.data());
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations() * kSerFrames);
+}
+
+// The floor a frame read is held to: the read of the file's bytes plus a
+// copy of as many bytes as the 48-bit image holds.
+void BM_PlainReadCopyFrames(benchmark::State& state)
+{
+    const int fd = ::open(SerPath().c_str(), O_RDONLY);
+    const size_t frameBytes = size_t(kSerWidth) * kSerHeight * 2;
+    const size_t imageBytes = size_t(kSerWidth) * kSerHeight * 6;
+    std::vector<uint8_t> buffer(frameBytes);
+    std::vector<uint8_t> from(imageBytes, 1), to(imageBytes);
+    for (auto _ : state) {
+        for (int f = 0; f < kSerFrames; ++f) {
+            if (::pread(fd, buffer.data(), frameBytes, 178 + off_t(f) * off_t(frameBytes)) !=
+                ssize_t(frameBytes))
+                state.SkipWithError("short read");
+            std::memcpy(to.data(), from.data(), imageBytes);
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(to.data());
     }
     ::close(fd);
     state.SetItemsProcessed(state.iterations() * kSerFrames);
@@ -287,6 +315,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("SerReadFrames", BM_SerReadFrames)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PlainReadFrames", BM_PlainReadFrames)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PlainReadCopyFrames", BM_PlainReadCopyFrames)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ThumbnailPassCold", BM_ThumbnailPassCold)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
@@ -307,6 +337,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     auto find = [&](const std::string& prefix) {
+        // With repetitions, the median of them.
+        if (auto it = reporter.seconds.find(prefix + "_median"); it != reporter.seconds.end())
+            return it->second;
         for (const auto& [name, t] : reporter.seconds) {
             if (name.rfind(prefix, 0) == 0)
                 return t;
@@ -318,6 +351,7 @@ int main(int argc, char** argv)
         std::printf("%-18s / %-16s = %.3g\n", a, b, y > 0 ? x / y : 0.0);
     };
     ratio("SerReadFrames", "PlainReadFrames");
+    ratio("SerReadFrames", "PlainReadCopyFrames");
     ratio("ThumbnailPassCold", "ImreadReduced8");
     ratio("ThumbnailPassWarm", "ImreadReduced8");
     ratio("FitsRead", "CfitsioRead");

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -337,7 +338,10 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
-    cv::setNumThreads(1);
+    // The peer runs single-threaded unless ORB_BENCH_PEER_THREADS gives its thread count
+    // (the machine's core count for an all-threads comparison; ours stay on one thread).
+    const char* peerThreads = std::getenv("ORB_BENCH_PEER_THREADS");
+    cv::setNumThreads(peerThreads ? std::atoi(peerThreads) : 1);
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -319,7 +319,10 @@ void RegisterUsm(Size s, int depth)
 
 int main(int argc, char** argv)
 {
-    cv::setNumThreads(1);
+    // The peer runs single-threaded unless ORB_BENCH_PEER_THREADS gives its thread count
+    // (the machine's core count for an all-threads comparison; ours stay on one thread).
+    const char* peerThreads = std::getenv("ORB_BENCH_PEER_THREADS");
+    cv::setNumThreads(peerThreads ? std::atoi(peerThreads) : 1);
     for (const Size& s : kSizes) {
         for (int depth : {8, 12}) {
             RegisterMemcpy(s, depth);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace pel {
@@ -78,10 +79,84 @@ PEL_VECTOR_CLONES void PassInteriorT(const S* __restrict src, S* __restrict out,
     }
 }
 
+// The binomial kernels of 3, 5 and 7 taps have weights of a few binary digits that sum to
+// exactly 1, so the double sum above is an exact multiple of 2^-shift and its rounding is
+// (integer sum + half) >> shift: the same samples from integer lanes, 16 bits wide for
+// 8-bit samples.
+template <int Taps> struct BinomialTaps;
+template <> struct BinomialTaps<3> {
+    static constexpr int32_t w[3] = {1, 2, 1};
+    static constexpr int shift = 2;
+};
+template <> struct BinomialTaps<5> {
+    static constexpr int32_t w[5] = {1, 4, 6, 4, 1};
+    static constexpr int shift = 4;
+};
+template <> struct BinomialTaps<7> {
+    static constexpr int32_t w[7] = {2, 7, 14, 18, 14, 7, 2};
+    static constexpr int shift = 6;
+};
+
+template <int Taps, typename S>
+PEL_VECTOR_CLONES void PassInteriorFixed(const S* __restrict src, S* __restrict out,
+                                         std::size_t begin, std::size_t end, std::ptrdiff_t step)
+{
+    using K = BinomialTaps<Taps>;
+    using Acc = std::conditional_t<sizeof(S) == 1, uint16_t, uint32_t>;
+    constexpr int32_t r = Taps / 2;
+    const S* tap[Taps];
+    for (int k = 0; k < Taps; ++k) {
+        tap[k] = src + (k - r) * step + static_cast<std::ptrdiff_t>(begin);
+    }
+    S* __restrict dst = out + begin;
+    const std::size_t count = end - begin;
+    for (std::size_t j = 0; j < count; ++j) {
+        Acc acc = Acc(1) << (K::shift - 1);
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < Taps; ++k) {
+            acc = static_cast<Acc>(acc + static_cast<Acc>(K::w[k]) * tap[k][j]);
+        }
+        dst[j] = static_cast<S>(acc >> K::shift);
+    }
+}
+
+// True when w holds the binomial kernel of its tap count, as GaussianKernel gives it.
+bool IsBinomial(const double* w, int32_t taps)
+{
+    auto same = [&](const int32_t* wi, int shift) {
+        for (int32_t k = 0; k < taps; ++k) {
+            if (w[k] != std::ldexp(static_cast<double>(wi[k]), -shift)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    switch (taps) {
+    case 3:
+        return same(BinomialTaps<3>::w, BinomialTaps<3>::shift);
+    case 5:
+        return same(BinomialTaps<5>::w, BinomialTaps<5>::shift);
+    case 7:
+        return same(BinomialTaps<7>::w, BinomialTaps<7>::shift);
+    default:
+        return false;
+    }
+}
+
 template <typename S>
 void PassInterior(const S* src, S* out, std::size_t begin, std::size_t end, std::ptrdiff_t step,
                   const double* w, int32_t taps, double wsum)
 {
+    if (wsum == 1.0 && IsBinomial(w, taps)) {
+        switch (taps) {
+        case 3:
+            return PassInteriorFixed<3>(src, out, begin, end, step);
+        case 5:
+            return PassInteriorFixed<5>(src, out, begin, end, step);
+        default:
+            return PassInteriorFixed<7>(src, out, begin, end, step);
+        }
+    }
     switch (taps) {
     case 1:
         return PassInteriorT<1>(src, out, begin, end, step, w, wsum);

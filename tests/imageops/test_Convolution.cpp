@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +119,72 @@ TEST(ConvolveDib, MatchesThePerPixelDefinition)
         EXPECT_TRUE(SameBlock(image.get(), expected.get()))
             << std::string(c.kernel->name, c.kernel->name + 3) << " bits " << c.bits;
     }
+}
+
+namespace {
+
+// A kernel from its weights, rows from the top, with its anchor cell.
+struct OwnKernel {
+    std::vector<KernelPoint> points;
+    std::vector<int32_t> weights;
+    KERNAL k{};
+    OwnKernel(int width, int height, int anchorX, int anchorY, std::vector<int32_t> grid,
+              int32_t bias = 0)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                points.push_back({x - anchorX, anchorY - y});
+                weights.push_back(grid[size_t(y * width + x)]);
+            }
+        k.width = width;
+        k.height = height;
+        k.anchorX = anchorX;
+        k.anchorY = anchorY;
+        k.pointCount = int32_t(points.size());
+        k.bias = bias;
+        k.points = points.data();
+        k.weights = weights.data();
+        k.name = u"own";
+    }
+};
+
+} // namespace
+
+// Kernels that split into a column and a row factor take the two-step road; their sums and
+// so their results must be those of the per-pixel definition, and near-misses must not split.
+TEST(ConvolveDib, SeparableKernelsMatchTheDefinition)
+{
+    const OwnKernel own[] = {
+        {3, 3, 1, 1, {1, 0, -1, 2, 0, -2, 1, 0, -1}, 128}, // signed, sum 0
+        {2, 3, 0, 2, {2, 6, 1, 3, 5, 15}, 7},              // off-centre anchor, bias
+        {5, 2, 3, 0, {1, 2, 3, 2, 1, 2, 4, 6, 4, 2}},      // wide and flat
+        {3, 3, 1, 1, {1, 2, 1, 2, 4, 2, 1, 2, 2}},         // one cell off: no split
+        {3, 3, 1, 1, {0, 0, 0, 0, 3, 0, 0, 0, 0}},
+        {3,
+         3,
+         1,
+         1,
+         {-1, 6, -1, -2, 12, -2, -1, 6, -1}}, // signed sums, sum 16         // a single cell
+    };
+    std::vector<const KERNAL*> kernels = {GetGaussKernel(0), GetGaussKernel(1), GetGaussKernel(2),
+                                          GetPredefinedKernel(KernelLopass3 + 1)};
+    for (const auto& o : own)
+        kernels.push_back(&o.k);
+    const int sizes[][2] = {{107, 16}, {5, 3}, {9, 9}, {33, 4}};
+    for (size_t i = 0; i < kernels.size(); ++i)
+        for (const auto& size : sizes)
+            for (int bits : {8, 24})
+                for (int strength : {10, 4}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "kernel " << i << " " << size[0] << "x" << size[1] << " bits "
+                                 << bits << " strength " << strength);
+                    PackedDibPtr image = MakeDib(size[0], size[1], bits);
+                    FillPattern(image.get(), uint32_t(i * 13 + size[0]));
+                    PackedDibPtr expected = CloneDibBlock(image.get());
+                    ReferencePass(image.get(), expected.get(), *kernels[i], strength);
+                    ASSERT_EQ(ConvolveDib(image.get(), *kernels[i], 1, strength), 1);
+                    EXPECT_TRUE(SameBlock(image.get(), expected.get()));
+                }
 }
 
 TEST(ConvolveDib, HandCheckedFixtures)

@@ -46,6 +46,25 @@ TEST(RankFilter, MatchesTheSortedWindow)
     }
 }
 
+TEST(RankFilter, MediansOverLongAndOddRows)
+{
+    // Rows longer than the filters' inner blocks, odd widths and unaligned row ends.
+    struct Case {
+        int bits, side, width, height;
+    };
+    const Case cases[] = {{8, 3, 1100, 4}, {24, 3, 371, 3}, {8, 5, 613, 6},
+                          {24, 5, 333, 5}, {8, 3, 3, 3},    {8, 5, 4, 9}};
+    for (const auto& c : cases) {
+        PackedDibPtr d = MakeDib(c.width, c.height, c.bits);
+        FillPattern(d.get(), uint32_t(c.width + c.side));
+        PackedDibPtr expected = CloneDibBlock(d.get());
+        ReferenceRank(d.get(), expected.get(), c.side, 50);
+        ASSERT_EQ(RankFilterDib(d.get(), c.side, 1, 50), 1);
+        EXPECT_TRUE(SameBlock(d.get(), expected.get()))
+            << c.bits << " bits, side " << c.side << ", width " << c.width;
+    }
+}
+
 TEST(RankFilter, HandCheckedMedianMinimumMaximum)
 {
     auto window = [] { return Grey8FromRows({{9, 1, 8}, {2, 7, 3}, {6, 4, 5}}); };

@@ -64,6 +64,50 @@ TEST(Morphology, FlatPassesMatchTheirDefinition)
     }
 }
 
+// Rows of the element are taken as runs, rows sharing a run combined first and long runs by
+// block extremes: every element shape, image size and shifted element against the definition.
+TEST(Morphology, FlatRunsMatchTheDefinitionOnOddSizes)
+{
+    std::vector<KernelPoint> shifted; // a 9-long run right of the pixel, and one row above it
+    for (int dx = 2; dx <= 10; ++dx)
+        shifted.push_back({dx, 0});
+    shifted.push_back({-3, 1});
+    std::vector<KernelPoint> tall; // a 1 x 7 column
+    for (int dy = -3; dy <= 3; ++dy)
+        tall.push_back({0, dy});
+    struct Shape {
+        const char* name;
+        const KernelPoint* points;
+        int count;
+    };
+    std::vector<Shape> shapes;
+    for (int index : {KernelSquare3, KernelSquare2, KernelRow3x1, KernelColumn1x3, KernelCross3,
+                      KernelCircle5, KernelCircle7, KernelCircle11, KernelRing3})
+        shapes.push_back({"predefined", Element(index).points, Element(index).pointCount});
+    shapes.push_back({"shifted", shifted.data(), int(shifted.size())});
+    shapes.push_back({"tall", tall.data(), int(tall.size())});
+    const int sizes[][2] = {{1, 1}, {2, 5}, {7, 3}, {23, 17}, {61, 13}};
+    for (size_t si = 0; si < shapes.size(); ++si)
+        for (const auto& size : sizes)
+            for (int bits : {8, 24})
+                for (bool dilate : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << shapes[si].name << " " << si << " " << size[0] << "x" << size[1]
+                                 << " bits " << bits << " dilate " << dilate);
+                    PackedDibPtr d = MakeDib(size[0], size[1], bits);
+                    FillPattern(d.get(), uint32_t(si * 7 + size[0]));
+                    KERNAL e{};
+                    e.points = shapes[si].points;
+                    e.pointCount = shapes[si].count;
+                    PackedDibPtr expected = CloneDibBlock(d.get());
+                    ReferenceFlat(expected.get(), e, dilate);
+                    auto op = bits == 8 ? (dilate ? DilateDib8 : ErodeDib8)
+                                        : (dilate ? DilateDib24 : ErodeDib24);
+                    ASSERT_EQ(op(d.get(), shapes[si].points, shapes[si].count, 1), 1);
+                    EXPECT_TRUE(SameBlock(d.get(), expected.get()));
+                }
+}
+
 TEST(Morphology, FlatDilationAndErosion)
 {
     const KERNAL& ring = Element(KernelRing3);

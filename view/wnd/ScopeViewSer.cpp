@@ -24,9 +24,12 @@ bool CScopeView::SerShowFrame(int32_t move)
     PackedDibPtr frame = SerReadFrame(m_ser, move);
     if (!frame)
         return false;
-    // Frames of one file share their size: only the pixels change.
+    // Frames of one file share their size: only the pixels change. The frame
+    // shown before goes back to the reader, which fills it again later.
+    PackedDibPtr shown = std::move(m_image);
     m_image = std::move(frame);
     OnImageChanged(0);
+    SerRecycleFrame(m_ser, std::move(shown));
     SerFrameShown();
     return true;
 }

@@ -359,7 +359,7 @@ template <typename S> void CheckTurnsAgainstReference(int32_t w, int32_t h, uint
 TEST(Orientation, TurnsMatchThePixelRuleOnWideImages)
 {
     for (int32_t w : {1, 2, 5, 6, 7, 17, 40, 107}) {
-        for (int32_t h : {1, 3, 4}) {
+        for (int32_t h : {1, 3, 4, 37, 70}) {
             for (uint8_t n : {1, 3, 4}) {
                 CheckTurnsAgainstReference<uint8_t>(w, h, n);
                 CheckTurnsAgainstReference<uint16_t>(w, h, n);

@@ -174,48 +174,72 @@ TEST(UnsharpMask, VectorCombineEqualsScalar)
     }
 }
 
-// The vectorised blur passes against a plain evaluation of the blur definition.
-TEST(UnsharpMask, BlurMatchesTheDefinition)
+namespace {
+
+// The blur passes of one image against a plain evaluation of the blur definition.
+template <typename S> void CheckBlurAgainstDefinition(int32_t taps, int32_t w, int32_t h, int n)
 {
-    std::mt19937 rng(5);
-    for (int32_t taps : {3, 5, 9, 21}) {
-        const int32_t w = 37, h = 13, n = 3;
-        const size_t stride = Stride8(w, n);
-        std::vector<uint8_t> src(stride * h), blur(stride * h), temp(stride * h);
-        for (auto& v : src) {
-            v = static_cast<uint8_t>(rng());
-        }
-        GaussianBlurColor(src.data(), blur.data(), temp.data(), n, w, h, taps);
-        std::vector<double> wt(taps);
-        GaussianKernel(wt.data(), taps);
-        const int r = taps / 2;
-        auto pass = [&](const std::vector<uint8_t>& in, bool horizontal) {
-            std::vector<uint8_t> out(in.size());
-            for (int y = 0; y < h; ++y) {
-                for (int x = 0; x < w; ++x) {
-                    for (int c = 0; c < n; ++c) {
-                        double acc = 0, ws = 0;
-                        for (int k = 0; k < taps; ++k) {
-                            const int q = (horizontal ? x : y) + k - r;
-                            if (q < 0 || q >= (horizontal ? w : h)) {
-                                continue;
-                            }
-                            const int yy = horizontal ? y : q, xx = horizontal ? q : x;
-                            acc += wt[k] * in[yy * stride + xx * n + c];
-                            ws += wt[k];
+    std::mt19937 rng(static_cast<uint32_t>(5 + taps + w));
+    const size_t stride = StrideBytes<S>(w, n) / sizeof(S);
+    std::vector<S> src(stride * h), blur(stride * h), temp(stride * h);
+    for (auto& v : src) {
+        v = static_cast<S>(rng());
+    }
+    if (n == 1) {
+        GaussianBlurMono(src.data(), blur.data(), temp.data(), w, h, taps);
+    } else {
+        GaussianBlurColor(src.data(), blur.data(), temp.data(), static_cast<uint8_t>(n), w, h,
+                          taps);
+    }
+    std::vector<double> wt(taps);
+    GaussianKernel(wt.data(), taps);
+    const int r = taps / 2;
+    auto pass = [&](const std::vector<S>& in, bool horizontal) {
+        std::vector<S> out(in.size());
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                for (int c = 0; c < n; ++c) {
+                    double acc = 0, ws = 0;
+                    for (int k = 0; k < taps; ++k) {
+                        const int q = (horizontal ? x : y) + k - r;
+                        if (q < 0 || q >= (horizontal ? w : h)) {
+                            continue;
                         }
-                        out[y * stride + x * n + c] = static_cast<uint8_t>(acc / ws + 0.5);
+                        const int yy = horizontal ? y : q, xx = horizontal ? q : x;
+                        acc += wt[k] * in[yy * stride + xx * n + c];
+                        ws += wt[k];
                     }
+                    out[y * stride + x * n + c] = static_cast<S>(acc / ws + 0.5);
                 }
             }
-            return out;
-        };
-        const auto expected = pass(pass(src, true), false);
-        for (int y = 0; y < h; ++y) {
-            for (size_t j = 0; j < static_cast<size_t>(w) * n; ++j) {
-                ASSERT_EQ(blur[y * stride + j], expected[y * stride + j])
-                    << "taps " << taps << " row " << y << " sample " << j;
-            }
+        }
+        return out;
+    };
+    const auto expected = pass(pass(src, true), false);
+    for (int y = 0; y < h; ++y) {
+        for (size_t j = 0; j < static_cast<size_t>(w) * n; ++j) {
+            ASSERT_EQ(blur[y * stride + j], expected[y * stride + j])
+                << sizeof(S) * 8 << "-bit taps " << taps << " w " << w << " n " << n << " row " << y
+                << " sample " << j;
+        }
+    }
+}
+
+} // namespace
+
+// The vectorised blur passes (integer lanes for the binomial kernels, doubles for the others)
+// against the definition, on odd sizes and both sample sizes.
+TEST(UnsharpMask, BlurMatchesTheDefinition)
+{
+    struct Case {
+        int32_t w, h;
+        int n;
+    };
+    const Case cases[] = {{37, 13, 3}, {1, 9, 1}, {67, 11, 1}, {21, 15, 4}};
+    for (int32_t taps : {3, 5, 7, 9, 21}) {
+        for (const Case& c : cases) {
+            CheckBlurAgainstDefinition<uint8_t>(taps, c.w, c.h, c.n);
+            CheckBlurAgainstDefinition<uint16_t>(taps, c.w, c.h, c.n);
         }
     }
 }

@@ -1,0 +1,160 @@
+// The 5 x 5 median by a pruned sorting network on whole vectors, per instruction set.
+#include "imageops/MedianRows.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The comparators of the odd-even merge sort of 25 values that can reach element 12, each
+// cut to the min or the max alone where only one of its results is used later. Written out
+// in full so every value stays in a register and many pixels run at once.
+struct Exchange {
+    uint8_t a, b;
+    uint8_t keep; // 0 both, 1 the low one into a, 2 the high one into b
+};
+constexpr Exchange kMedian25[] = {
+    {0, 1, 0},   {2, 3, 0},   {4, 5, 0},   {6, 7, 0},   {8, 9, 0},   {10, 11, 0}, {12, 13, 0},
+    {14, 15, 0}, {16, 17, 0}, {18, 19, 0}, {20, 21, 0}, {22, 23, 0}, {0, 2, 0},   {1, 3, 0},
+    {4, 6, 0},   {5, 7, 0},   {8, 10, 0},  {9, 11, 0},  {12, 14, 0}, {13, 15, 0}, {16, 18, 0},
+    {17, 19, 0}, {20, 22, 0}, {21, 23, 0}, {1, 2, 0},   {5, 6, 0},   {9, 10, 0},  {13, 14, 0},
+    {17, 18, 0}, {21, 22, 0}, {0, 4, 0},   {1, 5, 0},   {2, 6, 0},   {3, 7, 0},   {8, 12, 0},
+    {9, 13, 0},  {10, 14, 0}, {11, 15, 0}, {16, 20, 0}, {17, 21, 0}, {18, 22, 0}, {19, 23, 0},
+    {2, 4, 0},   {3, 5, 0},   {10, 12, 0}, {11, 13, 0}, {18, 20, 0}, {19, 21, 0}, {1, 2, 0},
+    {3, 4, 0},   {5, 6, 0},   {9, 10, 0},  {11, 12, 0}, {13, 14, 0}, {17, 18, 0}, {19, 20, 0},
+    {21, 22, 0}, {0, 8, 0},   {1, 9, 0},   {2, 10, 0},  {3, 11, 0},  {4, 12, 0},  {5, 13, 0},
+    {6, 14, 0},  {7, 15, 1},  {16, 24, 0}, {4, 8, 0},   {5, 9, 0},   {6, 10, 0},  {7, 11, 0},
+    {20, 24, 0}, {2, 4, 0},   {3, 5, 0},   {6, 8, 0},   {7, 9, 0},   {10, 12, 0}, {11, 13, 0},
+    {18, 20, 0}, {19, 21, 0}, {22, 24, 0}, {1, 2, 0},   {3, 4, 0},   {5, 6, 0},   {7, 8, 0},
+    {9, 10, 0},  {11, 12, 0}, {13, 14, 1}, {17, 18, 0}, {19, 20, 0}, {21, 22, 0}, {23, 24, 0},
+    {0, 16, 2},  {1, 17, 2},  {2, 18, 2},  {3, 19, 2},  {4, 20, 2},  {5, 21, 2},  {6, 22, 1},
+    {7, 23, 1},  {8, 24, 1},  {8, 16, 2},  {9, 17, 2},  {10, 18, 1}, {11, 19, 1}, {12, 20, 1},
+    {13, 21, 1}, {6, 10, 2},  {7, 11, 2},  {12, 16, 1}, {13, 17, 1}, {10, 12, 2}, {11, 13, 1},
+    {11, 12, 2}};
+constexpr size_t kExchanges = sizeof kMedian25 / sizeof kMedian25[0];
+
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+typedef uint8_t Bytes64 __attribute__((vector_size(64)));
+
+template <class V, size_t I> __attribute__((always_inline)) inline void ApplyExchange(V* v)
+{
+    constexpr Exchange e = kMedian25[I];
+    const V lo = v[e.a] < v[e.b] ? v[e.a] : v[e.b];
+    const V hi = v[e.a] < v[e.b] ? v[e.b] : v[e.a];
+    if constexpr (e.keep != 2)
+        v[e.a] = lo;
+    if constexpr (e.keep != 1)
+        v[e.b] = hi;
+}
+
+template <class V, size_t... I>
+__attribute__((always_inline)) inline void ApplyNetwork(V* v, std::index_sequence<I...>)
+{
+    (ApplyExchange<V, I>(v), ...);
+}
+
+template <class V>
+__attribute__((always_inline)) inline void MedianVector(const uint8_t* const* rows, uint8_t* out,
+                                                        int64_t at, int ch)
+{
+    V v[25];
+    for (int m = 0; m < 5; ++m)
+        for (int dx = 0; dx < 5; ++dx)
+            std::memcpy(&v[5 * m + dx], rows[m] + at + (dx - 2) * ch, sizeof(V));
+    ApplyNetwork<V>(v, std::make_index_sequence<kExchanges>());
+    std::memcpy(out + at, &v[12], sizeof(V));
+}
+
+void ScalarRow(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t last, int ch)
+{
+    for (int64_t i = first; i < last; ++i) {
+        uint8_t v[25];
+        for (int m = 0; m < 5; ++m)
+            for (int dx = 0; dx < 5; ++dx)
+                v[5 * m + dx] = rows[m][i + (dx - 2) * ch];
+        std::nth_element(v, v + 12, v + 25);
+        out[i] = v[12];
+    }
+}
+
+// Whole vectors, then one more ending at the last byte over bytes already done; rows
+// shorter than a vector byte by byte.
+template <class V>
+__attribute__((always_inline)) inline void VectorRow(const uint8_t* const* rows, uint8_t* out,
+                                                     int64_t first, int64_t last, int ch)
+{
+    constexpr int64_t n = sizeof(V);
+    if (last - first < n)
+        return ScalarRow(rows, out, first, last, ch);
+    int64_t i = first;
+    for (; i + n <= last; i += n)
+        MedianVector<V>(rows, out, i, ch);
+    if (i < last)
+        MedianVector<V>(rows, out, last - n, ch);
+}
+
+void BaselineRow(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t last, int ch)
+{
+    VectorRow<Bytes32>(rows, out, first, last, ch);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORB_MEDIAN_TARGETS 1
+__attribute__((target("avx2"))) void Avx2Row(const uint8_t* const* rows, uint8_t* out,
+                                             int64_t first, int64_t last, int ch)
+{
+    VectorRow<Bytes32>(rows, out, first, last, ch);
+}
+
+__attribute__((target("avx512bw"))) void Avx512Row(const uint8_t* const* rows, uint8_t* out,
+                                                   int64_t first, int64_t last, int ch)
+{
+    VectorRow<Bytes64>(rows, out, first, last, ch);
+}
+#endif
+
+} // namespace
+
+bool MedianFormAvailable(MedianForm form)
+{
+    switch (form) {
+    case MedianForm::Scalar:
+    case MedianForm::Baseline:
+        return true;
+#ifdef ORB_MEDIAN_TARGETS
+    case MedianForm::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case MedianForm::Avx512:
+        return __builtin_cpu_supports("avx512bw");
+#endif
+    default:
+        return false;
+    }
+}
+
+void Median5RowForm(MedianForm form, const uint8_t* const* rows, uint8_t* out, int64_t first,
+                    int64_t last, int ch)
+{
+    switch (form) {
+#ifdef ORB_MEDIAN_TARGETS
+    case MedianForm::Avx512:
+        return Avx512Row(rows, out, first, last, ch);
+    case MedianForm::Avx2:
+        return Avx2Row(rows, out, first, last, ch);
+#endif
+    case MedianForm::Baseline:
+        return BaselineRow(rows, out, first, last, ch);
+    default:
+        return ScalarRow(rows, out, first, last, ch);
+    }
+}
+
+void Median5Row(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t last, int ch)
+{
+    static const MedianForm best = MedianFormAvailable(MedianForm::Avx512) ? MedianForm::Avx512
+                                   : MedianFormAvailable(MedianForm::Avx2) ? MedianForm::Avx2
+                                                                           : MedianForm::Baseline;
+    Median5RowForm(best, rows, out, first, last, ch);
+}
