@@ -48,6 +48,13 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(30231, "ids_menu_delete"),
         Sep(),
         I(30773, "ids_menu_pasteasnew"),
+        Sep(),
+        I(30778, "ids_menu_selectall"),
+        I(30777, "ids_menu_selectnone"),
+        Sep(),
+        I(30775, "ids_menu_track"),
+        I(30774, "ids_menu_imageselect"),
+        I(31564, "ids_menu_pipette"),
     };
     std::vector<MenuItemDef> view = {
         I(30235, "ids_camera"),
@@ -85,6 +92,17 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
     std::vector<MenuItemDef> image = {
         I(30903, "ids_menu_imagesize"),
         I(30902, "ids_menu_crop"),
+        Sep(),
+        I(30900, "ids_menu_fliphorz"),
+        I(30901, "ids_menu_flipvert"),
+        P("ids_menu_rotate", {I(30896, "ids_menu_rotate90"), I(30897, "ids_menu_rotate180"),
+                              I(30898, "ids_menu_rotate270")}),
+        Sep(),
+        I(30895, "ids_menu_invert"),
+        I(30883, "ids_menu_grayscale"),
+        I(30886, "ids_menu_autocontrast"),
+        I(30885, "ids_menu_autolevel"),
+        Sep(),
         I(31190, "ids_menu_fileprops"),
     };
     std::vector<MenuItemDef> setup = {

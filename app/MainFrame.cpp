@@ -25,6 +25,9 @@
 #include "platform/win/WindowMessages.h"
 #include "view/PackedDib.h"
 #include "view/SaveState.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+#include "view/wnd/UrImplPane.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -131,6 +134,9 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     setAcceptDrops(true);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
         RequestCommandUpdate();
+        // The undo pane follows the active image view (none for other windows).
+        const auto* scope = frame ? dynamic_cast<CScopeFrame*>(frame->widget()) : nullptr;
+        CUrImplPane::ShowUndoHistory(scope ? scope->view() : nullptr);
         if (!frame)
             return;
         const uint32_t kind = frame->property(KindMessageProperty).toUInt();
@@ -289,6 +295,15 @@ void CMainFrame::buildMenus()
         }
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
+    // Keys of the image windows' commands.
+    const std::pair<uint32_t, QKeySequence> viewKeys[] = {
+        {30902, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+        {30778, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {30777, QKeySequence(Qt::CTRL | Qt::Key_D)},
+    };
+    for (const auto& [id, key] : viewKeys)
+        if (QAction* a = command(id))
+            a->setShortcut(key);
 
     // The preferences sheet: Preferences (also Ctrl+P), the grid settings, and the camera
     // pane's settings item.
@@ -529,6 +544,8 @@ void CMainFrame::buildPanes()
                 menu->addSeparator();
                 menu->addAction(command(PrefCmd::CameraPaneMisc));
             });
+        } else if (s.id == PaneId::Undo) {
+            dock->setWidget(new CUrImplPane(dock));
         } else
             dock->setWidget(new QWidget);
         addDockWidget(s.area, dock);

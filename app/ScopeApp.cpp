@@ -38,6 +38,7 @@
 #include "view/DocumentTitle.h"
 #include "view/ImageSaveRoad.h"
 #include "view/SaveFilters.h"
+#include "view/UndoHistory.h"
 #include "view/ViewServices.h"
 #include "view/wnd/DragSource.h"
 #include "view/wnd/ImageViewList.h"
@@ -437,7 +438,19 @@ void CScopeApp::InstallHooks()
         };
     }
     hooks.openDibAsNewImage = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
-    // The undo hooks join with the undo history.
+    // Modules without a link to the views reach the undo history of a view through these.
+    hooks.pushUndoStep = [](QWidget* view, const void* data, const void* label) {
+        auto* scope = dynamic_cast<CScopeView*>(view);
+        if (scope && data && label)
+            PushUndoStep(scope, *static_cast<const QString*>(label),
+                         static_cast<const PackedDib*>(data), UndoImageSnapshot, 0);
+    };
+    hooks.reapplyCurrentUndoStep = [](QWidget* view) {
+        ReapplyCurrentUndoStep(view ? dynamic_cast<CScopeView*>(view) : nullptr);
+    };
+    hooks.dropLastUndoStep = [](QWidget* view) {
+        DropLastUndoStep(view ? dynamic_cast<CScopeView*>(view) : nullptr);
+    };
 }
 
 void CScopeApp::InstallViewServices()
@@ -479,6 +492,13 @@ void CScopeApp::InstallViewServices()
                                            : MsgBox::IdCancel;
     };
     s.nextAutoNameNumber = [this] { return m_naming.NextRunningNumber(); };
+    s.openImageAsNew = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
+    s.setStatusText = [this](uint32_t indicator, const QString& text) {
+        if (m_frame)
+            m_frame->SetPaneText(indicator, text);
+    };
+    // Undo snapshots share the program's memory budget: the oldest go first.
+    SetUndoMemoryBudget(m_settings.memoryBudget);
     s.addRecentFile = [this](const QString& path) { m_recentFiles.Add(path); };
     s.fitZoom = [this](int32_t width, int32_t height) {
         FitArea area;

@@ -12,6 +12,7 @@
 #include "view/MeasurementLink.h"
 #include "view/PackedDib.h"
 #include "view/SaveState.h"
+#include "view/UndoHistory.h"
 #include "view/ViewGeometry.h"
 
 #include <QAbstractScrollArea>
@@ -37,6 +38,14 @@ enum ViewKind : int32_t {
     ViewSer = 3,
     ViewLiveStitch = 4,
     ViewLiveEdf = 5,
+};
+
+// MouseMode: what the left button does in the view.
+enum MouseMode : int32_t {
+    MouseTrack = 0,
+    MouseImageSelect = 1,
+    MouseTools = 2,
+    MousePipette = 6,
 };
 
 // ViewFlags.
@@ -182,6 +191,33 @@ public:
     std::vector<uint8_t> MeasurementBlob() const;
     uint32_t GetMeasurementBlobSize() const;
 
+    // Undo history: the view's side of its steps.
+    // Starts the history with the view's image (mode 0) or records a step of that kind.
+    void StartUndoHistory(int32_t mode);
+    bool ApplyUndoStep(const UndoStep& step);
+    bool RestoreUndoImage(const PackedDib* data, uint64_t size);
+    // Records the view's image as an edit step; tells the user when it could not be kept.
+    bool RecordEdit(const QString& label);
+    // Position of the shown image within the image first opened (crop moves it).
+    QPoint cropOrigin() const { return m_cropOrigin; }
+
+    // Image edit commands (Image menu): enabled state and the edit protocol.
+    std::optional<bool> EditCommandState(uint32_t id) const;
+    bool OnEditCommand(uint32_t id);
+    void OnCrop();
+
+    // Mouse modes and the selection.
+    int32_t mouseMode() const { return m_mouseMode; }
+    void SetMouseMode(int32_t mode);
+    bool HasContent() const;
+    // The normalised rectangle of two client points within the shown image rectangle.
+    bool SelectionRectFromPoints(const QPoint& a, const QPoint& b, QRect& out) const;
+    void ClampSelectionToImage();
+    // The rubber band of a selection being drawn (client coordinates), empty when none.
+    QRect rubberBand() const;
+    // The pipette read-out of an image pixel ("RGB: r, g, b"), empty outside the image.
+    QString PixelText(const QPoint& imagePoint) const;
+
     // SER views: the open file and its frame stepping.
     const SerFile& serFile() const { return m_ser; }
     bool SerShowFrame(int32_t move);
@@ -201,10 +237,24 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
     void registerMessages();
+    // Mouse gestures.
+    bool OnLButtonDown(QMouseEvent* event);
+    void OnMouseMove(QMouseEvent* event);
+    void EndMouseTracking(const QPoint& point, bool commit);
+    void OnRButtonDown();
+    int SelectionHandleAt(const QPoint& client) const;
+    QRectF SelectionClientRect() const;
+    void UpdateModeCursor(const QPoint& client);
+    bool OnModeCommand(uint32_t id);
+    static int32_t InitialMouseMode();
+    void MiddleButtonZoom(Qt::KeyboardModifiers modifiers);
+    std::optional<bool> ModeCommandState(uint32_t id) const;
     void UpdateScrollSizes();
     void DrawSelection(QPainter& painter, const QPoint& offset);
     void paintTrace(qint64 drawMs);
@@ -256,6 +306,17 @@ private:
 
     SerFile m_ser;
 
+    // Undo and edits.
+    QPoint m_cropOrigin;
+    // Mouse gestures.
+    int32_t m_mouseMode = InitialMouseMode();
+    bool m_selecting = false;
+    bool m_panning = false;
+    int m_grabbedHandle = -1;
+    QPoint m_gestureStart;
+    QPoint m_gestureLast;
+    QRectF m_grabStartSelection;
+
     // Drawing trace.
     qint64 m_lastPaintMs = 0;
     qint64 m_totalSpanMs = 0;
@@ -268,6 +329,10 @@ const PackedDib* ShowImageInView(CScopeView* view, PackedDibPtr image,
                                  std::vector<uint8_t> measurementBlob, int32_t zoomA, int32_t zoomB,
                                  const QString& path, const CaptureMetadata* metadata,
                                  bool captured, double resolution);
+
+// Installs the undo history's default operations and notices (once; every view does it).
+void InstallViewUndoWiring();
+void ForgetUndoNotices(const void* view);
 
 // The refresh that preview dialogs install: the view redraws its image (a null view is ignored).
 void RefreshViewAfterPreview(CScopeView* view);
