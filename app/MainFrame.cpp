@@ -23,6 +23,7 @@
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
+#include "view/GridLines.h"
 #include "view/PackedDib.h"
 #include "view/SaveState.h"
 #include "view/wnd/ScopeFrame.h"
@@ -295,11 +296,31 @@ void CMainFrame::buildMenus()
         }
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
+    // The grid presets' popup lists the preset names afresh whenever it opens.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(command(30210)))
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                menu->clear();
+                const auto& presets = TheGridPresets();
+                if (presets.empty()) {
+                    QAction* none = action(30210, QString());
+                    none->setText(Tr("ids_na"));
+                    menu->addAction(none);
+                }
+                for (size_t i = 0; i < presets.size() && i < MaxGridPresetCommands; ++i) {
+                    QAction* a = action(uint32_t(30210 + i), presets[i].name);
+                    a->setText(presets[i].name);
+                    menu->addAction(a);
+                }
+                UpdateCommandUi();
+            });
     // Keys of the image windows' commands.
     const std::pair<uint32_t, QKeySequence> viewKeys[] = {
         {30902, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
         {30778, QKeySequence(Qt::CTRL | Qt::Key_A)},
         {30777, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {31526, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {31108, QKeySequence(Qt::Key_F2)},
     };
     for (const auto& [id, key] : viewKeys)
         if (QAction* a = command(id))

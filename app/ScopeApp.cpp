@@ -23,6 +23,7 @@
 #include "db/DbSession.h"
 #include "db/DbUi.h"
 #include "imageops/ImageOpsKey.h"
+#include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureHost.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "platform/i18n/I18n.h"
@@ -36,6 +37,7 @@
 #include "platform/win/WindowMessages.h"
 #include "view/DibConvert.h"
 #include "view/DocumentTitle.h"
+#include "view/GridLines.h"
 #include "view/ImageSaveRoad.h"
 #include "view/SaveFilters.h"
 #include "view/UndoHistory.h"
@@ -344,6 +346,11 @@ StartResult CScopeApp::InitInstance()
     if (!astro)
         InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);
     InstallViewServices();
+    // The grid presets of the views: missing or damaged files leave the list empty.
+    SetGridPresetPath(
+        GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".grid")));
+    if (!GridPresetPath().isEmpty())
+        LoadGridPresets(GridPresetPath(), TheGridPresets());
     // The session manager asks before the desktop session ends.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_frame,
                      [this](QSessionManager& manager) {
@@ -492,6 +499,11 @@ void CScopeApp::InstallViewServices()
                                            : MsgBox::IdCancel;
     };
     s.nextAutoNameNumber = [this] { return m_naming.NextRunningNumber(); };
+    s.lengthUnitRatio = [] {
+        return CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots
+                   ? LengthUnits[size_t(CurrentLengthUnit)].ratio
+                   : -1.0;
+    };
     s.openImageAsNew = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
     s.setStatusText = [this](uint32_t indicator, const QString& text) {
         if (m_frame)

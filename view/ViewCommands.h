@@ -51,6 +51,17 @@ inline constexpr uint32_t Invert = 30895;
 inline constexpr uint32_t Rotate90 = 30896;
 inline constexpr uint32_t Rotate180 = 30897;
 inline constexpr uint32_t Rotate270 = 30898;
+// Grids.
+inline constexpr uint32_t GridNone = 31000;
+inline constexpr uint32_t GridAuto = 30999;
+inline constexpr uint32_t GridManual = 31001;
+inline constexpr uint32_t GridRemoveAll = 30979;
+inline constexpr uint32_t GridDivide = 31525;
+inline constexpr uint32_t GridAddPreset = 31522;
+inline constexpr uint32_t GridPresetFirst = 30210; // .. 30229
+// Export rendering.
+inline constexpr uint32_t MergeToImage = 31108;
+inline constexpr uint32_t DeepCopy = 31526;
 // Mouse modes and selection.
 inline constexpr uint32_t TrackMode = 30775;
 inline constexpr uint32_t ImageSelectMode = 30774;

@@ -33,6 +33,7 @@ CScopeView::CScopeView(CScopeFrame* frame, int32_t kind, QWidget* parent)
     viewport()->grabGesture(Qt::PanGesture);
     m_window = new MessageWindow(this);
     registerMessages();
+    LoadGridSettings();
 
     // The ".tft" variant a save passes on: the astronomy edition keeps its own setting; the
     // microscope edition takes the variant of a loaded ".tft" file (1 until then).
@@ -322,7 +323,7 @@ void CScopeView::ClearSelection()
 
 bool CScopeView::OnCommand(uint32_t id)
 {
-    if (OnEditCommand(id) || OnModeCommand(id))
+    if (OnEditCommand(id) || OnModeCommand(id) || OnGridCommand(id) || OnExportCommand(id))
         return true;
     if (const int32_t value = ZoomCommandValue(id)) {
         ZoomTo(value);
@@ -369,6 +370,10 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
         return edit;
     if (const std::optional<bool> mode = ModeCommandState(id))
         return mode;
+    if (const std::optional<bool> grid = GridCommandState(id))
+        return grid;
+    if (const std::optional<bool> exported = ExportCommandState(id))
+        return exported;
     const bool still = m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf;
     const bool content = m_image != nullptr;
     if (id == ViewCmd::ActualSize)

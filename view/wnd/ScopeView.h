@@ -8,6 +8,7 @@
 #include "view/CaptureMetadata.h"
 #include "view/DisplayRender.h"
 #include "view/FitZoom.h"
+#include "view/GridLines.h"
 #include "view/ImageSaveInfo.h"
 #include "view/MeasurementLink.h"
 #include "view/PackedDib.h"
@@ -206,6 +207,25 @@ public:
     bool OnEditCommand(uint32_t id);
     void OnCrop();
 
+    // Grid overlay (style and user lines), the rulers' side of dragging lines.
+    int32_t gridStyle() const { return m_gridStyle; }
+    const std::vector<GridLine>& gridLines() const { return m_gridLines; }
+    void SetGridStyle(int32_t style);
+    void SetGridLines(std::vector<GridLine> lines);
+    void SaveGridLines() const;
+    // Screen coordinates along the axis of the user lines' ruler marks.
+    std::vector<int> GetGridLineMarks(bool vertical) const;
+    int GridLineIndexFromMark(int mark, bool vertical) const;
+    void BeginGridLineDrag(int screen, bool vertical);
+    void TrackGridLineDrag(int screen, bool vertical);
+    void EndGridLineDrag(int screen, int index, bool vertical);
+    // Burns the view's grid into a 24-bit image (captures with the grid).
+    void DrawGrid(PackedDib* image, int32_t divisor, int32_t multiplier) const;
+    // Export rendering: a 24-bit copy with the measurement overlays drawn at image scale.
+    PackedDibPtr RenderOverlaysIntoDib(const PackedDib* image, int32_t fontSize,
+                                       int32_t fontWeight) const;
+    PackedDibPtr RenderExportImage(double* pixelScale, bool askOptions);
+
     // Mouse modes and the selection.
     int32_t mouseMode() const { return m_mouseMode; }
     void SetMouseMode(int32_t mode);
@@ -252,6 +272,13 @@ private:
     QRectF SelectionClientRect() const;
     void UpdateModeCursor(const QPoint& client);
     bool OnModeCommand(uint32_t id);
+    bool OnGridCommand(uint32_t id);
+    bool OnExportCommand(uint32_t id);
+    std::optional<bool> ExportCommandState(uint32_t id) const;
+    std::optional<bool> GridCommandState(uint32_t id) const;
+    void DrawGridOverlay(QPainter& painter);
+    int GridAxisToClient(int screen, bool vertical) const;
+    void LoadGridSettings();
     static int32_t InitialMouseMode();
     void MiddleButtonZoom(Qt::KeyboardModifiers modifiers);
     std::optional<bool> ModeCommandState(uint32_t id) const;
@@ -308,6 +335,15 @@ private:
 
     // Undo and edits.
     QPoint m_cropOrigin;
+    // Grid overlay.
+    int32_t m_gridStyle = 0;
+    std::vector<GridLine> m_gridLines;
+    uint32_t m_gridColour = 255;
+    int32_t m_gridPenStyle = 0;
+    int32_t m_gridPenWidth = 0;
+    bool m_gridDragging = false;
+    bool m_gridDragVertical = false;
+    int m_gridDragClient = 0;
     // Mouse gestures.
     int32_t m_mouseMode = InitialMouseMode();
     bool m_selecting = false;

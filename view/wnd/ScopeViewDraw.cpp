@@ -50,6 +50,7 @@ void CScopeView::paintEvent(QPaintEvent* event)
         m_measure.draw(painter, view);
         painter.restore();
     }
+    DrawGridOverlay(painter);
     for (const auto& [id, overlay] : m_overlays) {
         painter.save();
         overlay(painter, view);

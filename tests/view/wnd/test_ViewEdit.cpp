@@ -9,6 +9,7 @@
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeRuler.h"
 #include "view/wnd/ScopeView.h"
 #include "view/wnd/UrImplPane.h"
 
@@ -22,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -301,4 +303,72 @@ TEST_F(ViewEditTest, ShortUndoMemoryDropsOldStepsAndSaysSoOnce)
     cv::flip(inverted, inverted, 0);
     EXPECT_TRUE(Same(Pixels(view->image()), inverted));
     EXPECT_FALSE(UndoStepBack(view));
+}
+
+TEST_F(ViewEditTest, RulerTicksAndALineDraggedOutOfTheRuler)
+{
+    CScopeView* view = OpenPattern(400, 300);
+    CScopeFrame* frame = view->frame();
+    CScopeRuler* ruler = frame->horizontalRuler();
+    Drain();
+    const QPoint origin = view->transform().origin;
+    auto rulerX = [&](int clientX) {
+        return ruler->mapFromGlobal(view->viewport()->mapToGlobal(QPoint(clientX, 0))).x();
+    };
+    // Uncalibrated at 100 %: long ticks (reaching row 1) every 100 pixels, short ones between.
+    const QImage shot = ruler->grab().toImage();
+    const QRgb background = shot.pixel(rulerX(origin.x() + 5), 1);
+    for (const int x : {0, 100, 200, 300})
+        EXPECT_NE(shot.pixel(rulerX(origin.x() + x), 1), background) << x;
+    EXPECT_EQ(shot.pixel(rulerX(origin.x() + 50), 1), background);
+    EXPECT_NE(shot.pixel(rulerX(origin.x() + 50), ruler->height() - 3), background);
+
+    // Manual grids: a vertical line dragged from the start of the scale onto image x 150.
+    ASSERT_TRUE(view->OnCommand(ViewCmd::GridManual));
+    const int start = view->mapTo(frame, QPoint(0, 0)).x() - ruler->x();
+    Mouse(ruler, QEvent::MouseButtonPress, QPoint(start + 1, 10), Qt::LeftButton);
+    Mouse(ruler, QEvent::MouseMove, QPoint(rulerX(origin.x() + 80), 10), Qt::LeftButton);
+    Mouse(ruler, QEvent::MouseMove, QPoint(rulerX(origin.x() + 150), 10), Qt::LeftButton);
+    Mouse(ruler, QEvent::MouseButtonRelease, QPoint(rulerX(origin.x() + 150), 10), Qt::NoButton);
+    ASSERT_EQ(view->gridLines().size(), 1u);
+    EXPECT_EQ(view->gridLines()[0].position, 150);
+    EXPECT_EQ(view->gridLines()[0].flags, 1);
+    EXPECT_EQ(profile->getBinary("Ruler", "GridLineV2")->size(), 16);
+    // Drawn over the image in the grid colour (red by default), only in that column.
+    const QImage drawn = view->viewport()->grab().toImage();
+    EXPECT_EQ(drawn.pixel(origin.x() + 150, origin.y() + 40), qRgb(255, 0, 0));
+    EXPECT_EQ(drawn.pixel(origin.x() + 149, origin.y() + 40), qRgb(60, 40, 149));
+    // Dragged back off the image, the line goes.
+    const int mark = ruler->mapFromGlobal(QPoint(view->GetGridLineMarks(true).at(0), 0)).x();
+    Mouse(ruler, QEvent::MouseButtonPress, QPoint(mark, 10), Qt::LeftButton);
+    Mouse(ruler, QEvent::MouseButtonRelease, QPoint(start - 10, 10), Qt::NoButton);
+    EXPECT_TRUE(view->gridLines().empty());
+    // Auto grids: the regular grid every 100 pixels at 100 %.
+    view->OnCommand(ViewCmd::GridAuto);
+    const QImage regular = view->viewport()->grab().toImage();
+    EXPECT_EQ(regular.pixel(origin.x() + 100, origin.y() + 7), qRgb(255, 0, 0));
+    EXPECT_EQ(regular.pixel(origin.x() + 7, origin.y() + 200), qRgb(255, 0, 0));
+    EXPECT_EQ(regular.pixel(origin.x() + 7, origin.y() + 7), qRgb(60, 7, 7));
+}
+
+TEST_F(ViewEditTest, ExportDrawsTheOverlaysIntoA24BitCopy)
+{
+    CScopeView* view = OpenPattern(64, 48);
+    profile->writeInt("ExportOptions", "ShowDlg", 0);
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::MergeToImage), false); // no shapes
+    view->measurements().shapeCount = [] { return 1; };
+    view->measurements().draw = [](QPainter& p, const ViewTransform& t) {
+        p.fillRect(QRectF(t.ImageToClient({10, 12}), t.ImageToClient({15, 17})), Qt::blue);
+    };
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::MergeToImage), true);
+    PackedDibPtr opened;
+    TheViewServices().openImageAsNew = [&](const PackedDib* d) { opened = CopyDib(d); };
+    ASSERT_TRUE(view->OnCommand(ViewCmd::MergeToImage));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->header.biBitCount, 24);
+    cv::Mat expected = original.clone();
+    expected(cv::Rect(10, 12, 5, 5)).setTo(cv::Scalar(255, 0, 0));
+    EXPECT_TRUE(Same(Pixels(opened.get()), expected));
+    // The view's own image is untouched.
+    EXPECT_TRUE(Same(Pixels(view->image()), original));
 }
