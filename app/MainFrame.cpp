@@ -325,6 +325,9 @@ void CMainFrame::buildMenus()
     for (const auto& [id, key] : viewKeys)
         if (QAction* a = command(id))
             a->setShortcut(key);
+    if (!m_cfg.astronomy)
+        if (QAction* a = command(31478))
+            a->setShortcut(QKeySequence(Qt::Key_F7));
 
     // The preferences sheet: Preferences (also Ctrl+P), the grid settings, and the camera
     // pane's settings item.

@@ -62,6 +62,11 @@ inline constexpr uint32_t GridPresetFirst = 30210; // .. 30229
 // Export rendering.
 inline constexpr uint32_t MergeToImage = 31108;
 inline constexpr uint32_t DeepCopy = 31526;
+// Document commands.
+inline constexpr uint32_t CopyFullPath = 31098;
+inline constexpr uint32_t OpenContainingFolder = 31100;
+inline constexpr uint32_t Rename = 31662;
+inline constexpr uint32_t ExternalApplication = 31478;
 // Mouse modes and selection.
 inline constexpr uint32_t TrackMode = 30775;
 inline constexpr uint32_t ImageSelectMode = 30774;

@@ -323,7 +323,8 @@ void CScopeView::ClearSelection()
 
 bool CScopeView::OnCommand(uint32_t id)
 {
-    if (OnEditCommand(id) || OnModeCommand(id) || OnGridCommand(id) || OnExportCommand(id))
+    if (OnEditCommand(id) || OnModeCommand(id) || OnGridCommand(id) || OnExportCommand(id) ||
+        OnDocumentCommand(id))
         return true;
     if (const int32_t value = ZoomCommandValue(id)) {
         ZoomTo(value);
@@ -374,6 +375,8 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
         return grid;
     if (const std::optional<bool> exported = ExportCommandState(id))
         return exported;
+    if (const std::optional<bool> document = DocumentCommandState(id))
+        return document;
     const bool still = m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf;
     const bool content = m_image != nullptr;
     if (id == ViewCmd::ActualSize)

@@ -226,6 +226,9 @@ public:
                                        int32_t fontWeight) const;
     PackedDibPtr RenderExportImage(double* pixelScale, bool askOptions);
 
+    // Gives an unsaved image a name of the user's (the document path text).
+    void RenameDocument(const QString& name);
+
     // Mouse modes and the selection.
     int32_t mouseMode() const { return m_mouseMode; }
     void SetMouseMode(int32_t mode);
@@ -274,6 +277,8 @@ private:
     bool OnModeCommand(uint32_t id);
     bool OnGridCommand(uint32_t id);
     bool OnExportCommand(uint32_t id);
+    bool OnDocumentCommand(uint32_t id);
+    std::optional<bool> DocumentCommandState(uint32_t id) const;
     std::optional<bool> ExportCommandState(uint32_t id) const;
     std::optional<bool> GridCommandState(uint32_t id) const;
     void DrawGridOverlay(QPainter& painter);
@@ -365,6 +370,9 @@ const PackedDib* ShowImageInView(CScopeView* view, PackedDibPtr image,
                                  std::vector<uint8_t> measurementBlob, int32_t zoomA, int32_t zoomB,
                                  const QString& path, const CaptureMetadata* metadata,
                                  bool captured, double resolution);
+
+// Starts the external program with the image file as its one argument (never a command line).
+bool StartExternalProgram(const QString& program, const QString& imagePath);
 
 // Installs the undo history's default operations and notices (once; every view does it).
 void InstallViewUndoWiring();

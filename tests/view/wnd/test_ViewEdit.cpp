@@ -8,6 +8,7 @@
 #include "view/UndoHistory.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
+#include "view/wnd/FileNameDlg.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeRuler.h"
 #include "view/wnd/ScopeView.h"
@@ -20,11 +21,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <memory>
@@ -371,4 +374,57 @@ TEST_F(ViewEditTest, ExportDrawsTheOverlaysIntoA24BitCopy)
     EXPECT_TRUE(Same(Pixels(opened.get()), expected));
     // The view's own image is untouched.
     EXPECT_TRUE(Same(Pixels(view->image()), original));
+}
+
+TEST_F(ViewEditTest, ExternalProgramGetsThePathAsOneArgument)
+{
+    // A program that writes each argument on a line of its own.
+    const QString out = dir.filePath(QStringLiteral("args.txt"));
+    const QString script = dir.filePath(QStringLiteral("show-args"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
+                .arg(out)
+                .toUtf8());
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // A name that a shell would split and run.
+    const QString image = dir.filePath(QStringLiteral("a b; touch pwned $(touch pwned2).png"));
+    ASSERT_TRUE(StartExternalProgram(script, image));
+    QFile result(out);
+    for (int i = 0; i < 100 && !result.exists(); ++i)
+        QThread::msleep(20);
+    QThread::msleep(100);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(result.readAll()), image + QLatin1Char('\n'));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pwned2"))));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
+    EXPECT_FALSE(StartExternalProgram(QString(), image));
+}
+
+TEST_F(ViewEditTest, RenameRefusesForbiddenCharactersAndCutsLongNames)
+{
+    CFileNameDlg bad(QStringLiteral("Rename"), QStringLiteral("x"));
+    bad.edit()->setText(QStringLiteral("a?b"));
+    bad.accept();
+    EXPECT_EQ(bad.result(), 0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], i18n_string(QStringLiteral("ids_filenr")));
+    CFileNameDlg longName(QStringLiteral("Rename"), QStringLiteral("x"));
+    longName.edit()->setText(QString(300, u'n'));
+    longName.accept();
+    EXPECT_EQ(longName.result(), int(QDialog::Accepted));
+    EXPECT_EQ(longName.acceptedName().size(), 259);
+
+    auto* frame = new CScopeFrame(ViewStill);
+    area.addSubWindow(frame)->show();
+    CScopeView* view = frame->view();
+    ShowImageInView(view, AllocateDib(4, 4, 24), {}, 1, 1, QString(), nullptr, false, 0);
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::Rename), true);
+    view->RenameDocument(QStringLiteral("Sample 7"));
+    EXPECT_EQ(view->documentPath(), "Sample 7");
+    EXPECT_TRUE(view->userNamed());
+    EXPECT_TRUE(frame->windowTitle().startsWith(QStringLiteral("Sample 7")));
 }
