@@ -17,7 +17,8 @@ struct AppHooks {
     std::function<void(const PackedDib* block)> openDibAsNewImage;
     // The undo history of a view: push an image step, re-apply the current step, drop the
     // last step.
-    std::function<void(QWidget* view, const void* data, const void* step)> pushUndoStep;
+    // pushUndoStep: data is the image block, label a const QString* of the step's text.
+    std::function<void(QWidget* view, const void* data, const void* label)> pushUndoStep;
     std::function<void(QWidget* view)> reapplyCurrentUndoStep;
     std::function<void(QWidget* view)> dropLastUndoStep;
 };

@@ -23,8 +23,12 @@
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
+#include "view/GridLines.h"
 #include "view/PackedDib.h"
 #include "view/SaveState.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+#include "view/wnd/UrImplPane.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -133,6 +137,9 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     setAcceptDrops(true);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
         RequestCommandUpdate();
+        // The undo pane follows the active image view (none for other windows).
+        const auto* scope = frame ? dynamic_cast<CScopeFrame*>(frame->widget()) : nullptr;
+        CUrImplPane::ShowUndoHistory(scope ? scope->view() : nullptr);
         if (!frame)
             return;
         const uint32_t kind = frame->property(KindMessageProperty).toUInt();
@@ -303,6 +310,38 @@ void CMainFrame::buildMenus()
         }
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
+    // The grid presets' popup lists the preset names afresh whenever it opens.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(command(30210)))
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                menu->clear();
+                const auto& presets = TheGridPresets();
+                if (presets.empty()) {
+                    QAction* none = action(30210, QString());
+                    none->setText(Tr("ids_na"));
+                    menu->addAction(none);
+                }
+                for (size_t i = 0; i < presets.size() && i < MaxGridPresetCommands; ++i) {
+                    QAction* a = action(uint32_t(30210 + i), presets[i].name);
+                    a->setText(presets[i].name);
+                    menu->addAction(a);
+                }
+                UpdateCommandUi();
+            });
+    // Keys of the image windows' commands.
+    const std::pair<uint32_t, QKeySequence> viewKeys[] = {
+        {30902, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+        {30778, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {30777, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {31526, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {31108, QKeySequence(Qt::Key_F2)},
+    };
+    for (const auto& [id, key] : viewKeys)
+        if (QAction* a = command(id))
+            a->setShortcut(key);
+    if (!m_cfg.astronomy)
+        if (QAction* a = command(31478))
+            a->setShortcut(QKeySequence(Qt::Key_F7));
 
     // The preferences sheet: Preferences (also Ctrl+P), the grid settings, and the camera
     // pane's settings item.
@@ -548,6 +587,8 @@ void CMainFrame::buildPanes()
                 menu->addSeparator();
                 menu->addAction(command(PrefCmd::CameraPaneMisc));
             });
+        } else if (s.id == PaneId::Undo) {
+            dock->setWidget(new CUrImplPane(dock));
         } else
             dock->setWidget(new QWidget);
         addDockWidget(s.area, dock);

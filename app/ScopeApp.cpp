@@ -23,6 +23,7 @@
 #include "db/DbSession.h"
 #include "db/DbUi.h"
 #include "imageops/ImageOpsKey.h"
+#include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureHost.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "platform/i18n/I18n.h"
@@ -38,8 +39,10 @@
 #include "video/LiveServices.h"
 #include "view/DibConvert.h"
 #include "view/DocumentTitle.h"
+#include "view/GridLines.h"
 #include "view/ImageSaveRoad.h"
 #include "view/SaveFilters.h"
+#include "view/UndoHistory.h"
 #include "view/ViewServices.h"
 #include "view/wnd/DragSource.h"
 #include "view/wnd/ImageViewList.h"
@@ -361,6 +364,11 @@ StartResult CScopeApp::InitInstance()
         InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);
     InstallViewServices();
     InstallLiveServices();
+    // The grid presets of the views: missing or damaged files leave the list empty.
+    SetGridPresetPath(
+        GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".grid")));
+    if (!GridPresetPath().isEmpty())
+        LoadGridPresets(GridPresetPath(), TheGridPresets());
     // The session manager asks before the desktop session ends.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_frame,
                      [this](QSessionManager& manager) {
@@ -457,7 +465,19 @@ void CScopeApp::InstallHooks()
         };
     }
     hooks.openDibAsNewImage = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
-    // The undo hooks join with the undo history.
+    // Modules without a link to the views reach the undo history of a view through these.
+    hooks.pushUndoStep = [](QWidget* view, const void* data, const void* label) {
+        auto* scope = dynamic_cast<CScopeView*>(view);
+        if (scope && data && label)
+            PushUndoStep(scope, *static_cast<const QString*>(label),
+                         static_cast<const PackedDib*>(data), UndoImageSnapshot, 0);
+    };
+    hooks.reapplyCurrentUndoStep = [](QWidget* view) {
+        ReapplyCurrentUndoStep(view ? dynamic_cast<CScopeView*>(view) : nullptr);
+    };
+    hooks.dropLastUndoStep = [](QWidget* view) {
+        DropLastUndoStep(view ? dynamic_cast<CScopeView*>(view) : nullptr);
+    };
 }
 
 void CScopeApp::InstallViewServices()
@@ -499,6 +519,18 @@ void CScopeApp::InstallViewServices()
                                            : MsgBox::IdCancel;
     };
     s.nextAutoNameNumber = [this] { return m_naming.NextRunningNumber(); };
+    s.lengthUnitRatio = [] {
+        return CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots
+                   ? LengthUnits[size_t(CurrentLengthUnit)].ratio
+                   : -1.0;
+    };
+    s.openImageAsNew = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
+    s.setStatusText = [this](uint32_t indicator, const QString& text) {
+        if (m_frame)
+            m_frame->SetPaneText(indicator, text);
+    };
+    // Undo snapshots share the program's memory budget: the oldest go first.
+    SetUndoMemoryBudget(m_settings.memoryBudget);
     s.addRecentFile = [this](const QString& path) { m_recentFiles.Add(path); };
     s.fitZoom = [this](int32_t width, int32_t height) {
         FitArea area;

@@ -21,6 +21,16 @@ struct MeasurementLink {
     std::function<bool(const uint8_t* bytes, size_t size)> readBlob;
     // The image changed size.
     std::function<void(int32_t width, int32_t height)> setImageBounds;
+    // The crop origin moved by (dx, dy) image pixels: every shape moves by (-dx, -dy) to stay
+    // on its features.
+    std::function<void(int32_t dx, int32_t dy)> offsetAllShapes;
     // Draws the visible layers over the image.
     std::function<void(QPainter& painter, const ViewTransform& transform)> draw;
+    // Shapes in all layers (export commands need at least one).
+    std::function<int32_t()> shapeCount;
+    // Draws every layer at image scale with the export font size and weight (0..2); when
+    // absent, draw() is used.
+    std::function<void(QPainter& painter, const ViewTransform& transform, int32_t fontSize,
+                       int32_t fontWeight)>
+        drawForExport;
 };

@@ -35,6 +35,44 @@ inline constexpr uint32_t Accel20 = 31414;
 inline constexpr uint32_t AccelFit = 31425;
 inline constexpr uint32_t SerNextFrame = 31446;
 inline constexpr uint32_t SerPreviousFrame = 31448;
+// Undo history (the pane's toolbar and the Edit menu).
+inline constexpr uint32_t Undo = 30913;
+inline constexpr uint32_t Redo = 30912;
+inline constexpr uint32_t OpenStepAsImage = 30247;
+inline constexpr uint32_t RemoveSteps = 30246;
+// Image edit commands.
+inline constexpr uint32_t AutoContrast = 30886;
+inline constexpr uint32_t AutoLevel = 30885;
+inline constexpr uint32_t Crop = 30902;
+inline constexpr uint32_t FlipHorizontal = 30900;
+inline constexpr uint32_t FlipVertical = 30901;
+inline constexpr uint32_t GrayScale = 30883;
+inline constexpr uint32_t Invert = 30895;
+inline constexpr uint32_t Rotate90 = 30896;
+inline constexpr uint32_t Rotate180 = 30897;
+inline constexpr uint32_t Rotate270 = 30898;
+// Grids.
+inline constexpr uint32_t GridNone = 31000;
+inline constexpr uint32_t GridAuto = 30999;
+inline constexpr uint32_t GridManual = 31001;
+inline constexpr uint32_t GridRemoveAll = 30979;
+inline constexpr uint32_t GridDivide = 31525;
+inline constexpr uint32_t GridAddPreset = 31522;
+inline constexpr uint32_t GridPresetFirst = 30210; // .. 30229
+// Export rendering.
+inline constexpr uint32_t MergeToImage = 31108;
+inline constexpr uint32_t DeepCopy = 31526;
+// Document commands.
+inline constexpr uint32_t CopyFullPath = 31098;
+inline constexpr uint32_t OpenContainingFolder = 31100;
+inline constexpr uint32_t Rename = 31662;
+inline constexpr uint32_t ExternalApplication = 31478;
+// Mouse modes and selection.
+inline constexpr uint32_t TrackMode = 30775;
+inline constexpr uint32_t ImageSelectMode = 30774;
+inline constexpr uint32_t PipetteMode = 31564;
+inline constexpr uint32_t SelectAll = 30778;
+inline constexpr uint32_t SelectNone = 30777;
 } // namespace ViewCmd
 
 // Percent (positive) or fit mode (negative) of a fixed zoom command; 0 for other commands.

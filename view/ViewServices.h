@@ -4,6 +4,7 @@
 
 #include "platform/win/WindowMessage.h"
 #include "view/FitZoom.h"
+#include "view/PackedDib.h"
 
 #include <QString>
 
@@ -63,6 +64,12 @@ struct ViewServices {
     // A view installed an image: undoKind 0 starts the view's undo history with an "ids_open"
     // step holding a copy of the image, another kind a step of that kind without data.
     std::function<void(QWidget* view, int32_t undoKind)> imageInstalled;
+    // Units per metre of the active length unit; 0 or below for pixels.
+    std::function<double()> lengthUnitRatio;
+    // A status-bar indicator's text (149 path, 152 zoom, 154 size, 156 selection, 179 pixel).
+    std::function<void(uint32_t indicator, const QString& text)> setStatusText;
+    // Opens a copy of an image block in a new image window (the caller keeps its block).
+    std::function<void(const PackedDib* block)> openImageAsNew;
     // Whether a metadata field of the program's list is enabled ("timestamp").
     std::function<bool(const QString& field)> metadataFieldEnabled;
 };

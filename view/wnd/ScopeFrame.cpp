@@ -8,6 +8,7 @@
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ImageViewList.h"
+#include "view/wnd/ScopeRuler.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QCloseEvent>
@@ -20,15 +21,8 @@ CScopeFrame::CScopeFrame(int32_t kind, QWidget* parent) : QWidget(parent), m_kin
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_window = new MessageWindow(this);
     m_view = new CScopeView(this, kind, this);
-    // The rulers' places: the rulers draw their scales there.
-    m_hRuler = new QWidget(this);
-    m_hRuler->setObjectName(QStringLiteral("HorizontalRuler"));
-    m_vRuler = new QWidget(this);
-    m_vRuler->setObjectName(QStringLiteral("VerticalRuler"));
-    for (QWidget* ruler : {m_hRuler, m_vRuler}) {
-        ruler->setAutoFillBackground(true);
-        ruler->setBackgroundRole(QPalette::Window);
-    }
+    m_hRuler = new CScopeRuler(this, false);
+    m_vRuler = new CScopeRuler(this, true);
     if (kind == ViewPlayback || kind == ViewSer) {
         m_slider = new QSlider(Qt::Horizontal, this);
         m_slider->setObjectName(QStringLiteral("SeekSlider"));
@@ -73,6 +67,16 @@ void CScopeFrame::registerMessages()
             TheViewServices().showZoomPercent(m_rulerZoom.numerator, m_rulerZoom.denominator);
         return 0;
     });
+    // The cursor's screen position over the image; x 0 or y <= 0 hides the marks.
+    m_window->onMessage(ViewMsg::CursorPosition, [this](WindowMessage& m) -> intptr_t {
+        const int sx = int(intptr_t(m.wParam));
+        const int sy = int(m.lParam);
+        const bool visible = sx != 0 && sy > 0;
+        const QPoint local = mapFromGlobal(QPoint(sx, sy));
+        m_hRuler->SetCursorMark(local.x(), visible);
+        m_vRuler->SetCursorMark(local.y(), visible);
+        return 0;
+    });
     m_window->onMessage(ViewMsg::Repaint, [this](WindowMessage&) -> intptr_t {
         m_hRuler->update();
         m_vRuler->update();
@@ -83,6 +87,12 @@ void CScopeFrame::registerMessages()
         CloseWithoutAsking();
         return 0;
     });
+}
+
+void CScopeFrame::RepaintRulers()
+{
+    m_hRuler->update();
+    m_vRuler->update();
 }
 
 void CScopeFrame::RecalcLayout()

@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QWidget>
 
+class CScopeRuler;
 class CScopeView;
 class MessageWindow;
 class QSlider;
@@ -26,8 +27,9 @@ public:
     int32_t kind() const { return m_kind; }
     CScopeView* view() const { return m_view; }
     WindowHandle handle() const;
-    QWidget* horizontalRuler() const { return m_hRuler; }
-    QWidget* verticalRuler() const { return m_vRuler; }
+    CScopeRuler* horizontalRuler() const { return m_hRuler; }
+    CScopeRuler* verticalRuler() const { return m_vRuler; }
+    void RepaintRulers();
     QSlider* slider() const { return m_slider; }
 
     // The seek slider of a SER window: range 1..count, shown.
@@ -92,8 +94,8 @@ private:
 
     int32_t m_kind;
     CScopeView* m_view = nullptr;
-    QWidget* m_hRuler = nullptr;
-    QWidget* m_vRuler = nullptr;
+    CScopeRuler* m_hRuler = nullptr;
+    CScopeRuler* m_vRuler = nullptr;
     QSlider* m_slider = nullptr;
     MessageWindow* m_window = nullptr;
     bool m_created = false;

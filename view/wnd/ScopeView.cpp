@@ -27,12 +27,15 @@ CScopeView::CScopeView(CScopeFrame* frame, int32_t kind, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    // Hover feeds the pipette, the cursor shapes and the rulers' cursor marks.
+    viewport()->setMouseTracking(true);
     viewport()->grabGesture(Qt::PinchGesture);
     viewport()->grabGesture(Qt::PanGesture);
     m_window = new MessageWindow(this);
     registerMessages();
     if (m_kind == ViewLive || m_kind == ViewPlayback)
         registerLiveMessages();
+    LoadGridSettings();
 
     // The ".tft" variant a save passes on: the astronomy edition keeps its own setting; the
     // microscope edition takes the variant of a loaded ".tft" file (1 until then).
@@ -47,6 +50,8 @@ CScopeView::CScopeView(CScopeFrame* frame, int32_t kind, QWidget* parent)
 
 CScopeView::~CScopeView()
 {
+    ForgetUndoNotices(this);
+    DestroyUndoHistory(this);
     ReleaseImageState();
     UnregisterImageView(this);
 }
@@ -94,8 +99,8 @@ void CScopeView::SetImage(PackedDibPtr image, int32_t undoMode, uint32_t changeB
         m_image = std::move(image);
     else
         (void)image.release(); // the view's own block: nothing to free
-    if (m_image && undoMode != -1 && TheViewServices().imageInstalled)
-        TheViewServices().imageInstalled(this, undoMode);
+    if (m_image && undoMode != -1)
+        StartUndoHistory(undoMode);
     OnImageChanged(changeBits);
     if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
         SetFlag(ViewFlag::ImageModified, true);
@@ -136,8 +141,8 @@ const PackedDib* CScopeView::ShowImage(PackedDibPtr image, std::vector<uint8_t> 
         SetZoom(ViewFitZoom(image->header.biWidth, image->header.biHeight));
 
     m_image = std::move(image);
-    if (m_image && TheViewServices().imageInstalled)
-        TheViewServices().imageInstalled(this, 0);
+    if (m_image)
+        StartUndoHistory(0);
     OnImageChanged(ImageChange::All);
     if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
         SetFlag(ViewFlag::ImageModified, true);
@@ -320,6 +325,9 @@ void CScopeView::ClearSelection()
 
 bool CScopeView::OnCommand(uint32_t id)
 {
+    if (OnEditCommand(id) || OnModeCommand(id) || OnGridCommand(id) || OnExportCommand(id) ||
+        OnDocumentCommand(id))
+        return true;
     if (const int32_t value = ZoomCommandValue(id)) {
         ZoomTo(value);
         return true;
@@ -364,6 +372,16 @@ bool CScopeView::OnCommand(uint32_t id)
 
 std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
 {
+    if (const std::optional<bool> edit = EditCommandState(id))
+        return edit;
+    if (const std::optional<bool> mode = ModeCommandState(id))
+        return mode;
+    if (const std::optional<bool> grid = GridCommandState(id))
+        return grid;
+    if (const std::optional<bool> exported = ExportCommandState(id))
+        return exported;
+    if (const std::optional<bool> document = DocumentCommandState(id))
+        return document;
     const bool still = m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf;
     const bool content = m_image != nullptr;
     if (id == ViewCmd::ActualSize)

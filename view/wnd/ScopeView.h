@@ -9,10 +9,12 @@
 #include "view/CaptureMetadata.h"
 #include "view/DisplayRender.h"
 #include "view/FitZoom.h"
+#include "view/GridLines.h"
 #include "view/ImageSaveInfo.h"
 #include "view/MeasurementLink.h"
 #include "view/PackedDib.h"
 #include "view/SaveState.h"
+#include "view/UndoHistory.h"
 #include "view/ViewGeometry.h"
 
 #include <QAbstractScrollArea>
@@ -38,6 +40,14 @@ enum ViewKind : int32_t {
     ViewSer = 3,
     ViewLiveStitch = 4,
     ViewLiveEdf = 5,
+};
+
+// MouseMode: what the left button does in the view.
+enum MouseMode : int32_t {
+    MouseTrack = 0,
+    MouseImageSelect = 1,
+    MouseTools = 2,
+    MousePipette = 6,
 };
 
 // ViewFlags.
@@ -183,6 +193,55 @@ public:
     std::vector<uint8_t> MeasurementBlob() const;
     uint32_t GetMeasurementBlobSize() const;
 
+    // Undo history: the view's side of its steps.
+    // Starts the history with the view's image (mode 0) or records a step of that kind.
+    void StartUndoHistory(int32_t mode);
+    bool ApplyUndoStep(const UndoStep& step);
+    bool RestoreUndoImage(const PackedDib* data, uint64_t size);
+    // Records the view's image as an edit step; tells the user when it could not be kept.
+    bool RecordEdit(const QString& label);
+    // Position of the shown image within the image first opened (crop moves it).
+    QPoint cropOrigin() const { return m_cropOrigin; }
+
+    // Image edit commands (Image menu): enabled state and the edit protocol.
+    std::optional<bool> EditCommandState(uint32_t id) const;
+    bool OnEditCommand(uint32_t id);
+    void OnCrop();
+
+    // Grid overlay (style and user lines), the rulers' side of dragging lines.
+    int32_t gridStyle() const { return m_gridStyle; }
+    const std::vector<GridLine>& gridLines() const { return m_gridLines; }
+    void SetGridStyle(int32_t style);
+    void SetGridLines(std::vector<GridLine> lines);
+    void SaveGridLines() const;
+    // Screen coordinates along the axis of the user lines' ruler marks.
+    std::vector<int> GetGridLineMarks(bool vertical) const;
+    int GridLineIndexFromMark(int mark, bool vertical) const;
+    void BeginGridLineDrag(int screen, bool vertical);
+    void TrackGridLineDrag(int screen, bool vertical);
+    void EndGridLineDrag(int screen, int index, bool vertical);
+    // Burns the view's grid into a 24-bit image (captures with the grid).
+    void DrawGrid(PackedDib* image, int32_t divisor, int32_t multiplier) const;
+    // Export rendering: a 24-bit copy with the measurement overlays drawn at image scale.
+    PackedDibPtr RenderOverlaysIntoDib(const PackedDib* image, int32_t fontSize,
+                                       int32_t fontWeight) const;
+    PackedDibPtr RenderExportImage(double* pixelScale, bool askOptions);
+
+    // Gives an unsaved image a name of the user's (the document path text).
+    void RenameDocument(const QString& name);
+
+    // Mouse modes and the selection.
+    int32_t mouseMode() const { return m_mouseMode; }
+    void SetMouseMode(int32_t mode);
+    bool HasContent() const;
+    // The normalised rectangle of two client points within the shown image rectangle.
+    bool SelectionRectFromPoints(const QPoint& a, const QPoint& b, QRect& out) const;
+    void ClampSelectionToImage();
+    // The rubber band of a selection being drawn (client coordinates), empty when none.
+    QRect rubberBand() const;
+    // The pipette read-out of an image pixel ("RGB: r, g, b"), empty outside the image.
+    QString PixelText(const QPoint& imagePoint) const;
+
     // SER views: the open file and its frame stepping.
     const SerFile& serFile() const { return m_ser; }
     bool SerShowFrame(int32_t move);
@@ -214,6 +273,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -222,6 +283,27 @@ private:
     void OnCaptureEvent(int32_t code, intptr_t value);
     void OnVideoSize(bool sized);
     void DrawLiveFrame(QPainter& painter, const QRect& imageRect, const QRect& drawn);
+    // Mouse gestures.
+    bool OnLButtonDown(QMouseEvent* event);
+    void OnMouseMove(QMouseEvent* event);
+    void EndMouseTracking(const QPoint& point, bool commit);
+    void OnRButtonDown();
+    int SelectionHandleAt(const QPoint& client) const;
+    QRectF SelectionClientRect() const;
+    void UpdateModeCursor(const QPoint& client);
+    bool OnModeCommand(uint32_t id);
+    bool OnGridCommand(uint32_t id);
+    bool OnExportCommand(uint32_t id);
+    bool OnDocumentCommand(uint32_t id);
+    std::optional<bool> DocumentCommandState(uint32_t id) const;
+    std::optional<bool> ExportCommandState(uint32_t id) const;
+    std::optional<bool> GridCommandState(uint32_t id) const;
+    void DrawGridOverlay(QPainter& painter);
+    int GridAxisToClient(int screen, bool vertical) const;
+    void LoadGridSettings();
+    static int32_t InitialMouseMode();
+    void MiddleButtonZoom(Qt::KeyboardModifiers modifiers);
+    std::optional<bool> ModeCommandState(uint32_t id) const;
     void UpdateScrollSizes();
     void DrawSelection(QPainter& painter, const QPoint& offset);
     void paintTrace(qint64 drawMs);
@@ -279,6 +361,25 @@ private:
     uint64_t m_framesPainted = 0;
     uint64_t m_lastPaintedSequence = ~uint64_t(0);
     bool m_userZoom = false;
+    // Undo and edits.
+    QPoint m_cropOrigin;
+    // Grid overlay.
+    int32_t m_gridStyle = 0;
+    std::vector<GridLine> m_gridLines;
+    uint32_t m_gridColour = 255;
+    int32_t m_gridPenStyle = 0;
+    int32_t m_gridPenWidth = 0;
+    bool m_gridDragging = false;
+    bool m_gridDragVertical = false;
+    int m_gridDragClient = 0;
+    // Mouse gestures.
+    int32_t m_mouseMode = InitialMouseMode();
+    bool m_selecting = false;
+    bool m_panning = false;
+    int m_grabbedHandle = -1;
+    QPoint m_gestureStart;
+    QPoint m_gestureLast;
+    QRectF m_grabStartSelection;
 
     // Drawing trace.
     qint64 m_lastPaintMs = 0;
@@ -292,6 +393,13 @@ const PackedDib* ShowImageInView(CScopeView* view, PackedDibPtr image,
                                  std::vector<uint8_t> measurementBlob, int32_t zoomA, int32_t zoomB,
                                  const QString& path, const CaptureMetadata* metadata,
                                  bool captured, double resolution);
+
+// Starts the external program with the image file as its one argument (never a command line).
+bool StartExternalProgram(const QString& program, const QString& imagePath);
+
+// Installs the undo history's default operations and notices (once; every view does it).
+void InstallViewUndoWiring();
+void ForgetUndoNotices(const void* view);
 
 // The refresh that preview dialogs install: the view redraws its image (a null view is ignored).
 void RefreshViewAfterPreview(CScopeView* view);

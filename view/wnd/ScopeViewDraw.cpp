@@ -52,6 +52,7 @@ void CScopeView::paintEvent(QPaintEvent* event)
         m_measure.draw(painter, view);
         painter.restore();
     }
+    DrawGridOverlay(painter);
     for (const auto& [id, overlay] : m_overlays) {
         painter.save();
         overlay(painter, view);
@@ -61,8 +62,24 @@ void CScopeView::paintEvent(QPaintEvent* event)
     paintTrace(timer.elapsed());
 }
 
+QRect CScopeView::rubberBand() const
+{
+    QRect band;
+    if (!m_selecting || !SelectionRectFromPoints(m_gestureStart, m_gestureLast, band))
+        return QRect();
+    return band;
+}
+
 void CScopeView::DrawSelection(QPainter& painter, const QPoint& offset)
 {
+    if (const QRect band = rubberBand(); !band.isEmpty()) {
+        painter.save();
+        painter.setPen(QPen(Qt::white, 0));
+        painter.drawRect(band.adjusted(0, 0, -1, -1));
+        painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
+        painter.drawRect(band.adjusted(0, 0, -1, -1));
+        painter.restore();
+    }
     if (!hasFlag(ViewFlag::SelectionShown) || m_selection.isEmpty())
         return;
     // Image coordinates + 0.5, times the zoom, moved to the image rectangle.

@@ -50,8 +50,7 @@ int32_t CScopeView::LoadSucceeded(const QString& path)
     if (!m_image)
         return 0;
     ViewAddRecentFile(path);
-    if (TheViewServices().imageInstalled)
-        TheViewServices().imageInstalled(this, 0);
+    StartUndoHistory(0);
     m_thirds = QRectF(m_image->header.biWidth / 3.0, m_image->header.biHeight / 3.0,
                       m_image->header.biWidth / 3.0, m_image->header.biHeight / 3.0);
     if (TheViewServices().updateCommandUi)

@@ -340,17 +340,12 @@ void CScopeView::wheelEvent(QWheelEvent* event)
     QAbstractScrollArea::wheelEvent(event);
 }
 
-void CScopeView::mousePressEvent(QMouseEvent* event)
+void CScopeView::MiddleButtonZoom(Qt::KeyboardModifiers modifiers)
 {
-    if (event->button() == Qt::MiddleButton) {
-        if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
-            ZoomTo(100);
-        else
-            ZoomToFit(FitWindow);
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::mousePressEvent(event);
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier))
+        ZoomTo(100);
+    else
+        ZoomToFit(FitWindow);
 }
 
 bool CScopeView::OnGesture(QGestureEvent* event)

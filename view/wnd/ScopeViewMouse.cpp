@@ -1,0 +1,375 @@
+// CScopeView: the mouse modes (track, image select, pipette), the selection rectangle with its
+// handles, panning, the pixel read-out and the cursor marks for the rulers.
+#include "view/wnd/ScopeView.h"
+
+#include "imageops/DibAccess.h"
+#include "platform/win/WindowMessages.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The mode a new view takes; every mode command also sets it.
+int32_t DefaultMouseMode = MouseTrack;
+
+// Status-bar indicator of the pipette's read-out.
+constexpr uint32_t PixelIndicator = 179;
+
+void ShowPixelText(const QString& text)
+{
+    if (TheViewServices().setStatusText)
+        TheViewServices().setStatusText(PixelIndicator, text);
+}
+
+Qt::CursorShape HandleCursor(int code)
+{
+    switch (code) {
+    case 0:
+        return Qt::SizeAllCursor;
+    case 1:
+    case 5:
+        return Qt::SizeFDiagCursor;
+    case 3:
+    case 7:
+        return Qt::SizeBDiagCursor;
+    case 4:
+    case 8:
+        return Qt::SizeHorCursor;
+    case 2:
+    case 6:
+        return Qt::SizeVerCursor;
+    default:
+        return Qt::CrossCursor;
+    }
+}
+
+} // namespace
+
+int32_t CScopeView::InitialMouseMode()
+{
+    return DefaultMouseMode;
+}
+
+bool CScopeView::HasContent() const
+{
+    return HasImage();
+}
+
+void CScopeView::SetMouseMode(int32_t mode)
+{
+    m_mouseMode = mode;
+    DefaultMouseMode = mode;
+    m_selecting = false;
+    m_panning = false;
+    m_grabbedHandle = -1;
+    viewport()->unsetCursor();
+    viewport()->update();
+}
+
+bool CScopeView::OnModeCommand(uint32_t id)
+{
+    switch (id) {
+    case ViewCmd::TrackMode:
+    case ViewCmd::PipetteMode: {
+        const int32_t mode = id == ViewCmd::TrackMode ? MouseTrack : MousePipette;
+        if (HasContent() && m_mouseMode != mode)
+            SetMouseMode(mode);
+        return true;
+    }
+    case ViewCmd::ImageSelectMode:
+        if (!HasContent())
+            return true;
+        if (m_mouseMode != MouseImageSelect)
+            SetMouseMode(MouseImageSelect);
+        if (hasFlag(ViewFlag::SelectionShown))
+            ClearSelection();
+        return true;
+    case ViewCmd::SelectAll:
+        if (HasContent()) {
+            m_selecting = false;
+            SetSelection(QRectF(QPointF(0, 0), QSizeF(imageSize())));
+        }
+        return true;
+    case ViewCmd::SelectNone:
+        if (hasFlag(ViewFlag::SelectionShown))
+            ClearSelection();
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<bool> CScopeView::ModeCommandState(uint32_t id) const
+{
+    switch (id) {
+    case ViewCmd::TrackMode:
+    case ViewCmd::ImageSelectMode:
+        return HasContent();
+    case ViewCmd::PipetteMode:
+        return HasContent() && m_kind != ViewLive && m_kind != ViewPlayback;
+    case ViewCmd::SelectAll:
+        return HasContent();
+    case ViewCmd::SelectNone:
+        return hasFlag(ViewFlag::SelectionShown);
+    default:
+        return std::nullopt;
+    }
+}
+
+bool CScopeView::SelectionRectFromPoints(const QPoint& a, const QPoint& b, QRect& out) const
+{
+    const QRect shown = GetImageRect().translated(-scrollPosition());
+    // The band between the two points, the far edges exclusive.
+    const QRect band(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                     QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())));
+    out = band & shown;
+    return !out.isEmpty();
+}
+
+void CScopeView::ClampSelectionToImage()
+{
+    if (!m_image) {
+        ClearSelection();
+        return;
+    }
+    const QSize size = imageSize();
+    const double l = std::clamp(m_selection.left(), 0.0, double(size.width()));
+    const double r = std::clamp(m_selection.right(), 0.0, double(size.width()));
+    const double t = std::clamp(m_selection.top(), 0.0, double(size.height()));
+    const double b = std::clamp(m_selection.bottom(), 0.0, double(size.height()));
+    m_selection = QRectF(QPointF(l, t), QPointF(r, b));
+    if (m_selection.isEmpty())
+        ClearSelection();
+}
+
+QRectF CScopeView::SelectionClientRect() const
+{
+    const ViewTransform t = transform();
+    return QRectF(t.ImageToClient(m_selection.topLeft()),
+                  t.ImageToClient(m_selection.bottomRight()));
+}
+
+int CScopeView::SelectionHandleAt(const QPoint& client) const
+{
+    if (!hasFlag(ViewFlag::SelectionShown) || m_selection.isEmpty())
+        return -1;
+    const QRectF r = SelectionClientRect();
+    const QPointF c = r.center();
+    const QPointF handles[8] = {
+        r.topLeft(),     QPointF(c.x(), r.top()),    r.topRight(),   QPointF(r.right(), c.y()),
+        r.bottomRight(), QPointF(c.x(), r.bottom()), r.bottomLeft(), QPointF(r.left(), c.y())};
+    const double reach = 4;
+    for (int i = 0; i < 8; ++i)
+        if (std::abs(client.x() - handles[i].x()) <= reach &&
+            std::abs(client.y() - handles[i].y()) <= reach)
+            return i + 1;
+    return r.contains(QPointF(client)) ? 0 : -1;
+}
+
+QString CScopeView::PixelText(const QPoint& p) const
+{
+    const PackedDib* dib = m_image.get();
+    if (!dib || p.x() < 0 || p.y() < 0 || p.x() >= dib->header.biWidth ||
+        p.y() >= std::abs(dib->header.biHeight))
+        return QString();
+    const int bits = dib->header.biBitCount;
+    const int64_t height = std::abs(dib->header.biHeight);
+    const int64_t stored = dib->header.biHeight > 0 ? height - 1 - p.y() : p.y();
+    const uint8_t* row = DibStoredRow(dib, stored);
+    if (IsDeepColorBitCount(bits)) {
+        const auto* s = reinterpret_cast<const uint16_t*>(row) + 3 * p.x();
+        return QStringLiteral("RGB: %1, %2, %3").arg(s[2]).arg(s[1]).arg(s[0]);
+    }
+    if (bits == 24 || bits == 32) {
+        const uint8_t* s = row + int64_t(p.x()) * (bits / 8);
+        return QStringLiteral("RGB: %1, %2, %3").arg(s[2]).arg(s[1]).arg(s[0]);
+    }
+    if (bits == 1 || bits == 4 || bits == 8) {
+        const int index = GetRowIndex(row, p.x(), bits);
+        if (index >= DibColorTableEntries(dib))
+            return QStringLiteral("RGB: 0, 0, 0");
+        const RgbQuad q = DibColorTable(dib)[index];
+        return QStringLiteral("RGB: %1, %2, %3").arg(q.rgbRed).arg(q.rgbGreen).arg(q.rgbBlue);
+    }
+    return QString();
+}
+
+void CScopeView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && OnLButtonDown(event)) {
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        OnRButtonDown();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        MiddleButtonZoom(event->modifiers());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+bool CScopeView::OnLButtonDown(QMouseEvent* event)
+{
+    if (!HasContent())
+        return false;
+    const QPoint p = event->position().toPoint();
+    m_gestureStart = p;
+    m_gestureLast = p;
+    switch (m_mouseMode) {
+    case MouseTrack:
+        if (IsPointOnImage(p) &&
+            (horizontalScrollBar()->maximum() > 0 || verticalScrollBar()->maximum() > 0)) {
+            m_panning = true;
+            viewport()->setCursor(Qt::ClosedHandCursor);
+        }
+        return true;
+    case MouseImageSelect: {
+        const int handle = SelectionHandleAt(p);
+        if (handle >= 0) {
+            m_grabbedHandle = handle;
+            m_grabStartSelection = m_selection;
+            viewport()->setCursor(HandleCursor(handle));
+            return true;
+        }
+        if (IsPointOnImage(p)) {
+            m_selecting = true;
+            viewport()->setCursor(Qt::CrossCursor);
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+void CScopeView::mouseMoveEvent(QMouseEvent* event)
+{
+    OnMouseMove(event);
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void CScopeView::OnMouseMove(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    // The rulers' cursor marks: the screen position inside the image, (-1, -1) outside.
+    if (m_frame && HasContent()) {
+        const QPoint screen = IsPointOnImage(p) ? viewport()->mapToGlobal(p) : QPoint(-1, -1);
+        SendMessage(m_frame->handle(), ViewMsg::CursorPosition, uintptr_t(int64_t(screen.x())),
+                    intptr_t(screen.y()));
+    }
+    const bool held = event->buttons() & Qt::LeftButton;
+    switch (m_mouseMode) {
+    case MouseTrack:
+        if (m_panning && held) {
+            ScrollBy(m_gestureLast - p);
+            m_gestureLast = p;
+        } else {
+            viewport()->setCursor(Qt::OpenHandCursor);
+        }
+        break;
+    case MouseImageSelect:
+        if (held && m_grabbedHandle >= 0) {
+            // The whole drag from the grab, converted to image pixels; edges that cross swap.
+            const double s = m_zoom.value();
+            const QPointF d = QPointF(p - m_gestureStart) / s;
+            if (std::abs(d.x()) < 0.01 && std::abs(d.y()) < 0.01)
+                break;
+            QRectF r = m_grabStartSelection;
+            const QSizeF size(imageSize());
+            if (m_grabbedHandle == 0) {
+                const double dx = std::clamp(d.x(), -r.left(), size.width() - r.right());
+                const double dy = std::clamp(d.y(), -r.top(), size.height() - r.bottom());
+                r.translate(dx, dy);
+            } else {
+                double l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
+                const int h = m_grabbedHandle;
+                if (h == 1 || h == 7 || h == 8)
+                    l += d.x();
+                if (h == 3 || h == 4 || h == 5)
+                    rt += d.x();
+                if (h == 1 || h == 2 || h == 3)
+                    t += d.y();
+                if (h == 5 || h == 6 || h == 7)
+                    b += d.y();
+                r = QRectF(QPointF(l, t), QPointF(rt, b)).normalized() &
+                    QRectF(QPointF(0, 0), size);
+            }
+            if (!r.isEmpty()) {
+                m_selection = r;
+                viewport()->update();
+            }
+        } else if (held && m_selecting) {
+            m_gestureLast = p;
+            viewport()->update();
+        } else {
+            viewport()->setCursor(HandleCursor(SelectionHandleAt(p)));
+        }
+        break;
+    case MousePipette: {
+        viewport()->setCursor(IsPointOnImage(p) ? Qt::CrossCursor : Qt::OpenHandCursor);
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            break;
+        QPoint image = p;
+        ShowPixelText(ClientToImage(image) ? PixelText(image) : QString());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CScopeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        EndMouseTracking(event->position().toPoint(), true);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void CScopeView::EndMouseTracking(const QPoint& point, bool commit)
+{
+    if (m_mouseMode == MouseImageSelect && m_selecting) {
+        if (commit) {
+            m_gestureLast = point;
+            QRect client;
+            if (SelectionRectFromPoints(m_gestureStart, m_gestureLast, client)) {
+                const QPoint origin = transform().origin;
+                const double inv = double(m_zoom.denominator) / double(m_zoom.numerator);
+                const QRectF image(
+                    QPointF((client.left() - origin.x()) * inv, (client.top() - origin.y()) * inv),
+                    QPointF((client.left() + client.width() - origin.x()) * inv,
+                            (client.top() + client.height() - origin.y()) * inv));
+                if (image.left() < image.right() && image.top() < image.bottom())
+                    SetSelection(image);
+            }
+        }
+        viewport()->update();
+    }
+    m_selecting = false;
+    m_panning = false;
+    m_grabbedHandle = -1;
+    if (m_mouseMode == MouseTrack)
+        viewport()->setCursor(Qt::OpenHandCursor);
+    if (TheViewServices().updateCommandUi)
+        TheViewServices().updateCommandUi();
+}
+
+void CScopeView::OnRButtonDown()
+{
+    if (m_mouseMode == MouseImageSelect && hasFlag(ViewFlag::SelectionShown))
+        ClearSelection();
+}
