@@ -10,6 +10,7 @@
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewServices.h"
+#include "view/wnd/ScopeRuler.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QDateTime>
