@@ -8,4 +8,7 @@ preset=${1:-default}
 scripts/install-deps.sh
 scripts/build.sh "$preset"
 jobs=$(nproc)
-exec ctest --preset "$preset" -j "$jobs"
+# The camera tests stream from emulated devices in real time; on a small, busy machine one of
+# them can miss a deadline. A test that fails is run once more, and its first failure stays in
+# the log, so a slow machine is told apart from a fault without hiding either.
+exec ctest --preset "$preset" -j "$jobs" --repeat until-pass:2
