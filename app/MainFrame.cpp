@@ -817,7 +817,7 @@ void CMainFrame::registerMessages()
     // the stream road, and until then the text handed over for one is freed.
     m_hub->onMessage(Msg::OpenVideo, [this](WindowMessage& m) -> intptr_t {
         const auto path = m.takeBlock<QString>();
-        if (path && m.lParam == 0 && !LiveFrame())
+        if (path && m.wParam == 0 && !LiveFrame())
             OpenPlaybackFrame(*path);
         return 0;
     });

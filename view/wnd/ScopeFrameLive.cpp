@@ -50,7 +50,7 @@ void CScopeFrame::registerLiveMessages()
     });
     m_window->onMessage(LiveMsg::VideoFile, [this](WindowMessage& m) -> intptr_t {
         if (auto path = m.takeBlock<QString>())
-            OnVideoFile(std::move(*path), m.lParam != 0);
+            OnVideoFile(std::move(*path), m.wParam != 0);
         return 0;
     });
     m_window->onMessage(LiveMsg::OpenSource, [this](WindowMessage&) -> intptr_t {
