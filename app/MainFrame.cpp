@@ -813,10 +813,12 @@ void CMainFrame::registerMessages()
         }
         return 0;
     });
-    // Video files and URLs come with the playback road; until then a path handed over for one
-    // finds no window and is freed.
-    m_hub->onMessage(Msg::OpenVideo, [](WindowMessage& m) -> intptr_t {
-        m.block.reset();
+    // A video file opens in a new playback window while no live window exists; URLs come with
+    // the stream road, and until then the text handed over for one is freed.
+    m_hub->onMessage(Msg::OpenVideo, [this](WindowMessage& m) -> intptr_t {
+        const auto path = m.takeBlock<QString>();
+        if (path && m.wParam == 0 && !LiveFrame())
+            OpenPlaybackFrame(*path);
         return 0;
     });
     registerLiveMessages();

@@ -188,6 +188,10 @@ public:
     void OnSelectDevice(uint32_t id);
     // A new live window for a camera-menu record (message 1427), the record posted to it.
     CScopeFrame* OpenLiveFrame(StreamRecord record);
+    // A new playback window for a video file (message 1428), the path posted to it.
+    CScopeFrame* OpenPlaybackFrame(const QString& path);
+    // A new, empty child window for a live source or a video file.
+    CScopeFrame* OpenVideoChild(int32_t viewKind);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

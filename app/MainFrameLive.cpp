@@ -80,7 +80,27 @@ CScopeFrame* CMainFrame::OpenLiveFrame(StreamRecord record)
 {
     if (record.address.isEmpty())
         return nullptr;
-    auto* content = new CScopeFrame(ViewLive);
+    CScopeFrame* content = OpenVideoChild(ViewLive);
+    if (!content || !PostMessage(content->handle(), LiveMsg::DeviceSelected, 0,
+                                 MakeMessageBlock<StreamRecord>(std::move(record))))
+        return nullptr;
+    return content;
+}
+
+CScopeFrame* CMainFrame::OpenPlaybackFrame(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    CScopeFrame* content = OpenVideoChild(ViewPlayback);
+    if (!content ||
+        !PostMessage(content->handle(), LiveMsg::VideoFile, 0, MakeMessageBlock<QString>(path)))
+        return nullptr;
+    return content;
+}
+
+CScopeFrame* CMainFrame::OpenVideoChild(int32_t viewKind)
+{
+    auto* content = new CScopeFrame(viewKind);
     content->setWindowTitle(Tr("ids_video"));
     QMdiSubWindow* sub = OpenChildFrame(content, Msg::KindVideo, true);
     if (!sub) {
@@ -91,9 +111,6 @@ CScopeFrame* CMainFrame::OpenLiveFrame(StreamRecord record)
     // The sub-window follows its content's title.
     connect(content, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     sub->setWindowTitle(content->windowTitle());
-    if (!PostMessage(content->handle(), LiveMsg::DeviceSelected, 0,
-                     MakeMessageBlock<StreamRecord>(std::move(record))))
-        return nullptr;
     return content;
 }
 

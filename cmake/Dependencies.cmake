@@ -6,7 +6,7 @@ find_package(Threads REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Xml Network Concurrent OpenGL OpenGLWidgets Test)
 set(CMAKE_AUTOMOC OFF)
 
-find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs stitching photo features2d calib3d video)
+find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs stitching photo features2d calib3d video videoio)
 find_package(ZLIB REQUIRED)
 find_package(BZip2 REQUIRED)
 find_package(CURL REQUIRED)

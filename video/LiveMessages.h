@@ -6,6 +6,7 @@
 namespace LiveMsg {
 // To the live frame.
 inline constexpr uint32_t DeviceSelected = 1149; // block: StreamRecord
+inline constexpr uint32_t VideoFile = 1150;      // block: QString path or URL; wParam 0 file, 1 URL
 inline constexpr uint32_t OpenSource = 1130;
 // Posted by the capture library to the live view.
 inline constexpr uint32_t CaptureState = 1126;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/tesvik/FrameMailbox.h"
+#include "platform/tesvik/PlaybackControl.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,6 +45,8 @@ public:
     virtual bool CanStill() const { return false; }
     // The camera object behind the source (the SDK's camera), or null.
     virtual void* Interface() const { return nullptr; }
+    // The playback calls of a file source, null for cameras.
+    virtual PlaybackControl* Playback() { return nullptr; }
 
     // Trigger mode 0..2; in modes 1 and 2 every delivered frame is a triggered one and the
     // program's callback hears of it (from the capture thread).

@@ -1,4 +1,5 @@
 // The open sources of the capture library by handle, and the calls that act on them.
+#include "platform/tesvik/FileSource.h"
 #include "platform/tesvik/SdkSource.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikLibrary.h"
@@ -83,6 +84,11 @@ static_assert(sizeof(GrabInfo) == 40);
 
 } // namespace
 
+std::shared_ptr<CaptureSource> TesvikFindSource(TesvikHandle handle)
+{
+    return Find(handle);
+}
+
 TesvikHandle tesvik_device(uint64_t, uint64_t viewWindow, const CaptureDevice* device)
 {
     if (!device || !device->id)
@@ -100,9 +106,12 @@ TesvikHandle tesvik_device(uint64_t, uint64_t viewWindow, const CaptureDevice* d
     }
 }
 
-TesvikHandle tesvik_file(uint64_t, uint64_t, const char16_t*)
+TesvikHandle tesvik_file(uint64_t, uint64_t viewWindow, const char16_t* path)
 {
-    return 0; // video file playback is not built yet
+    if (!path)
+        return 0;
+    const TesvikLibraryContext ctx = TesvikContext();
+    return Add(FileSource::Open(path, NotifierFor(viewWindow, ctx.poster), ctx.messages));
 }
 
 int32_t tesvik_put_trigger(TesvikHandle handle, int32_t mode, int32_t)

@@ -5,6 +5,9 @@
 #include "platform/tesvik/CaptureSource.h"
 #include "platform/tesvik/SdkCameraApi.h"
 #include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikSource.h"
+
+#include <memory>
 
 struct TesvikLibraryContext {
     SdkCameraApi camera;
@@ -14,3 +17,6 @@ struct TesvikLibraryContext {
 };
 
 TesvikLibraryContext TesvikContext();
+
+// The open source behind a handle, or null.
+std::shared_ptr<CaptureSource> TesvikFindSource(TesvikHandle handle);

@@ -1,5 +1,5 @@
-// The capture library's per-source calls that no source answers yet (playback, drawing into
-// a window, vendor property sets, broadcasting).
+// The capture library's per-source calls that no source answers yet (drawing into a window,
+// vendor property sets, broadcasting).
 #include "platform/tesvik/TesvikSource.h"
 
 #include <atomic>
@@ -42,37 +42,6 @@ int32_t tesvik_fini_dx(TesvikHandle, int32_t)
     return 0;
 }
 
-int32_t tesvik_get_speed(TesvikHandle, int32_t* step)
-{
-    if (step)
-        *step = 0;
-    return TesvikUnexpected;
-}
-
-int32_t tesvik_put_speed(TesvikHandle, int32_t)
-{
-    return TesvikUnexpected;
-}
-
-int32_t tesvik_get_seek(TesvikHandle, int64_t* duration, int32_t)
-{
-    if (duration)
-        *duration = 0;
-    return TesvikUnexpected;
-}
-
-int64_t tesvik_get_pos(TesvikHandle)
-{
-    return 0;
-}
-int32_t tesvik_step(TesvikHandle)
-{
-    return TesvikUnexpected;
-}
-int32_t tasvik_update_state(TesvikHandle, int32_t)
-{
-    return TesvikUnexpected;
-}
 int32_t tesvik_water_can(TesvikHandle)
 {
     return 0;

@@ -84,6 +84,8 @@ protected:
 private:
     void registerLiveMessages();
     void OnDeviceSelected(StreamRecord record);
+    // A video file or URL handed to a new window: it becomes the source to open.
+    void OnVideoFile(QString path, bool url);
     void OnOpenSource();
     void SetSourceOpen(bool open);
     void CloseSource();

@@ -48,6 +48,11 @@ void CScopeFrame::registerLiveMessages()
             OnDeviceSelected(std::move(*record));
         return 0;
     });
+    m_window->onMessage(LiveMsg::VideoFile, [this](WindowMessage& m) -> intptr_t {
+        if (auto path = m.takeBlock<QString>())
+            OnVideoFile(std::move(*path), m.wParam != 0);
+        return 0;
+    });
     m_window->onMessage(LiveMsg::OpenSource, [this](WindowMessage&) -> intptr_t {
         OnOpenSource();
         return 0;
@@ -72,6 +77,14 @@ void CScopeFrame::OnDeviceSelected(StreamRecord record)
         CloseSource();
     }
     m_source = std::move(record);
+    PostMessage(handle(), LiveMsg::OpenSource, 0, 0);
+}
+
+void CScopeFrame::OnVideoFile(QString path, bool url)
+{
+    if (path.isEmpty() || m_captureHandle)
+        return;
+    m_source = StreamRecord{path, path, url ? 6 : 4, 0, 0};
     PostMessage(handle(), LiveMsg::OpenSource, 0, 0);
 }
 

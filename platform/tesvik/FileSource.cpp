@@ -1,0 +1,391 @@
+// FileSource: libavformat reads the file, libavcodec decodes its video stream, libswscale turns
+// each picture into BGR rows; a thread per source delivers them at the file's frame rate.
+#include "platform/tesvik/FileSource.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Pictures larger than this are refused before anything is allocated for them.
+constexpr int32_t MaxSide = 32768;
+constexpr int64_t MaxPixels = int64_t(1) << 27;
+
+bool SizeAcceptable(int width, int height)
+{
+    return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide &&
+           int64_t(width) * int64_t(height) <= MaxPixels;
+}
+
+std::string Utf8(const std::u16string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// The open file and its decoder; every resource freed with it.
+struct Decoder {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scale = nullptr;
+    int stream = -1;
+    bool flushed = false;
+
+    Decoder() = default;
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+    ~Decoder()
+    {
+        sws_freeContext(scale);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    enum class Result { Frame, End, Error };
+
+    // The next picture of the video stream into frame.
+    Result Next()
+    {
+        for (;;) {
+            int r = avcodec_receive_frame(codec, frame);
+            if (r == 0)
+                return Result::Frame;
+            if (r == AVERROR_EOF)
+                return Result::End;
+            if (r != AVERROR(EAGAIN) || flushed)
+                return Result::Error;
+            r = av_read_frame(format, packet);
+            if (r == AVERROR_EOF) {
+                // Drain the pictures the decoder still holds.
+                flushed = true;
+                avcodec_send_packet(codec, nullptr);
+                continue;
+            }
+            if (r < 0)
+                return Result::Error;
+            if (packet->stream_index != stream) {
+                av_packet_unref(packet);
+                continue;
+            }
+            r = avcodec_send_packet(codec, packet);
+            av_packet_unref(packet);
+            // A damaged packet loses its picture; anything else ends the file.
+            if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN))
+                return Result::Error;
+        }
+    }
+
+    bool Rewind()
+    {
+        const int r = av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec);
+        flushed = false;
+        return r >= 0;
+    }
+};
+
+class FileCapture final : public CaptureSource, public PlaybackControl {
+public:
+    FileCapture(TesvikNotify notify, TesvikMessages messages)
+        : m_notify(std::move(notify)), m_messages(messages)
+    {
+    }
+    ~FileCapture() override { Stop(0); }
+
+    void Load(const std::string& path)
+    {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), error)) {
+            m_openError = TesvikFileNotFound;
+            return;
+        }
+        m_openError = TesvikUnsupportedFormat;
+        auto d = std::make_unique<Decoder>();
+        if (avformat_open_input(&d->format, path.c_str(), nullptr, nullptr) < 0)
+            return;
+        if (avformat_find_stream_info(d->format, nullptr) < 0)
+            return;
+        const AVCodec* codec = nullptr;
+        d->stream = av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (d->stream < 0 || !codec)
+            return;
+        AVStream* stream = d->format->streams[d->stream];
+        const AVCodecParameters* par = stream->codecpar;
+        if (!SizeAcceptable(par->width, par->height))
+            return;
+        d->codec = avcodec_alloc_context3(codec);
+        d->frame = av_frame_alloc();
+        d->packet = av_packet_alloc();
+        if (!d->codec || !d->frame || !d->packet ||
+            avcodec_parameters_to_context(d->codec, par) < 0 ||
+            avcodec_open2(d->codec, codec, nullptr) < 0)
+            return;
+
+        AVRational rate = av_guess_frame_rate(d->format, stream, nullptr);
+        if (rate.num > 0 && rate.den > 0)
+            m_frameSeconds = std::clamp(av_q2d(av_inv_q(rate)), 0.001, 10.0);
+        m_timeBase = stream->time_base;
+        m_startTime = stream->start_time;
+        if (d->format->duration > 0)
+            m_duration = av_rescale(d->format->duration, 10000000, AV_TIME_BASE);
+        else if (stream->duration > 0 && m_timeBase.num > 0 && m_timeBase.den > 0)
+            m_duration = av_rescale_q(stream->duration, m_timeBase, AVRational{1, 10000000});
+        m_width = par->width;
+        m_height = par->height;
+        m_decoder = std::move(d);
+        m_openError = 0;
+    }
+
+    int32_t Start() override
+    {
+        if (m_openError < 0)
+            return m_openError;
+        if (m_state == TesvikSourceState::Running)
+            return 0;
+        if (m_thread.joinable())
+            m_thread.join(); // the thread that reached the end of the file
+        {
+            std::lock_guard lock(m_decodeMutex);
+            if (m_atEnd) {
+                m_decoder->Rewind();
+                m_atEnd = false;
+            }
+        }
+        {
+            std::lock_guard lock(m_waitMutex);
+            m_quit = false;
+        }
+        m_state = TesvikSourceState::Running;
+        m_thread = std::thread([this] { Run(); });
+        Post(m_messages.captureState, TesvikSourceState::Running, 0);
+        return 0;
+    }
+
+    void Stop(int32_t code) override
+    {
+        {
+            std::lock_guard lock(m_waitMutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_state.exchange(TesvikSourceState::Stopped) != TesvikSourceState::Stopped)
+            Post(m_messages.captureState, TesvikSourceState::Stopped, code);
+    }
+
+    int32_t State() const override { return m_state.load(); }
+
+    bool VideoSize(int32_t& width, int32_t& height) const override
+    {
+        if (!m_decoder)
+            return false;
+        width = m_width;
+        height = m_height;
+        return true;
+    }
+    bool StillSize(int32_t&, int32_t&) const override { return false; }
+    bool RequestStill(int32_t) override { return false; }
+    PlaybackControl* Playback() override { return this; }
+
+    int32_t Speed() const override { return m_speed; }
+    bool SetSpeed(int32_t step) override
+    {
+        if (step < -4 || step > 4)
+            return false;
+        m_speed = step;
+        return true;
+    }
+    bool Duration(int64_t& duration) const override
+    {
+        duration = m_duration;
+        return m_duration > 0;
+    }
+    int64_t Position() const override { return m_position; }
+
+    bool Step() override
+    {
+        if (!m_decoder || m_state == TesvikSourceState::Running)
+            return false;
+        if (m_thread.joinable())
+            m_thread.join();
+        std::lock_guard lock(m_decodeMutex);
+        if (m_atEnd)
+            return false;
+        const Decoder::Result r = DecodeOne();
+        if (r != Decoder::Result::Frame) {
+            m_atEnd = true;
+            Post(m_messages.cameraEvent,
+                 r == Decoder::Result::End ? TesvikEventComplete : TesvikEventErrorAbort, 0);
+            return false;
+        }
+        m_state = TesvikSourceState::Paused;
+        return true;
+    }
+
+    bool Refresh() override
+    {
+        if (!m_frames.Peek())
+            return false;
+        Post(m_messages.redraw, 0, 0);
+        return true;
+    }
+
+private:
+    void Post(uint32_t message, uint64_t wParam, int64_t lParam)
+    {
+        if (m_notify && message)
+            m_notify(message, wParam, lParam);
+    }
+
+    void Run()
+    {
+        using Clock = std::chrono::steady_clock;
+        auto due = Clock::now();
+        for (;;) {
+            Decoder::Result r;
+            {
+                std::lock_guard lock(m_decodeMutex);
+                r = DecodeOne();
+                if (r != Decoder::Result::Frame)
+                    m_atEnd = true;
+            }
+            if (r != Decoder::Result::Frame) {
+                const int32_t code =
+                    r == Decoder::Result::End ? TesvikEventComplete : TesvikEventErrorAbort;
+                m_state = TesvikSourceState::Stopped;
+                Post(m_messages.cameraEvent, uint64_t(code), 0);
+                Post(m_messages.captureState, TesvikSourceState::Stopped, code);
+                return;
+            }
+            // Each speed step doubles or halves the file's rate.
+            const int32_t step = m_speed;
+            const double seconds =
+                step >= 0 ? m_frameSeconds / double(1 << step) : m_frameSeconds * (1 << -step);
+            due +=
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+            const auto now = Clock::now();
+            if (due + std::chrono::seconds(1) < now)
+                due = now; // fell far behind: keep the rate, drop the backlog
+            std::unique_lock lock(m_waitMutex);
+            if (m_wake.wait_until(lock, due, [this] { return m_quit; }))
+                return;
+        }
+    }
+
+    // Decodes the next picture and hands it over; called with the decoder locked.
+    Decoder::Result DecodeOne()
+    {
+        Decoder& d = *m_decoder;
+        const Decoder::Result r = d.Next();
+        if (r != Decoder::Result::Frame)
+            return r;
+        const AVFrame* f = d.frame;
+        if (!SizeAcceptable(f->width, f->height) || f->format < 0)
+            return Decoder::Result::Error;
+        d.scale =
+            sws_getCachedContext(d.scale, f->width, f->height, AVPixelFormat(f->format), f->width,
+                                 f->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!d.scale)
+            return Decoder::Result::Error;
+        auto frame = m_frames.Acquire(f->width, f->height);
+        frame->topDown = true;
+        uint8_t* dst[4] = {frame->pixels.data(), nullptr, nullptr, nullptr};
+        const int dstStride[4] = {int(frame->stride), 0, 0, 0};
+        if (sws_scale(d.scale, f->data, f->linesize, 0, f->height, dst, dstStride) != f->height)
+            return Decoder::Result::Error;
+
+        int64_t position = int64_t(double(m_sequence) * m_frameSeconds * 1e7);
+        const int64_t pts = f->best_effort_timestamp;
+        if (pts != AV_NOPTS_VALUE && m_timeBase.num > 0 && m_timeBase.den > 0) {
+            const int64_t start = m_startTime != AV_NOPTS_VALUE ? m_startTime : 0;
+            position = av_rescale_q(pts - start, m_timeBase, AVRational{1, 10000000});
+        }
+        m_position = position;
+        frame->sequence = m_sequence++;
+        frame->timestamp = uint64_t(std::max<int64_t>(position, 0) / 10);
+        if (f->width != m_width || f->height != m_height) {
+            m_width = f->width;
+            m_height = f->height;
+            Post(m_messages.videoSize, uint64_t(f->width), f->height);
+        }
+        const bool notify = m_frames.Put(std::move(frame));
+        FrameDelivered();
+        if (notify)
+            Post(m_messages.redraw, 0, 0);
+        return Decoder::Result::Frame;
+    }
+
+    TesvikNotify m_notify;
+    TesvikMessages m_messages;
+    int32_t m_openError = TesvikUnsupportedFormat;
+
+    std::mutex m_decodeMutex;
+    std::unique_ptr<Decoder> m_decoder;
+    bool m_atEnd = false;
+    uint32_t m_sequence = 0;
+    double m_frameSeconds = 1.0 / 25.0; // when the file names no rate
+    AVRational m_timeBase{0, 1};
+    int64_t m_startTime = AV_NOPTS_VALUE;
+    int64_t m_duration = 0;
+    std::atomic<int32_t> m_width{0};
+    std::atomic<int32_t> m_height{0};
+    std::atomic<int64_t> m_position{0};
+    std::atomic<int32_t> m_speed{0};
+    std::atomic<int32_t> m_state{TesvikSourceState::Stopped};
+
+    std::mutex m_waitMutex;
+    std::condition_variable m_wake;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+std::unique_ptr<CaptureSource> FileSource::Open(const std::u16string& path, TesvikNotify notify,
+                                                TesvikMessages messages)
+{
+    if (path.empty())
+        return nullptr;
+    auto source = std::make_unique<FileCapture>(std::move(notify), messages);
+    source->Load(Utf8(path));
+    return source;
+}

@@ -1,0 +1,23 @@
+// FileSource: a video file as a capture source, decoded through FFmpeg on the library's thread
+// and paced at the file's frame rate.
+#pragma once
+
+#include "platform/tesvik/CaptureSource.h"
+
+#include <memory>
+#include <string>
+
+// HRESULTs the start of a file source answers with when the file cannot be played.
+inline constexpr int32_t TesvikFileNotFound = int32_t(0x80040216u);
+inline constexpr int32_t TesvikUnsupportedFormat = int32_t(0x8004022Fu);
+// Event codes a file source posts with the camera-event message.
+inline constexpr int32_t TesvikEventComplete = 0x01;   // the last frame was shown
+inline constexpr int32_t TesvikEventErrorAbort = 0x03; // decoding failed mid-file
+
+class FileSource {
+public:
+    // Null only for an empty path; a file that does not open gives a source whose start fails
+    // with TesvikFileNotFound or TesvikUnsupportedFormat.
+    static std::unique_ptr<CaptureSource> Open(const std::u16string& path, TesvikNotify notify,
+                                               TesvikMessages messages);
+};
