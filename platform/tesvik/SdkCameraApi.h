@@ -26,9 +26,9 @@ inline constexpr uint32_t NoPacketTimeout = 0x85;
 } // namespace SdkEvent
 
 // The camera option that orders the samples of 24-bit pixels, and its value for blue first (as
-// bitmaps are); the camera's own default may be the other order.
+// bitmaps are; any non-zero value); the camera's own default may be the other order.
 inline constexpr uint32_t SdkOptionByteOrder = 42;
-inline constexpr int32_t SdkByteOrderBgr = 0;
+inline constexpr int32_t SdkByteOrderBgr = 1;
 
 inline constexpr int32_t SdkOk = 0;
 inline constexpr int32_t SdkPending = int32_t(0x8000000Au); // E_PENDING

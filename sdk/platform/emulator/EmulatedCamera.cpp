@@ -567,6 +567,7 @@ void EmulatedCamera::RenderFrame(const FrameLayout& layout, uint64_t frame, uint
         view.bytesPerPixel = layout.bytesPerPixel;
         view.bitDepth = layout.bitDepth;
         view.bayer = profile_.bayer;
+        SetBalancedResponse(view, profile_.whiteBalance);
         view.frame = frame;
         RenderScene(view, out);
         const uint64_t pixelBytes = uint64_t{layout.width} * layout.height * layout.bytesPerPixel;

@@ -304,6 +304,8 @@ void EmulatedGigeCamera::RenderFrame(const GigeFrameGeometry& g, uint32_t fno, u
     view.bytesPerPixel = g.bytesPerPixel;
     view.bitDepth = g.bitDepth;
     view.bayer = p.bayer & 3;
+    if (p.bayer <= 3)
+        SetBalancedResponse(view, p.whiteBalance);
     view.frame = spec_.staticScene ? 0 : fno;
     out.resize(static_cast<size_t>(FrameBytes(g)));
     RenderScene(view, out);

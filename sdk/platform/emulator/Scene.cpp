@@ -156,19 +156,29 @@ private:
     float spotU_, starU_, starV_, starR_, spotR2_;
 };
 
-// Channel (0 red, 1 green, 2 blue) of an output pixel for a Bayer pattern code.
+// Channel (0 red, 1 green, 2 blue) of an output pixel for a Bayer pattern code. The code
+// names read the 2 x 2 cell column by column, as the pipeline places the sites: code 0 has red
+// in an even row and odd column, code 3 in an odd row and even column.
 inline int Channel(uint8_t bayer, uint32_t x, uint32_t y)
 {
     static const int kPattern[4][4] = {
-        {1, 2, 0, 1}, // GBRG
+        {1, 0, 2, 1}, // GBRG
         {0, 1, 1, 2}, // RGGB
         {2, 1, 1, 0}, // BGGR
-        {1, 0, 2, 1}, // GRBG
+        {1, 2, 0, 1}, // GRBG
     };
     return kPattern[bayer & 3][(y & 1) * 2 + (x & 1)];
 }
 
 } // namespace
+
+void SetBalancedResponse(SceneView& view, const int32_t factors[3])
+{
+    if (factors[0] <= 0 || factors[1] <= 0 || factors[2] <= 0)
+        return;
+    for (int c = 0; c < 3; ++c)
+        view.response[c] = static_cast<float>(factors[1]) / static_cast<float>(factors[c]);
+}
 
 void RenderScene(const SceneView& s, std::span<uint8_t> out)
 {
@@ -192,7 +202,9 @@ void RenderScene(const SceneView& s, std::span<uint8_t> out)
             const float radiance = ch == 0 ? c.r : ch == 1 ? c.g : c.b;
             const float n =
                 (static_cast<float>(Hash(x, y, frame) >> 8) * (1.0f / 16777216.0f) - 0.5f) * noise;
-            const float v = std::clamp(kBlack + radiance * signal + n, 0.0f, 1.0f) * maxValue;
+            const float v =
+                std::clamp((kBlack + radiance * signal) * s.response[ch] + n, 0.0f, 1.0f) *
+                maxValue;
             const auto sample = static_cast<uint32_t>(v + 0.5f);
             if (s.bytesPerPixel == 1) {
                 line[x] = static_cast<uint8_t>(sample);

@@ -23,7 +23,15 @@ struct SceneView {
     double signal = 1.0;  // exposure x gain relative to a well-exposed frame
     double gain = 1.0;    // analog gain (noise grows with it)
     double defocus = 0.0; // blur of every edge, in sensor pixels
+    // Sensitivity of the red, green and blue sites. A real colour sensor answers more to green;
+    // the camera's colour-balance factors undo exactly this.
+    float response[3] = {1.0f, 1.0f, 1.0f};
 };
+
+// The site sensitivities that the colour-balance factors (R, G, B; any common scale) make
+// neutral: each channel's response is the green factor over its own. Factors that are not all
+// positive leave the response flat.
+void SetBalancedResponse(SceneView& view, const int32_t factors[3]);
 
 // Writes width x height samples into out (width * height * bytesPerPixel bytes).
 // The scene: a colour gradient, a rotating 48-spoke star with a fine centre,

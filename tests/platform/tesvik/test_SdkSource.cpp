@@ -119,6 +119,17 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
     EXPECT_EQ(frame->width, w);
     EXPECT_EQ(frame->height, hgt);
     EXPECT_EQ(frame->stride % 4, 0);
+    // The scene's colour bars fill 84 % .. 96 % of the height in eight columns; bar 5 is red
+    // and bar 6 blue. The frame's rows are blue, green, red.
+    {
+        const int32_t fromTop = hgt * 90 / 100;
+        const uint8_t* row = frame->row(frame->topDown ? fromTop : hgt - 1 - fromTop);
+        const uint8_t* red = row + 3 * (w * 11 / 16);
+        const uint8_t* blue = row + 3 * (w * 13 / 16);
+        EXPECT_GT(red[2], red[0] + 100) << int(red[0]) << " " << int(red[1]) << " " << int(red[2]);
+        EXPECT_GT(blue[0], blue[2] + 100)
+            << int(blue[0]) << " " << int(blue[1]) << " " << int(blue[2]);
+    }
 
     // The grab: a bitmap header and bottom-up rows whose first stored row is the frame's last.
     const size_t stride = size_t(frame->stride);
