@@ -918,6 +918,15 @@ void CMainFrame::UpdateCommandUi()
             state = frameUpdateCommand(id);
         a->setEnabled(
             state.value_or(IsFrameCommandBuilt(id) || (id == Cmd::HelpContents && m_helpExists)));
+        // Commands the document window shows checked; unchecked again when it does not decide.
+        const std::optional<bool> checked = child ? child->OnCheckCommand(id) : std::nullopt;
+        if (checked) {
+            a->setCheckable(true);
+            a->setChecked(*checked);
+            m_windowChecked.insert(id);
+        } else if (m_windowChecked.count(id)) {
+            a->setChecked(false);
+        }
     }
     const std::pair<uint32_t, int> toggles[] = {
         {Cmd::PaneCamera, PaneId::Camera},

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class GlobalHotKeys;
@@ -242,6 +243,8 @@ private:
     QComboBox* m_zoomBox = nullptr;
     QString m_zoomText;
     bool m_updatePending = false;
+    // Commands whose check mark a document window has decided.
+    std::set<uint32_t> m_windowChecked;
     QMenu* m_recentMenu = nullptr;
     QMenu* m_cameraMenu = nullptr;
     QToolButton* m_customize = nullptr;

@@ -485,6 +485,7 @@ void CScopeApp::InstallViewServices()
     ViewServices& s = TheViewServices();
     s = ViewServices{};
     s.astronomy = m_settings.astro;
+    s.reticleColour = m_settings.astro ? m_settings.reticuleColor : 255;
     s.memoryBudget = int64_t(m_settings.memoryBudget);
     s.profile = m_profile.get();
     s.ctrlZoom = m_settings.ctrlZoom;

@@ -73,6 +73,11 @@ inline constexpr uint32_t ImageSelectMode = 30774;
 inline constexpr uint32_t PipetteMode = 31564;
 inline constexpr uint32_t SelectAll = 30778;
 inline constexpr uint32_t SelectNone = 30777;
+// Reticle of the live view.
+inline constexpr uint32_t ReticleCrosshairs = 31441;
+inline constexpr uint32_t ReticleCircle = 31447;
+inline constexpr uint32_t ReticleCircleHole = 31450;
+inline constexpr uint32_t ReticleCentre = 31458;
 } // namespace ViewCmd
 
 // Percent (positive) or fit mode (negative) of a fixed zoom command; 0 for other commands.

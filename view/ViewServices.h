@@ -34,6 +34,8 @@ inline constexpr int IdNo = 7;
 // a working default, so a view also works without an application.
 struct ViewServices {
     bool astronomy = false;
+    // The live reticle's colour (COLORREF); the astronomy edition reads it from its settings.
+    uint32_t reticleColour = 255;
     // The largest display conversion and wait-cursor threshold budget, in bytes.
     int64_t memoryBudget = int64_t(512) << 20;
     // Settings\CtrlZoom as read at start-up: the wheel zooms only with Ctrl held.

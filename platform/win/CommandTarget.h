@@ -14,4 +14,6 @@ public:
     virtual bool OnCommand(uint32_t id) = 0;
     // Whether the command is enabled, when this window handles it; nothing otherwise.
     virtual std::optional<bool> OnUpdateCommand(uint32_t id) const = 0;
+    // Whether the command shows checked, when this window decides it; nothing otherwise.
+    virtual std::optional<bool> OnCheckCommand(uint32_t) const { return std::nullopt; }
 };

@@ -201,6 +201,11 @@ bool CScopeFrame::OnCommand(uint32_t id)
     return false;
 }
 
+std::optional<bool> CScopeFrame::OnCheckCommand(uint32_t id) const
+{
+    return m_view ? m_view->OnCheckCommand(id) : std::nullopt;
+}
+
 std::optional<bool> CScopeFrame::OnUpdateCommand(uint32_t id) const
 {
     if (std::optional<bool> state = m_view->OnUpdateCommand(id))

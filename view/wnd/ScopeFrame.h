@@ -76,6 +76,7 @@ public:
 
     bool OnCommand(uint32_t id) override;
     std::optional<bool> OnUpdateCommand(uint32_t id) const override;
+    std::optional<bool> OnCheckCommand(uint32_t id) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

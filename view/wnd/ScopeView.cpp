@@ -325,8 +325,8 @@ void CScopeView::ClearSelection()
 
 bool CScopeView::OnCommand(uint32_t id)
 {
-    if (OnEditCommand(id) || OnModeCommand(id) || OnGridCommand(id) || OnExportCommand(id) ||
-        OnDocumentCommand(id))
+    if (OnEditCommand(id) || OnModeCommand(id) || OnReticleCommand(id) || OnGridCommand(id) ||
+        OnExportCommand(id) || OnDocumentCommand(id))
         return true;
     if (const int32_t value = ZoomCommandValue(id)) {
         ZoomTo(value);
@@ -376,6 +376,8 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
         return edit;
     if (const std::optional<bool> mode = ModeCommandState(id))
         return mode;
+    if (const std::optional<bool> reticle = ReticleCommandState(id))
+        return reticle;
     if (const std::optional<bool> grid = GridCommandState(id))
         return grid;
     if (const std::optional<bool> exported = ExportCommandState(id))

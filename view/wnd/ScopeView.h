@@ -13,6 +13,7 @@
 #include "view/ImageSaveInfo.h"
 #include "view/MeasurementLink.h"
 #include "view/PackedDib.h"
+#include "view/ReticleShapes.h"
 #include "view/SaveState.h"
 #include "view/UndoHistory.h"
 #include "view/ViewGeometry.h"
@@ -47,6 +48,10 @@ enum MouseMode : int32_t {
     MouseTrack = 0,
     MouseImageSelect = 1,
     MouseTools = 2,
+    // Reticle point modes of live views (the crosshairs, circle and circle-with-hole commands).
+    MouseReticleCrosshairs = 3,
+    MouseReticleCircle = 4,
+    MouseReticleCircleHole = 5,
     MousePipette = 6,
 };
 
@@ -242,6 +247,14 @@ public:
     // The pipette read-out of an image pixel ("RGB: r, g, b"), empty outside the image.
     QString PixelText(const QPoint& imagePoint) const;
 
+    // The live reticle: its style (ReticleStyle), its point in live image pixels ((-1, -1)
+    // unset) and the drawing routines of each style, given the image rectangle on screen.
+    int32_t reticleStyle() const { return m_reticleStyle; }
+    QPoint reticlePosition() const { return m_reticlePos; }
+    void DrawCrosshairsGdi(QPainter& painter, const QRect& imageRect) const;
+    void DrawCircleReticleGdi(QPainter& painter, const QRect& imageRect) const;
+    void DrawHoleReticleGdi(QPainter& painter, const QRect& imageRect) const;
+
     // SER views: the open file and its frame stepping.
     const SerFile& serFile() const { return m_ser; }
     bool SerShowFrame(int32_t move);
@@ -265,6 +278,7 @@ public:
     // CommandTarget.
     bool OnCommand(uint32_t id) override;
     std::optional<bool> OnUpdateCommand(uint32_t id) const override;
+    std::optional<bool> OnCheckCommand(uint32_t id) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -292,6 +306,15 @@ private:
     QRectF SelectionClientRect() const;
     void UpdateModeCursor(const QPoint& client);
     bool OnModeCommand(uint32_t id);
+    bool OnReticleCommand(uint32_t id);
+    std::optional<bool> ReticleCommandState(uint32_t id) const;
+    void ToggleReticle(int32_t mode, int32_t style);
+    QPoint LiveImagePointAtClientCentre() const;
+    bool ReticlePlacementFor(const QRect& imageRect, ReticlePlacement& out) const;
+    void DrawReticle(QPainter& painter, const QRect& imageRect) const;
+    bool IsReticleMode() const;
+    // Moves the reticle to the live image point under a client point; false outside the image.
+    bool MoveReticleTo(const QPoint& client);
     bool OnGridCommand(uint32_t id);
     bool OnExportCommand(uint32_t id);
     bool OnDocumentCommand(uint32_t id);
@@ -380,6 +403,10 @@ private:
     QPoint m_gestureStart;
     QPoint m_gestureLast;
     QRectF m_grabStartSelection;
+    // Live reticle.
+    int32_t m_reticleStyle = ReticleNone;
+    QPoint m_reticlePos{-1, -1};
+    bool m_reticleDragging = false;
 
     // Drawing trace.
     qint64 m_lastPaintMs = 0;

@@ -59,6 +59,7 @@ void CScopeView::paintEvent(QPaintEvent* event)
         painter.restore();
     }
     DrawSelection(painter, imageRect.topLeft());
+    DrawReticle(painter, imageRect);
     paintTrace(timer.elapsed());
 }
 

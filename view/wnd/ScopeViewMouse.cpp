@@ -227,6 +227,12 @@ bool CScopeView::OnLButtonDown(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     m_gestureStart = p;
     m_gestureLast = p;
+    // Reticle modes of the astronomy edition: the click places the reticle and a drag moves it.
+    if (TheViewServices().astronomy && IsReticleMode()) {
+        m_reticleDragging = true;
+        MoveReticleTo(p);
+        return true;
+    }
     switch (m_mouseMode) {
     case MouseTrack:
         if (IsPointOnImage(p) &&
@@ -270,6 +276,15 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
                     intptr_t(screen.y()));
     }
     const bool held = event->buttons() & Qt::LeftButton;
+    if (TheViewServices().astronomy && IsReticleMode()) {
+        if (IsPointOnImage(p))
+            viewport()->setCursor(Qt::CrossCursor);
+        else
+            viewport()->unsetCursor();
+        if (held && m_reticleDragging)
+            MoveReticleTo(p);
+        return;
+    }
     switch (m_mouseMode) {
     case MouseTrack:
         if (m_panning && held) {
@@ -362,6 +377,7 @@ void CScopeView::EndMouseTracking(const QPoint& point, bool commit)
     m_selecting = false;
     m_panning = false;
     m_grabbedHandle = -1;
+    m_reticleDragging = false;
     if (m_mouseMode == MouseTrack)
         viewport()->setCursor(Qt::OpenHandCursor);
     if (TheViewServices().updateCommandUi)
