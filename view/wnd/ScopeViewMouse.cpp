@@ -5,6 +5,7 @@
 #include "imageops/DibAccess.h"
 #include "platform/win/WindowMessages.h"
 #include "view/ViewCommands.h"
+#include "view/ViewGeometry.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 
@@ -28,26 +29,10 @@ void ShowPixelText(const QString& text)
         TheViewServices().setStatusText(PixelIndicator, text);
 }
 
+// Off every handle the selection mode keeps its cross.
 Qt::CursorShape HandleCursor(int code)
 {
-    switch (code) {
-    case 0:
-        return Qt::SizeAllCursor;
-    case 1:
-    case 5:
-        return Qt::SizeFDiagCursor;
-    case 3:
-    case 7:
-        return Qt::SizeBDiagCursor;
-    case 4:
-    case 8:
-        return Qt::SizeHorCursor;
-    case 2:
-    case 6:
-        return Qt::SizeVerCursor;
-    default:
-        return Qt::CrossCursor;
-    }
+    return code >= 0 ? GetInteractionCursor(code) : Qt::CrossCursor;
 }
 
 } // namespace
