@@ -57,13 +57,10 @@ void Order(int& lo, int& hi)
         std::swap(lo, hi);
 }
 
-// Zoom in of one pair; the X axis shifts back into [low, high], the level axis reflects a
-// high bound above the top.
-void NarrowPair(int& a, int& b, int low, int high, int minSpan, bool reflectHigh)
+// Orders and widens a new pair, moves it back into [low, high] (the level axis reflects a high
+// bound above the top) and stores it.
+void SettlePair(int& a, int& b, int lo, int hi, int low, int high, int minSpan, bool reflectHigh)
 {
-    const int m = (a + b) / 2;
-    int lo = a + (m - a) / 4;
-    int hi = b - (b - m) / 4;
     Order(lo, hi);
     Widen(lo, hi, minSpan);
     if (lo < low) {
@@ -82,6 +79,16 @@ void NarrowPair(int& a, int& b, int low, int high, int minSpan, bool reflectHigh
     b = hi;
 }
 
+// Zoom in of one pair; the X axis shifts back into [low, high], the level axis reflects a
+// high bound above the top.
+void NarrowPair(int& a, int& b, int low, int high, int minSpan, bool reflectHigh)
+{
+    const int m = (a + b) / 2;
+    int lo = a + (m - a) / 4;
+    int hi = b - (b - m) / 4;
+    SettlePair(a, b, lo, hi, low, high, minSpan, reflectHigh);
+}
+
 void WidenPair(int& a, int& b, int low, int high, int full, int q, int minSpan, bool reflectHigh)
 {
     if (b + q - a > full)
@@ -89,22 +96,7 @@ void WidenPair(int& a, int& b, int low, int high, int full, int q, int minSpan, 
     const int half = std::max(q, 2) / 2;
     int hi = std::min(high, b + half);
     int lo = std::max(low, a - half);
-    Order(lo, hi);
-    Widen(lo, hi, minSpan);
-    if (lo < low) {
-        hi += low - lo;
-        lo = low;
-    }
-    if (hi > high) {
-        if (reflectHigh) {
-            hi = 2 * high - hi;
-        } else {
-            lo -= hi - high;
-            hi = high;
-        }
-    }
-    a = lo;
-    b = hi;
+    SettlePair(a, b, lo, hi, low, high, minSpan, reflectHigh);
 }
 
 } // namespace
