@@ -296,35 +296,34 @@ std::optional<QString> OdbcStatement::getText(int field)
     return out;
 }
 
-std::optional<int64_t> OdbcStatement::getInt64(int field)
+// A fixed-size column value; empty for NULL.
+template <typename T> std::optional<T> OdbcStatement::getFixed(int field, SQLSMALLINT cType)
 {
-    int64_t value = 0;
+    T value{};
     SQLLEN ind = 0;
-    m_stmt.check(SQLGetData(m_stmt.get(), SQLUSMALLINT(field + 1), SQL_C_SBIGINT, &value, 0, &ind));
+    m_stmt.check(
+        SQLGetData(m_stmt.get(), SQLUSMALLINT(field + 1), cType, &value, sizeof value, &ind));
     if (ind == SQL_NULL_DATA)
         return std::nullopt;
     return value;
+}
+
+std::optional<int64_t> OdbcStatement::getInt64(int field)
+{
+    return getFixed<int64_t>(field, SQL_C_SBIGINT);
 }
 
 std::optional<double> OdbcStatement::getDouble(int field)
 {
-    double value = 0;
-    SQLLEN ind = 0;
-    m_stmt.check(SQLGetData(m_stmt.get(), SQLUSMALLINT(field + 1), SQL_C_DOUBLE, &value, 0, &ind));
-    if (ind == SQL_NULL_DATA)
-        return std::nullopt;
-    return value;
+    return getFixed<double>(field, SQL_C_DOUBLE);
 }
 
 std::optional<DbTimestamp> OdbcStatement::getTimestamp(int field)
 {
-    SQL_TIMESTAMP_STRUCT ts{};
-    SQLLEN ind = 0;
-    m_stmt.check(SQLGetData(m_stmt.get(), SQLUSMALLINT(field + 1), SQL_C_TYPE_TIMESTAMP, &ts,
-                            sizeof ts, &ind));
-    if (ind == SQL_NULL_DATA)
+    const auto ts = getFixed<SQL_TIMESTAMP_STRUCT>(field, SQL_C_TYPE_TIMESTAMP);
+    if (!ts)
         return std::nullopt;
-    return DbTimestamp{int16_t(ts.year), ts.month, ts.day, ts.hour, ts.minute, ts.second};
+    return DbTimestamp{int16_t(ts->year), ts->month, ts->day, ts->hour, ts->minute, ts->second};
 }
 
 std::optional<DbBytes> OdbcStatement::getBinary(int field)

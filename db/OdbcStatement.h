@@ -84,6 +84,7 @@ public:
     static constexpr size_t ChunkSize = size_t(4) << 20;
 
 private:
+    template <typename T> std::optional<T> getFixed(int field, SQLSMALLINT cType);
     void bind(const SqlStatement& statement);
     void sendData(const SqlStatement& statement);
     void describe();
