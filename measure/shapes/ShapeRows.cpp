@@ -128,62 +128,56 @@ QString OrNa(bool ok, const QString& text)
     return ok ? text : NotAvailableText();
 }
 
+// One result row from one of the shape's formatters; "n/a" when the value is not available.
+void AddFormattedRow(const Shape& shape, PropertyRowList& rows, const QString& caption,
+                     bool (Shape::*format)(QString&) const, int32_t resultId)
+{
+    QString v;
+    const bool ok = (shape.*format)(v);
+    rows.AddResultRow(caption, OrNa(ok, v), resultId);
+}
+
 } // namespace
 
 void Shape::AddAreaRow(PropertyRowList& rows) const
 {
-    QString v;
-    const bool ok = FormatArea(v);
-    rows.AddResultRow(Text("ids_sheet4"), OrNa(ok, v), ResultArea);
+    AddFormattedRow(*this, rows, Text("ids_sheet4"), &Shape::FormatArea, ResultArea);
 }
 
 void Shape::AddLengthRow(PropertyRowList& rows, const QString& caption) const
 {
-    QString v;
-    const bool ok = FormatLength(v);
-    rows.AddResultRow(caption, OrNa(ok, v), ResultLength);
+    AddFormattedRow(*this, rows, caption, &Shape::FormatLength, ResultLength);
 }
 
 void Shape::AddCenterRow(PropertyRowList& rows, const QString& caption) const
 {
-    QString v;
-    const bool ok = FormatCenter(v);
-    rows.AddResultRow(caption, OrNa(ok, v), ResultCentre);
+    AddFormattedRow(*this, rows, caption, &Shape::FormatCenter, ResultCentre);
 }
 
 void Shape::AddRadiusRow(PropertyRowList& rows) const
 {
-    QString v;
-    const bool ok = FormatRadius(v);
-    rows.AddResultRow(Text("ids_radius"), OrNa(ok, v), ResultRadius);
+    AddFormattedRow(*this, rows, Text("ids_radius"), &Shape::FormatRadius, ResultRadius);
 }
 
 void Shape::AddDiameterRow(PropertyRowList& rows) const
 {
-    QString v;
-    const bool ok = FormatDiameter(v);
-    rows.AddResultRow(Text("ids_sheet3"), OrNa(ok, v), ResultDiameter);
+    AddFormattedRow(*this, rows, Text("ids_sheet3"), &Shape::FormatDiameter, ResultDiameter);
 }
 
 void Shape::AddDistanceRow(PropertyRowList& rows, const QString& caption) const
 {
-    QString v;
-    const bool ok = FormatDistance(v);
-    rows.AddResultRow(caption, OrNa(ok, v), ResultDistance);
+    AddFormattedRow(*this, rows, caption, &Shape::FormatDistance, ResultDistance);
 }
 
 void Shape::AddEccentricityRow(PropertyRowList& rows) const
 {
-    QString v;
-    const bool ok = FormatEccentricity(v);
-    rows.AddResultRow(Text("ids_ecce"), OrNa(ok, v), ResultEccentricity);
+    AddFormattedRow(*this, rows, Text("ids_ecce"), &Shape::FormatEccentricity, ResultEccentricity);
 }
 
 void Shape::AddHollownessRow(PropertyRowList& rows) const
 {
-    QString v;
-    const bool ok = FormatHollowness(v);
-    rows.AddResultRow(Text("ids_hollowness"), OrNa(ok, v), ResultHollowness);
+    AddFormattedRow(*this, rows, Text("ids_hollowness"), &Shape::FormatHollowness,
+                    ResultHollowness);
 }
 
 void Shape::AddAngleRowsOfShape(PropertyRowList& rows) const
@@ -209,16 +203,13 @@ void Shape::AddAngleRowsOfShape(PropertyRowList& rows) const
 
 void Shape::AddMeanSegmentLengthRow(PropertyRowList& rows, const QString& caption) const
 {
-    QString v;
-    const bool ok = FormatMeanSegmentLength(v);
-    rows.AddResultRow(caption, OrNa(ok, v), ResultMeanLength);
+    AddFormattedRow(*this, rows, caption, &Shape::FormatMeanSegmentLength, ResultMeanLength);
 }
 
 void Shape::AddLengthDeviationRow(PropertyRowList& rows) const
 {
-    QString v;
-    const bool ok = FormatSegmentLengthDeviation(v);
-    rows.AddResultRow(Text("ids_starddev"), OrNa(ok, v), ResultDeviation);
+    AddFormattedRow(*this, rows, Text("ids_starddev"), &Shape::FormatSegmentLengthDeviation,
+                    ResultDeviation);
 }
 
 void Shape::AddPixelStatRows(PropertyRowList& rows, bool useCache)
