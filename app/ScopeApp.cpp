@@ -6,6 +6,7 @@
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MeasureHostLink.h"
+#include "app/MeasureViewLink.h"
 #include "app/MessageIds.h"
 #include "app/OemBuiltInKey.h"
 #include "app/SingleInstance.h"
@@ -360,8 +361,10 @@ StartResult CScopeApp::InitInstance()
     config.appCommand = [this](uint32_t id) { return OnAppCommand(id); };
     config.appUpdateCommand = [this](uint32_t id) { return OnAppUpdateCommand(id); };
     m_frame = new CMainFrame(std::move(config));
-    if (!astro)
+    if (!astro) {
         InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);
+        InstallMeasureViewHooks();
+    }
     InstallViewServices();
     InstallLiveServices();
     // The grid presets of the views: missing or damaged files leave the list empty.
@@ -526,6 +529,11 @@ void CScopeApp::InstallViewServices()
                    : -1.0;
     };
     s.openImageAsNew = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
+    if (!m_settings.astro)
+        s.viewCreated = [](QWidget* view) {
+            if (auto* v = dynamic_cast<CScopeView*>(view))
+                AttachMeasureController(v);
+        };
     s.setStatusText = [this](uint32_t indicator, const QString& text) {
         if (m_frame)
             m_frame->SetPaneText(indicator, text);

@@ -1,8 +1,11 @@
 // What an image view asks of its measurement controller; empty until measurements are attached.
 #pragma once
 
+#include <QPoint>
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -33,4 +36,17 @@ struct MeasurementLink {
     std::function<void(QPainter& painter, const ViewTransform& transform, int32_t fontSize,
                        int32_t fontWeight)>
         drawForExport;
+
+    // Tool mode: the measurement tools take the mouse (client points; flags 4 Shift, 8 Control)
+    // and the keys (repeat count, ToolKey flags). toolKey answers whether it used the key.
+    enum class Mouse { LeftDown, LeftUp, Move, RightDown, RightUp };
+    std::function<void(Mouse event, uint32_t flags, QPoint client)> toolMouse;
+    std::function<bool(uint32_t key, uint32_t repeat, uint32_t keyFlags)> toolKey;
+    // Abandons the shape a tool is building (message 1144, a new image window).
+    std::function<void()> cancelTool;
+    // The measurement commands of the view: run (true when the id is theirs), enabled state
+    // and check state (nullopt: not theirs).
+    std::function<bool(uint32_t id)> command;
+    std::function<std::optional<bool>(uint32_t id)> commandState;
+    std::function<std::optional<bool>(uint32_t id)> commandCheck;
 };

@@ -72,6 +72,8 @@ struct ViewServices {
     std::function<void(uint32_t indicator, const QString& text)> setStatusText;
     // Opens a copy of an image block in a new image window (the caller keeps its block).
     std::function<void(const PackedDib* block)> openImageAsNew;
+    // A view was made: the measurement side attaches its controller to it.
+    std::function<void(QWidget* view)> viewCreated;
     // Whether a metadata field of the program's list is enabled ("timestamp").
     std::function<bool(const QString& field)> metadataFieldEnabled;
 };

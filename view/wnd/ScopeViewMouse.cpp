@@ -188,6 +188,10 @@ QString CScopeView::PixelText(const QPoint& p) const
 
 void CScopeView::mousePressEvent(QMouseEvent* event)
 {
+    if (ForwardToolMouse(event)) {
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && OnLButtonDown(event)) {
         event->accept();
         return;
@@ -247,6 +251,8 @@ bool CScopeView::OnLButtonDown(QMouseEvent* event)
 
 void CScopeView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_mouseMode == MouseTools)
+        ForwardToolMouse(event);
     OnMouseMove(event);
     QAbstractScrollArea::mouseMoveEvent(event);
 }
@@ -332,6 +338,10 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
 
 void CScopeView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (ForwardToolMouse(event)) {
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         EndMouseTracking(event->position().toPoint(), true);
         event->accept();
