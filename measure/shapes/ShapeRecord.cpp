@@ -2,6 +2,7 @@
 #include "measure/shapes/ShapeRecord.h"
 
 #include "measure/layers/Layer.h"
+#include "measure/shapes/Circle.h"
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/Point.h"
 #include "measure/shapes/Rect.h"
@@ -104,6 +105,12 @@ std::unique_ptr<Shape> CreateShapeForRecord(int32_t storedType, RecordReader& r,
         if (EndsWithPolyMarker(r, recordStart, size))
             return nullptr;
         return MakeRectForRecord();
+    case G::Circle:
+    case G::Arc:
+    case G::Annulus:
+    case G::TwoCircles:
+    case G::CircleHollowness:
+        return MakeCircleForRecord();
     default:
         // Types never stored (2, 4, 18, 24) and the kinds whose classes are not linked here.
         return nullptr;
