@@ -4,6 +4,7 @@
 #include "measure/shapes/Circle.h"
 #include "measure/shapes/Point.h"
 #include "measure/shapes/Rect.h"
+#include "measure/shapes/Scalebar.h"
 
 std::unique_ptr<Shape> CreateShapeForKind(MeasureKind kind, POINT click)
 {
@@ -12,6 +13,8 @@ std::unique_ptr<Shape> CreateShapeForKind(MeasureKind kind, POINT click)
         return std::make_unique<Point>(click);
     if (const int32_t type = RectTypeForKind(kind); type >= 0)
         return std::make_unique<Rect>(uint32_t(type), at);
+    if (kind == MeasureKind::Scalebar)
+        return std::make_unique<Scalebar>(click);
     if (const int32_t subtype = CircleSubtypeForKind(kind); subtype >= 0)
         return std::make_unique<Circle>(click, subtype);
     return nullptr;

@@ -6,6 +6,7 @@
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/Point.h"
 #include "measure/shapes/Rect.h"
+#include "measure/shapes/Scalebar.h"
 #include "measure/shapes/Shape.h"
 #include "measure/shapes/ShapeRecordIo.h"
 
@@ -111,6 +112,8 @@ std::unique_ptr<Shape> CreateShapeForRecord(int32_t storedType, RecordReader& r,
     case G::TwoCircles:
     case G::CircleHollowness:
         return MakeCircleForRecord();
+    case G::Scalebar:
+        return MakeScalebarForRecord();
     default:
         // Types never stored (2, 4, 18, 24) and the kinds whose classes are not linked here.
         return nullptr;
