@@ -113,6 +113,7 @@ constexpr uint32_t Top = 30950;
 constexpr uint32_t Bottom = 30951;
 constexpr uint32_t MoveUp = 30952;
 constexpr uint32_t MoveDown = 30953;
+constexpr uint32_t ScaleBar = 31439;
 } // namespace Cmd
 
 QWidget* DialogOwner()
@@ -272,6 +273,15 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
         if (c.CountShapes() > 0)
             ExportFrom(c);
         return true;
+    case Cmd::ScaleBar:
+        if (view.HasContent()) {
+            SyncViewState(c, view);
+            const QPoint centre = view.viewport()->rect().center();
+            if (c.InsertScaleBar(c.viewState().ViewToImage(POINT{centre.x(), centre.y()})))
+                SelectMeasureTool(view, c, int32_t(MeasureKind::Select));
+            view.viewport()->update();
+        }
+        return true;
     case Cmd::Import:
         ImportInto(c);
         return true;
@@ -330,6 +340,7 @@ std::optional<bool> MeasureCommandState(const CScopeView& view, const MeasureCon
     case Cmd::Uncombine:
         return layer && layer->IsSelectionOneGroup();
     case Cmd::MeasureObjectButton:
+    case Cmd::ScaleBar:
         return content;
     case Cmd::Export:
         return c.CountShapes() > 0;
@@ -564,6 +575,19 @@ void InstallMeasureViewHooks()
             v->viewport()->setCursor(shape);
     };
     hooks.beep = [] { QApplication::beep(); };
+    MeasureHost().askScaleBarLength = [](bool inPixels, double& value) {
+        bool ok = false;
+        const QString title = i18n_string(QStringLiteral("ids_scalebar"));
+        if (inPixels)
+            value =
+                QInputDialog::getInt(DialogOwner(), title, i18n_string(QStringLiteral("ids_pixel")),
+                                     int(value), 0, 1000000, 1, &ok);
+        else
+            value = QInputDialog::getDouble(DialogOwner(), title,
+                                            i18n_string(QStringLiteral("ids_length")), value, 0,
+                                            1e12, 4, &ok);
+        return ok;
+    };
     hooks.clientRect = [](WindowHandle w) {
         const CScopeView* v = ViewOf(w);
         if (!v)

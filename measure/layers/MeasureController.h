@@ -112,6 +112,9 @@ public:
     Shape* HitTestShape(POINT imagePoint) const;
     // The topmost visible label at the view point, with the label part it reports.
     Shape* HitTestLabel(POINT viewPoint, int32_t* part) const;
+    // The Scale Bar command: asks the length, adds a bar at the image point on the current
+    // layer (layer 0 or a new one when there is none) and selects it. Null when cancelled.
+    Shape* InsertScaleBar(POINT imagePoint);
     // Moves every selected shape; false without a current layer or a selection.
     bool MoveSelectionBy(POINT offset, uint32_t flags);
 

@@ -43,6 +43,9 @@ struct MeasureHostState {
     // Shows a localised message (text already fetched) and returns the answer; without it
     // questions are answered Yes.
     std::function<int(const QString& text, uint32_t flags)> messageBox;
+    // Asks the length of a new scale bar: in pixels (value starts at 100) or in the current
+    // unit (starts at 0); false when cancelled.
+    std::function<bool(bool inPixels, double& value)> askScaleBarLength;
     MeasurePaneHooks panes;
     bool loading = false;   // set only while a blob rebuilds a controller
     bool astronomy = false; // astronomy edition: nothing is announced

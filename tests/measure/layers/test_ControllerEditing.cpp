@@ -223,3 +223,30 @@ TEST(ControllerEditing, RubberBandAddsShapesInsideWithTheirGroups)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ControllerEditing, ScaleBarAsksItsLengthAndGoesOnALayer)
+{
+    MeasureController c(WindowHandle{}, nullptr);
+    c.SetImageBounds(RECT{0, 0, 999, 999});
+    MeasureHost().askScaleBarLength = [](bool inPixels, double& v) {
+        EXPECT_TRUE(inPixels) << "uncalibrated";
+        EXPECT_EQ(v, 100);
+        return false;
+    };
+    EXPECT_EQ(c.InsertScaleBar(POINT{500, 500}), nullptr);
+    EXPECT_TRUE(c.layers().empty()) << "cancelled before any layer is made";
+    MeasureHost().askScaleBarLength = [](bool, double& v) {
+        v = 150;
+        return true;
+    };
+    Shape* bar = c.InsertScaleBar(POINT{500, 500});
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetKind(), MeasureKind::Scalebar);
+    ASSERT_EQ(c.layers().size(), 1u);
+    EXPECT_EQ(c.currentLayer()->shapes().size(), 1u);
+    MeasureHost().askScaleBarLength = nullptr;
+}
+
+} // namespace
