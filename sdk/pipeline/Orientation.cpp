@@ -161,20 +161,12 @@ template <typename S> void FlipT(uint8_t mirror, int32_t width, int32_t height, 
     }
 }
 
-// Blocked copy of a quarter turn: dst(r, c) = src(srcRow(r, c), srcCol(r, c)).
-template <typename S, int N, bool Clockwise>
+// Blocked copy of a quarter turn of one-sample pixels: dst(r, c) = src(srcRow(r, c), srcCol).
+template <typename S, bool Clockwise>
 void RotateBlocked(const S* src, S* dst, int32_t width, int32_t height)
 {
-    using P = Px<S, N>;
-    // Pixels of 3 or 6 bytes move as one 4- or 8-byte word: the extra bytes land on the next
-    // pixel of the destination row, which is written after it. The last pixel of a row and
-    // the source's last column move exactly, so nothing outside the pixels is read or written.
-    constexpr bool wide = sizeof(P) == 3 || sizeof(P) == 6;
-    using W = std::conditional_t<sizeof(P) == 3, uint32_t, uint64_t>;
-    const std::size_t srcStride = StrideBytes<S>(width, N);
-    const std::size_t dstStride = StrideBytes<S>(height, N);
-    const auto* s = reinterpret_cast<const unsigned char*>(src);
-    auto* d = reinterpret_cast<unsigned char*>(dst);
+    const std::size_t srcStride = StrideBytes<S>(width, 1) / sizeof(S);
+    const std::size_t dstStride = StrideBytes<S>(height, 1) / sizeof(S);
     constexpr int32_t B = 32;
     // Destination has width rows and height columns.
     for (int32_t r0 = 0; r0 < width; r0 += B) {
@@ -182,22 +174,10 @@ void RotateBlocked(const S* src, S* dst, int32_t width, int32_t height)
         for (int32_t c0 = 0; c0 < height; c0 += B) {
             const int32_t c1 = std::min(c0 + B, height);
             for (int32_t r = r0; r < r1; ++r) {
-                unsigned char* out = d + r * dstStride;
-                const int32_t srcCol = Clockwise ? width - 1 - r : r;
-                const unsigned char* column = s + srcCol * sizeof(P);
-                int32_t c = c0;
-                if (wide && srcCol != width - 1) {
-                    const int32_t cw = std::min(c1, height - 1);
-                    for (; c < cw; ++c) {
-                        const int32_t srcRow = Clockwise ? c : height - 1 - c;
-                        W w;
-                        std::memcpy(&w, column + srcRow * srcStride, sizeof w);
-                        std::memcpy(out + c * sizeof(P), &w, sizeof w);
-                    }
-                }
-                for (; c < c1; ++c) {
-                    const int32_t srcRow = Clockwise ? c : height - 1 - c;
-                    std::memcpy(out + c * sizeof(P), column + srcRow * srcStride, sizeof(P));
+                S* out = dst + r * dstStride;
+                const S* column = src + (Clockwise ? width - 1 - r : r);
+                for (int32_t c = c0; c < c1; ++c) {
+                    out[c] = column[(Clockwise ? c : height - 1 - c) * srcStride];
                 }
             }
         }
@@ -344,7 +324,7 @@ bool RotateQuarter(S* image, std::size_t imageBytes, S* scratch, std::size_t scr
     std::memcpy(scratch, image, srcBytes);
     switch (n) {
     case 1:
-        RotateBlocked<S, 1, Clockwise>(scratch, image, width, height);
+        RotateBlocked<S, Clockwise>(scratch, image, width, height);
         break;
     case 3:
     case 4: {
