@@ -1,0 +1,61 @@
+// SdkCameraControl: the camera interface of an SDK camera, through the SDK's exported camera
+// functions bound by name from the loaded library.
+#pragma once
+
+#include "camerapane/CameraControl.h"
+
+#include <memory>
+
+struct SdkControlFunctions;
+
+class SdkCameraControl final : public CameraControl {
+public:
+    // Null when the library gives no prefix or the camera is null. Functions the SDK lacks
+    // answer E_NOTIMPL.
+    static std::shared_ptr<SdkCameraControl> Create(void* library, void* camera);
+    SdkCameraControl(std::shared_ptr<const SdkControlFunctions> functions, void* camera);
+    ~SdkCameraControl() override;
+
+    int32_t get_ExpTimeRange(uint32_t* minimum, uint32_t* maximum, uint32_t* def) override;
+    int32_t get_ExpoAGainRange(uint16_t* minimum, uint16_t* maximum, uint16_t* def) override;
+    int32_t get_ExpoTime(uint32_t* microseconds) override;
+    int32_t get_RealExpoTime(uint32_t* microseconds) override;
+    int32_t put_ExpoTime(uint32_t microseconds) override;
+    int32_t get_ExpoAGain(uint16_t* percent) override;
+    int32_t put_ExpoAGain(uint16_t percent) override;
+    int32_t get_AutoExpoEnable(int32_t* mode) override;
+    int32_t put_AutoExpoEnable(int32_t mode) override;
+    int32_t get_AutoExpoTarget(uint16_t* target) override;
+    int32_t put_AutoExpoTarget(uint16_t target) override;
+    int32_t put_ExpoCallback(NotifyCallback callback, void* context) override;
+    int32_t get_Option(uint32_t option, int32_t* value) override;
+    int32_t put_Option(uint32_t option, int32_t value) override;
+    int32_t put_VignetEnable(int32_t on) override;
+    int32_t get_HFlip(int32_t* flip) override;
+    int32_t put_HFlip(int32_t flip) override;
+    int32_t get_VFlip(int32_t* flip) override;
+    int32_t put_VFlip(int32_t flip) override;
+    int32_t get_TempTint(int32_t* temperature, int32_t* tint) override;
+    int32_t put_TempTint(int32_t temperature, int32_t tint) override;
+    int32_t get_WhiteBalanceGain(int32_t gain[3]) override;
+    int32_t put_WhiteBalanceGain(const int32_t gain[3]) override;
+    int32_t AwbOnce(TempTintCallback callback, void* context) override;
+    int32_t AwbInit(WbGainCallback callback, void* context) override;
+    int32_t get_Chrome(int32_t* mono) override;
+    int32_t put_Chrome(int32_t mono) override;
+    int32_t get_ResolutionNumber() override;
+    int32_t get_Resolution(uint32_t index, int32_t* width, int32_t* height) override;
+    int32_t get_eSize(uint32_t* index) override;
+    int32_t put_eSize(uint32_t index) override;
+    int32_t get_Size(int32_t* width, int32_t* height) override;
+    int32_t get_Roi(uint32_t* x, uint32_t* y, uint32_t* width, uint32_t* height) override;
+    int32_t put_Roi(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
+    int32_t GetHistogram(HistogramCallback callback, void* context) override;
+    int32_t get_LevelRange(uint16_t low[4], uint16_t high[4]) override;
+    int32_t put_LevelRange(const uint16_t low[4], const uint16_t high[4]) override;
+    int32_t LevelRangeAuto() override;
+
+private:
+    std::shared_ptr<const SdkControlFunctions> m_fn;
+    void* m_camera;
+};
