@@ -8,6 +8,7 @@
 #include "app/OemConfig.h"
 #include "app/RecentFileList.h"
 #include "app/StatusPane.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "app/TargetBox.h"
 #include "app/ToolbarIcons.h"
 #include "app/UdevMonitor.h"
@@ -17,7 +18,6 @@
 #include "app/ui/widgets/SmallDialogs.h"
 #include "app/ui/widgets/ToolBarEx.h"
 #include "app/ui/widgets/UiStyleSwitch.h"
-#include "camerapane/wnd/CameraPane.h"
 #include "db/DbSession.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/CommandTarget.h"
@@ -793,6 +793,7 @@ void CMainFrame::registerMessages()
     });
     registerLiveMessages();
     registerCameraPaneMessages();
+    registerCameraRoutes();
     m_hub->onMessage(Msg::CloseImageFrames, [this](WindowMessage& m) -> intptr_t {
         QMdiSubWindow* spare = nullptr;
         for (QMdiSubWindow* frame : m_mdi->subWindowList())

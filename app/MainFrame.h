@@ -242,6 +242,7 @@ private:
     // The camera pane in its dock, and its messages (1524).
     QWidget* buildCameraPane();
     void registerCameraPaneMessages();
+    void registerCameraRoutes();
     void togglePane(int paneId);
     void showPane(intptr_t paneId);
     void hookTabBar();

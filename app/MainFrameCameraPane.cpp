@@ -7,6 +7,7 @@
 #include "camerapane/CameraControl.h"
 #include "camerapane/CameraModelRecord.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/win/MessageWindow.h"
 #include "video/TriggerState.h"
 #include "view/wnd/ScopeFrame.h"
@@ -28,6 +29,12 @@ QWidget* CMainFrame::buildCameraPane()
     c.showPreferences = [this](uint32_t command) {
         if (m_cfg.showPreferences)
             m_cfg.showPreferences(command);
+    };
+    // The panels' requests that the frame carries out.
+    PaneServices().sendCommand = [this](uint32_t command) { PostCommand(command); };
+    PaneServices().liveSizeChanged = [] {
+        if (CScopeFrame* live = LiveFrame())
+            live->OnLiveSizeChanged();
     };
     m_cameraPane = new CCameraPane(std::move(c));
     return m_cameraPane;

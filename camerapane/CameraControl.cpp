@@ -159,3 +159,22 @@ int32_t CameraControl::LevelRangeAuto()
 {
     return NotImpl;
 }
+
+int32_t CameraControl::put_HistogramCallback(HistogramBlocksCallback, void*, int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_ChromeCallback(NotifyCallback, void*) { return NotImpl; }
+int32_t CameraControl::get_LevelRangeV2(uint16_t*, uint16_t[4], uint16_t[4]) { return NotImpl; }
+int32_t CameraControl::put_LevelRangeV2(uint16_t, const uint16_t*, const uint16_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_RawFormat(uint32_t*, uint32_t*) { return NotImpl; }
+int32_t CameraControl::get_PresetCount() { return NotImpl; }
+int32_t CameraControl::get_PresetModel(char16_t[64]) { return NotImpl; }
+int32_t CameraControl::get_Preset(int32_t, void*) { return NotImpl; }
+int32_t CameraControl::AddPreset(const char16_t*) { return NotImpl; }
+int32_t CameraControl::ApplyPreset(int32_t) { return NotImpl; }
+int32_t CameraControl::UpdatePreset(int32_t) { return NotImpl; }
+int32_t CameraControl::put_Presets(const void*, uint32_t) { return NotImpl; }

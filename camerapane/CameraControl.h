@@ -96,4 +96,27 @@ public:
     virtual int32_t get_LevelRange(uint16_t low[4], uint16_t high[4]);
     virtual int32_t put_LevelRange(const uint16_t low[4], const uint16_t high[4]);
     virtual int32_t LevelRangeAuto();
+
+    // Live histograms: four blocks of 256 values (grey, red, green, blue) on the camera's
+    // thread; mode 3 every processed frame, 0 (or a null callback) none.
+    using HistogramBlocksCallback = void (*)(const float* const blocks[4], void* context);
+    virtual int32_t put_HistogramCallback(HistogramBlocksCallback callback, void* context,
+                                          int32_t mode);
+    // Called on the camera's thread when the colour/grey state changed.
+    virtual int32_t put_ChromeCallback(NotifyCallback callback, void* context);
+    // Level range with its mode word (0 manual, 1 once, 2 continuous, 0xFFFE off); null
+    // arrays leave the levels alone.
+    virtual int32_t get_LevelRangeV2(uint16_t* mode, uint16_t low[4], uint16_t high[4]);
+    virtual int32_t put_LevelRangeV2(uint16_t mode, const uint16_t* low, const uint16_t* high);
+    virtual int32_t get_RawFormat(uint32_t* fourcc, uint32_t* bitDepth);
+
+    // Parameter presets kept by the camera; get_PresetCount is negative when the camera keeps
+    // none. Records are 480 bytes (PresetRecord).
+    virtual int32_t get_PresetCount();
+    virtual int32_t get_PresetModel(char16_t name[64]);
+    virtual int32_t get_Preset(int32_t index, void* record480);
+    virtual int32_t AddPreset(const char16_t* name);
+    virtual int32_t ApplyPreset(int32_t index); // -1: factory settings
+    virtual int32_t UpdatePreset(int32_t index);
+    virtual int32_t put_Presets(const void* records480, uint32_t count);
 };

@@ -104,7 +104,9 @@ std::shared_ptr<SdkCameraControl> SdkCameraControl::Create(void* library, void* 
     Bind(library, p, "get_LevelRange", fn->get_LevelRange);
     Bind(library, p, "put_LevelRange", fn->put_LevelRange);
     Bind(library, p, "LevelRangeAuto", fn->LevelRangeAuto);
-    return std::make_shared<SdkCameraControl>(std::move(fn), camera);
+    auto control = std::make_shared<SdkCameraControl>(std::move(fn), camera);
+    control->m_panel = BindSdkPanelFunctions(library, p);
+    return control;
 }
 
 SdkCameraControl::SdkCameraControl(std::shared_ptr<const SdkControlFunctions> functions,

@@ -4,9 +4,16 @@
 
 #include "camerapane/CameraControl.h"
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 struct SdkControlFunctions;
+struct SdkPanelFunctions;
+
+// Binds the panel calls of "<prefix>_<name>" (SdkCameraControlPanels.cpp).
+std::shared_ptr<const SdkPanelFunctions> BindSdkPanelFunctions(void* library,
+                                                               const std::string& prefix);
 
 class SdkCameraControl final : public CameraControl {
 public:
@@ -55,7 +62,28 @@ public:
     int32_t put_LevelRange(const uint16_t low[4], const uint16_t high[4]) override;
     int32_t LevelRangeAuto() override;
 
+    // Panels of histogram, levels, formats and presets (SdkCameraControlPanels.cpp).
+    int32_t put_HistogramCallback(HistogramBlocksCallback callback, void* context,
+                                  int32_t mode) override;
+    int32_t put_ChromeCallback(NotifyCallback callback, void* context) override;
+    int32_t get_LevelRangeV2(uint16_t* mode, uint16_t low[4], uint16_t high[4]) override;
+    int32_t put_LevelRangeV2(uint16_t mode, const uint16_t* low, const uint16_t* high) override;
+    int32_t get_RawFormat(uint32_t* fourcc, uint32_t* bitDepth) override;
+    int32_t get_PresetCount() override;
+    int32_t get_PresetModel(char16_t name[64]) override;
+    int32_t get_Preset(int32_t index, void* record480) override;
+    int32_t AddPreset(const char16_t* name) override;
+    int32_t ApplyPreset(int32_t index) override;
+    int32_t UpdatePreset(int32_t index) override;
+    int32_t put_Presets(const void* records480, uint32_t count) override;
+
 private:
+    static void ForwardHistogram(const float* a, const float* r, const float* g, const float* b,
+                                 int32_t mono, void* context);
+
     std::shared_ptr<const SdkControlFunctions> m_fn;
+    std::shared_ptr<const SdkPanelFunctions> m_panel;
     void* m_camera;
+    std::atomic<HistogramBlocksCallback> m_histogram{nullptr};
+    std::atomic<void*> m_histogramContext{nullptr};
 };
