@@ -8,6 +8,7 @@
 #include "app/OemConfig.h"
 #include "app/RecentFileList.h"
 #include "app/StatusPane.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "app/TargetBox.h"
 #include "app/ToolbarIcons.h"
 #include "app/UdevMonitor.h"
@@ -71,35 +72,6 @@ QString Tr(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
-
-// The camera pane's placeholder: the device list the camera pane will be built around.
-class CameraListPlaceholder : public QWidget {
-public:
-    CameraListPlaceholder()
-    {
-        auto* stack = new QStackedLayout(this);
-        m_list = new QListWidget;
-        m_empty = new QLabel(Tr("ids_nocamera"));
-        m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        m_empty->setContentsMargins(8, 16, 8, 8);
-        m_empty->setEnabled(false);
-        stack->addWidget(m_empty);
-        stack->addWidget(m_list);
-        m_stack = stack;
-    }
-    QListWidget* list() const { return m_list; }
-    void fill(const QStringList& names)
-    {
-        m_list->clear();
-        m_list->addItems(names);
-        m_stack->setCurrentIndex(names.isEmpty() ? 0 : 1);
-    }
-
-private:
-    QStackedLayout* m_stack;
-    QListWidget* m_list;
-    QLabel* m_empty;
-};
 
 } // namespace
 
@@ -576,14 +548,12 @@ void CMainFrame::buildPanes()
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
         if (s.id == PaneId::Camera) {
-            auto* cameras = new CameraListPlaceholder;
-            // Double-clicking a camera opens it as the camera menu does.
-            connect(cameras->list(), &QListWidget::itemActivated, this, [this, cameras] {
-                OnSelectDevice(31201 + uint32_t(std::max(0, cameras->list()->currentRow())));
-            });
-            dock->setWidget(cameras);
-            // The camera pane's own item under the docking items: the preferences at Misc.
+            dock->setWidget(buildCameraPane());
+            // The camera pane's own items under the docking items, then the preferences at
+            // Misc.
             dock->setPaneMenuItems([this](QMenu* menu) {
+                if (m_cameraPane)
+                    m_cameraPane->BuildContextMenu(menu);
                 menu->addSeparator();
                 menu->addAction(command(PrefCmd::CameraPaneMisc));
             });
@@ -807,8 +777,8 @@ void CMainFrame::registerMessages()
     });
     m_hub->onMessage(Msg::CameraListChanged, [this](WindowMessage& m) -> intptr_t {
         if (m.lParam != 0) {
-            auto* list = static_cast<CameraListPlaceholder*>(pane(PaneId::Camera)->widget());
-            list->fill(m_cfg.deviceNames ? m_cfg.deviceNames() : QStringList());
+            if (m_cameraPane)
+                m_cameraPane->FillDeviceList();
             BuildCameraMenu();
         }
         return 0;
@@ -822,6 +792,8 @@ void CMainFrame::registerMessages()
         return 0;
     });
     registerLiveMessages();
+    registerCameraPaneMessages();
+    registerCameraRoutes();
     m_hub->onMessage(Msg::CloseImageFrames, [this](WindowMessage& m) -> intptr_t {
         QMdiSubWindow* spare = nullptr;
         for (QMdiSubWindow* frame : m_mdi->subWindowList())
@@ -1070,6 +1042,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
                                    saveGeometry());
         m_cfg.profile->writeBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"),
                                    saveState());
+        if (m_cameraPane)
+            m_cameraPane->SaveGroupStates();
     }
     event->accept();
 }

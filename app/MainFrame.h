@@ -26,6 +26,8 @@ class MessageWindow;
 class CMdiTabStyle;
 class CRecentFileListEx;
 class CommandTarget;
+class CCameraPane;
+class CameraControl;
 class CScopeFrame;
 class CScopeView;
 struct CaptureMetadata;
@@ -83,6 +85,11 @@ struct MainFrameConfig {
     // A drag of the program's own capture format dropped on the frame: capture a still from
     // the live window.
     std::function<void()> captureFromLiveWindow;
+    // The camera interface the camera pane drives for a source the live window opened (SDK
+    // camera object or video device), or null when the source has none.
+    std::function<std::shared_ptr<CameraControl>(uint64_t captureHandle, void* camera,
+                                                 int32_t kind)>
+        makeCameraControl;
 };
 
 class CMainFrame : public QMainWindow, private TimerDriver {
@@ -181,6 +188,10 @@ public:
     QMenu* CreateTabMenu(QMdiSubWindow* frame);
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
+    // The live window opened (non-zero handle) or closed its source: the camera pane takes it.
+    void NotifyCameraOpened(uint64_t captureHandle, void* camera, int32_t kind,
+                            uint32_t vendorFlags, const void* model);
+    CCameraPane* cameraPane() const { return m_cameraPane; }
     // The camera menu: one item per camera of the list (31201 on), or "ids_nodevice".
     void BuildCameraMenu();
     QMenu* cameraMenu() const { return m_cameraMenu; }
@@ -228,6 +239,10 @@ private:
     void layoutStatusBar();
     void registerMessages();
     void registerLiveMessages();
+    // The camera pane in its dock, and its messages (1524).
+    QWidget* buildCameraPane();
+    void registerCameraPaneMessages();
+    void registerCameraRoutes();
     void togglePane(int paneId);
     void showPane(intptr_t paneId);
     void hookTabBar();
@@ -251,6 +266,7 @@ private:
     bool m_objectRows = true;
     QStringList m_targets; // the items of the target box before "ids_na"
     std::map<int, QDockWidget*> m_panes;
+    CCameraPane* m_cameraPane = nullptr;
     std::map<uint32_t, QAction*> m_actions;
     std::vector<CStatusPane*> m_statusPanes;
     int32_t m_stitchIconShown = 0; // icon resource of the stitch state shown, 0 none

@@ -18,6 +18,7 @@
 #include "app/ui/widgets/UiStyleSwitch.h"
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
+#include "camerapane/CameraControlFactory.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbPasswordStore.h"
 #include "db/DbSession.h"
@@ -341,6 +342,9 @@ StartResult CScopeApp::InitInstance()
     config.deviceNames = [this] { return DeviceNames(); };
     config.devices = [this] { return m_devices; };
     config.liveWindowExists = [] { return LiveFrame() != nullptr; };
+    config.makeCameraControl = [this](uint64_t captureHandle, void* camera, int32_t kind) {
+        return MakeCameraControl(m_sdk.library.handle, captureHandle, camera, kind);
+    };
     config.captureFromLiveWindow = [] {
         if (CScopeFrame* live = LiveFrame(); live && live->CanGrabImage())
             live->Capture();
@@ -579,8 +583,10 @@ void CScopeApp::InstallViewServices()
 void CScopeApp::InstallLiveServices()
 {
     LiveServices& s = TheLiveServices();
-    s.notifyCameraOpened = [](uint64_t, void*, int32_t, uint32_t, const void*) {
-        // The camera pane takes the camera once it is built; nothing holds it until then.
+    s.notifyCameraOpened = [this](uint64_t handle, void* camera, int32_t kind, uint32_t vendorFlags,
+                                  const void* model) {
+        if (m_frame)
+            m_frame->NotifyCameraOpened(handle, camera, kind, vendorFlags, model);
     };
     s.cameraReadings = [this](void* camera, const void*) {
         LiveCameraReadings r;

@@ -53,6 +53,9 @@ public:
     TesvikHandle captureHandle() const { return m_captureHandle; }
     const StreamRecord& source() const { return m_source; }
     void* cameraInterface() const { return m_cameraInterface; }
+    // The camera now delivers another size (a new resolution or ROI): the live geometry and
+    // the zoom follow.
+    void OnLiveSizeChanged();
     const QString& sourceTitle() const { return m_sourceTitle; }
     bool stillPending() const { return m_stillPending; }
     // The capture command: a still through the camera's still path when it has one, else the

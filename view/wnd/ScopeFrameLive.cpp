@@ -135,6 +135,12 @@ void CScopeFrame::OnOpenSource()
     PostMessage(TheViewServices().mainFrame, LiveMsg::KindVideo, 2, 0);
 }
 
+void CScopeFrame::OnLiveSizeChanged()
+{
+    if (m_captureHandle)
+        UpdateVideoGeometry();
+}
+
 void CScopeFrame::UpdateVideoGeometry()
 {
     LiveVideoGeometry& g = TheLiveGeometry();

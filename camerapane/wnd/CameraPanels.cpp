@@ -1,0 +1,37 @@
+// The panels of the camera pane, created with the pane and registered under their class
+// names, in creation order.
+#include "camerapane/wnd/CameraFlipDlg.h"
+#include "camerapane/wnd/CameraFormatDlgs.h"
+#include "camerapane/wnd/CameraHistogramDlg.h"
+#include "camerapane/wnd/CameraPane.h"
+#include "camerapane/wnd/CameraPresetDlg.h"
+#include "camerapane/wnd/CameraPreviewDlg.h"
+#include "camerapane/wnd/CameraRoiDlg.h"
+#include "camerapane/wnd/CameraWhiteBalanceDlgs.h"
+#include "platform/win/RegistryProfile.h"
+
+void CreateCameraPanels(CCameraPane& pane)
+{
+    const CameraStateRefs refs = pane.stateRefs();
+    pane.RegisterPanel("CCameraHistogramDlg", new CCameraHistogramDlg(refs, &pane),
+                       "IDD_CAMERAHISTOGRAM");
+    pane.RegisterPanel("CCameraFlipDlg", new CCameraFlipDlg(refs, &pane), "IDD_CAMERAFLIP");
+    pane.RegisterPanel("CCameraRotateDlg", new CCameraRotateDlg(refs, &pane), "IDD_CAMERAROTATE");
+    pane.RegisterPanel("CCameraModeDlg", new CCameraModeDlg(refs, &pane), "IDD_CAMERAMODE");
+    pane.RegisterPanel("CCameraCGDlg", new CCameraCGDlg(refs, &pane), "IDD_CAMERACG");
+    pane.RegisterPanel("CCameraBitDepthDlg", new CCameraBitDepthDlg(refs, &pane),
+                       "IDD_CAMERABITDEPTH");
+    pane.RegisterPanel("CCameraPixelFormatDlg", new CCameraPixelFormatDlg(refs, &pane),
+                       "IDD_CAMERAPIXELFORMAT");
+    pane.RegisterPanel("CCameraWBTemptintDlg", new CCameraWBTemptintDlg(refs, &pane),
+                       "IDD_CAMERAWB");
+    pane.RegisterPanel("CCameraPreviewDlg", new CCameraPreviewDlg(refs, &pane),
+                       "IDD_CAMERATRIGGER");
+    pane.RegisterPanel("CCameraRoiDlg", new CCameraRoiDlg(refs, &pane), "IDD_CAMERAROI");
+    pane.RegisterPanel("CCameraPresetDlg", new CCameraPresetDlg(refs, &pane), "IDD_CAMERAPRESET");
+    // RGB-gain white balance: always in the astronomy edition, else Settings\RGBGain.
+    const RegistryProfile* profile = pane.config().profile;
+    if (pane.config().astronomy || (profile && profile->getInt("Settings", "RGBGain", 0) != 0))
+        pane.RegisterPanel("CCameraWBRgbgainDlg", new CCameraWBRgbgainDlg(refs, &pane),
+                           "IDD_CAMERAWB");
+}
