@@ -198,7 +198,7 @@ bool CScopeFrame::OnCommand(uint32_t id)
         QuickCapture();
         return true;
     }
-    return false;
+    return OnLiveCommand(id);
 }
 
 std::optional<bool> CScopeFrame::OnCheckCommand(uint32_t id) const
@@ -214,7 +214,7 @@ std::optional<bool> CScopeFrame::OnUpdateCommand(uint32_t id) const
         return true;
     if (id == ViewCmd::QuickSave && (m_kind == ViewLive || m_kind == ViewPlayback))
         return CanGrabImage();
-    return std::nullopt;
+    return OnUpdateLiveCommand(id);
 }
 
 CScopeFrame* FrameOfWidget(QWidget* widget)
