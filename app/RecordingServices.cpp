@@ -136,6 +136,12 @@ void CScopeApp::InstallRecordingServices()
     s.canQueueCapture = [] {
         return !TheTriggeredFrameHook().canQueue || TheTriggeredFrameHook().canQueue();
     };
+    s.keepAwake = [this](bool awake) {
+        if (awake)
+            m_keepAwake.Hold(m_identity.product, QStringLiteral("live video"));
+        else
+            m_keepAwake.Release();
+    };
     s.openFolder = [](const QString& folder) {
         // The desktop's file manager, by URL: nothing of the name reaches a shell.
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));

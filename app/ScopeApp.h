@@ -5,6 +5,7 @@
 #include "app/AutoFileName.h"
 #include "app/CameraSdkBinding.h"
 #include "app/FatalMessage.h"
+#include "app/KeepAwake.h"
 #include "app/OemConfig.h"
 #include "app/ProgramPaths.h"
 #include "app/RecentFileList.h"
@@ -180,6 +181,7 @@ private:
     MeasureModulePaths m_measurePaths;
     bool m_captureStarted = false;
     uint32_t m_recordCounter = 0; // numbered recording names since the start
+    KeepAwake m_keepAwake;        // held while a live window shows video
     bool m_edfStarted = false;
     // The processing library's live feeds (stitcher, EDF object), null while it has none.
     ZivaFeed m_liveStitchFeed = nullptr;
