@@ -88,12 +88,15 @@ void Record(benchmark::State& state, const char* extension)
         if (tesvik_start_capture_astro(cam.handle, path.c_str(), 0, 0) < 0)
             Fail("start");
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        tesvik_stop_capture(cam.handle);
-        // Every frame the camera delivered while the recording ran, beside those written.
         const uint64_t d1 = tesvik_frame_counts(cam.handle).delivered;
         const double dt =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        // The stop waits for the writer to finish the frames it took.
+        tesvik_stop_capture(cam.handle);
         const TesvikRecordStats stats = tesvik_record_stats(cam.handle);
+        // Every frame the camera delivered to the recording: written, or dropped when the
+        // writer was too far behind.
+        offered += double(stats.taken + stats.dropped);
         pulled += double(d1 - d0);
         written += double(stats.written);
         dropped += double(stats.dropped);

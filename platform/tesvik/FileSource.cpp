@@ -86,6 +86,15 @@ struct Decoder {
         }
     }
 
+    // To the key frame at or before the time (stream time-base units).
+    bool SeekTo(int64_t timestamp)
+    {
+        const int r = av_seek_frame(format, stream, timestamp, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec);
+        flushed = false;
+        return r >= 0;
+    }
+
     bool Rewind()
     {
         const int r = av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD);
@@ -232,6 +241,24 @@ public:
         return m_duration > 0;
     }
     int64_t Position() const override { return m_position; }
+
+    bool Seek(int64_t position) override
+    {
+        if (!m_decoder || m_duration <= 0)
+            return false;
+        // Positions outside the file go to its start or its end.
+        position = std::clamp<int64_t>(position, 0, m_duration);
+        std::lock_guard lock(m_decodeMutex);
+        const int64_t start = m_startTime != AV_NOPTS_VALUE ? m_startTime : 0;
+        const int64_t ts = m_timeBase.num > 0 && m_timeBase.den > 0
+                               ? start + av_rescale_q(position, AVRational{1, 10000000}, m_timeBase)
+                               : 0;
+        if (!m_decoder->SeekTo(ts))
+            return false;
+        m_atEnd = false;
+        m_position = position;
+        return true;
+    }
 
     bool Step() override
     {

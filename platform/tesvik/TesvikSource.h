@@ -94,6 +94,7 @@ int32_t tesvik_get_speed(TesvikHandle handle, int32_t* step);
 int32_t tesvik_put_speed(TesvikHandle handle, int32_t step);
 int32_t tesvik_get_seek(TesvikHandle handle, int64_t* duration, int32_t reserved);
 int64_t tesvik_get_pos(TesvikHandle handle);
+int32_t tesvik_put_pos(TesvikHandle handle, int64_t position);
 int32_t tesvik_step(TesvikHandle handle);
 int32_t tasvik_update_state(TesvikHandle handle, int32_t what);
 
