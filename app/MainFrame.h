@@ -132,6 +132,10 @@ public:
     CScopeFrame* activeScopeFrame() const;
     // Runs a command: the active document window first, then the application, then the frame.
     void RouteCommand(uint32_t id);
+    // Recording, batch recording, time-lapse and the capture status pane act on the live
+    // window, whichever window is active.
+    static bool IsLiveWindowCommand(uint32_t id);
+    bool RouteLiveWindowCommand(uint32_t id);
     // Whether a command is enabled now: the active document window, the application, then
     // the frame decide.
     bool CommandEnabled(uint32_t id) const;

@@ -176,6 +176,10 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
         const CScopeFrame* live = LiveFrame();
         return live && live->CanGrabImage();
     }
+    if (IsLiveWindowCommand(id)) {
+        const CScopeFrame* live = LiveFrame();
+        return live && live->OnUpdateCommand(id).value_or(false);
+    }
     if (id == Cmd::BatchSave)
         return AnyImageViewNeedsSaving();
     if (id == Cmd::CloseTemporary) {
@@ -201,6 +205,10 @@ void CMainFrame::RouteCommand(uint32_t id)
     if (id == Cmd::CaptureImage) {
         if (CScopeFrame* live = LiveFrame(); live && live->CanGrabImage())
             live->Capture();
+        RequestCommandUpdate();
+        return;
+    }
+    if (RouteLiveWindowCommand(id)) {
         RequestCommandUpdate();
         return;
     }

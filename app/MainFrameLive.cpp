@@ -157,3 +157,17 @@ void CMainFrame::registerLiveMessages()
         return 0;
     });
 }
+
+bool CMainFrame::IsLiveWindowCommand(uint32_t id)
+{
+    return id == 30823 || id == 31452 || id == 30844 || id == 140;
+}
+
+bool CMainFrame::RouteLiveWindowCommand(uint32_t id)
+{
+    if (!IsLiveWindowCommand(id))
+        return false;
+    if (CScopeFrame* live = LiveFrame(); live && live->OnUpdateCommand(id).value_or(false))
+        live->OnCommand(id);
+    return true;
+}

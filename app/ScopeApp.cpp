@@ -530,6 +530,13 @@ void CScopeApp::InstallViewServices()
                    : -1.0;
     };
     s.openImageAsNew = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
+    s.postCommand = [this](uint32_t command) {
+        QPointer<CMainFrame> frame = m_frame;
+        QTimer::singleShot(0, [frame, command] {
+            if (frame)
+                frame->RouteCommand(command);
+        });
+    };
     s.setStatusText = [this](uint32_t indicator, const QString& text) {
         if (m_frame)
             m_frame->SetPaneText(indicator, text);
@@ -637,6 +644,7 @@ void CScopeApp::InstallLiveServices()
         const MetadataField& found = list.Find(k.c_str());
         return &found != &list.none && found.enabled;
     };
+    InstallRecordingServices();
     s.metadataText = [](const char* key) {
         const std::u16string k = QString::fromLatin1(key).toStdU16String();
         std::lock_guard<std::mutex> guard(MetadataListLock());

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "video/CaptureMetadataFill.h"
+#include "video/RecordFileChoice.h"
+#include "video/TimeLapseSettings.h"
 #include "view/CaptureMetadata.h"
 #include "view/PackedDib.h"
 
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 struct LiveServices {
     // An opened camera goes to the camera pane (all zero: detached).
@@ -22,6 +25,32 @@ struct LiveServices {
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> openCapturedImage;
     // A captured picture goes to the save queue under an automatic name in the capture folder.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> queueCapture;
+    // A captured frame of a series goes to the save queue with its format (0 RGB24, 1 RAW,
+    // 2 RGB48) and sequence number (0: none); the queue may refuse more while memory is low.
+    std::function<void(PackedDibPtr image, const CaptureMetadata& metadata, int32_t format,
+                       uint32_t number)>
+        queueSeriesCapture;
+    std::function<bool()> canQueueCapture;
+    // The time-lapse AVI queue: a frame (null: the end marker), and whether an AVI file is
+    // still open (a new AVI series waits until the last one is closed).
+    std::function<void(PackedDibPtr frame)> queueAviFrame;
+    std::function<bool()> aviOpen;
+    std::function<void(void* avi)> setAviHandle;
+    // The next recording file (allowRename: the rename dialog may be shown); nothing when
+    // cancelled or no file can be named.
+    std::function<std::optional<RecordFileChoice>(bool allowRename)> makeRecordFileName;
+    // The recording folder (created when missing).
+    std::function<QString()> recordFolder;
+    // The astronomy edition's automatic-capture settings.
+    std::function<AutoastroRun()> autoastroSettings;
+    // The microscope edition's time-lapse wizard on the window's settings; true on Finish.
+    std::function<bool(TimeLapseSettings& settings)> timeLapseWizard;
+    // Camera state bits for the camera pane (0x1 recording, 0x8 time-lapse).
+    std::function<void(uint32_t bits, bool on)> setCameraStateFlags;
+    // Keeps the machine and the display awake while video runs (false: lets them sleep).
+    std::function<void(bool awake)> keepAwake;
+    // Opens a folder in the desktop's file manager.
+    std::function<void(const QString& folder)> openFolder;
     std::function<bool(const char* key)> metadataEnabled;
     std::function<QString(const char* key)> metadataText;
 };

@@ -20,3 +20,5 @@ TesvikLibraryContext TesvikContext();
 
 // The open source behind a handle, or null.
 std::shared_ptr<CaptureSource> TesvikFindSource(TesvikHandle handle);
+// How the source behind a handle reports to its view window (empty when none).
+TesvikNotify TesvikNotifierOf(TesvikHandle handle);

@@ -6,6 +6,7 @@
 #include "platform/win/CommandTarget.h"
 #include "platform/win/WindowMessage.h"
 #include "video/StreamRecord.h"
+#include "video/TimeLapseSettings.h"
 #include "view/CaptureMetadata.h"
 #include "view/FitZoom.h"
 #include "view/PackedDib.h"
@@ -77,6 +78,36 @@ public:
     // The capture ended by a camera event: the source is stopped, the main frame told.
     void OnCaptureEnded(int32_t code);
 
+    // Recording: starts or stops a recording of the live source (forceQuick: without the
+    // record dialog); batch recording; whether a recording may start now.
+    void ToggleVideoRecording(bool forceQuick);
+    void ToggleBatchRecord();
+    void OnRecordingStateChanged(int32_t state);
+    bool CanRecord() const;
+    bool batchActive() const { return m_batchActive; }
+    uint32_t batchDone() const { return m_batchDone; }
+    uint32_t batchNumber() const { return m_batchNumber; }
+
+    // Time-lapse: starts or stops a series; one step of it (timer 3, or a delivered frame in
+    // every-frame mode).
+    void ToggleTimeLapse();
+    void TimeLapseTick();
+    bool timeLapseRunning() const { return m_timeLapseRunning; }
+    int32_t timeLapseRemaining() const { return m_timeLapseRemaining; }
+    TimeLapseSettings& timeLapseSettings() { return m_timeLapse; }
+    // The live view's frame message: a delivered frame drives an every-frame series.
+    void OnFrameDelivered();
+
+    // The status panes (140 capture status, 173 frame rate, 31261 offsets).
+    void UpdateCaptureStatus();
+    void UpdateFrameRateStatus();
+    void UpdateMarkerStatus();
+    const QString& frameRateText() const { return m_frameRateText; }
+    // The quick-save text shown in the capture status pane for ten seconds.
+    void SetQuickSaveStatus(const QString& text);
+    // Freeze / resume the video (commands 31246 and 31597).
+    void OnFreeze();
+
     bool OnCommand(uint32_t id) override;
     std::optional<bool> OnUpdateCommand(uint32_t id) const override;
     std::optional<bool> OnCheckCommand(uint32_t id) const override;
@@ -97,6 +128,23 @@ private:
     void RecalcLayout();
     void registerMessages();
     void OnSliderMoved(int position);
+    void OnTimer(uint32_t id);
+    void StartLiveTimers();
+    void StopLiveTimers();
+    // The live window may start a recording, batch step or time-lapse: a source is open and
+    // previews, no still, time-lapse, batch (when asked) or broadcast runs.
+    bool LiveWindowFree() const;
+    bool StartAstroRecording(bool allowRename);
+    void FollowRecordingState();
+    void BatchStep();
+    void OnBatchTimer();
+    void StopTimeLapse();
+    void OnTimeLapseMessage(uint64_t wParam);
+    void KeepAwake();
+    bool OnLiveCommand(uint32_t id);
+    std::optional<bool> OnUpdateLiveCommand(uint32_t id) const;
+    void OpenSourceFolder();
+    void SetCameraStateFlag(uint32_t bit, bool on);
 
     int32_t m_kind;
     CScopeView* m_view = nullptr;
@@ -116,6 +164,27 @@ private:
     void* m_cameraInterface = nullptr;
     QString m_sourceTitle;
     bool m_stillPending = false;
+
+    // Batch recording.
+    bool m_batchActive = false;
+    uint32_t m_batchDone = 0;
+    uint32_t m_batchNumber = 0;
+    int32_t m_batchInterval = 0;
+    uint32_t m_batchEndTick = 0;
+    bool m_batchRecordingOpen = false; // a recording of the batch runs and is not counted yet
+    // Free space of the recording's folder in MiB (-1: read again) and its refresh count.
+    double m_freeSpaceMiB = -1;
+    uint32_t m_freeSpaceCalls = 0;
+
+    // Time-lapse.
+    TimeLapseSettings m_timeLapse;
+    bool m_timeLapseRunning = false;
+    int32_t m_timeLapseRemaining = 0;
+
+    QString m_frameRateText;
+    QString m_quickSaveText;
+    uint32_t m_quickSaveTick = 0;
+    bool m_awake = false;
 };
 
 // The single live window (the newest live or playback window), or null.

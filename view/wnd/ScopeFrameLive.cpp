@@ -10,6 +10,7 @@
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewServices.h"
+#include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeRuler.h"
 #include "view/wnd/ScopeView.h"
 
@@ -57,6 +58,11 @@ void CScopeFrame::registerLiveMessages()
         OnOpenSource();
         return 0;
     });
+    m_window->onMessage(LiveMsgs::TimeLapse, [this](WindowMessage& m) -> intptr_t {
+        OnTimeLapseMessage(m.wParam);
+        return 0;
+    });
+    m_window->onTimer([this](uint32_t id) { OnTimer(id); });
     m_window->onMessage(LiveMsg::VideoSize, [this](WindowMessage&) -> intptr_t {
         m_hRuler->update();
         m_vRuler->update();
@@ -92,6 +98,13 @@ void CScopeFrame::CloseSource()
 {
     if (!m_captureHandle)
         return;
+    // A running series ends with its window's source; a recording completes its file when
+    // the source is freed.
+    if (m_timeLapseRunning)
+        ToggleTimeLapse();
+    m_batchActive = false;
+    StopLiveTimers();
+    SetCameraStateFlag(CameraStateBit::Recording, false);
     m_cameraInterface = nullptr;
     if (TheLiveServices().notifyCameraOpened)
         TheLiveServices().notifyCameraOpened(0, nullptr, 0, 0, nullptr);
@@ -123,6 +136,7 @@ void CScopeFrame::OnOpenSource()
                         uintptr_t(uint32_t(result)), MakeMessageBlock<QString>(m_sourceTitle));
         } else {
             m_cameraInterface = tesvik_get_interface(m_captureHandle, 0);
+            StartLiveTimers();
             TheLiveGeometry().roiSupported = false;
             if (TheLiveServices().notifyCameraOpened)
                 TheLiveServices().notifyCameraOpened(

@@ -35,7 +35,11 @@ void CScopeView::registerLiveMessages()
             m_frame->OnStillDone(int32_t(m.lParam));
         return 0;
     });
-    m_window->onMessage(LiveMsg::CaptureState, [](WindowMessage&) -> intptr_t { return 0; });
+    m_window->onMessage(LiveMsg::CaptureState, [this](WindowMessage& m) -> intptr_t {
+        if (m_frame)
+            m_frame->OnRecordingStateChanged(int32_t(m.wParam));
+        return 0;
+    });
 }
 
 void CScopeView::OnFrameArrived()
@@ -62,6 +66,7 @@ void CScopeView::OnFrameArrived()
         UpdateScrollSizes();
     }
     viewport()->update();
+    m_frame->OnFrameDelivered();
 }
 
 void CScopeView::OnCaptureEvent(int32_t code, intptr_t)
