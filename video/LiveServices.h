@@ -3,6 +3,7 @@
 #pragma once
 
 #include "video/CaptureMetadataFill.h"
+#include "video/NetworkCameraCalls.h"
 #include "view/CaptureMetadata.h"
 #include "view/PackedDib.h"
 
@@ -10,6 +11,14 @@
 
 #include <cstdint>
 #include <functional>
+
+// The current length unit as the live scale needs it.
+struct LiveLengthUnit {
+    int32_t index = 0; // 0 is the pixel unit
+    double ratio = -1; // units per metre
+    QString abbreviation;
+    bool space = false; // DrawSize_Space: a blank between a number and its unit
+};
 
 struct LiveServices {
     // An opened camera goes to the camera pane (all zero: detached).
@@ -20,10 +29,20 @@ struct LiveServices {
     std::function<LiveCameraReadings(void* camera, const void* model)> cameraReadings;
     // A captured picture opens in a new image window.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> openCapturedImage;
+    // The same with the picture's calibration (pixels per metre, 0 none), for stills that
+    // arrive outside the capture road.
+    std::function<void(PackedDibPtr image, const CaptureMetadata& metadata, double scale)>
+        openScaledImage;
     // A captured picture goes to the save queue under an automatic name in the capture folder.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> queueCapture;
     std::function<bool(const char* key)> metadataEnabled;
     std::function<QString(const char* key)> metadataText;
+    // The active calibration entry: its name and resolution (pixels per metre); false when no
+    // entry is active.
+    std::function<bool(QString& name, double& resolution)> activeCalibration;
+    std::function<LiveLengthUnit()> lengthUnit;
+    // The network library's calls on a network camera's handle.
+    NetworkCameraCalls network;
 };
 
 LiveServices& TheLiveServices();
