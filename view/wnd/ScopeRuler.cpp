@@ -182,11 +182,8 @@ void CScopeRuler::DrawLiveRulerScale(QPainter& painter, const std::function<void
                                      const std::function<void(int, const QString&)>& label,
                                      int thickness, int length)
 {
-    const CScopeView* view = m_frame->view();
-    // The image's edge on this ruler, scrolling included.
-    const QRect shown = view->GetImageRect().translated(-view->scrollPosition());
-    const QPoint edge = view->viewport()->mapTo(m_frame, shown.topLeft());
-    const int origin = m_vertical ? edge.y() - y() : edge.x() - x();
+    // The image's edge on this ruler, scrolling included, as the view last told the frame.
+    const int origin = OriginAlong();
     const LiveScaleInput in = m_frame->LiveScale();
     const bool calibrated = IsLiveCalibrated(in);
     for (const LiveRulerTick& t : LiveRulerTicks(in, m_vertical, origin, length)) {
