@@ -783,12 +783,12 @@ void CMainFrame::registerMessages()
         }
         return 0;
     });
-    // A video file opens in a new playback window while no live window exists; URLs come with
-    // the stream road, and until then the text handed over for one is freed.
+    // A video file opens in a new playback window, a stream URL in a new live window, while
+    // no live window exists; otherwise the text handed over is freed.
     m_hub->onMessage(Msg::OpenVideo, [this](WindowMessage& m) -> intptr_t {
         const auto path = m.takeBlock<QString>();
-        if (path && m.wParam == 0 && !LiveFrame())
-            OpenPlaybackFrame(*path);
+        if (path && !LiveFrame())
+            m.wParam == 0 ? OpenPlaybackFrame(*path) : OpenUrlFrame(*path);
         return 0;
     });
     registerLiveMessages();

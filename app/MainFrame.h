@@ -206,6 +206,10 @@ public:
     CScopeFrame* OpenLiveFrame(StreamRecord record);
     // A new playback window for a video file (message 1428), the path posted to it.
     CScopeFrame* OpenPlaybackFrame(const QString& path);
+    // A new live window for a stream URL (message 1428 with the URL flag).
+    CScopeFrame* OpenUrlFrame(const QString& url);
+    // Open URL (30252): asks for an address and posts it as a stream URL.
+    void OnOpenUrl();
     // A new, empty child window for a live source or a video file.
     CScopeFrame* OpenVideoChild(int32_t viewKind);
 

@@ -228,6 +228,8 @@ void CMainFrame::RouteCommand(uint32_t id)
     }
     if (id == Cmd::CloseTemporary)
         CloseTemporaryImages();
+    else if (id == Cmd::OpenUrl)
+        OnOpenUrl();
     else if (id == Cmd::BatchSave)
         BatchSaveViews(ImageViews());
     RequestCommandUpdate();

@@ -26,6 +26,7 @@
 #include "imageops/ImageOpsKey.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureHost.h"
+#include "measure/props/MeasureStyleDefaults.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
@@ -618,6 +619,31 @@ void CScopeApp::InstallLiveServices()
             return;
         ShowImageInView(frame->view(), std::move(image), {}, 0, 0, QString(), &metadata, true, 0);
     };
+    s.openScaledImage = [this](PackedDibPtr image, const CaptureMetadata& metadata, double scale) {
+        if (!m_frame || !image)
+            return;
+        if (CScopeFrame* frame = m_frame->OpenImageFrame(ViewStill, true))
+            ShowImageInView(frame->view(), std::move(image), {}, 0, 0, QString(), &metadata, true,
+                            scale);
+    };
+    s.lengthUnit = [] {
+        LiveLengthUnit unit;
+        if (CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots) {
+            unit.index = CurrentLengthUnit;
+            unit.ratio = LengthUnits[size_t(CurrentLengthUnit)].ratio;
+            unit.abbreviation = UnitSymbol(LengthUnits[size_t(CurrentLengthUnit)]);
+        }
+        unit.space = MeasureDefaults.DrawSize_Space != 0;
+        return unit;
+    };
+    // The network library's calls on a network camera, as far as the library has them.
+    s.network.getDevice = m_varnest.get_Device;
+    s.network.getPara = m_varnest.get_Para;
+    s.network.putPara = m_varnest.put_Para;
+    s.network.capture = m_varnest.Capture;
+    s.network.dfc = m_varnest.Dfc;
+    s.network.getSize = m_varnest.get_Size;
+    s.network.getCapSize = m_varnest.get_CapSize;
     s.queueCapture = [this](PackedDibPtr image, const CaptureMetadata& metadata) {
         QueueCaptureSave(std::move(image), metadata, 0, 0);
     };

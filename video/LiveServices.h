@@ -5,6 +5,7 @@
 #include "video/CaptureMetadataFill.h"
 #include "video/RecordFileChoice.h"
 #include "video/TimeLapseSettings.h"
+#include "video/NetworkCameraCalls.h"
 #include "view/CaptureMetadata.h"
 #include "view/PackedDib.h"
 
@@ -13,6 +14,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+// The current length unit as the live scale needs it.
+struct LiveLengthUnit {
+    int32_t index = 0; // 0 is the pixel unit
+    double ratio = -1; // units per metre
+    QString abbreviation;
+    bool space = false; // DrawSize_Space: a blank between a number and its unit
+};
 
 struct LiveServices {
     // An opened camera goes to the camera pane (all zero: detached).
@@ -23,6 +32,10 @@ struct LiveServices {
     std::function<LiveCameraReadings(void* camera, const void* model)> cameraReadings;
     // A captured picture opens in a new image window.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> openCapturedImage;
+    // The same with the picture's calibration (pixels per metre, 0 none), for stills that
+    // arrive outside the capture road.
+    std::function<void(PackedDibPtr image, const CaptureMetadata& metadata, double scale)>
+        openScaledImage;
     // A captured picture goes to the save queue under an automatic name in the capture folder.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> queueCapture;
     // A captured frame of a series goes to the save queue with its format (0 RGB24, 1 RAW,
@@ -53,6 +66,12 @@ struct LiveServices {
     std::function<void(const QString& folder)> openFolder;
     std::function<bool(const char* key)> metadataEnabled;
     std::function<QString(const char* key)> metadataText;
+    // The active calibration entry: its name and resolution (pixels per metre); false when no
+    // entry is active.
+    std::function<bool(QString& name, double& resolution)> activeCalibration;
+    std::function<LiveLengthUnit()> lengthUnit;
+    // The network library's calls on a network camera's handle.
+    NetworkCameraCalls network;
 };
 
 LiveServices& TheLiveServices();

@@ -1,5 +1,7 @@
 // The open sources of the capture library by handle, and the calls that act on them.
 #include "platform/tesvik/FileSource.h"
+#include "platform/tesvik/LiveOverlay.h"
+#include "platform/tesvik/NetworkSource.h"
 #include "platform/tesvik/SdkSource.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikLibrary.h"
@@ -108,10 +110,15 @@ TesvikHandle tesvik_device(uint64_t, uint64_t viewWindow, const CaptureDevice* d
     switch (device->kind) {
     case 1:
         return Add(SdkSource::Open(ctx.camera, id, notify, ctx.messages), notify);
+    case 2:
+    case 6:
+        // Network cameras and stream URLs through the network-camera library.
+        return Add(NetworkSource::Open(ctx.network, id, device->kind, notify, ctx.messages),
+                   notify);
     case 3:
         return Add(V4l2Source::Open(id, notify, ctx.messages), notify);
     default:
-        return 0; // network cameras and streams go through their own library
+        return 0; // broadcast streams are not served
     }
 }
 
@@ -295,6 +302,7 @@ void tesvik_free(TesvikHandle handle)
     }
     // Stopped and closed here, outside the table's lock.
     source.reset();
+    TesvikForgetOverlay(handle);
 }
 
 TesvikFramePtr tesvik_take_frame(TesvikHandle handle)

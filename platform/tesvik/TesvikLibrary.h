@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/tesvik/CaptureSource.h"
+#include "platform/tesvik/NetworkApi.h"
 #include "platform/tesvik/SdkCameraApi.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -11,6 +12,7 @@
 
 struct TesvikLibraryContext {
     SdkCameraApi camera;
+    NetworkApi network;
     TesvikMessages messages;
     TesvikPoster poster = nullptr;
     void (*triggerFrame)() = nullptr;

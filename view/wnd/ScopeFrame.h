@@ -3,8 +3,11 @@
 #pragma once
 
 #include "platform/tesvik/TesvikSource.h"
+#include "platform/varnest/VarnestDeviceRecord.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/WindowMessage.h"
+#include "video/LiveScale.h"
+#include "video/NetworkStill.h"
 #include "video/StreamRecord.h"
 #include "video/TimeLapseSettings.h"
 #include "view/CaptureMetadata.h"
@@ -59,6 +62,20 @@ public:
     void OnLiveSizeChanged();
     const QString& sourceTitle() const { return m_sourceTitle; }
     bool stillPending() const { return m_stillPending; }
+    // The device record of an open network camera (all zero otherwise) and whether its stills
+    // come through the network library's capture callback.
+    const NetworkDeviceRecord& networkDevice() const { return m_networkDevice; }
+    bool stillByCallback() const { return m_stillByCallback; }
+    // The live scale: the length unit and calibration with the live geometry.
+    LiveScaleInput LiveScale() const;
+    // Hands the scale bar and tick spacing to the capture library (after every change of size,
+    // binning, zoom or calibration).
+    void UpdateScaleOverlay();
+    // The live scale from the active calibration; then the rulers and the overlay follow.
+    void ApplyLiveCalibration();
+    // A network still handed over on the UI thread: decoded, corrected, then shown or saved by
+    // its mode; the pending still ends.
+    void FinishNetworkStill(const NetworkStillMessage& still, int32_t mode);
     // The capture command: a still through the camera's still path when it has one, else the
     // current video frame; either opens in a new image window.
     void Capture();
@@ -124,6 +141,8 @@ private:
     void OnOpenSource();
     void SetSourceOpen(bool open);
     void CloseSource();
+    // Copies the open network camera's device record and its still road.
+    void TakeNetworkDevice();
     void UpdateVideoGeometry();
     void RecalcLayout();
     void registerMessages();
@@ -185,6 +204,8 @@ private:
     QString m_quickSaveText;
     uint32_t m_quickSaveTick = 0;
     bool m_awake = false;
+    NetworkDeviceRecord m_networkDevice{};
+    bool m_stillByCallback = false;
 };
 
 // The single live window (the newest live or playback window), or null.

@@ -64,8 +64,7 @@ void CScopeFrame::registerLiveMessages()
     });
     m_window->onTimer([this](uint32_t id) { OnTimer(id); });
     m_window->onMessage(LiveMsg::VideoSize, [this](WindowMessage&) -> intptr_t {
-        m_hRuler->update();
-        m_vRuler->update();
+        ApplyLiveCalibration();
         m_view->viewport()->update();
         return 0;
     });
@@ -138,6 +137,8 @@ void CScopeFrame::OnOpenSource()
             m_cameraInterface = tesvik_get_interface(m_captureHandle, 0);
             StartLiveTimers();
             TheLiveGeometry().roiSupported = false;
+            if (m_source.kind == 2)
+                TakeNetworkDevice();
             if (TheLiveServices().notifyCameraOpened)
                 TheLiveServices().notifyCameraOpened(
                     m_captureHandle, m_source.kind <= 2 ? m_cameraInterface : nullptr,
@@ -175,6 +176,7 @@ void CScopeFrame::UpdateVideoGeometry()
         g.stillMaxHeight = std::max(g.stillMaxHeight, sh);
     }
     m_view->RefitLiveZoom();
+    ApplyLiveCalibration();
 }
 
 void CScopeFrame::SetSourceOpen(bool open)
@@ -199,6 +201,8 @@ void CScopeFrame::SetSourceOpen(bool open)
         setWindowTitle(video);
     m_sourceTitle.clear();
     m_stillPending = false;
+    m_networkDevice = NetworkDeviceRecord{};
+    m_stillByCallback = false;
     ResetLiveGeometry(TheLiveGeometry());
     m_view->ClearLiveView();
 }
@@ -218,6 +222,8 @@ bool CScopeFrame::CanGrabImage() const
 {
     if (!m_captureHandle || m_stillPending)
         return false;
+    if (m_stillByCallback)
+        return true;
     return tesvik_can_grab(m_captureHandle, FormatRgb24) != 0 ||
            tesvik_can_grab_still(m_captureHandle) != 0;
 }
@@ -226,7 +232,7 @@ void CScopeFrame::Capture()
 {
     if (!m_captureHandle)
         return;
-    if (tesvik_can_grab_still(m_captureHandle))
+    if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle))
         SnapStill(0);
     else
         CaptureImage(false);
@@ -237,6 +243,16 @@ bool CScopeFrame::SnapStill(int32_t mode)
     if ((m_kind != ViewLive && m_kind != ViewPlayback) || m_stillPending || !m_captureHandle)
         return false;
     m_stillPending = true;
+    if (m_stillByCallback) {
+        // The network library calls back on its own thread; the still comes back as 2137.
+        const NetworkCameraCalls& net = TheLiveServices().network;
+        if (m_cameraInterface && net.capture &&
+            net.capture(m_cameraInterface, 0, &OnNetworkStillCallback,
+                        reinterpret_cast<void*>(intptr_t(mode))) >= 0)
+            return true;
+        m_stillPending = false;
+        return false;
+    }
     if (tesvik_grab_still(m_captureHandle, 0, mode))
         return true;
     m_stillPending = false;
@@ -256,7 +272,7 @@ void CScopeFrame::QuickCapture()
 {
     if (!m_captureHandle || m_stillPending)
         return;
-    if (tesvik_can_grab_still(m_captureHandle))
+    if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle))
         SnapStill(2);
     else
         QueueCapture(false);
