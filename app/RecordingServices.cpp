@@ -10,6 +10,7 @@
 #include "platform/tesvik/TesvikRecording.h"
 #include "video/CaptureNaming.h"
 #include "video/LiveServices.h"
+#include "video/SdkDeBayer.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -146,4 +147,24 @@ void CScopeApp::InstallRecordingServices()
         // The desktop's file manager, by URL: nothing of the name reaches a shell.
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     };
+}
+
+namespace {
+
+PfnDeBayerV2 SdkDeBayer = nullptr;
+
+int DeBayerThroughSdk(uint32_t fourcc, int32_t width, int32_t height, const void* input,
+                      void* output, uint8_t bitDepth, uint8_t bitCount)
+{
+    SdkDeBayer(fourcc, width, height, input, output, bitDepth, bitCount);
+    return 0;
+}
+
+} // namespace
+
+void InstallSdkDeBayer(PfnDeBayerV2 deBayer)
+{
+    // Raw frames of SER and FITS files are demosaiced by the camera SDK's own routine.
+    SdkDeBayer = deBayer;
+    SetSdkDeBayer(deBayer ? &DeBayerThroughSdk : nullptr);
 }

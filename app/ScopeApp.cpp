@@ -273,6 +273,8 @@ StartResult CScopeApp::InitInstance()
         return fatal(missing);
     }
 
+    InstallSdkDeBayer(m_sdk.deBayerV2);
+
     // Settings of the profile, with the SDK's auto-exposure defaults.
     AppSettingsInputs inputs;
     inputs.astro = astro;

@@ -188,3 +188,6 @@ private:
     ZivaFeed m_liveEdfFeed = nullptr;
     bool m_running = false; // InitInstance brought the program up
 };
+
+// Hands the SDK's demosaic routine (null: none) to the raw-file readers.
+void InstallSdkDeBayer(PfnDeBayerV2 deBayer);
