@@ -105,9 +105,11 @@ void CCameraPane::Construct()
         m_caps.*k.flag =
             profileInt(PaneSection, QString::fromLatin1(k.key), k.defaultValue ? 1 : 0) != 0;
     m_savedCaps = m_caps;
-    CreateCameraPanels(*this);
+    // Panels handed in by the caller come first: a name registers once, so they stand in for
+    // the built-in panel of that name.
     if (m_cfg.extraPanels)
         m_cfg.extraPanels(*this);
+    CreateCameraPanels(*this);
     for (const PanelEntry& e : m_panels)
         e.panel->ownerPane = this;
 }

@@ -13,20 +13,25 @@
 void CreateCameraPanels(CCameraPane& pane)
 {
     const CameraStateRefs refs = pane.stateRefs();
-    pane.RegisterPanel("CCameraHistogramDlg", new CCameraHistogramDlg(refs, &pane),
-                       "IDD_CAMERAHISTOGRAM");
+    auto* histogram = new CCameraHistogramDlg(refs, &pane);
+    pane.RegisterPanel("CCameraHistogramDlg", histogram, "IDD_CAMERAHISTOGRAM");
     pane.RegisterPanel("CCameraFlipDlg", new CCameraFlipDlg(refs, &pane), "IDD_CAMERAFLIP");
     pane.RegisterPanel("CCameraRotateDlg", new CCameraRotateDlg(refs, &pane), "IDD_CAMERAROTATE");
-    pane.RegisterPanel("CCameraModeDlg", new CCameraModeDlg(refs, &pane), "IDD_CAMERAMODE");
+    auto* mode = new CCameraModeDlg(refs, &pane);
+    mode->histogramPanel = histogram->handle();
+    pane.RegisterPanel("CCameraModeDlg", mode, "IDD_CAMERAMODE");
     pane.RegisterPanel("CCameraCGDlg", new CCameraCGDlg(refs, &pane), "IDD_CAMERACG");
-    pane.RegisterPanel("CCameraBitDepthDlg", new CCameraBitDepthDlg(refs, &pane),
-                       "IDD_CAMERABITDEPTH");
-    pane.RegisterPanel("CCameraPixelFormatDlg", new CCameraPixelFormatDlg(refs, &pane),
-                       "IDD_CAMERAPIXELFORMAT");
+    auto* bitDepth = new CCameraBitDepthDlg(refs, &pane);
+    pane.RegisterPanel("CCameraBitDepthDlg", bitDepth, "IDD_CAMERABITDEPTH");
+    auto* pixelFormat = new CCameraPixelFormatDlg(refs, &pane);
+    pane.RegisterPanel("CCameraPixelFormatDlg", pixelFormat, "IDD_CAMERAPIXELFORMAT");
     pane.RegisterPanel("CCameraWBTemptintDlg", new CCameraWBTemptintDlg(refs, &pane),
                        "IDD_CAMERAWB");
-    pane.RegisterPanel("CCameraPreviewDlg", new CCameraPreviewDlg(refs, &pane),
-                       "IDD_CAMERATRIGGER");
+    auto* preview = new CCameraPreviewDlg(refs, &pane);
+    pane.RegisterPanel("CCameraPreviewDlg", preview, "IDD_CAMERATRIGGER");
+    // A new sample format changes which capture formats the camera offers.
+    bitDepth->dependants.rebuildCaptureFormats = [preview] { preview->FillCaptureFormats(); };
+    pixelFormat->dependants.rebuildCaptureFormats = [preview] { preview->FillCaptureFormats(); };
     pane.RegisterPanel("CCameraRoiDlg", new CCameraRoiDlg(refs, &pane), "IDD_CAMERAROI");
     pane.RegisterPanel("CCameraPresetDlg", new CCameraPresetDlg(refs, &pane), "IDD_CAMERAPRESET");
     // RGB-gain white balance: always in the astronomy edition, else Settings\RGBGain.
