@@ -36,7 +36,7 @@ CWatermarkDlg::CWatermarkDlg(TesvikHandle handle, int32_t transparency, QWidget*
       m_transparency(new QLineEdit(this)), m_file(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("IDD_WATERMARK"));
-    setWindowTitle(Tr("ids_menu_videowatermark").remove(QLatin1Char('&')));
+    setWindowTitle(Tr("ids_menu_watermark").remove(QLatin1Char('&')));
     m_transparency->setObjectName(QStringLiteral("Transparency"));
     m_transparency->setMaxLength(2);
     m_transparency->setText(QString::number(m_value));
