@@ -280,6 +280,7 @@ bool IsFrameCommandBuilt(uint32_t id)
     case PrefCmd::CameraPaneMisc:
     case Cmd::ZoomBox:
     case Cmd::OpenUrl:
+    case Cmd::VideoOverlay:
         return true;
     default:
         return false;

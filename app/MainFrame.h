@@ -210,6 +210,9 @@ public:
     CScopeFrame* OpenUrlFrame(const QString& url);
     // Open URL (30252): asks for an address and posts it as a stream URL.
     void OnOpenUrl();
+    // Video overlay sheet (30236) and the live window's watermark (30985).
+    void OnVideoOverlay();
+    void OnVideoWatermark();
     // A new, empty child window for a live source or a video file.
     CScopeFrame* OpenVideoChild(int32_t viewKind);
 

@@ -7,6 +7,7 @@
 #include "app/ui/ScreenDpi.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/ImgoraFormats.h"
+#include "platform/tesvik/TesvikSource.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
@@ -182,6 +183,13 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
     }
     if (id == Cmd::BatchSave)
         return AnyImageViewNeedsSaving();
+    if (id == Cmd::VideoWatermark) {
+        // While the live window previews or records.
+        const CScopeFrame* live = LiveFrame();
+        return live && live->captureHandle() &&
+               (tesvik_fpreviewing(live->captureHandle()) ||
+                tesvik_fcapturing(live->captureHandle()));
+    }
     if (id == Cmd::CloseTemporary) {
         for (const CScopeView* view : ImageViews())
             if (view->HoldsTemporaryImage())
@@ -230,6 +238,10 @@ void CMainFrame::RouteCommand(uint32_t id)
         CloseTemporaryImages();
     else if (id == Cmd::OpenUrl)
         OnOpenUrl();
+    else if (id == Cmd::VideoOverlay)
+        OnVideoOverlay();
+    else if (id == Cmd::VideoWatermark)
+        OnVideoWatermark();
     else if (id == Cmd::BatchSave)
         BatchSaveViews(ImageViews());
     RequestCommandUpdate();

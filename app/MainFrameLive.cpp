@@ -6,11 +6,14 @@
 #include "app/OpenUrlDlg.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
+#include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveMessages.h"
 #include "video/NetworkStill.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
+#include "view/wnd/VideoOverlaySheet.h"
+#include "view/wnd/WatermarkDlg.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -119,6 +122,26 @@ void CMainFrame::OnOpenUrl()
     PostMessage(handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(dialog.address()));
 }
 
+void CMainFrame::OnVideoOverlay()
+{
+    CVideoOverlaySheet sheet(m_cfg.astronomy, this);
+    sheet.exec();
+}
+
+void CMainFrame::OnVideoWatermark()
+{
+    CScopeFrame* live = LiveFrame();
+    if (!live || !live->captureHandle())
+        return;
+    const int32_t transparency =
+        m_cfg.profile ? std::min(m_cfg.profile->getInt(QStringLiteral("Water"),
+                                                       QStringLiteral("Transparnet"), 50),
+                                 99)
+                      : 50;
+    CWatermarkDlg dialog(live->captureHandle(), transparency, this);
+    dialog.exec();
+}
+
 CScopeFrame* CMainFrame::OpenVideoChild(int32_t viewKind)
 {
     auto* content = new CScopeFrame(viewKind);
@@ -153,6 +176,12 @@ void CMainFrame::registerLiveMessages()
         const auto still = m.takeBlock<NetworkStillMessage>();
         if (CScopeFrame* live = LiveFrame(); live && still)
             live->FinishNetworkStill(*still, int32_t(m.wParam));
+        return 0;
+    });
+    // An overlay page applied: the live window hands the new record to its capture.
+    m_hub->onMessage(OverlayChangedMessage, [](WindowMessage& m) -> intptr_t {
+        if (CScopeFrame* live = LiveFrame())
+            PostMessage(live->handle(), OverlayChangedMessage, m.wParam, 0);
         return 0;
     });
     // A source that did not start: the live window closes and the frame says why.

@@ -29,8 +29,9 @@ void DrawMarker(QPainter& p, const TesvikOverlay& o, const QRect& r)
     if (m.kind < 1 || m.kind > 5 || r.isEmpty())
         return;
     const double w = r.width(), h = r.height();
-    const QPointF centre(r.center().x() + std::clamp(m.xOffset, -50, 50) / 100.0 * w,
-                         r.center().y() + std::clamp(m.yOffset, -50, 50) / 100.0 * h);
+    const QPointF middle = QRectF(r).center();
+    const QPointF centre(middle.x() + std::clamp(m.xOffset, -50, 50) / 100.0 * w,
+                         middle.y() + std::clamp(m.yOffset, -50, 50) / 100.0 * h);
     auto part = [](int32_t v, double of) { return std::clamp(v, 1, 100) / 100.0 * of; };
     p.save();
     p.translate(centre);
@@ -134,7 +135,7 @@ void DrawCorner(QPainter& p, const TesvikOverlay& o, const LiveOverlayPlacement&
         const int length = int(std::lround(barPixels));
         const int boxWidth = std::max(length, bm.horizontalAdvance(text));
         const int top = place(bm.height() + 6);
-        const int left = right ? r.right() - boxWidth : r.left();
+        const int left = right ? r.right() + 1 - boxWidth : r.left();
         background(QRect(left, top, boxWidth, bm.height() + 6));
         const QColor colour = ColorRefColour(t.scaleColour);
         p.setFont(barFont);
@@ -147,7 +148,7 @@ void DrawCorner(QPainter& p, const TesvikOverlay& o, const LiveOverlayPlacement&
     for (const Line& line : lines) {
         const int width = fm.horizontalAdvance(line.text);
         const int top = place(fm.height());
-        const int left = right ? r.right() - width : r.left();
+        const int left = right ? r.right() + 1 - width : r.left();
         background(QRect(left, top, width, fm.height()));
         p.setPen(line.colour);
         p.drawText(QPoint(left, top + fm.ascent()), line.text);

@@ -73,6 +73,9 @@ public:
     void UpdateScaleOverlay();
     // The live scale from the active calibration; then the rulers and the overlay follow.
     void ApplyLiveCalibration();
+    // An overlay page applied (1 marker geometry, 2 marker text): the capture takes the
+    // library's current record.
+    void OnOverlayChanged(uintptr_t what);
     // A network still handed over on the UI thread: decoded, corrected, then shown or saved by
     // its mode; the pending still ends.
     void FinishNetworkStill(const NetworkStillMessage& still, int32_t mode);

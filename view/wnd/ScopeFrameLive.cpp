@@ -54,6 +54,10 @@ void CScopeFrame::registerLiveMessages()
             OnVideoFile(std::move(*path), m.wParam != 0);
         return 0;
     });
+    m_window->onMessage(LiveMsg::OverlayChanged, [this](WindowMessage& m) -> intptr_t {
+        OnOverlayChanged(m.wParam);
+        return 0;
+    });
     m_window->onMessage(LiveMsg::OpenSource, [this](WindowMessage&) -> intptr_t {
         OnOpenSource();
         return 0;

@@ -58,3 +58,19 @@ void CScopeFrame::ApplyLiveCalibration()
     RepaintRulers();
     UpdateScaleOverlay();
 }
+
+void CScopeFrame::OnOverlayChanged(uintptr_t what)
+{
+    if (!m_captureHandle)
+        return;
+    if (what == 1) {
+        MarkerGeoSettings geo{};
+        marker_get_geo(&geo);
+        tesvik_put_markergeo(m_captureHandle, &geo);
+    } else if (what == 2) {
+        MarkerTextSettings txt{};
+        marker_get_txt(&txt);
+        tesvik_put_markertxt(m_captureHandle, &txt);
+    }
+    m_view->viewport()->update();
+}
