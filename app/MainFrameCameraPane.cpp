@@ -8,6 +8,7 @@
 #include "camerapane/CameraModelRecord.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/win/MessageWindow.h"
+#include "platform/win/RegistryProfile.h"
 #include "video/TriggerState.h"
 #include "view/wnd/ScopeFrame.h"
 
@@ -29,6 +30,15 @@ QWidget* CMainFrame::buildCameraPane()
         if (m_cfg.showPreferences)
             m_cfg.showPreferences(command);
     };
+    if (RegistryProfile* profile = m_cfg.profile) {
+        const auto policy = uint32_t(
+            profile->getInt(QStringLiteral("Settings"), QStringLiteral("AutoExpoPolicy"), 1));
+        c.autoExposurePolicy = int32_t(policy > 3 ? 1 : policy);
+        c.autoExposureDisabledFor = [profile](uint32_t bit) {
+            const QString section = bit == 0x400 ? QStringLiteral("Stitch") : QStringLiteral("Edf");
+            return profile->getInt(section, QStringLiteral("DisableAutoExpo"), 1) != 0;
+        };
+    }
     m_cameraPane = new CCameraPane(std::move(c));
     return m_cameraPane;
 }

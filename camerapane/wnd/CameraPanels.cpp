@@ -2,7 +2,14 @@
 // names, in creation order.
 #include "camerapane/wnd/CameraPane.h"
 
+#include "camerapane/wnd/CameraExposureDlg.h"
+
 void CreateCameraPanels(CCameraPane& pane)
 {
-    (void)pane;
+    const bool astronomy = pane.config().astronomy;
+    auto* exposure = new CCameraExposureDlg(pane.stateRefs(), astronomy);
+    exposure->defaultPolicy = pane.config().autoExposurePolicy;
+    exposure->autoExposureDisabledFor = pane.config().autoExposureDisabledFor;
+    pane.RegisterPanel(QStringLiteral("CCameraExposureDlg"), exposure,
+                       QStringLiteral("IDD_CAMERAEXPOSURE"));
 }
