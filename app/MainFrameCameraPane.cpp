@@ -26,6 +26,13 @@ QWidget* CMainFrame::buildCameraPane()
     // Choosing a camera in the list does what its camera-menu item does.
     c.deviceCommand = [this](uint32_t command) { OnSelectDevice(command); };
     c.triggerMode = [] { return int32_t(TheTriggerState().mode); };
+    c.startExposureProgress = [](uint32_t tenths, int32_t mode) {
+        CScopeFrame* live = LiveFrame();
+        if (!live)
+            return false;
+        live->StartExposureProgress(tenths, mode);
+        return true;
+    };
     c.showPreferences = [this](uint32_t command) {
         if (m_cfg.showPreferences)
             m_cfg.showPreferences(command);

@@ -92,6 +92,7 @@ void CScopeFrame::CloseSource()
 {
     if (!m_captureHandle)
         return;
+    StartExposureProgress(0, 0);
     m_cameraInterface = nullptr;
     if (TheLiveServices().notifyCameraOpened)
         TheLiveServices().notifyCameraOpened(0, nullptr, 0, 0, nullptr);
