@@ -9,6 +9,7 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/win/MessageWindow.h"
+#include "platform/win/RegistryProfile.h"
 #include "video/TriggerState.h"
 #include "view/wnd/ScopeFrame.h"
 
@@ -26,6 +27,13 @@ QWidget* CMainFrame::buildCameraPane()
     // Choosing a camera in the list does what its camera-menu item does.
     c.deviceCommand = [this](uint32_t command) { OnSelectDevice(command); };
     c.triggerMode = [] { return int32_t(TheTriggerState().mode); };
+    c.startExposureProgress = [](uint32_t tenths, int32_t mode) {
+        CScopeFrame* live = LiveFrame();
+        if (!live)
+            return false;
+        live->StartExposureProgress(tenths, mode);
+        return true;
+    };
     c.showPreferences = [this](uint32_t command) {
         if (m_cfg.showPreferences)
             m_cfg.showPreferences(command);
@@ -36,6 +44,15 @@ QWidget* CMainFrame::buildCameraPane()
         if (CScopeFrame* live = LiveFrame())
             live->OnLiveSizeChanged();
     };
+    if (RegistryProfile* profile = m_cfg.profile) {
+        const auto policy = uint32_t(
+            profile->getInt(QStringLiteral("Settings"), QStringLiteral("AutoExpoPolicy"), 1));
+        c.autoExposurePolicy = int32_t(policy > 3 ? 1 : policy);
+        c.autoExposureDisabledFor = [profile](uint32_t bit) {
+            const QString section = bit == 0x400 ? QStringLiteral("Stitch") : QStringLiteral("Edf");
+            return profile->getInt(section, QStringLiteral("DisableAutoExpo"), 1) != 0;
+        };
+    }
     m_cameraPane = new CCameraPane(std::move(c));
     return m_cameraPane;
 }

@@ -18,6 +18,7 @@
 #include "app/ui/widgets/UiStyleSwitch.h"
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
+#include "app/StatusPane.h"
 #include "camerapane/CameraControlFactory.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbPasswordStore.h"
@@ -544,6 +545,10 @@ void CScopeApp::InstallViewServices()
         if (m_frame)
             m_frame->SetPaneText(indicator, text);
     };
+    s.setStatusProgress = [this](uint32_t indicator, int64_t total, int64_t value) {
+        if (CStatusPane* pane = m_frame ? m_frame->statusPane(indicator) : nullptr)
+            pane->setProgress(total, value);
+    };
     // Undo snapshots share the program's memory budget: the oldest go first.
     SetUndoMemoryBudget(m_settings.memoryBudget);
     s.addRecentFile = [this](const QString& path) { m_recentFiles.Add(path); };
@@ -612,6 +617,9 @@ void CScopeApp::InstallLiveServices()
             m_sdk.getSerialNumber && m_sdk.getSerialNumber(camera, serial) >= 0)
             r.serialNumber = QString::fromLatin1(serial, int(strnlen(serial, sizeof serial)));
         return r;
+    };
+    s.cameraFieldCount = [this](void* camera) {
+        return camera && m_sdk.getField ? m_sdk.getField(camera) : 0;
     };
     s.openCapturedImage = [this](PackedDibPtr image, const CaptureMetadata& metadata) {
         if (!m_frame || !image)

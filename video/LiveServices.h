@@ -30,6 +30,8 @@ struct LiveServices {
         notifyCameraOpened;
     // Exposure, gain, model, serial number and mono state of an SDK camera, read now.
     std::function<LiveCameraReadings(void* camera, const void* model)> cameraReadings;
+    // Exposures that make up one frame of an SDK camera (its field count; 0 when unknown).
+    std::function<int32_t(void* camera)> cameraFieldCount;
     // A captured picture opens in a new image window.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> openCapturedImage;
     // The same with the picture's calibration (pixels per metre, 0 none), for stills that

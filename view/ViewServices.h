@@ -70,6 +70,8 @@ struct ViewServices {
     std::function<double()> lengthUnitRatio;
     // A status-bar indicator's text (149 path, 152 zoom, 154 size, 156 selection, 179 pixel).
     std::function<void(uint32_t indicator, const QString& text)> setStatusText;
+    // A progress bar across a status pane (total 0 removes it).
+    std::function<void(uint32_t indicator, int64_t total, int64_t value)> setStatusProgress;
     // Opens a copy of an image block in a new image window (the caller keeps its block).
     std::function<void(const PackedDib* block)> openImageAsNew;
     // Gives a command of the main menu as if chosen (after the current message).

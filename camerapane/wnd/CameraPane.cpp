@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -137,7 +138,6 @@ void CCameraPane::OnCreate()
     m_deviceList = new QListWidget;
     m_deviceList->setObjectName(QStringLiteral("CameraDeviceList"));
     m_deviceList->setFrameShape(QFrame::NoFrame);
-    m_deviceList->setMaximumHeight(DialogUnitsY(80));
     connect(m_deviceList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const QVariant command = item ? item->data(Qt::UserRole) : QVariant();
         if (command.isValid() && m_cfg.deviceCommand)
@@ -178,6 +178,9 @@ void CCameraPane::FillDeviceList()
         auto* none = new QListWidgetItem(Tr("ids_nodevice"), m_deviceList);
         none->setFlags(Qt::NoItemFlags);
     }
+    // The list is as tall as its entries.
+    const int rows = std::max(1, m_deviceList->count());
+    m_deviceList->setFixedHeight(rows * std::max(16, m_deviceList->sizeHintForRow(0)) + 6);
 }
 
 bool CCameraPane::IsCameraGroupVisible(uint32_t id) const

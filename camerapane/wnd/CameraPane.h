@@ -42,6 +42,10 @@ struct CameraPaneConfig {
     // window.
     std::function<bool(uint32_t tenths, int32_t mode)> startExposureProgress;
     std::function<void(uint32_t command)> showPreferences; // settings (30242)
+    int32_t autoExposurePolicy = 1; // the program's setting, when a camera reports none
+    // Whether live stitching (0x400) or live EDF (0x800) switch auto exposure off while they
+    // run (profile "Stitch"/"Edf" DisableAutoExpo, default 1).
+    std::function<bool(uint32_t bit)> autoExposureDisabledFor;
     // Registers further panels after the pane's own (tests); names already taken are ignored.
     std::function<void(CCameraPane& pane)> extraPanels;
 };

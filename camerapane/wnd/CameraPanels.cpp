@@ -1,5 +1,6 @@
 // The panels of the camera pane, created with the pane and registered under their class
 // names, in creation order.
+#include "camerapane/wnd/CameraExposureDlg.h"
 #include "camerapane/wnd/CameraFlipDlg.h"
 #include "camerapane/wnd/CameraFormatDlgs.h"
 #include "camerapane/wnd/CameraHistogramDlg.h"
@@ -12,6 +13,12 @@
 
 void CreateCameraPanels(CCameraPane& pane)
 {
+    const bool astronomy = pane.config().astronomy;
+    auto* exposure = new CCameraExposureDlg(pane.stateRefs(), astronomy);
+    exposure->defaultPolicy = pane.config().autoExposurePolicy;
+    exposure->autoExposureDisabledFor = pane.config().autoExposureDisabledFor;
+    pane.RegisterPanel(QStringLiteral("CCameraExposureDlg"), exposure,
+                       QStringLiteral("IDD_CAMERAEXPOSURE"));
     const CameraStateRefs refs = pane.stateRefs();
     auto* histogram = new CCameraHistogramDlg(refs, &pane);
     pane.RegisterPanel("CCameraHistogramDlg", histogram, "IDD_CAMERAHISTOGRAM");

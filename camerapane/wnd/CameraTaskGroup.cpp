@@ -12,7 +12,8 @@ CCameraTaskGroup::CCameraTaskGroup(uint32_t id, const QString& caption, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 2);
     layout->setSpacing(0);
-    m_caption->setText(caption);
+    // Captions are plain text: an ampersand is shown, not taken as a mnemonic.
+    m_caption->setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
     m_caption->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_caption->setArrowType(Qt::DownArrow);
     m_caption->setAutoRaise(true);

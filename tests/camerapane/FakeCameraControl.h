@@ -10,6 +10,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <ostream>
+
+// Readable values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 class FakeCameraControl : public CameraControl {
 public:

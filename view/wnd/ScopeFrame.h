@@ -21,6 +21,7 @@ class CScopeRuler;
 class CScopeView;
 class MessageWindow;
 class QSlider;
+class QTimer;
 
 class CScopeFrame : public QWidget, public CommandTarget {
 public:
@@ -127,6 +128,13 @@ public:
     void SetQuickSaveStatus(const QString& text);
     // Freeze / resume the video (commands 31246 and 31597).
     void OnFreeze();
+    // The long-exposure countdown in status pane 31263: length in tenths of a second; mode 1
+    // exposure (restarted by every frame), 2 trigger, 3 delay; length 0 ends it.
+    void StartExposureProgress(uint32_t lengthTenths, int32_t mode);
+    void UpdateExposureProgress();
+    // A frame arrived: a mode-1 countdown starts again.
+    void OnProgressFrame();
+    int32_t progressMode() const { return m_progressMode; }
 
     bool OnCommand(uint32_t id) override;
     std::optional<bool> OnUpdateCommand(uint32_t id) const override;
@@ -183,6 +191,11 @@ private:
 
     StreamRecord m_source;
     TesvikHandle m_captureHandle = 0;
+    int32_t m_progressMode = 0;
+    uint32_t m_progressLength = 0;
+    int32_t m_progressFrames = 0;
+    int64_t m_progressStart = 0; // milliseconds of a monotonic clock
+    QTimer* m_progressTimer = nullptr;
     void* m_cameraInterface = nullptr;
     QString m_sourceTitle;
     bool m_stillPending = false;

@@ -108,6 +108,7 @@ void CScopeFrame::CloseSource()
     m_batchActive = false;
     StopLiveTimers();
     SetCameraStateFlag(CameraStateBit::Recording, false);
+    StartExposureProgress(0, 0);
     m_cameraInterface = nullptr;
     if (TheLiveServices().notifyCameraOpened)
         TheLiveServices().notifyCameraOpened(0, nullptr, 0, 0, nullptr);

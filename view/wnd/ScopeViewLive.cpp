@@ -55,6 +55,7 @@ void CScopeView::OnFrameArrived()
     const bool resized =
         !m_liveFrame || m_liveFrame->width != frame->width || m_liveFrame->height != frame->height;
     m_liveFrame = std::move(frame);
+    m_frame->OnProgressFrame();
     // The first frame makes the capture commands available.
     if (++m_framesShown == 1 && TheViewServices().updateCommandUi)
         TheViewServices().updateCommandUi();

@@ -248,8 +248,9 @@ TEST_F(CameraPaneTest, RegionNoticesFollowTheGroupsTheUserOpens)
     const ModelRecord colour = Model(0);
     p.SetCamera(9, std::make_shared<FakeCameraControl>(), 1, 0, &colour);
     Drain();
-    // After an attach the current states are posted: everything collapsed.
-    EXPECT_EQ(regions, (QStringList{"0,1", "0,2", "0,3", "0,0"}));
+    // The exposure panel reports its auto exposure as it reads the camera; then the attach
+    // posts the current states: everything collapsed.
+    EXPECT_EQ(regions, (QStringList{"0,0", "0,1", "0,2", "0,3", "0,0"}));
     regions.clear();
 
     const int wb = p.groupIndexOf(3);
