@@ -807,6 +807,8 @@ void CMainFrame::registerMessages()
         m_hub->onMessage(kindMessage, [this](WindowMessage& m) -> intptr_t {
             if (m_kinds.onKindMessage(m.message, m.wParam))
                 layoutStatusBar();
+            // A new layout starts with empty panes: the image view fills its own.
+            UpdateImageStatusPanes();
             return 0;
         });
     }
