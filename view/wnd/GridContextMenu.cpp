@@ -44,7 +44,8 @@ QMenu* BuildGridContextMenu(CScopeView* view, QWidget* parent)
         // The unit list as the unit buttons show it: "name (abbreviation)", "&" doubled.
         QMenu* units = menu->addMenu(Tr("ids_unit"));
         const std::vector<ViewLengthUnit> list = s.lengthUnits();
-        for (size_t k = 0; k < list.size() && k <= 23; ++k) {
+        for (size_t k = 0; k < list.size() && LengthUnitCommandFirst + k <= LengthUnitCommandLast;
+             ++k) {
             QString text = list[k].name;
             if (k > 0)
                 text += QStringLiteral(" (") + list[k].abbreviation + QStringLiteral(")");

@@ -10,7 +10,8 @@ class QWidget;
 
 // Unit commands of the menu: the pixel unit, then unit k at LengthUnitCommandFirst + k.
 inline constexpr uint32_t LengthUnitCommandFirst = 31162;
-inline constexpr uint32_t LengthUnitCommandLast = 31162 + 23;
+// The numbers above 31175 belong to the zoom commands; units past the thirteenth get no item.
+inline constexpr uint32_t LengthUnitCommandLast = 31175;
 
 // Builds the menu for the view (enabled states and check marks as the view decides); the
 // caller owns it.
