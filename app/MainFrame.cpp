@@ -10,6 +10,7 @@
 #include "app/StatusPane.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "app/TargetBox.h"
+#include "app/ToolMenus.h"
 #include "app/ToolbarIcons.h"
 #include "app/UdevMonitor.h"
 #include "app/ui/ScreenDpi.h"
@@ -109,9 +110,12 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     setAcceptDrops(true);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
         RequestCommandUpdate();
-        // The undo pane follows the active image view (none for other windows).
+        // The panes follow the active image view (the undo pane shows none for other windows).
         const auto* scope = frame ? dynamic_cast<CScopeFrame*>(frame->widget()) : nullptr;
-        CUrImplPane::ShowUndoHistory(scope ? scope->view() : nullptr);
+        if (scope && scope->view())
+            scope->view()->OnActivateView(true);
+        else
+            CUrImplPane::ShowUndoHistory(nullptr);
         if (!frame)
             return;
         const uint32_t kind = frame->property(KindMessageProperty).toUInt();
@@ -437,7 +441,25 @@ void CMainFrame::buildToolbar()
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this] { togglePane(PaneId::Histogram); });
     }
+    if (!m_cfg.astronomy)
+        buildToolMenuButtons();
     buildCustomizeButton();
+}
+
+void CMainFrame::buildToolMenuButtons()
+{
+    // A click on a measurement-tool button drops its menu of tools down.
+    for (const uint32_t id : ToolMenuButtons()) {
+        QAction* button = command(id);
+        if (!button)
+            continue;
+        auto* menu = new QMenu(this);
+        for (const ToolMenuItem& item : ToolButtonMenu(id))
+            menu->addAction(action(item.id, QString::fromLatin1(item.caption)));
+        button->setMenu(menu);
+        if (auto* tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(button)))
+            tool->setPopupMode(QToolButton::InstantPopup);
+    }
 }
 
 void CMainFrame::buildCustomizeButton()
@@ -586,9 +608,13 @@ void CMainFrame::buildPanes()
             const bool shown = !pane(id)->isHidden();
             if (QAction* a = command(cmd))
                 a->setChecked(shown);
-            if (id == PaneId::Histogram)
+            if (id == PaneId::Histogram) {
                 if (QAction* b = command(Cmd::PaneHistogramButton))
                     b->setChecked(shown);
+                // The active image view feeds the pane while it is shown.
+                if (const CScopeFrame* scope = activeScopeFrame(); scope && scope->view())
+                    scope->view()->UpdateHistogramPane(shown);
+            }
         });
     }
 }
@@ -751,6 +777,8 @@ void CMainFrame::registerMessages()
         m_hub->onMessage(kindMessage, [this](WindowMessage& m) -> intptr_t {
             if (m_kinds.onKindMessage(m.message, m.wParam))
                 layoutStatusBar();
+            // A new layout starts with empty panes: the image view fills its own.
+            UpdateImageStatusPanes();
             return 0;
         });
     }
@@ -911,6 +939,17 @@ void CMainFrame::UpdateCommandUi()
     for (const auto& [id, paneId] : toggles)
         if (QAction* a = command(id); a && pane(paneId))
             a->setChecked(!pane(paneId)->isHidden());
+    UpdateImageStatusPanes();
+}
+
+void CMainFrame::UpdateImageStatusPanes()
+{
+    const CScopeFrame* scope = activeScopeFrame();
+    if (!scope || !scope->view())
+        return;
+    for (const uint32_t id : {149u, 152u, 154u, 156u, 158u, 283u})
+        if (const std::optional<QString> text = scope->view()->StatusPaneText(id))
+            SetPaneText(id, *text);
 }
 
 bool CMainFrame::CommandEnabled(uint32_t id) const

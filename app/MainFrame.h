@@ -156,6 +156,9 @@ public:
     QToolButton* customizeButton() const { return m_customize; }
     // Brings every command's state up to date at once (messages 1145 and 1933).
     void UpdateCommandUi();
+    // The image panes of the status bar (path, zoom, size, selection, pixel scale, bit count)
+    // from the active image view.
+    void UpdateImageStatusPanes();
     // Tells every window inside the frame to abandon what it is in the middle of (message
     // 1144: views close their tool windows and drop a shape being drawn); a modal window
     // opening over the frame does this.
@@ -244,6 +247,7 @@ private:
     void OnZoomText(const QString& text);
     Qt::DropAction DragAction(const QMimeData* data, bool fromInside) const;
     void buildCustomizeButton();
+    void buildToolMenuButtons();
     void fillCustomizeMenu(QMenu* menu);
     void buildPanes();
     void buildStatusBar();

@@ -13,6 +13,7 @@
 #include "app/SplashWnd.h"
 #include "app/TargetFile.h"
 #include "app/TesvikCallbacks.h"
+#include "app/ViewScaleServices.h"
 #include "app/ui/ScreenDpi.h"
 #include "app/ui/widgets/SmallDialogs.h"
 #include "app/ui/widgets/UiStyleSwitch.h"
@@ -549,6 +550,7 @@ void CScopeApp::InstallViewServices()
         if (CStatusPane* pane = m_frame ? m_frame->statusPane(indicator) : nullptr)
             pane->setProgress(total, value);
     };
+    InstallViewScaleServices(m_profile.get());
     // Undo snapshots share the program's memory budget: the oldest go first.
     SetUndoMemoryBudget(m_settings.memoryBudget);
     s.addRecentFile = [this](const QString& path) { m_recentFiles.Add(path); };

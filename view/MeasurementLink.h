@@ -1,12 +1,18 @@
 // What an image view asks of its measurement controller; empty until measurements are attached.
 #pragma once
 
+#include <QPoint>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 class QPainter;
 struct ViewTransform;
+
+// What the view hands to the current measurement tool in the tool mode. Abort ends a gesture
+// without applying it (the view lost the mouse).
+enum class ToolMouseEvent { LeftDown, Move, LeftUp, RightDown, RightUp, Abort };
 
 // Each member may be empty: the view then has no layers, no calibration and nothing to
 // store, and keeps a loaded measurement blob for the controller to take later.
@@ -33,4 +39,15 @@ struct MeasurementLink {
     std::function<void(QPainter& painter, const ViewTransform& transform, int32_t fontSize,
                        int32_t fontWeight)>
         drawForExport;
+    // The view became the active one: the measurement panes show its controller.
+    std::function<void()> activate;
+    // The controller's image bounds are not empty (the tools can draw).
+    std::function<bool()> hasImageBounds;
+    // A tool was chosen (SelectMeasureTool): the tool's pending state is reset and, for
+    // object select without a current layer, layer 0 becomes current.
+    std::function<void(int32_t kind)> toolChosen;
+    // Mouse input of the tool mode for the current tool; with no current layer a drawing
+    // tool's first button-down makes layer 0 current or adds a layer first.
+    std::function<void(ToolMouseEvent event, const QPoint& client, Qt::KeyboardModifiers keys)>
+        toolMouse;
 };

@@ -7,15 +7,18 @@
 #include "view/GridOverlay.h"
 #include "view/RulerScale.h"
 #include "view/ViewServices.h"
+#include "view/wnd/GridContextMenu.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+#include <memory>
 
 CScopeRuler::CScopeRuler(CScopeFrame* frame, bool vertical)
     : QWidget(frame), m_frame(frame), m_vertical(vertical)
@@ -211,6 +214,12 @@ bool CScopeRuler::DragAllowed() const
 
 void CScopeRuler::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton && m_frame->view()) {
+        // The grid and unit menu; its commands go to this frame's view.
+        std::unique_ptr<QMenu> menu(BuildGridContextMenu(m_frame->view(), this));
+        menu->exec(event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton || !DragAllowed()) {
         QWidget::mousePressEvent(event);
         return;

@@ -10,6 +10,7 @@
 #include "view/GridOverlay.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
+#include "view/wnd/DivideDlg.h"
 #include "view/wnd/ScopeFrame.h"
 
 #include <QPainter>
@@ -79,6 +80,9 @@ bool CScopeView::OnGridCommand(uint32_t id)
     case ViewCmd::GridManual:
         SetGridStyle(GridUserLines);
         return true;
+    case ViewCmd::GridDivide:
+        OnDivideGrid();
+        return true;
     case ViewCmd::GridRemoveAll:
         if ((m_gridStyle == GridUserLines || m_gridStyle == GridSpaced) && !m_gridLines.empty()) {
             SetGridLines({});
@@ -120,9 +124,49 @@ bool CScopeView::OnGridCommand(uint32_t id)
     return true;
 }
 
+void CScopeView::OnDivideGrid()
+{
+    if (!HasContent())
+        return;
+    const ViewServices& s = TheViewServices();
+    const bool uncalibrated = s.astronomy || m_info.resolution <= CalibrationEpsilon;
+    std::vector<ViewLengthUnit> units =
+        s.lengthUnits ? s.lengthUnits()
+                      : std::vector<ViewLengthUnit>{
+                            {i18n_string(QStringLiteral("ids_pixel")), QStringLiteral("px"), -1}};
+    const int32_t current = s.currentLengthUnit ? s.currentLengthUnit() : 0;
+    CDivideDlg dlg(uncalibrated, s.astronomy, std::move(units), current, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    // The line's int field is the cell size in pixels, the same field the drawing, the
+    // burnt-in grid and stored presets read as the spacing.
+    SetGridStyle(GridSpaced);
+    SetGridLines({DividedGridLine(dlg.answer())});
+    SaveGridLines();
+}
+
+std::optional<bool> CScopeView::GridCheckState(uint32_t id) const
+{
+    switch (id) {
+    case ViewCmd::GridNone:
+        return m_gridStyle != GridRegular && m_gridStyle != GridUserLines &&
+               m_gridStyle != GridSpaced;
+    case ViewCmd::GridAuto:
+        return m_gridStyle == GridRegular;
+    case ViewCmd::GridManual:
+        return m_gridStyle == GridUserLines;
+    case ViewCmd::GridDivide:
+        return m_gridStyle == GridSpaced;
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<bool> CScopeView::GridCommandState(uint32_t id) const
 {
     switch (id) {
+    case ViewCmd::GridDivide:
+        return HasContent();
     case ViewCmd::GridNone:
     case ViewCmd::GridAuto:
     case ViewCmd::GridManual:
