@@ -46,7 +46,14 @@ private:
     QString m_name;
 };
 
+// Stand-ins registered before the pane's own panels take their place; the exposure panel is the
+// real one, whose notices and controls the tests read.
 const char* const PanelNames[] = {
+    "CCameraPreviewDlg",   "CCameraWBRgbgainDlg", "CCameraAbbRgbDlg",
+    "CCameraAbbMonoDlg",   "CCameraFlipDlg",      "CCameraRoiDlg",
+    "CCameraHistogramDlg", "CCameraPresetDlg",    "CCameraTriggerDlg#1"};
+// The panels whose places in the groups the tests check.
+const char* const GroupPanelNames[] = {
     "CCameraPreviewDlg", "CCameraExposureDlg", "CCameraWBRgbgainDlg", "CCameraAbbRgbDlg",
     "CCameraAbbMonoDlg", "CCameraFlipDlg",     "CCameraRoiDlg",       "CCameraHistogramDlg",
     "CCameraPresetDlg",  "CCameraTriggerDlg#1"};
@@ -99,7 +106,7 @@ protected:
     {
         QStringList names;
         for (int i = 1; i < pane->groupCount(); ++i)
-            for (const char* name : PanelNames)
+            for (const char* name : GroupPanelNames)
                 if (pane->groupPanel(i) == pane->Panel(QString::fromLatin1(name)))
                     names << QString::fromLatin1(name);
         return names;
