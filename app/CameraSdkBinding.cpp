@@ -37,6 +37,8 @@ bool BindCameraSdk(const QString& fileName, const QString& programFolder, Camera
         binding.getChrome = reinterpret_cast<PfnGetI32>(BindSdkFunction(sdk, "get_Chrome", prefix));
         binding.getSerialNumber =
             reinterpret_cast<PfnGetSerial>(BindSdkFunction(sdk, "get_SerialNumber", prefix));
+        binding.getField =
+            reinterpret_cast<PfnGetField>(BindSdkFunction(sdk, "get_Field", prefix));
     }
     binding.putPrivateFlag =
         reinterpret_cast<PfnPutPrivateFlag>(FindLibrarySymbol(sdk, "DllputPrivateFlag"));

@@ -21,6 +21,7 @@ using PfnGetU32 = int32_t (*)(void* camera, uint32_t* value);
 using PfnGetU16 = int32_t (*)(void* camera, uint16_t* value);
 using PfnGetI32 = int32_t (*)(void* camera, int32_t* value);
 using PfnGetSerial = int32_t (*)(void* camera, char serial[32]);
+using PfnGetField = int32_t (*)(void* camera);
 
 // Auto-exposure limits when the SDK gives none.
 constexpr int DefaultAeMaxExpTimeMs = 350;
@@ -40,6 +41,7 @@ struct CameraSdkBinding {
     PfnGetU16 getExpoAGain = nullptr;    // percent
     PfnGetI32 getChrome = nullptr;
     PfnGetSerial getSerialNumber = nullptr;
+    PfnGetField getField = nullptr; // exposures per frame
 
     // The SDK's default auto-exposure limits, or 350 ms and 500.
     int defaultAeMaxExpTimeMs = DefaultAeMaxExpTimeMs;

@@ -279,6 +279,8 @@ bool IsFrameCommandBuilt(uint32_t id)
     case PrefCmd::GridSettings:
     case PrefCmd::CameraPaneMisc:
     case Cmd::ZoomBox:
+    case Cmd::OpenUrl:
+    case Cmd::VideoOverlay:
         return true;
     default:
         return false;

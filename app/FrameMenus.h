@@ -75,6 +75,9 @@ inline constexpr uint32_t DbConnect = 31627;
 inline constexpr uint32_t DbDisconnect = 31637;
 inline constexpr uint32_t DbInsert = 31648;
 inline constexpr uint32_t DbOptions = 31653;
+inline constexpr uint32_t OpenUrl = 30252;
+inline constexpr uint32_t VideoOverlay = 30236;
+inline constexpr uint32_t VideoWatermark = 30985;
 } // namespace Cmd
 
 // Docking pane ids.

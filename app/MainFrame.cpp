@@ -8,7 +8,9 @@
 #include "app/OemConfig.h"
 #include "app/RecentFileList.h"
 #include "app/StatusPane.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "app/TargetBox.h"
+#include "app/ToolMenus.h"
 #include "app/ToolbarIcons.h"
 #include "app/UdevMonitor.h"
 #include "app/ui/ScreenDpi.h"
@@ -72,35 +74,6 @@ QString Tr(const char* key)
     return i18n_string(QString::fromLatin1(key));
 }
 
-// The camera pane's placeholder: the device list the camera pane will be built around.
-class CameraListPlaceholder : public QWidget {
-public:
-    CameraListPlaceholder()
-    {
-        auto* stack = new QStackedLayout(this);
-        m_list = new QListWidget;
-        m_empty = new QLabel(Tr("ids_nocamera"));
-        m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        m_empty->setContentsMargins(8, 16, 8, 8);
-        m_empty->setEnabled(false);
-        stack->addWidget(m_empty);
-        stack->addWidget(m_list);
-        m_stack = stack;
-    }
-    QListWidget* list() const { return m_list; }
-    void fill(const QStringList& names)
-    {
-        m_list->clear();
-        m_list->addItems(names);
-        m_stack->setCurrentIndex(names.isEmpty() ? 0 : 1);
-    }
-
-private:
-    QStackedLayout* m_stack;
-    QListWidget* m_list;
-    QLabel* m_empty;
-};
-
 } // namespace
 
 QString FindHelpFile(const QString& helpFolder, const QString& language)
@@ -137,9 +110,12 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     setAcceptDrops(true);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
         RequestCommandUpdate();
-        // The undo pane follows the active image view (none for other windows).
+        // The panes follow the active image view (the undo pane shows none for other windows).
         const auto* scope = frame ? dynamic_cast<CScopeFrame*>(frame->widget()) : nullptr;
-        CUrImplPane::ShowUndoHistory(scope ? scope->view() : nullptr);
+        if (scope && scope->view())
+            scope->view()->OnActivateView(true);
+        else
+            CUrImplPane::ShowUndoHistory(nullptr);
         if (!frame)
             return;
         const uint32_t kind = frame->property(KindMessageProperty).toUInt();
@@ -465,7 +441,25 @@ void CMainFrame::buildToolbar()
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this] { togglePane(PaneId::Histogram); });
     }
+    if (!m_cfg.astronomy)
+        buildToolMenuButtons();
     buildCustomizeButton();
+}
+
+void CMainFrame::buildToolMenuButtons()
+{
+    // A click on a measurement-tool button drops its menu of tools down.
+    for (const uint32_t id : ToolMenuButtons()) {
+        QAction* button = command(id);
+        if (!button)
+            continue;
+        auto* menu = new QMenu(this);
+        for (const ToolMenuItem& item : ToolButtonMenu(id))
+            menu->addAction(action(item.id, QString::fromLatin1(item.caption)));
+        button->setMenu(menu);
+        if (auto* tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(button)))
+            tool->setPopupMode(QToolButton::InstantPopup);
+    }
 }
 
 void CMainFrame::buildCustomizeButton()
@@ -576,14 +570,12 @@ void CMainFrame::buildPanes()
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
         if (s.id == PaneId::Camera) {
-            auto* cameras = new CameraListPlaceholder;
-            // Double-clicking a camera opens it as the camera menu does.
-            connect(cameras->list(), &QListWidget::itemActivated, this, [this, cameras] {
-                OnSelectDevice(31201 + uint32_t(std::max(0, cameras->list()->currentRow())));
-            });
-            dock->setWidget(cameras);
-            // The camera pane's own item under the docking items: the preferences at Misc.
+            dock->setWidget(buildCameraPane());
+            // The camera pane's own items under the docking items, then the preferences at
+            // Misc.
             dock->setPaneMenuItems([this](QMenu* menu) {
+                if (m_cameraPane)
+                    m_cameraPane->BuildContextMenu(menu);
                 menu->addSeparator();
                 menu->addAction(command(PrefCmd::CameraPaneMisc));
             });
@@ -616,9 +608,13 @@ void CMainFrame::buildPanes()
             const bool shown = !pane(id)->isHidden();
             if (QAction* a = command(cmd))
                 a->setChecked(shown);
-            if (id == PaneId::Histogram)
+            if (id == PaneId::Histogram) {
                 if (QAction* b = command(Cmd::PaneHistogramButton))
                     b->setChecked(shown);
+                // The active image view feeds the pane while it is shown.
+                if (const CScopeFrame* scope = activeScopeFrame(); scope && scope->view())
+                    scope->view()->UpdateHistogramPane(shown);
+            }
         });
     }
 }
@@ -781,6 +777,8 @@ void CMainFrame::registerMessages()
         m_hub->onMessage(kindMessage, [this](WindowMessage& m) -> intptr_t {
             if (m_kinds.onKindMessage(m.message, m.wParam))
                 layoutStatusBar();
+            // A new layout starts with empty panes: the image view fills its own.
+            UpdateImageStatusPanes();
             return 0;
         });
     }
@@ -807,21 +805,23 @@ void CMainFrame::registerMessages()
     });
     m_hub->onMessage(Msg::CameraListChanged, [this](WindowMessage& m) -> intptr_t {
         if (m.lParam != 0) {
-            auto* list = static_cast<CameraListPlaceholder*>(pane(PaneId::Camera)->widget());
-            list->fill(m_cfg.deviceNames ? m_cfg.deviceNames() : QStringList());
+            if (m_cameraPane)
+                m_cameraPane->FillDeviceList();
             BuildCameraMenu();
         }
         return 0;
     });
-    // A video file opens in a new playback window while no live window exists; URLs come with
-    // the stream road, and until then the text handed over for one is freed.
+    // A video file opens in a new playback window, a stream URL in a new live window, while
+    // no live window exists; otherwise the text handed over is freed.
     m_hub->onMessage(Msg::OpenVideo, [this](WindowMessage& m) -> intptr_t {
         const auto path = m.takeBlock<QString>();
-        if (path && m.wParam == 0 && !LiveFrame())
-            OpenPlaybackFrame(*path);
+        if (path && !LiveFrame())
+            m.wParam == 0 ? OpenPlaybackFrame(*path) : OpenUrlFrame(*path);
         return 0;
     });
     registerLiveMessages();
+    registerCameraPaneMessages();
+    registerCameraRoutes();
     m_hub->onMessage(Msg::CloseImageFrames, [this](WindowMessage& m) -> intptr_t {
         QMdiSubWindow* spare = nullptr;
         for (QMdiSubWindow* frame : m_mdi->subWindowList())
@@ -939,6 +939,17 @@ void CMainFrame::UpdateCommandUi()
     for (const auto& [id, paneId] : toggles)
         if (QAction* a = command(id); a && pane(paneId))
             a->setChecked(!pane(paneId)->isHidden());
+    UpdateImageStatusPanes();
+}
+
+void CMainFrame::UpdateImageStatusPanes()
+{
+    const CScopeFrame* scope = activeScopeFrame();
+    if (!scope || !scope->view())
+        return;
+    for (const uint32_t id : {149u, 152u, 154u, 156u, 158u, 283u})
+        if (const std::optional<QString> text = scope->view()->StatusPaneText(id))
+            SetPaneText(id, *text);
 }
 
 bool CMainFrame::CommandEnabled(uint32_t id) const
@@ -1070,6 +1081,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
                                    saveGeometry());
         m_cfg.profile->writeBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"),
                                    saveState());
+        if (m_cameraPane)
+            m_cameraPane->SaveGroupStates();
     }
     event->accept();
 }

@@ -26,6 +26,8 @@ class MessageWindow;
 class CMdiTabStyle;
 class CRecentFileListEx;
 class CommandTarget;
+class CCameraPane;
+class CameraControl;
 class CScopeFrame;
 class CScopeView;
 struct CaptureMetadata;
@@ -83,6 +85,11 @@ struct MainFrameConfig {
     // A drag of the program's own capture format dropped on the frame: capture a still from
     // the live window.
     std::function<void()> captureFromLiveWindow;
+    // The camera interface the camera pane drives for a source the live window opened (SDK
+    // camera object or video device), or null when the source has none.
+    std::function<std::shared_ptr<CameraControl>(uint64_t captureHandle, void* camera,
+                                                 int32_t kind)>
+        makeCameraControl;
 };
 
 class CMainFrame : public QMainWindow, private TimerDriver {
@@ -125,6 +132,10 @@ public:
     CScopeFrame* activeScopeFrame() const;
     // Runs a command: the active document window first, then the application, then the frame.
     void RouteCommand(uint32_t id);
+    // Recording, batch recording, time-lapse and the capture status pane act on the live
+    // window, whichever window is active.
+    static bool IsLiveWindowCommand(uint32_t id);
+    bool RouteLiveWindowCommand(uint32_t id);
     // Whether a command is enabled now: the active document window, the application, then
     // the frame decide.
     bool CommandEnabled(uint32_t id) const;
@@ -145,6 +156,9 @@ public:
     QToolButton* customizeButton() const { return m_customize; }
     // Brings every command's state up to date at once (messages 1145 and 1933).
     void UpdateCommandUi();
+    // The image panes of the status bar (path, zoom, size, selection, pixel scale, bit count)
+    // from the active image view.
+    void UpdateImageStatusPanes();
     // Tells every window inside the frame to abandon what it is in the middle of (message
     // 1144: views close their tool windows and drop a shape being drawn); a modal window
     // opening over the frame does this.
@@ -181,6 +195,10 @@ public:
     QMenu* CreateTabMenu(QMdiSubWindow* frame);
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
+    // The live window opened (non-zero handle) or closed its source: the camera pane takes it.
+    void NotifyCameraOpened(uint64_t captureHandle, void* camera, int32_t kind,
+                            uint32_t vendorFlags, const void* model);
+    CCameraPane* cameraPane() const { return m_cameraPane; }
     // The camera menu: one item per camera of the list (31201 on), or "ids_nodevice".
     void BuildCameraMenu();
     QMenu* cameraMenu() const { return m_cameraMenu; }
@@ -191,6 +209,13 @@ public:
     CScopeFrame* OpenLiveFrame(StreamRecord record);
     // A new playback window for a video file (message 1428), the path posted to it.
     CScopeFrame* OpenPlaybackFrame(const QString& path);
+    // A new live window for a stream URL (message 1428 with the URL flag).
+    CScopeFrame* OpenUrlFrame(const QString& url);
+    // Open URL (30252): asks for an address and posts it as a stream URL.
+    void OnOpenUrl();
+    // Video overlay sheet (30236) and the live window's watermark (30985).
+    void OnVideoOverlay();
+    void OnVideoWatermark();
     // A new, empty child window for a live source or a video file.
     CScopeFrame* OpenVideoChild(int32_t viewKind);
 
@@ -222,12 +247,17 @@ private:
     void OnZoomText(const QString& text);
     Qt::DropAction DragAction(const QMimeData* data, bool fromInside) const;
     void buildCustomizeButton();
+    void buildToolMenuButtons();
     void fillCustomizeMenu(QMenu* menu);
     void buildPanes();
     void buildStatusBar();
     void layoutStatusBar();
     void registerMessages();
     void registerLiveMessages();
+    // The camera pane in its dock, and its messages (1524).
+    QWidget* buildCameraPane();
+    void registerCameraPaneMessages();
+    void registerCameraRoutes();
     void togglePane(int paneId);
     void showPane(intptr_t paneId);
     void hookTabBar();
@@ -251,6 +281,7 @@ private:
     bool m_objectRows = true;
     QStringList m_targets; // the items of the target box before "ids_na"
     std::map<int, QDockWidget*> m_panes;
+    CCameraPane* m_cameraPane = nullptr;
     std::map<uint32_t, QAction*> m_actions;
     std::vector<CStatusPane*> m_statusPanes;
     int32_t m_stitchIconShown = 0; // icon resource of the stitch state shown, 0 none

@@ -7,6 +7,7 @@
 #include "app/ui/ScreenDpi.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/ImgoraFormats.h"
+#include "platform/tesvik/TesvikSource.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
@@ -176,8 +177,19 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
         const CScopeFrame* live = LiveFrame();
         return live && live->CanGrabImage();
     }
+    if (IsLiveWindowCommand(id)) {
+        const CScopeFrame* live = LiveFrame();
+        return live && live->OnUpdateCommand(id).value_or(false);
+    }
     if (id == Cmd::BatchSave)
         return AnyImageViewNeedsSaving();
+    if (id == Cmd::VideoWatermark) {
+        // While the live window previews or records.
+        const CScopeFrame* live = LiveFrame();
+        return live && live->captureHandle() &&
+               (tesvik_fpreviewing(live->captureHandle()) ||
+                tesvik_fcapturing(live->captureHandle()));
+    }
     if (id == Cmd::CloseTemporary) {
         for (const CScopeView* view : ImageViews())
             if (view->HoldsTemporaryImage())
@@ -204,6 +216,10 @@ void CMainFrame::RouteCommand(uint32_t id)
         RequestCommandUpdate();
         return;
     }
+    if (RouteLiveWindowCommand(id)) {
+        RequestCommandUpdate();
+        return;
+    }
     QMdiSubWindow* sub = m_mdi->activeSubWindow();
     if (auto* target = sub ? dynamic_cast<CommandTarget*>(sub->widget()) : nullptr) {
         const std::optional<bool> enabled = target->OnUpdateCommand(id);
@@ -220,6 +236,12 @@ void CMainFrame::RouteCommand(uint32_t id)
     }
     if (id == Cmd::CloseTemporary)
         CloseTemporaryImages();
+    else if (id == Cmd::OpenUrl)
+        OnOpenUrl();
+    else if (id == Cmd::VideoOverlay)
+        OnVideoOverlay();
+    else if (id == Cmd::VideoWatermark)
+        OnVideoWatermark();
     else if (id == Cmd::BatchSave)
         BatchSaveViews(ImageViews());
     RequestCommandUpdate();

@@ -3,12 +3,17 @@
 #include "app/MainFrame.h"
 
 #include "app/MessageIds.h"
+#include "app/OpenUrlDlg.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
+#include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveMessages.h"
+#include "video/NetworkStill.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
+#include "view/wnd/VideoOverlaySheet.h"
+#include "view/wnd/WatermarkDlg.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -98,6 +103,45 @@ CScopeFrame* CMainFrame::OpenPlaybackFrame(const QString& path)
     return content;
 }
 
+CScopeFrame* CMainFrame::OpenUrlFrame(const QString& url)
+{
+    if (url.isEmpty())
+        return nullptr;
+    CScopeFrame* content = OpenVideoChild(ViewLive);
+    if (!content ||
+        !PostMessage(content->handle(), LiveMsg::VideoFile, 1, MakeMessageBlock<QString>(url)))
+        return nullptr;
+    return content;
+}
+
+void CMainFrame::OnOpenUrl()
+{
+    COpenurlDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted || dialog.address().isEmpty())
+        return;
+    PostMessage(handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(dialog.address()));
+}
+
+void CMainFrame::OnVideoOverlay()
+{
+    CVideoOverlaySheet sheet(m_cfg.astronomy, this);
+    sheet.exec();
+}
+
+void CMainFrame::OnVideoWatermark()
+{
+    CScopeFrame* live = LiveFrame();
+    if (!live || !live->captureHandle())
+        return;
+    const int32_t transparency =
+        m_cfg.profile ? std::min(m_cfg.profile->getInt(QStringLiteral("Water"),
+                                                       QStringLiteral("Transparnet"), 50),
+                                 99)
+                      : 50;
+    CWatermarkDlg dialog(live->captureHandle(), transparency, this);
+    dialog.exec();
+}
+
 CScopeFrame* CMainFrame::OpenVideoChild(int32_t viewKind)
 {
     auto* content = new CScopeFrame(viewKind);
@@ -124,6 +168,20 @@ void CMainFrame::registerLiveMessages()
             else
                 OpenLiveFrame(std::move(*record));
         }
+        return 0;
+    });
+    // A network camera's still from the library's thread: finished by the live window, dropped
+    // when there is none.
+    m_hub->onMessage(NetworkStillMessageId, [](WindowMessage& m) -> intptr_t {
+        const auto still = m.takeBlock<NetworkStillMessage>();
+        if (CScopeFrame* live = LiveFrame(); live && still)
+            live->FinishNetworkStill(*still, int32_t(m.wParam));
+        return 0;
+    });
+    // An overlay page applied: the live window hands the new record to its capture.
+    m_hub->onMessage(OverlayChangedMessage, [](WindowMessage& m) -> intptr_t {
+        if (CScopeFrame* live = LiveFrame())
+            PostMessage(live->handle(), OverlayChangedMessage, m.wParam, 0);
         return 0;
     });
     // A source that did not start: the live window closes and the frame says why.
@@ -156,4 +214,18 @@ void CMainFrame::registerLiveMessages()
             PostMessage(handle(), Msg::CameraListChanged, 0, 1);
         return 0;
     });
+}
+
+bool CMainFrame::IsLiveWindowCommand(uint32_t id)
+{
+    return id == 30823 || id == 31452 || id == 30844 || id == 140;
+}
+
+bool CMainFrame::RouteLiveWindowCommand(uint32_t id)
+{
+    if (!IsLiveWindowCommand(id))
+        return false;
+    if (CScopeFrame* live = LiveFrame(); live && live->OnUpdateCommand(id).value_or(false))
+        live->OnCommand(id);
+    return true;
 }

@@ -69,35 +69,6 @@ void SyncViewState(MeasureController& c, const CScopeView& view)
     vs.originY = t.origin.y();
 }
 
-// Tool commands of the view and their measurement kinds.
-struct ToolCommand {
-    uint32_t id;
-    int32_t kind;
-};
-constexpr ToolCommand kToolCommands[] = {
-    {30864, 1},  {30851, 3},  {30850, 4},  {30852, 2},  {31017, 5},  {31019, 20}, {31020, 19},
-    {30887, 30}, {31475, 27}, {31514, 29}, {31515, 28}, {31642, 40}, {30925, 10}, {30936, 23},
-    {31660, 39}, {30924, 11}, {30934, 18}, {31669, 41}, {31624, 6},  {31623, 33}, {31621, 7},
-    {31626, 32}, {31622, 31}, {30928, 13}, {30930, 14}, {30931, 15}, {31589, 16}, {31590, 17},
-    {31434, 22}, {31433, 21}, {30932, 12}, {30858, 9},  {31191, 8},  {31192, 34}, {31442, 24},
-    {31443, 25}, {31573, 35}, {31574, 38}, {31571, 36}, {31572, 37}, {31474, 26},
-};
-
-// The main toolbar's group buttons: checked while one of their kinds is current.
-struct GroupButton {
-    uint32_t id;
-    std::vector<int32_t> kinds;
-};
-const std::vector<GroupButton>& GroupButtons()
-{
-    static const std::vector<GroupButton> buttons = {
-        {30849, {3, 4}},      {31661, {10, 23, 39, 40}}, {30944, {11, 18, 41}}, {30854, {6, 33}},
-        {30856, {7, 31, 32}}, {30927, {13, 14, 15}},     {30933, {16, 17}},     {30947, {21, 22}},
-        {30857, {8, 34}},     {1261, {24, 25}},
-    };
-    return buttons;
-}
-
 namespace Cmd {
 constexpr uint32_t NewLayer = 30505;
 constexpr uint32_t RenameLayer = 30503;
@@ -167,20 +138,15 @@ void ShowHideLayers(MeasureController& c)
             ToggleLayerVisibility(i);
 }
 
-void SelectMeasureTool(CScopeView& view, MeasureController& c, int32_t kind)
+// A tool was chosen in the view: the tools take its kind; object select needs a current layer.
+void ChooseTool(MeasureController& c, int32_t kind)
 {
-    if (!view.HasContent())
-        return;
-    if (kind == 1 && c.layers().empty())
-        return;
-    view.SetMouseMode(MouseTools);
     Tools().currentKind = MeasureKind(kind);
     if (kind != int32_t(MeasureKind::MeaObj))
         AllTools().meaobj.Stop();
-    if (kind == 1 && !c.currentLayer())
+    if (kind == int32_t(MeasureKind::Select) && !c.currentLayer() && !c.layers().empty())
         c.SetCurrentLayer(0);
     c.ShowHandles();
-    view.viewport()->update();
 }
 
 bool ImportInto(MeasureController& c)
@@ -207,16 +173,12 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
 {
     if (TheViewServices().astronomy)
         return false;
-    if (const int32_t kind = MeasureKindOfCommand(id)) {
-        SelectMeasureTool(view, c, kind);
-        return true;
-    }
     if (id >= kMeasureObjectFirstCommand &&
         id < kMeasureObjectFirstCommand + kMeasureObjectCommandCount) {
         const size_t i = id - kMeasureObjectFirstCommand;
         auto& catalogue = MeasurementTypeCatalogue();
         if (i < catalogue.size() && view.HasContent()) {
-            SelectMeasureTool(view, c, int32_t(MeasureKind::MeaObj));
+            view.SelectMeasureTool(int32_t(MeasureKind::MeaObj));
             AllTools().meaobj.Start(catalogue[i].get());
         }
         return true;
@@ -278,7 +240,7 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
             SyncViewState(c, view);
             const QPoint centre = view.viewport()->rect().center();
             if (c.InsertScaleBar(c.viewState().ViewToImage(POINT{centre.x(), centre.y()})))
-                SelectMeasureTool(view, c, int32_t(MeasureKind::Select));
+                view.SelectMeasureTool(int32_t(MeasureKind::Select));
             view.viewport()->update();
         }
         return true;
@@ -311,14 +273,6 @@ std::optional<bool> MeasureCommandState(const CScopeView& view, const MeasureCon
     if (TheViewServices().astronomy)
         return std::nullopt;
     const bool content = view.HasContent();
-    if (const int32_t kind = MeasureKindOfCommand(id)) {
-        if (kind == 1)
-            return content && !c.layers().empty();
-        return content && !IsRectEmpty(c.imageBounds());
-    }
-    for (const GroupButton& g : GroupButtons())
-        if (g.id == id)
-            return content;
     if (id >= kMeasureObjectFirstCommand &&
         id < kMeasureObjectFirstCommand + kMeasureObjectCommandCount)
         return c.currentLayer() != nullptr &&
@@ -360,11 +314,6 @@ std::optional<bool> MeasureCommandCheck(const CScopeView& view, uint32_t id)
         return std::nullopt;
     const bool tools = view.mouseMode() == MouseTools;
     const int32_t current = int32_t(Tools().currentKind);
-    if (const int32_t kind = MeasureKindOfCommand(id))
-        return tools && kind == current;
-    for (const GroupButton& g : GroupButtons())
-        if (g.id == id)
-            return tools && std::find(g.kinds.begin(), g.kinds.end(), current) != g.kinds.end();
     if (id == Cmd::MeasureObjectButton)
         return tools && current == int32_t(MeasureKind::MeaObj);
     if (id >= kMeasureObjectFirstCommand &&
@@ -378,19 +327,21 @@ std::optional<bool> MeasureCommandCheck(const CScopeView& view, uint32_t id)
     return std::nullopt;
 }
 
-void OnToolMouse(CScopeView& view, MeasureController& c, MeasurementLink::Mouse event,
-                 uint32_t flags, QPoint client)
+void OnToolMouse(CScopeView& view, MeasureController& c, ToolMouseEvent event, QPoint client,
+                 Qt::KeyboardModifiers keys)
 {
+    const uint32_t flags = ((keys & Qt::ShiftModifier) ? ToolFlag::Shift : 0u) |
+                           ((keys & Qt::ControlModifier) ? ToolFlag::Control : 0u);
     SyncViewState(c, view);
     const WindowHandle w = c.viewWindow();
     // A press in another window while a shape is being built there is refused.
     if (Tools().shapeCreationWindow && !(Tools().shapeCreationWindow == w) &&
-        event == MeasurementLink::Mouse::LeftDown) {
+        event == ToolMouseEvent::LeftDown) {
         QApplication::beep();
         return;
     }
     const POINT p{client.x(), client.y()};
-    using M = MeasurementLink::Mouse;
+    using M = ToolMouseEvent;
     const int32_t kind = int32_t(Tools().currentKind);
     if (event == M::LeftDown) {
         SetActiveMeasureController(&c);
@@ -422,6 +373,10 @@ void OnToolMouse(CScopeView& view, MeasureController& c, MeasurementLink::Mouse 
     case M::RightUp:
         tool.OnRButtonUp(w, flags, p);
         break;
+    case M::Abort:
+        // The view lost the mouse: the gesture ends as a cancelled release.
+        tool.OnLButtonUp(w, flags | ToolFlag::Cancel, p);
+        break;
     }
     view.viewport()->update();
 }
@@ -451,14 +406,6 @@ void DrawMeasurements(CScopeView& view, MeasureController& c, QPainter& painter,
 }
 
 } // namespace
-
-int32_t MeasureKindOfCommand(uint32_t id)
-{
-    for (const ToolCommand& t : kToolCommands)
-        if (t.id == id)
-            return t.kind;
-    return 0;
-}
 
 MeasureController* MeasureControllerOfView(const CScopeView* view)
 {
@@ -543,8 +490,11 @@ void AttachMeasureController(CScopeView* view)
         vs.zoomNumerator = saved.zoomNumerator;
         vs.zoomDenominator = saved.zoomDenominator;
     };
-    link.toolMouse = [view, ctl](MeasurementLink::Mouse e, uint32_t flags, QPoint p) {
-        OnToolMouse(*view, *ctl, e, flags, p);
+    link.activate = [ctl] { SetActiveMeasureController(ctl); };
+    link.hasImageBounds = [ctl] { return !IsRectEmpty(ctl->imageBounds()); };
+    link.toolChosen = [ctl](int32_t kind) { ChooseTool(*ctl, kind); };
+    link.toolMouse = [view, ctl](ToolMouseEvent e, const QPoint& p, Qt::KeyboardModifiers keys) {
+        OnToolMouse(*view, *ctl, e, p, keys);
     };
     link.toolKey = [view, ctl](uint32_t key, uint32_t repeat, uint32_t keyFlags) {
         SyncViewState(*ctl, *view);

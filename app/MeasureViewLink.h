@@ -20,6 +20,3 @@ void InstallMeasureViewHooks();
 bool ImportMsmFile(MeasureController& c, const QString& path);
 // Layer > Export...: writes the controller's blob through a temporary file renamed into place.
 bool ExportMsmFile(const MeasureController& c, const QString& path);
-
-// The measurement kind of a tool command of the view, 0 for other commands.
-int32_t MeasureKindOfCommand(uint32_t id);

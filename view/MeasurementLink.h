@@ -11,6 +11,10 @@
 class QPainter;
 struct ViewTransform;
 
+// What the view hands to the current measurement tool in the tool mode. Abort ends a gesture
+// without applying it (the view lost the mouse).
+enum class ToolMouseEvent { LeftDown, Move, LeftUp, RightDown, RightUp, Abort };
+
 // Each member may be empty: the view then has no layers, no calibration and nothing to
 // store, and keeps a loaded measurement blob for the controller to take later.
 struct MeasurementLink {
@@ -36,16 +40,23 @@ struct MeasurementLink {
     std::function<void(QPainter& painter, const ViewTransform& transform, int32_t fontSize,
                        int32_t fontWeight)>
         drawForExport;
-
-    // Tool mode: the measurement tools take the mouse (client points; flags 4 Shift, 8 Control)
-    // and the keys (repeat count, ToolKey flags). toolKey answers whether it used the key.
-    enum class Mouse { LeftDown, LeftUp, Move, RightDown, RightUp };
-    std::function<void(Mouse event, uint32_t flags, QPoint client)> toolMouse;
+    // The view became the active one: the measurement panes show its controller.
+    std::function<void()> activate;
+    // The controller's image bounds are not empty (the tools can draw).
+    std::function<bool()> hasImageBounds;
+    // A tool was chosen (SelectMeasureTool): the tool's pending state is reset and, for
+    // object select without a current layer, layer 0 becomes current.
+    std::function<void(int32_t kind)> toolChosen;
+    // Mouse input of the tool mode for the current tool; with no current layer a drawing
+    // tool's first button-down makes layer 0 current or adds a layer first.
+    std::function<void(ToolMouseEvent event, const QPoint& client, Qt::KeyboardModifiers keys)>
+        toolMouse;
+    // The keys of the tool mode (repeat count, ToolKey flags); true when the tool used the key.
     std::function<bool(uint32_t key, uint32_t repeat, uint32_t keyFlags)> toolKey;
     // Abandons the shape a tool is building (message 1144, a new image window).
     std::function<void()> cancelTool;
-    // The measurement commands of the view: run (true when the id is theirs), enabled state
-    // and check state (nullopt: not theirs).
+    // The measurement commands of the view other than the tool choices: run (true when the id
+    // is theirs), enabled state and check state (nullopt: not theirs).
     std::function<bool(uint32_t id)> command;
     std::function<std::optional<bool>(uint32_t id)> commandState;
     std::function<std::optional<bool>(uint32_t id)> commandCheck;

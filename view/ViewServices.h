@@ -4,12 +4,15 @@
 
 #include "platform/win/WindowMessage.h"
 #include "view/FitZoom.h"
+#include "view/ImageHistogram.h"
 #include "view/PackedDib.h"
+#include "view/StatusTexts.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class RegistryProfile;
 class QWidget;
@@ -29,6 +32,13 @@ inline constexpr int IdCancel = 2;
 inline constexpr int IdYes = 6;
 inline constexpr int IdNo = 7;
 } // namespace MsgBox
+
+// A length unit as the image views offer it in their dialogs (the pixel unit first).
+struct ViewLengthUnit {
+    QString name;
+    QString abbreviation;
+    double ratio = -1; // units per metre; the pixel unit has none
+};
 
 // Installed once by the application at start-up (tests install their own). Every member has
 // a working default, so a view also works without an application.
@@ -70,12 +80,29 @@ struct ViewServices {
     std::function<double()> lengthUnitRatio;
     // A status-bar indicator's text (149 path, 152 zoom, 154 size, 156 selection, 179 pixel).
     std::function<void(uint32_t indicator, const QString& text)> setStatusText;
+    // A progress bar across a status pane (total 0 removes it).
+    std::function<void(uint32_t indicator, int64_t total, int64_t value)> setStatusProgress;
     // Opens a copy of an image block in a new image window (the caller keeps its block).
     std::function<void(const PackedDib* block)> openImageAsNew;
     // A view was made: the measurement side attaches its controller to it.
     std::function<void(QWidget* view)> viewCreated;
+    // Gives a command of the main menu as if chosen (after the current message).
+    std::function<void(uint32_t command)> postCommand;
     // Whether a metadata field of the program's list is enabled ("timestamp").
     std::function<bool(const QString& field)> metadataFieldEnabled;
+    // The histogram pane: whether it is shown, a still image's histogram (bit depth 0
+    // clears it) and a live camera attached to it (kind 0 detaches).
+    std::function<bool()> histogramPaneShown;
+    std::function<void(const ImageHistogram& histogram)> showImageHistogram;
+    std::function<void(void* camera, int32_t kind)> attachHistogramCamera;
+    // The pixel-scale dialog: true and the chosen scale (pixels per metre) on OK.
+    std::function<bool(double current, double& chosen, QWidget* owner)> askPixelScale;
+    // The length unit, decimals and magnification table of the pixel-scale pane's text.
+    std::function<PixelScaleTextSetup()> pixelScaleTextSetup;
+    // The length units in use (the pixel unit first) and the index of the current one.
+    std::function<std::vector<ViewLengthUnit>()> lengthUnits;
+    std::function<int32_t()> currentLengthUnit;
+    std::function<void(int32_t index)> setCurrentLengthUnit;
 };
 
 ViewServices& TheViewServices();

@@ -64,31 +64,6 @@ POINT KeepAxis(POINT q, POINT ref, uint32_t flags, bool ctrlFirst)
     return q;
 }
 
-// The pointer moved onto the perpendicular through b of the segment a-b.
-POINT Perpendicular(POINT a, POINT b, POINT q)
-{
-    if (a.x == b.x)
-        return POINT{q.x, b.y};
-    if (a.y == b.y)
-        return POINT{b.x, q.y};
-    const double ux = a.x - b.x, uy = a.y - b.y;
-    if (std::abs(uy) < std::abs(ux))
-        return POINT{RoundHalf(uy / ux * (b.y - q.y) + b.x), q.y};
-    return POINT{q.x, RoundHalf((b.x - q.x) * ux / uy + b.y)};
-}
-
-// The pointer moved onto the line through a and b.
-POINT OnLine(POINT a, POINT b, POINT q)
-{
-    if (a.y == b.y)
-        return POINT{q.x, a.y};
-    if (a.x == b.x)
-        return POINT{a.x, q.y};
-    if (std::abs(b.x - a.x) < std::abs(b.y - a.y))
-        return POINT{RoundHalf(double(q.y - a.y) * (b.x - a.x) / (b.y - a.y) + a.x), q.y};
-    return POINT{q.x, RoundHalf(double(q.x - a.x) * (b.y - a.y) / (b.x - a.x) + a.y)};
-}
-
 bool InRect(POINT p, const RECT& r)
 {
     return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
@@ -344,7 +319,7 @@ bool Circle::AddCreationPoint(POINT q, uint32_t flags)
             return true;
         case 3:
             if (flags & EditShift)
-                q = Perpendicular(m_p[0], m_p[1], q);
+                q = SnapOntoPerpendicular(m_p[0], m_p[1], q);
             m_p[2] = m_p[3] = q;
             m_n = 4;
             return true;
@@ -358,7 +333,7 @@ bool Circle::AddCreationPoint(POINT q, uint32_t flags)
             return true;
         case 6:
             if (flags & EditShift)
-                q = Perpendicular(m_p[3], m_p[4], q);
+                q = SnapOntoPerpendicular(m_p[3], m_p[4], q);
             m_p[5] = q;
             return false;
         default:
@@ -373,9 +348,9 @@ bool Circle::AddCreationPoint(POINT q, uint32_t flags)
     }
     if (m_n == 3) {
         if (flags & EditShift) {
-            q = Perpendicular(m_p[0], m_p[1], q);
+            q = SnapOntoPerpendicular(m_p[0], m_p[1], q);
         } else if (s == ANNULUS && (flags & EditCtrl)) {
-            m_p[2] = OnLine(m_p[0], m_p[1], q);
+            m_p[2] = SnapOntoLine(m_p[0], m_p[1], q);
             return false;
         }
         m_p[2] = q;
@@ -417,9 +392,9 @@ void Circle::TrackCreationPoint(POINT q, uint32_t flags)
         case 3:
             target = 2;
             if (flags & EditShift)
-                q = Perpendicular(m_p[0], m_p[1], q);
+                q = SnapOntoPerpendicular(m_p[0], m_p[1], q);
             else if (s == ANNULUS && (flags & EditCtrl))
-                q = OnLine(m_p[0], m_p[1], q);
+                q = SnapOntoLine(m_p[0], m_p[1], q);
             break;
         case 4:
             target = 3;
@@ -431,7 +406,7 @@ void Circle::TrackCreationPoint(POINT q, uint32_t flags)
         case 6:
             target = 5;
             if (flags & EditShift)
-                q = Perpendicular(m_p[3], m_p[4], q);
+                q = SnapOntoPerpendicular(m_p[3], m_p[4], q);
             break;
         default:
             break;

@@ -1,6 +1,7 @@
 // Creation of new shapes by kind.
 #include "measure/shapes/ShapeFactory.h"
 
+#include "measure/shapes/Angle.h"
 #include "measure/shapes/Circle.h"
 #include "measure/shapes/Point.h"
 #include "measure/shapes/Rect.h"
@@ -13,6 +14,8 @@ std::unique_ptr<Shape> CreateShapeForKind(MeasureKind kind, POINT click)
         return std::make_unique<Point>(click);
     if (const int32_t type = RectTypeForKind(kind); type >= 0)
         return std::make_unique<Rect>(uint32_t(type), at);
+    if (kind == MeasureKind::Angle3 || kind == MeasureKind::Angle4)
+        return std::make_unique<Angle>(click, kind == MeasureKind::Angle4);
     if (kind == MeasureKind::Scalebar)
         return std::make_unique<Scalebar>(click);
     if (const int32_t subtype = CircleSubtypeForKind(kind); subtype >= 0)

@@ -2,6 +2,7 @@
 #include "measure/shapes/ShapeRecord.h"
 
 #include "measure/layers/Layer.h"
+#include "measure/shapes/Angle.h"
 #include "measure/shapes/Circle.h"
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/Point.h"
@@ -112,6 +113,8 @@ std::unique_ptr<Shape> CreateShapeForRecord(int32_t storedType, RecordReader& r,
     case G::TwoCircles:
     case G::CircleHollowness:
         return MakeCircleForRecord();
+    case G::Angle:
+        return MakeAngleForRecord();
     case G::Scalebar:
         return MakeScalebarForRecord();
     default:

@@ -2,6 +2,8 @@
 // each picture into BGR rows; a thread per source delivers them at the file's frame rate.
 #include "platform/tesvik/FileSource.h"
 
+#include "platform/tesvik/Utf8Path.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -26,35 +28,6 @@ bool SizeAcceptable(int width, int height)
 {
     return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide &&
            int64_t(width) * int64_t(height) <= MaxPixels;
-}
-
-std::string Utf8(const std::u16string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
 }
 
 // The open file and its decoder; every resource freed with it.
@@ -111,6 +84,15 @@ struct Decoder {
             if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN))
                 return Result::Error;
         }
+    }
+
+    // To the key frame at or before the time (stream time-base units).
+    bool SeekTo(int64_t timestamp)
+    {
+        const int r = av_seek_frame(format, stream, timestamp, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec);
+        flushed = false;
+        return r >= 0;
     }
 
     bool Rewind()
@@ -214,6 +196,25 @@ public:
 
     int32_t State() const override { return m_state.load(); }
 
+    bool SetPaused(bool paused) override
+    {
+        if (!paused)
+            return m_state != TesvikSourceState::Running && Start() >= 0;
+        if (m_state != TesvikSourceState::Running)
+            return false;
+        {
+            std::lock_guard lock(m_waitMutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        // The thread may have reached the end meanwhile; then the file stays stopped.
+        int32_t running = TesvikSourceState::Running;
+        m_state.compare_exchange_strong(running, TesvikSourceState::Paused);
+        return true;
+    }
+
     bool VideoSize(int32_t& width, int32_t& height) const override
     {
         if (!m_decoder)
@@ -240,6 +241,24 @@ public:
         return m_duration > 0;
     }
     int64_t Position() const override { return m_position; }
+
+    bool Seek(int64_t position) override
+    {
+        if (!m_decoder || m_duration <= 0)
+            return false;
+        // Positions outside the file go to its start or its end.
+        position = std::clamp<int64_t>(position, 0, m_duration);
+        std::lock_guard lock(m_decodeMutex);
+        const int64_t start = m_startTime != AV_NOPTS_VALUE ? m_startTime : 0;
+        const int64_t ts = m_timeBase.num > 0 && m_timeBase.den > 0
+                               ? start + av_rescale_q(position, AVRational{1, 10000000}, m_timeBase)
+                               : 0;
+        if (!m_decoder->SeekTo(ts))
+            return false;
+        m_atEnd = false;
+        m_position = position;
+        return true;
+    }
 
     bool Step() override
     {
@@ -347,7 +366,7 @@ private:
             m_height = f->height;
             Post(m_messages.videoSize, uint64_t(f->width), f->height);
         }
-        const bool notify = m_frames.Put(std::move(frame));
+        const bool notify = Deliver(std::move(frame));
         FrameDelivered();
         if (notify)
             Post(m_messages.redraw, 0, 0);
@@ -386,6 +405,6 @@ std::unique_ptr<CaptureSource> FileSource::Open(const std::u16string& path, Tesv
     if (path.empty())
         return nullptr;
     auto source = std::make_unique<FileCapture>(std::move(notify), messages);
-    source->Load(Utf8(path));
+    source->Load(TesvikUtf8(path));
     return source;
 }

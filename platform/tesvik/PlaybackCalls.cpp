@@ -51,6 +51,15 @@ int64_t tesvik_get_pos(TesvikHandle handle)
     return playback ? playback->Position() : 0;
 }
 
+int32_t tesvik_put_pos(TesvikHandle handle, int64_t position)
+{
+    const auto source = TesvikFindSource(handle);
+    PlaybackControl* playback = PlaybackOf(source);
+    if (!playback)
+        return TesvikUnexpected;
+    return playback->Seek(position) ? 0 : False;
+}
+
 int32_t tesvik_step(TesvikHandle handle)
 {
     const auto source = TesvikFindSource(handle);

@@ -27,6 +27,8 @@ int32_t tesvik_start(TesvikHandle handle, const void* roiPresets);
 int32_t tesvik_stop(TesvikHandle handle, int32_t code);
 // 0 closed, 1 running, 2 paused, 3 stopped.
 int32_t tesvik_get_state(TesvikHandle handle);
+// 2 freezes the picture (a file pauses), 1 lets it run again; HRESULT.
+int32_t tesvik_put_state(TesvikHandle handle, int32_t state);
 // Non-zero when the size is known.
 int32_t tesvik_video_size(TesvikHandle handle, int32_t* width, int32_t* height);
 int32_t tesvik_still_size(TesvikHandle handle, int32_t* width, int32_t* height);
@@ -92,6 +94,7 @@ int32_t tesvik_get_speed(TesvikHandle handle, int32_t* step);
 int32_t tesvik_put_speed(TesvikHandle handle, int32_t step);
 int32_t tesvik_get_seek(TesvikHandle handle, int64_t* duration, int32_t reserved);
 int64_t tesvik_get_pos(TesvikHandle handle);
+int32_t tesvik_put_pos(TesvikHandle handle, int64_t position);
 int32_t tesvik_step(TesvikHandle handle);
 int32_t tasvik_update_state(TesvikHandle handle, int32_t what);
 

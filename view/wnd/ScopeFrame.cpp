@@ -15,6 +15,8 @@
 #include <QMdiSubWindow>
 #include <QSlider>
 
+#include <algorithm>
+
 CScopeFrame::CScopeFrame(int32_t kind, QWidget* parent) : QWidget(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("ScopeFrame"));
@@ -142,6 +144,11 @@ void CScopeFrame::OnSliderMoved(int position)
     // A SER window: the slider's position p selects frame p - 1.
     if (m_kind == ViewSer && position >= 1)
         m_view->SerShowFrame(SerMoveTo(position - 1));
+    // A video file: the slider is the percentage of its length (steps stay inside 0..100).
+    int64_t duration = 0;
+    if (m_kind == ViewPlayback && m_captureHandle &&
+        tesvik_get_seek(m_captureHandle, &duration, 0) >= 0 && duration > 0)
+        tesvik_put_pos(m_captureHandle, duration * std::clamp(position, 0, 100) / 100);
 }
 
 bool CScopeFrame::QueryClose()
@@ -198,7 +205,7 @@ bool CScopeFrame::OnCommand(uint32_t id)
         QuickCapture();
         return true;
     }
-    return false;
+    return OnLiveCommand(id);
 }
 
 std::optional<bool> CScopeFrame::OnCheckCommand(uint32_t id) const
@@ -214,7 +221,7 @@ std::optional<bool> CScopeFrame::OnUpdateCommand(uint32_t id) const
         return true;
     if (id == ViewCmd::QuickSave && (m_kind == ViewLive || m_kind == ViewPlayback))
         return CanGrabImage();
-    return std::nullopt;
+    return OnUpdateLiveCommand(id);
 }
 
 CScopeFrame* FrameOfWidget(QWidget* widget)

@@ -10,6 +10,7 @@
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewServices.h"
+#include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeRuler.h"
 #include "view/wnd/ScopeView.h"
 
@@ -53,13 +54,21 @@ void CScopeFrame::registerLiveMessages()
             OnVideoFile(std::move(*path), m.wParam != 0);
         return 0;
     });
+    m_window->onMessage(LiveMsg::OverlayChanged, [this](WindowMessage& m) -> intptr_t {
+        OnOverlayChanged(m.wParam);
+        return 0;
+    });
     m_window->onMessage(LiveMsg::OpenSource, [this](WindowMessage&) -> intptr_t {
         OnOpenSource();
         return 0;
     });
+    m_window->onMessage(LiveMsgs::TimeLapse, [this](WindowMessage& m) -> intptr_t {
+        OnTimeLapseMessage(m.wParam);
+        return 0;
+    });
+    m_window->onTimer([this](uint32_t id) { OnTimer(id); });
     m_window->onMessage(LiveMsg::VideoSize, [this](WindowMessage&) -> intptr_t {
-        m_hRuler->update();
-        m_vRuler->update();
+        ApplyLiveCalibration();
         m_view->viewport()->update();
         return 0;
     });
@@ -92,6 +101,14 @@ void CScopeFrame::CloseSource()
 {
     if (!m_captureHandle)
         return;
+    // A running series ends with its window's source; a recording completes its file when
+    // the source is freed.
+    if (m_timeLapseRunning)
+        ToggleTimeLapse();
+    m_batchActive = false;
+    StopLiveTimers();
+    SetCameraStateFlag(CameraStateBit::Recording, false);
+    StartExposureProgress(0, 0);
     m_cameraInterface = nullptr;
     if (TheLiveServices().notifyCameraOpened)
         TheLiveServices().notifyCameraOpened(0, nullptr, 0, 0, nullptr);
@@ -123,7 +140,10 @@ void CScopeFrame::OnOpenSource()
                         uintptr_t(uint32_t(result)), MakeMessageBlock<QString>(m_sourceTitle));
         } else {
             m_cameraInterface = tesvik_get_interface(m_captureHandle, 0);
+            StartLiveTimers();
             TheLiveGeometry().roiSupported = false;
+            if (m_source.kind == 2)
+                TakeNetworkDevice();
             if (TheLiveServices().notifyCameraOpened)
                 TheLiveServices().notifyCameraOpened(
                     m_captureHandle, m_source.kind <= 2 ? m_cameraInterface : nullptr,
@@ -133,6 +153,12 @@ void CScopeFrame::OnOpenSource()
     if (m_captureHandle)
         UpdateVideoGeometry();
     PostMessage(TheViewServices().mainFrame, LiveMsg::KindVideo, 2, 0);
+}
+
+void CScopeFrame::OnLiveSizeChanged()
+{
+    if (m_captureHandle)
+        UpdateVideoGeometry();
 }
 
 void CScopeFrame::UpdateVideoGeometry()
@@ -155,6 +181,7 @@ void CScopeFrame::UpdateVideoGeometry()
         g.stillMaxHeight = std::max(g.stillMaxHeight, sh);
     }
     m_view->RefitLiveZoom();
+    ApplyLiveCalibration();
 }
 
 void CScopeFrame::SetSourceOpen(bool open)
@@ -179,6 +206,8 @@ void CScopeFrame::SetSourceOpen(bool open)
         setWindowTitle(video);
     m_sourceTitle.clear();
     m_stillPending = false;
+    m_networkDevice = NetworkDeviceRecord{};
+    m_stillByCallback = false;
     ResetLiveGeometry(TheLiveGeometry());
     m_view->ClearLiveView();
 }
@@ -198,6 +227,8 @@ bool CScopeFrame::CanGrabImage() const
 {
     if (!m_captureHandle || m_stillPending)
         return false;
+    if (m_stillByCallback)
+        return true;
     return tesvik_can_grab(m_captureHandle, FormatRgb24) != 0 ||
            tesvik_can_grab_still(m_captureHandle) != 0;
 }
@@ -206,7 +237,7 @@ void CScopeFrame::Capture()
 {
     if (!m_captureHandle)
         return;
-    if (tesvik_can_grab_still(m_captureHandle))
+    if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle))
         SnapStill(0);
     else
         CaptureImage(false);
@@ -217,6 +248,16 @@ bool CScopeFrame::SnapStill(int32_t mode)
     if ((m_kind != ViewLive && m_kind != ViewPlayback) || m_stillPending || !m_captureHandle)
         return false;
     m_stillPending = true;
+    if (m_stillByCallback) {
+        // The network library calls back on its own thread; the still comes back as 2137.
+        const NetworkCameraCalls& net = TheLiveServices().network;
+        if (m_cameraInterface && net.capture &&
+            net.capture(m_cameraInterface, 0, &OnNetworkStillCallback,
+                        reinterpret_cast<void*>(intptr_t(mode))) >= 0)
+            return true;
+        m_stillPending = false;
+        return false;
+    }
     if (tesvik_grab_still(m_captureHandle, 0, mode))
         return true;
     m_stillPending = false;
@@ -236,7 +277,7 @@ void CScopeFrame::QuickCapture()
 {
     if (!m_captureHandle || m_stillPending)
         return;
-    if (tesvik_can_grab_still(m_captureHandle))
+    if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle))
         SnapStill(2);
     else
         QueueCapture(false);

@@ -215,6 +215,8 @@ void CScopeView::OnImageChanged(uint32_t changeBits)
             m_thirds = QRectF(m_image->header.biWidth / 3.0, m_image->header.biHeight / 3.0,
                               m_image->header.biWidth / 3.0, m_image->header.biHeight / 3.0);
     }
+    if (IsActiveView())
+        UpdateHistogramPane(true);
     if (TheViewServices().updateCommandUi)
         TheViewServices().updateCommandUi();
 }
@@ -225,6 +227,8 @@ void CScopeView::OnPixelsEdited(bool)
     if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
         SetFlag(ViewFlag::ImageModified, true);
     viewport()->update();
+    if (IsActiveView())
+        UpdateHistogramPane(true);
 }
 
 void CScopeView::SetFlag(uint32_t bit, bool on)
@@ -329,8 +333,8 @@ bool CScopeView::OnCommand(uint32_t id)
 {
     if (m_measure.command && m_measure.command(id))
         return true;
-    if (OnEditCommand(id) || OnModeCommand(id) || OnReticleCommand(id) || OnGridCommand(id) ||
-        OnExportCommand(id) || OnDocumentCommand(id))
+    if (OnEditCommand(id) || OnModeCommand(id) || OnToolCommand(id) || OnReticleCommand(id) ||
+        OnGridCommand(id) || OnExportCommand(id) || OnDocumentCommand(id))
         return true;
     if (const int32_t value = ZoomCommandValue(id)) {
         ZoomTo(value);
@@ -383,6 +387,8 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
         return edit;
     if (const std::optional<bool> mode = ModeCommandState(id))
         return mode;
+    if (const std::optional<bool> tool = ToolCommandState(id))
+        return tool;
     if (const std::optional<bool> reticle = ReticleCommandState(id))
         return reticle;
     if (const std::optional<bool> grid = GridCommandState(id))

@@ -235,6 +235,30 @@ public:
     // Gives an unsaved image a name of the user's (the document path text).
     void RenameDocument(const QString& name);
 
+    // Activation of the view: the undo pane, the measurement panes, the zoom box and the
+    // histogram follow it.
+    void OnActivateView(bool activate);
+    // Feeds the histogram pane: a still image's counts, or the live camera attached (show
+    // false or the pane hidden: cleared or detached).
+    void UpdateHistogramPane(bool show);
+    // Whether the view's window is the active child of its MDI area (true outside one).
+    bool IsActiveView() const;
+    // The image's pixel scale (pixels per metre): the measurements and rulers take it, the
+    // image counts as modified. A change below the calibration epsilon does nothing.
+    void SetPixelScale(double scale);
+    // A worker's new version of the shown image: copied over the view's block when it has the
+    // same width, height and bit count; false (nothing copied) otherwise.
+    bool ReplacePixels(const PackedDib* image);
+    // The text of a status-bar indicator the view fills (149, 152, 154, 156, 158, 283), empty
+    // without an image; nullopt for other indicators.
+    std::optional<QString> StatusPaneText(uint32_t indicator) const;
+
+    // Measurement tools: the kind for every view and the tool mode (2) for this one; object
+    // select (kind 1) needs a layer. Nothing without content.
+    void SelectMeasureTool(int32_t kind);
+    // Copies the image, or its selection rounded to whole pixels, to the clipboard.
+    void CopyImageToClipboard();
+
     // Mouse modes and the selection.
     int32_t mouseMode() const { return m_mouseMode; }
     void SetMouseMode(int32_t mode);
@@ -297,18 +321,22 @@ private:
     void OnCaptureEvent(int32_t code, intptr_t value);
     void OnVideoSize(bool sized);
     void DrawLiveFrame(QPainter& painter, const QRect& imageRect, const QRect& drawn);
-    // Tool mode: mouse and keys go to the measurement tools; true when they took the event.
-    bool ForwardToolMouse(QMouseEvent* event);
+    // Tool mode: the keys go to the measurement tools; true when they took the event.
     bool ForwardToolKey(QKeyEvent* event);
     // Mouse gestures.
     bool OnLButtonDown(QMouseEvent* event);
     void OnMouseMove(QMouseEvent* event);
     void EndMouseTracking(const QPoint& point, bool commit);
-    void OnRButtonDown();
+    void OnRButtonDown(const QPoint& point);
     int SelectionHandleAt(const QPoint& client) const;
     QRectF SelectionClientRect() const;
     void UpdateModeCursor(const QPoint& client);
     bool OnModeCommand(uint32_t id);
+    bool OnToolCommand(uint32_t id);
+    std::optional<bool> ToolCommandState(uint32_t id) const;
+    std::optional<bool> ToolCheckState(uint32_t id) const;
+    void OnImageDpi();
+    void DrawCrosshair(QPainter& painter) const;
     bool OnReticleCommand(uint32_t id);
     std::optional<bool> ReticleCommandState(uint32_t id) const;
     void ToggleReticle(int32_t mode, int32_t style);
@@ -319,17 +347,22 @@ private:
     // Moves the reticle to the live image point under a client point; false outside the image.
     bool MoveReticleTo(const QPoint& client);
     bool OnGridCommand(uint32_t id);
+    void OnDivideGrid();
     bool OnExportCommand(uint32_t id);
     bool OnDocumentCommand(uint32_t id);
     std::optional<bool> DocumentCommandState(uint32_t id) const;
     std::optional<bool> ExportCommandState(uint32_t id) const;
     std::optional<bool> GridCommandState(uint32_t id) const;
     void DrawGridOverlay(QPainter& painter);
+    // The live picture's regular grid in the displayed image rectangle (client pixels).
+    void DrawLiveGrid(QPainter& painter, const QRect& rect);
     int GridAxisToClient(int screen, bool vertical) const;
     void LoadGridSettings();
     static int32_t InitialMouseMode();
     void MiddleButtonZoom(Qt::KeyboardModifiers modifiers);
     std::optional<bool> ModeCommandState(uint32_t id) const;
+    std::optional<bool> ModeCheckState(uint32_t id) const;
+    std::optional<bool> GridCheckState(uint32_t id) const;
     void UpdateScrollSizes();
     void DrawSelection(QPainter& painter, const QPoint& offset);
     void paintTrace(qint64 drawMs);
@@ -406,6 +439,9 @@ private:
     QPoint m_gestureStart;
     QPoint m_gestureLast;
     QRectF m_grabStartSelection;
+    // The crosshair of the tool mode: where the cursor was last, and whether it is drawn.
+    QPoint m_crosshair;
+    bool m_crosshairShown = false;
     // Live reticle.
     int32_t m_reticleStyle = ReticleNone;
     QPoint m_reticlePos{-1, -1};

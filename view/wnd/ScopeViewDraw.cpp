@@ -60,6 +60,7 @@ void CScopeView::paintEvent(QPaintEvent* event)
     }
     DrawSelection(painter, imageRect.topLeft());
     DrawReticle(painter, imageRect);
+    DrawCrosshair(painter);
     paintTrace(timer.elapsed());
 }
 

@@ -2,12 +2,15 @@
 // lines dragged out of the rulers and the grid burnt into captures.
 #include "view/wnd/ScopeView.h"
 
+#include "video/LiveScale.h"
+
 #include "app/ui/widgets/SmallDialogs.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "view/GridOverlay.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
+#include "view/wnd/DivideDlg.h"
 #include "view/wnd/ScopeFrame.h"
 
 #include <QPainter>
@@ -77,6 +80,9 @@ bool CScopeView::OnGridCommand(uint32_t id)
     case ViewCmd::GridManual:
         SetGridStyle(GridUserLines);
         return true;
+    case ViewCmd::GridDivide:
+        OnDivideGrid();
+        return true;
     case ViewCmd::GridRemoveAll:
         if ((m_gridStyle == GridUserLines || m_gridStyle == GridSpaced) && !m_gridLines.empty()) {
             SetGridLines({});
@@ -118,9 +124,49 @@ bool CScopeView::OnGridCommand(uint32_t id)
     return true;
 }
 
+void CScopeView::OnDivideGrid()
+{
+    if (!HasContent())
+        return;
+    const ViewServices& s = TheViewServices();
+    const bool uncalibrated = s.astronomy || m_info.resolution <= CalibrationEpsilon;
+    std::vector<ViewLengthUnit> units =
+        s.lengthUnits ? s.lengthUnits()
+                      : std::vector<ViewLengthUnit>{
+                            {i18n_string(QStringLiteral("ids_pixel")), QStringLiteral("px"), -1}};
+    const int32_t current = s.currentLengthUnit ? s.currentLengthUnit() : 0;
+    CDivideDlg dlg(uncalibrated, s.astronomy, std::move(units), current, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    // The line's int field is the cell size in pixels, the same field the drawing, the
+    // burnt-in grid and stored presets read as the spacing.
+    SetGridStyle(GridSpaced);
+    SetGridLines({DividedGridLine(dlg.answer())});
+    SaveGridLines();
+}
+
+std::optional<bool> CScopeView::GridCheckState(uint32_t id) const
+{
+    switch (id) {
+    case ViewCmd::GridNone:
+        return m_gridStyle != GridRegular && m_gridStyle != GridUserLines &&
+               m_gridStyle != GridSpaced;
+    case ViewCmd::GridAuto:
+        return m_gridStyle == GridRegular;
+    case ViewCmd::GridManual:
+        return m_gridStyle == GridUserLines;
+    case ViewCmd::GridDivide:
+        return m_gridStyle == GridSpaced;
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<bool> CScopeView::GridCommandState(uint32_t id) const
 {
     switch (id) {
+    case ViewCmd::GridDivide:
+        return HasContent();
     case ViewCmd::GridNone:
     case ViewCmd::GridAuto:
     case ViewCmd::GridManual:
@@ -137,8 +183,40 @@ std::optional<bool> CScopeView::GridCommandState(uint32_t id) const
     }
 }
 
+void CScopeView::DrawLiveGrid(QPainter& painter, const QRect& rect)
+{
+    if (!m_frame)
+        return;
+    const LiveGridLines lines = ComputeLiveGrid(m_frame->LiveScale(), rect.left(), rect.top(),
+                                                rect.right() + 1, rect.bottom() + 1);
+    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
+                                          Qt::DashDotLine};
+    const QColor colour(int(m_gridColour & 0xFF), int((m_gridColour >> 8) & 0xFF),
+                        int((m_gridColour >> 16) & 0xFF));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(colour, m_gridPenWidth <= 1 ? 0 : m_gridPenWidth,
+                        styles[std::clamp(m_gridPenStyle, 0, 3)]));
+    for (const int x : lines.xs)
+        painter.drawLine(x, rect.top(), x, rect.bottom());
+    for (const int y : lines.ys)
+        painter.drawLine(rect.left(), y, rect.right(), y);
+    painter.restore();
+}
+
 void CScopeView::DrawGridOverlay(QPainter& painter)
 {
+    // The live picture's regular grid follows the major ruler ticks.
+    if (!m_image && m_liveFrame && (m_kind == ViewLive || m_kind == ViewPlayback)) {
+        if (m_gridStyle == GridRegular) {
+            const QRect shown = GetImageRect().translated(-scrollPosition());
+            painter.save();
+            painter.setClipRect(shown & viewport()->rect());
+            DrawLiveGrid(painter, shown);
+            painter.restore();
+        }
+        return;
+    }
     if (!m_image || m_gridStyle == GridNone)
         return;
     GridOverlayInput in;

@@ -2,15 +2,18 @@
 // zoom and painting the newest frame.
 #include "view/wnd/ScopeView.h"
 
+#include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveMessages.h"
+#include "video/LiveOverlayPainter.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 
+#include <QDateTime>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -35,7 +38,11 @@ void CScopeView::registerLiveMessages()
             m_frame->OnStillDone(int32_t(m.lParam));
         return 0;
     });
-    m_window->onMessage(LiveMsg::CaptureState, [](WindowMessage&) -> intptr_t { return 0; });
+    m_window->onMessage(LiveMsg::CaptureState, [this](WindowMessage& m) -> intptr_t {
+        if (m_frame)
+            m_frame->OnRecordingStateChanged(int32_t(m.wParam));
+        return 0;
+    });
 }
 
 void CScopeView::OnFrameArrived()
@@ -48,6 +55,7 @@ void CScopeView::OnFrameArrived()
     const bool resized =
         !m_liveFrame || m_liveFrame->width != frame->width || m_liveFrame->height != frame->height;
     m_liveFrame = std::move(frame);
+    m_frame->OnProgressFrame();
     // The first frame makes the capture commands available.
     if (++m_framesShown == 1 && TheViewServices().updateCommandUi)
         TheViewServices().updateCommandUi();
@@ -62,6 +70,7 @@ void CScopeView::OnFrameArrived()
         UpdateScrollSizes();
     }
     viewport()->update();
+    m_frame->OnFrameDelivered();
 }
 
 void CScopeView::OnCaptureEvent(int32_t code, intptr_t)
@@ -145,6 +154,8 @@ void CScopeView::SetZoomRatio(int32_t den, int32_t num, bool centred)
     if (TheViewServices().showZoomPercent)
         TheViewServices().showZoomPercent(m_zoom.numerator, m_zoom.denominator);
     viewport()->update();
+    if (m_frame && (m_kind == ViewLive || m_kind == ViewPlayback))
+        m_frame->UpdateScaleOverlay();
     if (m_frame)
         PostMessage(m_frame->handle(), ViewMsg::ZoomRatio, uintptr_t(m_zoom.numerator),
                     intptr_t(m_zoom.denominator));
@@ -177,6 +188,21 @@ void CScopeView::DrawLiveFrame(QPainter& painter, const QRect& imageRect, const 
         painter.drawImage(QRect(0, 0, imageRect.width(), imageRect.height()), picture);
     }
     painter.restore();
+    // What the capture library draws over the picture: scale bar, marker, texts, watermark.
+    if (m_frame && m_frame->captureHandle()) {
+        TesvikOverlay overlay;
+        if (tesvik_get_overlay(m_frame->captureHandle(), &overlay)) {
+            LiveOverlayPlacement where;
+            where.image = imageRect;
+            where.zoom = f.width > 0 ? double(imageRect.width()) / f.width : 1.0;
+            where.microscope = !TheViewServices().astronomy;
+            where.now = QDateTime::currentDateTime();
+            painter.save();
+            painter.setClipRect(drawn);
+            PaintLiveOverlay(painter, overlay, where);
+            painter.restore();
+        }
+    }
     if (f.sequence != m_lastPaintedSequence) {
         m_lastPaintedSequence = f.sequence;
         ++m_framesPainted;

@@ -9,6 +9,7 @@
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -54,6 +55,7 @@ void CScopeView::SetMouseMode(int32_t mode)
     m_selecting = false;
     m_panning = false;
     m_grabbedHandle = -1;
+    m_crosshairShown = false;
     viewport()->unsetCursor();
     viewport()->update();
 }
@@ -88,6 +90,20 @@ bool CScopeView::OnModeCommand(uint32_t id)
         return true;
     default:
         return false;
+    }
+}
+
+std::optional<bool> CScopeView::ModeCheckState(uint32_t id) const
+{
+    switch (id) {
+    case ViewCmd::TrackMode:
+        return m_mouseMode == MouseTrack;
+    case ViewCmd::ImageSelectMode:
+        return m_mouseMode == MouseImageSelect;
+    case ViewCmd::PipetteMode:
+        return m_mouseMode == MousePipette;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -188,16 +204,12 @@ QString CScopeView::PixelText(const QPoint& p) const
 
 void CScopeView::mousePressEvent(QMouseEvent* event)
 {
-    if (ForwardToolMouse(event)) {
-        event->accept();
-        return;
-    }
     if (event->button() == Qt::LeftButton && OnLButtonDown(event)) {
         event->accept();
         return;
     }
     if (event->button() == Qt::RightButton) {
-        OnRButtonDown();
+        OnRButtonDown(event->position().toPoint());
         event->accept();
         return;
     }
@@ -244,6 +256,12 @@ bool CScopeView::OnLButtonDown(QMouseEvent* event)
         }
         return true;
     }
+    case MouseTools:
+        // The tools take the arrow and Delete keys after a click.
+        setFocus(Qt::MouseFocusReason);
+        if (m_measure.toolMouse)
+            m_measure.toolMouse(ToolMouseEvent::LeftDown, p, event->modifiers());
+        return true;
     default:
         return true;
     }
@@ -251,8 +269,6 @@ bool CScopeView::OnLButtonDown(QMouseEvent* event)
 
 void CScopeView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_mouseMode == MouseTools)
-        ForwardToolMouse(event);
     OnMouseMove(event);
     QAbstractScrollArea::mouseMoveEvent(event);
 }
@@ -323,6 +339,16 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
             viewport()->setCursor(HandleCursor(SelectionHandleAt(p)));
         }
         break;
+    case MouseTools:
+        if (m_measure.toolMouse)
+            m_measure.toolMouse(ToolMouseEvent::Move, p, event->modifiers());
+        // The crosshair follows the cursor unless the setting turns it off.
+        if (ViewProfileInt(QStringLiteral("imgMouse"), QStringLiteral("hv"), -1) >= 0) {
+            m_crosshair = p;
+            m_crosshairShown = true;
+            viewport()->update();
+        }
+        break;
     case MousePipette: {
         viewport()->setCursor(IsPointOnImage(p) ? Qt::CrossCursor : Qt::OpenHandCursor);
         if (m_kind == ViewLive || m_kind == ViewPlayback)
@@ -338,12 +364,15 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
 
 void CScopeView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (ForwardToolMouse(event)) {
+    if (event->button() == Qt::LeftButton) {
+        EndMouseTracking(event->position().toPoint(), true);
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton) {
-        EndMouseTracking(event->position().toPoint(), true);
+    if (event->button() == Qt::RightButton && m_mouseMode == MouseTools && m_measure.toolMouse &&
+        !TheViewServices().astronomy) {
+        m_measure.toolMouse(ToolMouseEvent::RightUp, event->position().toPoint(),
+                            event->modifiers());
         event->accept();
         return;
     }
@@ -352,6 +381,9 @@ void CScopeView::mouseReleaseEvent(QMouseEvent* event)
 
 void CScopeView::EndMouseTracking(const QPoint& point, bool commit)
 {
+    if (m_mouseMode == MouseTools && !TheViewServices().astronomy && m_measure.toolMouse)
+        m_measure.toolMouse(commit ? ToolMouseEvent::LeftUp : ToolMouseEvent::Abort, point,
+                            QGuiApplication::keyboardModifiers());
     if (m_mouseMode == MouseImageSelect && m_selecting) {
         if (commit) {
             m_gestureLast = point;
@@ -379,8 +411,16 @@ void CScopeView::EndMouseTracking(const QPoint& point, bool commit)
         TheViewServices().updateCommandUi();
 }
 
-void CScopeView::OnRButtonDown()
+void CScopeView::OnRButtonDown(const QPoint& point)
 {
     if (m_mouseMode == MouseImageSelect && hasFlag(ViewFlag::SelectionShown))
         ClearSelection();
+    if (m_mouseMode == MouseTools) {
+        // Without a layer the right button leaves the tools for panning.
+        if (m_measure.toolMouse && m_measure.layerCount && m_measure.layerCount() > 0)
+            m_measure.toolMouse(ToolMouseEvent::RightDown, point,
+                                QGuiApplication::keyboardModifiers());
+        else
+            SetMouseMode(MouseTrack);
+    }
 }

@@ -62,7 +62,11 @@ std::optional<bool> CScopeView::OnCheckCommand(uint32_t id) const
         return false;
     if (const ReticleCommand* c = FindReticleCommand(id))
         return m_kind == ViewLive && m_mouseMode == c->mode;
-    return std::nullopt;
+    if (const std::optional<bool> mode = ModeCheckState(id))
+        return mode;
+    if (const std::optional<bool> grid = GridCheckState(id))
+        return grid;
+    return ToolCheckState(id);
 }
 
 bool CScopeView::OnReticleCommand(uint32_t id)

@@ -372,3 +372,35 @@ TEST_F(FileSourceTest, DamagedFilesGiveErrors)
 }
 
 } // namespace
+
+// Seeking: a position inside the file shows that frame next (every frame of a raw file is a
+// key frame); positions beyond either end go to the last or the first frame.
+TEST_F(FileSourceTest, SeekGoesToThePositionAndClampsOutside)
+{
+    constexpr int W = 16, H = 8, N = 10;
+    const fs::path file = dir / "seek.avi";
+    ASSERT_TRUE(WriteVideo(file, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_BGR24, W, H, N, 25));
+    const std::vector<cv::Mat> peer = PeerFrames(file);
+    ASSERT_EQ(peer.size(), size_t(N));
+    const std::u16string path = Wide(file);
+    const TesvikHandle h = tesvik_file(0, 55, path.c_str());
+    ASSERT_NE(h, 0u);
+    struct Case {
+        int64_t position;
+        int frame; // the frame shown next
+    } cases[] = {
+        {6 * 10000000LL / 25, 6}, {-5, 0}, {3 * 10000000LL / 25, 3}, {int64_t(1) << 60, N - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        ASSERT_EQ(tesvik_put_pos(h, c.position), 0);
+        ASSERT_EQ(tesvik_step(h), 0);
+        const TesvikFramePtr f = tesvik_take_frame(h);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(Same(AsMat(*f), peer[size_t(c.frame)]));
+        EXPECT_EQ(tesvik_get_pos(h), int64_t(c.frame) * 10000000 / 25);
+    }
+    ASSERT_EQ(tesvik_put_pos(h, 0), 0);
+    EXPECT_EQ(tesvik_step(h), 0) << "plays again from the start";
+    tesvik_free(h);
+    EXPECT_NE(tesvik_put_pos(h, 0), 0) << "no source";
+}

@@ -1,0 +1,299 @@
+// The image window's side of the rest of the program: the histogram it feeds on activation and
+// after edits, a new pixel scale, a worker's pixels copied in, the status texts, Copy of a
+// selection, the tool commands with their check marks, the grid check marks and Divide.
+#include "platform/i18n/I18n.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "view/UndoHistory.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+#include "view/wnd/DivideDlg.h"
+#include "view/wnd/DragSource.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+#include "view/wnd/UrImplPane.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class QtApp : public ::testing::Environment {
+public:
+    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+    void TearDown() override { app.reset(); }
+    int argc = 1;
+    char name[12] = "activation";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+};
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+void Drain()
+{
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Pixel (x, y) is (x mod 251, y mod 241, 60) in BGR, top row first.
+cv::Mat Pattern(int w, int h)
+{
+    cv::Mat m(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(x % 251), uint8_t(y % 241), 60);
+    return m;
+}
+
+cv::Mat Pixels(const PackedDib* dib)
+{
+    const int w = dib->header.biWidth;
+    const int h = std::abs(dib->header.biHeight);
+    cv::Mat m(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(m.ptr(y), DibStoredRow(dib, h - 1 - y), size_t(w) * 3);
+    return m;
+}
+
+bool Same(const cv::Mat& a, const cv::Mat& b)
+{
+    return a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+void Click(QWidget* w, QPoint p, Qt::MouseButton button)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), w->mapToGlobal(QPointF(p)), button,
+                      button, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), w->mapToGlobal(QPointF(p)), button,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+class ViewActivationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override
+    {
+        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
+        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        ViewServices& s = TheViewServices();
+        s = ViewServices{};
+        s.profile = profile.get();
+        s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
+        s.messageBox = [](const QString&, uint32_t, QWidget*) { return MsgBox::IdOk; };
+        s.histogramPaneShown = [this] { return paneShown; };
+        s.showImageHistogram = [this](const ImageHistogram& h) { histograms.push_back(h); };
+        SetUndoMemoryBudget(0);
+        pane = std::make_unique<CUrImplPane>();
+        area.resize(900, 700);
+        area.show();
+    }
+    void TearDown() override
+    {
+        area.closeAllSubWindows();
+        Drain();
+        pane.reset();
+        TheViewServices() = ViewServices{};
+    }
+    CScopeView* OpenPattern(int w, int h)
+    {
+        original = Pattern(w, h);
+        const QString path = dir.filePath(QStringLiteral("p%1.png").arg(++opened));
+        EXPECT_TRUE(cv::imwrite(path.toStdString(), original));
+        auto* frame = new CScopeFrame(ViewStill);
+        QMdiSubWindow* sub = area.addSubWindow(frame);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(820, 640);
+        sub->show();
+        area.setActiveSubWindow(sub);
+        Drain();
+        CScopeView* view = frame->view();
+        EXPECT_EQ(view->LoadFile(path), 1);
+        view->ZoomTo(100);
+        view->SetModified(false, false);
+        return view;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<RegistryProfile> profile;
+    std::unique_ptr<CUrImplPane> pane;
+    QMdiArea area;
+    cv::Mat original;
+    int opened = 0;
+    bool paneShown = true;
+    std::vector<ImageHistogram> histograms;
+};
+
+} // namespace
+
+TEST_F(ViewActivationTest, HistogramFollowsActivationEditsAndThePane)
+{
+    CScopeView* view = OpenPattern(120, 80);
+    histograms.clear();
+    view->OnActivateView(true);
+    EXPECT_EQ(CUrImplPane::CurrentView(), view);
+    ASSERT_EQ(histograms.size(), 1u);
+    ASSERT_EQ(histograms.back().bitDepth, 8);
+    EXPECT_FALSE(histograms.back().grey);
+    // Every red sample is 60; green runs 0..79 once per column.
+    EXPECT_EQ(histograms.back().counts[60], 120u * 80u);
+    EXPECT_EQ(histograms.back().counts[256 + 5], 120u);
+    EXPECT_EQ(histograms.back().counts[256 + 80], 0u);
+
+    // An edit feeds the pane again with the edited pixels (a crop to 40 x 40 here).
+    view->SetSelection(QRectF(10, 20, 40, 40));
+    ASSERT_TRUE(view->OnCommand(ViewCmd::Crop));
+    ASSERT_GE(histograms.size(), 2u);
+    EXPECT_EQ(histograms.back().counts[60], 40u * 40u);
+
+    // A hidden pane is cleared, not fed.
+    paneShown = false;
+    view->UpdateHistogramPane(true);
+    EXPECT_EQ(histograms.back().bitDepth, 0);
+    EXPECT_TRUE(histograms.back().counts.empty());
+}
+
+TEST_F(ViewActivationTest, PixelScaleMarksModifiedOnlyWhenItChanges)
+{
+    CScopeView* view = OpenPattern(64, 48);
+    view->SetPixelScale(view->calibrationResolution());
+    EXPECT_FALSE(view->hasFlag(ViewFlag::ImageModified));
+
+    view->SetPixelScale(2000);
+    EXPECT_TRUE(view->hasFlag(ViewFlag::ImageModified));
+    EXPECT_EQ(view->calibrationResolution(), 2000);
+    EXPECT_EQ(view->frame()->rulerScale(), 2000);
+
+    view->SetModified(false, false);
+    view->SetPixelScale(2000 + 1e-17);
+    EXPECT_FALSE(view->hasFlag(ViewFlag::ImageModified));
+}
+
+TEST_F(ViewActivationTest, ReplacePixelsOnlyWithTheSameGeometry)
+{
+    CScopeView* view = OpenPattern(64, 48);
+    const cv::Mat before = Pixels(view->image());
+
+    PackedDibPtr other = AllocateDib(64, 47, 24);
+    EXPECT_FALSE(view->ReplacePixels(other.get()));
+    PackedDibPtr grey = AllocateDib(64, 48, 8);
+    EXPECT_FALSE(view->ReplacePixels(grey.get()));
+    EXPECT_TRUE(Same(Pixels(view->image()), before));
+
+    PackedDibPtr same = AllocateDib(64, 48, 24);
+    cv::Mat inverted;
+    cv::bitwise_not(before, inverted);
+    for (int y = 0; y < 48; ++y)
+        std::memcpy(DibStoredRow(same.get(), 47 - y), inverted.ptr(y), 64 * 3);
+    EXPECT_TRUE(view->ReplacePixels(same.get()));
+    EXPECT_TRUE(Same(Pixels(view->image()), inverted));
+}
+
+TEST_F(ViewActivationTest, StatusTextsAndCopyOfASelection)
+{
+    CScopeView* view = OpenPattern(120, 80);
+    EXPECT_EQ(view->StatusPaneText(154), QStringLiteral("120 x 80"));
+    EXPECT_EQ(view->StatusPaneText(283), QStringLiteral("Bit Depth: 24"));
+    EXPECT_EQ(view->StatusPaneText(152), QStringLiteral("Zoom: 100%"));
+    EXPECT_EQ(view->StatusPaneText(158), QStringLiteral("N/A"));
+    EXPECT_EQ(view->StatusPaneText(156), QString());
+    EXPECT_EQ(view->StatusPaneText(179), std::nullopt);
+
+    view->SetSelection(QRectF(QPointF(10.4, 20.6), QPointF(50.5, 60.4)));
+    EXPECT_EQ(view->StatusPaneText(156), QStringLiteral("Selection: 41 x 39"));
+    ASSERT_EQ(view->OnUpdateCommand(ViewCmd::EditCopy), true);
+    ASSERT_TRUE(view->OnCommand(ViewCmd::EditCopy));
+    const PackedDibPtr copied = DibFromMimeData(QGuiApplication::clipboard()->mimeData());
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(Same(Pixels(copied.get()), original(cv::Rect(10, 21, 41, 39))));
+}
+
+TEST_F(ViewActivationTest, ToolCommandsPickAKindAndPassClicksToTheTool)
+{
+    CScopeView* view = OpenPattern(120, 80);
+    // Object select without layers does nothing; the drawing tools wait for image bounds.
+    EXPECT_EQ(view->OnUpdateCommand(30864), false);
+    EXPECT_EQ(view->OnUpdateCommand(31622), false);
+    view->OnCommand(30864);
+    EXPECT_NE(view->mouseMode(), MouseTools);
+
+    std::vector<ToolMouseEvent> events;
+    MeasurementLink& m = view->measurements();
+    m.hasImageBounds = [] { return true; };
+    m.layerCount = [] { return 0; };
+    m.toolMouse = [&](ToolMouseEvent e, const QPoint&, Qt::KeyboardModifiers) {
+        events.push_back(e);
+    };
+    EXPECT_EQ(view->OnUpdateCommand(31622), true);
+    ASSERT_TRUE(view->OnCommand(31622)); // ellipse, 5 points: kind 31
+    EXPECT_EQ(view->mouseMode(), MouseTools);
+    EXPECT_EQ(view->OnCheckCommand(31622), true);
+    EXPECT_EQ(view->OnCheckCommand(31621), false);
+    EXPECT_EQ(view->OnCheckCommand(30856), true); // the ellipse group button
+    EXPECT_EQ(view->OnCheckCommand(30854), false);
+
+    const QPoint inside = view->transform().origin + QPoint(30, 30);
+    Click(view->viewport(), inside, Qt::LeftButton);
+    EXPECT_EQ(events,
+              (std::vector<ToolMouseEvent>{ToolMouseEvent::LeftDown, ToolMouseEvent::LeftUp}));
+    // Without a layer the right button leaves the tools for panning.
+    Click(view->viewport(), inside, Qt::RightButton);
+    EXPECT_EQ(view->mouseMode(), MouseTrack);
+    EXPECT_EQ(view->OnCheckCommand(ViewCmd::TrackMode), true);
+}
+
+TEST_F(ViewActivationTest, DivideDrawsItsCellSizeAsTheGridSpacing)
+{
+    CScopeView* view = OpenPattern(100, 100);
+    EXPECT_EQ(view->OnCheckCommand(ViewCmd::GridNone), true);
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::GridDivide), true);
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* divide = dynamic_cast<CDivideDlg*>(dlg);
+        ASSERT_NE(divide, nullptr);
+        divide->edit()->setText(QStringLiteral("40"));
+        divide->accept();
+    });
+    ASSERT_TRUE(view->OnCommand(ViewCmd::GridDivide));
+    EXPECT_EQ(view->gridStyle(), 3);
+    EXPECT_EQ(view->OnCheckCommand(ViewCmd::GridDivide), true);
+    EXPECT_EQ(view->OnCheckCommand(ViewCmd::GridNone), false);
+
+    // Burnt into a black 100 x 100 image: lines at 40 and 80 in both directions.
+    PackedDibPtr black = AllocateDib(100, 100, 24);
+    view->DrawGrid(black.get(), 0, 0);
+    const cv::Mat burnt = Pixels(black.get());
+    cv::Mat expected(100, 100, CV_8UC3, cv::Scalar::all(0));
+    for (int at : {40, 80}) {
+        expected.col(at).setTo(cv::Scalar(0, 0, 255));
+        expected.row(at).setTo(cv::Scalar(0, 0, 255));
+    }
+    EXPECT_TRUE(Same(burnt, expected));
+
+    // Manual grids drop the divided line.
+    ASSERT_TRUE(view->OnCommand(ViewCmd::GridManual));
+    EXPECT_TRUE(view->gridLines().empty());
+    EXPECT_EQ(view->OnCheckCommand(ViewCmd::GridManual), true);
+}

@@ -1,0 +1,66 @@
+// The texts of the status-bar panes an image view fills.
+#include "view/StatusTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double ScaleEpsilon = 2.220446049250313e-16;
+
+QString Fixed(double value, int32_t decimals)
+{
+    // The C library's rounding, as the formats of the other panes use it.
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", int(std::clamp(decimals, 0, 12)), value);
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+QString ZoomStatusText(const QString& zoomWord, int32_t numerator, int32_t denominator)
+{
+    const int64_t percent = denominator != 0 ? int64_t(numerator) * 100 / denominator : 0;
+    return QStringLiteral("%1: %2%").arg(zoomWord).arg(percent);
+}
+
+QString SizeStatusText(int32_t width, int32_t height, const QString& mulWord)
+{
+    return QStringLiteral("%1 %2 %3").arg(width).arg(mulWord).arg(height);
+}
+
+QString SelectionStatusText(const QRectF& selection, const QString& selectionWord,
+                            const QString& mulWord)
+{
+    const int64_t w = std::llround(selection.right()) - std::llround(selection.left());
+    const int64_t h = std::llround(selection.bottom()) - std::llround(selection.top());
+    return QStringLiteral("%1: %2 %3 %4").arg(selectionWord).arg(w).arg(mulWord).arg(h);
+}
+
+QString BitCountStatusText(const QString& bppWord, int32_t bitCount)
+{
+    return QStringLiteral("%1: %2").arg(bppWord).arg(bitCount);
+}
+
+QString PixelScaleStatusText(double pixelsPerMetre, const PixelScaleTextSetup& setup)
+{
+    if (!(pixelsPerMetre > 0))
+        return setup.notAvailable;
+    QString entry;
+    for (const MagnificationEntry& m : setup.magnifications) {
+        if (m.name.isEmpty())
+            break;
+        if (std::abs(m.resolution - pixelsPerMetre) < ScaleEpsilon) {
+            entry = m.name;
+            break;
+        }
+    }
+    QString value;
+    if (setup.unitRatio > 0)
+        value = Fixed(pixelsPerMetre / setup.unitRatio, setup.decimals) + QStringLiteral(" p/") +
+                setup.unitAbbreviation;
+    else
+        value = Fixed(pixelsPerMetre, setup.decimals) + QStringLiteral(" p/m");
+    return entry.isEmpty() ? value : entry + QStringLiteral(": ") + value;
+}

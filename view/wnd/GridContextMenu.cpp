@@ -1,0 +1,73 @@
+// The rulers' context menu of grid and unit commands.
+#include "view/wnd/GridContextMenu.h"
+
+#include "platform/i18n/I18n.h"
+#include "view/GridLines.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeView.h"
+
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+QString Tr(const char* key)
+{
+    return i18n_string(QString::fromLatin1(key));
+}
+
+QAction* AddCommand(QMenu* menu, CScopeView* view, uint32_t id, const QString& text)
+{
+    QAction* a = menu->addAction(text);
+    a->setData(id);
+    a->setEnabled(view->OnUpdateCommand(id).value_or(true));
+    if (const std::optional<bool> checked = view->OnCheckCommand(id)) {
+        a->setCheckable(true);
+        a->setChecked(*checked);
+    }
+    QPointer<CScopeView> target(view);
+    QObject::connect(a, &QAction::triggered, menu, [target, id] {
+        if (target)
+            target->OnCommand(id);
+    });
+    return a;
+}
+
+} // namespace
+
+QMenu* BuildGridContextMenu(CScopeView* view, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const ViewServices& s = TheViewServices();
+    if (!s.astronomy && s.lengthUnits) {
+        // The unit list as the unit buttons show it: "name (abbreviation)", "&" doubled.
+        QMenu* units = menu->addMenu(Tr("ids_unit"));
+        const std::vector<ViewLengthUnit> list = s.lengthUnits();
+        for (size_t k = 0; k < list.size() && LengthUnitCommandFirst + k <= LengthUnitCommandLast;
+             ++k) {
+            QString text = list[k].name;
+            if (k > 0)
+                text += QStringLiteral(" (") + list[k].abbreviation + QStringLiteral(")");
+            AddCommand(units, view, LengthUnitCommandFirst + uint32_t(k),
+                       text.replace(u'&', QStringLiteral("&&")));
+            if (k == 0)
+                units->addSeparator();
+        }
+        menu->addSeparator();
+    }
+    AddCommand(menu, view, ViewCmd::GridNone, Tr("ids_menu_nogrids"));
+    AddCommand(menu, view, ViewCmd::GridAuto, Tr("ids_menu_autogrids"));
+    AddCommand(menu, view, ViewCmd::GridManual, Tr("ids_menu_manualgrids"));
+    AddCommand(menu, view, ViewCmd::GridDivide, Tr("ids_menu_divide"));
+    AddCommand(menu, view, ViewCmd::GridRemoveAll, Tr("ids_menu_removegrids"));
+    menu->addSeparator();
+    AddCommand(menu, view, ViewCmd::GridAddPreset, Tr("ids_menu_addpreset"));
+    QMenu* presets = menu->addMenu(Tr("ids_menu_gridpresets"));
+    const std::vector<GridPreset>& list = TheGridPresets();
+    for (size_t i = 0; i < list.size() && i < MaxGridPresetCommands; ++i)
+        AddCommand(presets, view, ViewCmd::GridPresetFirst + uint32_t(i), list[i].name);
+    if (list.empty())
+        presets->addAction(Tr("ids_na"))->setEnabled(false);
+    return menu;
+}

@@ -1,0 +1,159 @@
+// CScopeView: what activating an image view tells the rest of the program, the histogram it
+// feeds, a new pixel scale, pixels replaced in place by a worker, and its status-bar texts.
+#include "view/wnd/ScopeView.h"
+
+#include "platform/i18n/I18n.h"
+#include "view/ImageHistogram.h"
+#include "view/StatusTexts.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/UrImplPane.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+QString Tr(const char* key)
+{
+    return i18n_string(QString::fromLatin1(key));
+}
+
+} // namespace
+
+void CScopeView::OnActivateView(bool activate)
+{
+    if (!activate)
+        return;
+    CUrImplPane::ShowUndoHistory(this);
+    if (m_measure.activate)
+        m_measure.activate();
+    if (HasContent() && TheViewServices().showZoomPercent)
+        TheViewServices().showZoomPercent(m_zoom.numerator, m_zoom.denominator);
+    UpdateHistogramPane(true);
+    if (TheViewServices().updateCommandUi)
+        TheViewServices().updateCommandUi();
+}
+
+bool CScopeView::IsActiveView() const
+{
+    const QMdiSubWindow* child = nullptr;
+    for (QWidget* w = parentWidget(); w && !child; w = w->parentWidget())
+        child = qobject_cast<QMdiSubWindow*>(w);
+    if (!child || !child->mdiArea())
+        return true;
+    return child->mdiArea()->activeSubWindow() == child;
+}
+
+void CScopeView::UpdateHistogramPane(bool show)
+{
+    const ViewServices& s = TheViewServices();
+    if (!s.showImageHistogram && !s.attachHistogramCamera)
+        return;
+    const bool live = m_kind == ViewLive || m_kind == ViewPlayback;
+    const bool shown = show && (!s.histogramPaneShown || s.histogramPaneShown());
+    if (live) {
+        if (s.attachHistogramCamera && m_frame)
+            s.attachHistogramCamera(m_frame->cameraInterface(), shown ? m_frame->source().kind : 0);
+        return;
+    }
+    if (!s.showImageHistogram)
+        return;
+    if (!shown) {
+        s.showImageHistogram(ImageHistogram{});
+        return;
+    }
+    if (!m_image)
+        return;
+    // A camera the pane follows lets go before a still image's counts replace its curves.
+    if (s.attachHistogramCamera)
+        s.attachHistogramCamera(nullptr, 0);
+    s.showImageHistogram(ComputeImageHistogram(m_image.get()));
+}
+
+void CScopeView::SetPixelScale(double scale)
+{
+    if (!m_image)
+        return;
+    if (std::abs(scale - m_info.resolution) < CalibrationEpsilon)
+        return;
+    m_info.resolution = scale;
+    if (!TheViewServices().astronomy && m_measure.setResolution)
+        m_measure.setResolution(scale);
+    if (m_frame) {
+        m_frame->SetRulerScale(scale);
+        m_frame->RepaintRulers();
+    }
+    if (m_kind == ViewStill || m_kind == ViewSer || m_kind == ViewLiveStitch ||
+        m_kind == ViewLiveEdf)
+        SetFlag(ViewFlag::ImageModified, true);
+    viewport()->update();
+    if (TheViewServices().updateCommandUi)
+        TheViewServices().updateCommandUi();
+}
+
+bool CScopeView::ReplacePixels(const PackedDib* image)
+{
+    if (!image || !m_image)
+        return false;
+    const BitmapInfoHeader& a = image->header;
+    const BitmapInfoHeader& b = m_image->header;
+    if (a.biWidth != b.biWidth || a.biHeight != b.biHeight || a.biBitCount != b.biBitCount)
+        return false;
+    // Both blocks have the same layout: copy the header and rows, the colour table included
+    // when the images have one.
+    const int64_t bytes = DibTotalSize(image);
+    if (bytes <= 0 || bytes != DibTotalSize(m_image.get()))
+        return false;
+    std::memcpy(m_image.get(), image, size_t(bytes));
+    InvalidateDisplayCache();
+    viewport()->update();
+    UpdateHistogramPane(true);
+    return true;
+}
+
+std::optional<QString> CScopeView::StatusPaneText(uint32_t indicator) const
+{
+    switch (indicator) {
+    case 149:
+    case 152:
+    case 154:
+    case 156:
+    case 158:
+    case 283:
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!HasImage())
+        return QString();
+    const QSize size = imageSize();
+    switch (indicator) {
+    case 149:
+        return m_path;
+    case 152:
+        return ZoomStatusText(Tr("ids_zoom"), m_zoom.numerator, m_zoom.denominator);
+    case 154:
+        return SizeStatusText(size.width(), size.height(), Tr("ids_mul"));
+    case 156:
+        if (!hasFlag(ViewFlag::SelectionShown) || m_selection.isEmpty())
+            return QString();
+        return SelectionStatusText(m_selection, Tr("ids_selection"), Tr("ids_mul"));
+    case 158: {
+        PixelScaleTextSetup setup;
+        if (TheViewServices().pixelScaleTextSetup)
+            setup = TheViewServices().pixelScaleTextSetup();
+        setup.notAvailable = Tr("ids_na");
+        return PixelScaleStatusText(m_info.resolution, setup);
+    }
+    case 283: {
+        const int32_t bits = m_image ? m_image->header.biBitCount : m_liveFrame ? 24 : 0;
+        return BitCountStatusText(Tr("ids_bpp"), bits);
+    }
+    default:
+        return std::nullopt;
+    }
+}

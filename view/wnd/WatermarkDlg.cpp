@@ -1,0 +1,124 @@
+// CWatermarkDlg: checks the transparency and the file before anything goes to the capture
+// library; a failed check keeps the dialog open.
+#include "view/wnd/WatermarkDlg.h"
+
+#include "platform/i18n/I18n.h"
+#include "platform/tesvik/LiveOverlay.h"
+#include "platform/win/RegistryProfile.h"
+#include "video/LiveServices.h"
+#include "video/LiveVideoGeometry.h"
+#include "video/WatermarkBitmap.h"
+#include "view/ViewServices.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int32_t InvalidArg = int32_t(0x80070057u);
+
+QString Tr(const char* key)
+{
+    return i18n_string(QString::fromLatin1(key));
+}
+
+} // namespace
+
+CWatermarkDlg::CWatermarkDlg(TesvikHandle handle, int32_t transparency, QWidget* parent)
+    : QDialog(parent), m_handle(handle), m_value(std::clamp(transparency, 0, 99)),
+      m_transparency(new QLineEdit(this)), m_file(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("IDD_WATERMARK"));
+    setWindowTitle(Tr("ids_menu_watermark").remove(QLatin1Char('&')));
+    m_transparency->setObjectName(QStringLiteral("Transparency"));
+    m_transparency->setMaxLength(2);
+    m_transparency->setText(QString::number(m_value));
+    m_file->setObjectName(QStringLiteral("WatermarkFile"));
+    auto* browse = new QPushButton(QStringLiteral("..."), this);
+    connect(browse, &QPushButton::clicked, this, [this] { Browse(); });
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_file);
+    fileRow->addWidget(browse);
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("%"), m_transparency);
+    form->addRow(fileRow);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CWatermarkDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+}
+
+void CWatermarkDlg::Browse()
+{
+    const QString filter = QStringLiteral("%1 (*.bmp *.dxf *.dwg);;Bitmap Files (*.bmp);;"
+                                          "Drawing Exchange Format (*.dxf);;AutoCAD Files "
+                                          "(*.dwg);;%2 (*)")
+                               .arg(Tr("ids_allsupported"), Tr("ids_allfiles"));
+    const QString path = QFileDialog::getOpenFileName(this, QString(), m_file->text(), filter);
+    if (!path.isEmpty())
+        m_file->setText(path);
+}
+
+void CWatermarkDlg::Tell(const QString& text)
+{
+    if (TheViewServices().messageBox)
+        TheViewServices().messageBox(text, MsgBox::IconExclamation, this);
+}
+
+void CWatermarkDlg::accept()
+{
+    bool ok = false;
+    const int value = m_transparency->text().trimmed().toInt(&ok);
+    if (!ok || value < 0 || value > 99) {
+        m_transparency->setFocus();
+        Tell(Tr("ids_outofrange"));
+        return;
+    }
+    m_value = value;
+    const QString path = m_file->text().trimmed();
+    const QString failed = QStringLiteral("%1: %2").arg(Tr("ids_erropenfile"), path);
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    QString calibration;
+    double resolution = 0;
+    const bool active = TheLiveServices().activeCalibration &&
+                        TheLiveServices().activeCalibration(calibration, resolution);
+    const std::u16string name = calibration.toStdU16String(), wide = path.toStdU16String();
+    WatermarkSource source{nullptr, nullptr};
+    WatermarkBitmap bitmap;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!path.isEmpty() && (suffix == QLatin1String("dxf") || suffix == QLatin1String("dwg"))) {
+        source.path = wide.c_str();
+    } else if (!path.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_file->setFocus();
+            Tell(failed);
+            return;
+        }
+        bitmap = PrepareWatermark(file.readAll(), value);
+        if (bitmap.error == WatermarkError::NotTrueColor) {
+            Tell(Tr("ids_watermarkdlg24bit"));
+            return;
+        }
+        if (bitmap.error != WatermarkError::None) {
+            m_file->setFocus();
+            Tell(failed);
+            return;
+        }
+        source.bitmap = bitmap.block.data();
+    }
+    const int32_t result = tesvik_set_water(m_handle, &source, GetLiveImageWidth(g),
+                                            GetLiveImageHeight(g), active ? name.c_str() : nullptr);
+    if (result == InvalidArg)
+        Tell(failed);
+    if (RegistryProfile* profile = TheViewServices().profile)
+        profile->writeInt(QStringLiteral("Water"), QStringLiteral("Transparnet"), value);
+    QDialog::accept();
+}
