@@ -6,11 +6,13 @@
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MeasureHostLink.h"
+#include "app/MeasureViewLink.h"
 #include "app/MessageIds.h"
 #include "app/OemBuiltInKey.h"
 #include "app/SingleInstance.h"
 #include "app/SplashImage.h"
 #include "app/SplashWnd.h"
+#include "app/StatusPane.h"
 #include "app/TargetFile.h"
 #include "app/TesvikCallbacks.h"
 #include "app/ViewScaleServices.h"
@@ -19,7 +21,6 @@
 #include "app/ui/widgets/UiStyleSwitch.h"
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
-#include "app/StatusPane.h"
 #include "camerapane/CameraControlFactory.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbPasswordStore.h"
@@ -369,8 +370,10 @@ StartResult CScopeApp::InitInstance()
     config.appCommand = [this](uint32_t id) { return OnAppCommand(id); };
     config.appUpdateCommand = [this](uint32_t id) { return OnAppUpdateCommand(id); };
     m_frame = new CMainFrame(std::move(config));
-    if (!astro)
+    if (!astro) {
         InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);
+        InstallMeasureViewHooks();
+    }
     InstallViewServices();
     InstallLiveServices();
     // The grid presets of the views: missing or damaged files leave the list empty.
@@ -535,6 +538,11 @@ void CScopeApp::InstallViewServices()
                    : -1.0;
     };
     s.openImageAsNew = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
+    if (!m_settings.astro)
+        s.viewCreated = [](QWidget* view) {
+            if (auto* v = dynamic_cast<CScopeView*>(view))
+                AttachMeasureController(v);
+        };
     s.postCommand = [this](uint32_t command) {
         QPointer<CMainFrame> frame = m_frame;
         QTimer::singleShot(0, [frame, command] {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -50,4 +51,13 @@ struct MeasurementLink {
     // tool's first button-down makes layer 0 current or adds a layer first.
     std::function<void(ToolMouseEvent event, const QPoint& client, Qt::KeyboardModifiers keys)>
         toolMouse;
+    // The keys of the tool mode (repeat count, ToolKey flags); true when the tool used the key.
+    std::function<bool(uint32_t key, uint32_t repeat, uint32_t keyFlags)> toolKey;
+    // Abandons the shape a tool is building (message 1144, a new image window).
+    std::function<void()> cancelTool;
+    // The measurement commands of the view other than the tool choices: run (true when the id
+    // is theirs), enabled state and check state (nullopt: not theirs).
+    std::function<bool(uint32_t id)> command;
+    std::function<std::optional<bool>(uint32_t id)> commandState;
+    std::function<std::optional<bool>(uint32_t id)> commandCheck;
 };

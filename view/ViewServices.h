@@ -84,6 +84,8 @@ struct ViewServices {
     std::function<void(uint32_t indicator, int64_t total, int64_t value)> setStatusProgress;
     // Opens a copy of an image block in a new image window (the caller keeps its block).
     std::function<void(const PackedDib* block)> openImageAsNew;
+    // A view was made: the measurement side attaches its controller to it.
+    std::function<void(QWidget* view)> viewCreated;
     // Gives a command of the main menu as if chosen (after the current message).
     std::function<void(uint32_t command)> postCommand;
     // Whether a metadata field of the program's list is enabled ("timestamp").

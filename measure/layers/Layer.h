@@ -2,10 +2,12 @@
 #pragma once
 
 #include "measure/layers/ShapeGroup.h"
+#include "measure/shapes/WinRecords.h"
 
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class MeasureController;
@@ -39,6 +41,46 @@ public:
     // The first group holding the shape, null when none.
     ShapeGroup* GroupOf(const Shape* shape);
     const ShapeGroup* GroupOf(const Shape* shape) const;
+
+    // Deselects, destroys and repaints; announces ShapesRemoved.
+    void RemoveShape(Shape* shape);
+    // Dissolves the first group holding the shape, unlinks every entry of it and deletes it.
+    void DestroyShape(Shape* shape);
+    // Takes a shape out of the layer without deleting it (its group is dissolved).
+    std::unique_ptr<Shape> DetachShape(Shape* shape);
+    // Deletes the selection (asking unless cut, Shift held or the deletion log is on); cut puts
+    // it on the clipboard first.
+    void DeleteSelection(bool cut, bool shiftHeld = false);
+    // Deletes the shapes at the positions (past the end skipped); false when none was found.
+    bool DeleteShapesAt(const std::vector<int32_t>& positions, bool shiftHeld = false);
+    void SelectAll();
+    // Adds the shapes inside the view rectangle (with their groups); without keep the old
+    // selection goes first.
+    void SelectInRect(const RECT& viewRect, bool keep);
+
+    // Combine (true) ties the selection into a plain group; Uncombine (false) removes every
+    // group whose first member is selected.
+    void CombineSelection(bool combine);
+    bool CanCombineSelection() const;
+    // The selection is exactly one plain group.
+    bool IsSelectionOneGroup() const;
+
+    // Drawing order of the selected object (with its group).
+    void BringToTop();
+    void SendToBottom();
+    void MoveUp();
+    void MoveDown();
+
+    // Measurement objects: the open group (the last one, not finished) collects the shapes of
+    // a running sequence.
+    void AddToOpenGroup(Shape* shape, const std::string* catalogueKey);
+    void DiscardOpenGroup();
+    ShapeGroup* OpenGroup();
+
+    // Appends a read shape without announcing it.
+    Shape* AppendReadShape(std::unique_ptr<Shape> shape);
+    // Empties the layer (shapes and groups), without announcing.
+    void Clear();
 
     // The measurement-list data row of the finished measurement object that holds the shape at
     // that position; -1 when it belongs to none. Follows the ShowSubobj setting.

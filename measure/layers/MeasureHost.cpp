@@ -2,6 +2,7 @@
 #include "measure/layers/MeasureHost.h"
 
 #include "measure/layers/MeasureController.h"
+#include "platform/i18n/I18n.h"
 
 MeasureHostState& MeasureHost()
 {
@@ -26,4 +27,12 @@ void InvalidateAllMeasureViews()
 {
     for (MeasureController* c : MeasureHost().controllers)
         c->InvalidateView();
+}
+
+int MeasureMessage(const char* key, uint32_t flags)
+{
+    const auto& box = MeasureHost().messageBox;
+    if (!box)
+        return (flags & MeasureBox::YesNo) ? MeasureBox::IdYes : MeasureBox::IdOk;
+    return box(i18n_string(QString::fromLatin1(key)), flags);
 }

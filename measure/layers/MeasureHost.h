@@ -5,6 +5,8 @@
 #include "measure/layers/MeasureEvent.h"
 #include "platform/win/WindowMessage.h"
 
+#include <QString>
+
 #include <functional>
 #include <vector>
 
@@ -26,14 +28,36 @@ struct MeasurePaneHooks {
     std::function<void()> unitChanged;
 };
 
+// Message-box flags and answers of the measurement messages.
+namespace MeasureBox {
+inline constexpr uint32_t YesNo = 0x4;
+inline constexpr uint32_t IconStop = 0x10;
+inline constexpr uint32_t IconQuestion = 0x20;
+inline constexpr int IdOk = 1;
+inline constexpr int IdYes = 6;
+inline constexpr int IdNo = 7;
+} // namespace MeasureBox
+
 struct MeasureHostState {
     MeasureHostCallbackFn hostCallback;
+    // Shows a localised message (text already fetched) and returns the answer; without it
+    // questions are answered Yes.
+    std::function<int(const QString& text, uint32_t flags)> messageBox;
+    // Asks the length of a new scale bar: in pixels (value starts at 100) or in the current
+    // unit (starts at 0); false when cancelled.
+    std::function<bool(bool inPixels, double& value)> askScaleBarLength;
     MeasurePaneHooks panes;
     bool loading = false;   // set only while a blob rebuilds a controller
     bool astronomy = false; // astronomy edition: nothing is announced
     MeasureController* active = nullptr;
     std::vector<MeasureController*> controllers; // creation order
+    // One-entry cache of FindMeasureController.
+    WindowHandle cachedWindow;
+    MeasureController* cachedController = nullptr;
 };
+
+// Shows the text of the localisation key with the flags; the answer (Yes without a box).
+int MeasureMessage(const char* key, uint32_t flags);
 
 // The one record of the program.
 MeasureHostState& MeasureHost();

@@ -24,6 +24,22 @@ struct MeasureViewState {
 
     bool IsSelected(const Shape* s) const;
 
+    // Selects a shape (null: none) after clearing the selection unless keep; with wholeGroup a
+    // grouped shape brings every member of its group. With announce, a changed set announces
+    // SelectionChanged and, when not empty, SelectionNotEmpty.
+    void Select(Shape* shape, bool announce, bool keep, bool wholeGroup);
+    // Replaces the selection by the listed shapes (nothing when all are already selected).
+    void SelectShapes(const std::vector<Shape*>& shapes);
+    // Empties the selection, repainting; no announcement.
+    void ClearSelection();
+    // Drops every entry of the shape, repainting; no announcement.
+    void Deselect(const Shape* shape);
+    // Ends a mouse move or reshape of the selection: caches drop, two or more shapes announce
+    // ShapesEdited.
+    void FinishEdit();
+    // Announces SelectionChanged (and SelectionNotEmpty) when the sorted sets differ.
+    void AnnounceIfChanged(std::vector<Shape*> before);
+
     // View point to image point: (v - origin) x denominator / numerator, rounded (MulDiv).
     POINT ViewToImage(POINT v) const;
     // Image point to view point: i x numerator / denominator + origin, rounded (MulDiv).

@@ -161,6 +161,7 @@ int Shape::Invalidate()
     MeasureController* c = Controller();
     if (!c)
         return 0;
+    c->MarkGeometryChanged();
     if (m_layer->IsVisible())
         c->InvalidateView();
     c->NotifyModified();
@@ -186,9 +187,11 @@ void Shape::OnChanged(bool keepCaches, bool notify)
 {
     if (!keepCaches)
         DropCaches();
+    MeasureController* c = Controller();
+    if (c)
+        c->MarkGeometryChanged();
     if (!notify)
         return;
-    MeasureController* c = Controller();
     if (!c || !c->CanAnnounce())
         return;
     const int32_t position = m_layer->IndexOf(this);

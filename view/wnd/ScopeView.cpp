@@ -46,6 +46,8 @@ CScopeView::CScopeView(CScopeFrame* frame, int32_t kind, QWidget* parent)
     if (m_kind == ViewStill || m_kind >= ViewSer)
         RegisterImageView(this);
     UpdateScrollSizes();
+    if (TheViewServices().viewCreated)
+        TheViewServices().viewCreated(this);
 }
 
 CScopeView::~CScopeView()
@@ -329,6 +331,8 @@ void CScopeView::ClearSelection()
 
 bool CScopeView::OnCommand(uint32_t id)
 {
+    if (m_measure.command && m_measure.command(id))
+        return true;
     if (OnEditCommand(id) || OnModeCommand(id) || OnToolCommand(id) || OnReticleCommand(id) ||
         OnGridCommand(id) || OnExportCommand(id) || OnDocumentCommand(id))
         return true;
@@ -376,6 +380,9 @@ bool CScopeView::OnCommand(uint32_t id)
 
 std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
 {
+    if (m_measure.commandState)
+        if (const std::optional<bool> measure = m_measure.commandState(id))
+            return measure;
     if (const std::optional<bool> edit = EditCommandState(id))
         return edit;
     if (const std::optional<bool> mode = ModeCommandState(id))

@@ -321,6 +321,8 @@ private:
     void OnCaptureEvent(int32_t code, intptr_t value);
     void OnVideoSize(bool sized);
     void DrawLiveFrame(QPainter& painter, const QRect& imageRect, const QRect& drawn);
+    // Tool mode: the keys go to the measurement tools; true when they took the event.
+    bool ForwardToolKey(QKeyEvent* event);
     // Mouse gestures.
     bool OnLButtonDown(QMouseEvent* event);
     void OnMouseMove(QMouseEvent* event);

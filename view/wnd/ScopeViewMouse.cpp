@@ -257,6 +257,8 @@ bool CScopeView::OnLButtonDown(QMouseEvent* event)
         return true;
     }
     case MouseTools:
+        // The tools take the arrow and Delete keys after a click.
+        setFocus(Qt::MouseFocusReason);
         if (m_measure.toolMouse)
             m_measure.toolMouse(ToolMouseEvent::LeftDown, p, event->modifiers());
         return true;

@@ -55,6 +55,9 @@ std::optional<bool> CScopeView::ReticleCommandState(uint32_t id) const
 
 std::optional<bool> CScopeView::OnCheckCommand(uint32_t id) const
 {
+    if (m_measure.commandCheck)
+        if (const std::optional<bool> measure = m_measure.commandCheck(id))
+            return measure;
     if (id == ViewCmd::ReticleCentre)
         return false;
     if (const ReticleCommand* c = FindReticleCommand(id))

@@ -248,6 +248,8 @@ void CScopeView::ZoomStep(bool zoomIn)
 
 void CScopeView::keyPressEvent(QKeyEvent* event)
 {
+    if (ForwardToolKey(event))
+        return;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
     QScrollBar* h = horizontalScrollBar();

@@ -1,0 +1,560 @@
+// The controller behind each image view and the view's measurement commands.
+#include "app/MeasureViewLink.h"
+
+#include "measure/layers/Layer.h"
+#include "measure/layers/MeasureBlob.h"
+#include "measure/layers/MeasureController.h"
+#include "measure/layers/MeasureHost.h"
+#include "measure/layers/MeasurementTypes.h"
+#include "measure/layers/ShapeClipboard.h"
+#include "measure/shapes/D2DRenderTarget.h"
+#include "measure/shapes/GdiDeviceContext.h"
+#include "measure/shapes/PaintTypes.h"
+#include "measure/tools/ToolSet.h"
+#include "platform/i18n/I18n.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeView.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+// The controller lives as long as its view: a child object the view deletes with itself.
+class MeasureAttachment : public QObject {
+public:
+    MeasureAttachment(CScopeView* view, std::unique_ptr<MeasureController> c)
+        : QObject(view), view(view), controller(std::move(c))
+    {
+    }
+    ~MeasureAttachment() override;
+    CScopeView* view;
+    std::unique_ptr<MeasureController> controller;
+};
+
+std::map<uint64_t, MeasureAttachment*>& Attachments()
+{
+    static std::map<uint64_t, MeasureAttachment*> map;
+    return map;
+}
+
+MeasureAttachment::~MeasureAttachment()
+{
+    CancelToolCreation(controller.get());
+    Attachments().erase(controller->viewWindow().id);
+}
+
+CScopeView* ViewOf(WindowHandle w)
+{
+    const auto it = Attachments().find(w.id);
+    return it == Attachments().end() ? nullptr : it->second->view;
+}
+
+void SyncViewState(MeasureController& c, const CScopeView& view)
+{
+    const ViewTransform t = view.transform();
+    MeasureViewState& vs = c.viewState();
+    vs.zoomNumerator = t.zoom.numerator;
+    vs.zoomDenominator = t.zoom.denominator;
+    vs.originX = t.origin.x();
+    vs.originY = t.origin.y();
+}
+
+namespace Cmd {
+constexpr uint32_t NewLayer = 30505;
+constexpr uint32_t RenameLayer = 30503;
+constexpr uint32_t RemoveLayer = 31105;
+constexpr uint32_t ShowHideLayers = 31104;
+constexpr uint32_t CurrentLayer = 31106;
+constexpr uint32_t Combine = 31579;
+constexpr uint32_t Uncombine = 31580;
+constexpr uint32_t MeasureObjectButton = 31620;
+constexpr uint32_t Export = 31588;
+constexpr uint32_t Import = 31587;
+constexpr uint32_t Top = 30950;
+constexpr uint32_t Bottom = 30951;
+constexpr uint32_t MoveUp = 30952;
+constexpr uint32_t MoveDown = 30953;
+constexpr uint32_t ScaleBar = 31439;
+} // namespace Cmd
+
+QWidget* DialogOwner()
+{
+    return QApplication::activeWindow();
+}
+
+QStringList LayerNames(const MeasureController& c)
+{
+    QStringList names;
+    for (const auto& l : c.layers())
+        names << (l->name().isEmpty() ? l->defaultName() : l->name());
+    return names;
+}
+
+// A layer chosen from a list (the remove and current-layer dialogs); -1 when cancelled.
+int32_t ChooseLayer(const MeasureController& c, const char* titleKey, int32_t start)
+{
+    bool ok = false;
+    const QStringList names = LayerNames(c);
+    const QString chosen = QInputDialog::getItem(
+        DialogOwner(), i18n_string(QString::fromLatin1(titleKey)),
+        i18n_string(QStringLiteral("ids_layer")), names, std::max(0, start), false, &ok);
+    return ok ? int32_t(names.indexOf(chosen)) : -1;
+}
+
+void ShowHideLayers(MeasureController& c)
+{
+    QDialog dlg(DialogOwner());
+    dlg.setWindowTitle(i18n_string(QStringLiteral("ids_menu_showhide")));
+    auto* list = new QListWidget(&dlg);
+    const QStringList names = LayerNames(c);
+    for (int i = 0; i < names.size(); ++i) {
+        auto* item = new QListWidgetItem(names[i], list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(c.layers()[size_t(i)]->IsVisible() ? Qt::Checked : Qt::Unchecked);
+        if (i == c.currentLayerIndex())
+            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    SetActiveMeasureController(&c);
+    for (int i = 0; i < list->count(); ++i)
+        if ((list->item(i)->checkState() == Qt::Checked) != c.layers()[size_t(i)]->IsVisible())
+            ToggleLayerVisibility(i);
+}
+
+// A tool was chosen in the view: the tools take its kind; object select needs a current layer.
+void ChooseTool(MeasureController& c, int32_t kind)
+{
+    Tools().currentKind = MeasureKind(kind);
+    if (kind != int32_t(MeasureKind::MeaObj))
+        AllTools().meaobj.Stop();
+    if (kind == int32_t(MeasureKind::Select) && !c.currentLayer() && !c.layers().empty())
+        c.SetCurrentLayer(0);
+    c.ShowHandles();
+}
+
+bool ImportInto(MeasureController& c)
+{
+    const QString filter = QStringLiteral("Measurement Files (*.msm);;%1 (*)")
+                               .arg(i18n_string(QStringLiteral("ids_allfiles")));
+    const QString path = QFileDialog::getOpenFileName(DialogOwner(), QString(), QString(), filter);
+    return !path.isEmpty() && ImportMsmFile(c, path);
+}
+
+void ExportFrom(const MeasureController& c)
+{
+    const QString filter = QStringLiteral("Measurement File (*.msm);;%1 (*)")
+                               .arg(i18n_string(QStringLiteral("ids_allfiles")));
+    QString path = QFileDialog::getSaveFileName(DialogOwner(), QString(), QString(), filter);
+    if (path.isEmpty())
+        return;
+    if (!path.contains(QLatin1Char('.')))
+        path += QStringLiteral(".msm");
+    ExportMsmFile(c, path);
+}
+
+bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
+{
+    if (TheViewServices().astronomy)
+        return false;
+    if (id >= kMeasureObjectFirstCommand &&
+        id < kMeasureObjectFirstCommand + kMeasureObjectCommandCount) {
+        const size_t i = id - kMeasureObjectFirstCommand;
+        auto& catalogue = MeasurementTypeCatalogue();
+        if (i < catalogue.size() && view.HasContent()) {
+            view.SelectMeasureTool(int32_t(MeasureKind::MeaObj));
+            AllTools().meaobj.Start(catalogue[i].get());
+        }
+        return true;
+    }
+    CLayer* layer = c.currentLayer();
+    switch (id) {
+    case Cmd::NewLayer: {
+        bool ok = false;
+        const QString name = QInputDialog::getText(
+            DialogOwner(), i18n_string(QStringLiteral("ids_menu_newlayer")),
+            i18n_string(QStringLiteral("ids_name")), QLineEdit::Normal, QString(), &ok);
+        if (ok) {
+            c.AddLayer(name);
+            c.NotifyModified();
+        }
+        return true;
+    }
+    case Cmd::RenameLayer:
+        if (layer) {
+            bool ok = false;
+            const QString name = QInputDialog::getText(
+                DialogOwner(), i18n_string(QStringLiteral("ids_menu_rename")),
+                i18n_string(QStringLiteral("ids_name")), QLineEdit::Normal, layer->name(), &ok);
+            if (ok && name != layer->name()) {
+                layer->SetName(name);
+                c.NotifyModified();
+            }
+        }
+        return true;
+    case Cmd::RemoveLayer:
+        if (!c.layers().empty())
+            if (const int32_t i = ChooseLayer(c, "ids_menu_removelayer", -1); i >= 0)
+                c.RemoveLayer(i, true);
+        return true;
+    case Cmd::ShowHideLayers:
+        if (!c.layers().empty())
+            ShowHideLayers(c);
+        return true;
+    case Cmd::CurrentLayer:
+        if (!c.layers().empty())
+            if (const int32_t i = ChooseLayer(c, "ids_menu_currentlayer", c.currentLayerIndex());
+                i >= 0)
+                c.SetCurrentLayer(i);
+        return true;
+    case Cmd::Combine:
+        if (layer && layer->CanCombineSelection())
+            layer->CombineSelection(true);
+        return true;
+    case Cmd::Uncombine:
+        if (layer && layer->IsSelectionOneGroup() && c.viewState().selection.size() > 1)
+            layer->CombineSelection(false);
+        return true;
+    case Cmd::Export:
+        if (c.CountShapes() > 0)
+            ExportFrom(c);
+        return true;
+    case Cmd::ScaleBar:
+        if (view.HasContent()) {
+            SyncViewState(c, view);
+            const QPoint centre = view.viewport()->rect().center();
+            if (c.InsertScaleBar(c.viewState().ViewToImage(POINT{centre.x(), centre.y()})))
+                view.SelectMeasureTool(int32_t(MeasureKind::Select));
+            view.viewport()->update();
+        }
+        return true;
+    case Cmd::Import:
+        ImportInto(c);
+        return true;
+    case Cmd::Top:
+    case Cmd::Bottom:
+    case Cmd::MoveUp:
+    case Cmd::MoveDown:
+        if (layer && c.GetSelectedObject()) {
+            if (id == Cmd::Top)
+                layer->BringToTop();
+            else if (id == Cmd::Bottom)
+                layer->SendToBottom();
+            else if (id == Cmd::MoveUp)
+                layer->MoveUp();
+            else
+                layer->MoveDown();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<bool> MeasureCommandState(const CScopeView& view, const MeasureController& c,
+                                        uint32_t id)
+{
+    if (TheViewServices().astronomy)
+        return std::nullopt;
+    const bool content = view.HasContent();
+    if (id >= kMeasureObjectFirstCommand &&
+        id < kMeasureObjectFirstCommand + kMeasureObjectCommandCount)
+        return c.currentLayer() != nullptr &&
+               id - kMeasureObjectFirstCommand < MeasurementTypeCatalogue().size();
+    const CLayer* layer = c.currentLayer();
+    const bool layers = !c.layers().empty();
+    switch (id) {
+    case Cmd::NewLayer:
+    case Cmd::Import:
+        return true;
+    case Cmd::RenameLayer:
+        return layers && layer;
+    case Cmd::RemoveLayer:
+    case Cmd::ShowHideLayers:
+    case Cmd::CurrentLayer:
+        return layers;
+    case Cmd::Combine:
+        return layer && layer->CanCombineSelection();
+    case Cmd::Uncombine:
+        return layer && layer->IsSelectionOneGroup();
+    case Cmd::MeasureObjectButton:
+    case Cmd::ScaleBar:
+        return content;
+    case Cmd::Export:
+        return c.CountShapes() > 0;
+    case Cmd::Top:
+    case Cmd::Bottom:
+    case Cmd::MoveUp:
+    case Cmd::MoveDown:
+        return layer && c.GetSelectedObject();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> MeasureCommandCheck(const CScopeView& view, uint32_t id)
+{
+    if (TheViewServices().astronomy)
+        return std::nullopt;
+    const bool tools = view.mouseMode() == MouseTools;
+    const int32_t current = int32_t(Tools().currentKind);
+    if (id == Cmd::MeasureObjectButton)
+        return tools && current == int32_t(MeasureKind::MeaObj);
+    if (id >= kMeasureObjectFirstCommand &&
+        id < kMeasureObjectFirstCommand + kMeasureObjectCommandCount) {
+        const size_t i = id - kMeasureObjectFirstCommand;
+        const auto& catalogue = MeasurementTypeCatalogue();
+        const CMeaobjTool& t = AllTools().meaobj;
+        return tools && i < catalogue.size() && t.runningType() &&
+               t.guidCopy() == catalogue[i]->guid;
+    }
+    return std::nullopt;
+}
+
+void OnToolMouse(CScopeView& view, MeasureController& c, ToolMouseEvent event, QPoint client,
+                 Qt::KeyboardModifiers keys)
+{
+    const uint32_t flags = ((keys & Qt::ShiftModifier) ? ToolFlag::Shift : 0u) |
+                           ((keys & Qt::ControlModifier) ? ToolFlag::Control : 0u);
+    SyncViewState(c, view);
+    const WindowHandle w = c.viewWindow();
+    // A press in another window while a shape is being built there is refused.
+    if (Tools().shapeCreationWindow && !(Tools().shapeCreationWindow == w) &&
+        event == ToolMouseEvent::LeftDown) {
+        QApplication::beep();
+        return;
+    }
+    const POINT p{client.x(), client.y()};
+    using M = ToolMouseEvent;
+    const int32_t kind = int32_t(Tools().currentKind);
+    if (event == M::LeftDown) {
+        SetActiveMeasureController(&c);
+        // Drawing tools need a current layer: layer 0, or a new one.
+        if (kind >= 2 && kind <= 42 && !c.currentLayer()) {
+            if (c.layers().empty())
+                c.AddLayer();
+            else
+                c.SetCurrentLayer(0);
+        }
+        if (!c.currentLayer())
+            return;
+        c.ShowHandles();
+    }
+    CTool& tool = GetCurrentTool();
+    switch (event) {
+    case M::LeftDown:
+        tool.OnLButtonDown(w, flags, p);
+        break;
+    case M::LeftUp:
+        tool.OnLButtonUp(w, flags, p);
+        break;
+    case M::Move:
+        tool.OnMouseMove(w, flags, p);
+        break;
+    case M::RightDown:
+        tool.OnRButtonDown(w, flags, p);
+        break;
+    case M::RightUp:
+        tool.OnRButtonUp(w, flags, p);
+        break;
+    case M::Abort:
+        // The view lost the mouse: the gesture ends as a cancelled release.
+        tool.OnLButtonUp(w, flags | ToolFlag::Cancel, p);
+        break;
+    }
+    view.viewport()->update();
+}
+
+void DrawMeasurements(CScopeView& view, MeasureController& c, QPainter& painter,
+                      const ViewTransform& t)
+{
+    SyncViewState(c, view);
+    const QRect client = view.viewport()->rect();
+    // The shapes near the visible part of the image (labels reach out a little further).
+    const double margin = 400.0 / std::max(t.scale(), 1e-6);
+    const QRectF visible(t.ClientToImage(QPointF(client.topLeft())),
+                         t.ClientToImage(QPointF(client.bottomRight())));
+    painter.save();
+    painter.translate(t.origin);
+    {
+        D2DRenderTarget target(painter);
+        c.DrawLayersD2D(target, false, visible.adjusted(-margin, -margin, margin, margin));
+    }
+    painter.restore();
+    if (view.mouseMode() == MouseTools) {
+        D2DRenderTarget target(painter);
+        D2DSolidBrush brush;
+        GetCurrentTool().DrawFeedback(target, brush, &PenStyleStroke(PS_DASHDOT));
+    }
+    c.ClearRedrawFlag();
+}
+
+} // namespace
+
+MeasureController* MeasureControllerOfView(const CScopeView* view)
+{
+    for (const auto& [id, a] : Attachments())
+        if (a->view == view)
+            return a->controller.get();
+    return nullptr;
+}
+
+bool ImportMsmFile(MeasureController& c, const QString& path)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return false;
+    const double resolution = c.resolution();
+    const bool ok = c.ReadBlobFromStream(file);
+    std::fclose(file);
+    // An imported file never changes the image's calibration.
+    c.SetResolution(resolution);
+    return ok;
+}
+
+bool ExportMsmFile(const MeasureController& c, const QString& path)
+{
+    const std::vector<uint8_t> blob = WriteBlob(c);
+    if (blob.empty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
+    return file.commit();
+}
+
+void AttachMeasureController(CScopeView* view)
+{
+    if (!view || MeasureControllerOfView(view))
+        return;
+    auto c = std::make_unique<MeasureController>(
+        view->handle(), [view](WindowHandle) { view->OnMeasurementsChanged(); });
+    MeasureController* ctl = c.get();
+    auto* a = new MeasureAttachment(view, std::move(c)); // the view owns it
+    Attachments()[view->handle().id] = a;
+    ctl->SetRepaintCallback([view] { view->viewport()->update(); });
+    if (!ActiveMeasureController())
+        SetActiveMeasureController(ctl);
+
+    MeasurementLink& link = view->measurements();
+    link.layerCount = [ctl] { return int32_t(ctl->layers().size()); };
+    link.resolution = [ctl] { return ctl->resolution(); };
+    link.setResolution = [ctl](double r) { ctl->SetResolution(r); };
+    link.writeBlob = [ctl]() -> std::vector<uint8_t> {
+        // Shapes or a calibration make a blob; nothing else is worth storing.
+        if (ctl->layers().empty() && ctl->resolution() < 2.220446049250313e-16)
+            return {};
+        return WriteBlob(*ctl);
+    };
+    link.readBlob = [ctl](const uint8_t* bytes, size_t size) {
+        return ctl->ReadBlob(std::span(bytes, size));
+    };
+    link.setImageBounds = [ctl](int32_t width, int32_t height) {
+        ctl->SetImageBounds(RECT{0, 0, width - 1, std::abs(height) - 1});
+    };
+    link.offsetAllShapes = [ctl](int32_t dx, int32_t dy) { ctl->OffsetAllShapes(dx, dy); };
+    link.shapeCount = [ctl] { return ctl->CountShapes(); };
+    link.draw = [view, ctl](QPainter& painter, const ViewTransform& t) {
+        DrawMeasurements(*view, *ctl, painter, t);
+    };
+    link.drawForExport = [ctl](QPainter& painter, const ViewTransform& t, int32_t fontSize,
+                               int32_t fontWeight) {
+        MeasureViewState& vs = ctl->viewState();
+        const MeasureViewState saved = vs;
+        vs.zoomNumerator = t.zoom.numerator;
+        vs.zoomDenominator = t.zoom.denominator;
+        painter.save();
+        painter.translate(t.origin);
+        {
+            GdiDeviceContext dc(painter);
+            ctl->DrawLayers(dc, 1, fontSize, fontWeight);
+        }
+        painter.restore();
+        vs.zoomNumerator = saved.zoomNumerator;
+        vs.zoomDenominator = saved.zoomDenominator;
+    };
+    link.activate = [ctl] { SetActiveMeasureController(ctl); };
+    link.hasImageBounds = [ctl] { return !IsRectEmpty(ctl->imageBounds()); };
+    link.toolChosen = [ctl](int32_t kind) { ChooseTool(*ctl, kind); };
+    link.toolMouse = [view, ctl](ToolMouseEvent e, const QPoint& p, Qt::KeyboardModifiers keys) {
+        OnToolMouse(*view, *ctl, e, p, keys);
+    };
+    link.toolKey = [view, ctl](uint32_t key, uint32_t repeat, uint32_t keyFlags) {
+        SyncViewState(*ctl, *view);
+        const bool used = GetCurrentTool().OnKeyDown(ctl->viewWindow(), key, repeat, keyFlags);
+        view->viewport()->update();
+        return used;
+    };
+    link.cancelTool = [ctl] { CancelToolCreation(ctl); };
+    link.command = [view, ctl](uint32_t id) { return OnMeasureCommand(*view, *ctl, id); };
+    link.commandState = [view, ctl](uint32_t id) { return MeasureCommandState(*view, *ctl, id); };
+    link.commandCheck = [view](uint32_t id) { return MeasureCommandCheck(*view, id); };
+
+    // A blob read before the controller existed is taken now.
+    std::vector<uint8_t> waiting = view->takeLoadedMeasureBlob();
+    if (!waiting.empty())
+        ctl->ReadBlob(waiting);
+}
+
+void InstallMeasureViewHooks()
+{
+    InstallToolShapeHooks();
+    MeasureHost().messageBox = [](const QString& text, uint32_t flags) {
+        return ViewMessageBox(text, flags);
+    };
+    ToolWindowHooks& hooks = ToolHooks();
+    hooks.setCursor = [](WindowHandle w, Qt::CursorShape shape) {
+        if (CScopeView* v = ViewOf(w))
+            v->viewport()->setCursor(shape);
+    };
+    hooks.beep = [] { QApplication::beep(); };
+    MeasureHost().askScaleBarLength = [](bool inPixels, double& value) {
+        bool ok = false;
+        const QString title = i18n_string(QStringLiteral("ids_scalebar"));
+        if (inPixels)
+            value =
+                QInputDialog::getInt(DialogOwner(), title, i18n_string(QStringLiteral("ids_pixel")),
+                                     int(value), 0, 1000000, 1, &ok);
+        else
+            value = QInputDialog::getDouble(DialogOwner(), title,
+                                            i18n_string(QStringLiteral("ids_length")), value, 0,
+                                            1e12, 4, &ok);
+        return ok;
+    };
+    hooks.clientRect = [](WindowHandle w) {
+        const CScopeView* v = ViewOf(w);
+        if (!v)
+            return RECT{};
+        const QRect r = v->viewport()->rect();
+        return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    };
+    hooks.setCapture = [](WindowHandle w, bool capture) {
+        if (CScopeView* v = ViewOf(w)) {
+            if (capture)
+                v->viewport()->grabMouse();
+            else if (QWidget::mouseGrabber() == v->viewport())
+                v->viewport()->releaseMouse();
+        }
+    };
+    hooks.kindChanged = [] {
+        if (TheViewServices().updateCommandUi)
+            TheViewServices().updateCommandUi();
+    };
+}

@@ -1,0 +1,22 @@
+// The measurement side of every image view: its controller, the tools on its mouse and keys,
+// its measurement commands and the ".msm" files.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class CScopeView;
+class MeasureController;
+
+// Makes the view's controller and fills the view's MeasurementLink (once per view).
+void AttachMeasureController(CScopeView* view);
+// The controller of a view (null before it is attached).
+MeasureController* MeasureControllerOfView(const CScopeView* view);
+// Installs the program-wide tool and message hooks (once at start-up).
+void InstallMeasureViewHooks();
+
+// Layer > Import...: reads a ".msm" file into the controller, keeping the view's calibration.
+bool ImportMsmFile(MeasureController& c, const QString& path);
+// Layer > Export...: writes the controller's blob through a temporary file renamed into place.
+bool ExportMsmFile(const MeasureController& c, const QString& path);

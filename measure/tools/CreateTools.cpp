@@ -1,0 +1,139 @@
+// The creating tools: the common press-by-press rules and the kinds that differ from them.
+#include "measure/tools/CreateTools.h"
+
+#include "measure/layers/Layer.h"
+#include "measure/layers/MeasureController.h"
+#include "measure/shapes/Shape.h"
+#include "measure/shapes/ShapeFactory.h"
+
+namespace {
+
+void Beep()
+{
+    if (ToolHooks().beep)
+        ToolHooks().beep();
+}
+
+bool InCurrentLayer(MeasureController* c, const Shape* s)
+{
+    return c && c->currentLayer() && c->currentLayer()->IndexOf(s) >= 0;
+}
+
+} // namespace
+
+bool CCreateTool::StartShape(WindowHandle w, POINT image)
+{
+    MeasureController* c = FindMeasureController(w);
+    if (!c || !c->currentLayer())
+        return false;
+    std::unique_ptr<Shape> made = CreateShapeForKind(Tools().currentKind, image);
+    if (!made)
+        return false;
+    Tools().shapeCreationWindow = w;
+    Shape* s = c->AddShapeToCurrentLayer(std::move(made));
+    if (!s)
+        return false;
+    if (!c->viewState().IsSelected(s))
+        c->viewState().Select(s, true, false, false);
+    m_creating = s;
+    return true;
+}
+
+void CCreateTool::Complete(bool repaint)
+{
+    Shape* s = m_creating;
+    Tools().shapeCreationWindow = WindowHandle{};
+    m_creating = nullptr;
+    FinishToolShape(s, repaint);
+}
+
+void CCreateTool::NextPress(WindowHandle, uint32_t flags, POINT image)
+{
+    if (m_creating->AddCreationPoint(image, flags))
+        m_creating->Invalidate();
+    else
+        Complete();
+}
+
+void CCreateTool::OnLButtonDown(WindowHandle w, uint32_t flags, POINT p)
+{
+    if (!IsInClientRect(w, p))
+        return;
+    if (!IsPointInImage(p, w)) {
+        Beep();
+        return;
+    }
+    const POINT q = ViewToImagePoint(p, w);
+    if (m_creating && !InCurrentLayer(FindMeasureController(w), m_creating))
+        m_creating = nullptr; // the shape went with another view or layer
+    if (!m_creating)
+        StartShape(w, q);
+    else
+        NextPress(w, flags, q);
+}
+
+void CCreateTool::OnMouseMove(WindowHandle w, uint32_t flags, POINT p)
+{
+    if (!IsInClientRect(w, p) || !IsPointInImage(p, w))
+        return;
+    SetDrawingCursor(w);
+    if (m_creating && InCurrentLayer(FindMeasureController(w), m_creating)) {
+        m_creating->TrackCreationPoint(ViewToImagePoint(p, w), flags);
+        m_creating->Invalidate();
+    }
+}
+
+void CRectTool::NextPress(WindowHandle, uint32_t flags, POINT image)
+{
+    m_creating->TrackCreationPoint(image, flags);
+    Complete();
+}
+
+void CTextTool::NextPress(WindowHandle w, uint32_t flags, POINT image)
+{
+    Shape* s = m_creating;
+    s->TrackCreationPoint(image, flags);
+    Complete();
+    // The dialog answers false when it was cancelled or left the text empty.
+    if (!s->EditDialog()) {
+        MeasureController* c = FindMeasureController(w);
+        if (InCurrentLayer(c, s))
+            c->currentLayer()->RemoveShape(s);
+    }
+}
+
+void CLine2Tool::OnRButtonDown(WindowHandle w, uint32_t flags, POINT p)
+{
+    if (!m_creating) {
+        CTool::OnRButtonDown(w, flags, p);
+        return;
+    }
+    // While a construction is drawn the right button has no meaning.
+}
+
+void CPointTool::OnLButtonDown(WindowHandle w, uint32_t, POINT p)
+{
+    if (!IsInClientRect(w, p))
+        return;
+    if (!IsPointInImage(p, w)) {
+        Beep();
+        return;
+    }
+    MeasureController* c = FindMeasureController(w);
+    if (!c || !c->currentLayer())
+        return;
+    std::unique_ptr<Shape> made = CreateShapeForKind(MeasureKind::Point, ViewToImagePoint(p, w));
+    if (!made)
+        return;
+    Shape* s = c->AddShapeToCurrentLayer(std::move(made));
+    if (!c->viewState().IsSelected(s))
+        c->viewState().Select(s, true, false, false);
+    FinishToolShape(s, true);
+    m_creating = keepCreated ? s : nullptr;
+}
+
+void CPointTool::OnMouseMove(WindowHandle w, uint32_t, POINT p)
+{
+    if (IsInClientRect(w, p) && IsPointInImage(p, w))
+        SetDrawingCursor(w);
+}

@@ -1,0 +1,202 @@
+// Measuring in an image window as a user does it: tools chosen by command, clicks in the view,
+// a drag with the select tool, then the shapes stored in a ".tft" and a ".msm" and read back.
+#include "app/MeasureViewLink.h"
+#include "measure/layers/Layer.h"
+#include "measure/layers/MeasureController.h"
+#include "measure/layers/MeasureHost.h"
+#include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/Point.h"
+#include "measure/shapes/Rect.h"
+#include "measure/tools/Tool.h"
+#include "platform/imgora/Imgora.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include "QtAppEnvironment.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+void Drain()
+{
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class MeasureViewRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MeasureDefaults = MakeInitialMeasureDefaults();
+        ViewServices& s = TheViewServices();
+        s = ViewServices{};
+        s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{2, 1}; };
+        s.messageBox = [this](const QString& text, uint32_t, QWidget*) {
+            shown << text;
+            return answer;
+        };
+        s.viewCreated = [](QWidget* v) { AttachMeasureController(dynamic_cast<CScopeView*>(v)); };
+        InstallMeasureViewHooks();
+        area.resize(900, 700);
+        area.show();
+        cv::Mat m(120, 160, CV_8UC3, cv::Scalar(30, 60, 90));
+        ASSERT_TRUE(cv::imwrite(file("cells.png").toStdString(), m));
+    }
+    void TearDown() override
+    {
+        answer = MsgBox::IdNo; // closing without saving
+        area.closeAllSubWindows();
+        Drain();
+        TheViewServices() = ViewServices{};
+        MeasureHost().messageBox = nullptr;
+        Tools().currentKind = MeasureKind::Select;
+    }
+    CScopeView* Open(const QString& path)
+    {
+        auto* frame = new CScopeFrame(ViewStill);
+        QMdiSubWindow* sub = area.addSubWindow(frame);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(820, 640);
+        sub->show();
+        Drain();
+        CScopeView* view = frame->view();
+        EXPECT_EQ(view->LoadFile(path), 1);
+        Drain();
+        return view;
+    }
+    // The client point of an image pixel in the view.
+    static QPoint At(CScopeView* view, int x, int y)
+    {
+        return view->transform().ImageToClient(QPointF(x, y)).toPoint();
+    }
+    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    QMdiArea area;
+    QStringList shown;
+    int answer = MsgBox::IdYes;
+};
+
+std::vector<QString> Describe(const MeasureController& c)
+{
+    std::vector<QString> out;
+    for (const auto& layer : c.layers())
+        for (const auto& s : layer->shapes()) {
+            const RECT& b = s->bounds();
+            out.push_back(QStringLiteral("%1:%2,%3,%4,%5")
+                              .arg(int(s->GetKind()))
+                              .arg(b.left)
+                              .arg(b.top)
+                              .arg(b.right)
+                              .arg(b.bottom));
+        }
+    return out;
+}
+
+TEST_F(MeasureViewRoad, DrawMoveSaveAndReopen)
+{
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(view->zoom(), (ZoomRatio{2, 1}));
+    QWidget* port = view->viewport();
+
+    // Point tool ("&Point"): one click, one point, on a new layer.
+    EXPECT_EQ(view->OnUpdateCommand(30852), std::optional<bool>(true));
+    ASSERT_TRUE(view->OnCommand(30852));
+    EXPECT_EQ(view->mouseMode(), MouseTools);
+    EXPECT_EQ(view->OnCheckCommand(30852), std::optional<bool>(true));
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 20, 30));
+    ASSERT_EQ(c->CountShapes(), 1);
+    EXPECT_EQ(c->layers().size(), 1u);
+    const auto* point = dynamic_cast<const Point*>(c->layers()[0]->shapes()[0].get());
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->position().x, 20);
+    EXPECT_EQ(point->position().y, 30);
+    EXPECT_TRUE(point->isFinished());
+    EXPECT_TRUE(view->hasFlag(ViewFlag::MeasurementsModified));
+
+    // Line tool ("&Line" / "&Arbitrary"): two presses with a move between.
+    ASSERT_TRUE(view->OnCommand(31017));
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 50, 40));
+    QTest::mouseMove(port, At(view, 90, 70));
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 90, 70));
+    ASSERT_EQ(c->CountShapes(), 2);
+    const Shape* line = c->layers()[0]->shapes()[1].get();
+    EXPECT_EQ(line->GetKind(), MeasureKind::Line);
+    double length = 0;
+    ASSERT_TRUE(line->GetLength(length));
+    EXPECT_DOUBLE_EQ(length, 50.0) << "a 40 x 30 line, uncalibrated";
+    EXPECT_TRUE(line->isFinished());
+
+    // A press outside the image beeps and makes nothing.
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 170, 10));
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 171, 11));
+    EXPECT_EQ(c->CountShapes(), 2);
+
+    // Object Select: drag the point by (10, 5) image pixels.
+    ASSERT_TRUE(view->OnCommand(30864));
+    QTest::mousePress(port, Qt::LeftButton, {}, At(view, 20, 30));
+    QTest::mouseMove(port, At(view, 30, 35));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 30, 35));
+    EXPECT_EQ(point->position().x, 30);
+    EXPECT_EQ(point->position().y, 35);
+    EXPECT_EQ(c->viewState().selection, std::vector<Shape*>{const_cast<Point*>(point)});
+
+    // The arrow keys move the selection by one pixel per step.
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(point->position().x, 29);
+
+    const std::vector<QString> drawn = Describe(*c);
+
+    // Saved as ".tft" with the blob behind the pixels, and reopened.
+    const std::vector<uint8_t> blob = view->MeasurementBlob();
+    ASSERT_FALSE(blob.empty());
+    ImageSaveInfo info{};
+    info.saveOption1 = 0;
+    info.measureBlob = const_cast<uint8_t*>(blob.data());
+    info.measureBlobSize = uint32_t(blob.size());
+    ASSERT_NE(Imgora_Save(file("cells.tft").toStdU16String().c_str(), view->image(), &info), 0);
+    CScopeView* reopened = Open(file("cells.tft"));
+    EXPECT_EQ(Describe(*MeasureControllerOfView(reopened)), drawn);
+
+    // Exported as ".msm" and imported into a third window with a calibration of its own.
+    ASSERT_TRUE(ExportMsmFile(*c, file("cells.msm")));
+    CScopeView* third = Open(file("cells.png"));
+    MeasureController* t = MeasureControllerOfView(third);
+    t->SetResolution(4000);
+    ASSERT_TRUE(ImportMsmFile(*t, file("cells.msm")));
+    EXPECT_EQ(Describe(*t), drawn);
+    EXPECT_EQ(t->resolution(), 4000) << "the image keeps its calibration";
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    for (CScopeView* v : {view, reopened, third})
+        v->SetModified(false, false);
+}
+
+TEST_F(MeasureViewRoad, RightPressCancelsACreationThenLeavesTheTool)
+{
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+    ASSERT_TRUE(view->OnCommand(31017));
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 10, 10));
+    EXPECT_EQ(c->CountShapes(), 1);
+    QTest::mouseClick(port, Qt::RightButton, {}, At(view, 40, 40));
+    EXPECT_EQ(c->CountShapes(), 0) << "the line being drawn is removed";
+    EXPECT_EQ(Tools().currentKind, MeasureKind::Line);
+    QTest::mouseClick(port, Qt::RightButton, {}, At(view, 40, 40));
+    EXPECT_EQ(Tools().currentKind, MeasureKind::Select);
+}
+
+} // namespace
