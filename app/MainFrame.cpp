@@ -813,12 +813,16 @@ void CMainFrame::registerMessages()
         }
         return 0;
     });
-    // A video file opens in a new playback window while no live window exists; URLs come with
-    // the stream road, and until then the text handed over for one is freed.
+    // While no live window exists a video file opens in a new playback window and a stream
+    // URL (wParam 1) in a new live window; otherwise the text handed over is freed.
     m_hub->onMessage(Msg::OpenVideo, [this](WindowMessage& m) -> intptr_t {
         const auto path = m.takeBlock<QString>();
-        if (path && m.wParam == 0 && !LiveFrame())
-            OpenPlaybackFrame(*path);
+        if (path && !LiveFrame()) {
+            if (m.wParam == 0)
+                OpenPlaybackFrame(*path);
+            else
+                OpenUrlFrame(*path);
+        }
         return 0;
     });
     registerLiveMessages();

@@ -191,6 +191,11 @@ public:
     CScopeFrame* OpenLiveFrame(StreamRecord record);
     // A new playback window for a video file (message 1428), the path posted to it.
     CScopeFrame* OpenPlaybackFrame(const QString& path);
+    // A stream URL in a new live window (message 1150 with the URL flag).
+    CScopeFrame* OpenUrlFrame(const QString& url);
+    // Open Video (a file dialog) and Open Stream URL (a one-line dialog): both post 1428.
+    void OnOpenVideo();
+    void OnOpenUrl();
     // A new, empty child window for a live source or a video file.
     CScopeFrame* OpenVideoChild(int32_t viewKind);
 

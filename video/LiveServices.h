@@ -2,6 +2,7 @@
 // image window for a capture, the metadata list.
 #pragma once
 
+#include "video/CameraOpenSettings.h"
 #include "video/CaptureMetadataFill.h"
 #include "view/CaptureMetadata.h"
 #include "view/PackedDib.h"
@@ -18,6 +19,9 @@ struct LiveServices {
         notifyCameraOpened;
     // Exposure, gain, model, serial number and mono state of an SDK camera, read now.
     std::function<LiveCameraReadings(void* camera, const void* model)> cameraReadings;
+    // An SDK camera that just started: its features probed, the program's auto-exposure
+    // settings written (null: nothing is probed or written).
+    std::function<CameraOpenResult(void* camera, const void* model)> applyCameraSettings;
     // A captured picture opens in a new image window.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> openCapturedImage;
     // A captured picture goes to the save queue under an automatic name in the capture folder.

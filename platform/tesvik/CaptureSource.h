@@ -38,6 +38,8 @@ public:
     // Ends streaming; code is the event that made it end (0: asked to).
     virtual void Stop(int32_t code) = 0;
     virtual int32_t State() const = 0;
+    // Holds a running source where it is (state paused); false when it cannot pause.
+    virtual bool Pause() { return false; }
     virtual bool VideoSize(int32_t& width, int32_t& height) const = 0;
     virtual bool StillSize(int32_t& width, int32_t& height) const = 0;
     // Asks for a still; its completion posts the still-done message with the mode.

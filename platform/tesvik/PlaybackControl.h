@@ -15,6 +15,9 @@ public:
     virtual int64_t Position() const = 0;
     // Shows the next frame while not running (the source is then paused); false at the end.
     virtual bool Step() = 0;
+    // Shows the picture at the position (100-ns units, limited to the length); false when the
+    // source cannot seek. A source stopped at its end then stands paused there.
+    virtual bool Seek(int64_t position) = 0;
     // Posts the frame notice again for the frame shown last.
     virtual bool Refresh() = 0;
 };

@@ -101,8 +101,11 @@ TesvikHandle tesvik_device(uint64_t, uint64_t viewWindow, const CaptureDevice* d
             SdkSource::Open(ctx.camera, id, NotifierFor(viewWindow, ctx.poster), ctx.messages));
     case 3:
         return Add(V4l2Source::Open(id, NotifierFor(viewWindow, ctx.poster), ctx.messages));
+    case 5:
+    case 6:
+        return Add(FileSource::OpenUrl(id, NotifierFor(viewWindow, ctx.poster), ctx.messages));
     default:
-        return 0; // network cameras and streams go through their own library
+        return 0; // network cameras go through their own library
     }
 }
 

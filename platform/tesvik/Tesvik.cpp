@@ -86,6 +86,33 @@ std::u16string Utf16(const std::string& s)
     return out;
 }
 
+// A GigE camera was found: the program lists its cameras again.
+void OnGigeCameraFound(void*)
+{
+    Library& lib = Lib();
+    TesvikPoster poster = nullptr;
+    uint64_t window = 0;
+    uint32_t message = 0;
+    {
+        std::lock_guard lock(lib.mutex);
+        poster = lib.poster;
+        window = lib.state.notifyWindow;
+        message = lib.state.msgDeviceChange;
+    }
+    if (poster && window && message)
+        poster(window, message, 0, 0);
+}
+
+// The SDK sees GigE cameras only once its GigE engine runs; it is started once per process.
+void EnableGige(void* sdk)
+{
+    using PfnGigeEnable = int32_t (*)(void (*)(void*), void*);
+    static std::once_flag once;
+    auto enable = reinterpret_cast<PfnGigeEnable>(dlsym(sdk, "DllGigeEnable"));
+    if (enable)
+        std::call_once(once, [enable] { enable(&OnGigeCameraFound, nullptr); });
+}
+
 // Binds the SDK's enumeration through the library the program already loaded.
 void BindSdk(Library& lib)
 {
@@ -106,14 +133,10 @@ void BindSdk(Library& lib)
     BindSdkCameraApi(lib.sdk, lib.camera);
 }
 
-} // namespace
-
-int32_t tesvik_init(const TesvikInitParams* params)
+// Keeps what the record says the library needs, and binds the SDK.
+void InitLocked(Library& lib, const TesvikInitParams& record)
 {
-    if (!params)
-        return -1;
-    Library& lib = Lib();
-    std::lock_guard lock(lib.mutex);
+    const TesvikInitParams* params = &record;
     lib.company = CopyText(params->company);
     lib.product = CopyText(params->product);
     lib.version = CopyText(params->version);
@@ -133,6 +156,24 @@ int32_t tesvik_init(const TesvikInitParams* params)
     lib.messages.redraw = params->msgRedraw;
     lib.messages.stillDone = params->msgCaptureRequest;
     BindSdk(lib);
+}
+
+} // namespace
+
+int32_t tesvik_init(const TesvikInitParams* params)
+{
+    if (!params)
+        return -1;
+    Library& lib = Lib();
+    void* sdk = nullptr;
+    {
+        std::lock_guard lock(lib.mutex);
+        InitLocked(lib, *params);
+        sdk = lib.sdk;
+    }
+    // Outside the lock: the engine may report a camera at once.
+    if (sdk)
+        EnableGige(sdk);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QSlider>
+#include <QToolBar>
 
 CScopeFrame::CScopeFrame(int32_t kind, QWidget* parent) : QWidget(parent), m_kind(kind)
 {
@@ -32,6 +33,8 @@ CScopeFrame::CScopeFrame(int32_t kind, QWidget* parent) : QWidget(parent), m_kin
         m_slider->hide();
         connect(m_slider, &QSlider::valueChanged, this, &CScopeFrame::OnSliderMoved);
     }
+    if (kind == ViewPlayback)
+        CreatePlaybackControls();
     registerMessages();
     if (kind == ViewLive || kind == ViewPlayback)
         registerLiveMessages();
@@ -104,12 +107,17 @@ void CScopeFrame::RecalcLayout()
     in.ruler = ScaleDpiY(20);
     in.bandHeight = ScaleDpiY(20);
     in.slider = m_slider && !m_slider->isHidden();
+    in.toolbar = m_playbar && !m_playbar->isHidden();
+    if (in.toolbar)
+        in.toolbarSize = m_playbar->sizeHint();
     const FrameLayout layout = ComputeFrameLayout(in);
     m_hRuler->setGeometry(layout.horizontalRuler);
     m_vRuler->setGeometry(layout.verticalRuler);
     m_view->setGeometry(layout.view);
     if (m_slider && !layout.slider.isEmpty())
         m_slider->setGeometry(layout.slider);
+    if (m_playbar && !layout.toolbar.isEmpty())
+        m_playbar->setGeometry(layout.toolbar);
 }
 
 void CScopeFrame::resizeEvent(QResizeEvent* event)
@@ -198,7 +206,7 @@ bool CScopeFrame::OnCommand(uint32_t id)
         QuickCapture();
         return true;
     }
-    return false;
+    return OnPlaybackCommand(id);
 }
 
 std::optional<bool> CScopeFrame::OnCheckCommand(uint32_t id) const
@@ -214,7 +222,7 @@ std::optional<bool> CScopeFrame::OnUpdateCommand(uint32_t id) const
         return true;
     if (id == ViewCmd::QuickSave && (m_kind == ViewLive || m_kind == ViewPlayback))
         return CanGrabImage();
-    return std::nullopt;
+    return OnPlaybackUpdate(id);
 }
 
 CScopeFrame* FrameOfWidget(QWidget* widget)

@@ -5,6 +5,8 @@
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/WindowMessage.h"
+#include "video/CameraOpenSettings.h"
+#include "video/PlaybackSeek.h"
 #include "video/StreamRecord.h"
 #include "view/CaptureMetadata.h"
 #include "view/FitZoom.h"
@@ -16,7 +18,9 @@
 class CScopeRuler;
 class CScopeView;
 class MessageWindow;
+class QAction;
 class QSlider;
+class QToolBar;
 
 class CScopeFrame : public QWidget, public CommandTarget {
 public:
@@ -55,6 +59,9 @@ public:
     void* cameraInterface() const { return m_cameraInterface; }
     const QString& sourceTitle() const { return m_sourceTitle; }
     bool stillPending() const { return m_stillPending; }
+    // What the open SDK camera supports (sequencer, global reset, ROI ...) and the UART
+    // settings kept for it; all false for other sources.
+    const CameraOpenResult& cameraFeatures() const { return m_cameraFeatures; }
     // The capture command: a still through the camera's still path when it has one, else the
     // current video frame; either opens in a new image window.
     void Capture();
@@ -73,6 +80,16 @@ public:
     void OnStillDone(int32_t mode);
     // The capture ended by a camera event: the source is stopped, the main frame told.
     void OnCaptureEnded(int32_t code);
+
+    // Playback: the seek slider follows the file (timer 63); a scroll action of the slider
+    // moves the file; freeze or play and pause, speed steps and single steps.
+    void UpdateSeekSlider();
+    void OnSeekAction(SeekAction action, int32_t thumb);
+    void OnFreeze();
+    bool CanFreeze() const;
+    // The source ran, paused or stopped (message 1126): slider, buttons and commands follow.
+    void OnSourceStateChanged();
+    QToolBar* playbackToolbar() const { return m_playbar; }
 
     bool OnCommand(uint32_t id) override;
     std::optional<bool> OnUpdateCommand(uint32_t id) const override;
@@ -94,6 +111,11 @@ private:
     void RecalcLayout();
     void registerMessages();
     void OnSliderMoved(int position);
+    void CreatePlaybackControls();
+    void ShowPlaybackControls();
+    void UpdatePlaybackControls();
+    std::optional<bool> OnPlaybackUpdate(uint32_t id) const;
+    bool OnPlaybackCommand(uint32_t id);
 
     int32_t m_kind;
     CScopeView* m_view = nullptr;
@@ -113,6 +135,11 @@ private:
     void* m_cameraInterface = nullptr;
     QString m_sourceTitle;
     bool m_stillPending = false;
+    QToolBar* m_playbar = nullptr;
+    QAction* m_playPause = nullptr;
+    CameraOpenResult m_cameraFeatures;
+    bool m_seekDragging = false;
+    int32_t m_seekPosition = 0;
 };
 
 // The single live window (the newest live or playback window), or null.

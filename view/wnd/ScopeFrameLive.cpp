@@ -124,14 +124,24 @@ void CScopeFrame::OnOpenSource()
         } else {
             m_cameraInterface = tesvik_get_interface(m_captureHandle, 0);
             TheLiveGeometry().roiSupported = false;
+            m_cameraFeatures = CameraOpenResult{};
+            if (m_source.kind == 1 && m_cameraInterface && TheLiveServices().applyCameraSettings) {
+                m_cameraFeatures = TheLiveServices().applyCameraSettings(
+                    m_cameraInterface, reinterpret_cast<const void*>(m_source.model));
+                TheLiveGeometry().roiSupported = m_cameraFeatures.roiSupported;
+            }
             if (TheLiveServices().notifyCameraOpened)
                 TheLiveServices().notifyCameraOpened(
                     m_captureHandle, m_source.kind <= 2 ? m_cameraInterface : nullptr,
                     m_source.kind, 0, reinterpret_cast<const void*>(m_source.model));
         }
     }
-    if (m_captureHandle)
+    if (m_captureHandle) {
         UpdateVideoGeometry();
+        ShowPlaybackControls();
+    }
+    if (m_slider)
+        RecalcLayout();
     PostMessage(TheViewServices().mainFrame, LiveMsg::KindVideo, 2, 0);
 }
 

@@ -35,7 +35,12 @@ void CScopeView::registerLiveMessages()
             m_frame->OnStillDone(int32_t(m.lParam));
         return 0;
     });
-    m_window->onMessage(LiveMsg::CaptureState, [](WindowMessage&) -> intptr_t { return 0; });
+    // A file that ends, pauses or runs again: the playback controls show it.
+    m_window->onMessage(LiveMsg::CaptureState, [this](WindowMessage&) -> intptr_t {
+        if (m_frame)
+            m_frame->OnSourceStateChanged();
+        return 0;
+    });
 }
 
 void CScopeView::OnFrameArrived()
