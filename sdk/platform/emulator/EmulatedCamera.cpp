@@ -593,6 +593,15 @@ void EmulatedCamera::RenderFrame(const FrameLayout& layout, uint64_t frame, uint
         view.bitDepth = layout.bitDepth;
         view.bayer = profile_.bayer;
         SetBalancedResponse(view, profile_.whiteBalance);
+        if (layout.ispStats) {
+            // The camera's image processor applies the white-balance gains the driver gave it
+            // (256 = 1) to the samples it sends.
+            std::lock_guard lock(mutex_);
+            const uint16_t gains[3] = {cam_[0xD400], cam_[0xD600], cam_[0xD800]};
+            if (gains[0] != 0 && gains[1] != 0 && gains[2] != 0)
+                for (int c = 0; c < 3; ++c)
+                    view.response[c] *= static_cast<float>(gains[c]) / 256.0f;
+        }
         view.frame = frame;
         RenderScene(view, out);
         const uint64_t pixelBytes = uint64_t{layout.width} * layout.height * layout.bytesPerPixel;
