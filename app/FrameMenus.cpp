@@ -280,6 +280,7 @@ bool IsFrameCommandBuilt(uint32_t id)
     case PrefCmd::GridSettings:
     case PrefCmd::CameraPaneMisc:
     case Cmd::ZoomBox:
+    case Cmd::OpenUrl:
         return true;
     default:
         return false;

@@ -63,7 +63,6 @@ inline constexpr uint32_t CloseTemporary = 30432;
 inline constexpr uint32_t BatchSave = 31405;
 inline constexpr uint32_t ActivateVideo = 31477;
 inline constexpr uint32_t OpenVideo = 31393;
-inline constexpr uint32_t OpenStreamUrl = 30252;
 inline constexpr uint32_t ExtraProgramFirst = 30700;
 inline constexpr uint32_t ExtraProgramCount = 10;
 
@@ -77,6 +76,7 @@ inline constexpr uint32_t DbConnect = 31627;
 inline constexpr uint32_t DbDisconnect = 31637;
 inline constexpr uint32_t DbInsert = 31648;
 inline constexpr uint32_t DbOptions = 31653;
+inline constexpr uint32_t OpenUrl = 30252;
 } // namespace Cmd
 
 // Docking pane ids.

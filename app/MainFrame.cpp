@@ -17,6 +17,7 @@
 #include "app/ui/widgets/SmallDialogs.h"
 #include "app/ui/widgets/ToolBarEx.h"
 #include "app/ui/widgets/UiStyleSwitch.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "db/DbSession.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/CommandTarget.h"
@@ -71,35 +72,6 @@ QString Tr(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
-
-// The camera pane's placeholder: the device list the camera pane will be built around.
-class CameraListPlaceholder : public QWidget {
-public:
-    CameraListPlaceholder()
-    {
-        auto* stack = new QStackedLayout(this);
-        m_list = new QListWidget;
-        m_empty = new QLabel(Tr("ids_nocamera"));
-        m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        m_empty->setContentsMargins(8, 16, 8, 8);
-        m_empty->setEnabled(false);
-        stack->addWidget(m_empty);
-        stack->addWidget(m_list);
-        m_stack = stack;
-    }
-    QListWidget* list() const { return m_list; }
-    void fill(const QStringList& names)
-    {
-        m_list->clear();
-        m_list->addItems(names);
-        m_stack->setCurrentIndex(names.isEmpty() ? 0 : 1);
-    }
-
-private:
-    QStackedLayout* m_stack;
-    QListWidget* m_list;
-    QLabel* m_empty;
-};
 
 } // namespace
 
@@ -576,14 +548,12 @@ void CMainFrame::buildPanes()
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
         if (s.id == PaneId::Camera) {
-            auto* cameras = new CameraListPlaceholder;
-            // Double-clicking a camera opens it as the camera menu does.
-            connect(cameras->list(), &QListWidget::itemActivated, this, [this, cameras] {
-                OnSelectDevice(31201 + uint32_t(std::max(0, cameras->list()->currentRow())));
-            });
-            dock->setWidget(cameras);
-            // The camera pane's own item under the docking items: the preferences at Misc.
+            dock->setWidget(buildCameraPane());
+            // The camera pane's own items under the docking items, then the preferences at
+            // Misc.
             dock->setPaneMenuItems([this](QMenu* menu) {
+                if (m_cameraPane)
+                    m_cameraPane->BuildContextMenu(menu);
                 menu->addSeparator();
                 menu->addAction(command(PrefCmd::CameraPaneMisc));
             });
@@ -807,25 +777,23 @@ void CMainFrame::registerMessages()
     });
     m_hub->onMessage(Msg::CameraListChanged, [this](WindowMessage& m) -> intptr_t {
         if (m.lParam != 0) {
-            auto* list = static_cast<CameraListPlaceholder*>(pane(PaneId::Camera)->widget());
-            list->fill(m_cfg.deviceNames ? m_cfg.deviceNames() : QStringList());
+            if (m_cameraPane)
+                m_cameraPane->FillDeviceList();
             BuildCameraMenu();
         }
         return 0;
     });
-    // While no live window exists a video file opens in a new playback window and a stream
-    // URL (wParam 1) in a new live window; otherwise the text handed over is freed.
+    // A video file opens in a new playback window, a stream URL in a new live window, while
+    // no live window exists; otherwise the text handed over is freed.
     m_hub->onMessage(Msg::OpenVideo, [this](WindowMessage& m) -> intptr_t {
         const auto path = m.takeBlock<QString>();
-        if (path && !LiveFrame()) {
-            if (m.wParam == 0)
-                OpenPlaybackFrame(*path);
-            else
-                OpenUrlFrame(*path);
-        }
+        if (path && !LiveFrame())
+            m.wParam == 0 ? OpenPlaybackFrame(*path) : OpenUrlFrame(*path);
         return 0;
     });
     registerLiveMessages();
+    registerCameraPaneMessages();
+    registerCameraRoutes();
     m_hub->onMessage(Msg::CloseImageFrames, [this](WindowMessage& m) -> intptr_t {
         QMdiSubWindow* spare = nullptr;
         for (QMdiSubWindow* frame : m_mdi->subWindowList())
@@ -1074,6 +1042,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
                                    saveGeometry());
         m_cfg.profile->writeBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"),
                                    saveState());
+        if (m_cameraPane)
+            m_cameraPane->SaveGroupStates();
     }
     event->accept();
 }

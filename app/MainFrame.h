@@ -26,6 +26,8 @@ class MessageWindow;
 class CMdiTabStyle;
 class CRecentFileListEx;
 class CommandTarget;
+class CCameraPane;
+class CameraControl;
 class CScopeFrame;
 class CScopeView;
 struct CaptureMetadata;
@@ -83,6 +85,11 @@ struct MainFrameConfig {
     // A drag of the program's own capture format dropped on the frame: capture a still from
     // the live window.
     std::function<void()> captureFromLiveWindow;
+    // The camera interface the camera pane drives for a source the live window opened (SDK
+    // camera object or video device), or null when the source has none.
+    std::function<std::shared_ptr<CameraControl>(uint64_t captureHandle, void* camera,
+                                                 int32_t kind)>
+        makeCameraControl;
 };
 
 class CMainFrame : public QMainWindow, private TimerDriver {
@@ -125,6 +132,10 @@ public:
     CScopeFrame* activeScopeFrame() const;
     // Runs a command: the active document window first, then the application, then the frame.
     void RouteCommand(uint32_t id);
+    // Recording, batch recording, time-lapse and the capture status pane act on the live
+    // window, whichever window is active.
+    static bool IsLiveWindowCommand(uint32_t id);
+    bool RouteLiveWindowCommand(uint32_t id);
     // Whether a command is enabled now: the active document window, the application, then
     // the frame decide.
     bool CommandEnabled(uint32_t id) const;
@@ -181,6 +192,10 @@ public:
     QMenu* CreateTabMenu(QMdiSubWindow* frame);
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
+    // The live window opened (non-zero handle) or closed its source: the camera pane takes it.
+    void NotifyCameraOpened(uint64_t captureHandle, void* camera, int32_t kind,
+                            uint32_t vendorFlags, const void* model);
+    CCameraPane* cameraPane() const { return m_cameraPane; }
     // The camera menu: one item per camera of the list (31201 on), or "ids_nodevice".
     void BuildCameraMenu();
     QMenu* cameraMenu() const { return m_cameraMenu; }
@@ -191,9 +206,10 @@ public:
     CScopeFrame* OpenLiveFrame(StreamRecord record);
     // A new playback window for a video file (message 1428), the path posted to it.
     CScopeFrame* OpenPlaybackFrame(const QString& path);
-    // A stream URL in a new live window (message 1150 with the URL flag).
+    // A new live window for a stream URL (message 1428 with the URL flag).
     CScopeFrame* OpenUrlFrame(const QString& url);
-    // Open Video (a file dialog) and Open Stream URL (a one-line dialog): both post 1428.
+    // Open URL (30252): asks for an address and posts it as a stream URL.
+    // Open Video (31393): a file dialog; the file chosen is posted as a video file (1428).
     void OnOpenVideo();
     void OnOpenUrl();
     // A new, empty child window for a live source or a video file.
@@ -233,6 +249,10 @@ private:
     void layoutStatusBar();
     void registerMessages();
     void registerLiveMessages();
+    // The camera pane in its dock, and its messages (1524).
+    QWidget* buildCameraPane();
+    void registerCameraPaneMessages();
+    void registerCameraRoutes();
     void togglePane(int paneId);
     void showPane(intptr_t paneId);
     void hookTabBar();
@@ -256,6 +276,7 @@ private:
     bool m_objectRows = true;
     QStringList m_targets; // the items of the target box before "ids_na"
     std::map<int, QDockWidget*> m_panes;
+    CCameraPane* m_cameraPane = nullptr;
     std::map<uint32_t, QAction*> m_actions;
     std::vector<CStatusPane*> m_statusPanes;
     int32_t m_stitchIconShown = 0; // icon resource of the stitch state shown, 0 none

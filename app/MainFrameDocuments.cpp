@@ -177,12 +177,14 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
         const CScopeFrame* live = LiveFrame();
         return live && live->CanGrabImage();
     }
+    if (IsLiveWindowCommand(id)) {
+        const CScopeFrame* live = LiveFrame();
+        return live && live->OnUpdateCommand(id).value_or(false);
+    }
     if (id == Cmd::BatchSave)
         return AnyImageViewNeedsSaving();
     if (id == Cmd::OpenVideo)
         return LiveFrame() == nullptr;
-    if (id == Cmd::OpenStreamUrl)
-        return true;
     if (id == Cmd::CloseTemporary) {
         for (const CScopeView* view : ImageViews())
             if (view->HoldsTemporaryImage())
@@ -209,6 +211,10 @@ void CMainFrame::RouteCommand(uint32_t id)
         RequestCommandUpdate();
         return;
     }
+    if (RouteLiveWindowCommand(id)) {
+        RequestCommandUpdate();
+        return;
+    }
     QMdiSubWindow* sub = m_mdi->activeSubWindow();
     if (auto* target = sub ? dynamic_cast<CommandTarget*>(sub->widget()) : nullptr) {
         const std::optional<bool> enabled = target->OnUpdateCommand(id);
@@ -225,10 +231,10 @@ void CMainFrame::RouteCommand(uint32_t id)
     }
     if (id == Cmd::OpenVideo && !LiveFrame())
         OnOpenVideo();
-    else if (id == Cmd::OpenStreamUrl)
-        OnOpenUrl();
     else if (id == Cmd::CloseTemporary)
         CloseTemporaryImages();
+    else if (id == Cmd::OpenUrl)
+        OnOpenUrl();
     else if (id == Cmd::BatchSave)
         BatchSaveViews(ImageViews());
     RequestCommandUpdate();

@@ -3,10 +3,12 @@
 #include "app/MainFrame.h"
 
 #include "app/MessageIds.h"
+#include "app/OpenUrlDlg.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveMessages.h"
+#include "video/NetworkStill.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
@@ -98,6 +100,25 @@ CScopeFrame* CMainFrame::OpenPlaybackFrame(const QString& path)
     return content;
 }
 
+CScopeFrame* CMainFrame::OpenUrlFrame(const QString& url)
+{
+    if (url.isEmpty())
+        return nullptr;
+    CScopeFrame* content = OpenVideoChild(ViewLive);
+    if (!content ||
+        !PostMessage(content->handle(), LiveMsg::VideoFile, 1, MakeMessageBlock<QString>(url)))
+        return nullptr;
+    return content;
+}
+
+void CMainFrame::OnOpenUrl()
+{
+    COpenurlDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted || dialog.address().isEmpty())
+        return;
+    PostMessage(handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(dialog.address()));
+}
+
 CScopeFrame* CMainFrame::OpenVideoChild(int32_t viewKind)
 {
     auto* content = new CScopeFrame(viewKind);
@@ -124,6 +145,14 @@ void CMainFrame::registerLiveMessages()
             else
                 OpenLiveFrame(std::move(*record));
         }
+        return 0;
+    });
+    // A network camera's still from the library's thread: finished by the live window, dropped
+    // when there is none.
+    m_hub->onMessage(NetworkStillMessageId, [](WindowMessage& m) -> intptr_t {
+        const auto still = m.takeBlock<NetworkStillMessage>();
+        if (CScopeFrame* live = LiveFrame(); live && still)
+            live->FinishNetworkStill(*still, int32_t(m.wParam));
         return 0;
     });
     // A source that did not start: the live window closes and the frame says why.
@@ -156,4 +185,18 @@ void CMainFrame::registerLiveMessages()
             PostMessage(handle(), Msg::CameraListChanged, 0, 1);
         return 0;
     });
+}
+
+bool CMainFrame::IsLiveWindowCommand(uint32_t id)
+{
+    return id == 30823 || id == 31452 || id == 30844 || id == 140;
+}
+
+bool CMainFrame::RouteLiveWindowCommand(uint32_t id)
+{
+    if (!IsLiveWindowCommand(id))
+        return false;
+    if (CScopeFrame* live = LiveFrame(); live && live->OnUpdateCommand(id).value_or(false))
+        live->OnCommand(id);
+    return true;
 }

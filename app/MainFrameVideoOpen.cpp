@@ -1,15 +1,11 @@
-// CMainFrame: the open-video and open-stream-URL commands and the window a stream URL opens in.
+// CMainFrame: the open-video command.
 #include "app/DroppedStreams.h"
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
-#include "app/ui/widgets/SmallDialogs.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
-#include "video/LiveMessages.h"
-#include "view/wnd/ScopeFrame.h"
-#include "view/wnd/ScopeView.h"
 
 #include <QFileDialog>
 
@@ -22,18 +18,6 @@ QString Tr(const char* key)
 
 } // namespace
 
-CScopeFrame* CMainFrame::OpenUrlFrame(const QString& url)
-{
-    if (url.isEmpty())
-        return nullptr;
-    // A URL plays in a live window (no seek slider): streams have no length to seek in.
-    CScopeFrame* content = OpenVideoChild(ViewLive);
-    if (!content ||
-        !PostMessage(content->handle(), LiveMsg::VideoFile, 1, MakeMessageBlock<QString>(url)))
-        return nullptr;
-    return content;
-}
-
 void CMainFrame::OnOpenVideo()
 {
     QStringList patterns;
@@ -45,14 +29,4 @@ void CMainFrame::OnOpenVideo()
     const QString name = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
     if (!name.isEmpty())
         PostMessage(handle(), Msg::OpenVideo, 0, MakeMessageBlock<QString>(name));
-}
-
-void CMainFrame::OnOpenUrl()
-{
-    CNameDlg dialog(Tr("ids_menu_openurl").remove(QLatin1Char('&')).remove(QStringLiteral("...")),
-                    QString(), true, this);
-    dialog.setObjectName(QStringLiteral("IDD_OPENURL"));
-    if (dialog.exec() != QDialog::Accepted || dialog.name().isEmpty())
-        return;
-    PostMessage(handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(dialog.name()));
 }

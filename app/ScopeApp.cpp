@@ -18,6 +18,7 @@
 #include "app/ui/widgets/UiStyleSwitch.h"
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
+#include "camerapane/CameraControlFactory.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbPasswordStore.h"
 #include "db/DbSession.h"
@@ -25,6 +26,7 @@
 #include "imageops/ImageOpsKey.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureHost.h"
+#include "measure/props/MeasureStyleDefaults.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
@@ -271,6 +273,8 @@ StartResult CScopeApp::InitInstance()
         return fatal(missing);
     }
 
+    InstallSdkDeBayer(m_sdk.deBayerV2);
+
     // Settings of the profile, with the SDK's auto-exposure defaults.
     AppSettingsInputs inputs;
     inputs.astro = astro;
@@ -341,6 +345,9 @@ StartResult CScopeApp::InitInstance()
     config.deviceNames = [this] { return DeviceNames(); };
     config.devices = [this] { return m_devices; };
     config.liveWindowExists = [] { return LiveFrame() != nullptr; };
+    config.makeCameraControl = [this](uint64_t captureHandle, void* camera, int32_t kind) {
+        return MakeCameraControl(m_sdk.library.handle, captureHandle, camera, kind);
+    };
     config.captureFromLiveWindow = [] {
         if (CScopeFrame* live = LiveFrame(); live && live->CanGrabImage())
             live->Capture();
@@ -526,6 +533,13 @@ void CScopeApp::InstallViewServices()
                    : -1.0;
     };
     s.openImageAsNew = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
+    s.postCommand = [this](uint32_t command) {
+        QPointer<CMainFrame> frame = m_frame;
+        QTimer::singleShot(0, [frame, command] {
+            if (frame)
+                frame->RouteCommand(command);
+        });
+    };
     s.setStatusText = [this](uint32_t indicator, const QString& text) {
         if (m_frame)
             m_frame->SetPaneText(indicator, text);
@@ -579,8 +593,10 @@ void CScopeApp::InstallViewServices()
 void CScopeApp::InstallLiveServices()
 {
     LiveServices& s = TheLiveServices();
-    s.notifyCameraOpened = [](uint64_t, void*, int32_t, uint32_t, const void*) {
-        // The camera pane takes the camera once it is built; nothing holds it until then.
+    s.notifyCameraOpened = [this](uint64_t handle, void* camera, int32_t kind, uint32_t vendorFlags,
+                                  const void* model) {
+        if (m_frame)
+            m_frame->NotifyCameraOpened(handle, camera, kind, vendorFlags, model);
     };
     s.cameraReadings = [this](void* camera, const void*) {
         LiveCameraReadings r;
@@ -623,6 +639,31 @@ void CScopeApp::InstallLiveServices()
             return;
         ShowImageInView(frame->view(), std::move(image), {}, 0, 0, QString(), &metadata, true, 0);
     };
+    s.openScaledImage = [this](PackedDibPtr image, const CaptureMetadata& metadata, double scale) {
+        if (!m_frame || !image)
+            return;
+        if (CScopeFrame* frame = m_frame->OpenImageFrame(ViewStill, true))
+            ShowImageInView(frame->view(), std::move(image), {}, 0, 0, QString(), &metadata, true,
+                            scale);
+    };
+    s.lengthUnit = [] {
+        LiveLengthUnit unit;
+        if (CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots) {
+            unit.index = CurrentLengthUnit;
+            unit.ratio = LengthUnits[size_t(CurrentLengthUnit)].ratio;
+            unit.abbreviation = UnitSymbol(LengthUnits[size_t(CurrentLengthUnit)]);
+        }
+        unit.space = MeasureDefaults.DrawSize_Space != 0;
+        return unit;
+    };
+    // The network library's calls on a network camera, as far as the library has them.
+    s.network.getDevice = m_varnest.get_Device;
+    s.network.getPara = m_varnest.get_Para;
+    s.network.putPara = m_varnest.put_Para;
+    s.network.capture = m_varnest.Capture;
+    s.network.dfc = m_varnest.Dfc;
+    s.network.getSize = m_varnest.get_Size;
+    s.network.getCapSize = m_varnest.get_CapSize;
     s.queueCapture = [this](PackedDibPtr image, const CaptureMetadata& metadata) {
         QueueCaptureSave(std::move(image), metadata, 0, 0);
     };
@@ -649,6 +690,7 @@ void CScopeApp::InstallLiveServices()
         const MetadataField& found = list.Find(k.c_str());
         return &found != &list.none && found.enabled;
     };
+    InstallRecordingServices();
     s.metadataText = [](const char* key) {
         const std::u16string k = QString::fromLatin1(key).toStdU16String();
         std::lock_guard<std::mutex> guard(MetadataListLock());

@@ -5,12 +5,14 @@
 #include "app/AutoFileName.h"
 #include "app/CameraSdkBinding.h"
 #include "app/FatalMessage.h"
+#include "app/KeepAwake.h"
 #include "app/OemConfig.h"
 #include "app/ProgramPaths.h"
 #include "app/RecentFileList.h"
 #include "app/VarnestApi.h"
 #include "measure/props/MeasureModule.h"
 #include "video/CaptureSaveQueue.h"
+#include "video/RecordFileChoice.h"
 #include "video/StreamRecord.h"
 
 #include "app/MainFrame.h"
@@ -132,6 +134,11 @@ private:
     void InstallHooks();
     void InstallViewServices();
     void InstallLiveServices();
+    // Recording names and folders, time-lapse settings and the series' save queue.
+    void InstallRecordingServices();
+    QString RecordFolder();
+    std::optional<RecordFileChoice> NextRecordFile(bool allowRename, bool astronomy,
+                                                   bool showRename);
     // The capture save queue: started with the program, drained (or, on the user's word,
     // dropped) at exit; a capture is named now and saved by the workers.
     void StartCaptureQueue();
@@ -173,9 +180,14 @@ private:
     std::unique_ptr<QTimer> m_purgeTimer;
     MeasureModulePaths m_measurePaths;
     bool m_captureStarted = false;
+    uint32_t m_recordCounter = 0; // numbered recording names since the start
+    KeepAwake m_keepAwake;        // held while a live window shows video
     bool m_edfStarted = false;
     // The processing library's live feeds (stitcher, EDF object), null while it has none.
     ZivaFeed m_liveStitchFeed = nullptr;
     ZivaFeed m_liveEdfFeed = nullptr;
     bool m_running = false; // InitInstance brought the program up
 };
+
+// Hands the SDK's demosaic routine (null: none) to the raw-file readers.
+void InstallSdkDeBayer(PfnDeBayerV2 deBayer);

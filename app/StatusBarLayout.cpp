@@ -143,6 +143,8 @@ std::vector<int32_t> ComputePaneWidths(const std::vector<StatusPaneDef>& panes, 
 std::vector<uint32_t> PaneDoubleClickCommands(uint32_t paneId)
 {
     switch (paneId) {
+    case 140:
+        return {140}; // the folder behind the live source
     case 149:
         return {31190}; // File Properties
     case 152:

@@ -10,6 +10,10 @@ struct BitmapInfoHeader;
 // Called on the library's thread with each frame; null pixels or header end the stream.
 using VarnestFrameCallback = void (*)(const void* pixels, const BitmapInfoHeader* header,
                                       void* context);
+// A still on the library's thread: its data (a JPEG file or raw rows, as the header's
+// compression says), the data's length, the 40-byte header.
+using VarnestStillCallback = void (*)(const void* data, int32_t length,
+                                      const BitmapInfoHeader* header, void* context);
 
 struct VarnestApi {
     LoadedLibrary library;
@@ -27,14 +31,15 @@ struct VarnestApi {
     int (*put_VFlip)(void* handle, int value) = nullptr;
     int (*get_Negative)(void* handle, int* value) = nullptr;
     int (*put_Negative)(void* handle, int value) = nullptr;
-    const void* (*get_Device)(void* record1672, void* handle) = nullptr;
+    const void* (*get_Device)(void* handle) = nullptr; // the 1672-byte device record
     int (*get_Para)(void* handle, uint32_t id, int* value) = nullptr;
     int (*put_Para)(void* handle, uint32_t id, int value) = nullptr;
     int (*get_Size)(void* handle, int* width, int* height) = nullptr;
     int (*get_CapSize)(void* handle, int* width, int* height) = nullptr;
     int (*get_Size_ById)(void* handle, uint32_t index, int* width, int* height) = nullptr;
     int (*get_Pos)(void* handle, int* position) = nullptr;
-    int (*Capture)(void* handle, int reserved, VarnestFrameCallback callback, void* context) = nullptr;
+    int (*Capture)(void* handle, int reserved, VarnestStillCallback callback,
+                   void* context) = nullptr;
     int (*get_Codec)(void* handle, char* buffer256) = nullptr;
     int (*Dfc)(void* handle, void* pixels, int width, int height) = nullptr;
     int (*Step)(void* handle) = nullptr;

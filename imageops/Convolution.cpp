@@ -1,6 +1,7 @@
 // ConvolveDib, SobelEdgeDib, RobertsEdgeDib and ApplyEdgeFilter.
 #include "imageops/Convolution.h"
 
+#include "imageops/BandedRows.h"
 #include "imageops/DibAccess.h"
 #include "imageops/RowBuffer.h"
 #include "imageops/VectorClones.h"
@@ -56,7 +57,6 @@ bool PointsInside(const KERNAL& k)
 // pass input.
 struct SeparableKernel;
 struct PassBuffers {
-    SavedRows saved;
     std::vector<int32_t> acc;
     std::vector<int16_t> acc16;
     std::vector<uint8_t> line;
@@ -207,14 +207,10 @@ ORB_VECTOR_CLONES void RowSums(const Acc* v, const int32_t* weights, int count, 
     }
 }
 
-void ConvolvePass(uint8_t* pixels, int64_t stride, int64_t width, int64_t height, int channels,
-                  const KERNAL& k, int64_t weightSum, int64_t absWeightSum, int strength,
-                  PassBuffers& buf)
+void ConvolveBand(RowBand& band, int64_t width, int channels, const KERNAL& k, int64_t weightSum,
+                  int64_t absWeightSum, int strength, PassBuffers& buf)
 {
-    const int64_t firstRow = k.height - k.anchorY - 1, lastRow = height - k.anchorY - 1;
     const int64_t firstCol = k.anchorX, lastCol = width - k.width + k.anchorX;
-    if (firstRow > lastRow || firstCol > lastCol)
-        return;
     const int64_t n = (lastCol - firstCol + 1) * channels;
     const bool useFloat = 255 * absWeightSum < FloatDivisionLimit;
     const bool narrow = 255 * absWeightSum <= INT16_MAX;
@@ -222,18 +218,18 @@ void ConvolvePass(uint8_t* pixels, int64_t stride, int64_t width, int64_t height
     std::vector<int32_t> weights;
     sources.reserve(size_t(k.pointCount));
     weights.reserve(size_t(k.pointCount));
-    for (int64_t r = firstRow; r <= lastRow; ++r) {
+    for (int64_t r = band.Begin(); r < band.End(); ++r) {
         sources.clear();
         weights.clear();
         for (int32_t p = 0; p < k.pointCount; ++p) {
             if (k.weights[p] == 0)
                 continue;
             const int64_t q = r + k.points[p].dy;
-            const uint8_t* row = q < r && q >= firstRow ? buf.saved.Get(q) : pixels + q * stride;
+            const uint8_t* row = band.Row(q, r);
             sources.push_back(row + (firstCol + k.points[p].dx) * channels);
             weights.push_back(k.weights[p]);
         }
-        uint8_t* target = pixels + r * stride;
+        uint8_t* target = band.Target(r);
         const uint8_t* in = target + firstCol * channels;
         if (buf.separable) {
             // Rows of the kernel from the top; columns from the first one the row reads.
@@ -241,8 +237,7 @@ void ConvolvePass(uint8_t* pixels, int64_t stride, int64_t width, int64_t height
             const int64_t wide = n + int64_t(k.width - 1) * channels;
             for (int32_t y = 0; y < k.height; ++y) {
                 const int64_t q = r + k.anchorY - y;
-                const uint8_t* row =
-                    q < r && q >= firstRow ? buf.saved.Get(q) : pixels + q * stride;
+                const uint8_t* row = band.Row(q, r);
                 buf.rows[size_t(y)] = row + (firstCol - k.anchorX) * channels;
             }
             if (narrow) {
@@ -266,7 +261,7 @@ void ConvolvePass(uint8_t* pixels, int64_t stride, int64_t width, int64_t height
             AccumulateRow(sources.data(), weights.data(), int(sources.size()), buf.acc.data(), n);
             Finish(buf.acc.data(), in, buf.line.data(), n, weightSum, useFloat, strength, k.bias);
         }
-        buf.saved.Save(r, target);
+        band.Save(r);
         std::memcpy(target + firstCol * channels, buf.line.data(), size_t(n));
     }
 }
@@ -293,29 +288,42 @@ int ConvolveDib(PackedDib* dib, const KERNAL& kernel, int passes, int strength)
     const int channels = bits / 8;
     const int64_t stride = DibRowStride(dib);
     // Rows below the written one that the kernel reads.
-    const int64_t below = kernel.height - 1 - kernel.anchorY;
-    PassBuffers buf;
-    if (!buf.saved.Allocate(stride, below))
+    // Rows below and above the written one that the kernel reads; the rows where it fits are
+    // written, the others keep the pass input.
+    const int64_t below = kernel.height - 1 - kernel.anchorY, above = kernel.anchorY;
+    const int64_t firstRow = below, endRow = height - above;
+    if (firstRow >= endRow || kernel.width > width)
+        return 1;
+    uint8_t* pixels = GetDibBits(dib);
+    BandedRows bands;
+    if (!bands.Prepare(pixels, stride, stride, firstRow, endRow, height, below, above))
         return 0;
     std::optional<SeparableKernel> separable;
+    std::vector<PassBuffers> buffers;
     try {
-        buf.acc.resize(size_t(width * channels));
-        buf.acc16.resize(size_t(width * channels));
-        buf.line.resize(size_t(width * channels));
         separable = Separate(kernel);
-        if (separable) {
-            buf.separable = &*separable;
-            buf.rows.resize(size_t(kernel.height));
-            buf.column.resize(size_t(width * channels));
-            buf.column16.resize(size_t(width * channels));
+        buffers.resize(size_t(bands.Count()));
+        for (PassBuffers& buf : buffers) {
+            buf.acc.resize(size_t(width * channels));
+            buf.acc16.resize(size_t(width * channels));
+            buf.line.resize(size_t(width * channels));
+            if (separable) {
+                buf.separable = &*separable;
+                buf.rows.resize(size_t(kernel.height));
+                buf.column.resize(size_t(width * channels));
+                buf.column16.resize(size_t(width * channels));
+            }
         }
     } catch (const std::bad_alloc&) {
         return 0;
     }
     const int64_t sum = KernelWeightSum(kernel);
-    uint8_t* pixels = GetDibBits(dib);
-    for (int pass = 0; pass < passes; ++pass)
-        ConvolvePass(pixels, stride, width, height, channels, kernel, sum, absSum, strength, buf);
+    for (int pass = 0; pass < passes; ++pass) {
+        bands.Run([&](RowBand& band) {
+            ConvolveBand(band, width, channels, kernel, sum, absSum, strength,
+                         buffers[size_t(band.Index())]);
+        });
+    }
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // Equalisation (whole image and tiled), the rank filter and the Enhance dispatcher.
 #include "imageops/Enhance.h"
 
+#include "imageops/BandedRows.h"
 #include "imageops/ByteVectors.h"
 #include "imageops/Convolution.h"
 #include "imageops/DibAccess.h"
@@ -435,34 +436,38 @@ void RankRowSliding(const uint8_t* const* rows, uint8_t* out, int64_t width, int
     }
 }
 
-// One pass in place on rows of interleaved bytes (ch channels per pixel).
+// One band of a pass in place on rows of interleaved bytes (ch channels per pixel).
 // Rows are written upward; the o rows below the written one are read from
 // their saved originals. The border band keeps the pass input.
-void RankPass(uint8_t* base, int64_t stride, int64_t width, int64_t height, int ch, int side, int k,
-              SavedRows& saved, std::vector<uint8_t>& line, std::vector<WindowRank>& ranks,
-              const RankNetwork* net, uint8_t (*slots)[RankChunk])
+struct RankScratch {
+    std::vector<uint8_t> line;
+    std::vector<WindowRank> ranks;
+    std::vector<std::array<uint8_t, RankChunk>> slots;
+};
+
+void RankBand(RowBand& band, int64_t width, int ch, int side, int k, RankScratch& scratch,
+              const RankNetwork* net)
 {
     const int o = (side - 1) / 2;
-    if (width < side || height < side)
-        return;
-    std::vector<const uint8_t*> rows(static_cast<size_t>(side));
+    std::array<const uint8_t*, 255> rows{};
+    auto* slots = scratch.slots.empty()
+                      ? nullptr
+                      : reinterpret_cast<uint8_t(*)[RankChunk]>(scratch.slots.data());
     const int64_t first = int64_t(o) * ch, last = (width - o) * ch;
-    for (int64_t r = o; r < height - o; ++r) {
-        for (int m = 0; m < side; ++m) {
-            const int64_t q = r - o + m;
-            rows[size_t(m)] = q < r && q >= o ? saved.Get(q) : base + q * stride;
-        }
+    for (int64_t r = band.Begin(); r < band.End(); ++r) {
+        for (int m = 0; m < side; ++m)
+            rows[size_t(m)] = band.Row(r - o + m, r);
+        uint8_t* line = scratch.line.data();
         if (side == 3)
-            kRank3[k](rows.data(), line.data(), first, last, ch);
+            kRank3[k](rows.data(), line, first, last, ch);
         else if (side == 5 && k == 12)
-            Median5Row(rows.data(), line.data(), first, last, ch);
+            Median5Row(rows.data(), line, first, last, ch);
         else if (net)
-            RankRowNetwork(rows.data(), line.data(), first, last, ch, side, k, *net, slots);
+            RankRowNetwork(rows.data(), line, first, last, ch, side, k, *net, slots);
         else
-            RankRowSliding(rows.data(), line.data(), width, ch, side, k, ranks);
-        uint8_t* target = base + r * stride;
-        saved.Save(r, target);
-        std::memcpy(target + first, line.data() + first, size_t(last - first));
+            RankRowSliding(rows.data(), line, width, ch, side, k, scratch.ranks);
+        band.Save(r);
+        std::memcpy(band.Target(r) + first, line + first, size_t(last - first));
     }
 }
 
@@ -524,19 +529,32 @@ int RankFilterDib(PackedDib* dib, int windowSide, int passes, int rankPercent)
     const int64_t planeStride = packed ? width : rowStride;
     const int64_t pixels = packed ? width : std::min<int64_t>(width, rowStride / ch);
     RowBuffer plane;
-    SavedRows saved;
-    std::vector<uint8_t> line;
-    std::vector<WindowRank> ranks;
-    if ((packed && !plane.Allocate(planeStride * height)) ||
-        !saved.Allocate(planeStride, (side - 1) / 2))
+    if (packed && !plane.Allocate(planeStride * height))
         return 0;
+    uint8_t* base = packed ? plane.Data() : GetDibBits(dib);
+    const int o = (side - 1) / 2;
+    // Rows o .. height - o - 1 are written; the border band keeps the pass input.
+    BandedRows bands;
+    if (pixels < side || height < side)
+        return 1;
+    if (!bands.Prepare(base, planeStride, planeStride, o, height - o, height, o, o))
+        return 0;
+    // Windows of 5 and 7 go through a sorting network; wider ones keep a histogram.
+    std::optional<RankNetwork> net;
+    std::vector<RankScratch> scratch;
     try {
-        line.resize(size_t(planeStride));
-        ranks.resize(size_t(ch));
+        if (side == 5 || side == 7)
+            net.emplace(side * side, k);
+        scratch.resize(size_t(bands.Count()));
+        for (RankScratch& s : scratch) {
+            s.line.resize(size_t(planeStride));
+            s.ranks.resize(size_t(ch));
+            if (net)
+                s.slots.resize(size_t(net->slots));
+        }
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    uint8_t* base = packed ? plane.Data() : GetDibBits(dib);
     if (packed) {
         for (int64_t r = 0; r < height; ++r) {
             const uint8_t* row = DibRow(dib, r);
@@ -544,22 +562,12 @@ int RankFilterDib(PackedDib* dib, int windowSide, int passes, int rankPercent)
                 base[r * planeStride + x] = uint8_t(GetRowIndex(row, x, bits));
         }
     }
-    // Windows of 5 and 7 go through a sorting network; wider ones keep a histogram.
-    std::optional<RankNetwork> net;
-    std::vector<std::array<uint8_t, RankChunk>> slots;
-    if (side == 5 || side == 7) {
-        try {
-            net.emplace(side * side, k);
-            slots.resize(size_t(net->slots));
-        } catch (const std::bad_alloc&) {
-            return 0;
-        }
+    for (int pass = 0; pass < passes; ++pass) {
+        bands.Run([&](RowBand& band) {
+            RankBand(band, pixels, ch, side, k, scratch[size_t(band.Index())],
+                     net ? &*net : nullptr);
+        });
     }
-    auto* slotRows =
-        slots.empty() ? nullptr : reinterpret_cast<uint8_t(*)[RankChunk]>(slots.data());
-    for (int pass = 0; pass < passes; ++pass)
-        RankPass(base, planeStride, pixels, height, ch, side, k, saved, line, ranks,
-                 net ? &*net : nullptr, slotRows);
     if (packed) {
         for (int64_t r = 0; r < height; ++r) {
             uint8_t* row = DibRow(dib, r);

@@ -1,6 +1,7 @@
 // Flat and weighted erosion and dilation, open, close, gradient, distance map and thinning.
 #include "imageops/Morphology.h"
 
+#include "imageops/BandedRows.h"
 #include "imageops/ByteVectors.h"
 #include "imageops/Convolution.h"
 #include "imageops/DibAccess.h"
@@ -266,17 +267,24 @@ int FlatMorph(PackedDib* dib, int bits, const KernelPoint* points, int count, in
     const int ch = bits / 8;
     const int64_t stride = DibRowStride(dib);
     const int64_t n = width * ch;
-    int64_t below = 0;
-    for (int p = 0; p < count; ++p)
+    int64_t below = 0, above = 0;
+    for (int p = 0; p < count; ++p) {
         below = std::max<int64_t>(below, -int64_t(points[p].dy));
+        above = std::max<int64_t>(above, int64_t(points[p].dy));
+    }
     below = std::min(below, height);
-    SavedRows saved;
-    std::vector<uint8_t> acc, combined, padded, g, h;
-    std::vector<ElementRun> runs;
-    std::vector<const uint8_t*> rows;
-    int64_t pad = 0;
-    if (!saved.Allocate(stride, below))
+    above = std::min(above, height);
+    uint8_t* pixels = GetDibBits(dib);
+    BandedRows bands;
+    if (!bands.Prepare(pixels, stride, stride, 0, height, height, below, above))
         return 0;
+    struct Scratch {
+        std::vector<uint8_t> acc, combined, padded, g, h;
+        std::vector<const uint8_t*> rows;
+    };
+    std::vector<Scratch> scratch;
+    std::vector<ElementRun> runs;
+    int64_t pad = 0;
     try {
         runs = ElementRuns(points, count);
         int longest = 0;
@@ -284,23 +292,26 @@ int FlatMorph(PackedDib* dib, int bits, const KernelPoint* points, int count, in
             longest = std::max(longest, run.len);
             pad = std::max<int64_t>(pad, run.len + std::abs(int64_t(run.a)));
         }
-        acc.resize(size_t(n));
-        combined.resize(size_t(n));
-        rows.resize(size_t(count));
-        if (longest > 5) {
-            const size_t paddedBytes = size_t((width + 2 * pad) * ch);
-            padded.resize(paddedBytes);
-            g.resize(paddedBytes);
-            h.resize(paddedBytes);
+        scratch.resize(size_t(bands.Count()));
+        for (Scratch& s : scratch) {
+            s.acc.resize(size_t(n));
+            s.combined.resize(size_t(n));
+            s.rows.resize(size_t(count));
+            if (longest > 5) {
+                const size_t paddedBytes = size_t((width + 2 * pad) * ch);
+                s.padded.resize(paddedBytes);
+                s.g.resize(paddedBytes);
+                s.h.resize(paddedBytes);
+            }
         }
     } catch (const std::bad_alloc&) {
         return 0;
     }
     // An element of one short run whose rows are combined first is written in the same pass.
     const bool fuse = runs.size() == 1 && runs[0].len <= 5;
-    uint8_t* pixels = GetDibBits(dib);
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int64_t r = 0; r < height; ++r) {
+    auto band = [&](RowBand& b) {
+        Scratch& s = scratch[size_t(b.Index())];
+        for (int64_t r = b.Begin(); r < b.End(); ++r) {
             bool first = true;
             bool written = false;
             for (const ElementRun& run : runs) {
@@ -308,37 +319,37 @@ int FlatMorph(PackedDib* dib, int bits, const KernelPoint* points, int count, in
                 for (int dy : run.dys) {
                     const int64_t q = r + dy;
                     if (q >= 0 && q < height)
-                        rows[size_t(k++)] = q < r ? saved.Get(q) : pixels + q * stride;
+                        s.rows[size_t(k++)] = b.Row(q, r);
                 }
                 if (k == 0)
                     continue;
-                const uint8_t* v = rows[0];
+                const uint8_t* v = s.rows[0];
                 if (k > 1) {
-                    CombineRows<Dilate>(rows.data(), k, combined.data(), n);
-                    v = combined.data();
+                    CombineRows<Dilate>(s.rows.data(), k, s.combined.data(), n);
+                    v = s.combined.data();
                     if (fuse) {
                         // The row's samples are all in the combined copy: save it and write.
-                        uint8_t* target = pixels + r * stride;
-                        saved.Save(r, target);
-                        ApplyRun<Dilate>(v, acc.data(), width, ch, run.a, run.len, true, pad,
-                                         padded, g, h, target);
+                        b.Save(r);
+                        ApplyRun<Dilate>(v, s.acc.data(), width, ch, run.a, run.len, true, pad,
+                                         s.padded, s.g, s.h, b.Target(r));
                         written = true;
                         break;
                     }
                 }
-                ApplyRun<Dilate>(v, acc.data(), width, ch, run.a, run.len, first, pad, padded, g,
-                                 h);
+                ApplyRun<Dilate>(v, s.acc.data(), width, ch, run.a, run.len, first, pad, s.padded,
+                                 s.g, s.h);
                 first = false;
             }
             if (written)
                 continue;
             // Every sample is gathered before the row is saved and written.
-            uint8_t* target = pixels + r * stride;
-            saved.Save(r, target);
+            b.Save(r);
             if (!first)
-                FlatWrite<Dilate>(acc.data(), target, n);
+                FlatWrite<Dilate>(s.acc.data(), b.Target(r), n);
         }
-    }
+    };
+    for (int pass = 0; pass < passes; ++pass)
+        bands.Run(band);
     return 1;
 }
 

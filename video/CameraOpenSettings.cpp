@@ -25,7 +25,7 @@ CameraOpenResult ApplyCameraOpenSettings(void* camera, const CameraOpenCalls& ca
         return r;
     r.roiSupported = calls.getRoi && calls.getRoi(camera, nullptr, nullptr, nullptr, nullptr) >= 0;
 
-    r.sequencerSupported = Answers(camera, calls, CameraOption::SequencerOnOff);
+    r.sequencerSupported = Answers(camera, calls, CameraOpenOption::SequencerOnOff);
     if (r.sequencerSupported) {
         r.uartEnable = input.uartEnable != 0;
         r.uartBaudrate = uint8_t(std::clamp(input.uartBaudrate, 0, 4));
@@ -33,7 +33,7 @@ CameraOpenResult ApplyCameraOpenSettings(void* camera, const CameraOpenCalls& ca
     }
 
     if (input.ioLineCount != 0 && (input.modelFlags & ModelTriggerFlags) != 0) {
-        r.globalResetSupported = Answers(camera, calls, CameraOption::GlobalResetMode);
+        r.globalResetSupported = Answers(camera, calls, CameraOpenOption::GlobalResetMode);
         r.ioControl47Supported = calls.ioControl && calls.ioControl(camera, 0, IoExposureActive, 0,
                                                                     nullptr) != NotImplemented;
     }
@@ -46,8 +46,10 @@ CameraOpenResult ApplyCameraOpenSettings(void* camera, const CameraOpenCalls& ca
                                       uint16_t(std::min<uint32_t>(input.aeMaxGain, UINT16_MAX)));
     }
     if (calls.putOption) {
-        calls.putOption(camera, CameraOption::AutoExposurePolicy, int32_t(input.autoExpoPolicy));
-        calls.putOption(camera, CameraOption::AutoExposureThreshold, int32_t(input.aeThreshold));
+        calls.putOption(camera, CameraOpenOption::AutoExposurePolicy,
+                        int32_t(input.autoExpoPolicy));
+        calls.putOption(camera, CameraOpenOption::AutoExposureThreshold,
+                        int32_t(input.aeThreshold));
     }
 
     int16_t tenths = 0;

@@ -19,12 +19,12 @@ struct CameraOpenCalls {
                          int32_t* inValue) = nullptr;
 };
 
-namespace CameraOption {
+namespace CameraOpenOption {
 inline constexpr uint32_t AutoExposurePolicy = 16;
 inline constexpr uint32_t AutoExposureThreshold = 41;
 inline constexpr uint32_t SequencerOnOff = 51;
 inline constexpr uint32_t GlobalResetMode = 58;
-} // namespace CameraOption
+} // namespace CameraOpenOption
 
 struct CameraOpenInput {
     uint64_t modelFlags = 0;

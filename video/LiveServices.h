@@ -4,6 +4,9 @@
 
 #include "video/CameraOpenSettings.h"
 #include "video/CaptureMetadataFill.h"
+#include "video/RecordFileChoice.h"
+#include "video/TimeLapseSettings.h"
+#include "video/NetworkCameraCalls.h"
 #include "view/CaptureMetadata.h"
 #include "view/PackedDib.h"
 
@@ -11,6 +14,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+// The current length unit as the live scale needs it.
+struct LiveLengthUnit {
+    int32_t index = 0; // 0 is the pixel unit
+    double ratio = -1; // units per metre
+    QString abbreviation;
+    bool space = false; // DrawSize_Space: a blank between a number and its unit
+};
 
 struct LiveServices {
     // An opened camera goes to the camera pane (all zero: detached).
@@ -24,10 +36,46 @@ struct LiveServices {
     std::function<CameraOpenResult(void* camera, const void* model)> applyCameraSettings;
     // A captured picture opens in a new image window.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> openCapturedImage;
+    // The same with the picture's calibration (pixels per metre, 0 none), for stills that
+    // arrive outside the capture road.
+    std::function<void(PackedDibPtr image, const CaptureMetadata& metadata, double scale)>
+        openScaledImage;
     // A captured picture goes to the save queue under an automatic name in the capture folder.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> queueCapture;
+    // A captured frame of a series goes to the save queue with its format (0 RGB24, 1 RAW,
+    // 2 RGB48) and sequence number (0: none); the queue may refuse more while memory is low.
+    std::function<void(PackedDibPtr image, const CaptureMetadata& metadata, int32_t format,
+                       uint32_t number)>
+        queueSeriesCapture;
+    std::function<bool()> canQueueCapture;
+    // The time-lapse AVI queue: a frame (null: the end marker), and whether an AVI file is
+    // still open (a new AVI series waits until the last one is closed).
+    std::function<void(PackedDibPtr frame)> queueAviFrame;
+    std::function<bool()> aviOpen;
+    std::function<void(void* avi)> setAviHandle;
+    // The next recording file (allowRename: the rename dialog may be shown); nothing when
+    // cancelled or no file can be named.
+    std::function<std::optional<RecordFileChoice>(bool allowRename)> makeRecordFileName;
+    // The recording folder (created when missing).
+    std::function<QString()> recordFolder;
+    // The astronomy edition's automatic-capture settings.
+    std::function<AutoastroRun()> autoastroSettings;
+    // The microscope edition's time-lapse wizard on the window's settings; true on Finish.
+    std::function<bool(TimeLapseSettings& settings)> timeLapseWizard;
+    // Camera state bits for the camera pane (0x1 recording, 0x8 time-lapse).
+    std::function<void(uint32_t bits, bool on)> setCameraStateFlags;
+    // Keeps the machine and the display awake while video runs (false: lets them sleep).
+    std::function<void(bool awake)> keepAwake;
+    // Opens a folder in the desktop's file manager.
+    std::function<void(const QString& folder)> openFolder;
     std::function<bool(const char* key)> metadataEnabled;
     std::function<QString(const char* key)> metadataText;
+    // The active calibration entry: its name and resolution (pixels per metre); false when no
+    // entry is active.
+    std::function<bool(QString& name, double& resolution)> activeCalibration;
+    std::function<LiveLengthUnit()> lengthUnit;
+    // The network library's calls on a network camera's handle.
+    NetworkCameraCalls network;
 };
 
 LiveServices& TheLiveServices();

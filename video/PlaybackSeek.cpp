@@ -1,4 +1,4 @@
-// PlaybackSeek: slider steps and the mapping between slider and file positions.
+// PlaybackSeek: the mapping between slider and file positions.
 #include "video/PlaybackSeek.h"
 
 #include <algorithm>
@@ -6,7 +6,6 @@
 namespace {
 
 constexpr int32_t SliderEnd = 100;
-constexpr int32_t PageStep = 10;
 
 // a * b / c rounded half away from zero, in 128-bit intermediates.
 int64_t MulDiv64(int64_t a, int64_t b, int64_t c)
@@ -18,40 +17,6 @@ int64_t MulDiv64(int64_t a, int64_t b, int64_t c)
 }
 
 } // namespace
-
-std::optional<int32_t> SeekSliderTarget(SeekAction action, int32_t current, int32_t thumb)
-{
-    int32_t target = current;
-    switch (action) {
-    case SeekAction::LineLeft:
-        target = current - 1;
-        break;
-    case SeekAction::LineRight:
-        target = current + 1;
-        break;
-    case SeekAction::PageLeft:
-        target = current - PageStep;
-        break;
-    case SeekAction::PageRight:
-        target = current + PageStep;
-        break;
-    case SeekAction::Thumb:
-        target = thumb;
-        break;
-    case SeekAction::LeftEnd:
-        target = 0;
-        break;
-    case SeekAction::RightEnd:
-        target = SliderEnd;
-        break;
-    case SeekAction::Track:
-        return std::nullopt;
-    }
-    target = std::clamp(target, 0, SliderEnd);
-    if (target == current)
-        return std::nullopt;
-    return target;
-}
 
 int32_t SeekSliderPosition(int64_t position, int64_t duration)
 {

@@ -72,6 +72,8 @@ struct ViewServices {
     std::function<void(uint32_t indicator, const QString& text)> setStatusText;
     // Opens a copy of an image block in a new image window (the caller keeps its block).
     std::function<void(const PackedDib* block)> openImageAsNew;
+    // Gives a command of the main menu as if chosen (after the current message).
+    std::function<void(uint32_t command)> postCommand;
     // Whether a metadata field of the program's list is enabled ("timestamp").
     std::function<bool(const QString& field)> metadataFieldEnabled;
 };

@@ -338,8 +338,9 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
-    // The peer runs single-threaded unless ORB_BENCH_PEER_THREADS gives its thread count
-    // (the machine's core count for an all-threads comparison; ours stay on one thread).
+    // The peer runs single-threaded unless ORB_BENCH_PEER_THREADS gives its thread count. Ours
+    // split rows over every processor the process may use: an all-threads comparison sets
+    // ORB_BENCH_PEER_THREADS to the core count, a single-thread one runs under `taskset -c 0`.
     const char* peerThreads = std::getenv("ORB_BENCH_PEER_THREADS");
     cv::setNumThreads(peerThreads ? std::atoi(peerThreads) : 1);
     RegisterAll();

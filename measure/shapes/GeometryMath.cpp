@@ -148,3 +148,36 @@ double PointLineDistance(PointD p, PointD q1, PointD q2)
     return std::abs((q1.y - q2.y) * (p.x - q1.x) + (q2.x - q1.x) * (p.y - q1.y)) /
            std::sqrt((q2.x - q1.x) * (q2.x - q1.x) + (q1.y - q2.y) * (q1.y - q2.y));
 }
+
+namespace {
+
+// Rounded to the nearest integer, halves away from zero on both sides of 0.
+int32_t RoundToPixel(double v)
+{
+    return int32_t(std::lround(v));
+}
+
+} // namespace
+
+POINT SnapOntoPerpendicular(POINT a, POINT b, POINT q)
+{
+    if (a.x == b.x)
+        return POINT{q.x, b.y};
+    if (a.y == b.y)
+        return POINT{b.x, q.y};
+    const double ux = a.x - b.x, uy = a.y - b.y;
+    if (std::abs(uy) < std::abs(ux))
+        return POINT{RoundToPixel(uy / ux * (b.y - q.y) + b.x), q.y};
+    return POINT{q.x, RoundToPixel((b.x - q.x) * ux / uy + b.y)};
+}
+
+POINT SnapOntoLine(POINT a, POINT b, POINT q)
+{
+    if (a.y == b.y)
+        return POINT{q.x, a.y};
+    if (a.x == b.x)
+        return POINT{a.x, q.y};
+    if (std::abs(b.x - a.x) < std::abs(b.y - a.y))
+        return POINT{RoundToPixel(double(q.y - a.y) * (b.x - a.x) / (b.y - a.y) + a.x), q.y};
+    return POINT{q.x, RoundToPixel(double(q.x - a.x) * (b.y - a.y) / (b.x - a.x) + a.y)};
+}

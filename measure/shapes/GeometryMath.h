@@ -36,3 +36,9 @@ bool LineIntersection(PointD p1, PointD p2, PointD p3, PointD p4, PointD& out);
 bool IsBetween(PointD p, PointD a, PointD b);
 // Distance from p to the line through q1 and q2.
 double PointLineDistance(PointD p, PointD q1, PointD q2);
+
+// The pointer q moved onto the perpendicular through b of the segment a-b, keeping its dominant
+// coordinate; the other is rounded to the nearest pixel.
+POINT SnapOntoPerpendicular(POINT a, POINT b, POINT q);
+// The pointer q moved onto the line through a and b, the same way.
+POINT SnapOntoLine(POINT a, POINT b, POINT q);

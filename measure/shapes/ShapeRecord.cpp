@@ -2,8 +2,12 @@
 #include "measure/shapes/ShapeRecord.h"
 
 #include "measure/layers/Layer.h"
+#include "measure/shapes/Angle.h"
+#include "measure/shapes/Circle.h"
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/Point.h"
+#include "measure/shapes/Rect.h"
+#include "measure/shapes/Scalebar.h"
 #include "measure/shapes/Shape.h"
 #include "measure/shapes/ShapeRecordIo.h"
 
@@ -100,8 +104,19 @@ std::unique_ptr<Shape> CreateShapeForRecord(int32_t storedType, RecordReader& r,
         return std::make_unique<Point>();
     case G::Rectangle:
         // A three-point rectangle of the point-list class ends with "POLY"; any other is a Rect.
-        (void)EndsWithPolyMarker(r, recordStart, size);
-        return nullptr;
+        if (EndsWithPolyMarker(r, recordStart, size))
+            return nullptr;
+        return MakeRectForRecord();
+    case G::Circle:
+    case G::Arc:
+    case G::Annulus:
+    case G::TwoCircles:
+    case G::CircleHollowness:
+        return MakeCircleForRecord();
+    case G::Angle:
+        return MakeAngleForRecord();
+    case G::Scalebar:
+        return MakeScalebarForRecord();
     default:
         // Types never stored (2, 4, 18, 24) and the kinds whose classes are not linked here.
         return nullptr;

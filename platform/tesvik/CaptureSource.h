@@ -4,6 +4,7 @@
 
 #include "platform/tesvik/FrameMailbox.h"
 #include "platform/tesvik/PlaybackControl.h"
+#include "platform/tesvik/Recorder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,8 +39,6 @@ public:
     // Ends streaming; code is the event that made it end (0: asked to).
     virtual void Stop(int32_t code) = 0;
     virtual int32_t State() const = 0;
-    // Holds a running source where it is (state paused); false when it cannot pause.
-    virtual bool Pause() { return false; }
     virtual bool VideoSize(int32_t& width, int32_t& height) const = 0;
     virtual bool StillSize(int32_t& width, int32_t& height) const = 0;
     // Asks for a still; its completion posts the still-done message with the mode.
@@ -47,6 +46,13 @@ public:
     virtual bool CanStill() const { return false; }
     // The camera object behind the source (the SDK's camera), or null.
     virtual void* Interface() const { return nullptr; }
+    // Freezes the picture (the source goes on and a recording goes on) or lets it run again.
+    virtual bool SetPaused(bool paused)
+    {
+        m_paused = paused;
+        return true;
+    }
+    bool Paused() const { return m_paused.load(); }
     // The playback calls of a file source, null for cameras.
     virtual PlaybackControl* Playback() { return nullptr; }
 
@@ -59,6 +65,7 @@ public:
     }
 
     FrameMailbox& frames() { return m_frames; }
+    RecordingSlot& recording() { return m_recording; }
     // The still the last request delivered (taken once).
     TesvikFramePtr TakeStill()
     {
@@ -73,6 +80,17 @@ protected:
         m_still = std::move(still);
     }
 
+    // A new frame for the window (and the recording, when one runs); true when the window
+    // has to be told.
+    bool Deliver(std::shared_ptr<TesvikFrame> frame)
+    {
+        TesvikFramePtr shared = frame;
+        m_recording.Offer(shared);
+        if (m_paused.load())
+            return false;
+        return m_frames.Put(std::move(frame));
+    }
+
     void FrameDelivered()
     {
         if (m_triggerMode.load() != 0)
@@ -81,10 +99,12 @@ protected:
     }
 
     FrameMailbox m_frames;
+    RecordingSlot m_recording;
 
 private:
     std::mutex m_stillMutex;
     TesvikFramePtr m_still;
+    std::atomic<bool> m_paused{false};
     std::atomic<int32_t> m_triggerMode{0};
     std::atomic<void (*)()> m_triggered{nullptr};
 };

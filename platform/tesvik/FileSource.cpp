@@ -3,6 +3,7 @@
 #include "platform/tesvik/FileSource.h"
 
 #include "platform/tesvik/StreamUrl.h"
+#include "platform/tesvik/Utf8Path.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,40 +33,12 @@ bool SizeAcceptable(int width, int height)
            int64_t(width) * int64_t(height) <= MaxPixels;
 }
 
-std::string Utf8(const std::u16string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // The open file and its decoder; every resource freed with it.
 struct Decoder {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVFrame* frame = nullptr;
+    AVFrame* held = nullptr; // the picture before the one a seek looks at
     AVPacket* packet = nullptr;
     SwsContext* scale = nullptr;
     int stream = -1;
@@ -78,6 +51,7 @@ struct Decoder {
     {
         sws_freeContext(scale);
         av_packet_free(&packet);
+        av_frame_free(&held);
         av_frame_free(&frame);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
@@ -115,6 +89,15 @@ struct Decoder {
             if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN))
                 return Result::Error;
         }
+    }
+
+    // To the key frame at or before the time (stream time-base units).
+    bool SeekTo(int64_t timestamp)
+    {
+        const int r = av_seek_frame(format, stream, timestamp, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec);
+        flushed = false;
+        return r >= 0;
     }
 
     bool Rewind()
@@ -229,6 +212,7 @@ public:
         {
             std::lock_guard lock(m_decodeMutex);
             if (m_atEnd) {
+                m_pending = false;
                 m_decoder->Rewind();
                 m_atEnd = false;
             }
@@ -251,20 +235,22 @@ public:
             Post(m_messages.captureState, TesvikSourceState::Stopped, code);
     }
 
-    // Holds the picture: the thread ends, the position stays, a start goes on from here.
-    bool Pause() override
+    int32_t State() const override { return m_state.load(); }
+
+    bool SetPaused(bool paused) override
     {
+        if (!paused)
+            return m_state != TesvikSourceState::Running && Start() >= 0;
         if (!m_decoder || m_state != TesvikSourceState::Running)
             return false;
+        // The thread ends (a network read waiting is cut short), the position stays.
         EndThread();
-        // The thread may have reached the end meanwhile; then the source stays stopped.
+        // The thread may have reached the end meanwhile; then the file stays stopped.
         int32_t running = TesvikSourceState::Running;
         if (m_state.compare_exchange_strong(running, TesvikSourceState::Paused))
             Post(m_messages.captureState, TesvikSourceState::Paused, 0);
         return true;
     }
-
-    int32_t State() const override { return m_state.load(); }
 
     bool VideoSize(int32_t& width, int32_t& height) const override
     {
@@ -299,6 +285,54 @@ public:
                    : m_position.load();
     }
 
+    bool Seek(int64_t position) override
+    {
+        // A live stream has no positions to go to.
+        if (!m_decoder || m_live || m_duration <= 0)
+            return false;
+        // Positions outside the file go to its start or its end.
+        position = std::clamp<int64_t>(position, 0, m_duration);
+        std::lock_guard lock(m_decodeMutex);
+        const int64_t start = m_startTime != AV_NOPTS_VALUE ? m_startTime : 0;
+        const int64_t ts = m_timeBase.num > 0 && m_timeBase.den > 0
+                               ? start + av_rescale_q(position, AVRational{1, 10000000}, m_timeBase)
+                               : 0;
+        ArmDeadline();
+        Decoder& d = *m_decoder;
+        m_pending = false;
+        if (!d.SeekTo(ts))
+            return false;
+        m_atEnd = false;
+        m_position = position;
+        // The seek lands on a key frame; the pictures between it and the position are decoded
+        // and passed over, so the one at the position (or the file's last) is shown next.
+        if (!d.held)
+            d.held = av_frame_alloc();
+        if (!d.held)
+            return true;
+        av_frame_unref(d.held);
+        for (;;) {
+            if (d.Next() != Decoder::Result::Frame) {
+                if (d.held->buf[0]) {
+                    av_frame_move_ref(d.frame, d.held);
+                    m_pending = true;
+                } else {
+                    d.SeekTo(ts);
+                }
+                break;
+            }
+            const int64_t pts = d.frame->best_effort_timestamp;
+            if (pts == AV_NOPTS_VALUE || pts >= ts) {
+                m_pending = true;
+                break;
+            }
+            av_frame_unref(d.held);
+            av_frame_move_ref(d.held, d.frame);
+        }
+        av_frame_unref(d.held);
+        return true;
+    }
+
     bool Step() override
     {
         if (!m_decoder || m_state == TesvikSourceState::Running)
@@ -316,45 +350,6 @@ public:
             return false;
         }
         m_state = TesvikSourceState::Paused;
-        return true;
-    }
-
-    bool Seek(int64_t position) override
-    {
-        if (!m_decoder || m_live || m_duration <= 0)
-            return false;
-        position = std::clamp<int64_t>(position, 0, m_duration);
-        std::lock_guard lock(m_decodeMutex);
-        Decoder& d = *m_decoder;
-        int64_t target = position;
-        if (m_timeBase.num > 0 && m_timeBase.den > 0) {
-            target = av_rescale_q(position, AVRational{1, 10000000}, m_timeBase);
-            if (m_startTime != AV_NOPTS_VALUE)
-                target += m_startTime;
-        }
-        ArmDeadline();
-        if (av_seek_frame(d.format, d.stream, target, AVSEEK_FLAG_BACKWARD) < 0)
-            return false;
-        avcodec_flush_buffers(d.codec);
-        d.flushed = false;
-        m_atEnd = false;
-        // The picture shown is the first one at or after the position; frames between the
-        // key frame and it are decoded and passed over.
-        for (;;) {
-            const Decoder::Result r = d.Next();
-            if (r != Decoder::Result::Frame) {
-                m_atEnd = true;
-                return false;
-            }
-            const int64_t pts = d.frame->best_effort_timestamp;
-            if (pts == AV_NOPTS_VALUE || pts >= target)
-                break;
-        }
-        if (DeliverDecoded() != Decoder::Result::Frame)
-            return false;
-        // A source that reached the end goes on from the new position when it starts again.
-        int32_t stopped = TesvikSourceState::Stopped;
-        m_state.compare_exchange_strong(stopped, TesvikSourceState::Paused);
         return true;
     }
 
@@ -458,6 +453,11 @@ private:
     Decoder::Result DecodeOne()
     {
         ArmDeadline();
+        if (m_pending) {
+            // The picture a seek found.
+            m_pending = false;
+            return DeliverDecoded();
+        }
         const Decoder::Result r = m_decoder->Next();
         if (r != Decoder::Result::Frame)
             return r;
@@ -497,7 +497,7 @@ private:
             m_height = f->height;
             Post(m_messages.videoSize, uint64_t(f->width), f->height);
         }
-        const bool notify = m_frames.Put(std::move(frame));
+        const bool notify = Deliver(std::move(frame));
         FrameDelivered();
         if (notify)
             Post(m_messages.redraw, 0, 0);
@@ -511,6 +511,7 @@ private:
     std::mutex m_decodeMutex;
     std::unique_ptr<Decoder> m_decoder;
     std::atomic<bool> m_atEnd{false};
+    bool m_pending = false; // the decoder's frame is a sought picture not yet delivered
     uint32_t m_sequence = 0;
     double m_frameSeconds = 1.0 / 25.0; // when the file names no rate
     AVRational m_timeBase{0, 1};
@@ -540,7 +541,7 @@ std::unique_ptr<CaptureSource> FileSource::Open(const std::u16string& path, Tesv
     if (path.empty())
         return nullptr;
     auto source = std::make_unique<FileCapture>(std::move(notify), messages);
-    source->Load(Utf8(path));
+    source->Load(TesvikUtf8(path));
     return source;
 }
 
@@ -550,6 +551,6 @@ std::unique_ptr<CaptureSource> FileSource::OpenUrl(const std::u16string& url, Te
     if (url.empty())
         return nullptr;
     auto source = std::make_unique<FileCapture>(std::move(notify), messages);
-    source->LoadUrl(Utf8(url));
+    source->LoadUrl(TesvikUtf8(url));
     return source;
 }

@@ -1,5 +1,5 @@
-// The capture library's playback calls: speed, length, position and seeking, run and pause,
-// single steps and refresh of a video file source by its handle.
+// The capture library's playback calls: speed, length, position, single steps and refresh of a
+// video file source by its handle.
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/TesvikSource.h"
 
@@ -51,6 +51,15 @@ int64_t tesvik_get_pos(TesvikHandle handle)
     return playback ? playback->Position() : 0;
 }
 
+int32_t tesvik_put_pos(TesvikHandle handle, int64_t position)
+{
+    const auto source = TesvikFindSource(handle);
+    PlaybackControl* playback = PlaybackOf(source);
+    if (!playback)
+        return TesvikUnexpected;
+    return playback->Seek(position) ? 0 : False;
+}
+
 int32_t tesvik_step(TesvikHandle handle)
 {
     const auto source = TesvikFindSource(handle);
@@ -67,27 +76,4 @@ int32_t tasvik_update_state(TesvikHandle handle, int32_t)
     if (!playback)
         return TesvikUnexpected;
     return playback->Refresh() ? 0 : False;
-}
-
-int32_t tesvik_put_pos(TesvikHandle handle, int64_t position)
-{
-    const auto source = TesvikFindSource(handle);
-    PlaybackControl* playback = PlaybackOf(source);
-    if (!playback)
-        return TesvikUnexpected;
-    return playback->Seek(position) ? 0 : False;
-}
-
-int32_t tesvik_put_state(TesvikHandle handle, int32_t state)
-{
-    const auto source = TesvikFindSource(handle);
-    if (!source)
-        return TesvikUnexpected;
-    if (state == TesvikSourceState::Running) {
-        const int32_t result = source->Start();
-        return result < 0 ? result : 0;
-    }
-    if (state == TesvikSourceState::Paused)
-        return source->Pause() ? 0 : False;
-    return InvalidArgument;
 }

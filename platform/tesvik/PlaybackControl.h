@@ -13,11 +13,11 @@ public:
     // Length and position in 100-ns units; false when the length is not known.
     virtual bool Duration(int64_t& duration) const = 0;
     virtual int64_t Position() const = 0;
+    // Goes to a position (100-ns units, brought into the file's length); false when the file
+    // cannot seek.
+    virtual bool Seek(int64_t position) = 0;
     // Shows the next frame while not running (the source is then paused); false at the end.
     virtual bool Step() = 0;
-    // Shows the picture at the position (100-ns units, limited to the length); false when the
-    // source cannot seek. A source stopped at its end then stands paused there.
-    virtual bool Seek(int64_t position) = 0;
     // Posts the frame notice again for the frame shown last.
     virtual bool Refresh() = 0;
 };

@@ -142,7 +142,7 @@ void SdkSource::PullVideo()
         frame->sequence = info.sequence;
         frame->timestamp = info.timestamp;
         frame->flag = info.flag;
-        const bool notify = m_frames.Put(std::move(frame));
+        const bool notify = Deliver(std::move(frame));
         FrameDelivered();
         if (notify)
             Post(m_messages.redraw, 0, 0);

@@ -1,5 +1,7 @@
 // The open sources of the capture library by handle, and the calls that act on them.
 #include "platform/tesvik/FileSource.h"
+#include "platform/tesvik/LiveOverlay.h"
+#include "platform/tesvik/NetworkSource.h"
 #include "platform/tesvik/SdkSource.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikLibrary.h"
@@ -15,6 +17,7 @@ namespace {
 
 struct Entry {
     std::shared_ptr<CaptureSource> source;
+    TesvikNotify notify; // reports to the source's view window
 };
 
 struct Table {
@@ -37,14 +40,14 @@ std::shared_ptr<CaptureSource> Find(TesvikHandle handle)
     return it == t.entries.end() ? nullptr : it->second.source;
 }
 
-TesvikHandle Add(std::shared_ptr<CaptureSource> source)
+TesvikHandle Add(std::shared_ptr<CaptureSource> source, TesvikNotify notify)
 {
     if (!source)
         return 0;
     Table& t = Sources();
     std::lock_guard lock(t.mutex);
     const TesvikHandle handle = t.next++;
-    t.entries.emplace(handle, Entry{std::move(source)});
+    t.entries.emplace(handle, Entry{std::move(source), std::move(notify)});
     return handle;
 }
 
@@ -89,23 +92,36 @@ std::shared_ptr<CaptureSource> TesvikFindSource(TesvikHandle handle)
     return Find(handle);
 }
 
+TesvikNotify TesvikNotifierOf(TesvikHandle handle)
+{
+    Table& t = Sources();
+    std::lock_guard lock(t.mutex);
+    auto it = t.entries.find(handle);
+    return it == t.entries.end() ? TesvikNotify{} : it->second.notify;
+}
+
 TesvikHandle tesvik_device(uint64_t, uint64_t viewWindow, const CaptureDevice* device)
 {
     if (!device || !device->id)
         return 0;
     const TesvikLibraryContext ctx = TesvikContext();
     const std::u16string id(device->id);
+    const TesvikNotify notify = NotifierFor(viewWindow, ctx.poster);
     switch (device->kind) {
     case 1:
-        return Add(
-            SdkSource::Open(ctx.camera, id, NotifierFor(viewWindow, ctx.poster), ctx.messages));
+        return Add(SdkSource::Open(ctx.camera, id, notify, ctx.messages), notify);
+    case 2:
+        // Network cameras through the network-camera library.
+        return Add(NetworkSource::Open(ctx.network, id, device->kind, notify, ctx.messages),
+                   notify);
     case 3:
-        return Add(V4l2Source::Open(id, NotifierFor(viewWindow, ctx.poster), ctx.messages));
+        return Add(V4l2Source::Open(id, notify, ctx.messages), notify);
     case 5:
     case 6:
-        return Add(FileSource::OpenUrl(id, NotifierFor(viewWindow, ctx.poster), ctx.messages));
+        // Stream URLs play through the file reader.
+        return Add(FileSource::OpenUrl(id, notify, ctx.messages), notify);
     default:
-        return 0; // network cameras go through their own library
+        return 0;
     }
 }
 
@@ -114,7 +130,8 @@ TesvikHandle tesvik_file(uint64_t, uint64_t viewWindow, const char16_t* path)
     if (!path)
         return 0;
     const TesvikLibraryContext ctx = TesvikContext();
-    return Add(FileSource::Open(path, NotifierFor(viewWindow, ctx.poster), ctx.messages));
+    const TesvikNotify notify = NotifierFor(viewWindow, ctx.poster);
+    return Add(FileSource::Open(path, notify, ctx.messages), notify);
 }
 
 int32_t tesvik_put_trigger(TesvikHandle handle, int32_t mode, int32_t)
@@ -144,7 +161,21 @@ int32_t tesvik_stop(TesvikHandle handle, int32_t code)
 int32_t tesvik_get_state(TesvikHandle handle)
 {
     auto source = Find(handle);
-    return source ? source->State() : TesvikSourceState::Closed;
+    if (!source)
+        return TesvikSourceState::Closed;
+    const int32_t state = source->State();
+    return state == TesvikSourceState::Running && source->Paused() ? TesvikSourceState::Paused
+                                                                   : state;
+}
+
+int32_t tesvik_put_state(TesvikHandle handle, int32_t state)
+{
+    auto source = Find(handle);
+    if (!source)
+        return TesvikUnexpected;
+    if (state != TesvikSourceState::Running && state != TesvikSourceState::Paused)
+        return int32_t(0x80070057u); // E_INVALIDARG
+    return source->SetPaused(state == TesvikSourceState::Paused) ? 0 : int32_t(0x80004005u);
 }
 
 int32_t tesvik_fsource(TesvikHandle handle)
@@ -154,7 +185,9 @@ int32_t tesvik_fsource(TesvikHandle handle)
 
 int32_t tesvik_fpreviewing(TesvikHandle handle)
 {
-    return tesvik_get_state(handle) == TesvikSourceState::Running ? 1 : 0;
+    // A frozen picture still previews: the source runs on behind it.
+    const int32_t state = tesvik_get_state(handle);
+    return state == TesvikSourceState::Running || state == TesvikSourceState::Paused ? 1 : 0;
 }
 
 int32_t tesvik_video_size(TesvikHandle handle, int32_t* width, int32_t* height)
@@ -272,6 +305,7 @@ void tesvik_free(TesvikHandle handle)
     }
     // Stopped and closed here, outside the table's lock.
     source.reset();
+    TesvikForgetOverlay(handle);
 }
 
 TesvikFramePtr tesvik_take_frame(TesvikHandle handle)

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,8 @@ struct Library {
     void* sdk = nullptr; // the SDK the program has loaded; never closed here
     PfnSdkEnumV2 sdkEnum = nullptr;
     SdkCameraApi camera;
+    NetworkApi network;
+    bool networkCameras = false;
     TesvikMessages messages;
     TesvikPoster poster = nullptr;
     bool uvcDevices = false;
@@ -133,6 +136,27 @@ void BindSdk(Library& lib)
     BindSdkCameraApi(lib.sdk, lib.camera);
 }
 
+std::vector<std::string> NetworkCameraAddresses()
+{
+    std::vector<std::string> out;
+    const char* text = std::getenv("VARNEST_CAMERAS");
+    if (!text)
+        return out;
+    std::string current;
+    for (const char* p = text;; ++p) {
+        if (*p == 0 || *p == ' ' || *p == '\t' || *p == '\n') {
+            if (!current.empty())
+                out.push_back(current);
+            current.clear();
+            if (*p == 0)
+                break;
+        } else {
+            current.push_back(*p);
+        }
+    }
+    return out;
+}
+
 // Keeps what the record says the library needs, and binds the SDK.
 void InitLocked(Library& lib, const TesvikInitParams& record)
 {
@@ -156,6 +180,8 @@ void InitLocked(Library& lib, const TesvikInitParams& record)
     lib.messages.redraw = params->msgRedraw;
     lib.messages.stillDone = params->msgCaptureRequest;
     BindSdk(lib);
+    lib.networkCameras = params->networkCameras != 0;
+    lib.network = BindNetworkApi(lib.networkLibrary);
 }
 
 } // namespace
@@ -184,6 +210,7 @@ void tesvik_fini()
     lib.state = TesvikState{};
     lib.sdkEnum = nullptr;
     lib.camera = SdkCameraApi{};
+    lib.network = NetworkApi{};
     lib.sdk = nullptr;
 }
 
@@ -198,7 +225,8 @@ TesvikLibraryContext TesvikContext()
 {
     Library& lib = Lib();
     std::lock_guard lock(lib.mutex);
-    return TesvikLibraryContext{lib.camera, lib.messages, lib.poster, lib.triggerFrame};
+    return TesvikLibraryContext{lib.camera, lib.network, lib.messages, lib.poster,
+                                lib.triggerFrame};
 }
 
 int32_t marker_init(uint64_t, const char16_t*, const char16_t*)
@@ -250,6 +278,14 @@ CaptureDevice* tesvik_enum_device()
             list->texts.push_back(Utf16(d.path));
             list->texts.push_back(Utf16(d.name));
             found.push_back(Found{3, nullptr});
+        }
+    // Network cameras the stand-in knows by address (VARNEST_CAMERAS, addresses separated by
+    // blanks), when the program uses network cameras and the network library is there.
+    if (lib.networkCameras && lib.network.Complete())
+        for (const std::string& address : NetworkCameraAddresses()) {
+            list->texts.push_back(Utf16(address));
+            list->texts.push_back(Utf16("Network camera " + address));
+            found.push_back(Found{2, nullptr});
         }
     if (found.empty())
         return nullptr;

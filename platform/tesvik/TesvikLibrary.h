@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/tesvik/CaptureSource.h"
+#include "platform/tesvik/NetworkApi.h"
 #include "platform/tesvik/SdkCameraApi.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -11,6 +12,7 @@
 
 struct TesvikLibraryContext {
     SdkCameraApi camera;
+    NetworkApi network;
     TesvikMessages messages;
     TesvikPoster poster = nullptr;
     void (*triggerFrame)() = nullptr;
@@ -20,3 +22,5 @@ TesvikLibraryContext TesvikContext();
 
 // The open source behind a handle, or null.
 std::shared_ptr<CaptureSource> TesvikFindSource(TesvikHandle handle);
+// How the source behind a handle reports to its view window (empty when none).
+TesvikNotify TesvikNotifierOf(TesvikHandle handle);

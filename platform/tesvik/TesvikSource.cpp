@@ -11,10 +11,6 @@ std::atomic<int32_t> FactoryMode{0};
 
 } // namespace
 
-int32_t tesvik_fcapturing(TesvikHandle)
-{
-    return 0;
-}
 int32_t tesvik_fbroadcasting(TesvikHandle)
 {
     return 0;

@@ -15,9 +15,9 @@ using TesvikHandle = uint64_t;
 
 inline constexpr int32_t TesvikUnexpected = int32_t(0x8000FFFFu); // E_UNEXPECTED
 
-// Opening: a capture device (SDK camera, V4L2 device, or a stream or URL of kind 5 or 6) or a
-// video file, reporting to the view window; 0 when it cannot be opened. Nothing streams before
-// tesvik_start.
+// Opening: a capture device (SDK camera, network camera, V4L2 device, or a stream or URL of
+// kind 5 or 6) or a video file, reporting to the view window; 0 when it cannot be opened. Nothing
+// streams before tesvik_start.
 TesvikHandle tesvik_device(uint64_t frameWindow, uint64_t viewWindow, const CaptureDevice* device);
 TesvikHandle tesvik_file(uint64_t frameWindow, uint64_t viewWindow, const char16_t* path);
 // Trigger mode 0..2 and sub-mode before the start (SDK cameras with trigger).
@@ -28,6 +28,8 @@ int32_t tesvik_start(TesvikHandle handle, const void* roiPresets);
 int32_t tesvik_stop(TesvikHandle handle, int32_t code);
 // 0 closed, 1 running, 2 paused, 3 stopped.
 int32_t tesvik_get_state(TesvikHandle handle);
+// 2 freezes the picture (a file pauses), 1 lets it run again; HRESULT.
+int32_t tesvik_put_state(TesvikHandle handle, int32_t state);
 // Non-zero when the size is known.
 int32_t tesvik_video_size(TesvikHandle handle, int32_t* width, int32_t* height);
 int32_t tesvik_still_size(TesvikHandle handle, int32_t* width, int32_t* height);
@@ -93,13 +95,8 @@ int32_t tesvik_get_speed(TesvikHandle handle, int32_t* step);
 int32_t tesvik_put_speed(TesvikHandle handle, int32_t step);
 int32_t tesvik_get_seek(TesvikHandle handle, int64_t* duration, int32_t reserved);
 int64_t tesvik_get_pos(TesvikHandle handle);
-int32_t tesvik_step(TesvikHandle handle);
-// Moves a playing or paused file to a position in 100-ns units (limited to its length); S_FALSE
-// when the source cannot seek there.
 int32_t tesvik_put_pos(TesvikHandle handle, int64_t position);
-// Runs (1) or pauses (2) the source; a file that stopped at its end starts again from its
-// beginning. S_FALSE when the source cannot take that state.
-int32_t tesvik_put_state(TesvikHandle handle, int32_t state);
+int32_t tesvik_step(TesvikHandle handle);
 int32_t tasvik_update_state(TesvikHandle handle, int32_t what);
 
 // Watermark and marker moves (pixels, or thousandths of a degree); non-zero when present.

@@ -9,6 +9,7 @@
 #include "platform/win/WindowMessages.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
+#include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
@@ -128,11 +129,11 @@ TEST(PlaybackRoad, DroppedVideoFilePlaysAndDamagedFileIsReported)
     // The stop reaches the window as a posted message.
     EXPECT_TRUE(WaitUntil([&] { return playback->slider()->value() == 100; }))
         << playback->slider()->value();
-    EXPECT_TRUE(playback->OnUpdateCommand(ViewCmd::Freeze).value_or(false));
+    EXPECT_TRUE(playback->OnUpdateCommand(LiveCmd::Freeze).value_or(false));
 
     // A page to the left: 90 % of 0.8 s is frame 18 of 20, shown while the file stands.
     const uint64_t shownBefore = playback->view()->framesShown();
-    playback->OnSeekAction(SeekAction::PageLeft, 0);
+    playback->slider()->triggerAction(QAbstractSlider::SliderPageStepSub);
     EXPECT_EQ(playback->slider()->sliderPosition(), 90);
     EXPECT_EQ(tesvik_get_state(h), 2);
     ASSERT_TRUE(WaitUntil([&] { return playback->view()->framesShown() > shownBefore; }));
@@ -145,23 +146,23 @@ TEST(PlaybackRoad, DroppedVideoFilePlaysAndDamagedFileIsReported)
     };
     EXPECT_TRUE(shownEquals(peerFrames[18]));
     // Steps at the slider's end go nowhere.
-    playback->OnSeekAction(SeekAction::RightEnd, 0);
-    playback->OnSeekAction(SeekAction::LineRight, 0);
+    playback->slider()->triggerAction(QAbstractSlider::SliderToMaximum);
+    playback->slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(playback->slider()->sliderPosition(), 100);
 
     // Play from the end starts the file again; pause holds it; play runs it to its end.
-    ASSERT_TRUE(playback->OnCommand(ViewCmd::PlayPause));
+    ASSERT_TRUE(playback->OnCommand(LiveCmd::PlayPause));
     ASSERT_TRUE(WaitUntil([h] { return tesvik_get_state(h) == 3; }));
-    ASSERT_TRUE(playback->OnCommand(ViewCmd::Freeze));
+    ASSERT_TRUE(playback->OnCommand(LiveCmd::Freeze));
     EXPECT_EQ(tesvik_get_state(h), 1);
-    ASSERT_TRUE(playback->OnCommand(ViewCmd::Freeze));
+    ASSERT_TRUE(playback->OnCommand(LiveCmd::Freeze));
     EXPECT_EQ(tesvik_get_state(h), 2);
     EXPECT_EQ(playback->OnUpdateCommand(ViewCmd::PlayStep), std::optional<bool>(true));
     ASSERT_TRUE(playback->OnCommand(ViewCmd::PlayFaster));
     int32_t speed = 0;
     tesvik_get_speed(h, &speed);
     EXPECT_EQ(speed, 1);
-    ASSERT_TRUE(playback->OnCommand(ViewCmd::Freeze));
+    ASSERT_TRUE(playback->OnCommand(LiveCmd::Freeze));
     ASSERT_TRUE(WaitUntil([h] { return tesvik_get_state(h) == 3; }));
     QApplication::processEvents();
     EXPECT_TRUE(shownEquals(last));

@@ -187,6 +187,33 @@ TEST(ConvolveDib, SeparableKernelsMatchTheDefinition)
                 }
 }
 
+// Tall images are split into bands over the row pool; each band must read its neighbours' rows
+// as they were before the pass, on both roads and with kernels anchored off centre.
+TEST(ConvolveDib, TallImagesRunInBandsAndMatchTheDefinition)
+{
+    const OwnKernel offCentre(2, 5, 0, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 3);
+    struct Case {
+        const KERNAL* kernel;
+        int bits, passes, width, height;
+    };
+    const Case cases[] = {{GetGaussKernel(2), 24, 2, 41, 1400},
+                          {GetPredefinedKernel(KernelSculpt), 8, 2, 97, 2100},
+                          {&offCentre.k, 8, 3, 53, 2600},
+                          {GetPredefinedKernel(KernelLopass3 + 2), 24, 1, 30, 1900}};
+    for (const auto& c : cases) {
+        PackedDibPtr image = MakeDib(c.width, c.height, c.bits);
+        FillPattern(image.get(), uint32_t(c.height));
+        PackedDibPtr expected = CloneDibBlock(image.get());
+        for (int p = 0; p < c.passes; ++p) {
+            PackedDibPtr input = CloneDibBlock(expected.get());
+            ReferencePass(input.get(), expected.get(), *c.kernel, 10);
+        }
+        ASSERT_EQ(ConvolveDib(image.get(), *c.kernel, c.passes, 10), 1);
+        EXPECT_TRUE(SameBlock(image.get(), expected.get()))
+            << c.width << "x" << c.height << " bits " << c.bits << " passes " << c.passes;
+    }
+}
+
 TEST(ConvolveDib, HandCheckedFixtures)
 {
     // "lopass 3x3" averages the eight neighbours, not the centre.

@@ -65,6 +65,31 @@ TEST(RankFilter, MediansOverLongAndOddRows)
     }
 }
 
+TEST(RankFilter, TallImagesRunInBandsAndMatchTheSortedWindow)
+{
+    // Tall enough to be split over the row pool: every band edge must read the originals of
+    // its neighbours' rows, pass after pass.
+    struct Case {
+        int bits, side, rank, passes, width, height;
+    };
+    const Case cases[] = {{8, 3, 50, 2, 97, 2000},
+                          {24, 5, 50, 2, 61, 1300},
+                          {8, 9, 20, 1, 45, 1700},
+                          {8, 7, 50, 3, 33, 2500}};
+    for (const auto& c : cases) {
+        PackedDibPtr d = MakeDib(c.width, c.height, c.bits);
+        FillPattern(d.get(), uint32_t(c.height + c.side));
+        PackedDibPtr expected = CloneDibBlock(d.get());
+        for (int pass = 0; pass < c.passes; ++pass) {
+            PackedDibPtr input = CloneDibBlock(expected.get());
+            ReferenceRank(input.get(), expected.get(), c.side, c.rank);
+        }
+        ASSERT_EQ(RankFilterDib(d.get(), c.side, c.passes, c.rank), 1);
+        EXPECT_TRUE(SameBlock(d.get(), expected.get()))
+            << c.bits << " bits, side " << c.side << ", " << c.passes << " passes";
+    }
+}
+
 TEST(RankFilter, HandCheckedMedianMinimumMaximum)
 {
     auto window = [] { return Grey8FromRows({{9, 1, 8}, {2, 7, 3}, {6, 4, 5}}); };

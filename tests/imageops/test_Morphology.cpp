@@ -108,6 +108,33 @@ TEST(Morphology, FlatRunsMatchTheDefinitionOnOddSizes)
                 }
 }
 
+// Tall images are split into bands over the row pool: band edges must read their neighbours'
+// rows as they were before the pass, for elements reaching up, down or both.
+TEST(Morphology, TallImagesRunInBandsAndMatchTheDefinition)
+{
+    struct Case {
+        int element, bits, passes, width, height;
+        bool dilate;
+    };
+    const Case cases[] = {{KernelSquare3, 8, 2, 97, 2100, false},
+                          {KernelCircle7, 24, 2, 41, 1500, true},
+                          {KernelCircle11, 8, 1, 67, 1800, true},
+                          {KernelRing3 + 2, 8, 3, 45, 2300, false}};
+    for (const auto& c : cases) {
+        const KERNAL& e = Element(c.element);
+        PackedDibPtr d = MakeDib(c.width, c.height, c.bits);
+        FillPattern(d.get(), uint32_t(c.height));
+        PackedDibPtr expected = CloneDibBlock(d.get());
+        for (int p = 0; p < c.passes; ++p)
+            ReferenceFlat(expected.get(), e, c.dilate);
+        auto op = c.bits == 8 ? (c.dilate ? DilateDib8 : ErodeDib8)
+                              : (c.dilate ? DilateDib24 : ErodeDib24);
+        ASSERT_EQ(op(d.get(), e.points, e.pointCount, c.passes), 1);
+        EXPECT_TRUE(SameBlock(d.get(), expected.get()))
+            << "element " << c.element << " bits " << c.bits << " passes " << c.passes;
+    }
+}
+
 TEST(Morphology, FlatDilationAndErosion)
 {
     const KERNAL& ring = Element(KernelRing3);

@@ -117,3 +117,43 @@ TEST(Resample, CubicWeightAndMulDiv)
     EXPECT_EQ(MulDiv32(-3, 1, 2), -2);
     EXPECT_EQ(MulDiv32(1, 1, 0), -1);
 }
+
+TEST(Resample, GreyBilinearFollowsThePixelRule)
+{
+    // Stored position (j, i) of the output samples the source at (j w / newW, i h / newH); the
+    // right and upper neighbours are held at the last column and row.
+    struct Case {
+        int64_t w, h, newW, newH;
+    };
+    const Case cases[] = {{37, 23, 25, 16}, {40, 30, 97, 71}, {1, 9, 5, 4},
+                          {9, 1, 4, 6},     {64, 64, 3, 3},   {33, 17, 33, 40}};
+    uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        PackedDibPtr d = MakeGrey8(c.w, c.h);
+        for (int64_t r = 0; r < c.h; ++r)
+            for (int64_t x = 0; x < c.w; ++x)
+                Px8(d.get(), x, r) = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+        PackedDibPtr src = CloneDibBlock(d.get());
+        ASSERT_EQ(ResizeDib(d, int32_t(c.newW), int32_t(c.newH), ResizeBilinear), 1);
+        const float scaleX = float(c.w) / float(c.newW), scaleY = float(c.h) / float(c.newH);
+        for (int64_t i = 0; i < c.newH; ++i) {
+            const float sy = scaleY * float(i);
+            const int64_t y0 = std::min(int64_t(sy), c.h - 1), y1 = std::min(y0 + 1, c.h - 1);
+            const float fy = sy - float(y0);
+            for (int64_t j = 0; j < c.newW; ++j) {
+                const float sx = scaleX * float(j);
+                const int64_t x0 = std::min(int64_t(sx), c.w - 1), x1 = std::min(x0 + 1, c.w - 1);
+                const float fx = sx - float(x0);
+                const float v = (1 - fx) * (1 - fy) * Px8(src.get(), x0, y0) +
+                                fx * (1 - fy) * Px8(src.get(), x1, y0) +
+                                (1 - fx) * fy * Px8(src.get(), x0, y1) +
+                                fx * fy * Px8(src.get(), x1, y1);
+                ASSERT_EQ(Px8(d.get(), j, i), int(std::clamp(v, 0.0f, 255.0f)))
+                    << c.w << "x" << c.h << " -> " << c.newW << "x" << c.newH << " at " << j << ","
+                    << i;
+            }
+            for (int64_t x = c.newW; x < DibRowStride(d.get()); ++x)
+                ASSERT_EQ(DibRow(d.get(), i)[x], 0) << "padding of row " << i;
+        }
+    }
+}

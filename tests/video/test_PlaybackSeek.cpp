@@ -1,40 +1,7 @@
-// The seek slider of a playback window: where each scroll action leads, and the mapping between
-// slider and file positions.
+// The seek slider of a playback window: the mapping between slider and file positions.
 #include "video/PlaybackSeek.h"
 
 #include <gtest/gtest.h>
-
-TEST(PlaybackSeek, ActionsMoveTheSliderWithinItsEnds)
-{
-    struct Case {
-        SeekAction action;
-        int32_t current;
-        int32_t thumb;
-        std::optional<int32_t> target;
-    };
-    const Case cases[] = {
-        {SeekAction::LineRight, 40, 0, 41},
-        {SeekAction::LineLeft, 40, 0, 39},
-        {SeekAction::PageRight, 40, 0, 50},
-        {SeekAction::PageLeft, 40, 0, 30},
-        {SeekAction::Thumb, 40, 73, 73},
-        {SeekAction::LeftEnd, 40, 0, 0},
-        {SeekAction::RightEnd, 40, 0, 100},
-        // A drag only tracks; the release moves.
-        {SeekAction::Track, 40, 90, std::nullopt},
-        // Steps stop at the ends; a step that goes nowhere does nothing.
-        {SeekAction::PageRight, 95, 0, 100},
-        {SeekAction::PageLeft, 4, 0, 0},
-        {SeekAction::LineLeft, 0, 0, std::nullopt},
-        {SeekAction::LineRight, 100, 0, std::nullopt},
-        {SeekAction::Thumb, 40, 40, std::nullopt},
-        {SeekAction::LeftEnd, 0, 0, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.action) << " from " << c.current);
-        EXPECT_EQ(SeekSliderTarget(c.action, c.current, c.thumb), c.target);
-    }
-}
 
 TEST(PlaybackSeek, SliderAndFilePositions)
 {

@@ -4,6 +4,7 @@
 #include "app/ui/ScreenDpi.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
+#include "video/PlaybackSeek.h"
 #include "view/FrameLayout.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
@@ -15,6 +16,8 @@
 #include <QMdiSubWindow>
 #include <QSlider>
 #include <QToolBar>
+
+#include <algorithm>
 
 CScopeFrame::CScopeFrame(int32_t kind, QWidget* parent) : QWidget(parent), m_kind(kind)
 {
@@ -150,6 +153,17 @@ void CScopeFrame::OnSliderMoved(int position)
     // A SER window: the slider's position p selects frame p - 1.
     if (m_kind == ViewSer && position >= 1)
         m_view->SerShowFrame(SerMoveTo(position - 1));
+    // A video file: the slider is the percentage of its length (steps stay inside 0..100).
+    int64_t duration = 0;
+    if (m_kind == ViewPlayback && m_captureHandle &&
+        tesvik_get_seek(m_captureHandle, &duration, 0) >= 0 && duration > 0 &&
+        tesvik_put_pos(m_captureHandle, SeekFilePosition(position, duration)) == 0 &&
+        tesvik_get_state(m_captureHandle) != 1) {
+        // A file that stands (paused or at its end) shows the picture at the new place and
+        // then stands paused there.
+        tesvik_step(m_captureHandle);
+        UpdatePlaybackControls();
+    }
 }
 
 bool CScopeFrame::QueryClose()
@@ -206,6 +220,8 @@ bool CScopeFrame::OnCommand(uint32_t id)
         QuickCapture();
         return true;
     }
+    if (OnLiveCommand(id))
+        return true;
     return OnPlaybackCommand(id);
 }
 
@@ -222,6 +238,8 @@ std::optional<bool> CScopeFrame::OnUpdateCommand(uint32_t id) const
         return true;
     if (id == ViewCmd::QuickSave && (m_kind == ViewLive || m_kind == ViewPlayback))
         return CanGrabImage();
+    if (const std::optional<bool> live = OnUpdateLiveCommand(id))
+        return live;
     return OnPlaybackUpdate(id);
 }
 

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "platform/tesvik/TesvikSource.h"
+#include "platform/varnest/VarnestDeviceRecord.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/WindowMessage.h"
 #include "video/CameraOpenSettings.h"
-#include "video/PlaybackSeek.h"
+#include "video/LiveScale.h"
+#include "video/NetworkStill.h"
 #include "video/StreamRecord.h"
+#include "video/TimeLapseSettings.h"
 #include "view/CaptureMetadata.h"
 #include "view/FitZoom.h"
 #include "view/PackedDib.h"
@@ -57,11 +60,28 @@ public:
     TesvikHandle captureHandle() const { return m_captureHandle; }
     const StreamRecord& source() const { return m_source; }
     void* cameraInterface() const { return m_cameraInterface; }
+    // The camera now delivers another size (a new resolution or ROI): the live geometry and
+    // the zoom follow.
+    void OnLiveSizeChanged();
     const QString& sourceTitle() const { return m_sourceTitle; }
     bool stillPending() const { return m_stillPending; }
     // What the open SDK camera supports (sequencer, global reset, ROI ...) and the UART
     // settings kept for it; all false for other sources.
     const CameraOpenResult& cameraFeatures() const { return m_cameraFeatures; }
+    // The device record of an open network camera (all zero otherwise) and whether its stills
+    // come through the network library's capture callback.
+    const NetworkDeviceRecord& networkDevice() const { return m_networkDevice; }
+    bool stillByCallback() const { return m_stillByCallback; }
+    // The live scale: the length unit and calibration with the live geometry.
+    LiveScaleInput LiveScale() const;
+    // Hands the scale bar and tick spacing to the capture library (after every change of size,
+    // binning, zoom or calibration).
+    void UpdateScaleOverlay();
+    // The live scale from the active calibration; then the rulers and the overlay follow.
+    void ApplyLiveCalibration();
+    // A network still handed over on the UI thread: decoded, corrected, then shown or saved by
+    // its mode; the pending still ends.
+    void FinishNetworkStill(const NetworkStillMessage& still, int32_t mode);
     // The capture command: a still through the camera's still path when it has one, else the
     // current video frame; either opens in a new image window.
     void Capture();
@@ -81,13 +101,40 @@ public:
     // The capture ended by a camera event: the source is stopped, the main frame told.
     void OnCaptureEnded(int32_t code);
 
-    // Playback: the seek slider follows the file (timer 63); a scroll action of the slider
-    // moves the file; freeze or play and pause, speed steps and single steps.
-    void UpdateSeekSlider();
-    void OnSeekAction(SeekAction action, int32_t thumb);
+    // Recording: starts or stops a recording of the live source (forceQuick: without the
+    // record dialog); batch recording; whether a recording may start now.
+    void ToggleVideoRecording(bool forceQuick);
+    void ToggleBatchRecord();
+    void OnRecordingStateChanged(int32_t state);
+    bool CanRecord() const;
+    bool batchActive() const { return m_batchActive; }
+    uint32_t batchDone() const { return m_batchDone; }
+    uint32_t batchNumber() const { return m_batchNumber; }
+
+    // Time-lapse: starts or stops a series; one step of it (timer 3, or a delivered frame in
+    // every-frame mode).
+    void ToggleTimeLapse();
+    void TimeLapseTick();
+    bool timeLapseRunning() const { return m_timeLapseRunning; }
+    int32_t timeLapseRemaining() const { return m_timeLapseRemaining; }
+    TimeLapseSettings& timeLapseSettings() { return m_timeLapse; }
+    // The live view's frame message: a delivered frame drives an every-frame series.
+    void OnFrameDelivered();
+
+    // The status panes (140 capture status, 173 frame rate, 31261 offsets).
+    void UpdateCaptureStatus();
+    void UpdateFrameRateStatus();
+    void UpdateMarkerStatus();
+    const QString& frameRateText() const { return m_frameRateText; }
+    // The quick-save text shown in the capture status pane for ten seconds.
+    void SetQuickSaveStatus(const QString& text);
+    // Freeze / resume the video (commands 31246 and 31597).
     void OnFreeze();
-    bool CanFreeze() const;
-    // The source ran, paused or stopped (message 1126): slider, buttons and commands follow.
+
+    // Playback: the seek slider follows the file (timer 63); the toolbar's speed and single
+    // steps; the source ran, paused or stopped (message 1126): slider, buttons and commands
+    // follow.
+    void UpdateSeekSlider();
     void OnSourceStateChanged();
     QToolBar* playbackToolbar() const { return m_playbar; }
 
@@ -107,6 +154,8 @@ private:
     void OnOpenSource();
     void SetSourceOpen(bool open);
     void CloseSource();
+    // Copies the open network camera's device record and its still road.
+    void TakeNetworkDevice();
     void UpdateVideoGeometry();
     void RecalcLayout();
     void registerMessages();
@@ -116,6 +165,23 @@ private:
     void UpdatePlaybackControls();
     std::optional<bool> OnPlaybackUpdate(uint32_t id) const;
     bool OnPlaybackCommand(uint32_t id);
+    void OnTimer(uint32_t id);
+    void StartLiveTimers();
+    void StopLiveTimers();
+    // The live window may start a recording, batch step or time-lapse: a source is open and
+    // previews, no still, time-lapse, batch (when asked) or broadcast runs.
+    bool LiveWindowFree() const;
+    bool StartAstroRecording(bool allowRename);
+    void FollowRecordingState();
+    void BatchStep();
+    void OnBatchTimer();
+    void StopTimeLapse();
+    void OnTimeLapseMessage(uint64_t wParam);
+    void KeepAwake();
+    bool OnLiveCommand(uint32_t id);
+    std::optional<bool> OnUpdateLiveCommand(uint32_t id) const;
+    void OpenSourceFolder();
+    void SetCameraStateFlag(uint32_t bit, bool on);
 
     int32_t m_kind;
     CScopeView* m_view = nullptr;
@@ -138,8 +204,29 @@ private:
     QToolBar* m_playbar = nullptr;
     QAction* m_playPause = nullptr;
     CameraOpenResult m_cameraFeatures;
-    bool m_seekDragging = false;
-    int32_t m_seekPosition = 0;
+
+    // Batch recording.
+    bool m_batchActive = false;
+    uint32_t m_batchDone = 0;
+    uint32_t m_batchNumber = 0;
+    int32_t m_batchInterval = 0;
+    uint32_t m_batchEndTick = 0;
+    bool m_batchRecordingOpen = false; // a recording of the batch runs and is not counted yet
+    // Free space of the recording's folder in MiB (-1: read again) and its refresh count.
+    double m_freeSpaceMiB = -1;
+    uint32_t m_freeSpaceCalls = 0;
+
+    // Time-lapse.
+    TimeLapseSettings m_timeLapse;
+    bool m_timeLapseRunning = false;
+    int32_t m_timeLapseRemaining = 0;
+
+    QString m_frameRateText;
+    QString m_quickSaveText;
+    uint32_t m_quickSaveTick = 0;
+    bool m_awake = false;
+    NetworkDeviceRecord m_networkDevice{};
+    bool m_stillByCallback = false;
 };
 
 // The single live window (the newest live or playback window), or null.

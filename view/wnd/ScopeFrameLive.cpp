@@ -10,6 +10,7 @@
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewServices.h"
+#include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeRuler.h"
 #include "view/wnd/ScopeView.h"
 
@@ -57,9 +58,13 @@ void CScopeFrame::registerLiveMessages()
         OnOpenSource();
         return 0;
     });
+    m_window->onMessage(LiveMsgs::TimeLapse, [this](WindowMessage& m) -> intptr_t {
+        OnTimeLapseMessage(m.wParam);
+        return 0;
+    });
+    m_window->onTimer([this](uint32_t id) { OnTimer(id); });
     m_window->onMessage(LiveMsg::VideoSize, [this](WindowMessage&) -> intptr_t {
-        m_hRuler->update();
-        m_vRuler->update();
+        ApplyLiveCalibration();
         m_view->viewport()->update();
         return 0;
     });
@@ -92,6 +97,13 @@ void CScopeFrame::CloseSource()
 {
     if (!m_captureHandle)
         return;
+    // A running series ends with its window's source; a recording completes its file when
+    // the source is freed.
+    if (m_timeLapseRunning)
+        ToggleTimeLapse();
+    m_batchActive = false;
+    StopLiveTimers();
+    SetCameraStateFlag(CameraStateBit::Recording, false);
     m_cameraInterface = nullptr;
     if (TheLiveServices().notifyCameraOpened)
         TheLiveServices().notifyCameraOpened(0, nullptr, 0, 0, nullptr);
@@ -123,6 +135,7 @@ void CScopeFrame::OnOpenSource()
                         uintptr_t(uint32_t(result)), MakeMessageBlock<QString>(m_sourceTitle));
         } else {
             m_cameraInterface = tesvik_get_interface(m_captureHandle, 0);
+            StartLiveTimers();
             TheLiveGeometry().roiSupported = false;
             m_cameraFeatures = CameraOpenResult{};
             if (m_source.kind == 1 && m_cameraInterface && TheLiveServices().applyCameraSettings) {
@@ -130,6 +143,8 @@ void CScopeFrame::OnOpenSource()
                     m_cameraInterface, reinterpret_cast<const void*>(m_source.model));
                 TheLiveGeometry().roiSupported = m_cameraFeatures.roiSupported;
             }
+            if (m_source.kind == 2)
+                TakeNetworkDevice();
             if (TheLiveServices().notifyCameraOpened)
                 TheLiveServices().notifyCameraOpened(
                     m_captureHandle, m_source.kind <= 2 ? m_cameraInterface : nullptr,
@@ -143,6 +158,12 @@ void CScopeFrame::OnOpenSource()
     if (m_slider)
         RecalcLayout();
     PostMessage(TheViewServices().mainFrame, LiveMsg::KindVideo, 2, 0);
+}
+
+void CScopeFrame::OnLiveSizeChanged()
+{
+    if (m_captureHandle)
+        UpdateVideoGeometry();
 }
 
 void CScopeFrame::UpdateVideoGeometry()
@@ -165,6 +186,7 @@ void CScopeFrame::UpdateVideoGeometry()
         g.stillMaxHeight = std::max(g.stillMaxHeight, sh);
     }
     m_view->RefitLiveZoom();
+    ApplyLiveCalibration();
 }
 
 void CScopeFrame::SetSourceOpen(bool open)
@@ -189,6 +211,8 @@ void CScopeFrame::SetSourceOpen(bool open)
         setWindowTitle(video);
     m_sourceTitle.clear();
     m_stillPending = false;
+    m_networkDevice = NetworkDeviceRecord{};
+    m_stillByCallback = false;
     ResetLiveGeometry(TheLiveGeometry());
     m_view->ClearLiveView();
 }
@@ -208,6 +232,8 @@ bool CScopeFrame::CanGrabImage() const
 {
     if (!m_captureHandle || m_stillPending)
         return false;
+    if (m_stillByCallback)
+        return true;
     return tesvik_can_grab(m_captureHandle, FormatRgb24) != 0 ||
            tesvik_can_grab_still(m_captureHandle) != 0;
 }
@@ -216,7 +242,7 @@ void CScopeFrame::Capture()
 {
     if (!m_captureHandle)
         return;
-    if (tesvik_can_grab_still(m_captureHandle))
+    if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle))
         SnapStill(0);
     else
         CaptureImage(false);
@@ -227,6 +253,16 @@ bool CScopeFrame::SnapStill(int32_t mode)
     if ((m_kind != ViewLive && m_kind != ViewPlayback) || m_stillPending || !m_captureHandle)
         return false;
     m_stillPending = true;
+    if (m_stillByCallback) {
+        // The network library calls back on its own thread; the still comes back as 2137.
+        const NetworkCameraCalls& net = TheLiveServices().network;
+        if (m_cameraInterface && net.capture &&
+            net.capture(m_cameraInterface, 0, &OnNetworkStillCallback,
+                        reinterpret_cast<void*>(intptr_t(mode))) >= 0)
+            return true;
+        m_stillPending = false;
+        return false;
+    }
     if (tesvik_grab_still(m_captureHandle, 0, mode))
         return true;
     m_stillPending = false;
@@ -246,7 +282,7 @@ void CScopeFrame::QuickCapture()
 {
     if (!m_captureHandle || m_stillPending)
         return;
-    if (tesvik_can_grab_still(m_captureHandle))
+    if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle))
         SnapStill(2);
     else
         QueueCapture(false);

@@ -3,6 +3,7 @@
 
 #include "app/ui/ScreenDpi.h"
 #include "platform/i18n/I18n.h"
+#include "video/LiveScale.h"
 #include "view/GridOverlay.h"
 #include "view/RulerScale.h"
 #include "view/ViewServices.h"
@@ -62,7 +63,10 @@ void CScopeRuler::paintEvent(QPaintEvent* event)
     const int origin = OriginAlong();
     const ZoomRatio zoom = m_frame->rulerZoom();
     const CScopeView* view = m_frame->view();
-    if (zoom.numerator <= 0 || zoom.denominator <= 0 || !view || !view->image())
+    if (!view)
+        return;
+    const bool live = !view->image() && (view->kind() == ViewLive || view->kind() == ViewPlayback);
+    if (!live && (zoom.numerator <= 0 || zoom.denominator <= 0 || !view->image()))
         return;
     const int longEnd = 1;                         // from the outer edge
     const int shortEnd = thickness - ScaleDpiY(5); // 5 pixels long
@@ -86,6 +90,11 @@ void CScopeRuler::paintEvent(QPaintEvent* event)
         }
     };
 
+    // Rulers of live and playback windows count in the live picture's pixels or lengths.
+    if (!view->image() && (view->kind() == ViewLive || view->kind() == ViewPlayback)) {
+        DrawLiveRulerScale(painter, tick, label, thickness, length);
+        return;
+    }
     const double scale = m_frame->rulerScale();
     const double ratio =
         TheViewServices().lengthUnitRatio ? TheViewServices().lengthUnitRatio() : -1;
@@ -167,6 +176,31 @@ void CScopeRuler::paintEvent(QPaintEvent* event)
         else
             painter.drawLine(m_cursor, 0, m_cursor, thickness);
     }
+}
+
+void CScopeRuler::DrawLiveRulerScale(QPainter& painter, const std::function<void(int, bool)>& tick,
+                                     const std::function<void(int, const QString&)>& label,
+                                     int thickness, int length)
+{
+    // The image's edge on this ruler, scrolling included, as the view last told the frame.
+    const int origin = OriginAlong();
+    const LiveScaleInput in = m_frame->LiveScale();
+    const bool calibrated = IsLiveCalibrated(in);
+    for (const LiveRulerTick& t : LiveRulerTicks(in, m_vertical, origin, length)) {
+        tick(t.position, t.isLong);
+        if (!t.isLong)
+            continue;
+        QString s = calibrated ? RulerLabelText(t.label, t.exponent) : QString::number(t.label);
+        if (calibrated && RulerLabelNeedsMarker(t.label, t.exponent))
+            s += QStringLiteral(" (%1 10^%2)")
+                     .arg(i18n_string(QStringLiteral("ids_mul")))
+                     .arg(t.exponent);
+        label(t.position, s);
+    }
+    if (m_vertical)
+        painter.drawLine(thickness - 1, 0, thickness - 1, length);
+    else
+        painter.drawLine(0, thickness - 1, length, thickness - 1);
 }
 
 bool CScopeRuler::DragAllowed() const

@@ -5,7 +5,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class CScopeFrame;
+class QPainter;
 
 class CScopeRuler : public QWidget {
 public:
@@ -30,6 +33,11 @@ private:
     // Screen coordinate along the axis of a local coordinate.
     int ToScreen(int local) const;
     bool DragAllowed() const;
+    // The ruler of a live or playback window: ticks of the live picture's pixels, or of the
+    // active length unit when the live picture is calibrated.
+    void DrawLiveRulerScale(QPainter& painter, const std::function<void(int, bool)>& tick,
+                            const std::function<void(int, const QString&)>& label, int thickness,
+                            int length);
     void EndDrag(bool commit);
 
     CScopeFrame* m_frame;

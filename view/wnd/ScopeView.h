@@ -322,6 +322,8 @@ private:
     std::optional<bool> ExportCommandState(uint32_t id) const;
     std::optional<bool> GridCommandState(uint32_t id) const;
     void DrawGridOverlay(QPainter& painter);
+    // The live picture's regular grid in the displayed image rectangle (client pixels).
+    void DrawLiveGrid(QPainter& painter, const QRect& rect);
     int GridAxisToClient(int screen, bool vertical) const;
     void LoadGridSettings();
     static int32_t InitialMouseMode();

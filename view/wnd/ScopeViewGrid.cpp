@@ -2,6 +2,8 @@
 // lines dragged out of the rulers and the grid burnt into captures.
 #include "view/wnd/ScopeView.h"
 
+#include "video/LiveScale.h"
+
 #include "app/ui/widgets/SmallDialogs.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
@@ -137,8 +139,40 @@ std::optional<bool> CScopeView::GridCommandState(uint32_t id) const
     }
 }
 
+void CScopeView::DrawLiveGrid(QPainter& painter, const QRect& rect)
+{
+    if (!m_frame)
+        return;
+    const LiveGridLines lines = ComputeLiveGrid(m_frame->LiveScale(), rect.left(), rect.top(),
+                                                rect.right() + 1, rect.bottom() + 1);
+    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
+                                          Qt::DashDotLine};
+    const QColor colour(int(m_gridColour & 0xFF), int((m_gridColour >> 8) & 0xFF),
+                        int((m_gridColour >> 16) & 0xFF));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(colour, m_gridPenWidth <= 1 ? 0 : m_gridPenWidth,
+                        styles[std::clamp(m_gridPenStyle, 0, 3)]));
+    for (const int x : lines.xs)
+        painter.drawLine(x, rect.top(), x, rect.bottom());
+    for (const int y : lines.ys)
+        painter.drawLine(rect.left(), y, rect.right(), y);
+    painter.restore();
+}
+
 void CScopeView::DrawGridOverlay(QPainter& painter)
 {
+    // The live picture's regular grid follows the major ruler ticks.
+    if (!m_image && m_liveFrame && (m_kind == ViewLive || m_kind == ViewPlayback)) {
+        if (m_gridStyle == GridRegular) {
+            const QRect shown = GetImageRect().translated(-scrollPosition());
+            painter.save();
+            painter.setClipRect(shown & viewport()->rect());
+            DrawLiveGrid(painter, shown);
+            painter.restore();
+        }
+        return;
+    }
     if (!m_image || m_gridStyle == GridNone)
         return;
     GridOverlayInput in;

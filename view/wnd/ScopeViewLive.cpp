@@ -2,15 +2,18 @@
 // zoom and painting the newest frame.
 #include "view/wnd/ScopeView.h"
 
+#include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveMessages.h"
+#include "video/LiveOverlayPainter.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 
+#include <QDateTime>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -35,10 +38,13 @@ void CScopeView::registerLiveMessages()
             m_frame->OnStillDone(int32_t(m.lParam));
         return 0;
     });
-    // A file that ends, pauses or runs again: the playback controls show it.
-    m_window->onMessage(LiveMsg::CaptureState, [this](WindowMessage&) -> intptr_t {
-        if (m_frame)
+    // A file that ends, pauses or runs again: recordings, the slider and the playback controls
+    // follow.
+    m_window->onMessage(LiveMsg::CaptureState, [this](WindowMessage& m) -> intptr_t {
+        if (m_frame) {
+            m_frame->OnRecordingStateChanged(int32_t(m.wParam));
             m_frame->OnSourceStateChanged();
+        }
         return 0;
     });
 }
@@ -67,6 +73,7 @@ void CScopeView::OnFrameArrived()
         UpdateScrollSizes();
     }
     viewport()->update();
+    m_frame->OnFrameDelivered();
 }
 
 void CScopeView::OnCaptureEvent(int32_t code, intptr_t)
@@ -150,6 +157,8 @@ void CScopeView::SetZoomRatio(int32_t den, int32_t num, bool centred)
     if (TheViewServices().showZoomPercent)
         TheViewServices().showZoomPercent(m_zoom.numerator, m_zoom.denominator);
     viewport()->update();
+    if (m_frame && (m_kind == ViewLive || m_kind == ViewPlayback))
+        m_frame->UpdateScaleOverlay();
     if (m_frame)
         PostMessage(m_frame->handle(), ViewMsg::ZoomRatio, uintptr_t(m_zoom.numerator),
                     intptr_t(m_zoom.denominator));
@@ -182,6 +191,21 @@ void CScopeView::DrawLiveFrame(QPainter& painter, const QRect& imageRect, const 
         painter.drawImage(QRect(0, 0, imageRect.width(), imageRect.height()), picture);
     }
     painter.restore();
+    // What the capture library draws over the picture: scale bar, marker, texts, watermark.
+    if (m_frame && m_frame->captureHandle()) {
+        TesvikOverlay overlay;
+        if (tesvik_get_overlay(m_frame->captureHandle(), &overlay)) {
+            LiveOverlayPlacement where;
+            where.image = imageRect;
+            where.zoom = f.width > 0 ? double(imageRect.width()) / f.width : 1.0;
+            where.microscope = !TheViewServices().astronomy;
+            where.now = QDateTime::currentDateTime();
+            painter.save();
+            painter.setClipRect(drawn);
+            PaintLiveOverlay(painter, overlay, where);
+            painter.restore();
+        }
+    }
     if (f.sequence != m_lastPaintedSequence) {
         m_lastPaintedSequence = f.sequence;
         ++m_framesPainted;

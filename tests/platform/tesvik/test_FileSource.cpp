@@ -372,8 +372,8 @@ TEST_F(FileSourceTest, DamagedFilesGiveErrors)
     EXPECT_EQ(tesvik_file(0, 1, nullptr), 0u);
 }
 
-// Seeking shows the frame at the asked position, also after the end; a paused file holds its
-// place and runs on from it; positions outside the file are limited to it.
+// Seeking puts the frame at the asked position next, also after the end; a paused file holds
+// its place and runs on from it; positions outside the file are limited to it.
 TEST_F(FileSourceTest, SeekPauseAndRunOn)
 {
     constexpr int W = 20, H = 12, N = 16, Fps = 40;
@@ -395,6 +395,7 @@ TEST_F(FileSourceTest, SeekPauseAndRunOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         ASSERT_EQ(tesvik_put_pos(h, c.position), 0);
+        ASSERT_EQ(tesvik_step(h), 0);
         const TesvikFramePtr f = tesvik_take_frame(h);
         ASSERT_NE(f, nullptr);
         EXPECT_TRUE(Same(AsMat(*f), peer[size_t(c.frame)]));
@@ -417,12 +418,13 @@ TEST_F(FileSourceTest, SeekPauseAndRunOn)
     Posted p{};
     ASSERT_TRUE(TheInbox().WaitFor(MsgCameraEvent, &p, std::chrono::seconds(5)));
     EXPECT_EQ(p.wParam, 0x01u);
-    EXPECT_EQ(tesvik_frame_counts(h).delivered - before, uint64_t(N - 4));
+    EXPECT_EQ(tesvik_frame_counts(h).delivered - before, uint64_t(N - 3));
     EXPECT_TRUE(Same(AsMat(*tesvik_take_frame(h)), peer.back()));
 
-    // Stopped at the end, a seek shows that frame and leaves the file paused there.
+    // Stopped at the end, a seek and a step show that frame and leave the file paused there.
     EXPECT_EQ(tesvik_get_state(h), 3);
     ASSERT_EQ(tesvik_put_pos(h, frameAt(5)), 0);
+    ASSERT_EQ(tesvik_step(h), 0);
     EXPECT_EQ(tesvik_get_state(h), 2);
     EXPECT_TRUE(Same(AsMat(*tesvik_take_frame(h)), peer[5]));
     ASSERT_EQ(tesvik_step(h), 0);
@@ -433,3 +435,35 @@ TEST_F(FileSourceTest, SeekPauseAndRunOn)
 }
 
 } // namespace
+
+// Seeking: a position inside the file shows that frame next (every frame of a raw file is a
+// key frame); positions beyond either end go to the last or the first frame.
+TEST_F(FileSourceTest, SeekGoesToThePositionAndClampsOutside)
+{
+    constexpr int W = 16, H = 8, N = 10;
+    const fs::path file = dir / "seek.avi";
+    ASSERT_TRUE(WriteVideo(file, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_BGR24, W, H, N, 25));
+    const std::vector<cv::Mat> peer = PeerFrames(file);
+    ASSERT_EQ(peer.size(), size_t(N));
+    const std::u16string path = Wide(file);
+    const TesvikHandle h = tesvik_file(0, 55, path.c_str());
+    ASSERT_NE(h, 0u);
+    struct Case {
+        int64_t position;
+        int frame; // the frame shown next
+    } cases[] = {
+        {6 * 10000000LL / 25, 6}, {-5, 0}, {3 * 10000000LL / 25, 3}, {int64_t(1) << 60, N - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        ASSERT_EQ(tesvik_put_pos(h, c.position), 0);
+        ASSERT_EQ(tesvik_step(h), 0);
+        const TesvikFramePtr f = tesvik_take_frame(h);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(Same(AsMat(*f), peer[size_t(c.frame)]));
+        EXPECT_EQ(tesvik_get_pos(h), int64_t(c.frame) * 10000000 / 25);
+    }
+    ASSERT_EQ(tesvik_put_pos(h, 0), 0);
+    EXPECT_EQ(tesvik_step(h), 0) << "plays again from the start";
+    tesvik_free(h);
+    EXPECT_NE(tesvik_put_pos(h, 0), 0) << "no source";
+}

@@ -1,0 +1,65 @@
+// CMainFrame: the camera pane in its dock, the live window's hand-over of its camera, and the
+// pane's messages.
+#include "app/MainFrame.h"
+
+#include "app/MessageIds.h"
+#include "app/OemConfig.h"
+#include "camerapane/CameraControl.h"
+#include "camerapane/CameraModelRecord.h"
+#include "camerapane/wnd/CameraPane.h"
+#include "camerapane/wnd/CameraPaneServices.h"
+#include "platform/win/MessageWindow.h"
+#include "video/TriggerState.h"
+#include "view/wnd/ScopeFrame.h"
+
+QWidget* CMainFrame::buildCameraPane()
+{
+    CameraPaneConfig c;
+    c.profile = m_cfg.profile;
+    c.astronomy = m_cfg.astronomy;
+    if (m_cfg.oem) {
+        c.oemCameraSidebar = m_cfg.oem->cameraSidebar;
+        c.oemHiddenGroups = m_cfg.oem->hiddenCameraGroups;
+    }
+    c.mainFrame = handle();
+    c.deviceNames = [this] { return m_cfg.deviceNames ? m_cfg.deviceNames() : QStringList(); };
+    // Choosing a camera in the list does what its camera-menu item does.
+    c.deviceCommand = [this](uint32_t command) { OnSelectDevice(command); };
+    c.triggerMode = [] { return int32_t(TheTriggerState().mode); };
+    c.showPreferences = [this](uint32_t command) {
+        if (m_cfg.showPreferences)
+            m_cfg.showPreferences(command);
+    };
+    // The panels' requests that the frame carries out.
+    PaneServices().sendCommand = [this](uint32_t command) { PostCommand(command); };
+    PaneServices().liveSizeChanged = [] {
+        if (CScopeFrame* live = LiveFrame())
+            live->OnLiveSizeChanged();
+    };
+    m_cameraPane = new CCameraPane(std::move(c));
+    return m_cameraPane;
+}
+
+void CMainFrame::NotifyCameraOpened(uint64_t captureHandle, void* camera, int32_t kind,
+                                    uint32_t vendorFlags, const void* model)
+{
+    if (!m_cameraPane)
+        return;
+    std::shared_ptr<CameraControl> control;
+    if (captureHandle != 0 && m_cfg.makeCameraControl)
+        control = m_cfg.makeCameraControl(captureHandle, camera, kind);
+    m_cameraPane->SetCamera(captureHandle, std::move(control), kind, vendorFlags,
+                            static_cast<const ModelRecord*>(model));
+}
+
+void CMainFrame::registerCameraPaneMessages()
+{
+    // The user changed which groups the pane shows.
+    m_hub->onMessage(Msg::CameraPaneRebuild, [this](WindowMessage&) -> intptr_t {
+        if (m_cameraPane) {
+            m_cameraPane->RebuildLayout();
+            m_cameraPane->OnGroupVisibilityChanged();
+        }
+        return 0;
+    });
+}

@@ -1,0 +1,31 @@
+// CMainFrame: requests of the camera pane's panels that the live window carries out.
+#include "app/MainFrame.h"
+
+#include "app/MessageIds.h"
+#include "camerapane/CameraControl.h"
+#include "camerapane/wnd/CameraPane.h"
+#include "platform/win/MessageWindow.h"
+#include "view/wnd/ScopeFrame.h"
+
+void CMainFrame::registerCameraRoutes()
+{
+    // A preview resolution chosen in the capture panel (wParam the index, lParam 0; 1 is a
+    // still resolution, which the camera takes with the next still).
+    m_hub->onMessage(Msg::LiveResolution, [this](WindowMessage& m) -> intptr_t {
+        CScopeFrame* live = LiveFrame();
+        CameraControl* camera = m_cameraPane ? m_cameraPane->state().cameraInterface : nullptr;
+        if (!live || !camera || m.lParam != 0)
+            return 0;
+        if (Succeeded(camera->put_eSize(uint32_t(m.wParam)))) {
+            live->OnLiveSizeChanged();
+            m_cameraPane->ChangeStateFlags(false, CameraStateFlags::VideoResized);
+        }
+        return 0;
+    });
+    // A flip changed: the live view repaints with the camera's next frame.
+    m_hub->onMessage(Msg::LiveFlip, [](WindowMessage&) -> intptr_t {
+        if (CScopeFrame* live = LiveFrame())
+            live->update();
+        return 0;
+    });
+}

@@ -1,0 +1,170 @@
+// CScopeApp: what recording and time-lapse in the live window ask of the program: recording
+// names and folders, the record chooser of the capture library, the automatic-capture
+// settings, the save queue for series and the desktop's file manager.
+#include "app/ScopeApp.h"
+
+#include "app/MainFrame.h"
+#include "app/RecordFileName.h"
+#include "app/RecordRenameDlg.h"
+#include "app/TesvikCallbacks.h"
+#include "platform/tesvik/TesvikRecording.h"
+#include "video/CaptureNaming.h"
+#include "video/LiveServices.h"
+#include "video/SdkDeBayer.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The program's recording names for the capture library's record chooser.
+std::function<std::optional<RecordFileChoice>(bool quick, bool& showRename)>& MicroChooser()
+{
+    static std::function<std::optional<RecordFileChoice>(bool, bool&)> chooser;
+    return chooser;
+}
+
+bool ChooseMicroRecording(int32_t quick, int32_t* showRename, char16_t* path, int32_t capacity,
+                          uint32_t* seconds, uint32_t* frames)
+{
+    if (!MicroChooser() || !path || capacity <= 0)
+        return false;
+    bool rename = showRename && *showRename != 0;
+    const std::optional<RecordFileChoice> choice = MicroChooser()(quick != 0, rename);
+    if (!choice)
+        return false;
+    const std::u16string text = choice->path.toStdU16String();
+    if (text.size() >= size_t(capacity))
+        return false;
+    std::memcpy(path, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    if (seconds)
+        *seconds = choice->seconds;
+    if (frames)
+        *frames = choice->frames;
+    if (showRename)
+        *showRename = rename ? 1 : 0;
+    return true;
+}
+
+} // namespace
+
+QString CScopeApp::RecordFolder()
+{
+    const QString base = ResolveCaptureFolder(
+        m_profile->getString(QStringLiteral("Record"), QStringLiteral("Path"), QString()),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_identity.product,
+        QDir::currentPath());
+    const int scheme =
+        std::clamp(m_profile->getInt(QStringLiteral("Record"), QStringLiteral("Subdir"), 6), 0, 7);
+    const QString folder =
+        AppendDateSubfolder(base, scheme,
+                            m_profile->getString(QStringLiteral("Settings"),
+                                                 QStringLiteral("Target"), QStringLiteral("NA")),
+                            QDate::currentDate());
+    // Created when missing; a folder that cannot be made shows when the file cannot be.
+    QDir().mkpath(folder);
+    return folder;
+}
+
+std::optional<RecordFileChoice> CScopeApp::NextRecordFile(bool allowRename, bool astronomy,
+                                                          bool showRename)
+{
+    RecordNaming naming;
+    naming.folder = RecordFolder();
+    naming.showRename = showRename;
+    if (astronomy) {
+        const auto i = [this](const char* key, int fallback) {
+            return m_profile->getInt(QStringLiteral("Record"), QString::fromLatin1(key), fallback);
+        };
+        naming.title = SafePathPart(
+            m_profile->getString(QStringLiteral("Record"), QStringLiteral("Title"), QString()));
+        naming.format = std::clamp(i("Format", 4), 0, 6);
+        naming.container = std::clamp(i("Ext", 0), 0, 2);
+        naming.limitTimeOn = i("bLimitTime", 0) != 0;
+        naming.limitTime = uint32_t(std::clamp(i("LimitTime", 60), 1, 36000));
+        naming.limitFrameOn = i("bLimitFrame", 0) != 0;
+        naming.limitFrame = uint32_t(std::clamp(i("LimitFrame", 1000), 1, 1000000));
+    } else {
+        // The microscope edition records MP4 under a time-stamp name.
+        naming.format = 4;
+        naming.container = 2;
+    }
+    QWidget* owner = m_frame;
+    return MakeRecordFileName(naming, m_recordCounter, QDateTime::currentDateTime(), allowRename,
+                              [owner](const QString& proposed) -> std::optional<QString> {
+                                  CRecordRenameDlg dialog(proposed, owner);
+                                  if (dialog.exec() != QDialog::Accepted)
+                                      return std::nullopt;
+                                  return dialog.name();
+                              });
+}
+
+void CScopeApp::InstallRecordingServices()
+{
+    LiveServices& s = TheLiveServices();
+    s.makeRecordFileName = [this](bool allowRename) {
+        return NextRecordFile(
+            allowRename, m_settings.astro,
+            m_profile->getInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 0) != 0);
+    };
+    MicroChooser() = [this](bool quick, bool& showRename) {
+        return NextRecordFile(!quick, false, showRename);
+    };
+    tesvik_put_record_chooser(&ChooseMicroRecording);
+    s.recordFolder = [this] { return RecordFolder(); };
+    s.autoastroSettings = [this] {
+        AutoastroRun run;
+        const auto i = [this](const char* key, int fallback) {
+            return m_profile->getInt(QStringLiteral("Autoastro"), QString::fromLatin1(key),
+                                     fallback);
+        };
+        run.captureAll = i("AutoastroAll", 0) != 0;
+        run.limit = i("bAutoastroTimes", 1) != 0;
+        run.count = std::clamp(i("AutoastroTimes", 100), 1, 99999);
+        run.intervalSeconds = std::clamp(i("AutoastroInteval", 6), 1, 86400);
+        return run;
+    };
+    s.queueSeriesCapture = [this](PackedDibPtr image, const CaptureMetadata& metadata,
+                                  int32_t format, uint32_t number) {
+        QueueCaptureSave(std::move(image), metadata, format, number);
+    };
+    s.canQueueCapture = [] {
+        return !TheTriggeredFrameHook().canQueue || TheTriggeredFrameHook().canQueue();
+    };
+    s.keepAwake = [this](bool awake) {
+        if (awake)
+            m_keepAwake.Hold(m_identity.product, QStringLiteral("live video"));
+        else
+            m_keepAwake.Release();
+    };
+    s.openFolder = [](const QString& folder) {
+        // The desktop's file manager, by URL: nothing of the name reaches a shell.
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
+}
+
+namespace {
+
+PfnDeBayerV2 SdkDeBayer = nullptr;
+
+int DeBayerThroughSdk(uint32_t fourcc, int32_t width, int32_t height, const void* input,
+                      void* output, uint8_t bitDepth, uint8_t bitCount)
+{
+    SdkDeBayer(fourcc, width, height, input, output, bitDepth, bitCount);
+    return 0;
+}
+
+} // namespace
+
+void InstallSdkDeBayer(PfnDeBayerV2 deBayer)
+{
+    // Raw frames of SER and FITS files are demosaiced by the camera SDK's own routine.
+    SdkDeBayer = deBayer;
+    SetSdkDeBayer(deBayer ? &DeBayerThroughSdk : nullptr);
+}

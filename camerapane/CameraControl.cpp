@@ -1,0 +1,180 @@
+// CameraControl: every call a camera does not implement answers E_NOTIMPL.
+#include "camerapane/CameraControl.h"
+
+using namespace CameraResult;
+
+int32_t CameraControl::get_ExpTimeRange(uint32_t*, uint32_t*, uint32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_ExpoAGainRange(uint16_t*, uint16_t*, uint16_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_ExpoTime(uint32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_RealExpoTime(uint32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_ExpoTime(uint32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_ExpoAGain(uint16_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_ExpoAGain(uint16_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_AutoExpoEnable(int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_AutoExpoEnable(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_AutoExpoTarget(uint16_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_AutoExpoTarget(uint16_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_ExpoCallback(NotifyCallback, void*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Option(uint32_t, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Option(uint32_t, int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_VignetEnable(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_HFlip(int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_HFlip(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_VFlip(int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_VFlip(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_TempTint(int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_TempTint(int32_t, int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_WhiteBalanceGain(int32_t[3])
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_WhiteBalanceGain(const int32_t[3])
+{
+    return NotImpl;
+}
+int32_t CameraControl::AwbOnce(TempTintCallback, void*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::AwbInit(WbGainCallback, void*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::getRange_WhiteBalance(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Chrome(int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Chrome(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_ResolutionNumber()
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Resolution(uint32_t, int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_eSize(uint32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_eSize(uint32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Size(int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Roi(uint32_t*, uint32_t*, uint32_t*, uint32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Roi(uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::GetHistogram(HistogramCallback, void*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_LevelRange(uint16_t[4], uint16_t[4])
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_LevelRange(const uint16_t[4], const uint16_t[4])
+{
+    return NotImpl;
+}
+int32_t CameraControl::LevelRangeAuto()
+{
+    return NotImpl;
+}
+
+int32_t CameraControl::put_HistogramCallback(HistogramBlocksCallback, void*, int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_ChromeCallback(NotifyCallback, void*) { return NotImpl; }
+int32_t CameraControl::get_LevelRangeV2(uint16_t*, uint16_t[4], uint16_t[4]) { return NotImpl; }
+int32_t CameraControl::put_LevelRangeV2(uint16_t, const uint16_t*, const uint16_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_RawFormat(uint32_t*, uint32_t*) { return NotImpl; }
+int32_t CameraControl::get_PresetCount() { return NotImpl; }
+int32_t CameraControl::get_PresetModel(char16_t[64]) { return NotImpl; }
+int32_t CameraControl::get_Preset(int32_t, void*) { return NotImpl; }
+int32_t CameraControl::AddPreset(const char16_t*) { return NotImpl; }
+int32_t CameraControl::ApplyPreset(int32_t) { return NotImpl; }
+int32_t CameraControl::UpdatePreset(int32_t) { return NotImpl; }
+int32_t CameraControl::put_Presets(const void*, uint32_t) { return NotImpl; }

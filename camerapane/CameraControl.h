@@ -1,0 +1,122 @@
+// CameraControl: the camera interface the pane's panels drive. For an SDK camera it forwards
+// to the SDK's camera object; a video device maps what it can onto its own controls. Every
+// call answers with an HRESULT; what a camera cannot do answers E_NOTIMPL.
+#pragma once
+
+#include <cstdint>
+
+namespace CameraResult {
+inline constexpr int32_t Ok = 0;
+inline constexpr int32_t False = 1;
+inline constexpr int32_t NotImpl = int32_t(0x80004001u);
+inline constexpr int32_t InvalidArg = int32_t(0x80070057u);
+inline constexpr int32_t Pointer = int32_t(0x80004003u);
+inline constexpr int32_t Unexpected = int32_t(0x8000FFFFu);
+inline constexpr int32_t Fail = int32_t(0x80004005u);
+} // namespace CameraResult
+
+inline bool Succeeded(int32_t hr)
+{
+    return hr >= 0;
+}
+
+// Camera options the panels read or write (get_Option / put_Option).
+namespace CameraOption {
+inline constexpr uint32_t AutoExposurePolicy = 16;
+inline constexpr uint32_t FocusPosition = 36;
+inline constexpr uint32_t FocusMotor = 37;
+inline constexpr uint32_t FocusStatus = 39;
+inline constexpr uint32_t Denoise = 53;
+} // namespace CameraOption
+
+class CameraControl {
+public:
+    using NotifyCallback = void (*)(void* context);
+    using TempTintCallback = void (*)(int32_t temperature, int32_t tint, void* context);
+    using WbGainCallback = void (*)(const int32_t gain[3], void* context);
+    using HistogramCallback = void (*)(const float* histA, const float* histR, const float* histG,
+                                       const float* histB, void* context);
+
+    virtual ~CameraControl() = default;
+
+    // Exposure (microseconds) and analog gain (percent, 100 = unity).
+    virtual int32_t get_ExpTimeRange(uint32_t* minimum, uint32_t* maximum, uint32_t* defaultValue);
+    virtual int32_t get_ExpoAGainRange(uint16_t* minimum, uint16_t* maximum,
+                                       uint16_t* defaultValue);
+    virtual int32_t get_ExpoTime(uint32_t* microseconds);
+    virtual int32_t get_RealExpoTime(uint32_t* microseconds);
+    virtual int32_t put_ExpoTime(uint32_t microseconds);
+    virtual int32_t get_ExpoAGain(uint16_t* percent);
+    virtual int32_t put_ExpoAGain(uint16_t percent);
+    virtual int32_t get_AutoExpoEnable(int32_t* mode);
+    virtual int32_t put_AutoExpoEnable(int32_t mode);
+    virtual int32_t get_AutoExpoTarget(uint16_t* target);
+    virtual int32_t put_AutoExpoTarget(uint16_t target);
+    // Called on the camera's own thread after auto exposure changed exposure or gain; a null
+    // callback removes it.
+    virtual int32_t put_ExpoCallback(NotifyCallback callback, void* context);
+
+    virtual int32_t get_Option(uint32_t option, int32_t* value);
+    virtual int32_t put_Option(uint32_t option, int32_t value);
+    virtual int32_t put_VignetEnable(int32_t on);
+
+    // Orientation.
+    virtual int32_t get_HFlip(int32_t* flip);
+    virtual int32_t put_HFlip(int32_t flip);
+    virtual int32_t get_VFlip(int32_t* flip);
+    virtual int32_t put_VFlip(int32_t flip);
+
+    // White balance: temperature/tint or RGB gains, one-shot balance.
+    virtual int32_t get_TempTint(int32_t* temperature, int32_t* tint);
+    virtual int32_t put_TempTint(int32_t temperature, int32_t tint);
+    virtual int32_t get_WhiteBalanceGain(int32_t gain[3]);
+    virtual int32_t put_WhiteBalanceGain(const int32_t gain[3]);
+    virtual int32_t AwbOnce(TempTintCallback callback, void* context);
+    virtual int32_t AwbInit(WbGainCallback callback, void* context);
+    // White-balance range of a video device (minimum, maximum, step, default, capability
+    // flags: 0x1 automatic, 0x2 manual).
+    virtual int32_t getRange_WhiteBalance(int32_t* minimum, int32_t* maximum, int32_t* step,
+                                          int32_t* defaultValue, int32_t* flags);
+
+    // Colour or grey output.
+    virtual int32_t get_Chrome(int32_t* mono);
+    virtual int32_t put_Chrome(int32_t mono);
+
+    // Resolutions and region of interest.
+    virtual int32_t get_ResolutionNumber();
+    virtual int32_t get_Resolution(uint32_t index, int32_t* width, int32_t* height);
+    virtual int32_t get_eSize(uint32_t* index);
+    virtual int32_t put_eSize(uint32_t index);
+    virtual int32_t get_Size(int32_t* width, int32_t* height);
+    virtual int32_t get_Roi(uint32_t* x, uint32_t* y, uint32_t* width, uint32_t* height);
+    virtual int32_t put_Roi(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+
+    // Histogram and level range.
+    virtual int32_t GetHistogram(HistogramCallback callback, void* context);
+    virtual int32_t get_LevelRange(uint16_t low[4], uint16_t high[4]);
+    virtual int32_t put_LevelRange(const uint16_t low[4], const uint16_t high[4]);
+    virtual int32_t LevelRangeAuto();
+
+    // Live histograms: four blocks of 256 values (grey, red, green, blue) on the camera's
+    // thread; mode 3 every processed frame, 0 (or a null callback) none.
+    using HistogramBlocksCallback = void (*)(const float* const blocks[4], void* context);
+    virtual int32_t put_HistogramCallback(HistogramBlocksCallback callback, void* context,
+                                          int32_t mode);
+    // Called on the camera's thread when the colour/grey state changed.
+    virtual int32_t put_ChromeCallback(NotifyCallback callback, void* context);
+    // Level range with its mode word (0 manual, 1 once, 2 continuous, 0xFFFE off); null
+    // arrays leave the levels alone.
+    virtual int32_t get_LevelRangeV2(uint16_t* mode, uint16_t low[4], uint16_t high[4]);
+    virtual int32_t put_LevelRangeV2(uint16_t mode, const uint16_t* low, const uint16_t* high);
+    virtual int32_t get_RawFormat(uint32_t* fourcc, uint32_t* bitDepth);
+
+    // Parameter presets kept by the camera; get_PresetCount is negative when the camera keeps
+    // none. Records are 480 bytes (PresetRecord).
+    virtual int32_t get_PresetCount();
+    virtual int32_t get_PresetModel(char16_t name[64]);
+    virtual int32_t get_Preset(int32_t index, void* record480);
+    virtual int32_t AddPreset(const char16_t* name);
+    virtual int32_t ApplyPreset(int32_t index); // -1: factory settings
+    virtual int32_t UpdatePreset(int32_t index);
+    virtual int32_t put_Presets(const void* records480, uint32_t count);
+};

@@ -1,0 +1,89 @@
+// SdkCameraControl: the camera interface of an SDK camera, through the SDK's exported camera
+// functions bound by name from the loaded library.
+#pragma once
+
+#include "camerapane/CameraControl.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+struct SdkControlFunctions;
+struct SdkPanelFunctions;
+
+// Binds the panel calls of "<prefix>_<name>" (SdkCameraControlPanels.cpp).
+std::shared_ptr<const SdkPanelFunctions> BindSdkPanelFunctions(void* library,
+                                                               const std::string& prefix);
+
+class SdkCameraControl final : public CameraControl {
+public:
+    // Null when the library gives no prefix or the camera is null. Functions the SDK lacks
+    // answer E_NOTIMPL.
+    static std::shared_ptr<SdkCameraControl> Create(void* library, void* camera);
+    SdkCameraControl(std::shared_ptr<const SdkControlFunctions> functions, void* camera);
+    ~SdkCameraControl() override;
+
+    int32_t get_ExpTimeRange(uint32_t* minimum, uint32_t* maximum, uint32_t* def) override;
+    int32_t get_ExpoAGainRange(uint16_t* minimum, uint16_t* maximum, uint16_t* def) override;
+    int32_t get_ExpoTime(uint32_t* microseconds) override;
+    int32_t get_RealExpoTime(uint32_t* microseconds) override;
+    int32_t put_ExpoTime(uint32_t microseconds) override;
+    int32_t get_ExpoAGain(uint16_t* percent) override;
+    int32_t put_ExpoAGain(uint16_t percent) override;
+    int32_t get_AutoExpoEnable(int32_t* mode) override;
+    int32_t put_AutoExpoEnable(int32_t mode) override;
+    int32_t get_AutoExpoTarget(uint16_t* target) override;
+    int32_t put_AutoExpoTarget(uint16_t target) override;
+    int32_t put_ExpoCallback(NotifyCallback callback, void* context) override;
+    int32_t get_Option(uint32_t option, int32_t* value) override;
+    int32_t put_Option(uint32_t option, int32_t value) override;
+    int32_t put_VignetEnable(int32_t on) override;
+    int32_t get_HFlip(int32_t* flip) override;
+    int32_t put_HFlip(int32_t flip) override;
+    int32_t get_VFlip(int32_t* flip) override;
+    int32_t put_VFlip(int32_t flip) override;
+    int32_t get_TempTint(int32_t* temperature, int32_t* tint) override;
+    int32_t put_TempTint(int32_t temperature, int32_t tint) override;
+    int32_t get_WhiteBalanceGain(int32_t gain[3]) override;
+    int32_t put_WhiteBalanceGain(const int32_t gain[3]) override;
+    int32_t AwbOnce(TempTintCallback callback, void* context) override;
+    int32_t AwbInit(WbGainCallback callback, void* context) override;
+    int32_t get_Chrome(int32_t* mono) override;
+    int32_t put_Chrome(int32_t mono) override;
+    int32_t get_ResolutionNumber() override;
+    int32_t get_Resolution(uint32_t index, int32_t* width, int32_t* height) override;
+    int32_t get_eSize(uint32_t* index) override;
+    int32_t put_eSize(uint32_t index) override;
+    int32_t get_Size(int32_t* width, int32_t* height) override;
+    int32_t get_Roi(uint32_t* x, uint32_t* y, uint32_t* width, uint32_t* height) override;
+    int32_t put_Roi(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
+    int32_t GetHistogram(HistogramCallback callback, void* context) override;
+    int32_t get_LevelRange(uint16_t low[4], uint16_t high[4]) override;
+    int32_t put_LevelRange(const uint16_t low[4], const uint16_t high[4]) override;
+    int32_t LevelRangeAuto() override;
+
+    // Panels of histogram, levels, formats and presets (SdkCameraControlPanels.cpp).
+    int32_t put_HistogramCallback(HistogramBlocksCallback callback, void* context,
+                                  int32_t mode) override;
+    int32_t put_ChromeCallback(NotifyCallback callback, void* context) override;
+    int32_t get_LevelRangeV2(uint16_t* mode, uint16_t low[4], uint16_t high[4]) override;
+    int32_t put_LevelRangeV2(uint16_t mode, const uint16_t* low, const uint16_t* high) override;
+    int32_t get_RawFormat(uint32_t* fourcc, uint32_t* bitDepth) override;
+    int32_t get_PresetCount() override;
+    int32_t get_PresetModel(char16_t name[64]) override;
+    int32_t get_Preset(int32_t index, void* record480) override;
+    int32_t AddPreset(const char16_t* name) override;
+    int32_t ApplyPreset(int32_t index) override;
+    int32_t UpdatePreset(int32_t index) override;
+    int32_t put_Presets(const void* records480, uint32_t count) override;
+
+private:
+    static void ForwardHistogram(const float* a, const float* r, const float* g, const float* b,
+                                 int32_t mono, void* context);
+
+    std::shared_ptr<const SdkControlFunctions> m_fn;
+    std::shared_ptr<const SdkPanelFunctions> m_panel;
+    void* m_camera;
+    std::atomic<HistogramBlocksCallback> m_histogram{nullptr};
+    std::atomic<void*> m_histogramContext{nullptr};
+};

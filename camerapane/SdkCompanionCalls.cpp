@@ -1,0 +1,99 @@
+// Parameter presets of an SDK camera through its preset interface's slots.
+#include "camerapane/SdkCompanionCalls.h"
+
+namespace {
+
+// The stored form of an interface identifier.
+struct Guid {
+    uint32_t data1;
+    uint16_t data2;
+    uint16_t data3;
+    uint8_t data4[8];
+};
+static_assert(sizeof(Guid) == 16);
+
+constexpr Guid PresetInterfaceId = {
+    0x6462E923, 0x5FB3, 0x449B, {0xBA, 0x1B, 0x48, 0xA7, 0x9F, 0xB8, 0x0A, 0x8A}};
+constexpr int32_t NoInterface = int32_t(0x80004002u);
+
+// The first slot of every interface of the camera object.
+struct UnknownSlots {
+    int32_t (*QueryInterface)(void* self, const Guid* iid, void** out);
+    uint32_t (*AddRef)(void* self);
+    uint32_t (*Release)(void* self);
+};
+
+// Slot order of the preset interface.
+struct PresetSlots {
+    UnknownSlots unknown;
+    int32_t (*get_PresetCount)(void* self);
+    int32_t (*get_PresetName)(void* self, char16_t* buffer);
+    int32_t (*get_Preset)(void* self, int32_t index, void* record480);
+    int32_t (*SavePreset)(void* self, const char16_t* name);
+    int32_t (*LoadPreset)(void* self, int32_t index);
+    int32_t (*UpdatePreset)(void* self, uint32_t index);
+    int32_t (*put_Presets)(void* self, const void* records, uint32_t count);
+};
+
+template <class Call> int32_t WithPresets(void* camera, Call call)
+{
+    if (!camera)
+        return NoInterface;
+    const auto* unknown = *static_cast<const UnknownSlots* const*>(camera);
+    void* presets = nullptr;
+    if (!unknown || !unknown->QueryInterface ||
+        unknown->QueryInterface(camera, &PresetInterfaceId, &presets) < 0 || !presets)
+        return NoInterface;
+    const auto* slots = *static_cast<const PresetSlots* const*>(presets);
+    const int32_t result = call(*slots, presets);
+    if (slots->unknown.Release)
+        slots->unknown.Release(presets);
+    return result;
+}
+
+} // namespace
+
+namespace SdkPresetCalls {
+
+int32_t Count(void* camera)
+{
+    return WithPresets(camera, [](const PresetSlots& s, void* p) { return s.get_PresetCount(p); });
+}
+
+int32_t Model(void* camera, char16_t name[64])
+{
+    return WithPresets(camera,
+                       [name](const PresetSlots& s, void* p) { return s.get_PresetName(p, name); });
+}
+
+int32_t Get(void* camera, int32_t index, void* record480)
+{
+    return WithPresets(
+        camera, [=](const PresetSlots& s, void* p) { return s.get_Preset(p, index, record480); });
+}
+
+int32_t Add(void* camera, const char16_t* name)
+{
+    return WithPresets(camera,
+                       [=](const PresetSlots& s, void* p) { return s.SavePreset(p, name); });
+}
+
+int32_t Apply(void* camera, int32_t index)
+{
+    return WithPresets(camera,
+                       [=](const PresetSlots& s, void* p) { return s.LoadPreset(p, index); });
+}
+
+int32_t Update(void* camera, int32_t index)
+{
+    return WithPresets(
+        camera, [=](const PresetSlots& s, void* p) { return s.UpdatePreset(p, uint32_t(index)); });
+}
+
+int32_t PutAll(void* camera, const void* records480, uint32_t count)
+{
+    return WithPresets(
+        camera, [=](const PresetSlots& s, void* p) { return s.put_Presets(p, records480, count); });
+}
+
+} // namespace SdkPresetCalls

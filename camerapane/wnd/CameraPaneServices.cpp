@@ -1,0 +1,81 @@
+// Defaults of the panels' services: the one camera pane, its profile and the main frame.
+#include "camerapane/wnd/CameraPaneServices.h"
+
+#include "app/ui/widgets/DialogMessages.h"
+#include "camerapane/CameraControl.h"
+#include "camerapane/wnd/CameraPane.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/WindowMessages.h"
+
+namespace {
+
+constexpr uint32_t OptionRotate = 24;
+
+RegistryProfile* Profile()
+{
+    CCameraPane* pane = CCameraPane::Instance();
+    return pane ? pane->config().profile : nullptr;
+}
+
+MsgIcon IconOf(uint32_t flags)
+{
+    switch (flags & 0xF0) {
+    case 0x10:
+        return MsgIcon::Stop;
+    case 0x20:
+        return MsgIcon::Question;
+    case 0x30:
+        return MsgIcon::Exclamation;
+    default:
+        return MsgIcon::Information;
+    }
+}
+
+CameraPaneServices MakeDefaults()
+{
+    CameraPaneServices s;
+    s.profile = [] { return Profile(); };
+    s.profileInt = [](const QString& section, const QString& key, int32_t def) {
+        const RegistryProfile* p = PaneServices().profile();
+        return p ? p->getInt(section, key, def) : def;
+    };
+    s.writeProfileInt = [](const QString& section, const QString& key, int32_t value) {
+        if (const RegistryProfile* p = PaneServices().profile())
+            p->writeInt(section, key, value);
+    };
+    s.postToMainFrame = [](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+        if (CCameraPane* pane = CCameraPane::Instance())
+            PostMessage(pane->config().mainFrame, message, wParam, lParam);
+    };
+    s.messageBox = [](const QString& text, uint32_t flags, QWidget* owner) {
+        return ShowDialogMessage(owner, IconOf(flags), text) ? 1 : 0;
+    };
+    s.triggerRunState = [] {
+        CCameraPane* pane = CCameraPane::Instance();
+        return pane && pane->config().triggerMode ? pane->config().triggerMode() : 0;
+    };
+    s.triggerSubMode = [] { return int32_t(0); };
+    s.setLiveRotation = [](int32_t angle, bool force) {
+        CCameraPane* pane = CCameraPane::Instance();
+        CameraControl* camera = pane ? pane->state().cameraInterface : nullptr;
+        if (!camera)
+            return;
+        int32_t current = -1;
+        camera->get_Option(OptionRotate, &current);
+        if (force || current != angle)
+            camera->put_Option(OptionRotate, angle);
+    };
+    s.parametersReloaded = [](bool factory) {
+        if (CCameraPane* pane = CCameraPane::Instance())
+            pane->OnParametersReloaded(factory ? 1 : 0);
+    };
+    return s;
+}
+
+} // namespace
+
+CameraPaneServices& PaneServices()
+{
+    static CameraPaneServices services = MakeDefaults();
+    return services;
+}

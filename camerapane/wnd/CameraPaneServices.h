@@ -1,0 +1,45 @@
+// What the pane's panels ask of the program around them: profile values, the main frame, the
+// live window and message boxes. Each has a working default through the one camera pane; tests
+// replace them.
+#pragma once
+
+#include "platform/win/WindowMessage.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+class RegistryProfile;
+
+// Icons of the message box (its flags).
+namespace MsgBox {
+inline constexpr uint32_t IconExclamation = 0x30;
+inline constexpr uint32_t IconInformation = 0x40;
+} // namespace MsgBox
+
+struct CameraPaneServices {
+    // The program's profile, or null.
+    std::function<RegistryProfile*()> profile;
+    std::function<int32_t(const QString& section, const QString& key, int32_t def)> profileInt;
+    std::function<void(const QString& section, const QString& key, int32_t value)> writeProfileInt;
+    std::function<void(uint32_t message, uintptr_t wParam, intptr_t lParam)> postToMainFrame;
+    // A menu command of the main frame (capture image, start or stop recording).
+    std::function<void(uint32_t command)> sendCommand;
+    // The message box: text, MsgBox flags, owner; returns the answer.
+    std::function<int(const QString& text, uint32_t flags, QWidget* owner)> messageBox;
+    // The trigger panel's run state and the live window's trigger sub-mode (0: none).
+    std::function<int32_t()> triggerRunState;
+    std::function<int32_t()> triggerSubMode;
+    // The live window turns the camera image (angle 0, 90, 180, 270); force applies it even
+    // when the camera already has it.
+    std::function<void(int32_t angle, bool force)> setLiveRotation;
+    // The camera now delivers another frame size (an ROI was applied or cleared).
+    std::function<void()> liveSizeChanged;
+    // A preset was applied: the pane reloads its panels.
+    std::function<void(bool factory)> parametersReloaded;
+};
+
+// The services in force; defaults are installed on first use.
+CameraPaneServices& PaneServices();

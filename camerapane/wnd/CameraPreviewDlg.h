@@ -1,0 +1,46 @@
+// CCameraPreviewDlg: preview and still resolution, capture format, capture and record buttons.
+#pragma once
+
+#include "camerapane/wnd/CameraBaseDlg.h"
+
+class CVisualManagerComboBox;
+class QPushButton;
+
+// 0 RGB24, 1 RAW, 2 RGB48.
+namespace CaptureFormat {
+inline constexpr int32_t Rgb24 = 0;
+inline constexpr int32_t Raw = 1;
+inline constexpr int32_t Rgb48 = 2;
+} // namespace CaptureFormat
+
+// The capture format kept after the list was filled: offered RAW and RGB48, the stored value
+// and Settings\CaptureRGB48.
+int32_t ChooseCaptureFormat(bool raw, bool rgb48, int32_t current, bool preferRgb48);
+
+class CCameraPreviewDlg : public CCameraBaseDlg {
+public:
+    explicit CCameraPreviewDlg(const CameraStateRefs& state, QWidget* parent = nullptr);
+
+    void Refresh() override;
+    void OnCameraStateChanged(bool set, uint32_t bits) override;
+    void Reload(int factory) override;
+    void FillCaptureFormats();
+
+    int32_t captureFormat() const { return m_format; }
+    CVisualManagerComboBox* previewList() const { return m_preview; }
+    CVisualManagerComboBox* formatList() const { return m_formats; }
+
+private:
+    void OnPreviewSelected();
+    void OnFormatSelected();
+    QString SizeText(int32_t width, int32_t height) const;
+
+    CVisualManagerComboBox* m_preview;
+    CVisualManagerComboBox* m_still;
+    CVisualManagerComboBox* m_formats;
+    QPushButton* m_capture;
+    QPushButton* m_record;
+    int32_t m_format = 0;
+    bool m_refreshing = false;
+    bool m_recordLatch = false;
+};

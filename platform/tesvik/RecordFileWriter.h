@@ -1,0 +1,43 @@
+// The files a recording writes: SER (the picture as a Bayer mosaic, one byte a sample) and
+// FFmpeg-encoded AVI or MP4.
+#pragma once
+
+#include "platform/tesvik/TesvikFrame.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+enum class RecordContainer { Ser, Avi, Mp4 };
+
+// The container a file name asks for by its extension ("avi", "mp4", anything else SER).
+RecordContainer RecordContainerOf(const std::string& path);
+
+class RecordFileWriter {
+public:
+    virtual ~RecordFileWriter() = default;
+    // Appends one frame of the size the file was opened with; false when the file cannot take
+    // it (write error, other size). wallClockUs: when the frame arrived, microseconds since
+    // 1970 (UTC).
+    virtual bool Write(const TesvikFrame& frame, int64_t wallClockUs) = 0;
+    // Completes the file (header, trailer, index); false when that failed.
+    virtual bool Finish() = 0;
+    // Bytes in the file so far.
+    virtual uint64_t BytesWritten() const = 0;
+};
+
+// Null when the file cannot be created or the size is not acceptable. SER files get the
+// ColorID of an RGGB mosaic, 8 bits a sample, and the time-stamp trailer.
+std::unique_ptr<RecordFileWriter> OpenSerWriter(const std::string& path, int32_t width,
+                                                int32_t height);
+// Video through FFmpeg. MP4: H.264 (a fast preset), else MPEG-4 part 2. AVI: Motion JPEG at
+// quality 25..100, or uncompressed BGR when quality is -1. frameRate 0 takes the frames'
+// arrival times (MP4) or 25 frames a second.
+std::unique_ptr<RecordFileWriter> OpenVideoWriter(const std::string& path,
+                                                  RecordContainer container, int32_t width,
+                                                  int32_t height, int32_t quality,
+                                                  int32_t frameRate);
+
+// Frames wider or taller than this, or larger in all, are not recorded.
+inline constexpr int32_t RecordMaxSide = 32768;
+inline constexpr int64_t RecordMaxPixels = int64_t(1) << 27;

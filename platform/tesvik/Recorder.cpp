@@ -1,0 +1,198 @@
+// Recorder: the bounded queue between the capture thread and the file writer, and the limits.
+#include "platform/tesvik/Recorder.h"
+
+#include <chrono>
+
+namespace {
+
+// Frames waiting for the writer may hold this much memory; later frames are dropped.
+constexpr uint64_t MaxQueuedBytes = uint64_t(512) << 20;
+constexpr size_t MaxQueuedFrames = 64;
+
+int64_t NowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+Recorder::Recorder(RecordRequest request, std::function<void()> ended)
+    : m_request(std::move(request)), m_container(RecordContainerOf(m_request.path)),
+      m_ended(std::move(ended)), m_startUs(NowUs())
+{
+    m_startTime = m_startUs / 1000000;
+    m_thread = std::thread([this] { Run(); });
+}
+
+Recorder::~Recorder()
+{
+    Stop();
+}
+
+bool Recorder::TimeUp() const
+{
+    return m_request.seconds > 0 && NowUs() - m_startUs >= int64_t(m_request.seconds) * 1000000;
+}
+
+void Recorder::End()
+{
+    // Told once the file is complete (by the writer thread, as it finishes).
+    m_recording = false;
+    m_endPending = true;
+    m_wake.notify_one();
+}
+
+void Recorder::Offer(const TesvikFramePtr& frame)
+{
+    if (!frame || !m_recording.load())
+        return;
+    if (TimeUp()) {
+        End();
+        return;
+    }
+    const uint64_t bytes = frame->pixels.size();
+    bool limitReached = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_quit)
+            return;
+        if (m_queue.size() >= MaxQueuedFrames || m_queuedBytes + bytes > MaxQueuedBytes) {
+            ++m_dropped;
+            return;
+        }
+        m_queue.push_back(Queued{frame, NowUs()});
+        m_queuedBytes += bytes;
+        const uint32_t taken = ++m_taken;
+        limitReached = m_request.frames > 0 && taken >= m_request.frames;
+    }
+    m_wake.notify_one();
+    if (limitReached)
+        End();
+}
+
+void Recorder::Run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // The time limit ends a recording even when no frame comes any more.
+        m_wake.wait_for(lock, std::chrono::milliseconds(200),
+                        [this] { return m_quit || !m_queue.empty(); });
+        if (m_queue.empty()) {
+            if (m_quit || !m_recording.load())
+                break;
+            if (TimeUp()) {
+                m_recording = false;
+                m_endPending = true;
+            }
+            continue;
+        }
+        Queued next = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_queuedBytes -= next.frame->pixels.size();
+        lock.unlock();
+        const auto t0 = std::chrono::steady_clock::now();
+        bool ok = true;
+        if (!m_writer && !m_failed) {
+            // The first frame decides the size of the file.
+            const TesvikFrame& f = *next.frame;
+            m_writer = m_container == RecordContainer::Ser
+                           ? OpenSerWriter(m_request.path, f.width, f.height)
+                           : OpenVideoWriter(m_request.path, m_container, f.width, f.height,
+                                             m_request.aviQuality, 0);
+            ok = m_writer != nullptr;
+        }
+        if (ok && m_writer)
+            ok = m_writer->Write(*next.frame, next.wallClockUs);
+        m_writeNs += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now() - t0)
+                                  .count());
+        next.frame.reset();
+        if (ok) {
+            ++m_written;
+            m_bytes = m_writer->BytesWritten();
+        } else if (!m_failed.exchange(true)) {
+            End();
+        }
+        lock.lock();
+        if (m_failed) {
+            m_queue.clear();
+            m_queuedBytes = 0;
+        }
+        if (m_quit && m_queue.empty())
+            break;
+    }
+    lock.unlock();
+    if (m_writer) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!m_writer->Finish())
+            m_failed = true;
+        m_writeNs += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now() - t0)
+                                  .count());
+        m_bytes = m_writer->BytesWritten();
+        m_writer.reset();
+    }
+    if (m_endPending.load() && !m_endedOnce.exchange(true) && m_ended)
+        m_ended();
+}
+
+void Recorder::Stop()
+{
+    m_recording = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool RecordingSlot::Start(RecordRequest request, std::function<void()> ended)
+{
+    std::shared_ptr<Recorder> old;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_recorder && m_recorder->Recording())
+            return false;
+        old = std::move(m_recorder);
+    }
+    if (old)
+        old->Stop(); // a recording that ended by itself completes its file first
+    auto recorder = std::make_shared<Recorder>(std::move(request), std::move(ended));
+    std::lock_guard lock(m_mutex);
+    m_recorder = std::move(recorder);
+    return true;
+}
+
+void RecordingSlot::Stop()
+{
+    std::shared_ptr<Recorder> recorder = current();
+    if (recorder)
+        recorder->Stop();
+}
+
+void RecordingSlot::Offer(const TesvikFramePtr& frame)
+{
+    std::shared_ptr<Recorder> recorder;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_recorder || !m_recorder->Recording())
+            return;
+        recorder = m_recorder;
+    }
+    recorder->Offer(frame);
+}
+
+bool RecordingSlot::Recording() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_recorder && m_recorder->Recording();
+}
+
+std::shared_ptr<Recorder> RecordingSlot::current() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_recorder;
+}

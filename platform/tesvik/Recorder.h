@@ -1,0 +1,103 @@
+// Recorder: one recording of a source. The capture thread offers each frame; a writer thread
+// of its own writes them, so a slow disk never holds up the camera. Limits of time and frames
+// end the recording by themselves.
+#pragma once
+
+#include "platform/tesvik/RecordFileWriter.h"
+#include "platform/tesvik/TesvikFrame.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct RecordRequest {
+    std::string path;     // UTF-8
+    uint32_t seconds = 0; // 0: no time limit
+    uint32_t frames = 0;  // 0: no frame limit
+    // AVI quality for Motion JPEG (25..100); -1 uncompressed.
+    int32_t aviQuality = 90;
+};
+
+class Recorder {
+public:
+    // ended: called once, on the writer thread once the file is complete, when the recording
+    // stopped by itself: a limit was reached or the file could not be written.
+    Recorder(RecordRequest request, std::function<void()> ended);
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // A frame from the capture thread; dropped (and counted) when the writer is too far behind.
+    void Offer(const TesvikFramePtr& frame);
+    // Ends the recording: frames already taken are written, then the file is completed.
+    void Stop();
+
+    // Still taking frames (neither stopped nor ended by a limit or a failure).
+    bool Recording() const { return m_recording.load(); }
+    const RecordRequest& request() const { return m_request; }
+    // Seconds since 1970 when the recording started.
+    int64_t startTime() const { return m_startTime; }
+    uint32_t framesTaken() const { return m_taken.load(); }
+    uint32_t framesWritten() const { return m_written.load(); }
+    uint32_t framesDropped() const { return m_dropped.load(); }
+    uint64_t bytesWritten() const { return m_bytes.load(); }
+    // Time spent in the file writer's calls, nanoseconds.
+    uint64_t writeNanoseconds() const { return m_writeNs.load(); }
+    bool failed() const { return m_failed.load(); }
+
+private:
+    struct Queued {
+        TesvikFramePtr frame;
+        int64_t wallClockUs;
+    };
+    void Run();
+    void End(); // the recording stops taking frames by itself
+    bool TimeUp() const;
+
+    RecordRequest m_request;
+    RecordContainer m_container;
+    std::function<void()> m_ended;
+    int64_t m_startTime;
+    int64_t m_startUs;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Queued> m_queue;
+    uint64_t m_queuedBytes = 0;
+    bool m_quit = false;
+    std::atomic<bool> m_recording{true};
+    std::atomic<bool> m_endedOnce{false};
+    std::atomic<bool> m_endPending{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<uint32_t> m_taken{0};
+    std::atomic<uint32_t> m_written{0};
+    std::atomic<uint32_t> m_dropped{0};
+    std::atomic<uint64_t> m_bytes{0};
+    std::atomic<uint64_t> m_writeNs{0};
+    std::unique_ptr<RecordFileWriter> m_writer;
+    std::thread m_thread;
+};
+
+// The recording of one source, if any: started and stopped by the program's calls, offered
+// every frame by the capture thread.
+class RecordingSlot {
+public:
+    ~RecordingSlot() { Stop(); }
+    // Replaces a finished recording; false while one still records.
+    bool Start(RecordRequest request, std::function<void()> ended);
+    void Stop();
+    void Offer(const TesvikFramePtr& frame);
+    bool Recording() const;
+    // The current or last recording (null before the first).
+    std::shared_ptr<Recorder> current() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<Recorder> m_recorder;
+};

@@ -1,0 +1,279 @@
+// The recording calls on an open source, and the time-lapse AVI files.
+#include "platform/tesvik/TesvikLibrary.h"
+#include "platform/tesvik/TesvikRecording.h"
+#include "platform/tesvik/Utf8Path.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+std::atomic<TesvikRecordChooser> Chooser{nullptr};
+
+constexpr int32_t EInvalidArg = int32_t(0x80070057u);
+constexpr int32_t EFail = int32_t(0x80004005u);
+constexpr int32_t EAbort = int32_t(0x80004004u);
+
+size_t Length(const char16_t* text, size_t capacity)
+{
+    size_t n = 0;
+    while (n < capacity && text[n])
+        ++n;
+    return n;
+}
+
+std::shared_ptr<Recorder> Current(TesvikHandle handle)
+{
+    auto source = TesvikFindSource(handle);
+    return source ? source->recording().current() : nullptr;
+}
+
+} // namespace
+
+void tesvik_put_record_chooser(TesvikRecordChooser chooser)
+{
+    Chooser = chooser;
+}
+
+int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, uint32_t seconds,
+                                   uint32_t frames)
+{
+    auto source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    if (!path || !path[0])
+        return EInvalidArg;
+    if (source->State() != TesvikSourceState::Running)
+        return TesvikUnexpected;
+    RecordRequest request;
+    request.path = TesvikUtf8(std::u16string(path, Length(path, 32768)));
+    request.seconds = seconds;
+    request.frames = frames;
+    const TesvikNotify notify = TesvikNotifierOf(handle);
+    const uint32_t stateMessage = TesvikContext().messages.captureState;
+    auto ended = [notify, stateMessage] {
+        if (notify)
+            notify(stateMessage, TesvikSourceState::Running, 0);
+    };
+    if (!source->recording().Start(std::move(request), ended))
+        return EFail;
+    // The program follows the recording state by this message.
+    ended();
+    return 0;
+}
+
+int32_t tesvik_start_capture_micro(TesvikHandle handle, int32_t quick, int32_t* showRename)
+{
+    if (!TesvikFindSource(handle))
+        return TesvikUnexpected;
+    const TesvikRecordChooser chooser = Chooser.load();
+    if (!chooser)
+        return EFail;
+    char16_t path[4096] = {};
+    uint32_t seconds = 0, frames = 0;
+    int32_t rename = showRename ? *showRename : 0;
+    if (!chooser(quick, &rename, path, int32_t(std::size(path)), &seconds, &frames))
+        return EAbort;
+    path[std::size(path) - 1] = 0;
+    const int32_t hr = tesvik_start_capture_astro(handle, path, seconds, frames);
+    if (hr >= 0 && showRename)
+        *showRename = rename;
+    return hr;
+}
+
+int32_t tesvik_stop_capture(TesvikHandle handle)
+{
+    auto source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    auto recorder = source->recording().current();
+    const bool was = recorder && recorder->Recording();
+    source->recording().Stop();
+    if (was) {
+        if (const TesvikNotify notify = TesvikNotifierOf(handle))
+            notify(TesvikContext().messages.captureState, TesvikSourceState::Running, 0);
+    }
+    return 0;
+}
+
+int32_t tesvik_fcapturing(TesvikHandle handle)
+{
+    auto source = TesvikFindSource(handle);
+    return source && source->recording().Recording() ? 1 : 0;
+}
+
+int64_t tesvik_get_capstarttime(TesvikHandle handle)
+{
+    auto r = Current(handle);
+    return r ? r->startTime() : 0;
+}
+
+uint32_t tesvik_get_timelimit(TesvikHandle handle)
+{
+    auto r = Current(handle);
+    return r ? r->request().seconds : 0;
+}
+
+uint32_t tesvik_get_framelimit(TesvikHandle handle)
+{
+    auto r = Current(handle);
+    return r ? r->request().frames : 0;
+}
+
+uint32_t tesvik_get_framecount(TesvikHandle handle)
+{
+    auto r = Current(handle);
+    return r ? r->framesTaken() : 0;
+}
+
+uint64_t tesvik_filesize(TesvikHandle handle)
+{
+    auto r = Current(handle);
+    return r ? r->bytesWritten() / 1024 : 0;
+}
+
+int32_t tesvik_filepath(TesvikHandle handle, char16_t* path, int32_t capacity)
+{
+    auto r = Current(handle);
+    if (!path || capacity <= 0)
+        return 0;
+    path[0] = 0;
+    if (!r)
+        return 0;
+    // UTF-8 back to UTF-16.
+    const std::string& s = r->request().path;
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = uint8_t(s[i]);
+        uint32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xF0 && i + 3 < s.size() + 0) {
+            cp = ((c & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) |
+                 ((uint8_t(s[i + 2]) & 0x3Fu) << 6) | (uint8_t(s[i + 3]) & 0x3Fu);
+            n = 4;
+        } else if (c >= 0xE0 && i + 2 < s.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((uint8_t(s[i + 1]) & 0x3Fu) << 6) |
+                 (uint8_t(s[i + 2]) & 0x3Fu);
+            n = 3;
+        } else if (c >= 0xC0 && i + 1 < s.size()) {
+            cp = ((c & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
+            n = 2;
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp));
+        }
+    }
+    if (out.size() >= size_t(capacity))
+        return 0;
+    std::memcpy(path, out.c_str(), (out.size() + 1) * sizeof(char16_t));
+    return 1;
+}
+
+TesvikRecordStats tesvik_record_stats(TesvikHandle handle)
+{
+    TesvikRecordStats stats;
+    if (auto r = Current(handle)) {
+        stats.taken = r->framesTaken();
+        stats.written = r->framesWritten();
+        stats.dropped = r->framesDropped();
+        stats.writeNanoseconds = r->writeNanoseconds();
+        stats.bytes = r->bytesWritten();
+    }
+    return stats;
+}
+
+int32_t tesvik_control_framerate(TesvikHandle handle, int32_t)
+{
+    // Every frame already reaches the program through the frame message.
+    return TesvikFindSource(handle) ? 0 : TesvikUnexpected;
+}
+
+namespace {
+
+struct AviFile {
+    std::unique_ptr<RecordFileWriter> writer;
+    TesvikFrame frame; // rows of one picture, reused
+};
+
+// Open AVI files by the handle handed out (a number, never an address).
+struct AviTable {
+    std::mutex mutex;
+    std::map<uintptr_t, std::unique_ptr<AviFile>> files;
+    uintptr_t next = 1;
+};
+
+AviTable& Avis()
+{
+    static AviTable table;
+    return table;
+}
+
+} // namespace
+
+TesvikAvi tesvik_avi_open(const char16_t* path, int32_t width, int32_t height, int32_t quality,
+                          int32_t frameRate)
+{
+    if (!path || !path[0] || frameRate < 1 || frameRate > 30 ||
+        (quality != -1 && (quality < 25 || quality > 100)))
+        return nullptr;
+    auto writer = OpenVideoWriter(TesvikUtf8(std::u16string(path, Length(path, 32768))),
+                                  RecordContainer::Avi, width, height, quality, frameRate);
+    if (!writer)
+        return nullptr;
+    auto avi = std::make_unique<AviFile>();
+    avi->writer = std::move(writer);
+    avi->frame.width = width;
+    avi->frame.height = height;
+    avi->frame.stride = TesvikStride24(width);
+    avi->frame.topDown = false;
+    AviTable& t = Avis();
+    std::lock_guard lock(t.mutex);
+    const uintptr_t id = t.next++;
+    t.files.emplace(id, std::move(avi));
+    return reinterpret_cast<TesvikAvi>(id);
+}
+
+int32_t tesvik_avi_write(TesvikAvi handle, const void* rows)
+{
+    if (!rows)
+        return 0;
+    AviTable& t = Avis();
+    // One writer thread uses a file; the table's lock only guards finding it.
+    AviFile* avi = nullptr;
+    {
+        std::lock_guard lock(t.mutex);
+        auto it = t.files.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == t.files.end())
+            return 0;
+        avi = it->second.get();
+    }
+    // The caller's rows are a bitmap of the opened size: stride times height bytes.
+    const size_t bytes = size_t(avi->frame.stride) * size_t(avi->frame.height);
+    avi->frame.pixels.assign(static_cast<const uint8_t*>(rows),
+                             static_cast<const uint8_t*>(rows) + bytes);
+    return avi->writer->Write(avi->frame, 0) ? 1 : 0;
+}
+
+void tesvik_avi_close(TesvikAvi handle)
+{
+    std::unique_ptr<AviFile> avi;
+    {
+        AviTable& t = Avis();
+        std::lock_guard lock(t.mutex);
+        auto it = t.files.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == t.files.end())
+            return;
+        avi = std::move(it->second);
+        t.files.erase(it);
+    }
+    avi->writer->Finish();
+}

@@ -1,0 +1,56 @@
+// The capture library's recording calls: recording a source into SER, AVI or MP4, what the
+// status panes read of a running recording, and the time-lapse AVI files.
+#pragma once
+
+#include "platform/tesvik/TesvikSource.h"
+
+#include <cstdint>
+
+// The program's choice of a recording file for the microscope edition's start (the library's
+// record wizard): quick skips questions; *showRename may be changed. path receives the file
+// (capacity wide characters), seconds and frames the limits (0 none). False: cancelled.
+using TesvikRecordChooser = bool (*)(int32_t quick, int32_t* showRename, char16_t* path,
+                                     int32_t capacity, uint32_t* seconds, uint32_t* frames);
+void tesvik_put_record_chooser(TesvikRecordChooser chooser);
+
+// Starts recording into path (".avi", ".mp4", anything else SER) with limits in seconds and
+// frames (0 none); HRESULT. The end (stop, limit, write failure) posts the capture-state
+// message with state 1 to the view window.
+int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, uint32_t seconds,
+                                   uint32_t frames);
+int32_t tesvik_start_capture_micro(TesvikHandle handle, int32_t quick, int32_t* showRename);
+int32_t tesvik_stop_capture(TesvikHandle handle);
+
+// The running (or last) recording: start time (seconds since 1970), limits, frames written,
+// file size in KiB and its path (capacity wide characters, terminated); 0 when none.
+int64_t tesvik_get_capstarttime(TesvikHandle handle);
+uint32_t tesvik_get_timelimit(TesvikHandle handle);
+uint32_t tesvik_get_framelimit(TesvikHandle handle);
+uint32_t tesvik_get_framecount(TesvikHandle handle);
+uint64_t tesvik_filesize(TesvikHandle handle);
+int32_t tesvik_filepath(TesvikHandle handle, char16_t* path, int32_t capacity);
+
+// Counts of the current recording for measurements: frames offered by the source, written,
+// dropped because the writer was behind, and the writer's busy time.
+struct TesvikRecordStats {
+    uint32_t taken = 0;
+    uint32_t written = 0;
+    uint32_t dropped = 0;
+    uint64_t writeNanoseconds = 0;
+    uint64_t bytes = 0;
+};
+TesvikRecordStats tesvik_record_stats(TesvikHandle handle);
+
+// Frame-count and frame-rate texts of a source (64 wide characters each); non-zero when set.
+int32_t tesvik_get_property(TesvikHandle handle, char16_t* frameCount, char16_t* frameRate);
+
+// Every-frame delivery to the program's frame callback on (1) or off (0).
+int32_t tesvik_control_framerate(TesvikHandle handle, int32_t flag);
+
+// Time-lapse AVI files: open (quality 25..100 Motion JPEG, -1 uncompressed; 1..30 frames a
+// second), append bottom-up 24-bit rows of the opened size, close. Null when not opened.
+using TesvikAvi = void*;
+TesvikAvi tesvik_avi_open(const char16_t* path, int32_t width, int32_t height, int32_t quality,
+                          int32_t frameRate);
+int32_t tesvik_avi_write(TesvikAvi avi, const void* rows);
+void tesvik_avi_close(TesvikAvi avi);

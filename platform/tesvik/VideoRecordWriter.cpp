@@ -1,0 +1,239 @@
+// VideoRecordWriter: frames encoded by libavcodec and stored by libavformat (AVI or MP4).
+#include "platform/tesvik/RecordFileWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+class VideoRecordWriter final : public RecordFileWriter {
+public:
+    VideoRecordWriter() = default;
+    VideoRecordWriter(const VideoRecordWriter&) = delete;
+    VideoRecordWriter& operator=(const VideoRecordWriter&) = delete;
+    ~VideoRecordWriter() override
+    {
+        if (m_headerWritten && !m_finished)
+            Finish();
+        sws_freeContext(m_scale);
+        av_packet_free(&m_packet);
+        av_frame_free(&m_frame);
+        avcodec_free_context(&m_codec);
+        if (m_format) {
+            if (m_format->pb)
+                avio_closep(&m_format->pb);
+            avformat_free_context(m_format);
+        }
+    }
+
+    bool Open(const std::string& path, RecordContainer container, int32_t width, int32_t height,
+              int32_t quality, int32_t frameRate)
+    {
+        m_path = path;
+        m_width = width;
+        m_height = height;
+        m_fixedRate = frameRate > 0 || container == RecordContainer::Avi;
+        const int rate = frameRate > 0 ? frameRate : 25;
+        const char* formatName = container == RecordContainer::Mp4 ? "mp4" : "avi";
+        if (avformat_alloc_output_context2(&m_format, nullptr, formatName, path.c_str()) < 0 ||
+            !m_format)
+            return false;
+
+        const AVCodec* codec = nullptr;
+        AVPixelFormat pixels = AV_PIX_FMT_YUV420P;
+        if (container == RecordContainer::Mp4) {
+            codec = avcodec_find_encoder_by_name("libx264");
+            if (!codec)
+                codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+        } else if (quality < 0) {
+            codec = avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
+            pixels = AV_PIX_FMT_BGR24;
+        } else {
+            codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+            pixels = AV_PIX_FMT_YUVJ420P;
+        }
+        if (!codec)
+            return false;
+        m_codec = avcodec_alloc_context3(codec);
+        AVStream* stream = avformat_new_stream(m_format, nullptr);
+        if (!m_codec || !stream)
+            return false;
+        m_stream = stream;
+        m_codec->width = width;
+        m_codec->height = height;
+        m_codec->pix_fmt = pixels;
+        // Fixed-rate files count frames; MP4 of a camera keeps when each frame came.
+        m_codec->time_base = m_fixedRate ? AVRational{1, rate} : AVRational{1, 1000};
+        m_codec->framerate = AVRational{rate, 1};
+        m_codec->thread_count = 4;
+        if (container == RecordContainer::Mp4 && codec->id == AV_CODEC_ID_H264) {
+            av_opt_set(m_codec->priv_data, "preset", "ultrafast", 0);
+            av_opt_set(m_codec->priv_data, "crf", "23", 0);
+        } else if (codec->id == AV_CODEC_ID_MPEG4) {
+            m_codec->bit_rate = int64_t(width) * height * 4;
+        } else if (codec->id == AV_CODEC_ID_MJPEG) {
+            // Quality 100 is the finest quantiser, 25 a coarse one.
+            const int q = std::clamp(quality, 25, 100);
+            const int qscale = 2 + (100 - q) * 29 / 75;
+            m_codec->flags |= AV_CODEC_FLAG_QSCALE;
+            m_codec->global_quality = FF_QP2LAMBDA * qscale;
+        }
+        if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
+            m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(m_codec, codec, nullptr) < 0)
+            return false;
+        if (avcodec_parameters_from_context(stream->codecpar, m_codec) < 0)
+            return false;
+        stream->time_base = m_codec->time_base;
+        if (avio_open(&m_format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+            return false;
+        if (avformat_write_header(m_format, nullptr) < 0)
+            return false;
+        m_headerWritten = true;
+
+        m_frame = av_frame_alloc();
+        m_packet = av_packet_alloc();
+        if (!m_frame || !m_packet)
+            return false;
+        m_frame->format = pixels;
+        m_frame->width = width;
+        m_frame->height = height;
+        if (av_frame_get_buffer(m_frame, 0) < 0)
+            return false;
+        m_scale = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, pixels, SWS_POINT,
+                                 nullptr, nullptr, nullptr);
+        return m_scale != nullptr;
+    }
+
+    bool Write(const TesvikFrame& frame, int64_t wallClockUs) override
+    {
+        if (m_finished || m_failed || frame.width != m_width || frame.height != m_height ||
+            frame.stride < int64_t(m_width) * 3 ||
+            frame.pixels.size() < size_t(frame.stride) * size_t(m_height))
+            return false;
+        int64_t pts = m_count;
+        if (!m_fixedRate) {
+            if (m_count == 0)
+                m_firstUs = wallClockUs;
+            pts = std::max<int64_t>(m_lastPts + 1, (wallClockUs - m_firstUs) / 1000);
+        }
+        if (av_frame_make_writable(m_frame) < 0) {
+            m_failed = true;
+            return false;
+        }
+        const uint8_t* src[1] = {frame.pixels.data()};
+        int srcStride[1] = {int(frame.stride)};
+        if (!frame.topDown) {
+            // Bottom-up rows: start at the last and walk backwards.
+            src[0] = frame.pixels.data() + size_t(frame.stride) * size_t(m_height - 1);
+            srcStride[0] = -int(frame.stride);
+        }
+        sws_scale(m_scale, src, srcStride, 0, m_height, m_frame->data, m_frame->linesize);
+        if (m_lastPts >= 0)
+            m_frameDuration = pts - m_lastPts;
+        m_frame->pts = pts;
+        m_lastPts = pts;
+        ++m_count;
+        if (!Encode(m_frame)) {
+            m_failed = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool Finish() override
+    {
+        if (m_finished)
+            return !m_failed;
+        m_finished = true;
+        bool ok = !m_failed && Encode(nullptr);
+        ok = av_write_trailer(m_format) == 0 && ok;
+        return ok;
+    }
+
+    uint64_t BytesWritten() const override
+    {
+        if (!m_format || !m_format->pb)
+            return 0;
+        const int64_t n = avio_tell(m_format->pb);
+        return n > 0 ? uint64_t(n) : 0;
+    }
+
+private:
+    bool Encode(AVFrame* picture)
+    {
+        if (avcodec_send_frame(m_codec, picture) < 0)
+            return false;
+        for (;;) {
+            const int r = avcodec_receive_packet(m_codec, m_packet);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return true;
+            if (r < 0)
+                return false;
+            // Each picture lasts as long as the gap before it, so the last one counts too.
+            if (m_packet->duration <= 0)
+                m_packet->duration = m_fixedRate ? 1 : m_frameDuration;
+            av_packet_rescale_ts(m_packet, m_codec->time_base, m_stream->time_base);
+            m_packet->stream_index = m_stream->index;
+            const int w = av_interleaved_write_frame(m_format, m_packet);
+            av_packet_unref(m_packet);
+            if (w < 0)
+                return false;
+        }
+    }
+
+    std::string m_path;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    bool m_fixedRate = true;
+    bool m_headerWritten = false;
+    bool m_finished = false;
+    bool m_failed = false;
+    int64_t m_count = 0;
+    int64_t m_lastPts = -1;
+    int64_t m_frameDuration = 40; // codec time-base units; 40 ms until two frames came
+    int64_t m_firstUs = 0;
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_codec = nullptr;
+    AVStream* m_stream = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_scale = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<RecordFileWriter> OpenVideoWriter(const std::string& path,
+                                                  RecordContainer container, int32_t width,
+                                                  int32_t height, int32_t quality,
+                                                  int32_t frameRate)
+{
+    // 4:2:0 pictures need even sizes.
+    if (width <= 0 || height <= 0 || width > RecordMaxSide || height > RecordMaxSide ||
+        int64_t(width) * height > RecordMaxPixels || container == RecordContainer::Ser)
+        return nullptr;
+    if (quality >= 0 && ((width | height) & 1))
+        return nullptr;
+    if (container == RecordContainer::Mp4 && ((width | height) & 1))
+        return nullptr;
+    // Never over a file that is there.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        return nullptr;
+    auto writer = std::make_unique<VideoRecordWriter>();
+    if (!writer->Open(path, container, width, height, quality, frameRate)) {
+        writer.reset();
+        ::unlink(path.c_str());
+        return nullptr;
+    }
+    return writer;
+}

@@ -1,0 +1,181 @@
+// Network streams in the program: a stream URL handed to the main frame (as Open URL does)
+// opens a live window that shows the stream served over loopback HTTP; a network camera from
+// the camera list delivers its stills through the network library's callback, corrected by
+// the camera's still switches, into a new image window.
+#include "app/MainFrame.h"
+#include "app/MessageIds.h"
+#include "app/VarnestApi.h"
+#include "platform/i18n/I18n.h"
+#include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikSource.h"
+#include "platform/varnest/VarnestDeviceRecord.h"
+#include "platform/win/WindowMessages.h"
+#include "video/LiveServices.h"
+#include "video/StreamRecord.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include "../platform/varnest/StreamFixture.h"
+#include "QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void Post(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    PostMessage(WindowHandle{window}, message, uintptr_t(wParam), intptr_t(lParam));
+}
+
+// A frame of the capture library as a top-down BGR picture.
+cv::Mat AsMat(const TesvikFrame& f)
+{
+    cv::Mat m(f.height, f.width, CV_8UC3);
+    for (int y = 0; y < f.height; ++y)
+        std::memcpy(m.ptr(y), f.row(f.topDown ? y : f.height - 1 - y), size_t(f.width) * 3);
+    return m;
+}
+
+} // namespace
+
+TEST(NetworkRoad, StreamUrlShowsLiveAndNetworkCameraStillArrivesCorrected)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    constexpr int W = 48, H = 36, N = 40;
+    const std::filesystem::path file = home.filePath(QStringLiteral("stream.avi")).toStdString();
+    ASSERT_TRUE(WriteRawVideo(file, W, H, N, 25));
+    const std::vector<cv::Mat> peer = PeerFrames(file);
+    ASSERT_EQ(peer.size(), size_t(N));
+    LoopbackHttpServer server(file);
+    ASSERT_TRUE(server.ok());
+
+    VarnestApi varnest;
+    QString fatal;
+    ASSERT_TRUE(BindVarnest(QStringLiteral(VARNEST_LIBRARY_PATH), QString(), varnest, fatal))
+        << fatal.toStdString();
+    const std::u16string netPath = QStringLiteral(VARNEST_LIBRARY_PATH).toStdU16String();
+    TesvikInitParams params{};
+    params.msgCameraEvent = Msg::CameraEvent;
+    params.msgVideoSize = Msg::VideoSize;
+    params.msgCaptureState = Msg::CaptureState;
+    params.msgRedraw = Msg::ViewRedraw;
+    params.msgCaptureRequest = Msg::CaptureRequest;
+    params.networkLibrary = netPath.c_str();
+    params.networkCameras = 1;
+    tesvik_put_poster(&Post);
+    ASSERT_EQ(tesvik_init(&params), 0);
+
+    LiveServices& live = TheLiveServices();
+    live.network.getDevice = varnest.get_Device;
+    live.network.getPara = varnest.get_Para;
+    live.network.putPara = varnest.put_Para;
+    live.network.capture = varnest.Capture;
+    live.network.dfc = varnest.Dfc;
+    std::vector<PackedDibPtr> opened;
+    live.openScaledImage = [&](PackedDibPtr image, const CaptureMetadata&, double) {
+        opened.push_back(std::move(image));
+    };
+
+    QStringList shown;
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.messages = [&](MessageIcon, const QString& text) { shown << text; };
+    auto frame = std::make_unique<CMainFrame>(std::move(config));
+    frame->resize(1000, 700);
+    frame->show();
+    TheViewServices().mainFrame = frame->handle();
+
+    // The URL road: message 1428 with the URL flag opens a live window on the stream.
+    const QString url = QString::fromStdString(server.url());
+    PostMessage(frame->handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(url));
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 1; }))
+        << shown.join(QStringLiteral("|")).toStdString();
+    CScopeFrame* window = LiveFrame();
+    EXPECT_EQ(window->source().kind, 6);
+    EXPECT_EQ(window->cameraInterface(), nullptr); // a URL has no camera behind it
+    EXPECT_TRUE(window->windowTitle().contains(url)) << window->windowTitle().toStdString();
+    // The stream plays to its end; the window keeps the last picture, as the file holds it.
+    const TesvikHandle h = window->captureHandle();
+    ASSERT_TRUE(WaitUntil([h] { return tesvik_get_state(h) == 3; }));
+    QApplication::processEvents();
+    ASSERT_NE(window->view()->liveFrame(), nullptr);
+    cv::Mat diff;
+    cv::absdiff(AsMat(*window->view()->liveFrame()), peer.back(), diff);
+    EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
+    PostMessage(window->handle(), ViewMsg::CloseWithoutAsking, 0, 0);
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
+
+    // A network camera from the camera list: its record says stills come by callback.
+    PostMessage(frame->handle(), Msg::OpenStream, 0,
+                MakeMessageBlock<StreamRecord>(StreamRecord{QString::fromStdString(file.string()),
+                                                            QStringLiteral("Net"), 2, 0, 0}));
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 1; }));
+    window = LiveFrame();
+    ASSERT_NE(window->cameraInterface(), nullptr);
+    EXPECT_TRUE(window->stillByCallback());
+    EXPECT_NE(window->networkDevice().flags & NetworkFlagStillByCallback, 0u);
+    // The grey and mirror switches of the still.
+    ASSERT_EQ(varnest.put_Para(window->cameraInterface(), NetworkParam::StillGrey, 1), 0);
+    ASSERT_EQ(varnest.put_Para(window->cameraInterface(), NetworkParam::StillHFlip, 1), 0);
+    ASSERT_TRUE(WaitUntil([&] { return tesvik_get_state(window->captureHandle()) == 3; }));
+    QApplication::processEvents();
+    window->Capture();
+    EXPECT_TRUE(window->stillPending());
+    ASSERT_TRUE(WaitUntil([&] { return !opened.empty(); }));
+    EXPECT_FALSE(window->stillPending());
+    const PackedDib* still = opened.front().get();
+    ASSERT_EQ(still->header.biBitCount, 24);
+    ASSERT_EQ(still->header.biWidth, W);
+    ASSERT_EQ(still->header.biHeight, H);
+    // Expected: the last picture mirrored and grey (JPEG within a few levels).
+    cv::Mat expected, grey;
+    cv::flip(peer.back(), expected, 1);
+    cv::cvtColor(expected, grey, cv::COLOR_BGR2GRAY);
+    const int64_t stride = DibStride(W, 24);
+    double total = 0;
+    for (int y = 0; y < H; ++y) {
+        const uint8_t* row = DibBits(still) + (H - 1 - y) * stride;
+        for (int x = 0; x < W; ++x) {
+            EXPECT_EQ(row[3 * x], row[3 * x + 1]);
+            EXPECT_EQ(row[3 * x], row[3 * x + 2]);
+            total += std::abs(int(row[3 * x]) - int(grey.at<uint8_t>(y, x)));
+        }
+    }
+    EXPECT_LT(total / (W * H), 6.0);
+    PostMessage(window->handle(), ViewMsg::CloseWithoutAsking, 0, 0);
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
+
+    frame.reset();
+    TheViewServices() = ViewServices{};
+    TheLiveServices() = LiveServices{};
+    tesvik_fini();
+    tesvik_put_poster(nullptr);
+}

@@ -1,0 +1,220 @@
+// Recording, batch recording and time-lapse in the program's windows with the SDK's emulated
+// camera: the menu commands start and stop a SER recording that the SER reader steps through,
+// an MP4 recording with a frame limit reads back with OpenCV, a batch of two recordings ends
+// by itself, and a three-shot time-lapse queues three stills.
+#include "app/MainFrame.h"
+#include "app/MessageIds.h"
+#include "platform/i18n/I18n.h"
+#include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikRecording.h"
+#include "platform/tesvik/TesvikSource.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "platform/win/WindowMessages.h"
+#include "video/LiveServices.h"
+#include "video/SerFile.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include "QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <opencv2/videoio.hpp>
+
+#include <dlfcn.h>
+
+#include <functional>
+
+namespace {
+
+const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void Pump(int ms)
+{
+    WaitUntil([] { return false; }, ms);
+}
+
+void Post(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    PostMessage(WindowHandle{window}, message, uintptr_t(wParam), intptr_t(lParam));
+}
+
+} // namespace
+
+TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toUtf8());
+    qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key");
+    qputenv("PELMORA_EMULATE", "A");
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    ASSERT_NE(dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW), nullptr) << dlerror();
+    const std::u16string sdkPath = QString::fromUtf8(PELMORA_LIBRARY_PATH).toStdU16String();
+    TesvikInitParams params{};
+    params.sdkLibrary = sdkPath.c_str();
+    params.msgCameraEvent = Msg::CameraEvent;
+    params.msgVideoSize = Msg::VideoSize;
+    params.msgCaptureState = Msg::CaptureState;
+    params.msgRedraw = Msg::ViewRedraw;
+    params.msgCaptureRequest = Msg::CaptureRequest;
+    tesvik_put_poster(&Post);
+    ASSERT_EQ(tesvik_init(&params), 0);
+    std::vector<StreamRecord> devices;
+    if (CaptureDevice* list = tesvik_enum_device()) {
+        for (const CaptureDevice* d = list; d->id; ++d)
+            devices.push_back(StreamRecord{QString::fromStdU16String(d->id),
+                                           QString::fromStdU16String(d->displayName), d->kind,
+                                           d->subKind, int64_t(intptr_t(d->model))});
+        tesvik_free_dsvi(list);
+    }
+    ASSERT_FALSE(devices.empty());
+
+    RegistryStore store(home.filePath(QStringLiteral("registry")));
+    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.devices = [&] { return devices; };
+    auto frame = std::make_unique<CMainFrame>(std::move(config));
+    frame->resize(1200, 800);
+    frame->show();
+    TheViewServices().mainFrame = frame->handle();
+    TheViewServices().astronomy = true;
+    TheViewServices().profile = &profile;
+    QStringList panes;
+    TheViewServices().setStatusText = [&](uint32_t pane, const QString& text) {
+        if (pane == 140)
+            panes << text;
+    };
+
+    // Recordings land in the temporary folder, numbered, in the container asked for.
+    const QDir out(home.filePath(QStringLiteral("rec")));
+    ASSERT_TRUE(QDir().mkpath(out.path()));
+    QString extension = QStringLiteral("ser");
+    uint32_t frameLimit = 0, number = 0;
+    QStringList recorded;
+    TheLiveServices().makeRecordFileName = [&](bool) {
+        RecordFileChoice c;
+        c.path = out.filePath(
+            QStringLiteral("%1.%2").arg(++number, 4, 10, QLatin1Char('0')).arg(extension));
+        c.frames = frameLimit;
+        recorded << c.path;
+        return std::optional<RecordFileChoice>(c);
+    };
+    TheLiveServices().recordFolder = [&] { return out.path(); };
+    uint32_t recordingFlag = 0;
+    TheLiveServices().setCameraStateFlags = [&](uint32_t bits, bool on) {
+        recordingFlag = on ? (recordingFlag | bits) : (recordingFlag & ~bits);
+    };
+
+    frame->BuildCameraMenu();
+    frame->cameraMenu()->actions().at(0)->trigger();
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }));
+    CScopeFrame* live = LiveFrame();
+    const TesvikHandle handle = live->captureHandle();
+    const int width = live->view()->liveFrame()->width, height = live->view()->liveFrame()->height;
+
+    // SER by the menu command, given twice; the status pane shows the recording meanwhile.
+    ASSERT_TRUE(frame->CommandEnabled(30823));
+    frame->RouteCommand(30823);
+    ASSERT_TRUE(tesvik_fcapturing(handle));
+    EXPECT_EQ(recordingFlag & 1u, 1u);
+    Pump(2500);
+    frame->RouteCommand(30823);
+    EXPECT_FALSE(tesvik_fcapturing(handle));
+    ASSERT_TRUE(WaitUntil([&] { return (recordingFlag & 1u) == 0; }));
+    ASSERT_FALSE(panes.filter(QStringLiteral("Record: Time=")).isEmpty())
+        << panes.join('|').toStdString();
+    SerFile ser;
+    ASSERT_EQ(SerOpen(recorded.back().toStdU16String(), ser), 0);
+    EXPECT_EQ(ser.header.imageWidth, width);
+    EXPECT_EQ(ser.header.imageHeight, height);
+    EXPECT_GE(ser.header.frameCount, 5);
+    PackedDibPtr first = SerReadFrame(ser, SerMoveFirst);
+    ASSERT_TRUE(first);
+    for (int i = 1; i < ser.header.frameCount; ++i)
+        ASSERT_TRUE(SerReadFrame(ser, SerMoveNext)) << i;
+    EXPECT_EQ(ser.currentFrame, ser.header.frameCount - 1);
+    ser = SerFile{};
+
+    // MP4 with a frame limit: the recording ends by itself with that many frames.
+    extension = QStringLiteral("mp4");
+    frameLimit = 12;
+    live->ToggleVideoRecording(false);
+    ASSERT_TRUE(WaitUntil([&] { return !tesvik_fcapturing(handle); }));
+    ASSERT_TRUE(WaitUntil([&] { return (recordingFlag & 1u) == 0; }));
+    Pump(300); // the writer completes the file
+    {
+        cv::VideoCapture in(recorded.back().toStdString());
+        ASSERT_TRUE(in.isOpened());
+        cv::Mat picture;
+        int frames = 0;
+        while (in.read(picture)) {
+            EXPECT_EQ(picture.cols, width);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 12);
+    }
+
+    // A batch of two SER recordings of eight frames, no pause: it ends by itself.
+    extension = QStringLiteral("ser");
+    frameLimit = 8;
+    profile.writeInt(QStringLiteral("BatchRecord"), QStringLiteral("Number"), 1); // read as 2
+    profile.writeInt(QStringLiteral("BatchRecord"), QStringLiteral("Inteval"), 0);
+    const int before = recorded.size();
+    frame->RouteCommand(31452);
+    ASSERT_TRUE(live->batchActive());
+    ASSERT_TRUE(WaitUntil([&] { return !live->batchActive(); }));
+    ASSERT_EQ(recorded.size(), before + 2);
+    for (int i = before; i < recorded.size(); ++i) {
+        Pump(200);
+        SerFile part;
+        ASSERT_EQ(SerOpen(recorded[i].toStdU16String(), part), 0) << recorded[i].toStdString();
+        EXPECT_EQ(part.header.frameCount, 8);
+    }
+
+    // A time-lapse of three stills, one a second (the astronomy edition's settings).
+    int queued = 0;
+    TheLiveServices().autoastroSettings = [] {
+        AutoastroRun run;
+        run.count = 3;
+        run.intervalSeconds = 1;
+        return run;
+    };
+    TheLiveServices().queueSeriesCapture = [&](PackedDibPtr image, const CaptureMetadata&, int32_t,
+                                               uint32_t) {
+        EXPECT_EQ(image->header.biWidth, width);
+        ++queued;
+    };
+    frame->RouteCommand(30844);
+    ASSERT_TRUE(live->timeLapseRunning());
+    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }, 10000));
+    EXPECT_EQ(queued, 3);
+
+    frame.reset();
+    TheLiveServices() = LiveServices{};
+    TheViewServices() = ViewServices{};
+    tesvik_fini();
+    tesvik_put_poster(nullptr);
+}

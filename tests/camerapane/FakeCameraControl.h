@@ -1,0 +1,216 @@
+// FakeCameraControl: a camera interface for panel tests: it keeps the values a camera would
+// (so reads give back what was written) and records every call that reaches it.
+#pragma once
+
+#include "camerapane/CameraControl.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+class FakeCameraControl : public CameraControl {
+public:
+    // Every call, as "name(arguments)", in order.
+    QStringList calls;
+    // Calls whose name is in this list answer E_NOTIMPL (a camera without the feature).
+    QStringList missing;
+
+    uint32_t expMin = 100, expMax = 1000000, expDefault = 20000, expo = 20000;
+    uint16_t gainMin = 100, gainMax = 1600, gainDefault = 100, gain = 100;
+    int32_t autoExpo = 0;
+    uint16_t target = 120;
+    int32_t policy = 0; // auto-exposure policy (option 16)
+    NotifyCallback expoCallback = nullptr;
+    void* expoContext = nullptr;
+    int32_t hflip = 0, vflip = 0;
+    int32_t temperature = 6503, tint = 1000;
+    int32_t wbGain[3] = {0, 0, 0};
+    int32_t mono = 0;
+    uint32_t eSize = 0;
+    // Options answered by get_Option (others: E_NOTIMPL).
+    std::map<uint32_t, int32_t> options;
+
+    // Calls recorded since the last clear whose text starts with prefix.
+    QStringList callsStartingWith(const QString& prefix) const
+    {
+        QStringList out;
+        for (const QString& c : calls)
+            if (c.startsWith(prefix))
+                out << c;
+        return out;
+    }
+
+    int32_t get_ExpTimeRange(uint32_t* mn, uint32_t* mx, uint32_t* def) override
+    {
+        if (!log(QStringLiteral("get_ExpTimeRange()")))
+            return CameraResult::NotImpl;
+        *mn = expMin, *mx = expMax, *def = expDefault;
+        return CameraResult::Ok;
+    }
+    int32_t get_ExpoAGainRange(uint16_t* mn, uint16_t* mx, uint16_t* def) override
+    {
+        if (!log(QStringLiteral("get_ExpoAGainRange()")))
+            return CameraResult::NotImpl;
+        *mn = gainMin, *mx = gainMax, *def = gainDefault;
+        return CameraResult::Ok;
+    }
+    int32_t get_ExpoTime(uint32_t* us) override { return getter("get_ExpoTime", us, expo); }
+    int32_t get_RealExpoTime(uint32_t* us) override { return getter("get_RealExpoTime", us, expo); }
+    int32_t put_ExpoTime(uint32_t us) override
+    {
+        if (!log(QStringLiteral("put_ExpoTime(%1)").arg(us)))
+            return CameraResult::NotImpl;
+        if (us < expMin || us > expMax)
+            return CameraResult::InvalidArg;
+        expo = us;
+        return CameraResult::Ok;
+    }
+    int32_t get_ExpoAGain(uint16_t* g) override { return getter("get_ExpoAGain", g, gain); }
+    int32_t put_ExpoAGain(uint16_t g) override
+    {
+        if (!log(QStringLiteral("put_ExpoAGain(%1)").arg(g)))
+            return CameraResult::NotImpl;
+        if (g < gainMin || g > gainMax)
+            return CameraResult::InvalidArg;
+        gain = g;
+        return CameraResult::Ok;
+    }
+    int32_t get_AutoExpoEnable(int32_t* m) override
+    {
+        return getter("get_AutoExpoEnable", m, autoExpo);
+    }
+    int32_t put_AutoExpoEnable(int32_t m) override
+    {
+        return setter(QStringLiteral("put_AutoExpoEnable(%1)").arg(m), autoExpo, m);
+    }
+    int32_t get_AutoExpoTarget(uint16_t* t) override
+    {
+        return getter("get_AutoExpoTarget", t, target);
+    }
+    int32_t put_AutoExpoTarget(uint16_t t) override
+    {
+        if (!log(QStringLiteral("put_AutoExpoTarget(%1)").arg(t)))
+            return CameraResult::NotImpl;
+        if (t < 16 || t > 220)
+            return CameraResult::InvalidArg;
+        target = t;
+        return CameraResult::Ok;
+    }
+    int32_t put_ExpoCallback(NotifyCallback cb, void* ctx) override
+    {
+        if (!log(QStringLiteral("put_ExpoCallback(%1)").arg(cb ? "set" : "null")))
+            return CameraResult::NotImpl;
+        expoCallback = cb;
+        expoContext = ctx;
+        return CameraResult::Ok;
+    }
+    int32_t get_Option(uint32_t option, int32_t* value) override
+    {
+        if (!log(QStringLiteral("get_Option(%1)").arg(option)))
+            return CameraResult::NotImpl;
+        if (option == CameraOption::AutoExposurePolicy) {
+            *value = policy;
+            return CameraResult::Ok;
+        }
+        const auto it = options.find(option);
+        if (it == options.end())
+            return CameraResult::NotImpl;
+        *value = it->second;
+        return CameraResult::Ok;
+    }
+    int32_t put_Option(uint32_t option, int32_t value) override
+    {
+        if (!log(QStringLiteral("put_Option(%1,%2)").arg(option).arg(value)))
+            return CameraResult::NotImpl;
+        options[option] = value;
+        return CameraResult::Ok;
+    }
+    int32_t put_VignetEnable(int32_t on) override
+    {
+        return log(QStringLiteral("put_VignetEnable(%1)").arg(on)) ? CameraResult::Ok
+                                                                   : CameraResult::NotImpl;
+    }
+    int32_t get_HFlip(int32_t* f) override { return getter("get_HFlip", f, hflip); }
+    int32_t put_HFlip(int32_t f) override
+    {
+        return setter(QStringLiteral("put_HFlip(%1)").arg(f), hflip, f);
+    }
+    int32_t get_VFlip(int32_t* f) override { return getter("get_VFlip", f, vflip); }
+    int32_t put_VFlip(int32_t f) override
+    {
+        return setter(QStringLiteral("put_VFlip(%1)").arg(f), vflip, f);
+    }
+    int32_t get_TempTint(int32_t* t, int32_t* n) override
+    {
+        if (!log(QStringLiteral("get_TempTint()")))
+            return CameraResult::NotImpl;
+        *t = temperature, *n = tint;
+        return CameraResult::Ok;
+    }
+    int32_t put_TempTint(int32_t t, int32_t n) override
+    {
+        if (!log(QStringLiteral("put_TempTint(%1,%2)").arg(t).arg(n)))
+            return CameraResult::NotImpl;
+        temperature = t, tint = n;
+        return CameraResult::Ok;
+    }
+    int32_t get_WhiteBalanceGain(int32_t g[3]) override
+    {
+        if (!log(QStringLiteral("get_WhiteBalanceGain()")))
+            return CameraResult::NotImpl;
+        std::copy(wbGain, wbGain + 3, g);
+        return CameraResult::Ok;
+    }
+    int32_t put_WhiteBalanceGain(const int32_t g[3]) override
+    {
+        if (!log(QStringLiteral("put_WhiteBalanceGain(%1,%2,%3)").arg(g[0]).arg(g[1]).arg(g[2])))
+            return CameraResult::NotImpl;
+        std::copy(g, g + 3, wbGain);
+        return CameraResult::Ok;
+    }
+    int32_t get_Chrome(int32_t* m) override { return getter("get_Chrome", m, mono); }
+    int32_t put_Chrome(int32_t m) override
+    {
+        return setter(QStringLiteral("put_Chrome(%1)").arg(m), mono, m);
+    }
+    int32_t get_eSize(uint32_t* i) override { return getter("get_eSize", i, eSize); }
+    int32_t put_eSize(uint32_t i) override
+    {
+        return setter(QStringLiteral("put_eSize(%1)").arg(i), eSize, i);
+    }
+
+    // What the camera's auto exposure would do: new values, then the callback (on the
+    // calling thread here; the SDK calls it on its own).
+    void AutoExposureMoved(uint32_t newExpo, uint16_t newGain)
+    {
+        expo = newExpo;
+        gain = newGain;
+        if (expoCallback)
+            expoCallback(expoContext);
+    }
+
+protected:
+    // Records the call; false when the call is listed as missing.
+    bool log(const QString& call)
+    {
+        calls << call;
+        return !missing.contains(call.left(call.indexOf(QLatin1Char('('))));
+    }
+    template <class T, class V> int32_t getter(const char* name, T* out, const V& value)
+    {
+        if (!log(QString::fromLatin1(name) + QStringLiteral("()")))
+            return CameraResult::NotImpl;
+        *out = T(value);
+        return CameraResult::Ok;
+    }
+    template <class V> int32_t setter(const QString& call, V& field, V value)
+    {
+        if (!log(call))
+            return CameraResult::NotImpl;
+        field = value;
+        return CameraResult::Ok;
+    }
+};

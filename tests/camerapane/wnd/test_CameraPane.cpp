@@ -1,0 +1,306 @@
+// The camera pane with recording panels: attaching cameras, layouts, group states, state
+// flags and region notices.
+#include "camerapane/wnd/CameraBaseDlg.h"
+#include "camerapane/wnd/CameraPane.h"
+#include "camerapane/wnd/CameraTaskGroup.h"
+#include "platform/win/MessageWindow.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "tests/camerapane/FakeCameraControl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A panel that records the pane's calls.
+class RecordingPanel : public CCameraBaseDlg {
+public:
+    RecordingPanel(const CameraStateRefs& refs, QStringList& log, QString name)
+        : CCameraBaseDlg(refs), m_log(log), m_name(std::move(name))
+    {
+        SetTemplateSize(180, 40);
+        AddControl(new QLineEdit, 1000, 7, 7, 100, 12);
+        AddControl(new QCheckBox, 1129, 7, 22, 100, 10);
+        AddAnchors({{1000, AnchorCode::Stretch}});
+    }
+    void DetachCallbacks() override { m_log << m_name + QStringLiteral(".Detach"); }
+    void Refresh() override { m_log << m_name + QStringLiteral(".Refresh"); }
+    void OnCameraStateChanged(bool set, uint32_t bits) override
+    {
+        m_log << QStringLiteral("%1.State(%2,%3)").arg(m_name).arg(set).arg(bits, 0, 16);
+    }
+    void OnGroupVisibilityChanged() override {}
+
+private:
+    QStringList& m_log;
+    QString m_name;
+};
+
+const char* const PanelNames[] = {
+    "CCameraPreviewDlg", "CCameraExposureDlg", "CCameraWBRgbgainDlg", "CCameraAbbRgbDlg",
+    "CCameraAbbMonoDlg", "CCameraFlipDlg",     "CCameraRoiDlg",       "CCameraHistogramDlg",
+    "CCameraPresetDlg",  "CCameraTriggerDlg#1"};
+
+ModelRecord Model(uint64_t flags, uint32_t ioCount = 0)
+{
+    ModelRecord m{};
+    m.flags = flags;
+    m.ioCount = ioCount;
+    return m;
+}
+
+class CameraPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = std::make_unique<QApplication>(argc, argv);
+        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("profile")));
+        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\Co\\P\\P"));
+        frame = std::make_unique<MessageWindow>();
+        frame->onMessage(1152, [this](WindowMessage& m) -> intptr_t {
+            regions << QStringLiteral("%1,%2").arg(m.wParam).arg(m.lParam);
+            return 0;
+        });
+    }
+
+    CCameraPane& MakePane(bool astronomy = false)
+    {
+        CameraPaneConfig c;
+        c.profile = profile.get();
+        c.astronomy = astronomy;
+        c.mainFrame = frame->handle();
+        c.deviceNames = [] {
+            return QStringList{QStringLiteral("Cam A"), QStringLiteral("Cam B")};
+        };
+        c.deviceCommand = [this](uint32_t id) { commands.push_back(id); };
+        c.extraPanels = [this](CCameraPane& pane) {
+            for (const char* name : PanelNames)
+                pane.RegisterPanel(
+                    QString::fromLatin1(name),
+                    new RecordingPanel(pane.stateRefs(), log, QString::fromLatin1(name)),
+                    QStringLiteral("IDD_TEST"));
+        };
+        pane = std::make_unique<CCameraPane>(std::move(c));
+        pane->resize(300, 800);
+        return *pane;
+    }
+
+    QStringList PanelsInGroups() const
+    {
+        QStringList names;
+        for (int i = 1; i < pane->groupCount(); ++i)
+            for (const char* name : PanelNames)
+                if (pane->groupPanel(i) == pane->Panel(QString::fromLatin1(name)))
+                    names << QString::fromLatin1(name);
+        return names;
+    }
+
+    void Drain() { QCoreApplication::sendPostedEvents(); }
+
+    int argc = 1;
+    char name[5] = "test";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<RegistryProfile> profile;
+    std::unique_ptr<MessageWindow> frame;
+    std::unique_ptr<CCameraPane> pane;
+    QStringList log;
+    QStringList regions;
+    std::vector<uint32_t> commands;
+};
+
+} // namespace
+
+TEST_F(CameraPaneTest, DeviceListAndFirstLayoutFromTheProfile)
+{
+    profile->writeInt(QStringLiteral("CameraPane"), QStringLiteral("ColorMode"), 0);
+    CCameraPane& p = MakePane();
+    EXPECT_EQ(p.layoutKind(), 0);
+    ASSERT_EQ(p.deviceList()->count(), 2);
+    // Activating a camera sends its command.
+    emit p.deviceList()->itemActivated(p.deviceList()->item(1));
+    EXPECT_EQ(commands, (std::vector<uint32_t>{31202}));
+    // Monochrome per the profile: the monochrome black balance, no white balance.
+    EXPECT_EQ(PanelsInGroups(), (QStringList{"CCameraPreviewDlg", "CCameraExposureDlg",
+                                             "CCameraAbbMonoDlg", "CCameraFlipDlg", "CCameraRoiDlg",
+                                             "CCameraHistogramDlg", "CCameraPresetDlg"}));
+    // Every panel was measured and refreshed once, at creation.
+    EXPECT_EQ(log.count(QStringLiteral("CCameraFlipDlg.Refresh")), 1);
+}
+
+TEST_F(CameraPaneTest, AttachingChoosesTheLayoutAndPersistsItOnlyWhenItChanged)
+{
+    CCameraPane& p = MakePane();
+    auto camera = std::make_shared<FakeCameraControl>();
+    const ModelRecord trigger = Model(0x80000); // software trigger, no IO lines
+    log.clear();
+    p.SetCamera(7, camera, 1, 0, &trigger);
+    EXPECT_EQ(p.layoutKind(), 8);
+    EXPECT_EQ(profile->getInt(QStringLiteral("CameraPane"), QStringLiteral("DeviceType"), -1), 8);
+    // The trigger panel is the capture group and carries exposure; no exposure group.
+    EXPECT_EQ(p.groupPanel(1), p.Panel(QStringLiteral("CCameraTriggerDlg#1")));
+    EXPECT_EQ(p.groupIndexOf(1), -1);
+    EXPECT_EQ(p.cachedGroupIndex(GroupCacheSlot::Exposure), 1);
+    EXPECT_FALSE(p.cachedCollapsed(GroupCacheSlot::Exposure));
+    // The vignetting correction is switched off and the options asked.
+    EXPECT_TRUE(camera->calls.contains(QStringLiteral("put_VignetEnable(0)")));
+    // Shown panels were detached, then refreshed.
+    const int detach = int(log.lastIndexOf(QStringLiteral("CCameraFlipDlg.Detach")));
+    const int refresh = int(log.lastIndexOf(QStringLiteral("CCameraFlipDlg.Refresh")));
+    EXPECT_GE(detach, 0);
+    EXPECT_GT(refresh, detach);
+    // After the rebuild every panel group is collapsed.
+    for (int i = 2; i < p.groupCount(); ++i)
+        EXPECT_TRUE(p.group(i)->collapsed()) << i;
+
+    // The same camera again: nothing is written (a marker value survives), panels still
+    // refreshed.
+    profile->writeInt(QStringLiteral("CameraPane"), QStringLiteral("DeviceType"), 99);
+    log.clear();
+    p.SetCamera(7, camera, 1, 0, &trigger);
+    EXPECT_EQ(profile->getInt(QStringLiteral("CameraPane"), QStringLiteral("DeviceType"), -1), 99);
+    EXPECT_TRUE(log.contains(QStringLiteral("CCameraFlipDlg.Refresh")));
+
+    // Detaching keeps the layout, and the shown panels see the camera go.
+    log.clear();
+    p.SetCamera(0, nullptr, 0, 0, nullptr);
+    EXPECT_EQ(p.layoutKind(), 8);
+    EXPECT_EQ(p.state().cameraInterface, nullptr);
+    EXPECT_TRUE(log.contains(QStringLiteral("CCameraFlipDlg.Detach")));
+    EXPECT_TRUE(log.contains(QStringLiteral("CCameraFlipDlg.Refresh")));
+}
+
+TEST_F(CameraPaneTest, MonochromeModelAndFormatFlags)
+{
+    CCameraPane& p = MakePane();
+    const ModelRecord mono = Model(0x10 | (uint64_t(1) << 12) | (uint64_t(1) << 13));
+    p.SetCamera(3, std::make_shared<FakeCameraControl>(), 1, 0, &mono);
+    EXPECT_EQ(p.state().colorMode, 0);
+    EXPECT_EQ(p.state().formatType[0], 1);
+    EXPECT_EQ(profile->getInt(QStringLiteral("CameraPane"), QStringLiteral("ColorMode"), -1), 0);
+    EXPECT_FALSE(PanelsInGroups().contains(QStringLiteral("CCameraWBRgbgainDlg")));
+    EXPECT_TRUE(PanelsInGroups().contains(QStringLiteral("CCameraAbbMonoDlg")));
+}
+
+TEST_F(CameraPaneTest, VideoDeviceWithoutWhiteBalanceGetsTheLayoutWithoutIt)
+{
+    CCameraPane& p = MakePane();
+    auto device = std::make_shared<FakeCameraControl>();
+    p.SetCamera(5, device, 3, 0, nullptr);
+    EXPECT_EQ(p.layoutKind(), 9);
+}
+
+TEST_F(CameraPaneTest, StateFlagsReachEveryShownPanelOnEveryCall)
+{
+    CCameraPane& p = MakePane();
+    log.clear();
+    SetCameraStateFlags(false, 0x20);
+    EXPECT_EQ(p.state().stateFlags, 0u);
+    EXPECT_TRUE(log.contains(QStringLiteral("CCameraFlipDlg.State(0,20)")));
+    // A panel the layout does not show hears nothing.
+    EXPECT_FALSE(log.contains(QStringLiteral("CCameraTriggerDlg#1.State(0,20)")));
+    SetCameraStateFlags(true, 0x1);
+    SetCameraStateFlags(true, 0x4);
+    EXPECT_EQ(p.state().stateFlags, 0x5u);
+    SetCameraStateFlags(false, 0x1);
+    EXPECT_EQ(p.state().stateFlags, 0x4u);
+}
+
+TEST_F(CameraPaneTest, GroupStatesComeFromTheProfileAndGoBackToIt)
+{
+    profile->writeInt(QStringLiteral("CameraPane"), QStringLiteral("Collapse8"), 0);
+    CCameraPane& p = MakePane();
+    const int flip = p.groupIndexOf(8);
+    const int roi = p.groupIndexOf(11);
+    ASSERT_GT(flip, 1);
+    EXPECT_FALSE(p.group(flip)->collapsed());
+    EXPECT_TRUE(p.group(roi)->collapsed());
+    p.group(roi)->setCollapsed(false);
+    p.SaveGroupStates();
+    EXPECT_EQ(profile->getInt(QStringLiteral("CameraPane"), QStringLiteral("Collapse11"), -1), 0);
+    EXPECT_EQ(profile->getInt(QStringLiteral("CameraPane"), QStringLiteral("Collapse13"), -1), 1);
+}
+
+TEST_F(CameraPaneTest, HiddenSidebarGroupIsNotAdded)
+{
+    profile->writeInt(QStringLiteral("CameraSidebar"), QStringLiteral("3"), 0);
+    CCameraPane& p = MakePane();
+    EXPECT_EQ(p.groupIndexOf(3), -1);
+    EXPECT_EQ(p.cachedGroupIndex(GroupCacheSlot::WhiteBalance), -1);
+    EXPECT_GT(p.groupIndexOf(8), 0);
+}
+
+TEST_F(CameraPaneTest, RegionNoticesFollowTheGroupsTheUserOpens)
+{
+    CCameraPane& p = MakePane();
+    const ModelRecord colour = Model(0);
+    p.SetCamera(9, std::make_shared<FakeCameraControl>(), 1, 0, &colour);
+    Drain();
+    // After an attach the current states are posted: everything collapsed.
+    EXPECT_EQ(regions, (QStringList{"0,1", "0,2", "0,3", "0,0"}));
+    regions.clear();
+
+    const int wb = p.groupIndexOf(3);
+    ASSERT_GT(wb, 0);
+    QTest::mouseClick(p.group(wb)->caption(), Qt::LeftButton);
+    Drain();
+    EXPECT_EQ(regions, (QStringList{"1,1"}));
+    regions.clear();
+    QTest::mouseClick(p.group(wb)->caption(), Qt::LeftButton);
+    Drain();
+    EXPECT_EQ(regions, (QStringList{"0,1"}));
+    regions.clear();
+    // A click that changes none of the cached groups posts nothing.
+    QTest::mouseClick(p.group(p.groupIndexOf(8))->caption(), Qt::LeftButton);
+    Drain();
+    EXPECT_TRUE(regions.isEmpty());
+
+    // The exposure region follows the auto-exposure box of the exposure panel.
+    auto* box = p.Panel(QStringLiteral("CCameraExposureDlg"))->ControlAs<QCheckBox>(1129);
+    box->setChecked(true);
+    QTest::mouseClick(p.group(p.groupIndexOf(1))->caption(), Qt::LeftButton);
+    Drain();
+    EXPECT_EQ(regions, (QStringList{"1,0"}));
+}
+
+TEST_F(CameraPaneTest, PanelRelayoutFollowsWidthAndHidingDropsFocus)
+{
+    CCameraPane& p = MakePane();
+    p.show();
+    const int flip = p.groupIndexOf(8);
+    p.group(flip)->setCollapsed(false);
+    QCoreApplication::processEvents();
+    CCameraBaseDlg* panel = p.groupPanel(flip);
+    ASSERT_TRUE(panel->initialised());
+    QWidget* edit = panel->Control(1000);
+    const int width = edit->width();
+    const int panelWidth = panel->width();
+    // The pane grows by 40 pixels: the panel follows and its stretched edit with it.
+    p.resize(p.width() + 40, p.height());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel->width(), panelWidth + 40);
+    EXPECT_EQ(edit->width(), width + 40);
+    p.resize(p.width() - 40, p.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->width(), width);
+
+    // Collapsing a group whose panel holds the focus leaves no control focused.
+    QApplication::setActiveWindow(&p);
+    QWidget* flipEdit = p.groupPanel(flip)->Control(1000);
+    flipEdit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), flipEdit);
+    p.group(flip)->setCollapsed(true);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}

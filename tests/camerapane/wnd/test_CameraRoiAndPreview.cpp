@@ -1,0 +1,174 @@
+// Capture resolution and ROI panels: resolution choice, numeric ROI, ROI presets kept in the
+// profile.
+#include "PanelFixture.h"
+#include "app/ui/widgets/ThemedControls.h"
+#include "camerapane/wnd/CameraPreviewDlg.h"
+#include "camerapane/wnd/CameraRoiDlg.h"
+#include "camerapane/wnd/RoimanDlg.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/RegistryProfile.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+using Capture = PanelTest;
+} // namespace
+
+TEST(CaptureFormat, ChoiceAfterTheListIsFilled)
+{
+    struct Case {
+        bool raw, rgb48;
+        int32_t current;
+        bool prefer48;
+        int32_t expected;
+    } cases[] = {
+        {false, false, 2, true, 0}, // no raw: RGB24 only
+        {true, false, 2, true, 0},  // 8-bit raw: a stored RGB48 falls back
+        {true, false, 1, true, 1},
+        {true, true, 0, true, 2}, // deep raw: RGB24 becomes RGB48 when preferred
+        {true, true, 0, false, 0},
+        {true, true, 1, true, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseCaptureFormat(c.raw, c.rgb48, c.current, c.prefer48), c.expected)
+            << c.raw << c.rgb48 << c.current << c.prefer48;
+}
+
+TEST_F(Capture, ResolutionChoiceGoesToTheMainFrame)
+{
+    camera.rawFourcc = 'R' | 'G' << 8 | 'G' << 16 | 'B' << 24;
+    camera.rawDepth = 12;
+    CCameraPreviewDlg p(refs());
+    p.Init("IDD_CAMERATRIGGER");
+    ASSERT_EQ(p.previewList()->count(), 2);
+    EXPECT_EQ(p.previewList()->itemText(1), QString("640 %1 480").arg(i18n_string("ids_mul")));
+    EXPECT_EQ(p.formatList()->count(), 3);
+    EXPECT_EQ(p.captureFormat(), CaptureFormat::Rgb48);
+    p.previewList()->setCurrentIndex(0); // already current: nothing posted
+    EXPECT_TRUE(mainFrame.isEmpty());
+    p.previewList()->setCurrentIndex(1);
+    EXPECT_EQ(mainFrame, QStringList{"1153 1"});
+    p.formatList()->setCurrentIndex(1);
+    EXPECT_EQ(profile["CameraPreview\\eCapture"], 1);
+    mainFrame.clear();
+    p.ControlAs<QPushButton>(1101)->click();
+    p.ControlAs<QPushButton>(1101)->click(); // latched until the recording bit changes
+    EXPECT_EQ(mainFrame, QStringList{"command 30823"});
+}
+
+TEST_F(Capture, NumericRoiDialogRefusesOddAndOversizedValues)
+{
+    struct Case {
+        std::array<const char*, 4> values;
+        bool accepted;
+    } cases[] = {
+        {{"0", "0", "16", "16"}, true},     {{"0", "0", "17", "16"}, false},
+        {{"640", "0", "2", "16"}, false},  // width below 16
+        {{"600", "0", "64", "16"}, false}, // beyond the right edge
+        {{"624", "464", "16", "16"}, true}, {{"x", "0", "16", "16"}, false},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        CRoiDlg d(640, 480);
+        for (size_t i = 0; i < 4; ++i)
+            d.edits[i]->setText(c.values[i]);
+        d.accept();
+        EXPECT_EQ(d.result() == QDialog::Accepted, c.accepted) << c.values[0] << " " << c.values[2];
+        EXPECT_EQ(boxes.isEmpty(), c.accepted);
+    }
+}
+
+TEST_F(Capture, EvenRounding)
+{
+    // Binning 2, a rectangle from 10.0 to 101.0 across: 50 - 4 = 46.
+    EXPECT_EQ(EvenUp(101.0 / 2) - EvenDown(10.0 / 2), 46);
+}
+
+TEST_F(Capture, RoiPresetsSaveLoadAndApply)
+{
+    QTemporaryDir dir;
+    RegistryStore store(dir.path());
+    RegistryProfile registry(store, "Software\\Test\\Test\\Test");
+    PaneServices().profile = [&registry] { return &registry; };
+    CCameraRoiDlg p(refs());
+    p.Init("IDD_CAMERAROI");
+    // Full frame in force: nothing to save.
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            d->findChild<QLineEdit*>()->setText("Centre");
+            d->accept();
+        }
+    });
+    p.OnPresetMenu(RoiMenu::Save);
+    EXPECT_TRUE(p.presets().empty());
+
+    camera.roi = {64, 32, 320, 240};
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            d->findChild<QLineEdit*>()->setText("Centre & side");
+            d->accept();
+        }
+    });
+    p.OnPresetMenu(RoiMenu::Save);
+    ASSERT_EQ(p.presets().size(), 1u);
+    EXPECT_EQ(p.presets()[0], (RoiPreset{64, 32, 384, 272, 0, u"Centre & side"}));
+
+    QMenu menu;
+    p.BuildPresetMenu(menu);
+    QMenu* load = menu.actions()[2]->menu();
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->actions()[0]->text(),
+              QString("Centre && side [320 %1 240]").arg(i18n_string("ids_mul")));
+    camera.clear();
+    p.OnPresetMenu(RoiMenu::FirstLoad);
+    EXPECT_EQ(camera.calls, QStringList{"put_Roi 64 32 320 240"});
+    camera.clear();
+    p.OnPresetMenu(RoiMenu::Defaults); // no default preset: back to the full frame
+    EXPECT_EQ(camera.calls, QStringList{"put_Roi 0 0 0 0"});
+
+    // The next run finds the preset in the profile for this model and resolution only.
+    CCameraRoiDlg next(refs());
+    next.Init("IDD_CAMERAROI");
+    ASSERT_EQ(next.presets().size(), 1u);
+    EXPECT_EQ(next.presets()[0].name, u"Centre & side");
+    camera.eSize = 1;
+    next.Refresh();
+    EXPECT_TRUE(next.presets().empty());
+}
+
+TEST_F(Capture, RoiManagerDefaultsAndFiles)
+{
+    QTemporaryDir dir;
+    const RoiModel model{"Zeplo-A", {{1280, 960}, {640, 480}}};
+    CRoimanDlg m({{0, 0, 64, 64, 1, u"a"}, {0, 0, 32, 32, 1, u"b"}, {8, 8, 40, 40, 0, u"c"}}, model,
+                 0);
+    m.ToggleDefault(2); // ticking one clears every other
+    EXPECT_EQ(m.presets()[0].def, 0);
+    EXPECT_EQ(m.presets()[1].def, 0);
+    EXPECT_EQ(m.presets()[2].def, 1);
+    const QString path = dir.filePath("a.roi");
+    ASSERT_TRUE(m.ExportTo(path));
+
+    // Another resolution of the same model has its own message, another model its own.
+    CRoimanDlg other(std::vector<RoiPreset>{{0, 0, 16, 16, 0, u"kept"}}, model, 1);
+    EXPECT_EQ(other.ImportFrom(path), -8);
+    EXPECT_EQ(boxes.back(), i18n_string("ids_errresolution"));
+    EXPECT_EQ(other.presets().size(), 1u);
+    CRoimanDlg foreign({}, RoiModel{"Zeplo-B", {{1280, 960}}}, 0);
+    EXPECT_EQ(foreign.ImportFrom(path), -6);
+    EXPECT_EQ(boxes.back(), i18n_string("ids_errmsgproduct"));
+    EXPECT_EQ(foreign.ImportFrom(dir.filePath("missing.roi")), -4);
+
+    CRoimanDlg same({}, model, 0);
+    ASSERT_EQ(same.ImportFrom(path), 0);
+    ASSERT_EQ(same.presets().size(), 3u);
+    EXPECT_EQ(same.presets()[2].def, 1);
+    EXPECT_EQ(same.list()->topLevelItemCount(), 3);
+}

@@ -1,0 +1,241 @@
+// Recording files: SER bytes checked against a hand-worked mosaic and header, video files read
+// back with OpenCV, and the recorder's frame and time limits.
+#include "platform/tesvik/RecordFileWriter.h"
+#include "platform/tesvik/Recorder.h"
+#include "platform/tesvik/TesvikRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        path = fs::temp_directory_path() /
+               ("tesvik-record-" + std::to_string(::getpid()) + "-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::vector<uint8_t> ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+template <typename T> T At(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    T v{};
+    std::memcpy(&v, bytes.data() + offset, sizeof v);
+    return v;
+}
+
+// A frame whose pixel (x, y) is blue 10x+y, green 100+10x+y, red 200+10x+y (top-down rows).
+std::shared_ptr<TesvikFrame> Numbered(int32_t w, int32_t h, bool topDown = true)
+{
+    auto f = std::make_shared<TesvikFrame>();
+    f->width = w;
+    f->height = h;
+    f->stride = TesvikStride24(w);
+    f->topDown = topDown;
+    f->pixels.assign(size_t(f->stride) * size_t(h), 0);
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t row = topDown ? y : h - 1 - y;
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* p = f->pixels.data() + size_t(row) * size_t(f->stride) + size_t(x) * 3;
+            p[0] = uint8_t(10 * x + y);
+            p[1] = uint8_t(100 + 10 * x + y);
+            p[2] = uint8_t(200 + 10 * x + y);
+        }
+    }
+    return f;
+}
+
+std::shared_ptr<TesvikFrame> Solid(int32_t w, int32_t h, uint8_t b, uint8_t g, uint8_t r)
+{
+    auto f = std::make_shared<TesvikFrame>();
+    f->width = w;
+    f->height = h;
+    f->stride = TesvikStride24(w);
+    f->pixels.assign(size_t(f->stride) * size_t(h), 0);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* p = f->pixels.data() + size_t(y) * size_t(f->stride) + size_t(x) * 3;
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+    return f;
+}
+
+} // namespace
+
+TEST(RecordWriters, SerHoldsTheRggbMosaicHeaderAndStamps)
+{
+    TempDir dir;
+    const fs::path file = dir.path / "a.ser";
+    // An odd width and both row orders: the mosaic is taken from the picture, top row first.
+    for (bool topDown : {true, false}) {
+        fs::remove(file);
+        auto writer = OpenSerWriter(file.string(), 5, 3);
+        ASSERT_TRUE(writer);
+        const int64_t t0 = 1700000000LL * 1000000 + 250000; // 2023-11-14 22:13:20.25 UTC
+        ASSERT_TRUE(writer->Write(*Numbered(5, 3, topDown), t0));
+        ASSERT_TRUE(writer->Write(*Numbered(5, 3, topDown), t0 + 40000));
+        EXPECT_FALSE(writer->Write(*Numbered(4, 3), t0)) << "another size";
+        ASSERT_TRUE(writer->Finish());
+
+        const std::vector<uint8_t> bytes = ReadAll(file);
+        ASSERT_EQ(bytes.size(), 178u + 2 * 15 + 2 * 8);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 14), "LUCAM-RECORDER");
+        EXPECT_EQ(At<int32_t>(bytes, 18), 8); // RGGB
+        EXPECT_EQ(At<int32_t>(bytes, 26), 5);
+        EXPECT_EQ(At<int32_t>(bytes, 30), 3);
+        EXPECT_EQ(At<int32_t>(bytes, 34), 8);
+        EXPECT_EQ(At<int32_t>(bytes, 38), 2);
+        // Worked by hand: R G R G R / G B G B G / R G R G R of the numbered picture.
+        const uint8_t mosaic[15] = {200, 110, 220, 130, 240, //
+                                    101, 11,  121, 31,  141, //
+                                    202, 112, 222, 132, 242};
+        EXPECT_EQ(0, std::memcmp(bytes.data() + 178, mosaic, 15)) << "topDown " << topDown;
+        EXPECT_EQ(0, std::memcmp(bytes.data() + 178 + 15, mosaic, 15));
+        // UTC stamps in 100-ns ticks from year 1: 621355968000000000 at 1970.
+        const int64_t ticks0 = 621355968000000000LL + t0 * 10;
+        EXPECT_EQ(At<int64_t>(bytes, 170), ticks0);
+        EXPECT_EQ(At<int64_t>(bytes, 178 + 30), ticks0);
+        EXPECT_EQ(At<int64_t>(bytes, 178 + 38), ticks0 + 400000);
+    }
+    // A recording never replaces a file that is there.
+    EXPECT_FALSE(OpenSerWriter(file.string(), 5, 3));
+    EXPECT_FALSE(OpenSerWriter((dir.path / "b.ser").string(), 0, 3));
+    EXPECT_FALSE(OpenSerWriter((dir.path / "c.ser").string(), 40000, 2));
+}
+
+TEST(RecordWriters, Mp4AndMotionJpegAviReadBackWithOpenCv)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        RecordContainer container;
+        int32_t quality;
+    } cases[] = {{"a.mp4", RecordContainer::Mp4, 0}, {"b.avi", RecordContainer::Avi, 90}};
+    const uint8_t colours[3][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
+    for (const Case& c : cases) {
+        const fs::path file = dir.path / c.name;
+        auto writer = OpenVideoWriter(file.string(), c.container, 64, 48, c.quality, 0);
+        ASSERT_TRUE(writer) << c.name;
+        for (int i = 0; i < 9; ++i) {
+            const uint8_t* bgr = colours[i / 3];
+            ASSERT_TRUE(writer->Write(*Solid(64, 48, bgr[0], bgr[1], bgr[2]), int64_t(i) * 40000));
+        }
+        ASSERT_TRUE(writer->Finish());
+        writer.reset();
+
+        cv::VideoCapture in(file.string());
+        ASSERT_TRUE(in.isOpened()) << c.name;
+        cv::Mat frame;
+        int n = 0;
+        while (in.read(frame)) {
+            const cv::Scalar mean = cv::mean(frame);
+            const uint8_t* bgr = colours[std::min(n, 8) / 3];
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(mean[ch], bgr[ch], 12) << c.name << " frame " << n << " channel " << ch;
+            ++n;
+        }
+        EXPECT_EQ(n, 9) << c.name;
+    }
+}
+
+TEST(RecordWriters, UncompressedTimeLapseAviKeepsEveryPixel)
+{
+    TempDir dir;
+    const fs::path file = dir.path / "t.avi";
+    const std::u16string path = file.u16string();
+    TesvikAvi avi = tesvik_avi_open(path.c_str(), 6, 4, -1, 5);
+    ASSERT_NE(avi, nullptr);
+    // Bottom-up bitmap rows, as the time-lapse hands them over.
+    const auto frame = Numbered(6, 4, false);
+    ASSERT_EQ(tesvik_avi_write(avi, frame->pixels.data()), 1);
+    ASSERT_EQ(tesvik_avi_write(avi, frame->pixels.data()), 1);
+    tesvik_avi_close(avi);
+    EXPECT_EQ(tesvik_avi_write(avi, frame->pixels.data()), 0) << "closed";
+
+    cv::VideoCapture in(file.string());
+    ASSERT_TRUE(in.isOpened());
+    cv::Mat picture;
+    int n = 0;
+    while (in.read(picture)) {
+        ASSERT_EQ(picture.cols, 6);
+        ASSERT_EQ(picture.rows, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const cv::Vec3b p = picture.at<cv::Vec3b>(y, x);
+                EXPECT_EQ(p[0], 10 * x + y) << x << "," << y;
+                EXPECT_EQ(p[2], 200 + 10 * x + y) << x << "," << y;
+            }
+        ++n;
+    }
+    EXPECT_EQ(n, 2);
+    // Out-of-range settings open nothing.
+    EXPECT_EQ(tesvik_avi_open(path.c_str(), 6, 4, 10, 5), nullptr);
+    EXPECT_EQ(tesvik_avi_open((dir.path / "u.avi").u16string().c_str(), 6, 4, 50, 31), nullptr);
+}
+
+TEST(Recorder, FrameLimitEndsTheRecordingOnceWithThatManyFrames)
+{
+    TempDir dir;
+    std::atomic<int> ended{0};
+    RecordRequest request;
+    request.path = (dir.path / "limit.ser").string();
+    request.frames = 5;
+    Recorder recorder(request, [&] { ++ended; });
+    for (int i = 0; i < 8; ++i)
+        recorder.Offer(Numbered(8, 4));
+    EXPECT_FALSE(recorder.Recording());
+    recorder.Stop();
+    EXPECT_EQ(ended.load(), 1);
+    EXPECT_EQ(recorder.framesWritten(), 5u);
+    const std::vector<uint8_t> bytes = ReadAll(request.path);
+    ASSERT_GE(bytes.size(), 42u);
+    EXPECT_EQ(At<int32_t>(bytes, 38), 5);
+    EXPECT_EQ(bytes.size(), 178u + 5 * 32 + 5 * 8);
+}
+
+TEST(Recorder, TimeLimitEndsTheRecordingWithoutFrames)
+{
+    TempDir dir;
+    std::atomic<int> ended{0};
+    RecordRequest request;
+    request.path = (dir.path / "time.mp4").string();
+    request.seconds = 1;
+    Recorder recorder(request, [&] { ++ended; });
+    recorder.Offer(Numbered(16, 16));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ended.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ended.load(), 1);
+    EXPECT_FALSE(recorder.Recording());
+    recorder.Offer(Numbered(16, 16));
+    recorder.Stop();
+    EXPECT_EQ(recorder.framesWritten(), 1u);
+    EXPECT_EQ(ended.load(), 1);
+}

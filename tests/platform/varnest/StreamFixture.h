@@ -1,0 +1,35 @@
+// Test fixtures for network streams: small lossless video files written with FFmpeg's encoders,
+// and a loopback HTTP server that serves one file and stops with its owner.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Raw BGR frames in an AVI: frame i has every channel on a different ramp.
+bool WriteRawVideo(const std::filesystem::path& path, int width, int height, int frames, int fps);
+// Every frame OpenCV decodes from the file, BGR top-down.
+std::vector<cv::Mat> PeerFrames(const std::filesystem::path& path);
+
+class LoopbackHttpServer {
+public:
+    explicit LoopbackHttpServer(std::filesystem::path file);
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+    bool ok() const { return m_listen >= 0; }
+    std::string url() const;
+
+private:
+    void Serve();
+    std::filesystem::path m_file;
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_quit{false};
+    std::thread m_thread;
+};

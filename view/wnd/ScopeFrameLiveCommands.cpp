@@ -1,0 +1,162 @@
+// CScopeFrame: the live window's own commands: recording, batch recording, time-lapse,
+// freeze, the watermark moves, the driver's property pages and the folder behind the source.
+#include "view/wnd/ScopeFrame.h"
+
+#include "platform/tesvik/TesvikRecording.h"
+#include "platform/win/WindowMessages.h"
+#include "video/CaptureNaming.h"
+#include "video/LiveServices.h"
+#include "view/ViewServices.h"
+#include "view/wnd/LiveCommandIds.h"
+#include "view/wnd/ScopeView.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+namespace {
+
+bool IsLiveCommand(uint32_t id)
+{
+    switch (id) {
+    case LiveCmd::Record:
+    case LiveCmd::BatchRecord:
+    case LiveCmd::TimeLapse:
+    case LiveCmd::Freeze:
+    case LiveCmd::PlayPause:
+    case LiveCmd::WatermarkMove:
+    case LiveCmd::WatermarkMoveZero:
+    case LiveCmd::WatermarkRotate:
+    case LiveCmd::WatermarkRotateZero:
+    case LiveCmd::DriverPage0:
+    case LiveCmd::DriverPage1:
+    case LiveCmd::SourceFolder:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool CScopeFrame::OnLiveCommand(uint32_t id)
+{
+    if ((m_kind != ViewLive && m_kind != ViewPlayback) || !IsLiveCommand(id))
+        return false;
+    switch (id) {
+    case LiveCmd::Record:
+        ToggleVideoRecording(false);
+        break;
+    case LiveCmd::BatchRecord:
+        ToggleBatchRecord();
+        break;
+    case LiveCmd::TimeLapse:
+        ToggleTimeLapse();
+        break;
+    case LiveCmd::Freeze:
+        OnFreeze();
+        break;
+    case LiveCmd::PlayPause:
+        if (m_kind == ViewPlayback)
+            OnFreeze();
+        break;
+    case LiveCmd::WatermarkMoveZero:
+        if (m_captureHandle) {
+            // The move is relative: the current offset back to (0, 0).
+            const int64_t offset = tesvik_water_move(m_captureHandle, 0, 0);
+            tesvik_water_move(m_captureHandle, -int32_t(offset & 0xFFFFFFFF),
+                              -int32_t(offset >> 32));
+        }
+        break;
+    case LiveCmd::WatermarkRotateZero:
+        if (m_captureHandle)
+            tesvik_water_rotate(m_captureHandle, -tesvik_water_rotate(m_captureHandle, 0));
+        break;
+    case LiveCmd::DriverPage0:
+    case LiveCmd::DriverPage1:
+        // Cameras with a camera object are set up in the camera pane.
+        if (m_captureHandle && m_cameraInterface)
+            PostMessage(TheViewServices().mainFrame, LiveMsgs::ShowCameraPane, 407, 0);
+        break;
+    case LiveCmd::SourceFolder:
+        OpenSourceFolder();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+std::optional<bool> CScopeFrame::OnUpdateLiveCommand(uint32_t id) const
+{
+    if ((m_kind != ViewLive && m_kind != ViewPlayback) || !IsLiveCommand(id))
+        return std::nullopt;
+    const bool running = m_captureHandle && (tesvik_fpreviewing(m_captureHandle) ||
+                                             tesvik_fcapturing(m_captureHandle));
+    // A file that played to its end plays again from its start.
+    const bool fileAtEnd =
+        m_captureHandle && m_source.kind == 4 && tesvik_get_state(m_captureHandle) == 3; // stopped
+    switch (id) {
+    case LiveCmd::Record:
+        return m_captureHandle && (tesvik_fcapturing(m_captureHandle) || CanRecord());
+    case LiveCmd::BatchRecord:
+        return m_batchActive || (CanRecord() && m_source.kind == 1);
+    case LiveCmd::TimeLapse:
+        return m_timeLapseRunning || (m_captureHandle && m_kind == ViewLive && !m_stillPending &&
+                                      !m_batchActive && tesvik_fpreviewing(m_captureHandle));
+    case LiveCmd::Freeze:
+        if (TheViewServices().astronomy && m_kind != ViewPlayback)
+            return m_captureHandle && tesvik_fcapturing(m_captureHandle);
+        return running || fileAtEnd;
+    case LiveCmd::PlayPause:
+        return m_kind == ViewPlayback && (running || fileAtEnd);
+    case LiveCmd::WatermarkMove:
+        return m_captureHandle && tesvik_water_can(m_captureHandle);
+    case LiveCmd::WatermarkMoveZero:
+        return m_captureHandle && tesvik_water_can(m_captureHandle) &&
+               tesvik_water_move(m_captureHandle, 0, 0) != 0;
+    case LiveCmd::WatermarkRotate:
+        return m_captureHandle && tesvik_water_can(m_captureHandle);
+    case LiveCmd::WatermarkRotateZero:
+        return m_captureHandle && tesvik_water_can(m_captureHandle) &&
+               tesvik_water_rotate(m_captureHandle, 0) != 0;
+    case LiveCmd::DriverPage0:
+    case LiveCmd::DriverPage1:
+        // Only cameras with a camera object have settings to show (in the camera pane).
+        return false;
+    case LiveCmd::SourceFolder:
+        return true;
+    default:
+        return std::nullopt;
+    }
+}
+
+void CScopeFrame::OpenSourceFolder()
+{
+    const LiveServices& services = TheLiveServices();
+    QString folder;
+    if (m_timeLapseRunning && !m_timeLapse.path.isEmpty()) {
+        folder = m_timeLapse.avi
+                     ? QFileInfo(m_timeLapse.path).absolutePath()
+                     : AppendSimpleDateSubfolder(
+                           m_timeLapse.path,
+                           ViewProfileInt(QStringLiteral("Auto"), QStringLiteral("Subdir"), 0),
+                           QDate::currentDate());
+    } else if (TheViewServices().astronomy && m_batchActive && services.recordFolder) {
+        folder = services.recordFolder();
+    } else if (m_captureHandle && tesvik_fcapturing(m_captureHandle)) {
+        char16_t path[4096] = {};
+        if (tesvik_filepath(m_captureHandle, path, int32_t(std::size(path))))
+            folder = QFileInfo(QString::fromUtf16(path)).absolutePath();
+    } else if (m_source.kind == 1) {
+        if (TheViewServices().postCommand)
+            TheViewServices().postCommand(LiveCmd::Diagnose);
+        return;
+    } else if (m_source.kind == 3) {
+        OnLiveCommand(LiveCmd::DriverPage0);
+        return;
+    } else if (m_source.kind == 4) {
+        folder = QFileInfo(m_source.address).absolutePath();
+    }
+    if (!folder.isEmpty() && services.openFolder)
+        services.openFolder(folder);
+}

@@ -1,0 +1,159 @@
+// CScopeFrame: recording the live source, batch recording and whether a recording may start.
+#include "view/wnd/ScopeFrame.h"
+
+#include "platform/tesvik/TesvikRecording.h"
+#include "platform/win/MessageWindow.h"
+#include "video/BatchRecordSettings.h"
+#include "video/LiveServices.h"
+#include "view/ViewServices.h"
+#include "view/wnd/LiveCommandIds.h"
+#include "view/wnd/ScopeView.h"
+
+#include <chrono>
+
+namespace {
+
+uint32_t NowTick()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+void CScopeFrame::SetCameraStateFlag(uint32_t bit, bool on)
+{
+    if (TheLiveServices().setCameraStateFlags)
+        TheLiveServices().setCameraStateFlags(bit, on);
+}
+
+bool CScopeFrame::LiveWindowFree() const
+{
+    return m_captureHandle && m_kind == ViewLive && tesvik_fpreviewing(m_captureHandle) &&
+           !m_stillPending && !m_timeLapseRunning && !tesvik_fbroadcasting(m_captureHandle);
+}
+
+bool CScopeFrame::CanRecord() const
+{
+    return m_kind == ViewLive && !m_stillPending && !m_batchActive && !m_timeLapseRunning &&
+           m_captureHandle && tesvik_fpreviewing(m_captureHandle) &&
+           tesvik_fsource(m_captureHandle) && !tesvik_fcapturing(m_captureHandle) &&
+           (m_source.kind == 1 || m_source.kind == 3);
+}
+
+void CScopeFrame::FollowRecordingState()
+{
+    SetCameraStateFlag(CameraStateBit::Recording,
+                       m_captureHandle && tesvik_fcapturing(m_captureHandle));
+}
+
+bool CScopeFrame::StartAstroRecording(bool allowRename)
+{
+    m_freeSpaceMiB = -1;
+    m_freeSpaceCalls = 0;
+    if (!TheLiveServices().makeRecordFileName)
+        return false;
+    const std::optional<RecordFileChoice> file = TheLiveServices().makeRecordFileName(allowRename);
+    if (!file)
+        return false;
+    const std::u16string path = file->path.toStdU16String();
+    const bool started =
+        tesvik_start_capture_astro(m_captureHandle, path.c_str(), file->seconds, file->frames) >= 0;
+    if (started && m_batchActive)
+        m_batchRecordingOpen = true;
+    return started;
+}
+
+void CScopeFrame::ToggleVideoRecording(bool forceQuick)
+{
+    if (!m_captureHandle)
+        return;
+    if (tesvik_fcapturing(m_captureHandle)) {
+        tesvik_stop_capture(m_captureHandle);
+    } else if (LiveWindowFree()) {
+        if (TheViewServices().astronomy) {
+            StartAstroRecording(true);
+        } else {
+            m_freeSpaceMiB = -1;
+            m_freeSpaceCalls = 0;
+            const bool quick =
+                ViewProfileInt(QStringLiteral("Record"), QStringLiteral("QuickRecord"), 0) != 0 ||
+                forceQuick;
+            const int32_t before =
+                ViewProfileInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 0) != 0;
+            int32_t showRename = before;
+            if (tesvik_start_capture_micro(m_captureHandle, quick ? 1 : 0, &showRename) >= 0 &&
+                showRename != before)
+                ViewWriteProfileInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"),
+                                    showRename);
+        }
+    }
+    FollowRecordingState();
+    BatchStep();
+}
+
+void CScopeFrame::BatchStep()
+{
+    if (!m_batchActive || (m_captureHandle && tesvik_fcapturing(m_captureHandle)))
+        return;
+    // A recording of the batch ends once: a stop by command is followed by the library's
+    // state message for the same recording, which must not count it again.
+    if (!m_batchRecordingOpen)
+        return;
+    m_batchRecordingOpen = false;
+    ++m_batchDone;
+    if (m_batchDone < m_batchNumber) {
+        m_batchEndTick = NowTick();
+        m_window->SetTimer(LiveTimer::NextBatchRecording, uint32_t(m_batchInterval) * 1000u);
+    } else {
+        m_batchActive = false;
+        m_batchInterval = 0;
+        m_batchEndTick = 0;
+        m_batchNumber = 0;
+    }
+}
+
+void CScopeFrame::ToggleBatchRecord()
+{
+    if (m_batchActive) {
+        m_batchActive = false;
+        m_window->KillTimer(LiveTimer::NextBatchRecording);
+        if (m_captureHandle && tesvik_fcapturing(m_captureHandle)) {
+            tesvik_stop_capture(m_captureHandle);
+            FollowRecordingState();
+        }
+        return;
+    }
+    if (!LiveWindowFree() || m_source.kind != 1)
+        return;
+    m_batchActive = true;
+    m_batchRecordingOpen = false;
+    m_batchDone = 0;
+    m_batchEndTick = 0;
+    const BatchRecordSettings settings = ReadBatchRecordSettings(
+        uint32_t(ViewProfileInt(QStringLiteral("BatchRecord"), QStringLiteral("Number"), 10)),
+        uint32_t(ViewProfileInt(QStringLiteral("BatchRecord"), QStringLiteral("Inteval"), 10)));
+    m_batchNumber = settings.number;
+    m_batchInterval = settings.interval;
+    // The first recording starts at once.
+    StartAstroRecording(false);
+    FollowRecordingState();
+}
+
+void CScopeFrame::OnRecordingStateChanged(int32_t state)
+{
+    FollowRecordingState();
+    if (m_batchActive && state == 1 && !(m_captureHandle && tesvik_fcapturing(m_captureHandle)))
+        BatchStep();
+}
+
+void CScopeFrame::OnBatchTimer()
+{
+    m_window->KillTimer(LiveTimer::NextBatchRecording);
+    // A busy window leaves the batch waiting; giving the command again ends it.
+    if (!m_batchActive || m_batchDone >= m_batchNumber || !LiveWindowFree() ||
+        tesvik_fcapturing(m_captureHandle) || m_source.kind != 1)
+        return;
+    StartAstroRecording(false);
+    FollowRecordingState();
+}

@@ -1,0 +1,60 @@
+// CScopeFrame: the live scale: calibration of the live picture, and the scale bar and tick
+// spacing the capture library draws.
+#include "view/wnd/ScopeFrame.h"
+
+#include "platform/tesvik/LiveOverlay.h"
+#include "video/LiveServices.h"
+#include "video/LiveVideoGeometry.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeRuler.h"
+#include "view/wnd/ScopeView.h"
+
+LiveScaleInput CScopeFrame::LiveScale() const
+{
+    LiveScaleInput in;
+    in.g = TheLiveGeometry();
+    in.microscope = !TheViewServices().astronomy;
+    if (TheLiveServices().lengthUnit) {
+        const LiveLengthUnit unit = TheLiveServices().lengthUnit();
+        in.unitIndex = unit.index;
+        in.unitRatio = unit.ratio;
+        in.unitAbbreviation = unit.abbreviation;
+        in.drawSizeSpace = unit.space;
+    }
+    in.dpiY = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    return in;
+}
+
+void CScopeFrame::UpdateScaleOverlay()
+{
+    const LiveScaleInput in = LiveScale();
+    const double tick = ComputeLiveTickSpacing(in);
+    const ScaleBarTexts bars = ComputeScaleBarTexts(in);
+    if (!m_captureHandle)
+        return;
+    QString name;
+    double resolution = 0;
+    const bool active = TheLiveServices().activeCalibration &&
+                        TheLiveServices().activeCalibration(name, resolution);
+    const std::u16string text = bars.text.toStdU16String(),
+                         stillText = bars.stillText.toStdU16String(),
+                         calibration = name.toStdU16String();
+    tesvik_set_scale(m_captureHandle, bars.barLength, text.c_str(), bars.stillBarLength,
+                     stillText.c_str(), active ? calibration.c_str() : nullptr);
+    tesvik_set_tick(m_captureHandle, tick);
+}
+
+void CScopeFrame::ApplyLiveCalibration()
+{
+    LiveVideoGeometry& g = TheLiveGeometry();
+    g.scale = 0;
+    if (g.fullWidth > 0 && g.fullHeight > 0 && g.videoWidth > 0 && g.videoHeight > 0) {
+        QString name;
+        double resolution = 0;
+        if (TheLiveServices().activeCalibration &&
+            TheLiveServices().activeCalibration(name, resolution) && resolution > 0)
+            g.scale = resolution;
+    }
+    RepaintRulers();
+    UpdateScaleOverlay();
+}

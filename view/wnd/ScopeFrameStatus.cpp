@@ -1,0 +1,276 @@
+// CScopeFrame: the live window's timers: capture status and frame rate panes, keeping the
+// machine awake, the seek slider of a video file and the next recording of a batch; freezing
+// the video.
+#include "view/wnd/ScopeFrame.h"
+
+#include "platform/i18n/I18n.h"
+#include "platform/tesvik/TesvikRecording.h"
+#include "platform/win/MessageWindow.h"
+#include "video/CaptureStatusText.h"
+#include "video/LiveServices.h"
+#include "video/PlaybackSeek.h"
+#include "view/ViewServices.h"
+#include "view/wnd/LiveCommandIds.h"
+#include "view/wnd/ScopeView.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSlider>
+#include <QStorageInfo>
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+QString Tr(const char* key)
+{
+    return i18n_string(QString::fromLatin1(key));
+}
+
+uint32_t NowTick()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+CaptureStatusLabels Labels()
+{
+    CaptureStatusLabels l;
+    l.record = Tr("ids_record");
+    l.batchRecord = Tr("ids_batchrecord");
+    l.time = Tr("ids_time");
+    l.frame = Tr("ids_frame");
+    l.file = Tr("ids_file");
+    l.free = Tr("ids_free");
+    l.autoCapture = Tr("ids_autocapture");
+    return l;
+}
+
+// Free space of the volume that holds path, in MiB (0 when it cannot be read).
+double FreeMiB(const QString& path)
+{
+    const QStorageInfo volume(path);
+    return volume.isValid() ? double(volume.bytesAvailable()) / (1024.0 * 1024.0) : 0;
+}
+
+void SetPane(uint32_t pane, const QString& text)
+{
+    if (TheViewServices().setStatusText)
+        TheViewServices().setStatusText(pane, text);
+}
+
+QString RecordingPath(TesvikHandle handle)
+{
+    char16_t path[4096] = {};
+    if (!tesvik_filepath(handle, path, int32_t(std::size(path))))
+        return {};
+    return QString::fromUtf16(path);
+}
+
+} // namespace
+
+void CScopeFrame::StartLiveTimers()
+{
+    m_window->SetTimer(LiveTimer::Status, 1000);
+    m_window->SetTimer(LiveTimer::KeepAwake, 10000);
+    if (m_source.kind == 4)
+        m_window->SetTimer(LiveTimer::SeekSlider, 500);
+}
+
+void CScopeFrame::StopLiveTimers()
+{
+    for (uint32_t id : {LiveTimer::TimeLapse, LiveTimer::KeepAwake, LiveTimer::SeekSlider,
+                        LiveTimer::Status, LiveTimer::Temperature, LiveTimer::NextBatchRecording})
+        m_window->KillTimer(id);
+    if (m_awake && TheLiveServices().keepAwake)
+        TheLiveServices().keepAwake(false);
+    m_awake = false;
+}
+
+void CScopeFrame::OnTimer(uint32_t id)
+{
+    switch (id) {
+    case LiveTimer::TimeLapse:
+        TimeLapseTick();
+        break;
+    case LiveTimer::KeepAwake:
+        KeepAwake();
+        break;
+    case LiveTimer::SeekSlider:
+        UpdateSeekSlider();
+        UpdatePlaybackControls();
+        break;
+    case LiveTimer::Status:
+        UpdateFrameRateStatus();
+        UpdateCaptureStatus();
+        UpdateMarkerStatus();
+        break;
+    case LiveTimer::NextBatchRecording:
+        OnBatchTimer();
+        break;
+    default:
+        break;
+    }
+}
+
+void CScopeFrame::UpdateSeekSlider()
+{
+    // The slider follows the file unless the user holds it.
+    if (!m_slider || m_slider->isSliderDown() || !m_captureHandle)
+        return;
+    int64_t duration = 0;
+    if (tesvik_get_seek(m_captureHandle, &duration, 0) < 0 || duration <= 0)
+        return;
+    const QSignalBlocker quiet(m_slider);
+    m_slider->setValue(SeekSliderPosition(tesvik_get_pos(m_captureHandle), duration));
+    if (m_slider->isHidden()) {
+        m_slider->show();
+        RecalcLayout();
+    }
+}
+
+void CScopeFrame::KeepAwake()
+{
+    const bool video = m_captureHandle &&
+                       (tesvik_fpreviewing(m_captureHandle) || tesvik_fcapturing(m_captureHandle));
+    if (video != m_awake && TheLiveServices().keepAwake)
+        TheLiveServices().keepAwake(video);
+    m_awake = video;
+}
+
+void CScopeFrame::UpdateFrameRateStatus()
+{
+    char16_t count[64] = {}, rate[64] = {};
+    QString text;
+    if (m_captureHandle && tesvik_get_property(m_captureHandle, count, rate) && count[0] && rate[0])
+        text = QStringLiteral("%1: %2; %3: %4")
+                   .arg(Tr("ids_framerate"), QString::fromUtf16(rate), Tr("ids_frame"),
+                        QString::fromUtf16(count));
+    m_frameRateText = text;
+    SetPane(LivePane::FrameRate, text);
+}
+
+void CScopeFrame::SetQuickSaveStatus(const QString& text)
+{
+    m_quickSaveText = text;
+    m_quickSaveTick = NowTick();
+}
+
+void CScopeFrame::UpdateCaptureStatus()
+{
+    const CaptureStatusLabels labels = Labels();
+    const bool recording = m_captureHandle && tesvik_fcapturing(m_captureHandle);
+    // 1: a time-lapse series.
+    if (m_timeLapseRunning) {
+        const uint32_t taken = uint32_t(m_timeLapse.count - m_timeLapseRemaining);
+        QString text = FormatTimeLapseStatus(taken, m_timeLapse.count, labels);
+        if (m_timeLapse.avi) {
+            const QFileInfo avi(m_timeLapse.path);
+            if (avi.exists())
+                text += FormatAviFileStatus(double(avi.size()) / (1024.0 * 1024.0),
+                                            FreeMiB(avi.absolutePath()) / 1024.0, labels, true);
+        }
+        SetPane(LivePane::CaptureStatus, text);
+        return;
+    }
+    // The free space of the recording's folder is read every other second.
+    const bool refresh = m_freeSpaceMiB < 0 || (m_freeSpaceCalls++ & 1) == 1;
+    // 2: a batch recording, recording or waiting.
+    if (TheViewServices().astronomy && m_batchActive) {
+        if (refresh) {
+            const QString folder =
+                TheLiveServices().recordFolder ? TheLiveServices().recordFolder() : QString();
+            m_freeSpaceMiB = FreeMiB(folder.isEmpty() ? QDir::currentPath() : folder);
+        }
+        if (!recording) {
+            const uint32_t waited = (NowTick() - m_batchEndTick) / 1000;
+            SetPane(LivePane::CaptureStatus,
+                    FormatBatchWaitStatus(m_batchDone, m_batchNumber, waited,
+                                          uint32_t(m_batchInterval), m_freeSpaceMiB / 1024.0,
+                                          labels));
+            return;
+        }
+    }
+    // 3: a recording.
+    if (recording) {
+        RecordingStatus s;
+        const int64_t start = tesvik_get_capstarttime(m_captureHandle);
+        const int64_t now = int64_t(std::time(nullptr));
+        s.elapsed = uint32_t(std::max<int64_t>(0, now - start));
+        s.timeLimit = tesvik_get_timelimit(m_captureHandle);
+        s.frameLimit = tesvik_get_framelimit(m_captureHandle);
+        s.frames = tesvik_get_framecount(m_captureHandle);
+        uint64_t kib = tesvik_filesize(m_captureHandle);
+        if (refresh || kib == 0) {
+            const QFileInfo file(RecordingPath(m_captureHandle));
+            if (!TheViewServices().astronomy && file.exists())
+                kib = uint64_t(file.size()) / 1024;
+            if (!(TheViewServices().astronomy && m_batchActive))
+                m_freeSpaceMiB = FreeMiB(file.absolutePath());
+        }
+        s.fileMiB = double(kib) / 1024.0;
+        s.freeGiB = std::max(0.0, m_freeSpaceMiB) / 1024.0;
+        if (TheViewServices().astronomy && m_batchActive) {
+            s.batchIndex = m_batchDone + 1;
+            s.batchNumber = m_batchNumber;
+        }
+        SetPane(LivePane::CaptureStatus, FormatRecordingStatus(s, labels));
+        return;
+    }
+    // 4: the last series' AVI is still being written.
+    if (m_timeLapse.avi && !m_timeLapse.path.isEmpty() && TheLiveServices().aviOpen &&
+        TheLiveServices().aviOpen()) {
+        const QFileInfo avi(m_timeLapse.path);
+        if (avi.exists())
+            SetPane(LivePane::CaptureStatus,
+                    FormatAviFileStatus(double(avi.size()) / (1024.0 * 1024.0),
+                                        FreeMiB(avi.absolutePath()) / 1024.0, labels, false));
+        return;
+    }
+    // 5: a recent quick save, else the source's name.
+    if (!m_quickSaveText.isEmpty() && NowTick() - m_quickSaveTick < 10000)
+        SetPane(LivePane::CaptureStatus, m_quickSaveText);
+    else
+        SetPane(LivePane::CaptureStatus, m_sourceTitle);
+}
+
+void CScopeFrame::UpdateMarkerStatus()
+{
+    QString text;
+    if (m_source.kind == 4 && m_captureHandle) {
+        int64_t duration = 0;
+        if (tesvik_get_seek(m_captureHandle, &duration, 0) >= 0 && duration > 0) {
+            // Position and length in 100-ns units, shown as hours, minutes and seconds.
+            const int64_t p = tesvik_get_pos(m_captureHandle) / 10000000;
+            const int64_t d = duration / 10000000;
+            text = QString::asprintf("%d:%02d:%02d/%d:%02d:%02d", int(p / 3600), int(p / 60 % 60),
+                                     int(p % 60), int(d / 3600), int(d / 60 % 60), int(d % 60));
+        }
+    } else if (m_captureHandle &&
+               (tesvik_fpreviewing(m_captureHandle) || tesvik_fcapturing(m_captureHandle)) &&
+               tesvik_markergeo_can(m_captureHandle) && tesvik_water_can(m_captureHandle)) {
+        // Offsets come back as x in the low and y in the high 32 bits.
+        const int64_t marker = tesvik_markergeo_move(m_captureHandle, 0, 0);
+        const int64_t water = tesvik_water_move(m_captureHandle, 0, 0);
+        const int32_t angle = tesvik_water_rotate(m_captureHandle, 0);
+        text = QString::asprintf(Tr("ids_videomarker").toUtf8().constData(),
+                                 int(int32_t(marker & 0xFFFFFFFF)), int(int32_t(marker >> 32)),
+                                 int(int32_t(water & 0xFFFFFFFF)), int(int32_t(water >> 32)),
+                                 double(angle) / 1000.0);
+    }
+    SetPane(LivePane::Offsets, text);
+}
+
+void CScopeFrame::OnFreeze()
+{
+    if (!m_captureHandle)
+        return;
+    const int32_t state = tesvik_get_state(m_captureHandle);
+    if (state == 1) {
+        if (tesvik_put_state(m_captureHandle, 2) >= 0 && TheViewServices().updateCommandUi)
+            TheViewServices().updateCommandUi();
+    } else if (state == 2 || (m_source.kind == 4 && state == 3)) {
+        tesvik_put_state(m_captureHandle, 1);
+    }
+}
