@@ -39,6 +39,20 @@ bool BindCameraSdk(const QString& fileName, const QString& programFolder, Camera
             reinterpret_cast<PfnGetSerial>(BindSdkFunction(sdk, "get_SerialNumber", prefix));
         binding.getField =
             reinterpret_cast<PfnGetField>(BindSdkFunction(sdk, "get_Field", prefix));
+        CameraOpenCalls& open = binding.openCalls;
+        open.getRoi =
+            reinterpret_cast<decltype(open.getRoi)>(BindSdkFunction(sdk, "get_Roi", prefix));
+        open.getOption =
+            reinterpret_cast<decltype(open.getOption)>(BindSdkFunction(sdk, "get_Option", prefix));
+        open.putOption =
+            reinterpret_cast<decltype(open.putOption)>(BindSdkFunction(sdk, "put_Option", prefix));
+        open.putMaxAutoExpoTimeAGain = reinterpret_cast<decltype(open.putMaxAutoExpoTimeAGain)>(
+            BindSdkFunction(sdk, "put_MaxAutoExpoTimeAGain", prefix));
+        open.getTemperature = reinterpret_cast<decltype(open.getTemperature)>(
+            BindSdkFunction(sdk, "get_Temperature", prefix));
+        open.putHz = reinterpret_cast<decltype(open.putHz)>(BindSdkFunction(sdk, "put_HZ", prefix));
+        open.ioControl =
+            reinterpret_cast<decltype(open.ioControl)>(BindSdkFunction(sdk, "IoControl", prefix));
     }
     binding.putPrivateFlag =
         reinterpret_cast<PfnPutPrivateFlag>(FindLibrarySymbol(sdk, "DllputPrivateFlag"));

@@ -1,6 +1,8 @@
 // The camera SDK's functions that the application calls outside the camera object.
 #pragma once
 
+#include "video/CameraOpenSettings.h"
+
 #include "app/LibraryLoader.h"
 
 #include <cstdint>
@@ -42,6 +44,8 @@ struct CameraSdkBinding {
     PfnGetI32 getChrome = nullptr;
     PfnGetSerial getSerialNumber = nullptr;
     PfnGetField getField = nullptr; // exposures per frame
+    // What the live window probes and writes when a camera opens.
+    CameraOpenCalls openCalls;
 
     // The SDK's default auto-exposure limits, or 350 ms and 500.
     int defaultAeMaxExpTimeMs = DefaultAeMaxExpTimeMs;

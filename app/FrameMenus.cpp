@@ -126,6 +126,7 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(30823, "ids_videostartrecord"),
         I(31452, "ids_batchrecord"),
         I(30844, astronomy ? "ids_startacapture" : "ids_videostarttimelapse"),
+        I(31246, "ids_menu_freeze"),
         Sep(),
         I(30201, "ids_startbroadcast"),
         Sep(),

@@ -62,6 +62,7 @@ inline constexpr uint32_t CloseAllButThis = 31097;
 inline constexpr uint32_t CloseTemporary = 30432;
 inline constexpr uint32_t BatchSave = 31405;
 inline constexpr uint32_t ActivateVideo = 31477;
+inline constexpr uint32_t OpenVideo = 31393;
 inline constexpr uint32_t ExtraProgramFirst = 30700;
 inline constexpr uint32_t ExtraProgramCount = 10;
 

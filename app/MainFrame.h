@@ -212,6 +212,8 @@ public:
     // A new live window for a stream URL (message 1428 with the URL flag).
     CScopeFrame* OpenUrlFrame(const QString& url);
     // Open URL (30252): asks for an address and posts it as a stream URL.
+    // Open Video (31393): a file dialog; the file chosen is posted as a video file (1428).
+    void OnOpenVideo();
     void OnOpenUrl();
     // Video overlay sheet (30236) and the live window's watermark (30985).
     void OnVideoOverlay();

@@ -1,5 +1,6 @@
 // The main frame's document side: open roads, drop target, command routing, zoom box and closing
 // image windows.
+#include "app/DroppedStreams.h"
 #include "app/MainFrame.h"
 
 #include "app/FrameMenus.h"
@@ -190,6 +191,8 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
                (tesvik_fpreviewing(live->captureHandle()) ||
                 tesvik_fcapturing(live->captureHandle()));
     }
+    if (id == Cmd::OpenVideo)
+        return LiveFrame() == nullptr;
     if (id == Cmd::CloseTemporary) {
         for (const CScopeView* view : ImageViews())
             if (view->HoldsTemporaryImage())
@@ -234,7 +237,9 @@ void CMainFrame::RouteCommand(uint32_t id)
         RequestCommandUpdate();
         return;
     }
-    if (id == Cmd::CloseTemporary)
+    if (id == Cmd::OpenVideo && !LiveFrame())
+        OnOpenVideo();
+    else if (id == Cmd::CloseTemporary)
         CloseTemporaryImages();
     else if (id == Cmd::OpenUrl)
         OnOpenUrl();
@@ -408,6 +413,10 @@ Qt::DropAction CMainFrame::DragAction(const QMimeData* data, bool fromInside) co
                 return Qt::MoveAction;
         return Qt::IgnoreAction;
     }
+    // A stream's address opens a live window while none exists.
+    if (!DroppedStreamUrls(data).isEmpty())
+        return m_cfg.liveWindowExists && m_cfg.liveWindowExists() ? Qt::IgnoreAction
+                                                                  : Qt::CopyAction;
     if (data->hasFormat(QString::fromLatin1(DibMimeType)) || data->hasImage())
         return Qt::CopyAction;
     if (data->hasFormat(QStringLiteral("image/svg+xml")))
@@ -469,6 +478,12 @@ void CMainFrame::dropEvent(QDropEvent* event)
             event->acceptProposedAction();
         else
             event->ignore();
+        return;
+    }
+    if (const QStringList urls = DroppedStreamUrls(data); !urls.isEmpty()) {
+        // One live window: the first address is opened.
+        PostMessage(handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(urls.front()));
+        event->acceptProposedAction();
         return;
     }
     if (PackedDibPtr image = DibFromMimeData(data)) {

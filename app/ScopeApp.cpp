@@ -631,6 +631,24 @@ void CScopeApp::InstallLiveServices()
     s.cameraFieldCount = [this](void* camera) {
         return camera && m_sdk.getField ? m_sdk.getField(camera) : 0;
     };
+    s.applyCameraSettings = [this](void* camera, const void* model) {
+        CameraOpenInput in;
+        if (model) {
+            // The SDK's model record: the flag word at byte 8, the IO line count at byte 32.
+            std::memcpy(&in.modelFlags, static_cast<const uint8_t*>(model) + 8, 8);
+            std::memcpy(&in.ioLineCount, static_cast<const uint8_t*>(model) + 32, 4);
+        }
+        in.aeMaxExpTimeMs = m_settings.aeMaxExpTime;
+        in.aeMaxGain = m_settings.aeMaxGain;
+        in.autoExpoPolicy = m_settings.autoExpoPolicy;
+        in.aeThreshold = m_settings.aeThreshold;
+        in.astronomy = m_oem.astronomy;
+        const QString section = QStringLiteral("Settings");
+        in.uartEnable = m_profile->getInt(section, QStringLiteral("UartEnable"), 0);
+        in.uartBaudrate = m_profile->getInt(section, QStringLiteral("UartBaudrate"), 0);
+        in.uartLinemode = m_profile->getInt(section, QStringLiteral("UartLinemode"), 0);
+        return ApplyCameraOpenSettings(camera, m_sdk.openCalls, in);
+    };
     s.openCapturedImage = [this](PackedDibPtr image, const CaptureMetadata& metadata) {
         if (!m_frame || !image)
             return;

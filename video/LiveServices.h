@@ -2,6 +2,7 @@
 // image window for a capture, the metadata list.
 #pragma once
 
+#include "video/CameraOpenSettings.h"
 #include "video/CaptureMetadataFill.h"
 #include "video/RecordFileChoice.h"
 #include "video/TimeLapseSettings.h"
@@ -32,6 +33,9 @@ struct LiveServices {
     std::function<LiveCameraReadings(void* camera, const void* model)> cameraReadings;
     // Exposures that make up one frame of an SDK camera (its field count; 0 when unknown).
     std::function<int32_t(void* camera)> cameraFieldCount;
+    // An SDK camera that just started: its features probed, the program's auto-exposure
+    // settings written (null: nothing is probed or written).
+    std::function<CameraOpenResult(void* camera, const void* model)> applyCameraSettings;
     // A captured picture opens in a new image window.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> openCapturedImage;
     // The same with the picture's calibration (pixels per metre, 0 none), for stills that

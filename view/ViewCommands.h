@@ -81,6 +81,11 @@ inline constexpr uint32_t ReticleCrosshairs = 31441;
 inline constexpr uint32_t ReticleCircle = 31447;
 inline constexpr uint32_t ReticleCircleHole = 31450;
 inline constexpr uint32_t ReticleCentre = 31458;
+// Playing video: the playback toolbar (freeze and play/pause are live-window commands).
+inline constexpr uint32_t PlaySlower = 31591;
+inline constexpr uint32_t PlayFaster = 31592;
+inline constexpr uint32_t PlayNormal = 31593;
+inline constexpr uint32_t PlayStep = 31594;
 } // namespace ViewCmd
 
 // Percent (positive) or fit mode (negative) of a fixed zoom command; 0 for other commands.

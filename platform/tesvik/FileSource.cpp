@@ -2,11 +2,13 @@
 // each picture into BGR rows; a thread per source delivers them at the file's frame rate.
 #include "platform/tesvik/FileSource.h"
 
+#include "platform/tesvik/StreamUrl.h"
 #include "platform/tesvik/Utf8Path.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
@@ -23,6 +25,7 @@ namespace {
 // Pictures larger than this are refused before anything is allocated for them.
 constexpr int32_t MaxSide = 32768;
 constexpr int64_t MaxPixels = int64_t(1) << 27;
+constexpr int64_t NetworkTimeoutMs = 10000;
 
 bool SizeAcceptable(int width, int height)
 {
@@ -35,6 +38,7 @@ struct Decoder {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVFrame* frame = nullptr;
+    AVFrame* held = nullptr; // the picture before the one a seek looks at
     AVPacket* packet = nullptr;
     SwsContext* scale = nullptr;
     int stream = -1;
@@ -47,6 +51,7 @@ struct Decoder {
     {
         sws_freeContext(scale);
         av_packet_free(&packet);
+        av_frame_free(&held);
         av_frame_free(&frame);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
@@ -123,6 +128,44 @@ public:
         auto d = std::make_unique<Decoder>();
         if (avformat_open_input(&d->format, path.c_str(), nullptr, nullptr) < 0)
             return;
+        Prepare(std::move(d));
+    }
+
+    // A stream or a file by URL. The scheme decides which protocols FFmpeg may reach; a
+    // server that does not answer in time fails the open instead of hanging the program.
+    void LoadUrl(const std::string& url)
+    {
+        m_openError = TesvikFileNotFound;
+        const std::string scheme = StreamUrlScheme(url);
+        const std::string protocols = StreamProtocolWhitelist(scheme);
+        if (protocols.empty())
+            return;
+        m_network = scheme != "file";
+        auto d = std::make_unique<Decoder>();
+        d->format = avformat_alloc_context();
+        if (!d->format)
+            return;
+        d->format->interrupt_callback = AVIOInterruptCB{&FileCapture::Interrupted, this};
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", protocols.c_str(), 0);
+        ArmDeadline();
+        const int r = avformat_open_input(&d->format, url.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (r < 0) {
+            // avformat_open_input frees the context it was given when it fails.
+            d->format = nullptr;
+            m_openError = r == AVERROR(ENOENT) ? TesvikFileNotFound : TesvikUnsupportedFormat;
+            return;
+        }
+        m_openError = TesvikUnsupportedFormat;
+        Prepare(std::move(d));
+        // A network source without a length is live: its frames come at the sender's pace.
+        m_live = m_network && m_duration <= 0;
+    }
+
+    void Prepare(std::unique_ptr<Decoder> d)
+    {
+        ArmDeadline();
         if (avformat_find_stream_info(d->format, nullptr) < 0)
             return;
         const AVCodec* codec = nullptr;
@@ -146,10 +189,12 @@ public:
             m_frameSeconds = std::clamp(av_q2d(av_inv_q(rate)), 0.001, 10.0);
         m_timeBase = stream->time_base;
         m_startTime = stream->start_time;
-        if (d->format->duration > 0)
-            m_duration = av_rescale(d->format->duration, 10000000, AV_TIME_BASE);
-        else if (stream->duration > 0 && m_timeBase.num > 0 && m_timeBase.den > 0)
+        // The video stream's own length first: a container's length may count other streams
+        // or be estimated from the bit rate.
+        if (stream->duration > 0 && m_timeBase.num > 0 && m_timeBase.den > 0)
             m_duration = av_rescale_q(stream->duration, m_timeBase, AVRational{1, 10000000});
+        else if (d->format->duration > 0)
+            m_duration = av_rescale(d->format->duration, 10000000, AV_TIME_BASE);
         m_width = par->width;
         m_height = par->height;
         m_decoder = std::move(d);
@@ -167,6 +212,7 @@ public:
         {
             std::lock_guard lock(m_decodeMutex);
             if (m_atEnd) {
+                m_pending = false;
                 m_decoder->Rewind();
                 m_atEnd = false;
             }
@@ -175,6 +221,7 @@ public:
             std::lock_guard lock(m_waitMutex);
             m_quit = false;
         }
+        m_abort = false;
         m_state = TesvikSourceState::Running;
         m_thread = std::thread([this] { Run(); });
         Post(m_messages.captureState, TesvikSourceState::Running, 0);
@@ -183,13 +230,7 @@ public:
 
     void Stop(int32_t code) override
     {
-        {
-            std::lock_guard lock(m_waitMutex);
-            m_quit = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        EndThread();
         if (m_state.exchange(TesvikSourceState::Stopped) != TesvikSourceState::Stopped)
             Post(m_messages.captureState, TesvikSourceState::Stopped, code);
     }
@@ -200,18 +241,14 @@ public:
     {
         if (!paused)
             return m_state != TesvikSourceState::Running && Start() >= 0;
-        if (m_state != TesvikSourceState::Running)
+        if (!m_decoder || m_state != TesvikSourceState::Running)
             return false;
-        {
-            std::lock_guard lock(m_waitMutex);
-            m_quit = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        // The thread ends (a network read waiting is cut short), the position stays.
+        EndThread();
         // The thread may have reached the end meanwhile; then the file stays stopped.
         int32_t running = TesvikSourceState::Running;
-        m_state.compare_exchange_strong(running, TesvikSourceState::Paused);
+        if (m_state.compare_exchange_strong(running, TesvikSourceState::Paused))
+            Post(m_messages.captureState, TesvikSourceState::Paused, 0);
         return true;
     }
 
@@ -240,11 +277,18 @@ public:
         duration = m_duration;
         return m_duration > 0;
     }
-    int64_t Position() const override { return m_position; }
+    // A file that played to its end stands at its end.
+    int64_t Position() const override
+    {
+        return m_state == TesvikSourceState::Stopped && m_atEnd
+                   ? std::max<int64_t>(m_duration, m_position)
+                   : m_position.load();
+    }
 
     bool Seek(int64_t position) override
     {
-        if (!m_decoder || m_duration <= 0)
+        // A live stream has no positions to go to.
+        if (!m_decoder || m_live || m_duration <= 0)
             return false;
         // Positions outside the file go to its start or its end.
         position = std::clamp<int64_t>(position, 0, m_duration);
@@ -253,10 +297,39 @@ public:
         const int64_t ts = m_timeBase.num > 0 && m_timeBase.den > 0
                                ? start + av_rescale_q(position, AVRational{1, 10000000}, m_timeBase)
                                : 0;
-        if (!m_decoder->SeekTo(ts))
+        ArmDeadline();
+        Decoder& d = *m_decoder;
+        m_pending = false;
+        if (!d.SeekTo(ts))
             return false;
         m_atEnd = false;
         m_position = position;
+        // The seek lands on a key frame; the pictures between it and the position are decoded
+        // and passed over, so the one at the position (or the file's last) is shown next.
+        if (!d.held)
+            d.held = av_frame_alloc();
+        if (!d.held)
+            return true;
+        av_frame_unref(d.held);
+        for (;;) {
+            if (d.Next() != Decoder::Result::Frame) {
+                if (d.held->buf[0]) {
+                    av_frame_move_ref(d.frame, d.held);
+                    m_pending = true;
+                } else {
+                    d.SeekTo(ts);
+                }
+                break;
+            }
+            const int64_t pts = d.frame->best_effort_timestamp;
+            if (pts == AV_NOPTS_VALUE || pts >= ts) {
+                m_pending = true;
+                break;
+            }
+            av_frame_unref(d.held);
+            av_frame_move_ref(d.held, d.frame);
+        }
+        av_frame_unref(d.held);
         return true;
     }
 
@@ -289,6 +362,43 @@ public:
     }
 
 private:
+    static int Interrupted(void* opaque)
+    {
+        auto* self = static_cast<FileCapture*>(opaque);
+        if (self->m_abort.load())
+            return 1;
+        const int64_t deadline = self->m_deadline.load();
+        return deadline != 0 && NowTicks() > deadline ? 1 : 0;
+    }
+
+    static int64_t NowTicks()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // Network reads that bring nothing for this long end the stream.
+    void ArmDeadline()
+    {
+        if (m_network)
+            m_deadline = NowTicks() + NetworkTimeoutMs;
+    }
+
+    void EndThread()
+    {
+        {
+            std::lock_guard lock(m_waitMutex);
+            m_quit = true;
+        }
+        m_abort = true;
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        // Single steps and seeks read again after the thread is gone.
+        m_abort = false;
+    }
+
     void Post(uint32_t message, uint64_t wParam, int64_t lParam)
     {
         if (m_notify && message)
@@ -304,6 +414,9 @@ private:
             {
                 std::lock_guard lock(m_decodeMutex);
                 r = DecodeOne();
+                // A read cut short by a stop is no end of the stream.
+                if (r != Decoder::Result::Frame && m_abort.load())
+                    return;
                 if (r != Decoder::Result::Frame)
                     m_atEnd = true;
             }
@@ -314,6 +427,12 @@ private:
                 Post(m_messages.cameraEvent, uint64_t(code), 0);
                 Post(m_messages.captureState, TesvikSourceState::Stopped, code);
                 return;
+            }
+            if (m_live) {
+                // A live stream is read as fast as it arrives; waiting would only add delay.
+                if (m_abort.load())
+                    return;
+                continue;
             }
             // Each speed step doubles or halves the file's rate.
             const int32_t step = m_speed;
@@ -333,10 +452,22 @@ private:
     // Decodes the next picture and hands it over; called with the decoder locked.
     Decoder::Result DecodeOne()
     {
-        Decoder& d = *m_decoder;
-        const Decoder::Result r = d.Next();
+        ArmDeadline();
+        if (m_pending) {
+            // The picture a seek found.
+            m_pending = false;
+            return DeliverDecoded();
+        }
+        const Decoder::Result r = m_decoder->Next();
         if (r != Decoder::Result::Frame)
             return r;
+        return DeliverDecoded();
+    }
+
+    // Converts the decoder's current picture and hands it over; called with the decoder locked.
+    Decoder::Result DeliverDecoded()
+    {
+        Decoder& d = *m_decoder;
         const AVFrame* f = d.frame;
         if (!SizeAcceptable(f->width, f->height) || f->format < 0)
             return Decoder::Result::Error;
@@ -379,7 +510,8 @@ private:
 
     std::mutex m_decodeMutex;
     std::unique_ptr<Decoder> m_decoder;
-    bool m_atEnd = false;
+    std::atomic<bool> m_atEnd{false};
+    bool m_pending = false; // the decoder's frame is a sought picture not yet delivered
     uint32_t m_sequence = 0;
     double m_frameSeconds = 1.0 / 25.0; // when the file names no rate
     AVRational m_timeBase{0, 1};
@@ -390,6 +522,10 @@ private:
     std::atomic<int64_t> m_position{0};
     std::atomic<int32_t> m_speed{0};
     std::atomic<int32_t> m_state{TesvikSourceState::Stopped};
+    bool m_network = false;
+    bool m_live = false;
+    std::atomic<bool> m_abort{false};
+    std::atomic<int64_t> m_deadline{0}; // steady milliseconds; 0 none
 
     std::mutex m_waitMutex;
     std::condition_variable m_wake;
@@ -406,5 +542,15 @@ std::unique_ptr<CaptureSource> FileSource::Open(const std::u16string& path, Tesv
         return nullptr;
     auto source = std::make_unique<FileCapture>(std::move(notify), messages);
     source->Load(TesvikUtf8(path));
+    return source;
+}
+
+std::unique_ptr<CaptureSource> FileSource::OpenUrl(const std::u16string& url, TesvikNotify notify,
+                                                   TesvikMessages messages)
+{
+    if (url.empty())
+        return nullptr;
+    auto source = std::make_unique<FileCapture>(std::move(notify), messages);
+    source->LoadUrl(TesvikUtf8(url));
     return source;
 }

@@ -20,4 +20,9 @@ public:
     // with TesvikFileNotFound or TesvikUnsupportedFormat.
     static std::unique_ptr<CaptureSource> Open(const std::u16string& path, TesvikNotify notify,
                                                TesvikMessages messages);
+    // A stream or file by URL (http, https, rtsp, rtp, udp, file). Null only for an empty
+    // text; a scheme the library does not play, or a source that does not answer, gives a
+    // source whose start fails like a missing or unplayable file.
+    static std::unique_ptr<CaptureSource> OpenUrl(const std::u16string& url, TesvikNotify notify,
+                                                  TesvikMessages messages);
 };

@@ -111,14 +111,17 @@ TesvikHandle tesvik_device(uint64_t, uint64_t viewWindow, const CaptureDevice* d
     case 1:
         return Add(SdkSource::Open(ctx.camera, id, notify, ctx.messages), notify);
     case 2:
-    case 6:
-        // Network cameras and stream URLs through the network-camera library.
+        // Network cameras through the network-camera library.
         return Add(NetworkSource::Open(ctx.network, id, device->kind, notify, ctx.messages),
                    notify);
     case 3:
         return Add(V4l2Source::Open(id, notify, ctx.messages), notify);
+    case 5:
+    case 6:
+        // Stream URLs play through the file reader.
+        return Add(FileSource::OpenUrl(id, notify, ctx.messages), notify);
     default:
-        return 0; // broadcast streams are not served
+        return 0;
     }
 }
 

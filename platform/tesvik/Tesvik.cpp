@@ -89,6 +89,33 @@ std::u16string Utf16(const std::string& s)
     return out;
 }
 
+// A GigE camera was found: the program lists its cameras again.
+void OnGigeCameraFound(void*)
+{
+    Library& lib = Lib();
+    TesvikPoster poster = nullptr;
+    uint64_t window = 0;
+    uint32_t message = 0;
+    {
+        std::lock_guard lock(lib.mutex);
+        poster = lib.poster;
+        window = lib.state.notifyWindow;
+        message = lib.state.msgDeviceChange;
+    }
+    if (poster && window && message)
+        poster(window, message, 0, 0);
+}
+
+// The SDK sees GigE cameras only once its GigE engine runs; it is started once per process.
+void EnableGige(void* sdk)
+{
+    using PfnGigeEnable = int32_t (*)(void (*)(void*), void*);
+    static std::once_flag once;
+    auto enable = reinterpret_cast<PfnGigeEnable>(dlsym(sdk, "DllGigeEnable"));
+    if (enable)
+        std::call_once(once, [enable] { enable(&OnGigeCameraFound, nullptr); });
+}
+
 // Binds the SDK's enumeration through the library the program already loaded.
 void BindSdk(Library& lib)
 {
@@ -130,14 +157,10 @@ std::vector<std::string> NetworkCameraAddresses()
     return out;
 }
 
-} // namespace
-
-int32_t tesvik_init(const TesvikInitParams* params)
+// Keeps what the record says the library needs, and binds the SDK.
+void InitLocked(Library& lib, const TesvikInitParams& record)
 {
-    if (!params)
-        return -1;
-    Library& lib = Lib();
-    std::lock_guard lock(lib.mutex);
+    const TesvikInitParams* params = &record;
     lib.company = CopyText(params->company);
     lib.product = CopyText(params->product);
     lib.version = CopyText(params->version);
@@ -159,6 +182,24 @@ int32_t tesvik_init(const TesvikInitParams* params)
     BindSdk(lib);
     lib.networkCameras = params->networkCameras != 0;
     lib.network = BindNetworkApi(lib.networkLibrary);
+}
+
+} // namespace
+
+int32_t tesvik_init(const TesvikInitParams* params)
+{
+    if (!params)
+        return -1;
+    Library& lib = Lib();
+    void* sdk = nullptr;
+    {
+        std::lock_guard lock(lib.mutex);
+        InitLocked(lib, *params);
+        sdk = lib.sdk;
+    }
+    // Outside the lock: the engine may report a camera at once.
+    if (sdk)
+        EnableGige(sdk);
     return 0;
 }
 

@@ -15,8 +15,9 @@ using TesvikHandle = uint64_t;
 
 inline constexpr int32_t TesvikUnexpected = int32_t(0x8000FFFFu); // E_UNEXPECTED
 
-// Opening: a capture device (SDK camera or V4L2 device) or a video file, reporting to the
-// view window; 0 when it cannot be opened. Nothing streams before tesvik_start.
+// Opening: a capture device (SDK camera, network camera, V4L2 device, or a stream or URL of
+// kind 5 or 6) or a video file, reporting to the view window; 0 when it cannot be opened. Nothing
+// streams before tesvik_start.
 TesvikHandle tesvik_device(uint64_t frameWindow, uint64_t viewWindow, const CaptureDevice* device);
 TesvikHandle tesvik_file(uint64_t frameWindow, uint64_t viewWindow, const char16_t* path);
 // Trigger mode 0..2 and sub-mode before the start (SDK cameras with trigger).

@@ -9,6 +9,7 @@
 #include "platform/win/WindowMessages.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
+#include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
@@ -21,10 +22,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSlider>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -70,10 +74,12 @@ TEST(PlaybackRoad, DroppedVideoFilePlaysAndDamagedFileIsReported)
         }
     }
     cv::VideoCapture peer(file.toStdString(), cv::CAP_FFMPEG);
-    cv::Mat last, m;
+    std::vector<cv::Mat> peerFrames;
+    cv::Mat m;
     while (peer.read(m))
-        last = m.clone();
-    ASSERT_FALSE(last.empty());
+        peerFrames.push_back(m.clone());
+    ASSERT_EQ(peerFrames.size(), 20u);
+    const cv::Mat last = peerFrames.back();
 
     TesvikInitParams params{};
     params.msgCameraEvent = Msg::CameraEvent;
@@ -115,6 +121,52 @@ TEST(PlaybackRoad, DroppedVideoFilePlaysAndDamagedFileIsReported)
         EXPECT_EQ(std::memcmp(shownFrame->row(shownFrame->topDown ? y : 29 - y), last.ptr(y), 120),
                   0)
             << "row " << y;
+    // The end shows on the controls: the slider at its end, the play button ready to play.
+    ASSERT_NE(playback->slider(), nullptr);
+    EXPECT_TRUE(playback->slider()->isVisible());
+    ASSERT_NE(playback->playbackToolbar(), nullptr);
+    EXPECT_TRUE(playback->playbackToolbar()->isVisible());
+    // The stop reaches the window as a posted message.
+    EXPECT_TRUE(WaitUntil([&] { return playback->slider()->value() == 100; }))
+        << playback->slider()->value();
+    EXPECT_TRUE(playback->OnUpdateCommand(LiveCmd::Freeze).value_or(false));
+
+    // A page to the left: 90 % of 0.8 s is frame 18 of 20, shown while the file stands.
+    const uint64_t shownBefore = playback->view()->framesShown();
+    playback->slider()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(playback->slider()->sliderPosition(), 90);
+    EXPECT_EQ(tesvik_get_state(h), 2);
+    ASSERT_TRUE(WaitUntil([&] { return playback->view()->framesShown() > shownBefore; }));
+    auto shownEquals = [&](const cv::Mat& expected) {
+        const TesvikFramePtr f = playback->view()->liveFrame();
+        for (int y = 0; y < 30; ++y)
+            if (std::memcmp(f->row(f->topDown ? y : 29 - y), expected.ptr(y), 120) != 0)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(shownEquals(peerFrames[18]));
+    // Steps at the slider's end go nowhere.
+    playback->slider()->triggerAction(QAbstractSlider::SliderToMaximum);
+    playback->slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(playback->slider()->sliderPosition(), 100);
+
+    // Play from the end starts the file again; pause holds it; play runs it to its end.
+    ASSERT_TRUE(playback->OnCommand(LiveCmd::PlayPause));
+    ASSERT_TRUE(WaitUntil([h] { return tesvik_get_state(h) == 3; }));
+    ASSERT_TRUE(playback->OnCommand(LiveCmd::Freeze));
+    EXPECT_EQ(tesvik_get_state(h), 1);
+    ASSERT_TRUE(playback->OnCommand(LiveCmd::Freeze));
+    EXPECT_EQ(tesvik_get_state(h), 2);
+    EXPECT_EQ(playback->OnUpdateCommand(ViewCmd::PlayStep), std::optional<bool>(true));
+    ASSERT_TRUE(playback->OnCommand(ViewCmd::PlayFaster));
+    int32_t speed = 0;
+    tesvik_get_speed(h, &speed);
+    EXPECT_EQ(speed, 1);
+    ASSERT_TRUE(playback->OnCommand(LiveCmd::Freeze));
+    ASSERT_TRUE(WaitUntil([h] { return tesvik_get_state(h) == 3; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(shownEquals(last));
+
     // While it is open a second file is refused.
     PostMessage(frame->handle(), Msg::OpenVideo, 0, MakeMessageBlock<QString>(file));
     QApplication::processEvents();
@@ -134,6 +186,64 @@ TEST(PlaybackRoad, DroppedVideoFilePlaysAndDamagedFileIsReported)
     EXPECT_TRUE(shown.back().startsWith(i18n_string(QStringLiteral("ids_videofileformat"))))
         << shown.back().toStdString();
     EXPECT_TRUE(shown.back().contains(QStringLiteral("noise.avi")));
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
+
+    frame.reset();
+    TheViewServices() = ViewServices{};
+    tesvik_fini();
+    tesvik_put_poster(nullptr);
+}
+
+// A stream URL handed to the main frame opens a live window that plays it; a URL of a scheme
+// the program does not play fails with the missing-file message and closes the window.
+TEST(PlaybackRoad, StreamUrlOpensLiveWindow)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    const QString file = home.filePath(QStringLiteral("clip.avi"));
+    {
+        cv::VideoWriter writer(file.toStdString(), cv::CAP_FFMPEG,
+                               cv::VideoWriter::fourcc('F', 'F', 'V', '1'), 25, cv::Size(40, 30));
+        ASSERT_TRUE(writer.isOpened());
+        for (int i = 0; i < 5; ++i)
+            writer.write(cv::Mat(30, 40, CV_8UC3, cv::Scalar(i * 40, 20, 200)));
+    }
+    TesvikInitParams params{};
+    params.msgCameraEvent = Msg::CameraEvent;
+    params.msgVideoSize = Msg::VideoSize;
+    params.msgCaptureState = Msg::CaptureState;
+    params.msgRedraw = Msg::ViewRedraw;
+    params.msgCaptureRequest = Msg::CaptureRequest;
+    tesvik_put_poster(&Post);
+    ASSERT_EQ(tesvik_init(&params), 0);
+    QStringList shown;
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.messages = [&](MessageIcon, const QString& text) { shown << text; };
+    auto frame = std::make_unique<CMainFrame>(std::move(config));
+    frame->resize(1000, 700);
+    frame->show();
+    TheViewServices().mainFrame = frame->handle();
+
+    const QString url = QStringLiteral("file://") + file;
+    PostMessage(frame->handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(url));
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 1; }))
+        << shown.join(QStringLiteral("|")).toStdString();
+    CScopeFrame* live = LiveFrame();
+    EXPECT_EQ(live->kind(), int32_t(ViewLive));
+    EXPECT_EQ(live->source().kind, 6);
+    EXPECT_TRUE(live->windowTitle().endsWith(QStringLiteral("[%1]").arg(url)));
+    EXPECT_EQ(live->slider(), nullptr);
+    PostMessage(live->handle(), ViewMsg::CloseWithoutAsking, 0, 0);
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
+
+    PostMessage(frame->handle(), Msg::OpenVideo, 1,
+                MakeMessageBlock<QString>(QStringLiteral("concat:%1|%1").arg(file)));
+    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_TRUE(shown.back().startsWith(i18n_string(QStringLiteral("ids_filenofound"))))
+        << shown.back().toStdString();
     ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
 
     frame.reset();

@@ -4,6 +4,7 @@
 #include "app/ui/ScreenDpi.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
+#include "video/PlaybackSeek.h"
 #include "view/FrameLayout.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QSlider>
+#include <QToolBar>
 
 #include <algorithm>
 
@@ -34,6 +36,8 @@ CScopeFrame::CScopeFrame(int32_t kind, QWidget* parent) : QWidget(parent), m_kin
         m_slider->hide();
         connect(m_slider, &QSlider::valueChanged, this, &CScopeFrame::OnSliderMoved);
     }
+    if (kind == ViewPlayback)
+        CreatePlaybackControls();
     registerMessages();
     if (kind == ViewLive || kind == ViewPlayback)
         registerLiveMessages();
@@ -106,12 +110,17 @@ void CScopeFrame::RecalcLayout()
     in.ruler = ScaleDpiY(20);
     in.bandHeight = ScaleDpiY(20);
     in.slider = m_slider && !m_slider->isHidden();
+    in.toolbar = m_playbar && !m_playbar->isHidden();
+    if (in.toolbar)
+        in.toolbarSize = m_playbar->sizeHint();
     const FrameLayout layout = ComputeFrameLayout(in);
     m_hRuler->setGeometry(layout.horizontalRuler);
     m_vRuler->setGeometry(layout.verticalRuler);
     m_view->setGeometry(layout.view);
     if (m_slider && !layout.slider.isEmpty())
         m_slider->setGeometry(layout.slider);
+    if (m_playbar && !layout.toolbar.isEmpty())
+        m_playbar->setGeometry(layout.toolbar);
 }
 
 void CScopeFrame::resizeEvent(QResizeEvent* event)
@@ -147,8 +156,14 @@ void CScopeFrame::OnSliderMoved(int position)
     // A video file: the slider is the percentage of its length (steps stay inside 0..100).
     int64_t duration = 0;
     if (m_kind == ViewPlayback && m_captureHandle &&
-        tesvik_get_seek(m_captureHandle, &duration, 0) >= 0 && duration > 0)
-        tesvik_put_pos(m_captureHandle, duration * std::clamp(position, 0, 100) / 100);
+        tesvik_get_seek(m_captureHandle, &duration, 0) >= 0 && duration > 0 &&
+        tesvik_put_pos(m_captureHandle, SeekFilePosition(position, duration)) == 0 &&
+        tesvik_get_state(m_captureHandle) != 1) {
+        // A file that stands (paused or at its end) shows the picture at the new place and
+        // then stands paused there.
+        tesvik_step(m_captureHandle);
+        UpdatePlaybackControls();
+    }
 }
 
 bool CScopeFrame::QueryClose()
@@ -205,7 +220,9 @@ bool CScopeFrame::OnCommand(uint32_t id)
         QuickCapture();
         return true;
     }
-    return OnLiveCommand(id);
+    if (OnLiveCommand(id))
+        return true;
+    return OnPlaybackCommand(id);
 }
 
 std::optional<bool> CScopeFrame::OnCheckCommand(uint32_t id) const
@@ -221,7 +238,9 @@ std::optional<bool> CScopeFrame::OnUpdateCommand(uint32_t id) const
         return true;
     if (id == ViewCmd::QuickSave && (m_kind == ViewLive || m_kind == ViewPlayback))
         return CanGrabImage();
-    return OnUpdateLiveCommand(id);
+    if (const std::optional<bool> live = OnUpdateLiveCommand(id))
+        return live;
+    return OnPlaybackUpdate(id);
 }
 
 CScopeFrame* FrameOfWidget(QWidget* widget)

@@ -6,6 +6,7 @@
 #include "platform/varnest/VarnestDeviceRecord.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/WindowMessage.h"
+#include "video/CameraOpenSettings.h"
 #include "video/LiveScale.h"
 #include "video/NetworkStill.h"
 #include "video/StreamRecord.h"
@@ -20,8 +21,10 @@
 class CScopeRuler;
 class CScopeView;
 class MessageWindow;
+class QAction;
 class QSlider;
 class QTimer;
+class QToolBar;
 
 class CScopeFrame : public QWidget, public CommandTarget {
 public:
@@ -63,6 +66,9 @@ public:
     void OnLiveSizeChanged();
     const QString& sourceTitle() const { return m_sourceTitle; }
     bool stillPending() const { return m_stillPending; }
+    // What the open SDK camera supports (sequencer, global reset, ROI ...) and the UART
+    // settings kept for it; all false for other sources.
+    const CameraOpenResult& cameraFeatures() const { return m_cameraFeatures; }
     // The device record of an open network camera (all zero otherwise) and whether its stills
     // come through the network library's capture callback.
     const NetworkDeviceRecord& networkDevice() const { return m_networkDevice; }
@@ -136,6 +142,13 @@ public:
     void OnProgressFrame();
     int32_t progressMode() const { return m_progressMode; }
 
+    // Playback: the seek slider follows the file (timer 63); the toolbar's speed and single
+    // steps; the source ran, paused or stopped (message 1126): slider, buttons and commands
+    // follow.
+    void UpdateSeekSlider();
+    void OnSourceStateChanged();
+    QToolBar* playbackToolbar() const { return m_playbar; }
+
     bool OnCommand(uint32_t id) override;
     std::optional<bool> OnUpdateCommand(uint32_t id) const override;
     std::optional<bool> OnCheckCommand(uint32_t id) const override;
@@ -158,6 +171,11 @@ private:
     void RecalcLayout();
     void registerMessages();
     void OnSliderMoved(int position);
+    void CreatePlaybackControls();
+    void ShowPlaybackControls();
+    void UpdatePlaybackControls();
+    std::optional<bool> OnPlaybackUpdate(uint32_t id) const;
+    bool OnPlaybackCommand(uint32_t id);
     void OnTimer(uint32_t id);
     void StartLiveTimers();
     void StopLiveTimers();
@@ -199,6 +217,9 @@ private:
     void* m_cameraInterface = nullptr;
     QString m_sourceTitle;
     bool m_stillPending = false;
+    QToolBar* m_playbar = nullptr;
+    QAction* m_playPause = nullptr;
+    CameraOpenResult m_cameraFeatures;
 
     // Batch recording.
     bool m_batchActive = false;

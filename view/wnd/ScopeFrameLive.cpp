@@ -142,6 +142,12 @@ void CScopeFrame::OnOpenSource()
             m_cameraInterface = tesvik_get_interface(m_captureHandle, 0);
             StartLiveTimers();
             TheLiveGeometry().roiSupported = false;
+            m_cameraFeatures = CameraOpenResult{};
+            if (m_source.kind == 1 && m_cameraInterface && TheLiveServices().applyCameraSettings) {
+                m_cameraFeatures = TheLiveServices().applyCameraSettings(
+                    m_cameraInterface, reinterpret_cast<const void*>(m_source.model));
+                TheLiveGeometry().roiSupported = m_cameraFeatures.roiSupported;
+            }
             if (m_source.kind == 2)
                 TakeNetworkDevice();
             if (TheLiveServices().notifyCameraOpened)
@@ -150,8 +156,12 @@ void CScopeFrame::OnOpenSource()
                     m_source.kind, 0, reinterpret_cast<const void*>(m_source.model));
         }
     }
-    if (m_captureHandle)
+    if (m_captureHandle) {
         UpdateVideoGeometry();
+        ShowPlaybackControls();
+    }
+    if (m_slider)
+        RecalcLayout();
     PostMessage(TheViewServices().mainFrame, LiveMsg::KindVideo, 2, 0);
 }
 

@@ -92,6 +92,9 @@ std::optional<bool> CScopeFrame::OnUpdateLiveCommand(uint32_t id) const
         return std::nullopt;
     const bool running = m_captureHandle && (tesvik_fpreviewing(m_captureHandle) ||
                                              tesvik_fcapturing(m_captureHandle));
+    // A file that played to its end plays again from its start.
+    const bool fileAtEnd =
+        m_captureHandle && m_source.kind == 4 && tesvik_get_state(m_captureHandle) == 3; // stopped
     switch (id) {
     case LiveCmd::Record:
         return m_captureHandle && (tesvik_fcapturing(m_captureHandle) || CanRecord());
@@ -103,9 +106,9 @@ std::optional<bool> CScopeFrame::OnUpdateLiveCommand(uint32_t id) const
     case LiveCmd::Freeze:
         if (TheViewServices().astronomy && m_kind != ViewPlayback)
             return m_captureHandle && tesvik_fcapturing(m_captureHandle);
-        return running;
+        return running || fileAtEnd;
     case LiveCmd::PlayPause:
-        return m_kind == ViewPlayback && running;
+        return m_kind == ViewPlayback && (running || fileAtEnd);
     case LiveCmd::WatermarkMove:
         return m_captureHandle && tesvik_water_can(m_captureHandle);
     case LiveCmd::WatermarkMoveZero:

@@ -8,6 +8,7 @@
 #include "platform/win/MessageWindow.h"
 #include "video/CaptureStatusText.h"
 #include "video/LiveServices.h"
+#include "video/PlaybackSeek.h"
 #include "view/ViewServices.h"
 #include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeView.h"
@@ -97,19 +98,8 @@ void CScopeFrame::OnTimer(uint32_t id)
         KeepAwake();
         break;
     case LiveTimer::SeekSlider:
-        // The slider follows the file unless the user holds it.
-        if (m_slider && !m_slider->isSliderDown() && m_captureHandle) {
-            int64_t duration = 0;
-            if (tesvik_get_seek(m_captureHandle, &duration, 0) >= 0 && duration > 0) {
-                const int64_t position = tesvik_get_pos(m_captureHandle);
-                const QSignalBlocker quiet(m_slider);
-                m_slider->setValue(int(std::clamp<int64_t>(position * 100 / duration, 0, 100)));
-                if (m_slider->isHidden()) {
-                    m_slider->show();
-                    RecalcLayout();
-                }
-            }
-        }
+        UpdateSeekSlider();
+        UpdatePlaybackControls();
         break;
     case LiveTimer::Status:
         UpdateFrameRateStatus();
@@ -121,6 +111,22 @@ void CScopeFrame::OnTimer(uint32_t id)
         break;
     default:
         break;
+    }
+}
+
+void CScopeFrame::UpdateSeekSlider()
+{
+    // The slider follows the file unless the user holds it.
+    if (!m_slider || m_slider->isSliderDown() || !m_captureHandle)
+        return;
+    int64_t duration = 0;
+    if (tesvik_get_seek(m_captureHandle, &duration, 0) < 0 || duration <= 0)
+        return;
+    const QSignalBlocker quiet(m_slider);
+    m_slider->setValue(SeekSliderPosition(tesvik_get_pos(m_captureHandle), duration));
+    if (m_slider->isHidden()) {
+        m_slider->show();
+        RecalcLayout();
     }
 }
 

@@ -38,9 +38,13 @@ void CScopeView::registerLiveMessages()
             m_frame->OnStillDone(int32_t(m.lParam));
         return 0;
     });
+    // A file that ends, pauses or runs again: recordings, the slider and the playback controls
+    // follow.
     m_window->onMessage(LiveMsg::CaptureState, [this](WindowMessage& m) -> intptr_t {
-        if (m_frame)
+        if (m_frame) {
             m_frame->OnRecordingStateChanged(int32_t(m.wParam));
+            m_frame->OnSourceStateChanged();
+        }
         return 0;
     });
 }

@@ -270,7 +270,15 @@ void GMngr::Loop()
 namespace {
 
 std::mutex g_engineMutex;
-std::unique_ptr<GMngr> g_engine;
+// The engine outlives the library's static objects: the library's unload handler stops it
+// (gige_fini), and that may run after static destructors; a static owner would already
+// have deleted it and be left pointing at freed memory.
+std::unique_ptr<GMngr>& EngineSlot()
+{
+    static auto* slot = new std::unique_ptr<GMngr>();
+    return *slot;
+}
+std::unique_ptr<GMngr>& g_engine = EngineSlot();
 HRESULT g_initResult = HrOk;
 
 } // namespace

@@ -543,6 +543,31 @@ uint64_t EmulatedCamera::FrameIntervalUs() const
     return static_cast<uint64_t>(std::max(readout, ModelExposureUs()));
 }
 
+void EmulatedCamera::WriteIspSums(const SceneView& view, std::span<uint8_t> frame,
+                                  uint64_t pixelBytes) const
+{
+    if (frame.size() < pixelBytes + IspSumsBytes)
+        return;
+    // The rectangles the driver wrote: x / 4, y, width / 4, height, auto exposure first, then
+    // white balance.
+    static constexpr uint16_t kRects[2][4] = {{0x7200, 0x7400, 0x7600, 0x7800},
+                                              {0x3200, 0x3400, 0x3600, 0x3800}};
+    uint8_t* t = frame.data() + pixelBytes;
+    for (int k = 0; k < 2; ++k) {
+        uint32_t x, y, w, h;
+        {
+            std::lock_guard lock(mutex_);
+            x = uint32_t{cam_[kRects[k][0]]} * 4;
+            y = cam_[kRects[k][1]];
+            w = uint32_t{cam_[kRects[k][2]]} * 4;
+            h = cam_[kRects[k][3]];
+        }
+        int64_t sums[3] = {0, 0, 0};
+        SumRectColours(view, frame, x, y, w, h, profile_.bitDepth, sums);
+        std::memcpy(t + 24 * k, sums, sizeof sums);
+    }
+}
+
 void EmulatedCamera::RenderFrame(const FrameLayout& layout, uint64_t frame, uint64_t timeUs,
                                  std::span<uint8_t> out, bool pixels) const
 {
@@ -568,18 +593,31 @@ void EmulatedCamera::RenderFrame(const FrameLayout& layout, uint64_t frame, uint
         view.bitDepth = layout.bitDepth;
         view.bayer = profile_.bayer;
         SetBalancedResponse(view, profile_.whiteBalance);
+        if (layout.ispStats) {
+            // The camera's image processor applies the white-balance gains the driver gave it
+            // (256 = 1) to the samples it sends.
+            std::lock_guard lock(mutex_);
+            const uint16_t gains[3] = {cam_[0xD400], cam_[0xD600], cam_[0xD800]};
+            if (gains[0] != 0 && gains[1] != 0 && gains[2] != 0)
+                for (int c = 0; c < 3; ++c)
+                    view.response[c] *= static_cast<float>(gains[c]) / 256.0f;
+        }
         view.frame = frame;
         RenderScene(view, out);
         const uint64_t pixelBytes = uint64_t{layout.width} * layout.height * layout.bytesPerPixel;
         std::memset(out.data() + pixelBytes, 0, static_cast<size_t>(total - pixelBytes));
+        if (layout.ispStats)
+            WriteIspSums(view, out.first(static_cast<size_t>(total)), pixelBytes);
     }
     const auto frameSpan = out.first(static_cast<size_t>(total));
     if (layout.trailer.stamped) {
         WriteTrailer(layout.trailer, frameSpan, static_cast<uint32_t>(frame),
                      static_cast<uint64_t>(static_cast<double>(timeUs) * layout.timeUnitsPerUs));
-    } else if (layout.trailer.size >= 4) {
-        // Unstamped trailers still count frames, as the firmware does.
-        uint8_t* t = frameSpan.data() + total - layout.trailer.size;
+    } else if (layout.trailer.size >= 4 + (layout.ispStats ? IspSumsBytes : 0)) {
+        // Unstamped trailers still count frames, as the firmware does (after the image
+        // processor's sums when it has them).
+        uint8_t* t =
+            frameSpan.data() + total - layout.trailer.size + (layout.ispStats ? IspSumsBytes : 0);
         for (int i = 0; i < 4; ++i)
             t[i] = static_cast<uint8_t>(frame >> (8 * i));
     }

@@ -40,6 +40,8 @@ struct EmulatorOptions {
 };
 
 // What the device sends per frame, from its registers.
+struct SceneView;
+
 struct FrameLayout {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -50,6 +52,8 @@ struct FrameLayout {
     double timeUnitsPerUs = 1.0; // raw time stamp units per microsecond
     uint32_t left = 0, top = 0;  // readout origin in output pixels
     uint32_t bin = 1;
+    // The camera's image processor puts its statistics sums at the start of the trailer.
+    bool ispStats = false;
     bool bridgeZlp =
         false; // the bridge ends frames not a multiple of 16384 with a zero-length block
     uint64_t Bytes() const
@@ -90,6 +94,10 @@ public:
     // Increments each time the frame memory is flushed (the stream restarts there).
     uint64_t FlushCount() const;
     // Pixels, extra bytes and trailer of frame `frame` into out (Layout().Bytes() bytes).
+    // The image processor's red, green and blue sums over the auto-exposure and white-balance
+    // rectangles, as six 64-bit words right after the samples.
+    static constexpr uint32_t IspSumsBytes = 48;
+    void WriteIspSums(const SceneView& view, std::span<uint8_t> frame, uint64_t pixelBytes) const;
     void RenderFrame(const FrameLayout& layout, uint64_t frame, uint64_t timeUs,
                      std::span<uint8_t> out, bool pixels) const;
 

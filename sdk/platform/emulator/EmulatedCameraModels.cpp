@@ -62,6 +62,7 @@ FrameLayout EmulatedCamera::ModelLayout() const
         } else {
             l.trailer = {52, false, 0, 0, 1.0};
         }
+        l.ispStats = true;
         break;
     case 'D':
         l.extraBytes = kRevision > 2 ? 1 : 0;
@@ -111,6 +112,7 @@ FrameLayout EmulatedCamera::ModelLayout() const
         }
         l.trailer = {68, true, 20, 12, 1.0};
         l.timeUnitsPerUs = 100.0;
+        l.ispStats = true;
         break;
     }
     default:

@@ -216,4 +216,37 @@ void RenderScene(const SceneView& s, std::span<uint8_t> out)
     }
 }
 
+bool SumRectColours(const SceneView& view, std::span<const uint8_t> samples, uint32_t x, uint32_t y,
+                    uint32_t width, uint32_t height, uint32_t nativeDepth, int64_t sums[3])
+{
+    sums[0] = sums[1] = sums[2] = 0;
+    const uint64_t need = uint64_t{view.width} * view.height * view.bytesPerPixel;
+    if (samples.size() < need || x >= view.width || y >= view.height)
+        return false;
+    const uint32_t right = std::min(view.width, x + width);
+    const uint32_t top = std::min(view.height, y + height);
+    if (right <= x || top <= y)
+        return false;
+    int64_t site[3] = {0, 0, 0};
+    int64_t count[3] = {0, 0, 0};
+    for (uint32_t ry = y; ry < top; ++ry) {
+        const uint32_t row = view.height - 1 - ry;
+        const uint8_t* line = samples.data() + uint64_t{row} * view.width * view.bytesPerPixel;
+        for (uint32_t cx = x; cx < right; ++cx) {
+            const int ch = Channel(view.bayer, cx, row);
+            const uint32_t v = view.bytesPerPixel == 1
+                                   ? line[cx]
+                                   : uint32_t{line[2 * cx]} | uint32_t{line[2 * cx + 1]} << 8;
+            site[ch] += v;
+            ++count[ch];
+        }
+    }
+    const int64_t pixels = int64_t{right - x} * (top - y);
+    const uint32_t shift = nativeDepth > view.bitDepth ? nativeDepth - view.bitDepth : 0;
+    for (int c = 0; c < 3; ++c)
+        if (count[c] > 0)
+            sums[c] = (site[c] * pixels / count[c]) << shift;
+    return true;
+}
+
 } // namespace pelmora::emu

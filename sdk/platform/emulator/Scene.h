@@ -39,4 +39,12 @@ void SetBalancedResponse(SceneView& view, const int32_t factors[3]);
 // (an "F" in the top-right corner) and a bright spot moving across.
 void RenderScene(const SceneView& view, std::span<uint8_t> out);
 
+// What a camera with its own image processor reports beside each frame: the red, green and
+// blue sums over a rectangle of the rendered samples, as if every pixel had all three colours
+// (each colour's site sum times the pixels per site of that colour), at the sensor's native
+// bit depth. The rectangle (x, y, width, height) counts rows from the frame's foot, as the
+// pipeline reads the frame; it is limited to the frame. False when nothing is left of it.
+bool SumRectColours(const SceneView& view, std::span<const uint8_t> samples, uint32_t x, uint32_t y,
+                    uint32_t width, uint32_t height, uint32_t nativeDepth, int64_t sums[3]);
+
 } // namespace pelmora::emu

@@ -22,6 +22,7 @@ extern "C" {
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -369,6 +370,68 @@ TEST_F(FileSourceTest, DamagedFilesGiveErrors)
     EXPECT_LT(tesvik_frame_counts(h).delivered, uint64_t(N));
     tesvik_free(h);
     EXPECT_EQ(tesvik_file(0, 1, nullptr), 0u);
+}
+
+// Seeking puts the frame at the asked position next, also after the end; a paused file holds
+// its place and runs on from it; positions outside the file are limited to it.
+TEST_F(FileSourceTest, SeekPauseAndRunOn)
+{
+    constexpr int W = 20, H = 12, N = 16, Fps = 40;
+    const fs::path file = dir / "seek.mkv";
+    ASSERT_TRUE(WriteVideo(file, AV_CODEC_ID_FFV1, AV_PIX_FMT_BGR0, W, H, N, Fps));
+    const std::vector<cv::Mat> peer = PeerFrames(file);
+    ASSERT_EQ(peer.size(), size_t(N));
+    const std::u16string path = Wide(file);
+    const TesvikHandle h = tesvik_file(0, 3, path.c_str());
+    ASSERT_NE(h, 0u);
+    auto frameAt = [&](int i) { return int64_t(i) * 10000000 / Fps; };
+
+    struct Case {
+        int64_t position;
+        int frame;
+    };
+    const Case cases[] = {
+        {frameAt(9), 9}, {frameAt(2), 2}, {frameAt(0), 0}, {-500, 0}, {frameAt(N - 1), N - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        ASSERT_EQ(tesvik_put_pos(h, c.position), 0);
+        ASSERT_EQ(tesvik_step(h), 0);
+        const TesvikFramePtr f = tesvik_take_frame(h);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(Same(AsMat(*f), peer[size_t(c.frame)]));
+        EXPECT_EQ(tesvik_get_pos(h), frameAt(c.frame));
+    }
+
+    // Run from frame 3, pause, and run on to the end: every frame after 3 arrives once.
+    ASSERT_EQ(tesvik_put_pos(h, frameAt(3)), 0);
+    const uint64_t before = tesvik_frame_counts(h).delivered;
+    TheInbox().Clear();
+    ASSERT_EQ(tesvik_put_state(h, 1), 0);
+    EXPECT_EQ(tesvik_get_state(h), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_EQ(tesvik_put_state(h, 2), 0);
+    EXPECT_EQ(tesvik_get_state(h), 2);
+    const uint64_t held = tesvik_frame_counts(h).delivered;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(tesvik_frame_counts(h).delivered, held);
+    ASSERT_EQ(tesvik_put_state(h, 1), 0);
+    Posted p{};
+    ASSERT_TRUE(TheInbox().WaitFor(MsgCameraEvent, &p, std::chrono::seconds(5)));
+    EXPECT_EQ(p.wParam, 0x01u);
+    EXPECT_EQ(tesvik_frame_counts(h).delivered - before, uint64_t(N - 3));
+    EXPECT_TRUE(Same(AsMat(*tesvik_take_frame(h)), peer.back()));
+
+    // Stopped at the end, a seek and a step show that frame and leave the file paused there.
+    EXPECT_EQ(tesvik_get_state(h), 3);
+    ASSERT_EQ(tesvik_put_pos(h, frameAt(5)), 0);
+    ASSERT_EQ(tesvik_step(h), 0);
+    EXPECT_EQ(tesvik_get_state(h), 2);
+    EXPECT_TRUE(Same(AsMat(*tesvik_take_frame(h)), peer[5]));
+    ASSERT_EQ(tesvik_step(h), 0);
+    EXPECT_TRUE(Same(AsMat(*tesvik_take_frame(h)), peer[6]));
+    EXPECT_EQ(tesvik_put_state(h, 7), int32_t(0x80070057u));
+    tesvik_free(h);
+    EXPECT_EQ(tesvik_put_pos(h, 0), int32_t(0x8000FFFFu));
 }
 
 } // namespace

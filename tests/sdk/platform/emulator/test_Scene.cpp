@@ -104,3 +104,39 @@ TEST(EmulatedScene, WritesAPictureToLookAt)
     ASSERT_TRUE(cv::imwrite(file.string(), rgb));
     EXPECT_TRUE(std::filesystem::exists(file));
 }
+
+// The image processor's sums over a rectangle of a hand-made 4 x 4 RGGB tile (rows stored top
+// first, rectangle rows counted from the foot): each colour's site mean times the rectangle's
+// pixels, brought to the sensor's native depth.
+TEST(EmulatedScene, ImageProcessorSumsOfARectangle)
+{
+    SceneView v;
+    v.width = 4;
+    v.height = 4;
+    v.bytesPerPixel = 1;
+    v.bitDepth = 8;
+    v.bayer = 1; // RGGB: red at even row and column of the stored rows
+    const std::vector<uint8_t> tile = {
+        10, 20, 12, 22, //
+        30, 40, 32, 42, //
+        14, 24, 16, 26, //
+        34, 44, 36, 46, //
+    };
+    int64_t sums[3];
+    // The whole tile: red sites 10, 12, 14, 16 (mean 13), green 20, 22, 30, 32, 24, 26, 34, 36
+    // (mean 28), blue 40, 42, 44, 46 (mean 43); 16 pixels.
+    ASSERT_TRUE(SumRectColours(v, tile, 0, 0, 4, 4, 8, sums));
+    EXPECT_EQ(sums[0], 13 * 16);
+    EXPECT_EQ(sums[1], 28 * 16);
+    EXPECT_EQ(sums[2], 43 * 16);
+    // The lower right 2 x 2 cell (stored rows 2 and 3, columns 2 and 3) at a 12-bit native depth.
+    ASSERT_TRUE(SumRectColours(v, tile, 2, 0, 2, 2, 12, sums));
+    EXPECT_EQ(sums[0], 16 * 4 * 16);
+    EXPECT_EQ(sums[1], (26 + 36) / 2 * 4 * 16);
+    EXPECT_EQ(sums[2], 46 * 4 * 16);
+    // A rectangle reaching out of the frame is cut; one wholly outside gives nothing.
+    ASSERT_TRUE(SumRectColours(v, tile, 2, 2, 9, 9, 8, sums));
+    EXPECT_EQ(sums[0], 12 * 4);
+    EXPECT_FALSE(SumRectColours(v, tile, 4, 0, 2, 2, 8, sums));
+    EXPECT_FALSE(SumRectColours(v, tile, 0, 0, 0, 2, 8, sums));
+}

@@ -1,0 +1,14 @@
+// StreamUrl: which URLs the capture library plays as streams, and the network protocols a stream
+// of that scheme may reach through FFmpeg.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The scheme of url in lower case ("http", "rtsp" ...), empty when the text names none.
+std::string StreamUrlScheme(std::string_view url);
+
+// The protocols FFmpeg may open for a stream of this scheme, comma separated; empty for a
+// scheme the library does not play. A network stream never reaches local files or pipes,
+// whatever a playlist it fetches names, and a local file reaches nothing else.
+std::string StreamProtocolWhitelist(std::string_view scheme);

@@ -1,0 +1,297 @@
+// Streams and URLs as capture sources: a video served over HTTP from a loopback server plays
+// frame for frame like OpenCV's decode of the same file; URLs of schemes that could reach local
+// files or programs are refused, and an unreachable server fails the start.
+#include "platform/tesvik/StreamUrl.h"
+#include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikSource.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Serves one body to every request on a loopback port until it is destroyed.
+class LoopbackHttp {
+public:
+    explicit LoopbackHttp(std::string body) : m_body(std::move(body))
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
+            ::listen(m_socket, 4) < 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) < 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~LoopbackHttp()
+    {
+        m_quit = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    int port() const { return m_port; }
+    int requests() const { return m_requests; }
+
+private:
+    void Serve()
+    {
+        while (!m_quit) {
+            pollfd p{m_socket, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int client = ::accept(m_socket, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                request.append(buffer, size_t(n));
+            }
+            ++m_requests;
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-msvideo\r\n"
+                                     "Content-Length: " +
+                                     std::to_string(m_body.size()) +
+                                     "\r\nConnection: close\r\n\r\n";
+            const std::string reply = head + m_body;
+            size_t sent = 0;
+            while (sent < reply.size() && !m_quit) {
+                const ssize_t n =
+                    ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += size_t(n);
+            }
+            ::close(client);
+        }
+    }
+
+    std::string m_body;
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_quit{false};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
+};
+
+std::atomic<int> Events{0};
+std::atomic<uint64_t> LastEvent{0};
+
+void Record(uint64_t, uint32_t message, uint64_t wParam, int64_t)
+{
+    if (message == 1128) {
+        LastEvent = wParam;
+        ++Events;
+    }
+}
+
+std::u16string Wide(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+TesvikHandle OpenUrl(const std::string& url)
+{
+    const std::u16string id = Wide(url);
+    const CaptureDevice device{id.c_str(), id.c_str(), 6, 0, nullptr};
+    return tesvik_device(0, 7, &device);
+}
+
+class StreamSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("tesvik-stream-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        tesvik_put_poster(&Record);
+        Events = 0;
+    }
+    void TearDown() override
+    {
+        tesvik_put_poster(nullptr);
+        fs::remove_all(dir);
+    }
+
+    // A lossless AVI of a moving gradient and OpenCV's decode of it.
+    std::vector<cv::Mat> WriteClip(const fs::path& file, int frames)
+    {
+        {
+            cv::VideoWriter writer(file.string(), cv::CAP_FFMPEG,
+                                   cv::VideoWriter::fourcc('F', 'F', 'V', '1'), 50,
+                                   cv::Size(34, 18));
+            for (int i = 0; i < frames; ++i) {
+                cv::Mat m(18, 34, CV_8UC3);
+                for (int y = 0; y < 18; ++y)
+                    for (int x = 0; x < 34; ++x)
+                        m.at<cv::Vec3b>(y, x) =
+                            cv::Vec3b(uchar(x * 7), uchar(y * 11 + i), uchar(i * 19 + x));
+                writer.write(m);
+            }
+        }
+        std::vector<cv::Mat> peer;
+        cv::VideoCapture capture(file.string(), cv::CAP_FFMPEG);
+        cv::Mat m;
+        while (capture.read(m))
+            peer.push_back(m.clone());
+        return peer;
+    }
+
+    fs::path dir;
+};
+
+cv::Mat AsMat(const TesvikFrame& f)
+{
+    cv::Mat m(f.height, f.width, CV_8UC3);
+    for (int y = 0; y < f.height; ++y)
+        std::memcpy(m.ptr(y), f.row(f.topDown ? y : f.height - 1 - y), size_t(f.width) * 3);
+    return m;
+}
+
+bool WaitForEvent(int count, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (Events.load() < count) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST(StreamUrl, SchemesAndTheirProtocols)
+{
+    struct Case {
+        const char* url;
+        const char* scheme;
+        bool played;
+    };
+    const Case cases[] = {
+        {"http://host/a.avi", "http", true},
+        {"HTTPS://host/live.m3u8", "https", true},
+        {"rtsp://10.0.0.2:554/stream1", "rtsp", true},
+        {"file:///tmp/a.avi", "file", true},
+        {"concat:/etc/passwd|/tmp/a.avi", "concat", false},
+        {"subfile:,,start,0,end,0,,:/etc/shadow", "subfile", false},
+        {"pipe:0", "pipe", false},
+        {"data:video/avi;base64,AAAA", "data", false},
+        {"C:\\videos\\a.avi", "", false},
+        {"/tmp/a.avi", "", false},
+        {"ht tp://x", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(StreamUrlScheme(c.url), c.scheme);
+        EXPECT_EQ(!StreamProtocolWhitelist(StreamUrlScheme(c.url)).empty(), c.played);
+    }
+    // A network stream never reaches local files, whatever it names.
+    EXPECT_EQ(StreamProtocolWhitelist("http").find("file"), std::string::npos);
+    EXPECT_EQ(StreamProtocolWhitelist("file"), "file");
+}
+
+// Served over HTTP, the clip plays to its end at its rate with every frame equal to the peer's.
+TEST_F(StreamSourceTest, HttpClipPlaysLikeThePeerDecode)
+{
+    const fs::path file = dir / "clip.avi";
+    const std::vector<cv::Mat> peer = WriteClip(file, 10);
+    ASSERT_EQ(peer.size(), 10u);
+    std::ifstream in(file, std::ios::binary);
+    LoopbackHttp server(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_NE(server.port(), 0);
+
+    const TesvikHandle h =
+        OpenUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/clip.avi");
+    ASSERT_NE(h, 0u);
+    int32_t w = 0, hh = 0;
+    ASSERT_NE(tesvik_video_size(h, &w, &hh), 0);
+    EXPECT_EQ(w, 34);
+    EXPECT_EQ(hh, 18);
+    // Single steps show the frames in order.
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(tesvik_step(h), 0);
+        const TesvikFramePtr f = tesvik_take_frame(h);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(cv::norm(AsMat(*f), peer[i], cv::NORM_INF), 0) << "frame " << i;
+    }
+    ASSERT_EQ(tesvik_start(h, nullptr), 0);
+    ASSERT_TRUE(WaitForEvent(1, std::chrono::seconds(10)));
+    EXPECT_EQ(LastEvent.load(), 0x01u);
+    EXPECT_EQ(tesvik_get_state(h), 3);
+    EXPECT_EQ(tesvik_frame_counts(h).delivered, 10u);
+    const TesvikFramePtr last = tesvik_take_frame(h);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(cv::norm(AsMat(*last), peer.back(), cv::NORM_INF), 0);
+    tesvik_free(h);
+    EXPECT_GE(server.requests(), 1);
+}
+
+// A file URL plays; refused schemes, a closed port and a missing file fail at the start and
+// never deliver a frame.
+TEST_F(StreamSourceTest, RefusedAndUnreachableUrlsFailTheStart)
+{
+    const fs::path file = dir / "clip.avi";
+    ASSERT_EQ(WriteClip(file, 4).size(), 4u);
+    {
+        const TesvikHandle h = OpenUrl("file://" + file.string());
+        ASSERT_NE(h, 0u);
+        ASSERT_EQ(tesvik_start(h, nullptr), 0);
+        ASSERT_TRUE(WaitForEvent(1, std::chrono::seconds(5)));
+        EXPECT_EQ(tesvik_frame_counts(h).delivered, 4u);
+        tesvik_free(h);
+    }
+    // A port nobody listens on: bind one, close it, and ask there.
+    int closedPort = 0;
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), n), 0);
+        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
+        closedPort = ntohs(a.sin_port);
+        ::close(s);
+    }
+    const std::string urls[] = {
+        "concat:" + file.string() + "|" + file.string(),
+        "subfile:,,start,0,end,0,,:" + file.string(),
+        file.string(), // a path is no URL
+        "http://127.0.0.1:" + std::to_string(closedPort) + "/clip.avi",
+        "file://" + (dir / "missing.avi").string(),
+    };
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        const TesvikHandle h = OpenUrl(url);
+        ASSERT_NE(h, 0u);
+        EXPECT_LT(tesvik_start(h, nullptr), 0);
+        EXPECT_EQ(tesvik_take_frame(h), nullptr);
+        tesvik_free(h);
+    }
+}
+
+} // namespace
