@@ -57,6 +57,9 @@ public:
     bool Paused() const { return m_paused.load(); }
     // The playback calls of a file source, null for cameras.
     virtual PlaybackControl* Playback() { return nullptr; }
+    // Switches the preview resolution by index (the camera cannot change it while it
+    // streams, so a running source stops and starts again); false when refused.
+    virtual bool PutPreviewResolution(uint32_t) { return false; }
     // A video device's own controls by the kernel's number; E_NOTIMPL for other sources.
     virtual int32_t QueryControl(uint32_t, TesvikControlRange*) const { return NoControls; }
     virtual int32_t QueryMenu(uint32_t, uint32_t) const { return NoControls; }

@@ -292,6 +292,14 @@ void* tesvik_get_interface(TesvikHandle handle, int32_t)
     return source ? source->Interface() : nullptr;
 }
 
+int32_t tesvik_put_esize(TesvikHandle handle, uint32_t index, int32_t still, const void*)
+{
+    auto source = Find(handle);
+    if (!source || still)
+        return 0;
+    return source->PutPreviewResolution(index) ? 1 : 0;
+}
+
 int32_t tesvik_query_control(TesvikHandle handle, uint32_t id, TesvikControlRange* range)
 {
     auto source = Find(handle);
