@@ -20,6 +20,12 @@ public:
 class SegmentShape : public FakeShapeBase {
 public:
     explicit SegmentShape(std::vector<double> lengths) : m_lengths(std::move(lengths)) {}
+    // A segment-length selector as its only result row.
+    void FillPropertyRows(PropertyRowList& rows, bool) override
+    {
+        if (rows.Wants(RequestResults))
+            rows.AddSegmentRow(this, QStringLiteral("Segments"), ResultSegmentLengths);
+    }
     uint32_t GetSegmentCount() const override { return uint32_t(m_lengths.size()); }
     bool GetSegmentLength(int32_t i, double& v) const override
     {
