@@ -128,6 +128,7 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     buildMenus();
     buildToolbar();
     buildPanes();
+    buildPropertyPane();
     buildStatusBar();
     registerMessages();
 
