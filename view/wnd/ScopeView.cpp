@@ -72,6 +72,14 @@ void CScopeView::registerMessages()
             return 0;
         return LoadFile(*path);
     });
+    // The grid settings changed: the grid and the reticle are drawn with the new pens.
+    m_window->onMessage(ViewMsg::Repaint, [this](WindowMessage&) -> intptr_t {
+        LoadGridPen();
+        viewport()->update();
+        if (m_frame)
+            m_frame->RepaintRulers();
+        return 0;
+    });
 }
 
 std::vector<uint8_t> CScopeView::takeLoadedMeasureBlob()

@@ -230,8 +230,15 @@ public:
     // Export rendering: a 24-bit copy with the measurement overlays drawn at image scale.
     PackedDibPtr RenderOverlaysIntoDib(const PackedDib* image, int32_t fontSize,
                                        int32_t fontWeight) const;
-    PackedDibPtr RenderExportImage(double* pixelScale, bool askOptions);
+    // Still views render their image; live and playback views a grabbed frame (captured, its
+    // metadata from the grab, the pixel scale left alone). Outputs may be null.
+    PackedDibPtr RenderExportImage(double* pixelScale, bool askOptions,
+                                   CaptureMetadata* metadata = nullptr, bool* captured = nullptr);
 
+    // The file the document commands act on: the document path of still kinds, the video file
+    // a live or playback window plays (empty otherwise).
+    QString DocumentFilePath() const;
+    QString VideoFilePath() const;
     // Gives an unsaved image a name of the user's (the document path text).
     void RenameDocument(const QString& name);
 
@@ -358,6 +365,8 @@ private:
     void DrawLiveGrid(QPainter& painter, const QRect& rect);
     int GridAxisToClient(int screen, bool vertical) const;
     void LoadGridSettings();
+    // The grid's pen from the profile (the grid page changes it for every view).
+    void LoadGridPen();
     static int32_t InitialMouseMode();
     void MiddleButtonZoom(Qt::KeyboardModifiers modifiers);
     std::optional<bool> ModeCommandState(uint32_t id) const;
