@@ -447,6 +447,7 @@ StartResult CScopeApp::InitInstance()
     // Automatic file names and the save workers that use them.
     InitNaming();
     StartCaptureQueue();
+    StartAviQueue();
 
     // Report templates of the microscope edition.
     if (!astro) {

@@ -354,7 +354,10 @@ bool CScopeView::OnCommand(uint32_t id)
             Save();
         return true;
     case ViewCmd::FileSaveAs:
-        if (m_kind != ViewLive && m_kind != ViewPlayback && m_image)
+        // The live window saves a capture of its picture (its frame answers).
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return false;
+        if (m_image)
             SaveAs();
         return true;
     case ViewCmd::QuickSave:
@@ -426,6 +429,8 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
         return hasFlag(ViewFlag::ImageModified);
     }
     case ViewCmd::FileSaveAs:
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return std::nullopt;
         return still && content;
     case ViewCmd::QuickSave:
         if (m_kind == ViewLive || m_kind == ViewPlayback)

@@ -188,6 +188,8 @@ public:
     void OnQuickSave();
     bool QuickSaveImage(const PackedDib* image, double resolution, const CaptureMetadata* metadata,
                         bool captured, QString* outPath, bool noBlob, const QDateTime& time);
+    // A captured frame through the Save As dialog, with its scale and metadata; true when saved.
+    bool SaveFrameAs(PackedDib* image, double resolution, const CaptureMetadata* metadata);
     bool NeedsSave() const;
     // Batch save of an unnamed image: an automatic name in folder with that number; the
     // view takes the path when it has no file.
@@ -387,7 +389,8 @@ private:
     int32_t LoadFailed();
     void ShowLoadError(const QString& text);
     // Save roads.
-    bool ShowSaveAsDialog(QString& path, ImageSaveInfo& info);
+    // The dialog for image, or for the view's own image when none is given.
+    bool ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const PackedDib* image = nullptr);
     ImageSaveInfo RecordForSave(bool withBlob, std::vector<uint8_t>& blob) const;
     void ApplySaveResult(int result);
     void SerFrameShown();

@@ -100,6 +100,8 @@ bool CScopeView::OnDocumentCommand(uint32_t id)
         return true;
     }
     case ViewCmd::ExternalApplication: {
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return false; // the live window captures first (its frame answers)
         const QString program = ExternalProgram();
         if (program.isEmpty())
             return true;
@@ -130,6 +132,8 @@ std::optional<bool> CScopeView::DocumentCommandState(uint32_t id) const
     case ViewCmd::Rename:
         return IsStillKind(m_kind) && !m_hasFile;
     case ViewCmd::ExternalApplication:
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return std::nullopt;
         return !ExternalProgram().isEmpty() &&
                (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf);
     default:
