@@ -4,6 +4,7 @@
 #include "app/MessageIds.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
 #include "view/wnd/ScopeFrame.h"
 
@@ -16,7 +17,11 @@ void CMainFrame::registerCameraRoutes()
         CameraControl* camera = m_cameraPane ? m_cameraPane->state().cameraInterface : nullptr;
         if (!live || !camera || m.lParam != 0)
             return 0;
-        if (Succeeded(camera->put_eSize(uint32_t(m.wParam)))) {
+        uint32_t current = 0;
+        if (Succeeded(camera->get_eSize(&current)) && current == uint32_t(m.wParam))
+            return 0;
+        // The camera takes a new size only while stopped: the capture library restarts it.
+        if (tesvik_put_esize(live->captureHandle(), uint32_t(m.wParam), 0, nullptr)) {
             live->OnLiveSizeChanged();
             m_cameraPane->ChangeStateFlags(false, CameraStateFlags::VideoResized);
         }

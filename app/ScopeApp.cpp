@@ -22,6 +22,7 @@
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/CameraControlFactory.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbPasswordStore.h"
 #include "db/DbSession.h"
@@ -623,6 +624,10 @@ void CScopeApp::InstallLiveServices()
                                   const void* model) {
         if (m_frame)
             m_frame->NotifyCameraOpened(handle, camera, kind, vendorFlags, model);
+    };
+    s.levelRangeDone = [this] {
+        if (m_frame && m_frame->cameraPane())
+            m_frame->cameraPane()->OnLevelRangeDone();
     };
     s.cameraReadings = [this](void* camera, const void*) {
         LiveCameraReadings r;

@@ -4,9 +4,9 @@
 
 #include "video/CameraOpenSettings.h"
 #include "video/CaptureMetadataFill.h"
+#include "video/NetworkCameraCalls.h"
 #include "video/RecordFileChoice.h"
 #include "video/TimeLapseSettings.h"
-#include "video/NetworkCameraCalls.h"
 #include "view/CaptureMetadata.h"
 #include "view/PackedDib.h"
 
@@ -29,6 +29,8 @@ struct LiveServices {
     std::function<void(uint64_t handle, void* camera, int32_t kind, uint32_t vendorFlags,
                        const void* model)>
         notifyCameraOpened;
+    // An SDK camera reported the end of an automatic level range (its event 12).
+    std::function<void()> levelRangeDone;
     // Exposure, gain, model, serial number and mono state of an SDK camera, read now.
     std::function<LiveCameraReadings(void* camera, const void* model)> cameraReadings;
     // Exposures that make up one frame of an SDK camera (its field count; 0 when unknown).

@@ -8,6 +8,7 @@
 #include "platform/win/WindowMessages.h"
 #include "video/LiveMessages.h"
 #include "video/LiveOverlayPainter.h"
+#include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
@@ -85,6 +86,8 @@ void CScopeView::OnCaptureEvent(int32_t code, intptr_t)
     const int32_t kind = m_frame->source().kind;
     if ((kind == 1 && IsCaptureEndingEvent(code)) || (kind == 3 && code == 0x81))
         m_frame->OnCaptureEnded(code);
+    else if (kind == 1 && code == 12 && TheLiveServices().levelRangeDone)
+        TheLiveServices().levelRangeDone();
 }
 
 void CScopeView::OnVideoSize(bool sized)
