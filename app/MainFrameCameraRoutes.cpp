@@ -7,6 +7,7 @@
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
 #include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
 
 void CMainFrame::registerCameraRoutes()
 {
@@ -27,10 +28,20 @@ void CMainFrame::registerCameraRoutes()
         }
         return 0;
     });
+    // The camera pane shows or hides a region on the live picture (wParam show, lParam the
+    // region number).
+    m_hub->onMessage(Msg::CameraRegionShown, [](WindowMessage& m) -> intptr_t {
+        if (CScopeFrame* live = LiveFrame())
+            live->view()->ShowCameraRegion(int32_t(m.lParam), m.wParam != 0);
+        return 0;
+    });
     // A flip changed: the live view repaints with the camera's next frame.
     m_hub->onMessage(Msg::LiveFlip, [](WindowMessage&) -> intptr_t {
-        if (CScopeFrame* live = LiveFrame())
+        if (CScopeFrame* live = LiveFrame()) {
+            // The regions follow the picture's orientation.
+            live->view()->LoadCameraRegions();
             live->update();
+        }
         return 0;
     });
 }

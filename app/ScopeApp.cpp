@@ -691,6 +691,14 @@ void CScopeApp::InstallLiveServices()
         return unit;
     };
     // The network library's calls on a network camera, as far as the library has them.
+    s.cameraCalls = m_sdk.regionCalls;
+    s.cameraTemperature = [this](void* camera, int16_t& tenths) {
+        return camera && m_sdk.openCalls.getTemperature &&
+               m_sdk.openCalls.getTemperature(camera, &tenths) == 0;
+    };
+    s.celsius = [this] {
+        return m_profile->getInt(QStringLiteral("Settings"), QStringLiteral("Centigrade"), 1) != 0;
+    };
     s.network.getDevice = m_varnest.get_Device;
     s.network.getPara = m_varnest.get_Para;
     s.network.putPara = m_varnest.put_Para;
@@ -1076,6 +1084,7 @@ void CScopeApp::ExitInstance()
     }
     DrainCaptureQueue();
     if (m_captureStarted) {
+        WaitForPendingSourceOpens();
         tesvik_fini();
         marker_fini();
         m_captureStarted = false;

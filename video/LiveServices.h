@@ -3,6 +3,7 @@
 #pragma once
 
 #include "video/CameraOpenSettings.h"
+#include "video/CameraRegions.h"
 #include "video/CaptureMetadataFill.h"
 #include "video/NetworkCameraCalls.h"
 #include "video/RecordFileChoice.h"
@@ -80,6 +81,12 @@ struct LiveServices {
     std::function<LiveLengthUnit()> lengthUnit;
     // The network library's calls on a network camera's handle.
     NetworkCameraCalls network;
+    // The camera's temperature in tenths of a degree Celsius; false when it cannot be read.
+    std::function<bool(void* camera, int16_t& tenths)> cameraTemperature;
+    // The program's temperature unit (Settings\Centigrade).
+    std::function<bool()> celsius;
+    // An SDK camera's ROI, orientation, binning and measuring regions.
+    CameraRegionCalls cameraCalls;
 };
 
 LiveServices& TheLiveServices();

@@ -9,6 +9,7 @@ inline constexpr uint32_t FileClose = 57602;
 inline constexpr uint32_t FileSave = 57603;
 inline constexpr uint32_t FileSaveAs = 57604;
 inline constexpr uint32_t QuickSave = 30248;
+inline constexpr uint32_t FullScreen = 30234;
 inline constexpr uint32_t EditDelete = 30231;
 inline constexpr uint32_t EditCopy = 57634;
 inline constexpr uint32_t Resolution = 30866;

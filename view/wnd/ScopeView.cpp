@@ -349,6 +349,11 @@ bool CScopeView::OnCommand(uint32_t id)
         return true;
     }
     switch (id) {
+    case ViewCmd::FullScreen:
+        if (m_fullScreen ||
+            ((m_kind == ViewLive || m_kind == ViewPlayback) && m_frame && m_frame->captureHandle()))
+            ToggleFullScreen();
+        return true;
     case ViewCmd::FileSave:
         if (m_kind != ViewLive && m_kind != ViewPlayback)
             Save();
@@ -391,6 +396,9 @@ bool CScopeView::OnCommand(uint32_t id)
 
 std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
 {
+    if (id == ViewCmd::FullScreen)
+        return m_fullScreen || ((m_kind == ViewLive || m_kind == ViewPlayback) && m_frame &&
+                                m_frame->captureHandle() != 0);
     if (m_measure.commandState)
         if (const std::optional<bool> measure = m_measure.commandState(id))
             return measure;

@@ -43,6 +43,8 @@ void CScopeView::paintEvent(QPaintEvent* event)
         if (m_liveFrame && !m_image)
             DrawLiveFrame(painter, imageRect, drawn);
         DrawGdi(painter, drawn);
+        DrawCameraRegions(painter, imageRect.topLeft());
+        DrawAfZone(painter, imageRect.topLeft());
     }
 
     const ViewTransform view = transform();
