@@ -280,8 +280,12 @@ bool IsFrameCommandBuilt(uint32_t id)
     case PrefCmd::GridSettings:
     case PrefCmd::CameraPaneMisc:
     case Cmd::ZoomBox:
+    case Cmd::UnitBox:
+    case Cmd::MagnificationBox:
     case Cmd::OpenUrl:
     case Cmd::VideoOverlay:
+    case Cmd::Magnification:
+    case Cmd::UnitCustomise:
         return true;
     default:
         return false;
