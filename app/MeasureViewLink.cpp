@@ -9,6 +9,7 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/layers/MeasurementTypes.h"
 #include "measure/layers/ShapeClipboard.h"
+#include "measure/propgrid/LayerNameDlg.h"
 #include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/PaintTypes.h"
@@ -188,26 +189,18 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
     CLayer* layer = c.currentLayer();
     switch (id) {
     case Cmd::NewLayer: {
-        bool ok = false;
-        const QString name = QInputDialog::getText(
-            DialogOwner(), i18n_string(QStringLiteral("ids_menu_newlayer")),
-            i18n_string(QStringLiteral("ids_name")), QLineEdit::Normal, QString(), &ok);
-        if (ok) {
-            c.AddLayer(name);
+        CLayerNameDlg dlg(DialogOwner(), 1, nullptr);
+        if (dlg.exec() == QDialog::Accepted) {
+            c.AddLayer(dlg.name());
             c.NotifyModified();
         }
         return true;
     }
     case Cmd::RenameLayer:
         if (layer) {
-            bool ok = false;
-            const QString name = QInputDialog::getText(
-                DialogOwner(), i18n_string(QStringLiteral("ids_menu_rename")),
-                i18n_string(QStringLiteral("ids_name")), QLineEdit::Normal, layer->name(), &ok);
-            if (ok && name != layer->name()) {
-                layer->SetName(name);
-                c.NotifyModified();
-            }
+            // The dialog renames the layer itself, asking first about a name already in use.
+            CLayerNameDlg dlg(DialogOwner(), 1, layer);
+            dlg.exec();
         }
         return true;
     case Cmd::RemoveLayer:

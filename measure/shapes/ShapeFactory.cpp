@@ -4,12 +4,14 @@
 #include "measure/shapes/Angle.h"
 #include "measure/shapes/Circle.h"
 #include "measure/shapes/Point.h"
+#include "measure/shapes/Poly.h"
 #include "measure/shapes/Rect.h"
 #include "measure/shapes/Scalebar.h"
 
 std::unique_ptr<Shape> CreateShapeForKind(MeasureKind kind, POINT click)
 {
     const RECT at{click.x, click.y, click.x, click.y};
+    uint32_t flags = 0;
     if (kind == MeasureKind::Point)
         return std::make_unique<Point>(click);
     if (const int32_t type = RectTypeForKind(kind); type >= 0)
@@ -20,5 +22,7 @@ std::unique_ptr<Shape> CreateShapeForKind(MeasureKind kind, POINT click)
         return std::make_unique<Scalebar>(click);
     if (const int32_t subtype = CircleSubtypeForKind(kind); subtype >= 0)
         return std::make_unique<Circle>(click, subtype);
+    if (int32_t type = 0; PolyTypeForKind(kind, type, flags))
+        return std::make_unique<Poly>(at, type, flags);
     return nullptr;
 }
