@@ -1,7 +1,9 @@
 // The controller behind each image view and the view's measurement commands.
 #include "app/MeasureViewLink.h"
 
+#include "app/ScalebarDlgs.h"
 #include "measure/layers/Layer.h"
+#include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureBlob.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureHost.h"
@@ -519,17 +521,24 @@ void InstallMeasureViewHooks()
     };
     hooks.beep = [] { QApplication::beep(); };
     MeasureHost().askScaleBarLength = [](bool inPixels, double& value) {
-        bool ok = false;
-        const QString title = i18n_string(QStringLiteral("ids_scalebar"));
-        if (inPixels)
-            value =
-                QInputDialog::getInt(DialogOwner(), title, i18n_string(QStringLiteral("ids_pixel")),
-                                     int(value), 0, 1000000, 1, &ok);
-        else
-            value = QInputDialog::getDouble(DialogOwner(), title,
-                                            i18n_string(QStringLiteral("ids_length")), value, 0,
-                                            1e12, 4, &ok);
-        return ok;
+        if (inPixels) {
+            CScalebarpxdlg dlg(int32_t(value), DialogOwner());
+            if (dlg.exec() != QDialog::Accepted)
+                return false;
+            value = dlg.pixels();
+            return true;
+        }
+        // The controller takes the length in the current unit; the dialog works in metres.
+        const double ratio = CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots
+                                 ? LengthUnits[size_t(CurrentLengthUnit)].ratio
+                                 : -1.0;
+        if (ratio <= 0)
+            return false;
+        CScalebarlenDlg dlg(value / ratio, DialogOwner());
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        value = dlg.metres() * ratio;
+        return true;
     };
     hooks.clientRect = [](WindowHandle w) {
         const CScopeView* v = ViewOf(w);

@@ -4,6 +4,7 @@
 #include "app/AppHooks.h"
 #include "app/AppServices.h"
 #include "app/FrameMenus.h"
+#include "app/MagnificationServices.h"
 #include "app/MainFrame.h"
 #include "app/MeasureHostLink.h"
 #include "app/MeasureViewLink.h"
@@ -15,6 +16,7 @@
 #include "app/StatusPane.h"
 #include "app/TargetFile.h"
 #include "app/TesvikCallbacks.h"
+#include "app/UnitPage.h"
 #include "app/ViewScaleServices.h"
 #include "app/ui/ScreenDpi.h"
 #include "app/ui/widgets/SmallDialogs.h"
@@ -334,6 +336,8 @@ StartResult CScopeApp::InitInstance()
                                GetUserDataPath(m_paths, m_identity.company, m_identity.product,
                                                QStringLiteral(".unit"))};
         InitMeasureModule(*m_store, m_measurePaths);
+        InitMagnificationTable(GetUserDataPath(m_paths, m_identity.company, m_identity.product,
+                                               QStringLiteral(".magn")));
     }
 
     // The main frame.
@@ -981,6 +985,16 @@ bool CScopeApp::OnAppCommand(uint32_t id)
     case Cmd::PasteAsNewFile:
         OnPasteAsNewFile();
         return true;
+    case Cmd::Magnification:
+        if (m_settings.astro)
+            return false;
+        OnMagnification(m_frame.data());
+        return true;
+    case Cmd::UnitCustomise:
+        if (m_settings.astro)
+            return false;
+        RunUnitSheet(m_frame.data());
+        return true;
     default:
         return false;
     }
@@ -991,6 +1005,9 @@ std::optional<bool> CScopeApp::OnAppUpdateCommand(uint32_t id) const
     switch (id) {
     case Cmd::FileOpen:
         return true;
+    case Cmd::Magnification:
+    case Cmd::UnitCustomise:
+        return !m_settings.astro;
     case Cmd::PasteAsNewFile: {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         return data && (data->hasImage() || data->hasFormat(QString::fromLatin1(DibMimeType)));
@@ -1055,8 +1072,10 @@ void CScopeApp::StartDatabaseSession()
 void CScopeApp::ExitInstance()
 {
     // The unit file, then the measurement settings; the astronomy edition never started them.
-    if (m_running && !m_settings.astro)
+    if (m_running && !m_settings.astro) {
         ExitMeasureModule(m_measurePaths);
+        ExitMagnificationTable();
+    }
     MeasureHost().hostCallback = nullptr;
     // The connection goes before the profile and the password store it was opened with.
     OnDbDisconnect();

@@ -69,6 +69,12 @@ void CScopeFrame::registerLiveMessages()
         return 0;
     });
     m_window->onTimer([this](uint32_t id) { OnTimer(id); });
+    m_window->onMessage(LiveMsg::MagnificationChanged, [this](WindowMessage&) -> intptr_t {
+        // Rulers, scale bar and view follow the active calibration.
+        ApplyLiveCalibration();
+        m_view->viewport()->update();
+        return 0;
+    });
     m_window->onMessage(LiveMsg::VideoSize, [this](WindowMessage&) -> intptr_t {
         ApplyLiveCalibration();
         m_view->viewport()->update();

@@ -52,6 +52,11 @@ CScopeView::CScopeView(CScopeFrame* frame, int32_t kind, QWidget* parent)
 
 CScopeView::~CScopeView()
 {
+    // The calibration dialog goes first, while the view it reports to is still whole.
+    if (QWidget* dialog = m_calibrationDlg) {
+        disconnect(dialog, nullptr, this, nullptr);
+        delete dialog;
+    }
     ForgetUndoNotices(this);
     DestroyUndoHistory(this);
     ReleaseImageState();

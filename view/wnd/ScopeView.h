@@ -7,6 +7,7 @@
 #include "platform/win/WindowMessage.h"
 #include "video/CameraRegions.h"
 #include "video/SerFile.h"
+#include "view/CalibrationLine.h"
 #include "view/CaptureMetadata.h"
 #include "view/DisplayRender.h"
 #include "view/FitZoom.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QTimer>
@@ -186,6 +188,17 @@ public:
     QRectF selection() const { return m_selection; }
     // The measurement controller's services.
     MeasurementLink& measurements() { return m_measure; }
+
+    // The Calibrate command: places the calibration line and opens the modeless calibration
+    // dialog, which then follows every change of the line.
+    void OnCalibrate();
+    bool CanCalibrate() const;
+    void ResetCalibrationLine();
+    const CalibrationLine& calibrationLine() const { return m_calibLine; }
+    QWidget* calibrationDialog() const { return m_calibrationDlg; }
+    // Set while the calibration dialog shows a message box.
+    void SetCalibrationBusy(bool busy) { m_calibBusy = busy; }
+    bool calibrationBusy() const { return m_calibBusy; }
 
     // Loading (message 1125) and saving.
     int32_t LoadFile(const QString& path);
@@ -457,6 +470,18 @@ private:
     int m_nextOverlay = 1;
 
     SerFile m_ser;
+
+    // Calibration line and its dialog.
+    void DrawCalibrationLine(QPainter& painter);
+    bool CalibrationMouse(int step, const QPoint& point); // 0 press, 1 move, 2 release
+    bool CalibrationKey(QKeyEvent* event);
+    void SendCalibrationLine();
+    void OnCalibrationDialogGone();
+    QPointer<QWidget> m_calibrationDlg;
+    CalibrationLine m_calibLine;
+    QSize m_calibImageSize;
+    int32_t m_calibDrag = -1;
+    bool m_calibBusy = false;
 
     // Live picture.
     TesvikFramePtr m_liveFrame;

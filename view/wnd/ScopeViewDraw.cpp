@@ -61,6 +61,7 @@ void CScopeView::paintEvent(QPaintEvent* event)
         painter.restore();
     }
     DrawSelection(painter, imageRect.topLeft());
+    DrawCalibrationLine(painter);
     DrawReticle(painter, imageRect);
     DrawCrosshair(painter);
     paintTrace(timer.elapsed());

@@ -249,7 +249,7 @@ void CScopeView::ZoomStep(bool zoomIn)
 
 void CScopeView::keyPressEvent(QKeyEvent* event)
 {
-    if (ForwardToolKey(event))
+    if (CalibrationKey(event) || ForwardToolKey(event))
         return;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
