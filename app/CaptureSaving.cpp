@@ -4,9 +4,10 @@
 
 #include "app/MessageIds.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/WindowMessages.h"
-#include "view/ImageSaveRoad.h"
-#include "view/MetadataCopy.h"
+#include "video/CaptureJobSave.h"
+#include "video/LiveServices.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -18,14 +19,7 @@
 void CScopeApp::StartCaptureQueue()
 {
     CaptureSaveQueue::Hooks hooks;
-    hooks.save = [](CaptureSaveJob& job) {
-        if (!job.frame || job.path.isEmpty())
-            return false;
-        CaptureMetadataToSaveInfo(&job.saveInfo, &job.metadata);
-        job.saveInfo.measureBlob = job.blob.empty() ? nullptr : job.blob.data();
-        job.saveInfo.measureBlobSize = uint32_t(job.blob.size());
-        return SaveImageFile(job.path, job.frame.get(), &job.saveInfo, false) == 0;
-    };
+    hooks.save = &SaveCaptureJob;
     const WindowHandle frame = m_frame ? m_frame->handle() : WindowHandle{};
     hooks.failed = [frame](const QString& path) {
         PostMessage(frame, Msg::CaptureSaveFailed, 0, MakeMessageBlock<QString>(path));
@@ -37,6 +31,21 @@ void CScopeApp::StartCaptureQueue()
     };
     m_saveQueue =
         std::make_unique<CaptureSaveQueue>(std::move(hooks), std::thread::hardware_concurrency());
+}
+
+void CScopeApp::StartAviQueue()
+{
+    AviFrameQueue::Hooks hooks;
+    hooks.write = [](void* avi, const PackedDib& frame) { tesvik_avi_write(avi, DibBits(&frame)); };
+    hooks.close = [](void* avi) { tesvik_avi_close(avi); };
+    const WindowHandle frame = m_frame ? m_frame->handle() : WindowHandle{};
+    hooks.closed = [frame] { PostMessage(frame, Msg::AviWriterEnded, 0, 0); };
+    m_aviQueue = std::make_unique<AviFrameQueue>(std::move(hooks));
+    LiveServices& s = TheLiveServices();
+    AviFrameQueue* queue = m_aviQueue.get();
+    s.queueAviFrame = [queue](PackedDibPtr image) { queue->Queue(std::move(image)); };
+    s.aviOpen = [queue] { return queue->IsOpen(); };
+    s.setAviHandle = [queue](void* avi) { queue->SetHandle(avi); };
 }
 
 void CScopeApp::QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& metadata,
@@ -71,6 +80,13 @@ void CScopeApp::QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& meta
 
 void CScopeApp::DrainCaptureQueue()
 {
+    if (m_aviQueue) {
+        LiveServices& s = TheLiveServices();
+        s.queueAviFrame = nullptr;
+        s.aviOpen = nullptr;
+        s.setAviHandle = nullptr;
+        m_aviQueue->Stop();
+    }
     if (!m_saveQueue)
         return;
     // Queued captures are saved before the program ends; the user may give them up.

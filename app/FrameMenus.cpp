@@ -113,7 +113,8 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
           {I(31000, "ids_menu_nogrids"), I(30999, "ids_menu_autogrids"),
            I(31001, "ids_menu_manualgrids"), I(30979, "ids_menu_removegrids"), Sep(),
            I(31522, "ids_menu_addpreset"), P("ids_menu_gridpresets", {I(30210, "ids_na")}), Sep(),
-           I(PrefCmd::GridSettings, "ids_menu_settings"), I(31523, "ids_menu_presetman")}),
+           I(PrefCmd::GridSettings, "ids_menu_settings"),
+           I(PrefCmd::GridPresetManager, "ids_menu_presetman")}),
         Sep(),
         I(31174, "ids_toolbarcustomize"),
         I(30203, "ids_menu_toolbarreset"),
@@ -279,6 +280,7 @@ bool IsFrameCommandBuilt(uint32_t id)
     case PrefCmd::Preferences:
     case PrefCmd::GridSettings:
     case PrefCmd::CameraPaneMisc:
+    case PrefCmd::GridPresetManager:
     case Cmd::ZoomBox:
     case Cmd::OpenUrl:
     case Cmd::VideoOverlay:

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kMaxLayerName = 62;
 
 QString Tr(const char* key)
 {
@@ -60,33 +59,6 @@ bool IsLayerNameTaken(const MeasureController& c, const QString& name, const CLa
         if (l.get() != except && l->name() == name)
             return true;
     return false;
-}
-
-CLayerNameDlg::CLayerNameDlg(QWidget* parent, MeasureController* controller, CLayer* layer)
-    : QDialog(parent), m_controller(controller), m_layer(layer)
-{
-    setObjectName(QStringLiteral("IDD_LAYERNAME"));
-    setWindowTitle(Tr("ids_layer"));
-    auto* layout = new QVBoxLayout(this);
-    m_edit = new QLineEdit(layer ? layer->name() : QString(), this);
-    m_edit->setMaxLength(kMaxLayerName);
-    SetControlId(m_edit, 1412);
-    layout->addWidget(m_edit);
-    AddButtons(this, layout);
-    i18n_dialog(this, QStringLiteral("IDD_LAYERNAME"));
-    resize(320, sizeHint().height());
-}
-
-void CLayerNameDlg::accept()
-{
-    m_name = m_edit->text().left(kMaxLayerName);
-    if (m_layer && m_controller && m_name != m_layer->name()) {
-        // A name another layer already has is kept only when the user says so.
-        if (!IsLayerNameTaken(*m_controller, m_name, m_layer) || AskYesNo(Tr("ids_layersamename")))
-            m_layer->SetName(m_name);
-        m_controller->NotifyModified();
-    }
-    QDialog::accept();
 }
 
 CLayerCurrentDlg::CLayerCurrentDlg(QWidget* parent, const MeasureController& c) : QDialog(parent)

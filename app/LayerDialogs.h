@@ -1,5 +1,5 @@
-// The layer dialogs of the image view's Layer menu: a layer's name, the current layer, the layer
-// to remove and the visibility of every layer.
+// The layer dialogs of the image view's Layer menu: the current layer, the layer to remove and
+// the visibility of every layer (a layer's name has the shared name dialog).
 #pragma once
 
 #include <QDialog>
@@ -9,22 +9,6 @@ class CLayer;
 class QComboBox;
 class QLineEdit;
 class QTableWidget;
-
-// The name of a new layer (layer null) or of an existing one. With a layer, OK stores the name
-// after checking it against the other layers and the background name.
-class CLayerNameDlg : public QDialog {
-public:
-    CLayerNameDlg(QWidget* parent, MeasureController* controller, CLayer* layer);
-    QString name() const { return m_name; }
-    QLineEdit* edit() const { return m_edit; }
-    void accept() override;
-
-private:
-    MeasureController* m_controller;
-    CLayer* m_layer;
-    QLineEdit* m_edit;
-    QString m_name;
-};
 
 // True when the name is already a layer's (other than except) or the background name.
 bool IsLayerNameTaken(const MeasureController& c, const QString& name, const CLayer* except);

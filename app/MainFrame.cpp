@@ -28,6 +28,7 @@
 #include "view/GridLines.h"
 #include "view/PackedDib.h"
 #include "view/SaveState.h"
+#include "view/wnd/GridManDlg.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 #include "view/wnd/UrImplPane.h"
@@ -128,6 +129,7 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     buildMenus();
     buildToolbar();
     buildPanes();
+    buildPropertyPane();
     buildStatusBar();
     registerMessages();
 
@@ -328,6 +330,8 @@ void CMainFrame::buildMenus()
             if (m_cfg.showPreferences)
                 m_cfg.showPreferences(id);
         });
+    connect(command(PrefCmd::GridPresetManager), &QAction::triggered, this,
+            [this] { ManageGridPresets(this); });
 
     // The recent files, listed afresh whenever the popup opens.
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())

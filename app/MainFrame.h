@@ -252,6 +252,8 @@ private:
     void buildToolMenuButtons();
     void fillCustomizeMenu(QMenu* menu);
     void buildPanes();
+    // The measurement property pane (microscope edition), docked on the right.
+    void buildPropertyPane();
     void buildStatusBar();
     void layoutStatusBar();
     void registerMessages();

@@ -178,6 +178,12 @@ void CMainFrame::registerLiveMessages()
             live->FinishNetworkStill(*still, int32_t(m.wParam));
         return 0;
     });
+    // The time-lapse AVI is closed: the live window's series is over.
+    m_hub->onMessage(Msg::AviWriterEnded, [](WindowMessage&) -> intptr_t {
+        if (CScopeFrame* live = LiveFrame())
+            live->OnTimeLapseAviClosed();
+        return 0;
+    });
     // An overlay page applied: the live window hands the new record to its capture.
     m_hub->onMessage(OverlayChangedMessage, [](WindowMessage& m) -> intptr_t {
         if (CScopeFrame* live = LiveFrame())

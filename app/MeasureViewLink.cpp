@@ -9,6 +9,7 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/layers/MeasurementTypes.h"
 #include "measure/layers/ShapeClipboard.h"
+#include "measure/propgrid/LayerNameDlg.h"
 #include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/PaintTypes.h"
@@ -223,7 +224,7 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
     CLayer* layer = c.currentLayer();
     switch (id) {
     case Cmd::NewLayer: {
-        CLayerNameDlg dlg(DialogOwner(), nullptr, nullptr);
+        CLayerNameDlg dlg(DialogOwner(), 1, nullptr);
         if (dlg.exec() != QDialog::Accepted)
             return true;
         const QString name = dlg.name();
@@ -238,7 +239,8 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
     }
     case Cmd::RenameLayer:
         if (layer) {
-            CLayerNameDlg dlg(DialogOwner(), &c, layer);
+            // The dialog renames the layer itself, asking first about a name already in use.
+            CLayerNameDlg dlg(DialogOwner(), 1, layer);
             if (dlg.exec() == QDialog::Accepted)
                 view.viewport()->update();
         }

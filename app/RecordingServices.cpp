@@ -3,6 +3,7 @@
 // settings, the save queue for series and the desktop's file manager.
 #include "app/ScopeApp.h"
 
+#include "app/AutoFileName.h"
 #include "app/MainFrame.h"
 #include "app/RecordFileName.h"
 #include "app/RecordRenameDlg.h"
@@ -11,9 +12,12 @@
 #include "video/CaptureNaming.h"
 #include "video/LiveServices.h"
 #include "video/SdkDeBayer.h"
+#include "view/wnd/AutoSheet.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -129,6 +133,35 @@ void CScopeApp::InstallRecordingServices()
         run.count = std::clamp(i("AutoastroTimes", 100), 1, 99999);
         run.intervalSeconds = std::clamp(i("AutoastroInteval", 6), 1, 86400);
         return run;
+    };
+    s.timeLapseWizard = [this](TimeLapseSettings& settings) {
+        AutoSheetContext context;
+        context.prefix = m_naming.prefix;
+        context.nameStyle = m_naming.nameStyle;
+        context.dateSubfolder = m_naming.dateSubfolder;
+        context.extension = m_naming.extension;
+        context.captureFolder = m_naming.captureFolder ? m_naming.captureFolder() : QString();
+        context.stem = [](int32_t style, uint32_t number) {
+            return style >= 6 ? QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'))
+                              : FormatTimestampName(style, QDateTime::currentDateTime());
+        };
+        context.storeNaming = [this](const QString& prefix, int32_t nameStyle,
+                                     const QString& extension, int32_t dateSubfolder) {
+            m_naming.prefix = prefix;
+            m_naming.nameStyle = nameStyle;
+            m_naming.extension = extension;
+            m_naming.dateSubfolder = dateSubfolder;
+            m_settings.autoSubdir = uint32_t(dateSubfolder);
+        };
+        QWidget* owner = m_frame.data();
+        context.refuse = [owner](const QString& text) {
+            QMessageBox::information(owner, QString(), text);
+        };
+        context.ask = [owner](const QString& text) {
+            return QMessageBox::question(owner, QString(), text) == QMessageBox::Yes;
+        };
+        CAutoSheet sheet(std::move(context), settings, owner);
+        return sheet.exec() == QDialog::Accepted;
     };
     s.queueSeriesCapture = [this](PackedDibPtr image, const CaptureMetadata& metadata,
                                   int32_t format, uint32_t number) {

@@ -50,6 +50,7 @@
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
 #include "view/wnd/DragSource.h"
+#include "view/wnd/GridPage.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
@@ -375,6 +376,7 @@ StartResult CScopeApp::InitInstance()
         InstallMeasureViewHooks();
     }
     InstallViewServices();
+    RegisterGridPage();
     InstallLiveServices();
     // The grid presets of the views: missing or damaged files leave the list empty.
     SetGridPresetPath(
@@ -445,6 +447,7 @@ StartResult CScopeApp::InitInstance()
     // Automatic file names and the save workers that use them.
     InitNaming();
     StartCaptureQueue();
+    StartAviQueue();
 
     // Report templates of the microscope edition.
     if (!astro) {
@@ -538,6 +541,14 @@ void CScopeApp::InstallViewServices()
                    : -1.0;
     };
     s.openImageAsNew = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
+    s.openRenderedImage = [this](PackedDibPtr image, const CaptureMetadata& metadata, bool captured,
+                                 double scale) {
+        if (!m_frame || !image)
+            return;
+        if (CScopeFrame* frame = m_frame->OpenImageFrame(ViewStill, true))
+            ShowImageInView(frame->view(), std::move(image), {}, 0, 0, QString(), &metadata,
+                            captured, scale);
+    };
     if (!m_settings.astro)
         s.viewCreated = [](QWidget* view) {
             if (auto* v = dynamic_cast<CScopeView*>(view))

@@ -11,6 +11,7 @@
 #include "app/RecentFileList.h"
 #include "app/VarnestApi.h"
 #include "measure/props/MeasureModule.h"
+#include "video/AviFrameQueue.h"
 #include "video/CaptureSaveQueue.h"
 #include "video/RecordFileChoice.h"
 #include "video/StreamRecord.h"
@@ -142,6 +143,7 @@ private:
     // The capture save queue: started with the program, drained (or, on the user's word,
     // dropped) at exit; a capture is named now and saved by the workers.
     void StartCaptureQueue();
+    void StartAviQueue();
     void DrainCaptureQueue();
     void QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& metadata, int32_t formatIndex,
                           uint32_t sequenceNumber);
@@ -170,6 +172,7 @@ private:
     QStringList m_targets; // observation targets (astronomy edition)
     AutoSaveNaming m_naming;
     std::unique_ptr<CaptureSaveQueue> m_saveQueue;
+    std::unique_ptr<AviFrameQueue> m_aviQueue;
     CRecentFileListEx m_recentFiles{QStringLiteral("Recent File List"), QStringLiteral("File%1")};
     QStringList m_wordTemplates;
     QStringList m_excelTemplates;

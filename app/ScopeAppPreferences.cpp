@@ -1,10 +1,13 @@
 // The application object's UI style switch and its preferences sheet.
 #include "app/ScopeApp.h"
 
+#include "app/CapturePage.h"
+#include "app/MessageIds.h"
 #include "app/ui/PreferencesPages.h"
 #include "app/ui/widgets/PreferencesSheet.h"
 #include "app/ui/widgets/UiStyleSwitch.h"
 #include "platform/win/RegistryProfile.h"
+#include "platform/win/WindowMessages.h"
 
 void CScopeApp::ApplyUiStyle(int32_t code)
 {
@@ -46,6 +49,14 @@ void CScopeApp::ShowPreferences(uint32_t command)
 {
     if (!m_frame)
         return;
+    CapturePageHooks capture;
+    capture.refuse = [this](const QString& text) {
+        if (m_opt.messages)
+            m_opt.messages(MessageIcon::Exclamation, text);
+    };
+    const WindowHandle frame = m_frame->handle();
+    capture.applied = [frame] { PostMessage(frame, Msg::OverlayPage, 3, 0); };
+    RegisterCapturePage(std::move(capture));
     CPreferencesSheet sheet(m_frame.data(), MakePreferencesContext(),
                             PreferencesStartPage(command, m_settings.astro));
     sheet.exec();

@@ -168,11 +168,16 @@ void DrawWatermark(QPainter& p, const TesvikOverlay& o, const LiveOverlayPlaceme
     // A view over the stored rows: bottom-up, so drawn mirrored vertically.
     const QImage rows(o.waterBitmap.data() + 40, w, h, qsizetype(w) * 4,
                       QImage::Format_ARGB32_Premultiplied);
-    const QRectF target(where.image.left(), where.image.top(), w * where.zoom, h * where.zoom);
+    const double width = w * where.zoom, height = h * where.zoom;
     p.save();
-    p.translate(target.left(), target.bottom());
+    // Moved by its offset and turned about its own centre.
+    p.translate(where.image.left() + o.waterX * where.zoom + width / 2,
+                where.image.top() + o.waterY * where.zoom + height / 2);
+    p.rotate(o.waterAngle / 1000.0);
+    p.translate(-width / 2, height / 2);
     p.scale(1, -1);
-    p.drawImage(QRectF(0, 0, target.width(), target.height()), rows);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, o.waterAngle != 0);
+    p.drawImage(QRectF(0, 0, width, height), rows);
     p.restore();
 }
 
@@ -187,4 +192,27 @@ void PaintLiveOverlay(QPainter& painter, const TesvikOverlay& overlay,
     DrawMarker(painter, overlay, where.image);
     DrawCorner(painter, overlay, where);
     painter.restore();
+}
+
+bool BurnLiveOverlay(PackedDib* image, const TesvikOverlay& overlay, double zoom, bool microscope,
+                     const QDateTime& now)
+{
+    if (!image || image->header.biBitCount != 24 || image->header.biHeight <= 0)
+        return false;
+    // A writable image over the block's own rows: the painter draws into the capture.
+    QImage target(DibStoredRow(image, 0), image->header.biWidth, image->header.biHeight,
+                  qsizetype(DibStride(image)), QImage::Format_BGR888);
+    if (target.isNull())
+        return false;
+    QPainter painter(&target);
+    // The stored rows are bottom-up: draw through a vertical mirror so the picture is upright.
+    painter.translate(0, target.height());
+    painter.scale(1, -1);
+    LiveOverlayPlacement where;
+    where.image = QRect(0, 0, target.width(), target.height());
+    where.zoom = zoom > 0 ? zoom : 1;
+    where.microscope = microscope;
+    where.now = now;
+    PaintLiveOverlay(painter, overlay, where);
+    return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/tesvik/LiveOverlay.h"
+#include "view/PackedDib.h"
 
 #include <QDateTime>
 #include <QRect>
@@ -18,6 +19,11 @@ struct LiveOverlayPlacement {
 
 void PaintLiveOverlay(QPainter& painter, const TesvikOverlay& overlay,
                       const LiveOverlayPlacement& where);
+
+// Burns the overlay into a 24-bit picture (a capture) in place; zoom is picture pixels per
+// video pixel. False for other pictures.
+bool BurnLiveOverlay(PackedDib* image, const TesvikOverlay& overlay, double zoom, bool microscope,
+                     const QDateTime& now);
 
 // The colour of a COLORREF (0x00BBGGRR).
 QColor ColorRefColour(uint32_t colour);

@@ -67,6 +67,7 @@ inline constexpr uint32_t MergeToImage = 31108;
 inline constexpr uint32_t DeepCopy = 31526;
 // Document commands.
 inline constexpr uint32_t CopyFullPath = 31098;
+inline constexpr uint32_t FileProperties = 31190;
 inline constexpr uint32_t OpenContainingFolder = 31100;
 inline constexpr uint32_t Rename = 31662;
 inline constexpr uint32_t ExternalApplication = 31478;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/win/WindowMessage.h"
+#include "view/CaptureMetadata.h"
 #include "view/FitZoom.h"
 #include "view/ImageHistogram.h"
 #include "view/PackedDib.h"
@@ -84,6 +85,11 @@ struct ViewServices {
     std::function<void(uint32_t indicator, int64_t total, int64_t value)> setStatusProgress;
     // Opens a copy of an image block in a new image window (the caller keeps its block).
     std::function<void(const PackedDib* block)> openImageAsNew;
+    // A rendered image opens in a new unnamed image window with its metadata, captured flag
+    // and pixel scale (pixels per metre, 0 none).
+    std::function<void(PackedDibPtr image, const CaptureMetadata& metadata, bool captured,
+                       double scale)>
+        openRenderedImage;
     // A view was made: the measurement side attaches its controller to it.
     std::function<void(QWidget* view)> viewCreated;
     // Gives a command of the main menu as if chosen (after the current message).

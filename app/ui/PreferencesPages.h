@@ -20,6 +20,8 @@ namespace PrefCmd {
 inline constexpr uint32_t Preferences = 31107;    // first page
 inline constexpr uint32_t GridSettings = 30978;   // grid page
 inline constexpr uint32_t CameraPaneMisc = 30242; // Misc page
+// Beside the grid settings: the grid preset manager (no sheet).
+inline constexpr uint32_t GridPresetManager = 31523;
 } // namespace PrefCmd
 // The start page of a command (0 for any other).
 int PreferencesStartPage(uint32_t command, bool astro);

@@ -95,54 +95,52 @@ bool Rect::GetAngle(double& v) const
     return true;
 }
 
-bool Rect::GetEndPoint(PointD& p) const
+bool Rect::MeasuredEnds(PointD& start, PointD& end) const
 {
-    const double f = GetQuantityFactor();
     if (IsThreePointType()) {
         if (m_pointCount < 3)
             return false;
-        PointD d1, d2;
-        DimensionPoints(d1, d2);
-        p = PointD{d1.x / f, d1.y / f};
+        DimensionPoints(end, start);
         return true;
     }
+    start = PointD{double(P1().x), double(P1().y)};
+    end = PointD{double(P2().x), double(P2().y)};
+    return true;
+}
+
+bool Rect::GetEndPoint(PointD& p) const
+{
     const uint32_t t = EffectiveType();
-    if (t == RectEllipse || t == RectUnused)
+    if (!IsThreePointType() && (t == RectEllipse || t == RectUnused))
         return false;
-    p = PointD{P2().x / f, P2().y / f};
+    PointD start, end;
+    if (!MeasuredEnds(start, end))
+        return false;
+    const double f = GetQuantityFactor();
+    p = PointD{end.x / f, end.y / f};
     return true;
 }
 
 bool Rect::GetStartPoint(PointD& p) const
 {
-    const double f = GetQuantityFactor();
-    if (IsThreePointType()) {
-        if (m_pointCount < 3)
-            return false;
-        PointD d1, d2;
-        DimensionPoints(d1, d2);
-        p = PointD{d2.x / f, d2.y / f};
-        return true;
-    }
     const uint32_t t = EffectiveType();
-    if (t == RectEllipse || t == RectUnused)
+    if (!IsThreePointType() && (t == RectEllipse || t == RectUnused))
         return false;
-    p = PointD{P1().x / f, P1().y / f};
+    PointD start, end;
+    if (!MeasuredEnds(start, end))
+        return false;
+    const double f = GetQuantityFactor();
+    p = PointD{start.x / f, start.y / f};
     return true;
 }
 
 bool Rect::GetCenter(PointD& p) const
 {
+    PointD start, end;
+    if (!MeasuredEnds(start, end))
+        return false;
     const double f = GetQuantityFactor();
-    if (IsThreePointType()) {
-        if (m_pointCount < 3)
-            return false;
-        PointD d1, d2;
-        DimensionPoints(d1, d2);
-        p = PointD{(d1.x + d2.x) / (2 * f), (d1.y + d2.y) / (2 * f)};
-        return true;
-    }
-    p = PointD{(double(P1().x) + P2().x) / (2 * f), (double(P1().y) + P2().y) / (2 * f)};
+    p = PointD{(start.x + end.x) / (2 * f), (start.y + end.y) / (2 * f)};
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "measure/shapes/Circle.h"
 #include "measure/shapes/Line2.h"
 #include "measure/shapes/Point.h"
+#include "measure/shapes/Poly.h"
 #include "measure/shapes/Rect.h"
 #include "measure/shapes/Scalebar.h"
 #include "measure/shapes/Text.h"
@@ -12,6 +13,7 @@
 std::unique_ptr<Shape> CreateShapeForKind(MeasureKind kind, POINT click)
 {
     const RECT at{click.x, click.y, click.x, click.y};
+    uint32_t flags = 0;
     if (kind == MeasureKind::Point)
         return std::make_unique<Point>(click);
     if (const int32_t type = RectTypeForKind(kind); type >= 0)
@@ -26,5 +28,7 @@ std::unique_ptr<Shape> CreateShapeForKind(MeasureKind kind, POINT click)
         return std::make_unique<Line2>(subtype, click);
     if (kind == MeasureKind::Text)
         return std::make_unique<Text>(at);
+    if (int32_t type = 0; PolyTypeForKind(kind, type, flags))
+        return std::make_unique<Poly>(at, type, flags);
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/Line2.h"
 #include "measure/shapes/Point.h"
+#include "measure/shapes/Poly.h"
 #include "measure/shapes/Rect.h"
 #include "measure/shapes/Scalebar.h"
 #include "measure/shapes/Shape.h"
@@ -107,7 +108,7 @@ std::unique_ptr<Shape> CreateShapeForRecord(int32_t storedType, RecordReader& r,
     case G::Rectangle:
         // A three-point rectangle of the point-list class ends with "POLY"; any other is a Rect.
         if (EndsWithPolyMarker(r, recordStart, size))
-            return nullptr;
+            return std::make_unique<Poly>(storedType);
         return MakeRectForRecord();
     case G::Circle:
     case G::Arc:
@@ -117,6 +118,14 @@ std::unique_ptr<Shape> CreateShapeForRecord(int32_t storedType, RecordReader& r,
         return MakeCircleForRecord();
     case G::Angle:
         return MakeAngleForRecord();
+    case G::Ellipse:
+    case G::Polygon:
+    case G::Curve:
+    case G::CurveThroughPoints:
+    case G::MultiLine:
+    case G::PolyHollowness:
+    case G::RandomPolygon:
+        return std::make_unique<Poly>(storedType);
     case G::Scalebar:
         return MakeScalebarForRecord();
     case G::Parallel:

@@ -1,22 +1,31 @@
 // The point-list operations of the polygon tool.
 #include "measure/tools/PolyEditing.h"
 
-bool PolyDrawingInner(const Shape&)
+#include "measure/shapes/Poly.h"
+
+bool PolyDrawingInner(const Shape& s)
 {
-    return false;
+    const auto* poly = dynamic_cast<const Poly*>(&s);
+    return poly && poly->drawingInner();
 }
 
-int32_t PolyInnerPointCount(const Shape&)
+int32_t PolyInnerPointCount(const Shape& s)
 {
-    return 0;
+    const auto* poly = dynamic_cast<const Poly*>(&s);
+    return poly ? int32_t(poly->innerPoints().size()) : 0;
 }
 
-bool PolyRemoveLastPoint(Shape&)
+bool PolyRemoveLastPoint(Shape& s)
 {
-    return false;
+    auto* poly = dynamic_cast<Poly*>(&s);
+    return poly && poly->RemoveLastPoint();
 }
 
-bool PolyDeleteVertex(Shape&, int32_t)
+bool PolyDeleteVertex(Shape& s, int32_t index)
 {
-    return false;
+    auto* poly = dynamic_cast<Poly*>(&s);
+    if (!poly || index < 0)
+        return false;
+    const int32_t outer = int32_t(poly->points().size());
+    return index < outer ? poly->DeleteVertex(index, 0) : poly->DeleteVertex(index - outer, 1);
 }

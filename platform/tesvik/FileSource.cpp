@@ -4,6 +4,7 @@
 
 #include "platform/tesvik/StreamUrl.h"
 #include "platform/tesvik/Utf8Path.h"
+#include "platform/videodecode/VideoDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,74 +23,13 @@ extern "C" {
 
 namespace {
 
-// Pictures larger than this are refused before anything is allocated for them.
-constexpr int32_t MaxSide = 32768;
-constexpr int64_t MaxPixels = int64_t(1) << 27;
 constexpr int64_t NetworkTimeoutMs = 10000;
 
-bool SizeAcceptable(int width, int height)
-{
-    return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide &&
-           int64_t(width) * int64_t(height) <= MaxPixels;
-}
+// The open input and its decoder, and the picture before the one a seek looks at.
+struct Decoder : VideoDecoder {
+    AVFrame* held = nullptr;
 
-// The open file and its decoder; every resource freed with it.
-struct Decoder {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
-    AVFrame* frame = nullptr;
-    AVFrame* held = nullptr; // the picture before the one a seek looks at
-    AVPacket* packet = nullptr;
-    SwsContext* scale = nullptr;
-    int stream = -1;
-    bool flushed = false;
-
-    Decoder() = default;
-    Decoder(const Decoder&) = delete;
-    Decoder& operator=(const Decoder&) = delete;
-    ~Decoder()
-    {
-        sws_freeContext(scale);
-        av_packet_free(&packet);
-        av_frame_free(&held);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
-    }
-
-    enum class Result { Frame, End, Error };
-
-    // The next picture of the video stream into frame.
-    Result Next()
-    {
-        for (;;) {
-            int r = avcodec_receive_frame(codec, frame);
-            if (r == 0)
-                return Result::Frame;
-            if (r == AVERROR_EOF)
-                return Result::End;
-            if (r != AVERROR(EAGAIN) || flushed)
-                return Result::Error;
-            r = av_read_frame(format, packet);
-            if (r == AVERROR_EOF) {
-                // Drain the pictures the decoder still holds.
-                flushed = true;
-                avcodec_send_packet(codec, nullptr);
-                continue;
-            }
-            if (r < 0)
-                return Result::Error;
-            if (packet->stream_index != stream) {
-                av_packet_unref(packet);
-                continue;
-            }
-            r = avcodec_send_packet(codec, packet);
-            av_packet_unref(packet);
-            // A damaged packet loses its picture; anything else ends the file.
-            if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN))
-                return Result::Error;
-        }
-    }
+    ~Decoder() { av_frame_free(&held); }
 
     // To the key frame at or before the time (stream time-base units).
     bool SeekTo(int64_t timestamp)
@@ -100,13 +40,7 @@ struct Decoder {
         return r >= 0;
     }
 
-    bool Rewind()
-    {
-        const int r = av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(codec);
-        flushed = false;
-        return r >= 0;
-    }
+    bool Rewind() { return SeekTo(0); }
 };
 
 class FileCapture final : public CaptureSource, public PlaybackControl {
@@ -166,23 +100,10 @@ public:
     void Prepare(std::unique_ptr<Decoder> d)
     {
         ArmDeadline();
-        if (avformat_find_stream_info(d->format, nullptr) < 0)
-            return;
-        const AVCodec* codec = nullptr;
-        d->stream = av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-        if (d->stream < 0 || !codec)
+        if (!d->OpenVideoStream())
             return;
         AVStream* stream = d->format->streams[d->stream];
         const AVCodecParameters* par = stream->codecpar;
-        if (!SizeAcceptable(par->width, par->height))
-            return;
-        d->codec = avcodec_alloc_context3(codec);
-        d->frame = av_frame_alloc();
-        d->packet = av_packet_alloc();
-        if (!d->codec || !d->frame || !d->packet ||
-            avcodec_parameters_to_context(d->codec, par) < 0 ||
-            avcodec_open2(d->codec, codec, nullptr) < 0)
-            return;
 
         AVRational rate = av_guess_frame_rate(d->format, stream, nullptr);
         if (rate.num > 0 && rate.den > 0)
@@ -469,18 +390,11 @@ private:
     {
         Decoder& d = *m_decoder;
         const AVFrame* f = d.frame;
-        if (!SizeAcceptable(f->width, f->height) || f->format < 0)
-            return Decoder::Result::Error;
-        d.scale =
-            sws_getCachedContext(d.scale, f->width, f->height, AVPixelFormat(f->format), f->width,
-                                 f->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
-        if (!d.scale)
+        if (!VideoSizeAcceptable(f->width, f->height) || f->format < 0)
             return Decoder::Result::Error;
         auto frame = m_frames.Acquire(f->width, f->height);
         frame->topDown = true;
-        uint8_t* dst[4] = {frame->pixels.data(), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {int(frame->stride), 0, 0, 0};
-        if (sws_scale(d.scale, f->data, f->linesize, 0, f->height, dst, dstStride) != f->height)
+        if (!d.ConvertToBgr24(frame->pixels.data(), int(frame->stride)))
             return Decoder::Result::Error;
 
         int64_t position = int64_t(double(m_sequence) * m_frameSeconds * 1e7);

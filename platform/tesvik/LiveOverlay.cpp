@@ -1,10 +1,16 @@
 // The overlay values of each open source and the program-wide marker settings.
 #include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/TesvikLibrary.h"
+#include "platform/tesvik/Utf8Path.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -17,6 +23,7 @@ struct Overlays {
     // Right bottom, medium, the scale shown (the microscope's scale bar) in yellow.
     MarkerTextSettings txt{4, 3, 0, 0, 3, 1, 0, 0x00FFFF, 0, 0x00FF00, 0, 0xFF0000};
     int32_t captureAfter = 0;
+    std::string storePath; // where the settings are kept between runs; empty: not kept
 };
 
 Overlays& TheOverlays()
@@ -58,7 +65,85 @@ struct BitmapHeader {
 };
 static_assert(sizeof(BitmapHeader) == 40);
 
+// The settings file: a tag, then the two records and the capture switch, little-endian.
+constexpr char StoreTag[4] = {'O', 'V', 'L', '1'};
+constexpr size_t StoreSize = 4 + sizeof(MarkerGeoSettings) + sizeof(MarkerTextSettings) + 4;
+
+// Writes the settings under a temporary name and renames it into place, so a failed write
+// leaves the former file whole. Called with the lock held.
+void SaveLocked(const Overlays& o)
+{
+    if (o.storePath.empty())
+        return;
+    uint8_t bytes[StoreSize];
+    std::memcpy(bytes, StoreTag, 4);
+    std::memcpy(bytes + 4, &o.geo, sizeof o.geo);
+    std::memcpy(bytes + 4 + sizeof o.geo, &o.txt, sizeof o.txt);
+    std::memcpy(bytes + 4 + sizeof o.geo + sizeof o.txt, &o.captureAfter, 4);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(o.storePath).parent_path(), ec);
+    const std::string temp = o.storePath + ".new";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return;
+    const bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+    if (std::fclose(f) != 0 || !written) {
+        std::remove(temp.c_str());
+        return;
+    }
+    std::filesystem::rename(temp, o.storePath, ec);
+    if (ec)
+        std::remove(temp.c_str());
+}
+
 } // namespace
+
+void TesvikKeepMarkerSettings(const std::string& path)
+{
+    Overlays& o = TheOverlays();
+    std::lock_guard lock(o.mutex);
+    o.storePath = path;
+    if (path.empty())
+        return;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return;
+    uint8_t bytes[StoreSize + 1];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    // Only a file of exactly the known size and tag is taken; anything else keeps the defaults.
+    if (got != StoreSize || std::memcmp(bytes, StoreTag, 4) != 0)
+        return;
+    std::memcpy(&o.geo, bytes + 4, sizeof o.geo);
+    std::memcpy(&o.txt, bytes + 4 + sizeof o.geo, sizeof o.txt);
+    int32_t after = 0;
+    std::memcpy(&after, bytes + 4 + sizeof o.geo + sizeof o.txt, 4);
+    o.captureAfter = after != 0 ? 1 : 0;
+}
+
+std::string TesvikMarkerSettingsPath(const std::u16string& company, const std::u16string& product)
+{
+    if (company.empty() || product.empty())
+        return {};
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path base;
+    if (xdg && *xdg)
+        base = xdg;
+    else if (home && *home)
+        base = std::filesystem::path(home) / ".config";
+    else
+        return {};
+    // Names from the program, kept to one level each.
+    const auto level = [](const std::u16string& name) {
+        std::string part = TesvikUtf8(name);
+        for (char& c : part)
+            if (c == '/')
+                c = '_';
+        return part == "." || part == ".." ? std::string("_") : part;
+    };
+    return (base / level(company) / level(product) / "videooverlay.bin").string();
+}
 
 void marker_get_geo(MarkerGeoSettings* out)
 {
@@ -74,6 +159,7 @@ void marker_set_geo(const MarkerGeoSettings* settings)
         return;
     std::lock_guard lock(TheOverlays().mutex);
     TheOverlays().geo = *settings;
+    SaveLocked(TheOverlays());
 }
 
 void marker_get_txt(MarkerTextSettings* out)
@@ -90,6 +176,7 @@ void marker_set_txt(const MarkerTextSettings* settings)
         return;
     std::lock_guard lock(TheOverlays().mutex);
     TheOverlays().txt = *settings;
+    SaveLocked(TheOverlays());
 }
 
 int32_t marker_get_captureafter()
@@ -102,6 +189,7 @@ void marker_set_captureafter(int32_t on)
 {
     std::lock_guard lock(TheOverlays().mutex);
     TheOverlays().captureAfter = on != 0 ? 1 : 0;
+    SaveLocked(TheOverlays());
 }
 
 int32_t tesvik_set_scale(TesvikHandle handle, double barLength, const char16_t* text,
@@ -166,6 +254,7 @@ int32_t tesvik_set_water(TesvikHandle handle, const WatermarkSource* source, int
     e->waterBitmap.clear();
     e->waterLiveWidth = liveWidth;
     e->waterLiveHeight = liveHeight;
+    e->waterX = e->waterY = e->waterAngle = 0;
     if (!source || (!source->path && !source->bitmap))
         return 0; // no watermark
     if (source->bitmap) {
@@ -182,6 +271,74 @@ int32_t tesvik_set_water(TesvikHandle handle, const WatermarkSource* source, int
     // Drawings (DXF/DWG) are not read by this library: no parser that checks its input.
     e->waterPath = Text(source->path);
     return InvalidArg;
+}
+
+namespace {
+
+int64_t PackOffset(int32_t x, int32_t y)
+{
+    return int64_t(uint64_t(uint32_t(y)) << 32 | uint64_t(uint32_t(x)));
+}
+
+int32_t AddClamped(int32_t value, int32_t step, int32_t low, int32_t high)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(value) + step, low, high));
+}
+
+} // namespace
+
+int32_t tesvik_water_can(TesvikHandle handle)
+{
+    Overlays& o = TheOverlays();
+    std::lock_guard lock(o.mutex);
+    const TesvikOverlay* e = EntryOf(o, handle);
+    return e && !e->waterBitmap.empty() ? 1 : 0;
+}
+
+int64_t tesvik_water_move(TesvikHandle handle, int32_t dx, int32_t dy)
+{
+    Overlays& o = TheOverlays();
+    std::lock_guard lock(o.mutex);
+    TesvikOverlay* e = EntryOf(o, handle);
+    if (!e || e->waterBitmap.empty())
+        return 0;
+    // The watermark stays within reach of the picture: one picture size either way.
+    const int32_t spanX = std::max(e->waterLiveWidth, 1), spanY = std::max(e->waterLiveHeight, 1);
+    e->waterX = AddClamped(e->waterX, dx, -spanX, spanX);
+    e->waterY = AddClamped(e->waterY, dy, -spanY, spanY);
+    return PackOffset(e->waterX, e->waterY);
+}
+
+int32_t tesvik_water_rotate(TesvikHandle handle, int32_t milliDegrees)
+{
+    Overlays& o = TheOverlays();
+    std::lock_guard lock(o.mutex);
+    TesvikOverlay* e = EntryOf(o, handle);
+    if (!e || e->waterBitmap.empty())
+        return 0;
+    constexpr int64_t Turn = 360000;
+    e->waterAngle = int32_t(((int64_t(e->waterAngle) + milliDegrees) % Turn + Turn) % Turn);
+    return e->waterAngle;
+}
+
+int32_t tesvik_markergeo_can(TesvikHandle handle)
+{
+    Overlays& o = TheOverlays();
+    std::lock_guard lock(o.mutex);
+    const TesvikOverlay* e = EntryOf(o, handle);
+    return e && e->geo.kind >= 1 && e->geo.kind <= 5 ? 1 : 0;
+}
+
+int64_t tesvik_markergeo_move(TesvikHandle handle, int32_t dx, int32_t dy)
+{
+    Overlays& o = TheOverlays();
+    std::lock_guard lock(o.mutex);
+    TesvikOverlay* e = EntryOf(o, handle);
+    if (!e)
+        return 0;
+    e->geo.xOffset = AddClamped(e->geo.xOffset, dx, -50, 50);
+    e->geo.yOffset = AddClamped(e->geo.yOffset, dy, -50, 50);
+    return PackOffset(e->geo.xOffset, e->geo.yOffset);
 }
 
 bool tesvik_get_overlay(TesvikHandle handle, TesvikOverlay* out)

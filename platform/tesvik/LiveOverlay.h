@@ -22,6 +22,10 @@ struct TesvikOverlay {
     std::u16string waterPath;
     std::vector<uint8_t> waterBitmap;
     int32_t waterLiveWidth = 0, waterLiveHeight = 0;
+    // Where the watermark sits: offset from the picture's top left in video pixels, and its
+    // turn about its centre in thousandths of a degree (0..359999).
+    int32_t waterX = 0, waterY = 0;
+    int32_t waterAngle = 0;
 };
 
 int32_t tesvik_set_scale(TesvikHandle handle, double barLength, const char16_t* text,
@@ -33,7 +37,20 @@ int32_t tesvik_put_markertxt(TesvikHandle handle, const MarkerTextSettings* sett
 // E_INVALIDARG when the bitmap is no 32-bit bitmap or the drawing cannot be read.
 int32_t tesvik_set_water(TesvikHandle handle, const WatermarkSource* source, int32_t liveWidth,
                          int32_t liveHeight, const char16_t* magnification);
+// Watermark and marker moves, relative to where they are. The moves return the new offset with
+// x in the low and y in the high 32 bits; the rotation returns the new angle. The "can" calls
+// are non-zero while the source has a watermark or a marker.
+int32_t tesvik_water_can(TesvikHandle handle);
+int64_t tesvik_water_move(TesvikHandle handle, int32_t dx, int32_t dy);
+int32_t tesvik_water_rotate(TesvikHandle handle, int32_t milliDegrees);
+int32_t tesvik_markergeo_can(TesvikHandle handle);
+int64_t tesvik_markergeo_move(TesvikHandle handle, int32_t dx, int32_t dy);
 // The overlay of an open source; false for an unknown handle.
 bool tesvik_get_overlay(TesvikHandle handle, TesvikOverlay* out);
+// The program-wide marker settings are kept in a file between runs: the path of that file for a
+// company and product (under the user's configuration folder; empty when there is none), and
+// the call that reads it (when present and whole) and keeps later changes there.
+std::string TesvikMarkerSettingsPath(const std::u16string& company, const std::u16string& product);
+void TesvikKeepMarkerSettings(const std::string& path);
 // Forgets a freed source's overlay.
 void TesvikForgetOverlay(TesvikHandle handle);

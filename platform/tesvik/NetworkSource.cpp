@@ -1,6 +1,7 @@
 // NetworkSource: opening an address through the network-camera library and taking its pushed
 // pictures into the mailbox.
 #include "platform/tesvik/NetworkSource.h"
+#include "platform/tesvik/Utf8Path.h"
 
 #include <dlfcn.h>
 
@@ -25,35 +26,6 @@ struct PushedHeader {
     uint32_t biClrImportant;
 };
 static_assert(sizeof(PushedHeader) == 40);
-
-std::string Utf8(const std::u16string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
 
 template <typename F> void Bind(void* lib, const char* name, F& fn)
 {
@@ -192,7 +164,7 @@ NetworkApi BindNetworkApi(const std::u16string& libraryPath)
     if (libraryPath.empty())
         return api;
     // Kept loaded for the life of the process, as the program keeps it.
-    void* lib = dlopen(Utf8(libraryPath).c_str(), RTLD_NOW);
+    void* lib = dlopen(TesvikUtf8(libraryPath).c_str(), RTLD_NOW);
     if (!lib)
         return api;
     Bind(lib, "Varnest_Open", api.Open);
@@ -209,6 +181,6 @@ std::unique_ptr<CaptureSource> NetworkSource::Open(const NetworkApi& api,
 {
     if (!api.Complete() || address.empty())
         return nullptr;
-    void* handle = api.Open(Utf8(address).c_str());
+    void* handle = api.Open(TesvikUtf8(address).c_str());
     return std::make_unique<NetworkCapture>(api, handle, kind, std::move(notify), messages);
 }

@@ -1,5 +1,7 @@
 // Start and stop of the capture library and its device list.
 #include "platform/tesvik/Tesvik.h"
+
+#include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/SdkDeviceRecord.h"
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/V4l2Source.h"
@@ -192,11 +194,15 @@ int32_t tesvik_init(const TesvikInitParams* params)
         return -1;
     Library& lib = Lib();
     void* sdk = nullptr;
+    std::string markerStore;
     {
         std::lock_guard lock(lib.mutex);
         InitLocked(lib, *params);
         sdk = lib.sdk;
+        markerStore = TesvikMarkerSettingsPath(lib.company, lib.product);
     }
+    // The overlay settings have their own lock, taken after (never inside) the library's.
+    TesvikKeepMarkerSettings(markerStore);
     // Outside the lock: the engine may report a camera at once.
     if (sdk)
         EnableGige(sdk);

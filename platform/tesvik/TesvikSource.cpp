@@ -38,26 +38,6 @@ int32_t tesvik_fini_dx(TesvikHandle, int32_t)
     return 0;
 }
 
-int32_t tesvik_water_can(TesvikHandle)
-{
-    return 0;
-}
-int32_t tesvik_water_move(TesvikHandle, int32_t, int32_t)
-{
-    return TesvikUnexpected;
-}
-int32_t tesvik_water_rotate(TesvikHandle, int32_t)
-{
-    return TesvikUnexpected;
-}
-int32_t tesvik_markergeo_can(TesvikHandle)
-{
-    return 0;
-}
-int32_t tesvik_markergeo_move(TesvikHandle, int32_t, int32_t)
-{
-    return TesvikUnexpected;
-}
 int32_t tesvik_get_fbs(TesvikHandle, int32_t, int32_t*)
 {
     return TesvikUnexpected;

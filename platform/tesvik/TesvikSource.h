@@ -99,13 +99,6 @@ int32_t tesvik_put_pos(TesvikHandle handle, int64_t position);
 int32_t tesvik_step(TesvikHandle handle);
 int32_t tasvik_update_state(TesvikHandle handle, int32_t what);
 
-// Watermark and marker moves (pixels, or thousandths of a degree); non-zero when present.
-int32_t tesvik_water_can(TesvikHandle handle);
-int32_t tesvik_water_move(TesvikHandle handle, int32_t dx, int32_t dy);
-int32_t tesvik_water_rotate(TesvikHandle handle, int32_t milliDegrees);
-int32_t tesvik_markergeo_can(TesvikHandle handle);
-int32_t tesvik_markergeo_move(TesvikHandle handle, int32_t dx, int32_t dy);
-
 // Vendor property sets of UVC devices; HRESULT.
 int32_t tesvik_get_fbs(TesvikHandle handle, int32_t id, int32_t* value);
 int32_t tesvik_get_his(TesvikHandle handle, int32_t id, int32_t* value);

@@ -1,6 +1,7 @@
 // VarnestCamera: opening an address through libavformat, the push thread, parameters and stills.
 #include "platform/varnest/VarnestCamera.h"
 #include "platform/varnest/VarnestJpeg.h"
+#include "platform/videodecode/VideoDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,16 +15,6 @@ extern "C" {
 #include <cstring>
 
 namespace {
-
-// Pictures larger than this are refused before anything is allocated for them.
-constexpr int32_t MaxSide = 32768;
-constexpr int64_t MaxPixels = int64_t(1) << 27;
-
-bool SizeAcceptable(int width, int height)
-{
-    return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide &&
-           int64_t(width) * int64_t(height) <= MaxPixels;
-}
 
 void SetEntry(NetworkDeviceRecord& r, uint32_t id, int32_t minimum, int32_t maximum,
               int32_t defaultValue)
@@ -55,65 +46,14 @@ std::string SerialOf(const std::string& address)
 
 } // namespace
 
-// The open input and its decoder; every resource freed with it.
-struct VarnestDecoder {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    SwsContext* scale = nullptr;
-    int stream = -1;
-    bool flushed = false;
+// The open input and its decoder, with the flag that interrupts a blocked read.
+struct VarnestDecoder : VideoDecoder {
     bool paced = false; // a file or file-like stream: delivered at its frame rate
     std::atomic<bool> abort{false};
-
-    VarnestDecoder() = default;
-    VarnestDecoder(const VarnestDecoder&) = delete;
-    VarnestDecoder& operator=(const VarnestDecoder&) = delete;
-    ~VarnestDecoder()
-    {
-        sws_freeContext(scale);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
-    }
 
     static int Interrupt(void* self)
     {
         return static_cast<VarnestDecoder*>(self)->abort.load() ? 1 : 0;
-    }
-
-    enum class Result { Frame, End, Error };
-
-    Result Next()
-    {
-        for (;;) {
-            int r = avcodec_receive_frame(codec, frame);
-            if (r == 0)
-                return Result::Frame;
-            if (r == AVERROR_EOF)
-                return Result::End;
-            if (r != AVERROR(EAGAIN) || flushed)
-                return Result::Error;
-            r = av_read_frame(format, packet);
-            if (r == AVERROR_EOF) {
-                flushed = true;
-                avcodec_send_packet(codec, nullptr);
-                continue;
-            }
-            if (r < 0)
-                return Result::Error;
-            if (packet->stream_index != stream) {
-                av_packet_unref(packet);
-                continue;
-            }
-            r = avcodec_send_packet(codec, packet);
-            av_packet_unref(packet);
-            // A damaged packet loses its picture; anything else ends the stream.
-            if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN))
-                return Result::Error;
-        }
     }
 };
 
@@ -137,22 +77,11 @@ std::shared_ptr<VarnestCamera> VarnestCamera::Open(const std::string& address, b
     av_dict_free(&options);
     if (opened < 0)
         return nullptr; // the context is freed on failure
-    if (avformat_find_stream_info(d->format, nullptr) < 0)
-        return nullptr;
-    const AVCodec* codec = nullptr;
-    d->stream = av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (d->stream < 0 || !codec)
+    if (!d->OpenVideoStream())
         return nullptr;
     AVStream* stream = d->format->streams[d->stream];
     const AVCodecParameters* par = stream->codecpar;
-    if (!SizeAcceptable(par->width, par->height))
-        return nullptr;
-    d->codec = avcodec_alloc_context3(codec);
-    d->frame = av_frame_alloc();
-    d->packet = av_packet_alloc();
-    if (!d->codec || !d->frame || !d->packet || avcodec_parameters_to_context(d->codec, par) < 0 ||
-        avcodec_open2(d->codec, codec, nullptr) < 0)
-        return nullptr;
+    const AVCodec* codec = d->codec->codec;
     // Real-time protocols deliver at their own pace; files and file-like streams are paced.
     d->paced = !(d->format->iformat->flags & AVFMT_NOFILE);
     const AVRational rate = av_guess_frame_rate(d->format, stream, nullptr);
@@ -300,12 +229,7 @@ bool VarnestCamera::DeliverOne(std::vector<uint8_t>& converted)
     if (d.Next() != VarnestDecoder::Result::Frame)
         return false;
     const AVFrame* f = d.frame;
-    if (!SizeAcceptable(f->width, f->height) || f->format < 0)
-        return false;
-    d.scale =
-        sws_getCachedContext(d.scale, f->width, f->height, AVPixelFormat(f->format), f->width,
-                             f->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
-    if (!d.scale)
+    if (!VideoSizeAcceptable(f->width, f->height) || f->format < 0)
         return false;
     const int64_t stride = VarnestStride24(f->width);
     const size_t bytes = size_t(stride) * size_t(f->height);
@@ -313,9 +237,7 @@ bool VarnestCamera::DeliverOne(std::vector<uint8_t>& converted)
         std::lock_guard lock(m_latestMutex);
         m_latest.resize(bytes);
         // Bottom-up rows: the last stored row is the picture's top.
-        uint8_t* dst[4] = {m_latest.data() + (f->height - 1) * stride, nullptr, nullptr, nullptr};
-        const int dstStride[4] = {-int(stride), 0, 0, 0};
-        if (sws_scale(d.scale, f->data, f->linesize, 0, f->height, dst, dstStride) != f->height)
+        if (!d.ConvertToBgr24(m_latest.data() + (f->height - 1) * stride, -int(stride)))
             return false;
         m_latestWidth = f->width;
         m_latestHeight = f->height;

@@ -16,6 +16,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "QtAppEnvironment.h"
+#include "fixtures/LiveRoadFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,24 +32,6 @@
 namespace {
 
 const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-// Runs the event loop until the condition holds or the time is up.
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void Post(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
-{
-    PostMessage(WindowHandle{window}, message, uintptr_t(wParam), intptr_t(lParam));
-}
 
 } // namespace
 
@@ -69,25 +52,8 @@ TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
     auto replug = reinterpret_cast<Replug>(dlsym(sdk, "Pelmora_Replug"));
     ASSERT_TRUE(realExpoTime && replug);
 
-    const std::u16string sdkPath = QString::fromUtf8(PELMORA_LIBRARY_PATH).toStdU16String();
-    TesvikInitParams params{};
-    params.sdkLibrary = sdkPath.c_str();
-    params.msgCameraEvent = Msg::CameraEvent;
-    params.msgVideoSize = Msg::VideoSize;
-    params.msgCaptureState = Msg::CaptureState;
-    params.msgRedraw = Msg::ViewRedraw;
-    params.msgCaptureRequest = Msg::CaptureRequest;
-    tesvik_put_poster(&Post);
-    ASSERT_EQ(tesvik_init(&params), 0);
-
-    std::vector<StreamRecord> devices;
-    if (CaptureDevice* list = tesvik_enum_device()) {
-        for (const CaptureDevice* d = list; d->id; ++d)
-            devices.push_back(StreamRecord{QString::fromStdU16String(d->id),
-                                           QString::fromStdU16String(d->displayName), d->kind,
-                                           d->subKind, int64_t(intptr_t(d->model))});
-        tesvik_free_dsvi(list);
-    }
+    ASSERT_TRUE(StartCaptureLibrary(PELMORA_LIBRARY_PATH));
+    std::vector<StreamRecord> devices = CaptureDeviceRecords();
     ASSERT_FALSE(devices.empty());
 
     QStringList shown;

@@ -7,6 +7,7 @@
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/shapes/Line2.h"
 #include "measure/shapes/Point.h"
+#include "measure/shapes/Poly.h"
 #include "measure/shapes/Rect.h"
 #include "measure/shapes/Text.h"
 #include "measure/tools/Tool.h"
@@ -62,7 +63,6 @@ protected:
         Drain();
         TheViewServices() = ViewServices{};
         MeasureHost().messageBox = nullptr;
-        MeasureHost().editText = nullptr;
         Tools().currentKind = MeasureKind::Select;
     }
     CScopeView* Open(const QString& path)
@@ -200,6 +200,66 @@ TEST_F(MeasureViewRoad, RightPressCancelsACreationThenLeavesTheTool)
     EXPECT_EQ(Tools().currentKind, MeasureKind::Line);
     QTest::mouseClick(port, Qt::RightButton, {}, At(view, 40, 40));
     EXPECT_EQ(Tools().currentKind, MeasureKind::Select);
+}
+
+std::vector<POINT> PointsOf(const Shape* s)
+{
+    const auto* p = dynamic_cast<const Poly*>(s);
+    return p ? std::vector<POINT>(p->points().begin(), p->points().end()) : std::vector<POINT>{};
+}
+
+TEST_F(MeasureViewRoad, PolygonAndTracedCurveSurviveATftSave)
+{
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+
+    // Polygon tool: three clicks; the right button ends it and drops the floating point.
+    ASSERT_TRUE(view->OnCommand(31191));
+    for (const POINT p : {POINT{10, 10}, POINT{60, 10}, POINT{60, 50}}) {
+        QTest::mouseMove(port, At(view, p.x, p.y));
+        QTest::mouseClick(port, Qt::LeftButton, {}, At(view, p.x, p.y));
+    }
+    QTest::mouseMove(port, At(view, 30, 60));
+    QTest::mouseClick(port, Qt::RightButton, {}, At(view, 30, 60));
+    ASSERT_EQ(c->CountShapes(), 1);
+    const Shape* poly = c->layers()[0]->shapes()[0].get();
+    EXPECT_EQ(poly->GetKind(), MeasureKind::Poly);
+    EXPECT_EQ(PointsOf(poly), (std::vector<POINT>{{10, 10}, {60, 10}, {60, 50}}));
+    double area = 0;
+    ASSERT_TRUE(poly->GetArea(area));
+    EXPECT_DOUBLE_EQ(area, 1000) << "half of 50 x 40 pixels";
+    EXPECT_TRUE(poly->isFinished());
+
+    // Curve tool: press, drag, release, then the right button ends the trace.
+    ASSERT_TRUE(view->OnCommand(31442));
+    QTest::mousePress(port, Qt::LeftButton, {}, At(view, 10, 70));
+    QTest::mouseMove(port, At(view, 40, 70));
+    QTest::mouseMove(port, At(view, 80, 90));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 80, 90));
+    QTest::mouseClick(port, Qt::RightButton, {}, At(view, 80, 90));
+    ASSERT_EQ(c->CountShapes(), 2);
+    const Shape* curve = c->layers()[0]->shapes()[1].get();
+    EXPECT_EQ(curve->GetKind(), MeasureKind::Curve1);
+    const std::vector<POINT> traced = PointsOf(curve);
+    ASSERT_GE(traced.size(), 3u);
+    EXPECT_EQ(traced.front(), (POINT{10, 70}));
+    EXPECT_EQ(traced[1], (POINT{40, 70}));
+    EXPECT_EQ(traced.back(), (POINT{80, 90}));
+
+    const std::vector<uint8_t> blob = view->MeasurementBlob();
+    ImageSaveInfo info{};
+    info.measureBlob = const_cast<uint8_t*>(blob.data());
+    info.measureBlobSize = uint32_t(blob.size());
+    ASSERT_NE(Imgora_Save(file("poly.tft").toStdU16String().c_str(), view->image(), &info), 0);
+    CScopeView* reopened = Open(file("poly.tft"));
+    const MeasureController* r = MeasureControllerOfView(reopened);
+    ASSERT_EQ(r->CountShapes(), 2);
+    EXPECT_EQ(PointsOf(r->layers()[0]->shapes()[0].get()), PointsOf(poly));
+    EXPECT_EQ(PointsOf(r->layers()[0]->shapes()[1].get()), traced);
+    EXPECT_EQ(Describe(*r), Describe(*c));
+    for (CScopeView* v : {view, reopened})
+        v->SetModified(false, false);
 }
 
 TEST_F(MeasureViewRoad, TextAndConstructionToolsThenEditCommands)

@@ -17,8 +17,9 @@
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
-#include "../platform/varnest/StreamFixture.h"
+#include "../platform/StreamFixture.h"
 #include "QtAppEnvironment.h"
+#include "fixtures/LiveRoadFixture.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -34,23 +35,6 @@
 namespace {
 
 const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void Post(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
-{
-    PostMessage(WindowHandle{window}, message, uintptr_t(wParam), intptr_t(lParam));
-}
 
 // A frame of the capture library as a top-down BGR picture.
 cv::Mat AsMat(const TesvikFrame& f)
@@ -90,7 +74,7 @@ TEST(NetworkRoad, StreamUrlShowsLiveAndNetworkCameraStillArrivesCorrected)
     params.msgCaptureRequest = Msg::CaptureRequest;
     params.networkLibrary = netPath.c_str();
     params.networkCameras = 1;
-    tesvik_put_poster(&Post);
+    tesvik_put_poster(&PostToWindow);
     ASSERT_EQ(tesvik_init(&params), 0);
 
     LiveServices& live = TheLiveServices();

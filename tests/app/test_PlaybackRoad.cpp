@@ -14,6 +14,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "QtAppEnvironment.h"
+#include "fixtures/LiveRoadFixture.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -33,23 +34,6 @@
 namespace {
 
 const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void Post(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
-{
-    PostMessage(WindowHandle{window}, message, uintptr_t(wParam), intptr_t(lParam));
-}
 
 } // namespace
 
@@ -87,7 +71,7 @@ TEST(PlaybackRoad, DroppedVideoFilePlaysAndDamagedFileIsReported)
     params.msgCaptureState = Msg::CaptureState;
     params.msgRedraw = Msg::ViewRedraw;
     params.msgCaptureRequest = Msg::CaptureRequest;
-    tesvik_put_poster(&Post);
+    tesvik_put_poster(&PostToWindow);
     ASSERT_EQ(tesvik_init(&params), 0);
 
     QStringList shown;
@@ -216,7 +200,7 @@ TEST(PlaybackRoad, StreamUrlOpensLiveWindow)
     params.msgCaptureState = Msg::CaptureState;
     params.msgRedraw = Msg::ViewRedraw;
     params.msgCaptureRequest = Msg::CaptureRequest;
-    tesvik_put_poster(&Post);
+    tesvik_put_poster(&PostToWindow);
     ASSERT_EQ(tesvik_init(&params), 0);
     QStringList shown;
     MainFrameConfig config;

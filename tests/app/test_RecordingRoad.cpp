@@ -18,6 +18,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "QtAppEnvironment.h"
+#include "fixtures/LiveRoadFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,28 +38,6 @@ namespace {
 
 const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void Pump(int ms)
-{
-    WaitUntil([] { return false; }, ms);
-}
-
-void Post(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
-{
-    PostMessage(WindowHandle{window}, message, uintptr_t(wParam), intptr_t(lParam));
-}
-
 } // namespace
 
 TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
@@ -71,24 +50,8 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
               QStringLiteral("en"));
     ASSERT_NE(dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW), nullptr) << dlerror();
-    const std::u16string sdkPath = QString::fromUtf8(PELMORA_LIBRARY_PATH).toStdU16String();
-    TesvikInitParams params{};
-    params.sdkLibrary = sdkPath.c_str();
-    params.msgCameraEvent = Msg::CameraEvent;
-    params.msgVideoSize = Msg::VideoSize;
-    params.msgCaptureState = Msg::CaptureState;
-    params.msgRedraw = Msg::ViewRedraw;
-    params.msgCaptureRequest = Msg::CaptureRequest;
-    tesvik_put_poster(&Post);
-    ASSERT_EQ(tesvik_init(&params), 0);
-    std::vector<StreamRecord> devices;
-    if (CaptureDevice* list = tesvik_enum_device()) {
-        for (const CaptureDevice* d = list; d->id; ++d)
-            devices.push_back(StreamRecord{QString::fromStdU16String(d->id),
-                                           QString::fromStdU16String(d->displayName), d->kind,
-                                           d->subKind, int64_t(intptr_t(d->model))});
-        tesvik_free_dsvi(list);
-    }
+    ASSERT_TRUE(StartCaptureLibrary(PELMORA_LIBRARY_PATH));
+    std::vector<StreamRecord> devices = CaptureDeviceRecords();
     ASSERT_FALSE(devices.empty());
 
     RegistryStore store(home.filePath(QStringLiteral("registry")));
@@ -140,7 +103,7 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     frame->RouteCommand(30823);
     ASSERT_TRUE(tesvik_fcapturing(handle));
     EXPECT_EQ(recordingFlag & 1u, 1u);
-    Pump(2500);
+    PumpEvents(2500);
     frame->RouteCommand(30823);
     EXPECT_FALSE(tesvik_fcapturing(handle));
     ASSERT_TRUE(WaitUntil([&] { return (recordingFlag & 1u) == 0; }));
@@ -164,7 +127,7 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     live->ToggleVideoRecording(false);
     ASSERT_TRUE(WaitUntil([&] { return !tesvik_fcapturing(handle); }));
     ASSERT_TRUE(WaitUntil([&] { return (recordingFlag & 1u) == 0; }));
-    Pump(300); // the writer completes the file
+    PumpEvents(300); // the writer completes the file
     {
         cv::VideoCapture in(recorded.back().toStdString());
         ASSERT_TRUE(in.isOpened());
@@ -188,7 +151,7 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     ASSERT_TRUE(WaitUntil([&] { return !live->batchActive(); }));
     ASSERT_EQ(recorded.size(), before + 2);
     for (int i = before; i < recorded.size(); ++i) {
-        Pump(200);
+        PumpEvents(200);
         SerFile part;
         ASSERT_EQ(SerOpen(recorded[i].toStdU16String(), part), 0) << recorded[i].toStdString();
         EXPECT_EQ(part.header.frameCount, 8);

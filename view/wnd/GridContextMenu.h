@@ -10,8 +10,9 @@ class QWidget;
 
 // Unit commands of the menu: the pixel unit, then unit k at LengthUnitCommandFirst + k.
 inline constexpr uint32_t LengthUnitCommandFirst = 31162;
-// The numbers above 31175 belong to the zoom commands; units past the thirteenth get no item.
-inline constexpr uint32_t LengthUnitCommandLast = 31175;
+// The main frame's unit choices end here: 31174 is Customize Toolbar, 31175 the unit
+// customisation and 31176 on the zoom commands, so units past the twelfth get no item.
+inline constexpr uint32_t LengthUnitCommandLast = 31173;
 
 // Builds the menu for the view (enabled states and check marks as the view decides); the
 // caller owns it.

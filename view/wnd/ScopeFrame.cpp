@@ -235,6 +235,8 @@ bool CScopeFrame::OnCommand(uint32_t id)
         QuickCapture();
         return true;
     }
+    if (OnLiveSaveCommand(id))
+        return true;
     if (OnLiveCommand(id))
         return true;
     return OnPlaybackCommand(id);
@@ -253,6 +255,8 @@ std::optional<bool> CScopeFrame::OnUpdateCommand(uint32_t id) const
         return true;
     if (id == ViewCmd::QuickSave && (m_kind == ViewLive || m_kind == ViewPlayback))
         return CanGrabImage();
+    if (const std::optional<bool> save = OnUpdateLiveSaveCommand(id))
+        return save;
     if (const std::optional<bool> live = OnUpdateLiveCommand(id))
         return live;
     return OnPlaybackUpdate(id);

@@ -93,6 +93,20 @@ public:
     // The current frame (still false) or the delivered still as a bitmap, metadata filled;
     // crop takes the view's selection. Null when there is nothing to grab.
     PackedDibPtr GrabImage(bool still, int32_t format, CaptureMetadata* metadata, bool crop);
+    // Burns the capture library's marker, texts and watermark into a grabbed picture when the
+    // capture preferences ask for it.
+    void BurnOverlayIntoCapture(PackedDib* image) const;
+    // Save As and the external program on a live window: a capture of the picture (a still of
+    // a camera that delivers them separately, which arrives later) saved through the dialog,
+    // or quick-saved and handed to the program.
+    bool OnLiveSaveCommand(uint32_t id);
+    std::optional<bool> OnUpdateLiveSaveCommand(uint32_t id) const;
+    // A captured picture saved by still mode: 1 through the Save As dialog, 2 and 3 quick-saved
+    // (3 then opened with the external program).
+    void SaveCapturedFrame(PackedDibPtr image, const CaptureMetadata& metadata, int32_t mode);
+    // The writer has closed the time-lapse AVI: the series is over (timer, every-frame delivery
+    // and the camera state bit).
+    void OnTimeLapseAviClosed();
     void CaptureImage(bool still);
     // Quick save of the live picture: the still (or the current frame) goes to the save
     // queue under an automatic name.

@@ -3,10 +3,12 @@
 #include "view/wnd/ScopeFrame.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveMessages.h"
+#include "video/LiveOverlayPainter.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewServices.h"
@@ -276,10 +278,15 @@ bool CScopeFrame::SnapStill(int32_t mode)
 
 void CScopeFrame::OnStillDone(int32_t mode)
 {
-    if (mode == 0)
+    if (mode == 0) {
         CaptureImage(true);
-    else if (mode == 2)
+    } else if (mode == 2) {
         QueueCapture(true);
+    } else if (mode == 1 || mode == 3) {
+        CaptureMetadata metadata{};
+        PackedDibPtr image = GrabImage(true, FormatRgb24, &metadata, true);
+        SaveCapturedFrame(std::move(image), metadata, mode);
+    }
     m_stillPending = false;
 }
 
@@ -335,6 +342,7 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
     const int32_t dpi = ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"), 0);
     image->header.biXPelsPerMeter = dpi;
     image->header.biYPelsPerMeter = dpi;
+    BurnOverlayIntoCapture(image.get());
 
     if (metadata) {
         GrabbedFrameInfo frame;
@@ -389,4 +397,18 @@ void CScopeFrame::CaptureImage(bool still)
         return;
     if (TheLiveServices().openCapturedImage)
         TheLiveServices().openCapturedImage(std::move(image), metadata);
+}
+
+void CScopeFrame::BurnOverlayIntoCapture(PackedDib* image) const
+{
+    if (!image || !m_captureHandle || !marker_get_captureafter())
+        return;
+    TesvikOverlay overlay;
+    if (!tesvik_get_overlay(m_captureHandle, &overlay))
+        return;
+    // The overlay is laid out in video pixels; a still of another size scales it.
+    const int32_t videoWidth = GetLiveImageWidth(TheLiveGeometry());
+    const double zoom = videoWidth > 0 ? double(image->header.biWidth) / videoWidth : 1.0;
+    BurnLiveOverlay(image, overlay, zoom, !TheViewServices().astronomy,
+                    QDateTime::currentDateTime());
 }

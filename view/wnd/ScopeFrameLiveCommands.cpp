@@ -2,6 +2,7 @@
 // freeze, the watermark moves, the driver's property pages and the folder behind the source.
 #include "view/wnd/ScopeFrame.h"
 
+#include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/WindowMessages.h"
 #include "video/CaptureNaming.h"
@@ -9,6 +10,7 @@
 #include "view/ViewServices.h"
 #include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeView.h"
+#include "view/wnd/WatermarkPlaceDlg.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -58,6 +60,26 @@ bool CScopeFrame::OnLiveCommand(uint32_t id)
     case LiveCmd::PlayPause:
         if (m_kind == ViewPlayback)
             OnFreeze();
+        break;
+    case LiveCmd::WatermarkMove:
+        if (m_captureHandle && tesvik_water_can(m_captureHandle)) {
+            const int64_t offset = tesvik_water_move(m_captureHandle, 0, 0);
+            const int32_t x = int32_t(offset & 0xFFFFFFFF), y = int32_t(offset >> 32);
+            TesvikOverlay overlay;
+            tesvik_get_overlay(m_captureHandle, &overlay);
+            CWatermarkMoveDlg dialog(x, y, overlay.waterLiveWidth, overlay.waterLiveHeight,
+                                     window());
+            if (dialog.exec() == QDialog::Accepted)
+                tesvik_water_move(m_captureHandle, dialog.x() - x, dialog.y() - y);
+        }
+        break;
+    case LiveCmd::WatermarkRotate:
+        if (m_captureHandle && tesvik_water_can(m_captureHandle)) {
+            const int32_t angle = tesvik_water_rotate(m_captureHandle, 0);
+            CWatermarkRotateDlg dialog(angle, window());
+            if (dialog.exec() == QDialog::Accepted)
+                tesvik_water_rotate(m_captureHandle, dialog.milliDegrees() - angle);
+        }
         break;
     case LiveCmd::WatermarkMoveZero:
         if (m_captureHandle) {

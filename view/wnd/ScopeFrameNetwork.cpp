@@ -6,6 +6,7 @@
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewServices.h"
+#include "view/wnd/ScopeView.h"
 
 #include <QDateTime>
 
@@ -68,6 +69,7 @@ void CScopeFrame::FinishNetworkStill(const NetworkStillMessage& still, int32_t m
                     image->header.biHeight);
         ApplyNetworkStillSwitches(image.get(), switches);
     }
+    BurnOverlayIntoCapture(image.get());
     const int32_t dpi = ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"), 0);
     image->header.biXPelsPerMeter = dpi;
     image->header.biYPelsPerMeter = dpi;
@@ -85,11 +87,27 @@ void CScopeFrame::FinishNetworkStill(const NetworkStillMessage& still, int32_t m
     in.text = TheLiveServices().metadataText;
     FillCaptureMetadata(metadata, in);
 
-    if (mode == 2 || mode == 3) {
-        if (TheLiveServices().queueCapture)
-            TheLiveServices().queueCapture(std::move(image), metadata);
-    } else if (TheLiveServices().openScaledImage) {
-        TheLiveServices().openScaledImage(std::move(image), metadata, scale);
+    switch (mode) {
+    case 1:
+        m_view->SaveFrameAs(image.get(), scale, &metadata);
+        break;
+    case 2:
+    case 3: {
+        QString path;
+        if (!m_view->QuickSaveImage(image.get(), scale, &metadata, true, &path, false, in.now))
+            break;
+        SetQuickSaveStatus(path);
+        // The program from the profile gets the file as one argument, never a command line.
+        if (mode == 3)
+            StartExternalProgram(
+                ViewProfileString(QStringLiteral("Settings"), QStringLiteral("External"), {}),
+                path);
+        break;
+    }
+    default:
+        if (TheLiveServices().openScaledImage)
+            TheLiveServices().openScaledImage(std::move(image), metadata, scale);
+        break;
     }
     m_stillPending = false;
 }

@@ -4,6 +4,7 @@
 #include "view/wnd/ScopeFrame.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/MessageWindow.h"
 #include "video/CaptureStatusText.h"

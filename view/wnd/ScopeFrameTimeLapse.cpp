@@ -31,6 +31,15 @@ void CScopeFrame::StopTimeLapse()
     SetCameraStateFlag(CameraStateBit::TimeLapse, false);
 }
 
+void CScopeFrame::OnTimeLapseAviClosed()
+{
+    m_window->KillTimer(LiveTimer::TimeLapse);
+    m_timeLapseRunning = false;
+    if (m_captureHandle)
+        tesvik_control_framerate(m_captureHandle, 0);
+    SetCameraStateFlag(CameraStateBit::TimeLapse, false);
+}
+
 void CScopeFrame::ToggleTimeLapse()
 {
     if (m_timeLapseRunning) {

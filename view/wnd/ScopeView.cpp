@@ -72,6 +72,14 @@ void CScopeView::registerMessages()
             return 0;
         return LoadFile(*path);
     });
+    // The grid settings changed: the grid and the reticle are drawn with the new pens.
+    m_window->onMessage(ViewMsg::Repaint, [this](WindowMessage&) -> intptr_t {
+        LoadGridPen();
+        viewport()->update();
+        if (m_frame)
+            m_frame->RepaintRulers();
+        return 0;
+    });
 }
 
 std::vector<uint8_t> CScopeView::takeLoadedMeasureBlob()
@@ -346,7 +354,10 @@ bool CScopeView::OnCommand(uint32_t id)
             Save();
         return true;
     case ViewCmd::FileSaveAs:
-        if (m_kind != ViewLive && m_kind != ViewPlayback && m_image)
+        // The live window saves a capture of its picture (its frame answers).
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return false;
+        if (m_image)
             SaveAs();
         return true;
     case ViewCmd::QuickSave:
@@ -418,6 +429,8 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
         return hasFlag(ViewFlag::ImageModified);
     }
     case ViewCmd::FileSaveAs:
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return std::nullopt;
         return still && content;
     case ViewCmd::QuickSave:
         if (m_kind == ViewLive || m_kind == ViewPlayback)

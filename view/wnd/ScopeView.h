@@ -188,6 +188,8 @@ public:
     void OnQuickSave();
     bool QuickSaveImage(const PackedDib* image, double resolution, const CaptureMetadata* metadata,
                         bool captured, QString* outPath, bool noBlob, const QDateTime& time);
+    // A captured frame through the Save As dialog, with its scale and metadata; true when saved.
+    bool SaveFrameAs(PackedDib* image, double resolution, const CaptureMetadata* metadata);
     bool NeedsSave() const;
     // Batch save of an unnamed image: an automatic name in folder with that number; the
     // view takes the path when it has no file.
@@ -230,8 +232,15 @@ public:
     // Export rendering: a 24-bit copy with the measurement overlays drawn at image scale.
     PackedDibPtr RenderOverlaysIntoDib(const PackedDib* image, int32_t fontSize,
                                        int32_t fontWeight) const;
-    PackedDibPtr RenderExportImage(double* pixelScale, bool askOptions);
+    // Still views render their image; live and playback views a grabbed frame (captured, its
+    // metadata from the grab, the pixel scale left alone). Outputs may be null.
+    PackedDibPtr RenderExportImage(double* pixelScale, bool askOptions,
+                                   CaptureMetadata* metadata = nullptr, bool* captured = nullptr);
 
+    // The file the document commands act on: the document path of still kinds, the video file
+    // a live or playback window plays (empty otherwise).
+    QString DocumentFilePath() const;
+    QString VideoFilePath() const;
     // Gives an unsaved image a name of the user's (the document path text).
     void RenameDocument(const QString& name);
 
@@ -358,6 +367,8 @@ private:
     void DrawLiveGrid(QPainter& painter, const QRect& rect);
     int GridAxisToClient(int screen, bool vertical) const;
     void LoadGridSettings();
+    // The grid's pen from the profile (the grid page changes it for every view).
+    void LoadGridPen();
     static int32_t InitialMouseMode();
     void MiddleButtonZoom(Qt::KeyboardModifiers modifiers);
     std::optional<bool> ModeCommandState(uint32_t id) const;
@@ -378,7 +389,8 @@ private:
     int32_t LoadFailed();
     void ShowLoadError(const QString& text);
     // Save roads.
-    bool ShowSaveAsDialog(QString& path, ImageSaveInfo& info);
+    // The dialog for image, or for the view's own image when none is given.
+    bool ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const PackedDib* image = nullptr);
     ImageSaveInfo RecordForSave(bool withBlob, std::vector<uint8_t>& blob) const;
     void ApplySaveResult(int result);
     void SerFrameShown();

@@ -1,5 +1,5 @@
-// CScopeView: commands on the document as a file: copy its path, open its folder, rename an
-// unsaved image, open it in the external program.
+// CScopeView: commands on the document as a file: copy its path, open its folder, show its
+// properties, rename an unsaved image, open it in the external program.
 #include "view/wnd/ScopeView.h"
 
 #include "platform/i18n/I18n.h"
@@ -7,7 +7,10 @@
 #include "view/ViewServices.h"
 #include "view/wnd/DragSource.h"
 #include "view/wnd/FileNameDlg.h"
+#include "view/wnd/ScopeFrame.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,6 +26,19 @@ bool IsStillKind(int32_t kind)
 bool HasFolder(const QString& path)
 {
     return path.contains(u'/') || path.contains(u'\\');
+}
+
+// The desktop's file manager shows its properties window of the file (no answer awaited: a
+// session without a file manager shows nothing).
+void ShowFileProperties(const QString& path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+    call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()}
+         << QString();
+    QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
 }
 
 QString ExternalProgram()
@@ -42,16 +58,36 @@ bool StartExternalProgram(const QString& program, const QString& imagePath)
     return QProcess::startDetached(program, {argument});
 }
 
+QString CScopeView::VideoFilePath() const
+{
+    // Live and playback windows playing a video file name that file.
+    if (m_kind != ViewLive && m_kind != ViewPlayback)
+        return {};
+    if (!m_frame || m_frame->source().kind != 4)
+        return {};
+    return m_frame->source().address;
+}
+
+QString CScopeView::DocumentFilePath() const
+{
+    return IsStillKind(m_kind) ? m_path : VideoFilePath();
+}
+
 bool CScopeView::OnDocumentCommand(uint32_t id)
 {
     switch (id) {
     case ViewCmd::CopyFullPath:
-        if (IsStillKind(m_kind) && !m_path.isEmpty())
-            SetClipboardText(m_path);
+        if (const QString path = DocumentFilePath(); !path.isEmpty())
+            SetClipboardText(path);
         return true;
     case ViewCmd::OpenContainingFolder:
-        if (IsStillKind(m_kind) && HasFolder(m_path))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_path).absolutePath()));
+        if (DocumentCommandState(id).value_or(false))
+            QDesktopServices::openUrl(
+                QUrl::fromLocalFile(QFileInfo(DocumentFilePath()).absolutePath()));
+        return true;
+    case ViewCmd::FileProperties:
+        if (DocumentCommandState(id).value_or(false))
+            ShowFileProperties(DocumentFilePath());
         return true;
     case ViewCmd::Rename: {
         if (!IsStillKind(m_kind) || m_hasFile)
@@ -64,6 +100,8 @@ bool CScopeView::OnDocumentCommand(uint32_t id)
         return true;
     }
     case ViewCmd::ExternalApplication: {
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return false; // the live window captures first (its frame answers)
         const QString program = ExternalProgram();
         if (program.isEmpty())
             return true;
@@ -84,12 +122,18 @@ std::optional<bool> CScopeView::DocumentCommandState(uint32_t id) const
 {
     switch (id) {
     case ViewCmd::CopyFullPath:
-        return IsStillKind(m_kind) && !m_path.isEmpty();
+        return !DocumentFilePath().isEmpty();
     case ViewCmd::OpenContainingFolder:
-        return IsStillKind(m_kind) && m_hasFile && HasFolder(m_path);
+        if (IsStillKind(m_kind))
+            return m_hasFile && HasFolder(m_path);
+        return !VideoFilePath().isEmpty();
+    case ViewCmd::FileProperties:
+        return IsStillKind(m_kind) ? m_hasFile : !VideoFilePath().isEmpty();
     case ViewCmd::Rename:
         return IsStillKind(m_kind) && !m_hasFile;
     case ViewCmd::ExternalApplication:
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return std::nullopt;
         return !ExternalProgram().isEmpty() &&
                (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf);
     default:

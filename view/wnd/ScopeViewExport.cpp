@@ -3,15 +3,25 @@
 #include "view/wnd/ScopeView.h"
 
 #include "app/ui/widgets/ExportOptionsDlg.h"
+#include "platform/tesvik/TesvikSource.h"
 #include "view/DibConvert.h"
 #include "view/DibQImage.h"
+#include "view/MetadataCopy.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/DragSource.h"
+#include "view/wnd/ScopeFrame.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPainter>
+
+namespace {
+
+// The bitmap format of a grabbed live frame.
+constexpr int32_t FormatRgb24 = 0;
+
+} // namespace
 
 PackedDibPtr CScopeView::RenderOverlaysIntoDib(const PackedDib* image, int32_t fontSize,
                                                int32_t fontWeight) const
@@ -47,12 +57,26 @@ PackedDibPtr CScopeView::RenderOverlaysIntoDib(const PackedDib* image, int32_t f
     return result;
 }
 
-PackedDibPtr CScopeView::RenderExportImage(double* pixelScale, bool askOptions)
+PackedDibPtr CScopeView::RenderExportImage(double* pixelScale, bool askOptions,
+                                           CaptureMetadata* metadata, bool* captured)
 {
-    if (!m_image || (m_kind != ViewStill && m_kind != ViewSer && m_kind != ViewLiveStitch &&
-                     m_kind != ViewLiveEdf))
+    const bool live = m_kind == ViewLive || m_kind == ViewPlayback;
+    const bool still = m_kind == ViewStill || m_kind == ViewSer || m_kind == ViewLiveStitch ||
+                       m_kind == ViewLiveEdf;
+    // The picture to render: the view's image, or a frame grabbed from the live source (freed
+    // when this returns).
+    PackedDibPtr grabbed;
+    CaptureMetadata grabbedMetadata{};
+    const PackedDib* source = nullptr;
+    if (still) {
+        source = m_image.get();
+    } else if (live && m_frame) {
+        grabbed = m_frame->GrabImage(false, FormatRgb24, &grabbedMetadata, false);
+        source = grabbed.get();
+    }
+    if (!source)
         return nullptr;
-    const int32_t height = std::abs(m_image->header.biHeight);
+    const int32_t height = std::abs(source->header.biHeight);
     CExportOptionsDlg options(height, TheViewServices().profile, this);
     const bool show =
         askOptions &&
@@ -61,9 +85,22 @@ PackedDibPtr CScopeView::RenderExportImage(double* pixelScale, bool askOptions)
     if (show && options.exec() != QDialog::Accepted)
         return nullptr;
     PackedDibPtr rendered =
-        RenderOverlaysIntoDib(m_image.get(), options.effectiveSize(), options.weight());
-    if (rendered && pixelScale)
+        RenderOverlaysIntoDib(source, options.effectiveSize(), options.weight());
+    if (!rendered)
+        return nullptr;
+    if (live) {
+        if (metadata)
+            *metadata = grabbedMetadata;
+        if (captured)
+            *captured = true;
+        return rendered;
+    }
+    if (pixelScale)
         *pixelScale = m_info.resolution;
+    if (metadata)
+        SaveInfoToCaptureMetadataEx(metadata, &m_info);
+    if (captured)
+        *captured = m_captured;
     return rendered;
 }
 
@@ -73,9 +110,16 @@ bool CScopeView::OnExportCommand(uint32_t id)
         if (window()->isFullScreen())
             return true;
         double scale = 0;
-        PackedDibPtr rendered = RenderExportImage(&scale, true);
-        if (rendered && TheViewServices().openImageAsNew)
-            TheViewServices().openImageAsNew(rendered.get());
+        CaptureMetadata metadata{};
+        bool captured = false;
+        PackedDibPtr rendered = RenderExportImage(&scale, true, &metadata, &captured);
+        if (!rendered)
+            return true;
+        const ViewServices& s = TheViewServices();
+        if (s.openRenderedImage)
+            s.openRenderedImage(std::move(rendered), metadata, captured, scale);
+        else if (s.openImageAsNew)
+            s.openImageAsNew(rendered.get());
         return true;
     }
     if (id == ViewCmd::DeepCopy) {
@@ -92,7 +136,11 @@ std::optional<bool> CScopeView::ExportCommandState(uint32_t id) const
 {
     if (id == ViewCmd::MergeToImage)
         return m_image && m_measure.shapeCount && m_measure.shapeCount() > 0;
-    if (id == ViewCmd::DeepCopy)
-        return m_image != nullptr && m_kind != ViewLive && m_kind != ViewPlayback;
+    if (id == ViewCmd::DeepCopy) {
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            return m_frame && m_frame->captureHandle() &&
+                   tesvik_can_grab(m_frame->captureHandle(), FormatRgb24) != 0;
+        return m_image != nullptr;
+    }
     return std::nullopt;
 }

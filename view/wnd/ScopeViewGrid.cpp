@@ -34,12 +34,17 @@ bool StartsWithSpacedLine(const std::vector<GridLine>& lines)
 void CScopeView::LoadGridSettings()
 {
     m_gridStyle = std::clamp(ViewProfileInt(RulerSection, QStringLiteral("Grid"), 0), 0, 3);
-    m_gridColour = uint32_t(ViewProfileInt(RulerSection, QStringLiteral("clrGrid"), 255));
-    m_gridPenStyle = std::clamp(ViewProfileInt(RulerSection, QStringLiteral("GridStyle"), 0), 0, 3);
-    m_gridPenWidth = std::clamp(ViewProfileInt(RulerSection, QStringLiteral("GridPixel"), 0), 0, 3);
+    LoadGridPen();
     if (const RegistryProfile* profile = TheViewServices().profile)
         if (const auto bytes = profile->getBinary(RulerSection, QStringLiteral("GridLineV2")))
             m_gridLines = GridLinesFromBytes(*bytes);
+}
+
+void CScopeView::LoadGridPen()
+{
+    m_gridColour = uint32_t(ViewProfileInt(RulerSection, QStringLiteral("clrGrid"), 255));
+    m_gridPenStyle = std::clamp(ViewProfileInt(RulerSection, QStringLiteral("GridStyle"), 0), 0, 3);
+    m_gridPenWidth = std::clamp(ViewProfileInt(RulerSection, QStringLiteral("GridPixel"), 0), 0, 3);
 }
 
 void CScopeView::SetGridStyle(int32_t style)

@@ -146,8 +146,11 @@ bool CScopeView::Save()
     return (result & (SaveResult::ImageSaved | SaveResult::MeasurementsSaved)) != 0;
 }
 
-bool CScopeView::ShowSaveAsDialog(QString& path, ImageSaveInfo& info)
+bool CScopeView::ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const PackedDib* image)
 {
+    const PackedDib* shown = image ? image : m_image.get();
+    if (!shown)
+        return false;
     const uint32_t blobSize = info.measureBlob ? info.measureBlobSize : 0;
     const QString proposed = SaveAsInitialPath(path, blobSize);
     const QFileInfo file(proposed);
@@ -159,12 +162,12 @@ bool CScopeView::ShowSaveAsDialog(QString& path, ImageSaveInfo& info)
     else
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 
-    const int bits = m_image->header.biBitCount;
-    const int depth = m_image->header.biCompression != 0 ? bits : bits > 32 ? bits / 3 : 8;
+    const int bits = shown->header.biBitCount;
+    const int depth = shown->header.biCompression != 0 ? bits : bits > 32 ? bits / 3 : 8;
     CSaveDlg dialog(depth, folder, file.fileName(), this);
     const bool astronomy = TheViewServices().astronomy;
-    dialog.SetFilters(SaveAsFilters(m_image.get(), blobSize, astronomy, Tr("ids_allsupported"),
-                                    Tr("ids_allfiles")));
+    dialog.SetFilters(
+        SaveAsFilters(shown, blobSize, astronomy, Tr("ids_allsupported"), Tr("ids_allfiles")));
     dialog.SetFileNameAndFilter(QString());
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -188,6 +191,24 @@ bool CScopeView::ShowSaveAsDialog(QString& path, ImageSaveInfo& info)
     const QString ext = QFileInfo(chosen).suffix().toLower();
     if (ext != QLatin1String("tft") && ext != QLatin1String("dng"))
         ViewWriteProfileString(QStringLiteral("titleext"), QStringLiteral("save"), ext);
+    return true;
+}
+
+bool CScopeView::SaveFrameAs(PackedDib* image, double resolution, const CaptureMetadata* metadata)
+{
+    if (!image)
+        return false;
+    ImageSaveInfo record{};
+    if (metadata)
+        CaptureMetadataToSaveInfoEx(&record, metadata);
+    record.resolution = resolution;
+    QString path;
+    if (!ShowSaveAsDialog(path, record, image))
+        return false;
+    const int result = SaveImageToPath(path, image, &record, true, true, false, true, Hooks(this));
+    if (!(result & SaveResult::ImageSaved))
+        return false;
+    ViewAddRecentFile(path);
     return true;
 }
 

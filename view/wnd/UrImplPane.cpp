@@ -4,6 +4,7 @@
 #include "app/ui/ScreenDpi.h"
 #include "platform/i18n/I18n.h"
 #include "view/UndoHistory.h"
+#include "view/wnd/DragSource.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -23,6 +25,25 @@ QString Tr(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
+
+// The step list: a row dragged out hands its row to the pane.
+class UndoStepList : public QTreeWidget {
+public:
+    UndoStepList(std::function<void(int row)> beginDrag, QWidget* parent)
+        : QTreeWidget(parent), m_beginDrag(std::move(beginDrag))
+    {
+    }
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        if (QTreeWidgetItem* item = currentItem())
+            m_beginDrag(indexOfTopLevelItem(item));
+    }
+
+private:
+    std::function<void(int row)> m_beginDrag;
+};
 
 } // namespace
 
@@ -48,7 +69,9 @@ CUrImplPane::CUrImplPane(QWidget* parent) : QWidget(parent)
     connect(m_remove, &QAction::triggered, this, &CUrImplPane::OnRemove);
     layout->addWidget(m_toolbar);
 
-    m_list = new QTreeWidget(this);
+    m_list = new UndoStepList([this](int row) { OnBeginDrag(row); }, this);
+    m_list->setDragEnabled(true);
+    m_list->setDragDropMode(QAbstractItemView::DragOnly);
     m_list->setObjectName(QStringLiteral("UndoList"));
     m_list->setRootIsDecorated(false);
     m_list->setColumnCount(3);
@@ -166,6 +189,29 @@ void CUrImplPane::OnOpenStepAsImage()
     const UndoStep& step = filled.steps[size_t(filled.current)];
     if (step.kind == UndoImageSnapshot && step.data && filled.openAsImage)
         filled.openAsImage(step.data.get());
+}
+
+const PackedDib* CUrImplPane::StepImageForDrag(int row)
+{
+    const UndoHistory& h = FindUndoHistory(PaneView);
+    if (!PaneView || h.view != PaneView || row < 0 || row >= h.count())
+        return nullptr;
+    // The unedited picture is kept late: an image row may need it now.
+    if (h.steps[size_t(row)].kind == UndoImageSnapshot)
+        FillUneditedStep(PaneView);
+    const UndoHistory& filled = FindUndoHistory(PaneView);
+    if (row >= filled.count())
+        return nullptr;
+    const UndoStep& step = filled.steps[size_t(row)];
+    if (step.kind != UndoImageSnapshot || !step.data || step.size == 0)
+        return nullptr;
+    return step.data.get();
+}
+
+void CUrImplPane::OnBeginDrag(int row)
+{
+    if (const PackedDib* image = StepImageForDrag(row))
+        StartImageDrag(m_list, image, QPixmap());
 }
 
 void CUrImplPane::OnRemove()

@@ -3,6 +3,8 @@
 // steps.
 #pragma once
 
+#include "view/PackedDib.h"
+
 #include <QWidget>
 
 class QAction;
@@ -34,6 +36,11 @@ public:
     void OnRedo();
     void OnOpenStepAsImage();
     void OnRemove();
+    // A row dragged out of the list: its step's picture as a copy (image steps only).
+    void OnBeginDrag(int row);
+    // The picture a row drags out, step 0 filled with the unedited image first; null for a
+    // segmentation row or a step without data.
+    const PackedDib* StepImageForDrag(int row);
     void Rebuild();
     void UpdateButtons();
 

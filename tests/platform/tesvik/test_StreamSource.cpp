@@ -5,12 +5,13 @@
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
 
+#include "../StreamFixture.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,8 +19,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,78 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Serves one body to every request on a loopback port until it is destroyed.
-class LoopbackHttp {
-public:
-    explicit LoopbackHttp(std::string body) : m_body(std::move(body))
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
-            ::listen(m_socket, 4) < 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) < 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~LoopbackHttp()
-    {
-        m_quit = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_socket >= 0)
-            ::close(m_socket);
-    }
-    int port() const { return m_port; }
-    int requests() const { return m_requests; }
-
-private:
-    void Serve()
-    {
-        while (!m_quit) {
-            pollfd p{m_socket, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int client = ::accept(m_socket, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            std::string request;
-            char buffer[1024];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, size_t(n));
-            }
-            ++m_requests;
-            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-msvideo\r\n"
-                                     "Content-Length: " +
-                                     std::to_string(m_body.size()) +
-                                     "\r\nConnection: close\r\n\r\n";
-            const std::string reply = head + m_body;
-            size_t sent = 0;
-            while (sent < reply.size() && !m_quit) {
-                const ssize_t n =
-                    ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += size_t(n);
-            }
-            ::close(client);
-        }
-    }
-
-    std::string m_body;
-    int m_socket = -1;
-    int m_port = 0;
-    std::atomic<bool> m_quit{false};
-    std::atomic<int> m_requests{0};
-    std::thread m_thread;
-};
 
 std::atomic<int> Events{0};
 std::atomic<uint64_t> LastEvent{0};
@@ -220,12 +147,10 @@ TEST_F(StreamSourceTest, HttpClipPlaysLikeThePeerDecode)
     const fs::path file = dir / "clip.avi";
     const std::vector<cv::Mat> peer = WriteClip(file, 10);
     ASSERT_EQ(peer.size(), 10u);
-    std::ifstream in(file, std::ios::binary);
-    LoopbackHttp server(std::string(std::istreambuf_iterator<char>(in), {}));
-    ASSERT_NE(server.port(), 0);
+    LoopbackHttpServer server(file);
+    ASSERT_TRUE(server.ok());
 
-    const TesvikHandle h =
-        OpenUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/clip.avi");
+    const TesvikHandle h = OpenUrl(server.url());
     ASSERT_NE(h, 0u);
     int32_t w = 0, hh = 0;
     ASSERT_NE(tesvik_video_size(h, &w, &hh), 0);

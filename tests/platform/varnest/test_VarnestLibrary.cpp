@@ -1,6 +1,6 @@
 // The network-camera library through its exported calls, as the program binds them: streams
 // served over loopback HTTP, compared frame by frame with OpenCV's decode of the same file.
-#include "StreamFixture.h"
+#include "../StreamFixture.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>

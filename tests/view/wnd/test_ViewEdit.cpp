@@ -9,6 +9,7 @@
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/FileNameDlg.h"
+#include "view/wnd/GridContextMenu.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeRuler.h"
 #include "view/wnd/ScopeView.h"
@@ -21,9 +22,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -427,4 +430,94 @@ TEST_F(ViewEditTest, RenameRefusesForbiddenCharactersAndCutsLongNames)
     EXPECT_EQ(view->documentPath(), "Sample 7");
     EXPECT_TRUE(view->userNamed());
     EXPECT_TRUE(frame->windowTitle().startsWith(QStringLiteral("Sample 7")));
+}
+
+TEST_F(ViewEditTest, UndoRowsDragOutTheirPictures)
+{
+    CScopeView* view = OpenPattern(60, 40);
+    view->SetSelection(QRectF(5, 6, 20, 10));
+    ASSERT_TRUE(view->OnCommand(ViewCmd::Crop));
+    ASSERT_TRUE(view->OnCommand(ViewCmd::FlipVertical));
+    // Each row drags the state it stands for; the unedited picture is there for row 0.
+    const cv::Mat cropped = original(cv::Rect(5, 6, 20, 10)).clone();
+    const PackedDib* first = pane->StepImageForDrag(0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(Same(Pixels(first), original));
+    const PackedDib* second = pane->StepImageForDrag(1);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(Same(Pixels(second), cropped));
+    EXPECT_EQ(pane->StepImageForDrag(3), nullptr);
+    EXPECT_EQ(pane->StepImageForDrag(-1), nullptr);
+}
+
+TEST_F(ViewEditTest, MergeToImageCarriesScaleAndCapturedFlag)
+{
+    CScopeView* view = OpenPattern(32, 24);
+    profile->writeInt("ExportOptions", "ShowDlg", 0);
+    view->SetPixelScale(2500.0);
+    view->measurements().shapeCount = [] { return 1; };
+    view->measurements().draw = [](QPainter&, const ViewTransform&) {};
+    PackedDibPtr opened;
+    double scale = 0;
+    bool captured = true;
+    TheViewServices().openRenderedImage = [&](PackedDibPtr image, const CaptureMetadata&,
+                                              bool isCaptured, double pixelScale) {
+        opened = std::move(image);
+        captured = isCaptured;
+        scale = pixelScale;
+    };
+    ASSERT_TRUE(view->OnCommand(ViewCmd::MergeToImage));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(Same(Pixels(opened.get()), original));
+    EXPECT_DOUBLE_EQ(scale, 2500.0);
+    EXPECT_FALSE(captured); // opened from a file
+}
+
+TEST_F(ViewEditTest, PathCommandsNameTheFile)
+{
+    CScopeView* view = OpenPattern(16, 16);
+    for (uint32_t id :
+         {ViewCmd::CopyFullPath, ViewCmd::OpenContainingFolder, ViewCmd::FileProperties})
+        EXPECT_EQ(view->OnUpdateCommand(id), true) << id;
+    ASSERT_TRUE(view->OnCommand(ViewCmd::CopyFullPath));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), dir.filePath(QStringLiteral("p.png")));
+
+    // An unsaved picture has no file to show.
+    auto* frame = new CScopeFrame(ViewStill);
+    area.addSubWindow(frame)->show();
+    CScopeView* unsaved = frame->view();
+    unsaved->ShowImage(CopyDib(view->image()), {}, 0, 0, QString(), nullptr, false, 0);
+    EXPECT_EQ(unsaved->OnUpdateCommand(ViewCmd::FileProperties), false);
+    EXPECT_EQ(unsaved->OnUpdateCommand(ViewCmd::OpenContainingFolder), false);
+}
+
+TEST_F(ViewEditTest, RulerUnitItemsLeaveTheFrameCommandsAlone)
+{
+    CScopeView* view = OpenPattern(8, 8);
+    std::vector<ViewLengthUnit> units;
+    for (int k = 0; k < 20; ++k)
+        units.push_back({QStringLiteral("u%1").arg(k), QStringLiteral("a%1").arg(k), 1.0 + k});
+    int32_t unit = -1;
+    TheViewServices().lengthUnits = [&] { return units; };
+    TheViewServices().currentLengthUnit = [] { return 0; };
+    TheViewServices().setCurrentLengthUnit = [&](int32_t k) { unit = k; };
+
+    std::unique_ptr<QMenu> menu(BuildGridContextMenu(view, nullptr));
+    QStringList ids;
+    QMenu* unitMenu = menu->actions().front()->menu();
+    ASSERT_TRUE(unitMenu);
+    for (QAction* item : unitMenu->actions())
+        if (!item->isSeparator())
+            ids << item->text();
+    // Pixels and units 1 to 11: the numbers the main frame takes as unit choices.
+    ASSERT_EQ(ids.size(), 12);
+    EXPECT_EQ(ids.back(), "u11 (a11)");
+
+    EXPECT_TRUE(view->OnCommand(31173));
+    EXPECT_EQ(unit, 11);
+    unit = -1;
+    // Customize Toolbar and the unit customisation stay the main frame's.
+    EXPECT_FALSE(view->OnCommand(31174));
+    EXPECT_FALSE(view->OnCommand(31175));
+    EXPECT_EQ(unit, -1);
 }

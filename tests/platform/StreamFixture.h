@@ -24,6 +24,8 @@ public:
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
     bool ok() const { return m_listen >= 0; }
     std::string url() const;
+    uint16_t port() const { return m_port; }
+    int requests() const { return m_requests; }
 
 private:
     void Serve();
@@ -31,5 +33,6 @@ private:
     int m_listen = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_quit{false};
+    std::atomic<int> m_requests{0};
     std::thread m_thread;
 };

@@ -142,6 +142,7 @@ void LoopbackHttpServer::Serve()
                 break;
             request.append(buffer, size_t(n));
         }
+        ++m_requests;
         const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: video/x-msvideo\r\n"
                                  "Content-Length: " +
                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";

@@ -1,0 +1,81 @@
+// The capture preferences page: values from the profile and the capture library, a DPI that is
+// no whole number refused with nothing written, and Apply writing every value and telling the
+// program.
+#include "app/CapturePage.h"
+#include "platform/i18n/I18n.h"
+#include "platform/tesvik/MarkerSettings.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+
+#include "QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+} // namespace
+
+TEST(CapturePage, ReadsRefusesAndWrites)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    QTemporaryDir dir;
+    RegistryStore store(dir.filePath(QStringLiteral("registry")));
+    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
+    profile.writeInt("Settings", "CaptureDPI", 300);
+    profile.writeInt("Settings", "CaptureWithMeasurement", 2);
+    marker_set_captureafter(0);
+
+    PreferencesContext context;
+    context.profile = &profile;
+    QStringList refused;
+    int applied = 0;
+    CapturePageHooks hooks;
+    hooks.refuse = [&](const QString& text) { refused << text; };
+    hooks.applied = [&] { ++applied; };
+    CCapturePage page(context, hooks);
+
+    // Stored values and the defaults of the rest.
+    EXPECT_EQ(page.dpiEdit()->text(), "300");
+    EXPECT_EQ(page.measurementList()->currentIndex(), 2);
+    EXPECT_FALSE(page.markerCheck()->isChecked());
+    EXPECT_FALSE(page.gridCheck()->isChecked());
+    EXPECT_TRUE(page.focusNewCheck()->isChecked());
+    EXPECT_TRUE(page.monoCheck()->isChecked());
+    EXPECT_TRUE(page.rgb48Check()->isChecked());
+
+    for (const char* bad : {"", "12a", "-5"}) {
+        page.dpiEdit()->setText(QString::fromLatin1(bad));
+        page.markerCheck()->setChecked(true);
+        EXPECT_FALSE(page.OnApply()) << bad;
+    }
+    EXPECT_EQ(refused.size(), 3);
+    EXPECT_EQ(refused.value(0), i18n_string(QStringLiteral("ids_integerinvalid")));
+    EXPECT_EQ(profile.getInt("Settings", "CaptureDPI", 0), 300);
+    EXPECT_EQ(marker_get_captureafter(), 0);
+    EXPECT_EQ(applied, 0);
+
+    page.dpiEdit()->setText(QStringLiteral("72"));
+    page.measurementList()->setCurrentIndex(0);
+    page.gridCheck()->setChecked(true);
+    page.focusNewCheck()->setChecked(false);
+    page.monoCheck()->setChecked(false);
+    page.rgb48Check()->setChecked(false);
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(profile.getInt("Settings", "CaptureDPI", 0), 72);
+    EXPECT_EQ(profile.getInt("Settings", "CaptureWithMeasurement", 1), 0);
+    EXPECT_EQ(profile.getInt("Settings", "CaptureWithGrid", 0), 1);
+    EXPECT_EQ(profile.getInt("Settings", "FousNew", 1), 0);
+    EXPECT_EQ(profile.getInt("Settings", "CaptureMono", 1), 0);
+    EXPECT_EQ(profile.getInt("Settings", "CaptureRGB48", 1), 0);
+    EXPECT_EQ(marker_get_captureafter(), 1);
+    EXPECT_EQ(applied, 1);
+    marker_set_captureafter(0);
+}

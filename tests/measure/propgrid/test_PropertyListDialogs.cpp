@@ -1,0 +1,113 @@
+// The grid's buttons and selectors that act outside the grid: the name dialog of shapes and
+// groups, and the export entries of a segment selector.
+#include "measure/layers/Layer.h"
+#include "measure/layers/MeasureController.h"
+#include "measure/propgrid/LayerNameDlg.h"
+#include "measure/propgrid/PropertyList.h"
+#include "measure/shapes/Rect.h"
+#include "tests/measure/propgrid/FakeShapes.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the next name dialog with a text (OK), or cancels it when the text is null.
+void AnswerNameDialog(const QString& text)
+{
+    QTimer::singleShot(0, [text] {
+        auto* dlg = dynamic_cast<CLayerNameDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        if (text.isNull()) {
+            dlg->reject();
+            return;
+        }
+        dlg->edit()->setText(text);
+        dlg->accept();
+    });
+}
+
+struct Fixture {
+    MeasureController c{WindowHandle{}, nullptr};
+    CLayer* layer = c.AddLayer();
+    CPropertyList list;
+    Fixture()
+    {
+        c.SetImageBounds(RECT{0, 0, 639, 479});
+        list.CreateGrid();
+        SetActiveMeasureController(&c);
+    }
+    ~Fixture() { SetActiveMeasureController(nullptr); }
+};
+
+} // namespace
+
+TEST(PropertyListDialogs, ShapeNameIsTakenOnlyWhenChanged)
+{
+    Fixture f;
+    Shape* line = f.layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 1, 50, 50}));
+    line->SetStoredName(QStringLiteral("Rim"));
+    f.list.BuildForShape(line);
+
+    AnswerNameDialog(QString());
+    f.list.OnEditName();
+    EXPECT_EQ(line->storedName(), QStringLiteral("Rim"));
+
+    AnswerNameDialog(QStringLiteral("Gap width"));
+    f.list.OnEditName();
+    EXPECT_EQ(line->storedName(), QStringLiteral("Gap width"));
+}
+
+TEST(PropertyListDialogs, GroupRenameNamesTheLayersGroupWithTheSameMembers)
+{
+    Fixture f;
+    Shape* a = f.layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 1, 50, 50}));
+    Shape* b = f.layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 60, 50, 90}));
+    static const std::string key = "5d0c1e6a-0000-4000-8000-000000000002";
+    ShapeGroup plain; // a combined group with other members comes first
+    plain.members = {b};
+    plain.name = QStringLiteral("other");
+    ShapeGroup g;
+    g.catalogueKey = &key;
+    g.members = {a, b};
+    g.name = QStringLiteral("old");
+    f.layer->groups() = {plain, g};
+    f.c.viewState().selection = {a, b};
+    f.list.Rebuild();
+    ASSERT_EQ(f.list.shownGroup().members.size(), 2u);
+
+    AnswerNameDialog(QStringLiteral("new"));
+    f.list.OnEditName();
+    EXPECT_EQ(f.list.shownGroup().name, QStringLiteral("new"));
+    EXPECT_EQ(f.layer->groups()[1].name, QStringLiteral("new"));
+    EXPECT_EQ(f.layer->groups()[0].name, QStringLiteral("other"));
+}
+
+TEST(PropertyListDialogs, SegmentSelectorExportsAndResets)
+{
+    Fixture f;
+    auto* shape = f.layer->AddShape(std::make_unique<SegmentShape>(std::vector<double>{1, 2.5}));
+    f.list.BuildForShape(shape);
+    PropertyGridItem* selector = f.list.model().group(GroupGeometry)->subItems().at(0).get();
+    ASSERT_EQ(selector->kind(), PropertyEditorKind::Segment);
+    ASSERT_EQ(selector->options().size(), 5); // two values and three export entries
+    const QModelIndex cell = f.list.model().indexOf(selector, 1);
+    const auto choose = [&](int i) {
+        selector->SetDropSelection(i);
+        f.list.model().setData(cell, selector->options()[i], Qt::EditRole);
+        selector->SetDropSelection(-1);
+    };
+
+    QApplication::clipboard()->setText(QStringLiteral("untouched"));
+    choose(1); // a value entry: only the selector resets
+    EXPECT_EQ(selector->value().toString(), QStringLiteral("1.00"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("untouched"));
+
+    choose(2); // copy to the clipboard
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1.00\r\n2.50"));
+    EXPECT_EQ(selector->value().toString(), QStringLiteral("1.00"));
+}

@@ -1,0 +1,233 @@
+// The time-lapse wizard: profile values clamped, the page after page 1 by file type, the AVI
+// page's names, numbers and refusals, and the image page's checks and naming hand-over.
+#include "platform/i18n/I18n.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "view/ViewServices.h"
+#include "view/wnd/AutoSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+class QtApp : public ::testing::Environment {
+public:
+    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+    void TearDown() override { app.reset(); }
+    int argc = 1;
+    char name[8] = "wizard";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+};
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+class Wizard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override
+    {
+        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
+        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        TheViewServices() = ViewServices{};
+        TheViewServices().profile = profile.get();
+    }
+    void TearDown() override { TheViewServices() = ViewServices{}; }
+
+    AutoSheetContext Context()
+    {
+        AutoSheetContext c;
+        c.captureFolder = dir.filePath(QStringLiteral("captures"));
+        c.prefix = QStringLiteral("cell");
+        c.nameStyle = 6;
+        c.extension = QStringLiteral("png");
+        c.stem = [](int32_t, uint32_t n) { return QStringLiteral("%1").arg(n, 4, 10, QChar('0')); };
+        c.storeNaming = [this](const QString& prefix, int32_t style, const QString& ext,
+                               int32_t sub) {
+            stored = QStringLiteral("%1|%2|%3|%4").arg(prefix).arg(style).arg(ext).arg(sub);
+        };
+        c.refuse = [this](const QString& text) { refused << text; };
+        c.ask = [this](const QString& text) {
+            asked << text;
+            return yes;
+        };
+        return c;
+    }
+    QString Text(const char* key) { return i18n_string(QString::fromLatin1(key)); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<RegistryProfile> profile;
+    QStringList refused, asked;
+    QString stored;
+    bool yes = true;
+    TimeLapseSettings settings;
+};
+
+} // namespace
+
+TEST_F(Wizard, ProfileValuesOutsideTheirBoundsAreClamped)
+{
+    profile->writeInt("Auto", "Slot", 0);
+    profile->writeInt("Auto", "Times", 200000);
+    profile->writeInt("Auto", "Quality", 24);
+    profile->writeInt("Auto", "FrameRate", 31);
+    settings.seqEnable = true;
+    settings.path = QStringLiteral("/old");
+    CAutoSheet sheet(Context(), settings);
+    EXPECT_EQ(sheet.intervalEdit()->value(), 1);
+    EXPECT_EQ(sheet.countEdit()->value(), 99999);
+    EXPECT_EQ(sheet.qualityEdit()->text(), "25");
+    EXPECT_EQ(sheet.frameRateEdit()->text(), "30");
+    // Every opening starts unnumbered and without a path.
+    EXPECT_FALSE(settings.seqEnable);
+    EXPECT_TRUE(settings.path.isEmpty());
+}
+
+TEST_F(Wizard, NextSkipsThePageOfTheOtherFileType)
+{
+    CAutoSheet sheet(Context(), settings);
+    sheet.show();
+    sheet.next();
+    EXPECT_EQ(sheet.currentId(), CAutoSheet::Step2);
+    sheet.back();
+    sheet.aviRadio()->setChecked(true);
+    sheet.next();
+    EXPECT_EQ(sheet.currentId(), CAutoSheet::Step3);
+    // Leaving page 1 stored the choice.
+    EXPECT_TRUE(settings.avi);
+    EXPECT_EQ(profile->getInt("Auto", "Avi", 0), 1);
+    // The image page is not checked for an AVI run.
+    sheet.folderEdit()->setText(QString());
+    EXPECT_TRUE(sheet.FinishStep2());
+}
+
+TEST_F(Wizard, AviNamesEndInAviBelowTheCaptureFolder)
+{
+    const QString folder = dir.filePath(QStringLiteral("captures"));
+    for (const char* typed : {"night", "night."}) {
+        CAutoSheet sheet(Context(), settings);
+        sheet.aviRadio()->setChecked(true);
+        ASSERT_TRUE(sheet.LeaveStep1());
+        sheet.aviFileEdit()->setText(QString::fromLatin1(typed));
+        ASSERT_TRUE(sheet.FinishStep3()) << typed;
+        EXPECT_EQ(settings.path, QDir(folder).filePath(QStringLiteral("night.avi"))) << typed;
+    }
+    EXPECT_TRUE(refused.isEmpty());
+}
+
+TEST_F(Wizard, AviNumbersAreCheckedAndStored)
+{
+    struct Case {
+        const char* what;
+        bool mjpg;
+        const char* quality;
+        const char* frameRate;
+        const char* refusal; // empty: accepted
+    } const cases[] = {
+        {"quality below range", true, "24", "10", "ids_outofrange"},
+        {"quality not a number", true, "x", "10", "ids_integerinvalid"},
+        {"empty frame rate", false, "90", "", "ids_integerinvalid"},
+        {"frame rate above range", false, "90", "31", "ids_outofrange"},
+        {"uncompressed ignores quality", false, "7", "12", ""},
+        {"MJPEG with quality", true, "80", "25", ""},
+    };
+    for (const Case& c : cases) {
+        refused.clear();
+        CAutoSheet sheet(Context(), settings);
+        sheet.aviRadio()->setChecked(true);
+        ASSERT_TRUE(sheet.LeaveStep1());
+        sheet.aviFileEdit()->setText(QStringLiteral("run.avi"));
+        sheet.mjpgRadio()->setChecked(c.mjpg);
+        sheet.qualityEdit()->setText(QString::fromLatin1(c.quality));
+        sheet.frameRateEdit()->setText(QString::fromLatin1(c.frameRate));
+        const bool accepted = sheet.FinishStep3();
+        if (*c.refusal) {
+            EXPECT_FALSE(accepted) << c.what;
+            EXPECT_EQ(refused, QStringList{Text(c.refusal)}) << c.what;
+        } else {
+            EXPECT_TRUE(accepted) << c.what;
+            EXPECT_TRUE(refused.isEmpty()) << c.what;
+        }
+    }
+    // The last accepted case is what the profile and the run keep.
+    EXPECT_TRUE(settings.mjpg);
+    EXPECT_EQ(settings.quality, 80);
+    EXPECT_EQ(settings.frameRate, 25);
+    EXPECT_EQ(profile->getInt("Auto", "Mjpg", 0), 1);
+    EXPECT_EQ(profile->getInt("Auto", "Quality", 0), 80);
+    EXPECT_EQ(profile->getInt("Auto", "FrameRate", 0), 25);
+}
+
+TEST_F(Wizard, AnExistingAviIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const QString folder = dir.filePath(QStringLiteral("captures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile existing(QDir(folder).filePath(QStringLiteral("old.avi")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    for (bool answer : {false, true}) {
+        yes = answer;
+        asked.clear();
+        CAutoSheet sheet(Context(), settings);
+        sheet.aviRadio()->setChecked(true);
+        ASSERT_TRUE(sheet.LeaveStep1());
+        sheet.aviFileEdit()->setText(QStringLiteral("old"));
+        EXPECT_EQ(sheet.FinishStep3(), answer);
+        EXPECT_EQ(asked.size(), 1);
+    }
+}
+
+TEST_F(Wizard, ImagePageChecksThePrefixAndHandsOverTheNaming)
+{
+    CAutoSheet sheet(Context(), settings);
+    ASSERT_TRUE(sheet.LeaveStep1());
+    // The numbered style without its start check box begins at 0001.
+    sheet.seqCheck()->setChecked(false);
+    EXPECT_TRUE(sheet.ExamplePath().endsWith(QStringLiteral("/cell0001.png")))
+        << sheet.ExamplePath().toStdString();
+
+    sheet.prefixEdit()->setText(QStringLiteral("a/b"));
+    EXPECT_FALSE(sheet.FinishStep2());
+    EXPECT_EQ(refused, QStringList{Text("ids_filenr")});
+    EXPECT_TRUE(stored.isEmpty());
+
+    sheet.prefixEdit()->setText(QStringLiteral("  run "));
+    sheet.seqCheck()->setChecked(true);
+    sheet.seqEdit()->setValue(42);
+    sheet.subfolderList()->setCurrentIndex(1);
+    EXPECT_TRUE(sheet.ExamplePath().endsWith(QStringLiteral("run0042.png")));
+    ASSERT_TRUE(sheet.FinishStep2());
+    EXPECT_EQ(stored, QStringLiteral("run|6|png|1"));
+    EXPECT_TRUE(settings.seqEnable);
+    EXPECT_EQ(settings.seqStart, 42);
+    EXPECT_EQ(settings.path, dir.filePath(QStringLiteral("captures")));
+    EXPECT_EQ(profile->getInt("Auto", "SeqStart", 0), 42);
+    EXPECT_EQ(profile->getInt("Auto", "Subdir", 0), 1);
+    EXPECT_EQ(profile->getString("Auto", "Path", QString()), settings.path);
+}
+
+TEST_F(Wizard, RawCapturesOfferOnlyDng)
+{
+    AutoSheetContext c = Context();
+    c.captureFormat = 1;
+    CAutoSheet sheet(std::move(c), settings);
+    ASSERT_EQ(sheet.formatList()->count(), 1);
+    EXPECT_EQ(sheet.formatList()->itemText(0), "dng (DNG)");
+}

@@ -1,0 +1,72 @@
+// CScopeFrame: Save As and the external program on a live window. The picture is captured
+// first: a camera that delivers stills separately is asked for one (it comes back by message
+// with the mode), any other source gives its current frame at once.
+#include "view/wnd/ScopeFrame.h"
+
+#include "platform/tesvik/TesvikSource.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeView.h"
+
+#include <QDateTime>
+
+namespace {
+
+constexpr int32_t FormatRgb24 = 0;
+constexpr int32_t StillSaveAs = 1;
+constexpr int32_t StillExternal = 3;
+
+QString ExternalProgramOfProfile()
+{
+    return ViewProfileString(QStringLiteral("Settings"), QStringLiteral("External"), QString());
+}
+
+} // namespace
+
+bool CScopeFrame::OnLiveSaveCommand(uint32_t id)
+{
+    if ((m_kind != ViewLive && m_kind != ViewPlayback) ||
+        (id != ViewCmd::FileSaveAs && id != ViewCmd::ExternalApplication))
+        return false;
+    if (!CanGrabImage() || m_stillPending)
+        return true;
+    if (id == ViewCmd::ExternalApplication && ExternalProgramOfProfile().isEmpty())
+        return true;
+    const int32_t mode = id == ViewCmd::FileSaveAs ? StillSaveAs : StillExternal;
+    if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle)) {
+        SnapStill(mode);
+        return true;
+    }
+    CaptureMetadata metadata{};
+    SaveCapturedFrame(GrabImage(false, FormatRgb24, &metadata, true), metadata, mode);
+    return true;
+}
+
+std::optional<bool> CScopeFrame::OnUpdateLiveSaveCommand(uint32_t id) const
+{
+    if ((m_kind != ViewLive && m_kind != ViewPlayback) ||
+        (id != ViewCmd::FileSaveAs && id != ViewCmd::ExternalApplication))
+        return std::nullopt;
+    if (id == ViewCmd::ExternalApplication && ExternalProgramOfProfile().isEmpty())
+        return false;
+    return CanGrabImage();
+}
+
+void CScopeFrame::SaveCapturedFrame(PackedDibPtr image, const CaptureMetadata& metadata,
+                                    int32_t mode)
+{
+    if (!image)
+        return;
+    if (mode == StillSaveAs) {
+        m_view->SaveFrameAs(image.get(), 0, &metadata);
+        return;
+    }
+    QString path;
+    if (!m_view->QuickSaveImage(image.get(), 0, &metadata, true, &path, false,
+                                QDateTime::currentDateTime()))
+        return;
+    SetQuickSaveStatus(path);
+    // One argument, never a command line.
+    if (mode == StillExternal)
+        StartExternalProgram(ExternalProgramOfProfile(), path);
+}
