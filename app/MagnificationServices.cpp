@@ -26,6 +26,10 @@ void InitMagnificationTable(const QString& path)
     FilePath() = path;
     if (!path.isEmpty())
         ReadMagnificationFile(Magnifications, ActiveMagnification, path);
+}
+
+void InstallCalibrationServices()
+{
     TheLiveServices().activeCalibration = [](QString& name, double& resolution) {
         return ActiveMagnificationEntry(name, resolution);
     };

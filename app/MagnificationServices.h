@@ -7,9 +7,11 @@
 
 class QWidget;
 
-// Reads the table from path (microscope edition; an empty path leaves the table empty) and
-// installs the lookups and the calibration dialog into the view and live services.
+// Reads the table from path (microscope edition; an empty path leaves the table empty).
 void InitMagnificationTable(const QString& path);
+// Installs the active-calibration lookup and the calibration dialog into the view and live
+// services; called once those services are set up, which starts them afresh.
+void InstallCalibrationServices();
 // Writes the table and the active index to the per-user file.
 void ExitMagnificationTable();
 // After a dialog changed the table: writes the file and tells the main frame (message 1138).

@@ -383,6 +383,8 @@ StartResult CScopeApp::InitInstance()
     InstallViewServices();
     RegisterGridPage();
     InstallLiveServices();
+    if (!astro)
+        InstallCalibrationServices();
     // The grid presets of the views: missing or damaged files leave the list empty.
     SetGridPresetPath(
         GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".grid")));

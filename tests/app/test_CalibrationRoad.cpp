@@ -55,6 +55,7 @@ protected:
             return int(MsgBox::IdYes);
         };
         InitMagnificationTable(file("user.magn"));
+        InstallCalibrationServices();
         area.resize(900, 700);
         area.show();
         // A ruler: white, with a black tick every 50 pixels.

@@ -14,14 +14,16 @@
 #include "app/ui/widgets/SmallDialogs.h"
 #include "app/ui/widgets/ToolBarEx.h"
 #include "browser/files/MetadataList.h"
+#include "imageops/ImageOpsKey.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "platform/pixolan/Pixolan.h"
-#include "imageops/ImageOpsKey.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "tools/oemtool/OemCipher.h"
+#include "video/LiveServices.h"
+#include "view/ViewServices.h"
 
 #include "QtAppEnvironment.h"
 
@@ -327,6 +329,10 @@ TEST_F(StartupRoad, MicroscopeEditionUpToTheMainFrameAndClosed)
     EXPECT_EQ(frame->menuBar()->actions().back()->text(), QStringLiteral("&About"));
     EXPECT_TRUE(frame->command(Cmd::PaneCamera)->isEnabled());
     EXPECT_TRUE(frame->command(Cmd::FileOpen)->isEnabled()); // the application opens images
+    // The views can calibrate and the live window reads the active magnification: the services
+    // survive the start-up steps that set the view and live services up afresh.
+    EXPECT_TRUE(TheViewServices().createCalibrationDialog);
+    EXPECT_TRUE(TheLiveServices().activeCalibration);
 
     // The capture library was started with the frame and lists the SDK's cameras; it counts
     // down its waits in the program's wait dialog.
