@@ -192,6 +192,8 @@ public:
     // The Calibrate command: places the calibration line and opens the modeless calibration
     // dialog, which then follows every change of the line.
     void OnCalibrate();
+    // A live picture at reduced resolution or binned is refused, one shown below 100 % asked.
+    bool LiveCalibrationAllowed();
     bool CanCalibrate() const;
     void ResetCalibrationLine();
     const CalibrationLine& calibrationLine() const { return m_calibLine; }

@@ -2,6 +2,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "platform/i18n/I18n.h"
+#include "video/LiveCalibrateCheck.h"
 #include "view/CalibrationDialogLink.h"
 #include "view/ViewServices.h"
 
@@ -53,6 +54,8 @@ void CScopeView::OnCalibrate()
             MsgBox::IdYes)
             return;
     }
+    if (m_kind == ViewLive && !LiveCalibrationAllowed())
+        return;
     ResetCalibrationLine();
     QWidget* dialog = TheViewServices().createCalibrationDialog(this);
     if (!dialog)
@@ -63,6 +66,32 @@ void CScopeView::OnCalibrate()
     dialog->show();
     SendCalibrationLine();
     viewport()->update();
+}
+
+bool CScopeView::LiveCalibrationAllowed()
+{
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    switch (CheckLiveCalibration(g)) {
+    case LiveCalibrateCheck::ReducedResolution:
+        ViewMessageBox(i18n_string(QStringLiteral("ids_videocalibratemax1"))
+                           .arg(g.videoWidth)
+                           .arg(g.videoHeight)
+                           .arg(g.fullWidth)
+                           .arg(g.fullHeight),
+                       MsgBox::IconInformation, this);
+        return false;
+    case LiveCalibrateCheck::Binned:
+        ViewMessageBox(i18n_string(QStringLiteral("ids_calibratebin")).arg(g.bin),
+                       MsgBox::IconInformation, this);
+        return false;
+    case LiveCalibrateCheck::AskZoom:
+        return ViewMessageBox(
+                   i18n_string(QStringLiteral("ids_videozoomint")).arg(LiveDisplayPercent(g)),
+                   MsgBox::YesNo | MsgBox::IconQuestion | DefaultButton2, this) == MsgBox::IdYes;
+    case LiveCalibrateCheck::Go:
+        break;
+    }
+    return true;
 }
 
 void CScopeView::OnCalibrationDialogGone()
