@@ -2,6 +2,7 @@
 #include "sdk/pipeline/DemosaicDirectionalRows.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace pel {
 
@@ -13,20 +14,26 @@ inline int32_t Abs(int32_t a)
 }
 
 // Hue transit with both forms computed and one chosen by arithmetic, so the loops stay free of
-// branches. The product is exact in double precision (below 2^33) and the quotient truncates
-// exactly: a non-integer quotient lies at least 1 / 65536 from an integer, far beyond a
-// double's rounding error at that size. Where the proportional form is not taken its product
-// is 0 and its divisor 1, so nothing divides by 0 or leaves the 32-bit range.
+// branches. Where the proportional form is not taken its product is 0 and its divisor 1, so
+// nothing divides by 0 or leaves the 32-bit range. The product and quotient are exact in the
+// floating type Q: for 16-bit samples Q is double (the product stays below 2^33, and a
+// non-integer quotient lies at least 1 / 65536 from an integer, far beyond a double's rounding
+// error at that size). For 8-bit samples float does: the product stays below 2^16, so it is
+// exact, and a quotient q = num / den that is not an integer lies at least 1 / den from one,
+// while float's error there is at most 2^16 / den x 2^-24.
+template <typename Q>
 inline __attribute__((always_inline)) int32_t Transit(int32_t gA, int32_t gC, int32_t gB,
                                                       int32_t vA, int32_t vB)
 {
     const int32_t between = ((gA < gC) & (gC < gB)) | ((gA > gC) & (gC > gB));
-    const double den = static_cast<double>(1 + between * (gB - gA - 1));
-    const double num = static_cast<double>(between * (gC - gA)) * static_cast<double>(vB - vA);
+    const Q den = static_cast<Q>(1 + between * (gB - gA - 1));
+    const Q num = static_cast<Q>(between * (gC - gA)) * static_cast<Q>(vB - vA);
     const int32_t proportional = vA + static_cast<int32_t>(num / den);
     const int32_t offset = (2 * gC - gA - gB) / 4 + (vA + vB) / 2;
     return offset + between * (proportional - offset);
 }
+
+template <typename T> using Quotient = std::conditional_t<sizeof(T) == 1, float, double>;
 
 template <typename T>
 inline __attribute__((always_inline)) void Greens(const T* __restrict rn2, const T* __restrict rn,
@@ -67,9 +74,9 @@ GreenSites(const int32_t* __restrict gn, const int32_t* __restrict g0, const int
     for (int32_t j = 0; j < count; ++j) {
         const int32_t x = 2 * j;
         const int32_t g = g0[x];
-        leftRight[j] =
-            std::clamp(Transit(g0[x - 1], g, g0[x + 1], r[x - 1], r[x + 1]), 0, maxValue);
-        upDown[j] = std::clamp(Transit(gn[x], g, gs[x], rn[x], rs[x]), 0, maxValue);
+        leftRight[j] = std::clamp(Transit<Quotient<T>>(g0[x - 1], g, g0[x + 1], r[x - 1], r[x + 1]),
+                                  0, maxValue);
+        upDown[j] = std::clamp(Transit<Quotient<T>>(gn[x], g, gs[x], rn[x], rs[x]), 0, maxValue);
     }
 }
 
@@ -92,8 +99,8 @@ ColourSites(const int32_t* __restrict gn, const int32_t* __restrict g0,
         const int32_t antiGrad = Abs(xc - rs2[x - 2]) + Abs(rn2[x + 2] - xc) + Abs(vUR - vLL) +
                                  Abs(g - gLL) + Abs(gUR - g);
         const bool main = mainGrad < antiGrad;
-        const int32_t v =
-            Transit(main ? gUL : gUR, g, main ? gLR : gLL, main ? vUL : vUR, main ? vLR : vLL);
+        const int32_t v = Transit<Quotient<T>>(main ? gUL : gUR, g, main ? gLR : gLL,
+                                               main ? vUL : vUR, main ? vLR : vLL);
         diagonal[j] = std::clamp(v, 0, maxValue);
     }
 }
