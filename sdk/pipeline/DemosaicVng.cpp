@@ -119,8 +119,8 @@ template <typename T> inline void GreenAverages(const Window<T>& w, int32_t a[8]
 }
 
 // The row kernels over the pixels of one kind: estimates into a small buffer, then the
-// samples into the output. The five raw rows a row reads are kept split into their even and
-// odd columns, each raw row split once as it enters the window.
+// samples into the output. The five raw rows a row reads are kept in 16-bit samples, split
+// into their even and odd columns, each raw row split once as it enters the window.
 template <typename T>
 void VngRows(KernelForm form, const uint8_t* map, int32_t w, int32_t h, const T* raw,
              const DemosaicOutput<T>& out, int32_t maxValue)
@@ -130,12 +130,12 @@ void VngRows(KernelForm form, const uint8_t* map, int32_t w, int32_t h, const T*
     const std::size_t n = out.n;
     const std::ptrdiff_t half = (w + 1) / 2;
     // Raw row r's even columns at split[(r % 5) * 2 * half], its odd ones half further.
-    std::vector<T> split(10 * static_cast<std::size_t>(half));
+    std::vector<uint16_t> split(10 * static_cast<std::size_t>(half));
     const auto evens = [&](int32_t r) { return split.data() + (r % 5) * 2 * half; };
     const auto splitRow = [&](int32_t r) {
         const T* src = raw + static_cast<std::size_t>(r) * w;
-        T* even = evens(r);
-        T* odd = even + half;
+        uint16_t* even = evens(r);
+        uint16_t* odd = even + half;
         for (int32_t i = 0; i < w / 2; ++i) {
             even[i] = src[2 * i];
             odd[i] = src[2 * i + 1];
@@ -166,11 +166,11 @@ void VngRows(KernelForm form, const uint8_t* map, int32_t w, int32_t h, const T*
             for (int32_t j0 = 0; j0 < total; j0 += kChunk) {
                 const int32_t count = std::min(kChunk, total - j0);
                 const int32_t x = x0 + 2 * j0;
-                const T* rows[5];
+                const uint16_t* rows[5];
                 for (int dy = 0; dy < 5; ++dy) {
                     rows[dy] = evens(y + dy - 2) + p * half + x / 2;
                 }
-                VngRowEstimates(form, green, rows, other, count, maxValue, e1, e2);
+                VngRowEstimates(form, green, sizeof(T) == 1, rows, other, count, maxValue, e1, e2);
                 for (int32_t j = 0; j < count; ++j) {
                     T* px = row + static_cast<std::size_t>(x + 2 * j) * n;
                     px[own] = centre[x + 2 * j];

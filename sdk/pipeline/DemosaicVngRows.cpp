@@ -37,13 +37,13 @@ inline int32_t Max8(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32
 template <typename T> using Quotient = std::conditional_t<sizeof(T) == 1, float, double>;
 
 // The rows come split by column parity (see VngRowEstimates), so every load is contiguous.
-template <typename T, bool Green>
+template <typename S, bool Green, typename T = uint16_t>
 inline __attribute__((always_inline)) void
 Estimates(const T* __restrict r0, const T* __restrict r1, const T* __restrict r2,
           const T* __restrict r3, const T* __restrict r4, std::ptrdiff_t other, int32_t count,
           int32_t maxValue, int32_t* __restrict e1, int32_t* __restrict e2)
 {
-    using Q = Quotient<T>;
+    using Q = Quotient<S>;
     for (int32_t j = 0; j < count; ++j) {
         const auto P = [&](int dx, int dy) -> int32_t {
             const T* r = dy == -2 ? r0 : dy == -1 ? r1 : dy == 0 ? r2 : dy == 1 ? r3 : r4;
@@ -123,9 +123,8 @@ Estimates(const T* __restrict r0, const T* __restrict r1, const T* __restrict r2
     }
 }
 
-template <typename T>
-using EstimateFn = void (*)(const T*, const T*, const T*, const T*, const T*, std::ptrdiff_t,
-                            int32_t, int32_t, int32_t*, int32_t*);
+using EstimateFn = void (*)(const uint16_t*, const uint16_t*, const uint16_t*, const uint16_t*,
+                            const uint16_t*, std::ptrdiff_t, int32_t, int32_t, int32_t*, int32_t*);
 
 } // namespace
 
@@ -135,13 +134,13 @@ using EstimateFn = void (*)(const T*, const T*, const T*, const T*, const T*, st
 #pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
 
 #define PEL_VNG_ROWS(NAME, ATTR)                                                                   \
-    template <typename T, bool Green>                                                              \
-    ATTR void NAME(const T* __restrict r0, const T* __restrict r1, const T* __restrict r2,         \
-                   const T* __restrict r3, const T* __restrict r4, std::ptrdiff_t other,           \
-                   int32_t count, int32_t maxValue, int32_t* __restrict e1,                        \
-                   int32_t* __restrict e2)                                                         \
+    template <typename S, bool Green>                                                              \
+    ATTR void NAME(const uint16_t* __restrict r0, const uint16_t* __restrict r1,                   \
+                   const uint16_t* __restrict r2, const uint16_t* __restrict r3,                   \
+                   const uint16_t* __restrict r4, std::ptrdiff_t other, int32_t count,             \
+                   int32_t maxValue, int32_t* __restrict e1, int32_t* __restrict e2)               \
     {                                                                                              \
-        Estimates<T, Green>(r0, r1, r2, r3, r4, other, count, maxValue, e1, e2);                   \
+        Estimates<S, Green>(r0, r1, r2, r3, r4, other, count, maxValue, e1, e2);                   \
     }
 
 namespace {
@@ -154,30 +153,24 @@ PEL_VNG_ROWS(Rows256, __attribute__((target("avx2"))))
 
 namespace {
 
-template <typename T>
-void RowEstimates(KernelForm form, bool green, const T* const rows[5], std::ptrdiff_t other,
+template <typename S>
+void RowEstimates(KernelForm form, bool green, const uint16_t* const rows[5], std::ptrdiff_t other,
                   int32_t count, int32_t maxValue, int32_t* e1, int32_t* e2)
 {
     const bool wide = form == KernelForm::Vector256;
-    const EstimateFn<T> fn = wide ? (green ? Rows256<T, true> : Rows256<T, false>)
-                                  : (green ? Rows128<T, true> : Rows128<T, false>);
+    const EstimateFn fn = wide ? (green ? Rows256<S, true> : Rows256<S, false>)
+                               : (green ? Rows128<S, true> : Rows128<S, false>);
     fn(rows[0], rows[1], rows[2], rows[3], rows[4], other, count, maxValue, e1, e2);
 }
 
 } // namespace
 
-void VngRowEstimates(KernelForm form, bool greenSites, const uint8_t* const rows[5],
-                     std::ptrdiff_t other, int32_t count, int32_t maxValue, int32_t* e1,
-                     int32_t* e2)
+void VngRowEstimates(KernelForm form, bool greenSites, bool byteSamples,
+                     const uint16_t* const rows[5], std::ptrdiff_t other, int32_t count,
+                     int32_t maxValue, int32_t* e1, int32_t* e2)
 {
-    RowEstimates(form, greenSites, rows, other, count, maxValue, e1, e2);
-}
-
-void VngRowEstimates(KernelForm form, bool greenSites, const uint16_t* const rows[5],
-                     std::ptrdiff_t other, int32_t count, int32_t maxValue, int32_t* e1,
-                     int32_t* e2)
-{
-    RowEstimates(form, greenSites, rows, other, count, maxValue, e1, e2);
+    (byteSamples ? RowEstimates<uint8_t> : RowEstimates<uint16_t>)(form, greenSites, rows, other,
+                                                                   count, maxValue, e1, e2);
 }
 
 } // namespace pel
