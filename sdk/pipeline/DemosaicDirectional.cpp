@@ -90,8 +90,13 @@ void DirectionalRows(KernelForm form, const uint8_t* map, int32_t w, int32_t h, 
             g[at(x)] = out.Pixel(x, y)[1];
         }
         const int32_t x0 = colourStart(y);
-        for (int32_t x = 5 - x0; x <= w - 3; x += 2) {
-            g[at(x)] = r[at(x)];
+        // Raw greens: the other parity's columns 5 - x0 .. w - 3, one contiguous run.
+        const int32_t xg = 5 - x0;
+        const int32_t greenCount = xg <= w - 3 ? (w - 3 - xg) / 2 + 1 : 0;
+        int32_t* gg = g + at(xg);
+        const T* rg = r + at(xg);
+        for (int32_t j = 0; j < greenCount; ++j) {
+            gg[j] = rg[j];
         }
         const std::ptrdiff_t i0 = at(x0);
         const T* rows[5] = {rawRow(y - 2) + i0, rawRow(y - 1) + i0, r + i0, rawRow(y + 1) + i0,
