@@ -37,8 +37,7 @@ bool BindCameraSdk(const QString& fileName, const QString& programFolder, Camera
         binding.getChrome = reinterpret_cast<PfnGetI32>(BindSdkFunction(sdk, "get_Chrome", prefix));
         binding.getSerialNumber =
             reinterpret_cast<PfnGetSerial>(BindSdkFunction(sdk, "get_SerialNumber", prefix));
-        binding.getField =
-            reinterpret_cast<PfnGetField>(BindSdkFunction(sdk, "get_Field", prefix));
+        binding.getField = reinterpret_cast<PfnGetField>(BindSdkFunction(sdk, "get_Field", prefix));
         CameraOpenCalls& open = binding.openCalls;
         open.getRoi =
             reinterpret_cast<decltype(open.getRoi)>(BindSdkFunction(sdk, "get_Roi", prefix));
@@ -53,6 +52,28 @@ bool BindCameraSdk(const QString& fileName, const QString& programFolder, Camera
         open.putHz = reinterpret_cast<decltype(open.putHz)>(BindSdkFunction(sdk, "put_HZ", prefix));
         open.ioControl =
             reinterpret_cast<decltype(open.ioControl)>(BindSdkFunction(sdk, "IoControl", prefix));
+        CameraRegionCalls& regions = binding.regionCalls;
+        const auto bindRect = [&](const char* name) {
+            return reinterpret_cast<CameraRegionCalls::GetRect>(BindSdkFunction(sdk, name, prefix));
+        };
+        const auto bindPutRect = [&](const char* name) {
+            return reinterpret_cast<CameraRegionCalls::PutRect>(BindSdkFunction(sdk, name, prefix));
+        };
+        regions.getExposure = bindRect("get_AEAuxRect");
+        regions.getWhiteBalance = bindRect("get_AWBAuxRect");
+        regions.getBlackBalance = bindRect("get_ABBAuxRect");
+        regions.putExposure = bindPutRect("put_AEAuxRect");
+        regions.putWhiteBalance = bindPutRect("put_AWBAuxRect");
+        regions.putBlackBalance = bindPutRect("put_ABBAuxRect");
+        regions.getRoi = open.getRoi;
+        regions.getOption = open.getOption;
+        regions.putOption = open.putOption;
+        regions.getHFlip =
+            reinterpret_cast<decltype(regions.getHFlip)>(BindSdkFunction(sdk, "get_HFlip", prefix));
+        regions.getVFlip =
+            reinterpret_cast<decltype(regions.getVFlip)>(BindSdkFunction(sdk, "get_VFlip", prefix));
+        regions.getAfParam = reinterpret_cast<decltype(regions.getAfParam)>(
+            BindSdkFunction(sdk, "get_AfParam", prefix));
     }
     binding.putPrivateFlag =
         reinterpret_cast<PfnPutPrivateFlag>(FindLibrarySymbol(sdk, "DllputPrivateFlag"));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "video/CameraOpenSettings.h"
+#include "video/CameraRegions.h"
 
 #include "app/LibraryLoader.h"
 
@@ -46,6 +47,8 @@ struct CameraSdkBinding {
     PfnGetField getField = nullptr; // exposures per frame
     // What the live window probes and writes when a camera opens.
     CameraOpenCalls openCalls;
+    // What the live view reads and writes of the camera's geometry and regions.
+    CameraRegionCalls regionCalls;
 
     // The SDK's default auto-exposure limits, or 350 ms and 500.
     int defaultAeMaxExpTimeMs = DefaultAeMaxExpTimeMs;

@@ -282,8 +282,12 @@ bool IsFrameCommandBuilt(uint32_t id)
     case PrefCmd::CameraPaneMisc:
     case PrefCmd::GridPresetManager:
     case Cmd::ZoomBox:
+    case Cmd::UnitBox:
+    case Cmd::MagnificationBox:
     case Cmd::OpenUrl:
     case Cmd::VideoOverlay:
+    case Cmd::Magnification:
+    case Cmd::UnitCustomise:
         return true;
     default:
         return false;

@@ -434,6 +434,10 @@ void CMainFrame::buildToolbar()
                                      return buildTargetBox();
                                  if (id == Cmd::ZoomBox)
                                      return buildZoomBox();
+                                 if (id == Cmd::UnitBox && !m_cfg.astronomy)
+                                     return buildUnitBox();
+                                 if (id == Cmd::MagnificationBox && !m_cfg.astronomy)
+                                     return buildMagnificationBox();
                                  QAction* a = command(id);
                                  if (!a)
                                      a = action(id, RegisteredToolTip(id).value_or(QString()));
@@ -765,6 +769,8 @@ void CMainFrame::PostCommand(uint32_t id)
 
 void CMainFrame::registerMessages()
 {
+    if (!m_cfg.astronomy)
+        registerCalibrationBoxMessages();
     m_hub->onMessage(Msg::OpenPath, [this](WindowMessage& m) -> intptr_t {
         const auto path = m.takeBlock<QString>();
         if (!path || path->isEmpty())

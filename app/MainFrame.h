@@ -145,6 +145,8 @@ public:
     void ShowZoomPercent(int32_t numerator, int32_t denominator);
     QString zoomText() const { return m_zoomText; }
     QComboBox* zoomBox() const { return m_zoomBox; }
+    QComboBox* unitBox() const { return m_unitBox; }
+    QComboBox* magnificationBox() const { return m_magnificationBox; }
     // Brings the window to the front (second start of the program).
     void ActivateFromOutside();
     // Refills the target box: the targets, then "ids_na"; the current target selected.
@@ -241,6 +243,15 @@ private:
     void buildToolbar();
     QAction* buildTargetBox();
     QAction* buildZoomBox();
+    // The unit and magnification boxes (microscope edition) and their messages 1138 and 1230.
+    QAction* placeBox(QComboBox* box, uint32_t id);
+    QAction* buildUnitBox();
+    QAction* buildMagnificationBox();
+    void FillUnitBox();
+    void FillMagnificationBox(bool refill);
+    void SyncUnitToMagnification();
+    void OnMagnificationChosen(int index);
+    void registerCalibrationBoxMessages();
     const CommandTarget* activeCommandTarget() const;
     std::optional<bool> frameUpdateCommand(uint32_t id) const;
     bool AnyImageViewNeedsSaving() const;
@@ -275,6 +286,8 @@ private:
     QToolBar* m_toolbar = nullptr;
     QComboBox* m_targetBox = nullptr;
     QComboBox* m_zoomBox = nullptr;
+    QComboBox* m_unitBox = nullptr;
+    QComboBox* m_magnificationBox = nullptr;
     QString m_zoomText;
     bool m_updatePending = false;
     // Commands whose check mark a document window has decided.

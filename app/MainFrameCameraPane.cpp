@@ -40,6 +40,10 @@ QWidget* CMainFrame::buildCameraPane()
     };
     // The panels' requests that the frame carries out.
     PaneServices().sendCommand = [this](uint32_t command) { PostCommand(command); };
+    PaneServices().setLiveRotation = [](int32_t angle, bool force) {
+        if (CScopeFrame* live = LiveFrame())
+            live->SetLiveRotation(angle, force);
+    };
     PaneServices().liveSizeChanged = [] {
         if (CScopeFrame* live = LiveFrame())
             live->OnLiveSizeChanged();

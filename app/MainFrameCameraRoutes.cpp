@@ -4,8 +4,10 @@
 #include "app/MessageIds.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
 #include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
 
 void CMainFrame::registerCameraRoutes()
 {
@@ -16,16 +18,30 @@ void CMainFrame::registerCameraRoutes()
         CameraControl* camera = m_cameraPane ? m_cameraPane->state().cameraInterface : nullptr;
         if (!live || !camera || m.lParam != 0)
             return 0;
-        if (Succeeded(camera->put_eSize(uint32_t(m.wParam)))) {
+        uint32_t current = 0;
+        if (Succeeded(camera->get_eSize(&current)) && current == uint32_t(m.wParam))
+            return 0;
+        // The camera takes a new size only while stopped: the capture library restarts it.
+        if (tesvik_put_esize(live->captureHandle(), uint32_t(m.wParam), 0, nullptr)) {
             live->OnLiveSizeChanged();
             m_cameraPane->ChangeStateFlags(false, CameraStateFlags::VideoResized);
         }
         return 0;
     });
+    // The camera pane shows or hides a region on the live picture (wParam show, lParam the
+    // region number).
+    m_hub->onMessage(Msg::CameraRegionShown, [](WindowMessage& m) -> intptr_t {
+        if (CScopeFrame* live = LiveFrame())
+            live->view()->ShowCameraRegion(int32_t(m.lParam), m.wParam != 0);
+        return 0;
+    });
     // A flip changed: the live view repaints with the camera's next frame.
     m_hub->onMessage(Msg::LiveFlip, [](WindowMessage&) -> intptr_t {
-        if (CScopeFrame* live = LiveFrame())
+        if (CScopeFrame* live = LiveFrame()) {
+            // The regions follow the picture's orientation.
+            live->view()->LoadCameraRegions();
             live->update();
+        }
         return 0;
     });
 }

@@ -1,7 +1,11 @@
 // The controller behind each image view and the view's measurement commands.
 #include "app/MeasureViewLink.h"
 
+#include "app/ScalebarDlgs.h"
+#include "app/LayerDialogs.h"
+#include "app/TextDlg.h"
 #include "measure/layers/Layer.h"
+#include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureBlob.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureHost.h"
@@ -20,8 +24,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
-#include <QListWidget>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -86,57 +90,90 @@ constexpr uint32_t Bottom = 30951;
 constexpr uint32_t MoveUp = 30952;
 constexpr uint32_t MoveDown = 30953;
 constexpr uint32_t ScaleBar = 31439;
+constexpr uint32_t Cut = 57635;
+constexpr uint32_t Copy = 57634;
+constexpr uint32_t Paste = 57637;
+constexpr uint32_t Delete = 30231;
 } // namespace Cmd
+
+bool ShiftHeld()
+{
+    return (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
+}
+
+// The shapes of the edit commands: the selection, or the whole current layer when nothing is
+// selected.
+std::vector<Shape*> ShapesToCopy(const MeasureController& c)
+{
+    if (!c.viewState().selection.empty())
+        return c.viewState().selection;
+    std::vector<Shape*> all;
+    if (const CLayer* layer = c.currentLayer())
+        for (const auto& s : layer->shapes())
+            all.push_back(s.get());
+    return all;
+}
+
+// Cut, Copy, Paste and Delete act on shapes once the view has a current layer index; without
+// one they fall through to the image (copy) or do nothing.
+std::optional<bool> OnShapeEditCommand(CScopeView& view, MeasureController& c, uint32_t id)
+{
+    const bool layerIndex = c.currentLayerIndex() >= 0;
+    CLayer* layer = c.currentLayer();
+    switch (id) {
+    case Cmd::Cut:
+    case Cmd::Delete:
+        if (id == Cmd::Delete && view.kind() == ViewSer)
+            return std::nullopt;
+        if (layerIndex && layer)
+            layer->DeleteSelection(id == Cmd::Cut, ShiftHeld());
+        return true;
+    case Cmd::Copy:
+        if (!layerIndex)
+            return std::nullopt;
+        CopyShapesToClipboard(ShapesToCopy(c));
+        return true;
+    case Cmd::Paste:
+        if (layerIndex && layer) {
+            PasteShapesFromClipboard(*layer);
+        } else if (c.layers().empty()) {
+            if (CLayer* added = c.AddLayer()) {
+                PasteShapesFromClipboard(*added);
+                view.SelectMeasureTool(int32_t(MeasureKind::Select));
+            }
+        }
+        view.viewport()->update();
+        return true;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> ShapeEditCommandState(const CScopeView& view, const MeasureController& c,
+                                          uint32_t id)
+{
+    const bool layerIndex = c.currentLayerIndex() >= 0;
+    const bool selection = !c.viewState().selection.empty();
+    switch (id) {
+    case Cmd::Cut:
+    case Cmd::Delete:
+        if (id == Cmd::Delete && view.kind() == ViewSer)
+            return std::nullopt;
+        return layerIndex && (!c.currentLayer() || selection);
+    case Cmd::Copy:
+        if (!layerIndex || view.kind() == ViewLive || view.kind() == ViewPlayback)
+            return std::nullopt;
+        return !c.currentLayer() || selection;
+    case Cmd::Paste:
+        return IsShapeClipboardAvailable() && (c.currentLayer() || c.layers().empty());
+    default:
+        return std::nullopt;
+    }
+}
 
 QWidget* DialogOwner()
 {
     return QApplication::activeWindow();
-}
-
-QStringList LayerNames(const MeasureController& c)
-{
-    QStringList names;
-    for (const auto& l : c.layers())
-        names << (l->name().isEmpty() ? l->defaultName() : l->name());
-    return names;
-}
-
-// A layer chosen from a list (the remove and current-layer dialogs); -1 when cancelled.
-int32_t ChooseLayer(const MeasureController& c, const char* titleKey, int32_t start)
-{
-    bool ok = false;
-    const QStringList names = LayerNames(c);
-    const QString chosen = QInputDialog::getItem(
-        DialogOwner(), i18n_string(QString::fromLatin1(titleKey)),
-        i18n_string(QStringLiteral("ids_layer")), names, std::max(0, start), false, &ok);
-    return ok ? int32_t(names.indexOf(chosen)) : -1;
-}
-
-void ShowHideLayers(MeasureController& c)
-{
-    QDialog dlg(DialogOwner());
-    dlg.setWindowTitle(i18n_string(QStringLiteral("ids_menu_showhide")));
-    auto* list = new QListWidget(&dlg);
-    const QStringList names = LayerNames(c);
-    for (int i = 0; i < names.size(); ++i) {
-        auto* item = new QListWidgetItem(names[i], list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(c.layers()[size_t(i)]->IsVisible() ? Qt::Checked : Qt::Unchecked);
-        if (i == c.currentLayerIndex())
-            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dlg);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    SetActiveMeasureController(&c);
-    for (int i = 0; i < list->count(); ++i)
-        if ((list->item(i)->checkState() == Qt::Checked) != c.layers()[size_t(i)]->IsVisible())
-            ToggleLayerVisibility(i);
 }
 
 // A tool was chosen in the view: the tools take its kind; object select needs a current layer.
@@ -184,37 +221,51 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
         }
         return true;
     }
+    if (const std::optional<bool> edit = OnShapeEditCommand(view, c, id))
+        return *edit;
     CLayer* layer = c.currentLayer();
     switch (id) {
     case Cmd::NewLayer: {
         CLayerNameDlg dlg(DialogOwner(), 1, nullptr);
-        if (dlg.exec() == QDialog::Accepted) {
-            c.AddLayer(dlg.name());
-            c.NotifyModified();
-        }
+        if (dlg.exec() != QDialog::Accepted)
+            return true;
+        const QString name = dlg.name();
+        if (IsLayerNameTaken(c, name, nullptr) &&
+            ViewMessageBox(i18n_string(QStringLiteral("ids_layersamename")),
+                           MsgBox::YesNo | MsgBox::IconQuestion) != MsgBox::IdYes)
+            return true;
+        c.AddLayer(name);
+        c.NotifyModified();
+        view.viewport()->update();
         return true;
     }
     case Cmd::RenameLayer:
         if (layer) {
             // The dialog renames the layer itself, asking first about a name already in use.
             CLayerNameDlg dlg(DialogOwner(), 1, layer);
-            dlg.exec();
+            if (dlg.exec() == QDialog::Accepted)
+                view.viewport()->update();
         }
         return true;
     case Cmd::RemoveLayer:
-        if (!c.layers().empty())
-            if (const int32_t i = ChooseLayer(c, "ids_menu_removelayer", -1); i >= 0)
-                c.RemoveLayer(i, true);
+        if (!c.layers().empty()) {
+            CLayerDeleteDlg dlg(DialogOwner(), c);
+            if (dlg.exec() == QDialog::Accepted && dlg.chosen() >= 0)
+                c.RemoveLayer(dlg.chosen(), true);
+        }
         return true;
     case Cmd::ShowHideLayers:
-        if (!c.layers().empty())
-            ShowHideLayers(c);
+        if (!c.layers().empty()) {
+            CLayerManageDlg dlg(DialogOwner(), c);
+            dlg.exec();
+        }
         return true;
     case Cmd::CurrentLayer:
-        if (!c.layers().empty())
-            if (const int32_t i = ChooseLayer(c, "ids_menu_currentlayer", c.currentLayerIndex());
-                i >= 0)
-                c.SetCurrentLayer(i);
+        if (!c.layers().empty()) {
+            CLayerCurrentDlg dlg(DialogOwner(), c);
+            if (dlg.exec() == QDialog::Accepted)
+                c.SetCurrentLayer(dlg.chosen());
+        }
         return true;
     case Cmd::Combine:
         if (layer && layer->CanCombineSelection())
@@ -270,6 +321,8 @@ std::optional<bool> MeasureCommandState(const CScopeView& view, const MeasureCon
         id < kMeasureObjectFirstCommand + kMeasureObjectCommandCount)
         return c.currentLayer() != nullptr &&
                id - kMeasureObjectFirstCommand < MeasurementTypeCatalogue().size();
+    if (const std::optional<bool> edit = ShapeEditCommandState(view, c, id))
+        return edit;
     const CLayer* layer = c.currentLayer();
     const bool layers = !c.layers().empty();
     switch (id) {
@@ -519,17 +572,31 @@ void InstallMeasureViewHooks()
     };
     hooks.beep = [] { QApplication::beep(); };
     MeasureHost().askScaleBarLength = [](bool inPixels, double& value) {
-        bool ok = false;
-        const QString title = i18n_string(QStringLiteral("ids_scalebar"));
-        if (inPixels)
-            value =
-                QInputDialog::getInt(DialogOwner(), title, i18n_string(QStringLiteral("ids_pixel")),
-                                     int(value), 0, 1000000, 1, &ok);
-        else
-            value = QInputDialog::getDouble(DialogOwner(), title,
-                                            i18n_string(QStringLiteral("ids_length")), value, 0,
-                                            1e12, 4, &ok);
-        return ok;
+        if (inPixels) {
+            CScalebarpxdlg dlg(int32_t(value), DialogOwner());
+            if (dlg.exec() != QDialog::Accepted)
+                return false;
+            value = dlg.pixels();
+            return true;
+        }
+        // The controller takes the length in the current unit; the dialog works in metres.
+        const double ratio = CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots
+                                 ? LengthUnits[size_t(CurrentLengthUnit)].ratio
+                                 : -1.0;
+        if (ratio <= 0)
+            return false;
+        CScalebarlenDlg dlg(value / ratio, DialogOwner());
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        value = dlg.metres() * ratio;
+        return true;
+    };
+    MeasureHost().editText = [](QString& text) {
+        CTextDlg dlg(text, DialogOwner());
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        text = dlg.text();
+        return true;
     };
     hooks.clientRect = [](WindowHandle w) {
         const CScopeView* v = ViewOf(w);

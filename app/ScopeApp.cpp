@@ -4,6 +4,7 @@
 #include "app/AppHooks.h"
 #include "app/AppServices.h"
 #include "app/FrameMenus.h"
+#include "app/MagnificationServices.h"
 #include "app/MainFrame.h"
 #include "app/MeasureHostLink.h"
 #include "app/MeasureViewLink.h"
@@ -15,6 +16,7 @@
 #include "app/StatusPane.h"
 #include "app/TargetFile.h"
 #include "app/TesvikCallbacks.h"
+#include "app/UnitPage.h"
 #include "app/ViewScaleServices.h"
 #include "app/ui/ScreenDpi.h"
 #include "app/ui/widgets/SmallDialogs.h"
@@ -22,6 +24,7 @@
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/CameraControlFactory.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbPasswordStore.h"
 #include "db/DbSession.h"
@@ -333,6 +336,8 @@ StartResult CScopeApp::InitInstance()
                                GetUserDataPath(m_paths, m_identity.company, m_identity.product,
                                                QStringLiteral(".unit"))};
         InitMeasureModule(*m_store, m_measurePaths);
+        InitMagnificationTable(GetUserDataPath(m_paths, m_identity.company, m_identity.product,
+                                               QStringLiteral(".magn")));
     }
 
     // The main frame.
@@ -624,6 +629,10 @@ void CScopeApp::InstallLiveServices()
         if (m_frame)
             m_frame->NotifyCameraOpened(handle, camera, kind, vendorFlags, model);
     };
+    s.levelRangeDone = [this] {
+        if (m_frame && m_frame->cameraPane())
+            m_frame->cameraPane()->OnLevelRangeDone();
+    };
     s.cameraReadings = [this](void* camera, const void*) {
         LiveCameraReadings r;
         if (!camera)
@@ -686,6 +695,14 @@ void CScopeApp::InstallLiveServices()
         return unit;
     };
     // The network library's calls on a network camera, as far as the library has them.
+    s.cameraCalls = m_sdk.regionCalls;
+    s.cameraTemperature = [this](void* camera, int16_t& tenths) {
+        return camera && m_sdk.openCalls.getTemperature &&
+               m_sdk.openCalls.getTemperature(camera, &tenths) == 0;
+    };
+    s.celsius = [this] {
+        return m_profile->getInt(QStringLiteral("Settings"), QStringLiteral("Centigrade"), 1) != 0;
+    };
     s.network.getDevice = m_varnest.get_Device;
     s.network.getPara = m_varnest.get_Para;
     s.network.putPara = m_varnest.put_Para;
@@ -968,6 +985,16 @@ bool CScopeApp::OnAppCommand(uint32_t id)
     case Cmd::PasteAsNewFile:
         OnPasteAsNewFile();
         return true;
+    case Cmd::Magnification:
+        if (m_settings.astro)
+            return false;
+        OnMagnification(m_frame.data());
+        return true;
+    case Cmd::UnitCustomise:
+        if (m_settings.astro)
+            return false;
+        RunUnitSheet(m_frame.data());
+        return true;
     default:
         return false;
     }
@@ -978,6 +1005,9 @@ std::optional<bool> CScopeApp::OnAppUpdateCommand(uint32_t id) const
     switch (id) {
     case Cmd::FileOpen:
         return true;
+    case Cmd::Magnification:
+    case Cmd::UnitCustomise:
+        return !m_settings.astro;
     case Cmd::PasteAsNewFile: {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         return data && (data->hasImage() || data->hasFormat(QString::fromLatin1(DibMimeType)));
@@ -1042,8 +1072,10 @@ void CScopeApp::StartDatabaseSession()
 void CScopeApp::ExitInstance()
 {
     // The unit file, then the measurement settings; the astronomy edition never started them.
-    if (m_running && !m_settings.astro)
+    if (m_running && !m_settings.astro) {
         ExitMeasureModule(m_measurePaths);
+        ExitMagnificationTable();
+    }
     MeasureHost().hostCallback = nullptr;
     // The connection goes before the profile and the password store it was opened with.
     OnDbDisconnect();
@@ -1071,6 +1103,7 @@ void CScopeApp::ExitInstance()
     }
     DrainCaptureQueue();
     if (m_captureStarted) {
+        WaitForPendingSourceOpens();
         tesvik_fini();
         marker_fini();
         m_captureStarted = false;

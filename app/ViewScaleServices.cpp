@@ -3,6 +3,7 @@
 
 #include "app/ui/widgets/ResDlg.h"
 #include "measure/layers/LengthUnit.h"
+#include "measure/layers/MagnificationTable.h"
 #include "measure/shapes/ValueFormat.h"
 #include "view/ViewServices.h"
 
@@ -25,6 +26,13 @@ void InstallViewScaleServices(RegistryProfile* profile)
     s.askPixelScale = [profile](double current, double& chosen, QWidget* owner) {
         ResDlgSetup setup;
         setup.units = UnitTable();
+        const int32_t n = CountMagnificationsInUse();
+        for (int32_t i = 0; i < n; ++i) {
+            const MagnificationEntry& e = Magnifications[size_t(i)];
+            // An entry that cannot calibrate is not offered.
+            if (UsableResolution(e.resolution))
+                setup.magnifications.push_back({MagnificationName(e), e.resolution});
+        }
         setup.precision = CurrentPrecision();
         setup.profile = profile;
         CResDlg dlg(current, std::move(setup), owner);
@@ -51,6 +59,11 @@ void InstallViewScaleServices(RegistryProfile* profile)
             const LengthUnit& u = LengthUnits[size_t(CurrentLengthUnit)];
             setup.unitRatio = u.ratio;
             setup.unitAbbreviation = UnitSymbol(u);
+        }
+        const int32_t n = CountMagnificationsInUse();
+        for (int32_t i = 0; i < n; ++i) {
+            const MagnificationEntry& e = Magnifications[size_t(i)];
+            setup.magnifications.push_back({MagnificationName(e), e.resolution});
         }
         return setup;
     };

@@ -107,6 +107,51 @@ int32_t CameraControl::getRange_WhiteBalance(int32_t*, int32_t*, int32_t*, int32
 {
     return NotImpl;
 }
+int32_t CameraControl::get_WhiteBalance(int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_WhiteBalance(int32_t, int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::getRange_Exposure(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Exposure(int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Exposure(int32_t, int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::getRange_Gain(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Gain(int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Gain(int32_t, int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::getRange_CameraProperty(int32_t, int32_t*, int32_t*, int32_t*, int32_t*,
+                                               int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_CameraProperty(int32_t, int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_CameraProperty(int32_t, int32_t, int32_t)
+{
+    return NotImpl;
+}
 int32_t CameraControl::get_Chrome(int32_t*)
 {
     return NotImpl;
@@ -164,17 +209,47 @@ int32_t CameraControl::put_HistogramCallback(HistogramBlocksCallback, void*, int
 {
     return NotImpl;
 }
-int32_t CameraControl::put_ChromeCallback(NotifyCallback, void*) { return NotImpl; }
-int32_t CameraControl::get_LevelRangeV2(uint16_t*, uint16_t[4], uint16_t[4]) { return NotImpl; }
+int32_t CameraControl::put_ChromeCallback(NotifyCallback, void*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_LevelRangeV2(uint16_t*, uint16_t[4], uint16_t[4])
+{
+    return NotImpl;
+}
 int32_t CameraControl::put_LevelRangeV2(uint16_t, const uint16_t*, const uint16_t*)
 {
     return NotImpl;
 }
-int32_t CameraControl::get_RawFormat(uint32_t*, uint32_t*) { return NotImpl; }
-int32_t CameraControl::get_PresetCount() { return NotImpl; }
-int32_t CameraControl::get_PresetModel(char16_t[64]) { return NotImpl; }
-int32_t CameraControl::get_Preset(int32_t, void*) { return NotImpl; }
-int32_t CameraControl::AddPreset(const char16_t*) { return NotImpl; }
-int32_t CameraControl::ApplyPreset(int32_t) { return NotImpl; }
-int32_t CameraControl::UpdatePreset(int32_t) { return NotImpl; }
-int32_t CameraControl::put_Presets(const void*, uint32_t) { return NotImpl; }
+int32_t CameraControl::get_RawFormat(uint32_t*, uint32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_PresetCount()
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_PresetModel(char16_t[64])
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Preset(int32_t, void*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::AddPreset(const char16_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::ApplyPreset(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::UpdatePreset(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Presets(const void*, uint32_t)
+{
+    return NotImpl;
+}

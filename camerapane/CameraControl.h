@@ -29,6 +29,18 @@ inline constexpr uint32_t FocusStatus = 39;
 inline constexpr uint32_t Denoise = 53;
 } // namespace CameraOption
 
+// Camera properties of a video device, numbered as the panels ask for them.
+namespace VideoDeviceProperty {
+inline constexpr int32_t Exposure = 4;
+inline constexpr int32_t LowLightCompensation = 19;
+} // namespace VideoDeviceProperty
+
+// Value and capability flags of a video device's controls.
+namespace VideoDeviceFlags {
+inline constexpr int32_t Auto = 0x1;
+inline constexpr int32_t Manual = 0x2;
+} // namespace VideoDeviceFlags
+
 class CameraControl {
 public:
     using NotifyCallback = void (*)(void* context);
@@ -77,6 +89,25 @@ public:
     // flags: 0x1 automatic, 0x2 manual).
     virtual int32_t getRange_WhiteBalance(int32_t* minimum, int32_t* maximum, int32_t* step,
                                           int32_t* defaultValue, int32_t* flags);
+    // Value flags of a video device's controls: 0x1 automatic, 0x2 manual.
+    virtual int32_t get_WhiteBalance(int32_t* value, int32_t* flags);
+    virtual int32_t put_WhiteBalance(int32_t value, int32_t flags);
+
+    // A video device's exposure (the base-2 logarithm of the time in seconds) and gain
+    // (the device's own units), with ranges as getRange_WhiteBalance gives them.
+    virtual int32_t getRange_Exposure(int32_t* minimum, int32_t* maximum, int32_t* step,
+                                      int32_t* defaultValue, int32_t* flags);
+    virtual int32_t get_Exposure(int32_t* value, int32_t* flags);
+    virtual int32_t put_Exposure(int32_t value, int32_t flags);
+    virtual int32_t getRange_Gain(int32_t* minimum, int32_t* maximum, int32_t* step,
+                                  int32_t* defaultValue, int32_t* flags);
+    virtual int32_t get_Gain(int32_t* value, int32_t* flags);
+    virtual int32_t put_Gain(int32_t value, int32_t flags);
+    // A video device's camera properties by number (VideoDeviceProperty).
+    virtual int32_t getRange_CameraProperty(int32_t property, int32_t* minimum, int32_t* maximum,
+                                            int32_t* step, int32_t* defaultValue, int32_t* flags);
+    virtual int32_t get_CameraProperty(int32_t property, int32_t* value, int32_t* flags);
+    virtual int32_t put_CameraProperty(int32_t property, int32_t value, int32_t flags);
 
     // Colour or grey output.
     virtual int32_t get_Chrome(int32_t* mono);

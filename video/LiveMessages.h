@@ -8,6 +8,8 @@ namespace LiveMsg {
 inline constexpr uint32_t DeviceSelected = 1149; // block: StreamRecord
 inline constexpr uint32_t VideoFile = 1150;      // block: QString path or URL; wParam 0 file, 1 URL
 inline constexpr uint32_t OpenSource = 1130;
+// The magnification table or its active entry changed (from the main frame).
+inline constexpr uint32_t MagnificationChanged = 1138;
 // An overlay page applied (from the main frame): wParam 1 geometry, 2 text, 3 capture.
 inline constexpr uint32_t OverlayChanged = 1926;
 // Posted by the capture library to the live view.

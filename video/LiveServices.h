@@ -3,10 +3,11 @@
 #pragma once
 
 #include "video/CameraOpenSettings.h"
+#include "video/CameraRegions.h"
 #include "video/CaptureMetadataFill.h"
+#include "video/NetworkCameraCalls.h"
 #include "video/RecordFileChoice.h"
 #include "video/TimeLapseSettings.h"
-#include "video/NetworkCameraCalls.h"
 #include "view/CaptureMetadata.h"
 #include "view/PackedDib.h"
 
@@ -29,6 +30,8 @@ struct LiveServices {
     std::function<void(uint64_t handle, void* camera, int32_t kind, uint32_t vendorFlags,
                        const void* model)>
         notifyCameraOpened;
+    // An SDK camera reported the end of an automatic level range (its event 12).
+    std::function<void()> levelRangeDone;
     // Exposure, gain, model, serial number and mono state of an SDK camera, read now.
     std::function<LiveCameraReadings(void* camera, const void* model)> cameraReadings;
     // Exposures that make up one frame of an SDK camera (its field count; 0 when unknown).
@@ -78,6 +81,12 @@ struct LiveServices {
     std::function<LiveLengthUnit()> lengthUnit;
     // The network library's calls on a network camera's handle.
     NetworkCameraCalls network;
+    // The camera's temperature in tenths of a degree Celsius; false when it cannot be read.
+    std::function<bool(void* camera, int16_t& tenths)> cameraTemperature;
+    // The program's temperature unit (Settings\Centigrade).
+    std::function<bool()> celsius;
+    // An SDK camera's ROI, orientation, binning and measuring regions.
+    CameraRegionCalls cameraCalls;
 };
 
 LiveServices& TheLiveServices();

@@ -48,7 +48,7 @@ QString PixelScaleStatusText(double pixelsPerMetre, const PixelScaleTextSetup& s
     if (!(pixelsPerMetre > 0))
         return setup.notAvailable;
     QString entry;
-    for (const MagnificationEntry& m : setup.magnifications) {
+    for (const PixelScaleMagnification& m : setup.magnifications) {
         if (m.name.isEmpty())
             break;
         if (std::abs(m.resolution - pixelsPerMetre) < ScaleEpsilon) {

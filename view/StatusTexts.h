@@ -10,7 +10,7 @@
 
 // A magnification entry as the pixel-scale text looks it up: its name and resolution in
 // pixels per metre. An entry with an empty name ends the table.
-struct MagnificationEntry {
+struct PixelScaleMagnification {
     QString name;
     double resolution = 0;
 };
@@ -21,7 +21,7 @@ struct PixelScaleTextSetup {
     double unitRatio = 0;
     QString unitAbbreviation;
     int32_t decimals = 2;
-    std::vector<MagnificationEntry> magnifications;
+    std::vector<PixelScaleMagnification> magnifications;
     QString notAvailable; // the text of "ids_na"
 };
 

@@ -109,6 +109,9 @@ struct ViewServices {
     std::function<std::vector<ViewLengthUnit>()> lengthUnits;
     std::function<int32_t()> currentLengthUnit;
     std::function<void(int32_t index)> setCurrentLengthUnit;
+    // The modeless calibration dialog of a view (owned by the view as its Qt parent); the
+    // widget also implements CalibrationDialogLink.
+    std::function<QWidget*(QWidget* view)> createCalibrationDialog;
 };
 
 ViewServices& TheViewServices();

@@ -3,6 +3,7 @@
 
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraBaseDlg.h"
+#include "camerapane/wnd/CameraHistogramDlg.h"
 #include "camerapane/wnd/CameraTaskGroup.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -435,6 +436,17 @@ void CCameraPane::ChangeStateFlags(bool set, uint32_t bits)
     m_state.stateFlags = ApplyStateFlags(m_state.stateFlags, set, bits);
     for (CCameraBaseDlg* p : shownPanels())
         p->OnCameraStateChanged(set, bits);
+}
+
+void CCameraPane::OnLevelRangeDone()
+{
+    constexpr uint64_t hardwareLevelRange = 0x20000000000ull;
+    if (m_state.kind != CameraKind::Sdk || m_state.captureHandle == 0 ||
+        !(m_state.modelInfo.flags & hardwareLevelRange))
+        return;
+    auto* histogram = PanelAs<CCameraHistogramDlg>(QStringLiteral("CCameraHistogramDlg"));
+    if (histogram && histogram->initialised())
+        histogram->OnLevelRangeDone();
 }
 
 void CCameraPane::PostRegion(bool show, int32_t region) const

@@ -85,6 +85,9 @@ public:
 
     // Sets or clears state bits and tells the shown panels (SetCameraStateFlags).
     void ChangeStateFlags(bool set, uint32_t bits);
+    // The camera finished an automatic level range (its event 12): the histogram panel reads
+    // the new levels when the camera keeps them itself.
+    void OnLevelRangeDone();
 
     // Registers a panel object under its class name, with the dialog name given to its Init.
     // Called while the pane is built; panels of layouts live as long as the pane.

@@ -1,6 +1,7 @@
 // The panels of the camera pane, created with the pane and registered under their class
 // names, in creation order.
 #include "camerapane/wnd/CameraExposureDlg.h"
+#include "camerapane/wnd/CameraExposureUvcDlg.h"
 #include "camerapane/wnd/CameraFlipDlg.h"
 #include "camerapane/wnd/CameraFormatDlgs.h"
 #include "camerapane/wnd/CameraHistogramDlg.h"
@@ -20,6 +21,12 @@ void CreateCameraPanels(CCameraPane& pane)
     pane.RegisterPanel(QStringLiteral("CCameraExposureDlg"), exposure,
                        QStringLiteral("IDD_CAMERAEXPOSURE"));
     const CameraStateRefs refs = pane.stateRefs();
+    // Video devices belong to the microscope edition only.
+    if (!astronomy) {
+        auto* uvc = new CCameraExposureUvcDlg(refs, &pane);
+        uvc->autoExposureDisabledFor = pane.config().autoExposureDisabledFor;
+        pane.RegisterPanel("CCameraExposureUvcDlg", uvc, "IDD_CAMERAEXPOSURE");
+    }
     auto* histogram = new CCameraHistogramDlg(refs, &pane);
     pane.RegisterPanel("CCameraHistogramDlg", histogram, "IDD_CAMERAHISTOGRAM");
     pane.RegisterPanel("CCameraFlipDlg", new CCameraFlipDlg(refs, &pane), "IDD_CAMERAFLIP");

@@ -46,6 +46,8 @@ struct MeasureHostState {
     // Asks the length of a new scale bar: in pixels (value starts at 100) or in the current
     // unit (starts at 0); false when cancelled.
     std::function<bool(bool inPixels, double& value)> askScaleBarLength;
+    // Edits an annotation text in the text dialog; false when cancelled (text unchanged).
+    std::function<bool(QString& text)> editText;
     MeasurePaneHooks panes;
     bool loading = false;   // set only while a blob rebuilds a controller
     bool astronomy = false; // astronomy edition: nothing is announced

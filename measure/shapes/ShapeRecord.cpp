@@ -5,12 +5,14 @@
 #include "measure/shapes/Angle.h"
 #include "measure/shapes/Circle.h"
 #include "measure/shapes/LabelFlags.h"
+#include "measure/shapes/Line2.h"
 #include "measure/shapes/Point.h"
 #include "measure/shapes/Poly.h"
 #include "measure/shapes/Rect.h"
 #include "measure/shapes/Scalebar.h"
 #include "measure/shapes/Shape.h"
 #include "measure/shapes/ShapeRecordIo.h"
+#include "measure/shapes/Text.h"
 
 #include <cstring>
 
@@ -126,6 +128,17 @@ std::unique_ptr<Shape> CreateShapeForRecord(int32_t storedType, RecordReader& r,
         return std::make_unique<Poly>(storedType);
     case G::Scalebar:
         return MakeScalebarForRecord();
+    case G::Parallel:
+    case G::Perpendicular:
+    case G::Parallel4:
+    case G::ProfileDegree:
+    case G::FlatnessRatio:
+    case G::ParallelAny:
+    case G::Parallel3:
+    case G::PerpendicularAny:
+        return MakeLine2ForRecord();
+    case G::TextBox:
+        return MakeTextForRecord();
     default:
         // Types never stored (2, 4, 18, 24) and the kinds whose classes are not linked here.
         return nullptr;

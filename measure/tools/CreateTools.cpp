@@ -3,8 +3,10 @@
 
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
+#include "measure/shapes/Line2.h"
 #include "measure/shapes/Shape.h"
 #include "measure/shapes/ShapeFactory.h"
+#include "measure/shapes/Text.h"
 
 namespace {
 
@@ -94,8 +96,9 @@ void CTextTool::NextPress(WindowHandle w, uint32_t flags, POINT image)
     Shape* s = m_creating;
     s->TrackCreationPoint(image, flags);
     Complete();
-    // The dialog answers false when it was cancelled or left the text empty.
-    if (!s->EditDialog()) {
+    // A text box never stays without a text: cancelled or left empty, it goes again.
+    const auto* text = dynamic_cast<const Text*>(s);
+    if (!s->EditDialog() || (text && text->text().isEmpty())) {
         MeasureController* c = FindMeasureController(w);
         if (InCurrentLayer(c, s))
             c->currentLayer()->RemoveShape(s);
@@ -108,7 +111,23 @@ void CLine2Tool::OnRButtonDown(WindowHandle w, uint32_t flags, POINT p)
         CTool::OnRButtonDown(w, flags, p);
         return;
     }
-    // While a construction is drawn the right button has no meaning.
+    // Only the constructions of any number of points end by the right button: the floating
+    // point goes, and fewer than three points leave nothing worth keeping.
+    auto* line2 = dynamic_cast<Line2*>(m_creating);
+    if (!line2 || !line2->IsListKind())
+        return;
+    Shape* s = m_creating;
+    MeasureController* c = FindMeasureController(w);
+    m_creating = nullptr;
+    Tools().shapeCreationWindow = WindowHandle{};
+    line2->DropLastListPoint();
+    if (line2->listPoints().size() >= 3) {
+        s->Invalidate();
+        s->OnChanged(false, true);
+    } else if (InCurrentLayer(c, s)) {
+        s->InvalidateView();
+        c->currentLayer()->RemoveShape(s);
+    }
 }
 
 void CPointTool::OnLButtonDown(WindowHandle w, uint32_t, POINT p)

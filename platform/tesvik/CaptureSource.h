@@ -11,6 +11,8 @@
 #include <functional>
 #include <mutex>
 
+struct TesvikControlRange;
+
 // Posts one message to the program's window; called from capture threads, never blocks.
 using TesvikNotify = std::function<void(uint32_t message, uint64_t wParam, int64_t lParam)>;
 
@@ -55,6 +57,15 @@ public:
     bool Paused() const { return m_paused.load(); }
     // The playback calls of a file source, null for cameras.
     virtual PlaybackControl* Playback() { return nullptr; }
+    // Switches the preview resolution by index (the camera cannot change it while it
+    // streams, so a running source stops and starts again); false when refused.
+    virtual bool PutPreviewResolution(uint32_t) { return false; }
+    // A video device's own controls by the kernel's number; E_NOTIMPL for other sources.
+    virtual int32_t QueryControl(uint32_t, TesvikControlRange*) const { return NoControls; }
+    virtual int32_t QueryMenu(uint32_t, uint32_t) const { return NoControls; }
+    virtual int32_t GetControl(uint32_t, int32_t*) const { return NoControls; }
+    virtual int32_t PutControl(uint32_t, int32_t) { return NoControls; }
+    static constexpr int32_t NoControls = int32_t(0x80004001u); // E_NOTIMPL
 
     // Trigger mode 0..2; in modes 1 and 2 every delivered frame is a triggered one and the
     // program's callback hears of it (from the capture thread).

@@ -35,6 +35,7 @@ bool BindSdkCameraApi(void* library, SdkCameraApi& api)
     Bind(library, prefix, "get_StillResolution", api.getStillResolution);
     Bind(library, prefix, "get_StillResolutionNumber", api.getStillResolutionNumber);
     Bind(library, prefix, "get_eSize", api.getESize);
+    Bind(library, prefix, "put_eSize", api.putESize);
     Bind(library, prefix, "put_Option", api.putOption);
     return true;
 }

@@ -48,6 +48,7 @@ struct SdkCameraApi {
                                   int32_t* height) = nullptr;
     int32_t (*getStillResolutionNumber)(Camera) = nullptr;
     int32_t (*getESize)(Camera, uint32_t* index) = nullptr;
+    int32_t (*putESize)(Camera, uint32_t index) = nullptr;
     int32_t (*putOption)(Camera, uint32_t option, int32_t value) = nullptr;
 
     // The calls a live source cannot do without.

@@ -84,6 +84,28 @@ void SdkSource::Stop(int32_t code)
     Post(m_messages.captureState, TesvikSourceState::Stopped, code);
 }
 
+bool SdkSource::PutPreviewResolution(uint32_t index)
+{
+    if (!m_api.putESize)
+        return false;
+    uint32_t current = 0;
+    if (m_api.getESize && m_api.getESize(m_camera, &current) >= 0 && current == index)
+        return true;
+    const bool running = m_state == TesvikSourceState::Running;
+    if (running)
+        Stop(0);
+    const bool ok = m_api.putESize(m_camera, index) >= 0;
+    // The camera streams again, at the old size when the new one was refused.
+    if (running && Start() < 0)
+        return false;
+    if (ok) {
+        int32_t w = 0, h = 0;
+        if (VideoSize(w, h))
+            Post(m_messages.videoSize, uint64_t(w), h);
+    }
+    return ok;
+}
+
 void SdkSource::OnEvent(uint32_t id, void* ctx)
 {
     // The SDK's callback thread: count and wake, or report; never pull here.

@@ -28,6 +28,7 @@ public:
     bool RequestStill(int32_t mode) override;
     bool CanStill() const override;
     void* Interface() const override { return m_camera; }
+    bool PutPreviewResolution(uint32_t index) override;
 
 private:
     SdkSource(const SdkCameraApi& api, void* camera, TesvikNotify notify, TesvikMessages messages);

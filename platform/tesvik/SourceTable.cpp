@@ -4,6 +4,7 @@
 #include "platform/tesvik/NetworkSource.h"
 #include "platform/tesvik/SdkSource.h"
 #include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikControls.h"
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/tesvik/V4l2Source.h"
@@ -289,6 +290,38 @@ void* tesvik_get_interface(TesvikHandle handle, int32_t)
 {
     auto source = Find(handle);
     return source ? source->Interface() : nullptr;
+}
+
+int32_t tesvik_put_esize(TesvikHandle handle, uint32_t index, int32_t still, const void*)
+{
+    auto source = Find(handle);
+    if (!source || still)
+        return 0;
+    return source->PutPreviewResolution(index) ? 1 : 0;
+}
+
+int32_t tesvik_query_control(TesvikHandle handle, uint32_t id, TesvikControlRange* range)
+{
+    auto source = Find(handle);
+    return source ? source->QueryControl(id, range) : TesvikUnexpected;
+}
+
+int32_t tesvik_query_menu(TesvikHandle handle, uint32_t id, uint32_t index)
+{
+    auto source = Find(handle);
+    return source ? source->QueryMenu(id, index) : TesvikUnexpected;
+}
+
+int32_t tesvik_get_control(TesvikHandle handle, uint32_t id, int32_t* value)
+{
+    auto source = Find(handle);
+    return source ? source->GetControl(id, value) : TesvikUnexpected;
+}
+
+int32_t tesvik_put_control(TesvikHandle handle, uint32_t id, int32_t value)
+{
+    auto source = Find(handle);
+    return source ? source->PutControl(id, value) : TesvikUnexpected;
 }
 
 void tesvik_free(TesvikHandle handle)

@@ -34,6 +34,9 @@ int32_t tesvik_put_state(TesvikHandle handle, int32_t state);
 int32_t tesvik_video_size(TesvikHandle handle, int32_t* width, int32_t* height);
 int32_t tesvik_still_size(TesvikHandle handle, int32_t* width, int32_t* height);
 int32_t tesvik_put_size(TesvikHandle handle, int32_t width, int32_t height);
+// Preview (still 0) resolution by index; ROI rectangles per resolution may be null. Non-zero
+// when the source runs at that resolution afterwards.
+int32_t tesvik_put_esize(TesvikHandle handle, uint32_t index, int32_t still, const void* rects);
 // Copies the newest frame (still 0) or the delivered still (still 1) into buffer as a 40-byte
 // bitmap header and bottom-up rows; frameInfo (40 bytes, may be null) gets width, height,
 // flag (0x2: time stamp and number valid), number and time stamp. Non-zero on success. The

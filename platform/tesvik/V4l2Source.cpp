@@ -2,8 +2,11 @@
 // conversions to BGR rows.
 #include "platform/tesvik/V4l2Source.h"
 
+#include "platform/tesvik/V4l2ControlIo.h"
+
 #include "platform/tesvik/MjpegDecoder.h"
 #include "platform/tesvik/PixelConvert.h"
+#include "platform/tesvik/V4l2ControlIo.h"
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
@@ -69,6 +72,24 @@ public:
     {
         Stop(0);
         close(m_fd);
+    }
+
+    // The kernel serialises control calls with streaming, so they go straight to the node.
+    int32_t QueryControl(uint32_t id, TesvikControlRange* range) const override
+    {
+        return V4l2ControlIo::Query(m_fd, id, range);
+    }
+    int32_t QueryMenu(uint32_t id, uint32_t index) const override
+    {
+        return V4l2ControlIo::QueryMenu(m_fd, id, index);
+    }
+    int32_t GetControl(uint32_t id, int32_t* value) const override
+    {
+        return V4l2ControlIo::Get(m_fd, id, value);
+    }
+    int32_t PutControl(uint32_t id, int32_t value) override
+    {
+        return V4l2ControlIo::Put(m_fd, id, value);
     }
 
     int32_t Start() override

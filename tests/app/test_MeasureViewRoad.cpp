@@ -5,9 +5,11 @@
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureHost.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/Line2.h"
 #include "measure/shapes/Point.h"
 #include "measure/shapes/Poly.h"
 #include "measure/shapes/Rect.h"
+#include "measure/shapes/Text.h"
 #include "measure/tools/Tool.h"
 #include "platform/imgora/Imgora.h"
 #include "view/ViewServices.h"
@@ -256,6 +258,77 @@ TEST_F(MeasureViewRoad, PolygonAndTracedCurveSurviveATftSave)
     EXPECT_EQ(PointsOf(r->layers()[0]->shapes()[0].get()), PointsOf(poly));
     EXPECT_EQ(PointsOf(r->layers()[0]->shapes()[1].get()), traced);
     EXPECT_EQ(Describe(*r), Describe(*c));
+    for (CScopeView* v : {view, reopened})
+        v->SetModified(false, false);
+}
+
+TEST_F(MeasureViewRoad, TextAndConstructionToolsThenEditCommands)
+{
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+
+    // Text: two presses set the box, the dialog gives the text; a cancelled one leaves nothing.
+    MeasureHost().editText = [](QString& text) {
+        text = QStringLiteral("cell A");
+        return true;
+    };
+    ASSERT_TRUE(view->OnCommand(30858));
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 60, 50));
+    QTest::mouseMove(port, At(view, 10, 20));
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 10, 20));
+    ASSERT_EQ(c->CountShapes(), 1);
+    const auto* text = dynamic_cast<const Text*>(c->layers()[0]->shapes()[0].get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("cell A"));
+    EXPECT_EQ(text->bounds(), (RECT{60, 50, 10, 20})) << "corners kept as placed";
+    MeasureHost().editText = [](QString&) { return false; };
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 70, 70));
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 90, 90));
+    EXPECT_EQ(c->CountShapes(), 1) << "a cancelled text box is removed";
+
+    // Two parallels: four presses, the second line kept parallel to the first.
+    ASSERT_TRUE(view->OnCommand(30925));
+    for (QPoint p : {QPoint(20, 80), QPoint(20, 110), QPoint(50, 85), QPoint(55, 100)}) {
+        QTest::mouseMove(port, At(view, p.x(), p.y()));
+        QTest::mouseClick(port, Qt::LeftButton, {}, At(view, p.x(), p.y()));
+    }
+    ASSERT_EQ(c->CountShapes(), 2);
+    const auto* parallel = dynamic_cast<const Line2*>(c->layers()[0]->shapes()[1].get());
+    ASSERT_NE(parallel, nullptr);
+    EXPECT_EQ(parallel->pointCount(), 4);
+    EXPECT_EQ(parallel->point(3).x, 50);
+    double distance = 0;
+    ASSERT_TRUE(parallel->GetDistance(distance));
+    EXPECT_DOUBLE_EQ(distance, 30.0);
+
+    // Both survive a ".tft" round trip.
+    const std::vector<QString> drawn = Describe(*c);
+    const std::vector<uint8_t> blob = view->MeasurementBlob();
+    ImageSaveInfo info{};
+    info.measureBlob = const_cast<uint8_t*>(blob.data());
+    info.measureBlobSize = uint32_t(blob.size());
+    ASSERT_NE(Imgora_Save(file("notes.tft").toStdU16String().c_str(), view->image(), &info), 0);
+    CScopeView* reopened = Open(file("notes.tft"));
+    MeasureController* r = MeasureControllerOfView(reopened);
+    EXPECT_EQ(Describe(*r), drawn);
+    ASSERT_EQ(r->CountShapes(), 2);
+    const auto* back = dynamic_cast<const Text*>(r->layers()[0]->shapes()[0].get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), QStringLiteral("cell A"));
+
+    // Edit commands on shapes: copy the selected parallels, paste them, delete the copy.
+    c->viewState().Select(const_cast<Line2*>(parallel), true, false, false);
+    EXPECT_EQ(view->OnUpdateCommand(57634), std::optional<bool>(true));
+    ASSERT_TRUE(view->OnCommand(57634));
+    EXPECT_EQ(view->OnUpdateCommand(57637), std::optional<bool>(true));
+    ASSERT_TRUE(view->OnCommand(57637));
+    EXPECT_EQ(c->CountShapes(), 3);
+    answer = MsgBox::IdYes; // "remove the selected objects?"
+    ASSERT_TRUE(view->OnCommand(30231));
+    EXPECT_EQ(c->CountShapes(), 2);
+    ASSERT_TRUE(view->OnCommand(30864)); // nothing selected now: Cut is disabled
+    EXPECT_EQ(view->OnUpdateCommand(57635), std::optional<bool>(false));
     for (CScopeView* v : {view, reopened})
         v->SetModified(false, false);
 }

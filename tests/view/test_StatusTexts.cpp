@@ -9,10 +9,10 @@
 
 TEST(StatusTexts, PixelScale)
 {
-    const std::vector<MagnificationEntry> table = {{QStringLiteral("4x"), 800},
-                                                   {QStringLiteral("10x"), 2000},
-                                                   {QString(), 0},
-                                                   {QStringLiteral("hidden"), 3000}};
+    const std::vector<PixelScaleMagnification> table = {{QStringLiteral("4x"), 800},
+                                                        {QStringLiteral("10x"), 2000},
+                                                        {QString(), 0},
+                                                        {QStringLiteral("hidden"), 3000}};
     struct Case {
         double scale;
         double ratio;

@@ -23,6 +23,9 @@ namespace LivePane {
 inline constexpr uint32_t CaptureStatus = 140;
 inline constexpr uint32_t FrameRate = 173;
 inline constexpr uint32_t Offsets = 31261;
+inline constexpr uint32_t LiveSize = 147;
+inline constexpr uint32_t Calibration = 31262;
+inline constexpr uint32_t Temperature = 31260;
 } // namespace LivePane
 
 namespace LiveTimer {

@@ -64,6 +64,15 @@ public:
     // The camera now delivers another size (a new resolution or ROI): the live geometry and
     // the zoom follow.
     void OnLiveSizeChanged();
+    // Lays out rulers, view, slider and toolbar in the frame's client area.
+    void RecalcLayout();
+    // The ROI, rotation and binning the camera reports, into the live geometry.
+    void ReadCameraGeometry();
+    // Turns the camera picture (0, 90, 180, 270); without force nothing happens when the
+    // camera already has that angle.
+    void SetLiveRotation(int32_t angle, bool force);
+    // The autofocus grid and zone of an SDK camera that just opened, shown on the view.
+    void ReadAutofocusZone();
     const QString& sourceTitle() const { return m_sourceTitle; }
     bool stillPending() const { return m_stillPending; }
     // What the open SDK camera supports (sequencer, global reset, ROI ...) and the UART
@@ -142,6 +151,10 @@ public:
     // The status panes (140 capture status, 173 frame rate, 31261 offsets).
     void UpdateCaptureStatus();
     void UpdateFrameRateStatus();
+    // Panes 147 (live size) and 31262 (active calibration).
+    void UpdateGeometryStatus();
+    // Pane 31260: the camera's temperature (timer 65).
+    void UpdateTemperatureStatus();
     void UpdateMarkerStatus();
     const QString& frameRateText() const { return m_frameRateText; }
     // The quick-save text shown in the capture status pane for ten seconds.
@@ -177,12 +190,14 @@ private:
     // A video file or URL handed to a new window: it becomes the source to open.
     void OnVideoFile(QString path, bool url);
     void OnOpenSource();
+    // The rest of opening once the capture library made the source (0: it could not).
+    void OnSourceCreated(TesvikHandle created);
+    void OpenUrlSourceOnWorker();
     void SetSourceOpen(bool open);
     void CloseSource();
     // Copies the open network camera's device record and its still road.
     void TakeNetworkDevice();
     void UpdateVideoGeometry();
-    void RecalcLayout();
     void registerMessages();
     void OnSliderMoved(int position);
     void CreatePlaybackControls();
@@ -223,6 +238,8 @@ private:
 
     StreamRecord m_source;
     TesvikHandle m_captureHandle = 0;
+    // A stream address is being opened on a worker.
+    bool m_openPending = false;
     int32_t m_progressMode = 0;
     uint32_t m_progressLength = 0;
     int32_t m_progressFrames = 0;
@@ -261,6 +278,8 @@ private:
 
 // The single live window (the newest live or playback window), or null.
 CScopeFrame* LiveFrame();
+// Waits for stream addresses still being opened on workers (before the capture library ends).
+void WaitForPendingSourceOpens();
 
 // The frame that holds a widget (its own or an ancestor), or null.
 CScopeFrame* FrameOfWidget(QWidget* widget);

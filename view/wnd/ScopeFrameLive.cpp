@@ -69,6 +69,12 @@ void CScopeFrame::registerLiveMessages()
         return 0;
     });
     m_window->onTimer([this](uint32_t id) { OnTimer(id); });
+    m_window->onMessage(LiveMsg::MagnificationChanged, [this](WindowMessage&) -> intptr_t {
+        // Rulers, scale bar and view follow the active calibration.
+        ApplyLiveCalibration();
+        m_view->viewport()->update();
+        return 0;
+    });
     m_window->onMessage(LiveMsg::VideoSize, [this](WindowMessage&) -> intptr_t {
         ApplyLiveCalibration();
         m_view->viewport()->update();
@@ -87,13 +93,15 @@ void CScopeFrame::OnDeviceSelected(StreamRecord record)
             return;
         CloseSource();
     }
+    if (m_openPending)
+        return;
     m_source = std::move(record);
     PostMessage(handle(), LiveMsg::OpenSource, 0, 0);
 }
 
 void CScopeFrame::OnVideoFile(QString path, bool url)
 {
-    if (path.isEmpty() || m_captureHandle)
+    if (path.isEmpty() || m_captureHandle || m_openPending)
         return;
     m_source = StreamRecord{path, path, url ? 6 : 4, 0, 0};
     PostMessage(handle(), LiveMsg::OpenSource, 0, 0);
@@ -121,14 +129,26 @@ void CScopeFrame::CloseSource()
 
 void CScopeFrame::OnOpenSource()
 {
+    if (m_openPending || m_captureHandle)
+        return;
+    // A server that does not answer would hold the window: addresses open on a worker.
+    if (m_source.kind == 5 || m_source.kind == 6) {
+        OpenUrlSourceOnWorker();
+        return;
+    }
     const std::u16string id = m_source.address.toStdU16String();
     const std::u16string name = m_source.display.toStdU16String();
     const CaptureDevice device{id.c_str(), name.c_str(), m_source.kind, m_source.subKind,
                                reinterpret_cast<const void*>(m_source.model)};
     if (m_source.kind == 4)
-        m_captureHandle = tesvik_file(handle().id, m_view->handle().id, id.c_str());
+        OnSourceCreated(tesvik_file(handle().id, m_view->handle().id, id.c_str()));
     else
-        m_captureHandle = tesvik_device(handle().id, m_view->handle().id, &device);
+        OnSourceCreated(tesvik_device(handle().id, m_view->handle().id, &device));
+}
+
+void CScopeFrame::OnSourceCreated(TesvikHandle created)
+{
+    m_captureHandle = created;
     if (m_captureHandle) {
         SetSourceOpen(true);
         tesvik_put_trigger(m_captureHandle, 0, 0);
@@ -149,6 +169,7 @@ void CScopeFrame::OnOpenSource()
                 m_cameraFeatures = TheLiveServices().applyCameraSettings(
                     m_cameraInterface, reinterpret_cast<const void*>(m_source.model));
                 TheLiveGeometry().roiSupported = m_cameraFeatures.roiSupported;
+                ReadAutofocusZone();
             }
             if (m_source.kind == 2)
                 TakeNetworkDevice();
@@ -183,8 +204,8 @@ void CScopeFrame::UpdateVideoGeometry()
             g.fullWidth = w;
             g.fullHeight = h;
         }
-        SetLiveRoiGeometry(g, 0, 0, w, h);
     }
+    ReadCameraGeometry();
     int32_t sw = 0, sh = 0;
     if (tesvik_still_size(m_captureHandle, &sw, &sh)) {
         g.stillWidth = sw;
@@ -192,6 +213,7 @@ void CScopeFrame::UpdateVideoGeometry()
         g.stillMaxWidth = std::max(g.stillMaxWidth, sw);
         g.stillMaxHeight = std::max(g.stillMaxHeight, sh);
     }
+    m_view->LoadCameraRegions();
     m_view->RefitLiveZoom();
     ApplyLiveCalibration();
 }

@@ -9,6 +9,8 @@
 #include "platform/win/MessageWindow.h"
 #include "video/CaptureStatusText.h"
 #include "video/LiveServices.h"
+#include "video/LiveStatusTexts.h"
+#include "video/LiveVideoGeometry.h"
 #include "video/PlaybackSeek.h"
 #include "view/ViewServices.h"
 #include "view/wnd/LiveCommandIds.h"
@@ -77,6 +79,24 @@ void CScopeFrame::StartLiveTimers()
     m_window->SetTimer(LiveTimer::KeepAwake, 10000);
     if (m_source.kind == 4)
         m_window->SetTimer(LiveTimer::SeekSlider, 500);
+    // The temperature pane only for cameras that report one.
+    int16_t tenths = 0;
+    if (m_source.kind == 1 && m_cameraInterface && TheLiveServices().cameraTemperature &&
+        TheLiveServices().cameraTemperature(m_cameraInterface, tenths)) {
+        m_window->SetTimer(LiveTimer::Temperature, 2000);
+        UpdateTemperatureStatus();
+    }
+}
+
+void CScopeFrame::UpdateTemperatureStatus()
+{
+    int16_t tenths = 0;
+    if (!m_cameraInterface || !TheLiveServices().cameraTemperature ||
+        !TheLiveServices().cameraTemperature(m_cameraInterface, tenths))
+        return;
+    const bool celsius = !TheLiveServices().celsius || TheLiveServices().celsius();
+    SetPane(LivePane::Temperature, FormatTemperatureStatus(tenths, celsius, Tr("ids_ucelsius"),
+                                                           Tr("ids_ufahrenheit")));
 }
 
 void CScopeFrame::StopLiveTimers()
@@ -104,8 +124,12 @@ void CScopeFrame::OnTimer(uint32_t id)
         break;
     case LiveTimer::Status:
         UpdateFrameRateStatus();
+        UpdateGeometryStatus();
         UpdateCaptureStatus();
         UpdateMarkerStatus();
+        break;
+    case LiveTimer::Temperature:
+        UpdateTemperatureStatus();
         break;
     case LiveTimer::NextBatchRecording:
         OnBatchTimer();
@@ -150,6 +174,24 @@ void CScopeFrame::UpdateFrameRateStatus()
                         QString::fromUtf16(count));
     m_frameRateText = text;
     SetPane(LivePane::FrameRate, text);
+}
+
+void CScopeFrame::UpdateGeometryStatus()
+{
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    SetPane(LivePane::LiveSize,
+            m_captureHandle
+                ? FormatLiveSizeStatus(GetLiveImageWidth(g), GetLiveImageHeight(g), Tr("ids_mul"))
+                : QString());
+    LiveCalibrationText c;
+    if (TheLiveServices().activeCalibration)
+        c.active = TheLiveServices().activeCalibration(c.name, c.resolution);
+    if (TheLiveServices().lengthUnit) {
+        const LiveLengthUnit unit = TheLiveServices().lengthUnit();
+        c.unitRatio = unit.index > 0 ? unit.ratio : 0;
+        c.unitAbbreviation = unit.abbreviation;
+    }
+    SetPane(LivePane::Calibration, FormatCalibrationStatus(c, Tr("ids_pixel"), Tr("ids_na")));
 }
 
 void CScopeFrame::SetQuickSaveStatus(const QString& text)

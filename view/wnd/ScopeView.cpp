@@ -52,6 +52,11 @@ CScopeView::CScopeView(CScopeFrame* frame, int32_t kind, QWidget* parent)
 
 CScopeView::~CScopeView()
 {
+    // The calibration dialog goes first, while the view it reports to is still whole.
+    if (QWidget* dialog = m_calibrationDlg) {
+        disconnect(dialog, nullptr, this, nullptr);
+        delete dialog;
+    }
     ForgetUndoNotices(this);
     DestroyUndoHistory(this);
     ReleaseImageState();
@@ -349,6 +354,11 @@ bool CScopeView::OnCommand(uint32_t id)
         return true;
     }
     switch (id) {
+    case ViewCmd::FullScreen:
+        if (m_fullScreen ||
+            ((m_kind == ViewLive || m_kind == ViewPlayback) && m_frame && m_frame->captureHandle()))
+            ToggleFullScreen();
+        return true;
     case ViewCmd::FileSave:
         if (m_kind != ViewLive && m_kind != ViewPlayback)
             Save();
@@ -391,6 +401,9 @@ bool CScopeView::OnCommand(uint32_t id)
 
 std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
 {
+    if (id == ViewCmd::FullScreen)
+        return m_fullScreen || ((m_kind == ViewLive || m_kind == ViewPlayback) && m_frame &&
+                                m_frame->captureHandle() != 0);
     if (m_measure.commandState)
         if (const std::optional<bool> measure = m_measure.commandState(id))
             return measure;

@@ -5,7 +5,9 @@
 #include "platform/tesvik/TesvikFrame.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/WindowMessage.h"
+#include "video/CameraRegions.h"
 #include "video/SerFile.h"
+#include "view/CalibrationLine.h"
 #include "view/CaptureMetadata.h"
 #include "view/DisplayRender.h"
 #include "view/FitZoom.h"
@@ -20,9 +22,12 @@
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,6 +78,9 @@ inline constexpr uint32_t All = 255;
 
 // Smallest calibration resolution that counts as calibrated.
 inline constexpr double CalibrationEpsilon = 2.220446049250313e-16;
+
+// True while a live view is shown full screen.
+bool LiveFullScreenActive();
 
 class CScopeView : public QAbstractScrollArea, public CommandTarget {
 public:
@@ -180,6 +188,17 @@ public:
     QRectF selection() const { return m_selection; }
     // The measurement controller's services.
     MeasurementLink& measurements() { return m_measure; }
+
+    // The Calibrate command: places the calibration line and opens the modeless calibration
+    // dialog, which then follows every change of the line.
+    void OnCalibrate();
+    bool CanCalibrate() const;
+    void ResetCalibrationLine();
+    const CalibrationLine& calibrationLine() const { return m_calibLine; }
+    QWidget* calibrationDialog() const { return m_calibrationDlg; }
+    // Set while the calibration dialog shows a message box.
+    void SetCalibrationBusy(bool busy) { m_calibBusy = busy; }
+    bool calibrationBusy() const { return m_calibBusy; }
 
     // Loading (message 1125) and saving.
     int32_t LoadFile(const QString& path);
@@ -307,6 +326,27 @@ public:
     void SetZoomRatio(int32_t den, int32_t num, bool centred);
     void RefitLiveZoom();
     void ClearLiveView();
+    // After a change of ROI, binning or rotation: the selection goes, the grey box returns to
+    // the middle third, the scroll sizes follow the new picture.
+    void CancelLiveSelection();
+    void RelayoutLiveView();
+
+    // Camera regions (exposure, white balance, ROI, black balance, grey calibration) and the
+    // autofocus zone on the live picture.
+    void LoadCameraRegions();
+    void ShowCameraRegion(int32_t region, bool show);
+    bool GetRegionRect(int32_t region, RegionRect& out) const;
+    bool CameraRegionShown(int32_t region) const
+    {
+        return region >= 0 && region < 4 && (m_regionsShown & (1u << region)) != 0;
+    }
+    void SetAfZone(int32_t zone);
+    void SetAfGrid(int32_t cols, int32_t rows);
+    int32_t afZone() const { return m_afZone; }
+
+    // Full screen: the live view alone over the monitor of the main window.
+    void ToggleFullScreen();
+    bool IsFullScreen() const { return m_fullScreen; }
 
     // CommandTarget.
     bool OnCommand(uint32_t id) override;
@@ -330,6 +370,11 @@ private:
     void OnCaptureEvent(int32_t code, intptr_t value);
     void OnVideoSize(bool sized);
     void DrawLiveFrame(QPainter& painter, const QRect& imageRect, const QRect& drawn);
+    bool IsLiveCameraView() const;
+    void DrawCameraRegions(QPainter& painter, const QPoint& origin);
+    void DrawRegion(QPainter& painter, const QRect& rect, const QColor& colour,
+                    const QString& caption);
+    void DrawAfZone(QPainter& painter, const QPoint& origin);
     // Tool mode: the keys go to the measurement tools; true when they took the event.
     bool ForwardToolKey(QKeyEvent* event);
     // Mouse gestures.
@@ -426,12 +471,34 @@ private:
 
     SerFile m_ser;
 
+    // Calibration line and its dialog.
+    void DrawCalibrationLine(QPainter& painter);
+    bool CalibrationMouse(int step, const QPoint& point); // 0 press, 1 move, 2 release
+    bool CalibrationKey(QKeyEvent* event);
+    void SendCalibrationLine();
+    void OnCalibrationDialogGone();
+    QPointer<QWidget> m_calibrationDlg;
+    CalibrationLine m_calibLine;
+    QSize m_calibImageSize;
+    int32_t m_calibDrag = -1;
+    bool m_calibBusy = false;
+
     // Live picture.
     TesvikFramePtr m_liveFrame;
     uint64_t m_framesShown = 0;
     uint64_t m_framesPainted = 0;
     uint64_t m_lastPaintedSequence = ~uint64_t(0);
     bool m_userZoom = false;
+    std::array<RegionRect, CameraRegion::Count> m_regions{};
+    uint32_t m_regionsShown = 0;
+    int32_t m_afZone = -1;
+    qint64 m_afZoneTick = 0;
+    int32_t m_afCols = 0, m_afRows = 0;
+    // Full screen: the saved zoom and scroll position.
+    bool m_fullScreen = false;
+    ZoomRatio m_savedZoom{1, 1};
+    bool m_savedUserZoom = false;
+    QPoint m_savedScroll;
     // Undo and edits.
     QPoint m_cropOrigin;
     // Grid overlay.

@@ -43,6 +43,8 @@ void CScopeView::paintEvent(QPaintEvent* event)
         if (m_liveFrame && !m_image)
             DrawLiveFrame(painter, imageRect, drawn);
         DrawGdi(painter, drawn);
+        DrawCameraRegions(painter, imageRect.topLeft());
+        DrawAfZone(painter, imageRect.topLeft());
     }
 
     const ViewTransform view = transform();
@@ -59,6 +61,7 @@ void CScopeView::paintEvent(QPaintEvent* event)
         painter.restore();
     }
     DrawSelection(painter, imageRect.topLeft());
+    DrawCalibrationLine(painter);
     DrawReticle(painter, imageRect);
     DrawCrosshair(painter);
     paintTrace(timer.elapsed());

@@ -8,6 +8,7 @@
 #include "platform/win/WindowMessages.h"
 #include "video/LiveMessages.h"
 #include "video/LiveOverlayPainter.h"
+#include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
@@ -66,9 +67,24 @@ void CScopeView::OnFrameArrived()
     if (resized) {
         // The frames tell the size before the library's size notice arrives.
         LiveVideoGeometry& g = TheLiveGeometry();
-        if (g.videoWidth != m_liveFrame->width || g.videoHeight != m_liveFrame->height) {
+        const auto matches = [&] {
+            return GetLiveImageWidth(g) == m_liveFrame->width - (m_liveFrame->width & 1) &&
+                   GetLiveImageHeight(g) == m_liveFrame->height - (m_liveFrame->height & 1);
+        };
+        // A camera that turned, binned or cut its picture tells how through its settings.
+        if (!matches()) {
+            m_frame->ReadCameraGeometry();
+            if (matches()) {
+                LoadCameraRegions();
+                RelayoutLiveView();
+            }
+        }
+        if (!matches()) {
             SetLiveVideoSize(g, m_liveFrame->width, m_liveFrame->height, g.ratioNum, g.ratioDen);
             SetLiveRoiGeometry(g, 0, 0, g.videoWidth, g.videoHeight);
+            g.rotation = 0;
+            g.bin = 1;
+            LoadCameraRegions();
             RefitLiveZoom();
         }
         UpdateScrollSizes();
@@ -85,6 +101,8 @@ void CScopeView::OnCaptureEvent(int32_t code, intptr_t)
     const int32_t kind = m_frame->source().kind;
     if ((kind == 1 && IsCaptureEndingEvent(code)) || (kind == 3 && code == 0x81))
         m_frame->OnCaptureEnded(code);
+    else if (kind == 1 && code == 12 && TheLiveServices().levelRangeDone)
+        TheLiveServices().levelRangeDone();
 }
 
 void CScopeView::OnVideoSize(bool sized)
@@ -96,7 +114,8 @@ void CScopeView::OnVideoSize(bool sized)
         int32_t w = 0, h = 0;
         if (tesvik_video_size(m_frame->captureHandle(), &w, &h) &&
             SetLiveVideoSize(g, w, h, g.ratioNum, g.ratioDen)) {
-            SetLiveRoiGeometry(g, 0, 0, w, h);
+            m_frame->ReadCameraGeometry();
+            LoadCameraRegions();
             m_userZoom = false;
         }
     }

@@ -226,6 +226,8 @@ bool CScopeView::OnLButtonDown(QMouseEvent* event)
     if (!HasContent())
         return false;
     const QPoint p = event->position().toPoint();
+    if (CalibrationMouse(0, p))
+        return true;
     m_gestureStart = p;
     m_gestureLast = p;
     // Reticle modes of the astronomy edition: the click places the reticle and a drag moves it.
@@ -283,6 +285,8 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
                     intptr_t(screen.y()));
     }
     const bool held = event->buttons() & Qt::LeftButton;
+    if (CalibrationMouse(1, p))
+        return;
     if (TheViewServices().astronomy && IsReticleMode()) {
         if (IsPointOnImage(p))
             viewport()->setCursor(Qt::CrossCursor);
@@ -365,6 +369,10 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
 void CScopeView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
+        if (CalibrationMouse(2, event->position().toPoint())) {
+            event->accept();
+            return;
+        }
         EndMouseTracking(event->position().toPoint(), true);
         event->accept();
         return;

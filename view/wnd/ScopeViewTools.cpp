@@ -82,6 +82,9 @@ bool CScopeView::OnToolCommand(uint32_t id)
     case ViewCmd::ImageDpi:
         OnImageDpi();
         return true;
+    case ViewCmd::Calibrate:
+        OnCalibrate();
+        return true;
     default:
         return false;
     }
@@ -105,6 +108,8 @@ std::optional<bool> CScopeView::ToolCommandState(uint32_t id) const
     case ViewCmd::Resolution:
     case ViewCmd::ImageDpi:
         return CanEditImage();
+    case ViewCmd::Calibrate:
+        return CanCalibrate();
     default:
         return std::nullopt;
     }

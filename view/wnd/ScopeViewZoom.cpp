@@ -133,7 +133,8 @@ void CScopeView::UpdateScrollSteps()
 
 void CScopeView::NotifyFrameOfImageOrigin()
 {
-    if (!m_frame)
+    // Full screen the view stands alone: the frame's rulers have nothing to follow.
+    if (!m_frame || !m_frame->isAncestorOf(this))
         return;
     const QPoint origin = transform().origin + mapTo(m_frame, QPoint(0, 0)) + viewport()->pos();
     SendMessage(m_frame->handle(), ViewMsg::ImageOrigin, uintptr_t(int64_t(origin.x())),
@@ -248,13 +249,20 @@ void CScopeView::ZoomStep(bool zoomIn)
 
 void CScopeView::keyPressEvent(QKeyEvent* event)
 {
-    if (ForwardToolKey(event))
+    if (CalibrationKey(event) || ForwardToolKey(event))
         return;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
     switch (event->key()) {
+    case Qt::Key_Escape:
+        // The way back from full screen: the menus are hidden with the main window.
+        if (m_fullScreen) {
+            ToggleFullScreen();
+            return;
+        }
+        break;
     case Qt::Key_PageUp:
         v->setValue(v->value() - std::max(1, m_vSteps.page));
         return;

@@ -16,6 +16,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -31,6 +32,11 @@ struct Inbox {
     std::condition_variable cond;
     std::deque<Posted> messages;
 
+    void Clear()
+    {
+        std::lock_guard lock(mutex);
+        messages.clear();
+    }
     void Push(Posted p)
     {
         {
@@ -161,6 +167,31 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
         std::memcpy(&flag, info + 8, 4);
         EXPECT_NE(flag & 0x8000, 0u);
     }
+
+    // A resolution switch on the running camera: the second of Zeplo-A's two preview
+    // resolutions, 1536 x 1024, reported to the view and delivered in frames.
+    TheInbox().Clear();
+    ASSERT_NE(tesvik_put_esize(h, 1, 0, nullptr), 0);
+    EXPECT_EQ(tesvik_get_state(h), 1);
+    ASSERT_TRUE(TheInbox().WaitFor(1131, &p, std::chrono::seconds(10)));
+    EXPECT_EQ(p.wParam, 1536u);
+    EXPECT_EQ(p.lParam, 1024);
+    // Frames of the old size may still be in the mailbox; the new size follows them.
+    TesvikFramePtr small;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < end;) {
+        TesvikFramePtr f = tesvik_take_frame(h);
+        if (f && f->width != 3072) {
+            small = std::move(f);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->width, 1536);
+    EXPECT_EQ(small->height, 1024);
+    EXPECT_EQ(tesvik_put_esize(h, 9, 0, nullptr), 0); // no such resolution
+    EXPECT_EQ(tesvik_get_state(h), 1);                // and the camera goes on
 
     EXPECT_EQ(tesvik_stop(h, 0), 0);
     EXPECT_EQ(tesvik_get_state(h), 3);

@@ -1,0 +1,18 @@
+// The application's side of the magnification table: the per-user ".magn" file read at start-up
+// and written at exit and after each change, and the services that hand the active
+// calibration and the calibration dialog to the views.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Reads the table from path (microscope edition; an empty path leaves the table empty) and
+// installs the lookups and the calibration dialog into the view and live services.
+void InitMagnificationTable(const QString& path);
+// Writes the table and the active index to the per-user file.
+void ExitMagnificationTable();
+// After a dialog changed the table: writes the file and tells the main frame (message 1138).
+void StoreMagnificationTable();
+// The Magnification command: the table dialog over a copy; OK stores it.
+void OnMagnification(QWidget* owner);

@@ -1,0 +1,216 @@
+// Calibrating an image window as a user does it: the Calibrate command on a ruler image, the
+// line's ends dragged onto two ticks, a known length typed, the entry stored and the image's
+// scale set; the magnification dialog's list and its reordering.
+#include "app/CalibrateDlg.h"
+#include "app/MagDlg.h"
+#include "app/MagnificationServices.h"
+#include "measure/layers/LengthUnit.h"
+#include "measure/layers/MagnificationFile.h"
+#include "measure/layers/MagnificationTable.h"
+#include "platform/i18n/I18n.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include "QtAppEnvironment.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+void Drain()
+{
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class CalibrationRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FillPredefinedUnitTexts();
+        CurrentLengthUnit = 0;
+        Magnifications = {};
+        ActiveMagnification = -1;
+        ViewServices& s = TheViewServices();
+        s = ViewServices{};
+        s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
+        s.messageBox = [this](const QString& text, uint32_t, QWidget*) {
+            shown << text;
+            return int(MsgBox::IdYes);
+        };
+        InitMagnificationTable(file("user.magn"));
+        area.resize(900, 700);
+        area.show();
+        // A ruler: white, with a black tick every 50 pixels.
+        cv::Mat m(100, 420, CV_8UC3, cv::Scalar(255, 255, 255));
+        for (int x = 10; x < 420; x += 50)
+            cv::line(m, {x, 20}, {x, 80}, cv::Scalar(0, 0, 0));
+        ASSERT_TRUE(cv::imwrite(file("ruler.png").toStdString(), m));
+    }
+    void TearDown() override
+    {
+        TheViewServices().messageBox = [](const QString&, uint32_t, QWidget*) {
+            return int(MsgBox::IdNo);
+        };
+        area.closeAllSubWindows();
+        Drain();
+        TheViewServices() = ViewServices{};
+        Magnifications = {};
+        ActiveMagnification = -1;
+    }
+    CScopeView* Open(const QString& path)
+    {
+        auto* frame = new CScopeFrame(ViewStill);
+        QMdiSubWindow* sub = area.addSubWindow(frame);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(820, 640);
+        sub->show();
+        Drain();
+        CScopeView* view = frame->view();
+        EXPECT_EQ(view->LoadFile(path), 1);
+        Drain();
+        return view;
+    }
+    static QPoint At(CScopeView* view, const QPointF& image)
+    {
+        return view->transform().ImageToClient(image).toPoint();
+    }
+    static void Drag(CScopeView* view, const QPointF& from, const QPointF& to)
+    {
+        QWidget* vp = view->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, At(view, from));
+        QMouseEvent move(QEvent::MouseMove, At(view, to), vp->mapToGlobal(At(view, to)),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &move);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, At(view, to));
+    }
+    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    QMdiArea area;
+    QStringList shown;
+};
+
+} // namespace
+
+TEST_F(CalibrationRoad, RulerCalibratesImageAndStoresMagnification)
+{
+    CScopeView* view = Open(file("ruler.png"));
+    ASSERT_TRUE(view->OnCommand(ViewCmd::Calibrate));
+    auto* dlg = dynamic_cast<CCalibrateDlg*>(view->calibrationDialog());
+    ASSERT_NE(dlg, nullptr);
+    // A second dialog is not offered while one is open.
+    EXPECT_FALSE(view->CanCalibrate());
+    // Without a unit of its own the dialog offers micrometres.
+    EXPECT_EQ(dlg->unitCombo()->currentIndex(), 3);
+
+    // Ends onto the ticks at x = 10 and x = 310: 300 pixels.
+    const CalibrationLine placed = view->calibrationLine();
+    Drag(view, placed.first, {10, 50});
+    Drag(view, view->calibrationLine().second, {310, 50});
+    EXPECT_NEAR(view->calibrationLine().length(), 300.0, 1e-9);
+
+    QTest::keyClicks(dlg->lengthEdit(), QStringLiteral("600"));
+    // 300 pixels along 600 um: 5e5 pixels per metre.
+    EXPECT_EQ(dlg->resolutionEdit()->text(), QStringLiteral("500000.00"));
+    EXPECT_FALSE(dlg->okButton()->isEnabled()); // no magnification name yet
+    EXPECT_TRUE(dlg->FormatCalibration().startsWith(QStringLiteral("300.000 ")));
+
+    dlg->magnificationCombo()->setEditText(QStringLiteral("10"));
+    EXPECT_TRUE(dlg->okButton()->isEnabled());
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    Drain();
+
+    EXPECT_EQ(view->calibrationDialog(), nullptr);
+    EXPECT_DOUBLE_EQ(view->calibrationResolution(), 5e5);
+    ASSERT_EQ(CountMagnificationsInUse(), 1);
+    EXPECT_EQ(MagnificationName(Magnifications[0]), QStringLiteral("10X"));
+    EXPECT_DOUBLE_EQ(Magnifications[0].resolution, 5e5);
+    EXPECT_EQ(ActiveMagnification, 0);
+
+    // The per-user file holds the new entry.
+    MagnificationTable back{};
+    int32_t index = -1;
+    ReadMagnificationFile(back, index, file("user.magn"));
+    EXPECT_EQ(MagnificationName(back[0]), QStringLiteral("10X"));
+    EXPECT_EQ(index, 0);
+
+    // The same name in another case is refused and the dialog stays open.
+    ASSERT_TRUE(view->OnCommand(ViewCmd::Calibrate));
+    dlg = dynamic_cast<CCalibrateDlg*>(view->calibrationDialog());
+    ASSERT_NE(dlg, nullptr);
+    QTest::keyClicks(dlg->lengthEdit(), QStringLiteral("100"));
+    dlg->magnificationCombo()->setEditText(QStringLiteral("10x"));
+    shown.clear();
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    Drain();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(view->calibrationDialog(), dlg);
+    EXPECT_EQ(CountMagnificationsInUse(), 1);
+}
+
+TEST_F(CalibrationRoad, ResolutionFieldShowsRefusals)
+{
+    CScopeView* view = Open(file("ruler.png"));
+    ASSERT_TRUE(view->OnCommand(ViewCmd::Calibrate));
+    auto* dlg = dynamic_cast<CCalibrateDlg*>(view->calibrationDialog());
+    ASSERT_NE(dlg, nullptr);
+    const struct {
+        const char* typed;
+        const char* key; // empty: the field is cleared
+    } cases[] = {
+        {"0", "ids_calibratedlgtoobig"}, {"-3", "ids_calibratedlgtoosmall"}, {"12abc", ""}};
+    for (const auto& c : cases) {
+        dlg->lengthEdit()->setText(QString::fromLatin1(c.typed));
+        const QString expected = *c.key ? i18n_string(QString::fromLatin1(c.key)) : QString();
+        EXPECT_EQ(dlg->resolutionEdit()->text(), expected) << c.typed;
+        EXPECT_FALSE(dlg->applyButton()->isEnabled()) << c.typed;
+    }
+    // Apply sets the image's scale and leaves the table alone.
+    dlg->lengthEdit()->setText(QStringLiteral("1"));
+    ASSERT_TRUE(dlg->applyButton()->isEnabled());
+    QTest::mouseClick(dlg->applyButton(), Qt::LeftButton);
+    EXPECT_GT(view->calibrationResolution(), 0);
+    EXPECT_EQ(CountMagnificationsInUse(), 0);
+}
+
+TEST_F(CalibrationRoad, MagnificationDialogReordersAndDeletesOnItsCopy)
+{
+    for (int i = 0; i < 3; ++i)
+        SetMagnificationEntry(Magnifications[size_t(i)], QStringLiteral("%1X").arg(4 << i),
+                              1000.0 * (i + 1), QStringLiteral("mm"));
+    CMagDlg dlg(Magnifications);
+    QTreeWidget* list = dlg.list();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    QPushButton* up = dlg.button(1097);
+    QPushButton* down = dlg.button(1111);
+    list->topLevelItem(0)->setSelected(true);
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_TRUE(down->isEnabled());
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(MagnificationName(dlg.table()[0]), QStringLiteral("8X"));
+    EXPECT_EQ(MagnificationName(dlg.table()[1]), QStringLiteral("4X"));
+    EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+
+    QTest::mouseClick(dlg.button(1101), Qt::LeftButton); // Delete, answered Yes
+    EXPECT_EQ(CountMagnificationsInUse(dlg.table()), 2);
+    EXPECT_EQ(MagnificationName(dlg.table()[1]), QStringLiteral("16X"));
+    // The program's table is untouched until OK.
+    EXPECT_EQ(CountMagnificationsInUse(), 3);
+}

@@ -1,0 +1,242 @@
+// The live picture's geometry in the program's windows with the SDK's emulated camera: an ROI
+// set on the camera and a rotation from the camera pane change the live size and the region
+// boxes; full screen and back keeps the zoom; a stream address whose server never answers
+// does not hold the window.
+#include "app/MainFrame.h"
+#include "app/MessageIds.h"
+#include "platform/i18n/I18n.h"
+#include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikSource.h"
+#include "platform/win/MessageWindow.h"
+#include "platform/win/WindowMessages.h"
+#include "video/CameraRegions.h"
+#include "video/LiveServices.h"
+#include "video/LiveVideoGeometry.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include "QtAppEnvironment.h"
+#include "fixtures/LiveRoadFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+
+#include <functional>
+
+namespace {
+
+const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+template <typename T> T Bind(void* sdk, const char* name)
+{
+    return reinterpret_cast<T>(dlsym(sdk, name));
+}
+
+QSize FrameSize(const CScopeView* view)
+{
+    const TesvikFramePtr& f = view->liveFrame();
+    return f ? QSize(f->width, f->height) : QSize();
+}
+
+class LiveGeometryRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toUtf8());
+        qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key");
+        qputenv("PELMORA_EMULATE", "A");
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+        sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
+        ASSERT_NE(sdk, nullptr) << dlerror();
+        CameraRegionCalls& c = TheLiveServices().cameraCalls;
+        c.getRoi = Bind<decltype(c.getRoi)>(sdk, "Pelmora_get_Roi");
+        c.getOption = Bind<decltype(c.getOption)>(sdk, "Pelmora_get_Option");
+        c.putOption = Bind<decltype(c.putOption)>(sdk, "Pelmora_put_Option");
+        c.getHFlip = Bind<decltype(c.getHFlip)>(sdk, "Pelmora_get_HFlip");
+        c.getVFlip = Bind<decltype(c.getVFlip)>(sdk, "Pelmora_get_VFlip");
+        c.getExposure = Bind<CameraRegionCalls::GetRect>(sdk, "Pelmora_get_AEAuxRect");
+        c.putExposure = Bind<CameraRegionCalls::PutRect>(sdk, "Pelmora_put_AEAuxRect");
+        c.getWhiteBalance = Bind<CameraRegionCalls::GetRect>(sdk, "Pelmora_get_AWBAuxRect");
+        c.putWhiteBalance = Bind<CameraRegionCalls::PutRect>(sdk, "Pelmora_put_AWBAuxRect");
+        putRoi = Bind<PutRoi>(sdk, "Pelmora_put_Roi");
+        ASSERT_TRUE(c.getRoi && c.getOption && c.putOption && c.getExposure && putRoi);
+
+        ASSERT_TRUE(StartCaptureLibrary(PELMORA_LIBRARY_PATH));
+        devices = CaptureDeviceRecords();
+        MainFrameConfig config;
+        config.watchDevices = false;
+        config.messages = [this](MessageIcon, const QString& text) { shown << text; };
+        config.devices = [this] { return devices; };
+        frame = std::make_unique<CMainFrame>(std::move(config));
+        frame->resize(1200, 800);
+        frame->show();
+        TheViewServices().mainFrame = frame->handle();
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        WaitForPendingSourceOpens();
+        TheLiveServices() = LiveServices{};
+        TheViewServices() = ViewServices{};
+        tesvik_fini();
+        tesvik_put_poster(nullptr);
+    }
+
+    CScopeFrame* OpenCamera()
+    {
+        frame->BuildCameraMenu();
+        if (!frame->cameraMenu() || frame->cameraMenu()->actions().isEmpty())
+            return nullptr;
+        frame->cameraMenu()->actions()[0]->trigger();
+        if (!WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }))
+            return nullptr;
+        return LiveFrame();
+    }
+
+    using PutRoi = int32_t (*)(void*, uint32_t, uint32_t, uint32_t, uint32_t);
+    QTemporaryDir home;
+    void* sdk = nullptr;
+    PutRoi putRoi = nullptr;
+    std::vector<StreamRecord> devices;
+    QStringList shown;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(LiveGeometryRoad, RoiAndRotationChangeLiveSizeAndRegions)
+{
+    CScopeFrame* live = OpenCamera();
+    ASSERT_NE(live, nullptr);
+    CScopeView* view = live->view();
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    const QSize full = FrameSize(view);
+    EXPECT_EQ(QSize(GetLiveImageWidth(g), GetLiveImageHeight(g)), full);
+    EXPECT_FALSE(g.roiActive);
+
+    // An ROI set on the camera, as the ROI panel does, then the size notice.
+    ASSERT_GE(putRoi(live->cameraInterface(), 64, 32, 320, 240), 0);
+    live->OnLiveSizeChanged();
+    ASSERT_TRUE(WaitUntil([&] { return FrameSize(view) == QSize(320, 240); }))
+        << FrameSize(view).width() << "x" << FrameSize(view).height();
+    QApplication::processEvents();
+    EXPECT_TRUE(g.roiActive);
+    EXPECT_EQ(g.roiX, 64);
+    EXPECT_EQ(g.roiY, 32);
+    EXPECT_EQ(QSize(GetLiveImageWidth(g), GetLiveImageHeight(g)), QSize(320, 240));
+
+    // The camera pane shows the ROI and exposure boxes (message 1152).
+    PostMessage(frame->handle(), Msg::CameraRegionShown, 1, CameraRegion::Roi);
+    PostMessage(frame->handle(), Msg::CameraRegionShown, 1, CameraRegion::Exposure);
+    ASSERT_TRUE(WaitUntil([&] { return view->CameraRegionShown(CameraRegion::Exposure); }));
+    RegionRect roi, exposure;
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::Roi, roi));
+    EXPECT_EQ(roi, (RegionRect{0, 0, 320, 240}));
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::Exposure, exposure));
+    EXPECT_TRUE(RegionInside(exposure, roi))
+        << exposure.left << "," << exposure.top << "," << exposure.right << "," << exposure.bottom;
+    RegionRect black;
+    EXPECT_FALSE(view->GetRegionRect(CameraRegion::BlackBalance, black)); // not switched on
+
+    // A quarter turn from the camera pane: the picture and the ROI box stand upright.
+    live->SetLiveRotation(90, false);
+    ASSERT_TRUE(WaitUntil([&] { return FrameSize(view) == QSize(240, 320); }));
+    QApplication::processEvents();
+    EXPECT_EQ(g.rotation, 90u);
+    EXPECT_EQ(QSize(GetLiveImageWidth(g), GetLiveImageHeight(g)), QSize(240, 320));
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::Roi, roi));
+    EXPECT_EQ(roi, (RegionRect{0, 0, 240, 320}));
+    int32_t option = 0;
+    ASSERT_GE(TheLiveServices().cameraCalls.getOption(live->cameraInterface(), 24, &option), 0);
+    EXPECT_EQ(option, 90);
+
+    // The ROI removed: the whole picture again, still turned.
+    ASSERT_GE(putRoi(live->cameraInterface(), 0, 0, 0, 0), 0);
+    live->SetLiveRotation(0, false);
+    live->OnLiveSizeChanged();
+    ASSERT_TRUE(WaitUntil([&] { return FrameSize(view) == full; }));
+    QApplication::processEvents();
+    EXPECT_FALSE(g.roiActive);
+    EXPECT_EQ(g.rotation, 0u);
+}
+
+TEST_F(LiveGeometryRoad, FullScreenAndBackKeepsTheZoom)
+{
+    CScopeFrame* live = OpenCamera();
+    ASSERT_NE(live, nullptr);
+    CScopeView* view = live->view();
+    view->SetZoomRatio(1, 2, true);
+    QApplication::processEvents();
+    const ZoomRatio before = view->zoom();
+    ASSERT_EQ(before.numerator * 1, before.denominator * 2);
+
+    live->activateWindow();
+    ASSERT_EQ(view->OnUpdateCommand(30234), std::optional<bool>(true));
+    view->OnCommand(30234);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->IsFullScreen());
+    EXPECT_TRUE(LiveFullScreenActive());
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_FALSE(frame->isVisible());
+    // Fitted to the monitor while full screen.
+    EXPECT_LE(view->displayedSize().width(), view->viewport()->width());
+
+    view->OnCommand(30234);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->IsFullScreen());
+    EXPECT_FALSE(LiveFullScreenActive());
+    EXPECT_EQ(view->parentWidget(), live);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(view->zoom().numerator * before.denominator,
+              before.numerator * view->zoom().denominator);
+    EXPECT_EQ(TheLiveGeometry().displayNum * 1, TheLiveGeometry().displayDen * 2);
+}
+
+TEST_F(LiveGeometryRoad, SilentServerDoesNotHoldTheWindow)
+{
+    // A server that takes the connection and never answers.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    std::vector<QTcpSocket*> kept;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = server.nextPendingConnection())
+            kept.push_back(s);
+    });
+    const QString url = QStringLiteral("http://127.0.0.1:%1/stream").arg(server.serverPort());
+    PostMessage(frame->handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(url));
+
+    // The event loop keeps turning while the address is being opened.
+    QElapsedTimer total;
+    total.start();
+    qint64 longest = 0;
+    while (total.elapsed() < 1500) {
+        QElapsedTimer step;
+        step.start();
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        longest = std::max(longest, step.elapsed());
+    }
+    EXPECT_LT(longest, 500);
+    ASSERT_NE(LiveFrame(), nullptr);
+    EXPECT_EQ(LiveFrame()->captureHandle(), 0u);
+    EXPECT_FALSE(kept.empty()); // the worker did connect
+
+    // The window closes while the open is pending; the late source is dropped.
+    PostMessage(LiveFrame()->handle(), ViewMsg::CloseWithoutAsking, 0, 0);
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
+    WaitForPendingSourceOpens();
+    QApplication::processEvents();
+    EXPECT_EQ(LiveFrame(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// Two-line constructions: the construction rules while clicking, quantities by hand calculation,
+// records of several versions and the drawn lines.
+#include "tests/measure/shapes/MeasureFixtures.h"
+#include "tests/measure/shapes/RecordBytes.h"
+
+#include "measure/props/MeasureStyleDefaults.h"
+#include "measure/props/PropertyRowList.h"
+#include "measure/shapes/GdiDeviceContext.h"
+#include "measure/shapes/Line2.h"
+#include "measure/shapes/ShapeFactory.h"
+#include "measure/shapes/ShapeRecord.h"
+#include "measure/shapes/ShapeRecordIo.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+class Line2Test : public MeasureTest {
+protected:
+    void SetUp() override
+    {
+        MeasureTest::SetUp();
+        InitMeasureDefaults();
+    }
+    Line2* Make(MeasureKind kind, POINT press)
+    {
+        return static_cast<Line2*>(layer->AddShape(CreateShapeForKind(kind, press)));
+    }
+    // Clicks after the press, each tracked first as the mouse would.
+    static bool Click(Line2* s, POINT q)
+    {
+        s->TrackCreationPoint(q, 0);
+        return s->AddCreationPoint(q, 0);
+    }
+    std::unique_ptr<Shape> Read(RecordBytes b, int version)
+    {
+        b.sized();
+        RecordReader r(b.data);
+        return ReadShape(r, version, layer);
+    }
+    static void ExpectPoint(POINT p, int32_t x, int32_t y, const char* what)
+    {
+        EXPECT_EQ(p.x, x) << what;
+        EXPECT_EQ(p.y, y) << what;
+    }
+};
+
+TEST_F(Line2Test, Parallel2KeepsTheSecondLineParallelAndMeasuresTheDistance)
+{
+    // Vertical first line: the fourth point copies the third's x.
+    Line2* v = Make(MeasureKind::Parallel2, {10, 10});
+    EXPECT_TRUE(Click(v, {10, 100}));
+    EXPECT_TRUE(Click(v, {50, 20}));
+    EXPECT_FALSE(Click(v, {60, 90})) << "the fourth click finishes";
+    ExpectPoint(v->point(3), 50, 90, "vertical");
+    double d = 0;
+    ASSERT_TRUE(v->GetDistance(d));
+    EXPECT_DOUBLE_EQ(d, 40);
+
+    // Horizontal first line: y is copied.
+    Line2* h = Make(MeasureKind::Parallel2, {0, 0});
+    Click(h, {100, 0});
+    Click(h, {0, 30});
+    Click(h, {80, 45});
+    ExpectPoint(h->point(3), 80, 30, "horizontal");
+    ASSERT_TRUE(h->GetDistance(d));
+    EXPECT_DOUBLE_EQ(d, 30);
+
+    // A slanted line 1 of slope 1: the fourth point becomes the foot on the parallel through
+    // P2 = (0, 20): from (30, 40) the foot on y = x + 20 is (25, 45).
+    Line2* s = Make(MeasureKind::Parallel2, {0, 0});
+    Click(s, {100, 100});
+    Click(s, {0, 20});
+    Click(s, {30, 40});
+    ExpectPoint(s->point(3), 25, 45, "slanted");
+    ASSERT_TRUE(s->GetDistance(d));
+    EXPECT_NEAR(d, 20 / std::sqrt(2.0), 1e-9);
+    double len = 0, second = 0;
+    ASSERT_TRUE(s->GetLength(len));
+    ASSERT_TRUE(s->GetSecondLength(second));
+    EXPECT_NEAR(len, std::sqrt(20000.0), 1e-9);
+    EXPECT_NEAR(second, std::sqrt(25.0 * 25 * 2), 1e-9);
+}
+
+TEST_F(Line2Test, Vertical3FootIsTruncatedAndFinishesOnTheThirdClick)
+{
+    Line2* s = Make(MeasureKind::Vertical3, {0, 0});
+    EXPECT_TRUE(Click(s, {30, 10}));
+    EXPECT_FALSE(Click(s, {10, 30}));
+    EXPECT_EQ(s->pointCount(), 4);
+    Line2* f = Make(MeasureKind::Vertical3, {0, 0});
+    Click(f, {3, 1});
+    Click(f, {1, 3});
+    // t = 0.6: (1.8, 0.6) truncated toward zero, not rounded to (2, 1).
+    ExpectPoint(f->point(3), 1, 0, "truncated foot");
+    ExpectPoint(s->point(3), 18, 6, "exact foot");
+    double len = 0;
+    ASSERT_TRUE(s->GetLength(len));
+    EXPECT_NEAR(len, std::hypot(8.0, 24.0), 1e-9);
+}
+
+TEST_F(Line2Test, Parallel4PairsOppositeLinesWithoutCrossing)
+{
+    Line2* s = Make(MeasureKind::Parallel4, {0, 0});
+    // Line 2 drawn right to left; lines 3 and 4 left to right.
+    const POINT clicks[] = {{100, 0}, {100, 10}, {0, 10}, {0, 50}, {100, 50}, {0, 60}};
+    for (POINT q : clicks)
+        EXPECT_TRUE(Click(s, q));
+    EXPECT_EQ(s->pointCount(), 8);
+    EXPECT_FALSE(Click(s, {100, 60})) << "the click after the eighth point finishes";
+    double d = 0;
+    ASSERT_TRUE(s->GetDistance(d));
+    EXPECT_DOUBLE_EQ(d, 50); // centre lines y = 5 and y = 55
+}
+
+TEST_F(Line2Test, ListKindsSpacingsTotalsAndMeans)
+{
+    // PARALLELANY: base (0,0)-(100,0), parallels through (50,10) and (50,30).
+    Line2* p = Make(MeasureKind::ParallelAny, {0, 0});
+    for (POINT q : {POINT{100, 0}, POINT{50, 10}, POINT{50, 30}})
+        Click(p, q);
+    // Each click leaves a new floating point; the right press drops it.
+    ASSERT_EQ(p->listPoints().size(), 5u);
+    EXPECT_TRUE(p->DropLastListPoint());
+    double v = 0;
+    ASSERT_TRUE(p->GetDistance(v));
+    EXPECT_DOUBLE_EQ(v, 30);
+
+    RecordBytes b = BaseRecord(8, 0, 0, 0, 0, 0, 1, 0xFF, 0, 0, 0);
+    b.i32(Line2ParallelAny).i32(0).zeros(64).i32(1).u32(0).i32(1).i32(0).u32(0xFF00);
+    b.i32(0).i32(0).u32(4).i32(0).i32(0).i32(100).i32(0).i32(50).i32(10).i32(50).i32(30);
+    b.u32(0);
+    std::unique_ptr<Shape> read = Read(b, 19);
+    ASSERT_TRUE(read);
+    auto& any = static_cast<Line2&>(*read);
+    EXPECT_EQ(any.GetKind(), MeasureKind::ParallelAny);
+    ASSERT_EQ(any.listPoints().size(), 4u);
+    ASSERT_TRUE(any.GetSegmentLength(1, v));
+    EXPECT_DOUBLE_EQ(v, 20) << "spacing to the previous parallel";
+    ASSERT_TRUE(any.GetDistance(v));
+    EXPECT_DOUBLE_EQ(v, 30) << "the last parallel from the base line";
+    ASSERT_TRUE(any.GetMeanSegmentLength(v));
+    EXPECT_DOUBLE_EQ(v, 15);
+    StyleRow cumulative;
+    cumulative.propertyId = PropCumulative;
+    cumulative.value = 1;
+    EXPECT_TRUE(any.ApplyProperty(cumulative));
+    ASSERT_TRUE(any.GetSegmentLength(1, v));
+    EXPECT_DOUBLE_EQ(v, 30) << "cumulative: from the base line";
+
+    // VERTICALANY: perpendiculars of 5 and 7; the total needs four list points.
+    Line2* q = Make(MeasureKind::VerticalAny, {0, 0});
+    Click(q, {100, 0});
+    Click(q, {10, 5});
+    q->DropLastListPoint();
+    EXPECT_FALSE(q->GetDistance(v)) << "three list points";
+    EXPECT_TRUE(q->HasMeasurement());
+    q->AddCreationPoint({10, 5}, 0);
+    Click(q, {20, 7});
+    q->DropLastListPoint();
+    ASSERT_EQ(q->listPoints().size(), 4u);
+    ASSERT_TRUE(q->GetDistance(v));
+    EXPECT_DOUBLE_EQ(v, 5 + 7);
+}
+
+TEST_F(Line2Test, ControlKeepsTheBaseLineHorizontal)
+{
+    Line2* s = Make(MeasureKind::ParallelAny, {10, 10});
+    Click(s, {100, 40});
+    s->MoveHandle(2, {120, 70}, EditCtrl);
+    ExpectPoint(s->listPoints()[1], 120, 10, "Control drag of the second base point");
+    s->MoveHandle(2, {130, 90}, EditShift);
+    ExpectPoint(s->listPoints()[1], 10, 90, "Shift keeps it vertical");
+}
+
+TEST_F(Line2Test, RecordsOfOldVersionsAndRefusedRecords)
+{
+    // Version 1: old base record, subtype, count and four points only.
+    RecordBytes v1 = OldBaseRecord(8, 0, 0, 0, 0);
+    v1.i32(Line2Parallel2).i32(4).i32(1).i32(2).i32(3).i32(4).i32(5).i32(6).i32(7).i32(8);
+    std::unique_ptr<Shape> s = Read(v1, 1);
+    ASSERT_TRUE(s);
+    auto& a = static_cast<Line2&>(*s);
+    ExpectPoint(a.point(3), 7, 8, "P3");
+    ExpectPoint(a.point(4), 0, 0, "P4 stays zero");
+
+    // Version 3: points P4..P7 and the auxiliary pen, no dimension offset.
+    RecordBytes v3 = OldBaseRecord(9, 0, 0, 0, 0);
+    v3.i32(Line2Vertical4).i32(4).zeros(32).zeros(32).i32(0).u32(1).i32(3).i32(0).u32(0x123456);
+    s = Read(v3, 3);
+    ASSERT_TRUE(s);
+    auto& b = static_cast<Line2&>(*s);
+    EXPECT_EQ(b.GetKind(), MeasureKind::Vertical4);
+    EXPECT_EQ(b.auxiliaryPen().lopnColor, 0x123456u);
+    EXPECT_EQ(b.auxiliaryFlag(), 0);
+
+    RecordBytes bad = OldBaseRecord(8, 0, 0, 0, 0);
+    bad.i32(9).i32(4).zeros(32);
+    EXPECT_FALSE(Read(bad, 1)) << "unknown subtype";
+    RecordBytes many = OldBaseRecord(8, 0, 0, 0, 0);
+    many.i32(Line2Parallel2).i32(9).zeros(32);
+    EXPECT_FALSE(Read(many, 1)) << "more points than the construction holds";
+    RecordBytes huge = BaseRecord(25, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0);
+    huge.i32(Line2ParallelAny).i32(0).zeros(64).i32(1).zeros(16).i32(0).i32(0).u32(0x10000000);
+    EXPECT_FALSE(Read(huge, 19)) << "a list longer than the record";
+}
+
+TEST_F(Line2Test, WrittenRecordReadsBackTheSameConstruction)
+{
+    Line2* s = Make(MeasureKind::Parallel2, {0, 0});
+    Click(s, {100, 100});
+    Click(s, {0, 20});
+    Click(s, {30, 40});
+    std::vector<uint8_t> out(s->GetSerializedSize());
+    EXPECT_EQ(out.size(), 310u);
+    RecordWriter w(out);
+    ASSERT_TRUE(s->Serialize(w, 0, 0));
+    RecordReader r(out);
+    std::unique_ptr<Shape> again = ReadShape(r, 19, layer);
+    ASSERT_TRUE(again);
+    auto& b = static_cast<Line2&>(*again);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(b.point(i), s->point(i)) << i;
+    EXPECT_EQ(b.pointCount(), 4);
+}
+
+TEST_F(Line2Test, DeviceRoadDrawsBothLines)
+{
+    Line2* s = Make(MeasureKind::Parallel2, {10, 10});
+    LOGPEN p = s->pen();
+    p.lopnWidth.x = 1;
+    p.lopnStyle = PS_SOLID;
+    p.lopnColor = 0x000000;
+    s->SetPen(p);
+    Click(s, {10, 60});
+    Click(s, {40, 10});
+    Click(s, {40, 60});
+    QImage img(100, 100, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter painter(&img);
+        GdiDeviceContext dc(painter);
+        s->DrawGdi(dc, false);
+    }
+    EXPECT_EQ(qGray(img.pixel(10, 30)), 0);
+    EXPECT_EQ(qGray(img.pixel(40, 30)), 0);
+    EXPECT_EQ(qGray(img.pixel(25, 30)), 255);
+}
+
+} // namespace

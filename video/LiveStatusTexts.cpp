@@ -1,0 +1,34 @@
+// The live window's size and calibration status texts.
+#include "video/LiveStatusTexts.h"
+
+#include <algorithm>
+
+QString FormatLiveSizeStatus(int32_t width, int32_t height, const QString& mul)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    return QStringLiteral("%1 %2 %3").arg(uint32_t(width)).arg(mul).arg(uint32_t(height));
+}
+
+QString FormatCalibrationStatus(const LiveCalibrationText& c, const QString& pixelLabel,
+                                const QString& naLabel)
+{
+    if (!c.active || c.name.isEmpty())
+        return QStringLiteral("%1: %2").arg(pixelLabel, naLabel);
+    if (c.unitRatio <= 0)
+        return QStringLiteral("%1: %2 p/m").arg(c.name).arg(c.resolution, 0, 'f', 2);
+    const int decimals = int(std::min<uint32_t>(c.decimals, 15));
+    return QStringLiteral("%1: %2 p/%3")
+        .arg(c.name)
+        .arg(c.resolution / c.unitRatio, 0, 'f', decimals)
+        .arg(c.unitAbbreviation);
+}
+
+QString FormatTemperatureStatus(int16_t tenths, bool celsius, const QString& celsiusUnit,
+                                const QString& fahrenheitUnit)
+{
+    const double c = tenths / 10.0;
+    if (celsius)
+        return QStringLiteral("%1%2").arg(c, 0, 'f', 1).arg(celsiusUnit);
+    return QStringLiteral("%1%2").arg(c * 1.8 + 32, 0, 'f', 1).arg(fahrenheitUnit);
+}
