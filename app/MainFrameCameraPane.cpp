@@ -10,8 +10,10 @@
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
+#include "video/LiveVideoGeometry.h"
 #include "video/TriggerState.h"
 #include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
 
 QWidget* CMainFrame::buildCameraPane()
 {
@@ -48,6 +50,21 @@ QWidget* CMainFrame::buildCameraPane()
         if (CScopeFrame* live = LiveFrame())
             live->OnLiveSizeChanged();
     };
+    PaneServices().factoryDefaultsApplied = [] {
+        CScopeFrame* live = LiveFrame();
+        if (!live)
+            return;
+        live->view()->CancelLiveSelection();
+        LiveVideoGeometry& g = TheLiveGeometry();
+        g.roiActive = false;
+        g.roiX = g.roiY = g.roiWidth = g.roiHeight = 0;
+        g.bin = 1;
+        g.rotation = 0;
+        // Size, ratio, ROI, binning and rotation as the camera now has them; then the regions.
+        live->OnLiveSizeChanged();
+        live->view()->RelayoutLiveView();
+        live->UpdateScaleOverlay();
+    };
     if (RegistryProfile* profile = m_cfg.profile) {
         const auto policy = uint32_t(
             profile->getInt(QStringLiteral("Settings"), QStringLiteral("AutoExpoPolicy"), 1));
@@ -81,6 +98,12 @@ void CMainFrame::registerCameraPaneMessages()
             m_cameraPane->RebuildLayout();
             m_cameraPane->OnGroupVisibilityChanged();
         }
+        return 0;
+    });
+    // The capture library saw the device change properties by itself.
+    m_hub->onMessage(Msg::VendorProperty, [this](WindowMessage& m) -> intptr_t {
+        if (m_cameraPane)
+            m_cameraPane->OnVendorPropertyChanged(uint32_t(m.wParam));
         return 0;
     });
 }

@@ -46,8 +46,10 @@ public:
     using NotifyCallback = void (*)(void* context);
     using TempTintCallback = void (*)(int32_t temperature, int32_t tint, void* context);
     using WbGainCallback = void (*)(const int32_t gain[3], void* context);
+    // One histogram of the next frame: four 256-bin tables as fractions of the pixels (grey,
+    // red, green, blue) and whether the frame was grey (then all four tables are equal).
     using HistogramCallback = void (*)(const float* histA, const float* histR, const float* histG,
-                                       const float* histB, void* context);
+                                       const float* histB, int32_t mono, void* context);
 
     virtual ~CameraControl() = default;
 

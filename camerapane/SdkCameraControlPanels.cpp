@@ -20,9 +20,7 @@ template <class Fn> void Bind(void* library, const std::string& prefix, const ch
 } // namespace
 
 struct SdkPanelFunctions {
-    using SdkHistogram = void (*)(const float*, const float*, const float*, const float*, int32_t,
-                                  void*);
-    int32_t (*GetHistogram)(void*, SdkHistogram, void*) = nullptr;
+    int32_t (*GetHistogram)(void*, CameraControl::HistogramCallback, void*) = nullptr;
     int32_t (*put_ChromeCallback)(void*, CameraControl::NotifyCallback, void*) = nullptr;
     int32_t (*get_LevelRangeV2)(void*, uint16_t*, void*, uint16_t*, uint16_t*) = nullptr;
     int32_t (*put_LevelRangeV2)(void*, uint16_t, const void*, const uint16_t*,

@@ -4,6 +4,8 @@
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraBaseDlg.h"
 #include "camerapane/wnd/CameraHistogramDlg.h"
+#include "camerapane/wnd/CameraPaneServices.h"
+#include "camerapane/wnd/CameraPreviewDlg.h"
 #include "camerapane/wnd/CameraTaskGroup.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -564,8 +566,36 @@ void CCameraPane::OnUserToggledGroup()
 
 void CCameraPane::OnParametersReloaded(int factory)
 {
+    // The factory settings bring back the first preview size without ROI, binning or rotation;
+    // the live picture follows before the panels read their values again.
+    if ((factory & 0xFF) != 0 && m_state.kind == CameraKind::Sdk && m_state.captureHandle != 0 &&
+        PaneServices().factoryDefaultsApplied)
+        PaneServices().factoryDefaultsApplied();
     for (CCameraBaseDlg* p : shownPanels())
         p->Reload(factory & 0xFF);
+}
+
+void CCameraPane::OnVendorPropertyChanged(uint32_t bits)
+{
+    constexpr uint32_t CaptureImage = 0x10;
+    constexpr uint32_t ToggleRecording = 0x400;
+    constexpr uint32_t CmdCaptureImage = 30835;
+    if ((bits & CaptureImage) && PaneServices().sendCommand)
+        PaneServices().sendCommand(CmdCaptureImage);
+    if (bits & ToggleRecording)
+        if (auto* preview = PanelAs<CCameraPreviewDlg>(QStringLiteral("CCameraPreviewDlg")))
+            preview->ToggleRecording();
+}
+
+int32_t CCameraPane::GetAutofocusStatus() const
+{
+    const int index = ownGroupIndex(QStringLiteral("CCameraAfDlg"));
+    if (index < 0 || index >= groupCount() || group(index)->collapsed())
+        return 0;
+    if (m_state.kind != CameraKind::Sdk || !m_control)
+        return 0;
+    int32_t status = 0;
+    return Succeeded(m_control->get_Option(CameraOption::FocusStatus, &status)) ? status : 0;
 }
 
 void CCameraPane::RepaintPanels()

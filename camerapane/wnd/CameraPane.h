@@ -74,6 +74,12 @@ public:
     void OnGroupVisibilityChanged();
     void PostExposureRegionState();
     void OnParametersReloaded(int factory);
+    // The capture library saw the device change properties by itself (message 2138); each bit
+    // names what to re-read or do: 0x10 capture an image, 0x400 start or stop recording.
+    void OnVendorPropertyChanged(uint32_t bits);
+    // The autofocus state the live view draws: 1 focused, 2 focusing, 3 out of focus, 4 up,
+    // 5 down, anything else nothing. Read from the camera only while its focus group is open.
+    int32_t GetAutofocusStatus() const;
     void RepaintPanels();
     void CollapseAll();
     void ExpandAll();

@@ -39,6 +39,9 @@ struct CameraPaneServices {
     std::function<void()> liveSizeChanged;
     // A preset was applied: the pane reloads its panels.
     std::function<void(bool factory)> parametersReloaded;
+    // An SDK camera went back to its factory settings (preview size, no ROI, no binning, no
+    // rotation): the live window drops its selection and re-reads its picture.
+    std::function<void()> factoryDefaultsApplied;
 };
 
 // The services in force; defaults are installed on first use.

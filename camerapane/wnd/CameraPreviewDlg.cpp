@@ -72,13 +72,16 @@ CCameraPreviewDlg::CCameraPreviewDlg(const CameraStateRefs& state, QWidget* pare
         if (PaneServices().sendCommand)
             PaneServices().sendCommand(CmdCaptureImage);
     });
-    connect(m_record, &QPushButton::clicked, this, [this] {
-        if (m_recordLatch)
-            return;
-        m_recordLatch = true;
-        if (PaneServices().sendCommand)
-            PaneServices().sendCommand(CmdToggleRecording);
-    });
+    connect(m_record, &QPushButton::clicked, this, [this] { ToggleRecording(); });
+}
+
+void CCameraPreviewDlg::ToggleRecording()
+{
+    if (m_recordLatch)
+        return;
+    m_recordLatch = true;
+    if (PaneServices().sendCommand)
+        PaneServices().sendCommand(CmdToggleRecording);
 }
 
 QString CCameraPreviewDlg::SizeText(int32_t width, int32_t height) const

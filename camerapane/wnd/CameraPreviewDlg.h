@@ -30,6 +30,9 @@ public:
     CVisualManagerComboBox* previewList() const { return m_preview; }
     CVisualManagerComboBox* formatList() const { return m_formats; }
 
+    // Starts or stops recording once; further requests wait until the recording state changed.
+    void ToggleRecording();
+
 private:
     void OnPreviewSelected();
     void OnFormatSelected();

@@ -3,14 +3,19 @@
 #pragma once
 
 #include "camerapane/CameraControl.h"
+#include "camerapane/records/PresetRecord.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Readable values in test failures.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -34,11 +39,36 @@ public:
     void* expoContext = nullptr;
     int32_t hflip = 0, vflip = 0;
     int32_t temperature = 6503, tint = 1000;
-    int32_t wbGain[3] = {0, 0, 0};
+    std::array<int32_t, 3> wbGain{0, 0, 0};
     int32_t mono = 0;
     uint32_t eSize = 0;
     // Options answered by get_Option (others: E_NOTIMPL).
     std::map<uint32_t, int32_t> options;
+    std::vector<std::pair<int32_t, int32_t>> resolutions{{1280, 960}, {640, 480}};
+    std::array<uint32_t, 4> roi{0, 0, 1280, 960};
+    std::array<uint16_t, 4> low{0, 0, 0, 0}, high{255, 255, 255, 255};
+    uint16_t levelMode = 0;
+    uint32_t rawFourcc = 0, rawDepth = 8;
+    std::vector<PresetRecord> presets;
+    std::u16string presetModel = u"Zeplo-A";
+    int32_t addResult = 0; // what AddPreset answers; negative: refused
+    // Callbacks the panels registered.
+    HistogramBlocksCallback histogram = nullptr;
+    void* histogramContext = nullptr;
+    TempTintCallback awb = nullptr;
+    WbGainCallback awbGains = nullptr;
+    void* awbContext = nullptr;
+
+    void clear() { calls.clear(); }
+    // The calls that change something: every call but the reads.
+    QStringList changes() const
+    {
+        QStringList out;
+        for (const QString& c : calls)
+            if (!c.startsWith(QLatin1String("get_")))
+                out << c;
+        return out;
+    }
 
     // Calls recorded since the last clear whose text starts with prefix.
     QStringList callsStartingWith(const QString& prefix) const
@@ -168,14 +198,14 @@ public:
     {
         if (!log(QStringLiteral("get_WhiteBalanceGain()")))
             return CameraResult::NotImpl;
-        std::copy(wbGain, wbGain + 3, g);
+        std::copy(wbGain.begin(), wbGain.end(), g);
         return CameraResult::Ok;
     }
     int32_t put_WhiteBalanceGain(const int32_t g[3]) override
     {
         if (!log(QStringLiteral("put_WhiteBalanceGain(%1,%2,%3)").arg(g[0]).arg(g[1]).arg(g[2])))
             return CameraResult::NotImpl;
-        std::copy(g, g + 3, wbGain);
+        std::copy(g, g + 3, wbGain.begin());
         return CameraResult::Ok;
     }
     int32_t get_Chrome(int32_t* m) override { return getter("get_Chrome", m, mono); }
@@ -189,6 +219,159 @@ public:
         return setter(QStringLiteral("put_eSize(%1)").arg(i), eSize, i);
     }
 
+    int32_t AwbOnce(TempTintCallback cb, void* ctx) override
+    {
+        if (!log(QStringLiteral("AwbOnce()")))
+            return CameraResult::NotImpl;
+        awb = cb;
+        awbContext = ctx;
+        return CameraResult::Ok;
+    }
+    int32_t AwbInit(WbGainCallback cb, void* ctx) override
+    {
+        if (!log(QStringLiteral("AwbInit()")))
+            return CameraResult::NotImpl;
+        awbGains = cb;
+        awbContext = ctx;
+        return CameraResult::Ok;
+    }
+    int32_t get_ResolutionNumber() override
+    {
+        return log(QStringLiteral("get_ResolutionNumber()")) ? int32_t(resolutions.size())
+                                                             : CameraResult::NotImpl;
+    }
+    int32_t get_Resolution(uint32_t i, int32_t* w, int32_t* h) override
+    {
+        if (!log(QStringLiteral("get_Resolution(%1)").arg(i)))
+            return CameraResult::NotImpl;
+        if (i >= resolutions.size())
+            return CameraResult::InvalidArg;
+        *w = resolutions[i].first;
+        *h = resolutions[i].second;
+        return CameraResult::Ok;
+    }
+    int32_t get_Roi(uint32_t* x, uint32_t* y, uint32_t* w, uint32_t* h) override
+    {
+        if (!log(QStringLiteral("get_Roi()")))
+            return CameraResult::NotImpl;
+        *x = roi[0], *y = roi[1], *w = roi[2], *h = roi[3];
+        return CameraResult::Ok;
+    }
+    int32_t put_Roi(uint32_t x, uint32_t y, uint32_t w, uint32_t h) override
+    {
+        if (!log(QStringLiteral("put_Roi(%1,%2,%3,%4)").arg(x).arg(y).arg(w).arg(h)))
+            return CameraResult::NotImpl;
+        roi = {x, y, w, h};
+        return CameraResult::Ok;
+    }
+    int32_t get_LevelRange(uint16_t l[4], uint16_t h[4]) override
+    {
+        if (!log(QStringLiteral("get_LevelRange()")))
+            return CameraResult::NotImpl;
+        std::copy(low.begin(), low.end(), l);
+        std::copy(high.begin(), high.end(), h);
+        return CameraResult::Ok;
+    }
+    int32_t put_LevelRange(const uint16_t l[4], const uint16_t h[4]) override
+    {
+        return log(QStringLiteral("put_LevelRange(%1,%2)").arg(Levels(l), Levels(h)))
+                   ? CameraResult::Ok
+                   : CameraResult::NotImpl;
+    }
+    int32_t LevelRangeAuto() override
+    {
+        return log(QStringLiteral("LevelRangeAuto()")) ? CameraResult::Ok : CameraResult::NotImpl;
+    }
+    int32_t put_HistogramCallback(HistogramBlocksCallback cb, void* ctx, int32_t mode) override
+    {
+        if (!log(QStringLiteral("put_HistogramCallback(%1,%2)").arg(cb ? "set" : "null").arg(mode)))
+            return CameraResult::NotImpl;
+        histogram = cb;
+        histogramContext = ctx;
+        return CameraResult::Ok;
+    }
+    int32_t put_ChromeCallback(NotifyCallback cb, void*) override
+    {
+        return log(QStringLiteral("put_ChromeCallback(%1)").arg(cb ? "set" : "null"))
+                   ? CameraResult::Ok
+                   : CameraResult::NotImpl;
+    }
+    int32_t get_LevelRangeV2(uint16_t* mode, uint16_t l[4], uint16_t h[4]) override
+    {
+        if (!log(QStringLiteral("get_LevelRangeV2()")))
+            return CameraResult::NotImpl;
+        *mode = levelMode;
+        std::copy(low.begin(), low.end(), l);
+        std::copy(high.begin(), high.end(), h);
+        return CameraResult::Ok;
+    }
+    int32_t put_LevelRangeV2(uint16_t mode, const uint16_t* l, const uint16_t* h) override
+    {
+        QString text = QStringLiteral("put_LevelRangeV2(%1").arg(mode);
+        if (l && h)
+            text += QStringLiteral(",%1,%2").arg(Levels(l), Levels(h));
+        return log(text + QLatin1Char(')')) ? CameraResult::Ok : CameraResult::NotImpl;
+    }
+    int32_t get_RawFormat(uint32_t* f, uint32_t* d) override
+    {
+        if (!log(QStringLiteral("get_RawFormat()")))
+            return CameraResult::NotImpl;
+        *f = rawFourcc;
+        *d = rawDepth;
+        return CameraResult::Ok;
+    }
+    int32_t get_PresetCount() override
+    {
+        return log(QStringLiteral("get_PresetCount()")) ? int32_t(presets.size())
+                                                        : CameraResult::NotImpl;
+    }
+    int32_t get_PresetModel(char16_t name[64]) override
+    {
+        if (!log(QStringLiteral("get_PresetModel()")))
+            return CameraResult::NotImpl;
+        std::copy(presetModel.begin(), presetModel.end(), name);
+        return CameraResult::Ok;
+    }
+    int32_t get_Preset(int32_t i, void* r) override
+    {
+        if (!log(QStringLiteral("get_Preset(%1)").arg(i)))
+            return CameraResult::NotImpl;
+        if (i < 0 || size_t(i) >= presets.size())
+            return CameraResult::InvalidArg;
+        std::copy(presets[size_t(i)].bytes.begin(), presets[size_t(i)].bytes.end(),
+                  static_cast<uint8_t*>(r));
+        return CameraResult::Ok;
+    }
+    int32_t AddPreset(const char16_t* name) override
+    {
+        if (!log(QStringLiteral("AddPreset(%1)").arg(QString::fromUtf16(name))))
+            return CameraResult::NotImpl;
+        if (addResult < 0)
+            return addResult;
+        PresetRecord r;
+        r.setName(name);
+        presets.push_back(r);
+        return CameraResult::Ok;
+    }
+    int32_t ApplyPreset(int32_t i) override
+    {
+        return log(QStringLiteral("ApplyPreset(%1)").arg(i)) ? CameraResult::Ok
+                                                             : CameraResult::NotImpl;
+    }
+    int32_t UpdatePreset(int32_t i) override
+    {
+        return log(QStringLiteral("UpdatePreset(%1)").arg(i)) ? CameraResult::Ok
+                                                              : CameraResult::NotImpl;
+    }
+    int32_t put_Presets(const void* r, uint32_t n) override
+    {
+        if (!log(QStringLiteral("put_Presets(%1,%2)").arg(r ? "records" : "null").arg(n)))
+            return CameraResult::NotImpl;
+        const auto* p = static_cast<const PresetRecord*>(r);
+        presets.assign(p, p + n);
+        return CameraResult::Ok;
+    }
+
     // What the camera's auto exposure would do: new values, then the callback (on the
     // calling thread here; the SDK calls it on its own).
     void AutoExposureMoved(uint32_t newExpo, uint16_t newGain)
@@ -200,6 +383,10 @@ public:
     }
 
 protected:
+    static QString Levels(const uint16_t v[4])
+    {
+        return QStringLiteral("%1,%2,%3,%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
+    }
     // Records the call; false when the call is listed as missing.
     bool log(const QString& call)
     {

@@ -1,10 +1,10 @@
-// A camera state with a recording camera, and the panels' services caught for checking.
+// A camera state with a fake camera, and the panels' services caught for checking.
 #pragma once
 
 #include "../../app/QtAppEnvironment.h"
-#include "RecordingCamera.h"
 #include "camerapane/CameraState.h"
 #include "camerapane/wnd/CameraPaneServices.h"
+#include "tests/camerapane/FakeCameraControl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +15,9 @@ class PanelTest : public ::testing::Test {
 protected:
     PanelTest()
     {
+        camera.temperature = 5000;
+        camera.tint = 900;
+        camera.wbGain = {10, -20, 30};
         state.kind = CameraKind::Sdk;
         state.captureHandle = 1;
         state.cameraInterface = &camera;
@@ -64,7 +67,7 @@ protected:
         return pred();
     }
 
-    RecordingCamera camera;
+    FakeCameraControl camera;
     CameraState state;
     std::map<QString, int32_t> profile;
     QStringList mainFrame;

@@ -43,8 +43,8 @@ protected:
 TEST_F(HistogramPanel, ColourCameraStartsOnAllColoursAndDelivers)
 {
     auto p = Make();
-    EXPECT_TRUE(camera.calls.contains("put_ChromeCallback set"));
-    EXPECT_TRUE(camera.calls.contains("put_HistogramCallback set 3"));
+    EXPECT_TRUE(camera.changes().contains("put_ChromeCallback(set)"));
+    EXPECT_TRUE(camera.changes().contains("put_HistogramCallback(set,3)"));
     auto* channels = p->ControlAs<QComboBox>(1106);
     ASSERT_EQ(channels->count(), 4);
     EXPECT_EQ(channels->currentIndex(), 3);
@@ -78,21 +78,21 @@ TEST_F(HistogramPanel, LevelEditsReachTheCamera)
          3,
          1039,
          "300",
-         "put_LevelRange 255,255,255,0 255,255,255,255",
+         "put_LevelRange(255,255,255,0,255,255,255,255)",
          "255"},
         {"all colours",
          {200, 180, 220, 255},
          3,
          1039,
          "40",
-         "put_LevelRange 40,40,40,0 220,220,220,255",
+         "put_LevelRange(40,40,40,0,220,220,220,255)",
          "40"},
         {"swapped",
          {200, 180, 220, 255},
          1,
          1039,
          "190",
-         "put_LevelRange 0,180,0,0 200,190,220,255",
+         "put_LevelRange(0,180,0,0,200,190,220,255)",
          "180"},
     };
     for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST_F(HistogramPanel, LevelEditsReachTheCamera)
         }
         camera.clear();
         TypeAndReturn(p->Control(c.edit), c.text);
-        EXPECT_EQ(camera.calls, QStringList{c.sent});
+        EXPECT_EQ(camera.changes(), QStringList{c.sent});
         EXPECT_EQ(p->ControlAs<QLineEdit>(c.edit)->text(), c.shown);
     }
 }
@@ -119,15 +119,15 @@ TEST_F(HistogramPanel, LevelModesOfAHardwareLevelRange)
     EXPECT_EQ(static_cast<QComboBox*>(modes)->count(), 4);
     camera.clear();
     Choose(modes, 0); // off: full range, the stored levels kept
-    EXPECT_EQ(camera.calls, QStringList{"put_LevelRangeV2 65534 0,0,0,0 255,255,255,255"});
+    EXPECT_EQ(camera.changes(), QStringList{"put_LevelRangeV2(65534,0,0,0,0,255,255,255,255)"});
     EXPECT_FALSE(p->Control(1039)->isEnabled());
     camera.clear();
     Choose(modes, 1);
-    EXPECT_EQ(camera.calls, QStringList{"put_LevelRangeV2 0 10,20,30,0 255,255,255,255"});
+    EXPECT_EQ(camera.changes(), QStringList{"put_LevelRangeV2(0,10,20,30,0,255,255,255,255)"});
     EXPECT_TRUE(p->Control(1039)->isEnabled());
     camera.clear();
     Choose(modes, 2); // once: the result comes with the camera's event
-    EXPECT_EQ(camera.calls, QStringList{"put_LevelRangeV2 1"});
+    EXPECT_EQ(camera.changes(), QStringList{"put_LevelRangeV2(1)"});
     EXPECT_TRUE(p->autoOncePending);
     EXPECT_FALSE(p->Control(1039)->isEnabled());
     camera.low = {5, 6, 7, 0};
@@ -137,7 +137,7 @@ TEST_F(HistogramPanel, LevelModesOfAHardwareLevelRange)
     EXPECT_EQ(p->levels.low, (std::array<uint16_t, 4>{5, 6, 7, 0}));
     camera.clear();
     Choose(modes, 3);
-    EXPECT_EQ(camera.calls, QStringList{"put_LevelRangeV2 2"});
+    EXPECT_EQ(camera.changes(), QStringList{"put_LevelRangeV2(2)"});
 }
 
 TEST_F(HistogramPanel, OnceWithoutHardwareRangeReadsBackAtOnce)
@@ -146,7 +146,7 @@ TEST_F(HistogramPanel, OnceWithoutHardwareRangeReadsBackAtOnce)
     camera.low = {1, 2, 3, 4};
     camera.clear();
     Choose(p->Control(1053), 2);
-    EXPECT_EQ(camera.calls, QStringList{"LevelRangeAuto"});
+    EXPECT_EQ(camera.changes(), QStringList{"LevelRangeAuto()"});
     EXPECT_EQ(p->levels.low, (std::array<uint16_t, 4>{1, 2, 3, 4}));
     EXPECT_TRUE(p->Control(1039)->isEnabled());
 }
@@ -188,5 +188,5 @@ TEST_F(HistogramPanel, NoCameraDisablesEverything)
     auto p = Make();
     EXPECT_FALSE(p->Control(1039)->isEnabled());
     EXPECT_FALSE(p->Control(1053)->isEnabled());
-    EXPECT_TRUE(camera.calls.isEmpty());
+    EXPECT_TRUE(camera.changes().isEmpty());
 }

@@ -27,7 +27,7 @@ TEST_F(Orientation, FlipsOfAnSdkCameraTellTheMainFrame)
     EXPECT_FALSE(p.ControlAs<QCheckBox>(1396)->isChecked());
     Click(p.Control(1396));
     Click(p.Control(1398));
-    EXPECT_EQ(camera.calls, (QStringList{"put_HFlip 1", "put_VFlip 0"}));
+    EXPECT_EQ(camera.changes(), (QStringList{"put_HFlip(1)", "put_VFlip(0)"}));
     EXPECT_EQ(mainFrame, (QStringList{"1154 1", "1154 2"}));
 }
 
@@ -37,7 +37,7 @@ TEST_F(Orientation, FlipsOfAVideoDeviceTellNobody)
     CCameraFlipDlg p(refs());
     p.Init("IDD_CAMERAFLIP");
     Click(p.Control(1396));
-    EXPECT_EQ(camera.calls, QStringList{"put_HFlip 1"});
+    EXPECT_EQ(camera.changes(), QStringList{"put_HFlip(1)"});
     EXPECT_TRUE(mainFrame.isEmpty());
 }
 
@@ -73,7 +73,7 @@ TEST_F(Orientation, ColourModeOfColourAndMonoCameras)
         CCameraModeDlg p(refs());
         p.Init("IDD_CAMERAMODE");
         Click(p.Control(1018));
-        EXPECT_EQ(camera.calls, QStringList{"put_Chrome 1"});
+        EXPECT_EQ(camera.changes(), QStringList{"put_Chrome(1)"});
     }
     state.colorMode = 0;
     camera.clear();
@@ -93,9 +93,9 @@ TEST_F(Orientation, ConversionGainFollowsTheModelBits)
     EXPECT_TRUE(p.ControlAs<QRadioButton>(1564)->isChecked());
     EXPECT_FALSE(p.Control(1594)->isEnabled());
     p.ControlAs<QRadioButton>(1594)->click(); // even a click reaching it writes nothing
-    EXPECT_TRUE(camera.calls.isEmpty());
+    EXPECT_TRUE(camera.changes().isEmpty());
     Click(p.Control(1562));
-    EXPECT_EQ(camera.calls, QStringList{"put_Option 25 1"});
+    EXPECT_EQ(camera.changes(), QStringList{"put_Option(25,1)"});
 }
 
 TEST_F(Orientation, BitDepthLabelsAndDependants)
@@ -115,7 +115,7 @@ TEST_F(Orientation, BitDepthLabelsAndDependants)
     p.Init("IDD_CAMERABITDEPTH");
     EXPECT_TRUE(p.Control(1443)->isEnabled());
     Click(p.Control(1443));
-    EXPECT_EQ(camera.calls, QStringList{"put_Option 6 1"});
+    EXPECT_EQ(camera.changes(), QStringList{"put_Option(6,1)"});
     EXPECT_EQ(rebuilt, 1);
 }
 
@@ -136,7 +136,7 @@ TEST_F(Orientation, PixelFormatOffersTheModelsFormats)
     EXPECT_TRUE(p.ControlAs<QRadioButton>(1442)->isChecked());
     Click(p.Control(1443));
     Click(p.Control(1151));
-    EXPECT_EQ(camera.calls, (QStringList{"put_Option 26 2", "put_Option 26 6"}));
+    EXPECT_EQ(camera.changes(), (QStringList{"put_Option(26,2)", "put_Option(26,6)"}));
 
     // One format only: nothing to choose.
     state.modelInfo.flags = 1ull << 31;

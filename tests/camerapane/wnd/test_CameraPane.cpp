@@ -2,6 +2,7 @@
 // flags and region notices.
 #include "camerapane/wnd/CameraBaseDlg.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/CameraTaskGroup.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
@@ -80,8 +81,14 @@ protected:
         });
     }
 
-    CCameraPane& MakePane(bool astronomy = false)
+    // extra: further stand-ins; without: stand-ins left out, so the pane's own panel is used.
+    CCameraPane& MakePane(bool astronomy = false, QStringList extra = {},
+                          const QStringList& without = {})
     {
+        for (const char* name : PanelNames)
+            extra << QString::fromLatin1(name);
+        for (const QString& name : without)
+            extra.removeAll(name);
         CameraPaneConfig c;
         c.profile = profile.get();
         c.astronomy = astronomy;
@@ -90,12 +97,10 @@ protected:
             return QStringList{QStringLiteral("Cam A"), QStringLiteral("Cam B")};
         };
         c.deviceCommand = [this](uint32_t id) { commands.push_back(id); };
-        c.extraPanels = [this](CCameraPane& pane) {
-            for (const char* name : PanelNames)
-                pane.RegisterPanel(
-                    QString::fromLatin1(name),
-                    new RecordingPanel(pane.stateRefs(), log, QString::fromLatin1(name)),
-                    QStringLiteral("IDD_TEST"));
+        c.extraPanels = [this, extra](CCameraPane& pane) {
+            for (const QString& name : extra)
+                pane.RegisterPanel(name, new RecordingPanel(pane.stateRefs(), log, name),
+                                   QStringLiteral("IDD_TEST"));
         };
         pane = std::make_unique<CCameraPane>(std::move(c));
         pane->resize(300, 800);
@@ -311,4 +316,87 @@ TEST_F(CameraPaneTest, PanelRelayoutFollowsWidthAndHidingDropsFocus)
     ASSERT_EQ(QApplication::focusWidget(), flipEdit);
     p.group(flip)->setCollapsed(true);
     EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
+// The panels' requests to the frame, caught for one test and put back after it.
+class CaughtServices {
+public:
+    CaughtServices() : m_saved(PaneServices())
+    {
+        PaneServices().sendCommand = [this](uint32_t c) { commands.push_back(c); };
+        PaneServices().factoryDefaultsApplied = [this] { ++factoryResets; };
+    }
+    ~CaughtServices() { PaneServices() = m_saved; }
+    std::vector<uint32_t> commands;
+    int factoryResets = 0;
+
+private:
+    CameraPaneServices m_saved;
+};
+
+TEST_F(CameraPaneTest, VendorPropertyBitsCaptureAndToggleRecordingOnce)
+{
+    CaughtServices services;
+    CCameraPane& p = MakePane(false, {}, {QStringLiteral("CCameraPreviewDlg")});
+    const ModelRecord colour = Model(0);
+    p.SetCamera(4, std::make_shared<FakeCameraControl>(), 1, 0, &colour);
+    // Capture an image first, then start recording (30835, 30823).
+    p.OnVendorPropertyChanged(0x10 | 0x400);
+    EXPECT_EQ(services.commands, (std::vector<uint32_t>{30835, 30823}));
+    // Until the recording state changes, a further request does nothing.
+    services.commands.clear();
+    p.OnVendorPropertyChanged(0x400);
+    EXPECT_TRUE(services.commands.empty());
+    // Bits of property sets this device does not have are ignored.
+    p.OnVendorPropertyChanged(0x1 | 0x2 | 0x4 | 0x20);
+    EXPECT_TRUE(services.commands.empty());
+    // Once the recording bit changed, the next request goes through again.
+    p.ChangeStateFlags(true, 0x1);
+    p.OnVendorPropertyChanged(0x400);
+    EXPECT_EQ(services.commands, (std::vector<uint32_t>{30823}));
+}
+
+TEST_F(CameraPaneTest, AutofocusStatusIsReadOnlyWhileTheFocusGroupIsOpen)
+{
+    CCameraPane& p = MakePane(false, {QStringLiteral("CCameraAfDlg")});
+    auto camera = std::make_shared<FakeCameraControl>();
+    camera->options[37] = 1; // auto focus, no distance motor
+    camera->options[39] = 2; // focusing
+    const ModelRecord focus = Model(uint64_t(1) << 37);
+    p.SetCamera(4, camera, 1, 0, &focus);
+    const int af = p.ownGroupIndex(QStringLiteral("CCameraAfDlg"));
+    ASSERT_GT(af, 1);
+    ASSERT_TRUE(p.group(af)->collapsed());
+    camera->clear();
+    EXPECT_EQ(p.GetAutofocusStatus(), 0);
+    EXPECT_TRUE(camera->calls.isEmpty()) << "nothing is read while the group is collapsed";
+    p.group(af)->setCollapsed(false);
+    EXPECT_EQ(p.GetAutofocusStatus(), 2);
+    // A camera that cannot tell draws nothing.
+    camera->options.erase(39);
+    EXPECT_EQ(p.GetAutofocusStatus(), 0);
+
+    // A model without focus has no focus group.
+    const ModelRecord plain = Model(0);
+    p.SetCamera(5, std::make_shared<FakeCameraControl>(), 1, 0, &plain);
+    EXPECT_EQ(p.ownGroupIndex(QStringLiteral("CCameraAfDlg")), -1);
+    EXPECT_EQ(p.GetAutofocusStatus(), 0);
+}
+
+TEST_F(CameraPaneTest, OnlyTheFactorySettingsOfAnSdkCameraResetTheLivePicture)
+{
+    CaughtServices services;
+    CCameraPane& p = MakePane();
+    const ModelRecord colour = Model(0);
+    p.SetCamera(4, std::make_shared<FakeCameraControl>(), 1, 0, &colour);
+    p.OnParametersReloaded(0); // a saved preset
+    EXPECT_EQ(services.factoryResets, 0);
+    p.OnParametersReloaded(0x100); // only the low byte counts
+    EXPECT_EQ(services.factoryResets, 0);
+    p.OnParametersReloaded(1);
+    EXPECT_EQ(services.factoryResets, 1);
+    // A video device keeps its picture.
+    p.SetCamera(5, std::make_shared<FakeCameraControl>(), 3, 0, nullptr);
+    p.OnParametersReloaded(1);
+    EXPECT_EQ(services.factoryResets, 1);
 }

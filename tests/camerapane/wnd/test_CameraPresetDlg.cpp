@@ -55,7 +55,7 @@ TEST_F(Presets, ListSaveApplyAndUpdate)
     EXPECT_TRUE(p.Control(1326)->isEnabled());
 
     p.ControlAs<QPushButton>(1326)->click();
-    EXPECT_EQ(camera.calls, QStringList{"ApplyPreset -1"});
+    EXPECT_EQ(camera.changes(), QStringList{"ApplyPreset(-1)"});
     EXPECT_EQ(mainFrame, QStringList{"reloaded 1"});
 
     list->setCurrentIndex(2);
@@ -64,20 +64,20 @@ TEST_F(Presets, ListSaveApplyAndUpdate)
     mainFrame.clear();
     p.ControlAs<QPushButton>(1326)->click();
     p.ControlAs<QPushButton>(1330)->click();
-    EXPECT_EQ(camera.calls, (QStringList{"ApplyPreset 1", "UpdatePreset 1"}));
+    EXPECT_EQ(camera.changes(), (QStringList{"ApplyPreset(1)", "UpdatePreset(1)"}));
     EXPECT_EQ(mainFrame, QStringList{"reloaded 0"});
 
     camera.clear();
     AnswerNextDialog("Dusk  ");
     p.ControlAs<QPushButton>(1324)->click();
-    EXPECT_EQ(camera.calls, QStringList{"AddPreset Dusk"});
+    EXPECT_EQ(camera.changes(), QStringList{"AddPreset(Dusk)"});
     EXPECT_EQ(list->count(), 4);
 
     // A name the camera has is refused before the camera is asked.
     camera.clear();
     AnswerNextDialog("Day");
     p.ControlAs<QPushButton>(1324)->click();
-    EXPECT_TRUE(camera.calls.isEmpty());
+    EXPECT_TRUE(camera.changes().isEmpty());
     EXPECT_EQ(boxes.size(), 1);
 
     // The camera's refusal is shown.
@@ -89,7 +89,7 @@ TEST_F(Presets, ListSaveApplyAndUpdate)
 
 TEST_F(Presets, WithoutAPresetStoreOnlyTheFactoryItem)
 {
-    camera.hasPresets = false;
+    camera.missing << "get_PresetCount";
     CCameraPresetDlg p(refs());
     p.Init("IDD_CAMERAPRESET");
     EXPECT_EQ(p.ControlAs<QComboBox>(1143)->count(), 1);
@@ -132,8 +132,8 @@ TEST_F(Presets, ManagerEditsExportsAndImports)
     EXPECT_EQ(again.presets()[0].bytes[300], 'B');
     EXPECT_EQ(again.list()->topLevelItemCount(), 2);
     again.accept();
-    EXPECT_EQ(camera.calls.back(), "put_Presets records 2");
+    EXPECT_EQ(camera.changes().back(), "put_Presets(records,2)");
     CPresetManDlg empty(&camera, u"Zeplo-A", {});
     empty.accept();
-    EXPECT_EQ(camera.calls.back(), "put_Presets null 0");
+    EXPECT_EQ(camera.changes().back(), "put_Presets(null,0)");
 }

@@ -128,10 +128,10 @@ TEST_F(Capture, RoiPresetsSaveLoadAndApply)
               QString("Centre && side [320 %1 240]").arg(i18n_string("ids_mul")));
     camera.clear();
     p.OnPresetMenu(RoiMenu::FirstLoad);
-    EXPECT_EQ(camera.calls, QStringList{"put_Roi 64 32 320 240"});
+    EXPECT_EQ(camera.changes(), QStringList{"put_Roi(64,32,320,240)"});
     camera.clear();
     p.OnPresetMenu(RoiMenu::Defaults); // no default preset: back to the full frame
-    EXPECT_EQ(camera.calls, QStringList{"put_Roi 0 0 0 0"});
+    EXPECT_EQ(camera.changes(), QStringList{"put_Roi(0,0,0,0)"});
 
     // The next run finds the preset in the profile for this model and resolution only.
     CCameraRoiDlg next(refs());
