@@ -288,6 +288,7 @@ bool IsFrameCommandBuilt(uint32_t id)
     case Cmd::VideoOverlay:
     case Cmd::Magnification:
     case Cmd::UnitCustomise:
+    case Cmd::CustomizeToolbar:
         return true;
     default:
         return false;

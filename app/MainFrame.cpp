@@ -128,6 +128,7 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     m_helpExists = !FindHelpFile(m_cfg.helpFolder, i18n_current().key).isEmpty();
     buildMenus();
     buildToolbar();
+    restoreToolbarLayout();
     buildPanes();
     buildPropertyPane();
     buildStatusBar();
@@ -483,6 +484,8 @@ void CMainFrame::buildCustomizeButton()
     m_customize->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(m_customize);
     m_customize->setMenu(menu);
+    connect(action(Cmd::CustomizeToolbar, Tr("ids_toolbarcustomize")), &QAction::triggered, this,
+            [this] { OpenToolbarCustomize(); });
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillCustomizeMenu(menu); });
     fillCustomizeMenu(menu);
     QAction* placed = m_toolbar->addWidget(m_customize);
@@ -493,11 +496,9 @@ void CMainFrame::fillCustomizeMenu(QMenu* menu)
 {
     menu->clear();
     QMenu* buttons = menu->addMenu(Tr("ids_addrbtn"));
-    QList<QAction*> shownOnBar;
     for (QAction* a : m_toolbar->actions()) {
         if (a->isSeparator() || a->objectName() == QLatin1String("CustomizeButtonPlace"))
             continue;
-        shownOnBar << a;
         QString text = a->text();
         if (text.isEmpty())
             text = a->toolTip();
@@ -510,10 +511,7 @@ void CMainFrame::fillCustomizeMenu(QMenu* menu)
     }
     buttons->addSeparator();
     QAction* reset = buttons->addAction(Tr("ids_toolbarreset"));
-    connect(reset, &QAction::triggered, this, [shownOnBar] {
-        for (QAction* a : shownOnBar)
-            a->setVisible(true);
-    });
+    connect(reset, &QAction::triggered, this, [this] { resetToolbarLayout(); });
     menu->addSeparator();
     menu->addAction(action(Cmd::CustomizeToolbar, Tr("ids_toolbarcustomize")));
 }
@@ -1093,6 +1091,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
                                    saveState());
         if (m_cameraPane)
             m_cameraPane->SaveGroupStates();
+        saveToolbarLayout();
     }
     event->accept();
 }

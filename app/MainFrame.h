@@ -5,11 +5,13 @@
 #include "app/DeviceChangeTimers.h"
 #include "app/FatalMessage.h"
 #include "app/StatusBarLayout.h"
+#include "app/ui/ToolbarLayout.h"
 #include "platform/win/WindowMessage.h"
 #include "video/StreamRecord.h"
 #include "view/PackedDib.h"
 
 #include <QColor>
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -156,6 +158,14 @@ public:
     bool objectRows() const { return m_objectRows; }
     // The toolbar's customise button (31174's place at the end of the main toolbar).
     QToolButton* customizeButton() const { return m_customize; }
+    // Opens the toolbar customisation dialog (31174); a second call brings the open one up.
+    void OpenToolbarCustomize();
+    QDialog* toolbarCustomizeDialog() const { return m_customizeDialog; }
+    // While the customisation dialog is open the toolbar's menu buttons do not drop down.
+    bool ToolbarCustomising() const { return m_toolbarCustomising; }
+    // Places a command on the main toolbar before an action of the bar (null: at the end),
+    // as a drop from the customisation dialog does. False when it is there already.
+    bool DropCommandOnToolbar(uint32_t id, QAction* before);
     // Brings every command's state up to date at once (messages 1145 and 1933).
     void UpdateCommandUi();
     // The image panes of the status bar (path, zoom, size, selection, pixel scale, bit count)
@@ -262,6 +272,15 @@ private:
     void buildCustomizeButton();
     void buildToolMenuButtons();
     void fillCustomizeMenu(QMenu* menu);
+    // The main toolbar's arrangement: its buttons in order with their visibility, read from
+    // and written to the profile (Workspace\MainToolbarButtons), or the resource's own.
+    std::vector<ToolbarSlot> toolbarLayout() const;
+    void applyToolbarLayout(const std::vector<ToolbarSlot>& layout);
+    void restoreToolbarLayout();
+    void saveToolbarLayout() const;
+    void resetToolbarLayout();
+    QAction* toolbarAction(uint32_t id);
+    void setToolMenuButtonsCustomising(bool customising);
     void buildPanes();
     // The measurement property pane (microscope edition), docked on the right.
     void buildPropertyPane();
@@ -295,6 +314,8 @@ private:
     QMenu* m_recentMenu = nullptr;
     QMenu* m_cameraMenu = nullptr;
     QToolButton* m_customize = nullptr;
+    QPointer<QDialog> m_customizeDialog;
+    bool m_toolbarCustomising = false;
     bool m_objectRows = true;
     QStringList m_targets; // the items of the target box before "ids_na"
     std::map<int, QDockWidget*> m_panes;

@@ -6,6 +6,7 @@
 #include "app/MessageIds.h"
 #include "app/OemConfig.h"
 #include "app/StatusPane.h"
+#include "app/ToolbarCustomizeDlg.h"
 #include "app/ui/ToolBarResources.h"
 #include "app/ui/UiStyle.h"
 #include "app/ui/widgets/ToolBarEx.h"
@@ -22,8 +23,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -32,6 +35,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -446,4 +450,104 @@ TEST_F(MainFrameTest, DatabaseMenuChecksTheConnectionWhenItOpens)
             emit menu->aboutToShow();
     EXPECT_FALSE(drop->isEnabled());
     EXPECT_FALSE(disconnect->isEnabled());
+}
+
+TEST_F(MainFrameTest, ToolbarCustomisationIsKeptAcrossRestarts)
+{
+    const QString product = QStringLiteral("ToolbarTest%1").arg(getpid());
+    RegistryStore store(QStringLiteral("FrameCo"), product);
+    RegistryProfile profile(store,
+                            RegistryProfile::profileKeyPath(QStringLiteral("FrameCo"), product));
+    const auto commandsOnBar = [](QToolBar* bar) {
+        std::vector<uint32_t> ids;
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->objectName() != QLatin1String("CustomizeButtonPlace"))
+                ids.push_back(CMFCToolBarEx::CommandId(a));
+        return ids;
+    };
+    {
+        auto frame = make(false, &profile);
+        frame->show();
+        Drain();
+        auto* bar = frame->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+        ASSERT_NE(bar, nullptr);
+        QAction* customize = frame->command(Cmd::CustomizeToolbar);
+        ASSERT_NE(customize, nullptr);
+        EXPECT_TRUE(customize->isEnabled());
+        customize->trigger();
+        QDialog* dialog = frame->toolbarCustomizeDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(frame->ToolbarCustomising());
+
+        // The last category holds every menu command under its cleaned menu text.
+        auto* categories = dialog->findChild<QListWidget*>(QStringLiteral("Categories"));
+        auto* commands = dialog->findChild<QListWidget*>(QStringLiteral("Commands"));
+        ASSERT_TRUE(categories && commands);
+        ASSERT_GT(categories->count(), 1);
+        EXPECT_EQ(categories->item(0)->text(), QStringLiteral("File"));
+        EXPECT_EQ(categories->item(categories->count() - 1)->text(),
+                  QStringLiteral("All Commands"));
+        categories->setCurrentRow(categories->count() - 1);
+        EXPECT_FALSE(commands->findItems(QStringLiteral("Exit"), Qt::MatchExactly).isEmpty());
+
+        // While customising, a click on a measurement-tool button leaves its menu closed.
+        auto* circle = qobject_cast<QToolButton*>(bar->widgetForAction(frame->command(30927)));
+        ASSERT_NE(circle, nullptr);
+        bool popupSeen = false;
+        QTimer::singleShot(300, [&popupSeen] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                popupSeen = true;
+                popup->close();
+            }
+        });
+        QTest::mouseClick(circle, Qt::LeftButton);
+        QTest::qWait(400);
+        EXPECT_FALSE(popupSeen);
+
+        // Exit dropped onto the Open button lands in front of it.
+        EXPECT_TRUE(frame->DropCommandOnToolbar(Cmd::AppExit, frame->command(Cmd::FileOpen)));
+        ASSERT_GE(commandsOnBar(bar).size(), 2u);
+        EXPECT_EQ(commandsOnBar(bar)[0], Cmd::AppExit);
+        EXPECT_EQ(commandsOnBar(bar)[1], Cmd::FileOpen);
+        // The same command once more is not added twice.
+        EXPECT_FALSE(frame->DropCommandOnToolbar(Cmd::AppExit, nullptr));
+
+        frame->command(Cmd::FileOpen)->setVisible(false);
+        dialog->close();
+        Drain();
+        EXPECT_FALSE(frame->ToolbarCustomising());
+        EXPECT_TRUE(profile
+                        .getString(QStringLiteral("Workspace"),
+                                   QStringLiteral("MainToolbarButtons"), QString())
+                        .startsWith(QStringLiteral("57665,!57601,57603,30248,30844,0,30771")));
+    }
+    {
+        auto frame = make(false, &profile);
+        auto* bar = frame->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+        ASSERT_NE(bar, nullptr);
+        std::vector<uint32_t> ids = commandsOnBar(bar);
+        ASSERT_GE(ids.size(), 2u);
+        EXPECT_EQ(ids[0], Cmd::AppExit);
+        EXPECT_EQ(ids[1], Cmd::FileOpen);
+        EXPECT_FALSE(frame->command(Cmd::FileOpen)->isVisible());
+        // The measurement-tool buttons drop their menus down again after the rebuild.
+        auto* circle = qobject_cast<QToolButton*>(bar->widgetForAction(frame->command(30927)));
+        ASSERT_NE(circle, nullptr);
+        EXPECT_EQ(circle->popupMode(), QToolButton::InstantPopup);
+
+        // Reset Toolbar brings back the toolbar's own buttons.
+        QMenu* menu = frame->customizeButton()->menu();
+        emit menu->aboutToShow();
+        menu->actions()[0]->menu()->actions().back()->trigger();
+        ids = commandsOnBar(bar);
+        EXPECT_EQ(ids.front(), Cmd::FileOpen);
+        EXPECT_TRUE(frame->command(Cmd::FileOpen)->isVisible());
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), Cmd::AppExit), 0);
+    }
+    // A damaged entry leaves the toolbar as it is built.
+    profile.writeString(QStringLiteral("Workspace"), QStringLiteral("MainToolbarButtons"),
+                        QStringLiteral("57665,junk"));
+    auto frame = make(false, &profile);
+    auto* bar = frame->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+    EXPECT_EQ(commandsOnBar(bar).front(), Cmd::FileOpen);
 }

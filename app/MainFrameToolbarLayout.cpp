@@ -1,0 +1,210 @@
+// The main toolbar's customisation: the dialog of 31174, drops of commands onto the bar, the
+// quick reset, and the arrangement kept in the profile across restarts.
+#include "app/FrameMenus.h"
+#include "app/MainFrame.h"
+#include "app/ToolMenus.h"
+#include "app/ToolbarCustomizeDlg.h"
+#include "app/ToolbarIcons.h"
+#include "app/ui/ToolBarResources.h"
+#include "app/ui/ToolTipMap.h"
+#include "app/ui/widgets/ToolBarEx.h"
+#include "platform/win/RegistryProfile.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <map>
+#include <set>
+
+namespace {
+
+const QString LayoutSection = QStringLiteral("Workspace");
+const QString LayoutEntry = QStringLiteral("MainToolbarButtons");
+
+bool IsCustomizePlace(const QAction* a)
+{
+    return a->objectName() == QLatin1String("CustomizeButtonPlace");
+}
+
+QAction* CustomizePlace(const QToolBar* bar)
+{
+    for (QAction* a : bar->actions())
+        if (IsCustomizePlace(a))
+            return a;
+    return nullptr;
+}
+
+// Swallows clicks on the menu buttons it watches, so their menus stay closed.
+class MenuClickBlocker : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+std::vector<ToolbarSlot> ResourceLayout(bool astronomy)
+{
+    std::vector<ToolbarSlot> layout;
+    if (const ToolBarResource* r = FindToolBarResource(MainToolbarResource(astronomy)))
+        for (const uint32_t id : r->buttons)
+            layout.push_back({id, true});
+    return layout;
+}
+
+} // namespace
+
+void CMainFrame::OpenToolbarCustomize()
+{
+    if (m_customizeDialog) {
+        m_customizeDialog->raise();
+        m_customizeDialog->activateWindow();
+        return;
+    }
+    auto* dialog = new CMFCToolBarsCustomizeDialogEx(
+        this, menuBar(), m_toolbar,
+        [this](uint32_t id, QAction* before) { DropCommandOnToolbar(id, before); },
+        [this](bool on) { setToolMenuButtonsCustomising(on); });
+    m_customizeDialog = dialog;
+    dialog->show();
+}
+
+void CMainFrame::setToolMenuButtonsCustomising(bool customising)
+{
+    const bool was = m_toolbarCustomising;
+    m_toolbarCustomising = customising;
+    // A menu button keeps its menu closed while buttons are being arranged.
+    auto* blocker = findChild<MenuClickBlocker*>(QStringLiteral("MenuClickBlocker"));
+    if (!blocker) {
+        blocker = new MenuClickBlocker(this);
+        blocker->setObjectName(QStringLiteral("MenuClickBlocker"));
+    }
+    for (const uint32_t id : ToolMenuButtons()) {
+        QAction* button = command(id);
+        if (!button || !m_toolbar)
+            continue;
+        auto* tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(button));
+        if (!tool)
+            continue;
+        tool->setPopupMode(QToolButton::InstantPopup);
+        if (customising)
+            tool->installEventFilter(blocker);
+        else
+            tool->removeEventFilter(blocker);
+    }
+    if (was && !customising)
+        saveToolbarLayout();
+}
+
+QAction* CMainFrame::toolbarAction(uint32_t id)
+{
+    QAction* a = command(id);
+    if (!a)
+        a = action(id, RegisteredToolTip(id).value_or(QString()));
+    if (a->icon().isNull())
+        a->setIcon(CommandIcon(id, style()));
+    return a;
+}
+
+bool CMainFrame::DropCommandOnToolbar(uint32_t id, QAction* before)
+{
+    if (!m_toolbar || id == 0)
+        return false;
+    for (QAction* a : m_toolbar->actions())
+        if (!a->isSeparator() && CMFCToolBarEx::CommandId(a) == id && !IsCustomizePlace(a))
+            return false;
+    QAction* a = toolbarAction(id);
+    // A command without a picture shows its menu text, cleaned of dots and access keys.
+    a->setIconText(CleanDroppedButtonText(a->text()));
+    a->setVisible(true);
+    if (!before || !m_toolbar->actions().contains(before))
+        before = CustomizePlace(m_toolbar);
+    m_toolbar->insertAction(before, a);
+    return true;
+}
+
+std::vector<ToolbarSlot> CMainFrame::toolbarLayout() const
+{
+    std::vector<ToolbarSlot> layout;
+    if (!m_toolbar)
+        return layout;
+    for (const QAction* a : m_toolbar->actions()) {
+        if (IsCustomizePlace(a))
+            continue;
+        if (a->isSeparator())
+            layout.push_back({0, true});
+        else if (const uint32_t id = CMFCToolBarEx::CommandId(a))
+            layout.push_back({id, a->isVisible()});
+    }
+    return layout;
+}
+
+void CMainFrame::applyToolbarLayout(const std::vector<ToolbarSlot>& layout)
+{
+    if (!m_toolbar)
+        return;
+    QAction* place = nullptr;
+    std::map<uint32_t, QAction*> onBar;
+    for (QAction* a : m_toolbar->actions()) {
+        if (IsCustomizePlace(a)) {
+            place = a;
+            continue;
+        }
+        m_toolbar->removeAction(a);
+        if (a->isSeparator() && a->parent() == m_toolbar)
+            a->deleteLater();
+        else if (const uint32_t id = CMFCToolBarEx::CommandId(a))
+            onBar[id] = a;
+    }
+    std::set<uint32_t> placed;
+    for (const ToolbarSlot& slot : layout) {
+        if (slot.id == 0) {
+            m_toolbar->insertSeparator(place);
+            continue;
+        }
+        if (!placed.insert(slot.id).second)
+            continue;
+        const auto found = onBar.find(slot.id);
+        QAction* a = found != onBar.end() ? found->second : toolbarAction(slot.id);
+        m_toolbar->insertAction(place, a);
+        a->setVisible(slot.visible);
+    }
+    // The buttons were made anew: the menu buttons drop their menus down again.
+    setToolMenuButtonsCustomising(m_toolbarCustomising);
+}
+
+void CMainFrame::restoreToolbarLayout()
+{
+    if (!m_cfg.profile)
+        return;
+    const auto layout =
+        ParseToolbarLayout(m_cfg.profile->getString(LayoutSection, LayoutEntry, QString()));
+    if (!layout.empty())
+        applyToolbarLayout(layout);
+}
+
+void CMainFrame::saveToolbarLayout() const
+{
+    if (m_cfg.profile && m_toolbar)
+        m_cfg.profile->writeString(LayoutSection, LayoutEntry, ToolbarLayoutText(toolbarLayout()));
+}
+
+void CMainFrame::resetToolbarLayout()
+{
+    applyToolbarLayout(ResourceLayout(m_cfg.astronomy));
+    saveToolbarLayout();
+}
