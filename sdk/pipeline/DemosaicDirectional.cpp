@@ -42,58 +42,89 @@ namespace {
 // The vector forms. Passes 2 and 3 read only raw samples and greens: the colour a neighbour
 // lends is always that neighbour's own raw sample. So a rolling window of three green rows
 // (the ring's greens from the border fill, pass 1 inside) feeds row kernels one row at a time.
+// Raw rows and green rows are kept split into their even and odd columns, so the kernels load
+// contiguously: row r's even columns first, its odd ones half further.
 template <typename T>
 void DirectionalRows(KernelForm form, const uint8_t* map, int32_t w, int32_t h, const T* raw,
                      const DemosaicOutput<T>& out, int32_t maxValue)
 {
-    const std::size_t width = static_cast<std::size_t>(w);
-    std::vector<int32_t> greens(3 * width), first(width), second(width);
-    const auto rawRow = [&](int32_t y) { return raw + static_cast<std::size_t>(y) * w; };
-    const auto greenRow = [&](int32_t y) { return greens.data() + (y % 3) * width; };
+    const std::ptrdiff_t half = (w + 1) / 2;
+    const std::size_t plane = 2 * static_cast<std::size_t>(half);
+    std::vector<int32_t> greens(3 * plane), first(half), second(half);
+    // Raw rows y - 2 .. y + 3 are in use at once; eight slots, each split when first asked for.
+    std::vector<T> rawSplit(8 * plane);
+    int32_t lastSplit = -1;
+    const auto rawRow = [&](int32_t y) {
+        while (lastSplit < y) {
+            ++lastSplit;
+            const T* src = raw + static_cast<std::size_t>(lastSplit) * w;
+            T* even = rawSplit.data() + (lastSplit & 7) * plane;
+            T* odd = even + half;
+            for (int32_t i = 0; i < w / 2; ++i) {
+                even[i] = src[2 * i];
+                odd[i] = src[2 * i + 1];
+            }
+            if (w & 1) {
+                even[w / 2] = src[w - 1];
+            }
+        }
+        return static_cast<const T*>(rawSplit.data() + (y & 7) * plane);
+    };
+    const auto greenRow = [&](int32_t y) { return greens.data() + (y % 3) * plane; };
+    // Index of column x in a split row.
+    const auto at = [&](int32_t x) { return (x & 1) * half + x / 2; };
+    // Offset from a site's own parity to the other, for sites of column parity p.
+    const auto otherOf = [&](int32_t p) { return p == 0 ? half : 1 - half; };
     const auto colourStart = [&](int32_t y) { return map[y & 1] == 1 ? 3 : 2; };
     const std::size_t n = out.n;
     const auto fillGreens = [&](int32_t y) {
         int32_t* g = greenRow(y);
-        const T* r = rawRow(y);
         if (y < 2 || y > h - 3) {
             for (int32_t x = 0; x < w; ++x) {
-                g[x] = out.Pixel(x, y)[1];
+                g[at(x)] = out.Pixel(x, y)[1];
             }
             return;
         }
+        const T* r = rawRow(y);
         for (const int32_t x : {0, 1, w - 2, w - 1}) {
-            g[x] = out.Pixel(x, y)[1];
+            g[at(x)] = out.Pixel(x, y)[1];
         }
         const int32_t x0 = colourStart(y);
-        for (int32_t x = 5 - x0; x <= w - 3; x += 2) {
-            g[x] = r[x];
+        // Raw greens: the other parity's columns 5 - x0 .. w - 3, one contiguous run.
+        const int32_t xg = 5 - x0;
+        const int32_t greenCount = xg <= w - 3 ? (w - 3 - xg) / 2 + 1 : 0;
+        int32_t* gg = g + at(xg);
+        const T* rg = r + at(xg);
+        for (int32_t j = 0; j < greenCount; ++j) {
+            gg[j] = rg[j];
         }
-        const T* rows[5] = {rawRow(y - 2) + x0, rawRow(y - 1) + x0, r + x0, rawRow(y + 1) + x0,
-                            rawRow(y + 2) + x0};
+        const std::ptrdiff_t i0 = at(x0);
+        const T* rows[5] = {rawRow(y - 2) + i0, rawRow(y - 1) + i0, r + i0, rawRow(y + 1) + i0,
+                            rawRow(y + 2) + i0};
         const int32_t count = x0 <= w - 3 ? (w - 3 - x0) / 2 + 1 : 0;
-        DirectionalGreens(form, rows, count, maxValue, first.data());
-        for (int32_t j = 0; j < count; ++j) {
-            g[x0 + 2 * j] = first[j];
-        }
+        DirectionalGreens(form, rows, otherOf(x0 & 1), count, maxValue, g + i0);
     };
     fillGreens(1);
     fillGreens(2);
     for (int32_t y = 2; y <= h - 3; ++y) {
         fillGreens(y + 1);
         const T* r = rawRow(y);
+        const T* centre = raw + static_cast<std::size_t>(y) * w;
         T* o = out.Row(y);
         // Green sites: raw green, then the left-right and up-down colours.
         const int32_t xg = 5 - colourStart(y);
         const uint8_t hc = map[2 * ((xg + 1) & 1) + (y & 1)];
         const int32_t greenCount = xg <= w - 3 ? (w - 3 - xg) / 2 + 1 : 0;
         {
-            const int32_t* g[3] = {greenRow(y - 1) + xg, greenRow(y) + xg, greenRow(y + 1) + xg};
-            const T* rows[3] = {rawRow(y - 1) + xg, r + xg, rawRow(y + 1) + xg};
-            DirectionalGreenSites(form, g, rows, greenCount, maxValue, first.data(), second.data());
+            const std::ptrdiff_t i = at(xg);
+            const int32_t* g[3] = {greenRow(y - 1) + i, greenRow(y) + i, greenRow(y + 1) + i};
+            const T* rows[3] = {rawRow(y - 1) + i, r + i, rawRow(y + 1) + i};
+            DirectionalGreenSites(form, g, rows, otherOf(xg & 1), greenCount, maxValue,
+                                  first.data(), second.data());
         }
         for (int32_t j = 0; j < greenCount; ++j) {
             T* px = o + static_cast<std::size_t>(xg + 2 * j) * n;
-            px[1] = r[xg + 2 * j];
+            px[1] = centre[xg + 2 * j];
             px[hc] = static_cast<T>(first[j]);
             px[2 - hc] = static_cast<T>(second[j]);
         }
@@ -101,18 +132,20 @@ void DirectionalRows(KernelForm form, const uint8_t* map, int32_t w, int32_t h, 
         const int32_t xc = colourStart(y);
         const uint8_t c = map[2 * (xc & 1) + (y & 1)];
         const int32_t colourCount = xc <= w - 3 ? (w - 3 - xc) / 2 + 1 : 0;
+        const std::ptrdiff_t ic = at(xc);
         {
-            const int32_t* g[3] = {greenRow(y - 1) + xc, greenRow(y) + xc, greenRow(y + 1) + xc};
-            const T* rows[5] = {rawRow(y - 2) + xc, rawRow(y - 1) + xc, r + xc, rawRow(y + 1) + xc,
-                                rawRow(y + 2) + xc};
-            DirectionalColourSites(form, g, rows, colourCount, maxValue, first.data());
+            const int32_t* g[3] = {greenRow(y - 1) + ic, greenRow(y) + ic, greenRow(y + 1) + ic};
+            const T* rows[5] = {rawRow(y - 2) + ic, rawRow(y - 1) + ic, r + ic, rawRow(y + 1) + ic,
+                                rawRow(y + 2) + ic};
+            DirectionalColourSites(form, g, rows, otherOf(xc & 1), colourCount, maxValue,
+                                   first.data());
         }
-        const int32_t* g0 = greenRow(y);
+        const int32_t* g0 = greenRow(y) + ic;
         for (int32_t j = 0; j < colourCount; ++j) {
             const int32_t x = xc + 2 * j;
             T* px = o + static_cast<std::size_t>(x) * n;
-            px[c] = r[x];
-            px[1] = static_cast<T>(g0[x]);
+            px[c] = centre[x];
+            px[1] = static_cast<T>(g0[j]);
             px[2 - c] = static_cast<T>(first[j]);
         }
     }

@@ -2,6 +2,8 @@
 #include "sdk/pipeline/DemosaicDirectionalRows.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <type_traits>
 
 namespace pel {
 
@@ -13,32 +15,39 @@ inline int32_t Abs(int32_t a)
 }
 
 // Hue transit with both forms computed and one chosen by arithmetic, so the loops stay free of
-// branches. The product is exact in double precision (below 2^33) and the quotient truncates
-// exactly: a non-integer quotient lies at least 1 / 65536 from an integer, far beyond a
-// double's rounding error at that size. Where the proportional form is not taken its product
-// is 0 and its divisor 1, so nothing divides by 0 or leaves the 32-bit range.
+// branches. Where the proportional form is not taken its product is 0 and its divisor 1, so
+// nothing divides by 0 or leaves the 32-bit range. The product and quotient are exact in the
+// floating type Q: for 16-bit samples Q is double (the product stays below 2^33, and a
+// non-integer quotient lies at least 1 / 65536 from an integer, far beyond a double's rounding
+// error at that size). For 8-bit samples float does: the product stays below 2^16, so it is
+// exact, and a quotient q = num / den that is not an integer lies at least 1 / den from one,
+// while float's error there is at most 2^16 / den x 2^-24.
+template <typename Q>
 inline __attribute__((always_inline)) int32_t Transit(int32_t gA, int32_t gC, int32_t gB,
                                                       int32_t vA, int32_t vB)
 {
     const int32_t between = ((gA < gC) & (gC < gB)) | ((gA > gC) & (gC > gB));
-    const double den = static_cast<double>(1 + between * (gB - gA - 1));
-    const double num = static_cast<double>(between * (gC - gA)) * static_cast<double>(vB - vA);
+    const Q den = static_cast<Q>(1 + between * (gB - gA - 1));
+    const Q num = static_cast<Q>(between * (gC - gA)) * static_cast<Q>(vB - vA);
     const int32_t proportional = vA + static_cast<int32_t>(num / den);
     const int32_t offset = (2 * gC - gA - gB) / 4 + (vA + vB) / 2;
     return offset + between * (proportional - offset);
 }
 
+template <typename T> using Quotient = std::conditional_t<sizeof(T) == 1, float, double>;
+
+// Rows come split by column parity: a row pointer reads the site's own parity at [j + m] (the
+// sample 2m columns on) and the other parity at [other + j + m] (2m + 1 columns on).
 template <typename T>
-inline __attribute__((always_inline)) void Greens(const T* __restrict rn2, const T* __restrict rn,
-                                                  const T* __restrict r, const T* __restrict rs,
-                                                  const T* __restrict rs2, int32_t count,
-                                                  int32_t maxValue, int32_t* __restrict green)
+inline __attribute__((always_inline)) void
+Greens(const T* __restrict rn2, const T* __restrict rn, const T* __restrict r,
+       const T* __restrict rs, const T* __restrict rs2, std::ptrdiff_t other, int32_t count,
+       int32_t maxValue, int32_t* __restrict green)
 {
     for (int32_t j = 0; j < count; ++j) {
-        const int32_t x = 2 * j;
-        const int32_t C = r[x];
-        const int32_t gn = rn[x], gs = rs[x], gw = r[x - 1], ge = r[x + 1];
-        const int32_t cn = rn2[x], cs = rs2[x], cw = r[x - 2], ce = r[x + 2];
+        const int32_t C = r[j];
+        const int32_t gn = rn[j], gs = rs[j], gw = r[other + j - 1], ge = r[other + j];
+        const int32_t cn = rn2[j], cs = rs2[j], cw = r[j - 1], ce = r[j + 1];
         const int32_t vertical = Abs(gn - gs), horizontal = Abs(gw - ge);
         const int32_t gradN = vertical + 2 * Abs(cn - C);
         const int32_t gradE = horizontal + 2 * Abs(ce - C);
@@ -61,15 +70,16 @@ inline __attribute__((always_inline)) void Greens(const T* __restrict rn2, const
 template <typename T>
 inline __attribute__((always_inline)) void
 GreenSites(const int32_t* __restrict gn, const int32_t* __restrict g0, const int32_t* __restrict gs,
-           const T* __restrict rn, const T* __restrict r, const T* __restrict rs, int32_t count,
-           int32_t maxValue, int32_t* __restrict leftRight, int32_t* __restrict upDown)
+           const T* __restrict rn, const T* __restrict r, const T* __restrict rs,
+           std::ptrdiff_t other, int32_t count, int32_t maxValue, int32_t* __restrict leftRight,
+           int32_t* __restrict upDown)
 {
     for (int32_t j = 0; j < count; ++j) {
-        const int32_t x = 2 * j;
-        const int32_t g = g0[x];
-        leftRight[j] =
-            std::clamp(Transit(g0[x - 1], g, g0[x + 1], r[x - 1], r[x + 1]), 0, maxValue);
-        upDown[j] = std::clamp(Transit(gn[x], g, gs[x], rn[x], rs[x]), 0, maxValue);
+        const int32_t g = g0[j];
+        leftRight[j] = std::clamp(Transit<Quotient<T>>(g0[other + j - 1], g, g0[other + j],
+                                                       r[other + j - 1], r[other + j]),
+                                  0, maxValue);
+        upDown[j] = std::clamp(Transit<Quotient<T>>(gn[j], g, gs[j], rn[j], rs[j]), 0, maxValue);
     }
 }
 
@@ -78,22 +88,22 @@ template <typename T>
 inline __attribute__((always_inline)) void
 ColourSites(const int32_t* __restrict gn, const int32_t* __restrict g0,
             const int32_t* __restrict gs, const T* __restrict rn2, const T* __restrict rn,
-            const T* __restrict r, const T* __restrict rs, const T* __restrict rs2, int32_t count,
-            int32_t maxValue, int32_t* __restrict diagonal)
+            const T* __restrict r, const T* __restrict rs, const T* __restrict rs2,
+            std::ptrdiff_t other, int32_t count, int32_t maxValue, int32_t* __restrict diagonal)
 {
     for (int32_t j = 0; j < count; ++j) {
-        const int32_t x = 2 * j;
-        const int32_t xc = r[x];
-        const int32_t g = g0[x];
-        const int32_t gUL = gn[x - 1], gUR = gn[x + 1], gLL = gs[x - 1], gLR = gs[x + 1];
-        const int32_t vUL = rn[x - 1], vUR = rn[x + 1], vLL = rs[x - 1], vLR = rs[x + 1];
-        const int32_t mainGrad = Abs(xc - rs2[x + 2]) + Abs(rn2[x - 2] - xc) + Abs(g - gLR) +
+        const int32_t xc = r[j];
+        const int32_t g = g0[j];
+        const std::ptrdiff_t left = other + j - 1, right = other + j;
+        const int32_t gUL = gn[left], gUR = gn[right], gLL = gs[left], gLR = gs[right];
+        const int32_t vUL = rn[left], vUR = rn[right], vLL = rs[left], vLR = rs[right];
+        const int32_t mainGrad = Abs(xc - rs2[j + 1]) + Abs(rn2[j - 1] - xc) + Abs(g - gLR) +
                                  Abs(vUL - vLR) + Abs(gUL - g);
-        const int32_t antiGrad = Abs(xc - rs2[x - 2]) + Abs(rn2[x + 2] - xc) + Abs(vUR - vLL) +
+        const int32_t antiGrad = Abs(xc - rs2[j - 1]) + Abs(rn2[j + 1] - xc) + Abs(vUR - vLL) +
                                  Abs(g - gLL) + Abs(gUR - g);
         const bool main = mainGrad < antiGrad;
-        const int32_t v =
-            Transit(main ? gUL : gUR, g, main ? gLR : gLL, main ? vUL : vUR, main ? vLR : vLL);
+        const int32_t v = Transit<Quotient<T>>(main ? gUL : gUR, g, main ? gLR : gLL,
+                                               main ? vUL : vUR, main ? vLR : vLL);
         diagonal[j] = std::clamp(v, 0, maxValue);
     }
 }
@@ -104,24 +114,32 @@ ColourSites(const int32_t* __restrict gn, const int32_t* __restrict g0,
 #pragma GCC push_options
 #pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
 
+// The entries take restrict pointers themselves so the loops need no run-time alias checks.
 #define PEL_DIRECTIONAL_ROWS(NAME, ATTR)                                                           \
     template <typename T>                                                                          \
-    ATTR void NAME##Greens(const T* const* raw, int32_t count, int32_t maxValue, int32_t* out)     \
+    ATTR void NAME##Greens(const T* __restrict r0, const T* __restrict r1, const T* __restrict r2, \
+                           const T* __restrict r3, const T* __restrict r4, std::ptrdiff_t other,   \
+                           int32_t count, int32_t maxValue, int32_t* __restrict out)               \
     {                                                                                              \
-        Greens<T>(raw[0], raw[1], raw[2], raw[3], raw[4], count, maxValue, out);                   \
+        Greens<T>(r0, r1, r2, r3, r4, other, count, maxValue, out);                                \
     }                                                                                              \
     template <typename T>                                                                          \
-    ATTR void NAME##GreenSites(const int32_t* const* g, const T* const* raw, int32_t count,        \
-                               int32_t maxValue, int32_t* lr, int32_t* ud)                         \
+    ATTR void NAME##GreenSites(const int32_t* __restrict g0, const int32_t* __restrict g1,         \
+                               const int32_t* __restrict g2, const T* __restrict r0,               \
+                               const T* __restrict r1, const T* __restrict r2,                     \
+                               std::ptrdiff_t other, int32_t count, int32_t maxValue,              \
+                               int32_t* __restrict lr, int32_t* __restrict ud)                     \
     {                                                                                              \
-        GreenSites<T>(g[0], g[1], g[2], raw[0], raw[1], raw[2], count, maxValue, lr, ud);          \
+        GreenSites<T>(g0, g1, g2, r0, r1, r2, other, count, maxValue, lr, ud);                     \
     }                                                                                              \
     template <typename T>                                                                          \
-    ATTR void NAME##ColourSites(const int32_t* const* g, const T* const* raw, int32_t count,       \
-                                int32_t maxValue, int32_t* out)                                    \
+    ATTR void NAME##ColourSites(                                                                   \
+        const int32_t* __restrict g0, const int32_t* __restrict g1, const int32_t* __restrict g2,  \
+        const T* __restrict r0, const T* __restrict r1, const T* __restrict r2,                    \
+        const T* __restrict r3, const T* __restrict r4, std::ptrdiff_t other, int32_t count,       \
+        int32_t maxValue, int32_t* __restrict out)                                                 \
     {                                                                                              \
-        ColourSites<T>(g[0], g[1], g[2], raw[0], raw[1], raw[2], raw[3], raw[4], count, maxValue,  \
-                       out);                                                                       \
+        ColourSites<T>(g0, g1, g2, r0, r1, r2, r3, r4, other, count, maxValue, out);               \
     }
 
 namespace {
@@ -132,51 +150,56 @@ PEL_DIRECTIONAL_ROWS(Rows256, __attribute__((target("avx2"))))
 #undef PEL_DIRECTIONAL_ROWS
 #pragma GCC pop_options
 
-void DirectionalGreens(KernelForm form, const uint8_t* const raw[5], int32_t count,
-                       int32_t maxValue, int32_t* green)
+void DirectionalGreens(KernelForm form, const uint8_t* const raw[5], std::ptrdiff_t other,
+                       int32_t count, int32_t maxValue, int32_t* green)
 {
     (form == KernelForm::Vector256 ? Rows256Greens<uint8_t>
-                                   : Rows128Greens<uint8_t>)(raw, count, maxValue, green);
+                                   : Rows128Greens<uint8_t>)(raw[0], raw[1], raw[2], raw[3], raw[4],
+                                                             other, count, maxValue, green);
 }
-void DirectionalGreens(KernelForm form, const uint16_t* const raw[5], int32_t count,
-                       int32_t maxValue, int32_t* green)
+void DirectionalGreens(KernelForm form, const uint16_t* const raw[5], std::ptrdiff_t other,
+                       int32_t count, int32_t maxValue, int32_t* green)
 {
     (form == KernelForm::Vector256 ? Rows256Greens<uint16_t>
-                                   : Rows128Greens<uint16_t>)(raw, count, maxValue, green);
+                                   : Rows128Greens<uint16_t>)(raw[0], raw[1], raw[2], raw[3],
+                                                              raw[4], other, count, maxValue,
+                                                              green);
 }
-
 void DirectionalGreenSites(KernelForm form, const int32_t* const green[3],
-                           const uint8_t* const raw[3], int32_t count, int32_t maxValue,
-                           int32_t* leftRight, int32_t* upDown)
+                           const uint8_t* const raw[3], std::ptrdiff_t other, int32_t count,
+                           int32_t maxValue, int32_t* leftRight, int32_t* upDown)
 {
     (form == KernelForm::Vector256
          ? Rows256GreenSites<uint8_t>
-         : Rows128GreenSites<uint8_t>)(green, raw, count, maxValue, leftRight, upDown);
+         : Rows128GreenSites<uint8_t>)(green[0], green[1], green[2], raw[0], raw[1], raw[2], other,
+                                       count, maxValue, leftRight, upDown);
 }
 void DirectionalGreenSites(KernelForm form, const int32_t* const green[3],
-                           const uint16_t* const raw[3], int32_t count, int32_t maxValue,
-                           int32_t* leftRight, int32_t* upDown)
+                           const uint16_t* const raw[3], std::ptrdiff_t other, int32_t count,
+                           int32_t maxValue, int32_t* leftRight, int32_t* upDown)
 {
     (form == KernelForm::Vector256
          ? Rows256GreenSites<uint16_t>
-         : Rows128GreenSites<uint16_t>)(green, raw, count, maxValue, leftRight, upDown);
+         : Rows128GreenSites<uint16_t>)(green[0], green[1], green[2], raw[0], raw[1], raw[2], other,
+                                        count, maxValue, leftRight, upDown);
 }
-
 void DirectionalColourSites(KernelForm form, const int32_t* const green[3],
-                            const uint8_t* const raw[5], int32_t count, int32_t maxValue,
-                            int32_t* diagonal)
+                            const uint8_t* const raw[5], std::ptrdiff_t other, int32_t count,
+                            int32_t maxValue, int32_t* diagonal)
 {
     (form == KernelForm::Vector256
          ? Rows256ColourSites<uint8_t>
-         : Rows128ColourSites<uint8_t>)(green, raw, count, maxValue, diagonal);
+         : Rows128ColourSites<uint8_t>)(green[0], green[1], green[2], raw[0], raw[1], raw[2],
+                                        raw[3], raw[4], other, count, maxValue, diagonal);
 }
 void DirectionalColourSites(KernelForm form, const int32_t* const green[3],
-                            const uint16_t* const raw[5], int32_t count, int32_t maxValue,
-                            int32_t* diagonal)
+                            const uint16_t* const raw[5], std::ptrdiff_t other, int32_t count,
+                            int32_t maxValue, int32_t* diagonal)
 {
     (form == KernelForm::Vector256
          ? Rows256ColourSites<uint16_t>
-         : Rows128ColourSites<uint16_t>)(green, raw, count, maxValue, diagonal);
+         : Rows128ColourSites<uint16_t>)(green[0], green[1], green[2], raw[0], raw[1], raw[2],
+                                         raw[3], raw[4], other, count, maxValue, diagonal);
 }
 
 } // namespace pel

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <vector>
 
 namespace pel {
 
@@ -118,7 +119,8 @@ template <typename T> inline void GreenAverages(const Window<T>& w, int32_t a[8]
 }
 
 // The row kernels over the pixels of one kind: estimates into a small buffer, then the
-// samples into the output.
+// samples into the output. The five raw rows a row reads are kept in 16-bit samples, split
+// into their even and odd columns, each raw row split once as it enters the window.
 template <typename T>
 void VngRows(KernelForm form, const uint8_t* map, int32_t w, int32_t h, const T* raw,
              const DemosaicOutput<T>& out, int32_t maxValue)
@@ -126,8 +128,29 @@ void VngRows(KernelForm form, const uint8_t* map, int32_t w, int32_t h, const T*
     constexpr int32_t kChunk = 256;
     int32_t e1[kChunk], e2[kChunk];
     const std::size_t n = out.n;
+    const std::ptrdiff_t half = (w + 1) / 2;
+    // Raw row r's even columns at split[(r % 5) * 2 * half], its odd ones half further.
+    std::vector<uint16_t> split(10 * static_cast<std::size_t>(half));
+    const auto evens = [&](int32_t r) { return split.data() + (r % 5) * 2 * half; };
+    const auto splitRow = [&](int32_t r) {
+        const T* src = raw + static_cast<std::size_t>(r) * w;
+        uint16_t* even = evens(r);
+        uint16_t* odd = even + half;
+        for (int32_t i = 0; i < w / 2; ++i) {
+            even[i] = src[2 * i];
+            odd[i] = src[2 * i + 1];
+        }
+        if (w & 1) {
+            even[w / 2] = src[w - 1];
+        }
+    };
+    for (int32_t r = 0; r < 4; ++r) {
+        splitRow(r);
+    }
     for (int32_t y = 2; y <= h - 3; ++y) {
+        splitRow(y + 2);
         T* row = out.Row(y);
+        const T* centre = raw + static_cast<std::size_t>(y) * w;
         for (const int32_t x0 : {2, 3}) {
             const uint8_t c = map[2 * (x0 & 1) + (y & 1)];
             const bool green = c == 1;
@@ -135,18 +158,22 @@ void VngRows(KernelForm form, const uint8_t* map, int32_t w, int32_t h, const T*
             const uint8_t own = c;
             const uint8_t first = green ? map[2 * ((x0 + 1) & 1) + (y & 1)] : 1;
             const uint8_t second = green ? 2 - first : 2 - c;
+            // Pixels of parity p read their own parity at [x / 2] and the other at
+            // [other + x / 2] (from the plane of parity p).
+            const int32_t p = x0 & 1;
+            const std::ptrdiff_t other = p == 0 ? half : 1 - half;
             const int32_t total = x0 <= w - 3 ? (w - 3 - x0) / 2 + 1 : 0;
             for (int32_t j0 = 0; j0 < total; j0 += kChunk) {
                 const int32_t count = std::min(kChunk, total - j0);
                 const int32_t x = x0 + 2 * j0;
-                const T* rows[5];
+                const uint16_t* rows[5];
                 for (int dy = 0; dy < 5; ++dy) {
-                    rows[dy] = raw + static_cast<std::size_t>(y + dy - 2) * w + x;
+                    rows[dy] = evens(y + dy - 2) + p * half + x / 2;
                 }
-                VngRowEstimates(form, green, rows, count, maxValue, e1, e2);
+                VngRowEstimates(form, green, sizeof(T) == 1, rows, other, count, maxValue, e1, e2);
                 for (int32_t j = 0; j < count; ++j) {
                     T* px = row + static_cast<std::size_t>(x + 2 * j) * n;
-                    px[own] = rows[2][2 * j];
+                    px[own] = centre[x + 2 * j];
                     px[first] = static_cast<T>(e1[j]);
                     px[second] = static_cast<T>(e2[j]);
                 }

@@ -2,6 +2,7 @@
 #include "sdk/pipeline/DemosaicVngRows.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <type_traits>
 
 namespace pel {
@@ -35,18 +36,18 @@ inline int32_t Max8(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32
 // 2^11), double for 16-bit ones.
 template <typename T> using Quotient = std::conditional_t<sizeof(T) == 1, float, double>;
 
-template <typename T, bool Green>
+// The rows come split by column parity (see VngRowEstimates), so every load is contiguous.
+template <typename S, bool Green, typename T = uint16_t>
 inline __attribute__((always_inline)) void
 Estimates(const T* __restrict r0, const T* __restrict r1, const T* __restrict r2,
-          const T* __restrict r3, const T* __restrict r4, int32_t count, int32_t maxValue,
-          int32_t* __restrict e1, int32_t* __restrict e2)
+          const T* __restrict r3, const T* __restrict r4, std::ptrdiff_t other, int32_t count,
+          int32_t maxValue, int32_t* __restrict e1, int32_t* __restrict e2)
 {
-    using Q = Quotient<T>;
+    using Q = Quotient<S>;
     for (int32_t j = 0; j < count; ++j) {
-        const int32_t x = 2 * j;
         const auto P = [&](int dx, int dy) -> int32_t {
             const T* r = dy == -2 ? r0 : dy == -1 ? r1 : dy == 0 ? r2 : dy == 1 ? r3 : r4;
-            return r[x + dx];
+            return dx % 2 == 0 ? r[j + dx / 2] : r[other + j + (dx - 1) / 2];
         };
         const int32_t C = P(0, 0);
         const int32_t gN = Abs(P(0, -1) - P(0, 1)) + Abs(P(0, -2) - C) + Half(P(-1, -1), P(-1, 1)) +
@@ -122,9 +123,8 @@ Estimates(const T* __restrict r0, const T* __restrict r1, const T* __restrict r2
     }
 }
 
-template <typename T>
-using EstimateFn = void (*)(const T*, const T*, const T*, const T*, const T*, int32_t, int32_t,
-                            int32_t*, int32_t*);
+using EstimateFn = void (*)(const uint16_t*, const uint16_t*, const uint16_t*, const uint16_t*,
+                            const uint16_t*, std::ptrdiff_t, int32_t, int32_t, int32_t*, int32_t*);
 
 } // namespace
 
@@ -134,11 +134,13 @@ using EstimateFn = void (*)(const T*, const T*, const T*, const T*, const T*, in
 #pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
 
 #define PEL_VNG_ROWS(NAME, ATTR)                                                                   \
-    template <typename T, bool Green>                                                              \
-    ATTR void NAME(const T* r0, const T* r1, const T* r2, const T* r3, const T* r4, int32_t count, \
-                   int32_t maxValue, int32_t* e1, int32_t* e2)                                     \
+    template <typename S, bool Green>                                                              \
+    ATTR void NAME(const uint16_t* __restrict r0, const uint16_t* __restrict r1,                   \
+                   const uint16_t* __restrict r2, const uint16_t* __restrict r3,                   \
+                   const uint16_t* __restrict r4, std::ptrdiff_t other, int32_t count,             \
+                   int32_t maxValue, int32_t* __restrict e1, int32_t* __restrict e2)               \
     {                                                                                              \
-        Estimates<T, Green>(r0, r1, r2, r3, r4, count, maxValue, e1, e2);                          \
+        Estimates<S, Green>(r0, r1, r2, r3, r4, other, count, maxValue, e1, e2);                   \
     }
 
 namespace {
@@ -151,28 +153,24 @@ PEL_VNG_ROWS(Rows256, __attribute__((target("avx2"))))
 
 namespace {
 
-template <typename T>
-void RowEstimates(KernelForm form, bool green, const T* const rows[5], int32_t count,
-                  int32_t maxValue, int32_t* e1, int32_t* e2)
+template <typename S>
+void RowEstimates(KernelForm form, bool green, const uint16_t* const rows[5], std::ptrdiff_t other,
+                  int32_t count, int32_t maxValue, int32_t* e1, int32_t* e2)
 {
     const bool wide = form == KernelForm::Vector256;
-    const EstimateFn<T> fn = wide ? (green ? Rows256<T, true> : Rows256<T, false>)
-                                  : (green ? Rows128<T, true> : Rows128<T, false>);
-    fn(rows[0], rows[1], rows[2], rows[3], rows[4], count, maxValue, e1, e2);
+    const EstimateFn fn = wide ? (green ? Rows256<S, true> : Rows256<S, false>)
+                               : (green ? Rows128<S, true> : Rows128<S, false>);
+    fn(rows[0], rows[1], rows[2], rows[3], rows[4], other, count, maxValue, e1, e2);
 }
 
 } // namespace
 
-void VngRowEstimates(KernelForm form, bool greenSites, const uint8_t* const rows[5], int32_t count,
+void VngRowEstimates(KernelForm form, bool greenSites, bool byteSamples,
+                     const uint16_t* const rows[5], std::ptrdiff_t other, int32_t count,
                      int32_t maxValue, int32_t* e1, int32_t* e2)
 {
-    RowEstimates(form, greenSites, rows, count, maxValue, e1, e2);
-}
-
-void VngRowEstimates(KernelForm form, bool greenSites, const uint16_t* const rows[5], int32_t count,
-                     int32_t maxValue, int32_t* e1, int32_t* e2)
-{
-    RowEstimates(form, greenSites, rows, count, maxValue, e1, e2);
+    (byteSamples ? RowEstimates<uint8_t> : RowEstimates<uint16_t>)(form, greenSites, rows, other,
+                                                                   count, maxValue, e1, e2);
 }
 
 } // namespace pel
