@@ -436,10 +436,19 @@ PointD Line2::GetHandlePoint(int32_t handle) const
     return D(m_p[size_t(handle - 1)]);
 }
 
-void Line2::BeginHandleDrag(int32_t)
+void Line2::BeginHandleDrag(int32_t handle, uint32_t flags)
 {
-    // The positions a Control drag puts back: every point, so the other line can follow.
-    m_kept = m_p;
+    // A Control drag turns the dragged line freely and puts back what is kept here: every point
+    // of the four-line construction, otherwise the other line's end facing the dragged point.
+    m_keptValid = (flags & EditCtrl) != 0 && !IsListKind();
+    if (!m_keptValid)
+        return;
+    if (m_subtype == Line2Parallel4) {
+        m_kept = m_p;
+    } else if (handle >= 1 && handle <= 4) {
+        const size_t other = size_t((handle + 1) % 4);
+        m_kept[other] = m_p[other];
+    }
 }
 
 void Line2::MoveHandle(int32_t handle, POINT q, uint32_t flags)
@@ -484,7 +493,8 @@ void Line2::MoveHandle(int32_t handle, POINT q, uint32_t flags)
         } else {
             // The dragged line turns freely; the other line follows about its other end.
             const int32_t other = (i + 2) % 4;
-            m_p[size_t(other)] = m_kept[size_t(other)];
+            if (m_keptValid)
+                m_p[size_t(other)] = m_kept[size_t(other)];
             rule(other);
         }
         break;
@@ -510,7 +520,7 @@ void Line2::MoveHandle(int32_t handle, POINT q, uint32_t flags)
         }
         break;
     case Line2Parallel4:
-        if (ctrl)
+        if (ctrl && m_keptValid)
             m_p = m_kept;
         m_p[size_t(i)] = q;
         if (!ctrl) {
@@ -756,5 +766,7 @@ bool Line2::Deserialize(RecordReader& r, uint32_t recordSize, int32_t version)
     }
     if (version >= 18 && !r.GetU32(m_listOptions))
         return false;
+    // A read construction writes back the geometry type of its subtype, not the base's 8.
+    SetStoredGeometryType(ToInt(GetGeometryType()));
     return true;
 }

@@ -76,7 +76,7 @@ public:
     bool HitTestLabel(POINT viewPoint, int32_t* part) const override;
     int32_t HitTestPart(POINT q) const override;
     bool ClampOffset(POINT& offset) const override;
-    void BeginHandleDrag(int32_t handle) override;
+    void BeginHandleDrag(int32_t handle, uint32_t flags) override;
     void MoveHandle(int32_t handle, POINT q, uint32_t flags) override;
     void TrackCreationPoint(POINT q, uint32_t flags) override;
     bool AddCreationPoint(POINT q, uint32_t flags) override;
@@ -90,6 +90,7 @@ public:
     bool Deserialize(RecordReader& r, uint32_t recordSize, int32_t version) override;
     uint32_t GetSerializedSize() const override;
     int32_t GetPoints(std::vector<PointD>& out) const override;
+    bool PushLuaTable(lua_State* L) const override;
     bool GetLength(double& v) const override;
     bool GetAngle(double& v) const override;
     bool GetEndPoint(PointD& p) const override;
@@ -121,6 +122,13 @@ public:
     std::vector<Segment> DrawnSegments() const;
     // The dimension segment of PARALLEL2, PARALLEL4 and PARALLEL3; false without one.
     bool DimensionSegment(PointD& m, PointD& f) const;
+    // The spacing labels of the list kinds (label item "segment distance"): the text and its
+    // anchor in view pixels; the text starts at the anchor and is centred on it vertically.
+    struct SegmentLabel {
+        QString text;
+        POINT anchor;
+    };
+    std::vector<SegmentLabel> SegmentLabels() const;
 
 private:
     friend std::unique_ptr<Shape> MakeLine2ForRecord();
@@ -139,6 +147,8 @@ private:
     };
     std::vector<ExtraLabel> ExtraLabels() const;
     QString WithName(const QString& value) const;
+    void DrawSegmentLabelsD2D(D2DRenderTarget& target, D2DSolidBrush& brush, bool intoImage);
+    void DrawSegmentLabelsGdi(GdiDeviceContext& dc, bool intoImage);
 
     std::array<POINT, 8> m_p{};
     int32_t m_count = 0;
@@ -150,6 +160,7 @@ private:
     POINT m_dimensionOffset{};
     RECT m_extraLabelRect{};
     std::array<POINT, 8> m_kept{};
+    bool m_keptValid = false; // a Control press kept points for the drag
 };
 
 // An empty Line2 for ReadShape (stored type 8).

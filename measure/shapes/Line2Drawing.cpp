@@ -186,7 +186,7 @@ std::vector<Line2::Segment> Line2::DrawnSegments() const
     return s;
 }
 
-void Line2::DrawD2D(D2DRenderTarget& target, D2DSolidBrush& brush, bool)
+void Line2::DrawD2D(D2DRenderTarget& target, D2DSolidBrush& brush, bool intoImage)
 {
     const double z = Zoom();
     const float mainWidth = GetZoomedPenWidth();
@@ -203,9 +203,10 @@ void Line2::DrawD2D(D2DRenderTarget& target, D2DSolidBrush& brush, bool)
                             &PenStyleStroke(seg.pen == Pen::Dotted ? PS_DOT : pen().lopnStyle));
         }
     }
+    DrawSegmentLabelsD2D(target, brush, intoImage);
 }
 
-void Line2::DrawGdi(GdiDeviceContext& dc, bool)
+void Line2::DrawGdi(GdiDeviceContext& dc, bool intoImage)
 {
     const int32_t num = ZoomNumerator(), den = ZoomDenominator();
     const GdiPen mainPen = CreateZoomedPen();
@@ -221,6 +222,7 @@ void Line2::DrawGdi(GdiDeviceContext& dc, bool)
         dc.LineTo(v(seg.b.x), v(seg.b.y));
     }
     dc.SelectPen(old);
+    DrawSegmentLabelsGdi(dc, intoImage);
 }
 
 // ----- hit tests
@@ -232,6 +234,12 @@ bool Line2::HitTest(POINT q) const
     const PointD qd = D(q);
     const double t = HitToleranceImage();
     const int32_t w = pen().lopnWidth.x;
+    if (!IsListKind() && m_subtype != Line2Parallel3 && m_subtype != Line2Parallel4) {
+        // The second line counts once it is placed; VERTICAL3's third click alone does not
+        // make one, even though the unfinished construction draws it.
+        return (m_count >= 4 && HitTestSegment(m_p[2], m_p[3], qd, t, w)) ||
+               HitTestSegment(m_p[0], m_p[1], qd, t, w);
+    }
     for (const Segment& s : DrawnSegments()) {
         // Only PARALLEL4's centre lines and PARALLEL3's dimension are hit among the extra lines.
         if (s.pen == Pen::Dotted)

@@ -397,7 +397,7 @@ void Shape::DrawHandlesGdi(GdiDeviceContext& dc)
 
 // ----- editing
 
-void Shape::BeginHandleDrag(int32_t) {}
+void Shape::BeginHandleDrag(int32_t, uint32_t) {}
 
 void Shape::MoveBoundsHandle(int32_t handle, POINT q, uint32_t flags)
 {

@@ -90,7 +90,7 @@ public:
     virtual int32_t HitTestHandle(POINT q, int32_t mode) const;
 
     // --- Editing (slots 18..25)
-    virtual void BeginHandleDrag(int32_t handle);
+    virtual void BeginHandleDrag(int32_t handle, uint32_t flags);
     virtual void MoveHandle(int32_t handle, POINT q, uint32_t flags);
     virtual void TrackCreationPoint(POINT q, uint32_t flags);
     virtual bool AddCreationPoint(POINT q, uint32_t flags);
@@ -306,6 +306,8 @@ public:
     void PushCommonLuaFields(lua_State* L) const;
 
 protected:
+    // A record's reader sets the type the shape writes back.
+    void SetStoredGeometryType(int32_t type) { m_storedType = type; }
     // The image the statistics scan: the controller's pixel source, for a finished shape only
     // (null otherwise, and the statistics then answer false).
     const PackedDib* StatsSource() const;

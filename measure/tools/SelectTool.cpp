@@ -53,7 +53,7 @@ void CSelectTool::OnLButtonDown(WindowHandle w, uint32_t flags, POINT p)
         if (h != 0) {
             m_handle = h;
             m_mode = Handle;
-            vs.selection.front()->BeginHandleDrag(h);
+            vs.selection.front()->BeginHandleDrag(h, flags);
         }
     }
     if (m_mode == None) {

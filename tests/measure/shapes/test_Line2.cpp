@@ -6,7 +6,9 @@
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/props/PropertyRowList.h"
 #include "measure/shapes/GdiDeviceContext.h"
+#include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/Line2.h"
+#include "measure/shapes/LuaBridge.h"
 #include "measure/shapes/ShapeFactory.h"
 #include "measure/shapes/ShapeRecord.h"
 #include "measure/shapes/ShapeRecordIo.h"
@@ -194,6 +196,11 @@ TEST_F(Line2Test, RecordsOfOldVersionsAndRefusedRecords)
     EXPECT_EQ(b.GetKind(), MeasureKind::Vertical4);
     EXPECT_EQ(b.auxiliaryPen().lopnColor, 0x123456u);
     EXPECT_EQ(b.auxiliaryFlag(), 0);
+    // Written back under the perpendicular's geometry type 9, read from the subtype.
+    std::vector<uint8_t> out(b.GetSerializedSize());
+    RecordWriter w(out);
+    ASSERT_TRUE(b.Serialize(w, 0, 0));
+    EXPECT_EQ(out[4] | out[5] << 8 | out[6] << 16 | out[7] << 24, 9);
 
     RecordBytes bad = OldBaseRecord(8, 0, 0, 0, 0);
     bad.i32(9).i32(4).zeros(32);
@@ -249,3 +256,184 @@ TEST_F(Line2Test, DeviceRoadDrawsBothLines)
 }
 
 } // namespace
+
+namespace {
+
+std::string LuaText(Line2* s, const char* body)
+{
+    Shape* shapes[] = {s};
+    const LuaResult r =
+        RunLuaMeasurement(shapes, std::string("function main(s) local t = s[1] ") + body + " end");
+    const auto* text = boost::any_cast<std::string>(&r);
+    return text ? *text : std::string("<no string>");
+}
+
+} // namespace
+
+TEST_F(Line2Test, LuaTablesCarryTheConstructionsQuantities)
+{
+    struct Case {
+        MeasureKind kind;
+        std::vector<POINT> points; // press first
+        const char* body;
+        const char* expected;
+    };
+    const char* const pairs = "return t.type .. '|' .. #t.pt .. '|' .. t.length[1] .. ',' .. "
+                              "t.length[2] .. '|' .. tostring(t.distance) .. '|' .. "
+                              "tostring(t.profiledegree) .. '|' .. tostring(t.flatnessratio)";
+    const Case cases[] = {
+        {MeasureKind::Parallel2,
+         {{10, 10}, {10, 100}, {50, 20}, {60, 90}},
+         pairs,
+         "parallel2|4|90,70|40|nil|nil"},
+        // Lengths 100 and 40: (100 - 40) x 100 / 100 and 100 / 40.
+        {MeasureKind::ProfileDegree,
+         {{0, 0}, {100, 0}, {0, 10}, {40, 10}},
+         pairs,
+         "profiledegree|4|100,40|nil|60|nil"},
+        {MeasureKind::FlatnessRatio,
+         {{0, 0}, {100, 0}, {0, 10}, {40, 10}},
+         pairs,
+         "flatnessratio|4|100,40|nil|nil|2.5"},
+        // Foot of (10, 30) on (0,0)-(30,10) is (18, 6); the length is |(10,30)-(18,6)|.
+        {MeasureKind::Vertical3,
+         {{0, 0}, {30, 10}, {10, 30}},
+         "return t.type .. '|' .. #t.pt .. '|' .. t.pt[3].x .. ',' .. t.pt[3].y .. '|' .. "
+         "t.foot[1] .. ',' .. t.foot[2] .. '|' .. string.format('%.4f', t.length)",
+         "vertical|3|10,30|18,6|25.2982"},
+        {MeasureKind::Parallel3,
+         {{0, 0}, {100, 0}, {50, 30}},
+         "return t.type .. '|' .. #t.pt .. '|' .. t.distance .. '|' .. tostring(t.length)",
+         "parallel3|3|30|nil"},
+        // Centre lines y = 5 and y = 55.
+        {MeasureKind::Parallel4,
+         {{0, 0}, {100, 0}, {100, 10}, {0, 10}, {0, 50}, {100, 50}, {0, 60}, {100, 60}},
+         "return t.type .. '|' .. #t.pt .. '|' .. t.pt[8].x .. '|' .. t.distance",
+         "parallel4|8|100|50"},
+    };
+    for (const Case& c : cases) {
+        Line2* s = Make(c.kind, c.points.front());
+        for (size_t i = 1; i < c.points.size(); ++i)
+            Click(s, c.points[i]);
+        EXPECT_EQ(LuaText(s, c.body), c.expected) << c.expected;
+    }
+
+    // List kinds: every list point, the base line's length for the perpendiculars.
+    Line2* any = Make(MeasureKind::ParallelAny, {0, 0});
+    for (POINT q : {POINT{100, 0}, POINT{50, 10}, POINT{50, 30}})
+        Click(any, q);
+    any->DropLastListPoint();
+    EXPECT_EQ(LuaText(any, "return t.type .. #t.pt .. '|' .. t.distance .. tostring(t.length)"),
+              "parallelany4|30nil");
+    Line2* perp = Make(MeasureKind::VerticalAny, {0, 0});
+    for (POINT q : {POINT{100, 0}, POINT{10, 5}, POINT{20, 7}})
+        Click(perp, q);
+    perp->DropLastListPoint();
+    EXPECT_EQ(LuaText(perp, "return t.type .. #t.pt .. '|' .. t.distance .. '|' .. t.length"),
+              "verticalany4|12|100");
+}
+
+TEST_F(Line2Test, UnfinishedConstructionsRefuseTheirLuaTable)
+{
+    Line2* two = Make(MeasureKind::Parallel2, {0, 0});
+    Click(two, {100, 0});
+    Line2* base = Make(MeasureKind::ParallelAny, {0, 0});
+    Click(base, {100, 0});
+    base->DropLastListPoint();
+    for (Line2* s : {two, base}) {
+        Shape* shapes[] = {s};
+        EXPECT_TRUE(RunLuaMeasurement(shapes, "function main() return 1 end").empty());
+    }
+}
+
+TEST_F(Line2Test, Vertical3HitsItsPerpendicularOnlyOnceItIsPlaced)
+{
+    Line2* s = Make(MeasureKind::Vertical3, {0, 0});
+    Click(s, {30, 10});
+    s->TrackCreationPoint({10, 30}, 0); // the floating third point: foot (18, 6)
+    ASSERT_EQ(s->pointCount(), 3);
+    EXPECT_TRUE(s->HitTest({15, 5})) << "line 1";
+    EXPECT_FALSE(s->HitTest({14, 18})) << "the perpendicular before the third click";
+    s->AddCreationPoint({10, 30}, 0);
+    ASSERT_EQ(s->pointCount(), 4);
+    EXPECT_TRUE(s->HitTest({14, 18}));
+    EXPECT_FALSE(s->HitTest({60, 60}));
+}
+
+TEST_F(Line2Test, ListKindsLabelEachSpacingWhenAsked)
+{
+    // Base (0,0)-(100,0); parallels through (50,10) and (50,30): spacings 10 and 20, labelled
+    // half-way along each spacing.
+    Line2* s = Make(MeasureKind::ParallelAny, {0, 0});
+    for (POINT q : {POINT{100, 0}, POINT{50, 10}, POINT{50, 30}})
+        Click(s, q);
+    s->DropLastListPoint();
+    s->SetLabelFlagsField(0);
+    EXPECT_TRUE(s->SegmentLabels().empty()) << "not chosen";
+    s->SetLabelFlagsField(LabelBit(LabelSegmentDistance));
+    std::vector<Line2::SegmentLabel> labels = s->SegmentLabels();
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].text, QStringLiteral("10.00px"));
+    ExpectPoint(labels[0].anchor, 50, 5, "first spacing");
+    EXPECT_EQ(labels[1].text, QStringLiteral("20.00px"));
+    ExpectPoint(labels[1].anchor, 50, 20, "second spacing, from the previous parallel");
+
+    // VERTICALANY labels at the point itself.
+    Line2* v = Make(MeasureKind::VerticalAny, {0, 0});
+    for (POINT q : {POINT{100, 0}, POINT{10, 5}})
+        Click(v, q);
+    v->DropLastListPoint();
+    v->SetLabelFlagsField(LabelBit(LabelSegmentDistance));
+    labels = v->SegmentLabels();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].text, QStringLiteral("5.00px"));
+    ExpectPoint(labels[0].anchor, 10, 5, "at the point");
+
+    // The device road paints the text right of the anchor, where no line runs.
+    LOGPEN p = s->pen();
+    p.lopnColor = 0xFFFFFF;
+    s->SetPen(p);
+    QImage img(200, 100, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter painter(&img);
+        GdiDeviceContext dc(painter);
+        s->DrawGdi(dc, false);
+    }
+    int dark = 0;
+    for (int y = 12; y < 28; ++y)
+        for (int x = 51; x < 100; ++x)
+            dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 0) << "the second spacing's text";
+}
+
+TEST_F(Line2Test, ControlDragTurnsTheDraggedLineAndTheOtherFollowsFromItsStart)
+{
+    Line2* s = Make(MeasureKind::Parallel2, {10, 10});
+    Click(s, {10, 100});
+    Click(s, {50, 20});
+    Click(s, {50, 90});
+    s->BeginHandleDrag(1, EditCtrl);
+    // Line 1 turns to direction (10, 90): P2 drops onto the parallel through P3 = (50, 90),
+    // the foot of (50, 20) is (42.3, 20.9).
+    s->MoveHandle(1, {0, 10}, EditCtrl);
+    ExpectPoint(s->point(2), 42, 21, "first move");
+    // Direction (5, 90): from the kept (50, 20) the foot is (46.1, 20.2); from the moved
+    // (42, 21) it would be (46.1, 20.8).
+    s->MoveHandle(1, {5, 10}, EditCtrl);
+    ExpectPoint(s->point(2), 46, 20, "second move starts again from the press");
+    ExpectPoint(s->point(3), 50, 90, "the far end stays");
+
+    // A drag pressed without Control keeps nothing, so nothing stale is put back.
+    Line2* f = Make(MeasureKind::Parallel4, {0, 0});
+    for (POINT q : {POINT{100, 0}, POINT{100, 10}, POINT{0, 10}, POINT{0, 50}, POINT{100, 50},
+                    POINT{0, 60}, POINT{100, 60}})
+        Click(f, q);
+    f->BeginHandleDrag(8, 0);
+    f->MoveHandle(8, {100, 70}, EditCtrl);
+    ExpectPoint(f->point(7), 100, 70, "the dragged point");
+    ExpectPoint(f->point(2), 100, 10, "first points stay");
+    ExpectPoint(f->point(4), 0, 50, "first points stay");
+    // The second ends follow the new direction (100, 10): (100, 0) drops to (99.0, 9.9).
+    ExpectPoint(f->point(1), 99, 10, "second end of line 1");
+}
