@@ -25,7 +25,6 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QVBoxLayout>

@@ -743,18 +743,10 @@ bool Circle::ClampOver(const std::vector<int32_t>& idx, POINT& offset) const
     for (int32_t i : PlacedIndexes())
         if (!InRect(m_p[size_t(i)], img))
             return true; // already outside: the move is not restricted
-    if (idx.empty())
-        return offset.x != 0 || offset.y != 0;
-    int32_t loX = INT32_MIN, hiX = INT32_MAX, loY = INT32_MIN, hiY = INT32_MAX;
-    for (int32_t i : idx) {
-        const POINT p = m_p[size_t(i)];
-        loX = std::max(loX, img.left - p.x);
-        hiX = std::min(hiX, img.right - p.x);
-        loY = std::max(loY, img.top - p.y);
-        hiY = std::min(hiY, img.bottom - p.y);
-    }
-    offset.x = std::clamp(offset.x, loX, std::max(loX, hiX));
-    offset.y = std::clamp(offset.y, loY, std::max(loY, hiY));
+    std::vector<POINT> moved;
+    for (int32_t i : idx)
+        moved.push_back(m_p[size_t(i)]);
+    ClampPointsOffsetInside(offset, moved, img);
     return offset.x != 0 || offset.y != 0;
 }
 

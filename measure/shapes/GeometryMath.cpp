@@ -82,6 +82,21 @@ double SegmentAngle(POINT p, POINT q)
     return a > 0 ? std::numbers::pi - a : -a;
 }
 
+void ClampPointsOffsetInside(POINT& offset, const std::vector<POINT>& points, const RECT& limit)
+{
+    if (points.empty())
+        return;
+    int32_t loX = INT32_MIN, hiX = INT32_MAX, loY = INT32_MIN, hiY = INT32_MAX;
+    for (const POINT p : points) {
+        loX = std::max(loX, limit.left - p.x);
+        hiX = std::min(hiX, limit.right - p.x);
+        loY = std::max(loY, limit.top - p.y);
+        hiY = std::min(hiY, limit.bottom - p.y);
+    }
+    offset.x = std::clamp(offset.x, loX, std::max(loX, hiX));
+    offset.y = std::clamp(offset.y, loY, std::max(loY, hiY));
+}
+
 bool ClampOffsetToRect(POINT& offset, const RECT& bounds, const RECT& limit)
 {
     const RECT u = UnionRect(NormalizeRect(bounds), NormalizeRect(limit));

@@ -5,6 +5,7 @@
 #include "measure/shapes/WinRecords.h"
 
 #include <cstdint>
+#include <vector>
 
 // 2^-23 and 2^-52, the tolerances the geometry uses.
 inline constexpr double kLineEpsilon = 1.1920928955078125e-7;
@@ -26,6 +27,10 @@ double SegmentAngle(POINT p, POINT q);
 // Clamps offset so that the bounds moved by it stay within the union of the bounds and the
 // limit; true when the clamped offset is not (0, 0).
 bool ClampOffsetToRect(POINT& offset, const RECT& bounds, const RECT& limit);
+
+// Clamps offset so that every point moved by it stays inside limit (edges included); no points
+// leave the offset as it is.
+void ClampPointsOffsetInside(POINT& offset, const std::vector<POINT>& points, const RECT& limit);
 
 // The acute angle between the lines p1p2 and p3p4 in [0, pi/2].
 double LineAngle(PointD p1, PointD p2, PointD p3, PointD p4);

@@ -584,17 +584,7 @@ bool Line2::ClampOffset(POINT& offset) const
     for (POINT p : pts)
         if (!InRect(p, img))
             return true;
-    int32_t loX = INT32_MIN, hiX = INT32_MAX, loY = INT32_MIN, hiY = INT32_MAX;
-    for (POINT p : pts) {
-        loX = std::max(loX, img.left - p.x);
-        hiX = std::min(hiX, img.right - p.x);
-        loY = std::max(loY, img.top - p.y);
-        hiY = std::min(hiY, img.bottom - p.y);
-    }
-    if (!pts.empty()) {
-        offset.x = std::clamp(offset.x, loX, std::max(loX, hiX));
-        offset.y = std::clamp(offset.y, loY, std::max(loY, hiY));
-    }
+    ClampPointsOffsetInside(offset, pts, img);
     return offset.x != 0 || offset.y != 0;
 }
 
