@@ -294,6 +294,7 @@ private:
     QAction* toolbarAction(uint32_t id);
     void setToolMenuButtonsCustomising(bool customising);
     void installToolbarButtonDrag();
+    void showBarContextMenu(BarMenuPlace place, const QPoint& globalPos);
     void buildPanes();
     // The measurement property pane (microscope edition), docked on the right.
     void buildPropertyPane();

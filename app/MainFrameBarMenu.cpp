@@ -61,6 +61,11 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
     if (!place)
         return;
     event->accept();
+    showBarContextMenu(*place, event->globalPos());
+}
+
+void CMainFrame::showBarContextMenu(BarMenuPlace place, const QPoint& globalPos)
+{
     if (place != BarMenuPlace::OtherBar) {
         // Arranging buttons knows no context menu; a locked bar only beeps.
         if (m_buttonDrag && m_buttonDrag->dragging())
@@ -72,7 +77,7 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
             return;
         }
     }
-    QMenu* menu = CreateBarContextMenu(*place);
+    QMenu* menu = CreateBarContextMenu(place);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    menu->popup(globalPos);
 }

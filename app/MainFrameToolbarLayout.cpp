@@ -228,6 +228,9 @@ void CMainFrame::installToolbarButtonDrag()
     hooks.endPlace = [this] { return CustomizePlace(m_toolbar); };
     hooks.move = [this](QAction* moved, QAction* before) { MoveToolbarButton(moved, before); };
     hooks.remove = [this](QAction* removed) { RemoveToolbarButton(removed); };
+    hooks.contextMenu = [this](const QPoint& globalPos) {
+        showBarContextMenu(BarMenuPlace::MainToolbar, globalPos);
+    };
     m_buttonDrag = new ToolbarButtonDrag(m_toolbar, std::move(hooks));
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -79,6 +80,11 @@ bool ToolbarButtonDrag::eventFilter(QObject* watched, QEvent* event)
         // Buttons come and go with the bar's actions; a box's own parts come after it.
         watch(static_cast<QChildEvent*>(event)->child());
         return false;
+    case QEvent::ContextMenu:
+        if (!m_hooks.contextMenu)
+            return false;
+        m_hooks.contextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     case QEvent::KeyPress:
         if (m_dragging && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             endDrag();

@@ -33,6 +33,8 @@ public:
         std::function<QAction*()> endPlace;
         std::function<void(QAction* moved, QAction* before)> move; // before null: the end
         std::function<void(QAction* removed)> remove;
+        // A right click on the bar, also on a disabled button (which gets no menu of its own).
+        std::function<void(const QPoint& globalPos)> contextMenu;
     };
     ToolbarButtonDrag(QToolBar* bar, Hooks hooks);
     ~ToolbarButtonDrag() override;

@@ -241,6 +241,7 @@ TEST_F(ToolbarArrangeTest, BarContextMenuByPlace)
          customise + QStringList{QString(), QStringLiteral("Reset Toolbar")}},
         {frame->menuBar(), {frame->menuBar()->width() - 4, 4}, customise},
     };
+    ASSERT_FALSE(button(*frame, Cmd::FileSave)->isEnabled()); // no document open
     for (const auto& c : cases) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, c.pos, c.target->mapToGlobal(c.pos));
         QApplication::sendEvent(c.target, &event);
