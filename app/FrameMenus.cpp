@@ -117,7 +117,7 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
            I(PrefCmd::GridPresetManager, "ids_menu_presetman")}),
         Sep(),
         I(31174, "ids_toolbarcustomize"),
-        I(30203, "ids_menu_toolbarreset"),
+        I(Cmd::ToolbarReset, "ids_menu_toolbarreset"),
         Sep(),
         I(30236, "ids_menu_overlay"),
         I(30985, "ids_menu_watermark"),
@@ -150,9 +150,11 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
     };
     std::vector<MenuItemDef> tools = {I(31516, "ids_report"), I(31478, "ids_external")};
     std::vector<MenuItemDef> window = {
-        I(30208, "ids_menu_closeall"),      I(30432, "ids_menu_closetemp"),
-        I(31477, "ids_menu_activatevideo"), Sep(),
-        I(171, "ids_menu_windows"),
+        I(30208, "ids_menu_closeall"),
+        I(30432, "ids_menu_closetemp"),
+        I(31477, "ids_menu_activatevideo"),
+        Sep(),
+        I(Cmd::WindowsDialog, "ids_menu_windows"),
     };
     std::vector<MenuItemDef> help = {I(57667, "ids_menu_helpcontents"), Sep(),
                                      I(57664, "ids_menu_about")};
@@ -289,6 +291,8 @@ bool IsFrameCommandBuilt(uint32_t id)
     case Cmd::Magnification:
     case Cmd::UnitCustomise:
     case Cmd::CustomizeToolbar:
+    case Cmd::ToolbarReset:
+    case Cmd::WindowsDialog:
         return true;
     default:
         return false;

@@ -12,6 +12,7 @@
 #include "app/ToolMenus.h"
 #include "app/ToolbarIcons.h"
 #include "app/UdevMonitor.h"
+#include "app/WindowsManagerDlg.h"
 #include "app/ui/ScreenDpi.h"
 #include "app/ui/ThemeColors.h"
 #include "app/ui/widgets/DockablePaneEx.h"
@@ -356,6 +357,10 @@ void CMainFrame::buildMenus()
     hookDatabaseCommands();
     connect(command(Cmd::CloseAll), &QAction::triggered, this,
             [this] { CloseImageFrames(nullptr); });
+    connect(command(Cmd::WindowsDialog), &QAction::triggered, this, [this] {
+        CMFCWindowsManagerDialogEx dialog(m_mdi, this);
+        dialog.exec();
+    });
     const std::pair<uint32_t, int> toggles[] = {
         {Cmd::PaneCamera, PaneId::Camera},     {Cmd::PaneFolders, PaneId::Folders},
         {Cmd::PaneUndo, PaneId::Undo},         {Cmd::PaneHistogram, PaneId::Histogram},
@@ -453,6 +458,7 @@ void CMainFrame::buildToolbar()
     if (!m_cfg.astronomy)
         buildToolMenuButtons();
     buildCustomizeButton();
+    installToolbarButtonDrag();
 }
 
 void CMainFrame::buildToolMenuButtons()
@@ -486,6 +492,8 @@ void CMainFrame::buildCustomizeButton()
     m_customize->setMenu(menu);
     connect(action(Cmd::CustomizeToolbar, Tr("ids_toolbarcustomize")), &QAction::triggered, this,
             [this] { OpenToolbarCustomize(); });
+    connect(action(Cmd::ToolbarReset, Tr("ids_menu_toolbarreset")), &QAction::triggered, this,
+            [this] { ConfirmToolbarReset(); });
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillCustomizeMenu(menu); });
     fillCustomizeMenu(menu);
     QAction* placed = m_toolbar->addWidget(m_customize);
@@ -511,7 +519,7 @@ void CMainFrame::fillCustomizeMenu(QMenu* menu)
     }
     buttons->addSeparator();
     QAction* reset = buttons->addAction(Tr("ids_toolbarreset"));
-    connect(reset, &QAction::triggered, this, [this] { resetToolbarLayout(); });
+    connect(reset, &QAction::triggered, this, [this] { ConfirmToolbarReset(); });
     menu->addSeparator();
     menu->addAction(action(Cmd::CustomizeToolbar, Tr("ids_toolbarcustomize")));
 }

@@ -1,6 +1,7 @@
 // The program's main window: MDI area, menus, toolbar, docking panes, status bar, message hub.
 #pragma once
 
+#include "app/BarContextMenu.h"
 #include "app/ChildFrameKind.h"
 #include "app/DeviceChangeTimers.h"
 #include "app/FatalMessage.h"
@@ -34,6 +35,7 @@ class CScopeFrame;
 class CScopeView;
 struct CaptureMetadata;
 class CStatusPane;
+class ToolbarButtonDrag;
 class QAction;
 class QComboBox;
 class QToolButton;
@@ -166,6 +168,15 @@ public:
     // Places a command on the main toolbar before an action of the bar (null: at the end),
     // as a drop from the customisation dialog does. False when it is there already.
     bool DropCommandOnToolbar(uint32_t id, QAction* before);
+    // A button of the main toolbar dragged to another place of the bar (before null: the
+    // end), or dragged off it; the arrangement is kept in the profile.
+    void MoveToolbarButton(QAction* moved, QAction* before);
+    void RemoveToolbarButton(QAction* removed);
+    // Asks "ids_resetask" and, on OK, gives the main toolbar its resource's buttons again
+    // (Reset Toolbar 30203, and the reset item of the customise button's list).
+    bool ConfirmToolbarReset();
+    // The bars' context menu as a right click at that place shows it (the caller owns it).
+    QMenu* CreateBarContextMenu(BarMenuPlace place);
     // Brings every command's state up to date at once (messages 1145 and 1933).
     void UpdateCommandUi();
     // The image panes of the status bar (path, zoom, size, selection, pixel scale, bit count)
@@ -240,6 +251,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void startTimer(uint32_t id, uint32_t periodMs) override;
@@ -281,6 +293,8 @@ private:
     void resetToolbarLayout();
     QAction* toolbarAction(uint32_t id);
     void setToolMenuButtonsCustomising(bool customising);
+    void installToolbarButtonDrag();
+    void showBarContextMenu(BarMenuPlace place, const QPoint& globalPos);
     void buildPanes();
     // The measurement property pane (microscope edition), docked on the right.
     void buildPropertyPane();
@@ -316,6 +330,7 @@ private:
     QToolButton* m_customize = nullptr;
     QPointer<QDialog> m_customizeDialog;
     bool m_toolbarCustomising = false;
+    ToolbarButtonDrag* m_buttonDrag = nullptr;
     bool m_objectRows = true;
     QStringList m_targets; // the items of the target box before "ids_na"
     std::map<int, QDockWidget*> m_panes;

@@ -12,6 +12,7 @@
 #include "platform/win/CommandTarget.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
+#include "video/LiveVideoGeometry.h"
 #include "view/DocumentTitle.h"
 #include "view/ImageSaveRoad.h"
 #include "view/MetafileRender.h"
@@ -267,11 +268,11 @@ QAction* CMainFrame::buildZoomBox()
     m_zoomBox->setEditable(true);
     m_zoomBox->setInsertPolicy(QComboBox::NoInsert);
     m_zoomBox->setToolTip(Tr("ids_zoom"));
-    const QStringList fits = {Tr("ids_zoomfitwidth"), Tr("ids_zoomfitheight"),
-                              Tr("ids_zoomfitwindow")};
-    m_zoomBox->addItems(fits);
-    for (int percent : {10, 20, 25, 33, 50, 75, 100, 150, 200, 300, 400, 800, 1600})
+    // The presets, then the three fit modes.
+    const QStringList fits = {Tr("ids_zoom0"), Tr("ids_zoom1"), Tr("ids_zoom2")};
+    for (int percent : {10, 20, 25, 33, 50, 67, 75, 100, 150, 200, 300, 400})
         m_zoomBox->addItem(QStringLiteral("%1%").arg(percent));
+    m_zoomBox->addItems(fits);
     const QFontMetrics metrics(m_zoomBox->font());
     int width = ScaleDpiX(80);
     for (const QString& text : fits)
@@ -301,16 +302,22 @@ void CMainFrame::OnZoomText(const QString& text)
     if (text.trimmed().isEmpty())
         return;
     m_zoomText = text;
-    const std::optional<int32_t> zoom = ParseZoomText(
-        text, Tr("ids_zoomfitwidth"), Tr("ids_zoomfitheight"), Tr("ids_zoomfitwindow"));
+    const std::optional<int32_t> zoom =
+        ParseZoomText(text, Tr("ids_zoom0"), Tr("ids_zoom1"), Tr("ids_zoom2"));
     CScopeFrame* frame = activeScopeFrame();
     if (!zoom || !frame)
         return;
     CScopeView* view = frame->view();
-    if (*zoom < 0)
+    const bool live = view->kind() == ViewLive || view->kind() == ViewPlayback;
+    if (*zoom < 0) {
         view->ZoomTo(*zoom);
-    else if (view->image())
+    } else if (live) {
+        const LiveVideoGeometry& g = TheLiveGeometry();
+        if (GetLiveImageWidth(g) >= 1 && GetLiveImageHeight(g) >= 1)
+            view->SetZoomRatio(1000, *zoom, false);
+    } else if (view->image()) {
         view->SetZoom({*zoom, 1000});
+    }
 }
 
 void CMainFrame::ShowZoomPercent(int32_t numerator, int32_t denominator)

@@ -1,18 +1,22 @@
 // The main toolbar's customisation: the dialog of 31174, drops of commands onto the bar, the
-// quick reset, and the arrangement kept in the profile across restarts.
+// buttons moved and removed with the mouse, the reset, and the arrangement kept in the
+// profile across restarts.
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/ToolMenus.h"
+#include "app/ToolbarButtonDrag.h"
 #include "app/ToolbarCustomizeDlg.h"
 #include "app/ToolbarIcons.h"
 #include "app/ui/ToolBarResources.h"
 #include "app/ui/ToolTipMap.h"
 #include "app/ui/widgets/ToolBarEx.h"
+#include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -36,26 +40,6 @@ QAction* CustomizePlace(const QToolBar* bar)
             return a;
     return nullptr;
 }
-
-// Swallows clicks on the menu buttons it watches, so their menus stay closed.
-class MenuClickBlocker : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
 
 std::vector<ToolbarSlot> ResourceLayout(bool astronomy)
 {
@@ -87,24 +71,14 @@ void CMainFrame::setToolMenuButtonsCustomising(bool customising)
 {
     const bool was = m_toolbarCustomising;
     m_toolbarCustomising = customising;
-    // A menu button keeps its menu closed while buttons are being arranged.
-    auto* blocker = findChild<MenuClickBlocker*>(QStringLiteral("MenuClickBlocker"));
-    if (!blocker) {
-        blocker = new MenuClickBlocker(this);
-        blocker->setObjectName(QStringLiteral("MenuClickBlocker"));
-    }
+    // While customising the bar's button drag swallows the clicks (a menu button stays
+    // closed); the menu buttons drop their menus down at once otherwise, also when rebuilt.
     for (const uint32_t id : ToolMenuButtons()) {
         QAction* button = command(id);
         if (!button || !m_toolbar)
             continue;
-        auto* tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(button));
-        if (!tool)
-            continue;
-        tool->setPopupMode(QToolButton::InstantPopup);
-        if (customising)
-            tool->installEventFilter(blocker);
-        else
-            tool->removeEventFilter(blocker);
+        if (auto* tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(button)))
+            tool->setPopupMode(QToolButton::InstantPopup);
     }
     if (was && !customising)
         saveToolbarLayout();
@@ -193,14 +167,71 @@ void CMainFrame::restoreToolbarLayout()
         return;
     const auto layout =
         ParseToolbarLayout(m_cfg.profile->getString(LayoutSection, LayoutEntry, QString()));
-    if (!layout.empty())
-        applyToolbarLayout(layout);
+    if (layout.empty())
+        return;
+    std::vector<uint32_t> resource;
+    for (const ToolbarSlot& slot : ResourceLayout(m_cfg.astronomy))
+        resource.push_back(slot.id);
+    // The resource's buttons with one more behind them is no arrangement of the user's: the
+    // entry goes and the bar stays as built.
+    if (IsResourcePlusOneButton(layout, resource)) {
+        m_cfg.profile->store().deleteValue(m_cfg.profile->sectionPath(LayoutSection), LayoutEntry);
+        return;
+    }
+    applyToolbarLayout(layout);
 }
 
 void CMainFrame::saveToolbarLayout() const
 {
     if (m_cfg.profile && m_toolbar)
         m_cfg.profile->writeString(LayoutSection, LayoutEntry, ToolbarLayoutText(toolbarLayout()));
+}
+
+void CMainFrame::MoveToolbarButton(QAction* moved, QAction* before)
+{
+    if (!m_toolbar || !moved || moved == before || IsCustomizePlace(moved) ||
+        !m_toolbar->actions().contains(moved))
+        return;
+    if (!before || !m_toolbar->actions().contains(before))
+        before = CustomizePlace(m_toolbar);
+    m_toolbar->removeAction(moved);
+    m_toolbar->insertAction(before, moved);
+    setToolMenuButtonsCustomising(m_toolbarCustomising);
+    saveToolbarLayout();
+}
+
+void CMainFrame::RemoveToolbarButton(QAction* removed)
+{
+    if (!m_toolbar || !removed || IsCustomizePlace(removed) ||
+        !m_toolbar->actions().contains(removed))
+        return;
+    m_toolbar->removeAction(removed);
+    saveToolbarLayout();
+}
+
+bool CMainFrame::ConfirmToolbarReset()
+{
+    QMessageBox ask(QMessageBox::Warning, windowTitle(),
+                    i18n_string(QStringLiteral("ids_resetask")),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    ask.setObjectName(QStringLiteral("ToolbarResetQuestion"));
+    if (ask.exec() != QMessageBox::Ok)
+        return false;
+    resetToolbarLayout();
+    return true;
+}
+
+void CMainFrame::installToolbarButtonDrag()
+{
+    ToolbarButtonDrag::Hooks hooks;
+    hooks.customising = [this] { return m_toolbarCustomising; };
+    hooks.endPlace = [this] { return CustomizePlace(m_toolbar); };
+    hooks.move = [this](QAction* moved, QAction* before) { MoveToolbarButton(moved, before); };
+    hooks.remove = [this](QAction* removed) { RemoveToolbarButton(removed); };
+    hooks.contextMenu = [this](const QPoint& globalPos) {
+        showBarContextMenu(BarMenuPlace::MainToolbar, globalPos);
+    };
+    m_buttonDrag = new ToolbarButtonDrag(m_toolbar, std::move(hooks));
 }
 
 void CMainFrame::resetToolbarLayout()

@@ -36,6 +36,17 @@ std::vector<ToolbarSlot> ParseToolbarLayout(const QString& text)
     return layout;
 }
 
+bool IsResourcePlusOneButton(const std::vector<ToolbarSlot>& stored,
+                             const std::vector<uint32_t>& resource)
+{
+    if (stored.size() != resource.size() + 1)
+        return false;
+    for (size_t i = 0; i < resource.size(); ++i)
+        if (stored[i].id != resource[i])
+            return false;
+    return true;
+}
+
 QString CleanDroppedButtonText(const QString& menuText)
 {
     QString text = menuText;

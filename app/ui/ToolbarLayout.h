@@ -19,6 +19,12 @@ QString ToolbarLayoutText(const std::vector<ToolbarSlot>& layout);
 // button, so that a damaged entry falls back to the toolbar's own buttons.
 std::vector<ToolbarSlot> ParseToolbarLayout(const QString& text);
 
+// Whether a stored arrangement is the resource's own buttons, in order, with exactly one more
+// button after them. Such a state is dropped at start-up instead of being restored (visibility
+// is not compared: only what each place holds).
+bool IsResourcePlusOneButton(const std::vector<ToolbarSlot>& stored,
+                             const std::vector<uint32_t>& resource);
+
 // A menu command's text as a toolbar button shows it: without "...", without the first "(X)"
 // (X a capital letter) found after the second character, without its "&" markers and its
 // shortcut text.

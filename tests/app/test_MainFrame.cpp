@@ -31,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -51,6 +52,15 @@ void Drain()
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Reset Toolbar asks first: OK to the next question.
+void AcceptNextQuestion()
+{
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
 }
 
 class MainFrameTest : public ::testing::Test {
@@ -110,6 +120,7 @@ TEST_F(MainFrameTest, CustomizeButtonShowsAndHidesToolbarButtons)
         QAction* openOnBar = frame->command(Cmd::FileOpen);
         open->setChecked(false);
         EXPECT_FALSE(openOnBar->isVisible());
+        AcceptNextQuestion();
         entries.back()->trigger(); // Reset Toolbar
         EXPECT_TRUE(openOnBar->isVisible());
         if (astronomy) {
@@ -538,6 +549,7 @@ TEST_F(MainFrameTest, ToolbarCustomisationIsKeptAcrossRestarts)
         // Reset Toolbar brings back the toolbar's own buttons.
         QMenu* menu = frame->customizeButton()->menu();
         emit menu->aboutToShow();
+        AcceptNextQuestion();
         menu->actions()[0]->menu()->actions().back()->trigger();
         ids = commandsOnBar(bar);
         EXPECT_EQ(ids.front(), Cmd::FileOpen);

@@ -28,9 +28,10 @@ bool CScopeFrame::OnLiveSaveCommand(uint32_t id)
     if ((m_kind != ViewLive && m_kind != ViewPlayback) ||
         (id != ViewCmd::FileSaveAs && id != ViewCmd::ExternalApplication))
         return false;
-    if (!CanGrabImage() || m_stillPending)
+    if (id == ViewCmd::ExternalApplication &&
+        (ExternalProgramOfProfile().isEmpty() || !m_view->NeedsSave()))
         return true;
-    if (id == ViewCmd::ExternalApplication && ExternalProgramOfProfile().isEmpty())
+    if (!CanGrabImage() || m_stillPending)
         return true;
     const int32_t mode = id == ViewCmd::FileSaveAs ? StillSaveAs : StillExternal;
     if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle)) {
@@ -47,8 +48,8 @@ std::optional<bool> CScopeFrame::OnUpdateLiveSaveCommand(uint32_t id) const
     if ((m_kind != ViewLive && m_kind != ViewPlayback) ||
         (id != ViewCmd::FileSaveAs && id != ViewCmd::ExternalApplication))
         return std::nullopt;
-    if (id == ViewCmd::ExternalApplication && ExternalProgramOfProfile().isEmpty())
-        return false;
+    if (id == ViewCmd::ExternalApplication)
+        return !ExternalProgramOfProfile().isEmpty() && m_view->NeedsSave();
     return CanGrabImage();
 }
 

@@ -245,7 +245,10 @@ bool CScopeView::SaveAs()
 
 bool CScopeView::NeedsSave() const
 {
-    if (m_kind == ViewSer || m_kind == ViewLive || m_kind == ViewPlayback)
+    // A live or playback window has something to save whenever a picture can be taken now.
+    if (m_kind == ViewLive || m_kind == ViewPlayback)
+        return m_frame && m_frame->CanGrabImage();
+    if (m_kind == ViewSer)
         return false;
     if (!m_image)
         return false;

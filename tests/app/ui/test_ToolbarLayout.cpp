@@ -23,6 +23,30 @@ TEST(ToolbarLayout, DamagedTextFallsBackToTheToolbarsOwnButtons)
               (std::vector<ToolbarSlot>{{4294967295u, true}}));
 }
 
+TEST(ToolbarLayout, StoredStateOneButtonPastTheResource)
+{
+    const std::vector<uint32_t> resource = {57601, 57603, 0, 30980};
+    const struct {
+        const char* stored;
+        bool dropped;
+    } cases[] = {
+        {"57601,57603,0,30980,57665", true},
+        {"57601,!57603,0,30980,57665", true}, // a hidden button still holds its place
+        {"57601,57603,0,30980,0", true},      // the extra place may be a separator
+        {"57601,57603,0,30980", false},       // the resource itself
+        {"57601,57603,0,30980,57665,57664", false},
+        {"57665,57601,57603,0,30980", false}, // the extra button in front
+        {"57603,57601,0,30980,57665", false}, // reordered
+        {"57601,57603,30980,0,57665", false}, // separator moved
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            IsResourcePlusOneButton(ParseToolbarLayout(QString::fromLatin1(c.stored)), resource),
+            c.dropped)
+            << c.stored;
+    EXPECT_TRUE(IsResourcePlusOneButton({{57665, true}}, {}));
+}
+
 TEST(ToolbarLayout, DroppedButtonText)
 {
     const struct {
