@@ -475,6 +475,7 @@ void CMainFrame::buildToolMenuButtons()
         if (auto* tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(button)))
             tool->setPopupMode(QToolButton::InstantPopup);
     }
+    buildMeasureObjectMenu();
 }
 
 void CMainFrame::buildCustomizeButton()

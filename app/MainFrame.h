@@ -283,6 +283,9 @@ private:
     Qt::DropAction DragAction(const QMimeData* data, bool fromInside) const;
     void buildCustomizeButton();
     void buildToolMenuButtons();
+    // The Custom button's menu: one item per user measurement type of the active view.
+    void buildMeasureObjectMenu();
+    void fillMeasureObjectMenu(QMenu* menu);
     void fillCustomizeMenu(QMenu* menu);
     // The main toolbar's arrangement: its buttons in order with their visibility, read from
     // and written to the profile (Workspace\MainToolbarButtons), or the resource's own.

@@ -34,5 +34,6 @@ std::vector<ToolMenuItem> ToolButtonMenu(uint32_t buttonId)
 
 std::vector<uint32_t> ToolMenuButtons()
 {
-    return {30927, 30933, 30947, 30944, 30849, 30856, 30854, 31661, 30857, 1261};
+    // 31620's menu holds the user measurement types, filled each time it opens.
+    return {30927, 30933, 30947, 30944, 30849, 30856, 30854, 31661, 30857, 1261, 31620};
 }

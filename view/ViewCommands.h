@@ -97,6 +97,7 @@ int32_t ZoomCommandValue(uint32_t id);
 namespace ViewMsg {
 // To the view.
 inline constexpr uint32_t LoadPath = 1125; // block: QString path
+inline constexpr uint32_t CancelMode = 1144;
 // To the main frame.
 inline constexpr uint32_t KindImage = 1134;
 inline constexpr uint32_t UpdateCommandUi = 1145;

@@ -204,6 +204,7 @@ void Line2::DrawD2D(D2DRenderTarget& target, D2DSolidBrush& brush, bool intoImag
         }
     }
     DrawSegmentLabelsD2D(target, brush, intoImage);
+    DrawLabelD2D(target, brush, intoImage);
 }
 
 void Line2::DrawGdi(GdiDeviceContext& dc, bool intoImage)
@@ -223,6 +224,7 @@ void Line2::DrawGdi(GdiDeviceContext& dc, bool intoImage)
     }
     dc.SelectPen(old);
     DrawSegmentLabelsGdi(dc, intoImage);
+    DrawLabelGdi(dc, intoImage);
 }
 
 // ----- hit tests

@@ -42,7 +42,9 @@ GdiFont GdiFontOf(const MeasureController* c, bool intoImage)
 std::vector<Line2::SegmentLabel> Line2::SegmentLabels() const
 {
     std::vector<SegmentLabel> out;
-    if (!IsListKind() || m_list.size() < 3 || !(labelFlags() & LabelBit(LabelSegmentDistance)))
+    // They come and go with the shape's own label (hidden while it is drawn or moved).
+    if (!IsListKind() || m_list.size() < 3 || !(labelFlags() & LabelBit(LabelSegmentDistance)) ||
+        !IsLabelVisible())
         return out;
     const bool calibrated = IsShapeCalibrated();
     const POINT lo = labelOffset();

@@ -11,6 +11,7 @@
 #include "app/ui/UiStyle.h"
 #include "app/ui/widgets/ToolBarEx.h"
 #include "app/ui/widgets/UiStyleSwitch.h"
+#include "measure/layers/MeasurementTypes.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -562,4 +563,36 @@ TEST_F(MainFrameTest, ToolbarCustomisationIsKeptAcrossRestarts)
     auto frame = make(false, &profile);
     auto* bar = frame->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
     EXPECT_EQ(commandsOnBar(bar).front(), Cmd::FileOpen);
+}
+
+// The Custom button's menu lists the user measurement types as they are when it opens; with
+// no image window the items are there but cannot be chosen.
+TEST_F(MainFrameTest, CustomMenuListsTheMeasurementTypes)
+{
+    auto& catalogue = MeasurementTypeCatalogue();
+    catalogue.clear();
+    std::unique_ptr<CMainFrame> frame = make(false);
+    QAction* button = frame->command(31620);
+    ASSERT_NE(button, nullptr);
+    QMenu* menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    auto open = [menu] {
+        emit menu->aboutToShow();
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts << QStringLiteral("%1:%2:%3")
+                         .arg(a->data().toUInt())
+                         .arg(a->text())
+                         .arg(a->isEnabled() ? 1 : 0);
+        return texts;
+    };
+    EXPECT_EQ(open(), QStringList{QStringLiteral("32000:(None):0")}) << "an empty catalogue";
+
+    catalogue.push_back(std::make_unique<MeasurementType>(
+        MeasurementType{"{a}", QStringLiteral("Cell & nucleus"), {5, 12}}));
+    catalogue.push_back(
+        std::make_unique<MeasurementType>(MeasurementType{"{b}", QStringLiteral("Gap"), {10}}));
+    EXPECT_EQ(open(), (QStringList{QStringLiteral("32000:Cell && nucleus:0"),
+                                   QStringLiteral("32001:Gap:0")}));
+    catalogue.clear();
 }

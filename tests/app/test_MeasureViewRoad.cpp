@@ -12,6 +12,8 @@
 #include "measure/shapes/Text.h"
 #include "measure/tools/Tool.h"
 #include "platform/imgora/Imgora.h"
+#include "platform/win/WindowMessages.h"
+#include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
@@ -20,8 +22,10 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -334,3 +338,69 @@ TEST_F(MeasureViewRoad, TextAndConstructionToolsThenEditCommands)
 }
 
 } // namespace
+
+// The main window losing the mouse (message 1144) leaves nothing half done in a view: the
+// shape being drawn, a band being dragged, the calibration dialog.
+TEST_F(MeasureViewRoad, CancelModeEndsDrawingGesturesAndToolWindows)
+{
+    QPointer<QDialog> calibration;
+    TheViewServices().createCalibrationDialog = [&calibration](QWidget* v) -> QWidget* {
+        calibration = new QDialog(v);
+        return calibration;
+    };
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+    auto cancel = [view] {
+        EXPECT_EQ(SendMessage(view->handle(), ViewMsg::CancelMode, 0, 0), 0);
+        Drain();
+    };
+
+    // A line with its first point placed goes.
+    ASSERT_TRUE(view->OnCommand(31017));
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 10, 10));
+    ASSERT_EQ(c->CountShapes(), 1);
+    cancel();
+    EXPECT_EQ(c->CountShapes(), 0);
+    EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{});
+
+    // A rubber band of the select tool ends without selecting; the late release is harmless.
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 10, 10));
+    QTest::mouseMove(port, At(view, 40, 40));
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 40, 40));
+    ASSERT_EQ(c->CountShapes(), 1);
+    c->viewState().ClearSelection();
+    ASSERT_TRUE(view->OnCommand(30864));
+    QTest::mousePress(port, Qt::LeftButton, {}, At(view, 2, 2));
+    QTest::mouseMove(port, At(view, 60, 60));
+    cancel();
+    QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 60, 60));
+    EXPECT_TRUE(c->viewState().selection.empty()) << "the cancelled band selects nothing";
+
+    // An image selection being dragged is dropped, not applied.
+    ASSERT_TRUE(view->OnCommand(ViewCmd::ImageSelectMode));
+    QTest::mousePress(port, Qt::LeftButton, {}, At(view, 5, 5));
+    QTest::mouseMove(port, At(view, 50, 50));
+    cancel();
+    QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 50, 50));
+    EXPECT_FALSE(view->hasFlag(ViewFlag::SelectionShown));
+
+    // The calibration dialog closes, unless its own modal window is what took the mouse.
+    view->OnCalibrate();
+    ASSERT_TRUE(calibration);
+    QDialog* box = new QDialog(calibration);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    Drain();
+    ASSERT_EQ(QApplication::activeModalWidget(), box);
+    cancel();
+    EXPECT_TRUE(calibration) << "the dialog showing a modal box stays";
+    EXPECT_EQ(view->calibrationDialog(), calibration.data());
+    box->close();
+    Drain();
+    cancel();
+    EXPECT_FALSE(calibration);
+    EXPECT_EQ(view->calibrationDialog(), nullptr);
+    EXPECT_TRUE(view->CanCalibrate()) << "the command is free again";
+    view->SetModified(false, false);
+}

@@ -19,13 +19,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Sent by the main frame to every window inside it when a modal window takes the mouse.
-constexpr uint32_t kCancelModeMessage = 1144;
-
-} // namespace
-
 CScopeFrame::CScopeFrame(int32_t kind, QWidget* parent) : QWidget(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("ScopeFrame"));
@@ -66,14 +59,6 @@ WindowHandle CScopeFrame::handle() const
 
 void CScopeFrame::registerMessages()
 {
-    // The main frame lost the mouse to a modal window: nothing half-drawn may stay behind.
-    m_window->onMessage(kCancelModeMessage, [this](WindowMessage&) -> intptr_t {
-        if (m_view->measurements().cancelTool)
-            m_view->measurements().cancelTool();
-        if (QWidget::mouseGrabber() == m_view->viewport())
-            m_view->viewport()->releaseMouse();
-        return 0;
-    });
     m_window->onMessage(ViewMsg::ImageOrigin, [this](WindowMessage& m) -> intptr_t {
         m_origin = QPoint(int(intptr_t(m.wParam)), int(m.lParam));
         m_hRuler->update();

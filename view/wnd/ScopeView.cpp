@@ -77,6 +77,10 @@ void CScopeView::registerMessages()
             return 0;
         return LoadFile(*path);
     });
+    m_window->onMessage(ViewMsg::CancelMode, [this](WindowMessage&) -> intptr_t {
+        OnCancelMode();
+        return 0;
+    });
     // The grid settings changed: the grid and the reticle are drawn with the new pens.
     m_window->onMessage(ViewMsg::Repaint, [this](WindowMessage&) -> intptr_t {
         LoadGridPen();

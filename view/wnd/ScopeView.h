@@ -201,6 +201,12 @@ public:
     // Set while the calibration dialog shows a message box.
     void SetCalibrationBusy(bool busy) { m_calibBusy = busy; }
     bool calibrationBusy() const { return m_calibBusy; }
+    // Closes the view's tool windows (the calibration dialog); one busy with a modal window
+    // of its own stays, since that window is what took the mouse.
+    void CloseToolWindows();
+    // Message 1144, the main window lost the mouse to a modal window: tool windows close, a
+    // shape being drawn is abandoned and the current gesture ends without being applied.
+    void OnCancelMode();
 
     // Loading (message 1125) and saving.
     int32_t LoadFile(const QString& path);

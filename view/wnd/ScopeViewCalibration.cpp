@@ -6,6 +6,7 @@
 #include "view/CalibrationDialogLink.h"
 #include "view/ViewServices.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -102,6 +103,23 @@ void CScopeView::OnCalibrationDialogGone()
     viewport()->update();
     if (TheViewServices().updateCommandUi)
         TheViewServices().updateCommandUi();
+}
+
+void CScopeView::CloseToolWindows()
+{
+    QWidget* dialog = m_calibrationDlg;
+    if (!dialog || m_calibBusy)
+        return;
+    // A dialog whose own message box is up is the window that took the mouse; closing it
+    // would pull the ground from under that box.
+    for (QWidget* w = QApplication::activeModalWidget(); w; w = w->parentWidget())
+        if (w == dialog)
+            return;
+    disconnect(dialog, nullptr, this, nullptr);
+    dialog->close();
+    if (!dialog->testAttribute(Qt::WA_DeleteOnClose))
+        dialog->deleteLater();
+    OnCalibrationDialogGone();
 }
 
 void CScopeView::ResetCalibrationLine()

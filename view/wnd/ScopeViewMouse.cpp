@@ -419,6 +419,18 @@ void CScopeView::EndMouseTracking(const QPoint& point, bool commit)
         TheViewServices().updateCommandUi();
 }
 
+void CScopeView::OnCancelMode()
+{
+    CloseToolWindows();
+    if (m_measure.cancelTool)
+        m_measure.cancelTool();
+    EndMouseTracking(QPoint(), false);
+    m_calibDrag = -1;
+    if (QWidget::mouseGrabber() == viewport())
+        viewport()->releaseMouse();
+    viewport()->update();
+}
+
 void CScopeView::OnRButtonDown(const QPoint& point)
 {
     if (m_mouseMode == MouseImageSelect && hasFlag(ViewFlag::SelectionShown))

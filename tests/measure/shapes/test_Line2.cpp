@@ -255,6 +255,40 @@ TEST_F(Line2Test, DeviceRoadDrawsBothLines)
     EXPECT_EQ(qGray(img.pixel(25, 30)), 255);
 }
 
+// The shape's own drawing carries its label: the distance of two parallels, centred on the
+// dimension line between them, where the label hit test then finds it.
+TEST_F(Line2Test, DrawingPlacesAndPaintsTheDistanceLabel)
+{
+    Line2* s = Make(MeasureKind::Parallel2, {10, 10});
+    Click(s, {10, 60});
+    Click(s, {40, 10});
+    Click(s, {40, 60});
+    LOGPEN p = s->pen();
+    p.lopnColor = 0xFFFFFF; // lines in the background colour: only text is dark
+    s->SetPen(p);
+    s->SetLabelFlagsField(LabelBit(LabelDistance));
+    s->SetLabelOffset(POINT{0, 0});
+    QImage img(200, 100, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter painter(&img);
+        GdiDeviceContext dc(painter);
+        s->DrawGdi(dc, false);
+    }
+    // Dimension line from (10, 35) to (40, 35): the text starts at its middle, centred on it.
+    const RECT r = s->labelRect();
+    EXPECT_EQ(r.left, 25);
+    EXPECT_LT(r.top, 35);
+    EXPECT_GT(r.bottom, 35);
+    int dark = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 0) << "the distance text is painted";
+    int32_t part = -1;
+    EXPECT_TRUE(s->HitTestLabel(POINT{r.right - 1, (r.top + r.bottom) / 2}, &part));
+}
+
 } // namespace
 
 namespace {
