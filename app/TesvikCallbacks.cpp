@@ -24,6 +24,8 @@ void OnTesvikTriggerFrame()
             TriggerState& trigger = TheTriggerState();
             if (!TriggeredFramesAreSaved(trigger))
                 return; // time-lapse steps come with the time-lapse run
+            live->CountTriggeredFrame();
+            live->UpdateFrameRateStatus();
             const TriggeredFrameHook& hook = TheTriggeredFrameHook();
             const int32_t format =
                 0; // the capture format of the camera pane: RGB24 until it exists

@@ -8,10 +8,13 @@
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
 #include "platform/win/WindowMessages.h"
 #include "video/CameraRegions.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
+#include "video/SequencerPlan.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
@@ -25,12 +28,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -55,7 +61,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toUtf8());
         qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key");
-        qputenv("PELMORA_EMULATE", "A");
+        qputenv("PELMORA_EMULATE", EmulatedModel());
         i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
                   QStringLiteral("en"));
         sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
@@ -84,6 +90,9 @@ protected:
         frame->show();
         TheViewServices().mainFrame = frame->handle();
     }
+
+    // The emulated camera model the test opens.
+    virtual const char* EmulatedModel() const { return "A"; }
 
     void TearDown() override
     {
@@ -240,3 +249,91 @@ TEST_F(LiveGeometryRoad, SilentServerDoesNotHoldTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+void SendMouse(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+TEST_F(LiveGeometryRoad, DraggingTheWhiteBalanceBoxMovesItOnTheCamera)
+{
+    CScopeFrame* live = OpenCamera();
+    ASSERT_NE(live, nullptr);
+    CScopeView* view = live->view();
+    PostMessage(frame->handle(), Msg::CameraRegionShown, 1, CameraRegion::WhiteBalance);
+    ASSERT_TRUE(WaitUntil([&] { return view->CameraRegionShown(CameraRegion::WhiteBalance); }));
+    QApplication::processEvents();
+    void* camera = live->cameraInterface();
+    int32_t before[4] = {};
+    ASSERT_GE(TheLiveServices().cameraCalls.getWhiteBalance(camera, before), 0);
+
+    // Grab the middle of the box on the screen and drag it 24 pixels right and 12 down in
+    // three steps.
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    RegionRect shown;
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::WhiteBalance, shown));
+    const QPoint origin =
+        view->GetImageRect().topLeft() -
+        QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    const QPoint grab = RegionRectInView(CameraRegion::WhiteBalance, shown, g).center() + origin;
+    QWidget* port = view->viewport();
+    SendMouse(port, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    EXPECT_EQ(view->grabbedRegion(), CameraRegion::WhiteBalance);
+    for (int step = 1; step <= 3; ++step)
+        SendMouse(port, QEvent::MouseMove, grab + QPoint(8, 4) * step, Qt::LeftButton);
+    SendMouse(port, QEvent::MouseButtonRelease, grab + QPoint(24, 12), Qt::NoButton);
+    EXPECT_EQ(view->grabbedRegion(), -1);
+
+    // Window pixels become video pixels at the live zoom: the box moves, its size stays.
+    const double scale = double(g.displayDen) * g.bin / g.displayNum;
+    int32_t after[4] = {};
+    ASSERT_GE(TheLiveServices().cameraCalls.getWhiteBalance(camera, after), 0);
+    EXPECT_NEAR(after[0] - before[0], 24 * scale, 3 + scale);
+    EXPECT_NEAR(after[1] - before[1], 12 * scale, 3 + scale);
+    EXPECT_NEAR(after[2] - after[0], before[2] - before[0], 2);
+    EXPECT_NEAR(after[3] - after[1], before[3] - before[1], 2);
+}
+
+// Emulated model G has a software trigger.
+class LiveTriggerRoad : public LiveGeometryRoad {
+protected:
+    const char* EmulatedModel() const override { return "G"; }
+};
+
+TEST_F(LiveTriggerRoad, ACameraWithTriggerBringsItsStoredPlan)
+{
+    RegistryStore store(home.filePath(QStringLiteral("profile")));
+    RegistryProfile profile(
+        store, RegistryProfile::profileKeyPath(QStringLiteral("Test"), QStringLiteral("Live")));
+    TheViewServices().profile = &profile;
+    ASSERT_FALSE(devices.empty());
+    // The model's display name and flag word, as the SDK describes the emulated camera.
+    const auto* record = reinterpret_cast<const uint8_t*>(devices[0].model);
+    ASSERT_NE(record, nullptr);
+    const char16_t* name = nullptr;
+    uint64_t flags = 0;
+    std::memcpy(&name, record, sizeof name);
+    std::memcpy(&flags, record + 8, sizeof flags);
+    ASSERT_NE(name, nullptr);
+    // The SDK reads its emulation setting once a process: after another model was loaded here
+    // (the whole program run at once rather than a test a process) there is no trigger.
+    if (!(flags & 0x180000))
+        GTEST_SKIP() << "the emulated camera has no trigger in this process";
+    const SequencerPlan plan{u"", {{10000, 100, 0}, {0, 0, 500}, {20000, 0, 0}}};
+    const std::vector<uint8_t> blob = WriteSequencerBlob({plan});
+    profile.writeBinary(QStringLiteral("Sequencer"), QString::fromUtf16(name),
+                        QByteArray(reinterpret_cast<const char*>(blob.data()), int(blob.size())));
+
+    CScopeFrame* live = OpenCamera();
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->sequencerList(), plan);
+    // The windows go before the profile they read.
+    frame.reset();
+    TheViewServices().profile = nullptr;
+}

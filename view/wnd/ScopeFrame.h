@@ -9,6 +9,7 @@
 #include "video/CameraOpenSettings.h"
 #include "video/LiveScale.h"
 #include "video/NetworkStill.h"
+#include "video/SequencerPlan.h"
 #include "video/StreamRecord.h"
 #include "video/TimeLapseSettings.h"
 #include "view/CaptureMetadata.h"
@@ -78,6 +79,13 @@ public:
     // What the open SDK camera supports (sequencer, global reset, ROI ...) and the UART
     // settings kept for it; all false for other sources.
     const CameraOpenResult& cameraFeatures() const { return m_cameraFeatures; }
+    // The current sequencer plan and who runs it; a camera with trigger support brings the
+    // plan stored for its model.
+    const SequencerPlan& sequencerList() const { return m_sequencerList; }
+    int32_t sequencerMode() const { return m_sequencerMode; }
+    // Triggered frames received while a plan or sequence runs (the plan-mode status count).
+    uint32_t framesReceived() const { return m_framesReceived; }
+    void CountTriggeredFrame() { ++m_framesReceived; }
     // The device record of an open network camera (all zero otherwise) and whether its stills
     // come through the network library's capture callback.
     const NetworkDeviceRecord& networkDevice() const { return m_networkDevice; }
@@ -198,6 +206,8 @@ private:
     // Copies the open network camera's device record and its still road.
     void TakeNetworkDevice();
     void UpdateVideoGeometry();
+    // Takes over the plan stored for the SDK camera's model (cameras with trigger support).
+    void LoadSequencerPlan();
     void registerMessages();
     void OnSliderMoved(int position);
     void CreatePlaybackControls();
@@ -251,6 +261,9 @@ private:
     QToolBar* m_playbar = nullptr;
     QAction* m_playPause = nullptr;
     CameraOpenResult m_cameraFeatures;
+    SequencerPlan m_sequencerList;
+    int32_t m_sequencerMode = 0; // a SequencerMode
+    uint32_t m_framesReceived = 0;
 
     // Batch recording.
     bool m_batchActive = false;

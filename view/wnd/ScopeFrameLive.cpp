@@ -171,6 +171,7 @@ void CScopeFrame::OnSourceCreated(TesvikHandle created)
                 TheLiveGeometry().roiSupported = m_cameraFeatures.roiSupported;
                 ReadAutofocusZone();
             }
+            LoadSequencerPlan();
             if (m_source.kind == 2)
                 TakeNetworkDevice();
             if (TheLiveServices().notifyCameraOpened)

@@ -8,10 +8,12 @@
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/MessageWindow.h"
 #include "video/CaptureStatusText.h"
+#include "video/FrameRateStatus.h"
 #include "video/LiveServices.h"
 #include "video/LiveStatusTexts.h"
 #include "video/LiveVideoGeometry.h"
 #include "video/PlaybackSeek.h"
+#include "video/TriggerState.h"
 #include "view/ViewServices.h"
 #include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeView.h"
@@ -95,8 +97,8 @@ void CScopeFrame::UpdateTemperatureStatus()
         !TheLiveServices().cameraTemperature(m_cameraInterface, tenths))
         return;
     const bool celsius = !TheLiveServices().celsius || TheLiveServices().celsius();
-    SetPane(LivePane::Temperature, FormatTemperatureStatus(tenths, celsius, Tr("ids_ucelsius"),
-                                                           Tr("ids_ufahrenheit")));
+    SetPane(LivePane::Temperature,
+            FormatTemperatureStatus(tenths, celsius, Tr("ids_ucelsius"), Tr("ids_ufahrenheit")));
 }
 
 void CScopeFrame::StopLiveTimers()
@@ -167,13 +169,24 @@ void CScopeFrame::KeepAwake()
 void CScopeFrame::UpdateFrameRateStatus()
 {
     char16_t count[64] = {}, rate[64] = {};
-    QString text;
-    if (m_captureHandle && tesvik_get_property(m_captureHandle, count, rate) && count[0] && rate[0])
-        text = QStringLiteral("%1: %2; %3: %4")
-                   .arg(Tr("ids_framerate"), QString::fromUtf16(rate), Tr("ids_frame"),
-                        QString::fromUtf16(count));
-    m_frameRateText = text;
-    SetPane(LivePane::FrameRate, text);
+    FrameRateStatusInput in;
+    if (m_captureHandle && tesvik_get_property(m_captureHandle, count, rate)) {
+        in.count = QString::fromUtf16(count);
+        in.rate = QString::fromUtf16(rate);
+    }
+    const TriggerState& trigger = TheTriggerState();
+    in.triggerMode = trigger.mode;
+    in.triggerSubMode = trigger.secondary;
+    in.triggerMix =
+        ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("TriggerMix"), 0) != 0;
+    in.sequencerMode = m_sequencerMode;
+    in.framesReceived = m_framesReceived;
+    // One frame for each step of the current plan.
+    in.planTotal = uint32_t(m_sequencerList.steps.size());
+    const FrameRateStatusLabels labels{Tr("ids_framerate"), Tr("ids_frame"), Tr("ids_plan"),
+                                       Tr("ids_seqopt")};
+    m_frameRateText = FormatFrameRateStatus(in, labels);
+    SetPane(LivePane::FrameRate, m_frameRateText);
 }
 
 void CScopeFrame::UpdateGeometryStatus()

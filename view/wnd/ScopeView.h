@@ -348,6 +348,13 @@ public:
     {
         return region >= 0 && region < 4 && (m_regionsShown & (1u << region)) != 0;
     }
+    // Sending an edited region to the camera (the white balance of a network camera only on
+    // commit, at the end of a drag).
+    void ApplyWhiteBalanceRegion(bool commit);
+    void ApplyBlackBalanceRegion();
+    void ApplyExposureRegion();
+    // The region being dragged (-1 none) and its handle code.
+    int32_t grabbedRegion() const { return m_regionGrabbed; }
     void SetAfZone(int32_t zone);
     void SetAfGrid(int32_t cols, int32_t rows);
     int32_t afZone() const { return m_afZone; }
@@ -383,6 +390,15 @@ private:
     void DrawRegion(QPainter& painter, const QRect& rect, const QColor& colour,
                     const QString& caption);
     void DrawAfZone(QPainter& painter, const QPoint& origin);
+    // Mouse editing of the camera regions: the region's box in client pixels, the handle under
+    // a point, a grab at button down, one drag step (release: the last step of the gesture)
+    // and the hover cursor; each true when it took the event.
+    QRectF RegionClientRect(int32_t region) const;
+    int32_t RegionHandleAt(int32_t region, const QPoint& client) const;
+    bool GrabCameraRegion(const QPoint& client);
+    void DragCameraRegion(const QPoint& client, bool release);
+    bool SetRegionHoverCursor(const QPoint& client);
+    SensorOrientation CameraOrientation() const;
     // Tool mode: the keys go to the measurement tools; true when they took the event.
     bool ForwardToolKey(QKeyEvent* event);
     // Mouse gestures.
@@ -499,6 +515,9 @@ private:
     bool m_userZoom = false;
     std::array<RegionRect, CameraRegion::Count> m_regions{};
     uint32_t m_regionsShown = 0;
+    int32_t m_regionGrabbed = -1;
+    int32_t m_regionHandle = -1;
+    QPoint m_regionLast;
     int32_t m_afZone = -1;
     qint64 m_afZoneTick = 0;
     int32_t m_afCols = 0, m_afRows = 0;

@@ -236,6 +236,9 @@ bool CScopeView::OnLButtonDown(QMouseEvent* event)
         MoveReticleTo(p);
         return true;
     }
+    // The camera's regions on the live picture come before the mouse mode.
+    if (GrabCameraRegion(p))
+        return true;
     switch (m_mouseMode) {
     case MouseTrack:
         if (IsPointOnImage(p) &&
@@ -296,6 +299,13 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
             MoveReticleTo(p);
         return;
     }
+    if (m_regionGrabbed >= 0) {
+        if (held)
+            DragCameraRegion(p, false);
+        return;
+    }
+    if (!held && SetRegionHoverCursor(p))
+        return;
     switch (m_mouseMode) {
     case MouseTrack:
         if (m_panning && held) {
@@ -389,6 +399,16 @@ void CScopeView::mouseReleaseEvent(QMouseEvent* event)
 
 void CScopeView::EndMouseTracking(const QPoint& point, bool commit)
 {
+    if (m_regionGrabbed >= 0) {
+        // The last step sends what a camera only takes at the end of a drag.
+        if (commit)
+            DragCameraRegion(point, true);
+        m_regionGrabbed = -1;
+        m_regionHandle = -1;
+        viewport()->unsetCursor();
+        viewport()->update();
+        return;
+    }
     if (m_mouseMode == MouseTools && !TheViewServices().astronomy && m_measure.toolMouse)
         m_measure.toolMouse(commit ? ToolMouseEvent::LeftUp : ToolMouseEvent::Abort, point,
                             QGuiApplication::keyboardModifiers());

@@ -6,6 +6,7 @@
 #include "video/CameraRegions.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
+#include "video/RegionEdit.h"
 #include "view/wnd/ScopeFrame.h"
 
 #include <QDateTime>
@@ -55,6 +56,11 @@ void CScopeView::LoadCameraRegions()
         const auto regions = LoadSdkCameraRegions(camera, TheLiveServices().cameraCalls, g);
         std::copy(regions.begin(), regions.end(), m_regions.begin());
     } else {
+        // A network camera with a white-balance box keeps it in its parameters.
+        if (m_frame->source().kind == 2 && camera &&
+            (m_frame->networkDevice().flags & NetworkFlagWhiteBalanceRegion))
+            m_regions[CameraRegion::WhiteBalance] =
+                LoadNetworkWhiteBalance(camera, TheLiveServices().network, g);
         // Sources without regions of their own: the ROI box covers the picture.
         const float w = float(g.roiActive ? g.roiWidth : g.videoWidth);
         const float h = float(g.roiActive ? g.roiHeight : g.videoHeight);
@@ -84,9 +90,13 @@ bool CScopeView::GetRegionRect(int32_t region, RegionRect& out) const
     if (region < 0 || region > CameraRegion::BlackBalance || !IsLiveCameraView() ||
         !(m_regionsShown & (1u << region)))
         return false;
-    // Only SDK cameras keep exposure and black-balance boxes; the ROI box any source.
+    // Only SDK cameras keep exposure and black-balance boxes; network cameras may keep a
+    // white-balance box; the ROI box any source.
     const int32_t kind = m_frame->source().kind;
-    if (kind != 1 && region != CameraRegion::Roi)
+    const bool networkWhiteBalance =
+        kind == 2 && region == CameraRegion::WhiteBalance &&
+        (m_frame->networkDevice().flags & NetworkFlagWhiteBalanceRegion) != 0;
+    if (kind != 1 && region != CameraRegion::Roi && !networkWhiteBalance)
         return false;
     out = m_regions[size_t(region)];
     return true;
@@ -185,6 +195,8 @@ void CScopeView::CancelLiveSelection()
 {
     ClearSelection();
     m_grabbedHandle = -1;
+    m_regionGrabbed = -1;
+    m_regionHandle = -1;
 }
 
 void CScopeView::RelayoutLiveView()
