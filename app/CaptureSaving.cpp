@@ -3,6 +3,7 @@
 #include "app/ScopeApp.h"
 
 #include "app/MessageIds.h"
+#include "browser/files/FitsSaveInfo.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/WindowMessages.h"
@@ -19,7 +20,14 @@
 void CScopeApp::StartCaptureQueue()
 {
     CaptureSaveQueue::Hooks hooks;
-    hooks.save = &SaveCaptureJob;
+    CaptureFitsRoad fits;
+    fits.astronomy = m_oem.astronomy;
+    // Runs on a worker: the writer answers a status and a failure is posted below.
+    fits.write = [](const QString& path, const PackedDib* image, const ImageSaveInfo& info,
+                    bool rawBayer) {
+        return WriteFitsWithSaveInfo(path, image, info, true, rawBayer);
+    };
+    hooks.save = [fits](CaptureSaveJob& job) { return SaveCaptureJob(job, fits); };
     const WindowHandle frame = m_frame ? m_frame->handle() : WindowHandle{};
     hooks.failed = [frame](const QString& path) {
         PostMessage(frame, Msg::CaptureSaveFailed, 0, MakeMessageBlock<QString>(path));
@@ -74,6 +82,13 @@ void CScopeApp::QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& meta
     }
     job.saveInfo.formatId = format.formatId;
     job.saveInfo.formatOptions = format.defaultOptions;
+    // FITS captures: no compression, the stretch of the preferences (read here, on the UI
+    // thread).
+    job.saveInfo.saveOption4 = 0;
+    job.saveInfo.saveOption5 = m_profile && m_profile->getInt(QStringLiteral("Settings"),
+                                                              QStringLiteral("FitsStretch"), 1) != 0
+                                   ? 1
+                                   : 0;
     job.frame = std::move(frame);
     m_saveQueue->Queue(std::move(job));
 }

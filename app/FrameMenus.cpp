@@ -144,9 +144,9 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(31408, "ids_menu_dyelist"),
     };
     std::vector<MenuItemDef> analysis = {
-        I(30954, "ids_histogram"),
-        I(30908, "ids_menu_binary"),
-        I(31400, "ids_menu_equalize"),
+        I(30954, "ids_histogram"),      I(30908, "ids_menu_binary"),
+        I(31400, "ids_menu_equalize"),  Sep(),
+        I(31002, "ids_menu_calibrate"), I(31399, "ids_menu_graycalibration"),
     };
     std::vector<MenuItemDef> tools = {I(31516, "ids_report"), I(31478, "ids_external")};
     std::vector<MenuItemDef> window = {

@@ -8,6 +8,7 @@
 #include "app/RecordFileName.h"
 #include "app/RecordRenameDlg.h"
 #include "app/TesvikCallbacks.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "video/CaptureNaming.h"
 #include "video/LiveServices.h"
@@ -134,8 +135,14 @@ void CScopeApp::InstallRecordingServices()
         run.intervalSeconds = std::clamp(i("AutoastroInteval", 6), 1, 86400);
         return run;
     };
+    s.captureFormatIndex = [this]() -> uint32_t {
+        return m_frame && m_frame->cameraPane() ? m_frame->cameraPane()->GetCaptureFormatIndex()
+                                                : 0;
+    };
     s.timeLapseWizard = [this](TimeLapseSettings& settings) {
         AutoSheetContext context;
+        context.captureFormat = int32_t(TheLiveServices().captureFormatIndex());
+        context.keepBmp = m_profile->getInt(QStringLiteral("Auto"), QStringLiteral("BMP"), 0) != 0;
         context.prefix = m_naming.prefix;
         context.nameStyle = m_naming.nameStyle;
         context.dateSubfolder = m_naming.dateSubfolder;
@@ -156,6 +163,9 @@ void CScopeApp::InstallRecordingServices()
         QWidget* owner = m_frame.data();
         context.refuse = [owner](const QString& text) {
             QMessageBox::information(owner, QString(), text);
+        };
+        context.warn = [owner](const QString& text) {
+            QMessageBox::warning(owner, QString(), text);
         };
         context.ask = [owner](const QString& text) {
             return QMessageBox::question(owner, QString(), text) == QMessageBox::Yes;

@@ -67,6 +67,8 @@ struct LiveServices {
     std::function<AutoastroRun()> autoastroSettings;
     // The microscope edition's time-lapse wizard on the window's settings; true on Finish.
     std::function<bool(TimeLapseSettings& settings)> timeLapseWizard;
+    // The capture format chosen on the camera pane: 0 RGB24, 1 RAW, 2 RGB48.
+    std::function<uint32_t()> captureFormatIndex;
     // Camera state bits for the camera pane (0x1 recording, 0x8 time-lapse).
     std::function<void(uint32_t bits, bool on)> setCameraStateFlags;
     // Keeps the machine and the display awake while video runs (false: lets them sleep).

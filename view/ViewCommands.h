@@ -14,6 +14,7 @@ inline constexpr uint32_t EditDelete = 30231;
 inline constexpr uint32_t EditCopy = 57634;
 inline constexpr uint32_t Resolution = 30866;
 inline constexpr uint32_t Calibrate = 31002;
+inline constexpr uint32_t GreyCalibration = 31399;
 inline constexpr uint32_t ImageDpi = 31517;
 inline constexpr uint32_t ZoomIn = 30981;
 inline constexpr uint32_t ZoomOut = 30982;

@@ -125,6 +125,9 @@ public:
     // The group index kept for a panel that keeps its own (-1 when not shown).
     int ownGroupIndex(const QString& className) const;
 
+    // The capture format of the layout's capture panel: 0 RGB24, 1 RAW, 2 RGB48.
+    uint32_t GetCaptureFormatIndex() const;
+
     // Posts a region notice (1152) to the main frame.
     void PostRegion(bool show, int32_t region) const;
     // The live window's exposure countdown, when one exists.

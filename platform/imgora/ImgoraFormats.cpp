@@ -68,6 +68,32 @@ const ImgoraExtFmt* Imgora_ExtFmt()
     return table;
 }
 
+const ImgoraFmtRecord* Imgora_FmtInfo()
+{
+    constexpr uint32_t Capture = ImgoraFmtCaptureSave;
+    constexpr uint32_t Exif = ImgoraFmtExif;
+    static const ImgoraFmtRecord table[] = {
+        {ImgoraTiff, u"tif", u"TIFF", Capture | Exif},
+        {ImgoraPng, u"png", u"PNG", Capture | Exif},
+        {ImgoraJpeg, u"jpg", u"JPEG", Capture | Exif},
+        {ImgoraBmp, u"bmp", u"BMP", Capture},
+        {ImgoraWebp, u"webp", u"WebP", Capture | Exif},
+        {ImgoraJpeg2000, u"jp2", u"JPEG 2000", Capture | Exif},
+        {ImgoraPnm, u"pnm", u"PNM", 0},
+        {ImgoraTft, u"tft", u"TFT", 0},
+        {ImgoraNoFormat, nullptr, nullptr, 0},
+    };
+    return table;
+}
+
+bool Imgora_SupportExif(int32_t fmt)
+{
+    for (const ImgoraFmtRecord* row = Imgora_FmtInfo(); row->fmt != ImgoraNoFormat; ++row)
+        if (row->fmt == fmt)
+            return (row->flags & ImgoraFmtExif) != 0;
+    return false;
+}
+
 const ImgoraFmtInfo* Imgora_GetFmtInfo(int32_t fmt)
 {
     for (const FormatRow& row : Formats)

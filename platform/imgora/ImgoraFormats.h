@@ -30,6 +30,22 @@ struct ImgoraFmtInfo {
     uint32_t flags;
 };
 
+// Flags of ImgoraFmtRecord: the format is written for captured images; it keeps EXIF fields.
+inline constexpr uint32_t ImgoraFmtCaptureSave = 0x1;
+inline constexpr uint32_t ImgoraFmtExif = 0x2;
+
+// One format of the library's format table: id, main extension, description, flags.
+struct ImgoraFmtRecord {
+    int32_t fmt;
+    const char16_t* ext;
+    const char16_t* description;
+    uint32_t flags;
+};
+// The format table, in the order lists offer it; ended by a record with id 0.
+const ImgoraFmtRecord* Imgora_FmtInfo();
+// True when files of the format keep the EXIF fields of a save record.
+bool Imgora_SupportExif(int32_t fmt);
+
 // The record of a format id of Imgora_ExtFmt; null for an id the library does not have.
 const ImgoraFmtInfo* Imgora_GetFmtInfo(int32_t fmt);
 

@@ -92,8 +92,7 @@ const char* EncoderExtension(int32_t fmt, int channels)
 
 bool TakesExif(int32_t fmt)
 {
-    return fmt == ImgoraJpeg || fmt == ImgoraPng || fmt == ImgoraTiff || fmt == ImgoraWebp ||
-           fmt == ImgoraJpeg2000;
+    return Imgora_SupportExif(fmt);
 }
 
 int32_t SaveFormat(const char16_t* path, const ImageSaveInfo* info)

@@ -5,6 +5,7 @@
 #include "platform/tesvik/SdkSource.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikControls.h"
+#include "platform/tesvik/TesvikGreyCalibration.h"
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/tesvik/V4l2Source.h"
@@ -221,6 +222,19 @@ int32_t tesvik_put_size(TesvikHandle handle, int32_t, int32_t)
 {
     // Frames are delivered in the source's own size; the view scales them.
     return Find(handle) ? 0 : TesvikUnexpected;
+}
+
+int32_t tesvik_get_greycalibration(TesvikHandle handle, const float rect[4])
+{
+    auto source = Find(handle);
+    const TesvikFramePtr frame = source ? source->frames().Peek() : nullptr;
+    if (!frame || frame->width <= 0 || frame->height <= 0 ||
+        frame->stride < int64_t(frame->width) * 3 ||
+        frame->pixels.size() < uint64_t(frame->stride) * uint64_t(frame->height))
+        return -1;
+    const uint8_t* top = frame->topDown ? frame->row(0) : frame->row(frame->height - 1);
+    return GreyMeanTenthsBgr24(top, frame->topDown ? frame->stride : -frame->stride, frame->width,
+                               frame->height, rect);
 }
 
 int32_t tesvik_can_grab(TesvikHandle handle, int32_t format)

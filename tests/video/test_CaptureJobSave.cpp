@@ -73,7 +73,7 @@ TEST(CaptureJobSave, AFiveShotSeriesThroughTheQueueReportsNoFailure)
     std::mutex lock;
     QStringList failed;
     CaptureSaveQueue::Hooks hooks;
-    hooks.save = &SaveCaptureJob;
+    hooks.save = [](CaptureSaveJob& job) { return SaveCaptureJob(job); };
     hooks.failed = [&](const QString& path) {
         std::lock_guard guard(lock);
         failed << path;

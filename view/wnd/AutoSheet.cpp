@@ -3,6 +3,8 @@
 
 #include "platform/i18n/I18n.h"
 #include "video/CaptureNaming.h"
+#include "view/CaptureFolderCheck.h"
+#include "view/CaptureSaveFormats.h"
 #include "view/ViewServices.h"
 
 #include <QButtonGroup>
@@ -39,20 +41,22 @@ void Write(const char* key, int32_t value)
     ViewWriteProfileInt(Section, QString::fromLatin1(key), value);
 }
 
-// Format labels begin with the extension the files get.
-QStringList FormatLabels(int32_t captureFormat)
+// Format labels begin with the extension the files get; raw grabs are written as DNG only.
+QStringList FormatLabels(int32_t captureFormat, bool keepBmp)
 {
     if (captureFormat == 1)
         return {QStringLiteral("dng (DNG)")};
-    return {QStringLiteral("tif (TIFF)"),  QStringLiteral("png (PNG)"),
-            QStringLiteral("jpg (JPEG)"),  QStringLiteral("bmp (BMP)"),
-            QStringLiteral("webp (WebP)"), QStringLiteral("jp2 (JPEG 2000)")};
+    return FillSaveFormatList(false, keepBmp);
 }
 
-QString ExtensionOfLabel(const QString& label)
+QString ExtensionOfLabel(QString label)
 {
-    return label.section(QLatin1Char(' '), 0, 0);
+    TrimAtFirstSpace(label);
+    return label;
 }
+
+// The image-file library's id of its own measurement format: not a capture default.
+constexpr int32_t MeasurementFormatId = 17;
 
 constexpr int32_t NumberedStyle = 6;
 
@@ -156,7 +160,7 @@ CAutoSheet::CAutoSheet(AutoSheetContext context, TimeLapseSettings& settings, QW
     m_seqStart->setRange(0, INT_MAX);
     m_seqStart->setValue(std::max(Read("SeqStart", 1), 0));
     m_format = new QComboBox(step2);
-    m_format->addItems(FormatLabels(m_context.captureFormat));
+    m_format->addItems(FormatLabels(m_context.captureFormat, m_context.keepBmp));
     // The last entry that begins with the stored label, else the first.
     int chosen = 0;
     for (int i = 0; i < m_format->count(); ++i)
@@ -267,13 +271,10 @@ bool CAutoSheet::FinishStep2()
 {
     if (m_settings.avi)
         return true;
-    const QString folder = m_folder->text().trimmed();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        m_folder->setFocus();
-        if (m_context.refuse)
-            m_context.refuse(i18n_string(QStringLiteral("ids_stepdir")));
+    QString folder;
+    if (!ResolveFolderControl(m_folder, folder, QStringLiteral("ids_invaliddir")) ||
+        !EnsureWritableFolder(folder, m_folder))
         return false;
-    }
     const QString prefix = m_prefix->text().trimmed();
     if (!IsValidFileNamePart(prefix)) {
         m_prefix->setFocus();
@@ -294,25 +295,57 @@ bool CAutoSheet::FinishStep2()
     const int32_t subfolder = m_subfolder->currentIndex();
     Write("Subdir", subfolder);
     ViewWriteProfileString(Section, QStringLiteral("Path"), folder);
+    // A label the image-file library does not write (DNG of raw grabs) leaves the quick-save
+    // format as it was.
+    const QString label = m_format->currentText();
+    const int32_t formatId = SaveFormatOfLabel(label);
+    const QString extension = formatId != 0 && formatId != MeasurementFormatId
+                                  ? ExtensionOfLabel(label)
+                                  : m_context.extension;
     if (m_context.storeNaming)
-        m_context.storeNaming(prefix, style, ExtensionOfLabel(m_format->currentText()), subfolder);
+        m_context.storeNaming(prefix, style, extension, subfolder);
     return true;
+}
+
+void CAutoSheet::Warn(QLineEdit* control, const QString& key)
+{
+    control->setFocus();
+    const auto& tell = m_context.warn ? m_context.warn : m_context.refuse;
+    if (tell)
+        tell(i18n_string(key));
+}
+
+bool CAutoSheet::ResolveFolderControl(QLineEdit* control, QString& out, const QString& errorText)
+{
+    out = ResolveFolderText(control->text().left(260), m_context.captureFolder);
+    if (out.isEmpty()) {
+        Warn(control, errorText);
+        return false;
+    }
+    return true;
+}
+
+bool CAutoSheet::EnsureWritableFolder(const QString& path, QLineEdit* control)
+{
+    switch (::EnsureWritableFolder(path)) {
+    case FolderCheck::Ok:
+        return true;
+    case FolderCheck::NotWritable:
+        Warn(control, QStringLiteral("ids_writabledir"));
+        return false;
+    case FolderCheck::Failed:
+        break;
+    }
+    return false;
 }
 
 bool CAutoSheet::FinishStep3()
 {
     if (!m_settings.avi)
         return true;
-    QString path = m_aviFile->text().trimmed();
-    if (path.isEmpty()) {
-        m_aviFile->setFocus();
-        if (m_context.refuse)
-            m_context.refuse(i18n_string(QStringLiteral("ids_stepdir")));
+    QString path;
+    if (!ResolveFolderControl(m_aviFile, path, QStringLiteral("ids_stepdir")))
         return false;
-    }
-    // A bare name lands in the capture folder.
-    if (QFileInfo(path).isRelative() && !m_context.captureFolder.isEmpty())
-        path = QDir(m_context.captureFolder).filePath(path);
     if (!path.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive)) {
         if (!path.endsWith(QLatin1Char('.')))
             path += QLatin1Char('.');
@@ -322,12 +355,8 @@ bool CAutoSheet::FinishStep3()
         !(m_context.ask &&
           m_context.ask(i18n_string(QStringLiteral("ids_savedlgreplace")).arg(path))))
         return false;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        m_aviFile->setFocus();
-        if (m_context.refuse)
-            m_context.refuse(i18n_string(QStringLiteral("ids_stepdir")));
+    if (!EnsureWritableFolder(QFileInfo(path).absolutePath(), m_aviFile))
         return false;
-    }
     const auto number = [this](QLineEdit* edit, int32_t low, int32_t high, int32_t& out) {
         if (!WholeNumber(edit, out)) {
             edit->setFocus();

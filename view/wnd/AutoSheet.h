@@ -32,8 +32,11 @@ struct AutoSheetContext {
     std::function<void(const QString& prefix, int32_t nameStyle, const QString& extension,
                        int32_t dateSubfolder)>
         storeNaming;
-    // A refusal (the wizard stays on its page).
+    // "Auto" "BMP": BMP files are offered too.
+    bool keepBmp = false;
+    // A refusal (the wizard stays on its page); folder errors come as warnings.
     std::function<void(const QString& text)> refuse;
+    std::function<void(const QString& text)> warn;
     // A yes/no question; true for yes.
     std::function<bool(const QString& text)> ask;
 };
@@ -72,6 +75,11 @@ public:
 
 private:
     void UpdateEnabled();
+    // A folder typed into control: resolved (a relative one below the capture folder), made and
+    // tested for writing; refusals focus the control and tell the user.
+    bool ResolveFolderControl(QLineEdit* control, QString& out, const QString& errorText);
+    bool EnsureWritableFolder(const QString& path, QLineEdit* control);
+    void Warn(QLineEdit* control, const QString& key);
 
     AutoSheetContext m_context;
     TimeLapseSettings& m_settings;

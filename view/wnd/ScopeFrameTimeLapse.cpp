@@ -113,7 +113,10 @@ void CScopeFrame::TimeLapseTick()
                 queued = true;
             }
     } else {
-        const int32_t format = FormatRgb24;
+        // Stills come in the format chosen on the camera pane; a source that cannot grab it
+        // ends the series with a message.
+        const int32_t format =
+            services.captureFormatIndex ? int32_t(services.captureFormatIndex()) : FormatRgb24;
         if (tesvik_can_grab(m_captureHandle, format) && services.queueSeriesCapture) {
             CaptureMetadata metadata{};
             if (PackedDibPtr frame = GrabImage(false, format, &metadata, false)) {

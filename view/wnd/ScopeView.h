@@ -196,6 +196,14 @@ public:
     bool LiveCalibrationAllowed();
     bool CanCalibrate() const;
     void ResetCalibrationLine();
+    // Grey calibration: the mean grey value inside the grey box (region 4), shown on the box.
+    // False when there is nothing to measure.
+    bool FormatGreyCalibration(QString& out) const;
+    void OnGreyCalibration();
+    bool CanGreyCalibrate() const;
+    bool greyCalibrationOn() const { return m_greyCalibration; }
+    // Closes the modeless tool windows bound to this view.
+    void CloseToolWindows();
     const CalibrationLine& calibrationLine() const { return m_calibLine; }
     QWidget* calibrationDialog() const { return m_calibrationDlg; }
     // Set while the calibration dialog shows a message box.
@@ -399,6 +407,12 @@ private:
     void DragCameraRegion(const QPoint& client, bool release);
     bool SetRegionHoverCursor(const QPoint& client);
     SensorOrientation CameraOrientation() const;
+    bool IsLiveOrPlaybackView() const;
+    bool HasGreyCalibrationImage() const;
+    QRect GreyCalibrationRectInView() const;
+    // The grey box back to the middle third of the live picture (after every size change).
+    void ResetGreyCalibrationRegion();
+    void DrawGreyCalibration(QPainter& painter, const QPoint& origin);
     // Tool mode: the keys go to the measurement tools; true when they took the event.
     bool ForwardToolKey(QKeyEvent* event);
     // Mouse gestures.
@@ -518,6 +532,7 @@ private:
     int32_t m_regionGrabbed = -1;
     int32_t m_regionHandle = -1;
     QPoint m_regionLast;
+    bool m_greyCalibration = false;
     int32_t m_afZone = -1;
     qint64 m_afZoneTick = 0;
     int32_t m_afCols = 0, m_afRows = 0;
@@ -575,3 +590,8 @@ void ForgetUndoNotices(const void* view);
 
 // The refresh that preview dialogs install: the view redraws its image (a null view is ignored).
 void RefreshViewAfterPreview(CScopeView* view);
+
+// Bit counts whose images grey calibration can measure: 8, 24, 32 and deep colour 30 to 48.
+bool GreyCalibrationBitCount(int bitCount);
+// Closes the tool windows (the calibration dialog) of every image view.
+void CloseAllViewToolWindows();

@@ -58,6 +58,7 @@ void CScopeView::OnCalibrate()
     if (m_kind == ViewLive && !LiveCalibrationAllowed())
         return;
     ResetCalibrationLine();
+    CloseAllViewToolWindows();
     QWidget* dialog = TheViewServices().createCalibrationDialog(this);
     if (!dialog)
         return;

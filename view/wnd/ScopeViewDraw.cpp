@@ -45,6 +45,7 @@ void CScopeView::paintEvent(QPaintEvent* event)
         DrawGdi(painter, drawn);
         DrawCameraRegions(painter, imageRect.topLeft());
         DrawAfZone(painter, imageRect.topLeft());
+        DrawGreyCalibration(painter, imageRect.topLeft());
     }
 
     const ViewTransform view = transform();

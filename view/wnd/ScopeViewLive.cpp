@@ -84,6 +84,7 @@ void CScopeView::OnFrameArrived()
             SetLiveRoiGeometry(g, 0, 0, g.videoWidth, g.videoHeight);
             g.rotation = 0;
             g.bin = 1;
+            ResetGreyCalibrationRegion();
             LoadCameraRegions();
             RefitLiveZoom();
         }
@@ -119,6 +120,7 @@ void CScopeView::OnVideoSize(bool sized)
             m_userZoom = false;
         }
     }
+    ResetGreyCalibrationRegion();
     // A relayout alone keeps the measurement layers: only a real size change clears them.
     int32_t sw = 0, sh = 0;
     if (tesvik_still_size(m_frame->captureHandle(), &sw, &sh)) {

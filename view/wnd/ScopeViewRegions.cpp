@@ -199,11 +199,17 @@ void CScopeView::CancelLiveSelection()
     m_regionHandle = -1;
 }
 
-void CScopeView::RelayoutLiveView()
+void CScopeView::ResetGreyCalibrationRegion()
 {
     const LiveVideoGeometry& g = TheLiveGeometry();
     const float w = float(GetLiveImageWidth(g)), h = float(GetLiveImageHeight(g));
     m_regions[CameraRegion::GreyCalibration] = {w / 3, h / 3, w - w / 3, h - h / 3};
+}
+
+void CScopeView::RelayoutLiveView()
+{
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    ResetGreyCalibrationRegion();
     if (m_userZoom)
         SetZoomRatio(g.displayDen, g.displayNum, false);
     else

@@ -1,7 +1,7 @@
 // CScopeView: File Save, Save As, Quick Save and the close question.
 #include "view/wnd/ScopeView.h"
 
-#include "browser/files/FitsFile.h"
+#include "browser/files/FitsSaveInfo.h"
 #include "platform/i18n/I18n.h"
 #include "view/ImageSaveRoad.h"
 #include "view/MetadataCopy.h"
@@ -19,7 +19,6 @@
 #include <QMdiSubWindow>
 #include <QStandardPaths>
 
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -29,37 +28,11 @@ QString Tr(const char* key)
     return i18n_string(QString::fromLatin1(key));
 }
 
-template <size_t N> std::string Text(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-
-// The FITS writer of the save road.
+// The FITS writer of the save road (its failures are shown by the road).
 bool WriteFits(const QString& path, const PackedDib* image, const ImageSaveInfo& info,
                bool captured, bool rawBayer)
 {
-    FitsHeaderValues values;
-    const uint32_t num = info.exposureNum, den = info.exposureDen;
-    values.exposureSeconds = captured && num >= 1 && den >= 1 ? double(num) / double(den) : 0.0;
-    values.gain = info.gain;
-    values.model = Text(info.model);
-    values.pixelWidth = std::bit_cast<float>(uint32_t(info.pixelSizeX));
-    values.pixelHeight = std::bit_cast<float>(uint32_t(info.pixelSizeY));
-    values.binning = int32_t(info.binning);
-    values.observationDate = Text(info.dateTimeOrg);
-    values.fileDate = Text(info.dateTimeDig);
-    values.objectName = Text(info.object);
-    values.sensorTemperature = Text(info.ccdTemperature);
-    values.imageType = Text(info.imageType);
-    values.timestampMicroseconds = int64_t(uint64_t(info.timestamp));
-    values.sequenceNumber = info.frameNumber;
-    const std::u16string wide = path.toStdU16String();
-    const int32_t result =
-        rawBayer ? SaveFitsBayer(wide, reinterpret_cast<const RawFrame*>(image), captured, values,
-                                 int32_t(info.saveOption4), info.saveOption5 != 0)
-                 : SaveFitsImage(wide, image, captured, values, int32_t(info.saveOption4),
-                                 info.saveOption5 != 0, info.mono != 0);
-    return result == 0;
+    return WriteFitsWithSaveInfo(path, image, info, captured, rawBayer) == 0;
 }
 
 SaveRoadHooks Hooks(QWidget* owner)

@@ -85,6 +85,9 @@ bool CScopeView::OnToolCommand(uint32_t id)
     case ViewCmd::Calibrate:
         OnCalibrate();
         return true;
+    case ViewCmd::GreyCalibration:
+        OnGreyCalibration();
+        return true;
     default:
         return false;
     }
@@ -110,6 +113,8 @@ std::optional<bool> CScopeView::ToolCommandState(uint32_t id) const
         return CanEditImage();
     case ViewCmd::Calibrate:
         return CanCalibrate();
+    case ViewCmd::GreyCalibration:
+        return CanGreyCalibrate();
     default:
         return std::nullopt;
     }

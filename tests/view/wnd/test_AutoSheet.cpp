@@ -231,3 +231,46 @@ TEST_F(Wizard, RawCapturesOfferOnlyDng)
     ASSERT_EQ(sheet.formatList()->count(), 1);
     EXPECT_EQ(sheet.formatList()->itemText(0), "dng (DNG)");
 }
+
+TEST_F(Wizard, ImageFoldersResolveBelowTheCaptureFolderAndMustBeUsable)
+{
+    const QString captures = dir.filePath(QStringLiteral("captures"));
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char* what;
+        QString typed;
+        QString path;        // empty: refused
+        const char* refusal; // shown text; empty: none
+    } const cases[] = {
+        {"relative name", QStringLiteral(" series "), QDir(captures).filePath("series"), ""},
+        {"absolute name", dir.filePath(QStringLiteral("abs/x/../y")), dir.filePath("abs/y"), ""},
+        {"nothing typed", QStringLiteral("  "), QString(), "ids_invaliddir"},
+        // A file where a folder should be: refused without a message.
+        {"file in the way", dir.filePath(QStringLiteral("blocker/sub")), QString(), ""},
+    };
+    for (const Case& c : cases) {
+        refused.clear();
+        settings.path.clear();
+        CAutoSheet sheet(Context(), settings);
+        ASSERT_TRUE(sheet.LeaveStep1());
+        sheet.folderEdit()->setText(c.typed);
+        EXPECT_EQ(sheet.FinishStep2(), !c.path.isEmpty()) << c.what;
+        EXPECT_EQ(settings.path, c.path) << c.what;
+        if (!c.path.isEmpty())
+            EXPECT_TRUE(QDir(c.path).exists()) << c.what;
+        EXPECT_EQ(refused, *c.refusal ? QStringList{Text(c.refusal)} : QStringList()) << c.what;
+    }
+}
+
+TEST_F(Wizard, ADngSeriesKeepsTheQuickSaveFormat)
+{
+    AutoSheetContext c = Context();
+    c.captureFormat = 1;
+    CAutoSheet sheet(std::move(c), settings);
+    ASSERT_TRUE(sheet.LeaveStep1());
+    ASSERT_TRUE(sheet.FinishStep2());
+    // The image-file library does not write DNG: the stored extension stays "png".
+    EXPECT_EQ(stored, QStringLiteral("cell|6|png|0"));
+}

@@ -1,0 +1,125 @@
+// FITS captures through the capture save queue: written on the worker, and a failure comes back as
+// a report, never as a message on the worker.
+#include "browser/files/FitsSaveInfo.h"
+#include "video/CaptureJobSave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// A 2 x 2 picture, stored rows bottom-up, blue, green, red bytes.
+PackedDibPtr TwoByTwo()
+{
+    PackedDibPtr dib = AllocateDib(2, 2, 24);
+    const uint8_t bottom[6] = {10, 20, 30, 40, 50, 60};
+    const uint8_t top[6] = {70, 80, 90, 100, 110, 120};
+    std::copy(bottom, bottom + 6, DibStoredRow(dib.get(), 0));
+    std::copy(top, top + 6, DibStoredRow(dib.get(), 1));
+    return dib;
+}
+
+CaptureFitsRoad AstronomyRoad()
+{
+    CaptureFitsRoad road;
+    road.astronomy = true;
+    road.write = [](const QString& path, const PackedDib* image, const ImageSaveInfo& info,
+                    bool rawBayer) {
+        return WriteFitsWithSaveInfo(path, image, info, true, rawBayer);
+    };
+    return road;
+}
+
+} // namespace
+
+TEST(FitsCaptureSave, AStillWithAFitNameIsWrittenAsFits)
+{
+    QTemporaryDir dir;
+    CaptureSaveJob job;
+    job.frame = TwoByTwo();
+    job.path = dir.filePath(QStringLiteral("still.fit"));
+    ASSERT_TRUE(SaveCaptureJob(job, AstronomyRoad()));
+
+    fitsfile* f = nullptr;
+    int status = 0;
+    const QByteArray name = QFile::encodeName(job.path);
+    ASSERT_EQ(fits_open_diskfile(&f, name.constData(), READONLY, &status), 0);
+    int axes = 0;
+    long size[3] = {};
+    fits_get_img_dim(f, &axes, &status);
+    fits_get_img_size(f, 3, size, &status);
+    std::vector<long> planes(12);
+    long first[3] = {1, 1, 1};
+    fits_read_pix(f, TLONG, first, 12, nullptr, planes.data(), nullptr, &status);
+    int closeStatus = 0;
+    fits_close_file(f, &closeStatus);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(axes, 3);
+    EXPECT_EQ(size[0], 2);
+    EXPECT_EQ(size[1], 2);
+    EXPECT_EQ(size[2], 3);
+    // Plane 1 red, 2 green, 3 blue; the order within a plane is the writer's row order.
+    const auto plane = [&](int p) {
+        std::vector<long> v(planes.begin() + 4 * p, planes.begin() + 4 * p + 4);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(plane(0), (std::vector<long>{30, 60, 90, 120}));
+    EXPECT_EQ(plane(1), (std::vector<long>{20, 50, 80, 110}));
+    EXPECT_EQ(plane(2), (std::vector<long>{10, 40, 70, 100}));
+}
+
+TEST(FitsCaptureSave, FailuresAreReportedByTheQueueOnce)
+{
+    QTemporaryDir dir;
+    std::mutex lock;
+    QStringList failed;
+    CaptureSaveQueue::Hooks hooks;
+    const CaptureFitsRoad road = AstronomyRoad();
+    hooks.save = [road](CaptureSaveJob& job) { return SaveCaptureJob(job, road); };
+    hooks.failed = [&](const QString& path) {
+        std::lock_guard guard(lock);
+        failed << path;
+    };
+    CaptureSaveQueue queue(std::move(hooks), 4);
+    const QString missing = dir.filePath(QStringLiteral("no/such/still.fits"));
+    const QString good = dir.filePath(QStringLiteral("good.fits"));
+    // A 32-bit picture is not written as FITS.
+    const QString refused = dir.filePath(QStringLiteral("refused.fit"));
+    for (const QString& path : {missing, good, refused}) {
+        CaptureSaveJob job;
+        job.frame = path == refused ? AllocateDib(2, 2, 32) : TwoByTwo();
+        job.path = path;
+        queue.Queue(std::move(job));
+    }
+    ASSERT_TRUE(queue.WaitIdle(10000));
+    EXPECT_EQ(failed, (QStringList{missing, refused}));
+    EXPECT_TRUE(QFile::exists(good));
+    EXPECT_FALSE(QFile::exists(refused));
+}
+
+TEST(FitsCaptureSave, TheMicroscopeEditionNeverTakesTheFitsRoad)
+{
+    QTemporaryDir dir;
+    int calls = 0;
+    CaptureFitsRoad road;
+    road.write = [&calls](const QString&, const PackedDib*, const ImageSaveInfo&, bool) {
+        ++calls;
+        return 0;
+    };
+    CaptureSaveJob job;
+    job.frame = TwoByTwo();
+    job.path = dir.filePath(QStringLiteral("still.png"));
+    job.formatIndex = 1;
+    EXPECT_TRUE(SaveCaptureJob(job, road));
+    EXPECT_EQ(calls, 0);
+}

@@ -1,0 +1,128 @@
+// Grey calibration on an image window: the command turns the grey box on and off, the box
+// shows the mean grey of its pixels (checked against OpenCV) and is drawn only while on.
+#include "platform/i18n/I18n.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class QtApp : public ::testing::Environment {
+public:
+    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+    void TearDown() override { app.reset(); }
+    int argc = 1;
+    char name[8] = "grey";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+};
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+void Drain()
+{
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class GreyCalibrationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override
+    {
+        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
+        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        ViewServices& s = TheViewServices();
+        s = ViewServices{};
+        s.profile = profile.get();
+        s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
+        area.resize(900, 700);
+        area.show();
+    }
+    void TearDown() override
+    {
+        area.closeAllSubWindows();
+        Drain();
+        TheViewServices() = ViewServices{};
+    }
+    CScopeView* Open(const cv::Mat& picture, const char* name)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(cv::imwrite(path.toStdString(), picture));
+        auto* frame = new CScopeFrame(ViewStill);
+        QMdiSubWindow* sub = area.addSubWindow(frame);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(820, 640);
+        sub->show();
+        Drain();
+        CScopeView* view = frame->view();
+        EXPECT_EQ(view->LoadFile(path), 1);
+        view->ZoomTo(100);
+        return view;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<RegistryProfile> profile;
+    QMdiArea area;
+};
+
+// Pixel (x, y) is (blue x, green 2y, red 90): no pixel is the box's grey.
+cv::Mat Ramp(int w, int h)
+{
+    cv::Mat m(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(x), uint8_t(2 * y), 90);
+    return m;
+}
+
+} // namespace
+
+TEST_F(GreyCalibrationTest, TheCommandShowsTheMeanGreyOfTheMiddleThirdAndDrawsTheBox)
+{
+    const cv::Mat picture = Ramp(120, 81);
+    CScopeView* view = Open(picture, "ramp.png");
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::GreyCalibration), true);
+    QString text;
+    EXPECT_FALSE(view->greyCalibrationOn());
+
+    ASSERT_TRUE(view->OnCommand(ViewCmd::GreyCalibration));
+    ASSERT_TRUE(view->greyCalibrationOn());
+    ASSERT_TRUE(view->FormatGreyCalibration(text));
+    // The middle third of 120 x 81: columns 40..79, rows 27..53.
+    const cv::Scalar m = cv::mean(picture(cv::Rect(40, 27, 40, 27)));
+    const double grey = std::round(10.0 * (0.299 * m[2] + 0.587 * m[1] + 0.114 * m[0])) / 10.0;
+    EXPECT_EQ(text, QStringLiteral("Grey Scale (Average: %1)").arg(grey, 0, 'f', 1));
+
+    // The box's left edge is grey on screen while the tool is on, and gone afterwards.
+    const QPoint edge = view->transform().origin + QPoint(40, 40);
+    Drain();
+    EXPECT_EQ(QColor(view->viewport()->grab().toImage().pixel(edge)), QColor(128, 128, 128));
+    ASSERT_TRUE(view->OnCommand(ViewCmd::GreyCalibration));
+    EXPECT_FALSE(view->greyCalibrationOn());
+    Drain();
+    EXPECT_NE(QColor(view->viewport()->grab().toImage().pixel(edge)), QColor(128, 128, 128));
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::GreyCalibration), true);
+}

@@ -1,0 +1,44 @@
+// Resolving and testing the folders typed on capture settings pages.
+#include "view/CaptureFolderCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+QString ResolveFolderText(const QString& text, const QString& captureFolder)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty() || typed.contains(QChar(0)))
+        return QString();
+    QString path = typed;
+    if (QFileInfo(typed).isRelative()) {
+        if (captureFolder.isEmpty())
+            return QString();
+        path = QDir(captureFolder).filePath(typed);
+    }
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+FolderCheck EnsureWritableFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return FolderCheck::Failed;
+    const std::filesystem::path folder(path.toStdU16String());
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        if (error && !std::filesystem::is_directory(folder)) {
+            if (error == std::errc::permission_denied || error == std::errc::read_only_file_system)
+                return FolderCheck::NotWritable;
+            return FolderCheck::Failed;
+        }
+    }
+    const QByteArray native = QFile::encodeName(path);
+    return ::access(native.constData(), W_OK | X_OK) == 0 ? FolderCheck::Ok
+                                                          : FolderCheck::NotWritable;
+}
