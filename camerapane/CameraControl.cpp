@@ -253,3 +253,15 @@ int32_t CameraControl::put_Presets(const void*, uint32_t)
 {
     return NotImpl;
 }
+int32_t CameraControl::get_ProductionDate(char[64])
+{
+    return NoInterface;
+}
+int32_t CameraControl::read_EEPROM(uint32_t, uint8_t*, uint32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::ExportSettings(const char*)
+{
+    return NotImpl;
+}

@@ -9,6 +9,7 @@ namespace CameraResult {
 inline constexpr int32_t Ok = 0;
 inline constexpr int32_t False = 1;
 inline constexpr int32_t NotImpl = int32_t(0x80004001u);
+inline constexpr int32_t NoInterface = int32_t(0x80004002u);
 inline constexpr int32_t InvalidArg = int32_t(0x80070057u);
 inline constexpr int32_t Pointer = int32_t(0x80004003u);
 inline constexpr int32_t Unexpected = int32_t(0x8000FFFFu);
@@ -152,4 +153,13 @@ public:
     virtual int32_t ApplyPreset(int32_t index); // -1: factory settings
     virtual int32_t UpdatePreset(int32_t index);
     virtual int32_t put_Presets(const void* records480, uint32_t count);
+
+    // Settings and identity of an SDK camera. The production date is digits, year first, in a
+    // buffer of 64 bytes; E_NOINTERFACE when the camera has no version interface.
+    virtual int32_t get_ProductionDate(char date[64]);
+    // Bytes of the camera's EEPROM; the count read, or a negative result.
+    virtual int32_t read_EEPROM(uint32_t address, uint8_t* buffer, uint32_t length);
+    // Writes the camera's settings store: "*" into its EEPROM, any other text to that file
+    // (JSON for a ".json" name, INI otherwise). E_NOTIMPL when the camera keeps no store.
+    virtual int32_t ExportSettings(const char* target);
 };

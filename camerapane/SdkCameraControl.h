@@ -77,6 +77,12 @@ public:
     int32_t UpdatePreset(int32_t index) override;
     int32_t put_Presets(const void* records480, uint32_t count) override;
 
+    // Settings export and its probes, through the camera object's own slots
+    // (SdkCameraControlSettings.cpp).
+    int32_t get_ProductionDate(char date[64]) override;
+    int32_t read_EEPROM(uint32_t address, uint8_t* buffer, uint32_t length) override;
+    int32_t ExportSettings(const char* target) override;
+
 private:
     static void ForwardHistogram(const float* a, const float* r, const float* g, const float* b,
                                  int32_t mono, void* context);

@@ -84,8 +84,8 @@ public:
     void CollapseAll();
     void ExpandAll();
     // Items of the caption's context menu and their commands.
-    // Adds the pane's items (collapse all, expand all) to the caption's menu; the frame
-    // appends its settings command.
+    // Adds the pane's items (settings export for an SDK camera, collapse all, expand all) to
+    // the caption's menu; the frame appends its settings command.
     void BuildContextMenu(QMenu* menu);
     bool OnContextCommand(uint32_t command);
 
@@ -144,6 +144,11 @@ private:
     void RemoveGroupsAfterDeviceList();
     void AddCaptureGroup();
     void RunBuilder();
+    // Whether the EEPROM export item is offered enabled: later cameras are probed with a
+    // one-byte EEPROM read.
+    static bool EepromExportPossible(CameraControl* camera);
+    void ExportSettingsToFile();
+    void ExportSettingsToEeprom();
     bool groupCollapsedOrMissing(int index) const;
     bool checkBoxChecked(const QString& panel, uint32_t id) const;
     void PostRegionsAfterAttach();

@@ -2,10 +2,13 @@
 #include "camerapane/wnd/CameraPaneServices.h"
 
 #include "app/ui/widgets/DialogMessages.h"
+#include "app/ui/widgets/ModalChoosers.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
+
+#include <QFileDialog>
 
 namespace {
 
@@ -49,6 +52,15 @@ CameraPaneServices MakeDefaults()
     };
     s.messageBox = [](const QString& text, uint32_t flags, QWidget* owner) {
         return ShowDialogMessage(owner, IconOf(flags), text) ? 1 : 0;
+    };
+    s.saveFileName = [](QWidget* owner, const QString& filter, const QString& defaultSuffix) {
+        QFileDialog dialog(owner);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QtFileFilter(filter));
+        dialog.setDefaultSuffix(defaultSuffix);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().constFirst()
+                   : QString();
     };
     s.triggerRunState = [] {
         CCameraPane* pane = CCameraPane::Instance();

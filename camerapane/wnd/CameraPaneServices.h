@@ -15,6 +15,7 @@ class RegistryProfile;
 
 // Icons of the message box (its flags).
 namespace MsgBox {
+inline constexpr uint32_t IconError = 0x10;
 inline constexpr uint32_t IconExclamation = 0x30;
 inline constexpr uint32_t IconInformation = 0x40;
 } // namespace MsgBox
@@ -29,6 +30,10 @@ struct CameraPaneServices {
     std::function<void(uint32_t command)> sendCommand;
     // The message box: text, MsgBox flags, owner; returns the answer.
     std::function<int(const QString& text, uint32_t flags, QWidget* owner)> messageBox;
+    // The save-file dialog with an overwrite prompt: filter ("text|pattern|...||"), default
+    // suffix without the dot; the chosen path, empty when the user cancelled.
+    std::function<QString(QWidget* owner, const QString& filter, const QString& defaultSuffix)>
+        saveFileName;
     // The trigger panel's run state and the live window's trigger sub-mode (0: none).
     std::function<int32_t()> triggerRunState;
     std::function<int32_t()> triggerSubMode;

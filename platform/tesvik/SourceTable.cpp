@@ -111,7 +111,12 @@ TesvikHandle tesvik_device(uint64_t, uint64_t viewWindow, const CaptureDevice* d
     const TesvikNotify notify = NotifierFor(viewWindow, ctx.poster);
     switch (device->kind) {
     case 1:
-        return Add(SdkSource::Open(ctx.camera, id, notify, ctx.messages), notify);
+        // An id that already names its options keeps them.
+        return Add(
+            SdkSource::Open(ctx.camera,
+                            id.find(u';') == std::u16string::npos ? id + ctx.sdkOpenOptions : id,
+                            notify, ctx.messages),
+            notify);
     case 2:
         // Network cameras through the network-camera library.
         return Add(NetworkSource::Open(ctx.network, id, device->kind, notify, ctx.messages),

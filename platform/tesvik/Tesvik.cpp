@@ -41,6 +41,7 @@ struct Library {
     TesvikMessages messages;
     TesvikPoster poster = nullptr;
     bool uvcDevices = false;
+    bool rgbGain = false;
     void (*triggerFrame)() = nullptr;
     std::map<CaptureDevice*, std::unique_ptr<DeviceList>> lists;
 };
@@ -175,6 +176,7 @@ void InitLocked(Library& lib, const TesvikInitParams& record)
     lib.state.demosaic = params->demosaic;
     lib.state.waitDialog = params->waitDialog;
     lib.uvcDevices = params->uvcDevices != 0;
+    lib.rgbGain = params->rgbGain != 0;
     lib.triggerFrame = params->triggerFrame;
     lib.messages.cameraEvent = params->msgCameraEvent;
     lib.messages.videoSize = params->msgVideoSize;
@@ -231,8 +233,11 @@ TesvikLibraryContext TesvikContext()
 {
     Library& lib = Lib();
     std::lock_guard lock(lib.mutex);
-    return TesvikLibraryContext{lib.camera, lib.network, lib.messages, lib.poster,
-                                lib.triggerFrame};
+    // Cameras open in the program's white-balance mode, and keep their settings (presets,
+    // sizes, regions) in a store that the settings export can write out.
+    std::u16string options = lib.rgbGain ? u";wb=rgb;registry" : u";registry";
+    return TesvikLibraryContext{lib.camera, lib.network,      lib.messages,
+                                lib.poster, lib.triggerFrame, std::move(options)};
 }
 
 int32_t marker_init(uint64_t, const char16_t*, const char16_t*)

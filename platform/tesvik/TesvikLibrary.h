@@ -8,6 +8,8 @@
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
 
+#include <string>
+
 #include <memory>
 
 struct TesvikLibraryContext {
@@ -16,6 +18,9 @@ struct TesvikLibraryContext {
     TesvikMessages messages;
     TesvikPoster poster = nullptr;
     void (*triggerFrame)() = nullptr;
+    // What an SDK camera is opened with after its id: its white-balance mode and the settings
+    // store kept under the user's profile.
+    std::u16string sdkOpenOptions;
 };
 
 TesvikLibraryContext TesvikContext();

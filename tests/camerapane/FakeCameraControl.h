@@ -372,6 +372,36 @@ public:
         return CameraResult::Ok;
     }
 
+    // Production date ("" with a failing call: dateResult negative), the EEPROM read's answer
+    // and the settings export's.
+    std::string productionDate = "20170605";
+    int32_t dateResult = 0;
+    int32_t eepromReadResult = 1;
+    int32_t exportResult = 0;
+    int32_t get_ProductionDate(char date[64]) override
+    {
+        if (!log(QStringLiteral("get_ProductionDate()")))
+            return CameraResult::NoInterface;
+        if (dateResult >= 0)
+            std::copy_n(productionDate.c_str(), std::min<size_t>(productionDate.size() + 1, 64),
+                        date);
+        return dateResult;
+    }
+    int32_t read_EEPROM(uint32_t address, uint8_t* buffer, uint32_t length) override
+    {
+        if (!log(QStringLiteral("read_EEPROM(%1,%2)").arg(address).arg(length)))
+            return CameraResult::NotImpl;
+        if (eepromReadResult > 0)
+            std::fill_n(buffer, std::min<uint32_t>(length, uint32_t(eepromReadResult)), 0xA5);
+        return eepromReadResult;
+    }
+    int32_t ExportSettings(const char* target) override
+    {
+        if (!log(QStringLiteral("ExportSettings(%1)").arg(QString::fromUtf8(target))))
+            return CameraResult::NotImpl;
+        return exportResult;
+    }
+
     // What the camera's auto exposure would do: new values, then the callback (on the
     // calling thread here; the SDK calls it on its own).
     void AutoExposureMoved(uint32_t newExpo, uint16_t newGain)

@@ -16,6 +16,12 @@ constexpr float kBlack = 0.02f;
 constexpr float kDark = 0.04f;
 constexpr float kWhite = 0.9f;
 constexpr int kSpokes = 48;
+// A mid-grey card over the middle of the frame, where the camera measures exposure and white
+// balance by default (the middle fifth of each side). Metering the black-and-white star
+// instead drives its white spokes past full scale in the strongest channel, and no balance
+// measured on clipped samples comes out neutral.
+constexpr float kCardGrey = 0.18f;
+constexpr float kCardHalf = 0.12f; // half the card's side, in frame widths and heights
 
 // 0 .. 1 across an edge at distance d (pixels, signed) with the given softness.
 inline float Edge(float d, float soft)
@@ -36,7 +42,7 @@ inline uint32_t Hash(uint32_t x, uint32_t y, uint32_t f)
 struct Row {
     float v; // sensor row
     float y; // in units of the sensor height
-    bool wedge, bars, target, mark, star;
+    bool wedge, bars, target, mark, star, card;
     float starDv;  // row distance from the star's centre, pixels
     float spotDv2; // squared row distance from the moving spot, pixels
 };
@@ -70,6 +76,7 @@ public:
         r.mark = r.y >= 0.16f && r.y < 0.40f;
         r.starDv = r.v - starV_;
         r.star = std::fabs(r.starDv) < starR_ * 1.05f;
+        r.card = std::fabs(r.y - 0.5f) < kCardHalf;
         const float dv = r.v - H_ * 0.70f;
         r.spotDv2 = dv * dv;
         return r;
@@ -110,6 +117,8 @@ public:
             const bool middle = my >= 0.10f && my < 0.135f && mx < 0.09f;
             if (stem || top || middle)
                 c = {kWhite, kWhite, kWhite};
+        } else if (row.card && std::fabs(u / W_ - 0.5f) < kCardHalf) {
+            c = {kCardGrey, kCardGrey, kCardGrey};
         } else if (row.star) {
             const float du = u - starU_;
             const float r2 = du * du + row.starDv * row.starDv;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -81,7 +83,9 @@ void Record(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
 #ifdef PELMORA_LIBRARY_PATH
 TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
 {
+    // A fresh home each run: the camera keeps its settings there between opens.
     const auto home = std::filesystem::temp_directory_path() / "tesvik-sdk-test";
+    std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     setenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key", 1);
@@ -192,6 +196,21 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
     EXPECT_EQ(small->height, 1024);
     EXPECT_EQ(tesvik_put_esize(h, 9, 0, nullptr), 0); // no such resolution
     EXPECT_EQ(tesvik_get_state(h), 1);                // and the camera goes on
+
+    // The camera was opened with a settings store, so its settings can be written out (the
+    // camera object's slot 180); the store holds the size just chosen.
+    {
+        void* camera = tesvik_get_interface(h, 0);
+        ASSERT_NE(camera, nullptr);
+        using DumpFn = int32_t (*)(void*, const char*);
+        const auto dump =
+            reinterpret_cast<DumpFn>((*static_cast<void* const* const*>(camera))[180]);
+        const std::string ini = (home / "exported.ini").string();
+        EXPECT_EQ(dump(camera, ini.c_str()), 0);
+        std::ifstream in(ini);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find("PreviewSize=1"), std::string::npos) << text;
+    }
 
     EXPECT_EQ(tesvik_stop(h, 0), 0);
     EXPECT_EQ(tesvik_get_state(h), 3);

@@ -125,6 +125,38 @@ TEST(WhiteBalance, OneShotResultsInBothModes)
     EXPECT_EQ(pl->wbGain[0], 128);
 }
 
+TEST(WhiteBalance, OneShotOnTheMosaicWeighsSitesByTheCameraBaseGains)
+{
+    // Expected values worked by hand from the white-point formula; the first row is a grey card
+    // seen through a sensor that answers half as much in red and 0.8 as much in blue, which the
+    // base gains undo.
+    struct Case {
+        uint8_t r, g, b;
+        uint32_t base[3];
+        int32_t gains[3];
+        uint32_t temp, tint;
+    };
+    const Case cases[] = {
+        {50, 100, 80, {512, 256, 320}, {256, 256, 256}, 6503, 1000},
+        {100, 100, 100, {512, 256, 320}, {128, 256, 204}, 5056, 1674},
+        {100, 200, 200, {256, 256, 256}, {512, 256, 256}, 12140, 653},
+    };
+    for (const Case& c : cases) {
+        Camera cam(64, 48);
+        std::copy(c.base, c.base + 3, cam.cp.wbInitGain);
+        ModeStore store(true);
+        cam.cp.settings = &store;
+        auto pl = cam.New<uint8_t>();
+        const auto raw = pipeline_test::Mosaic<uint8_t>(64, 48, c.r, c.g, c.b);
+        WhiteBalanceInit(pl.get(), raw.data(), nullptr, 1);
+        EXPECT_EQ(pl->wbGain[0], c.gains[0]) << int(c.r);
+        EXPECT_EQ(pl->wbGain[1], c.gains[1]) << int(c.r);
+        EXPECT_EQ(pl->wbGain[2], c.gains[2]) << int(c.r);
+        EXPECT_EQ(pl->params.wbTemp, c.temp) << int(c.r);
+        EXPECT_EQ(pl->params.wbTint, c.tint) << int(c.r);
+    }
+}
+
 TEST(WhiteBalance, OneShotOnAColourCastConvergesToGrey)
 {
     for (const bool tempTint : {true, false}) {

@@ -140,3 +140,34 @@ TEST(EmulatedScene, ImageProcessorSumsOfARectangle)
     EXPECT_FALSE(SumRectColours(v, tile, 4, 0, 2, 2, 8, sums));
     EXPECT_FALSE(SumRectColours(v, tile, 0, 0, 0, 2, 8, sums));
 }
+
+TEST(EmulatedScene, MiddleFifthIsANeutralCardThatStaysBelowFullScale)
+{
+    // Bright enough that the star's white spokes clip; the card under the default measuring
+    // rectangle must not, and its sites must agree once the base gains undo the response.
+    SceneView v = View(0, 2.0);
+    const int32_t factors[3] = {512, 256, 320};
+    SetBalancedResponse(v, factors);
+    const cv::Mat raw = Raw(v);
+    double minV = 0, maxV = 0;
+    cv::minMaxLoc(raw, &minV, &maxV);
+    ASSERT_EQ(maxV, 4095.0);
+
+    const int x0 = static_cast<int>(v.width * 0.4), x1 = static_cast<int>(v.width * 0.6);
+    const int y0 = static_cast<int>(v.height * 0.4), y1 = static_cast<int>(v.height * 0.6);
+    double sum[3] = {}, count[3] = {};
+    uint16_t highest = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint16_t s = raw.at<uint16_t>(y, x);
+            highest = std::max(highest, s);
+            // RGGB: red at even row and column, blue at odd row and column.
+            const int c = (y % 2 == 0 && x % 2 == 0) ? 0 : (y % 2 == 1 && x % 2 == 1) ? 2 : 1;
+            sum[c] += s;
+            ++count[c];
+        }
+    EXPECT_LT(highest, 4095);
+    const double g = sum[1] / count[1];
+    EXPECT_NEAR(sum[0] / count[0] * 512 / 256, g, g * 0.01);
+    EXPECT_NEAR(sum[2] / count[2] * 320 / 256, g, g * 0.01);
+}
