@@ -77,6 +77,13 @@ public:
     int32_t UpdatePreset(int32_t index) override;
     int32_t put_Presets(const void* records480, uint32_t count) override;
 
+    // Still resolutions through the camera's still interface (SdkCameraControlStill.cpp).
+    int32_t get_StillResolutionNumber() override;
+    int32_t get_StillResolution(uint32_t index, int32_t* width, int32_t* height) override;
+    int32_t get_eStillSize(uint32_t* index) override;
+    int32_t put_eStillSize(uint32_t index) override;
+    int32_t get_StillSize(int32_t* width, int32_t* height) override;
+
 private:
     static void ForwardHistogram(const float* a, const float* r, const float* g, const float* b,
                                  int32_t mono, void* context);
