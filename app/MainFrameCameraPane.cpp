@@ -50,6 +50,16 @@ QWidget* CMainFrame::buildCameraPane()
         if (CScopeFrame* live = LiveFrame())
             live->OnLiveSizeChanged();
     };
+    PaneServices().liveSizes = [](int32_t& vw, int32_t& vh, int32_t& sw, int32_t& sh) {
+        if (!LiveFrame())
+            return false;
+        const LiveVideoGeometry& g = TheLiveGeometry();
+        vw = g.videoWidth;
+        vh = g.videoHeight;
+        sw = g.stillWidth;
+        sh = g.stillHeight;
+        return true;
+    };
     PaneServices().factoryDefaultsApplied = [] {
         CScopeFrame* live = LiveFrame();
         if (!live)

@@ -6,6 +6,7 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
+#include "video/LiveVideoGeometry.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
@@ -16,7 +17,21 @@ void CMainFrame::registerCameraRoutes()
     m_hub->onMessage(Msg::LiveResolution, [this](WindowMessage& m) -> intptr_t {
         CScopeFrame* live = LiveFrame();
         CameraControl* camera = m_cameraPane ? m_cameraPane->state().cameraInterface : nullptr;
-        if (!live || !camera || m.lParam != 0)
+        if (!live || !camera)
+            return 0;
+        if (m.lParam == 1) {
+            // A still resolution: the next still comes in that size; the live picture stays.
+            if (Succeeded(camera->put_eStillSize(uint32_t(m.wParam)))) {
+                LiveVideoGeometry& g = TheLiveGeometry();
+                int32_t w = 0, h = 0;
+                if (tesvik_still_size(live->captureHandle(), &w, &h)) {
+                    g.stillWidth = w;
+                    g.stillHeight = h;
+                }
+            }
+            return 0;
+        }
+        if (m.lParam != 0)
             return 0;
         uint32_t current = 0;
         if (Succeeded(camera->get_eSize(&current)) && current == uint32_t(m.wParam))

@@ -24,6 +24,8 @@
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/CameraControlFactory.h"
+#include "camerapane/CameraState.h"
+#include "camerapane/NetworkCameraControl.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbPasswordStore.h"
@@ -354,7 +356,21 @@ StartResult CScopeApp::InitInstance()
     config.deviceNames = [this] { return DeviceNames(); };
     config.devices = [this] { return m_devices; };
     config.liveWindowExists = [] { return LiveFrame() != nullptr; };
-    config.makeCameraControl = [this](uint64_t captureHandle, void* camera, int32_t kind) {
+    config.makeCameraControl = [this](uint64_t captureHandle, void* camera,
+                                      int32_t kind) -> std::shared_ptr<CameraControl> {
+        if (kind == CameraKind::Network) {
+            NetworkParameterCalls calls;
+            calls.get_Para = m_varnest.get_Para;
+            calls.put_Para = m_varnest.put_Para;
+            calls.get_Device = m_varnest.get_Device;
+            calls.get_HFlip = m_varnest.get_HFlip;
+            calls.put_HFlip = m_varnest.put_HFlip;
+            calls.get_VFlip = m_varnest.get_VFlip;
+            calls.put_VFlip = m_varnest.put_VFlip;
+            calls.get_Chrome = m_varnest.get_Chrome;
+            calls.put_Chrome = m_varnest.put_Chrome;
+            return NetworkCameraControl::Create(calls, camera);
+        }
         return MakeCameraControl(m_sdk.library.handle, captureHandle, camera, kind);
     };
     config.captureFromLiveWindow = [] {
@@ -634,6 +650,10 @@ void CScopeApp::InstallLiveServices()
     s.levelRangeDone = [this] {
         if (m_frame && m_frame->cameraPane())
             m_frame->cameraPane()->OnLevelRangeDone();
+    };
+    s.cameraEvent = [this](int32_t code, intptr_t value) {
+        if (m_frame && m_frame->cameraPane())
+            m_frame->cameraPane()->OnNetworkParameterChanged(code, int32_t(value));
     };
     s.cameraReadings = [this](void* camera, const void*) {
         LiveCameraReadings r;

@@ -265,3 +265,35 @@ int32_t CameraControl::ExportSettings(const char*)
 {
     return NotImpl;
 }
+int32_t CameraControl::get_Para(uint32_t, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Para(uint32_t, int32_t)
+{
+    return NotImpl;
+}
+const void* CameraControl::get_Device()
+{
+    return nullptr;
+}
+int32_t CameraControl::get_StillResolutionNumber()
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_StillResolution(uint32_t, int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_eStillSize(uint32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_eStillSize(uint32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_StillSize(int32_t*, int32_t*)
+{
+    return NotImpl;
+}

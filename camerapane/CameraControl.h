@@ -162,4 +162,17 @@ public:
     // Writes the camera's settings store: "*" into its EEPROM, any other text to that file
     // (JSON for a ".json" name, INI otherwise). E_NOTIMPL when the camera keeps no store.
     virtual int32_t ExportSettings(const char* target);
+    // Still resolutions a camera offers besides its preview resolutions: their number (0 or a
+    // failure when it has none), each size, and the one a still is taken at.
+    virtual int32_t get_StillResolutionNumber();
+    virtual int32_t get_StillResolution(uint32_t index, int32_t* width, int32_t* height);
+    virtual int32_t get_eStillSize(uint32_t* index);
+    virtual int32_t put_eStillSize(uint32_t index);
+    virtual int32_t get_StillSize(int32_t* width, int32_t* height);
+
+    // A network camera's parameters by id and its device record (1672 bytes, null when the
+    // camera has none).
+    virtual int32_t get_Para(uint32_t id, int32_t* value);
+    virtual int32_t put_Para(uint32_t id, int32_t value);
+    virtual const void* get_Device();
 };

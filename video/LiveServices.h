@@ -32,6 +32,9 @@ struct LiveServices {
         notifyCameraOpened;
     // An SDK camera reported the end of an automatic level range (its event 12).
     std::function<void()> levelRangeDone;
+    // A camera event (code, value) the camera pane routes: a network camera's changed
+    // parameter, or an SDK camera's focus position.
+    std::function<void(int32_t code, intptr_t value)> cameraEvent;
     // Exposure, gain, model, serial number and mono state of an SDK camera, read now.
     std::function<LiveCameraReadings(void* camera, const void* model)> cameraReadings;
     // Exposures that make up one frame of an SDK camera (its field count; 0 when unknown).

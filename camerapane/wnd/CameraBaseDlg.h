@@ -37,6 +37,13 @@ public:
     virtual void Reload(int factory);
     // A group of the pane was collapsed or expanded.
     virtual void OnGroupVisibilityChanged() {}
+    // A network camera (or the SDK's focus event) reported a parameter's new value; panels
+    // that show that parameter override this.
+    virtual void OnNetworkParameter(int32_t id, int32_t value)
+    {
+        (void)id;
+        (void)value;
+    }
     // Applies the anchors from the rectangles recorded at Init.
     virtual void Relayout();
 

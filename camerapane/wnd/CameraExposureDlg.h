@@ -1,5 +1,6 @@
-// CCameraExposureDlg: the exposure and gain panel of SDK cameras: auto exposure and its
-// target, exposure time on the cube-law slider, gain, value dialogs and defaults.
+// CCameraExposureDlg: the exposure and gain panel of SDK and network cameras: auto exposure and
+// its target (or exposure compensation), exposure time on the cube-law slider, gain, value
+// dialogs and defaults.
 #pragma once
 
 #include "camerapane/wnd/CameraBaseDlg.h"
@@ -42,6 +43,9 @@ public:
     void UpdateAutoExposureControls();
     // Sets a stored exposure (microseconds) and gain; values outside the range are ignored.
     void SetExposureTime(uint32_t microseconds, uint16_t gain);
+    // A network camera changed exposure (1), gain (2), target (3), compensation (17) or auto
+    // exposure (11) by itself; a slider the user holds is not moved.
+    void OnNetworkParameter(int32_t id, int32_t value) override;
 
     // The program's auto-exposure policy, used when the camera does not report its own.
     int32_t defaultPolicy = 1;
@@ -72,6 +76,17 @@ private:
     void FitValueButtons();
     bool IsAutoExposureDisabledFor(uint32_t flags) const;
     static void ExposureCallback(void* context);
+    // Network cameras: the record's entries, the parameter that drives the target slider
+    // (3, else 17, else 0) and the release of a held slider.
+    bool network() const;
+    bool entryEnabled(uint32_t id) const;
+    uint32_t targetParameter() const;
+    void RefreshNetwork();
+    void OnSliderReleased(QSlider* slider);
+    // The current exposure, gain and target as the camera kind keeps them.
+    bool ReadExposure(uint32_t& microseconds) const;
+    bool ReadGain(uint16_t& gain) const;
+    bool ReadTarget(int32_t& target) const;
 
     bool m_astronomy;
     uint16_t m_gainMin = 0, m_gainMax = 0, m_gainDefault = 0;
@@ -81,6 +96,7 @@ private:
     bool m_expShownValid = false;
     bool m_aeRestorePending = false;
     bool m_control = false;
+    bool m_gainDragging = false, m_exposureDragging = false, m_targetDragging = false;
     AnchorRect m_initialExposureRect;
     AnchorRect m_initialGainRect;
 

@@ -2,6 +2,7 @@
 #include "camerapane/wnd/CameraPane.h"
 
 #include "camerapane/CameraControl.h"
+#include "camerapane/NetworkCameraRecord.h"
 #include "camerapane/wnd/CameraBaseDlg.h"
 #include "camerapane/wnd/CameraHistogramDlg.h"
 #include "camerapane/wnd/CameraPaneServices.h"
@@ -13,6 +14,7 @@
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QScrollArea>
@@ -375,8 +377,11 @@ void CCameraPane::SetCamera(uint64_t handle, std::shared_ptr<CameraControl> ifac
         }
         ApplySdkModelFlags(flags, answers, m_state.colorMode, m_caps);
     } else if (kind == CameraKind::Network) {
+        if (const void* record = camera ? camera->get_Device() : nullptr)
+            std::memcpy(m_state.networkInfo.data(), record, m_state.networkInfo.size());
         m_caps.isBlackLevel = m_caps.supportCG = m_caps.isHeat = m_caps.isSampling = m_caps.isCool =
             false;
+        ApplyNetworkRecord(m_state.networkInfo, m_caps);
     }
 
     if (kind >= CameraKind::Sdk && kind <= CameraKind::DirectShow) {
@@ -399,9 +404,7 @@ void CCameraPane::SetCamera(uint64_t handle, std::shared_ptr<CameraControl> ifac
                     ok && (caps & 0x3) ? CameraPaneLayout::Uvc : CameraPaneLayout::UvcWithoutWb;
             }
         } else if (kind == CameraKind::Network) {
-            uint32_t word = 0;
-            std::memcpy(&word, m_state.networkInfo.data() + 644, sizeof word);
-            m_layoutKind = NetworkLayoutFromFlags(word);
+            m_layoutKind = NetworkLayoutFromFlags(NetworkFlagWord(m_state.networkInfo));
         }
         if (m_layoutKind == CameraPaneLayout::Sdk && kind == CameraKind::Sdk) {
             m_layoutKind = SdkLayoutFromFlags(flags, m_state.modelInfo.ioCount);
@@ -465,7 +468,7 @@ bool CCameraPane::StartExposureProgress(uint32_t tenths, int32_t mode) const
 bool CCameraPane::checkBoxChecked(const QString& panel, uint32_t id) const
 {
     const CCameraBaseDlg* p = Panel(panel);
-    const auto* box = p ? p->ControlAs<QCheckBox>(id) : nullptr;
+    const auto* box = p ? p->ControlAs<QAbstractButton>(id) : nullptr;
     return box && box->isChecked();
 }
 
@@ -486,6 +489,10 @@ void CCameraPane::PostExposureRegionState()
 
 void CCameraPane::PostRegionsAfterAttach()
 {
+    if (m_state.kind == CameraKind::Network) {
+        PostWhiteBalanceRegionState();
+        return;
+    }
     if (m_state.kind != CameraKind::Sdk)
         return;
     const auto expanded = [this](GroupCacheSlot slot) {

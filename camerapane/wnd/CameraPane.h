@@ -73,6 +73,12 @@ public:
     // Routing (region notices and panel notifications).
     void OnGroupVisibilityChanged();
     void PostExposureRegionState();
+    // The white-balance region follows the region mode of a network camera's three-mode
+    // panel (flag 0x800).
+    void PostWhiteBalanceRegionState();
+    // A capture-library event of the attached camera: for a network camera code is the id of
+    // a parameter that changed to value, sent to the panel that shows it.
+    void OnNetworkParameterChanged(int32_t code, int32_t value);
     void OnParametersReloaded(int factory);
     // The capture library saw the device change properties by itself (message 2138); each bit
     // names what to re-read or do: 0x10 capture an image, 0x400 start or stop recording.
@@ -151,6 +157,8 @@ private:
     void ExportSettingsToEeprom();
     bool groupCollapsedOrMissing(int index) const;
     bool checkBoxChecked(const QString& panel, uint32_t id) const;
+    void RouteNetworkParameter(int32_t id, int32_t value);
+    void SetPanelCheck(const QString& panel, uint32_t id, bool checked) const;
     void PostRegionsAfterAttach();
     void OnUserToggledGroup();
     int32_t profileInt(const char* section, const QString& key, int32_t def) const;

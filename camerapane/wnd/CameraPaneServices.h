@@ -47,6 +47,11 @@ struct CameraPaneServices {
     // An SDK camera went back to its factory settings (preview size, no ROI, no binning, no
     // rotation): the live window drops its selection and re-reads its picture.
     std::function<void()> factoryDefaultsApplied;
+    // The live window's video and still sizes (zero when unknown); false without a live
+    // window.
+    std::function<bool(int32_t& videoWidth, int32_t& videoHeight, int32_t& stillWidth,
+                       int32_t& stillHeight)>
+        liveSizes;
 };
 
 // The services in force; defaults are installed on first use.

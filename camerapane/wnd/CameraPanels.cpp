@@ -5,6 +5,7 @@
 #include "camerapane/wnd/CameraFlipDlg.h"
 #include "camerapane/wnd/CameraFormatDlgs.h"
 #include "camerapane/wnd/CameraHistogramDlg.h"
+#include "camerapane/wnd/CameraNetWhiteBalanceDlgs.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPresetDlg.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
@@ -26,6 +27,16 @@ void CreateCameraPanels(CCameraPane& pane)
         auto* uvc = new CCameraExposureUvcDlg(refs, &pane);
         uvc->autoExposureDisabledFor = pane.config().autoExposureDisabledFor;
         pane.RegisterPanel("CCameraExposureUvcDlg", uvc, "IDD_CAMERAEXPOSURE");
+    }
+    // Network cameras' white balance belongs to the microscope edition only.
+    if (!astronomy) {
+        const QString wb = QStringLiteral("IDD_CAMERAWB");
+        pane.RegisterPanel("CCameraNetOnceWBDlg", new CCameraNetOnceWBDlg(refs, &pane), wb);
+        pane.RegisterPanel("CCameraNetCheckWBDlg", new CCameraNetCheckWBDlg(refs, &pane), wb);
+        pane.RegisterPanel("CCameraNetOnceGainWBDlg", new CCameraNetOnceGainWBDlg(refs, &pane), wb);
+        pane.RegisterPanel("CCameraNetHisWBDlg", new CCameraNetHisWBDlg(refs, &pane), wb);
+        pane.RegisterPanel("CCameraNetCheckGainWBDlg", new CCameraNetCheckGainWBDlg(refs, &pane),
+                           wb);
     }
     auto* histogram = new CCameraHistogramDlg(refs, &pane);
     pane.RegisterPanel("CCameraHistogramDlg", histogram, "IDD_CAMERAHISTOGRAM");

@@ -9,6 +9,9 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 enum : uint32_t {
@@ -64,6 +67,10 @@ CCameraPreviewDlg::CCameraPreviewDlg(const CameraStateRefs& state, QWidget* pare
         if (!m_refreshing)
             OnPreviewSelected();
     });
+    connect(m_still, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_refreshing)
+            OnStillSelected();
+    });
     connect(m_formats, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_refreshing)
             OnFormatSelected();
@@ -96,26 +103,131 @@ void CCameraPreviewDlg::Refresh()
     const bool open = *state().captureHandle != 0;
     EnableWindowThemed(m_capture, open);
     EnableWindowThemed(m_record, open && kind() != CameraKind::VideoFile);
+    m_duplicate = false;
     m_preview->clear();
     m_still->clear();
+    m_stillMode = 0;
+    m_rememberedStill = -1;
+    m_rememberedSet = false;
     if (kind() == CameraKind::Sdk && camera()) {
+        DetectStillMode();
+        if (m_stillMode & 0x1) {
+            // Two equal sizes in the model's table: the preview and still choice can differ
+            // while naming the same size.
+            const ModelRecord& m = *state().modelInfo;
+            const uint32_t n =
+                std::min<uint32_t>(m.previewCount, uint32_t(std::size(m.resolutions)));
+            for (uint32_t i = 0; i < n && !m_duplicate; ++i)
+                for (uint32_t j = i + 1; j < n && !m_duplicate; ++j)
+                    m_duplicate = m.resolutions[i].width == m.resolutions[j].width &&
+                                  m.resolutions[i].height == m.resolutions[j].height;
+        }
+        FillStillResolutions();
         const int32_t n = camera()->get_ResolutionNumber();
         for (int32_t i = 0; i < n; ++i) {
             int32_t w = 0, h = 0;
             if (!Succeeded(camera()->get_Resolution(uint32_t(i), &w, &h)))
                 continue;
             m_preview->addItem(SizeText(w, h), i);
-            m_still->addItem(SizeText(w, h), i);
+            if (m_stillMode == 0)
+                m_still->addItem(SizeText(w, h), i);
         }
         uint32_t current = 0;
         camera()->get_eSize(&current);
         m_preview->setCurrentIndex(m_preview->findData(int(current)));
-        m_still->setCurrentIndex(m_still->findData(int(current)));
+        if (m_stillMode == 0)
+            m_still->setCurrentIndex(m_still->findData(int(current)));
     }
     EnableWindowThemed(m_preview, m_preview->count() > 0);
-    EnableWindowThemed(m_still, false);
+    EnableWindowThemed(m_still, (m_stillMode & 0x5) != 0);
     FillCaptureFormats();
     m_refreshing = false;
+}
+
+void CCameraPreviewDlg::DetectStillMode()
+{
+    const int32_t stills = camera()->get_StillResolutionNumber();
+    if (stills > 0) {
+        m_stillMode |= 0x1;
+        if (stills == 1 && camera()->get_ResolutionNumber() > 1)
+            m_stillMode |= 0x2;
+    }
+}
+
+void CCameraPreviewDlg::FillStillResolutions()
+{
+    if (kind() != CameraKind::Sdk || !camera())
+        return;
+    const bool wasRefreshing = m_refreshing;
+    m_refreshing = true;
+    m_still->clear();
+    DetectStillMode();
+    if (!(m_stillMode & 0x1)) {
+        m_refreshing = wasRefreshing;
+        return;
+    }
+    const auto remembered = [this] {
+        return m_rememberedSet && m_rememberedStill >= 0 && m_rememberedStill < m_still->count()
+                   ? m_rememberedStill
+                   : -1;
+    };
+    int32_t sw = 0, sh = 0, pw = 0, ph = 0;
+    const bool stillDiffers = Succeeded(camera()->get_StillSize(&sw, &sh)) &&
+                              Succeeded(camera()->get_Size(&pw, &ph)) && (sw != pw || sh != ph);
+    int selection = 0;
+    if ((m_stillMode & 0x2) && stillDiffers) {
+        // One still size unlike the preview: the user picks among the preview sizes.
+        const int32_t n = camera()->get_ResolutionNumber();
+        for (int32_t i = 0; i < n; ++i)
+            if (int32_t w = 0, h = 0; Succeeded(camera()->get_Resolution(uint32_t(i), &w, &h)))
+                m_still->addItem(SizeText(w, h), i);
+        selection = std::max(remembered(), 0);
+    } else {
+        const int32_t n = camera()->get_StillResolutionNumber();
+        for (int32_t i = 0; i < n; ++i)
+            if (int32_t w = 0, h = 0; Succeeded(camera()->get_StillResolution(uint32_t(i), &w, &h)))
+                m_still->addItem(SizeText(w, h), i);
+        selection = remembered();
+        if (selection < 0) {
+            uint32_t index = 0;
+            camera()->get_eStillSize(&index);
+            selection = m_still->findData(int(index));
+        }
+    }
+    m_still->setCurrentIndex(selection);
+    m_rememberedStill = m_still->currentIndex();
+    m_rememberedSet = true;
+    m_refreshing = wasRefreshing;
+}
+
+void CCameraPreviewDlg::OnStillSelected()
+{
+    const int selection = m_still->currentIndex();
+    if (m_stillMode & 0x2) {
+        m_rememberedStill = selection;
+        m_rememberedSet = true;
+        return;
+    }
+    if (kind() != CameraKind::Sdk || !camera() || !(m_stillMode & 0x1) || selection < 0)
+        return;
+    const int index = m_still->itemData(selection).toInt();
+    uint32_t current = 0;
+    if (!Succeeded(camera()->get_eStillSize(&current)) || uint32_t(index) != current)
+        PaneServices().postToMainFrame(MsgChangeResolution, uintptr_t(index), 1);
+}
+
+bool CCameraPreviewDlg::NeedsStillPath() const
+{
+    if (m_stillMode & 0x2) {
+        if (m_still->currentIndex() > 0)
+            return false;
+    } else if (m_duplicate && m_preview->currentIndex() != m_still->currentIndex()) {
+        return true;
+    }
+    int32_t vw = 0, vh = 0, sw = 0, sh = 0;
+    if (!PaneServices().liveSizes || !PaneServices().liveSizes(vw, vh, sw, sh))
+        return false;
+    return sw != 0 && sh != 0 && (sw != vw || sh != vh);
 }
 
 void CCameraPreviewDlg::FillCaptureFormats()
@@ -163,6 +275,8 @@ void CCameraPreviewDlg::OnPreviewSelected()
     if (selection >= 0 && uint32_t(m_preview->itemData(selection).toInt()) != current)
         PaneServices().postToMainFrame(MsgChangeResolution,
                                        uintptr_t(m_preview->itemData(selection).toInt()), 0);
+    if (m_stillMode & 0x1)
+        return;
     m_refreshing = true;
     m_still->setCurrentIndex(selection);
     m_refreshing = false;
@@ -177,6 +291,9 @@ void CCameraPreviewDlg::OnFormatSelected()
 
 void CCameraPreviewDlg::OnCameraStateChanged(bool, uint32_t bits)
 {
+    // A new video size changes what the single still size is compared with.
+    if ((bits & CameraStateFlags::VideoResized) && (m_stillMode & 0x2))
+        FillStillResolutions();
     if (bits & CameraStateFlags::VideoResized && kind() == CameraKind::Sdk && camera()) {
         uint32_t current = 0;
         camera()->get_eSize(&current);
@@ -191,14 +308,21 @@ void CCameraPreviewDlg::OnCameraStateChanged(bool, uint32_t bits)
         const bool stillBusy = s & (CameraStateFlags::StillPending | CameraStateFlags::TimeLapse);
         const bool recording = s & CameraStateFlags::BusyNoStillNoTimeLapse;
         EnableWindowThemed(m_preview, !stillBusy && !recording && m_preview->count() > 0);
+        EnableWindowThemed(
+            m_still, !stillBusy && (recording ? kind() == CameraKind::Sdk && (m_stillMode & 0x1)
+                                              : (m_stillMode & 0x5) != 0));
         EnableWindowThemed(m_formats, !stillBusy);
     }
     if (bits & CameraStateFlags::Recording)
         m_recordLatch = false;
     const int32_t k = kind();
     EnableWindowThemed(m_record, (k == 1 || k == 2 || k == 3 || k == 6) && !(s & 0x1C));
+    // A video device that records or broadcasts can still capture only from the video.
+    const bool videoBusy = k == CameraKind::DirectShow &&
+                           (s & (CameraStateFlags::Recording | CameraStateFlags::Broadcasting));
     EnableWindowThemed(m_capture,
-                       !(s & (CameraStateFlags::StillPending | CameraStateFlags::TimeLapse)));
+                       !(s & (CameraStateFlags::StillPending | CameraStateFlags::TimeLapse)) &&
+                           !(videoBusy && NeedsStillPath()));
 }
 
 void CCameraPreviewDlg::Reload(int factory)
@@ -209,7 +333,17 @@ void CCameraPreviewDlg::Reload(int factory)
     camera()->get_eSize(&current);
     m_refreshing = true;
     m_preview->setCurrentIndex(m_preview->findData(int(current)));
-    m_still->setCurrentIndex(m_still->findData(int(current)));
+    uint32_t still = current;
+    if (camera()->get_StillResolutionNumber() > 0) {
+        camera()->get_eStillSize(&still);
+        if (camera()->get_StillResolutionNumber() < camera()->get_ResolutionNumber()) {
+            m_stillMode = 0;
+            m_rememberedStill = -1;
+            m_rememberedSet = false;
+            FillStillResolutions();
+        }
+    }
+    m_still->setCurrentIndex(m_still->findData(int(still)));
     m_formats->setCurrentIndex(0);
     m_refreshing = false;
     m_format = 0;

@@ -32,9 +32,20 @@ public:
 
     // Starts or stops recording once; further requests wait until the recording state changed.
     void ToggleRecording();
+    // Whether a capture must take the camera's separate still path: the still size chosen
+    // differs from the preview size.
+    bool NeedsStillPath() const;
+    // Still mode bits: 0x1 the camera has still resolutions of its own, 0x2 it has exactly one
+    // while having several preview resolutions (the still list then offers the preview sizes),
+    // 0x4 a network camera with a fixed capture size.
+    uint32_t stillMode() const { return m_stillMode; }
+    CVisualManagerComboBox* stillList() const { return m_still; }
 
 private:
     void OnPreviewSelected();
+    void OnStillSelected();
+    void FillStillResolutions();
+    void DetectStillMode();
     void OnFormatSelected();
     QString SizeText(int32_t width, int32_t height) const;
 
@@ -46,4 +57,8 @@ private:
     int32_t m_format = 0;
     bool m_refreshing = false;
     bool m_recordLatch = false;
+    uint32_t m_stillMode = 0;
+    int m_rememberedStill = -1;
+    bool m_rememberedSet = false;
+    bool m_duplicate = false; // the model lists one size twice
 };

@@ -1,5 +1,6 @@
 // SdkSource: pull-mode streaming of an SDK camera on the capture library's own thread.
 #include "platform/tesvik/SdkSource.h"
+#include "platform/tesvik/SdkStillCalls.h"
 
 #include <chrono>
 
@@ -208,13 +209,23 @@ bool SdkSource::CanStill() const
            m_api.getStillResolutionNumber(m_camera) > 0;
 }
 
+uint32_t SdkSource::StillIndex() const
+{
+    // The still resolution the camera was told to take; the preview index for a camera whose
+    // still interface does not answer.
+    uint32_t index = 0;
+    if (SdkStillCalls::GetIndex(m_camera, &index) >= 0)
+        return index;
+    if (m_api.getESize)
+        m_api.getESize(m_camera, &index);
+    return index;
+}
+
 bool SdkSource::StillSize(int32_t& width, int32_t& height) const
 {
     if (!CanStill() || !m_api.getStillResolution)
         return VideoSize(width, height);
-    uint32_t index = 0;
-    if (m_api.getESize)
-        m_api.getESize(m_camera, &index);
+    const uint32_t index = StillIndex();
     int32_t w = 0, h = 0;
     if (m_api.getStillResolution(m_camera, index, &w, &h) < 0 || w <= 0 || h <= 0)
         return false;
@@ -230,9 +241,7 @@ bool SdkSource::RequestStill(int32_t mode)
     int32_t idle = -1;
     if (!m_stillMode.compare_exchange_strong(idle, mode < 0 ? 0 : mode))
         return false; // one still at a time
-    uint32_t index = 0;
-    if (m_api.getESize)
-        m_api.getESize(m_camera, &index);
+    const uint32_t index = StillIndex();
     if (m_api.snap(m_camera, index) < 0) {
         m_stillMode = -1;
         return false;

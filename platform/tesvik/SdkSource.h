@@ -28,6 +28,8 @@ public:
     bool RequestStill(int32_t mode) override;
     bool CanStill() const override;
     void* Interface() const override { return m_camera; }
+    // The still resolution index a still is taken at.
+    uint32_t StillIndex() const;
     bool PutPreviewResolution(uint32_t index) override;
 
 private:

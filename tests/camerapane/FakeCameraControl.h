@@ -250,6 +250,54 @@ public:
         *h = resolutions[i].second;
         return CameraResult::Ok;
     }
+    int32_t get_Size(int32_t* w, int32_t* h) override
+    {
+        if (!log(QStringLiteral("get_Size()")) || eSize >= resolutions.size())
+            return CameraResult::InvalidArg;
+        *w = resolutions[eSize].first;
+        *h = resolutions[eSize].second;
+        return CameraResult::Ok;
+    }
+    // Still resolutions (none unless the test lists some) and the one chosen.
+    std::vector<std::pair<int32_t, int32_t>> stills;
+    uint32_t eStill = 0;
+    int32_t get_StillResolutionNumber() override
+    {
+        return log(QStringLiteral("get_StillResolutionNumber()")) ? int32_t(stills.size())
+                                                                  : CameraResult::NotImpl;
+    }
+    int32_t get_StillResolution(uint32_t i, int32_t* w, int32_t* h) override
+    {
+        if (!log(QStringLiteral("get_StillResolution(%1)").arg(i)))
+            return CameraResult::NotImpl;
+        if (i >= stills.size())
+            return CameraResult::InvalidArg;
+        *w = stills[i].first;
+        *h = stills[i].second;
+        return CameraResult::Ok;
+    }
+    int32_t get_eStillSize(uint32_t* i) override
+    {
+        if (!log(QStringLiteral("get_eStillSize()")) || stills.empty())
+            return CameraResult::InvalidArg;
+        *i = eStill;
+        return CameraResult::Ok;
+    }
+    int32_t put_eStillSize(uint32_t i) override
+    {
+        if (!log(QStringLiteral("put_eStillSize(%1)").arg(i)) || i >= stills.size())
+            return CameraResult::InvalidArg;
+        eStill = i;
+        return CameraResult::Ok;
+    }
+    int32_t get_StillSize(int32_t* w, int32_t* h) override
+    {
+        if (!log(QStringLiteral("get_StillSize()")) || eStill >= stills.size())
+            return CameraResult::InvalidArg;
+        *w = stills[eStill].first;
+        *h = stills[eStill].second;
+        return CameraResult::Ok;
+    }
     int32_t get_Roi(uint32_t* x, uint32_t* y, uint32_t* w, uint32_t* h) override
     {
         if (!log(QStringLiteral("get_Roi()")))

@@ -94,7 +94,7 @@ void CScopeView::OnFrameArrived()
     m_frame->OnFrameDelivered();
 }
 
-void CScopeView::OnCaptureEvent(int32_t code, intptr_t)
+void CScopeView::OnCaptureEvent(int32_t code, intptr_t value)
 {
     if ((m_kind != ViewLive && m_kind != ViewPlayback) || !m_frame || !m_frame->captureHandle())
         return;
@@ -104,6 +104,11 @@ void CScopeView::OnCaptureEvent(int32_t code, intptr_t)
         m_frame->OnCaptureEnded(code);
     else if (kind == 1 && code == 12 && TheLiveServices().levelRangeDone)
         TheLiveServices().levelRangeDone();
+    // A network camera reports its changed parameters as events; the camera pane shows them.
+    // SDK cameras report their focus position the same way.
+    constexpr int32_t SdkFocusEvent = 132;
+    if ((kind == 2 || (kind == 1 && code == SdkFocusEvent)) && TheLiveServices().cameraEvent)
+        TheLiveServices().cameraEvent(code, value);
 }
 
 void CScopeView::OnVideoSize(bool sized)

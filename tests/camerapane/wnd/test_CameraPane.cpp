@@ -8,11 +8,14 @@
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "tests/camerapane/FakeCameraControl.h"
+#include "tests/camerapane/FakeNetworkCamera.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -399,4 +402,95 @@ TEST_F(CameraPaneTest, OnlyTheFactorySettingsOfAnSdkCameraResetTheLivePicture)
     p.SetCamera(5, std::make_shared<FakeCameraControl>(), 3, 0, nullptr);
     p.OnParametersReloaded(1);
     EXPECT_EQ(services.factoryResets, 1);
+}
+
+namespace {
+
+std::shared_ptr<FakeNetworkCamera> NetworkCamera(uint32_t flags)
+{
+    auto camera = std::make_shared<FakeNetworkCamera>();
+    camera->record.flags = flags;
+    camera->Offer(1, 100, 1000000, 20000).Offer(2, 100, 1600, 100).Offer(11, 0, 1, 0);
+    camera->Offer(4, 2000, 15000, 6503).Offer(5, 200, 2500, 1000).Offer(12, 0, 2, 0);
+    camera->Offer(19, 0, 255, 128).Offer(21, 0, 255, 128);
+    return camera;
+}
+
+} // namespace
+
+TEST_F(CameraPaneTest, NetworkCameraLayoutsByTheirWhiteBalanceBits)
+{
+    CCameraPane& p = MakePane();
+    struct Case {
+        uint32_t flags;
+        int32_t layout;
+        const char* whiteBalance;
+    };
+    const Case cases[] = {
+        {0x0, 2, "CCameraNetOnceWBDlg"},      {0x10, 3, "CCameraNetCheckWBDlg"},
+        {0x40, 6, "CCameraNetOnceGainWBDlg"}, {0x50, 7, "CCameraNetCheckGainWBDlg"},
+        {0x800, 11, "CCameraNetHisWBDlg"},    {0x840, 11, "CCameraNetHisWBDlg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        p.SetCamera(9, NetworkCamera(c.flags), CameraKind::Network, 0, nullptr);
+        EXPECT_EQ(p.layoutKind(), c.layout);
+        const int wb = p.groupIndexOf(3);
+        ASSERT_GT(wb, 0);
+        EXPECT_EQ(p.groupPanel(wb), p.Panel(QString::fromLatin1(c.whiteBalance)));
+        EXPECT_EQ(p.cachedGroupIndex(GroupCacheSlot::WhiteBalance), wb);
+        EXPECT_EQ(p.groupPanel(p.groupIndexOf(1)), p.Panel(QStringLiteral("CCameraExposureDlg")));
+    }
+    // The record's words decide the optional groups: bit rate at byte 888 (the entry of
+    // parameter 15) must be zero for the bit-rate group.
+    auto camera = NetworkCamera(0);
+    camera->Offer(15, 0, 100, 50);
+    p.SetCamera(9, camera, CameraKind::Network, 0, nullptr);
+    EXPECT_TRUE(p.capabilities().supportBps);
+    EXPECT_FALSE(p.capabilities().supportCodec);
+}
+
+TEST_F(CameraPaneTest, NetworkParameterNoticesReachTheirPanel)
+{
+    CCameraPane& p = MakePane();
+    auto gains = NetworkCamera(0x40);
+    p.SetCamera(9, gains, CameraKind::Network, 0, nullptr);
+    auto* red = p.Panel(QStringLiteral("CCameraNetOnceGainWBDlg"))->ControlAs<QSlider>(1451);
+    auto* temperature = p.Panel(QStringLiteral("CCameraNetOnceWBDlg"))->ControlAs<QSlider>(1170);
+    auto* exposure = p.Panel(QStringLiteral("CCameraExposureDlg"))->ControlAs<QSlider>(1137);
+    const int temperatureBefore = temperature->value();
+    p.OnNetworkParameterChanged(19, 77);
+    EXPECT_EQ(red->value(), 77);
+    p.OnNetworkParameterChanged(4, 4000); // gains camera: temperature notices are not for it
+    EXPECT_EQ(temperature->value(), temperatureBefore);
+    p.OnNetworkParameterChanged(20, 5); // green is not adjustable on this camera
+    p.OnNetworkParameterChanged(1, 1000000);
+    EXPECT_EQ(exposure->value(), 1000);
+
+    // Without RGB gains, gain notices are ignored; temperature goes to the one-push panel.
+    p.SetCamera(9, NetworkCamera(0), CameraKind::Network, 0, nullptr);
+    p.OnNetworkParameterChanged(19, 12);
+    EXPECT_EQ(red->value(), 77);
+    p.OnNetworkParameterChanged(4, 4000);
+    EXPECT_EQ(temperature->value(), 4000);
+}
+
+TEST_F(CameraPaneTest, ThreeModePanelShowsTheWhiteBalanceRegionInRegionMode)
+{
+    CCameraPane& p = MakePane();
+    auto camera = NetworkCamera(0x840);
+    camera->para[12] = 2; // region mode
+    p.SetCamera(9, camera, CameraKind::Network, 0, nullptr);
+    Drain();
+    EXPECT_EQ(regions.last(), "0,1"); // the group starts collapsed
+    regions.clear();
+    p.group(p.groupIndexOf(3))->setCollapsed(false);
+    p.OnGroupVisibilityChanged();
+    Drain();
+    EXPECT_EQ(regions, QStringList{"1,1"});
+    regions.clear();
+    p.Panel(QStringLiteral("CCameraNetHisWBDlg"))->ControlAs<QRadioButton>(1461)->click();
+    Drain();
+    EXPECT_EQ(regions, QStringList{"0,1"});
+    EXPECT_EQ(camera->puts(), QStringList{"put_Para(12,0)"});
 }

@@ -172,3 +172,58 @@ TEST_F(Capture, RoiManagerDefaultsAndFiles)
     EXPECT_EQ(same.presets()[2].def, 1);
     EXPECT_EQ(same.list()->topLevelItemCount(), 3);
 }
+
+TEST_F(Capture, StillResolutionsOfTheirOwn)
+{
+    camera.stills = {{2560, 1920}, {1280, 960}, {640, 480}};
+    camera.eStill = 1;
+    QStringList posted;
+    PaneServices().postToMainFrame = [&](uint32_t m, uintptr_t w, intptr_t l) {
+        posted << QString("%1 %2 %3").arg(m).arg(w).arg(l);
+    };
+    CCameraPreviewDlg p(refs());
+    p.Init("IDD_CAMERATRIGGER");
+    EXPECT_EQ(p.stillMode(), 0x1u);
+    ASSERT_EQ(p.stillList()->count(), 3);
+    EXPECT_EQ(p.stillList()->itemText(0), QString("2560 %1 1920").arg(i18n_string("ids_mul")));
+    EXPECT_EQ(p.stillList()->currentIndex(), 1);
+    EXPECT_TRUE(p.stillList()->isEnabled());
+    // A still size goes to the main frame as a still choice; the preview keeps its size.
+    p.stillList()->setCurrentIndex(0);
+    EXPECT_EQ(posted, QStringList{"1153 0 1"});
+    // A new preview size leaves the chosen still size alone.
+    p.previewList()->setCurrentIndex(1);
+    EXPECT_EQ(posted, (QStringList{"1153 0 1", "1153 1 0"}));
+    EXPECT_EQ(p.stillList()->currentIndex(), 0);
+}
+
+TEST_F(Capture, OneStillSizeOffersThePreviewSizes)
+{
+    camera.stills = {{2592, 1944}};
+    int32_t video[2] = {1280, 960}, still[2] = {2592, 1944};
+    PaneServices().liveSizes = [&](int32_t& vw, int32_t& vh, int32_t& sw, int32_t& sh) {
+        vw = video[0], vh = video[1], sw = still[0], sh = still[1];
+        return true;
+    };
+    CCameraPreviewDlg p(refs());
+    p.Init("IDD_CAMERATRIGGER");
+    EXPECT_EQ(p.stillMode(), 0x3u);
+    // The single still size differs from the preview: the list offers the preview sizes.
+    ASSERT_EQ(p.stillList()->count(), 2);
+    EXPECT_EQ(p.stillList()->itemText(1), QString("640 %1 480").arg(i18n_string("ids_mul")));
+    // The first entry: the still comes in the camera's own still size, not the video's.
+    EXPECT_TRUE(p.NeedsStillPath());
+    // Another entry is only remembered and takes the video road.
+    mainFrame.clear();
+    p.stillList()->setCurrentIndex(1);
+    EXPECT_TRUE(mainFrame.isEmpty());
+    EXPECT_FALSE(p.NeedsStillPath());
+    // Without still resolutions the still size is the video size: no still road.
+    camera.stills.clear();
+    still[0] = video[0], still[1] = video[1];
+    p.Refresh();
+    EXPECT_EQ(p.stillMode(), 0u);
+    EXPECT_FALSE(p.stillList()->isEnabled());
+    EXPECT_EQ(p.stillList()->count(), 2);
+    EXPECT_FALSE(p.NeedsStillPath());
+}

@@ -1,6 +1,7 @@
 // SDK cameras as capture sources: the emulated cameras of the real SDK through the library's
 // calls, and a scripted SDK for the event and binding faults.
 #include "platform/tesvik/SdkSource.h"
+#include "platform/tesvik/SdkStillCalls.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
 
@@ -211,6 +212,30 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         EXPECT_NE(text.find("PreviewSize=1"), std::string::npos) << text;
     }
+    // A still at the larger still resolution while the preview runs at 1536 x 1024: the still
+    // arrives in 3072 x 2048.
+    void* camera = tesvik_get_interface(h, 0);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_GE(SdkStillCalls::Count(camera), 2);
+    ASSERT_GE(SdkStillCalls::PutIndex(camera, 0), 0);
+    {
+        int32_t sw = 0, sh = 0;
+        ASSERT_NE(tesvik_still_size(h, &sw, &sh), 0);
+        EXPECT_EQ(sw, 3072);
+        EXPECT_EQ(sh, 2048);
+        TheInbox().Clear();
+        ASSERT_NE(tesvik_grab_still(h, 0, 0), 0);
+        ASSERT_TRUE(TheInbox().WaitFor(2125, &p, std::chrono::seconds(10)));
+        std::vector<uint8_t> still(40 + size_t(((sw * 24 + 31) / 32) * 4) * size_t(sh));
+        ASSERT_NE(tesvik_grab(h, still.data(), info, uint32_t(still.size()), 0, 1, 0, 0, 0, 0), 0);
+        int32_t gw = 0, gh = 0;
+        std::memcpy(&gw, still.data() + 4, 4);
+        std::memcpy(&gh, still.data() + 8, 4);
+        EXPECT_EQ(gw, 3072);
+        EXPECT_EQ(gh, 2048);
+    }
+    // An index past the still resolutions is refused and the choice stays.
+    EXPECT_LT(SdkStillCalls::PutIndex(camera, 7), 0);
 
     EXPECT_EQ(tesvik_stop(h, 0), 0);
     EXPECT_EQ(tesvik_get_state(h), 3);
