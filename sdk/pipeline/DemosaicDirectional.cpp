@@ -2,7 +2,9 @@
 #include "sdk/pipeline/DemosaicDirectional.h"
 
 #include "sdk/pipeline/DemosaicDirectionalRows.h"
+#include "sdk/pipeline/DemosaicDirectionalSimd.h"
 #include "sdk/pipeline/DemosaicFrame.h"
+#include "sdk/pipeline/PlServices.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -163,6 +165,17 @@ void DirectionalImpl(KernelForm form, uint8_t pattern, const uint8_t* channelMap
     const uint8_t* map = channelMap + 4 * DemosaicPattern(pattern);
     const int32_t maxValue = static_cast<int32_t>(DemosaicMax<T>(bitDepth));
     const DemosaicOutput<T> out{output, DemosaicStride<T>(w, n), h, n, upsideDown != 0};
+    if constexpr (sizeof(T) == 1) {
+        // 8-bit samples fit 16-bit lanes throughout: the hand-written kernels where the
+        // processor has SSE4.1, the compiler-vectorised ones on the baseline.
+        // Pixels of three or four samples have an interleave of their own.
+        const bool wide = form == KernelForm::Vector256;
+        if (n <= 4 && (wide || (form == KernelForm::Vector128 && GetCpuFeatures().sse41))) {
+            DirectionalRows8(wide ? DirectionalKernels8Avx2() : DirectionalKernels8Sse41(), map, w,
+                             h, raw, out, maxValue);
+            return;
+        }
+    }
     if (form != KernelForm::Scalar) {
         DirectionalRows(form, map, w, h, raw, out, maxValue);
         return;

@@ -1,0 +1,75 @@
+// Method 2's 8-bit rows in 256-bit vectors (AVX2): sixteen 16-bit lanes a vector.
+#include "sdk/pipeline/DemosaicDirectionalSimd.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// Everything below, and only that, is compiled for the instruction set; the library headers
+// above keep their baseline code, so no shared inline function can carry these instructions.
+#pragma GCC target("avx2")
+
+#include "sdk/pipeline/DemosaicDirectionalSimdRow.h"
+
+namespace pel {
+
+namespace {
+
+struct Ops256 {
+    using V = __m256i;
+    static constexpr int kLanes = 16;
+    static V Load(const uint8_t* p)
+    {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // Lanes hold 0..255 here.
+    static void Store(uint8_t* p, V v)
+    {
+        const __m128i packed =
+            _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
+    }
+    static V Set(int32_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+    static V Zero() { return _mm256_setzero_si256(); }
+    static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    static V Abs(V a) { return _mm256_abs_epi16(a); }
+    static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V Max(V a, V b) { return _mm256_max_epi16(a, b); }
+    static V Gt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V Srai(V a, int n) { return _mm256_srai_epi16(a, n); }
+    // b where mask is set, else a.
+    static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
+    // a x b / d truncated, per lane, for |a x b| below 2^24: exact in float.
+    static __m256 Low(V v)
+    {
+        return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v)));
+    }
+    static __m256 High(V v)
+    {
+        return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1)));
+    }
+    static V MulDiv(V a, V b, V d)
+    {
+        const __m256i lo =
+            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_mul_ps(Low(a), Low(b)), Low(d)));
+        const __m256i hi =
+            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_mul_ps(High(a), High(b)), High(d)));
+        // packs works within 128-bit halves; the permute puts the quarters back in order.
+        return _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
+    }
+};
+
+} // namespace
+
+const DirectionalKernels8& DirectionalKernels8Avx2()
+{
+    return KernelTable<Ops256>();
+}
+
+} // namespace pel
