@@ -45,7 +45,6 @@ struct Ops256 {
     static V Srai(V a, int n) { return _mm256_srai_epi16(a, n); }
     // b where mask is set, else a.
     static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
-    // a x b / d truncated, per lane, for |a x b| below 2^24: exact in float.
     static __m256 Low(V v)
     {
         return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v)));
@@ -54,12 +53,22 @@ struct Ops256 {
     {
         return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1)));
     }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= 255 and |b| <= 255 (any
+    // value where d is 1; those lanes are not used). See kQuotientBias for why it is exact.
+    static __m256 Quotient(__m256 num, __m256 den)
+    {
+        const __m256 r0 = _mm256_rcp_ps(den);
+        const __m256 r1 =
+            _mm256_mul_ps(r0, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(den, r0)));
+        const __m256 q = _mm256_mul_ps(num, r1);
+        const __m256 bias =
+            _mm256_or_ps(_mm256_and_ps(q, _mm256_set1_ps(-0.0f)), _mm256_set1_ps(kQuotientBias));
+        return _mm256_add_ps(q, bias);
+    }
     static V MulDiv(V a, V b, V d)
     {
-        const __m256i lo =
-            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_mul_ps(Low(a), Low(b)), Low(d)));
-        const __m256i hi =
-            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_mul_ps(High(a), High(b)), High(d)));
+        const __m256i lo = _mm256_cvttps_epi32(Quotient(_mm256_mul_ps(Low(a), Low(b)), Low(d)));
+        const __m256i hi = _mm256_cvttps_epi32(Quotient(_mm256_mul_ps(High(a), High(b)), High(d)));
         // packs works within 128-bit halves; the permute puts the quarters back in order.
         return _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
     }

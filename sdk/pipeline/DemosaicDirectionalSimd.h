@@ -11,9 +11,9 @@ namespace pel {
 // Raw rows, green rows and results are 8-bit and split by column parity as in the compiler-
 // vectorised kernels: a row pointer p of the first site x reads the sample at x + 2m as p[m]
 // and the one at x + 2m + 1 as p[other + m]. The arithmetic runs in 16-bit lanes; only the
-// proportional hue transit widens to float for its division, which is exact there (the product
-// stays below 2^16). Each kernel handles count sites and writes the same values as the scalar
-// definition.
+// proportional hue transit widens to float for its quotient, taken from a refined reciprocal and
+// exact after truncation. Each kernel handles count sites and writes the same values as the
+// scalar definition.
 struct DirectionalKernels8 {
     // even[i] = src[2i], odd[i] = src[2i + 1] for the w samples of a row.
     void (*split)(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* odd);

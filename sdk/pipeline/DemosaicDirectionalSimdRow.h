@@ -74,10 +74,20 @@ inline uint8_t DiagonalSite8(const uint8_t* const g[3], const uint8_t* const raw
     return static_cast<uint8_t>(v);
 }
 
+// The proportional quotient q = a x b / d of 8-bit samples, |a| < |d| <= 255, |b| <= 255,
+// without a division: the product is exact in float, and the reciprocal estimate refined by one
+// Newton step is within about 2^-21 of 1 / d, so q comes out within 255 x 2^-21 < 2^-12 of
+// the exact quotient. A quotient that is not an integer lies at least 1 / d >= 1 / 255 beyond
+// the integer below its magnitude and as far below the one above. So adding 2^-9 to the
+// magnitude lifts an exact integer that came out slightly low back above it, and still leaves
+// every quotient short of the next integer (1 / 255 > 2^-9 + 2^-12): truncation gives the
+// integer quotient exactly.
+constexpr float kQuotientBias = 1.0f / 512.0f;
+
 // Runs body(j) on whole vectors; a ragged end is done by one more vector ending at count (its
 // overlap rewrites the same values), or by scalar(j) when the row is shorter than a vector.
 template <int Lanes, typename Body, typename Scalar>
-inline void ForSites(int32_t count, Body body, Scalar scalar)
+inline __attribute__((always_inline)) void ForSites(int32_t count, Body body, Scalar scalar)
 {
     int32_t j = 0;
     for (; j + Lanes <= count; j += Lanes) {
@@ -133,7 +143,8 @@ template <typename Ops> struct DirectionalBody {
     {
         const V m = Ops::Set(maxValue);
         const uint8_t *rn2 = raw[0], *rn = raw[1], *r = raw[2], *rs = raw[3], *rs2 = raw[4];
-        const auto body = [&](std::ptrdiff_t j) {
+        const auto body = [&](std::ptrdiff_t j) __attribute__((always_inline))
+        {
             const V C = Ops::Load(r + j);
             const V gn = Ops::Load(rn + j), gs = Ops::Load(rs + j);
             const V gw = Ops::Load(r + other + j - 1), ge = Ops::Load(r + other + j);
@@ -169,7 +180,8 @@ template <typename Ops> struct DirectionalBody {
         const V m = Ops::Set(maxValue);
         const uint8_t *gn = green[0], *g0 = green[1], *gs = green[2];
         const uint8_t *rn = raw[0], *r = raw[1], *rs = raw[2];
-        const auto body = [&](std::ptrdiff_t j) {
+        const auto body = [&](std::ptrdiff_t j) __attribute__((always_inline))
+        {
             const V g = Ops::Load(g0 + j);
             const std::ptrdiff_t left = other + j - 1, right = other + j;
             Ops::Store(leftRight + j, Transit(Ops::Load(g0 + left), g, Ops::Load(g0 + right),
@@ -193,7 +205,8 @@ template <typename Ops> struct DirectionalBody {
         const V m = Ops::Set(maxValue);
         const uint8_t *gn = green[0], *g0 = green[1], *gs = green[2];
         const uint8_t *rn2 = raw[0], *rn = raw[1], *r = raw[2], *rs = raw[3], *rs2 = raw[4];
-        const auto body = [&](std::ptrdiff_t j) {
+        const auto body = [&](std::ptrdiff_t j) __attribute__((always_inline))
+        {
             const std::ptrdiff_t left = other + j - 1, right = other + j;
             const V xc = Ops::Load(r + j), g = Ops::Load(g0 + j);
             const V gUL = Ops::Load(gn + left), gUR = Ops::Load(gn + right);

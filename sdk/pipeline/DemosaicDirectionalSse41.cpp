@@ -43,13 +43,23 @@ struct Ops128 {
     static V Srai(V a, int n) { return _mm_srai_epi16(a, n); }
     // b where mask is set, else a.
     static V Blend(V a, V b, V mask) { return _mm_blendv_epi8(a, b, mask); }
-    // a x b / d truncated, per lane, for |a x b| below 2^24: exact in float.
     static __m128 Low(V v) { return _mm_cvtepi32_ps(_mm_cvtepi16_epi32(v)); }
     static __m128 High(V v) { return _mm_cvtepi32_ps(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8))); }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= 255 and |b| <= 255 (any
+    // value where d is 1; those lanes are not used). See kQuotientBias for why it is exact.
+    static __m128 Quotient(__m128 num, __m128 den)
+    {
+        const __m128 r0 = _mm_rcp_ps(den);
+        const __m128 r1 = _mm_mul_ps(r0, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(den, r0)));
+        const __m128 q = _mm_mul_ps(num, r1);
+        const __m128 bias =
+            _mm_or_ps(_mm_and_ps(q, _mm_set1_ps(-0.0f)), _mm_set1_ps(kQuotientBias));
+        return _mm_add_ps(q, bias);
+    }
     static V MulDiv(V a, V b, V d)
     {
-        const __m128i lo = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(Low(a), Low(b)), Low(d)));
-        const __m128i hi = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(High(a), High(b)), High(d)));
+        const __m128i lo = _mm_cvttps_epi32(Quotient(_mm_mul_ps(Low(a), Low(b)), Low(d)));
+        const __m128i hi = _mm_cvttps_epi32(Quotient(_mm_mul_ps(High(a), High(b)), High(d)));
         return _mm_packs_epi32(lo, hi);
     }
 };
