@@ -72,6 +72,37 @@ struct Ops256 {
         // packs works within 128-bit halves; the permute puts the quarters back in order.
         return _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
     }
+
+    // The nine pixel masks, each in both 128-bit halves.
+    struct Masks {
+        __m256i m[3][3];
+        Masks()
+        {
+            for (int q = 0; q < 3; ++q) {
+                for (int c = 0; c < 3; ++c) {
+                    m[q][c] = _mm256_broadcastsi128_si256(PixelMask(q, c));
+                }
+            }
+        }
+    };
+    // 32 three-byte pixels from planes of 16 + 16 samples: each half of a vector makes 48
+    // bytes, and the halves' blocks are put back in order as they are stored.
+    static void Pixels32(const Masks& k, __m128i lo0, __m128i hi0, __m128i lo1, __m128i hi1,
+                         __m128i lo2, __m128i hi2, uint8_t* dst)
+    {
+        const __m256i p0 = _mm256_set_m128i(hi0, lo0), p1 = _mm256_set_m128i(hi1, lo1),
+                      p2 = _mm256_set_m128i(hi2, lo2);
+        __m256i q[3];
+        for (int b = 0; b < 3; ++b) {
+            q[b] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(p0, k.m[b][0]),
+                                                   _mm256_shuffle_epi8(p1, k.m[b][1])),
+                                   _mm256_shuffle_epi8(p2, k.m[b][2]));
+        }
+        __m256i* o = reinterpret_cast<__m256i*>(dst);
+        _mm256_storeu_si256(o, _mm256_permute2x128_si256(q[0], q[1], 0x20));
+        _mm256_storeu_si256(o + 1, _mm256_blend_epi32(q[2], q[0], 0xF0));
+        _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(q[1], q[2], 0x31));
+    }
 };
 
 } // namespace

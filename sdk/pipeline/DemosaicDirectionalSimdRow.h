@@ -252,25 +252,31 @@ inline void SplitRow8(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* odd
     }
 }
 
+// The pshufb masks of Interleave3 for bytes: output block q takes plane c through kMasks8[q][c].
+inline __m128i PixelMask(int q, int c)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks8[q][c].data()));
+}
+
 // 16 pixel pairs at a time: each plane's even and odd halves zipped, then the three planes
-// shuffled into pixels.
-inline void Interleave3Split(const uint8_t* const even[3], const uint8_t* const odd[3],
-                             int32_t pairs, uint8_t* out)
+// shuffled into pixels by Ops::Pixels32.
+template <typename Ops>
+void Interleave3Split(const uint8_t* const even[3], const uint8_t* const odd[3], int32_t pairs,
+                      uint8_t* out)
 {
     const auto load = [](const uint8_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     };
+    const typename Ops::Masks masks;
     int32_t k = 0;
     for (; k + 16 <= pairs; k += 16) {
-        __m128i lo[3], hi[3];
-        for (int c = 0; c < 3; ++c) {
-            const __m128i e = load(even[c] + k), o = load(odd[c] + k);
-            lo[c] = _mm_unpacklo_epi8(e, o);
-            hi[c] = _mm_unpackhi_epi8(e, o);
-        }
-        uint8_t* dst = out + 6 * static_cast<std::size_t>(k);
-        Interleave3<1>(lo[0], lo[1], lo[2], dst);
-        Interleave3<1>(hi[0], hi[1], hi[2], dst + 48);
+        const __m128i e0 = load(even[0] + k), o0 = load(odd[0] + k);
+        const __m128i e1 = load(even[1] + k), o1 = load(odd[1] + k);
+        const __m128i e2 = load(even[2] + k), o2 = load(odd[2] + k);
+        Ops::Pixels32(masks, _mm_unpacklo_epi8(e0, o0), _mm_unpackhi_epi8(e0, o0),
+                      _mm_unpacklo_epi8(e1, o1), _mm_unpackhi_epi8(e1, o1),
+                      _mm_unpacklo_epi8(e2, o2), _mm_unpackhi_epi8(e2, o2),
+                      out + 6 * static_cast<std::size_t>(k));
     }
     for (; k < pairs; ++k) {
         uint8_t* dst = out + 6 * static_cast<std::size_t>(k);
@@ -330,7 +336,7 @@ template <typename Ops> const DirectionalKernels8& KernelTable()
                                            DirectionalBody<Ops>::Greens,
                                            DirectionalBody<Ops>::GreenSites,
                                            DirectionalBody<Ops>::ColourSites,
-                                           Interleave3Split,
+                                           Interleave3Split<Ops>,
                                            Interleave4Split};
     return table;
 }

@@ -62,6 +62,34 @@ struct Ops128 {
         const __m128i hi = _mm_cvttps_epi32(Quotient(_mm_mul_ps(High(a), High(b)), High(d)));
         return _mm_packs_epi32(lo, hi);
     }
+
+    struct Masks {
+        __m128i m[3][3];
+        Masks()
+        {
+            for (int q = 0; q < 3; ++q) {
+                for (int c = 0; c < 3; ++c) {
+                    m[q][c] = PixelMask(q, c);
+                }
+            }
+        }
+    };
+    // 32 three-byte pixels from planes of 16 + 16 samples, 48 bytes from each 16.
+    static void Pixels16(const Masks& k, __m128i p0, __m128i p1, __m128i p2, uint8_t* dst)
+    {
+        __m128i* o = reinterpret_cast<__m128i*>(dst);
+        for (int b = 0; b < 3; ++b) {
+            _mm_storeu_si128(o + b, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(p0, k.m[b][0]),
+                                                              _mm_shuffle_epi8(p1, k.m[b][1])),
+                                                 _mm_shuffle_epi8(p2, k.m[b][2])));
+        }
+    }
+    static void Pixels32(const Masks& k, __m128i lo0, __m128i hi0, __m128i lo1, __m128i hi1,
+                         __m128i lo2, __m128i hi2, uint8_t* dst)
+    {
+        Pixels16(k, lo0, lo1, lo2, dst);
+        Pixels16(k, hi0, hi1, hi2, dst + 48);
+    }
 };
 
 } // namespace
