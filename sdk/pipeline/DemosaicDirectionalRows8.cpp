@@ -12,7 +12,8 @@ namespace pel {
 // Every row is kept split into its even and odd columns, and the results come out split too:
 // the last step zips each output sample's two halves and interleaves the three samples.
 void DirectionalRows8(const DirectionalKernels8& kernels, const uint8_t* map, int32_t w, int32_t h,
-                      const uint8_t* raw, const DemosaicOutput<uint8_t>& out, int32_t maxValue)
+                      const uint8_t* raw, const DemosaicOutput<uint8_t>& out, int32_t maxValue,
+                      const DemosaicBorderSides<uint8_t>& sides)
 {
     const std::ptrdiff_t half = (w + 1) / 2;
     const std::size_t plane = 2 * static_cast<std::size_t>(half);
@@ -46,6 +47,7 @@ void DirectionalRows8(const DirectionalKernels8& kernels, const uint8_t* map, in
             return;
         }
         const uint8_t* r = rawRow(y);
+        sides.Fill(y);
         for (const int32_t x : {0, 1, w - 2, w - 1}) {
             g[at(x)] = out.Pixel(x, y)[1];
         }

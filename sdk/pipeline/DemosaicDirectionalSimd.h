@@ -42,10 +42,12 @@ struct DirectionalKernels8 {
 const DirectionalKernels8& DirectionalKernels8Sse41();
 const DirectionalKernels8& DirectionalKernels8Avx2();
 
-// Rows 2 .. h - 3 of the frame, columns 2 .. w - 3, for w and h of at least 5; the border ring
-// must be filled already (its greens feed the rows next to it). map is the pattern's four
-// channel entries; the output holds three or four samples a pixel, the fourth left alone.
+// Rows 2 .. h - 3 of the frame, for w and h of at least 5: the ring's sides by sides, then
+// columns 2 .. w - 3. The ring's top and bottom rows must be filled already (their greens feed
+// the rows next to them). map is the pattern's four channel entries; the output holds three or
+// four samples a pixel, the fourth left alone.
 void DirectionalRows8(const DirectionalKernels8& kernels, const uint8_t* map, int32_t w, int32_t h,
-                      const uint8_t* raw, const DemosaicOutput<uint8_t>& out, int32_t maxValue);
+                      const uint8_t* raw, const DemosaicOutput<uint8_t>& out, int32_t maxValue,
+                      const DemosaicBorderSides<uint8_t>& sides);
 
 } // namespace pel
