@@ -2,6 +2,7 @@
 #include "imageops/ColorAdjust.h"
 
 #include "imageops/DibAccess.h"
+#include "imageops/RowRanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,10 +204,13 @@ int AdjustDibColor(PackedDib* dib, int model, double a1, double a2, double a3)
     if (h.biBitCount != 24 && h.biBitCount != 32)
         return 0;
     const int step = h.biBitCount / 8;
-    for (int64_t row = 0; row < h.biHeight; ++row) {
-        uint8_t* p = DibRow(dib, row);
-        for (int64_t x = 0; x < h.biWidth; ++x, p += step)
-            ShiftColor(k, p[0], p[1], p[2]);
-    }
+    // Every pixel is independent, so row ranges run at once on the row pool.
+    ForRowRanges(h.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
+        for (int64_t row = begin; row < end; ++row) {
+            uint8_t* p = DibRow(dib, row);
+            for (int64_t x = 0; x < h.biWidth; ++x, p += step)
+                ShiftColor(k, p[0], p[1], p[2]);
+        }
+    });
     return 1;
 }

@@ -2,6 +2,7 @@
 #include "imageops/Curves.h"
 
 #include "imageops/DibAccess.h"
+#include "imageops/RowRanges.h"
 
 #include <algorithm>
 #include <array>
@@ -35,11 +36,13 @@ void ApplyRange(PackedDib* dib, int low, int high)
     for (int v = 0; v < 256; ++v)
         map[size_t(v)] = RangeLevel(v, low, high);
     if (dib->header.biBitCount == 24) {
-        for (int64_t r = 0; r < dib->header.biHeight; ++r) {
-            uint8_t* p = DibRow(dib, r);
-            for (int64_t i = 0; i < int64_t(dib->header.biWidth) * 3; ++i)
-                p[i] = map[p[i]];
-        }
+        ForRowRanges(dib->header.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
+            for (int64_t r = begin; r < end; ++r) {
+                uint8_t* p = DibRow(dib, r);
+                for (int64_t i = 0; i < int64_t(dib->header.biWidth) * 3; ++i)
+                    p[i] = map[p[i]];
+            }
+        });
         return;
     }
     RgbQuad* table = DibColors(dib);
@@ -94,14 +97,16 @@ int ApplyDibCurves(PackedDib* dib, const CurveTables& t)
         for (int c = 0; c < 3; ++c)
             for (int v = 0; v < 256; ++v)
                 lut[c][size_t(v)] = Level(t, channel[c], Level(t, CurveMaster, uint8_t(v)));
-        for (int64_t r = 0; r < dib->header.biHeight; ++r) {
-            uint8_t* p = DibRow(dib, r);
-            for (int64_t x = 0; x < dib->header.biWidth; ++x, p += 3) {
-                p[0] = lut[0][p[0]];
-                p[1] = lut[1][p[1]];
-                p[2] = lut[2][p[2]];
+        ForRowRanges(dib->header.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
+            for (int64_t r = begin; r < end; ++r) {
+                uint8_t* p = DibRow(dib, r);
+                for (int64_t x = 0; x < dib->header.biWidth; ++x, p += 3) {
+                    p[0] = lut[0][p[0]];
+                    p[1] = lut[1][p[1]];
+                    p[2] = lut[2][p[2]];
+                }
             }
-        }
+        });
     }
     return 1;
 }

@@ -2,10 +2,12 @@
 #include "imageops/LevelOps.h"
 
 #include "imageops/DibAccess.h"
+#include "imageops/RowRanges.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -25,31 +27,59 @@ int EntryLevel(const RgbQuad& q, int channel)
     }
 }
 
-// Calls fn(b, g, r) for every pixel of a 1/4/8/24-bit image (palette images
-// through their colour table). False for other bit counts.
-template <class Fn> bool ForEachPixelColor(const PackedDib* dib, Fn&& fn)
+bool WalksPixelColors(int bits)
+{
+    return bits == 24 || IsPaletteBits(bits);
+}
+
+// Calls fn(b, g, r) for every pixel of rows [begin, end) of a 1/4/8/24-bit image (palette
+// images through their colour table).
+template <class Fn>
+void ForEachPixelColor(const PackedDib* dib, int64_t begin, int64_t end, Fn&& fn)
 {
     const auto& h = dib->header;
     const int bits = h.biBitCount;
     const int64_t width = h.biWidth;
     if (bits == 24) {
-        for (int64_t r = 0; r < h.biHeight; ++r) {
+        for (int64_t r = begin; r < end; ++r) {
             const uint8_t* p = DibRow(dib, r);
             for (int64_t x = 0; x < width; ++x, p += 3)
                 fn(p[0], p[1], p[2]);
         }
-        return true;
+        return;
     }
-    if (!IsPaletteBits(bits))
-        return false;
     const RgbQuad* table = DibColors(dib);
     const uint32_t count = DibColorCount(dib);
-    for (int64_t r = 0; r < h.biHeight; ++r) {
+    for (int64_t r = begin; r < end; ++r) {
         const uint8_t* row = DibRow(dib, r);
         for (int64_t x = 0; x < width; ++x) {
             const uint32_t i = uint32_t(GetRowIndex(row, x, bits));
             const RgbQuad q = i < count ? table[i] : RgbQuad{0, 0, 0, 0};
             fn(q.rgbBlue, q.rgbGreen, q.rgbRed);
+        }
+    }
+}
+
+// Histograms over every pixel: count(tables, b, g, r) adds one pixel to its N tables. Row
+// ranges count into tables of their own on the row pool, summed at the end. False for bit
+// counts other than 1/4/8/24.
+template <size_t N, class Fn>
+bool CountPixelColors(const PackedDib* dib, Hist (&hist)[N], Fn&& count)
+{
+    const auto& h = dib->header;
+    if (!WalksPixelColors(h.biBitCount))
+        return false;
+    using Tables = std::array<Hist, N>;
+    const int parts = RowRangeCount(h.biHeight, DibRowStride(dib));
+    std::vector<Tables> local(size_t(parts), Tables{});
+    RunRowRanges(parts, h.biHeight, [&](int part, int64_t begin, int64_t end) {
+        Tables& t = local[size_t(part)];
+        ForEachPixelColor(dib, begin, end, [&](int b, int g, int r) { count(t, b, g, r); });
+    });
+    for (const Tables& t : local) {
+        for (size_t c = 0; c < N; ++c) {
+            for (size_t i = 0; i < 256; ++i)
+                hist[c][i] += t[c][i];
         }
     }
     return true;
@@ -99,53 +129,69 @@ int ComputeDibHistogram(const PackedDib* dib, int32_t hist[256], int channel)
     std::memset(hist, 0, 256 * sizeof(int32_t));
     if (channel < 1 || channel > HistogramLuminance)
         return 1;
+    // Row ranges count into tables of their own on the row pool; the sums are exact.
+    const int64_t width = dib->header.biWidth;
+    const int parts = RowRangeCount(dib->header.biHeight, DibRowStride(dib));
+    std::vector<Hist> local(size_t(parts), Hist{});
     if (bits == 24) {
-        const int64_t width = dib->header.biWidth;
-        for (int64_t r = 0; r < dib->header.biHeight; ++r) {
-            const uint8_t* p = DibRow(dib, r);
-            if (channel == HistogramLuminance) {
-                for (int64_t x = 0; x < width; ++x, p += 3)
-                    ++hist[(30 * p[2] + 59 * p[1] + 11 * p[0]) / 100];
-            } else {
-                const int offset = 3 - channel;
-                uint32_t part[2][256] = {};
-                int64_t x = 0;
-                for (; x + 2 <= width; x += 2) {
-                    ++part[0][p[3 * x + offset]];
-                    ++part[1][p[3 * x + 3 + offset]];
+        RunRowRanges(parts, dib->header.biHeight, [&](int part, int64_t begin, int64_t end) {
+            Hist& counts = local[size_t(part)];
+            for (int64_t r = begin; r < end; ++r) {
+                const uint8_t* p = DibRow(dib, r);
+                if (channel == HistogramLuminance) {
+                    for (int64_t x = 0; x < width; ++x, p += 3)
+                        ++counts[(30 * p[2] + 59 * p[1] + 11 * p[0]) / 100];
+                } else {
+                    const int offset = 3 - channel;
+                    uint32_t two[2][256] = {};
+                    int64_t x = 0;
+                    for (; x + 2 <= width; x += 2) {
+                        ++two[0][p[3 * x + offset]];
+                        ++two[1][p[3 * x + 3 + offset]];
+                    }
+                    for (; x < width; ++x)
+                        ++two[0][p[3 * x + offset]];
+                    for (size_t i = 0; i < 256; ++i)
+                        counts[i] += int64_t(two[0][i]) + two[1][i];
                 }
-                for (; x < width; ++x)
-                    ++part[0][p[3 * x + offset]];
-                for (size_t i = 0; i < 256; ++i)
-                    hist[i] += int32_t(part[0][i] + part[1][i]);
             }
+        });
+        for (const Hist& counts : local) {
+            for (size_t i = 0; i < 256; ++i)
+                hist[i] += int32_t(counts[i]);
         }
         return 1;
     }
     // Palette images: count indexes once, then map each index through its entry.
-    std::array<int64_t, 256> indexCounts{};
-    const int64_t width = dib->header.biWidth;
-    for (int64_t r = 0; r < dib->header.biHeight; ++r) {
-        const uint8_t* row = DibRow(dib, r);
-        if (bits == 8) {
-            // Four interleaved counters per level, so runs of one level do
-            // not wait on the same counter; rows keep each counter far below overflow.
-            uint32_t part[4][256] = {};
-            int64_t x = 0;
-            for (; x + 4 <= width; x += 4) {
-                ++part[0][row[x]];
-                ++part[1][row[x + 1]];
-                ++part[2][row[x + 2]];
-                ++part[3][row[x + 3]];
+    RunRowRanges(parts, dib->header.biHeight, [&](int part, int64_t begin, int64_t end) {
+        Hist& indexCounts = local[size_t(part)];
+        for (int64_t r = begin; r < end; ++r) {
+            const uint8_t* row = DibRow(dib, r);
+            if (bits == 8) {
+                // Four interleaved counters per level, so runs of one level do
+                // not wait on the same counter; rows keep each counter far below overflow.
+                uint32_t four[4][256] = {};
+                int64_t x = 0;
+                for (; x + 4 <= width; x += 4) {
+                    ++four[0][row[x]];
+                    ++four[1][row[x + 1]];
+                    ++four[2][row[x + 2]];
+                    ++four[3][row[x + 3]];
+                }
+                for (; x < width; ++x)
+                    ++four[0][row[x]];
+                for (size_t i = 0; i < 256; ++i)
+                    indexCounts[i] += int64_t(four[0][i]) + four[1][i] + four[2][i] + four[3][i];
+            } else {
+                for (int64_t x = 0; x < width; ++x)
+                    ++indexCounts[size_t(GetRowIndex(row, x, bits))];
             }
-            for (; x < width; ++x)
-                ++part[0][row[x]];
-            for (size_t i = 0; i < 256; ++i)
-                indexCounts[i] += int64_t(part[0][i]) + part[1][i] + part[2][i] + part[3][i];
-        } else {
-            for (int64_t x = 0; x < width; ++x)
-                ++indexCounts[size_t(GetRowIndex(row, x, bits))];
         }
+    });
+    Hist indexCounts{};
+    for (const Hist& counts : local) {
+        for (size_t i = 0; i < 256; ++i)
+            indexCounts[i] += counts[i];
     }
     const RgbQuad* table = DibColors(dib);
     const uint32_t count = DibColorCount(dib);
@@ -208,15 +254,17 @@ int ThresholdDib(PackedDibPtr& dib, int threshold)
         for (uint32_t i = 0; i < 256 && i < count; ++i)
             entryWhite[i] = isWhite(src[i].rgbRed, src[i].rgbGreen, src[i].rgbBlue);
     }
-    for (int64_t r = 0; r < h.biHeight; ++r) {
-        const uint8_t* s = DibRow(dib.get(), r);
-        uint8_t* d = DibRow(out.get(), r);
-        for (int64_t x = 0; x < width; ++x) {
-            const bool white = bits == 24 ? isWhite(s[3 * x + 2], s[3 * x + 1], s[3 * x])
-                                          : entryWhite[size_t(GetRowIndex(s, x, bits))] != 0;
-            SetRowIndex(d, x, 1, white ? 1 : 0);
+    ForRowRanges(h.biHeight, DibRowStride(dib.get()), [&](int64_t begin, int64_t end) {
+        for (int64_t r = begin; r < end; ++r) {
+            const uint8_t* s = DibRow(dib.get(), r);
+            uint8_t* d = DibRow(out.get(), r);
+            for (int64_t x = 0; x < width; ++x) {
+                const bool white = bits == 24 ? isWhite(s[3 * x + 2], s[3 * x + 1], s[3 * x])
+                                              : entryWhite[size_t(GetRowIndex(s, x, bits))] != 0;
+                SetRowIndex(d, x, 1, white ? 1 : 0);
+            }
         }
-    }
+    });
     dib = std::move(out);
     return 1;
 }
@@ -225,13 +273,14 @@ int ComputeDibAutoThreshold(const PackedDib* dib)
 {
     if (!dib)
         return 0;
-    Hist hist{};
-    const bool served = ForEachPixelColor(dib, [&](int b, int g, int r) {
+    Hist hists[1]{};
+    const bool served = CountPixelColors(dib, hists, [](auto& t, int b, int g, int r) {
         const float l = 0.30f * r + 0.59f * g + 0.11f * b;
-        ++hist[size_t(std::clamp(int(l), 0, 255))];
+        ++t[0][size_t(std::clamp(int(l), 0, 255))];
     });
     if (!served)
         return 0;
+    Hist& hist = hists[0];
     const int64_t half = PixelCount(dib) / 2;
     Cumulate(hist);
     for (int j = 1; j < 256; ++j) {
@@ -247,10 +296,10 @@ int AutoContrastDib(PackedDib* dib, double lowFraction, double highFraction)
         return 0;
     const int bits = dib->header.biBitCount;
     Hist hist[3]{};
-    const bool served = ForEachPixelColor(dib, [&](int b, int g, int r) {
-        ++hist[0][size_t(r)];
-        ++hist[1][size_t(g)];
-        ++hist[2][size_t(b)];
+    const bool served = CountPixelColors(dib, hist, [](auto& t, int b, int g, int r) {
+        ++t[0][size_t(r)];
+        ++t[1][size_t(g)];
+        ++t[2][size_t(b)];
     });
     if (!served)
         return 0;
@@ -272,11 +321,13 @@ int AutoContrastDib(PackedDib* dib, double lowFraction, double highFraction)
         map[size_t(v)] = StretchLevel(v, lo, hi);
     const auto& h = dib->header;
     if (bits == 24) {
-        for (int64_t r = 0; r < h.biHeight; ++r) {
-            uint8_t* p = DibRow(dib, r);
-            for (int64_t i = 0; i < int64_t(h.biWidth) * 3; ++i)
-                p[i] = map[p[i]];
-        }
+        ForRowRanges(h.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
+            for (int64_t r = begin; r < end; ++r) {
+                uint8_t* p = DibRow(dib, r);
+                for (int64_t i = 0; i < int64_t(h.biWidth) * 3; ++i)
+                    p[i] = map[p[i]];
+            }
+        });
         return 1;
     }
     std::optional<DibPalette> palette = CreateDibPalette(dib);
@@ -290,11 +341,13 @@ int AutoContrastDib(PackedDib* dib, double lowFraction, double highFraction)
         const RgbQuad q = i < count ? table[i] : RgbQuad{0, 0, 0, 0};
         nearest[i] = uint8_t(palette->NearestIndex(map[q.rgbRed], map[q.rgbGreen], map[q.rgbBlue]));
     }
-    for (int64_t r = 0; r < h.biHeight; ++r) {
-        uint8_t* row = DibRow(dib, r);
-        for (int64_t x = 0; x < h.biWidth; ++x)
-            SetRowIndex(row, x, bits, nearest[size_t(GetRowIndex(row, x, bits))]);
-    }
+    ForRowRanges(h.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
+        for (int64_t r = begin; r < end; ++r) {
+            uint8_t* row = DibRow(dib, r);
+            for (int64_t x = 0; x < h.biWidth; ++x)
+                SetRowIndex(row, x, bits, nearest[size_t(GetRowIndex(row, x, bits))]);
+        }
+    });
     return 1;
 }
 
@@ -311,10 +364,10 @@ int AutoLevelDib(PackedDib* dib, double lowFraction, double highFraction)
     RgbQuad* table = DibColors(dib);
     const uint32_t count = bits == 24 ? 0 : DibColorCount(dib);
     if (bits == 24) {
-        ForEachPixelColor(dib, [&](int b, int g, int r) {
-            ++hist[0][size_t(b)];
-            ++hist[1][size_t(g)];
-            ++hist[2][size_t(r)];
+        CountPixelColors(dib, hist, [](auto& t, int b, int g, int r) {
+            ++t[0][size_t(b)];
+            ++t[1][size_t(g)];
+            ++t[2][size_t(r)];
         });
         n = PixelCount(dib);
     } else {
@@ -341,14 +394,16 @@ int AutoLevelDib(PackedDib* dib, double lowFraction, double highFraction)
         }
     }
     if (bits == 24) {
-        for (int64_t r = 0; r < h.biHeight; ++r) {
-            uint8_t* p = DibRow(dib, r);
-            for (int64_t x = 0; x < h.biWidth; ++x, p += 3) {
-                p[0] = map[0][p[0]];
-                p[1] = map[1][p[1]];
-                p[2] = map[2][p[2]];
+        ForRowRanges(h.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
+            for (int64_t r = begin; r < end; ++r) {
+                uint8_t* p = DibRow(dib, r);
+                for (int64_t x = 0; x < h.biWidth; ++x, p += 3) {
+                    p[0] = map[0][p[0]];
+                    p[1] = map[1][p[1]];
+                    p[2] = map[2][p[2]];
+                }
             }
-        }
+        });
     } else {
         for (uint32_t i = 0; i < count; ++i) {
             table[i].rgbBlue = map[0][table[i].rgbBlue];

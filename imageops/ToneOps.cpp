@@ -2,6 +2,7 @@
 #include "imageops/ToneOps.h"
 
 #include "imageops/DibAccess.h"
+#include "imageops/RowRanges.h"
 
 #include <algorithm>
 #include <array>
@@ -30,11 +31,14 @@ template <class Fn> bool ForEachColor(PackedDib* dib, bool useTable, Fn&& fn)
         return false;
     const int step = h.biBitCount / 8;
     const int64_t width = h.biWidth;
-    for (int64_t r = 0; r < h.biHeight; ++r) {
-        uint8_t* p = DibRow(dib, r);
-        for (int64_t x = 0; x < width; ++x, p += step)
-            fn(p[0], p[1], p[2]);
-    }
+    // Every pixel is independent, so row ranges run at once on the row pool.
+    ForRowRanges(h.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
+        for (int64_t r = begin; r < end; ++r) {
+            uint8_t* p = DibRow(dib, r);
+            for (int64_t x = 0; x < width; ++x, p += step)
+                fn(p[0], p[1], p[2]);
+        }
+    });
     return true;
 }
 
@@ -178,15 +182,17 @@ int InvertDib(PackedDib* dib)
     }
     if (IsDeepColorDib(dib)) {
         const uint16_t max = uint16_t((1u << (bits / 3)) - 1);
-        for (int64_t r = 0; r < h.biHeight; ++r) {
-            uint8_t* row = DibRow(dib, r);
-            for (int64_t i = 0; i < width * 3; ++i) {
-                uint16_t v;
-                std::memcpy(&v, row + 2 * i, 2);
-                v = uint16_t(max - (v > max ? max : v));
-                std::memcpy(row + 2 * i, &v, 2);
+        ForRowRanges(h.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
+            for (int64_t r = begin; r < end; ++r) {
+                uint8_t* row = DibRow(dib, r);
+                for (int64_t i = 0; i < width * 3; ++i) {
+                    uint16_t v;
+                    std::memcpy(&v, row + 2 * i, 2);
+                    v = uint16_t(max - (v > max ? max : v));
+                    std::memcpy(row + 2 * i, &v, 2);
+                }
             }
-        }
+        });
         return 1;
     }
     return 0;
@@ -212,11 +218,13 @@ int FilterDibColor(PackedDib* dib, int channel)
         return 1;
     }
     if (IsDeepColorDib(dib)) {
-        for (int64_t r = 0; r < h.biHeight; ++r) {
-            uint8_t* p = DibRow(dib, r) + 2 * byteIndex;
-            for (int64_t x = 0; x < h.biWidth; ++x, p += 6)
-                p[0] = p[1] = 0;
-        }
+        ForRowRanges(h.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
+            for (int64_t r = begin; r < end; ++r) {
+                uint8_t* p = DibRow(dib, r) + 2 * byteIndex;
+                for (int64_t x = 0; x < h.biWidth; ++x, p += 6)
+                    p[0] = p[1] = 0;
+            }
+        });
         return 1;
     }
     return 0;
@@ -239,12 +247,14 @@ template <class Fn> PackedDibPtr Make8BitFrom24(const PackedDib* src, Fn&& pixel
     out->header.biSizeImage = sizeImage;
     out->header.biClrUsed = 0;
     out->header.biClrImportant = 0;
-    for (int64_t r = 0; r < h.biHeight; ++r) {
-        const uint8_t* s = DibRow(src, r);
-        uint8_t* d = DibRow(out.get(), r);
-        for (int64_t x = 0; x < h.biWidth; ++x, s += 3)
-            d[x] = pixel(s[0], s[1], s[2]);
-    }
+    ForRowRanges(h.biHeight, DibRowStride(src), [&](int64_t begin, int64_t end) {
+        for (int64_t r = begin; r < end; ++r) {
+            const uint8_t* s = DibRow(src, r);
+            uint8_t* d = DibRow(out.get(), r);
+            for (int64_t x = 0; x < h.biWidth; ++x, s += 3)
+                d[x] = pixel(s[0], s[1], s[2]);
+        }
+    });
     return out;
 }
 

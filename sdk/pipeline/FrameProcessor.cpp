@@ -2,6 +2,7 @@
 #include "sdk/pipeline/FrameProcessor.h"
 
 #include "sdk/pipeline/AutoExposure.h"
+#include "sdk/pipeline/BandPool.h"
 #include "sdk/pipeline/BlackBalance.h"
 #include "sdk/pipeline/Demosaic.h"
 #include "sdk/pipeline/DemosaicFrame.h"
@@ -58,13 +59,20 @@ template std::size_t PL_OutputBytes(const PL<uint16_t>*, const PlRect*, int32_t,
 
 namespace {
 
-// Bands on the workers and the frame thread, then the histogram merge. The caller holds the
+// Bands on the band pool and the frame thread, then the histogram merge. The caller holds the
 // shared table lock.
 template <typename S> void RunBands(PL<S>* pl, S* frame, int32_t rw, int32_t rh, bool mono)
 {
     const bool histogram = pl->histogramThisFrame != 0;
-    const uint32_t n = pl->workersRunning.load() ? pl->workerCount : 0;
-    if (n == 0) {
+    // A band thinner than this costs more to hand over than it saves.
+    constexpr int32_t kMinBandRows = 16;
+    const int32_t bands =
+        pl->workersRunning.load()
+            ? std::clamp(std::min<int32_t>(static_cast<int32_t>(pl->workerHist.size()) + 1,
+                                           rh / kMinBandRows),
+                         1, BandPoolThreads())
+            : 1;
+    if (bands <= 1) {
         PL_ProcessBand(pl, frame, rw, 0, rh, mono, histogram, pl->histCounts);
         if (histogram) {
             MergeHistogram(pl, rw, rh, mono, 0);
@@ -73,22 +81,22 @@ template <typename S> void RunBands(PL<S>* pl, S* frame, int32_t rw, int32_t rh,
     }
     const std::size_t stride =
         StrideBytes<S>(static_cast<uint32_t>(rw), pl->bytesPerPixel) / sizeof(S);
-    const int32_t c = rh / static_cast<int32_t>(n + 1);
-    pl->workerMono = mono ? 1 : 0;
-    pl->workerWidth = rw;
-    for (uint32_t i = 0; i < n; ++i) {
-        pl->workerRowCount[i] = static_cast<uint32_t>(c);
-        pl->workerRows[i] = frame + static_cast<std::size_t>(i) * c * stride;
-        pl->workerStart[i].Set();
-    }
-    const int32_t own = static_cast<int32_t>(n) * c;
-    PL_ProcessBand(pl, frame + static_cast<std::size_t>(own) * stride, rw, own, rh - own, mono,
-                   histogram, pl->histCounts);
-    for (uint32_t i = 0; i < n; ++i) {
-        pl->workerDone[i].Wait();
-    }
+    // Bands 0 .. bands-2 have c rows each; the last one takes the rest and the frame's own
+    // counts.
+    const int32_t c = rh / bands;
+    const int32_t own = (bands - 1) * c;
+    RunOnBandPool(bands, [&](int i) {
+        if (i == bands - 1) {
+            PL_ProcessBand(pl, frame + static_cast<std::size_t>(own) * stride, rw, own, rh - own,
+                           mono, histogram, pl->histCounts);
+            return;
+        }
+        const int32_t first = i * c;
+        PL_ProcessBand(pl, frame + static_cast<std::size_t>(first) * stride, rw, first, c, mono,
+                       histogram, pl->workerHist[static_cast<std::size_t>(i)].counts);
+    });
     if (histogram) {
-        MergeHistogram(pl, rw, rh, mono, n);
+        MergeHistogram(pl, rw, rh, mono, static_cast<uint32_t>(bands - 1));
     }
 }
 

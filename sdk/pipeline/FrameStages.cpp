@@ -87,7 +87,7 @@ void MergeHistogram(PL<Sample>* pl, int32_t rw, int32_t rh, bool mono, uint32_t 
         for (int k = 0; k < 256; ++k) {
             uint32_t sum = 0;
             for (uint32_t i = 0; i < workers; ++i) {
-                sum += pl->workerHist[i][t][k];
+                sum += pl->workerHist[i].counts[t][k];
             }
             pl->histCountsBottom[t][k] = sum;
         }

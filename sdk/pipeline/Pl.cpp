@@ -43,9 +43,6 @@ template <typename Sample> PL<Sample>::PL()
     for (int i = 0; i < 256; ++i) {
         yuvLuma[i] = static_cast<int32_t>((i - 16) * 1.164);
     }
-    for (uint32_t k = 0; k < 3; ++k) {
-        workerArg[k] = WorkerArg{this, k};
-    }
     channelMap = ChannelMapFor(false);
 }
 

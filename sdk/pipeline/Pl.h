@@ -176,25 +176,18 @@ template <typename Sample> struct PL {
     // 1. Parameter block.
     PlParams params{};
 
-    // 2. Worker block.
-    struct WorkerArg {
-        PL* owner = nullptr;
-        uint32_t index = 0;
-    };
+    // 2. Worker block. The bands run on the SDK's one band pool (BandPool.h); workersRunning
+    // says whether this pipeline splits its colour frames, workerCount the workers it reports.
     std::atomic<uint8_t> workersRunning{0};
-    Sample* workerRows[3] = {};
-    uint32_t workerRowCount[3] = {};
-    uint8_t workerMono = 0;
     uint32_t workerCount = 0;
-    WorkerArg workerArg[3];
-    std::thread workerThread[3];
-    AutoResetEvent workerStart[3], workerDone[3];
-    // Per-frame hand-over to the workers: the band width in pixels and each band's own
-    // histogram counts (luma, red, green, blue), summed by the frame thread after the bands.
-    int32_t workerWidth = 0;
-    uint32_t workerHist[3][4][256] = {};
+    // Histogram counts (luma, red, green, blue) of every band but the frame thread's, summed
+    // by the frame thread after the bands; sized when the workers start.
+    struct BandCounts {
+        uint32_t counts[4][256];
+    };
+    std::vector<BandCounts> workerHist;
     // With the default demosaic each band demosaics its own rows from workerRaw (rows of
-    // workerWidth x workerHeight samples, pattern workerPattern); null when the frame is
+    // the band width x workerHeight samples, pattern workerPattern); null when the frame is
     // demosaiced before the bands.
     const Sample* workerRaw = nullptr;
     int32_t workerHeight = 0;

@@ -1,6 +1,7 @@
-// Band workers: start, stop, the worker loop, and the band stages of a colour frame.
+// Band workers: start, stop, and the band stages of a colour frame.
 #include "sdk/pipeline/PlWorkers.h"
 
+#include "sdk/pipeline/BandPool.h"
 #include "sdk/pipeline/ColorAdjust.h"
 #include "sdk/pipeline/DemosaicBilinear.h"
 #include "sdk/pipeline/DepthConversion.h"
@@ -10,36 +11,9 @@
 #include "sdk/pipeline/ToneCurves.h"
 #include "sdk/pipeline/Vignetting.h"
 
-#include <system_error>
+#include <new>
 
 namespace pel {
-namespace {
-
-template <typename S> void ThreadBottom(typename PL<S>::WorkerArg* arg)
-{
-    PL<S>* pl = arg->owner;
-    const uint32_t i = arg->index;
-    if (TraceOn()) {
-        LogPrintf("%s: <--", "threadBottom");
-    }
-    while (pl->workersRunning.load()) {
-        pl->workerStart[i].Wait();
-        if (pl->workersRunning.load()) {
-            // Every worker band has the same row count, so band i starts at row i x count.
-            const int32_t rows = static_cast<int32_t>(pl->workerRowCount[i]);
-            PL_ProcessBand(pl, pl->workerRows[i], pl->workerWidth, static_cast<int32_t>(i) * rows,
-                           rows, pl->workerMono != 0, pl->histogramThisFrame != 0,
-                           pl->workerHist[i]);
-        }
-        pl->workerDone[i].Set();
-    }
-    if (TraceOn()) {
-        LogPrintf("%s: -->", "threadBottom");
-    }
-}
-
-} // namespace
-
 template <typename Sample>
 void PL_ProcessBand(PL<Sample>* pl, Sample* first, int32_t width, int32_t firstRow, int32_t rows,
                     bool mono, bool histogram, uint32_t counts[4][256])
@@ -122,22 +96,16 @@ template <typename Sample> void PL_Start(PL<Sample>* pl, uint32_t processorCount
     if (TraceOn()) {
         LogPrintf("%s: thread = %u", "PL_Start", wanted);
     }
+    // The threads are the band pool's, shared by every pipeline; this pipeline only keeps the
+    // counts of the bands that do not run on the frame thread.
+    try {
+        pl->workerHist.assign(static_cast<std::size_t>(BandPoolThreads() - 1),
+                              typename PL<Sample>::BandCounts{});
+    } catch (const std::bad_alloc&) {
+        return; // frames run unsplit
+    }
+    pl->workerCount = wanted;
     pl->workersRunning.store(1);
-    pl->workerCount = 0;
-    for (uint32_t i = 0; i < wanted; ++i) {
-        pl->workerStart[i].Reset();
-        pl->workerDone[i].Reset();
-        pl->workerArg[i] = typename PL<Sample>::WorkerArg{pl, i};
-        try {
-            pl->workerThread[i] = std::thread(ThreadBottom<Sample>, &pl->workerArg[i]);
-        } catch (const std::system_error&) {
-            break; // the frames run on the workers that exist
-        }
-        pl->workerCount = i + 1;
-    }
-    if (pl->workerCount == 0) {
-        pl->workersRunning.store(0);
-    }
 }
 template void PL_Start(PL<uint8_t>*, uint32_t);
 template void PL_Start(PL<uint16_t>*, uint32_t);
@@ -153,23 +121,11 @@ template <typename Sample> void PL_Stop(PL<Sample>* pl)
     if (!pl->workersRunning.load()) {
         return;
     }
+    // Called between frames: no band of this pipeline is on the pool.
     pl->workersRunning.store(0);
-    for (uint32_t i = 0; i < pl->workerCount; ++i) {
-        pl->workerStart[i].Set();
-        pl->workerDone[i].Set();
-        if (pl->workerThread[i].joinable()) {
-            pl->workerThread[i].join();
-        }
-    }
     pl->workerCount = 0;
-    pl->workerMono = 0;
-    pl->workerWidth = 0;
     pl->workerRaw = nullptr;
     pl->workerOut8 = nullptr;
-    for (uint32_t i = 0; i < 3; ++i) {
-        pl->workerRows[i] = nullptr;
-        pl->workerRowCount[i] = 0;
-    }
 }
 template void PL_Stop(PL<uint8_t>*);
 template void PL_Stop(PL<uint16_t>*);

@@ -6,6 +6,7 @@
 #include "sdk/pipeline/UnsharpMask.h"
 
 #include "sdk/pipeline/PlServices.h"
+#include "sdk/pipeline/UnsharpCombineSimd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +184,87 @@ void PassInterior(const S* src, S* out, std::size_t begin, std::size_t end, std:
     }
 }
 
+// The vertical pass over rows given by pointer (a ring of horizontal results): the same sums as
+// PassInteriorT / PassInteriorFixed, tap k from rows[k].
+template <int Taps, typename S>
+PEL_VECTOR_CLONES void RowsInteriorT(const S* const* rows, S* __restrict out, std::size_t count,
+                                     const double* w, double wsum)
+{
+    double wk[Taps];
+    const S* tap[Taps];
+    for (int k = 0; k < Taps; ++k) {
+        wk[k] = w[k];
+        tap[k] = rows[k];
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        double acc = 0;
+#pragma GCC unroll 32
+        for (int32_t k = 0; k < Taps; ++k) {
+            acc += wk[k] * tap[k][j];
+        }
+        out[j] = static_cast<S>(acc / wsum + 0.5);
+    }
+}
+
+template <int Taps, typename S>
+PEL_VECTOR_CLONES void RowsInteriorFixed(const S* const* rows, S* __restrict out, std::size_t count)
+{
+    using K = BinomialTaps<Taps>;
+    using Acc = std::conditional_t<sizeof(S) == 1, uint16_t, uint32_t>;
+    const S* tap[Taps];
+    for (int k = 0; k < Taps; ++k) {
+        tap[k] = rows[k];
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        Acc acc = Acc(1) << (K::shift - 1);
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < Taps; ++k) {
+            acc = static_cast<Acc>(acc + static_cast<Acc>(K::w[k]) * tap[k][j]);
+        }
+        out[j] = static_cast<S>(acc >> K::shift);
+    }
+}
+
+template <typename S>
+void RowsInterior(const S* const* rows, S* out, std::size_t count, const double* w, int32_t taps,
+                  double wsum)
+{
+    if (wsum == 1.0 && IsBinomial(w, taps)) {
+        switch (taps) {
+        case 3:
+            return RowsInteriorFixed<3>(rows, out, count);
+        case 5:
+            return RowsInteriorFixed<5>(rows, out, count);
+        default:
+            return RowsInteriorFixed<7>(rows, out, count);
+        }
+    }
+    switch (taps) {
+    case 1:
+        return RowsInteriorT<1>(rows, out, count, w, wsum);
+    case 3:
+        return RowsInteriorT<3>(rows, out, count, w, wsum);
+    case 5:
+        return RowsInteriorT<5>(rows, out, count, w, wsum);
+    case 7:
+        return RowsInteriorT<7>(rows, out, count, w, wsum);
+    case 9:
+        return RowsInteriorT<9>(rows, out, count, w, wsum);
+    case 11:
+        return RowsInteriorT<11>(rows, out, count, w, wsum);
+    case 13:
+        return RowsInteriorT<13>(rows, out, count, w, wsum);
+    case 15:
+        return RowsInteriorT<15>(rows, out, count, w, wsum);
+    case 17:
+        return RowsInteriorT<17>(rows, out, count, w, wsum);
+    case 19:
+        return RowsInteriorT<19>(rows, out, count, w, wsum);
+    default:
+        return RowsInteriorT<21>(rows, out, count, w, wsum);
+    }
+}
+
 // One sample near an edge: only taps inside [0, count) along the pass, renormalised.
 template <typename S>
 inline S EdgeSample(const S* src, int32_t pos, int32_t count, std::ptrdiff_t step, const double* w,
@@ -202,6 +284,30 @@ inline S EdgeSample(const S* src, int32_t pos, int32_t count, std::ptrdiff_t ste
     return static_cast<S>(acc / wsum + 0.5);
 }
 
+// One row of the horizontal pass: pixels r .. w-1-r have every tap inside the row.
+template <typename S>
+void HorizontalRow(const S* s, S* t, uint32_t n, int32_t w, const double* weights, int32_t taps,
+                   double wsum)
+{
+    const int32_t r = taps / 2;
+    const int32_t lo = std::min(r, w);
+    const int32_t hi = std::max(lo, w - r);
+    for (int32_t x = 0; x < w; ++x) {
+        if (x >= lo && x < hi) {
+            x = hi - 1;
+            continue;
+        }
+        for (uint32_t c = 0; c < n; ++c) {
+            const std::size_t j = static_cast<std::size_t>(x) * n + c;
+            t[j] = EdgeSample(s + j, x, w, n, weights, taps);
+        }
+    }
+    if (hi > lo) {
+        PassInterior(s, t, static_cast<std::size_t>(lo) * n, static_cast<std::size_t>(hi) * n, n,
+                     weights, taps, wsum);
+    }
+}
+
 template <typename S>
 void BlurPasses(const S* source, S* blur, S* temp, uint32_t n, int32_t w, int32_t h, int32_t taps)
 {
@@ -217,26 +323,8 @@ void BlurPasses(const S* source, S* blur, S* temp, uint32_t n, int32_t w, int32_
     const int32_t r = taps / 2;
     const std::size_t stride = StrideBytes<S>(w, n) / sizeof(S);
     const std::size_t count = static_cast<std::size_t>(w) * n;
-    // Horizontal: pixels r .. w-1-r have every tap inside the row.
     for (int32_t y = 0; y < h; ++y) {
-        const S* s = source + y * stride;
-        S* t = temp + y * stride;
-        const int32_t lo = std::min(r, w);
-        const int32_t hi = std::max(lo, w - r);
-        for (int32_t x = 0; x < w; ++x) {
-            if (x >= lo && x < hi) {
-                x = hi - 1;
-                continue;
-            }
-            for (uint32_t c = 0; c < n; ++c) {
-                const std::size_t j = static_cast<std::size_t>(x) * n + c;
-                t[j] = EdgeSample(s + j, x, w, n, weights, taps);
-            }
-        }
-        if (hi > lo) {
-            PassInterior(s, t, static_cast<std::size_t>(lo) * n, static_cast<std::size_t>(hi) * n,
-                         n, weights, taps, wsum);
-        }
+        HorizontalRow(source + y * stride, temp + y * stride, n, w, weights, taps, wsum);
     }
     // Vertical: rows r .. h-1-r have every tap inside the image.
     const std::ptrdiff_t vstep = static_cast<std::ptrdiff_t>(stride);
@@ -280,6 +368,108 @@ PEL_VECTOR_CLONES void CombineRun(const S* __restrict src, const S* __restrict b
     }
     for (std::size_t j = 0; j < count; ++j) {
         out[j] = CombineOne(src[j], blur[j], amount, threshold, maxValue);
+    }
+}
+
+// In place: row holds the original samples and receives the result.
+template <typename S>
+PEL_VECTOR_CLONES void CombineRowInPlace(S* __restrict row, const S* __restrict blur,
+                                         std::size_t count, uint32_t n, int32_t amount,
+                                         int32_t threshold, int32_t maxValue)
+{
+    if (n == 4) {
+        for (std::size_t j = 0; j < count; ++j) {
+            const S v = CombineOne(row[j], blur[j], amount, threshold, maxValue);
+            row[j] = (j & 3) == 3 ? row[j] : v;
+        }
+        return;
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        row[j] = CombineOne(row[j], blur[j], amount, threshold, maxValue);
+    }
+}
+
+template <typename S>
+void CombineRow(S* row, const S* blur, std::size_t count, uint32_t n, int32_t amount,
+                int32_t threshold, int32_t maxValue, bool simd)
+{
+    std::size_t done = 0;
+    if constexpr (sizeof(S) == 1) {
+        if (simd && GetCpuFeatures().avx2) {
+            done = UsmCombineRow8Avx2(row, blur, count, n, amount, threshold, maxValue);
+        }
+    }
+    CombineRowInPlace(row + done, blur + done, count - done, n, amount, threshold, maxValue);
+}
+
+// Samples between ring rows: whole cache lines, so that no two rows share one.
+template <typename S> std::size_t RingStride(std::size_t count)
+{
+    const std::size_t line = 64 / sizeof(S);
+    return (count + line - 1) / line * line;
+}
+
+template <typename S> std::size_t RingBytes(int32_t w, uint32_t n, int32_t taps)
+{
+    return static_cast<std::size_t>(taps + 1) * RingStride<S>(static_cast<std::size_t>(w) * n) *
+           sizeof(S);
+}
+
+// Blur and combine row by row, the image serving as its own source: the horizontal results
+// are kept in a ring of `taps` rows, and row y is combined as soon as rows up to y + r have
+// passed; rows below y are no longer read by then. The sums are those of BlurPasses and the
+// combine that of UsmCombine, so the result is the same to the bit.
+template <typename S>
+void SharpenRows(S* image, S* ring, uint32_t n, int32_t w, int32_t h, int32_t taps, int32_t amount,
+                 int32_t threshold, int32_t maxValue, bool simd)
+{
+    double weights[kMaxTaps];
+    GaussianKernel(weights, taps);
+    double wsum = 0;
+    for (int32_t k = 0; k < taps; ++k) {
+        wsum += weights[k];
+    }
+    const int32_t r = taps / 2;
+    const std::size_t stride = StrideBytes<S>(w, n) / sizeof(S);
+    const std::size_t count = static_cast<std::size_t>(w) * n;
+    const std::size_t ringStride = RingStride<S>(count);
+    S* blurRow = ring + static_cast<std::size_t>(taps) * ringStride;
+    auto ringRow = [&](int32_t q) {
+        return ring + static_cast<std::size_t>(q % taps) * ringStride;
+    };
+    const S* rows[kMaxTaps];
+    double edgeWeights[kMaxTaps];
+    int32_t next = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        for (const int32_t last = std::min(h - 1, y + r); next <= last; ++next) {
+            HorizontalRow(image + next * stride, ringRow(next), n, w, weights, taps, wsum);
+        }
+        if (y >= r && y < h - r) {
+            for (int32_t k = 0; k < taps; ++k) {
+                rows[k] = ringRow(y + k - r);
+            }
+            RowsInterior(rows, blurRow, count, weights, taps, wsum);
+        } else {
+            // Taps outside the image are dropped and the rest renormalised, in tap order.
+            int32_t valid = 0;
+            double ws = 0;
+            for (int32_t k = 0; k < taps; ++k) {
+                const int32_t q = y + k - r;
+                if (q >= 0 && q < h) {
+                    rows[valid] = ringRow(q);
+                    edgeWeights[valid++] = weights[k];
+                    ws += weights[k];
+                }
+            }
+            for (std::size_t j = 0; j < count; ++j) {
+                double acc = 0;
+                for (int32_t k = 0; k < valid; ++k) {
+                    acc += edgeWeights[k] * rows[k][j];
+                }
+                blurRow[j] = static_cast<S>(acc / ws + 0.5);
+            }
+        }
+        CombineRow(image + y * stride, blurRow, count, n, amount, threshold, maxValue, simd);
     }
 }
 
@@ -369,32 +559,17 @@ template <typename Sample> void PL_UnsharpMask(PL<Sample>* pl, Sample* image, in
         return;
     }
     std::lock_guard<std::mutex> lock(*pl->bufferMutex);
-    // The IPP filter is not available here, so the own blur always runs.
-    if (!pl->usmTemp && !pl->usmTemp.Allocate(bufferBytes)) {
-        return;
-    }
-    if ((!pl->usmBlur && !pl->usmBlur.Allocate(bufferBytes)) ||
-        (!pl->usmSource && !pl->usmSource.Allocate(bufferBytes))) {
-        return;
-    }
-    Sample* source = pl->usmSource.template as<Sample>();
-    Sample* blur = pl->usmBlur.template as<Sample>();
-    Sample* temp = pl->usmTemp.template as<Sample>();
-    std::memcpy(source, image, frameBytes);
+    // The IPP filter is not available here, so the own blur always runs, streamed through a
+    // ring of rows in usmTemp.
     const int32_t radius = std::clamp(pl->usmRadius, 1, 10);
     const int32_t taps = 2 * radius + 1;
-    if (n == 1) {
-        GaussianBlurMono(source, blur, temp, w, h, taps);
-    } else {
-        GaussianBlurColor(source, blur, temp, static_cast<uint8_t>(n), w, h, taps);
-    }
-    const uint32_t maxValue = MaxSample<Sample>(pl->bitDepth);
-    const int32_t threshold = pl->usmThreshold;
-    if (pl->useSimd && UsmCombineSimd(source, blur, image, w, h, static_cast<uint8_t>(n), amount,
-                                      threshold, maxValue)) {
+    const std::size_t ringBytes = RingBytes<Sample>(w, n, taps);
+    if (pl->usmTemp.size() < ringBytes && !pl->usmTemp.Allocate(ringBytes)) {
         return;
     }
-    UsmCombine(source, blur, image, w, h, static_cast<uint8_t>(n), amount, threshold, maxValue);
+    const uint32_t maxValue = MaxSample<Sample>(pl->bitDepth);
+    SharpenRows(image, pl->usmTemp.template as<Sample>(), n, w, h, taps, amount, pl->usmThreshold,
+                static_cast<int32_t>(maxValue), pl->useSimd != 0);
 }
 template void PL_UnsharpMask(PL<uint8_t>*, uint8_t*, int32_t, int32_t);
 template void PL_UnsharpMask(PL<uint16_t>*, uint16_t*, int32_t, int32_t);

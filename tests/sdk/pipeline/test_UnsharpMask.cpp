@@ -176,6 +176,35 @@ TEST(UnsharpMask, VectorCombineEqualsScalar)
 
 namespace {
 
+// One pass of the blur definition: taps outside the image dropped, the rest renormalised.
+template <typename S>
+std::vector<S> DefinitionPass(const std::vector<S>& in, int32_t taps, int32_t w, int32_t h, int n,
+                              size_t stride, bool horizontal)
+{
+    std::vector<double> wt(taps);
+    GaussianKernel(wt.data(), taps);
+    const int r = taps / 2;
+    std::vector<S> out(in.size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < n; ++c) {
+                double acc = 0, ws = 0;
+                for (int k = 0; k < taps; ++k) {
+                    const int q = (horizontal ? x : y) + k - r;
+                    if (q < 0 || q >= (horizontal ? w : h)) {
+                        continue;
+                    }
+                    const int yy = horizontal ? y : q, xx = horizontal ? q : x;
+                    acc += wt[k] * in[yy * stride + xx * n + c];
+                    ws += wt[k];
+                }
+                out[y * stride + x * n + c] = static_cast<S>(acc / ws + 0.5);
+            }
+        }
+    }
+    return out;
+}
+
 // The blur passes of one image against a plain evaluation of the blur definition.
 template <typename S> void CheckBlurAgainstDefinition(int32_t taps, int32_t w, int32_t h, int n)
 {
@@ -191,36 +220,66 @@ template <typename S> void CheckBlurAgainstDefinition(int32_t taps, int32_t w, i
         GaussianBlurColor(src.data(), blur.data(), temp.data(), static_cast<uint8_t>(n), w, h,
                           taps);
     }
-    std::vector<double> wt(taps);
-    GaussianKernel(wt.data(), taps);
-    const int r = taps / 2;
-    auto pass = [&](const std::vector<S>& in, bool horizontal) {
-        std::vector<S> out(in.size());
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                for (int c = 0; c < n; ++c) {
-                    double acc = 0, ws = 0;
-                    for (int k = 0; k < taps; ++k) {
-                        const int q = (horizontal ? x : y) + k - r;
-                        if (q < 0 || q >= (horizontal ? w : h)) {
-                            continue;
-                        }
-                        const int yy = horizontal ? y : q, xx = horizontal ? q : x;
-                        acc += wt[k] * in[yy * stride + xx * n + c];
-                        ws += wt[k];
-                    }
-                    out[y * stride + x * n + c] = static_cast<S>(acc / ws + 0.5);
-                }
-            }
-        }
-        return out;
-    };
-    const auto expected = pass(pass(src, true), false);
+    const auto expected = DefinitionPass(DefinitionPass(src, taps, w, h, n, stride, true), taps, w,
+                                         h, n, stride, false);
     for (int y = 0; y < h; ++y) {
         for (size_t j = 0; j < static_cast<size_t>(w) * n; ++j) {
             ASSERT_EQ(blur[y * stride + j], expected[y * stride + j])
                 << sizeof(S) * 8 << "-bit taps " << taps << " w " << w << " n " << n << " row " << y
                 << " sample " << j;
+        }
+    }
+}
+
+// The whole stage (blur streamed through rows, combine in place, vector or not) against the
+// definition blur and the combine rule written out here.
+template <typename PLT, typename S>
+void CheckStageAgainstDefinition(int32_t radius, int32_t w, int32_t h, int n, int32_t threshold,
+                                 bool simd)
+{
+    PLT pl;
+    pl.bytesPerPixel = static_cast<uint8_t>(n);
+    pl.bitDepth = sizeof(S) == 1 ? 8 : 12;
+    pl.bufferWidth = w;
+    pl.bufferHeight = h;
+    pl.params.options = WithUsmStrength(0, 230); // amount 294 = 2 x 128 + 38
+    pl.usmRadius = radius;
+    pl.usmThreshold = threshold;
+    pl.useSimd = simd ? 1 : 0;
+    const int32_t maxValue = sizeof(S) == 1 ? 255 : 4095;
+    std::mt19937 rng(static_cast<uint32_t>(radius * 1000 + w * 10 + n));
+    const size_t stride = StrideBytes<S>(w, n) / sizeof(S);
+    std::vector<S> img(stride * h);
+    for (auto& v : img) {
+        v = static_cast<S>(rng() % (maxValue + 1));
+    }
+    const int32_t taps = 2 * radius + 1;
+    const auto blur = DefinitionPass(DefinitionPass(img, taps, w, h, n, stride, true), taps, w, h,
+                                     n, stride, false);
+    auto expected = img;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < std::min(n, 3); ++c) {
+                const size_t j = y * stride + x * n + c;
+                const int o = img[j];
+                const int d = o - blur[j];
+                if (threshold > 0 && std::abs(d) <= threshold) {
+                    continue;
+                }
+                // Floor of 294 d / 128, written without a shift of a negative number.
+                const int num = 294 * d;
+                const int step = num >= 0 ? num / 128 : -((-num + 127) / 128);
+                expected[j] = static_cast<S>(std::clamp(o + step, 0, maxValue));
+            }
+        }
+    }
+    PL_UnsharpMask(&pl, img.data(), w, h);
+    for (int y = 0; y < h; ++y) {
+        for (size_t j = 0; j < static_cast<size_t>(w) * n; ++j) {
+            ASSERT_EQ(img[y * stride + j], expected[y * stride + j])
+                << sizeof(S) * 8 << "-bit radius " << radius << " " << w << "x" << h << " n " << n
+                << " threshold " << threshold << " simd " << simd << " row " << y << " sample "
+                << j;
         }
     }
 }
@@ -240,6 +299,29 @@ TEST(UnsharpMask, BlurMatchesTheDefinition)
         for (const Case& c : cases) {
             CheckBlurAgainstDefinition<uint8_t>(taps, c.w, c.h, c.n);
             CheckBlurAgainstDefinition<uint16_t>(taps, c.w, c.h, c.n);
+        }
+    }
+}
+
+TEST(UnsharpMask, StageMatchesTheDefinition)
+{
+    struct Case {
+        int32_t w, h;
+        int n;
+    };
+    // Odd sizes, a frame lower than the kernel, a single column, and rows long enough for
+    // several whole vectors plus a tail.
+    const Case cases[] = {{107, 16, 3}, {37, 13, 4}, {1, 9, 1}, {40, 3, 3}, {131, 7, 1}};
+    for (int32_t radius : {1, 2, 5}) {
+        for (const Case& c : cases) {
+            for (int32_t threshold : {0, 9}) {
+                for (bool simd : {false, true}) {
+                    CheckStageAgainstDefinition<PL8, uint8_t>(radius, c.w, c.h, c.n, threshold,
+                                                              simd);
+                    CheckStageAgainstDefinition<PL16, uint16_t>(radius, c.w, c.h, c.n, threshold,
+                                                                simd);
+                }
+            }
         }
     }
 }
