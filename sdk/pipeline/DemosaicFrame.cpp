@@ -119,8 +119,8 @@ void BorderRow(const uint8_t* map, const T* in, const DemosaicOutput<T>& out, in
 }
 
 template <typename T>
-void BorderImpl(uint8_t pattern, const uint8_t* channelMap, const T* in, T* output, int32_t w,
-                int32_t h, uint8_t depth, uint8_t n, uint8_t upsideDown)
+void BorderEdgesImpl(uint8_t pattern, const uint8_t* channelMap, const T* in, T* output, int32_t w,
+                     int32_t h, uint8_t depth, uint8_t n, uint8_t upsideDown)
 {
     if (w < 4 || h < 4) {
         return;
@@ -128,16 +128,25 @@ void BorderImpl(uint8_t pattern, const uint8_t* channelMap, const T* in, T* outp
     const uint8_t* map = channelMap + 4 * DemosaicPattern(pattern);
     const uint32_t maxValue = DemosaicMax<T>(depth);
     const DemosaicOutput<T> out{output, DemosaicStride<T>(w, n), h, n, upsideDown != 0};
-    for (int32_t y = 0; y < h; ++y) {
-        if (y < 2 || y >= h - 2) {
-            BorderPixel(map, in, out, w, h, maxValue, 0, y);
-            BorderRow(map, in, out, w, h, maxValue, y);
-            BorderPixel(map, in, out, w, h, maxValue, w - 1, y);
-        } else {
-            for (const int32_t x : {0, 1, w - 2, w - 1}) {
-                BorderPixel(map, in, out, w, h, maxValue, x, y);
-            }
-        }
+    for (const int32_t y : {0, 1, h - 2, h - 1}) {
+        BorderPixel(map, in, out, w, h, maxValue, 0, y);
+        BorderRow(map, in, out, w, h, maxValue, y);
+        BorderPixel(map, in, out, w, h, maxValue, w - 1, y);
+    }
+}
+
+template <typename T>
+void BorderImpl(uint8_t pattern, const uint8_t* channelMap, const T* in, T* output, int32_t w,
+                int32_t h, uint8_t depth, uint8_t n, uint8_t upsideDown)
+{
+    if (w < 4 || h < 4) {
+        return;
+    }
+    BorderEdgesImpl(pattern, channelMap, in, output, w, h, depth, n, upsideDown);
+    const DemosaicOutput<T> out{output, DemosaicStride<T>(w, n), h, n, upsideDown != 0};
+    const DemosaicBorderSides<T> sides(pattern, channelMap, in, out, w, depth);
+    for (int32_t y = 2; y <= h - 3; ++y) {
+        sides.Fill(y);
     }
 }
 
@@ -175,6 +184,77 @@ __attribute__((target("avx2"))) void ClampRun256(uint16_t* p, std::size_t count,
 }
 
 } // namespace
+
+template <typename T>
+DemosaicBorderSides<T>::DemosaicBorderSides(uint8_t pattern, const uint8_t* channelMap,
+                                            const T* input, const DemosaicOutput<T>& out,
+                                            int32_t width, uint8_t bitDepth)
+    : in_(input), out_(out), w_(width), max_(DemosaicMax<T>(bitDepth))
+{
+    const uint8_t* map = channelMap + 4 * DemosaicPattern(pattern);
+    const int32_t xs[4] = {0, 1, width - 2, width - 1};
+    for (int side = 0; side < 4; ++side) {
+        Column& col = columns_[side];
+        const int32_t x = xs[side];
+        col.x = x;
+        col.x0 = x > 0 ? x - 1 : 0;
+        col.cols = (x < width - 1 ? x + 1 : width - 1) - col.x0 + 1;
+        for (int parity = 0; parity < 2; ++parity) {
+            Kind& k = col.kinds[parity];
+            k.own = map[2 * (x & 1) + parity];
+            uint32_t count[3] = {0, 0, 0};
+            for (int r = 0; r < 3; ++r) {
+                for (int32_t i = 0; i < 3; ++i) {
+                    const uint8_t c = map[2 * ((col.x0 + i) & 1) + ((parity + r + 1) & 1)];
+                    const bool skip = i >= col.cols || c == k.own;
+                    k.cls[r][i] = skip ? int8_t{-1} : static_cast<int8_t>(c);
+                    count[c] += skip ? 0 : 1;
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                k.reciprocal[c] = kReciprocal[count[c]];
+            }
+        }
+    }
+}
+
+template <typename T> void DemosaicBorderSides<T>::Fill(int32_t y) const
+{
+    for (const Column& col : columns_) {
+        const Kind& k = col.kinds[y & 1];
+        uint32_t sum[3] = {0, 0, 0};
+        for (int r = 0; r < 3; ++r) {
+            const T* row = in_ + static_cast<std::size_t>(y - 1 + r) * w_ + col.x0;
+            for (int32_t i = 0; i < col.cols; ++i) {
+                const int8_t c = k.cls[r][i];
+                if (c >= 0) {
+                    sum[c] += row[i];
+                }
+            }
+        }
+        T* px = out_.Pixel(col.x, y);
+        for (int c = 0; c < 3; ++c) {
+            if (c == k.own) {
+                px[c] = in_[static_cast<std::size_t>(y) * w_ + col.x];
+            } else if (k.reciprocal[c] != 0) {
+                const uint32_t q =
+                    static_cast<uint32_t>((uint64_t{sum[c]} * k.reciprocal[c]) >> 32);
+                px[c] = static_cast<T>(q > max_ ? max_ : q);
+            }
+        }
+    }
+}
+
+template class DemosaicBorderSides<uint8_t>;
+template class DemosaicBorderSides<uint16_t>;
+
+void DemosaicBorderEdges(uint8_t pattern, const uint8_t* channelMap, const uint8_t* input,
+                         uint8_t* output, int32_t width, int32_t height, uint8_t bitDepth,
+                         uint8_t samplesPerPixel, uint8_t upsideDown)
+{
+    BorderEdgesImpl(pattern, channelMap, input, output, width, height, bitDepth, samplesPerPixel,
+                    upsideDown);
+}
 
 void DemosaicBorder(uint8_t pattern, const uint8_t* channelMap, const uint8_t* input,
                     uint8_t* output, int32_t width, int32_t height, uint8_t bitDepth,

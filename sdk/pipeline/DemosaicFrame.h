@@ -56,6 +56,37 @@ void DemosaicBorder(uint8_t pattern, const uint8_t* channelMap, const uint16_t* 
                     uint16_t* output, int32_t width, int32_t height, uint8_t bitDepth,
                     uint8_t samplesPerPixel, uint8_t upsideDown);
 
+// The same ring in two steps, for row loops that fill the sides while the rows are cached:
+// the top and bottom two rows, then the sides (columns 0, 1, w - 2 and w - 1) of each row
+// 2 .. h - 3 by Fill. Together they write what DemosaicBorder writes; nothing below 4 x 4.
+void DemosaicBorderEdges(uint8_t pattern, const uint8_t* channelMap, const uint8_t* input,
+                         uint8_t* output, int32_t width, int32_t height, uint8_t bitDepth,
+                         uint8_t samplesPerPixel, uint8_t upsideDown);
+template <typename T> class DemosaicBorderSides {
+public:
+    DemosaicBorderSides(uint8_t pattern, const uint8_t* channelMap, const T* input,
+                        const DemosaicOutput<T>& out, int32_t width, uint8_t bitDepth);
+    void Fill(int32_t y) const;
+
+private:
+    // A column's neighbours by row parity: their classes (-1 where skipped) and the
+    // reciprocals of each class's count.
+    struct Kind {
+        uint8_t own;
+        int8_t cls[3][3];
+        uint64_t reciprocal[3];
+    };
+    struct Column {
+        int32_t x, x0, cols;
+        Kind kinds[2];
+    };
+    const T* in_;
+    DemosaicOutput<T> out_;
+    int32_t w_;
+    uint32_t max_;
+    Column columns_[4];
+};
+
 // Clamps every sample of a finished 16-bit frame to the bit depth's maximum, in place. Rows are
 // width x n samples at a stride rounded up to even; the padding sample is left alone.
 void ClampToBitDepth16(uint16_t* frame, int32_t width, int32_t height, uint8_t samplesPerPixel,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -71,6 +72,46 @@ TEST(DemosaicFrame, BorderFillsA4x4FrameFromClippedNeighbourhoods)
         for (uint32_t k = 0; k < 3; ++k) {
             EXPECT_EQ(out.at(c.x, c.y, k), c.bgr[k])
                 << "(" << c.x << "," << c.y << ") depth " << int(c.depth) << " k" << k;
+        }
+    }
+}
+
+// Every ring pixel, the sides of the inner rows included, against the mean of the other
+// classes in its clipped 3 x 3 neighbourhood counted out here one neighbour at a time.
+TEST(DemosaicFrame, BorderRingIsTheTruncatedNeighbourMean)
+{
+    for (const auto& [w, h] : {std::pair{9, 8}, std::pair{10, 7}, std::pair{4, 11}}) {
+        for (const uint8_t pattern : {0, 1, 2, 3}) {
+            const Frame<uint16_t> f = Random<uint16_t>(w, h, 4095, 17 * w + pattern);
+            Image<uint16_t> out(w, h, 3, 0);
+            DemosaicBorder(pattern, kMapBgr, f.raw.data(), out.ptr(), w, h, 10, 3, 1);
+            const auto cls = [&](int32_t x, int32_t y) {
+                return kMapBgr[4 * pattern + 2 * (x & 1) + (y & 1)];
+            };
+            for (int32_t y = 0; y < h; ++y) {
+                for (int32_t x = 0; x < w; ++x) {
+                    if (x >= 2 && x < w - 2 && y >= 2 && y < h - 2) {
+                        continue;
+                    }
+                    uint32_t sum[3] = {}, count[3] = {};
+                    for (int32_t yy = y - 1; yy <= y + 1; ++yy) {
+                        for (int32_t xx = x - 1; xx <= x + 1; ++xx) {
+                            if (xx >= 0 && yy >= 0 && xx < w && yy < h &&
+                                cls(xx, yy) != cls(x, y)) {
+                                sum[cls(xx, yy)] += f.raw[yy * w + xx];
+                                ++count[cls(xx, yy)];
+                            }
+                        }
+                    }
+                    for (uint32_t k = 0; k < 3; ++k) {
+                        const uint32_t expect =
+                            k == cls(x, y) ? f.raw[y * w + x] : std::min(sum[k] / count[k], 1023u);
+                        ASSERT_EQ(out.at(x, y, k), expect)
+                            << w << "x" << h << " pattern " << int(pattern) << " at " << x << ","
+                            << y << " k" << k;
+                    }
+                }
+            }
         }
     }
 }

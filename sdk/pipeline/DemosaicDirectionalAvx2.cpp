@@ -1,0 +1,115 @@
+// Method 2's 8-bit rows in 256-bit vectors (AVX2): sixteen 16-bit lanes a vector.
+#include "sdk/pipeline/DemosaicDirectionalSimd.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// Everything below, and only that, is compiled for the instruction set; the library headers
+// above keep their baseline code, so no shared inline function can carry these instructions.
+#pragma GCC target("avx2")
+
+#include "sdk/pipeline/DemosaicDirectionalSimdRow.h"
+
+namespace pel {
+
+namespace {
+
+struct Ops256 {
+    using V = __m256i;
+    static constexpr int kLanes = 16;
+    static V Load(const uint8_t* p)
+    {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // Lanes hold 0..255 here.
+    static void Store(uint8_t* p, V v)
+    {
+        const __m128i packed =
+            _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
+    }
+    static V Set(int32_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+    static V Zero() { return _mm256_setzero_si256(); }
+    static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    static V Abs(V a) { return _mm256_abs_epi16(a); }
+    static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V Max(V a, V b) { return _mm256_max_epi16(a, b); }
+    static V Gt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V Srai(V a, int n) { return _mm256_srai_epi16(a, n); }
+    // b where mask is set, else a.
+    static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
+    static __m256 Low(V v)
+    {
+        return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v)));
+    }
+    static __m256 High(V v)
+    {
+        return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1)));
+    }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= 255 and |b| <= 255 (any
+    // value where d is 1; those lanes are not used). See kQuotientBias for why it is exact.
+    static __m256 Quotient(__m256 num, __m256 den)
+    {
+        const __m256 r0 = _mm256_rcp_ps(den);
+        const __m256 r1 =
+            _mm256_mul_ps(r0, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(den, r0)));
+        const __m256 q = _mm256_mul_ps(num, r1);
+        const __m256 bias =
+            _mm256_or_ps(_mm256_and_ps(q, _mm256_set1_ps(-0.0f)), _mm256_set1_ps(kQuotientBias));
+        return _mm256_add_ps(q, bias);
+    }
+    static V MulDiv(V a, V b, V d)
+    {
+        const __m256i lo = _mm256_cvttps_epi32(Quotient(_mm256_mul_ps(Low(a), Low(b)), Low(d)));
+        const __m256i hi = _mm256_cvttps_epi32(Quotient(_mm256_mul_ps(High(a), High(b)), High(d)));
+        // packs works within 128-bit halves; the permute puts the quarters back in order.
+        return _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
+    }
+
+    // The nine pixel masks, each in both 128-bit halves.
+    struct Masks {
+        __m256i m[3][3];
+        Masks()
+        {
+            for (int q = 0; q < 3; ++q) {
+                for (int c = 0; c < 3; ++c) {
+                    m[q][c] = _mm256_broadcastsi128_si256(PixelMask(q, c));
+                }
+            }
+        }
+    };
+    // 32 three-byte pixels from planes of 16 + 16 samples: each half of a vector makes 48
+    // bytes, and the halves' blocks are put back in order as they are stored.
+    static void Pixels32(const Masks& k, __m128i lo0, __m128i hi0, __m128i lo1, __m128i hi1,
+                         __m128i lo2, __m128i hi2, uint8_t* dst)
+    {
+        const __m256i p0 = _mm256_set_m128i(hi0, lo0), p1 = _mm256_set_m128i(hi1, lo1),
+                      p2 = _mm256_set_m128i(hi2, lo2);
+        __m256i q[3];
+        for (int b = 0; b < 3; ++b) {
+            q[b] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(p0, k.m[b][0]),
+                                                   _mm256_shuffle_epi8(p1, k.m[b][1])),
+                                   _mm256_shuffle_epi8(p2, k.m[b][2]));
+        }
+        __m256i* o = reinterpret_cast<__m256i*>(dst);
+        _mm256_storeu_si256(o, _mm256_permute2x128_si256(q[0], q[1], 0x20));
+        _mm256_storeu_si256(o + 1, _mm256_blend_epi32(q[2], q[0], 0xF0));
+        _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(q[1], q[2], 0x31));
+    }
+};
+
+} // namespace
+
+const DirectionalKernels8& DirectionalKernels8Avx2()
+{
+    return KernelTable<Ops256>();
+}
+
+} // namespace pel

@@ -1,0 +1,53 @@
+// Hand-vectorised row kernels of demosaic method 2 for 8-bit samples (SSE4.1 and AVX2).
+#pragma once
+
+#include "sdk/pipeline/DemosaicFrame.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pel {
+
+// Raw rows, green rows and results are 8-bit and split by column parity as in the compiler-
+// vectorised kernels: a row pointer p of the first site x reads the sample at x + 2m as p[m]
+// and the one at x + 2m + 1 as p[other + m]. The arithmetic runs in 16-bit lanes; only the
+// proportional hue transit widens to float for its quotient, taken from a refined reciprocal and
+// exact after truncation. Each kernel handles count sites and writes the same values as the
+// scalar definition.
+struct DirectionalKernels8 {
+    // even[i] = src[2i], odd[i] = src[2i + 1] for the w samples of a row.
+    void (*split)(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* odd);
+    // Green at red and blue sites from raw rows y - 2 .. y + 2.
+    void (*greens)(const uint8_t* const raw[5], std::ptrdiff_t other, int32_t count,
+                   int32_t maxValue, uint8_t* green);
+    // At green sites: the left-right and up-down colours, from green rows and raw rows
+    // y - 1 .. y + 1.
+    void (*greenSites)(const uint8_t* const green[3], const uint8_t* const raw[3],
+                       std::ptrdiff_t other, int32_t count, int32_t maxValue, uint8_t* leftRight,
+                       uint8_t* upDown);
+    // At red and blue sites: the diagonal colour, from green rows y - 1 .. y + 1 and raw rows
+    // y - 2 .. y + 2.
+    void (*colourSites)(const uint8_t* const green[3], const uint8_t* const raw[5],
+                        std::ptrdiff_t other, int32_t count, int32_t maxValue, uint8_t* diagonal);
+    // Three-sample pixels from planes split by parity: pixel 2k takes even[c][k] as sample c,
+    // pixel 2k + 1 takes odd[c][k]; pairs pixel pairs are written from out on.
+    void (*interleave3)(const uint8_t* const even[3], const uint8_t* const odd[3], int32_t pairs,
+                        uint8_t* out);
+    // The same for four-sample pixels; the fourth sample keeps what the output held.
+    void (*interleave4)(const uint8_t* const even[3], const uint8_t* const odd[3], int32_t pairs,
+                        uint8_t* out);
+};
+
+// The kernels of each instruction set; the caller checks the processor first.
+const DirectionalKernels8& DirectionalKernels8Sse41();
+const DirectionalKernels8& DirectionalKernels8Avx2();
+
+// Rows 2 .. h - 3 of the frame, for w and h of at least 5: the ring's sides by sides, then
+// columns 2 .. w - 3. The ring's top and bottom rows must be filled already (their greens feed
+// the rows next to them). map is the pattern's four channel entries; the output holds three or
+// four samples a pixel, the fourth left alone.
+void DirectionalRows8(const DirectionalKernels8& kernels, const uint8_t* map, int32_t w, int32_t h,
+                      const uint8_t* raw, const DemosaicOutput<uint8_t>& out, int32_t maxValue,
+                      const DemosaicBorderSides<uint8_t>& sides);
+
+} // namespace pel

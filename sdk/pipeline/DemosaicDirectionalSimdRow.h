@@ -1,0 +1,345 @@
+// Body of the hand-vectorised 8-bit rows of demosaic method 2, included once per instruction
+// set. The including file sets the target with #pragma GCC target and defines Ops, the 16-bit
+// lane operations; everything here has internal linkage so each instruction set keeps its own
+// copy.
+#pragma once
+
+#include "sdk/pipeline/DemosaicBilinearSimdRow.h"
+#include "sdk/pipeline/DemosaicDirectionalSimd.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace pel {
+namespace {
+
+// Scalar sites for rows shorter than one vector; the same rules as the vector bodies below.
+inline int32_t Abs8(int32_t a)
+{
+    return a < 0 ? -a : a;
+}
+
+inline int32_t Transit8(int32_t gA, int32_t gC, int32_t gB, int32_t vA, int32_t vB, int32_t m)
+{
+    int32_t v;
+    if ((gA < gC && gC < gB) || (gA > gC && gC > gB)) {
+        v = vA + (gC - gA) * (vB - vA) / (gB - gA);
+    } else {
+        v = (2 * gC - gA - gB) / 4 + (vA + vB) / 2;
+    }
+    return std::clamp(v, 0, m);
+}
+
+inline uint8_t GreenSite8(const uint8_t* const raw[5], std::ptrdiff_t other, std::ptrdiff_t j,
+                          int32_t m)
+{
+    const uint8_t* r = raw[2];
+    const int32_t C = r[j];
+    const int32_t gn = raw[1][j], gs = raw[3][j], gw = r[other + j - 1], ge = r[other + j];
+    const int32_t cn = raw[0][j], cs = raw[4][j], cw = r[j - 1], ce = r[j + 1];
+    const int32_t vertical = Abs8(gn - gs), horizontal = Abs8(gw - ge);
+    // Ties keep the earlier direction: north, east, west, south.
+    int32_t best = vertical + 2 * Abs8(cn - C);
+    int32_t estimate = 3 * gn + gs - cn;
+    if (horizontal + 2 * Abs8(ce - C) < best) {
+        best = horizontal + 2 * Abs8(ce - C);
+        estimate = 3 * ge + gw - ce;
+    }
+    if (horizontal + 2 * Abs8(cw - C) < best) {
+        best = horizontal + 2 * Abs8(cw - C);
+        estimate = 3 * gw + ge - cw;
+    }
+    if (vertical + 2 * Abs8(cs - C) < best) {
+        estimate = 3 * gs + gn - cs;
+    }
+    return static_cast<uint8_t>(std::clamp((C + estimate) / 4, 0, m));
+}
+
+inline uint8_t DiagonalSite8(const uint8_t* const g[3], const uint8_t* const raw[5],
+                             std::ptrdiff_t other, std::ptrdiff_t j, int32_t m)
+{
+    const std::ptrdiff_t left = other + j - 1, right = other + j;
+    const int32_t xc = raw[2][j], gc = g[1][j];
+    const int32_t gUL = g[0][left], gUR = g[0][right], gLL = g[2][left], gLR = g[2][right];
+    const int32_t vUL = raw[1][left], vUR = raw[1][right], vLL = raw[3][left], vLR = raw[3][right];
+    const int32_t mainGrad = Abs8(xc - raw[4][j + 1]) + Abs8(raw[0][j - 1] - xc) + Abs8(gc - gLR) +
+                             Abs8(vUL - vLR) + Abs8(gUL - gc);
+    const int32_t antiGrad = Abs8(xc - raw[4][j - 1]) + Abs8(raw[0][j + 1] - xc) + Abs8(vUR - vLL) +
+                             Abs8(gc - gLL) + Abs8(gUR - gc);
+    const int32_t v = mainGrad < antiGrad ? Transit8(gUL, gc, gLR, vUL, vLR, m)
+                                          : Transit8(gUR, gc, gLL, vUR, vLL, m);
+    return static_cast<uint8_t>(v);
+}
+
+// The proportional quotient q = a x b / d of 8-bit samples, |a| < |d| <= 255, |b| <= 255,
+// without a division: the product is exact in float, and the reciprocal estimate refined by one
+// Newton step is within about 2^-21 of 1 / d, so q comes out within 255 x 2^-21 < 2^-12 of
+// the exact quotient. A quotient that is not an integer lies at least 1 / d >= 1 / 255 beyond
+// the integer below its magnitude and as far below the one above. So adding 2^-9 to the
+// magnitude lifts an exact integer that came out slightly low back above it, and still leaves
+// every quotient short of the next integer (1 / 255 > 2^-9 + 2^-12): truncation gives the
+// integer quotient exactly.
+constexpr float kQuotientBias = 1.0f / 512.0f;
+
+// Runs body(j) on whole vectors; a ragged end is done by one more vector ending at count (its
+// overlap rewrites the same values), or by scalar(j) when the row is shorter than a vector.
+template <int Lanes, typename Body, typename Scalar>
+inline __attribute__((always_inline)) void ForSites(int32_t count, Body body, Scalar scalar)
+{
+    int32_t j = 0;
+    for (; j + Lanes <= count; j += Lanes) {
+        body(j);
+    }
+    if (j == count) {
+        return;
+    }
+    if (count >= Lanes) {
+        body(count - Lanes);
+        return;
+    }
+    for (; j < count; ++j) {
+        scalar(j);
+    }
+}
+
+template <typename Ops> struct DirectionalBody {
+    using V = typename Ops::V;
+    static constexpr int kLanes = Ops::kLanes;
+
+    // C++ division by 4 truncates toward zero: add 3 to negative values before the shift.
+    static V Quarter(V x)
+    {
+        return Ops::Srai(Ops::Add(x, Ops::And(Ops::Srai(x, 15), Ops::Set(3))), 2);
+    }
+
+    static V Clamp(V v, V m) { return Ops::Min(Ops::Max(v, Ops::Zero()), m); }
+
+    // Hue transit in 16-bit lanes. The proportional quotient is formed in float where the
+    // greens lie strictly between; elsewhere its divisor is 1 and its result unused.
+    static V Transit(V gA, V gC, V gB, V vA, V vB, V m)
+    {
+        const V between = Ops::Or(Ops::And(Ops::Gt(gC, gA), Ops::Gt(gB, gC)),
+                                  Ops::And(Ops::Gt(gA, gC), Ops::Gt(gC, gB)));
+        const V offset = Ops::Add(Quarter(Ops::Sub(Ops::Sub(Ops::Add(gC, gC), gA), gB)),
+                                  Ops::Srai(Ops::Add(vA, vB), 1));
+        const V den = Ops::Blend(Ops::Set(1), Ops::Sub(gB, gA), between);
+        const V proportional = Ops::Add(vA, Ops::MulDiv(Ops::Sub(gC, gA), Ops::Sub(vB, vA), den));
+        return Clamp(Ops::Blend(offset, proportional, between), m);
+    }
+
+    static V AbsDiff(V a, V b) { return Ops::Abs(Ops::Sub(a, b)); }
+
+    // Green along one direction: three times the near green, the far green, less the colour.
+    static V Estimate(V near, V far, V c)
+    {
+        return Ops::Sub(Ops::Add(Ops::Add(Ops::Add(near, near), near), far), c);
+    }
+
+    static void Greens(const uint8_t* const raw[5], std::ptrdiff_t other, int32_t count,
+                       int32_t maxValue, uint8_t* green)
+    {
+        const V m = Ops::Set(maxValue);
+        const uint8_t *rn2 = raw[0], *rn = raw[1], *r = raw[2], *rs = raw[3], *rs2 = raw[4];
+        const auto body = [&](std::ptrdiff_t j) __attribute__((always_inline))
+        {
+            const V C = Ops::Load(r + j);
+            const V gn = Ops::Load(rn + j), gs = Ops::Load(rs + j);
+            const V gw = Ops::Load(r + other + j - 1), ge = Ops::Load(r + other + j);
+            const V cn = Ops::Load(rn2 + j), cs = Ops::Load(rs2 + j);
+            const V cw = Ops::Load(r + j - 1), ce = Ops::Load(r + j + 1);
+            const V vertical = AbsDiff(gn, gs), horizontal = AbsDiff(gw, ge);
+            const auto grad = [&](V flat, V c) {
+                const V d = AbsDiff(c, C);
+                return Ops::Add(flat, Ops::Add(d, d));
+            };
+            // Ties keep the earlier direction: north, east, west, south.
+            V best = grad(vertical, cn);
+            V est = Estimate(gn, gs, cn);
+            const V gradE = grad(horizontal, ce);
+            est = Ops::Blend(est, Estimate(ge, gw, ce), Ops::Gt(best, gradE));
+            best = Ops::Min(best, gradE);
+            const V gradW = grad(horizontal, cw);
+            est = Ops::Blend(est, Estimate(gw, ge, cw), Ops::Gt(best, gradW));
+            best = Ops::Min(best, gradW);
+            est = Ops::Blend(est, Estimate(gs, gn, cs), Ops::Gt(best, grad(vertical, cs)));
+            // An arithmetic shift floors where the division truncates; the two differ only
+            // below zero, where the clamp makes both 0.
+            Ops::Store(green + j, Clamp(Ops::Srai(Ops::Add(C, est), 2), m));
+        };
+        ForSites<kLanes>(count, body,
+                         [&](int32_t j) { green[j] = GreenSite8(raw, other, j, maxValue); });
+    }
+
+    static void GreenSites(const uint8_t* const green[3], const uint8_t* const raw[3],
+                           std::ptrdiff_t other, int32_t count, int32_t maxValue,
+                           uint8_t* leftRight, uint8_t* upDown)
+    {
+        const V m = Ops::Set(maxValue);
+        const uint8_t *gn = green[0], *g0 = green[1], *gs = green[2];
+        const uint8_t *rn = raw[0], *r = raw[1], *rs = raw[2];
+        const auto body = [&](std::ptrdiff_t j) __attribute__((always_inline))
+        {
+            const V g = Ops::Load(g0 + j);
+            const std::ptrdiff_t left = other + j - 1, right = other + j;
+            Ops::Store(leftRight + j, Transit(Ops::Load(g0 + left), g, Ops::Load(g0 + right),
+                                              Ops::Load(r + left), Ops::Load(r + right), m));
+            Ops::Store(upDown + j, Transit(Ops::Load(gn + j), g, Ops::Load(gs + j),
+                                           Ops::Load(rn + j), Ops::Load(rs + j), m));
+        };
+        ForSites<kLanes>(count, body, [&](int32_t j) {
+            const int32_t g = g0[j];
+            leftRight[j] = static_cast<uint8_t>(Transit8(g0[other + j - 1], g, g0[other + j],
+                                                         r[other + j - 1], r[other + j], maxValue));
+            upDown[j] = static_cast<uint8_t>(Transit8(gn[j], g, gs[j], rn[j], rs[j], maxValue));
+        });
+    }
+
+    // The diagonal neighbours of a red or blue site carry the other colour as their own sample.
+    static void ColourSites(const uint8_t* const green[3], const uint8_t* const raw[5],
+                            std::ptrdiff_t other, int32_t count, int32_t maxValue,
+                            uint8_t* diagonal)
+    {
+        const V m = Ops::Set(maxValue);
+        const uint8_t *gn = green[0], *g0 = green[1], *gs = green[2];
+        const uint8_t *rn2 = raw[0], *rn = raw[1], *r = raw[2], *rs = raw[3], *rs2 = raw[4];
+        const auto body = [&](std::ptrdiff_t j) __attribute__((always_inline))
+        {
+            const std::ptrdiff_t left = other + j - 1, right = other + j;
+            const V xc = Ops::Load(r + j), g = Ops::Load(g0 + j);
+            const V gUL = Ops::Load(gn + left), gUR = Ops::Load(gn + right);
+            const V gLL = Ops::Load(gs + left), gLR = Ops::Load(gs + right);
+            const V vUL = Ops::Load(rn + left), vUR = Ops::Load(rn + right);
+            const V vLL = Ops::Load(rs + left), vLR = Ops::Load(rs + right);
+            const V mainGrad = Ops::Add(
+                Ops::Add(AbsDiff(xc, Ops::Load(rs2 + j + 1)), AbsDiff(Ops::Load(rn2 + j - 1), xc)),
+                Ops::Add(Ops::Add(AbsDiff(g, gLR), AbsDiff(vUL, vLR)), AbsDiff(gUL, g)));
+            const V antiGrad = Ops::Add(
+                Ops::Add(AbsDiff(xc, Ops::Load(rs2 + j - 1)), AbsDiff(Ops::Load(rn2 + j + 1), xc)),
+                Ops::Add(Ops::Add(AbsDiff(vUR, vLL), AbsDiff(g, gLL)), AbsDiff(gUR, g)));
+            const V main = Ops::Gt(antiGrad, mainGrad);
+            Ops::Store(diagonal + j,
+                       Transit(Ops::Blend(gUR, gUL, main), g, Ops::Blend(gLL, gLR, main),
+                               Ops::Blend(vUR, vUL, main), Ops::Blend(vLL, vLR, main), m));
+        };
+        ForSites<kLanes>(count, body, [&](int32_t j) {
+            diagonal[j] = DiagonalSite8(green, raw, other, j, maxValue);
+        });
+    }
+};
+
+// 16 samples of a row at a time: the even bytes and the odd bytes of two vectors packed apart.
+inline void SplitRow8(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* odd)
+{
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    int32_t i = 0;
+    for (; 2 * i + 32 <= w; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(even + i),
+                         _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(odd + i),
+                         _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+    }
+    for (; 2 * i + 1 < w; ++i) {
+        even[i] = src[2 * i];
+        odd[i] = src[2 * i + 1];
+    }
+    if (w & 1) {
+        even[w / 2] = src[w - 1];
+    }
+}
+
+// The pshufb masks of Interleave3 for bytes: output block q takes plane c through kMasks8[q][c].
+inline __m128i PixelMask(int q, int c)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks8[q][c].data()));
+}
+
+// 16 pixel pairs at a time: each plane's even and odd halves zipped, then the three planes
+// shuffled into pixels by Ops::Pixels32.
+template <typename Ops>
+void Interleave3Split(const uint8_t* const even[3], const uint8_t* const odd[3], int32_t pairs,
+                      uint8_t* out)
+{
+    const auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const typename Ops::Masks masks;
+    int32_t k = 0;
+    for (; k + 16 <= pairs; k += 16) {
+        const __m128i e0 = load(even[0] + k), o0 = load(odd[0] + k);
+        const __m128i e1 = load(even[1] + k), o1 = load(odd[1] + k);
+        const __m128i e2 = load(even[2] + k), o2 = load(odd[2] + k);
+        Ops::Pixels32(masks, _mm_unpacklo_epi8(e0, o0), _mm_unpackhi_epi8(e0, o0),
+                      _mm_unpacklo_epi8(e1, o1), _mm_unpackhi_epi8(e1, o1),
+                      _mm_unpacklo_epi8(e2, o2), _mm_unpackhi_epi8(e2, o2),
+                      out + 6 * static_cast<std::size_t>(k));
+    }
+    for (; k < pairs; ++k) {
+        uint8_t* dst = out + 6 * static_cast<std::size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            dst[c] = even[c][k];
+            dst[3 + c] = odd[c][k];
+        }
+    }
+}
+
+// The same for four-sample pixels: the fourth byte of each pixel is read and written back.
+inline void Interleave4Split(const uint8_t* const even[3], const uint8_t* const odd[3],
+                             int32_t pairs, uint8_t* out)
+{
+    const auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    // Four pixels from 16-bit pairs of samples 0 and 1 and of sample 2 and zero.
+    const auto store = [&](__m128i pixels, uint8_t* dst) {
+        __m128i* p = reinterpret_cast<__m128i*>(dst);
+        _mm_storeu_si128(p, _mm_or_si128(pixels, _mm_and_si128(_mm_loadu_si128(p), fourth)));
+    };
+    const auto store8 = [&](__m128i s0, __m128i s1, __m128i s2, uint8_t* dst) {
+        const __m128i a = _mm_unpacklo_epi8(s0, s1), b = _mm_unpacklo_epi8(s2, zero);
+        const __m128i c = _mm_unpackhi_epi8(s0, s1), d = _mm_unpackhi_epi8(s2, zero);
+        store(_mm_unpacklo_epi16(a, b), dst);
+        store(_mm_unpackhi_epi16(a, b), dst + 16);
+        store(_mm_unpacklo_epi16(c, d), dst + 32);
+        store(_mm_unpackhi_epi16(c, d), dst + 48);
+    };
+    int32_t k = 0;
+    for (; k + 16 <= pairs; k += 16) {
+        __m128i lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m128i e = load(even[c] + k), o = load(odd[c] + k);
+            lo[c] = _mm_unpacklo_epi8(e, o);
+            hi[c] = _mm_unpackhi_epi8(e, o);
+        }
+        uint8_t* dst = out + 8 * static_cast<std::size_t>(k);
+        store8(lo[0], lo[1], lo[2], dst);
+        store8(hi[0], hi[1], hi[2], dst + 64);
+    }
+    for (; k < pairs; ++k) {
+        uint8_t* dst = out + 8 * static_cast<std::size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            dst[c] = even[c][k];
+            dst[4 + c] = odd[c][k];
+        }
+    }
+}
+
+template <typename Ops> const DirectionalKernels8& KernelTable()
+{
+    static const DirectionalKernels8 table{SplitRow8,
+                                           DirectionalBody<Ops>::Greens,
+                                           DirectionalBody<Ops>::GreenSites,
+                                           DirectionalBody<Ops>::ColourSites,
+                                           Interleave3Split<Ops>,
+                                           Interleave4Split};
+    return table;
+}
+
+} // namespace
+} // namespace pel

@@ -1,0 +1,102 @@
+// Method 2's 8-bit rows in 128-bit vectors (SSE4.1): eight 16-bit lanes a vector.
+#include "sdk/pipeline/DemosaicDirectionalSimd.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// Everything below, and only that, is compiled for the instruction set; the library headers
+// above keep their baseline code, so no shared inline function can carry these instructions.
+#pragma GCC target("sse4.1")
+
+#include "sdk/pipeline/DemosaicDirectionalSimdRow.h"
+
+namespace pel {
+
+namespace {
+
+struct Ops128 {
+    using V = __m128i;
+    static constexpr int kLanes = 8;
+    static V Load(const uint8_t* p)
+    {
+        return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    // Lanes hold 0..255 here.
+    static void Store(uint8_t* p, V v)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+    }
+    static V Set(int32_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
+    static V Zero() { return _mm_setzero_si128(); }
+    static V Add(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    static V Abs(V a) { return _mm_abs_epi16(a); }
+    static V Min(V a, V b) { return _mm_min_epi16(a, b); }
+    static V Max(V a, V b) { return _mm_max_epi16(a, b); }
+    static V Gt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+    static V Srai(V a, int n) { return _mm_srai_epi16(a, n); }
+    // b where mask is set, else a.
+    static V Blend(V a, V b, V mask) { return _mm_blendv_epi8(a, b, mask); }
+    static __m128 Low(V v) { return _mm_cvtepi32_ps(_mm_cvtepi16_epi32(v)); }
+    static __m128 High(V v) { return _mm_cvtepi32_ps(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8))); }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= 255 and |b| <= 255 (any
+    // value where d is 1; those lanes are not used). See kQuotientBias for why it is exact.
+    static __m128 Quotient(__m128 num, __m128 den)
+    {
+        const __m128 r0 = _mm_rcp_ps(den);
+        const __m128 r1 = _mm_mul_ps(r0, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(den, r0)));
+        const __m128 q = _mm_mul_ps(num, r1);
+        const __m128 bias =
+            _mm_or_ps(_mm_and_ps(q, _mm_set1_ps(-0.0f)), _mm_set1_ps(kQuotientBias));
+        return _mm_add_ps(q, bias);
+    }
+    static V MulDiv(V a, V b, V d)
+    {
+        const __m128i lo = _mm_cvttps_epi32(Quotient(_mm_mul_ps(Low(a), Low(b)), Low(d)));
+        const __m128i hi = _mm_cvttps_epi32(Quotient(_mm_mul_ps(High(a), High(b)), High(d)));
+        return _mm_packs_epi32(lo, hi);
+    }
+
+    struct Masks {
+        __m128i m[3][3];
+        Masks()
+        {
+            for (int q = 0; q < 3; ++q) {
+                for (int c = 0; c < 3; ++c) {
+                    m[q][c] = PixelMask(q, c);
+                }
+            }
+        }
+    };
+    // 32 three-byte pixels from planes of 16 + 16 samples, 48 bytes from each 16.
+    static void Pixels16(const Masks& k, __m128i p0, __m128i p1, __m128i p2, uint8_t* dst)
+    {
+        __m128i* o = reinterpret_cast<__m128i*>(dst);
+        for (int b = 0; b < 3; ++b) {
+            _mm_storeu_si128(o + b, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(p0, k.m[b][0]),
+                                                              _mm_shuffle_epi8(p1, k.m[b][1])),
+                                                 _mm_shuffle_epi8(p2, k.m[b][2])));
+        }
+    }
+    static void Pixels32(const Masks& k, __m128i lo0, __m128i hi0, __m128i lo1, __m128i hi1,
+                         __m128i lo2, __m128i hi2, uint8_t* dst)
+    {
+        Pixels16(k, lo0, lo1, lo2, dst);
+        Pixels16(k, hi0, hi1, hi2, dst + 48);
+    }
+};
+
+} // namespace
+
+const DirectionalKernels8& DirectionalKernels8Sse41()
+{
+    return KernelTable<Ops128>();
+}
+
+} // namespace pel
