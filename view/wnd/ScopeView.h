@@ -202,8 +202,6 @@ public:
     void OnGreyCalibration();
     bool CanGreyCalibrate() const;
     bool greyCalibrationOn() const { return m_greyCalibration; }
-    // Closes the modeless tool windows bound to this view.
-    void CloseToolWindows();
     const CalibrationLine& calibrationLine() const { return m_calibLine; }
     QWidget* calibrationDialog() const { return m_calibrationDlg; }
     // Set while the calibration dialog shows a message box.

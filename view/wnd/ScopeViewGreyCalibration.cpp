@@ -44,12 +44,6 @@ void CloseAllViewToolWindows()
         view->CloseToolWindows();
 }
 
-void CScopeView::CloseToolWindows()
-{
-    if (m_calibrationDlg)
-        m_calibrationDlg->close();
-}
-
 bool CScopeView::IsLiveOrPlaybackView() const
 {
     return m_kind == ViewLive || m_kind == ViewPlayback;
