@@ -83,8 +83,10 @@ ORB_VECTOR_CLONES void RunInterior(const uint8_t* v, uint8_t* acc, int64_t from,
 }
 
 // The run straight into the image row for an element of one run: out[i] takes the run's
-// extreme unless that is the identity (0 for dilation, 255 for erosion).
-template <bool Dilate, int L>
+// extreme unless that is the identity (0 for dilation, 255 for erosion). When the element
+// holds its origin, an extreme equal to the identity means the pixel itself has that value,
+// so the vector loop stores without looking (Select false).
+template <bool Dilate, int L, bool Select>
 ORB_VECTOR_CLONES void RunInteriorWrite(const uint8_t* v, uint8_t* out, int64_t from, int64_t to,
                                         int ch)
 {
@@ -94,7 +96,10 @@ ORB_VECTOR_CLONES void RunInteriorWrite(const uint8_t* v, uint8_t* out, int64_t 
         ByteVector m = LoadBytes(v + i);
         for (int s = 1; s < L; ++s)
             m = PickBytes<Dilate>(m, LoadBytes(v + i + s * ch));
-        StoreBytes(out + i, m != identity ? m : LoadBytes(out + i));
+        if constexpr (Select)
+            StoreBytes(out + i, m != identity ? m : LoadBytes(out + i));
+        else
+            StoreBytes(out + i, m);
     }
     for (; i < to; ++i) {
         uint8_t m = v[i];
@@ -134,13 +139,17 @@ void RunLong(const uint8_t* padded, int64_t pad, uint8_t* acc, int64_t width, in
         }
 }
 
-template <bool Dilate> ORB_VECTOR_CLONES void FlatWrite(const uint8_t* acc, uint8_t* out, int64_t n)
+template <bool Dilate, bool Select = true>
+ORB_VECTOR_CLONES void FlatWrite(const uint8_t* acc, uint8_t* out, int64_t n)
 {
     const ByteVector identity = ByteVector{} + uint8_t(Dilate ? 0 : 255);
     int64_t i = 0;
     for (; i + ByteVectorBytes <= n; i += ByteVectorBytes) {
         const ByteVector a = LoadBytes(acc + i);
-        StoreBytes(out + i, a != identity ? a : LoadBytes(out + i));
+        if constexpr (Select)
+            StoreBytes(out + i, a != identity ? a : LoadBytes(out + i));
+        else
+            StoreBytes(out + i, a);
     }
     for (; i < n; ++i) {
         const bool write = Dilate ? acc[i] != 0 : acc[i] != 255;
@@ -187,7 +196,7 @@ std::vector<ElementRun> ElementRuns(const KernelPoint* points, int count)
 template <bool Dilate>
 void ApplyRun(const uint8_t* v, uint8_t* acc, int64_t width, int ch, int a, int len, bool first,
               int64_t pad, std::vector<uint8_t>& padded, std::vector<uint8_t>& g,
-              std::vector<uint8_t>& h, uint8_t* target = nullptr)
+              std::vector<uint8_t>& h, uint8_t* target = nullptr, bool hasOrigin = false)
 {
     if (len > 5) {
         const uint8_t identity = Dilate ? 0 : 255;
@@ -223,18 +232,32 @@ void ApplyRun(const uint8_t* v, uint8_t* acc, int64_t width, int ch, int a, int 
         // Output byte i reads v[i + (a + s) * ch].
         const uint8_t* base = v + int64_t(a) * ch;
         const int64_t from = x0 * ch, to = x1 * ch;
+        if (target && hasOrigin) {
+            switch (len) {
+            case 1:
+                return RunInteriorWrite<Dilate, 1, false>(base, target, from, to, ch);
+            case 2:
+                return RunInteriorWrite<Dilate, 2, false>(base, target, from, to, ch);
+            case 3:
+                return RunInteriorWrite<Dilate, 3, false>(base, target, from, to, ch);
+            case 4:
+                return RunInteriorWrite<Dilate, 4, false>(base, target, from, to, ch);
+            default:
+                return RunInteriorWrite<Dilate, 5, false>(base, target, from, to, ch);
+            }
+        }
         if (target) {
             switch (len) {
             case 1:
-                return RunInteriorWrite<Dilate, 1>(base, target, from, to, ch);
+                return RunInteriorWrite<Dilate, 1, true>(base, target, from, to, ch);
             case 2:
-                return RunInteriorWrite<Dilate, 2>(base, target, from, to, ch);
+                return RunInteriorWrite<Dilate, 2, true>(base, target, from, to, ch);
             case 3:
-                return RunInteriorWrite<Dilate, 3>(base, target, from, to, ch);
+                return RunInteriorWrite<Dilate, 3, true>(base, target, from, to, ch);
             case 4:
-                return RunInteriorWrite<Dilate, 4>(base, target, from, to, ch);
+                return RunInteriorWrite<Dilate, 4, true>(base, target, from, to, ch);
             default:
-                return RunInteriorWrite<Dilate, 5>(base, target, from, to, ch);
+                return RunInteriorWrite<Dilate, 5, true>(base, target, from, to, ch);
             }
         }
         switch (len) {
@@ -309,6 +332,9 @@ int FlatMorph(PackedDib* dib, int bits, const KernelPoint* points, int count, in
     }
     // An element of one short run whose rows are combined first is written in the same pass.
     const bool fuse = runs.size() == 1 && runs[0].len <= 5;
+    // The pixel itself is among the samples, so an extreme equal to the identity is its own value.
+    const bool hasOrigin = std::any_of(points, points + count,
+                                       [](const KernelPoint& p) { return p.dx == 0 && p.dy == 0; });
     auto band = [&](RowBand& b) {
         Scratch& s = scratch[size_t(b.Index())];
         for (int64_t r = b.Begin(); r < b.End(); ++r) {
@@ -331,7 +357,7 @@ int FlatMorph(PackedDib* dib, int bits, const KernelPoint* points, int count, in
                         // The row's samples are all in the combined copy: save it and write.
                         b.Save(r);
                         ApplyRun<Dilate>(v, s.acc.data(), width, ch, run.a, run.len, true, pad,
-                                         s.padded, s.g, s.h, b.Target(r));
+                                         s.padded, s.g, s.h, b.Target(r), hasOrigin);
                         written = true;
                         break;
                     }
@@ -344,8 +370,12 @@ int FlatMorph(PackedDib* dib, int bits, const KernelPoint* points, int count, in
                 continue;
             // Every sample is gathered before the row is saved and written.
             b.Save(r);
-            if (!first)
-                FlatWrite<Dilate>(s.acc.data(), b.Target(r), n);
+            if (!first) {
+                if (hasOrigin)
+                    FlatWrite<Dilate, false>(s.acc.data(), b.Target(r), n);
+                else
+                    FlatWrite<Dilate>(s.acc.data(), b.Target(r), n);
+            }
         }
     };
     for (int pass = 0; pass < passes; ++pass)

@@ -1,10 +1,11 @@
-// Image operations on 12 and 24 MP images beside their OpenCV peers, single-threaded.
+// Image operations on 12 and 24 MP images beside their OpenCV peers, on one thread or on all.
 #include "imageops/Convolution.h"
 #include "imageops/DibAccess.h"
 #include "imageops/Enhance.h"
 #include "imageops/LevelOps.h"
 #include "imageops/Morphology.h"
 #include "imageops/Resample.h"
+#include "imageops/ToneOps.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -86,10 +88,11 @@ using Ours = std::function<void(PackedDib*)>;
 using Peer = std::function<void(const cv::Mat&, cv::Mat&)>;
 
 // Registers "<topic>/<size>/<bits>/ours" and ".../opencv" and checks ours against the peer.
-void Pair(const std::string& topic, const Ours& ours, const Peer& peer, int margin)
+void Pair(const std::string& topic, const Ours& ours, const Peer& peer, int margin,
+          std::initializer_list<int> bitCounts = {kBits[0], kBits[1]})
 {
     for (const auto& size : kSizes) {
-        for (int bits : kBits) {
+        for (int bits : bitCounts) {
             const std::string base = topic + "/" + size.name + "/" + std::to_string(bits) + "bit";
             benchmark::RegisterBenchmark(
                 (base + "/ours").c_str(),
@@ -190,6 +193,43 @@ void RegisterAll()
     Pair(
         "sobel", [](PackedDib* d) { SobelEdgeDib(d); },
         [](const cv::Mat& s, cv::Mat& d) { SobelMagnitude(s, d); }, 1);
+
+    // Point operations on pixels (8-bit grey images change their colour table only, so
+    // they are measured on 24-bit images).
+    Pair(
+        "gamma_0.6", [](PackedDib* d) { AdjustDibGamma(d, 0.6); },
+        [](const cv::Mat& s, cv::Mat& d) {
+            cv::Mat lut(1, 256, CV_8U);
+            for (int v = 0; v < 256; ++v)
+                lut.at<uint8_t>(v) =
+                    cv::saturate_cast<uint8_t>(std::floor(std::pow(v / 255.0, 0.6) * 255.0 + 0.5));
+            cv::LUT(s, lut, d);
+        },
+        0, {24});
+    Pair(
+        "invert", [](PackedDib* d) { InvertDib(d); },
+        [](const cv::Mat& s, cv::Mat& d) { cv::bitwise_not(s, d); }, 0, {24});
+    Pair(
+        "autolevel", [](PackedDib* d) { AutoLevelDib(d, 0.005, 0.995); },
+        [](const cv::Mat& s, cv::Mat& d) {
+            // OpenCV has no clipped stretch; the peer does the same amount of work: a
+            // histogram and a linear stretch per channel (outputs differ near the ends).
+            std::vector<cv::Mat> planes;
+            cv::split(s, planes);
+            for (cv::Mat& p : planes) {
+                cv::Mat hist;
+                const int histSize = 256;
+                const float range[] = {0, 256};
+                const float* ranges[] = {range};
+                cv::calcHist(&p, 1, nullptr, cv::Mat(), hist, 1, &histSize, ranges);
+                double lo = 0, hi = 255;
+                cv::minMaxLoc(p, &lo, &hi);
+                p.convertTo(p, CV_8U, 255.0 / std::max(1.0, hi - lo),
+                            -lo * 255.0 / std::max(1.0, hi - lo));
+            }
+            cv::merge(planes, d);
+        },
+        0, {24});
 
     // Resampling: a new block per call, so the peer also allocates its output.
     for (const auto& size : kSizes) {

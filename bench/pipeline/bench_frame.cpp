@@ -1,5 +1,5 @@
-// Full video-frame processing with default settings (RGGB in, RGB24 out) on one band and on three
-// band workers, beside OpenCV's bilinear demosaic plus a lookup table on the same frame.
+// Full video-frame processing with default settings (RGGB in, RGB24 out) on one band and on the
+// band pool, beside OpenCV's bilinear demosaic plus a lookup table on one thread and on all.
 #include "sdk/pipeline/FrameProcessor.h"
 #include "sdk/pipeline/PlCreate.h"
 #include "sdk/pipeline/PlWorkers.h"
@@ -23,6 +23,13 @@ struct Size {
     int w, h;
 };
 constexpr Size kSizes[] = {{1920, 1080}, {3840, 2160}, {5472, 3648}};
+
+// ORB_BENCH_PEER_THREADS, else every processor OpenCV sees.
+int AllThreads()
+{
+    const char* peerThreads = std::getenv("ORB_BENCH_PEER_THREADS");
+    return peerThreads ? std::atoi(peerThreads) : cv::getNumberOfCPUs();
+}
 
 void Fail(const std::string& what)
 {
@@ -128,15 +135,15 @@ template <typename S> void Register(Size s, int depth)
     auto raw = std::make_shared<cv::Mat>(Scene(s, depth));
     auto cam = std::make_shared<Camera>(s, depth);
     auto one = std::shared_ptr<PL<S>>(PL_New<S>(cam->cp));
-    auto three = std::shared_ptr<PL<S>>(PL_New<S>(cam->cp));
-    if (!one || !three) {
+    auto pooled = std::shared_ptr<PL<S>>(PL_New<S>(cam->cp));
+    if (!one || !pooled) {
         Fail("pipeline creation");
     }
     PL_Stop(one.get());
-    PL_Stop(three.get());
-    PL_Start(three.get(), 8);
-    if (three->workerCount != 3) {
-        Fail("three workers");
+    PL_Stop(pooled.get());
+    PL_Start(pooled.get(), 8);
+    if (pooled->workerCount != 3) {
+        Fail("band workers not started");
     }
     const std::size_t bytes = PL_OutputBytes(one.get(), nullptr, 1, false);
     auto lut = std::make_shared<cv::Mat>(1, 256, CV_8UC1);
@@ -148,9 +155,9 @@ template <typename S> void Register(Size s, int depth)
     {
         std::vector<uint8_t> a(bytes), b(bytes);
         Process(one.get(), *raw, a);
-        Process(three.get(), *raw, b);
+        Process(pooled.get(), *raw, b);
         if (a != b) {
-            Fail("three workers differ from one band at " + Name("", s, depth));
+            Fail("pool bands differ from one band at " + Name("", s, depth));
         }
         cv::Mat rgb, rgb8, out;
         Baseline(*raw, *lut, rgb, rgb8, out);
@@ -187,20 +194,20 @@ template <typename S> void Register(Size s, int depth)
                                  })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(Name("ours_3workers", s, depth).c_str(),
+    benchmark::RegisterBenchmark(Name("ours_allthreads", s, depth).c_str(),
                                  [=](benchmark::State& st) {
                                      std::vector<uint8_t> out(bytes);
                                      for (auto _ : st) {
-                                         Process(three.get(), *raw, out);
+                                         Process(pooled.get(), *raw, out);
                                          benchmark::ClobberMemory();
                                      }
                                      rate(st);
                                  })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(Name("opencv_4threads", s, depth).c_str(),
+    benchmark::RegisterBenchmark(Name("opencv_allthreads", s, depth).c_str(),
                                  [=](benchmark::State& st) {
-                                     cv::setNumThreads(4);
+                                     cv::setNumThreads(AllThreads());
                                      cv::Mat rgb, rgb8, out;
                                      for (auto _ : st) {
                                          Baseline(*raw, *lut, rgb, rgb8, out);

@@ -1,4 +1,4 @@
-// BandPool: worker threads started on first use, sized to the machine, joined at unload.
+// BandPool: worker threads sized to the machine, running while a pipeline holds a lease.
 #include "sdk/pipeline/BandPool.h"
 
 #include <sched.h>
@@ -51,8 +51,23 @@ unsigned UsableCpus()
 
 class Pool {
 public:
-    Pool()
+    Pool() = default;
+    ~Pool()
     {
+        std::lock_guard<std::mutex> life(life_);
+        Stop();
+    }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    int Threads() const { return running_.load() + 1; }
+
+    void Acquire()
+    {
+        std::lock_guard<std::mutex> life(life_);
+        if (users_++ > 0) {
+            return;
+        }
         const unsigned n = UsableCpus();
         for (unsigned i = 1; i < n; ++i) {
             try {
@@ -61,22 +76,16 @@ public:
                 break; // the bands run on the threads that exist, the caller among them
             }
         }
+        running_.store(static_cast<int>(threads_.size()));
     }
-    ~Pool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) {
-            t.join();
-        }
-    }
-    Pool(const Pool&) = delete;
-    Pool& operator=(const Pool&) = delete;
 
-    int Threads() const { return static_cast<int>(threads_.size()) + 1; }
+    void Release()
+    {
+        std::lock_guard<std::mutex> life(life_);
+        if (users_ > 0 && --users_ == 0) {
+            Stop();
+        }
+    }
 
     void Run(int bands, const std::function<void(int)>& band)
     {
@@ -125,6 +134,26 @@ private:
         return nullptr;
     }
 
+    // Joins the workers; the caller holds life_. Jobs still queued finish on their callers.
+    void Stop()
+    {
+        running_.store(0);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+        threads_.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = false;
+    }
+
+    std::mutex life_; // Acquire, Release and Stop
+    int users_ = 0;
+    std::atomic<int> running_{0};
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Job>> jobs_;
@@ -155,6 +184,16 @@ void RunOnBandPool(int bands, const std::function<void(int)>& band)
 int BandPoolThreads()
 {
     return ThePool().Threads();
+}
+
+BandPoolLease::BandPoolLease()
+{
+    ThePool().Acquire();
+}
+
+BandPoolLease::~BandPoolLease()
+{
+    ThePool().Release();
 }
 
 } // namespace pel

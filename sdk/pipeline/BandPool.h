@@ -11,8 +11,19 @@ namespace pel {
 // throw.
 void RunOnBandPool(int bands, const std::function<void(int)>& band);
 
-// Threads that can work on one call: the pool's workers plus the caller. The pool is sized
-// to the processors this process may run on and started on first use.
+// Threads that can work on one call: the pool's workers plus the caller; 1 while no lease is
+// held (the caller then runs every band itself).
 int BandPoolThreads();
+
+// Keeps the pool's workers running: the first lease starts them (one fewer than the
+// processors this process may run on), the last one to go joins them, so a library whose
+// cameras are all closed holds no threads.
+class BandPoolLease {
+public:
+    BandPoolLease();
+    ~BandPoolLease();
+    BandPoolLease(const BandPoolLease&) = delete;
+    BandPoolLease& operator=(const BandPoolLease&) = delete;
+};
 
 } // namespace pel

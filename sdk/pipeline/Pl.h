@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sdk/pipeline/AlignedBuffer.h"
+#include "sdk/pipeline/BandPool.h"
 #include "sdk/pipeline/PlEvent.h"
 #include "sdk/pipeline/PlSettingsStore.h"
 
@@ -180,6 +181,7 @@ template <typename Sample> struct PL {
     // says whether this pipeline splits its colour frames, workerCount the workers it reports.
     std::atomic<uint8_t> workersRunning{0};
     uint32_t workerCount = 0;
+    std::unique_ptr<BandPoolLease> bandLease; // held while the workers run
     // Histogram counts (luma, red, green, blue) of every band but the frame thread's, summed
     // by the frame thread after the bands; sized when the workers start.
     struct BandCounts {

@@ -99,9 +99,11 @@ template <typename Sample> void PL_Start(PL<Sample>* pl, uint32_t processorCount
     // The threads are the band pool's, shared by every pipeline; this pipeline only keeps the
     // counts of the bands that do not run on the frame thread.
     try {
+        pl->bandLease = std::make_unique<BandPoolLease>();
         pl->workerHist.assign(static_cast<std::size_t>(BandPoolThreads() - 1),
                               typename PL<Sample>::BandCounts{});
     } catch (const std::bad_alloc&) {
+        pl->bandLease.reset();
         return; // frames run unsplit
     }
     pl->workerCount = wanted;
@@ -124,6 +126,7 @@ template <typename Sample> void PL_Stop(PL<Sample>* pl)
     // Called between frames: no band of this pipeline is on the pool.
     pl->workersRunning.store(0);
     pl->workerCount = 0;
+    pl->bandLease.reset(); // the last pipeline to stop joins the pool's threads
     pl->workerRaw = nullptr;
     pl->workerOut8 = nullptr;
 }

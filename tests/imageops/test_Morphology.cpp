@@ -87,25 +87,36 @@ TEST(Morphology, FlatRunsMatchTheDefinitionOnOddSizes)
     shapes.push_back({"shifted", shifted.data(), int(shifted.size())});
     shapes.push_back({"tall", tall.data(), int(tall.size())});
     const int sizes[][2] = {{1, 1}, {2, 5}, {7, 3}, {23, 17}, {61, 13}};
+    // Besides noise, images mostly of 0 and 255, so that whole windows hold only the level an
+    // operation leaves alone (0 for dilation, 255 for erosion).
+    auto polarise = [](PackedDib* d) {
+        uint8_t* p = GetDibBits(d);
+        for (int64_t i = 0; i < DibRowStride(d) * d->header.biHeight; ++i)
+            p[i] = p[i] < 110 ? 0 : (p[i] > 145 ? 255 : p[i]);
+    };
     for (size_t si = 0; si < shapes.size(); ++si)
         for (const auto& size : sizes)
             for (int bits : {8, 24})
-                for (bool dilate : {false, true}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << shapes[si].name << " " << si << " " << size[0] << "x" << size[1]
-                                 << " bits " << bits << " dilate " << dilate);
-                    PackedDibPtr d = MakeDib(size[0], size[1], bits);
-                    FillPattern(d.get(), uint32_t(si * 7 + size[0]));
-                    KERNAL e{};
-                    e.points = shapes[si].points;
-                    e.pointCount = shapes[si].count;
-                    PackedDibPtr expected = CloneDibBlock(d.get());
-                    ReferenceFlat(expected.get(), e, dilate);
-                    auto op = bits == 8 ? (dilate ? DilateDib8 : ErodeDib8)
-                                        : (dilate ? DilateDib24 : ErodeDib24);
-                    ASSERT_EQ(op(d.get(), shapes[si].points, shapes[si].count, 1), 1);
-                    EXPECT_TRUE(SameBlock(d.get(), expected.get()));
-                }
+                for (bool dilate : {false, true})
+                    for (bool twoLevels : {false, true}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << shapes[si].name << " " << si << " " << size[0] << "x"
+                                     << size[1] << " bits " << bits << " dilate " << dilate
+                                     << " two levels " << twoLevels);
+                        PackedDibPtr d = MakeDib(size[0], size[1], bits);
+                        FillPattern(d.get(), uint32_t(si * 7 + size[0]));
+                        if (twoLevels)
+                            polarise(d.get());
+                        KERNAL e{};
+                        e.points = shapes[si].points;
+                        e.pointCount = shapes[si].count;
+                        PackedDibPtr expected = CloneDibBlock(d.get());
+                        ReferenceFlat(expected.get(), e, dilate);
+                        auto op = bits == 8 ? (dilate ? DilateDib8 : ErodeDib8)
+                                            : (dilate ? DilateDib24 : ErodeDib24);
+                        ASSERT_EQ(op(d.get(), shapes[si].points, shapes[si].count, 1), 1);
+                        EXPECT_TRUE(SameBlock(d.get(), expected.get()));
+                    }
 }
 
 // Tall images are split into bands over the row pool: band edges must read their neighbours'

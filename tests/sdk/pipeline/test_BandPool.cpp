@@ -1,4 +1,5 @@
-// The SDK's band pool: every band runs once, callers from several threads and from inside a band.
+// The SDK's band pool: every band runs once, callers from several threads and from inside a band,
+// threads only while a lease is held.
 #include "sdk/pipeline/BandPool.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ using namespace pel;
 
 TEST(BandPool, EveryBandRunsOnce)
 {
+    const BandPoolLease lease;
     EXPECT_GE(BandPoolThreads(), 1);
     for (int bands : {0, 1, 2, 7, 64}) {
         std::vector<std::atomic<int>> hits(static_cast<std::size_t>(bands));
@@ -25,6 +27,7 @@ TEST(BandPool, EveryBandRunsOnce)
 // every call returns with all of its own bands done.
 TEST(BandPool, ConcurrentAndNestedCallsFinish)
 {
+    const BandPoolLease lease;
     constexpr int kCallers = 4, kBands = 16, kInner = 5, kRounds = 50;
     std::vector<std::thread> callers;
     std::atomic<int> wrong{0};
@@ -48,4 +51,29 @@ TEST(BandPool, ConcurrentAndNestedCallsFinish)
         t.join();
     }
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Without a lease the pool holds no threads and a call runs every band on its caller; the
+// last lease to go joins the workers.
+TEST(BandPool, ThreadsLiveWhileALeaseIsHeld)
+{
+    EXPECT_EQ(BandPoolThreads(), 1);
+    {
+        const BandPoolLease first;
+        const int running = BandPoolThreads();
+        {
+            const BandPoolLease second;
+            EXPECT_EQ(BandPoolThreads(), running);
+        }
+        EXPECT_EQ(BandPoolThreads(), running);
+    }
+    EXPECT_EQ(BandPoolThreads(), 1);
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    RunOnBandPool(8, [&](int) {
+        if (std::this_thread::get_id() != caller) {
+            ++elsewhere;
+        }
+    });
+    EXPECT_EQ(elsewhere.load(), 0);
 }
