@@ -174,6 +174,13 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(30860, "ids_menu_measuresheet"),
         I(30859, "ids_menu_layer"),
         I(30989, "ids_menu_measureprops"),
+        Sep(),
+        P("ids_menu_layerpopup",
+          {I(30505, "ids_menu_layernew"), I(30503, "ids_menu_layerrename"),
+           I(31105, "ids_menu_layerremove"), I(31104, "ids_menu_layershowhide"),
+           I(31106, "ids_menu_layercurrent"), Sep(), I(31579, "ids_menu_combine"),
+           I(31580, "ids_menu_uncombine"), Sep(), I(31587, "ids_menu_msmimport"),
+           I(31588, "ids_menu_msmexport")}),
     };
     std::vector<MenuItemDef> count = {I(31671, "ids_objcount")};
     return {P("ids_menu_file", file),         P("ids_menu_edit", edit),
