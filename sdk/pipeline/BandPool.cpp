@@ -113,11 +113,12 @@ private:
             std::shared_ptr<Job> job;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || Pending() != nullptr; });
+                // The job is taken from the same look that woke us: bands are claimed
+                // without this lock, so a second look may find none left.
+                wake_.wait(lock, [&] { return stop_ || (job = Pending()) != nullptr; });
                 if (stop_) {
                     return;
                 }
-                job = Pending();
             }
             job->Work();
         }
