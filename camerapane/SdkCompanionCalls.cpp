@@ -1,27 +1,15 @@
 // Parameter presets of an SDK camera through its preset interface's slots.
 #include "camerapane/SdkCompanionCalls.h"
+#include "platform/win/InterfaceSlots.h"
 
 namespace {
 
-// The stored form of an interface identifier.
-struct Guid {
-    uint32_t data1;
-    uint16_t data2;
-    uint16_t data3;
-    uint8_t data4[8];
-};
-static_assert(sizeof(Guid) == 16);
+using InterfaceSlots::Guid;
+using InterfaceSlots::UnknownSlots;
+using InterfaceSlots::WithInterface;
 
 constexpr Guid PresetInterfaceId = {
     0x6462E923, 0x5FB3, 0x449B, {0xBA, 0x1B, 0x48, 0xA7, 0x9F, 0xB8, 0x0A, 0x8A}};
-constexpr int32_t NoInterface = int32_t(0x80004002u);
-
-// The first slot of every interface of the camera object.
-struct UnknownSlots {
-    int32_t (*QueryInterface)(void* self, const Guid* iid, void** out);
-    uint32_t (*AddRef)(void* self);
-    uint32_t (*Release)(void* self);
-};
 
 // Slot order of the preset interface.
 struct PresetSlots {
@@ -37,18 +25,7 @@ struct PresetSlots {
 
 template <class Call> int32_t WithPresets(void* camera, Call call)
 {
-    if (!camera)
-        return NoInterface;
-    const auto* unknown = *static_cast<const UnknownSlots* const*>(camera);
-    void* presets = nullptr;
-    if (!unknown || !unknown->QueryInterface ||
-        unknown->QueryInterface(camera, &PresetInterfaceId, &presets) < 0 || !presets)
-        return NoInterface;
-    const auto* slots = *static_cast<const PresetSlots* const*>(presets);
-    const int32_t result = call(*slots, presets);
-    if (slots->unknown.Release)
-        slots->unknown.Release(presets);
-    return result;
+    return WithInterface<PresetSlots>(camera, PresetInterfaceId, call);
 }
 
 } // namespace

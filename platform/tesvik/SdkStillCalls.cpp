@@ -1,25 +1,15 @@
 // Still resolutions of an SDK camera through its still interface's slots.
 #include "platform/tesvik/SdkStillCalls.h"
+#include "platform/win/InterfaceSlots.h"
 
 namespace {
 
-struct Guid {
-    uint32_t data1;
-    uint16_t data2;
-    uint16_t data3;
-    uint8_t data4[8];
-};
-static_assert(sizeof(Guid) == 16);
+using InterfaceSlots::Guid;
+using InterfaceSlots::UnknownSlots;
+using InterfaceSlots::WithInterface;
 
 constexpr Guid StillInterfaceId = {
     0xE978EEA0, 0xA0FF, 0x465F, {0xAB, 0x35, 0x65, 0x90, 0x7B, 0x8C, 0x62, 0xAC}};
-constexpr int32_t NoInterface = int32_t(0x80004002u);
-
-struct UnknownSlots {
-    int32_t (*QueryInterface)(void* self, const Guid* iid, void** out);
-    uint32_t (*AddRef)(void* self);
-    uint32_t (*Release)(void* self);
-};
 
 // Slot order of the still interface.
 struct StillSlots {
@@ -34,18 +24,7 @@ struct StillSlots {
 
 template <class Call> int32_t WithStill(void* camera, Call call)
 {
-    if (!camera)
-        return NoInterface;
-    const auto* unknown = *static_cast<const UnknownSlots* const*>(camera);
-    void* still = nullptr;
-    if (!unknown || !unknown->QueryInterface ||
-        unknown->QueryInterface(camera, &StillInterfaceId, &still) < 0 || !still)
-        return NoInterface;
-    const auto* slots = *static_cast<const StillSlots* const*>(still);
-    const int32_t result = call(*slots, still);
-    if (slots->unknown.Release)
-        slots->unknown.Release(still);
-    return result;
+    return WithInterface<StillSlots>(camera, StillInterfaceId, call);
 }
 
 } // namespace
