@@ -21,6 +21,7 @@
 #include "app/ui/widgets/UiStyleSwitch.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "db/DbSession.h"
+#include "measure/propgrid/PropertyPane.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/CommandTarget.h"
@@ -338,7 +339,7 @@ void CMainFrame::buildMenus()
     const std::pair<uint32_t, int> toggles[] = {
         {Cmd::PaneCamera, PaneId::Camera},     {Cmd::PaneFolders, PaneId::Folders},
         {Cmd::PaneUndo, PaneId::Undo},         {Cmd::PaneHistogram, PaneId::Histogram},
-        {Cmd::PaneCount, PaneId::ObjectCount},
+        {Cmd::PaneCount, PaneId::ObjectCount}, {Cmd::PaneMeasureProperties, CPropertyPane::kPaneId},
     };
     for (const auto& [id, paneId] : toggles)
         if (QAction* a = command(id)) {
@@ -936,6 +937,7 @@ void CMainFrame::UpdateCommandUi()
         {Cmd::PaneHistogram, PaneId::Histogram},
         {Cmd::PaneHistogramButton, PaneId::Histogram},
         {Cmd::PaneCount, PaneId::ObjectCount},
+        {Cmd::PaneMeasureProperties, CPropertyPane::kPaneId},
     };
     for (const auto& [id, paneId] : toggles)
         if (QAction* a = command(id); a && pane(paneId))

@@ -250,6 +250,9 @@ public:
     // Open URL (30252): asks for an address and posts it as a stream URL.
     // Open Video (31393): a file dialog; the file chosen is posted as a video file (1428).
     void OnOpenVideo();
+    // Open Broadcast (30202): the capture library lets the user choose a broadcast source,
+    // which opens in a new live window.
+    void OnOpenBroadcast();
     void OnOpenUrl();
     // Video overlay sheet (30236) and the live window's watermark (30985).
     void OnVideoOverlay();

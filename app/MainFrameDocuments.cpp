@@ -7,6 +7,7 @@
 #include "app/MessageIds.h"
 #include "app/ui/ScreenDpi.h"
 #include "measure/layers/LengthUnit.h"
+#include "measure/propgrid/PropertyPane.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -193,8 +194,10 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
                (tesvik_fpreviewing(live->captureHandle()) ||
                 tesvik_fcapturing(live->captureHandle()));
     }
-    if (id == Cmd::OpenVideo)
+    if (id == Cmd::OpenVideo || id == Cmd::OpenBroadcast)
         return LiveFrame() == nullptr;
+    if (id == Cmd::PaneMeasureProperties)
+        return pane(CPropertyPane::kPaneId) != nullptr;
     if (id == Cmd::ActivateVideo)
         return LiveFrame() != nullptr;
     if (id == Cmd::Broadcast) {
@@ -269,6 +272,8 @@ void CMainFrame::RouteCommand(uint32_t id)
         OnGoToFolder();
     else if (id == Cmd::Broadcast)
         ToggleBroadcast();
+    else if (id == Cmd::OpenBroadcast && !LiveFrame())
+        OnOpenBroadcast();
     else if (id >= Cmd::LengthUnitFirst && id <= Cmd::LengthUnitLast && !m_cfg.astronomy)
         SetCurrentUnit(int32_t(id - Cmd::LengthUnitFirst));
     else if (id == Cmd::Close) {

@@ -12,6 +12,7 @@
 #include "app/ui/widgets/ToolBarEx.h"
 #include "app/ui/widgets/UiStyleSwitch.h"
 #include "measure/layers/MeasurementTypes.h"
+#include "measure/propgrid/PropertyPane.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -633,6 +634,28 @@ TEST_F(MainFrameTest, FrameCommandsOfTheFoldersAndTheGridPresets)
     frame->RouteCommand(Cmd::GoToFolder);
     EXPECT_TRUE(dropped);
     EXPECT_EQ(opened.size(), 2);
+
+    // Open Broadcast waits for no live window; the astronomy edition has no measurement
+    // property pane to toggle.
+    EXPECT_TRUE(frame->CommandEnabled(Cmd::OpenBroadcast));
+    EXPECT_FALSE(frame->CommandEnabled(Cmd::PaneMeasureProperties));
+    auto micro = make(false);
+    micro->show();
+    Drain();
+    QAction* properties = micro->command(Cmd::PaneMeasureProperties);
+    ASSERT_NE(properties, nullptr);
+    QDockWidget* pane = micro->pane(CPropertyPane::kPaneId);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->isHidden());
+    micro->UpdateCommandUi();
+    EXPECT_TRUE(properties->isEnabled());
+    EXPECT_FALSE(properties->isChecked());
+    properties->trigger();
+    micro->UpdateCommandUi();
+    EXPECT_FALSE(pane->isHidden());
+    EXPECT_TRUE(properties->isChecked());
+    properties->trigger();
+    EXPECT_TRUE(pane->isHidden());
 
     // A preset name's ampersand shows as itself in the presets popup.
     const std::vector<GridPreset> saved = TheGridPresets();
