@@ -41,7 +41,9 @@ FrameKeyDispatch::FrameKeyDispatch(QWidget* frame, std::span<const AccelKey> tab
 
 FrameKeyDispatch::~FrameKeyDispatch()
 {
-    qApp->removeEventFilter(this);
+    // The frame may outlive the application object at exit.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
 }
 
 bool FrameKeyDispatch::inFrame(const QWidget* widget) const
