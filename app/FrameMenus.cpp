@@ -271,6 +271,8 @@ bool IsFrameCommandBuilt(uint32_t id)
 {
     if (id >= Cmd::ExtraProgramFirst && id < Cmd::ExtraProgramFirst + Cmd::ExtraProgramCount)
         return true;
+    if (id >= Cmd::LengthUnitFirst && id <= Cmd::LengthUnitLast)
+        return true;
     switch (id) {
     case Cmd::AppExit:
     case Cmd::PaneCamera:
@@ -300,6 +302,9 @@ bool IsFrameCommandBuilt(uint32_t id)
     case Cmd::CustomizeToolbar:
     case Cmd::ToolbarReset:
     case Cmd::WindowsDialog:
+    case Cmd::RecordFolder:
+    case Cmd::ImageFolder:
+    case Cmd::GoToFolder:
         return true;
     default:
         return false;

@@ -85,6 +85,14 @@ inline constexpr uint32_t DbOptions = 31653;
 inline constexpr uint32_t OpenUrl = 30252;
 inline constexpr uint32_t VideoOverlay = 30236;
 inline constexpr uint32_t VideoWatermark = 30985;
+inline constexpr uint32_t RecordFolder = 30502;
+inline constexpr uint32_t Broadcast = 30201;
+inline constexpr uint32_t OpenBroadcast = 30202;
+inline constexpr uint32_t PaneMeasureProperties = 30989;
+inline constexpr uint32_t ImageFolder = 30501;
+inline constexpr uint32_t GoToFolder = 31457;
+inline constexpr uint32_t LengthUnitFirst = 31162; // .. 31173: SetCurrentUnit(id - first)
+inline constexpr uint32_t LengthUnitLast = 31173;
 } // namespace Cmd
 
 // Docking pane ids.

@@ -21,7 +21,9 @@
 #include "app/ui/widgets/UiStyleSwitch.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "db/DbSession.h"
+#include "measure/propgrid/PropertyPane.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/TesvikSource.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
@@ -137,7 +139,8 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
 
     if (m_cfg.watchDevices)
         m_udev = new UdevMonitor([this](DeviceEvent e) { m_deviceTimers.onDeviceEvent(e); }, this);
-    m_hotKeys = new GlobalHotKeys(this, [this](HotKey key) { onHotKey(int(key)); });
+    m_hotKeys = new GlobalHotKeys(this, [this](HotKey key) { OnHotKey(int(key)); });
+    installKeyboard();
 
     // The style in use was applied before the frame existed; later switches tell the frame.
     ApplyThemeColors();
@@ -276,18 +279,6 @@ void CMainFrame::buildMenus()
         });
     }
     connect(command(Cmd::AppExit), &QAction::triggered, this, &QWidget::close);
-    // The desktop's keys where it has them, the usual ones where it has none.
-    const std::tuple<uint32_t, QKeySequence::StandardKey, QKeySequence> keys[] = {
-        {Cmd::FileOpen, QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {Cmd::FileSave, QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)},
-        {Cmd::FileSaveAs, QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-        {Cmd::FileClose, QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)},
-    };
-    for (const auto& [id, standard, fallback] : keys)
-        if (QAction* a = command(id)) {
-            const QList<QKeySequence> bound = QKeySequence::keyBindings(standard);
-            a->setShortcuts(bound.isEmpty() ? QList<QKeySequence>{fallback} : bound);
-        }
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
     // The grid presets' popup lists the preset names afresh whenever it opens.
@@ -302,30 +293,17 @@ void CMainFrame::buildMenus()
                     menu->addAction(none);
                 }
                 for (size_t i = 0; i < presets.size() && i < MaxGridPresetCommands; ++i) {
-                    QAction* a = action(uint32_t(30210 + i), presets[i].name);
-                    a->setText(presets[i].name);
+                    // A name's ampersands show as themselves, not as mnemonics.
+                    QString text = presets[i].name;
+                    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+                    QAction* a = action(uint32_t(30210 + i), text);
+                    a->setText(text);
                     menu->addAction(a);
                 }
                 UpdateCommandUi();
             });
-    // Keys of the image windows' commands.
-    const std::pair<uint32_t, QKeySequence> viewKeys[] = {
-        {30902, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
-        {30778, QKeySequence(Qt::CTRL | Qt::Key_A)},
-        {30777, QKeySequence(Qt::CTRL | Qt::Key_D)},
-        {31526, QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {31108, QKeySequence(Qt::Key_F2)},
-    };
-    for (const auto& [id, key] : viewKeys)
-        if (QAction* a = command(id))
-            a->setShortcut(key);
-    if (!m_cfg.astronomy)
-        if (QAction* a = command(31478))
-            a->setShortcut(QKeySequence(Qt::Key_F7));
-
-    // The preferences sheet: Preferences (also Ctrl+P), the grid settings, and the camera
-    // pane's settings item.
-    command(PrefCmd::Preferences)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    // The preferences sheet: Preferences, the grid settings, and the camera pane's settings
+    // item.
     action(PrefCmd::CameraPaneMisc, Tr("ids_settings") + QStringLiteral("..."));
     for (uint32_t id : {PrefCmd::Preferences, PrefCmd::GridSettings, PrefCmd::CameraPaneMisc})
         connect(command(id), &QAction::triggered, this, [this, id] {
@@ -345,11 +323,8 @@ void CMainFrame::buildMenus()
         fillRecentFileMenu(m_recentMenu);
     }
 
-    // Clear Cache has no menu entry: Ctrl+Shift+Alt+C reaches it wherever the focus is.
+    // Clear Cache has no menu entry: only its key (Ctrl+Shift+Alt+C) reaches it.
     QAction* clearCache = action(Cmd::ClearThumbnailCache, QString());
-    clearCache->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_C));
-    clearCache->setShortcutContext(Qt::ApplicationShortcut);
-    addAction(clearCache);
     connect(clearCache, &QAction::triggered, this, [this] {
         if (m_cfg.clearThumbnailCache)
             m_cfg.clearThumbnailCache();
@@ -364,7 +339,7 @@ void CMainFrame::buildMenus()
     const std::pair<uint32_t, int> toggles[] = {
         {Cmd::PaneCamera, PaneId::Camera},     {Cmd::PaneFolders, PaneId::Folders},
         {Cmd::PaneUndo, PaneId::Undo},         {Cmd::PaneHistogram, PaneId::Histogram},
-        {Cmd::PaneCount, PaneId::ObjectCount},
+        {Cmd::PaneCount, PaneId::ObjectCount}, {Cmd::PaneMeasureProperties, CPropertyPane::kPaneId},
     };
     for (const auto& [id, paneId] : toggles)
         if (QAction* a = command(id)) {
@@ -457,6 +432,16 @@ void CMainFrame::buildToolbar()
     }
     if (!m_cfg.astronomy)
         buildToolMenuButtons();
+    // The go-to-folder button: a click opens the folder of what the live camera does, the
+    // arrow (or a click while it does nothing) the two folders to choose from.
+    if (QAction* goTo = command(Cmd::GoToFolder)) {
+        auto* menu = new QMenu(this);
+        menu->addAction(action(Cmd::RecordFolder, Tr("ids_menu_recordfolder")));
+        menu->addAction(action(Cmd::ImageFolder, Tr("ids_menu_imagefolder")));
+        goTo->setMenu(menu);
+        if (auto* tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(goTo)))
+            tool->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     buildCustomizeButton();
     installToolbarButtonDrag();
 }
@@ -952,10 +937,17 @@ void CMainFrame::UpdateCommandUi()
         {Cmd::PaneHistogram, PaneId::Histogram},
         {Cmd::PaneHistogramButton, PaneId::Histogram},
         {Cmd::PaneCount, PaneId::ObjectCount},
+        {Cmd::PaneMeasureProperties, CPropertyPane::kPaneId},
     };
     for (const auto& [id, paneId] : toggles)
         if (QAction* a = command(id); a && pane(paneId))
             a->setChecked(!pane(paneId)->isHidden());
+    if (QAction* broadcast = command(Cmd::Broadcast)) {
+        const CScopeFrame* live = LiveFrame();
+        const bool on =
+            live && live->captureHandle() && tesvik_fbroadcasting(live->captureHandle());
+        broadcast->setText(Tr(on ? "ids_stopbroadcast" : "ids_startbroadcast"));
+    }
     UpdateImageStatusPanes();
 }
 
@@ -1021,12 +1013,6 @@ void CMainFrame::startTimer(uint32_t id, uint32_t periodMs)
 void CMainFrame::stopTimer(uint32_t id)
 {
     m_hub->KillTimer(id);
-}
-
-void CMainFrame::onHotKey(int)
-{
-    // Both keys act on the live window (activate it, capture from it); without one they do
-    // nothing.
 }
 
 uint64_t CMainFrame::FrameNumber(const QMdiSubWindow* frame)

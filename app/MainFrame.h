@@ -24,6 +24,7 @@
 #include <set>
 #include <vector>
 
+class FrameKeyDispatch;
 class GlobalHotKeys;
 class MessageWindow;
 class CMdiTabStyle;
@@ -84,6 +85,11 @@ struct MainFrameConfig {
     std::function<std::optional<bool>(uint32_t id)> appUpdateCommand;
     // The camera list behind the camera menu (commands 31201..31230), in menu order.
     std::function<std::vector<StreamRecord>()> devices;
+    // The record folder and the time-lapse capture folder (both created when missing), and
+    // the desktop's way of showing a folder (Open Record Folder 30502, Open Image Folder 30501).
+    std::function<QString()> recordFolder;
+    std::function<QString()> astroCaptureFolder;
+    std::function<void(const QString& folder)> openFolder;
     // Whether a live video window exists (dropped video files are refused while one does).
     std::function<bool()> liveWindowExists;
     // A drag of the program's own capture format dropped on the frame: capture a still from
@@ -109,6 +115,7 @@ public:
     std::vector<uint32_t> statusPaneIds() const;
     DeviceChangeTimers& deviceTimers() { return m_deviceTimers; }
     const GlobalHotKeys* hotKeys() const { return m_hotKeys; }
+    FrameKeyDispatch* keyDispatch() const { return m_keys; }
     bool helpFileExists() const { return m_helpExists; }
 
     // Restores the saved window placement and panes; false when there was none.
@@ -199,6 +206,12 @@ public:
     void ShowStitchStateIcon(uint32_t state);
     // Sends a command to the frame as a menu would, after the current event.
     void PostCommand(uint32_t id);
+    // A command from the keyboard: runs it as its menu item would, with the states brought up
+    // to date first. False when nobody handles it or it is disabled (nothing runs).
+    bool RunKeyCommand(uint32_t id);
+    // The program-wide hot keys: the video window key activates the live window, the capture
+    // key captures from it; without a live window they do nothing.
+    void OnHotKey(int which);
 
     // Full-screen mode of the live window: the menu bar and the main toolbar hide while
     // docked, and come back when it ends.
@@ -237,10 +250,21 @@ public:
     // Open URL (30252): asks for an address and posts it as a stream URL.
     // Open Video (31393): a file dialog; the file chosen is posted as a video file (1428).
     void OnOpenVideo();
+    // Open Broadcast (30202): the capture library lets the user choose a broadcast source,
+    // which opens in a new live window.
+    void OnOpenBroadcast();
     void OnOpenUrl();
     // Video overlay sheet (30236) and the live window's watermark (30985).
     void OnVideoOverlay();
     void OnVideoWatermark();
+    // Open Record Folder (30502), Open Image Folder (30501), and the go-to-folder button
+    // (31457): the folder of what the live camera is doing, else the button's menu.
+    void OpenRecordFolder();
+    void OpenImageFolder();
+    void OnGoToFolder();
+    // Start/Stop Broadcast (30201) on the live window; the camera pane's broadcasting bit
+    // follows the capture library's state.
+    void ToggleBroadcast();
     // A new, empty child window for a live source or a video file.
     CScopeFrame* OpenVideoChild(int32_t viewKind);
 
@@ -314,7 +338,10 @@ private:
     void hookTabBar();
     void applyTabColors();
     void showTabMenu(const QPoint& globalPos, QMdiSubWindow* frame);
-    void onHotKey(int which);
+    // The accelerator table of the edition, and its keys shown beside the menu items.
+    void installKeyboard();
+    // Activate Video Window (31477): the live window becomes the active child.
+    void ActivateLiveWindow();
 
     MainFrameConfig m_cfg;
     MessageWindow* m_hub = nullptr;
@@ -345,6 +372,7 @@ private:
     DeviceChangeTimers m_deviceTimers;
     UdevMonitor* m_udev = nullptr;
     GlobalHotKeys* m_hotKeys = nullptr;
+    FrameKeyDispatch* m_keys = nullptr;
     bool m_helpExists = false;
     bool m_tabBarHooked = false;
     CMdiTabStyle* m_tabStyle = nullptr;

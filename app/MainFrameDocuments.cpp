@@ -6,6 +6,8 @@
 #include "app/FrameMenus.h"
 #include "app/MessageIds.h"
 #include "app/ui/ScreenDpi.h"
+#include "measure/layers/LengthUnit.h"
+#include "measure/propgrid/PropertyPane.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -192,8 +194,18 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
                (tesvik_fpreviewing(live->captureHandle()) ||
                 tesvik_fcapturing(live->captureHandle()));
     }
-    if (id == Cmd::OpenVideo)
+    if (id == Cmd::OpenVideo || id == Cmd::OpenBroadcast)
         return LiveFrame() == nullptr;
+    if (id == Cmd::PaneMeasureProperties)
+        return pane(CPropertyPane::kPaneId) != nullptr;
+    if (id == Cmd::ActivateVideo)
+        return LiveFrame() != nullptr;
+    if (id == Cmd::Broadcast) {
+        const CScopeFrame* live = LiveFrame();
+        return live && live->CanRecord();
+    }
+    if (id == Cmd::Close)
+        return m_mdi->activeSubWindow() != nullptr;
     if (id == Cmd::CloseTemporary) {
         for (const CScopeView* view : ImageViews())
             if (view->HoldsTemporaryImage())
@@ -250,6 +262,25 @@ void CMainFrame::RouteCommand(uint32_t id)
         OnVideoWatermark();
     else if (id == Cmd::BatchSave)
         BatchSaveViews(ImageViews());
+    else if (id == Cmd::ActivateVideo)
+        ActivateLiveWindow();
+    else if (id == Cmd::RecordFolder)
+        OpenRecordFolder();
+    else if (id == Cmd::ImageFolder)
+        OpenImageFolder();
+    else if (id == Cmd::GoToFolder)
+        OnGoToFolder();
+    else if (id == Cmd::Broadcast)
+        ToggleBroadcast();
+    else if (id == Cmd::OpenBroadcast && !LiveFrame())
+        OnOpenBroadcast();
+    else if (id >= Cmd::LengthUnitFirst && id <= Cmd::LengthUnitLast && !m_cfg.astronomy)
+        SetCurrentUnit(int32_t(id - Cmd::LengthUnitFirst));
+    else if (id == Cmd::Close) {
+        // As the tab's Close: the active window closes (it may ask to save first).
+        if (QMdiSubWindow* active = m_mdi->activeSubWindow())
+            active->close();
+    }
     RequestCommandUpdate();
 }
 

@@ -2,8 +2,10 @@
 // reports to the frame (open failure, camera lost).
 #include "app/MainFrame.h"
 
+#include "app/FrameMenus.h"
 #include "app/MessageIds.h"
 #include "app/OpenUrlDlg.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
@@ -15,15 +17,19 @@
 #include "view/wnd/VideoOverlaySheet.h"
 #include "view/wnd/WatermarkDlg.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
 constexpr uint32_t FirstDeviceCommand = 31201;
 constexpr uint32_t DeviceCommandCount = 30;
 constexpr uint32_t CaptureCommand = 30835;
+constexpr uint32_t BroadcastingBit = 0x10; // of the camera pane's state flags
 
 QString Tr(const char* key)
 {
@@ -134,12 +140,60 @@ void CMainFrame::OnVideoWatermark()
     if (!live || !live->captureHandle())
         return;
     const int32_t transparency =
-        m_cfg.profile ? std::min(m_cfg.profile->getInt(QStringLiteral("Water"),
-                                                       QStringLiteral("Transparnet"), 50),
-                                 99)
+        m_cfg.profile ? WatermarkTransparency(m_cfg.profile->getInt(
+                            QStringLiteral("Water"), QStringLiteral("Transparnet"), 50))
                       : 50;
     CWatermarkDlg dialog(live->captureHandle(), transparency, this);
     dialog.exec();
+}
+
+void CMainFrame::OpenRecordFolder()
+{
+    if (m_cfg.recordFolder && m_cfg.openFolder)
+        m_cfg.openFolder(m_cfg.recordFolder());
+}
+
+void CMainFrame::OpenImageFolder()
+{
+    if (m_cfg.astroCaptureFolder && m_cfg.openFolder)
+        m_cfg.openFolder(m_cfg.astroCaptureFolder());
+}
+
+void CMainFrame::OnGoToFolder()
+{
+    if (const CScopeFrame* live = LiveFrame()) {
+        const TesvikHandle capture = live->captureHandle();
+        if (capture && tesvik_fcapturing(capture)) {
+            OpenRecordFolder();
+            return;
+        }
+        if (live->timeLapseRunning()) {
+            OpenImageFolder();
+            return;
+        }
+    }
+    QAction* button = command(Cmd::GoToFolder);
+    if (!button || !button->menu())
+        return;
+    if (auto* tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(button)))
+        tool->showMenu();
+}
+
+void CMainFrame::ToggleBroadcast()
+{
+    CScopeFrame* live = LiveFrame();
+    if (!live || !live->CanRecord())
+        return;
+    const TesvikHandle capture = live->captureHandle();
+    if (tesvik_fbroadcasting(capture)) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        tesvik_stop_broadcast(capture);
+        QApplication::restoreOverrideCursor();
+    } else {
+        tesvik_start_broadcast(capture);
+    }
+    if (m_cameraPane)
+        m_cameraPane->ChangeStateFlags(tesvik_fbroadcasting(capture) != 0, BroadcastingBit);
 }
 
 CScopeFrame* CMainFrame::OpenVideoChild(int32_t viewKind)

@@ -1,13 +1,16 @@
-// CMainFrame: the open-video command.
+// CMainFrame: the open-video and open-broadcast commands.
 #include "app/DroppedStreams.h"
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 
 #include <QFileDialog>
+
+#include <iterator>
 
 namespace {
 
@@ -29,4 +32,16 @@ void CMainFrame::OnOpenVideo()
     const QString name = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
     if (!name.isEmpty())
         PostMessage(handle(), Msg::OpenVideo, 0, MakeMessageBlock<QString>(name));
+}
+
+void CMainFrame::OnOpenBroadcast()
+{
+    // The source chosen arrives as a stream address; it opens as any stream URL does.
+    char16_t address[2048] = {};
+    if (!tesvik_open_broadcat(uint64_t(winId()), address, int32_t(std::size(address))))
+        return;
+    address[std::size(address) - 1] = 0;
+    const QString url = QString::fromUtf16(address);
+    if (!url.isEmpty())
+        PostMessage(handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(url));
 }

@@ -77,6 +77,23 @@ QString CScopeApp::RecordFolder()
     return folder;
 }
 
+QString CScopeApp::AstroCaptureFolder()
+{
+    const QString base = ResolveCaptureFolder(
+        m_profile->getString(QStringLiteral("Autoastro"), QStringLiteral("Path"), QString()),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_identity.product,
+        QDir::currentPath());
+    const int scheme = std::clamp(
+        m_profile->getInt(QStringLiteral("Autoastro"), QStringLiteral("Subdir"), 6), 0, 7);
+    const QString folder =
+        AppendDateSubfolder(base, scheme,
+                            m_profile->getString(QStringLiteral("Settings"),
+                                                 QStringLiteral("Target"), QStringLiteral("NA")),
+                            QDate::currentDate());
+    QDir().mkpath(folder);
+    return folder;
+}
+
 std::optional<RecordFileChoice> CScopeApp::NextRecordFile(bool allowRename, bool astronomy,
                                                           bool showRename)
 {

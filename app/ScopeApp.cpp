@@ -62,6 +62,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -75,6 +76,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
@@ -389,6 +391,12 @@ StartResult CScopeApp::InitInstance()
     };
     config.programFolder = m_paths.folder;
     config.showPreferences = [this](uint32_t command) { ShowPreferences(command); };
+    config.recordFolder = [this] { return RecordFolder(); };
+    config.astroCaptureFolder = [this] { return AstroCaptureFolder(); };
+    config.openFolder = [](const QString& folder) {
+        // The desktop's file manager, by URL: nothing of the name reaches a shell.
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
     config.appCommand = [this](uint32_t id) { return OnAppCommand(id); };
     config.appUpdateCommand = [this](uint32_t id) { return OnAppUpdateCommand(id); };
     m_frame = new CMainFrame(std::move(config));

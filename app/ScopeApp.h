@@ -138,6 +138,9 @@ private:
     // Recording names and folders, time-lapse settings and the series' save queue.
     void InstallRecordingServices();
     QString RecordFolder();
+    // The time-lapse capture folder: the Autoastro folder with its date or target sub-folder
+    // (created when missing).
+    QString AstroCaptureFolder();
     std::optional<RecordFileChoice> NextRecordFile(bool allowRename, bool astronomy,
                                                    bool showRename);
     // The capture save queue: started with the program, drained (or, on the user's word,

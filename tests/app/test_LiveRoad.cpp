@@ -2,6 +2,7 @@
 // the live window, frames arrive and are shown at the fit zoom, a capture opens in an image
 // window with its exposure in microseconds, a quick save lands in the capture folder, and an
 // unplugged camera closes the live window with a message.
+#include "app/GlobalHotKeys.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "platform/i18n/I18n.h"
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <dlfcn.h>
 
@@ -116,6 +118,21 @@ TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
     EXPECT_EQ(still->saveInfo().exposureDen, 1000000u);
     EXPECT_EQ(still->saveInfo().exposureNum, us);
     EXPECT_TRUE(still->captured());
+
+    // The keyboard: the still window is the active one; the video window hot key brings the
+    // live window forward, and F8 there captures again, as the capture hot key does from
+    // wherever the focus is.
+    ASSERT_NE(frame->activeScopeFrame(), live);
+    frame->OnHotKey(int(HotKey::VideoWindow));
+    EXPECT_EQ(frame->activeScopeFrame(), live);
+    const size_t stills = ImageViews().size();
+    ASSERT_TRUE(WaitUntil([&] { return live->CanGrabImage(); }));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F8);
+    ASSERT_TRUE(WaitUntil([&] { return ImageViews().size() > stills; }));
+    ASSERT_TRUE(WaitUntil([&] { return live->CanGrabImage(); }));
+    frame->OnHotKey(int(HotKey::Capture));
+    ASSERT_TRUE(WaitUntil([&] { return ImageViews().size() > stills + 1; }));
 
     // Unplugged: the live window closes and the user is told.
     EXPECT_EQ(replug(devices[0].address.toStdU16String().c_str()), 1);

@@ -12,10 +12,12 @@
 #include "app/ui/widgets/ToolBarEx.h"
 #include "app/ui/widgets/UiStyleSwitch.h"
 #include "measure/layers/MeasurementTypes.h"
+#include "measure/propgrid/PropertyPane.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/WindowMessages.h"
+#include "view/GridLines.h"
 
 #include "QtAppEnvironment.h"
 
@@ -595,4 +597,76 @@ TEST_F(MainFrameTest, CustomMenuListsTheMeasurementTypes)
     EXPECT_EQ(open(), (QStringList{QStringLiteral("32000:Cell && nucleus:0"),
                                    QStringLiteral("32001:Gap:0")}));
     catalogue.clear();
+}
+
+TEST_F(MainFrameTest, FrameCommandsOfTheFoldersAndTheGridPresets)
+{
+    // Open Record Folder and Open Image Folder show their folders; the go-to-folder button
+    // without a live camera drops its menu of the two down instead.
+    QStringList opened;
+    MainFrameConfig config;
+    config.astronomy = true;
+    config.watchDevices = false;
+    config.recordFolder = [] { return QStringLiteral("/rec"); };
+    config.astroCaptureFolder = [] { return QStringLiteral("/astro"); };
+    config.openFolder = [&](const QString& folder) { opened << folder; };
+    auto frame = std::make_unique<CMainFrame>(std::move(config));
+    frame->show();
+    Drain();
+    for (const uint32_t id : {Cmd::RecordFolder, Cmd::ImageFolder, Cmd::GoToFolder})
+        EXPECT_TRUE(frame->CommandEnabled(id)) << id;
+    frame->RouteCommand(Cmd::RecordFolder);
+    frame->RouteCommand(Cmd::ImageFolder);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("/rec"), QStringLiteral("/astro")}));
+    QAction* goTo = frame->command(Cmd::GoToFolder);
+    ASSERT_NE(goTo, nullptr);
+    ASSERT_NE(goTo->menu(), nullptr);
+    EXPECT_EQ(goTo->menu()->actions(), (QList<QAction*>{frame->command(Cmd::RecordFolder),
+                                                        frame->command(Cmd::ImageFolder)}));
+    bool dropped = false;
+    QTimer closer; // gone with the test, should the menu never show
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        dropped = goTo->menu()->isVisible();
+        goTo->menu()->close();
+    });
+    closer.start(0);
+    frame->RouteCommand(Cmd::GoToFolder);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(opened.size(), 2);
+
+    // Open Broadcast waits for no live window; the astronomy edition has no measurement
+    // property pane to toggle.
+    EXPECT_TRUE(frame->CommandEnabled(Cmd::OpenBroadcast));
+    EXPECT_FALSE(frame->CommandEnabled(Cmd::PaneMeasureProperties));
+    auto micro = make(false);
+    micro->show();
+    Drain();
+    QAction* properties = micro->command(Cmd::PaneMeasureProperties);
+    ASSERT_NE(properties, nullptr);
+    QDockWidget* pane = micro->pane(CPropertyPane::kPaneId);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->isHidden());
+    micro->UpdateCommandUi();
+    EXPECT_TRUE(properties->isEnabled());
+    EXPECT_FALSE(properties->isChecked());
+    properties->trigger();
+    micro->UpdateCommandUi();
+    EXPECT_FALSE(pane->isHidden());
+    EXPECT_TRUE(properties->isChecked());
+    properties->trigger();
+    EXPECT_TRUE(pane->isHidden());
+
+    // A preset name's ampersand shows as itself in the presets popup.
+    const std::vector<GridPreset> saved = TheGridPresets();
+    TheGridPresets() = {GridPreset{QStringLiteral("R&D grid"), {}}};
+    QMenu* presets = nullptr;
+    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(frame->command(30210)))
+            presets = menu;
+    ASSERT_NE(presets, nullptr);
+    emit presets->aboutToShow();
+    ASSERT_EQ(presets->actions().size(), 1);
+    EXPECT_EQ(presets->actions()[0]->text(), QStringLiteral("R&&D grid"));
+    TheGridPresets() = saved;
 }

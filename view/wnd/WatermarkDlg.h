@@ -6,7 +6,16 @@
 
 #include <QDialog>
 
+#include <algorithm>
+#include <cstdint>
+
 class QLineEdit;
+
+// The transparency the dialog opens with from the profile's value: its low byte, at most 99.
+inline int32_t WatermarkTransparency(int32_t profileValue)
+{
+    return std::min<int32_t>(profileValue & 0xFF, 99);
+}
 
 class CWatermarkDlg : public QDialog {
 public:
