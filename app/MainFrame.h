@@ -312,7 +312,8 @@ private:
     void fillMeasureObjectMenu(QMenu* menu);
     void fillCustomizeMenu(QMenu* menu);
     // The main toolbar's arrangement: its buttons in order with their visibility, read from
-    // and written to the profile (Workspace\MainToolbarButtons), or the resource's own.
+    // and written to the profile (Workspace\MFCToolBar-1\Buttons, cleared at start-up), or
+    // the resource's own.
     std::vector<ToolbarSlot> toolbarLayout() const;
     void applyToolbarLayout(const std::vector<ToolbarSlot>& layout);
     void restoreToolbarLayout();

@@ -1,6 +1,6 @@
 // The main toolbar's customisation: the dialog of 31174, drops of commands onto the bar, the
 // buttons moved and removed with the mouse, the reset, and the arrangement kept in the
-// profile across restarts.
+// profile for the rest of the session.
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/ToolMenus.h"
@@ -25,8 +25,11 @@
 
 namespace {
 
-const QString LayoutSection = QStringLiteral("Workspace");
-const QString LayoutEntry = QStringLiteral("MainToolbarButtons");
+// The arrangement lives in the toolbar's own workspace key, which the start-up reset deletes:
+// a customised bar never outlives the run that made it, so every start shows the resource's
+// buttons (a button hidden once, or missing from an older arrangement, comes back).
+const QString LayoutSection = QStringLiteral("Workspace\\MFCToolBar-1");
+const QString LayoutEntry = QStringLiteral("Buttons");
 
 bool IsCustomizePlace(const QAction* a)
 {

@@ -466,7 +466,7 @@ TEST_F(MainFrameTest, DatabaseMenuChecksTheConnectionWhenItOpens)
     EXPECT_FALSE(disconnect->isEnabled());
 }
 
-TEST_F(MainFrameTest, ToolbarCustomisationIsKeptAcrossRestarts)
+TEST_F(MainFrameTest, ToolbarCustomisationIsKeptWhileTheProgramRuns)
 {
     const QString product = QStringLiteral("ToolbarTest%1").arg(getpid());
     RegistryStore store(QStringLiteral("FrameCo"), product);
@@ -531,8 +531,8 @@ TEST_F(MainFrameTest, ToolbarCustomisationIsKeptAcrossRestarts)
         Drain();
         EXPECT_FALSE(frame->ToolbarCustomising());
         EXPECT_TRUE(profile
-                        .getString(QStringLiteral("Workspace"),
-                                   QStringLiteral("MainToolbarButtons"), QString())
+                        .getString(QStringLiteral("Workspace\\MFCToolBar-1"),
+                                   QStringLiteral("Buttons"), QString())
                         .startsWith(QStringLiteral("57665,!57601,57603,30248,30844,0,30771")));
     }
     {
@@ -560,7 +560,7 @@ TEST_F(MainFrameTest, ToolbarCustomisationIsKeptAcrossRestarts)
         EXPECT_EQ(std::count(ids.begin(), ids.end(), Cmd::AppExit), 0);
     }
     // A damaged entry leaves the toolbar as it is built.
-    profile.writeString(QStringLiteral("Workspace"), QStringLiteral("MainToolbarButtons"),
+    profile.writeString(QStringLiteral("Workspace\\MFCToolBar-1"), QStringLiteral("Buttons"),
                         QStringLiteral("57665,junk"));
     auto frame = make(false, &profile);
     auto* bar = frame->findChild<QToolBar*>(QStringLiteral("MainToolbar"));

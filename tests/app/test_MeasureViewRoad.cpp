@@ -9,12 +9,15 @@
 #include "measure/shapes/Point.h"
 #include "measure/shapes/Poly.h"
 #include "measure/shapes/Rect.h"
+#include "measure/shapes/ShapeRecordIo.h"
 #include "measure/shapes/Text.h"
 #include "measure/tools/Tool.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/win/WindowMessages.h"
 #include "view/ViewCommands.h"
+#include "view/UndoHistory.h"
 #include "view/ViewServices.h"
+#include "view/wnd/SaveDlg.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
@@ -23,11 +26,13 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -403,4 +408,158 @@ TEST_F(MeasureViewRoad, CancelModeEndsDrawingGesturesAndToolWindows)
     EXPECT_EQ(view->calibrationDialog(), nullptr);
     EXPECT_TRUE(view->CanCalibrate()) << "the command is free again";
     view->SetModified(false, false);
+}
+
+namespace {
+
+// Everything a shape stores (its record) and every value it reports, as text.
+QString StateOf(const Shape& s)
+{
+    std::vector<uint8_t> bytes(s.GetSerializedSize());
+    RecordWriter w(bytes);
+    const bool written = s.Serialize(w, 0, 0) && !w.failed();
+    QStringList values;
+    values << QString::number(int(s.GetKind()))
+           << QString::fromLatin1(
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(w.position()))
+                      .toHex())
+           << (written ? QStringLiteral("ok") : QStringLiteral("unwritten"));
+    using Getter = bool (Shape::*)(double&) const;
+    const std::pair<const char*, Getter> getters[] = {
+        {"length", &Shape::GetLength},     {"area", &Shape::GetArea},
+        {"angle", &Shape::GetAngle},       {"radius", &Shape::GetRadius},
+        {"distance", &Shape::GetDistance}, {"width", &Shape::GetWidth},
+        {"height", &Shape::GetHeight},     {"second length", &Shape::GetSecondLength},
+    };
+    for (const auto& [name, getter] : getters) {
+        double v = 0;
+        if ((s.*getter)(v))
+            values << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(v, 0, 'f', 6);
+    }
+    PointD p{};
+    if (s.GetCenter(p))
+        values << QStringLiteral("centre=%1,%2").arg(p.x).arg(p.y);
+    return values.join(u' ');
+}
+
+std::vector<QString> StatesOf(const MeasureController& c)
+{
+    std::vector<QString> out;
+    for (const auto& layer : c.layers())
+        for (const auto& s : layer->shapes())
+            out.push_back(StateOf(*s));
+    return out;
+}
+
+// Types the path into the next file dialog (the program's Save As or a plain one) and accepts.
+void AnswerFileDialog(const QString& path)
+{
+    QTimer::singleShot(0, [path] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* save = dynamic_cast<CSaveDlg*>(modal)) {
+            save->setTypedName(path);
+            save->accept();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        } else {
+            ADD_FAILURE() << "no file dialog";
+        }
+    });
+}
+
+} // namespace
+
+// One shape of each stored kind drawn with the mouse, saved with Save As as ".tft" and exported
+// as ".msm", read back from both; then a crop moves the shapes with the image and its undo
+// brings every one back.
+TEST_F(MeasureViewRoad, EveryKindSurvivesTftMsmAndTheUndoOfACrop)
+{
+    MeasureHost().editText = [](QString& text) {
+        text = QStringLiteral("cell A");
+        return true;
+    };
+    MeasureHost().askScaleBarLength = [](bool, double& value) {
+        value = 40;
+        return true;
+    };
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    ASSERT_NE(c, nullptr);
+    c->SetResolution(250000); // 4 um per pixel: values in a unit of length
+    QWidget* port = view->viewport();
+    const auto draw = [&](uint32_t command, std::initializer_list<QPoint> points,
+                          bool rightEnds = false) {
+        ASSERT_TRUE(view->OnCommand(command)) << command;
+        for (const QPoint p : points) {
+            QTest::mouseMove(port, At(view, p.x(), p.y()));
+            QTest::mouseClick(port, Qt::LeftButton, {}, At(view, p.x(), p.y()));
+        }
+        if (rightEnds) {
+            QTest::mouseMove(port, At(view, 30, 115));
+            QTest::mouseClick(port, Qt::RightButton, {}, At(view, 30, 115));
+        }
+    };
+    draw(31624, {{10, 10}, {50, 40}});                        // rectangle, two points
+    draw(30928, {{100, 30}, {120, 30}});                      // circle, centre and radius
+    draw(31191, {{10, 60}, {50, 55}, {45, 95}, {15, 100}}, true); // polygon
+    draw(30858, {{60, 50}, {100, 65}});                       // text
+    draw(30851, {{110, 60}, {90, 90}, {140, 95}});            // angle, three points
+    draw(30925, {{60, 80}, {60, 110}, {90, 85}, {95, 105}});  // two parallels
+    ASSERT_TRUE(view->OnCommand(31439));                      // scale bar
+    std::vector<int> kinds;
+    for (const auto& layer : c->layers())
+        for (const auto& shape : layer->shapes())
+            kinds.push_back(int(shape->GetKind()));
+    EXPECT_EQ(kinds, (std::vector<int>{int(MeasureKind::Rect2), int(MeasureKind::Circle1),
+                                       int(MeasureKind::Poly), int(MeasureKind::Text),
+                                       int(MeasureKind::Angle3), int(MeasureKind::Parallel2),
+                                       int(MeasureKind::Scalebar)}));
+    const std::vector<QString> drawn = StatesOf(*c);
+    ASSERT_EQ(drawn.size(), 7u);
+
+    // Save As ".tft" (the measurements go into the file) and Layers > Export.
+    AnswerFileDialog(file("all.tft"));
+    ASSERT_TRUE(view->SaveAs());
+    EXPECT_FALSE(view->hasFlag(ViewFlag::MeasurementsModified));
+    AnswerFileDialog(file("all.msm"));
+    ASSERT_TRUE(view->OnCommand(31588));
+    Drain();
+    ASSERT_TRUE(QFileInfo::exists(file("all.msm")));
+
+    CScopeView* fromTft = Open(file("all.tft"));
+    const MeasureController* t = MeasureControllerOfView(fromTft);
+    EXPECT_EQ(StatesOf(*t), drawn);
+    EXPECT_EQ(t->resolution(), 250000);
+
+    CScopeView* fromMsm = Open(file("cells.png"));
+    MeasureController* m = MeasureControllerOfView(fromMsm);
+    m->SetResolution(250000);
+    AnswerFileDialog(file("all.msm"));
+    ASSERT_TRUE(fromMsm->OnCommand(31587));
+    Drain();
+    EXPECT_EQ(StatesOf(*m), drawn);
+
+    // Crop at (20, 15): every shape moves by (-20, -15); undoing the crop puts them back.
+    std::vector<RECT> before;
+    for (const auto& shape : c->layers()[0]->shapes())
+        before.push_back(shape->bounds());
+    view->SetSelection(QRectF(20, 15, 120, 90));
+    ASSERT_TRUE(view->OnCommand(ViewCmd::Crop));
+    ASSERT_EQ(view->cropOrigin(), QPoint(20, 15));
+    ASSERT_EQ(view->image()->header.biWidth, 120);
+    for (size_t i = 0; i < before.size(); ++i) {
+        const RECT& b = c->layers()[0]->shapes()[i]->bounds();
+        EXPECT_EQ(b, (RECT{before[i].left - 20, before[i].top - 15, before[i].right - 20,
+                           before[i].bottom - 15}))
+            << i;
+    }
+    ASSERT_TRUE(UndoStepBack(view));
+    Drain();
+    EXPECT_EQ(view->cropOrigin(), QPoint(0, 0));
+    EXPECT_EQ(view->image()->header.biWidth, 160);
+    EXPECT_EQ(StatesOf(*c), drawn);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    for (CScopeView* v : {view, fromTft, fromMsm})
+        v->SetModified(false, false);
 }

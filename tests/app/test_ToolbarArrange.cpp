@@ -1,6 +1,7 @@
 // Arranging the main toolbar with the mouse and its menus: buttons dragged along the bar or
 // off it, Reset Toolbar's question, the bars' context menu, and a stored arrangement that is
 // only the resource's buttons with one more behind them.
+#include "app/AppSettings.h"
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/ui/ToolBarResources.h"
@@ -13,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMenu>
@@ -39,8 +43,8 @@ void Drain()
     }
 }
 
-const QString Section = QStringLiteral("Workspace");
-const QString Entry = QStringLiteral("MainToolbarButtons");
+const QString Section = QStringLiteral("Workspace\\MFCToolBar-1");
+const QString Entry = QStringLiteral("Buttons");
 
 class ToolbarArrangeTest : public ::testing::Test {
 protected:
@@ -288,4 +292,53 @@ TEST_F(ToolbarArrangeTest, StoredResourcePlusOneButtonIsDropped)
     profile->writeString(Section, Entry, withOneMore.join(QLatin1Char(',')));
     auto frame = make();
     EXPECT_EQ(onBar().front(), Cmd::AppExit);
+}
+
+// The arrangement a previous run left behind goes with the start-up reset of the workspace: a
+// hidden or removed Object Select button is back on the next start.
+TEST_F(ToolbarArrangeTest, NextStartShowsTheResourceButtonsAgain)
+{
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "hidden");
+        store->deleteKeyTree(profile->rootKey());
+        profile->writeInt(QStringLiteral("Ui"), QStringLiteral("UiVersion"), 21);
+        profile->writeString(QStringLiteral("Ui"), QStringLiteral("UiLangName"),
+                             QStringLiteral("en"));
+        {
+            auto frame = make();
+            QAction* select = frame->command(30864);
+            ASSERT_NE(select, nullptr);
+            if (removed) {
+                frame->RemoveToolbarButton(select);
+            } else {
+                // Unchecked in the customise button's list of buttons.
+                QMenu* menu = frame->customizeButton()->menu();
+                emit menu->aboutToShow();
+                for (QAction* item : menu->actions()[0]->menu()->actions())
+                    if (item->isCheckable() && item->text() == select->text())
+                        item->setChecked(false);
+                // Closing the customisation dialog writes the arrangement.
+                frame->OpenToolbarCustomize();
+                QDialog* dialog = frame->toolbarCustomizeDialog();
+                ASSERT_NE(dialog, nullptr);
+                dialog->close();
+                Drain();
+            }
+            EXPECT_FALSE(select->isVisible() && bar->actions().contains(select));
+        }
+        {
+            // Within the run the arrangement holds.
+            auto frame = make();
+            QAction* select = frame->command(30864);
+            EXPECT_FALSE(select && select->isVisible() && bar->actions().contains(select));
+        }
+        ResetWorkspaceIfNeeded(*profile, QStringLiteral("en"));
+        auto frame = make();
+        EXPECT_EQ(onBar(), resourceButtons());
+        QAction* select = frame->command(30864);
+        ASSERT_NE(select, nullptr);
+        EXPECT_TRUE(select->isVisible());
+        EXPECT_FALSE(select->icon().isNull());
+        EXPECT_TRUE(bar->widgetForAction(select)->isVisible());
+    }
 }

@@ -84,6 +84,14 @@ TEST_F(SaveRoad, FileTypeListsFollowTheLibraryAndTheEdition)
     for (const FileFilter& f : astro)
         astroTexts << f.text;
     EXPECT_FALSE(astroTexts.contains(QStringLiteral("TFT (*.tft)")));
+    // Nor in the microscope edition, measurements or not: its reader refuses 48 bits.
+    for (uint32_t blobSize : {0u, 500u}) {
+        QStringList microTexts;
+        for (const FileFilter& f : SaveAsFilters(deep.get(), blobSize, false, "All", "Any"))
+            microTexts << f.text;
+        EXPECT_FALSE(microTexts.contains(QStringLiteral("TFT (*.tft)"))) << blobSize;
+        EXPECT_TRUE(microTexts.contains(QStringLiteral("PNG (*.png)"))) << blobSize;
+    }
     EXPECT_TRUE(astroTexts.contains(QStringLiteral("FITS (*.fit;*.fits)")));
     // A compressed image in the microscope edition has no all-supported entry.
     PackedDibPtr odd = Block24();

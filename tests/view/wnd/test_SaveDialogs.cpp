@@ -20,9 +20,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -71,6 +73,17 @@ protected:
     QStringList shown;
     QList<int> answers;
 };
+
+// Types the name into the next Save As dialog and presses Save.
+void AnswerSaveAs(const QString& path)
+{
+    QTimer::singleShot(0, [path] {
+        auto* dialog = dynamic_cast<CSaveDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setTypedName(path);
+        dialog->accept();
+    });
+}
 
 std::vector<FileFilter> Types()
 {
@@ -228,4 +241,67 @@ TEST_F(Dialogs, SavingSeveralViews)
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("0008.jpg"))));
     EXPECT_FALSE(a->view()->NeedsSaving());
     EXPECT_EQ(b->view()->documentPath(), QDir(folder).filePath(QStringLiteral("0008.jpg")));
+}
+
+// Save As writes the chosen file in every format; only an image without a file takes the new
+// name. A file-backed window keeps its path and title, the flags follow what the file holds
+// and the chosen file is the newest recent file either way.
+TEST_F(Dialogs, SaveAsNamesOnlyAnImageWithoutAFile)
+{
+    struct Case {
+        const char* what;
+        bool fromFile;
+        const char* chosen;
+        bool withMeasurements;
+        bool measurementsStored;
+    };
+    const Case cases[] = {
+        {"file-backed to .tft", true, "out.tft", true, true},
+        {"file-backed to .png", true, "out.png", false, false},
+        {"file-backed to .jpg, measurements left out", true, "out.jpg", true, false},
+        {"unnamed to .tft", false, "out.tft", true, true},
+        {"unnamed to .bmp", false, "out.bmp", false, false},
+        {"unnamed to .tif, measurements left out", false, "out.tif", true, false},
+    };
+    QStringList recent;
+    TheViewServices().addRecentFile = [&recent](const QString& path) { recent << path; };
+    const std::vector<uint8_t> blob(64, 7);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString chosen = dir.filePath(QStringLiteral("%1-%2").arg(++n).arg(c.chosen));
+        const QString original = dir.filePath(QStringLiteral("original.png"));
+        CScopeFrame frame(ViewStill);
+        CScopeView* view = frame.view();
+        ShowImageInView(view, AllocateDib(16, 8, 24), {}, 1, 1,
+                        c.fromFile ? original : QString(), nullptr, false, 0);
+        if (c.withMeasurements) {
+            view->measurements().layerCount = [] { return 1; };
+            view->measurements().writeBlob = [&blob] { return blob; };
+        }
+        view->SetModified(true, c.withMeasurements);
+        const QString before = view->documentPath();
+        ASSERT_EQ(view->hasFile(), c.fromFile);
+        ASSERT_TRUE(frame.windowTitle().endsWith(u'*'));
+
+        answers = {MsgBox::IdOk};
+        if (c.withMeasurements && !c.measurementsStored)
+            profile->writeInt("Settings", "RemindSaveNotSft", 0);
+        AnswerSaveAs(chosen);
+        ASSERT_TRUE(view->SaveAs());
+        profile->writeInt("Settings", "RemindSaveNotSft", 1);
+
+        EXPECT_TRUE(QFileInfo(chosen).size() > 0);
+        const QString expectedPath = c.fromFile ? before : chosen;
+        EXPECT_EQ(view->documentPath(), expectedPath);
+        EXPECT_TRUE(view->hasFile());
+        const bool stillChanged = c.withMeasurements && !c.measurementsStored;
+        EXPECT_FALSE(view->hasFlag(ViewFlag::ImageModified));
+        EXPECT_EQ(view->hasFlag(ViewFlag::MeasurementsModified), stillChanged);
+        EXPECT_EQ(frame.windowTitle(), QFileInfo(expectedPath).fileName() +
+                                           (stillChanged ? QStringLiteral("*") : QString()));
+        ASSERT_FALSE(recent.isEmpty());
+        EXPECT_EQ(recent.back(), chosen);
+        view->SetModified(false, false);
+    }
 }
