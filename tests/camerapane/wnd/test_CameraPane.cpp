@@ -496,6 +496,15 @@ TEST_F(CameraPaneTest, NetworkParameterNoticesReachTheirPanel)
     EXPECT_EQ(red->value(), 77);
     p.OnNetworkParameterChanged(4, 4000);
     EXPECT_EQ(temperature->value(), 4000);
+
+    // A temperature-only camera shows its temperature on the shared temperature panel.
+    p.SetCamera(9, NetworkCamera(0x20), CameraKind::Network, 0, nullptr);
+    EXPECT_EQ(p.layoutKind(), CameraPaneLayout::NetUvc);
+    CCameraBaseDlg* uvc = p.Panel(QStringLiteral("CCameraWBUvcDlg"));
+    EXPECT_EQ(p.groupPanel(p.groupIndexOf(3)), uvc);
+    p.OnNetworkParameterChanged(4, 5600);
+    EXPECT_EQ(uvc->ControlAs<QSlider>(1170)->value(), 5600);
+    EXPECT_EQ(temperature->value(), 4000);
 }
 
 TEST_F(CameraPaneTest, ThreeModePanelShowsTheWhiteBalanceRegionInRegionMode)
