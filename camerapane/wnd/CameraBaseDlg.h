@@ -44,6 +44,9 @@ public:
         (void)id;
         (void)value;
     }
+    // The device changed one of its properties by itself (the capture library's
+    // vendor-property notice); bit names which. Panels that show such a property override it.
+    virtual void OnVendorPropertyChanged(uint32_t bit) { (void)bit; }
     // Applies the anchors from the rectangles recorded at Init.
     virtual void Relayout();
 

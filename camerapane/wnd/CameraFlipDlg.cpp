@@ -5,6 +5,7 @@
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/TesvikSource.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -61,6 +62,17 @@ void CCameraFlipDlg::ShowFlips(bool horizontal, bool vertical)
 {
     m_horizontal->setChecked(horizontal);
     m_vertical->setChecked(vertical);
+}
+
+void CCameraFlipDlg::OnVendorPropertyChanged(uint32_t)
+{
+    // The sam set keeps the horizontal flip in property 22 and the vertical one in 21.
+    if (kind() != CameraKind::DirectShow || !(*state().vendorFlags & DirectShowVendorFlags::Sam))
+        return;
+    int32_t horizontal = 0, vertical = 0;
+    const uint64_t handle = *state().captureHandle;
+    if (tesvik_get_sam(handle, 22, &horizontal) >= 0 && tesvik_get_sam(handle, 21, &vertical) >= 0)
+        ShowFlips(horizontal != 0, vertical != 0);
 }
 
 void CCameraFlipDlg::OnCameraStateChanged(bool, uint32_t bits)

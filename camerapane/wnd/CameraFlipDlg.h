@@ -15,6 +15,8 @@ public:
     void Reload(int factory) override;
     // The pane shows a flip the camera reported by itself.
     void ShowFlips(bool horizontal, bool vertical);
+    // Bit 0x20: a sam device flipped its picture by itself.
+    void OnVendorPropertyChanged(uint32_t bit) override;
 
 private:
     void ReadFlips();

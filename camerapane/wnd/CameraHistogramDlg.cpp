@@ -346,6 +346,16 @@ void CCameraHistogramDlg::EnableLevelControls(bool on)
     m_graph->editable = on;
 }
 
+void CCameraHistogramDlg::OnVendorPropertyChanged(uint32_t)
+{
+    if (kind() != CameraKind::DirectShow || !(*state().vendorFlags & DirectShowVendorFlags::Sam))
+        return;
+    if (LevelRange read; ReadLevelRange(read)) {
+        levels = read;
+        ShowLevelRange(levels);
+    }
+}
+
 void CCameraHistogramDlg::ShowLevelRange(const LevelRange& range)
 {
     const auto [low, high] = ShownLevels(range, m_graph->channel);

@@ -48,6 +48,8 @@ public:
     void EnableLevelControls(bool on);
     // The camera finished a one-shot level range (its event 12).
     void OnLevelRangeDone();
+    // Bit 0x4: a sam device changed its level range by itself.
+    void OnVendorPropertyChanged(uint32_t bit) override;
 
     LevelRange levels;
     bool autoOncePending = false;

@@ -587,8 +587,25 @@ void CCameraPane::OnVendorPropertyChanged(uint32_t bits)
     constexpr uint32_t CaptureImage = 0x10;
     constexpr uint32_t ToggleRecording = 0x400;
     constexpr uint32_t CmdCaptureImage = 30835;
+    // The panels that show what each bit names, in the order the bits are handled; the
+    // capture request comes after the level range and before the flips.
+    struct Named {
+        uint32_t bit;
+        const char* panel;
+    };
+    const auto tell = [&](const Named& n) {
+        if (!(bits & n.bit))
+            return;
+        CCameraBaseDlg* p = Panel(QString::fromLatin1(n.panel));
+        if (p && p->initialised())
+            p->OnVendorPropertyChanged(n.bit);
+    };
+    for (const Named& n : {Named{0x1, "CCameraWBSamDlg"}, Named{0x2, "CCameraFfcDlg"},
+                           Named{0x4, "CCameraHistogramDlg"}})
+        tell(n);
     if ((bits & CaptureImage) && PaneServices().sendCommand)
         PaneServices().sendCommand(CmdCaptureImage);
+    tell(Named{0x20, "CCameraFlipDlg"});
     if (bits & ToggleRecording)
         if (auto* preview = PanelAs<CCameraPreviewDlg>(QStringLiteral("CCameraPreviewDlg")))
             preview->ToggleRecording();

@@ -10,6 +10,7 @@
 #include "camerapane/wnd/CameraPresetDlg.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
 #include "camerapane/wnd/CameraRoiDlg.h"
+#include "camerapane/wnd/CameraWBUvcDlg.h"
 #include "camerapane/wnd/CameraWhiteBalanceDlgs.h"
 #include "platform/win/RegistryProfile.h"
 
@@ -28,7 +29,7 @@ void CreateCameraPanels(CCameraPane& pane)
         uvc->autoExposureDisabledFor = pane.config().autoExposureDisabledFor;
         pane.RegisterPanel("CCameraExposureUvcDlg", uvc, "IDD_CAMERAEXPOSURE");
     }
-    // Network cameras' white balance belongs to the microscope edition only.
+    // Network cameras' and video devices' white balance belongs to the microscope edition only.
     if (!astronomy) {
         const QString wb = QStringLiteral("IDD_CAMERAWB");
         pane.RegisterPanel("CCameraNetOnceWBDlg", new CCameraNetOnceWBDlg(refs, &pane), wb);
@@ -37,6 +38,8 @@ void CreateCameraPanels(CCameraPane& pane)
         pane.RegisterPanel("CCameraNetHisWBDlg", new CCameraNetHisWBDlg(refs, &pane), wb);
         pane.RegisterPanel("CCameraNetCheckGainWBDlg", new CCameraNetCheckGainWBDlg(refs, &pane),
                            wb);
+        // Video devices and temperature-only network cameras share one temperature panel.
+        pane.RegisterPanel("CCameraWBUvcDlg", new CCameraWBUvcDlg(refs, &pane), wb);
     }
     auto* histogram = new CCameraHistogramDlg(refs, &pane);
     pane.RegisterPanel("CCameraHistogramDlg", histogram, "IDD_CAMERAHISTOGRAM");

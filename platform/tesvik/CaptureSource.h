@@ -23,7 +23,14 @@ struct TesvikMessages {
     uint32_t captureState = 1126;
     uint32_t redraw = 2124;
     uint32_t stillDone = 2125;
+    // To the program's own window: the device changed a property by itself (wParam: bits).
+    uint32_t vendorProperty = 2138;
 };
+
+// Bits of the vendor-property notice the library's sources post.
+namespace TesvikVendorBits {
+inline constexpr uint32_t CaptureImage = 0x10; // the device's still button was pressed
+} // namespace TesvikVendorBits
 
 // States as tesvik_get_state reports them.
 namespace TesvikSourceState {

@@ -122,7 +122,7 @@ TesvikHandle tesvik_device(uint64_t, uint64_t viewWindow, const CaptureDevice* d
         return Add(NetworkSource::Open(ctx.network, id, device->kind, notify, ctx.messages),
                    notify);
     case 3:
-        return Add(V4l2Source::Open(id, notify, ctx.messages), notify);
+        return Add(V4l2Source::Open(id, notify, ctx.messages, TesvikProgramNotifier(ctx)), notify);
     case 5:
     case 6:
         // Stream URLs play through the file reader.

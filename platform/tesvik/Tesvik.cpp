@@ -183,6 +183,7 @@ void InitLocked(Library& lib, const TesvikInitParams& record)
     lib.messages.captureState = params->msgCaptureState;
     lib.messages.redraw = params->msgRedraw;
     lib.messages.stillDone = params->msgCaptureRequest;
+    lib.messages.vendorProperty = params->msgVendorProperty;
     BindSdk(lib);
     lib.networkCameras = params->networkCameras != 0;
     lib.network = BindNetworkApi(lib.networkLibrary);
@@ -236,8 +237,20 @@ TesvikLibraryContext TesvikContext()
     // Cameras open in the program's white-balance mode, and keep their settings (presets,
     // sizes, regions) in a store that the settings export can write out.
     std::u16string options = lib.rgbGain ? u";wb=rgb;registry" : u";registry";
-    return TesvikLibraryContext{lib.camera, lib.network,      lib.messages,
-                                lib.poster, lib.triggerFrame, std::move(options)};
+    return TesvikLibraryContext{
+        lib.camera,       lib.network,        lib.messages,          lib.poster,
+        lib.triggerFrame, std::move(options), lib.state.notifyWindow};
+}
+
+TesvikNotify TesvikProgramNotifier(const TesvikLibraryContext& context)
+{
+    if (!context.poster || context.notifyWindow == 0)
+        return {};
+    return [window = context.notifyWindow,
+            poster = context.poster](uint32_t message, uint64_t wParam, int64_t lParam) {
+        if (message)
+            poster(window, message, wParam, lParam);
+    };
 }
 
 int32_t marker_init(uint64_t, const char16_t*, const char16_t*)

@@ -21,9 +21,14 @@ struct TesvikLibraryContext {
     // What an SDK camera is opened with after its id: its white-balance mode and the settings
     // store kept under the user's profile.
     std::u16string sdkOpenOptions;
+    // The program's window of the start-up record (the main frame).
+    uint64_t notifyWindow = 0;
 };
 
 TesvikLibraryContext TesvikContext();
+// How a source reports to the program's window rather than to its view (empty before the
+// library is started).
+TesvikNotify TesvikProgramNotifier(const TesvikLibraryContext& context);
 
 // The open source behind a handle, or null.
 std::shared_ptr<CaptureSource> TesvikFindSource(TesvikHandle handle);

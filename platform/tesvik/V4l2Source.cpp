@@ -2,11 +2,10 @@
 // conversions to BGR rows.
 #include "platform/tesvik/V4l2Source.h"
 
-#include "platform/tesvik/V4l2ControlIo.h"
-
 #include "platform/tesvik/MjpegDecoder.h"
 #include "platform/tesvik/PixelConvert.h"
 #include "platform/tesvik/V4l2ControlIo.h"
+#include "platform/tesvik/V4l2StillButton.h"
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
@@ -62,8 +61,10 @@ struct Mapping {
 
 class V4l2Capture final : public CaptureSource {
 public:
-    V4l2Capture(int fd, v4l2_format format, TesvikNotify notify, TesvikMessages messages)
-        : m_fd(fd), m_format(format), m_notify(std::move(notify)), m_messages(messages)
+    V4l2Capture(int fd, v4l2_format format, TesvikNotify notify, TesvikMessages messages,
+                V4l2StillButton button, TesvikNotify programNotify)
+        : m_fd(fd), m_format(format), m_notify(std::move(notify)), m_messages(messages),
+          m_button(std::move(button)), m_programNotify(std::move(programNotify))
     {
         if (format.fmt.pix.pixelformat == V4L2_PIX_FMT_MJPEG)
             m_mjpeg = MjpegDecoder::Create();
@@ -184,11 +185,20 @@ private:
     void Run()
     {
         while (!m_quit) {
-            pollfd p{m_fd, POLLIN, 0};
-            const int r = poll(&p, 1, 200);
+            pollfd p[2] = {{m_fd, POLLIN, 0}, {m_button.fd(), POLLIN, 0}};
+            const int r = poll(p, m_button.fd() >= 0 ? 2 : 1, 200);
             if (r < 0 && errno != EINTR)
                 break;
             if (r <= 0)
+                continue;
+            if (m_button.fd() >= 0 && p[1].revents) {
+                // The program takes a picture when the user presses the camera's button.
+                if ((p[1].revents & POLLIN) && m_button.ReadPressed() && m_programNotify)
+                    m_programNotify(m_messages.vendorProperty, TesvikVendorBits::CaptureImage, 0);
+                if (p[1].revents & (POLLERR | POLLHUP | POLLNVAL))
+                    m_button = V4l2StillButton(); // the button's node went away
+            }
+            if (!(p[0].revents & (POLLIN | POLLERR | POLLHUP)))
                 continue;
             v4l2_buffer buf{};
             buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -254,6 +264,8 @@ private:
     v4l2_format m_format;
     TesvikNotify m_notify;
     TesvikMessages m_messages;
+    V4l2StillButton m_button;
+    TesvikNotify m_programNotify;
     std::unique_ptr<MjpegDecoder> m_mjpeg;
     std::vector<Mapping> m_maps;
     std::atomic<int32_t> m_state{TesvikSourceState::Stopped};
@@ -279,7 +291,7 @@ bool CapturesVideo(int fd, std::string* name)
 } // namespace
 
 std::unique_ptr<CaptureSource> V4l2Source::Open(const std::u16string& path, TesvikNotify notify,
-                                                TesvikMessages messages)
+                                                TesvikMessages messages, TesvikNotify programNotify)
 {
     const std::string node = Utf8(path);
     // Only kernel video nodes are opened by this road.
@@ -323,7 +335,9 @@ std::unique_ptr<CaptureSource> V4l2Source::Open(const std::u16string& path, Tesv
     if (pix.bytesperline == 0)
         format.fmt.pix.bytesperline =
             pix.pixelformat == V4L2_PIX_FMT_YUYV ? pix.width * 2 : pix.width;
-    return std::make_unique<V4l2Capture>(fd, format, std::move(notify), messages);
+    return std::make_unique<V4l2Capture>(fd, format, std::move(notify), messages,
+                                         V4l2StillButton::ForVideoNode(node),
+                                         std::move(programNotify));
 }
 
 std::vector<V4l2DeviceEntry> EnumerateV4l2Devices()

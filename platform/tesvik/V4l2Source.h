@@ -10,9 +10,12 @@
 
 class V4l2Source {
 public:
-    // Null when the device does not open or delivers no format the library reads.
+    // Null when the device does not open or delivers no format the library reads. While it
+    // streams, the device's still button is reported to the program's window (programNotify)
+    // as the vendor-property notice asking for a picture.
     static std::unique_ptr<CaptureSource> Open(const std::u16string& path, TesvikNotify notify,
-                                               TesvikMessages messages);
+                                               TesvikMessages messages,
+                                               TesvikNotify programNotify = {});
 };
 
 // A capture device of the kernel: its node and the name it gives.

@@ -11,9 +11,13 @@
 #include "app/ui/UiStyle.h"
 #include "app/ui/widgets/ToolBarEx.h"
 #include "app/ui/widgets/UiStyleSwitch.h"
+#include "camerapane/wnd/CameraPaneServices.h"
 #include "measure/layers/MeasurementTypes.h"
 #include "measure/propgrid/PropertyPane.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikInitParams.h"
+#include "platform/tesvik/TesvikLibrary.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/WindowMessages.h"
@@ -669,4 +673,33 @@ TEST_F(MainFrameTest, FrameCommandsOfTheFoldersAndTheGridPresets)
     ASSERT_EQ(presets->actions().size(), 1);
     EXPECT_EQ(presets->actions()[0]->text(), QStringLiteral("R&&D grid"));
     TheGridPresets() = saved;
+TEST_F(MainFrameTest, VendorPropertyNoticeOfTheCaptureLibraryReachesTheCameraPane)
+{
+    std::unique_ptr<CMainFrame> frame = make(false);
+    // The pane's requests, caught once the frame has set them up.
+    const CameraPaneServices saved = PaneServices();
+    std::vector<uint32_t> commands;
+    PaneServices().sendCommand = [&](uint32_t c) { commands.push_back(c); };
+
+    // The capture library started as the program starts it: it reports to the main frame.
+    TesvikInitParams params{};
+    params.msgVendorProperty = Msg::VendorProperty;
+    params.notifyWindow = frame->handle().id;
+    tesvik_put_poster([](uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam) {
+        PostMessage(WindowHandle{window}, message, uintptr_t(wParam), intptr_t(lParam));
+    });
+    ASSERT_EQ(tesvik_init(&params), 0);
+    // A device's still button, as its source reports it from the capture thread.
+    const TesvikLibraryContext ctx = TesvikContext();
+    const TesvikNotify notify = TesvikProgramNotifier(ctx);
+    ASSERT_TRUE(notify);
+    EXPECT_EQ(ctx.messages.vendorProperty, Msg::VendorProperty);
+    notify(ctx.messages.vendorProperty, TesvikVendorBits::CaptureImage, 0);
+    Drain();
+    // The frame hands the bits to the pane, which asks for a picture (30835).
+    EXPECT_EQ(commands, std::vector<uint32_t>{30835});
+
+    tesvik_fini();
+    tesvik_put_poster(nullptr);
+    PaneServices() = saved;
 }

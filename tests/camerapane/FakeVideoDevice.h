@@ -66,8 +66,8 @@ struct FakeVideoDevice {
 };
 
 // The device's calls as the kernel answers them: unknown controls are E_NOTIMPL, values
-// outside the range are refused, and the exposure time cannot be written while the device
-// runs the exposure itself.
+// outside the range are refused, and neither the exposure time nor the white-balance
+// temperature can be written while the device runs that itself.
 class FakeVideoDeviceIo final : public DeviceControlIo {
 public:
     explicit FakeVideoDeviceIo(FakeVideoDevice* device) : m_device(device) {}
@@ -105,6 +105,11 @@ public:
         if (id == V4L2_CID_EXPOSURE_ABSOLUTE) {
             auto mode = m_device->controls.find(V4L2_CID_EXPOSURE_AUTO);
             if (mode != m_device->controls.end() && mode->second.value != V4L2_EXPOSURE_MANUAL)
+                return CameraResult::Fail;
+        }
+        if (id == V4L2_CID_WHITE_BALANCE_TEMPERATURE) {
+            auto awb = m_device->controls.find(V4L2_CID_AUTO_WHITE_BALANCE);
+            if (awb != m_device->controls.end() && awb->second.value != 0)
                 return CameraResult::Fail;
         }
         it->second.value = value;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace pelmora::emu {
 namespace {
@@ -544,7 +545,7 @@ uint64_t EmulatedCamera::FrameIntervalUs() const
 }
 
 void EmulatedCamera::WriteIspSums(const SceneView& view, std::span<uint8_t> frame,
-                                  uint64_t pixelBytes) const
+                                  uint64_t pixelBytes, const float sensorResponse[3]) const
 {
     if (frame.size() < pixelBytes + IspSumsBytes)
         return;
@@ -563,7 +564,30 @@ void EmulatedCamera::WriteIspSums(const SceneView& view, std::span<uint8_t> fram
             h = cam_[kRects[k][3]];
         }
         int64_t sums[3] = {0, 0, 0};
-        SumRectColours(view, frame, x, y, w, h, profile_.bitDepth, sums);
+        if (k == 0) {
+            SumRectColours(view, frame, x, y, w, h, profile_.bitDepth, sums);
+        } else if (x < view.width && y < view.height && w > 0 && h > 0) {
+            // The white-balance statistics are taken ahead of the processor's own gains: the
+            // driver measures the sensor's colour there and sets the gains from it. Sums of
+            // the gained (and perhaps clipped) samples would make each one-shot balance undo
+            // the one before. The rectangle is rendered again as the sensor sees it.
+            w = std::min(w, view.width - x);
+            h = std::min(h, view.height - y);
+            const uint32_t firstRow = view.height - y - h; // rows are stored top first
+            SceneView sensor = view;
+            sensor.left += x;
+            sensor.top += firstRow;
+            sensor.width = w;
+            sensor.height = h;
+            // The sub-window starts on another site of the colour mosaic when it starts on an
+            // odd row or column.
+            sensor.bayer =
+                static_cast<uint8_t>(view.bayer ^ ((firstRow & 1) ? 1 : 0) ^ ((x & 1) ? 2 : 0));
+            std::copy(sensorResponse, sensorResponse + 3, sensor.response);
+            std::vector<uint8_t> samples(size_t{w} * h * view.bytesPerPixel);
+            RenderScene(sensor, samples);
+            SumRectColours(sensor, samples, 0, 0, w, h, profile_.bitDepth, sums);
+        }
         std::memcpy(t + 24 * k, sums, sizeof sums);
     }
 }
@@ -593,6 +617,7 @@ void EmulatedCamera::RenderFrame(const FrameLayout& layout, uint64_t frame, uint
         view.bitDepth = layout.bitDepth;
         view.bayer = profile_.bayer;
         SetBalancedResponse(view, profile_.whiteBalance);
+        const float sensorResponse[3] = {view.response[0], view.response[1], view.response[2]};
         if (layout.ispStats) {
             // The camera's image processor applies the white-balance gains the driver gave it
             // (256 = 1) to the samples it sends.
@@ -607,7 +632,7 @@ void EmulatedCamera::RenderFrame(const FrameLayout& layout, uint64_t frame, uint
         const uint64_t pixelBytes = uint64_t{layout.width} * layout.height * layout.bytesPerPixel;
         std::memset(out.data() + pixelBytes, 0, static_cast<size_t>(total - pixelBytes));
         if (layout.ispStats)
-            WriteIspSums(view, out.first(static_cast<size_t>(total)), pixelBytes);
+            WriteIspSums(view, out.first(static_cast<size_t>(total)), pixelBytes, sensorResponse);
     }
     const auto frameSpan = out.first(static_cast<size_t>(total));
     if (layout.trailer.stamped) {

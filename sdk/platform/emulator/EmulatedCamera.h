@@ -95,9 +95,11 @@ public:
     uint64_t FlushCount() const;
     // Pixels, extra bytes and trailer of frame `frame` into out (Layout().Bytes() bytes).
     // The image processor's red, green and blue sums over the auto-exposure and white-balance
-    // rectangles, as six 64-bit words right after the samples.
+    // rectangles, as six 64-bit words right after the samples; the white-balance sums are of
+    // the sensor's own colour (sensorResponse, before the processor's gains).
     static constexpr uint32_t IspSumsBytes = 48;
-    void WriteIspSums(const SceneView& view, std::span<uint8_t> frame, uint64_t pixelBytes) const;
+    void WriteIspSums(const SceneView& view, std::span<uint8_t> frame, uint64_t pixelBytes,
+                      const float sensorResponse[3]) const;
     void RenderFrame(const FrameLayout& layout, uint64_t frame, uint64_t timeUs,
                      std::span<uint8_t> out, bool pixels) const;
 

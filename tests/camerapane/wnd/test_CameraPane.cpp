@@ -44,6 +44,10 @@ public:
         m_log << QStringLiteral("%1.State(%2,%3)").arg(m_name).arg(set).arg(bits, 0, 16);
     }
     void OnGroupVisibilityChanged() override {}
+    void OnVendorPropertyChanged(uint32_t bit) override
+    {
+        m_log << QStringLiteral("%1.Vendor(%2)").arg(m_name).arg(bit, 0, 16);
+    }
 
 private:
     QStringList& m_log;
@@ -359,6 +363,25 @@ TEST_F(CameraPaneTest, VendorPropertyBitsCaptureAndToggleRecordingOnce)
     EXPECT_EQ(services.commands, (std::vector<uint32_t>{30823}));
 }
 
+TEST_F(CameraPaneTest, VendorPropertyBitsReachThePanelsTheyNameInOrder)
+{
+    CaughtServices services;
+    CCameraPane& p =
+        MakePane(false, {QStringLiteral("CCameraWBSamDlg"), QStringLiteral("CCameraFfcDlg")});
+    PaneServices().sendCommand = [this](uint32_t c) { log << QStringLiteral("command %1").arg(c); };
+    p.SetCamera(4, std::make_shared<FakeCameraControl>(), CameraKind::DirectShow,
+                DirectShowVendorFlags::Sam, nullptr);
+    log.clear();
+    p.OnVendorPropertyChanged(0x1 | 0x2 | 0x4 | 0x10 | 0x20);
+    EXPECT_EQ(log, QStringList({"CCameraWBSamDlg.Vendor(1)", "CCameraFfcDlg.Vendor(2)",
+                                "CCameraHistogramDlg.Vendor(4)", "command 30835",
+                                "CCameraFlipDlg.Vendor(20)"}));
+    // Each panel hears only its own bit; bits that name no panel reach none.
+    log.clear();
+    p.OnVendorPropertyChanged(0x2 | 0x8 | 0x100);
+    EXPECT_EQ(log, QStringList({"CCameraFfcDlg.Vendor(2)"}));
+}
+
 TEST_F(CameraPaneTest, AutofocusStatusIsReadOnlyWhileTheFocusGroupIsOpen)
 {
     CCameraPane& p = MakePane(false, {QStringLiteral("CCameraAfDlg")});
@@ -472,6 +495,15 @@ TEST_F(CameraPaneTest, NetworkParameterNoticesReachTheirPanel)
     p.OnNetworkParameterChanged(19, 12);
     EXPECT_EQ(red->value(), 77);
     p.OnNetworkParameterChanged(4, 4000);
+    EXPECT_EQ(temperature->value(), 4000);
+
+    // A temperature-only camera shows its temperature on the shared temperature panel.
+    p.SetCamera(9, NetworkCamera(0x20), CameraKind::Network, 0, nullptr);
+    EXPECT_EQ(p.layoutKind(), CameraPaneLayout::NetUvc);
+    CCameraBaseDlg* uvc = p.Panel(QStringLiteral("CCameraWBUvcDlg"));
+    EXPECT_EQ(p.groupPanel(p.groupIndexOf(3)), uvc);
+    p.OnNetworkParameterChanged(4, 5600);
+    EXPECT_EQ(uvc->ControlAs<QSlider>(1170)->value(), 5600);
     EXPECT_EQ(temperature->value(), 4000);
 }
 

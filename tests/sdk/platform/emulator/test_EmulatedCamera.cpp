@@ -1,16 +1,21 @@
-// The emulated camera: the setting, its listing, its factory data, and how it refuses what firmware
-// refuses.
+// The emulated camera: the setting, its listing, its factory data, how it refuses what firmware
+// refuses, and its image processor's statistics.
 #include "sdk/api/camera/SettingsBlob.h"
 #include "sdk/api/pipebind/DefectTables.h"
 #include "sdk/device/ModelTable.h"
+#include "sdk/device/RegisterEncoding.h"
 #include "sdk/device/RegisterMask.h"
 #include "sdk/device/models/UsbCameraModels.h"
 #include "sdk/platform/DeviceDirectory.h"
 #include "sdk/platform/emulator/EmulatedBackend.h"
+#include "sdk/platform/emulator/EmulatedCamera.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace pelmora;
 using namespace pelmora::emu;
@@ -145,4 +150,60 @@ TEST(EmulatedCamera, KeepsASettingsBlobWrittenToItsEeprom)
               static_cast<int32_t>(h->compressedLength));
     EXPECT_EQ(UnpackSettingsText(*h, packed.data(), packed.size()),
               std::string("[Zeplo-F]\nExpoTime=85000\n"));
+}
+
+// The image processor's white-balance sums report the sensor's colour whatever gains the driver
+// gave the processor, while the samples (and the exposure sums) carry the gains: a one-shot
+// balance measured on them is the same before and after it is applied.
+TEST(EmulatedCamera, ImageProcessorMeasuresWhiteBalanceAheadOfItsGains)
+{
+    EmulatedCamera cam(*FindModelProfile('C'), 0x4003, 1);
+    ASSERT_TRUE(cam.TryOpen());
+    const uint16_t mask = RegisterMaskFor(0);
+    const auto write = [&](uint16_t reg, uint16_t value) {
+        uint32_t got = 0;
+        ASSERT_EQ(
+            cam.Request({kHostToDevice, kReqRegWrite, uint16_t(value ^ mask), uint16_t(reg ^ mask)},
+                        nullptr, 0, &got),
+            HrOk);
+    };
+    const FrameLayout layout = cam.Layout();
+    ASSERT_TRUE(layout.ispStats);
+    // Both rectangles over the grey card in the middle (x and width in fours).
+    const uint16_t x4 = uint16_t(layout.width * 2 / 5 / 4), w4 = uint16_t(layout.width / 5 / 4);
+    const uint16_t y = uint16_t(layout.height * 2 / 5), h = uint16_t(layout.height / 5);
+    for (uint16_t base : {uint16_t(0x7200), uint16_t(0x3200)}) {
+        write(base, x4);
+        write(uint16_t(base + 0x200), y);
+        write(uint16_t(base + 0x400), w4);
+        write(uint16_t(base + 0x600), h);
+    }
+    const uint64_t pixelBytes = uint64_t{layout.width} * layout.height * layout.bytesPerPixel;
+    std::vector<uint8_t> frame(layout.Bytes());
+    const auto sums = [&](int word) {
+        int64_t s[3];
+        std::memcpy(s, frame.data() + pixelBytes + 8 * word, sizeof s);
+        return std::array<int64_t, 3>{s[0], s[1], s[2]};
+    };
+    for (uint16_t reg : {uint16_t(0xD400), uint16_t(0xD600), uint16_t(0xD800)})
+        write(reg, 256);
+    cam.RenderFrame(layout, 1, 0, frame, true);
+    const auto neutralWb = sums(3), neutralAe = sums(0);
+    ASSERT_GT(neutralWb[1], 0);
+
+    // Red doubled and blue halved by the processor.
+    write(0xD400, 512);
+    write(0xD800, 128);
+    cam.RenderFrame(layout, 1, 0, frame, true);
+    const auto wb = sums(3), ae = sums(0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(double(wb[c]), double(neutralWb[c]), double(neutralWb[c]) * 0.01) << c;
+    // (Each sample is rounded once, after the gain: a few per cent off the exact ratio.)
+    EXPECT_NEAR(double(ae[0]) / double(neutralAe[0]), 2.0, 0.1);
+    EXPECT_NEAR(double(ae[2]) / double(neutralAe[2]), 0.5, 0.05);
+
+    // Gains that drive red to full scale leave the sensor's colour as it was.
+    write(0xD400, 16 * 256);
+    cam.RenderFrame(layout, 1, 0, frame, true);
+    EXPECT_EQ(sums(3), neutralWb);
 }
