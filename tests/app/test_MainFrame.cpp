@@ -673,6 +673,8 @@ TEST_F(MainFrameTest, FrameCommandsOfTheFoldersAndTheGridPresets)
     ASSERT_EQ(presets->actions().size(), 1);
     EXPECT_EQ(presets->actions()[0]->text(), QStringLiteral("R&&D grid"));
     TheGridPresets() = saved;
+}
+
 TEST_F(MainFrameTest, VendorPropertyNoticeOfTheCaptureLibraryReachesTheCameraPane)
 {
     std::unique_ptr<CMainFrame> frame = make(false);
