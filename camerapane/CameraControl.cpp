@@ -265,6 +265,10 @@ int32_t CameraControl::ExportSettings(const char*)
 {
     return NotImpl;
 }
+int32_t CameraControl::QueryIspState()
+{
+    return 0;
+}
 int32_t CameraControl::get_Para(uint32_t, int32_t*)
 {
     return NotImpl;

@@ -162,6 +162,9 @@ public:
     // Writes the camera's settings store: "*" into its EEPROM, any other text to that file
     // (JSON for a ".json" name, INI otherwise). E_NOTIMPL when the camera keeps no store.
     virtual int32_t ExportSettings(const char* target);
+    // 1 when the camera's frames pass through its own image processor (GigE cameras that have
+    // one), else 0.
+    virtual int32_t QueryIspState();
     // Still resolutions a camera offers besides its preview resolutions: their number (0 or a
     // failure when it has none), each size, and the one a still is taken at.
     virtual int32_t get_StillResolutionNumber();

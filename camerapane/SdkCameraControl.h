@@ -82,6 +82,7 @@ public:
     int32_t get_ProductionDate(char date[64]) override;
     int32_t read_EEPROM(uint32_t address, uint8_t* buffer, uint32_t length) override;
     int32_t ExportSettings(const char* target) override;
+    int32_t QueryIspState() override;
     // Still resolutions through the camera's still interface (SdkCameraControlStill.cpp).
     int32_t get_StillResolutionNumber() override;
     int32_t get_StillResolution(uint32_t index, int32_t* width, int32_t* height) override;

@@ -8,6 +8,7 @@
 namespace {
 
 using InterfaceSlots::Guid;
+using InterfaceSlots::Slot;
 using InterfaceSlots::UnknownSlots;
 using InterfaceSlots::WithInterface;
 
@@ -17,9 +18,11 @@ constexpr Guid VersionInterfaceId = {
 // Slot numbers of the camera interface.
 constexpr size_t SlotReadEeprom = 119;
 constexpr size_t SlotDumpSettings = 180;
+constexpr size_t SlotIspState = 184;
 
 using ReadEepromFn = int32_t (*)(void* self, uint32_t address, uint8_t* buffer, uint32_t length);
 using DumpSettingsFn = int32_t (*)(void* self, const char* target);
+using IspStateFn = int32_t (*)(void* self);
 
 // Slot order of the version interface.
 struct VersionSlots {
@@ -28,14 +31,6 @@ struct VersionSlots {
     int32_t (*get_HwVersion)(void* self, char version[16]);
     int32_t (*get_ProductionDate)(void* self, char* date);
 };
-
-template <class Fn> Fn Slot(void* object, size_t index)
-{
-    if (!object)
-        return nullptr;
-    const auto* table = *static_cast<void* const* const*>(object);
-    return table ? reinterpret_cast<Fn>(table[index]) : nullptr;
-}
 
 } // namespace
 
@@ -58,4 +53,10 @@ int32_t SdkCameraControl::ExportSettings(const char* target)
 {
     const auto dump = Slot<DumpSettingsFn>(m_camera, SlotDumpSettings);
     return dump ? dump(m_camera, target) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::QueryIspState()
+{
+    const auto query = Slot<IspStateFn>(m_camera, SlotIspState);
+    return query && query(m_camera) > 0 ? 1 : 0;
 }

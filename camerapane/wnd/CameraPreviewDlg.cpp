@@ -4,8 +4,10 @@
 #include "app/ui/widgets/ThemedControls.h"
 #include "app/ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraControl.h"
+#include "camerapane/CameraModelRecord.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/TesvikSource.h"
 
 #include <QPushButton>
 
@@ -218,6 +220,11 @@ void CCameraPreviewDlg::OnStillSelected()
 
 bool CCameraPreviewDlg::NeedsStillPath() const
 {
+    // A RAW capture cannot come from frames the camera's own processor has already developed.
+    if (kind() == CameraKind::Sdk && m_format == CaptureFormat::Raw && camera() &&
+        (state().modelInfo->flags & ModelFlagBit::Isp) && camera()->QueryIspState() != 0 &&
+        tesvik_en_isp(*state().captureHandle) != 0)
+        return true;
     if (m_stillMode & 0x2) {
         if (m_still->currentIndex() > 0)
             return false;

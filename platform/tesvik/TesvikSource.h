@@ -33,6 +33,8 @@ int32_t tesvik_put_state(TesvikHandle handle, int32_t state);
 // Non-zero when the size is known.
 int32_t tesvik_video_size(TesvikHandle handle, int32_t* width, int32_t* height);
 int32_t tesvik_still_size(TesvikHandle handle, int32_t* width, int32_t* height);
+// Non-zero while an SDK camera's frames come through the camera's own image processor.
+int32_t tesvik_en_isp(TesvikHandle handle);
 int32_t tesvik_put_size(TesvikHandle handle, int32_t width, int32_t height);
 // Preview (still 0) resolution by index; ROI rectangles per resolution may be null. Non-zero
 // when the source runs at that resolution afterwards.

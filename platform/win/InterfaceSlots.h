@@ -3,6 +3,7 @@
 // one side interface that releases it afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace InterfaceSlots {
@@ -41,6 +42,15 @@ template <class Slots, class Call> int32_t WithInterface(void* object, const Gui
     if (slots->unknown.Release)
         slots->unknown.Release(side);
     return result;
+}
+
+// The function in slot `index` of the object's own table, or null without an object or table.
+template <class Fn> Fn Slot(void* object, size_t index)
+{
+    if (!object)
+        return nullptr;
+    const auto* table = *static_cast<void* const* const*>(object);
+    return table ? reinterpret_cast<Fn>(table[index]) : nullptr;
 }
 
 } // namespace InterfaceSlots
