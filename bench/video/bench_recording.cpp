@@ -1,8 +1,8 @@
 // Recording an emulated 3840 x 2160 camera (model G) to SER and to MP4 (H.264, a fast
 // preset): frames written per second beside the SDK's pull rate in the same run, frames
 // dropped, and the SER write path (mosaic, frames, time stamps, header) beside a plain write()
-// of the same bytes, both back to back; medians of the repetitions. Each run checks its file: the SER header's frame count equals the frames
-// written.
+// of the same bytes, both back to back; medians of the repetitions. Each run checks its file: the
+// SER header's frame count equals the frames written.
 #include "platform/tesvik/RecordFileWriter.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikRecording.h"
@@ -79,13 +79,12 @@ double PlainWriteSeconds(size_t bytes, int frames, const fs::path& folder, bool 
 
 // The SER write path on its own: `frames` pictures back to back through the recording's SER
 // writer, from the first write until the file is complete.
-double SerWriteSeconds(const TesvikFrame& frame, int frames, const fs::path& folder,
-                       bool durable)
+double SerWriteSeconds(const TesvikFrame& frame, int frames, const fs::path& folder, bool durable)
 {
     const fs::path file = folder / "path.ser";
     const auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<RecordFileWriter> writer = OpenSerWriter(file.string(), frame.width,
-                                                             frame.height);
+    std::unique_ptr<RecordFileWriter> writer =
+        OpenSerWriter(file.string(), frame.width, frame.height);
     if (!writer)
         Fail("SER writer");
     for (int i = 0; i < frames; ++i)

@@ -58,8 +58,8 @@ struct SdkCameraApi {
     int32_t (*putOption)(Camera, uint32_t option, int32_t value) = nullptr;
     int32_t (*getRawFormat)(Camera, uint32_t* fourcc, uint32_t* bitDepth) = nullptr;
     // Demosaics a raw frame into rows of bitCount-bit pixels (the SDK's own routine).
-    void (*deBayer)(uint32_t fourcc, int32_t width, int32_t height, const void* input,
-                    void* output, uint8_t bitDepth, uint8_t bitCount) = nullptr;
+    void (*deBayer)(uint32_t fourcc, int32_t width, int32_t height, const void* input, void* output,
+                    uint8_t bitDepth, uint8_t bitCount) = nullptr;
 
     // The calls a live source cannot do without.
     bool complete() const { return open && close && startPull && pullImage && stop && getSize; }

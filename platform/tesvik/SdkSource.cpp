@@ -269,8 +269,8 @@ bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked)
     // The window and the recording see the same picture in 24 bits.
     auto frame = m_frames.Acquire(w, h);
     if (raw) {
-        m_api.deBayer(m_rawFourcc, w, h, kept->pixels.data(), frame->pixels.data(),
-                      uint8_t(depth), 24);
+        m_api.deBayer(m_rawFourcc, w, h, kept->pixels.data(), frame->pixels.data(), uint8_t(depth),
+                      24);
     } else {
         const int shift = depth > 8 ? int(depth) - 8 : 0;
         const uint16_t top = uint16_t((1u << depth) - 1);

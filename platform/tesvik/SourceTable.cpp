@@ -288,8 +288,8 @@ void PutGrabInfo(const TesvikFrame& frame, void* frameInfo)
 // A kept RAW or RGB48 frame as a bitmap: RGB48 as deep-colour rows (3 x its bit depth, the
 // samples in the low bits), RAW as packed rows of one sample a site with the mosaic's code in
 // the compression field; both bottom-up.
-int32_t GrabCaptureFrame(const TesvikFrame& frame, int32_t format, void* buffer,
-                         void* frameInfo, uint32_t bufferSize)
+int32_t GrabCaptureFrame(const TesvikFrame& frame, int32_t format, void* buffer, void* frameInfo,
+                         uint32_t bufferSize)
 {
     const bool raw = format == 1;
     if (frame.width <= 0 || frame.height <= 0 || (raw ? frame.fourcc == 0 : frame.bitCount != 48))

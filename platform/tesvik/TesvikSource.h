@@ -40,9 +40,10 @@ int32_t tesvik_put_esize(TesvikHandle handle, uint32_t index, int32_t still, con
 // Copies the newest frame (still 0) or the delivered still (still 1) into buffer as a 40-byte
 // bitmap header and bottom-up rows (format 0: 24-bit; 2: deep colour, 3 x the camera's bit
 // depth; 1: the raw mosaic, packed rows of one sample a site, the bit depth as bit count and the
-// mosaic's code as compression; 1 and 2 only from the video stream in that capture format); frameInfo (40 bytes, may be null) gets width, height,
-// flag (0x2: time stamp and number valid), number and time stamp. Non-zero on success. The
-// whole frame is returned; the caller cuts its margins.
+// mosaic's code as compression; 1 and 2 only from the video stream in that capture format);
+// frameInfo (40 bytes, may be null) gets width, height, flag (0x2: time stamp and number valid),
+// number and time stamp. Non-zero on success. The whole frame is returned; the caller cuts its
+// margins.
 int32_t tesvik_grab(TesvikHandle handle, void* buffer, void* frameInfo, uint32_t bufferSize,
                     int32_t format, int32_t still, int32_t left, int32_t top, int32_t right,
                     int32_t bottom);

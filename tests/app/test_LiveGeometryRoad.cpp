@@ -376,8 +376,7 @@ TEST_F(LiveGeometryRoad, TheGreyBoxIsDraggedOnTheLivePicture)
     const QPoint origin =
         view->GetImageRect().topLeft() -
         QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
-    const QPoint grab =
-        RegionRectInView(CameraRegion::GreyCalibration, box, g).center() + origin;
+    const QPoint grab = RegionRectInView(CameraRegion::GreyCalibration, box, g).center() + origin;
     QWidget* port = view->viewport();
     SendMouse(port, QEvent::MouseButtonPress, grab, Qt::LeftButton);
     ASSERT_EQ(view->grabbedRegion(), CameraRegion::GreyCalibration);

@@ -256,8 +256,9 @@ TEST(RecordingRoad, TimeLapseInRgb48AndRawQueuesDeepAndRawFrames)
         const BitmapInfoHeader& h = image->header;
         // The deepest sample of the picture, 16-bit samples for both kinds.
         uint16_t most = 0;
-        const size_t samples = format == 1 ? size_t(h.biWidth) * size_t(h.biHeight)
-                                           : size_t(DibStride(image.get()) / 2) * size_t(h.biHeight);
+        const size_t samples = format == 1
+                                   ? size_t(h.biWidth) * size_t(h.biHeight)
+                                   : size_t(DibStride(image.get()) / 2) * size_t(h.biHeight);
         for (size_t i = 0; i < samples; i += 11) {
             uint16_t v;
             std::memcpy(&v, DibBits(image.get()) + 2 * i, 2);

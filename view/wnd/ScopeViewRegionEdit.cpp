@@ -194,9 +194,8 @@ void CScopeView::DragCameraRegion(const QPoint& client, bool release)
             ApplyExposureRegion();
         else if (region == CameraRegion::Roi && TheLiveServices().roiSelectionChanged)
             // The camera pane's ROI panel shows the box as the camera would take it.
-            TheLiveServices().roiSelectionChanged(
-                RegionToCamera(m_regions[CameraRegion::Roi], CameraOrientation(),
-                               TheLiveGeometry()));
+            TheLiveServices().roiSelectionChanged(RegionToCamera(
+                m_regions[CameraRegion::Roi], CameraOrientation(), TheLiveGeometry()));
     }
     if (moved)
         viewport()->update();

@@ -247,9 +247,8 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
         uint32_t sequence = 0;
         for (int i = 0; i < 50; ++i) {
             shown = tesvik_take_frame(h);
-            ASSERT_NE(tesvik_grab(h, deep.data(), grabInfo, uint32_t(deep.size()), 2, 0, 0, 0, 0,
-                                  0),
-                      0);
+            ASSERT_NE(
+                tesvik_grab(h, deep.data(), grabInfo, uint32_t(deep.size()), 2, 0, 0, 0, 0, 0), 0);
             std::memcpy(&sequence, grabInfo + 12, 4);
             if (shown && shown->sequence == sequence)
                 break;
@@ -275,8 +274,7 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
         EXPECT_LE(most, top);
         EXPECT_GT(most, 255) << "samples deeper than a byte";
         EXPECT_TRUE(followed) << "the shown picture is the top eight bits";
-        EXPECT_EQ(tesvik_grab(h, deep.data(), nullptr, uint32_t(deep.size()), 1, 0, 0, 0, 0, 0),
-                  0)
+        EXPECT_EQ(tesvik_grab(h, deep.data(), nullptr, uint32_t(deep.size()), 1, 0, 0, 0, 0, 0), 0)
             << "no RAW frames in RGB48";
         EXPECT_EQ(tesvik_grab(h, deep.data(), nullptr, 100, 2, 0, 0, 0, 0, 0), 0) << "too small";
 
