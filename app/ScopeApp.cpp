@@ -10,6 +10,7 @@
 #include "app/MeasureViewLink.h"
 #include "app/MessageIds.h"
 #include "app/OemBuiltInKey.h"
+#include "app/RoiSelectionRoute.h"
 #include "app/SingleInstance.h"
 #include "app/SplashImage.h"
 #include "app/SplashWnd.h"
@@ -659,6 +660,7 @@ void CScopeApp::InstallLiveServices()
         if (m_frame && m_frame->cameraPane())
             m_frame->cameraPane()->OnLevelRangeDone();
     };
+    InstallRoiSelectionRoute([this] { return m_frame ? m_frame->cameraPane() : nullptr; });
     s.cameraEvent = [this](int32_t code, intptr_t value) {
         if (m_frame && m_frame->cameraPane())
             m_frame->cameraPane()->OnNetworkParameterChanged(code, int32_t(value));

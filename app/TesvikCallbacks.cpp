@@ -2,6 +2,7 @@
 #include "app/TesvikCallbacks.h"
 
 #include "platform/pixolan/Pixolan.h"
+#include "video/LiveServices.h"
 #include "video/TriggerState.h"
 #include "view/wnd/ScopeFrame.h"
 
@@ -27,8 +28,10 @@ void OnTesvikTriggerFrame()
             live->CountTriggeredFrame();
             live->UpdateFrameRateStatus();
             const TriggeredFrameHook& hook = TheTriggeredFrameHook();
-            const int32_t format =
-                0; // the capture format of the camera pane: RGB24 until it exists
+            // The capture format of the camera pane.
+            const int32_t format = TheLiveServices().captureFormatIndex
+                                       ? int32_t(TheLiveServices().captureFormatIndex())
+                                       : 0;
             if (!hook.queue || !SaveTriggeredFrame(format, hook.seqMode ? hook.seqMode() : 0,
                                                    hook.canQueue && hook.canQueue()))
                 return;

@@ -74,6 +74,9 @@ struct LiveServices {
     std::function<uint32_t()> captureFormatIndex;
     // Camera state bits for the camera pane (0x1 recording, 0x8 time-lapse).
     std::function<void(uint32_t bits, bool on)> setCameraStateFlags;
+    // The ROI box dragged on the live view, in camera orientation and video pixels with the
+    // offset of an active ROI: the camera pane's ROI panel shows it.
+    std::function<void(const RegionRect& camera)> roiSelectionChanged;
     // Keeps the machine and the display awake while video runs (false: lets them sleep).
     std::function<void(bool awake)> keepAwake;
     // Opens a folder in the desktop's file manager.

@@ -1,12 +1,16 @@
 // Recording an emulated 3840 x 2160 camera (model G) to SER and to MP4 (H.264, a fast
 // preset): frames written per second beside the SDK's pull rate in the same run, frames
-// dropped, and for SER the writer's time per frame beside a plain write() of the same bytes.
-// Each run checks its file: the SER header's frame count equals the frames written.
+// dropped, and the SER write path (mosaic, frames, time stamps, header) beside a plain write()
+// of the same bytes, both back to back; medians of the repetitions. Each run checks its file: the
+// SER header's frame count equals the frames written.
+#include "platform/tesvik/RecordFileWriter.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/tesvik/TesvikSource.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +41,8 @@ void Ignore(uint64_t, uint32_t, uint64_t, int64_t) {}
 
 struct Camera {
     TesvikHandle handle = 0;
-    fs::path folder;
+    fs::path folder;  // the recordings
+    fs::path scratch; // the write-path comparison
 };
 
 Camera& TheCamera()
@@ -46,7 +52,7 @@ Camera& TheCamera()
 }
 
 // The plain write of one frame's bytes: the same size, the same kind of file, same disk.
-double PlainWriteSeconds(size_t bytes, int frames, const fs::path& folder)
+double PlainWriteSeconds(size_t bytes, int frames, const fs::path& folder, bool durable)
 {
     std::vector<uint8_t> data(bytes, 0x5A);
     const fs::path file = folder / "plain.bin";
@@ -65,11 +71,65 @@ double PlainWriteSeconds(size_t bytes, int frames, const fs::path& folder)
             left -= size_t(n);
         }
     }
+    if (durable && ::fdatasync(fd) != 0)
+        Fail("plain sync");
     ::close(fd);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    fs::remove(file);
-    return s;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
+
+// The SER write path on its own: `frames` pictures back to back through the recording's SER
+// writer, from the first write until the file is complete.
+double SerWriteSeconds(const TesvikFrame& frame, int frames, const fs::path& folder, bool durable)
+{
+    const fs::path file = folder / "path.ser";
+    const auto t0 = std::chrono::steady_clock::now();
+    std::unique_ptr<RecordFileWriter> writer =
+        OpenSerWriter(file.string(), frame.width, frame.height);
+    if (!writer)
+        Fail("SER writer");
+    for (int i = 0; i < frames; ++i)
+        if (!writer->Write(frame, 0))
+            Fail("SER write");
+    if (!writer->Finish())
+        Fail("SER finish");
+    writer.reset();
+    if (durable) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || ::fdatasync(fd) != 0)
+            Fail("SER sync");
+        ::close(fd);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Waits until the camera has delivered `frames` more frames; false after `limit`.
+bool WaitForFrames(TesvikHandle handle, uint64_t frames, std::chrono::seconds limit)
+{
+    const uint64_t start = tesvik_frame_counts(handle).delivered;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (tesvik_frame_counts(handle).delivered - start < frames) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A recording lasts at least this long and until the camera delivered this many frames to it:
+// on a loaded machine the emulated camera slows down, and a fixed short window could close
+// before its first frame.
+constexpr auto MinRecordTime = std::chrono::seconds(3);
+constexpr uint32_t MinRecordFrames = 10;
+constexpr auto MaxRecordTime = std::chrono::seconds(120);
 
 void Record(benchmark::State& state, const char* extension)
 {
@@ -77,8 +137,9 @@ void Record(benchmark::State& state, const char* extension)
     int32_t w = 0, h = 0;
     if (!tesvik_video_size(cam.handle, &w, &h) || w != 3840 || h != 2160)
         Fail("frame size");
-    double pulled = 0, offered = 0, written = 0, dropped = 0, seconds = 0, writeSeconds = 0,
-           plainSeconds = 0;
+    const bool ser = std::string(extension) == "ser";
+    std::vector<double> pullFps, writtenShare, writerFps, vsPlain, vsPlainMemory;
+    double dropped = 0;
     int run = 0;
     for (auto _ : state) {
         const fs::path file = cam.folder / ("run" + std::to_string(run++) + "." + extension);
@@ -87,24 +148,32 @@ void Record(benchmark::State& state, const char* extension)
         const auto t0 = std::chrono::steady_clock::now();
         if (tesvik_start_capture_astro(cam.handle, path.c_str(), 0, 0) < 0)
             Fail("start");
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const auto elapsed = std::chrono::steady_clock::now() - t0;
+            const TesvikRecordStats now = tesvik_record_stats(cam.handle);
+            if (elapsed >= MinRecordTime && now.taken + now.dropped >= MinRecordFrames)
+                break;
+            if (elapsed >= MaxRecordTime)
+                Fail("the camera delivered too few frames to the recording");
+        }
         const uint64_t d1 = tesvik_frame_counts(cam.handle).delivered;
         const double dt =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         // The stop waits for the writer to finish the frames it took.
         tesvik_stop_capture(cam.handle);
         const TesvikRecordStats stats = tesvik_record_stats(cam.handle);
-        // Every frame the camera delivered to the recording: written, or dropped when the
-        // writer was too far behind.
-        offered += double(stats.taken + stats.dropped);
-        pulled += double(d1 - d0);
-        written += double(stats.written);
-        dropped += double(stats.dropped);
-        seconds += dt;
-        writeSeconds += double(stats.writeNanoseconds) / 1e9;
         if (stats.written == 0)
             Fail("nothing written");
-        if (std::string(extension) == "ser") {
+        // Every frame the camera delivered to the recording: written, or dropped when the
+        // writer was too far behind.
+        const double offered = double(stats.taken + stats.dropped);
+        const double writeSeconds = double(stats.writeNanoseconds) / 1e9;
+        pullFps.push_back(double(d1 - d0) / dt);
+        writtenShare.push_back(offered > 0 ? double(stats.written) / offered : 0);
+        writerFps.push_back(writeSeconds > 0 ? double(stats.written) / writeSeconds : 0);
+        dropped += double(stats.dropped);
+        if (ser) {
             std::ifstream in(file, std::ios::binary);
             char header[42] = {};
             in.read(header, sizeof header);
@@ -114,17 +183,42 @@ void Record(benchmark::State& state, const char* extension)
                 Fail("SER frame count");
             if (fs::file_size(file) != 178 + uint64_t(count) * (size_t(w) * h + 8))
                 Fail("SER size");
-            plainSeconds += PlainWriteSeconds(size_t(w) * h, int(stats.written), cam.folder);
+            // The write path beside a plain write() of the same bytes, back to back, two turns
+            // in either order: on the recordings' disk until the data is there (both wait for
+            // the disk), and into memory-backed files (the cost of the path itself).
+            const TesvikFramePtr frame = tesvik_take_frame(cam.handle);
+            if (!frame)
+                Fail("no frame");
+            const int frames = std::max<int>(int(stats.written), 20);
+            for (const bool durable : {true, false}) {
+                const fs::path& where = durable ? cam.folder : cam.scratch;
+                double path = 0, plain = 0;
+                for (int turn = 0; turn < 2; ++turn) {
+                    if (turn == 0) {
+                        plain += PlainWriteSeconds(size_t(w) * h, frames, where, durable);
+                        path += SerWriteSeconds(*frame, frames, where, durable);
+                    } else {
+                        path += SerWriteSeconds(*frame, frames, where, durable);
+                        plain += PlainWriteSeconds(size_t(w) * h, frames, where, durable);
+                    }
+                    fs::remove(where / "path.ser");
+                    fs::remove(where / "plain.bin");
+                }
+                (durable ? vsPlain : vsPlainMemory).push_back(plain > 0 ? path / plain : 0);
+            }
         }
         fs::remove(file);
         state.SetIterationTime(dt);
     }
-    state.counters["sdk_pull_fps"] = pulled / seconds;
-    state.counters["written_vs_pulled"] = offered > 0 ? written / offered : 0;
-    state.counters["writer_fps"] = writeSeconds > 0 ? written / writeSeconds : 0;
+    // Medians of the repetitions.
+    state.counters["sdk_pull_fps"] = Median(pullFps);
+    state.counters["written_vs_pulled"] = Median(writtenShare);
+    state.counters["writer_fps"] = Median(writerFps);
     state.counters["dropped"] = dropped;
-    if (plainSeconds > 0)
-        state.counters["write_vs_plain"] = writeSeconds / plainSeconds;
+    if (!vsPlain.empty())
+        state.counters["write_vs_plain"] = Median(vsPlain);
+    if (!vsPlainMemory.empty())
+        state.counters["write_vs_plain_mem"] = Median(vsPlainMemory);
 }
 
 void BM_RecordSer(benchmark::State& state)
@@ -164,6 +258,9 @@ int main(int argc, char** argv)
         Fail("no emulated camera");
     Camera& cam = TheCamera();
     cam.folder = home;
+    std::error_code ec;
+    const fs::path shm = fs::path("/dev/shm") / ("bench-recording-" + std::to_string(getpid()));
+    cam.scratch = fs::create_directories(shm, ec) ? shm : home;
     cam.handle = tesvik_device(1, 1, &list[0]);
     tesvik_free_dsvi(list);
     if (!cam.handle || tesvik_start(cam.handle, nullptr) < 0)
@@ -176,7 +273,9 @@ int main(int argc, char** argv)
     void* camera = tesvik_get_interface(cam.handle, 0);
     if (!autoExpo || !expoTime || !camera || autoExpo(camera, 0) < 0 || expoTime(camera, 10000) < 0)
         Fail("exposure");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The camera runs before anything is measured, however slowly a loaded machine lets it.
+    if (!WaitForFrames(cam.handle, 3, std::chrono::seconds(60)))
+        Fail("the camera delivers no frames");
 
     benchmark::RegisterBenchmark("G_3840x2160/RecordSer", BM_RecordSer)
         ->Iterations(5)
@@ -192,5 +291,7 @@ int main(int argc, char** argv)
     tesvik_free(cam.handle);
     tesvik_fini();
     fs::remove_all(home);
+    if (cam.scratch != home)
+        fs::remove_all(cam.scratch);
     return 0;
 }

@@ -270,6 +270,8 @@ void CCameraPreviewDlg::FillCaptureFormats()
     }
     m_formats->setCurrentIndex(item);
     m_refreshing = wasRefreshing;
+    // The capture library streams in the format grabs will take.
+    tesvik_put_capture(*state().captureHandle, m_format);
 }
 
 void CCameraPreviewDlg::OnPreviewSelected()
@@ -293,6 +295,8 @@ void CCameraPreviewDlg::OnFormatSelected()
 {
     const int value = m_formats->currentData().toInt();
     m_format = value >= 0 && value <= 2 ? value : 0;
+    if (kind() == CameraKind::Sdk)
+        tesvik_put_capture(*state().captureHandle, m_format);
     PaneServices().writeProfileInt("CameraPreview", "eCapture", m_format);
 }
 
@@ -354,5 +358,6 @@ void CCameraPreviewDlg::Reload(int factory)
     m_formats->setCurrentIndex(0);
     m_refreshing = false;
     m_format = 0;
+    tesvik_put_capture(*state().captureHandle, 0);
     PaneServices().writeProfileInt("CameraPreview", "eCapture", 0);
 }

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 enum : uint32_t {
@@ -235,6 +237,17 @@ void CCameraRoiDlg::ShowSelectionSize()
                         .arg(selection->right - selection->left)
                         .arg(i18n_string("ids_mul"))
                         .arg(selection->bottom - selection->top));
+}
+
+void CCameraRoiDlg::ShowLiveSelection(double left, double top, double right, double bottom)
+{
+    const int32_t l = EvenDown(std::max(0.0, left)), t = EvenDown(std::max(0.0, top));
+    const int32_t r = EvenUp(std::max(0.0, right)), b = EvenUp(std::max(0.0, bottom));
+    if (r > l && b > t)
+        selection = RoiPreset{l, t, r, b, 0, {}};
+    else
+        selection.reset();
+    ShowSelectionSize();
 }
 
 void CCameraRoiDlg::ApplyRoi(const RoiPreset& r)

@@ -50,6 +50,9 @@ public:
     // The rectangle chosen for the next apply, in pixels of the preview resolution.
     std::optional<RoiPreset> selection;
     void ShowSelectionSize();
+    // The box the user drew on the live view (camera orientation, video pixels): it becomes
+    // the selection, with even sides as the camera takes an ROI, and its size is shown.
+    void ShowLiveSelection(double left, double top, double right, double bottom);
     void OnApply();
     void OnClear();
     void OnSizeButton();

@@ -82,6 +82,17 @@ public:
         m_triggered = triggered;
     }
 
+    // The capture format the program grabs in (0 RGB24, 1 RAW, 2 RGB48); sources that give
+    // only 24-bit pictures refuse the others.
+    virtual bool PutCaptureFormat(int32_t format) { return format == 0; }
+    virtual int32_t CaptureFormat() const { return 0; }
+    // The newest frame in the capture format when that is not RGB24 (null otherwise).
+    TesvikFramePtr CaptureFrame() const
+    {
+        std::lock_guard lock(m_captureMutex);
+        return m_capture;
+    }
+
     FrameMailbox& frames() { return m_frames; }
     RecordingSlot& recording() { return m_recording; }
     // The still the last request delivered (taken once).
@@ -92,6 +103,23 @@ public:
     }
 
 protected:
+    // A buffer for the next capture-format frame: the previous one when nobody holds it.
+    std::shared_ptr<TesvikFrame> AcquireCaptureFrame()
+    {
+        std::lock_guard lock(m_captureMutex);
+        if (m_captureSpare && m_captureSpare.use_count() == 1)
+            return std::move(m_captureSpare);
+        m_captureSpare.reset();
+        return std::make_shared<TesvikFrame>();
+    }
+    void PutCaptureFrame(std::shared_ptr<TesvikFrame> frame)
+    {
+        std::lock_guard lock(m_captureMutex);
+        // The frame it replaces is written again once the program no longer holds it.
+        m_captureSpare = std::const_pointer_cast<TesvikFrame>(std::move(m_capture));
+        m_capture = std::move(frame);
+    }
+
     void PutStill(TesvikFramePtr still)
     {
         std::lock_guard lock(m_stillMutex);
@@ -120,6 +148,9 @@ protected:
     RecordingSlot m_recording;
 
 private:
+    mutable std::mutex m_captureMutex;
+    TesvikFramePtr m_capture;
+    std::shared_ptr<TesvikFrame> m_captureSpare;
     std::mutex m_stillMutex;
     TesvikFramePtr m_still;
     std::atomic<bool> m_paused{false};

@@ -37,5 +37,7 @@ bool BindSdkCameraApi(void* library, SdkCameraApi& api)
     Bind(library, prefix, "get_eSize", api.getESize);
     Bind(library, prefix, "put_eSize", api.putESize);
     Bind(library, prefix, "put_Option", api.putOption);
+    Bind(library, prefix, "get_RawFormat", api.getRawFormat);
+    Bind(library, prefix, "deBayerV2", api.deBayer);
     return true;
 }

@@ -30,6 +30,12 @@ inline constexpr uint32_t NoPacketTimeout = 0x85;
 inline constexpr uint32_t SdkOptionByteOrder = 42;
 inline constexpr int32_t SdkByteOrderBgr = 1;
 
+// The options that choose what a pull hands over: raw frames (1) or the processed picture (0),
+// and the processed picture's format (0 RGB24, 1 RGB48). The camera takes them only while it
+// does not stream.
+inline constexpr uint32_t SdkOptionRaw = 4;
+inline constexpr uint32_t SdkOptionRgb = 12;
+
 inline constexpr int32_t SdkOk = 0;
 inline constexpr int32_t SdkPending = int32_t(0x8000000Au); // E_PENDING
 
@@ -50,6 +56,10 @@ struct SdkCameraApi {
     int32_t (*getESize)(Camera, uint32_t* index) = nullptr;
     int32_t (*putESize)(Camera, uint32_t index) = nullptr;
     int32_t (*putOption)(Camera, uint32_t option, int32_t value) = nullptr;
+    int32_t (*getRawFormat)(Camera, uint32_t* fourcc, uint32_t* bitDepth) = nullptr;
+    // Demosaics a raw frame into rows of bitCount-bit pixels (the SDK's own routine).
+    void (*deBayer)(uint32_t fourcc, int32_t width, int32_t height, const void* input, void* output,
+                    uint8_t bitDepth, uint8_t bitCount) = nullptr;
 
     // The calls a live source cannot do without.
     bool complete() const { return open && close && startPull && pullImage && stop && getSize; }

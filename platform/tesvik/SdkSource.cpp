@@ -2,7 +2,9 @@
 #include "platform/tesvik/SdkSource.h"
 #include "platform/tesvik/SdkStillCalls.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +44,14 @@ int32_t SdkSource::Start()
 {
     if (m_state == TesvikSourceState::Running)
         return 0;
+    const int32_t hr = StartStreaming();
+    if (hr >= 0)
+        Post(m_messages.captureState, TesvikSourceState::Running, 0);
+    return hr;
+}
+
+int32_t SdkSource::StartStreaming()
+{
     {
         std::lock_guard lock(m_mutex);
         m_quit = false;
@@ -62,7 +72,6 @@ int32_t SdkSource::Start()
         return hr;
     }
     m_state = TesvikSourceState::Running;
-    Post(m_messages.captureState, TesvikSourceState::Running, 0);
     return hr;
 }
 
@@ -70,6 +79,14 @@ void SdkSource::Stop(int32_t code)
 {
     if (m_state != TesvikSourceState::Running && !m_thread.joinable())
         return;
+    StopStreaming();
+    if (m_stillMode.exchange(-1) >= 0)
+        PutStill(nullptr);
+    Post(m_messages.captureState, TesvikSourceState::Stopped, code);
+}
+
+void SdkSource::StopStreaming()
+{
     // The SDK's threads end first, so no event arrives for a thread that is gone.
     m_api.stop(m_camera);
     {
@@ -80,9 +97,55 @@ void SdkSource::Stop(int32_t code)
     if (m_thread.joinable())
         m_thread.join();
     m_state = TesvikSourceState::Stopped;
-    if (m_stillMode.exchange(-1) >= 0)
-        PutStill(nullptr);
-    Post(m_messages.captureState, TesvikSourceState::Stopped, code);
+}
+
+bool SdkSource::PutCaptureFormat(int32_t format)
+{
+    if (format < 0 || format > 2)
+        return false;
+    if (format == 0 && m_captureFormat.load() == 0)
+        return true;
+    uint32_t fourcc = 0, depth = 0;
+    if (format != 0) {
+        if (!m_api.putOption || !m_api.getRawFormat ||
+            m_api.getRawFormat(m_camera, &fourcc, &depth) < 0 || depth < 8 || depth > 16)
+            return false;
+        // Asked again after a change of bit depth: the stream restarts with the new depth.
+        if (format == m_captureFormat.load() && fourcc == m_rawFourcc && depth == m_rawDepth)
+            return true;
+        if (format == 1 && !m_api.deBayer)
+            return false;
+        if (format == 2 && depth <= 8)
+            return false;
+    }
+    // The camera changes what it hands over only while it does not stream.
+    const bool running = m_state == TesvikSourceState::Running;
+    if (running && m_stillMode.load() >= 0)
+        return false; // a still is on its way
+    if (running)
+        StopStreaming();
+    bool ok = true;
+    if (m_api.putOption) {
+        ok = m_api.putOption(m_camera, SdkOptionRaw, format == 1 ? 1 : 0) >= 0 &&
+             m_api.putOption(m_camera, SdkOptionRgb, format == 2 ? 1 : 0) >= 0;
+        if (!ok) {
+            // Back to what streamed before.
+            const int32_t was = m_captureFormat.load();
+            m_api.putOption(m_camera, SdkOptionRaw, was == 1 ? 1 : 0);
+            m_api.putOption(m_camera, SdkOptionRgb, was == 2 ? 1 : 0);
+        }
+    }
+    if (ok) {
+        m_rawFourcc = fourcc;
+        m_rawDepth = depth;
+        m_captureFormat = format;
+        PutCaptureFrame(nullptr);
+    }
+    if (running && StartStreaming() < 0) {
+        Post(m_messages.captureState, TesvikSourceState::Stopped, 0);
+        return false;
+    }
+    return ok;
 }
 
 bool SdkSource::PutPreviewResolution(uint32_t index)
@@ -158,6 +221,11 @@ void SdkSource::PullVideo()
         SdkFrameInfo info{};
         if (m_api.pullImage(m_camera, nullptr, 0, 24, 0, &info) != SdkOk)
             return;
+        if (m_captureFormat.load() != 0) {
+            if (!PullCaptureFrame(info))
+                return;
+            continue;
+        }
         auto frame = m_frames.Acquire(int32_t(info.width), int32_t(info.height));
         if (m_api.pullImage(m_camera, frame->pixels.data(), 0, 24, 0, &info) != SdkOk ||
             int32_t(info.width) != frame->width || int32_t(info.height) != frame->height)
@@ -170,6 +238,61 @@ void SdkSource::PullVideo()
         if (notify)
             Post(m_messages.redraw, 0, 0);
     }
+}
+
+bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked)
+{
+    const int32_t format = m_captureFormat.load();
+    const int32_t w = int32_t(peeked.width), h = int32_t(peeked.height);
+    if (w <= 0 || h <= 0)
+        return false;
+    const bool raw = format == 1;
+    const uint32_t depth = m_rawDepth;
+    std::shared_ptr<TesvikFrame> kept = AcquireCaptureFrame();
+    kept->width = w;
+    kept->height = h;
+    kept->topDown = true;
+    kept->bitDepth = depth;
+    kept->fourcc = raw ? m_rawFourcc : 0;
+    kept->bitCount = raw ? (depth > 8 ? 16 : 8) : 48;
+    // Raw rows are packed; 48-bit rows are padded to 4 bytes as the SDK writes them.
+    kept->stride = raw ? int64_t(w) * (kept->bitCount / 8) : ((int64_t(w) * 48 + 31) / 32) * 4;
+    kept->pixels.resize(size_t(kept->stride) * size_t(h));
+    SdkFrameInfo info{};
+    if (m_api.pullImage(m_camera, kept->pixels.data(), 0, raw ? 0 : 48, 0, &info) != SdkOk ||
+        int32_t(info.width) != w || int32_t(info.height) != h)
+        return false;
+    kept->sequence = info.sequence;
+    kept->timestamp = info.timestamp;
+    kept->flag = info.flag;
+
+    // The window and the recording see the same picture in 24 bits.
+    auto frame = m_frames.Acquire(w, h);
+    if (raw) {
+        m_api.deBayer(m_rawFourcc, w, h, kept->pixels.data(), frame->pixels.data(), uint8_t(depth),
+                      24);
+    } else {
+        const int shift = depth > 8 ? int(depth) - 8 : 0;
+        const uint16_t top = uint16_t((1u << depth) - 1);
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* in = kept->pixels.data() + size_t(y) * size_t(kept->stride);
+            uint8_t* out = frame->pixels.data() + size_t(y) * size_t(frame->stride);
+            for (int32_t i = 0; i < w * 3; ++i) {
+                uint16_t v;
+                std::memcpy(&v, in + 2 * size_t(i), 2);
+                out[i] = uint8_t(std::min(v, top) >> shift);
+            }
+        }
+    }
+    frame->sequence = info.sequence;
+    frame->timestamp = info.timestamp;
+    frame->flag = info.flag;
+    PutCaptureFrame(std::move(kept));
+    const bool notify = Deliver(std::move(frame));
+    FrameDelivered();
+    if (notify)
+        Post(m_messages.redraw, 0, 0);
+    return true;
 }
 
 void SdkSource::PullStill()

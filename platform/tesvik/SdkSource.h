@@ -31,12 +31,21 @@ public:
     // The still resolution index a still is taken at.
     uint32_t StillIndex() const;
     bool PutPreviewResolution(uint32_t index) override;
+    // RAW and RGB48 need a camera with raw output (and more than 8 bits for RGB48) and the
+    // SDK's demosaic for RAW; the stream restarts to change it.
+    bool PutCaptureFormat(int32_t format) override;
+    int32_t CaptureFormat() const override { return m_captureFormat.load(); }
 
 private:
     SdkSource(const SdkCameraApi& api, void* camera, TesvikNotify notify, TesvikMessages messages);
     static void OnEvent(uint32_t id, void* ctx);
     void Run();
+    int32_t StartStreaming();
+    void StopStreaming();
     void PullVideo();
+    // One pulled frame in the capture format kept for grabs, and its 24-bit picture for the
+    // window and the recording; false when the pull failed.
+    bool PullCaptureFrame(const SdkFrameInfo& peeked);
     void PullStill();
     void Post(uint32_t message, uint64_t wParam, int64_t lParam) const;
 
@@ -52,5 +61,8 @@ private:
     uint64_t m_stillEvents = 0;
     bool m_quit = false;
     std::atomic<int32_t> m_stillMode{-1};
+    std::atomic<int32_t> m_captureFormat{0};
+    uint32_t m_rawFourcc = 0; // of the capture format in force
+    uint32_t m_rawDepth = 8;
     std::thread m_thread;
 };

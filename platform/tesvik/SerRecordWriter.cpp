@@ -1,13 +1,21 @@
 // SerRecordWriter: frames into a SER file as an RGGB mosaic of the picture, the header's frame
 // count and dates written when the file is completed, one UTC time stamp a frame at the end.
+// The mosaic of one picture is made while the disk writes the one before.
 #include "platform/tesvik/RecordFileWriter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,17 +63,79 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
+// One picture row as its RGGB mosaic: each site keeps the one colour an RGGB sensor has there,
+// red on even rows and even columns, blue on odd rows and odd columns, green elsewhere. BGR
+// rows: blue at 0. From a pair of pixels' six bytes, offsets 2 and 4 on even rows, 1 and 3 on
+// odd ones.
+void MosaicRowScalar(const uint8_t* src, uint8_t* dst, int32_t width, bool oddRow)
+{
+    const uint8_t* s = src + (oddRow ? 1 : 2);
+    const uint8_t* const end = dst + (width & ~1);
+    while (dst != end) {
+        dst[0] = s[0];
+        dst[1] = s[2];
+        dst += 2;
+        s += 6;
+    }
+    if (width & 1)
+        dst[0] = s[0];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen sites at a time: output byte i is input byte 3i + first - (i & 1) of the 48 bytes
+// of sixteen pixels, gathered from the three 16-byte loads by byte shuffles.
+__attribute__((target("ssse3"))) void MosaicRowSsse3(const uint8_t* src, uint8_t* dst,
+                                                     int32_t width, bool oddRow)
+{
+    const int first = oddRow ? 1 : 2;
+    alignas(16) int8_t pick[3][16];
+    for (int i = 0; i < 16; ++i) {
+        const int at = 3 * i + first - (i & 1);
+        for (int part = 0; part < 3; ++part)
+            pick[part][i] = at / 16 == part ? int8_t(at % 16) : int8_t(-128);
+    }
+    const __m128i pick0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pick[0]));
+    const __m128i pick1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pick[1]));
+    const __m128i pick2 = _mm_load_si128(reinterpret_cast<const __m128i*>(pick[2]));
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const auto* s = reinterpret_cast<const __m128i*>(src + size_t(x) * 3);
+        const __m128i out =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(s), pick0),
+                                      _mm_shuffle_epi8(_mm_loadu_si128(s + 1), pick1)),
+                         _mm_shuffle_epi8(_mm_loadu_si128(s + 2), pick2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
+    }
+    // x is even here, so the rest keeps the pattern's phase.
+    MosaicRowScalar(src + size_t(x) * 3, dst + x, width - x, oddRow);
+}
+#endif
+
+void MosaicRow(const uint8_t* src, uint8_t* dst, int32_t width, bool oddRow)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) {
+        MosaicRowSsse3(src, dst, width, oddRow);
+        return;
+    }
+#endif
+    MosaicRowScalar(src, dst, width, oddRow);
+}
+
 class SerRecordWriter final : public RecordFileWriter {
 public:
     SerRecordWriter(int fd, int32_t width, int32_t height)
         : m_fd(fd), m_width(width), m_height(height)
     {
-        m_mosaic.resize(size_t(width) * size_t(height));
+        for (auto& buffer : m_mosaic)
+            buffer.resize(size_t(width) * size_t(height));
     }
     ~SerRecordWriter() override
     {
         if (m_fd >= 0)
             Finish();
+        StopIo();
     }
     SerRecordWriter(const SerRecordWriter&) = delete;
     SerRecordWriter& operator=(const SerRecordWriter&) = delete;
@@ -74,7 +144,11 @@ public:
     {
         const SerFileHeader h = Header();
         m_bytes = sizeof h;
-        return WriteAll(m_fd, &h, sizeof h);
+        if (!WriteAll(m_fd, &h, sizeof h))
+            return false;
+        // The disk writes one picture while the next is turned into its mosaic.
+        m_io = std::thread([this] { RunIo(); });
+        return true;
     }
 
     bool Write(const TesvikFrame& frame, int64_t wallClockUs) override
@@ -83,27 +157,24 @@ public:
             frame.stride < int64_t(m_width) * 3 ||
             frame.pixels.size() < size_t(frame.stride) * size_t(m_height))
             return false;
-        // Each site keeps the one colour an RGGB sensor has there: red on even rows and even
-        // columns, blue on odd rows and odd columns, green elsewhere. BGR rows: blue at 0.
+        std::vector<uint8_t>& mosaic = m_mosaic[m_next];
         for (int32_t y = 0; y < m_height; ++y) {
             const int32_t picY = frame.topDown ? y : m_height - 1 - y;
-            const uint8_t* src = frame.row(picY);
-            uint8_t* dst = m_mosaic.data() + size_t(y) * size_t(m_width);
-            const int first = (y & 1) ? 1 : 2;  // green or red at even columns
-            const int second = (y & 1) ? 0 : 1; // blue or green at odd columns
-            int32_t x = 0;
-            for (; x + 1 < m_width; x += 2) {
-                dst[x] = src[size_t(x) * 3 + size_t(first)];
-                dst[x + 1] = src[size_t(x + 1) * 3 + size_t(second)];
-            }
-            if (x < m_width)
-                dst[x] = src[size_t(x) * 3 + size_t(first)];
+            MosaicRow(frame.row(picY), mosaic.data() + size_t(y) * size_t(m_width), m_width,
+                      (y & 1) != 0);
         }
-        if (!WriteAll(m_fd, m_mosaic.data(), m_mosaic.size())) {
+        // A failed write of the picture before fails this one.
+        if (!WaitIo()) {
             m_failed = true;
             return false;
         }
-        m_bytes += m_mosaic.size();
+        {
+            std::lock_guard lock(m_ioMutex);
+            m_ioBuffer = &mosaic;
+        }
+        m_ioWake.notify_one();
+        m_next ^= 1;
+        m_bytes += mosaic.size();
         if (m_stamps.empty())
             m_firstUs = wallClockUs;
         m_stamps.push_back(Ticks(wallClockUs));
@@ -114,6 +185,9 @@ public:
     {
         if (m_fd < 0)
             return !m_failed;
+        if (!WaitIo())
+            m_failed = true;
+        StopIo();
         bool ok = !m_failed;
         if (ok && !m_stamps.empty())
             ok = WriteAll(m_fd, m_stamps.data(), m_stamps.size() * sizeof(int64_t));
@@ -151,14 +225,61 @@ private:
         return h;
     }
 
+    void RunIo()
+    {
+        std::unique_lock lock(m_ioMutex);
+        for (;;) {
+            m_ioWake.wait(lock, [this] { return m_ioQuit || m_ioBuffer; });
+            if (!m_ioBuffer)
+                return;
+            const std::vector<uint8_t>* buffer = m_ioBuffer;
+            lock.unlock();
+            const bool ok = !m_ioFailed && WriteAll(m_fd, buffer->data(), buffer->size());
+            lock.lock();
+            if (!ok)
+                m_ioFailed = true;
+            m_ioBuffer = nullptr;
+            m_ioDone.notify_all();
+        }
+    }
+
+    // Waits for the picture being written; false when a write failed.
+    bool WaitIo()
+    {
+        std::unique_lock lock(m_ioMutex);
+        m_ioDone.wait(lock, [this] { return !m_ioBuffer; });
+        return !m_ioFailed;
+    }
+
+    void StopIo()
+    {
+        if (!m_io.joinable())
+            return;
+        {
+            std::lock_guard lock(m_ioMutex);
+            m_ioQuit = true;
+        }
+        m_ioWake.notify_one();
+        m_io.join();
+    }
+
     int m_fd;
     int32_t m_width;
     int32_t m_height;
     bool m_failed = false;
     uint64_t m_bytes = 0;
     int64_t m_firstUs = 0;
-    std::vector<uint8_t> m_mosaic;
+    std::vector<uint8_t> m_mosaic[2];
+    int m_next = 0;
     std::vector<int64_t> m_stamps;
+
+    std::thread m_io;
+    std::mutex m_ioMutex;
+    std::condition_variable m_ioWake;
+    std::condition_variable m_ioDone;
+    const std::vector<uint8_t>* m_ioBuffer = nullptr; // the picture the disk is writing
+    bool m_ioFailed = false;
+    bool m_ioQuit = false;
 };
 
 } // namespace

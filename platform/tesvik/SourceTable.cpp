@@ -245,7 +245,23 @@ int32_t tesvik_get_greycalibration(TesvikHandle handle, const float rect[4])
 int32_t tesvik_can_grab(TesvikHandle handle, int32_t format)
 {
     auto source = Find(handle);
-    return source && format == 0 && source->frames().Peek() ? 1 : 0;
+    if (!source)
+        return 0;
+    if (format == 0)
+        return source->frames().Peek() ? 1 : 0;
+    // RAW and RGB48 frames exist once the source streams in that capture format.
+    return (format == 1 || format == 2) && source->CaptureFormat() == format &&
+                   source->CaptureFrame()
+               ? 1
+               : 0;
+}
+
+int32_t tesvik_put_capture(TesvikHandle handle, int32_t format)
+{
+    auto source = Find(handle);
+    if (!source)
+        return TesvikUnexpected;
+    return source->PutCaptureFormat(format) ? 0 : int32_t(0x80004005u); // E_FAIL
 }
 
 int32_t tesvik_can_grab_still(TesvikHandle handle)
@@ -254,12 +270,89 @@ int32_t tesvik_can_grab_still(TesvikHandle handle)
     return source && source->CanStill() ? 1 : 0;
 }
 
+namespace {
+
+void PutGrabInfo(const TesvikFrame& frame, void* frameInfo)
+{
+    if (!frameInfo)
+        return;
+    GrabInfo info{};
+    info.width = uint32_t(frame.width);
+    info.height = uint32_t(frame.height);
+    info.flag = 0x2 | (frame.flag & 0x8000);
+    info.sequence = frame.sequence;
+    info.timestamp = frame.timestamp;
+    std::memcpy(frameInfo, &info, sizeof info);
+}
+
+// A kept RAW or RGB48 frame as a bitmap: RGB48 as deep-colour rows (3 x its bit depth, the
+// samples in the low bits), RAW as packed rows of one sample a site with the mosaic's code in
+// the compression field; both bottom-up.
+int32_t GrabCaptureFrame(const TesvikFrame& frame, int32_t format, void* buffer, void* frameInfo,
+                         uint32_t bufferSize)
+{
+    const bool raw = format == 1;
+    if (frame.width <= 0 || frame.height <= 0 || (raw ? frame.fourcc == 0 : frame.bitCount != 48))
+        return 0;
+    const uint64_t sample = raw ? uint64_t(frame.bitCount / 8) : 6;
+    const uint64_t used = uint64_t(frame.width) * sample;
+    const uint64_t stride = raw ? used : ((uint64_t(frame.width) * 48 + 31) / 32) * 4;
+    const uint64_t need = sizeof(DibHeader) + stride * uint64_t(frame.height);
+    if (need > bufferSize || uint64_t(frame.stride) < used ||
+        frame.pixels.size() < uint64_t(frame.stride) * uint64_t(frame.height))
+        return 0;
+    DibHeader header{};
+    header.biSize = sizeof header;
+    header.biWidth = frame.width;
+    header.biHeight = frame.height;
+    header.biPlanes = 1;
+    const uint32_t depth = frame.bitDepth;
+    if (raw) {
+        header.biBitCount = uint16_t(depth);
+        header.biCompression = frame.fourcc;
+    } else {
+        // Deep colour holds 10, 12, 14 or 16 significant bits; other depths are widened.
+        const bool deepCount = depth == 10 || depth == 12 || depth == 14 || depth == 16;
+        header.biBitCount = uint16_t(deepCount ? 3 * depth : 48);
+    }
+    header.biSizeImage = uint32_t(stride * uint64_t(frame.height));
+    auto* out = static_cast<uint8_t*>(buffer);
+    std::memcpy(out, &header, sizeof header);
+    uint8_t* rows = out + sizeof header;
+    const int widen = !raw && header.biBitCount == 48 && depth < 16 ? int(16 - depth) : 0;
+    for (int32_t y = 0; y < frame.height; ++y) {
+        const int32_t stored = frame.topDown ? frame.height - 1 - y : y;
+        uint8_t* dst = rows + uint64_t(stored) * stride;
+        std::memcpy(dst, frame.row(y), size_t(used));
+        if (widen) {
+            for (uint64_t i = 0; i < used / 2; ++i) {
+                uint16_t v;
+                std::memcpy(&v, dst + 2 * i, 2);
+                v = uint16_t(v << widen);
+                std::memcpy(dst + 2 * i, &v, 2);
+            }
+        }
+        std::memset(dst + used, 0, size_t(stride - used));
+    }
+    PutGrabInfo(frame, frameInfo);
+    return 1;
+}
+
+} // namespace
+
 int32_t tesvik_grab(TesvikHandle handle, void* buffer, void* frameInfo, uint32_t bufferSize,
                     int32_t format, int32_t still, int32_t, int32_t, int32_t, int32_t)
 {
     auto source = Find(handle);
-    if (!source || !buffer || format != 0)
+    if (!source || !buffer || format < 0 || format > 2)
         return 0;
+    if (format != 0) {
+        // Stills come as 24-bit pictures; the video stream keeps RAW and RGB48 frames.
+        const TesvikFramePtr kept = still ? nullptr : source->CaptureFrame();
+        return kept && source->CaptureFormat() == format
+                   ? GrabCaptureFrame(*kept, format, buffer, frameInfo, bufferSize)
+                   : 0;
+    }
     const TesvikFramePtr frame = still ? source->TakeStill() : source->frames().Peek();
     if (!frame || frame->width <= 0 || frame->height <= 0)
         return 0;
@@ -285,15 +378,7 @@ int32_t tesvik_grab(TesvikHandle handle, void* buffer, void* frameInfo, uint32_t
         std::memcpy(dst, frame->row(y), size_t(frame->width) * 3);
         std::memset(dst + size_t(frame->width) * 3, 0, stride - size_t(frame->width) * 3);
     }
-    if (frameInfo) {
-        GrabInfo info{};
-        info.width = uint32_t(frame->width);
-        info.height = uint32_t(frame->height);
-        info.flag = 0x2 | (frame->flag & 0x8000);
-        info.sequence = frame->sequence;
-        info.timestamp = frame->timestamp;
-        std::memcpy(frameInfo, &info, sizeof info);
-    }
+    PutGrabInfo(*frame, frameInfo);
     return 1;
 }
 

@@ -1,4 +1,6 @@
-// A frame the capture library hands to the program: 24-bit BGR rows, shared read-only.
+// A frame the capture library hands to the program: 24-bit BGR rows, shared read-only. Frames
+// kept for captures in another format say so: 48-bit BGR rows of 16-bit samples, or the
+// camera's raw mosaic (one 8- or 16-bit sample a site, rows packed).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,9 @@ struct TesvikFrame {
     uint32_t sequence = 0;
     uint64_t timestamp = 0; // microseconds, as the source stamps it
     uint32_t flag = 0;      // 0x8000 still image
+    int32_t bitCount = 24;  // 24, 48, or raw: 8 or 16 bits a site
+    uint32_t bitDepth = 8;  // significant bits of a sample
+    uint32_t fourcc = 0;    // raw frames: the mosaic's code
     std::vector<uint8_t> pixels;
 
     const uint8_t* row(int32_t y) const { return pixels.data() + int64_t(y) * stride; }

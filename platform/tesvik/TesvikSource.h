@@ -40,9 +40,12 @@ int32_t tesvik_put_size(TesvikHandle handle, int32_t width, int32_t height);
 // when the source runs at that resolution afterwards.
 int32_t tesvik_put_esize(TesvikHandle handle, uint32_t index, int32_t still, const void* rects);
 // Copies the newest frame (still 0) or the delivered still (still 1) into buffer as a 40-byte
-// bitmap header and bottom-up rows; frameInfo (40 bytes, may be null) gets width, height,
-// flag (0x2: time stamp and number valid), number and time stamp. Non-zero on success. The
-// whole frame is returned; the caller cuts its margins.
+// bitmap header and bottom-up rows (format 0: 24-bit; 2: deep colour, 3 x the camera's bit
+// depth; 1: the raw mosaic, packed rows of one sample a site, the bit depth as bit count and the
+// mosaic's code as compression; 1 and 2 only from the video stream in that capture format);
+// frameInfo (40 bytes, may be null) gets width, height, flag (0x2: time stamp and number valid),
+// number and time stamp. Non-zero on success. The whole frame is returned; the caller cuts its
+// margins.
 int32_t tesvik_grab(TesvikHandle handle, void* buffer, void* frameInfo, uint32_t bufferSize,
                     int32_t format, int32_t still, int32_t left, int32_t top, int32_t right,
                     int32_t bottom);
@@ -67,6 +70,10 @@ int32_t tesvik_fpreviewing(TesvikHandle handle);
 int32_t tesvik_fcapturing(TesvikHandle handle);
 int32_t tesvik_fbroadcasting(TesvikHandle handle);
 
+// The capture format grabs take (0 RGB24, 1 RAW, 2 RGB48); an SDK camera that has raw output
+// streams in that format from now on (the stream restarts). HRESULT: E_FAIL when the source
+// cannot give frames in it.
+int32_t tesvik_put_capture(TesvikHandle handle, int32_t format);
 // A frame in that capture format, or a still, can be grabbed now.
 int32_t tesvik_can_grab(TesvikHandle handle, int32_t format);
 int32_t tesvik_can_grab_still(TesvikHandle handle);

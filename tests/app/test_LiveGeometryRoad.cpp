@@ -4,6 +4,9 @@
 // does not hold the window.
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
+#include "app/RoiSelectionRoute.h"
+#include "camerapane/wnd/CameraPane.h"
+#include "camerapane/wnd/CameraRoiDlg.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -29,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -298,6 +302,94 @@ TEST_F(LiveGeometryRoad, DraggingTheWhiteBalanceBoxMovesItOnTheCamera)
     EXPECT_NEAR(after[1] - before[1], 12 * scale, 3 + scale);
     EXPECT_NEAR(after[2] - after[0], before[2] - before[0], 2);
     EXPECT_NEAR(after[3] - after[1], before[3] - before[1], 2);
+}
+
+TEST_F(LiveGeometryRoad, DraggingTheRoiBoxShowsItOnTheRoiPanel)
+{
+    // The program's open settings find the ROI through the camera's get_Roi.
+    TheLiveServices().applyCameraSettings = [this](void* camera, const void*) {
+        CameraOpenCalls calls;
+        calls.getRoi = Bind<decltype(calls.getRoi)>(sdk, "Pelmora_get_Roi");
+        return ApplyCameraOpenSettings(camera, calls, CameraOpenInput{});
+    };
+    CScopeFrame* live = OpenCamera();
+    ASSERT_NE(live, nullptr);
+    CScopeView* view = live->view();
+    InstallRoiSelectionRoute([this] { return frame->cameraPane(); });
+    // An ROI in force: the box the user draws lies inside it, so the panel adds its offset.
+    ASSERT_GE(putRoi(live->cameraInterface(), 64, 32, 320, 240), 0);
+    live->OnLiveSizeChanged();
+    ASSERT_TRUE(WaitUntil([&] { return FrameSize(view) == QSize(320, 240); }));
+    PostMessage(frame->handle(), Msg::CameraRegionShown, 1, CameraRegion::Roi);
+    ASSERT_TRUE(WaitUntil([&] { return view->CameraRegionShown(CameraRegion::Roi); }));
+    QApplication::processEvents();
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    ASSERT_TRUE(g.roiSupported);
+    RegionRect roi;
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::Roi, roi));
+    ASSERT_EQ(roi, (RegionRect{0, 0, 320, 240}));
+    auto* panel = frame->cameraPane()->PanelAs<CCameraRoiDlg>(QStringLiteral("CCameraRoiDlg"));
+    ASSERT_NE(panel, nullptr);
+    panel->Refresh();
+    auto* size = qobject_cast<QPushButton*>(panel->Control(1572));
+    ASSERT_NE(size, nullptr);
+    EXPECT_TRUE(size->text().isEmpty());
+
+    // The bottom-right handle pulled up and left: the box's new corner in video pixels.
+    const QPoint origin =
+        view->GetImageRect().topLeft() -
+        QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    const QRect window = RegionRectInView(CameraRegion::Roi, roi, g).translated(origin);
+    const QPoint grab = window.bottomRight() + QPoint(1, 1);
+    QWidget* port = view->viewport();
+    SendMouse(port, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    ASSERT_EQ(view->grabbedRegion(), CameraRegion::Roi);
+    SendMouse(port, QEvent::MouseMove, grab - QPoint(20, 10), Qt::LeftButton);
+    SendMouse(port, QEvent::MouseMove, grab - QPoint(40, 30), Qt::LeftButton);
+    SendMouse(port, QEvent::MouseButtonRelease, grab - QPoint(40, 30), Qt::NoButton);
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::Roi, roi));
+    const double scale = double(g.displayDen) * g.bin / g.displayNum;
+    EXPECT_NEAR(roi.right, 320 - 40 * scale, 0.01);
+    EXPECT_NEAR(roi.bottom, 240 - 30 * scale, 0.01);
+
+    // The panel holds it on the camera: ROI offset added, even sides; its size on the button.
+    ASSERT_TRUE(panel->selection.has_value());
+    const int32_t right = EvenUp(64 + roi.right), bottom = EvenUp(32 + roi.bottom);
+    EXPECT_EQ(panel->selection->left, 64);
+    EXPECT_EQ(panel->selection->top, 32);
+    EXPECT_EQ(panel->selection->right, right);
+    EXPECT_EQ(panel->selection->bottom, bottom);
+    EXPECT_EQ(size->text(), QStringLiteral("%1 x %2").arg(right - 64).arg(bottom - 32));
+}
+
+TEST_F(LiveGeometryRoad, TheGreyBoxIsDraggedOnTheLivePicture)
+{
+    CScopeFrame* live = OpenCamera();
+    ASSERT_NE(live, nullptr);
+    CScopeView* view = live->view();
+    ASSERT_TRUE(view->OnCommand(ViewCmd::GreyCalibration));
+    ASSERT_TRUE(view->greyCalibrationOn());
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    RegionRect box;
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::GreyCalibration, box));
+    const RegionRect before = box;
+    const QPoint origin =
+        view->GetImageRect().topLeft() -
+        QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    const QPoint grab = RegionRectInView(CameraRegion::GreyCalibration, box, g).center() + origin;
+    QWidget* port = view->viewport();
+    SendMouse(port, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    ASSERT_EQ(view->grabbedRegion(), CameraRegion::GreyCalibration);
+    SendMouse(port, QEvent::MouseMove, grab + QPoint(30, 15), Qt::LeftButton);
+    SendMouse(port, QEvent::MouseButtonRelease, grab + QPoint(30, 15), Qt::NoButton);
+    // Live-image pixels: the zoom converts the step, the binning does not.
+    const double scale = double(g.displayDen) / g.displayNum;
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::GreyCalibration, box));
+    EXPECT_NEAR(box.left - before.left, 30 * scale, 0.01);
+    EXPECT_NEAR(box.top - before.top, 15 * scale, 0.01);
+    EXPECT_NEAR(box.right - box.left, before.right - before.left, 0.01);
+    QString text;
+    EXPECT_TRUE(view->FormatGreyCalibration(text)) << "the box measures where it now is";
 }
 
 // Emulated model G has a software trigger.

@@ -1,9 +1,14 @@
 // Recording, batch recording and time-lapse in the program's windows with the SDK's emulated
 // camera: the menu commands start and stop a SER recording that the SER reader steps through,
 // an MP4 recording with a frame limit reads back with OpenCV, a batch of two recordings ends
-// by itself, and a three-shot time-lapse queues three stills.
+// by itself, and a three-shot time-lapse queues three stills; time-lapses in the camera pane's
+// RGB48 and RAW capture formats queue deep-colour and raw frames.
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
+#include "app/ui/widgets/ThemedControls.h"
+#include "camerapane/CameraControlFactory.h"
+#include "camerapane/wnd/CameraPane.h"
+#include "camerapane/wnd/CameraPreviewDlg.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikRecording.h"
@@ -23,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -32,6 +38,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -175,6 +183,125 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }, 10000));
     EXPECT_EQ(queued, 3);
 
+    frame.reset();
+    TheLiveServices() = LiveServices{};
+    TheViewServices() = ViewServices{};
+    tesvik_fini();
+    tesvik_put_poster(nullptr);
+}
+
+TEST(RecordingRoad, TimeLapseInRgb48AndRawQueuesDeepAndRawFrames)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toUtf8());
+    qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key");
+    qputenv("PELMORA_EMULATE", "A");
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
+    ASSERT_NE(sdk, nullptr) << dlerror();
+    using PutOption = int32_t (*)(void*, uint32_t, int32_t);
+    const auto putOption = reinterpret_cast<PutOption>(dlsym(sdk, "Pelmora_put_Option"));
+    ASSERT_NE(putOption, nullptr);
+    ASSERT_TRUE(StartCaptureLibrary(PELMORA_LIBRARY_PATH));
+    std::vector<StreamRecord> devices = CaptureDeviceRecords();
+    ASSERT_FALSE(devices.empty());
+    RegistryStore store(home.filePath(QStringLiteral("registry")));
+    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.devices = [&] { return devices; };
+    config.makeCameraControl = [sdk](uint64_t captureHandle, void* camera, int32_t kind) {
+        return MakeCameraControl(sdk, captureHandle, camera, kind);
+    };
+    auto frame = std::make_unique<CMainFrame>(std::move(config));
+    frame->resize(1200, 800);
+    frame->show();
+    TheViewServices().mainFrame = frame->handle();
+    TheViewServices().astronomy = true;
+    TheViewServices().profile = &profile;
+    // The opened camera reaches the camera pane and the capture format is the pane's, as in
+    // the program.
+    TheLiveServices().notifyCameraOpened = [&](uint64_t handle, void* camera, int32_t kind,
+                                               uint32_t vendorFlags, const void* model) {
+        frame->NotifyCameraOpened(handle, camera, kind, vendorFlags, model);
+    };
+    TheLiveServices().captureFormatIndex = [&] {
+        return frame->cameraPane() ? frame->cameraPane()->GetCaptureFormatIndex() : 0u;
+    };
+    frame->BuildCameraMenu();
+    frame->cameraMenu()->actions().at(0)->trigger();
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }));
+    CScopeFrame* live = LiveFrame();
+    auto* preview =
+        frame->cameraPane()->PanelAs<CCameraPreviewDlg>(QStringLiteral("CCameraPreviewDlg"));
+    ASSERT_NE(preview, nullptr);
+    // The user picks the camera's deepest bit depth: the pane offers RAW and RGB48 and takes
+    // RGB48 (Settings\CaptureRGB48 is on by default).
+    ASSERT_GE(putOption(live->cameraInterface(), 6, 1), 0);
+    preview->FillCaptureFormats();
+    ASSERT_EQ(frame->cameraPane()->GetCaptureFormatIndex(), 2u);
+    ASSERT_TRUE(WaitUntil([&] { return tesvik_can_grab(live->captureHandle(), 2) != 0; }));
+
+    struct Queued {
+        int32_t format;
+        int bitCount;
+        uint32_t compression;
+        uint16_t most;
+    };
+    std::vector<Queued> queued;
+    TheLiveServices().queueSeriesCapture = [&](PackedDibPtr image, const CaptureMetadata&,
+                                               int32_t format, uint32_t) {
+        const BitmapInfoHeader& h = image->header;
+        // The deepest sample of the picture, 16-bit samples for both kinds.
+        uint16_t most = 0;
+        const size_t samples = format == 1
+                                   ? size_t(h.biWidth) * size_t(h.biHeight)
+                                   : size_t(DibStride(image.get()) / 2) * size_t(h.biHeight);
+        for (size_t i = 0; i < samples; i += 11) {
+            uint16_t v;
+            std::memcpy(&v, DibBits(image.get()) + 2 * i, 2);
+            most = std::max(most, v);
+        }
+        queued.push_back(Queued{format, h.biBitCount, h.biCompression, most});
+    };
+    TheLiveServices().autoastroSettings = [] {
+        AutoastroRun run;
+        run.count = 2;
+        run.intervalSeconds = 1;
+        return run;
+    };
+    frame->RouteCommand(30844);
+    ASSERT_TRUE(live->timeLapseRunning());
+    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }, 10000));
+    ASSERT_EQ(queued.size(), 2u);
+    for (const Queued& q : queued) {
+        EXPECT_EQ(q.format, 2);
+        EXPECT_EQ(q.bitCount, 42); // 14-bit samples
+        EXPECT_GT(q.most, 255);
+        EXPECT_LT(q.most, 1u << 14);
+    }
+
+    // RAW from the pane's list: the mosaic with the camera's code.
+    queued.clear();
+    QComboBox* formats = preview->formatList();
+    ASSERT_NE(formats, nullptr);
+    formats->setCurrentIndex(formats->findData(1));
+    ASSERT_EQ(frame->cameraPane()->GetCaptureFormatIndex(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return tesvik_can_grab(live->captureHandle(), 1) != 0; }));
+    frame->RouteCommand(30844);
+    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }, 10000));
+    ASSERT_EQ(queued.size(), 2u);
+    for (const Queued& q : queued) {
+        EXPECT_EQ(q.format, 1);
+        EXPECT_EQ(q.bitCount, 14);
+        EXPECT_NE(q.compression, 0u);
+        EXPECT_GT(q.most, 255);
+    }
+    EXPECT_TRUE(live->view()->framesShown() > 3) << "the picture goes on meanwhile";
+
+    TheLiveServices().notifyCameraOpened = nullptr;
     frame.reset();
     TheLiveServices() = LiveServices{};
     TheViewServices() = ViewServices{};

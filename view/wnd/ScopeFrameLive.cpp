@@ -334,7 +334,8 @@ void CScopeFrame::QueueCapture(bool still)
 PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata* metadata,
                                     bool crop)
 {
-    if (!m_captureHandle || format != FormatRgb24)
+    // RGB24, RAW (the camera's mosaic) or RGB48.
+    if (!m_captureHandle || format < 0 || format > 2)
         return nullptr;
     const LiveVideoGeometry& g = TheLiveGeometry();
     int32_t width = still ? g.stillWidth : GetLiveImageWidth(g);
@@ -349,7 +350,7 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
     // The still may come in another size than asked for; room for the larger of both.
     const int64_t maxWidth = std::max<int64_t>(width, g.stillMaxWidth);
     const int64_t maxHeight = std::max<int64_t>(height, g.stillMaxHeight);
-    const int64_t stride = DibStride(maxWidth, 24);
+    const int64_t stride = DibStride(maxWidth, format == 2 ? 48 : 24);
     const int64_t bytes = stride * maxHeight;
     if (bytes <= 0 || bytes > MaxDibImageBytes)
         return nullptr;
@@ -365,7 +366,8 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
     const int32_t dpi = ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"), 0);
     image->header.biXPelsPerMeter = dpi;
     image->header.biYPelsPerMeter = dpi;
-    BurnOverlayIntoCapture(image.get());
+    if (image->header.biBitCount == 24)
+        BurnOverlayIntoCapture(image.get());
 
     if (metadata) {
         GrabbedFrameInfo frame;
@@ -390,7 +392,9 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
     // The selection of a video grab cuts the picture.
     const QRectF selection = m_view->selection();
     const int32_t w = image->header.biWidth, h = image->header.biHeight;
-    if (!crop || still || !m_view->hasFlag(ViewFlag::SelectionShown) || selection.isEmpty())
+    // A raw mosaic is never cut.
+    if (!crop || still || format == 1 || !m_view->hasFlag(ViewFlag::SelectionShown) ||
+        selection.isEmpty())
         return image;
     const QRect r =
         QRect(QPoint(int(selection.left() + 0.5), int(selection.top() + 0.5)),
@@ -398,16 +402,19 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
             .intersected(QRect(0, 0, w, h));
     if (r.isEmpty() || r == QRect(0, 0, w, h))
         return image;
-    PackedDibPtr cut = AllocateDib(r.width(), r.height(), 24);
+    const int bitCount = image->header.biBitCount;
+    const size_t pixelBytes = bitCount == 24 ? 3 : 6;
+    PackedDibPtr cut = AllocateDib(r.width(), r.height(), bitCount);
     if (!cut)
         return image;
     cut->header.biXPelsPerMeter = dpi;
     cut->header.biYPelsPerMeter = dpi;
     for (int32_t y = 0; y < r.height(); ++y) {
         // Stored rows are bottom-up: picture row t is stored row h - 1 - t.
-        const uint8_t* src = DibStoredRow(image.get(), h - 1 - (r.top() + y)) + r.left() * 3;
+        const uint8_t* src =
+            DibStoredRow(image.get(), h - 1 - (r.top() + y)) + size_t(r.left()) * pixelBytes;
         uint8_t* dst = DibStoredRow(cut.get(), r.height() - 1 - y);
-        std::memcpy(dst, src, size_t(r.width()) * 3);
+        std::memcpy(dst, src, size_t(r.width()) * pixelBytes);
     }
     return cut;
 }

@@ -401,6 +401,12 @@ private:
     // and the hover cursor; each true when it took the event.
     QRectF RegionClientRect(int32_t region) const;
     int32_t RegionHandleAt(int32_t region, const QPoint& client) const;
+    // What a region is held inside and a mouse step in its pixels (the grey box: the picture
+    // as shown, zoom only; the camera regions: unbinned video pixels).
+    QSizeF RegionEditBounds(int32_t region) const;
+    QPointF RegionEditDelta(int32_t region, const QPoint& step) const;
+    // The grey box is shown and may be moved.
+    bool GreyBoxEditable() const;
     bool GrabCameraRegion(const QPoint& client);
     void DragCameraRegion(const QPoint& client, bool release);
     bool SetRegionHoverCursor(const QPoint& client);

@@ -1,5 +1,5 @@
-// CScopeView: moving and resizing the camera regions on the live picture with the mouse, and
-// sending an edited region to the camera.
+// CScopeView: moving and resizing the camera regions on the live picture and the grey box on any
+// view with the mouse, and sending an edited region to the camera.
 #include "view/wnd/ScopeView.h"
 
 #include "video/LiveServices.h"
@@ -72,11 +72,41 @@ void CScopeView::ApplyExposureRegion()
 
 QRectF CScopeView::RegionClientRect(int32_t region) const
 {
+    const QPoint origin = GetImageRect().topLeft() - scrollPosition();
+    if (region == CameraRegion::GreyCalibration)
+        return m_greyCalibration ? QRectF(GreyCalibrationRectInView().translated(origin))
+                                 : QRectF();
     RegionRect r;
     if (!GetRegionRect(region, r))
         return {};
-    const QPoint origin = GetImageRect().topLeft() - scrollPosition();
     return QRectF(RegionRectInView(region, r, TheLiveGeometry()).translated(origin));
+}
+
+QSizeF CScopeView::RegionEditBounds(int32_t region) const
+{
+    if (region != CameraRegion::GreyCalibration)
+        return RegionBounds(TheLiveGeometry());
+    // The grey box lives in pixels of the picture as shown.
+    if (IsLiveOrPlaybackView()) {
+        const LiveVideoGeometry& g = TheLiveGeometry();
+        return QSizeF(GetLiveImageWidth(g), GetLiveImageHeight(g));
+    }
+    if (!m_image)
+        return {};
+    return QSizeF(m_image->header.biWidth, std::abs(m_image->header.biHeight));
+}
+
+QPointF CScopeView::RegionEditDelta(int32_t region, const QPoint& step) const
+{
+    if (region != CameraRegion::GreyCalibration)
+        return RegionDragDelta(step, TheLiveGeometry());
+    // The grey box is not binned: only the zoom converts the step.
+    double num = m_zoom.numerator, den = m_zoom.denominator;
+    if (IsLiveOrPlaybackView()) {
+        num = TheLiveGeometry().displayNum;
+        den = TheLiveGeometry().displayDen;
+    }
+    return QPointF(step) * ((den > 0 ? den : 1) / (num > 0 ? num : 1));
 }
 
 int32_t CScopeView::RegionHandleAt(int32_t region, const QPoint& client) const
@@ -84,7 +114,7 @@ int32_t CScopeView::RegionHandleAt(int32_t region, const QPoint& client) const
     const QRectF window = RegionClientRect(region);
     if (window.isEmpty())
         return RegionHandle::None;
-    const QSizeF bounds = RegionBounds(TheLiveGeometry());
+    const QSizeF bounds = RegionEditBounds(region);
     const QRectF shown = QRectF(GetImageRect().translated(-scrollPosition()));
     return HitTestRegion(
         QPointF(client), window, shown,
@@ -92,25 +122,40 @@ int32_t CScopeView::RegionHandleAt(int32_t region, const QPoint& client) const
         HandleHitHalf * logicalDpiX() / 96.0);
 }
 
+bool CScopeView::GreyBoxEditable() const
+{
+    return m_greyCalibration && (IsLiveOrPlaybackView() ? m_frame && m_frame->captureHandle()
+                                                        : HasGreyCalibrationImage());
+}
+
 bool CScopeView::GrabCameraRegion(const QPoint& client)
 {
     m_regionGrabbed = -1;
     m_regionHandle = -1;
-    if (!IsLiveCameraView() || m_regionsShown == 0 || !IsPointNearImage(client))
+    if (!IsPointNearImage(client))
+        return false;
+    auto grab = [this, &client](int32_t region) {
+        const int32_t handle = RegionHandleAt(region, client);
+        if (handle < 0)
+            return false;
+        m_regionGrabbed = region;
+        m_regionHandle = handle;
+        m_regionLast = client;
+        viewport()->setCursor(GetInteractionCursor(handle));
+        return true;
+    };
+    // The grey box is offered first, on any view that shows it.
+    if (GreyBoxEditable() && grab(CameraRegion::GreyCalibration))
+        return true;
+    if (!IsLiveCameraView() || m_regionsShown == 0)
         return false;
     // The ROI box is only offered where the camera can take an ROI.
     for (int32_t region : {CameraRegion::WhiteBalance, CameraRegion::BlackBalance,
                            CameraRegion::Exposure, CameraRegion::Roi}) {
         if (region == CameraRegion::Roi && !TheLiveGeometry().roiSupported)
             continue;
-        const int32_t handle = RegionHandleAt(region, client);
-        if (handle < 0)
-            continue;
-        m_regionGrabbed = region;
-        m_regionHandle = handle;
-        m_regionLast = client;
-        viewport()->setCursor(GetInteractionCursor(handle));
-        return true;
+        if (grab(region))
+            return true;
     }
     return false;
 }
@@ -118,19 +163,19 @@ bool CScopeView::GrabCameraRegion(const QPoint& client)
 void CScopeView::DragCameraRegion(const QPoint& client, bool release)
 {
     const int32_t region = m_regionGrabbed;
-    if (region < 0 || !IsLiveCameraView())
+    const bool greyBox = region == CameraRegion::GreyCalibration;
+    if (region < 0 || (greyBox ? !GreyBoxEditable() : !IsLiveCameraView()))
         return;
-    const LiveVideoGeometry& g = TheLiveGeometry();
-    const QPointF d = RegionDragDelta(client - m_regionLast, g);
+    const QPointF d = RegionEditDelta(region, client - m_regionLast);
     bool moved = false;
     if (std::abs(d.x()) >= 0.01 || std::abs(d.y()) >= 0.01) {
         m_regionLast = client;
-        const QSizeF bounds = RegionBounds(g);
+        const QSizeF bounds = RegionEditBounds(region);
         RegionRect& r = m_regions[size_t(region)];
         const int32_t before = m_regionHandle;
         if (m_regionHandle == RegionHandle::Inside)
             moved = MoveRegionRect(d.x(), d.y(), r, bounds.width(), bounds.height());
-        else if (m_frame->source().kind == 1 || region == CameraRegion::Roi)
+        else if (greyBox || m_frame->source().kind == 1 || region == CameraRegion::Roi)
             moved =
                 ResizeRegionRect(d.x(), d.y(), m_regionHandle, r, bounds.width(), bounds.height());
         else
@@ -147,6 +192,10 @@ void CScopeView::DragCameraRegion(const QPoint& client, bool release)
             ApplyBlackBalanceRegion();
         else if (region == CameraRegion::Exposure)
             ApplyExposureRegion();
+        else if (region == CameraRegion::Roi && TheLiveServices().roiSelectionChanged)
+            // The camera pane's ROI panel shows the box as the camera would take it.
+            TheLiveServices().roiSelectionChanged(RegionToCamera(
+                m_regions[CameraRegion::Roi], CameraOrientation(), TheLiveGeometry()));
     }
     if (moved)
         viewport()->update();
@@ -154,17 +203,25 @@ void CScopeView::DragCameraRegion(const QPoint& client, bool release)
 
 bool CScopeView::SetRegionHoverCursor(const QPoint& client)
 {
-    if (!IsLiveCameraView() || m_regionsShown == 0 || !IsPointNearImage(client))
+    if (!IsPointNearImage(client))
+        return false;
+    auto hover = [this, &client](int32_t region) {
+        const int32_t handle = RegionHandleAt(region, client);
+        if (handle < 0)
+            return false;
+        viewport()->setCursor(GetInteractionCursor(handle));
+        return true;
+    };
+    if (GreyBoxEditable() && hover(CameraRegion::GreyCalibration))
+        return true;
+    if (!IsLiveCameraView() || m_regionsShown == 0)
         return false;
     for (int32_t region : {CameraRegion::WhiteBalance, CameraRegion::Exposure,
                            CameraRegion::BlackBalance, CameraRegion::Roi}) {
         if (region == CameraRegion::Roi && !TheLiveGeometry().roiSupported)
             continue;
-        const int32_t handle = RegionHandleAt(region, client);
-        if (handle >= 0) {
-            viewport()->setCursor(GetInteractionCursor(handle));
+        if (hover(region))
             return true;
-        }
     }
     return false;
 }

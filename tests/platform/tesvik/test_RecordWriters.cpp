@@ -130,6 +130,32 @@ TEST(RecordWriters, SerHoldsTheRggbMosaicHeaderAndStamps)
     EXPECT_FALSE(OpenSerWriter((dir.path / "c.ser").string(), 40000, 2));
 }
 
+TEST(RecordWriters, SerMosaicOfWideRowsKeepsEverySite)
+{
+    // Rows wide enough for the sixteen-site path, with widths that leave a rest of each kind.
+    TempDir dir;
+    for (int32_t w : {16, 37, 50}) {
+        const int32_t h = 4;
+        const fs::path file = dir.path / ("w" + std::to_string(w) + ".ser");
+        auto writer = OpenSerWriter(file.string(), w, h);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->Write(*Numbered(w, h, false), 0));
+        ASSERT_TRUE(writer->Finish());
+        const std::vector<uint8_t> bytes = ReadAll(file);
+        ASSERT_EQ(bytes.size(), 178u + size_t(w) * h + 8);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                // RGGB: red at even/even, blue at odd/odd, green elsewhere.
+                const int base = 10 * x + y;
+                const int want = (y % 2 == 0 && x % 2 == 0)   ? 200 + base
+                                 : (y % 2 == 1 && x % 2 == 1) ? base
+                                                              : 100 + base;
+                ASSERT_EQ(bytes[178 + size_t(y) * w + x], uint8_t(want))
+                    << "width " << w << " at " << x << ", " << y;
+            }
+    }
+}
+
 TEST(RecordWriters, Mp4AndMotionJpegAviReadBackWithOpenCv)
 {
     TempDir dir;

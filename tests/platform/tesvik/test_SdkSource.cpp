@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -211,6 +213,97 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
         std::ifstream in(ini);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         EXPECT_NE(text.find("PreviewSize=1"), std::string::npos) << text;
+    }
+    // Capture formats. RGB48 keeps 48-bit frames of the camera's bit depth beside the 24-bit
+    // picture, which is their top eight bits; RAW keeps the mosaic with its code; RGB24 again
+    // keeps neither.
+    {
+        void* cam = tesvik_get_interface(h, 0);
+        using PutOption = int32_t (*)(void*, uint32_t, int32_t);
+        using RawFormat = int32_t (*)(void*, uint32_t*, uint32_t*);
+        const auto putOption = reinterpret_cast<PutOption>(dlsym(sdk, "Pelmora_put_Option"));
+        const auto rawFormat = reinterpret_cast<RawFormat>(dlsym(sdk, "Pelmora_get_RawFormat"));
+        ASSERT_TRUE(putOption && rawFormat);
+        ASSERT_GE(putOption(cam, 6, 1), 0); // the camera's deepest bit depth
+        uint32_t fourcc = 0, depth = 0;
+        ASSERT_GE(rawFormat(cam, &fourcc, &depth), 0);
+        ASSERT_EQ(depth, 14u); // model A
+        const uint16_t top = uint16_t((1u << depth) - 1);
+        auto waitGrab = [&](int32_t format) {
+            for (int i = 0; i < 500 && !tesvik_can_grab(h, format); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return tesvik_can_grab(h, format) != 0;
+        };
+        EXPECT_EQ(tesvik_can_grab(h, 2), 0);
+        ASSERT_EQ(tesvik_put_capture(h, 2), 0);
+        EXPECT_EQ(tesvik_get_state(h), 1);
+        ASSERT_TRUE(waitGrab(2));
+        ASSERT_NE(tesvik_video_size(h, &w, &hgt), 0);
+        const size_t stride48 = size_t(((w * 48 + 31) / 32) * 4);
+        std::vector<uint8_t> deep(40 + stride48 * size_t(hgt));
+        uint8_t grabInfo[40] = {};
+        // The grab and the shown frame of the same pull.
+        TesvikFramePtr shown;
+        uint32_t sequence = 0;
+        for (int i = 0; i < 50; ++i) {
+            shown = tesvik_take_frame(h);
+            ASSERT_NE(
+                tesvik_grab(h, deep.data(), grabInfo, uint32_t(deep.size()), 2, 0, 0, 0, 0, 0), 0);
+            std::memcpy(&sequence, grabInfo + 12, 4);
+            if (shown && shown->sequence == sequence)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(shown && shown->sequence == sequence);
+        uint16_t bitCount = 0;
+        std::memcpy(&bitCount, deep.data() + 14, 2);
+        EXPECT_EQ(bitCount, 42); // deep colour: 3 x 14 bits
+        uint16_t most = 0;
+        bool followed = true;
+        for (int32_t y = 0; y < hgt; y += 37) {
+            // Stored bottom-up; the shown frame top-down.
+            const uint8_t* row = deep.data() + 40 + size_t(hgt - 1 - y) * stride48;
+            const uint8_t* pic = shown->row(y);
+            for (int32_t i = 0; i < w * 3; i += 5) {
+                uint16_t v;
+                std::memcpy(&v, row + 2 * i, 2);
+                most = std::max(most, v);
+                followed = followed && pic[i] == uint8_t(std::min(v, top) >> (depth - 8));
+            }
+        }
+        EXPECT_LE(most, top);
+        EXPECT_GT(most, 255) << "samples deeper than a byte";
+        EXPECT_TRUE(followed) << "the shown picture is the top eight bits";
+        EXPECT_EQ(tesvik_grab(h, deep.data(), nullptr, uint32_t(deep.size()), 1, 0, 0, 0, 0, 0), 0)
+            << "no RAW frames in RGB48";
+        EXPECT_EQ(tesvik_grab(h, deep.data(), nullptr, 100, 2, 0, 0, 0, 0, 0), 0) << "too small";
+
+        ASSERT_EQ(tesvik_put_capture(h, 1), 0);
+        ASSERT_TRUE(waitGrab(1));
+        std::vector<uint8_t> raw(40 + size_t(w) * size_t(hgt) * 2);
+        ASSERT_NE(tesvik_grab(h, raw.data(), nullptr, uint32_t(raw.size()), 1, 0, 0, 0, 0, 0), 0);
+        uint32_t code = 0;
+        std::memcpy(&bitCount, raw.data() + 14, 2);
+        std::memcpy(&code, raw.data() + 16, 4);
+        EXPECT_EQ(bitCount, 14);
+        EXPECT_EQ(code, fourcc);
+        most = 0;
+        for (size_t i = 40; i + 1 < raw.size(); i += 2 * 7) {
+            uint16_t v;
+            std::memcpy(&v, raw.data() + i, 2);
+            most = std::max(most, v);
+        }
+        EXPECT_LE(most, top);
+        EXPECT_GT(most, 255);
+        EXPECT_NE(tesvik_take_frame(h), nullptr) << "the window still gets its picture";
+
+        ASSERT_EQ(tesvik_put_capture(h, 0), 0);
+        EXPECT_EQ(tesvik_can_grab(h, 1), 0);
+        EXPECT_EQ(tesvik_can_grab(h, 2), 0);
+        EXPECT_TRUE(waitGrab(0));
+        EXPECT_LT(tesvik_put_capture(h, 3), 0);
+        ASSERT_GE(putOption(cam, 6, 0), 0);
+        EXPECT_LT(tesvik_put_capture(h, 2), 0) << "8 bits give no RGB48";
     }
     // A still at the larger still resolution while the preview runs at 1536 x 1024: the still
     // arrives in 3072 x 2048.
