@@ -108,6 +108,38 @@ struct Ops256 {
     }
 };
 
+// 16-bit samples up to kDirectionalNarrowMax in 16-bit lanes, sixteen a vector.
+struct Ops256x16 : Ops256 {
+    using Sample = uint16_t;
+    static V Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    // Lanes hold 0..kDirectionalNarrowMax here.
+    static void Store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+    static __m256i Quotient(__m256 fa, __m256 fb, __m256 fd)
+    {
+        const __m256 r0 = _mm256_rcp_ps(fd);
+        const __m256 r1 =
+            _mm256_mul_ps(r0, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(fd, r0)));
+        return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(fa, fb), r1));
+    }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
+    // d of one sign and |b| <= kDirectionalNarrowMax (any value where d is 1; those lanes are not
+    // used).
+    static V MulDiv(V a, V b, V d)
+    {
+        const V ma = _mm256_abs_epi16(a), mb = _mm256_abs_epi16(b), md = _mm256_abs_epi16(d);
+        const __m256i lo = Quotient(Low(ma), Low(mb), Low(md));
+        const __m256i hi = Quotient(High(ma), High(mb), High(md));
+        // packs works within 128-bit halves; the permute puts the quarters back in order.
+        V q = _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
+        const V rem = _mm256_sub_epi16(_mm256_mullo_epi16(ma, mb), _mm256_mullo_epi16(q, md));
+        // One less where the remainder is negative, one more where it reaches |d|.
+        q = _mm256_add_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), rem));
+        q = _mm256_sub_epi16(q,
+                             _mm256_cmpgt_epi16(rem, _mm256_sub_epi16(md, _mm256_set1_epi16(1))));
+        return _mm256_sign_epi16(q, b);
+    }
+};
+
 // 16-bit samples in 32-bit lanes, eight a vector.
 struct Ops256x32 {
     using Sample = uint16_t;
@@ -154,7 +186,8 @@ struct Ops256x32 {
         const V rem = _mm256_sub_epi32(_mm256_mullo_epi32(ma, mb), _mm256_mullo_epi32(q, md));
         // One less where the remainder is negative, one more where it reaches |d|.
         q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rem));
-        q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(rem, _mm256_sub_epi32(md, _mm256_set1_epi32(1))));
+        q = _mm256_sub_epi32(q,
+                             _mm256_cmpgt_epi32(rem, _mm256_sub_epi32(md, _mm256_set1_epi32(1))));
         return _mm256_sign_epi32(q, b);
     }
 };
@@ -169,6 +202,11 @@ const DirectionalKernels8& DirectionalKernels8Avx2()
 const DirectionalKernels16& DirectionalKernels16Avx2()
 {
     return KernelTable<Ops256x32>();
+}
+
+const DirectionalKernels16& DirectionalKernels16NarrowAvx2()
+{
+    return KernelTable<Ops256x16>();
 }
 
 } // namespace pel

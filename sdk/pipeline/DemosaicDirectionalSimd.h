@@ -17,8 +17,9 @@ namespace pel {
 // exact after truncation. Each kernel handles count sites and writes the same values as the
 // scalar definition.
 template <typename T> struct DirectionalKernels {
-    // even[i] = src[2i], odd[i] = src[2i + 1] for the w samples of a row.
-    void (*split)(const T* src, int32_t w, T* even, T* odd);
+    // even[i] = src[2i], odd[i] = src[2i + 1] for the w samples of a row; returns the bits of
+    // every 16-bit sample or-ed together (0 for bytes).
+    T (*split)(const T* src, int32_t w, T* even, T* odd);
     // Green at red and blue sites from raw rows y - 2 .. y + 2.
     void (*greens)(const T* const raw[5], std::ptrdiff_t other, int32_t count, int32_t maxValue,
                    T* green);
@@ -44,16 +45,24 @@ const DirectionalKernels8& DirectionalKernels8Sse41();
 const DirectionalKernels8& DirectionalKernels8Avx2();
 const DirectionalKernels16& DirectionalKernels16Sse41();
 const DirectionalKernels16& DirectionalKernels16Avx2();
+// 16-bit samples in 16-bit lanes, twice as many a vector, for rows whose samples and greens
+// are all at most kDirectionalNarrowMax (12-bit data), with results clamped no higher: up to
+// there every sum of the method fits.
+constexpr int32_t kDirectionalNarrowMax = 4095;
+const DirectionalKernels16& DirectionalKernels16NarrowSse41();
+const DirectionalKernels16& DirectionalKernels16NarrowAvx2();
 
 // Rows 2 .. h - 3 of the frame, for w and h of at least 5: the ring's sides by sides, then
 // columns 2 .. w - 3. The ring's top and bottom rows must be filled already (their greens feed
 // the rows next to them). map is the pattern's four channel entries; the output holds three or
-// four samples a pixel, the fourth left alone.
+// four samples a pixel, the fourth left alone. The 16-bit form takes narrow, the kernels in
+// 16-bit lanes, for the rows where they apply.
 void DirectionalRowsSplit(const DirectionalKernels8& kernels, const uint8_t* map, int32_t w,
                           int32_t h, const uint8_t* raw, const DemosaicOutput<uint8_t>& out,
                           int32_t maxValue, const DemosaicBorderSides<uint8_t>& sides);
-void DirectionalRowsSplit(const DirectionalKernels16& kernels, const uint8_t* map, int32_t w,
-                          int32_t h, const uint16_t* raw, const DemosaicOutput<uint16_t>& out,
-                          int32_t maxValue, const DemosaicBorderSides<uint16_t>& sides);
+void DirectionalRowsSplit(const DirectionalKernels16& kernels, const DirectionalKernels16& narrow,
+                          const uint8_t* map, int32_t w, int32_t h, const uint16_t* raw,
+                          const DemosaicOutput<uint16_t>& out, int32_t maxValue,
+                          const DemosaicBorderSides<uint16_t>& sides);
 
 } // namespace pel

@@ -1,7 +1,7 @@
 // Body of the hand-vectorised 8-bit rows of demosaic method 2, included once per instruction
 // set. The including file sets the target with #pragma GCC target and defines Ops, the lane
-// operations for one sample type (16-bit lanes for 8-bit samples, 32-bit for 16-bit ones); everything here has internal linkage so each instruction set keeps its own
-// copy.
+// operations for one sample type (16-bit lanes for 8-bit samples, 32-bit for 16-bit ones);
+// everything here has internal linkage so each instruction set keeps its own copy.
 #pragma once
 
 #include "sdk/pipeline/DemosaicBilinearSimdRow.h"
@@ -86,6 +86,11 @@ inline T DiagonalSite(const T* const g[3], const T* const raw[5], std::ptrdiff_t
 // integer quotient exactly.
 constexpr float kQuotientBias = 1.0f / 512.0f;
 
+// 16-bit samples of at most kDirectionalNarrowMax run in 16-bit lanes like 8-bit ones: every
+// sum of the method stays below 2^15 and the proportional product below 2^24, so it is exact in
+// float. The quotient lies less far from an integer than with bytes, so it is set right by its
+// remainder as below, which fits 16 bits (|r| < 2 x 4095) even though the product wraps there.
+
 // The same for 16-bit samples, |a| < |d| <= 65535, |b| <= 65535, where the product no longer
 // fits a float: on magnitudes, the float quotient from a once-refined reciprocal is within
 // 2^16 x 2^-21 < 1 of the exact one, so its truncation q0 is the integer quotient or one off
@@ -129,7 +134,7 @@ template <typename Ops> struct DirectionalBody {
 
     // Hue transit in the lanes. The proportional quotient is formed in float where the
     // greens lie strictly between; elsewhere its divisor is 1 and its result unused.
-    static V Transit(V gA, V gC, V gB, V vA, V vB, V m)
+    static inline __attribute__((always_inline)) V Transit(V gA, V gC, V gB, V vA, V vB, V m)
     {
         const V between = Ops::Or(Ops::And(Ops::Gt(gC, gA), Ops::Gt(gB, gC)),
                                   Ops::And(Ops::Gt(gA, gC), Ops::Gt(gC, gB)));
@@ -148,8 +153,8 @@ template <typename Ops> struct DirectionalBody {
         return Ops::Sub(Ops::Add(Ops::Add(Ops::Add(near, near), near), far), c);
     }
 
-    static void Greens(const T* const raw[5], std::ptrdiff_t other, int32_t count,
-                       int32_t maxValue, T* green)
+    static void Greens(const T* const raw[5], std::ptrdiff_t other, int32_t count, int32_t maxValue,
+                       T* green)
     {
         const V m = Ops::Set(maxValue);
         const T *rn2 = raw[0], *rn = raw[1], *r = raw[2], *rs = raw[3], *rs2 = raw[4];
@@ -239,7 +244,8 @@ template <typename Ops> struct DirectionalBody {
 };
 
 // 16 samples of a row at a time: the even bytes and the odd bytes of two vectors packed apart.
-inline void SplitRow8(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* odd)
+// Returns 0: bytes always fit the lanes.
+inline uint8_t SplitRow8(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* odd)
 {
     const __m128i low = _mm_set1_epi16(0x00FF);
     int32_t i = 0;
@@ -258,20 +264,31 @@ inline void SplitRow8(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* odd
     if (w & 1) {
         even[w / 2] = src[w - 1];
     }
+    return 0;
 }
 
-// 8 samples of a row at a time: the even and odd words of two vectors packed apart.
-inline void SplitRow16(const uint16_t* src, int32_t w, uint16_t* even, uint16_t* odd)
+// 8 samples of a row at a time: the even and odd words of two vectors packed apart. Returns
+// every sample's bits or-ed together.
+inline uint16_t SplitRow16(const uint16_t* src, int32_t w, uint16_t* even, uint16_t* odd)
 {
     const __m128i low = _mm_set1_epi32(0xFFFF);
+    __m128i bits = _mm_setzero_si128();
     int32_t i = 0;
     for (; 2 * i + 16 <= w; i += 8) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 8));
+        bits = _mm_or_si128(bits, _mm_or_si128(a, b));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(even + i),
                          _mm_packus_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(odd + i),
                          _mm_packus_epi32(_mm_srli_epi32(a, 16), _mm_srli_epi32(b, 16)));
+    }
+    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 8));
+    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 4));
+    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 2));
+    auto all = static_cast<uint16_t>(_mm_cvtsi128_si32(bits));
+    for (int32_t k = 2 * i; k < w; ++k) {
+        all = static_cast<uint16_t>(all | src[k]);
     }
     for (; 2 * i + 1 < w; ++i) {
         even[i] = src[2 * i];
@@ -280,6 +297,7 @@ inline void SplitRow16(const uint16_t* src, int32_t w, uint16_t* even, uint16_t*
     if (w & 1) {
         even[w / 2] = src[w - 1];
     }
+    return all;
 }
 
 // The pshufb masks of Interleave3 for bytes: output block q takes plane c through kMasks8[q][c].
@@ -436,13 +454,13 @@ template <typename Ops> const DirectionalKernels<typename Ops::Sample>& KernelTa
 {
     using Body = DirectionalBody<Ops>;
     if constexpr (sizeof(typename Ops::Sample) == 1) {
-        static const DirectionalKernels8 table{SplitRow8,          Body::Greens,
-                                               Body::GreenSites,   Body::ColourSites,
-                                               Interleave3Split<Ops>, Interleave4Split};
+        static const DirectionalKernels8 table{
+            SplitRow8,         Body::Greens,          Body::GreenSites,
+            Body::ColourSites, Interleave3Split<Ops>, Interleave4Split};
         return table;
     } else {
-        static const DirectionalKernels16 table{SplitRow16,        Body::Greens,
-                                                Body::GreenSites,  Body::ColourSites,
+        static const DirectionalKernels16 table{SplitRow16,         Body::Greens,
+                                                Body::GreenSites,   Body::ColourSites,
                                                 Interleave3Split16, Interleave4Split16};
         return table;
     }

@@ -95,6 +95,32 @@ struct Ops128 {
     }
 };
 
+// 16-bit samples up to kDirectionalNarrowMax in 16-bit lanes, eight a vector.
+struct Ops128x16 : Ops128 {
+    using Sample = uint16_t;
+    static V Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    // Lanes hold 0..kDirectionalNarrowMax here.
+    static void Store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
+    // d of one sign and |b| <= kDirectionalNarrowMax (any value where d is 1; those lanes are not
+    // used).
+    static V MulDiv(V a, V b, V d)
+    {
+        const V ma = _mm_abs_epi16(a), mb = _mm_abs_epi16(b), md = _mm_abs_epi16(d);
+        const auto half = [&](__m128 fa, __m128 fb, __m128 fd) {
+            const __m128 r0 = _mm_rcp_ps(fd);
+            const __m128 r1 = _mm_mul_ps(r0, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(fd, r0)));
+            return _mm_cvttps_epi32(_mm_mul_ps(_mm_mul_ps(fa, fb), r1));
+        };
+        V q = _mm_packs_epi32(half(Low(ma), Low(mb), Low(md)), half(High(ma), High(mb), High(md)));
+        const V rem = _mm_sub_epi16(_mm_mullo_epi16(ma, mb), _mm_mullo_epi16(q, md));
+        // One less where the remainder is negative, one more where it reaches |d|.
+        q = _mm_add_epi16(q, _mm_cmpgt_epi16(_mm_setzero_si128(), rem));
+        q = _mm_sub_epi16(q, _mm_cmpgt_epi16(rem, _mm_sub_epi16(md, _mm_set1_epi16(1))));
+        return _mm_sign_epi16(q, b);
+    }
+};
+
 // 16-bit samples in 32-bit lanes, four a vector.
 struct Ops128x32 {
     using Sample = uint16_t;
@@ -152,6 +178,11 @@ const DirectionalKernels8& DirectionalKernels8Sse41()
 const DirectionalKernels16& DirectionalKernels16Sse41()
 {
     return KernelTable<Ops128x32>();
+}
+
+const DirectionalKernels16& DirectionalKernels16NarrowSse41()
+{
+    return KernelTable<Ops128x16>();
 }
 
 } // namespace pel

@@ -120,19 +120,14 @@ TEST(DemosaicDirectionalRows, EightBitLaneQuotientsTruncateExactly)
     }
 }
 
-// 16-bit samples through the 32-bit lane kernels: every divisor up to 256 with every green
-// between, and beyond that the divisors where a reciprocal is least kind (powers of two and
-// their neighbours, the top of the range, random ones), each with the greens next to the ends
-// and at random, against colour differences at the extremes and at random.
-TEST(DemosaicDirectionalRows, SixteenBitLaneQuotientsTruncateExactly)
+// 16-bit samples through the kernels of one lane width, for samples up to top: every divisor
+// up to 256 with every green between, and beyond that the divisors where a reciprocal is least
+// kind (powers of two and their neighbours, the top of the range, random ones), each with the
+// greens next to the ends and at random, against colour differences at the extremes and at
+// random.
+void ExpectSixteenBitQuotientsExact(const std::vector<const pel::DirectionalKernels16*>& kernels,
+                                    int32_t top)
 {
-    std::vector<const pel::DirectionalKernels16*> kernels;
-    if (pel::GetCpuFeatures().sse41) {
-        kernels.push_back(&pel::DirectionalKernels16Sse41());
-    }
-    if (pel::GetCpuFeatures().avx2) {
-        kernels.push_back(&pel::DirectionalKernels16Avx2());
-    }
     std::mt19937 random(25);
     const auto uniform = [&](int32_t lo, int32_t hi) {
         return std::uniform_int_distribution<int32_t>(lo, hi)(random);
@@ -141,18 +136,18 @@ TEST(DemosaicDirectionalRows, SixteenBitLaneQuotientsTruncateExactly)
     for (int32_t d = 2; d <= 256; ++d) {
         dens.push_back(d);
     }
-    for (int32_t p = 10; p <= 16; ++p) {
+    for (int32_t p = 9; p <= 16; ++p) {
         for (const int32_t d : {(1 << p) - 1, 1 << p, (1 << p) + 1}) {
-            if (d <= 65535) {
+            if (d <= top) {
                 dens.push_back(d);
             }
         }
     }
-    for (int32_t d = 65535 - 40; d <= 65535; ++d) {
+    for (int32_t d = top - 40; d <= top; ++d) {
         dens.push_back(d);
     }
     for (int k = 0; k < 400; ++k) {
-        dens.push_back(uniform(257, 65535));
+        dens.push_back(uniform(257, top));
     }
     std::vector<int32_t> gA, gC, gB, vA, vB;
     for (const int32_t den : dens) {
@@ -170,13 +165,13 @@ TEST(DemosaicDirectionalRows, SixteenBitLaneQuotientsTruncateExactly)
             }
         }
         for (const int32_t d1 : between) {
-            for (const int32_t d2 : {-65535, -65534, -32768, -1, 1, 32767, 65534, 65535,
-                                     uniform(-65535, 65535), uniform(-65535, 65535)}) {
+            for (const int32_t d2 : {-top, 1 - top, -top / 2 - 1, -1, 1, top / 2, top - 1, top,
+                                     uniform(-top, top), uniform(-top, top)}) {
                 for (const bool rising : {true, false}) {
                     gA.push_back(rising ? 0 : den);
                     gB.push_back(rising ? den : 0);
                     gC.push_back(rising ? d1 : den - d1);
-                    vA.push_back(d2 < 0 ? 65535 : 0);
+                    vA.push_back(d2 < 0 ? top : 0);
                     vB.push_back(vA.back() + d2);
                 }
             }
@@ -195,13 +190,28 @@ TEST(DemosaicDirectionalRows, SixteenBitLaneQuotientsTruncateExactly)
     const uint16_t* raw[3] = {rn.data(), r0.data(), rs.data()};
     for (const auto* k : kernels) {
         std::vector<uint16_t> leftRight(count), upDown(count);
-        k->greenSites(g, raw, count + 1, count, 65535, leftRight.data(), upDown.data());
+        k->greenSites(g, raw, count + 1, count, top, leftRight.data(), upDown.data());
         for (int32_t j = 0; j < count; ++j) {
-            ASSERT_EQ(upDown[j], std::clamp(TransitByIntegers(gA[j], gC[j], gB[j], vA[j], vB[j]),
-                                            0, 65535))
+            ASSERT_EQ(upDown[j],
+                      std::clamp(TransitByIntegers(gA[j], gC[j], gB[j], vA[j], vB[j]), 0, top))
                 << gA[j] << " " << gC[j] << " " << gB[j] << " " << vA[j] << " " << vB[j];
         }
     }
+}
+
+TEST(DemosaicDirectionalRows, SixteenBitLaneQuotientsTruncateExactly)
+{
+    std::vector<const pel::DirectionalKernels16*> wide, narrow;
+    if (pel::GetCpuFeatures().sse41) {
+        wide.push_back(&pel::DirectionalKernels16Sse41());
+        narrow.push_back(&pel::DirectionalKernels16NarrowSse41());
+    }
+    if (pel::GetCpuFeatures().avx2) {
+        wide.push_back(&pel::DirectionalKernels16Avx2());
+        narrow.push_back(&pel::DirectionalKernels16NarrowAvx2());
+    }
+    ExpectSixteenBitQuotientsExact(wide, 65535);
+    ExpectSixteenBitQuotientsExact(narrow, pel::kDirectionalNarrowMax);
 }
 
 } // namespace
