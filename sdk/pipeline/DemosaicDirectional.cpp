@@ -161,20 +161,26 @@ void DirectionalImpl(KernelForm form, uint8_t pattern, const uint8_t* channelMap
     const uint8_t* map = channelMap + 4 * DemosaicPattern(pattern);
     const int32_t maxValue = static_cast<int32_t>(DemosaicMax<T>(bitDepth));
     const DemosaicOutput<T> out{output, DemosaicStride<T>(w, n), h, n, upsideDown != 0};
-    if constexpr (sizeof(T) == 1) {
-        // 8-bit samples fit 16-bit lanes throughout: the hand-written kernels where the
-        // processor has SSE4.1, the compiler-vectorised ones on the baseline. Pixels of three
-        // or four samples have an interleave of their own. The ring's sides are filled in the
-        // row loop, while the rows are cached.
-        const bool wide = form == KernelForm::Vector256;
-        if (w >= 5 && h >= 5 && n >= 3 && n <= 4 &&
-            (wide || (form == KernelForm::Vector128 && GetCpuFeatures().sse41))) {
-            DemosaicBorderEdges(pattern, channelMap, raw, output, w, h, bitDepth, n, upsideDown);
-            const DemosaicBorderSides<uint8_t> sides(pattern, channelMap, raw, out, w, bitDepth);
-            DirectionalRows8(wide ? DirectionalKernels8Avx2() : DirectionalKernels8Sse41(), map, w,
-                             h, raw, out, maxValue, sides);
-            return;
+    // The hand-written kernels where the processor has SSE4.1, the compiler-vectorised ones on
+    // the baseline: 8-bit samples in 16-bit lanes, 16-bit samples in 32-bit lanes, where every
+    // sum fits, or in 16-bit lanes too on rows of 12-bit data. Pixels of three or four samples have
+    // an interleave of their own. The ring's sides are filled in the row loop, while the rows are
+    // cached.
+    const bool wide = form == KernelForm::Vector256;
+    if (w >= 5 && h >= 5 && n >= 3 && n <= 4 &&
+        (wide || (form == KernelForm::Vector128 && GetCpuFeatures().sse41))) {
+        DemosaicBorderEdges(pattern, channelMap, raw, output, w, h, bitDepth, n, upsideDown);
+        const DemosaicBorderSides<T> sides(pattern, channelMap, raw, out, w, bitDepth);
+        if constexpr (sizeof(T) == 1) {
+            DirectionalRowsSplit(wide ? DirectionalKernels8Avx2() : DirectionalKernels8Sse41(), map,
+                                 w, h, raw, out, maxValue, sides);
+        } else {
+            DirectionalRowsSplit(wide ? DirectionalKernels16Avx2() : DirectionalKernels16Sse41(),
+                                 wide ? DirectionalKernels16NarrowAvx2()
+                                      : DirectionalKernels16NarrowSse41(),
+                                 map, w, h, raw, out, maxValue, sides);
         }
+        return;
     }
     DemosaicBorder(pattern, channelMap, raw, output, w, h, bitDepth, n, upsideDown);
     if (w < 5 || h < 5 || n < 3) {

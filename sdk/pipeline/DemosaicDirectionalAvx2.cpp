@@ -1,4 +1,5 @@
-// Method 2's 8-bit rows in 256-bit vectors (AVX2): sixteen 16-bit lanes a vector.
+// Method 2's rows in 256-bit vectors (AVX2): sixteen 16-bit lanes a vector for 8-bit samples,
+// eight 32-bit lanes for 16-bit samples.
 #include "sdk/pipeline/DemosaicDirectionalSimd.h"
 
 #include <immintrin.h>
@@ -19,7 +20,9 @@ namespace pel {
 namespace {
 
 struct Ops256 {
+    using Sample = uint8_t;
     using V = __m256i;
+    static constexpr int kLaneBits = 16;
     static constexpr int kLanes = 16;
     static V Load(const uint8_t* p)
     {
@@ -105,11 +108,105 @@ struct Ops256 {
     }
 };
 
+// 16-bit samples up to kDirectionalNarrowMax in 16-bit lanes, sixteen a vector.
+struct Ops256x16 : Ops256 {
+    using Sample = uint16_t;
+    static V Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    // Lanes hold 0..kDirectionalNarrowMax here.
+    static void Store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+    static __m256i Quotient(__m256 fa, __m256 fb, __m256 fd)
+    {
+        const __m256 r0 = _mm256_rcp_ps(fd);
+        const __m256 r1 =
+            _mm256_mul_ps(r0, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(fd, r0)));
+        return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(fa, fb), r1));
+    }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
+    // d of one sign and |b| <= kDirectionalNarrowMax (any value where d is 1; those lanes are not
+    // used).
+    static V MulDiv(V a, V b, V d)
+    {
+        const V ma = _mm256_abs_epi16(a), mb = _mm256_abs_epi16(b), md = _mm256_abs_epi16(d);
+        const __m256i lo = Quotient(Low(ma), Low(mb), Low(md));
+        const __m256i hi = Quotient(High(ma), High(mb), High(md));
+        // packs works within 128-bit halves; the permute puts the quarters back in order.
+        V q = _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
+        const V rem = _mm256_sub_epi16(_mm256_mullo_epi16(ma, mb), _mm256_mullo_epi16(q, md));
+        // One less where the remainder is negative, one more where it reaches |d|.
+        q = _mm256_add_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), rem));
+        q = _mm256_sub_epi16(q,
+                             _mm256_cmpgt_epi16(rem, _mm256_sub_epi16(md, _mm256_set1_epi16(1))));
+        return _mm256_sign_epi16(q, b);
+    }
+};
+
+// 16-bit samples in 32-bit lanes, eight a vector.
+struct Ops256x32 {
+    using Sample = uint16_t;
+    using V = __m256i;
+    static constexpr int kLanes = 8;
+    static constexpr int kLaneBits = 32;
+    static V Load(const uint16_t* p)
+    {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // Lanes hold 0..65535 here.
+    static void Store(uint16_t* p, V v)
+    {
+        const __m128i packed =
+            _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
+    }
+    static V Set(int32_t v) { return _mm256_set1_epi32(v); }
+    static V Zero() { return _mm256_setzero_si256(); }
+    static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    static V Abs(V a) { return _mm256_abs_epi32(a); }
+    static V Min(V a, V b) { return _mm256_min_epi32(a, b); }
+    static V Max(V a, V b) { return _mm256_max_epi32(a, b); }
+    static V Gt(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    static V Srai(V a, int n) { return _mm256_srai_epi32(a, n); }
+    // b where mask is set, else a.
+    static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= 65535 with a and d of one
+    // sign and |b| <= 65535 (any value where d is 1; those lanes are not used). See the
+    // 16-bit remark at kQuotientBias for why it is exact.
+    static V MulDiv(V a, V b, V d)
+    {
+        const V ma = _mm256_abs_epi32(a), mb = _mm256_abs_epi32(b), md = _mm256_abs_epi32(d);
+        const __m256 fd = _mm256_cvtepi32_ps(md);
+        const __m256 r0 = _mm256_rcp_ps(fd);
+        const __m256 r1 =
+            _mm256_mul_ps(r0, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(fd, r0)));
+        const __m256 qf =
+            _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(ma), _mm256_cvtepi32_ps(mb)), r1);
+        V q = _mm256_cvttps_epi32(qf);
+        const V rem = _mm256_sub_epi32(_mm256_mullo_epi32(ma, mb), _mm256_mullo_epi32(q, md));
+        // One less where the remainder is negative, one more where it reaches |d|.
+        q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rem));
+        q = _mm256_sub_epi32(q,
+                             _mm256_cmpgt_epi32(rem, _mm256_sub_epi32(md, _mm256_set1_epi32(1))));
+        return _mm256_sign_epi32(q, b);
+    }
+};
+
 } // namespace
 
 const DirectionalKernels8& DirectionalKernels8Avx2()
 {
     return KernelTable<Ops256>();
+}
+
+const DirectionalKernels16& DirectionalKernels16Avx2()
+{
+    return KernelTable<Ops256x32>();
+}
+
+const DirectionalKernels16& DirectionalKernels16NarrowAvx2()
+{
+    return KernelTable<Ops256x16>();
 }
 
 } // namespace pel

@@ -1,4 +1,4 @@
-// Hand-vectorised row kernels of demosaic method 2 for 8-bit samples (SSE4.1 and AVX2).
+// Hand-vectorised row kernels of demosaic method 2 for 8- and 16-bit samples (SSE4.1, AVX2).
 #pragma once
 
 #include "sdk/pipeline/DemosaicFrame.h"
@@ -8,46 +8,61 @@
 
 namespace pel {
 
-// Raw rows, green rows and results are 8-bit and split by column parity as in the compiler-
-// vectorised kernels: a row pointer p of the first site x reads the sample at x + 2m as p[m]
-// and the one at x + 2m + 1 as p[other + m]. The arithmetic runs in 16-bit lanes; only the
-// proportional hue transit widens to float for its quotient, taken from a refined reciprocal and
+// Raw rows, green rows and results hold samples of the frame's own type (8- or 16-bit) and are
+// split by column parity as in the compiler-vectorised kernels: a row pointer p of the first
+// site x reads the sample at x + 2m as p[m] and the one at x + 2m + 1 as p[other + m]. 8-bit
+// samples run in 16-bit lanes, 16-bit samples in 32-bit lanes, where every sum of the method
+// fits; only the proportional hue transit leaves the integers for its quotient, taken in float
+// from a refined reciprocal (for 16-bit samples then set right by its integer remainder) and
 // exact after truncation. Each kernel handles count sites and writes the same values as the
 // scalar definition.
-struct DirectionalKernels8 {
-    // even[i] = src[2i], odd[i] = src[2i + 1] for the w samples of a row.
-    void (*split)(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* odd);
+template <typename T> struct DirectionalKernels {
+    // even[i] = src[2i], odd[i] = src[2i + 1] for the w samples of a row; returns the bits of
+    // every 16-bit sample or-ed together (0 for bytes).
+    T (*split)(const T* src, int32_t w, T* even, T* odd);
     // Green at red and blue sites from raw rows y - 2 .. y + 2.
-    void (*greens)(const uint8_t* const raw[5], std::ptrdiff_t other, int32_t count,
-                   int32_t maxValue, uint8_t* green);
+    void (*greens)(const T* const raw[5], std::ptrdiff_t other, int32_t count, int32_t maxValue,
+                   T* green);
     // At green sites: the left-right and up-down colours, from green rows and raw rows
     // y - 1 .. y + 1.
-    void (*greenSites)(const uint8_t* const green[3], const uint8_t* const raw[3],
-                       std::ptrdiff_t other, int32_t count, int32_t maxValue, uint8_t* leftRight,
-                       uint8_t* upDown);
+    void (*greenSites)(const T* const green[3], const T* const raw[3], std::ptrdiff_t other,
+                       int32_t count, int32_t maxValue, T* leftRight, T* upDown);
     // At red and blue sites: the diagonal colour, from green rows y - 1 .. y + 1 and raw rows
     // y - 2 .. y + 2.
-    void (*colourSites)(const uint8_t* const green[3], const uint8_t* const raw[5],
-                        std::ptrdiff_t other, int32_t count, int32_t maxValue, uint8_t* diagonal);
+    void (*colourSites)(const T* const green[3], const T* const raw[5], std::ptrdiff_t other,
+                        int32_t count, int32_t maxValue, T* diagonal);
     // Three-sample pixels from planes split by parity: pixel 2k takes even[c][k] as sample c,
     // pixel 2k + 1 takes odd[c][k]; pairs pixel pairs are written from out on.
-    void (*interleave3)(const uint8_t* const even[3], const uint8_t* const odd[3], int32_t pairs,
-                        uint8_t* out);
+    void (*interleave3)(const T* const even[3], const T* const odd[3], int32_t pairs, T* out);
     // The same for four-sample pixels; the fourth sample keeps what the output held.
-    void (*interleave4)(const uint8_t* const even[3], const uint8_t* const odd[3], int32_t pairs,
-                        uint8_t* out);
+    void (*interleave4)(const T* const even[3], const T* const odd[3], int32_t pairs, T* out);
 };
+using DirectionalKernels8 = DirectionalKernels<uint8_t>;
+using DirectionalKernels16 = DirectionalKernels<uint16_t>;
 
 // The kernels of each instruction set; the caller checks the processor first.
 const DirectionalKernels8& DirectionalKernels8Sse41();
 const DirectionalKernels8& DirectionalKernels8Avx2();
+const DirectionalKernels16& DirectionalKernels16Sse41();
+const DirectionalKernels16& DirectionalKernels16Avx2();
+// 16-bit samples in 16-bit lanes, twice as many a vector, for rows whose samples and greens
+// are all at most kDirectionalNarrowMax (12-bit data), with results clamped no higher: up to
+// there every sum of the method fits.
+constexpr int32_t kDirectionalNarrowMax = 4095;
+const DirectionalKernels16& DirectionalKernels16NarrowSse41();
+const DirectionalKernels16& DirectionalKernels16NarrowAvx2();
 
 // Rows 2 .. h - 3 of the frame, for w and h of at least 5: the ring's sides by sides, then
 // columns 2 .. w - 3. The ring's top and bottom rows must be filled already (their greens feed
 // the rows next to them). map is the pattern's four channel entries; the output holds three or
-// four samples a pixel, the fourth left alone.
-void DirectionalRows8(const DirectionalKernels8& kernels, const uint8_t* map, int32_t w, int32_t h,
-                      const uint8_t* raw, const DemosaicOutput<uint8_t>& out, int32_t maxValue,
-                      const DemosaicBorderSides<uint8_t>& sides);
+// four samples a pixel, the fourth left alone. The 16-bit form takes narrow, the kernels in
+// 16-bit lanes, for the rows where they apply.
+void DirectionalRowsSplit(const DirectionalKernels8& kernels, const uint8_t* map, int32_t w,
+                          int32_t h, const uint8_t* raw, const DemosaicOutput<uint8_t>& out,
+                          int32_t maxValue, const DemosaicBorderSides<uint8_t>& sides);
+void DirectionalRowsSplit(const DirectionalKernels16& kernels, const DirectionalKernels16& narrow,
+                          const uint8_t* map, int32_t w, int32_t h, const uint16_t* raw,
+                          const DemosaicOutput<uint16_t>& out, int32_t maxValue,
+                          const DemosaicBorderSides<uint16_t>& sides);
 
 } // namespace pel

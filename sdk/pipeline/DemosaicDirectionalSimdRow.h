@@ -1,7 +1,7 @@
 // Body of the hand-vectorised 8-bit rows of demosaic method 2, included once per instruction
-// set. The including file sets the target with #pragma GCC target and defines Ops, the 16-bit
-// lane operations; everything here has internal linkage so each instruction set keeps its own
-// copy.
+// set. The including file sets the target with #pragma GCC target and defines Ops, the lane
+// operations for one sample type (16-bit lanes for 8-bit samples, 32-bit for 16-bit ones);
+// everything here has internal linkage so each instruction set keeps its own copy.
 #pragma once
 
 #include "sdk/pipeline/DemosaicBilinearSimdRow.h"
@@ -17,61 +17,63 @@ namespace pel {
 namespace {
 
 // Scalar sites for rows shorter than one vector; the same rules as the vector bodies below.
-inline int32_t Abs8(int32_t a)
+inline int32_t AbsSite(int32_t a)
 {
     return a < 0 ? -a : a;
 }
 
-inline int32_t Transit8(int32_t gA, int32_t gC, int32_t gB, int32_t vA, int32_t vB, int32_t m)
+// The product of 16-bit samples leaves the 32-bit range.
+inline int32_t TransitSite(int32_t gA, int32_t gC, int32_t gB, int32_t vA, int32_t vB, int32_t m)
 {
     int32_t v;
     if ((gA < gC && gC < gB) || (gA > gC && gC > gB)) {
-        v = vA + (gC - gA) * (vB - vA) / (gB - gA);
+        v = vA + static_cast<int32_t>(int64_t{gC - gA} * (vB - vA) / (gB - gA));
     } else {
         v = (2 * gC - gA - gB) / 4 + (vA + vB) / 2;
     }
     return std::clamp(v, 0, m);
 }
 
-inline uint8_t GreenSite8(const uint8_t* const raw[5], std::ptrdiff_t other, std::ptrdiff_t j,
-                          int32_t m)
+template <typename T>
+inline T GreenSite(const T* const raw[5], std::ptrdiff_t other, std::ptrdiff_t j, int32_t m)
 {
-    const uint8_t* r = raw[2];
+    const T* r = raw[2];
     const int32_t C = r[j];
     const int32_t gn = raw[1][j], gs = raw[3][j], gw = r[other + j - 1], ge = r[other + j];
     const int32_t cn = raw[0][j], cs = raw[4][j], cw = r[j - 1], ce = r[j + 1];
-    const int32_t vertical = Abs8(gn - gs), horizontal = Abs8(gw - ge);
+    const int32_t vertical = AbsSite(gn - gs), horizontal = AbsSite(gw - ge);
     // Ties keep the earlier direction: north, east, west, south.
-    int32_t best = vertical + 2 * Abs8(cn - C);
+    int32_t best = vertical + 2 * AbsSite(cn - C);
     int32_t estimate = 3 * gn + gs - cn;
-    if (horizontal + 2 * Abs8(ce - C) < best) {
-        best = horizontal + 2 * Abs8(ce - C);
+    if (horizontal + 2 * AbsSite(ce - C) < best) {
+        best = horizontal + 2 * AbsSite(ce - C);
         estimate = 3 * ge + gw - ce;
     }
-    if (horizontal + 2 * Abs8(cw - C) < best) {
-        best = horizontal + 2 * Abs8(cw - C);
+    if (horizontal + 2 * AbsSite(cw - C) < best) {
+        best = horizontal + 2 * AbsSite(cw - C);
         estimate = 3 * gw + ge - cw;
     }
-    if (vertical + 2 * Abs8(cs - C) < best) {
+    if (vertical + 2 * AbsSite(cs - C) < best) {
         estimate = 3 * gs + gn - cs;
     }
-    return static_cast<uint8_t>(std::clamp((C + estimate) / 4, 0, m));
+    return static_cast<T>(std::clamp((C + estimate) / 4, 0, m));
 }
 
-inline uint8_t DiagonalSite8(const uint8_t* const g[3], const uint8_t* const raw[5],
-                             std::ptrdiff_t other, std::ptrdiff_t j, int32_t m)
+template <typename T>
+inline T DiagonalSite(const T* const g[3], const T* const raw[5], std::ptrdiff_t other,
+                      std::ptrdiff_t j, int32_t m)
 {
     const std::ptrdiff_t left = other + j - 1, right = other + j;
     const int32_t xc = raw[2][j], gc = g[1][j];
     const int32_t gUL = g[0][left], gUR = g[0][right], gLL = g[2][left], gLR = g[2][right];
     const int32_t vUL = raw[1][left], vUR = raw[1][right], vLL = raw[3][left], vLR = raw[3][right];
-    const int32_t mainGrad = Abs8(xc - raw[4][j + 1]) + Abs8(raw[0][j - 1] - xc) + Abs8(gc - gLR) +
-                             Abs8(vUL - vLR) + Abs8(gUL - gc);
-    const int32_t antiGrad = Abs8(xc - raw[4][j - 1]) + Abs8(raw[0][j + 1] - xc) + Abs8(vUR - vLL) +
-                             Abs8(gc - gLL) + Abs8(gUR - gc);
-    const int32_t v = mainGrad < antiGrad ? Transit8(gUL, gc, gLR, vUL, vLR, m)
-                                          : Transit8(gUR, gc, gLL, vUR, vLL, m);
-    return static_cast<uint8_t>(v);
+    const int32_t mainGrad = AbsSite(xc - raw[4][j + 1]) + AbsSite(raw[0][j - 1] - xc) +
+                             AbsSite(gc - gLR) + AbsSite(vUL - vLR) + AbsSite(gUL - gc);
+    const int32_t antiGrad = AbsSite(xc - raw[4][j - 1]) + AbsSite(raw[0][j + 1] - xc) +
+                             AbsSite(vUR - vLL) + AbsSite(gc - gLL) + AbsSite(gUR - gc);
+    const int32_t v = mainGrad < antiGrad ? TransitSite(gUL, gc, gLR, vUL, vLR, m)
+                                          : TransitSite(gUR, gc, gLL, vUR, vLL, m);
+    return static_cast<T>(v);
 }
 
 // The proportional quotient q = a x b / d of 8-bit samples, |a| < |d| <= 255, |b| <= 255,
@@ -83,6 +85,18 @@ inline uint8_t DiagonalSite8(const uint8_t* const g[3], const uint8_t* const raw
 // every quotient short of the next integer (1 / 255 > 2^-9 + 2^-12): truncation gives the
 // integer quotient exactly.
 constexpr float kQuotientBias = 1.0f / 512.0f;
+
+// 16-bit samples of at most kDirectionalNarrowMax run in 16-bit lanes like 8-bit ones: every
+// sum of the method stays below 2^15 and the proportional product below 2^24, so it is exact in
+// float. The quotient lies less far from an integer than with bytes, so it is set right by its
+// remainder as below, which fits 16 bits (|r| < 2 x 4095) even though the product wraps there.
+
+// The same for 16-bit samples, |a| < |d| <= 65535, |b| <= 65535, where the product no longer
+// fits a float: on magnitudes, the float quotient from a once-refined reciprocal is within
+// 2^16 x 2^-21 < 1 of the exact one, so its truncation q0 is the integer quotient or one off
+// either way. The remainder |a| x |b| - q0 x |d| lies in [-|d|, 2|d|), so it comes out right
+// in 32-bit integers even though the product itself wraps there; it tells which. The sign of b
+// goes on last: a and d share theirs where the proportional form is taken.
 
 // Runs body(j) on whole vectors; a ragged end is done by one more vector ending at count (its
 // overlap rewrites the same values), or by scalar(j) when the row is shorter than a vector.
@@ -107,19 +121,20 @@ inline __attribute__((always_inline)) void ForSites(int32_t count, Body body, Sc
 
 template <typename Ops> struct DirectionalBody {
     using V = typename Ops::V;
+    using T = typename Ops::Sample;
     static constexpr int kLanes = Ops::kLanes;
 
     // C++ division by 4 truncates toward zero: add 3 to negative values before the shift.
     static V Quarter(V x)
     {
-        return Ops::Srai(Ops::Add(x, Ops::And(Ops::Srai(x, 15), Ops::Set(3))), 2);
+        return Ops::Srai(Ops::Add(x, Ops::And(Ops::Srai(x, Ops::kLaneBits - 1), Ops::Set(3))), 2);
     }
 
     static V Clamp(V v, V m) { return Ops::Min(Ops::Max(v, Ops::Zero()), m); }
 
-    // Hue transit in 16-bit lanes. The proportional quotient is formed in float where the
+    // Hue transit in the lanes. The proportional quotient is formed in float where the
     // greens lie strictly between; elsewhere its divisor is 1 and its result unused.
-    static V Transit(V gA, V gC, V gB, V vA, V vB, V m)
+    static inline __attribute__((always_inline)) V Transit(V gA, V gC, V gB, V vA, V vB, V m)
     {
         const V between = Ops::Or(Ops::And(Ops::Gt(gC, gA), Ops::Gt(gB, gC)),
                                   Ops::And(Ops::Gt(gA, gC), Ops::Gt(gC, gB)));
@@ -138,11 +153,11 @@ template <typename Ops> struct DirectionalBody {
         return Ops::Sub(Ops::Add(Ops::Add(Ops::Add(near, near), near), far), c);
     }
 
-    static void Greens(const uint8_t* const raw[5], std::ptrdiff_t other, int32_t count,
-                       int32_t maxValue, uint8_t* green)
+    static void Greens(const T* const raw[5], std::ptrdiff_t other, int32_t count, int32_t maxValue,
+                       T* green)
     {
         const V m = Ops::Set(maxValue);
-        const uint8_t *rn2 = raw[0], *rn = raw[1], *r = raw[2], *rs = raw[3], *rs2 = raw[4];
+        const T *rn2 = raw[0], *rn = raw[1], *r = raw[2], *rs = raw[3], *rs2 = raw[4];
         const auto body = [&](std::ptrdiff_t j) __attribute__((always_inline))
         {
             const V C = Ops::Load(r + j);
@@ -170,16 +185,15 @@ template <typename Ops> struct DirectionalBody {
             Ops::Store(green + j, Clamp(Ops::Srai(Ops::Add(C, est), 2), m));
         };
         ForSites<kLanes>(count, body,
-                         [&](int32_t j) { green[j] = GreenSite8(raw, other, j, maxValue); });
+                         [&](int32_t j) { green[j] = GreenSite<T>(raw, other, j, maxValue); });
     }
 
-    static void GreenSites(const uint8_t* const green[3], const uint8_t* const raw[3],
-                           std::ptrdiff_t other, int32_t count, int32_t maxValue,
-                           uint8_t* leftRight, uint8_t* upDown)
+    static void GreenSites(const T* const green[3], const T* const raw[3], std::ptrdiff_t other,
+                           int32_t count, int32_t maxValue, T* leftRight, T* upDown)
     {
         const V m = Ops::Set(maxValue);
-        const uint8_t *gn = green[0], *g0 = green[1], *gs = green[2];
-        const uint8_t *rn = raw[0], *r = raw[1], *rs = raw[2];
+        const T *gn = green[0], *g0 = green[1], *gs = green[2];
+        const T *rn = raw[0], *r = raw[1], *rs = raw[2];
         const auto body = [&](std::ptrdiff_t j) __attribute__((always_inline))
         {
             const V g = Ops::Load(g0 + j);
@@ -191,20 +205,19 @@ template <typename Ops> struct DirectionalBody {
         };
         ForSites<kLanes>(count, body, [&](int32_t j) {
             const int32_t g = g0[j];
-            leftRight[j] = static_cast<uint8_t>(Transit8(g0[other + j - 1], g, g0[other + j],
-                                                         r[other + j - 1], r[other + j], maxValue));
-            upDown[j] = static_cast<uint8_t>(Transit8(gn[j], g, gs[j], rn[j], rs[j], maxValue));
+            leftRight[j] = static_cast<T>(TransitSite(g0[other + j - 1], g, g0[other + j],
+                                                      r[other + j - 1], r[other + j], maxValue));
+            upDown[j] = static_cast<T>(TransitSite(gn[j], g, gs[j], rn[j], rs[j], maxValue));
         });
     }
 
     // The diagonal neighbours of a red or blue site carry the other colour as their own sample.
-    static void ColourSites(const uint8_t* const green[3], const uint8_t* const raw[5],
-                            std::ptrdiff_t other, int32_t count, int32_t maxValue,
-                            uint8_t* diagonal)
+    static void ColourSites(const T* const green[3], const T* const raw[5], std::ptrdiff_t other,
+                            int32_t count, int32_t maxValue, T* diagonal)
     {
         const V m = Ops::Set(maxValue);
-        const uint8_t *gn = green[0], *g0 = green[1], *gs = green[2];
-        const uint8_t *rn2 = raw[0], *rn = raw[1], *r = raw[2], *rs = raw[3], *rs2 = raw[4];
+        const T *gn = green[0], *g0 = green[1], *gs = green[2];
+        const T *rn2 = raw[0], *rn = raw[1], *r = raw[2], *rs = raw[3], *rs2 = raw[4];
         const auto body = [&](std::ptrdiff_t j) __attribute__((always_inline))
         {
             const std::ptrdiff_t left = other + j - 1, right = other + j;
@@ -225,13 +238,14 @@ template <typename Ops> struct DirectionalBody {
                                Ops::Blend(vUR, vUL, main), Ops::Blend(vLL, vLR, main), m));
         };
         ForSites<kLanes>(count, body, [&](int32_t j) {
-            diagonal[j] = DiagonalSite8(green, raw, other, j, maxValue);
+            diagonal[j] = DiagonalSite<T>(green, raw, other, j, maxValue);
         });
     }
 };
 
 // 16 samples of a row at a time: the even bytes and the odd bytes of two vectors packed apart.
-inline void SplitRow8(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* odd)
+// Returns 0: bytes always fit the lanes.
+inline uint8_t SplitRow8(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* odd)
 {
     const __m128i low = _mm_set1_epi16(0x00FF);
     int32_t i = 0;
@@ -250,6 +264,40 @@ inline void SplitRow8(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* odd
     if (w & 1) {
         even[w / 2] = src[w - 1];
     }
+    return 0;
+}
+
+// 8 samples of a row at a time: the even and odd words of two vectors packed apart. Returns
+// every sample's bits or-ed together.
+inline uint16_t SplitRow16(const uint16_t* src, int32_t w, uint16_t* even, uint16_t* odd)
+{
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    __m128i bits = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; 2 * i + 16 <= w; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 8));
+        bits = _mm_or_si128(bits, _mm_or_si128(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(even + i),
+                         _mm_packus_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(odd + i),
+                         _mm_packus_epi32(_mm_srli_epi32(a, 16), _mm_srli_epi32(b, 16)));
+    }
+    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 8));
+    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 4));
+    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 2));
+    auto all = static_cast<uint16_t>(_mm_cvtsi128_si32(bits));
+    for (int32_t k = 2 * i; k < w; ++k) {
+        all = static_cast<uint16_t>(all | src[k]);
+    }
+    for (; 2 * i + 1 < w; ++i) {
+        even[i] = src[2 * i];
+        odd[i] = src[2 * i + 1];
+    }
+    if (w & 1) {
+        even[w / 2] = src[w - 1];
+    }
+    return all;
 }
 
 // The pshufb masks of Interleave3 for bytes: output block q takes plane c through kMasks8[q][c].
@@ -330,15 +378,92 @@ inline void Interleave4Split(const uint8_t* const even[3], const uint8_t* const 
     }
 }
 
-template <typename Ops> const DirectionalKernels8& KernelTable()
+// 8 pixel pairs at a time: each plane's even and odd halves zipped into two vectors of
+// eight words, then the three planes shuffled into 16 pixels.
+inline void Interleave3Split16(const uint16_t* const even[3], const uint16_t* const odd[3],
+                               int32_t pairs, uint16_t* out)
 {
-    static const DirectionalKernels8 table{SplitRow8,
-                                           DirectionalBody<Ops>::Greens,
-                                           DirectionalBody<Ops>::GreenSites,
-                                           DirectionalBody<Ops>::ColourSites,
-                                           Interleave3Split<Ops>,
-                                           Interleave4Split};
-    return table;
+    const auto load = [](const uint16_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    int32_t k = 0;
+    for (; k + 8 <= pairs; k += 8) {
+        __m128i lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m128i e = load(even[c] + k), o = load(odd[c] + k);
+            lo[c] = _mm_unpacklo_epi16(e, o);
+            hi[c] = _mm_unpackhi_epi16(e, o);
+        }
+        uint16_t* dst = out + 6 * static_cast<std::size_t>(k);
+        Interleave3<2>(lo[0], lo[1], lo[2], dst);
+        Interleave3<2>(hi[0], hi[1], hi[2], dst + 24);
+    }
+    for (; k < pairs; ++k) {
+        uint16_t* dst = out + 6 * static_cast<std::size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            dst[c] = even[c][k];
+            dst[3 + c] = odd[c][k];
+        }
+    }
+}
+
+// The same for four-sample pixels: the fourth word of each pixel is read and written back.
+inline void Interleave4Split16(const uint16_t* const even[3], const uint16_t* const odd[3],
+                               int32_t pairs, uint16_t* out)
+{
+    const auto load = [](const uint16_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const __m128i fourth = _mm_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
+    const __m128i zero = _mm_setzero_si128();
+    // Two pixels from 32-bit pairs of samples 0 and 1 and of sample 2 and zero.
+    const auto store = [&](__m128i pixels, uint16_t* dst) {
+        __m128i* p = reinterpret_cast<__m128i*>(dst);
+        _mm_storeu_si128(p, _mm_or_si128(pixels, _mm_and_si128(_mm_loadu_si128(p), fourth)));
+    };
+    const auto store4 = [&](__m128i s0, __m128i s1, __m128i s2, uint16_t* dst) {
+        const __m128i a = _mm_unpacklo_epi16(s0, s1), b = _mm_unpacklo_epi16(s2, zero);
+        const __m128i c = _mm_unpackhi_epi16(s0, s1), d = _mm_unpackhi_epi16(s2, zero);
+        store(_mm_unpacklo_epi32(a, b), dst);
+        store(_mm_unpackhi_epi32(a, b), dst + 8);
+        store(_mm_unpacklo_epi32(c, d), dst + 16);
+        store(_mm_unpackhi_epi32(c, d), dst + 24);
+    };
+    int32_t k = 0;
+    for (; k + 8 <= pairs; k += 8) {
+        __m128i lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m128i e = load(even[c] + k), o = load(odd[c] + k);
+            lo[c] = _mm_unpacklo_epi16(e, o);
+            hi[c] = _mm_unpackhi_epi16(e, o);
+        }
+        uint16_t* dst = out + 8 * static_cast<std::size_t>(k);
+        store4(lo[0], lo[1], lo[2], dst);
+        store4(hi[0], hi[1], hi[2], dst + 32);
+    }
+    for (; k < pairs; ++k) {
+        uint16_t* dst = out + 8 * static_cast<std::size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            dst[c] = even[c][k];
+            dst[4 + c] = odd[c][k];
+        }
+    }
+}
+
+template <typename Ops> const DirectionalKernels<typename Ops::Sample>& KernelTable()
+{
+    using Body = DirectionalBody<Ops>;
+    if constexpr (sizeof(typename Ops::Sample) == 1) {
+        static const DirectionalKernels8 table{
+            SplitRow8,         Body::Greens,          Body::GreenSites,
+            Body::ColourSites, Interleave3Split<Ops>, Interleave4Split};
+        return table;
+    } else {
+        static const DirectionalKernels16 table{SplitRow16,         Body::Greens,
+                                                Body::GreenSites,   Body::ColourSites,
+                                                Interleave3Split16, Interleave4Split16};
+        return table;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Method 2's 8-bit rows in 128-bit vectors (SSE4.1): eight 16-bit lanes a vector.
+// Method 2's rows in 128-bit vectors (SSE4.1): eight 16-bit lanes a vector for 8-bit samples,
+// four 32-bit lanes for 16-bit samples.
 #include "sdk/pipeline/DemosaicDirectionalSimd.h"
 
 #include <immintrin.h>
@@ -19,7 +20,9 @@ namespace pel {
 namespace {
 
 struct Ops128 {
+    using Sample = uint8_t;
     using V = __m128i;
+    static constexpr int kLaneBits = 16;
     static constexpr int kLanes = 8;
     static V Load(const uint8_t* p)
     {
@@ -92,11 +95,94 @@ struct Ops128 {
     }
 };
 
+// 16-bit samples up to kDirectionalNarrowMax in 16-bit lanes, eight a vector.
+struct Ops128x16 : Ops128 {
+    using Sample = uint16_t;
+    static V Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    // Lanes hold 0..kDirectionalNarrowMax here.
+    static void Store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
+    // d of one sign and |b| <= kDirectionalNarrowMax (any value where d is 1; those lanes are not
+    // used).
+    static V MulDiv(V a, V b, V d)
+    {
+        const V ma = _mm_abs_epi16(a), mb = _mm_abs_epi16(b), md = _mm_abs_epi16(d);
+        const auto half = [&](__m128 fa, __m128 fb, __m128 fd) {
+            const __m128 r0 = _mm_rcp_ps(fd);
+            const __m128 r1 = _mm_mul_ps(r0, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(fd, r0)));
+            return _mm_cvttps_epi32(_mm_mul_ps(_mm_mul_ps(fa, fb), r1));
+        };
+        V q = _mm_packs_epi32(half(Low(ma), Low(mb), Low(md)), half(High(ma), High(mb), High(md)));
+        const V rem = _mm_sub_epi16(_mm_mullo_epi16(ma, mb), _mm_mullo_epi16(q, md));
+        // One less where the remainder is negative, one more where it reaches |d|.
+        q = _mm_add_epi16(q, _mm_cmpgt_epi16(_mm_setzero_si128(), rem));
+        q = _mm_sub_epi16(q, _mm_cmpgt_epi16(rem, _mm_sub_epi16(md, _mm_set1_epi16(1))));
+        return _mm_sign_epi16(q, b);
+    }
+};
+
+// 16-bit samples in 32-bit lanes, four a vector.
+struct Ops128x32 {
+    using Sample = uint16_t;
+    using V = __m128i;
+    static constexpr int kLanes = 4;
+    static constexpr int kLaneBits = 32;
+    static V Load(const uint16_t* p)
+    {
+        return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    // Lanes hold 0..65535 here.
+    static void Store(uint16_t* p, V v)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi32(v, v));
+    }
+    static V Set(int32_t v) { return _mm_set1_epi32(v); }
+    static V Zero() { return _mm_setzero_si128(); }
+    static V Add(V a, V b) { return _mm_add_epi32(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    static V Abs(V a) { return _mm_abs_epi32(a); }
+    static V Min(V a, V b) { return _mm_min_epi32(a, b); }
+    static V Max(V a, V b) { return _mm_max_epi32(a, b); }
+    static V Gt(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    static V Srai(V a, int n) { return _mm_srai_epi32(a, n); }
+    // b where mask is set, else a.
+    static V Blend(V a, V b, V mask) { return _mm_blendv_epi8(a, b, mask); }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= 65535 with a and d of one
+    // sign and |b| <= 65535 (any value where d is 1; those lanes are not used). See the
+    // 16-bit remark at kQuotientBias for why it is exact.
+    static V MulDiv(V a, V b, V d)
+    {
+        const V ma = _mm_abs_epi32(a), mb = _mm_abs_epi32(b), md = _mm_abs_epi32(d);
+        const __m128 fd = _mm_cvtepi32_ps(md);
+        const __m128 r0 = _mm_rcp_ps(fd);
+        const __m128 r1 = _mm_mul_ps(r0, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(fd, r0)));
+        const __m128 qf = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(ma), _mm_cvtepi32_ps(mb)), r1);
+        V q = _mm_cvttps_epi32(qf);
+        const V rem = _mm_sub_epi32(_mm_mullo_epi32(ma, mb), _mm_mullo_epi32(q, md));
+        // One less where the remainder is negative, one more where it reaches |d|.
+        q = _mm_add_epi32(q, _mm_cmpgt_epi32(_mm_setzero_si128(), rem));
+        q = _mm_sub_epi32(q, _mm_cmpgt_epi32(rem, _mm_sub_epi32(md, _mm_set1_epi32(1))));
+        return _mm_sign_epi32(q, b);
+    }
+};
+
 } // namespace
 
 const DirectionalKernels8& DirectionalKernels8Sse41()
 {
     return KernelTable<Ops128>();
+}
+
+const DirectionalKernels16& DirectionalKernels16Sse41()
+{
+    return KernelTable<Ops128x32>();
+}
+
+const DirectionalKernels16& DirectionalKernels16NarrowSse41()
+{
+    return KernelTable<Ops128x16>();
 }
 
 } // namespace pel

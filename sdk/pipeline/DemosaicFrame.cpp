@@ -256,6 +256,14 @@ void DemosaicBorderEdges(uint8_t pattern, const uint8_t* channelMap, const uint8
                     upsideDown);
 }
 
+void DemosaicBorderEdges(uint8_t pattern, const uint8_t* channelMap, const uint16_t* input,
+                         uint16_t* output, int32_t width, int32_t height, uint8_t bitDepth,
+                         uint8_t samplesPerPixel, uint8_t upsideDown)
+{
+    BorderEdgesImpl(pattern, channelMap, input, output, width, height, bitDepth, samplesPerPixel,
+                    upsideDown);
+}
+
 void DemosaicBorder(uint8_t pattern, const uint8_t* channelMap, const uint8_t* input,
                     uint8_t* output, int32_t width, int32_t height, uint8_t bitDepth,
                     uint8_t samplesPerPixel, uint8_t upsideDown)

@@ -62,6 +62,9 @@ void DemosaicBorder(uint8_t pattern, const uint8_t* channelMap, const uint16_t* 
 void DemosaicBorderEdges(uint8_t pattern, const uint8_t* channelMap, const uint8_t* input,
                          uint8_t* output, int32_t width, int32_t height, uint8_t bitDepth,
                          uint8_t samplesPerPixel, uint8_t upsideDown);
+void DemosaicBorderEdges(uint8_t pattern, const uint8_t* channelMap, const uint16_t* input,
+                         uint16_t* output, int32_t width, int32_t height, uint8_t bitDepth,
+                         uint8_t samplesPerPixel, uint8_t upsideDown);
 template <typename T> class DemosaicBorderSides {
 public:
     DemosaicBorderSides(uint8_t pattern, const uint8_t* channelMap, const T* input,

@@ -127,7 +127,8 @@ TEST(DemosaicDirectional, RowOrderByteOrderAndFourthSample)
 
 // Every vector form writes exactly what the pass-by-pass definition writes: odd sizes,
 // unaligned starts, every pattern and row order, samples above the bit depth included.
-template <typename T> void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8_t depth)
+template <typename T>
+void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8_t depth, uint32_t spikes = 0)
 {
     std::vector<KernelForm> forms{KernelForm::Vector128};
     if (BestKernelForm() == KernelForm::Vector256) {
@@ -137,7 +138,12 @@ template <typename T> void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8
         for (const uint8_t pattern : {0, 1, 2, 3}) {
             for (const uint8_t n : {3, 4}) {
                 const uint8_t upsideDown = (pattern >> 1) & 1;
-                const Frame<T> f = Random<T>(w, h + 1, maxValue, 3 * w + 7 * pattern + n);
+                Frame<T> f = Random<T>(w, h + 1, maxValue, 3 * w + 7 * pattern + n);
+                // A few samples far above the rest, in rows of their own.
+                for (uint32_t k = 0; k < spikes; ++k) {
+                    f.at(static_cast<int32_t>(11 * k) % w, static_cast<int32_t>(5 * k + 3) % h) =
+                        static_cast<T>(k % 2 == 0 ? 65535 : 4096);
+                }
                 const T* raw = f.raw.data() + 1;
                 Image<T> expect(w, h, n, 0x44);
                 DemosaicDirectionalWith(KernelForm::Scalar, pattern, kMapBgr, w, h, raw,
@@ -162,6 +168,15 @@ TEST(DemosaicDirectional, VectorFormsEqualScalar16)
 {
     ExpectVectorFormsEqualScalar<uint16_t>(65535, 16);
     ExpectVectorFormsEqualScalar<uint16_t>(1300, 10);
+}
+
+// 12-bit data runs in narrower lanes row by row: full-range 12-bit samples, then the same with
+// rows holding samples above 4095 (the 32-bit lanes there), and a clamp above 4095.
+TEST(DemosaicDirectional, VectorFormsEqualScalar12)
+{
+    ExpectVectorFormsEqualScalar<uint16_t>(4095, 12);
+    ExpectVectorFormsEqualScalar<uint16_t>(4095, 12, 3);
+    ExpectVectorFormsEqualScalar<uint16_t>(4095, 13);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -117,6 +118,100 @@ TEST(DemosaicDirectionalRows, EightBitLaneQuotientsTruncateExactly)
             }
         }
     }
+}
+
+// 16-bit samples through the kernels of one lane width, for samples up to top: every divisor
+// up to 256 with every green between, and beyond that the divisors where a reciprocal is least
+// kind (powers of two and their neighbours, the top of the range, random ones), each with the
+// greens next to the ends and at random, against colour differences at the extremes and at
+// random.
+void ExpectSixteenBitQuotientsExact(const std::vector<const pel::DirectionalKernels16*>& kernels,
+                                    int32_t top)
+{
+    std::mt19937 random(25);
+    const auto uniform = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(random);
+    };
+    std::vector<int32_t> dens;
+    for (int32_t d = 2; d <= 256; ++d) {
+        dens.push_back(d);
+    }
+    for (int32_t p = 9; p <= 16; ++p) {
+        for (const int32_t d : {(1 << p) - 1, 1 << p, (1 << p) + 1}) {
+            if (d <= top) {
+                dens.push_back(d);
+            }
+        }
+    }
+    for (int32_t d = top - 40; d <= top; ++d) {
+        dens.push_back(d);
+    }
+    for (int k = 0; k < 400; ++k) {
+        dens.push_back(uniform(257, top));
+    }
+    std::vector<int32_t> gA, gC, gB, vA, vB;
+    for (const int32_t den : dens) {
+        std::vector<int32_t> between;
+        if (den <= 256) {
+            for (int32_t d1 = 1; d1 < den; ++d1) {
+                between.push_back(d1);
+            }
+        } else {
+            for (const int32_t d1 : {1, 2, den / 2, den - 2, den - 1}) {
+                between.push_back(d1);
+            }
+            for (int k = 0; k < 8; ++k) {
+                between.push_back(uniform(1, den - 1));
+            }
+        }
+        for (const int32_t d1 : between) {
+            for (const int32_t d2 : {-top, 1 - top, -top / 2 - 1, -1, 1, top / 2, top - 1, top,
+                                     uniform(-top, top), uniform(-top, top)}) {
+                for (const bool rising : {true, false}) {
+                    gA.push_back(rising ? 0 : den);
+                    gB.push_back(rising ? den : 0);
+                    gC.push_back(rising ? d1 : den - d1);
+                    vA.push_back(d2 < 0 ? top : 0);
+                    vB.push_back(vA.back() + d2);
+                }
+            }
+        }
+    }
+    const auto count = static_cast<int32_t>(gA.size());
+    // The rows hold the sites' own columns, then the other parity's (zeros).
+    const auto row = [&](const std::vector<int32_t>& v) {
+        std::vector<uint16_t> r(2 * static_cast<std::size_t>(count) + 1, 0);
+        std::copy(v.begin(), v.end(), r.begin());
+        return r;
+    };
+    const std::vector<uint16_t> gn = row(gA), g0 = row(gC), gs = row(gB);
+    const std::vector<uint16_t> rn = row(vA), r0(gn.size(), 0), rs = row(vB);
+    const uint16_t* g[3] = {gn.data(), g0.data(), gs.data()};
+    const uint16_t* raw[3] = {rn.data(), r0.data(), rs.data()};
+    for (const auto* k : kernels) {
+        std::vector<uint16_t> leftRight(count), upDown(count);
+        k->greenSites(g, raw, count + 1, count, top, leftRight.data(), upDown.data());
+        for (int32_t j = 0; j < count; ++j) {
+            ASSERT_EQ(upDown[j],
+                      std::clamp(TransitByIntegers(gA[j], gC[j], gB[j], vA[j], vB[j]), 0, top))
+                << gA[j] << " " << gC[j] << " " << gB[j] << " " << vA[j] << " " << vB[j];
+        }
+    }
+}
+
+TEST(DemosaicDirectionalRows, SixteenBitLaneQuotientsTruncateExactly)
+{
+    std::vector<const pel::DirectionalKernels16*> wide, narrow;
+    if (pel::GetCpuFeatures().sse41) {
+        wide.push_back(&pel::DirectionalKernels16Sse41());
+        narrow.push_back(&pel::DirectionalKernels16NarrowSse41());
+    }
+    if (pel::GetCpuFeatures().avx2) {
+        wide.push_back(&pel::DirectionalKernels16Avx2());
+        narrow.push_back(&pel::DirectionalKernels16NarrowAvx2());
+    }
+    ExpectSixteenBitQuotientsExact(wide, 65535);
+    ExpectSixteenBitQuotientsExact(narrow, pel::kDirectionalNarrowMax);
 }
 
 } // namespace
