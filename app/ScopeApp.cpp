@@ -27,6 +27,7 @@
 #include "camerapane/CameraControlFactory.h"
 #include "camerapane/CameraState.h"
 #include "camerapane/NetworkCameraControl.h"
+#include "camerapane/wnd/CameraBaseDlg.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbPasswordStore.h"
@@ -661,6 +662,8 @@ void CScopeApp::InstallLiveServices()
             m_frame->cameraPane()->OnLevelRangeDone();
     };
     InstallRoiSelectionRoute([this] { return m_frame ? m_frame->cameraPane() : nullptr; });
+    // Recording, time-lapse and still states of the live window enable the pane's buttons.
+    s.setCameraStateFlags = [](uint32_t bits, bool on) { SetCameraStateFlags(on, bits); };
     s.cameraEvent = [this](int32_t code, intptr_t value) {
         if (m_frame && m_frame->cameraPane())
             m_frame->cameraPane()->OnNetworkParameterChanged(code, int32_t(value));

@@ -22,6 +22,7 @@
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "tools/oemtool/OemCipher.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "video/LiveServices.h"
 #include "view/ViewServices.h"
 
@@ -333,6 +334,13 @@ TEST_F(StartupRoad, MicroscopeEditionUpToTheMainFrameAndClosed)
     // survive the start-up steps that set the view and live services up afresh.
     EXPECT_TRUE(TheViewServices().createCalibrationDialog);
     EXPECT_TRUE(TheLiveServices().activeCalibration);
+    // The live window's recording and time-lapse states reach the camera pane's state bits.
+    ASSERT_TRUE(TheLiveServices().setCameraStateFlags);
+    ASSERT_NE(frame->cameraPane(), nullptr);
+    TheLiveServices().setCameraStateFlags(0x8, true);
+    EXPECT_EQ(frame->cameraPane()->state().stateFlags & 0x8u, 0x8u);
+    TheLiveServices().setCameraStateFlags(0x8, false);
+    EXPECT_EQ(frame->cameraPane()->state().stateFlags & 0x8u, 0u);
 
     // The capture library was started with the frame and lists the SDK's cameras; it counts
     // down its waits in the program's wait dialog.
