@@ -6,6 +6,8 @@
 #include "view/ViewServices.h"
 #include "view/wnd/AutoSheet.h"
 
+#include "WidgetApp.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,16 +25,7 @@
 
 namespace {
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-    int argc = 1;
-    char name[8] = "wizard";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class Wizard : public ::testing::Test {
 protected:

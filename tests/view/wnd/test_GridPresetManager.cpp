@@ -10,6 +10,8 @@
 #include "view/wnd/GridPage.h"
 #include "view/wnd/GridPresetRenameDlg.h"
 
+#include "WidgetApp.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,16 +26,7 @@
 
 namespace {
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-    int argc = 1;
-    char name[8] = "view";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class GridPresetManager : public ::testing::Test {
 protected:

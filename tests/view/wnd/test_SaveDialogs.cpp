@@ -14,6 +14,8 @@
 #include "view/wnd/ScopeView.h"
 #include "view/wnd/SftDlg.h"
 
+#include "WidgetApp.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,16 +32,7 @@
 
 namespace {
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-    int argc = 1;
-    char name[8] = "dialogs";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class Dialogs : public ::testing::Test {
 protected:

@@ -11,6 +11,8 @@
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
+#include "WidgetApp.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -29,24 +31,7 @@
 
 namespace {
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-    int argc = 1;
-    char name[8] = "view";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtApp);
-
-void Drain()
-{
-    for (int i = 0; i < 4; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 // A picture whose pixel (x, y) is (x mod 251, y mod 241, 60) in BGR, top row first.
 cv::Mat Pattern(int w, int h)

@@ -5,6 +5,8 @@
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
 
+#include "WidgetApp.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,16 +17,7 @@
 
 namespace {
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-    int argc = 1;
-    char name[8] = "reticle";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 // A live view that behaves as if a camera were delivering frames (no picture is painted).
 class CameraLiveView : public CScopeView {
