@@ -38,23 +38,7 @@ TEST(LiveExternalRoad, PlaybackFrameIsSavedAndHandedToTheProgram)
               QStringLiteral("en"));
     // Six frames of a gradient that changes from frame to frame, kept losslessly.
     const QString file = home.filePath(QStringLiteral("clip.avi"));
-    {
-        cv::VideoWriter writer(file.toStdString(), cv::CAP_FFMPEG,
-                               cv::VideoWriter::fourcc('F', 'F', 'V', '1'), 25, cv::Size(40, 30));
-        ASSERT_TRUE(writer.isOpened());
-        for (int i = 0; i < 6; ++i) {
-            cv::Mat m(30, 40, CV_8UC3);
-            for (int y = 0; y < 30; ++y)
-                for (int x = 0; x < 40; ++x)
-                    m.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(x * 6), uchar(y * 8), uchar(i * 40));
-            writer.write(m);
-        }
-    }
-    cv::VideoCapture peer(file.toStdString(), cv::CAP_FFMPEG);
-    std::vector<cv::Mat> frames;
-    cv::Mat m;
-    while (peer.read(m))
-        frames.push_back(m.clone());
+    const std::vector<cv::Mat> frames = WriteGradientClip(file, 6, 40);
     ASSERT_EQ(frames.size(), 6u);
     const cv::Mat last = frames.back();
 

@@ -45,23 +45,7 @@ TEST(PlaybackRoad, DroppedVideoFilePlaysAndDamagedFileIsReported)
               QStringLiteral("en"));
     // The fixture: 20 frames of a gradient that moves, written losslessly by OpenCV's writer.
     const QString file = home.filePath(QStringLiteral("run1.avi"));
-    {
-        cv::VideoWriter writer(file.toStdString(), cv::CAP_FFMPEG,
-                               cv::VideoWriter::fourcc('F', 'F', 'V', '1'), 25, cv::Size(40, 30));
-        ASSERT_TRUE(writer.isOpened());
-        for (int i = 0; i < 20; ++i) {
-            cv::Mat m(30, 40, CV_8UC3);
-            for (int y = 0; y < 30; ++y)
-                for (int x = 0; x < 40; ++x)
-                    m.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(x * 6), uchar(y * 8), uchar(i * 12));
-            writer.write(m);
-        }
-    }
-    cv::VideoCapture peer(file.toStdString(), cv::CAP_FFMPEG);
-    std::vector<cv::Mat> peerFrames;
-    cv::Mat m;
-    while (peer.read(m))
-        peerFrames.push_back(m.clone());
+    const std::vector<cv::Mat> peerFrames = WriteGradientClip(file, 20, 12);
     ASSERT_EQ(peerFrames.size(), 20u);
     const cv::Mat last = peerFrames.back();
 
