@@ -90,6 +90,7 @@ struct Plan {
     const int32_t* base;
     const uint8_t* index;
     const uint8_t* shuffles;
+    int64_t shuffleRun; // leading groups that shuffles serve
 };
 
 inline void GatherGroupScalar(const Plan& p, const uint8_t* row, int64_t g, uint8_t* out)
@@ -180,13 +181,10 @@ __attribute__((target("sse4.1"))) void GatherSse4(const Plan& p, const uint8_t* 
 __attribute__((target("avx2"))) void GatherAvx2(const Plan& p, const uint8_t* row, uint8_t* pairs)
 {
     int64_t g = 0;
-    // Two groups per shuffle, one in each half of the register.
-    for (; g + 2 <= p.groups; g += 2) {
-        if (!p.shuffles[g] || !p.shuffles[g + 1]) {
-            GatherGroupScalar(p, row, g, pairs + 16 * g);
-            GatherGroupScalar(p, row, g + 1, pairs + 16 * g + 16);
-            continue;
-        }
+    // Two groups per shuffle, one in each half of the register: first the leading run of
+    // groups that shuffles serve (all but the last few when shrinking up to 2 times), then
+    // group by group.
+    for (; g + 2 <= p.shuffleRun; g += 2) {
         // Few loads are in flight per row; ask for the source bytes a few lines ahead.
         _mm_prefetch(reinterpret_cast<const char*>(row + p.base[g] + kPrefetchAhead),
                      _MM_HINT_T0);
@@ -198,8 +196,16 @@ __attribute__((target("avx2"))) void GatherAvx2(const Plan& p, const uint8_t* ro
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 16 * g),
                             _mm256_shuffle_epi8(bytes, index));
     }
-    for (; g < p.groups; ++g)
-        GatherGroupScalar(p, row, g, pairs + 16 * g);
+    for (; g < p.groups; ++g) {
+        if (!p.shuffles[g]) {
+            GatherGroupScalar(p, row, g, pairs + 16 * g);
+            continue;
+        }
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + p.base[g]));
+        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.index + 16 * g));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + 16 * g),
+                         _mm_shuffle_epi8(bytes, index));
+    }
 }
 #endif
 
@@ -268,12 +274,14 @@ __attribute__((target("avx2"))) inline __m256 LevelsAvx2(const uint8_t* b)
         _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b))));
 }
 
-__attribute__((target("avx2"))) void BlendAvx2(const Plan& p, const uint8_t* pairs0,
-                                               const uint8_t* pairs1, float fy, uint8_t* out)
+// Groups from `first` on.
+__attribute__((target("avx2"))) inline void BlendAvx2From(const Plan& p, const uint8_t* pairs0,
+                                                         const uint8_t* pairs1, float fy,
+                                                         uint8_t* out, int64_t first)
 {
     const __m256 fyv = _mm256_set1_ps(fy), gyv = _mm256_set1_ps(1 - fy);
     const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
-    for (int64_t g = 0; g < p.groups; ++g) {
+    for (int64_t g = first; g < p.groups; ++g) {
         const uint8_t* a = pairs0 + 16 * g;
         const uint8_t* b = pairs1 + 16 * g;
         const __m256 fx = _mm256_loadu_ps(p.fx + g * kGroup);
@@ -288,6 +296,45 @@ __attribute__((target("avx2"))) void BlendAvx2(const Plan& p, const uint8_t* pai
                                                _mm256_extracti128_si256(levels, 1));
         StoreGroup(p, g, _mm_packus_epi16(words, words), out);
     }
+}
+
+__attribute__((target("avx2"))) void BlendAvx2(const Plan& p, const uint8_t* pairs0,
+                                               const uint8_t* pairs1, float fy, uint8_t* out)
+{
+    BlendAvx2From(p, pairs0, pairs1, fy, out, 0);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512 LevelsAvx512(const uint8_t* a)
+{
+    // Two groups' 8 levels side by side.
+    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 16)));
+    return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(both));
+}
+
+// Two groups of 8 columns per step; a last odd group goes through the AVX2 form.
+__attribute__((target("avx512f,avx512bw"))) void BlendAvx512(const Plan& p, const uint8_t* pairs0,
+                                                             const uint8_t* pairs1, float fy,
+                                                             uint8_t* out)
+{
+    const __m512 fyv = _mm512_set1_ps(fy), gyv = _mm512_set1_ps(1 - fy);
+    const __m512 zero = _mm512_setzero_ps(), top = _mm512_set1_ps(255.0f);
+    const int64_t full = p.newW / kGroup;
+    int64_t g = 0;
+    for (; g + 2 <= full; g += 2) {
+        const uint8_t* a = pairs0 + 16 * g;
+        const uint8_t* b = pairs1 + 16 * g;
+        const __m512 fx = _mm512_loadu_ps(p.fx + g * kGroup);
+        const __m512 gx = _mm512_loadu_ps(p.gx + g * kGroup);
+        __m512 v = _mm512_add_ps(_mm512_mul_ps(_mm512_mul_ps(gx, gyv), LevelsAvx512(a)),
+                                 _mm512_mul_ps(_mm512_mul_ps(fx, gyv), LevelsAvx512(a + 8)));
+        v = _mm512_add_ps(v, _mm512_mul_ps(_mm512_mul_ps(gx, fyv), LevelsAvx512(b)));
+        v = _mm512_add_ps(v, _mm512_mul_ps(_mm512_mul_ps(fx, fyv), LevelsAvx512(b + 8)));
+        v = _mm512_min_ps(_mm512_max_ps(v, zero), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g * kGroup),
+                         _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(v)));
+    }
+    BlendAvx2From(p, pairs0, pairs1, fy, out, g);
 }
 #endif
 
@@ -341,6 +388,16 @@ __attribute__((target("avx2"))) void Avx2Rows(const Plan& p, float scaleY, int64
 {
     WalkRows<GatherAvx2, BlendAvx2>(p, scaleY, h, src, srcStride, dst, dstStride, begin, end, slots);
 }
+
+__attribute__((target("avx512f,avx512bw"))) void Avx512Rows(const Plan& p, float scaleY, int64_t h,
+                                                            const uint8_t* src, int64_t srcStride,
+                                                            uint8_t* dst, int64_t dstStride,
+                                                            int64_t begin, int64_t end,
+                                                            Gathered* slots)
+{
+    WalkRows<GatherAvx2, BlendAvx512>(p, scaleY, h, src, srcStride, dst, dstStride, begin, end,
+                                      slots);
+}
 #endif
 
 } // namespace
@@ -357,7 +414,9 @@ bool GreyScaler::Run(RowForm form, const uint8_t* src, int64_t srcStride, uint8_
                  gx_.data(),
                  groupBase_.data(),
                  groupIndex_.data(),
-                 groupShuffles_.data()};
+                 groupShuffles_.data(),
+                 int64_t(std::find(groupShuffles_.begin(), groupShuffles_.end(), 0) -
+                         groupShuffles_.begin())};
     if (form == RowForm::Scalar) {
         ScalarRows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end);
         return true;
@@ -371,6 +430,9 @@ bool GreyScaler::Run(RowForm form, const uint8_t* src, int64_t srcStride, uint8_
     }
     switch (form) {
 #ifdef ORB_GREY_TARGETS
+    case RowForm::Avx512:
+        Avx512Rows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end, slots);
+        break;
     case RowForm::Avx2:
         Avx2Rows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end, slots);
         break;

@@ -175,6 +175,7 @@ void MapBytesForm(RowForm form, const uint8_t table[256], uint8_t* p, int64_t n,
 {
     switch (form) {
 #ifdef ORB_POINT_TARGETS
+    case RowForm::Avx512:
     case RowForm::Avx2:
         return Avx2Map(table, p, n, keep);
     case RowForm::Sse4:
@@ -195,6 +196,7 @@ void XorBytesForm(RowForm form, uint8_t* p, int64_t n, const uint8_t pattern[4])
 {
     switch (form) {
 #ifdef ORB_POINT_TARGETS
+    case RowForm::Avx512:
     case RowForm::Avx2:
         return Avx2Xor(p, n, pattern);
     case RowForm::Sse4:

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-// The baseline (SSE2) build has no byte shuffle and looks the table up byte by byte.
+// The baseline (SSE2) build has no byte shuffle and looks the table up byte by byte; the AVX-512
+// form runs the AVX2 one (the lookup is bound by memory already).
 
 // Every byte p[i] of p[0 .. n) whose byte keep[i % 4] is 0 becomes table[p[i]]; the others
 // stay (keep = {0, 0, 0, 0} maps every byte; {0, 0, 0, 1} leaves the fourth byte of 32-bit

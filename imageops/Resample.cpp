@@ -367,12 +367,14 @@ int ResizeDib(PackedDibPtr& dib, int32_t newWidth, int32_t newHeight, int method
         return 0;
     if (!SamplerServes(dib.get()) || (method != ResizeBilinear && method != ResizeBicubic))
         return 0;
-    PackedDibPtr out = NewDibLike(dib.get(), newWidth, newHeight);
+    // The 8-bit sampler writes every pixel and clears the padding below; the outside library
+    // and the packed bit counts get a cleared block.
+    const int bits = dib->header.biBitCount;
+    PackedDibPtr out = NewDibLike(dib.get(), newWidth, newHeight, bits != 8);
     if (!out)
         return 0;
     out->header.biXPelsPerMeter = MulDiv32(dib->header.biXPelsPerMeter, newWidth, w);
     out->header.biYPelsPerMeter = MulDiv32(dib->header.biYPelsPerMeter, newHeight, h);
-    const int bits = dib->header.biBitCount;
     if (bits == 24 && pixolan_resize(dib.get(), out.get(), 0) >= 0) {
         dib = std::move(out);
         return 1;

@@ -12,6 +12,8 @@ bool RowFormAvailable(RowForm form)
         return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
     case RowForm::Avx2:
         return __builtin_cpu_supports("avx2");
+    case RowForm::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
     default:
         return false;
@@ -20,7 +22,8 @@ bool RowFormAvailable(RowForm form)
 
 RowForm BestRowForm()
 {
-    static const RowForm best = RowFormAvailable(RowForm::Avx2)   ? RowForm::Avx2
+    static const RowForm best = RowFormAvailable(RowForm::Avx512) ? RowForm::Avx512
+                                : RowFormAvailable(RowForm::Avx2) ? RowForm::Avx2
                                 : RowFormAvailable(RowForm::Sse4) ? RowForm::Sse4
                                                                   : RowForm::Baseline;
     return best;
