@@ -1,5 +1,5 @@
-// Grey bilinear scaling: source rows gathered once into neighbour pairs, weighted 8 columns at
-// a time.
+// Grey bilinear scaling: source rows gathered once into neighbour pairs, weighted 8 or 16
+// columns at a time.
 #include "imageops/GreyScaleRows.h"
 
 #include <algorithm>
@@ -24,11 +24,30 @@ typedef float Floats8 __attribute__((vector_size(32)));
 typedef uint8_t Bytes8 __attribute__((vector_size(8)));
 typedef int32_t Ints8 __attribute__((vector_size(32)));
 
-// A gathered source row: per group of 8 columns the 8 left neighbours, then the 8 right ones.
+// A gathered source row: per block of 16 columns (two groups of 8) the 16 left neighbours,
+// then the 16 right ones, so a block's levels load as one run.
 struct Gathered {
     int64_t row = -1;
     std::vector<uint8_t> pairs;
 };
+
+constexpr int64_t kBlockBytes = 32;
+
+int64_t PairBytes(int64_t groups)
+{
+    return kBlockBytes * ((groups + 1) / 2);
+}
+
+// The left neighbours of group g; its right ones are 16 bytes on.
+inline uint8_t* LeftOf(uint8_t* pairs, int64_t g)
+{
+    return pairs + kBlockBytes * (g / 2) + kGroup * (g % 2);
+}
+inline const uint8_t* LeftOf(const uint8_t* pairs, int64_t g)
+{
+    return pairs + kBlockBytes * (g / 2) + kGroup * (g % 2);
+}
+constexpr int64_t kRight = 16;
 
 } // namespace
 
@@ -41,7 +60,7 @@ bool GreyScaler::Prepare(int64_t w, int64_t h, int64_t newW, int64_t newH)
     const float scaleX = float(w) / float(newW);
     scaleY_ = float(h) / float(newH);
     const int64_t groups = (newW + kGroup - 1) / kGroup;
-    const size_t padded = size_t(groups * kGroup);
+    const size_t padded = size_t((groups + 1) / 2 * 2 * kGroup); // whole blocks
     try {
         x0_.assign(padded, 0);
         x1_.assign(padded, 0);
@@ -93,12 +112,13 @@ struct Plan {
     int64_t shuffleRun; // leading groups that shuffles serve
 };
 
-inline void GatherGroupScalar(const Plan& p, const uint8_t* row, int64_t g, uint8_t* out)
+inline void GatherGroupScalar(const Plan& p, const uint8_t* row, int64_t g, uint8_t* pairs)
 {
+    uint8_t* out = LeftOf(pairs, g);
     for (int64_t k = 0; k < kGroup; ++k) {
         const int64_t j = g * kGroup + k;
         out[k] = j < p.newW ? row[p.x0[j]] : 0;
-        out[kGroup + k] = j < p.newW ? row[p.x1[j]] : 0;
+        out[kRight + k] = j < p.newW ? row[p.x1[j]] : 0;
     }
 }
 
@@ -114,13 +134,13 @@ __attribute__((always_inline)) inline void BlendGroups(const Plan& p, const uint
         std::memcpy(&fx, p.fx + g * kGroup, sizeof fx);
         std::memcpy(&gx, p.gx + g * kGroup, sizeof gx);
         Bytes8 b;
-        std::memcpy(&b, pairs0 + 16 * g, 8);
+        std::memcpy(&b, LeftOf(pairs0, g), 8);
         const Floats8 l0 = __builtin_convertvector(b, Floats8);
-        std::memcpy(&b, pairs0 + 16 * g + 8, 8);
+        std::memcpy(&b, LeftOf(pairs0, g) + kRight, 8);
         const Floats8 r0 = __builtin_convertvector(b, Floats8);
-        std::memcpy(&b, pairs1 + 16 * g, 8);
+        std::memcpy(&b, LeftOf(pairs1, g), 8);
         const Floats8 l1 = __builtin_convertvector(b, Floats8);
-        std::memcpy(&b, pairs1 + 16 * g + 8, 8);
+        std::memcpy(&b, LeftOf(pairs1, g) + kRight, 8);
         const Floats8 r1 = __builtin_convertvector(b, Floats8);
         const Floats8 w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
         Floats8 v = w00 * l0 + w10 * r0 + w01 * l1 + w11 * r1;
@@ -154,27 +174,33 @@ void ScalarRows(const Plan& p, float scaleY, int64_t h, const uint8_t* src, int6
 void GatherBaseline(const Plan& p, const uint8_t* row, uint8_t* pairs)
 {
     for (int64_t g = 0; g < p.groups; ++g)
-        GatherGroupScalar(p, row, g, pairs + 16 * g);
+        GatherGroupScalar(p, row, g, pairs);
 }
 
 #ifdef ORB_GREY_TARGETS
 // Source bytes ahead of the gather asked into the cache (a prefetch never faults).
 constexpr int64_t kPrefetchAhead = 1024;
 
+// A shuffled group, [8 left | 8 right], into its places.
+__attribute__((target("sse4.1"))) inline void StorePairs(__m128i both, uint8_t* left)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(left), both);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(left + kRight), _mm_unpackhi_epi64(both, both));
+}
+
 __attribute__((target("sse4.1"))) void GatherSse4(const Plan& p, const uint8_t* row,
                                                   uint8_t* pairs)
 {
     for (int64_t g = 0; g < p.groups; ++g) {
         if (!p.shuffles[g]) {
-            GatherGroupScalar(p, row, g, pairs + 16 * g);
+            GatherGroupScalar(p, row, g, pairs);
             continue;
         }
         _mm_prefetch(reinterpret_cast<const char*>(row + p.base[g] + kPrefetchAhead),
                      _MM_HINT_T0);
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + p.base[g]));
         const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.index + 16 * g));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + 16 * g),
-                         _mm_shuffle_epi8(bytes, index));
+        StorePairs(_mm_shuffle_epi8(bytes, index), LeftOf(pairs, g));
     }
 }
 
@@ -193,18 +219,18 @@ __attribute__((target("avx2"))) void GatherAvx2(const Plan& p, const uint8_t* ro
                                 reinterpret_cast<const __m128i*>(row + p.base[g]));
         const __m256i index =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.index + 16 * g));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 16 * g),
-                            _mm256_shuffle_epi8(bytes, index));
+        // [left g, right g | left g + 1, right g + 1] to [left g, left g + 1 | right ...].
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(LeftOf(pairs, g)),
+                            _mm256_permute4x64_epi64(_mm256_shuffle_epi8(bytes, index), 0xD8));
     }
     for (; g < p.groups; ++g) {
         if (!p.shuffles[g]) {
-            GatherGroupScalar(p, row, g, pairs + 16 * g);
+            GatherGroupScalar(p, row, g, pairs);
             continue;
         }
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + p.base[g]));
         const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.index + 16 * g));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + 16 * g),
-                         _mm_shuffle_epi8(bytes, index));
+        StorePairs(_mm_shuffle_epi8(bytes, index), LeftOf(pairs, g));
     }
 }
 #endif
@@ -245,9 +271,9 @@ __attribute__((target("sse4.1"))) inline __m128i BlendFourSse4(const float* fxs,
 {
     const __m128 fx = _mm_loadu_ps(fxs), gx = _mm_loadu_ps(gxs);
     __m128 v = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(gx, gy), LevelsSse4(a)),
-                          _mm_mul_ps(_mm_mul_ps(fx, gy), LevelsSse4(a + 8)));
+                          _mm_mul_ps(_mm_mul_ps(fx, gy), LevelsSse4(a + kRight)));
     v = _mm_add_ps(v, _mm_mul_ps(_mm_mul_ps(gx, fy), LevelsSse4(b)));
-    v = _mm_add_ps(v, _mm_mul_ps(_mm_mul_ps(fx, fy), LevelsSse4(b + 8)));
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_mul_ps(fx, fy), LevelsSse4(b + kRight)));
     v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
     return _mm_cvttps_epi32(v);
 }
@@ -257,8 +283,8 @@ __attribute__((target("sse4.1"))) void BlendSse4(const Plan& p, const uint8_t* p
 {
     const __m128 fyv = _mm_set1_ps(fy), gyv = _mm_set1_ps(1 - fy);
     for (int64_t g = 0; g < p.groups; ++g) {
-        const uint8_t* a = pairs0 + 16 * g;
-        const uint8_t* b = pairs1 + 16 * g;
+        const uint8_t* a = LeftOf(pairs0, g);
+        const uint8_t* b = LeftOf(pairs1, g);
         const float* fx = p.fx + g * kGroup;
         const float* gx = p.gx + g * kGroup;
         const __m128i lo = BlendFourSse4(fx, gx, a, b, fyv, gyv);
@@ -282,14 +308,14 @@ __attribute__((target("avx2"))) inline void BlendAvx2From(const Plan& p, const u
     const __m256 fyv = _mm256_set1_ps(fy), gyv = _mm256_set1_ps(1 - fy);
     const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
     for (int64_t g = first; g < p.groups; ++g) {
-        const uint8_t* a = pairs0 + 16 * g;
-        const uint8_t* b = pairs1 + 16 * g;
+        const uint8_t* a = LeftOf(pairs0, g);
+        const uint8_t* b = LeftOf(pairs1, g);
         const __m256 fx = _mm256_loadu_ps(p.fx + g * kGroup);
         const __m256 gx = _mm256_loadu_ps(p.gx + g * kGroup);
         __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(gx, gyv), LevelsAvx2(a)),
-                                 _mm256_mul_ps(_mm256_mul_ps(fx, gyv), LevelsAvx2(a + 8)));
+                                 _mm256_mul_ps(_mm256_mul_ps(fx, gyv), LevelsAvx2(a + kRight)));
         v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(gx, fyv), LevelsAvx2(b)));
-        v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(fx, fyv), LevelsAvx2(b + 8)));
+        v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(fx, fyv), LevelsAvx2(b + kRight)));
         v = _mm256_min_ps(_mm256_max_ps(v, zero), top);
         const __m256i levels = _mm256_cvttps_epi32(v);
         const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(levels),
@@ -306,10 +332,8 @@ __attribute__((target("avx2"))) void BlendAvx2(const Plan& p, const uint8_t* pai
 
 __attribute__((target("avx512f,avx512bw"))) inline __m512 LevelsAvx512(const uint8_t* a)
 {
-    // Two groups' 8 levels side by side.
-    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 16)));
-    return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(both));
+    return _mm512_cvtepi32_ps(
+        _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))));
 }
 
 // Two groups of 8 columns per step; a last odd group goes through the AVX2 form.
@@ -322,14 +346,14 @@ __attribute__((target("avx512f,avx512bw"))) void BlendAvx512(const Plan& p, cons
     const int64_t full = p.newW / kGroup;
     int64_t g = 0;
     for (; g + 2 <= full; g += 2) {
-        const uint8_t* a = pairs0 + 16 * g;
-        const uint8_t* b = pairs1 + 16 * g;
+        const uint8_t* a = LeftOf(pairs0, g);
+        const uint8_t* b = LeftOf(pairs1, g);
         const __m512 fx = _mm512_loadu_ps(p.fx + g * kGroup);
         const __m512 gx = _mm512_loadu_ps(p.gx + g * kGroup);
         __m512 v = _mm512_add_ps(_mm512_mul_ps(_mm512_mul_ps(gx, gyv), LevelsAvx512(a)),
-                                 _mm512_mul_ps(_mm512_mul_ps(fx, gyv), LevelsAvx512(a + 8)));
+                                 _mm512_mul_ps(_mm512_mul_ps(fx, gyv), LevelsAvx512(a + kRight)));
         v = _mm512_add_ps(v, _mm512_mul_ps(_mm512_mul_ps(gx, fyv), LevelsAvx512(b)));
-        v = _mm512_add_ps(v, _mm512_mul_ps(_mm512_mul_ps(fx, fyv), LevelsAvx512(b + 8)));
+        v = _mm512_add_ps(v, _mm512_mul_ps(_mm512_mul_ps(fx, fyv), LevelsAvx512(b + kRight)));
         v = _mm512_min_ps(_mm512_max_ps(v, zero), top);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g * kGroup),
                          _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(v)));
@@ -424,7 +448,7 @@ bool GreyScaler::Run(RowForm form, const uint8_t* src, int64_t srcStride, uint8_
     Gathered slots[2];
     try {
         for (Gathered& g : slots)
-            g.pairs.resize(size_t(16 * p.groups));
+            g.pairs.resize(size_t(PairBytes(p.groups)));
     } catch (const std::bad_alloc&) {
         return false;
     }
