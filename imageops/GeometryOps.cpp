@@ -9,8 +9,8 @@
 PackedDibPtr NewDibLike(const PackedDib* src, int64_t width, int64_t height, bool clearRows)
 {
     const int bits = src->header.biBitCount;
-    PackedDibPtr out = clearRows ? NewDibBlock(width, height, bits)
-                                 : NewDibBlockUncleared(width, height, bits);
+    PackedDibPtr out =
+        clearRows ? NewDibBlock(width, height, bits) : NewDibBlockUncleared(width, height, bits);
     if (!out)
         return nullptr;
     const BitmapInfoHeader fresh = out->header;

@@ -8,6 +8,11 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORB_GREY_TARGETS 1
+// GCC 12 reports the deliberately undefined source operand inside its own AVX-512 widening
+// intrinsics as maybe uninitialised; the values are fully defined.
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 
@@ -124,9 +129,8 @@ inline void GatherGroupScalar(const Plan& p, const uint8_t* row, int64_t g, uint
 
 // One output row from two gathered rows, a group of 8 columns at a time with the formula's
 // operations in its order (the compiler contracts nothing: -ffp-contract=off).
-__attribute__((always_inline)) inline void BlendGroups(const Plan& p, const uint8_t* pairs0,
-                                                       const uint8_t* pairs1, float fy,
-                                                       uint8_t* out)
+__attribute__((always_inline)) inline void
+BlendGroups(const Plan& p, const uint8_t* pairs0, const uint8_t* pairs1, float fy, uint8_t* out)
 {
     const float gy = 1 - fy;
     for (int64_t g = 0; g < p.groups; ++g) {
@@ -178,8 +182,14 @@ void GatherBaseline(const Plan& p, const uint8_t* row, uint8_t* pairs)
 }
 
 #ifdef ORB_GREY_TARGETS
-// Source bytes ahead of the gather asked into the cache (a prefetch never faults).
+// Source bytes ahead of the gather asked into the cache, held inside the row.
 constexpr int64_t kPrefetchAhead = 1024;
+
+inline const char* Ahead(const Plan& p, const uint8_t* row, int64_t g)
+{
+    return reinterpret_cast<const char*>(row +
+                                         std::min<int64_t>(p.base[g] + kPrefetchAhead, p.w - 1));
+}
 
 // A shuffled group, [8 left | 8 right], into its places.
 __attribute__((target("sse4.1"))) inline void StorePairs(__m128i both, uint8_t* left)
@@ -188,16 +198,14 @@ __attribute__((target("sse4.1"))) inline void StorePairs(__m128i both, uint8_t* 
     _mm_storel_epi64(reinterpret_cast<__m128i*>(left + kRight), _mm_unpackhi_epi64(both, both));
 }
 
-__attribute__((target("sse4.1"))) void GatherSse4(const Plan& p, const uint8_t* row,
-                                                  uint8_t* pairs)
+__attribute__((target("sse4.1"))) void GatherSse4(const Plan& p, const uint8_t* row, uint8_t* pairs)
 {
     for (int64_t g = 0; g < p.groups; ++g) {
         if (!p.shuffles[g]) {
             GatherGroupScalar(p, row, g, pairs);
             continue;
         }
-        _mm_prefetch(reinterpret_cast<const char*>(row + p.base[g] + kPrefetchAhead),
-                     _MM_HINT_T0);
+        _mm_prefetch(Ahead(p, row, g), _MM_HINT_T0);
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + p.base[g]));
         const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.index + 16 * g));
         StorePairs(_mm_shuffle_epi8(bytes, index), LeftOf(pairs, g));
@@ -212,8 +220,7 @@ __attribute__((target("avx2"))) void GatherAvx2(const Plan& p, const uint8_t* ro
     // group by group.
     for (; g + 2 <= p.shuffleRun; g += 2) {
         // Few loads are in flight per row; ask for the source bytes a few lines ahead.
-        _mm_prefetch(reinterpret_cast<const char*>(row + p.base[g] + kPrefetchAhead),
-                     _MM_HINT_T0);
+        _mm_prefetch(Ahead(p, row, g), _MM_HINT_T0);
         const __m256i bytes =
             _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(row + p.base[g + 1]),
                                 reinterpret_cast<const __m128i*>(row + p.base[g]));
@@ -244,8 +251,8 @@ void BlendBaseline(const Plan& p, const uint8_t* pairs0, const uint8_t* pairs1, 
 
 #ifdef ORB_GREY_TARGETS
 // The last group of a row stores only the columns the row has.
-__attribute__((target("sse4.1"))) inline void StoreGroup(const Plan& p, int64_t g,
-                                                         __m128i levels, uint8_t* out)
+__attribute__((target("sse4.1"))) inline void StoreGroup(const Plan& p, int64_t g, __m128i levels,
+                                                         uint8_t* out)
 {
     const int64_t n = p.newW - g * kGroup;
     if (n >= kGroup) {
@@ -302,8 +309,8 @@ __attribute__((target("avx2"))) inline __m256 LevelsAvx2(const uint8_t* b)
 
 // Groups from `first` on.
 __attribute__((target("avx2"))) inline void BlendAvx2From(const Plan& p, const uint8_t* pairs0,
-                                                         const uint8_t* pairs1, float fy,
-                                                         uint8_t* out, int64_t first)
+                                                          const uint8_t* pairs1, float fy,
+                                                          uint8_t* out, int64_t first)
 {
     const __m256 fyv = _mm256_set1_ps(fy), gyv = _mm256_set1_ps(1 - fy);
     const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
@@ -318,8 +325,8 @@ __attribute__((target("avx2"))) inline void BlendAvx2From(const Plan& p, const u
         v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(fx, fyv), LevelsAvx2(b + kRight)));
         v = _mm256_min_ps(_mm256_max_ps(v, zero), top);
         const __m256i levels = _mm256_cvttps_epi32(v);
-        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(levels),
-                                               _mm256_extracti128_si256(levels, 1));
+        const __m128i words =
+            _mm_packus_epi32(_mm256_castsi256_si128(levels), _mm256_extracti128_si256(levels, 1));
         StoreGroup(p, g, _mm_packus_epi16(words, words), out);
     }
 }
@@ -337,9 +344,8 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512 LevelsAvx512(const uin
 }
 
 // Two groups of 8 columns per step; a last odd group goes through the AVX2 form.
-__attribute__((target("avx512f,avx512bw"))) void BlendAvx512(const Plan& p, const uint8_t* pairs0,
-                                                             const uint8_t* pairs1, float fy,
-                                                             uint8_t* out)
+__attribute__((target("avx512f,avx512bw"))) void
+BlendAvx512(const Plan& p, const uint8_t* pairs0, const uint8_t* pairs1, float fy, uint8_t* out)
 {
     const __m512 fyv = _mm512_set1_ps(fy), gyv = _mm512_set1_ps(1 - fy);
     const __m512 zero = _mm512_setzero_ps(), top = _mm512_set1_ps(255.0f);
@@ -366,10 +372,9 @@ using GatherFn = void (*)(const Plan&, const uint8_t*, uint8_t*);
 using BlendFn = void (*)(const Plan&, const uint8_t*, const uint8_t*, float, uint8_t*);
 
 template <GatherFn Gather, BlendFn Blend>
-__attribute__((always_inline)) inline void WalkRows(const Plan& p, float scaleY, int64_t h,
-                                                    const uint8_t* src, int64_t srcStride,
-                                                    uint8_t* dst, int64_t dstStride,
-                                                    int64_t begin, int64_t end, Gathered* slots)
+__attribute__((always_inline)) inline void
+WalkRows(const Plan& p, float scaleY, int64_t h, const uint8_t* src, int64_t srcStride,
+         uint8_t* dst, int64_t dstStride, int64_t begin, int64_t end, Gathered* slots)
 {
     for (int64_t i = begin; i < end; ++i) {
         const float sy = scaleY * float(i);
@@ -378,7 +383,8 @@ __attribute__((always_inline)) inline void WalkRows(const Plan& p, float scaleY,
         const uint8_t* pairs[2];
         for (int k = 0; k < 2; ++k) {
             const int64_t y = k == 0 ? y0 : y1, other = k == 0 ? y1 : y0;
-            Gathered* hit = slots[0].row == y ? &slots[0] : (slots[1].row == y ? &slots[1] : nullptr);
+            Gathered* hit =
+                slots[0].row == y ? &slots[0] : (slots[1].row == y ? &slots[1] : nullptr);
             if (!hit) {
                 hit = slots[0].row == other ? &slots[1] : &slots[0];
                 Gather(p, src + y * srcStride, hit->pairs.data());
@@ -393,16 +399,18 @@ __attribute__((always_inline)) inline void WalkRows(const Plan& p, float scaleY,
 void BaselineRows(const Plan& p, float scaleY, int64_t h, const uint8_t* src, int64_t srcStride,
                   uint8_t* dst, int64_t dstStride, int64_t begin, int64_t end, Gathered* slots)
 {
-    WalkRows<GatherBaseline, BlendBaseline>(p, scaleY, h, src, srcStride, dst, dstStride, begin, end, slots);
+    WalkRows<GatherBaseline, BlendBaseline>(p, scaleY, h, src, srcStride, dst, dstStride, begin,
+                                            end, slots);
 }
 
 #ifdef ORB_GREY_TARGETS
 __attribute__((target("sse4.1"))) void Sse4Rows(const Plan& p, float scaleY, int64_t h,
-                                                const uint8_t* src, int64_t srcStride,
-                                                uint8_t* dst, int64_t dstStride, int64_t begin,
-                                                int64_t end, Gathered* slots)
+                                                const uint8_t* src, int64_t srcStride, uint8_t* dst,
+                                                int64_t dstStride, int64_t begin, int64_t end,
+                                                Gathered* slots)
 {
-    WalkRows<GatherSse4, BlendSse4>(p, scaleY, h, src, srcStride, dst, dstStride, begin, end, slots);
+    WalkRows<GatherSse4, BlendSse4>(p, scaleY, h, src, srcStride, dst, dstStride, begin, end,
+                                    slots);
 }
 
 __attribute__((target("avx2"))) void Avx2Rows(const Plan& p, float scaleY, int64_t h,
@@ -410,14 +418,13 @@ __attribute__((target("avx2"))) void Avx2Rows(const Plan& p, float scaleY, int64
                                               int64_t dstStride, int64_t begin, int64_t end,
                                               Gathered* slots)
 {
-    WalkRows<GatherAvx2, BlendAvx2>(p, scaleY, h, src, srcStride, dst, dstStride, begin, end, slots);
+    WalkRows<GatherAvx2, BlendAvx2>(p, scaleY, h, src, srcStride, dst, dstStride, begin, end,
+                                    slots);
 }
 
-__attribute__((target("avx512f,avx512bw"))) void Avx512Rows(const Plan& p, float scaleY, int64_t h,
-                                                            const uint8_t* src, int64_t srcStride,
-                                                            uint8_t* dst, int64_t dstStride,
-                                                            int64_t begin, int64_t end,
-                                                            Gathered* slots)
+__attribute__((target("avx512f,avx512bw"))) void
+Avx512Rows(const Plan& p, float scaleY, int64_t h, const uint8_t* src, int64_t srcStride,
+           uint8_t* dst, int64_t dstStride, int64_t begin, int64_t end, Gathered* slots)
 {
     WalkRows<GatherAvx2, BlendAvx512>(p, scaleY, h, src, srcStride, dst, dstStride, begin, end,
                                       slots);

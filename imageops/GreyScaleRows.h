@@ -18,15 +18,15 @@ public:
     bool Prepare(int64_t w, int64_t h, int64_t newW, int64_t newH);
     // Output rows [begin, end): row i at dst + i * dstStride, source row y at src + y * srcStride.
     // False without memory.
-    bool Run(RowForm form, const uint8_t* src, int64_t srcStride, uint8_t* dst,
-             int64_t dstStride, int64_t begin, int64_t end) const;
+    bool Run(RowForm form, const uint8_t* src, int64_t srcStride, uint8_t* dst, int64_t dstStride,
+             int64_t begin, int64_t end) const;
 
 private:
     int64_t w_ = 0, h_ = 0, newW_ = 0, newH_ = 0;
     float scaleY_ = 0;
-    std::vector<int32_t> x0_, x1_;    // per output column
-    std::vector<float> fx_, gx_;      // fx and 1 - fx per column, zero past newW to a group end
-    std::vector<int32_t> groupBase_;  // first source byte of each group of 8 columns
-    std::vector<uint8_t> groupIndex_; // 16 per group: offsets of x0 then x1 from the base
+    std::vector<int32_t> x0_, x1_;       // per output column
+    std::vector<float> fx_, gx_;         // fx and 1 - fx per column, 0 past newW to a block end
+    std::vector<int32_t> groupBase_;     // first source byte of each group of 8 columns
+    std::vector<uint8_t> groupIndex_;    // 16 per group: offsets of x0 then x1 from the base
     std::vector<uint8_t> groupShuffles_; // 1 when the group's 16 bytes from its base serve it
 };

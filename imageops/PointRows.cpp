@@ -1,6 +1,7 @@
 // Table lookups and inversions on byte runs: 16 or 32 bytes at once through byte shuffles.
 #include "imageops/PointRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -52,9 +53,13 @@ struct SliceTables {
 
 #ifdef ORB_POINT_TARGETS
 
-// Bytes ahead of the lookup that are asked into the cache (a prefetch never faults, so past the
-// end of the run is harmless).
+// Bytes ahead of the lookup that are asked into the cache, held inside the run.
 constexpr int64_t kPrefetchAhead = 1024;
+
+inline const char* Ahead(const uint8_t* p, int64_t i, int64_t n)
+{
+    return reinterpret_cast<const char*>(p + std::min(i + kPrefetchAhead, n - 1));
+}
 
 __attribute__((target("sse4.1"))) void Sse4Map(const uint8_t* table, uint8_t* p, int64_t n,
                                                const uint8_t keep[4])
@@ -74,7 +79,7 @@ __attribute__((target("sse4.1"))) void Sse4Map(const uint8_t* table, uint8_t* p,
     const bool blend = KeepsAny(keep);
     int64_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        _mm_prefetch(reinterpret_cast<const char*>(p + i + kPrefetchAhead), _MM_HINT_T0);
+        _mm_prefetch(Ahead(p, i, n), _MM_HINT_T0);
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i y = _mm_xor_si128(x, top);
         __m128i r = _mm_setzero_si128();
@@ -104,22 +109,20 @@ __attribute__((target("avx2"))) void Avx2Map(const uint8_t* table, uint8_t* p, i
     const __m256i top = _mm256_set1_epi8(char(0x80));
     int32_t keepWord;
     std::memcpy(&keepWord, keep, 4);
-    const __m256i kept = _mm256_xor_si256(
-        _mm256_cmpeq_epi8(_mm256_set1_epi32(keepWord), _mm256_setzero_si256()),
-        _mm256_set1_epi8(char(0xFF)));
+    const __m256i kept =
+        _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_set1_epi32(keepWord), _mm256_setzero_si256()),
+                         _mm256_set1_epi8(char(0xFF)));
     const bool blend = KeepsAny(keep);
     int64_t i = 0;
     for (; i + 32 <= n; i += 32) {
         // The shuffles hold few loads in flight; ask for the bytes a few lines ahead.
-        _mm_prefetch(reinterpret_cast<const char*>(p + i + kPrefetchAhead), _MM_HINT_T0);
+        _mm_prefetch(Ahead(p, i, n), _MM_HINT_T0);
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const __m256i y = _mm256_xor_si256(x, top);
         __m256i r = _mm256_setzero_si256();
         for (int k = 0; k < 8; ++k) {
-            r = _mm256_xor_si256(r,
-                                 _mm256_shuffle_epi8(lower[k], _mm256_adds_epu8(x, offset[k])));
-            r = _mm256_xor_si256(r,
-                                 _mm256_shuffle_epi8(upper[k], _mm256_adds_epu8(y, offset[k])));
+            r = _mm256_xor_si256(r, _mm256_shuffle_epi8(lower[k], _mm256_adds_epu8(x, offset[k])));
+            r = _mm256_xor_si256(r, _mm256_shuffle_epi8(upper[k], _mm256_adds_epu8(y, offset[k])));
         }
         if (blend)
             r = _mm256_blendv_epi8(r, x, kept);
@@ -136,7 +139,8 @@ typedef uint8_t Bytes32 __attribute__((vector_size(32)));
 // Whole vectors of the repeated pattern (a vector is a multiple of 4 bytes, so every vector
 // starts at pattern byte 0), then byte by byte.
 template <class V>
-__attribute__((always_inline)) inline void VectorXor(uint8_t* p, int64_t n, const uint8_t pattern[4])
+__attribute__((always_inline)) inline void VectorXor(uint8_t* p, int64_t n,
+                                                     const uint8_t pattern[4])
 {
     V mask;
     for (size_t k = 0; k < sizeof(V); ++k)

@@ -7,8 +7,8 @@
 enum class RowForm { Scalar, Baseline, Sse4, Avx2, Avx512 };
 
 // Every form, for tests that hold each one against Scalar.
-constexpr RowForm kRowForms[] = {RowForm::Scalar, RowForm::Baseline, RowForm::Sse4,
-                                 RowForm::Avx2, RowForm::Avx512};
+constexpr RowForm kRowForms[] = {RowForm::Scalar, RowForm::Baseline, RowForm::Sse4, RowForm::Avx2,
+                                 RowForm::Avx512};
 
 // True when the CPU runs the form.
 bool RowFormAvailable(RowForm form);

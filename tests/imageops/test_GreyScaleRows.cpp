@@ -12,8 +12,8 @@ namespace {
 
 // Output pixel (j, i) samples the source at (j w / newW, i h / newH) in single precision; the
 // next column and row are held at the last one.
-std::vector<uint8_t> PixelRule(const std::vector<uint8_t>& src, int64_t w, int64_t h,
-                               int64_t newW, int64_t newH)
+std::vector<uint8_t> PixelRule(const std::vector<uint8_t>& src, int64_t w, int64_t h, int64_t newW,
+                               int64_t newH)
 {
     std::vector<uint8_t> out(size_t(newW * newH));
     const float scaleX = float(w) / float(newW), scaleY = float(h) / float(newH);

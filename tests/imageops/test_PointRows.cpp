@@ -57,8 +57,9 @@ TEST(PointRows, EveryFormLooksUpEveryByteOfTheRun)
                             continue;
                         std::vector<uint8_t> got = data;
                         MapBytesForm(form, table.data(), got.data() + kGuard + offset, len, keep);
-                        EXPECT_EQ(got, expected) << "form " << int(form) << " len " << len
-                                                 << " offset " << offset << " keep " << int(keep[3]);
+                        EXPECT_EQ(got, expected)
+                            << "form " << int(form) << " len " << len << " offset " << offset
+                            << " keep " << int(keep[3]);
                     }
                 }
 }
@@ -83,8 +84,8 @@ TEST(PointRows, EveryFormInvertsThePatternBytesOnly)
                         continue;
                     std::vector<uint8_t> got = data;
                     XorBytesForm(form, got.data() + kGuard + offset, len, pattern);
-                    EXPECT_EQ(got, expected) << "form " << int(form) << " len " << len
-                                             << " offset " << offset;
+                    EXPECT_EQ(got, expected)
+                        << "form " << int(form) << " len " << len << " offset " << offset;
                 }
             }
 }
