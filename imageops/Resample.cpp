@@ -216,7 +216,13 @@ bool ScaleGreyBilinear(const PackedDib* source, PackedDib* out)
         return false;
     const RowForm form = BestRowForm();
     std::atomic<bool> ok{true};
-    ForRowRanges(newH, newW, [&](int64_t begin, int64_t end) {
+    // A few ranges per thread, claimed as threads come free, so a thread that the system
+    // holds back leaves its share to the others; each range gathers at most two rows anew.
+    const int threads = RowRangeCount(newH, newW);
+    const int parts =
+        threads == 1 ? 1
+                     : int(std::max<int64_t>(threads, std::min<int64_t>(4 * threads, newH / 16)));
+    RunRowRanges(parts, newH, [&](int, int64_t begin, int64_t end) {
         if (!scaler.Run(form, GetDibBits(source), DibRowStride(source), GetDibBits(out),
                         DibRowStride(out), begin, end))
             ok = false;
