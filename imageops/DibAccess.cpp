@@ -44,6 +44,30 @@ PackedDibPtr NewDibBlock(int64_t width, int64_t height, int bitCount)
     return dib;
 }
 
+PackedDibPtr NewDibBlockUncleared(int64_t width, int64_t height, int bitCount)
+{
+    if (width > INT32_MAX || height > INT32_MAX || width < 0 || height < 0)
+        return nullptr;
+    const int64_t size = DibBlockSize(width, height, bitCount);
+    const int64_t rows = DibStride(width, bitCount) * height;
+    if (size < 0 || rows < 0 || rows > size || rows > int64_t(UINT32_MAX))
+        return nullptr;
+    // Zeroing pages that are about to be overwritten costs as much as a light operation.
+    PackedDibPtr dib(static_cast<PackedDib*>(std::malloc(size_t(size))));
+    if (!dib)
+        return nullptr;
+    std::memset(dib.get(), 0, size_t(size - rows)); // header and colour table
+    auto& h = dib->header;
+    h.biSize = 40;
+    h.biWidth = int32_t(width);
+    h.biHeight = int32_t(height);
+    h.biPlanes = 1;
+    h.biBitCount = uint16_t(bitCount);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = uint32_t(rows);
+    return dib;
+}
+
 PackedDibPtr CloneDibBlock(const PackedDib* dib)
 {
     if (!dib)

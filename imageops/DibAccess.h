@@ -73,6 +73,9 @@ constexpr int64_t MaxOpImageBytes = MaxDibImageBytes;
 // biClrUsed 0, the full colour table of a palette bit count (all zero).
 // Null for bad sizes or no memory.
 PackedDibPtr NewDibBlock(int64_t width, int64_t height, int bitCount);
+// The same block with its pixel rows left as the allocator gives them, for an operation that
+// writes every byte of every row (padding included).
+PackedDibPtr NewDibBlockUncleared(int64_t width, int64_t height, int bitCount);
 // A byte copy of the whole block as it is laid out (a short table stays
 // short); null when memory is short. CopyDib gives the program's full form.
 PackedDibPtr CloneDibBlock(const PackedDib* dib);

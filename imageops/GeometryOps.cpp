@@ -6,10 +6,11 @@
 #include <cstring>
 #include <vector>
 
-PackedDibPtr NewDibLike(const PackedDib* src, int64_t width, int64_t height)
+PackedDibPtr NewDibLike(const PackedDib* src, int64_t width, int64_t height, bool clearRows)
 {
     const int bits = src->header.biBitCount;
-    PackedDibPtr out = NewDibBlock(width, height, bits);
+    PackedDibPtr out =
+        clearRows ? NewDibBlock(width, height, bits) : NewDibBlockUncleared(width, height, bits);
     if (!out)
         return nullptr;
     const BitmapInfoHeader fresh = out->header;

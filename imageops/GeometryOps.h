@@ -26,5 +26,6 @@ int CropDib(PackedDibPtr& dib, const DibRect& rect);
 PackedDibPtr CopyDibRect(const PackedDib* dib, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // A new block for width x height with the source's header and colour table,
-// the table always full (a short source table fills its first entries).
-PackedDibPtr NewDibLike(const PackedDib* src, int64_t width, int64_t height);
+// the table always full (a short source table fills its first entries). Without clearRows the
+// pixel rows are left as allocated, for an operation that writes every byte of them.
+PackedDibPtr NewDibLike(const PackedDib* src, int64_t width, int64_t height, bool clearRows = true);

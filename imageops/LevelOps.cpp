@@ -2,6 +2,7 @@
 #include "imageops/LevelOps.h"
 
 #include "imageops/DibAccess.h"
+#include "imageops/PointRows.h"
 #include "imageops/RowRanges.h"
 
 #include <algorithm>
@@ -321,12 +322,10 @@ int AutoContrastDib(PackedDib* dib, double lowFraction, double highFraction)
         map[size_t(v)] = StretchLevel(v, lo, hi);
     const auto& h = dib->header;
     if (bits == 24) {
+        static constexpr uint8_t kEveryByte[4] = {0, 0, 0, 0};
         ForRowRanges(h.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
-            for (int64_t r = begin; r < end; ++r) {
-                uint8_t* p = DibRow(dib, r);
-                for (int64_t i = 0; i < int64_t(h.biWidth) * 3; ++i)
-                    p[i] = map[p[i]];
-            }
+            for (int64_t r = begin; r < end; ++r)
+                MapBytes(map.data(), DibRow(dib, r), int64_t(h.biWidth) * 3, kEveryByte);
         });
         return 1;
     }

@@ -3,10 +3,12 @@
 
 #include "imageops/DibAccess.h"
 #include "imageops/GeometryOps.h"
-#include "imageops/VectorClones.h"
+#include "imageops/GreyScaleRows.h"
+#include "imageops/RowRanges.h"
 #include "platform/pixolan/Pixolan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -203,74 +205,41 @@ void RotateRows(const PackedDib* source, PackedDib* out, const DibPalette* palet
     }
 }
 
-// Grey levels, bilinear: each source row's left and right neighbours of every output column
-// are gathered once as one 16-bit pair (a row serves one to three output rows), then the
-// weights are applied in a loop that vectorises with the same float operations, in the same
-// order, as Interpolate.
-ORB_VECTOR_CLONES void BlendGreyRow(const uint16_t* __restrict pairs0,
-                                    const uint16_t* __restrict pairs1, const float* __restrict fxs,
-                                    float fy, uint8_t* __restrict out, int64_t n)
+// Grey levels, bilinear: the vector scaler, output rows split into ranges on the row pool.
+// False without memory.
+bool ScaleGreyBilinear(const PackedDib* source, PackedDib* out)
 {
-    for (int64_t j = 0; j < n; ++j) {
-        const float fx = fxs[j];
-        const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy,
-                    w11 = fx * fy;
-        const int l0 = pairs0[j] & 0xFF, r0 = pairs0[j] >> 8;
-        const int l1 = pairs1[j] & 0xFF, r1 = pairs1[j] >> 8;
-        const float v = w00 * l0 + w10 * r0 + w01 * l1 + w11 * r1;
-        out[j] = uint8_t(int(std::clamp(v, 0.0f, 255.0f)));
-    }
-}
-
-void ScaleGreyBilinear(const SourceImage<GreyRampBits>& src, PackedDib* out,
-                       const std::vector<int64_t>& ixs, const std::vector<float>& fxs, float scaleY)
-{
-    const int64_t w = src.Width(), h = src.Height();
+    const int64_t w = source->header.biWidth, h = source->header.biHeight;
     const int64_t newW = out->header.biWidth, newH = out->header.biHeight;
-    const size_t n = size_t(newW);
-    // Columns whose right neighbour is the next byte; the others (at the last column, where the
-    // right neighbour is held) take their own level twice.
-    size_t pairCols = 0;
-    while (pairCols < n && ixs[pairCols] + 1 < w)
-        ++pairCols;
-    struct Gathered {
-        int64_t row = -1;
-        std::vector<uint16_t> pairs;
-    };
-    Gathered slots[2];
-    for (Gathered& g : slots)
-        g.pairs.resize(n);
-    // Returns the slot holding source row y, filling the one row `keep` does not need.
-    auto fetch = [&](int64_t y, int64_t keep) -> const Gathered& {
-        for (const Gathered& g : slots) {
-            if (g.row == y)
-                return g;
-        }
-        Gathered& g = slots[0].row == keep ? slots[1] : slots[0];
-        const uint8_t* row = src.Row(y);
-        for (size_t j = 0; j < pairCols; ++j) {
-            const uint8_t* p = row + ixs[j];
-            g.pairs[j] = uint16_t(p[0] | p[1] << 8);
-        }
-        for (size_t j = pairCols; j < n; ++j)
-            g.pairs[j] = uint16_t(row[ixs[j]] * 0x101);
-        g.row = y;
-        return g;
-    };
-    for (int64_t i = 0; i < newH; ++i) {
-        const float sy = scaleY * float(i);
-        const int64_t iy = std::min(int64_t(sy), h - 1);
-        const float fy = sy - float(iy);
-        const int64_t iy1 = std::min(iy + 1, h - 1);
-        const Gathered& g0 = fetch(iy, iy1);
-        const Gathered& g1 = fetch(iy1, iy);
-        BlendGreyRow(g0.pairs.data(), g1.pairs.data(), fxs.data(), fy, DibRow(out, i), newW);
-    }
+    GreyScaler scaler;
+    if (!scaler.Prepare(w, h, newW, newH))
+        return false;
+    const RowForm form = BestRowForm();
+    std::atomic<bool> ok{true};
+    // A few ranges per thread, claimed as threads come free, so a thread that the system
+    // holds back leaves its share to the others; each range gathers at most two rows anew.
+    const int threads = RowRangeCount(newH, newW);
+    const int parts =
+        threads == 1 ? 1
+                     : int(std::max<int64_t>(threads, std::min<int64_t>(4 * threads, newH / 16)));
+    RunRowRanges(parts, newH, [&](int, int64_t begin, int64_t end) {
+        if (!scaler.Run(form, GetDibBits(source), DibRowStride(source), GetDibBits(out),
+                        DibRowStride(out), begin, end))
+            ok = false;
+    });
+    return ok;
 }
 
 template <int Bits>
 void ScaleRows(const PackedDib* source, PackedDib* out, const DibPalette* palette, bool bicubic)
 {
+    if constexpr (Bits == GreyRampBits) {
+        if (!bicubic) {
+            if (!ScaleGreyBilinear(source, out))
+                throw std::bad_alloc();
+            return;
+        }
+    }
     const SourceImage<Bits> src(source);
     const int64_t w = src.Width(), h = src.Height();
     const int64_t newW = out->header.biWidth, newH = out->header.biHeight;
@@ -282,12 +251,6 @@ void ScaleRows(const PackedDib* source, PackedDib* out, const DibPalette* palett
         const float sx = scaleX * float(j);
         ixs[size_t(j)] = std::min(int64_t(sx), w - 1);
         fxs[size_t(j)] = sx - float(ixs[size_t(j)]);
-    }
-    if constexpr (Bits == GreyRampBits) {
-        if (!bicubic) {
-            ScaleGreyBilinear(src, out, ixs, fxs, scaleY);
-            return;
-        }
     }
     for (int64_t i = 0; i < newH; ++i) {
         uint8_t* row = DibRow(out, i);
@@ -410,12 +373,14 @@ int ResizeDib(PackedDibPtr& dib, int32_t newWidth, int32_t newHeight, int method
         return 0;
     if (!SamplerServes(dib.get()) || (method != ResizeBilinear && method != ResizeBicubic))
         return 0;
-    PackedDibPtr out = NewDibLike(dib.get(), newWidth, newHeight);
+    // The 8-bit sampler writes every pixel and clears the padding below; the outside library
+    // and the packed bit counts get a cleared block.
+    const int bits = dib->header.biBitCount;
+    PackedDibPtr out = NewDibLike(dib.get(), newWidth, newHeight, bits != 8);
     if (!out)
         return 0;
     out->header.biXPelsPerMeter = MulDiv32(dib->header.biXPelsPerMeter, newWidth, w);
     out->header.biYPelsPerMeter = MulDiv32(dib->header.biYPelsPerMeter, newHeight, h);
-    const int bits = dib->header.biBitCount;
     if (bits == 24 && pixolan_resize(dib.get(), out.get(), 0) >= 0) {
         dib = std::move(out);
         return 1;

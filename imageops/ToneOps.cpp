@@ -2,6 +2,7 @@
 #include "imageops/ToneOps.h"
 
 #include "imageops/DibAccess.h"
+#include "imageops/PointRows.h"
 #include "imageops/RowRanges.h"
 
 #include <algorithm>
@@ -42,12 +43,37 @@ template <class Fn> bool ForEachColor(PackedDib* dib, bool useTable, Fn&& fn)
     return true;
 }
 
+// The colour bytes of every row of a 24- or 32-bit image, as runs that MapBytes and XorBytes
+// take: which bytes of each 4 are colours (the fourth byte of a 32-bit pixel is not), and the
+// rows split into ranges on the row pool.
+template <class Fn> void ForEachColorRun(PackedDib* dib, Fn&& run)
+{
+    const auto& h = dib->header;
+    static constexpr uint8_t kAll[4] = {0, 0, 0, 0};
+    static constexpr uint8_t kSkipFourth[4] = {0, 0, 0, 1};
+    const uint8_t* skip = h.biBitCount == 32 ? kSkipFourth : kAll;
+    const int64_t bytes = int64_t(h.biWidth) * (h.biBitCount / 8);
+    ForRowRanges(h.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
+        for (int64_t r = begin; r < end; ++r)
+            run(DibRow(dib, r), bytes, skip);
+    });
+}
+
 void ApplyLut(PackedDib* dib, const Lut& t, bool useTable)
 {
-    ForEachColor(dib, useTable, [&](uint8_t& b, uint8_t& g, uint8_t& r) {
-        b = t[b];
-        g = t[g];
-        r = t[r];
+    if (useTable) {
+        ForEachColor(dib, true, [&](uint8_t& b, uint8_t& g, uint8_t& r) {
+            b = t[b];
+            g = t[g];
+            r = t[r];
+        });
+        return;
+    }
+    const int bits = dib->header.biBitCount;
+    if (bits != 24 && bits != 32)
+        return;
+    ForEachColorRun(dib, [&](uint8_t* row, int64_t bytes, const uint8_t* skip) {
+        MapBytes(t.data(), row, bytes, skip);
     });
 }
 
@@ -173,10 +199,10 @@ int InvertDib(PackedDib* dib)
         return 1;
     }
     if (bits == 24 || bits == 32) {
-        ForEachColor(dib, false, [](uint8_t& b, uint8_t& g, uint8_t& r) {
-            b = uint8_t(~b);
-            g = uint8_t(~g);
-            r = uint8_t(~r);
+        ForEachColorRun(dib, [](uint8_t* row, int64_t bytes, const uint8_t* skip) {
+            const uint8_t flip[4] = {uint8_t(skip[0] ? 0 : 0xFF), uint8_t(skip[1] ? 0 : 0xFF),
+                                     uint8_t(skip[2] ? 0 : 0xFF), uint8_t(skip[3] ? 0 : 0xFF)};
+            XorBytes(row, bytes, flip);
         });
         return 1;
     }

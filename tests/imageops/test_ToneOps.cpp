@@ -165,3 +165,32 @@ TEST(ToneOps, GreyAndExtractBuildEightBitImages)
     EXPECT_EQ(grey->header.biBitCount, 8);
     EXPECT_EQ(DibColors(grey.get())[5].rgbGreen, 76);
 }
+
+TEST(ToneOps, GammaAndInvertCoverWholeRowsOfColourBytes)
+{
+    // Rows long enough for the vector runs, with a width that leaves a tail and row padding.
+    // Gamma 2: level v becomes v * v / 255 rounded; invert: 255 - v. The fourth byte of a
+    // 32-bit pixel and the padding of 24-bit rows stay.
+    for (int bits : {24, 32}) {
+        const int64_t w = 101, h = 5;
+        const int step = bits / 8;
+        PackedDibPtr d = MakeDib(w, h, bits);
+        const int64_t stride = DibRowStride(d.get());
+        for (int64_t r = 0; r < h; ++r)
+            for (int64_t i = 0; i < stride; ++i)
+                DibRow(d.get(), r)[i] = i < w * step ? uint8_t((7 * i + 31 * r) % 256) : 0xAB;
+        PackedDibPtr before = CloneDibBlock(d.get());
+        ASSERT_EQ(AdjustDibGamma(d.get(), 2.0), 1);
+        PackedDibPtr inverted = CloneDibBlock(before.get());
+        ASSERT_EQ(InvertDib(inverted.get()), 1);
+        for (int64_t r = 0; r < h; ++r)
+            for (int64_t i = 0; i < stride; ++i) {
+                const int v = DibRow(before.get(), r)[i];
+                const bool colour = i < w * step && (bits == 24 || i % 4 != 3);
+                ASSERT_EQ(DibRow(d.get(), r)[i], colour ? int(v * v / 255.0 + 0.5) : v)
+                    << bits << "-bit gamma, row " << r << " byte " << i;
+                ASSERT_EQ(DibRow(inverted.get(), r)[i], colour ? 255 - v : v)
+                    << bits << "-bit invert, row " << r << " byte " << i;
+            }
+    }
+}
