@@ -8,7 +8,7 @@
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
-#include "WidgetApp.h"
+#include "ViewWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,30 +28,8 @@ namespace {
 
 const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
-class GreyCalibrationTest : public ::testing::Test {
+class GreyCalibrationTest : public ViewWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-                  QStringLiteral("en"));
-    }
-    void SetUp() override
-    {
-        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
-        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
-        ViewServices& s = TheViewServices();
-        s = ViewServices{};
-        s.profile = profile.get();
-        s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
-        area.resize(900, 700);
-        area.show();
-    }
-    void TearDown() override
-    {
-        area.closeAllSubWindows();
-        Drain();
-        TheViewServices() = ViewServices{};
-    }
     CScopeView* Open(const cv::Mat& picture, const char* name)
     {
         const QString path = dir.filePath(QString::fromLatin1(name));
@@ -68,10 +46,6 @@ protected:
         return view;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<RegistryProfile> profile;
-    QMdiArea area;
 };
 
 // Pixel (x, y) is (blue x, green 2y, red 90): no pixel is the box's grey.

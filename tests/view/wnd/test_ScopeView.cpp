@@ -11,7 +11,7 @@
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
-#include "WidgetApp.h"
+#include "ViewWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +43,11 @@ cv::Mat Pattern(int w, int h)
     return m;
 }
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public ViewWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-                  QStringLiteral("en"));
-    }
     void SetUp() override
     {
-        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
-        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        ViewWindowTest::SetUp();
         hub = std::make_unique<MessageWindow>();
         hub->onMessage(ViewMsg::SerFrameIndex, [this](WindowMessage& m) -> intptr_t {
             serIndex.emplace_back(int(m.wParam), int(m.lParam));
@@ -70,14 +64,10 @@ protected:
             shown << text;
             return answers.isEmpty() ? MsgBox::IdOk : answers.takeFirst();
         };
-        area.resize(900, 700);
-        area.show();
     }
     void TearDown() override
     {
-        area.closeAllSubWindows();
-        Drain();
-        TheViewServices() = ViewServices{};
+        ViewWindowTest::TearDown();
         PromptSaveAnswer = 0;
     }
     // A frame of that kind inside the MDI area, as the main frame makes it.
@@ -93,11 +83,7 @@ protected:
     }
     QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-    QTemporaryDir dir;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<RegistryProfile> profile;
     std::unique_ptr<MessageWindow> hub;
-    QMdiArea area;
     QStringList shown, recent;
     QList<int> answers;
     std::vector<std::pair<int, int>> serIndex;

@@ -13,7 +13,7 @@
 #include "view/wnd/ScopeView.h"
 #include "view/wnd/UrImplPane.h"
 
-#include "WidgetApp.h"
+#include "ViewWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -71,33 +71,21 @@ void Click(QWidget* w, QPoint p, Qt::MouseButton button)
     QApplication::sendEvent(w, &release);
 }
 
-class ViewActivationTest : public ::testing::Test {
+class ViewActivationTest : public ViewWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-                  QStringLiteral("en"));
-    }
     void SetUp() override
     {
-        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
-        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        ViewWindowTest::SetUp();
         ViewServices& s = TheViewServices();
-        s = ViewServices{};
-        s.profile = profile.get();
-        s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
         s.messageBox = [](const QString&, uint32_t, QWidget*) { return MsgBox::IdOk; };
         s.histogramPaneShown = [this] { return paneShown; };
         s.showImageHistogram = [this](const ImageHistogram& h) { histograms.push_back(h); };
         SetUndoMemoryBudget(0);
         pane = std::make_unique<CUrImplPane>();
-        area.resize(900, 700);
-        area.show();
     }
     void TearDown() override
     {
-        area.closeAllSubWindows();
-        Drain();
+        ViewWindowTest::TearDown();
         pane.reset();
         TheViewServices() = ViewServices{};
     }
@@ -120,11 +108,7 @@ protected:
         return view;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<RegistryProfile> profile;
     std::unique_ptr<CUrImplPane> pane;
-    QMdiArea area;
     cv::Mat original;
     int opened = 0;
     bool paneShown = true;

@@ -15,7 +15,7 @@
 #include "view/wnd/ScopeView.h"
 #include "view/wnd/UrImplPane.h"
 
-#include "WidgetApp.h"
+#include "ViewWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -74,21 +74,12 @@ void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButtons held)
     QApplication::sendEvent(w, &e);
 }
 
-class ViewEditTest : public ::testing::Test {
+class ViewEditTest : public ViewWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-                  QStringLiteral("en"));
-    }
     void SetUp() override
     {
-        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
-        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        ViewWindowTest::SetUp();
         ViewServices& s = TheViewServices();
-        s = ViewServices{};
-        s.profile = profile.get();
-        s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
         s.messageBox = [this](const QString& text, uint32_t, QWidget*) {
             shown << text;
             return MsgBox::IdOk;
@@ -99,13 +90,10 @@ protected:
         };
         SetUndoMemoryBudget(0);
         pane = std::make_unique<CUrImplPane>();
-        area.resize(900, 700);
-        area.show();
     }
     void TearDown() override
     {
-        area.closeAllSubWindows();
-        Drain();
+        ViewWindowTest::TearDown();
         pane.reset();
         TheViewServices() = ViewServices{};
         SetUndoMemoryBudget(0);
@@ -150,11 +138,7 @@ protected:
         return rows;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<RegistryProfile> profile;
     std::unique_ptr<CUrImplPane> pane;
-    QMdiArea area;
     QStringList shown;
     QString pixelText;
     cv::Mat original;
