@@ -130,7 +130,9 @@ template <typename T> void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8
     if (BestKernelForm() == KernelForm::Vector256) {
         forms.push_back(KernelForm::Vector256);
     }
-    for (const auto& [w, h] : {std::pair{107, 16}, std::pair{5, 5}, std::pair{600, 7}}) {
+    // Width 6 has one site of each column parity, width 38 seventeen: one past whole vectors.
+    for (const auto& [w, h] : {std::pair{107, 16}, std::pair{5, 5}, std::pair{600, 7},
+                               std::pair{6, 9}, std::pair{38, 6}}) {
         for (const uint8_t pattern : {0, 1, 2, 3}) {
             for (const uint8_t n : {3, 4}) {
                 const uint8_t upsideDown = pattern & 1;
@@ -154,6 +156,8 @@ template <typename T> void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8
 TEST(DemosaicVng, VectorFormsEqualScalar8)
 {
     ExpectVectorFormsEqualScalar<uint8_t>(255, 8);
+    // Samples above a 6-bit depth: estimates clamp to 63.
+    ExpectVectorFormsEqualScalar<uint8_t>(255, 6);
 }
 TEST(DemosaicVng, VectorFormsEqualScalar16)
 {
