@@ -1,4 +1,5 @@
-// Method 1's rows in 256-bit vectors (AVX2): sixteen 16-bit lanes a vector.
+// Method 1's rows in 256-bit vectors (AVX2): sixteen 16-bit lanes a vector
+// for 8-bit samples and for 16-bit ones up to 4095.
 #include "sdk/pipeline/DemosaicVngSimd.h"
 
 #include <immintrin.h>
@@ -17,6 +18,7 @@ namespace pel {
 namespace {
 
 struct VngOps256 {
+    using Sample = uint8_t;
     using V = __m256i;
     static constexpr int32_t kLanes = 16;
     static V Load(const uint8_t* p)
@@ -50,11 +52,27 @@ struct VngOps256 {
     static V Shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
 };
 
+// 16-bit samples up to kVngNarrowMax in 16-bit lanes.
+struct VngOps256x16 : VngOps256 {
+    using Sample = uint16_t;
+    static V Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    // Lanes below zero store as 0.
+    static void Store(uint16_t* p, V v)
+    {
+        _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_max_epi16(v, _mm256_setzero_si256()));
+    }
+};
+
 } // namespace
 
 const VngKernels8& VngKernels8Avx2()
 {
     return VngKernelTable<VngOps256>();
+}
+
+const VngKernels16& VngKernels16NarrowAvx2()
+{
+    return VngKernelTable<VngOps256x16>();
 }
 
 } // namespace pel

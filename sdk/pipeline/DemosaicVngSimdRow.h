@@ -8,6 +8,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,11 +16,15 @@ namespace pel {
 namespace {
 
 // The mean difference divided by the number of selected directions n (1..8), truncated toward
-// zero, without a division: for |d| <= 4095, (2|d| x ceil(32768 / n)) >> 16 is |d| / n
-// exactly (the multiplier's excess adds less than 1/8 to a quotient whose fraction is at most
-// 1 - 1/n). Entry n - 1 of the table is the multiplier, in the byte order the shuffle picks.
-alignas(16) constexpr uint16_t kVngReciprocal[8] = {32768, 16384, 10923, 8192,
-                                                    6554,  5462,  4682,  4096};
+// zero, without a division. 8-bit samples: for |d| <= 4095, (2|d| x ceil(32768 / n)) >> 16 is
+// |d| / n exactly (the multiplier's excess adds less than 1/8 to a quotient whose fraction is at
+// most 1 - 1/n). 16-bit samples up to kVngNarrowMax: for |d| <= 32760, (|d| x floor(65536 / n))
+// >> 16 (65535 for n = 1) falls short of |d| / n by at most one, which the remainder sets right.
+// Entry n - 1 of a table is the multiplier, in the byte order the shuffle picks.
+alignas(16) constexpr uint16_t kVngReciprocal8[8] = {32768, 16384, 10923, 8192,
+                                                     6554,  5462,  4682,  4096};
+alignas(16) constexpr uint16_t kVngReciprocal16[8] = {65535, 32768, 21845, 16384,
+                                                      13107, 10922, 9362,  8192};
 
 // The lane arithmetic of the method, on lanes of non-negative samples and sums.
 template <typename Ops> struct VngLanes {
@@ -49,12 +54,20 @@ template <typename Ops> struct VngLanes {
                         Add4(Ops::AndNot(dropped[4], vNE), Ops::AndNot(dropped[5], vSE),
                              Ops::AndNot(dropped[6], vNW), Ops::AndNot(dropped[7], vSW)));
     }
-    // C + (k - own) / n truncated toward zero, no higher than top, m the multiplier of n; below
-    // zero the store saturates to 0.
-    static V Estimate(V C, V k, V own, V m, V top)
+    // C + (k - own) / n truncated toward zero, no higher than top, m the multiplier of n from
+    // its table; the store saturates below 0.
+    static V Estimate(V C, V k, V own, V n, V m, V top)
     {
         const V d = Ops::Sub(k, own);
-        const V q = Ops::MulHiU(Ops::Add(Ops::Abs(d), Ops::Abs(d)), m);
+        const V a = Ops::Abs(d);
+        V q;
+        if constexpr (sizeof(typename Ops::Sample) == 1) {
+            q = Ops::MulHiU(Ops::Add(a, a), m);
+        } else {
+            q = Ops::MulHiU(a, m);
+            const V rest = Ops::Sub(a, Ops::MulLo(q, n));
+            q = Ops::Sub(q, Ops::Gt(rest, Ops::Sub(n, Ops::Set(1))));
+        }
         return Ops::Min(Ops::Add(C, Ops::Sign(q, d)), top);
     }
 };
@@ -62,23 +75,25 @@ template <typename Ops> struct VngLanes {
 // The 5 x 5 neighbourhoods of a vector of sites j, j + 1, ..: Load(dx, dy) with dx to the right,
 // dy downwards, in the split rows.
 template <typename Ops> struct VngWindow {
-    const uint8_t* const* rows;
+    const typename Ops::Sample* const* rows;
     std::ptrdiff_t other;
     std::ptrdiff_t j;
     typename Ops::V Load(int dx, int dy) const
     {
-        const uint8_t* r = rows[dy + 2] + j;
+        const typename Ops::Sample* r = rows[dy + 2] + j;
         return Ops::Load(dx % 2 == 0 ? r + dx / 2 : r + other + (dx - 1) / 2);
     }
 };
 
 template <typename Ops, bool Green>
-void VngSites(const uint8_t* const raw[5], std::ptrdiff_t other, int32_t count, int32_t maxValue,
-              uint8_t* e1, uint8_t* e2)
+void VngSites(const typename Ops::Sample* const raw[5], std::ptrdiff_t other, int32_t count,
+              int32_t maxValue, typename Ops::Sample* e1, typename Ops::Sample* e2)
 {
     using V = typename Ops::V;
-    const V top = Ops::Set(maxValue);
-    const V reciprocal = Ops::Table(kVngReciprocal);
+    // Narrow 16-bit lanes stay within 8190 before the clamp.
+    const V top = Ops::Set(std::min(maxValue, 32767));
+    const V reciprocal =
+        Ops::Table(sizeof(typename Ops::Sample) == 1 ? kVngReciprocal8 : kVngReciprocal16);
     using L = VngLanes<Ops>;
     for (int32_t j = 0; j < count; j += Ops::kLanes) {
         const VngWindow<Ops> win{raw, other, j};
@@ -158,14 +173,15 @@ void VngSites(const uint8_t* const raw[5], std::ptrdiff_t other, int32_t count, 
         const V index = Ops::Add(Ops::MulLo(Ops::Add(dropped, Ops::Set(7)), Ops::Set(0x0202)),
                                  Ops::Set(0x0100));
         const V m = Ops::Shuffle(reciprocal, index);
-        Ops::Store(e1 + j, L::Estimate(C, k1, own, m, top));
-        Ops::Store(e2 + j, L::Estimate(C, k2, own, m, top));
+        const V n = Ops::Add(dropped, Ops::Set(8));
+        Ops::Store(e1 + j, L::Estimate(C, k1, own, n, m, top));
+        Ops::Store(e2 + j, L::Estimate(C, k2, own, n, m, top));
     }
 }
 
-template <typename Ops> const VngKernels8& VngKernelTable()
+template <typename Ops> const VngKernels<typename Ops::Sample>& VngKernelTable()
 {
-    static const VngKernels8 table{VngSites<Ops, false>, VngSites<Ops, true>};
+    static const VngKernels<typename Ops::Sample> table{VngSites<Ops, false>, VngSites<Ops, true>};
     return table;
 }
 

@@ -1,4 +1,5 @@
-// Method 1's rows in 128-bit vectors (SSE4.1): eight 16-bit lanes a vector.
+// Method 1's rows in 128-bit vectors (SSE4.1): eight 16-bit lanes a vector for
+// 8-bit samples and for 16-bit ones up to 4095.
 #include "sdk/pipeline/DemosaicVngSimd.h"
 
 #include <immintrin.h>
@@ -17,6 +18,7 @@ namespace pel {
 namespace {
 
 struct VngOps128 {
+    using Sample = uint8_t;
     using V = __m128i;
     static constexpr int32_t kLanes = 8;
     static V Load(const uint8_t* p)
@@ -44,11 +46,27 @@ struct VngOps128 {
     static V Shuffle(V table, V index) { return _mm_shuffle_epi8(table, index); }
 };
 
+// 16-bit samples up to kVngNarrowMax in 16-bit lanes.
+struct VngOps128x16 : VngOps128 {
+    using Sample = uint16_t;
+    static V Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    // Lanes below zero store as 0.
+    static void Store(uint16_t* p, V v)
+    {
+        _mm_storeu_si128(reinterpret_cast<V*>(p), _mm_max_epi16(v, _mm_setzero_si128()));
+    }
+};
+
 } // namespace
 
 const VngKernels8& VngKernels8Sse41()
 {
     return VngKernelTable<VngOps128>();
+}
+
+const VngKernels16& VngKernels16NarrowSse41()
+{
+    return VngKernelTable<VngOps128x16>();
 }
 
 } // namespace pel

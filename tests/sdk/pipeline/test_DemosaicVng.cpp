@@ -163,6 +163,28 @@ TEST(DemosaicVng, VectorFormsEqualScalar16)
 {
     ExpectVectorFormsEqualScalar<uint16_t>(65535, 16);
     ExpectVectorFormsEqualScalar<uint16_t>(5000, 12);
+    // 12-bit data, whose rows run in 16-bit lanes, under three clamps.
+    ExpectVectorFormsEqualScalar<uint16_t>(4095, 12);
+    ExpectVectorFormsEqualScalar<uint16_t>(4095, 16);
+    ExpectVectorFormsEqualScalar<uint16_t>(4095, 10);
+}
+
+// 12-bit data with one sample above 4095: the rows that read it take the other kernels, the
+// rest stay in 16-bit lanes, and the frame matches the per-pixel definition throughout.
+TEST(DemosaicVng, VectorFormsEqualScalarWhenOneRowLeavesTwelveBits)
+{
+    const int32_t w = 41, h = 14;
+    for (const uint16_t high : {4096, 65535}) {
+        Frame<uint16_t> f = Random<uint16_t>(w, h, 4095, 23);
+        f.at(20, 6) = high;
+        Image<uint16_t> expect(w, h, 3);
+        DemosaicVngWith(KernelForm::Scalar, 0, kMapRgb, w, h, f.raw.data(), expect.ptr(), 16, 3, 1);
+        for (const KernelForm form : {KernelForm::Vector128, BestKernelForm()}) {
+            Image<uint16_t> got(w, h, 3);
+            DemosaicVngWith(form, 0, kMapRgb, w, h, f.raw.data(), got.ptr(), 16, 3, 1);
+            ASSERT_EQ(got.data, expect.data) << high << " form " << int(form);
+        }
+    }
 }
 
 } // namespace
