@@ -3,6 +3,8 @@
 
 #include "sdk/pipeline/DemosaicFrame.h"
 #include "sdk/pipeline/DemosaicVngRows.h"
+#include "sdk/pipeline/DemosaicVngSimd.h"
+#include "sdk/pipeline/PlServices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -186,13 +188,33 @@ template <typename T>
 void VngImpl(KernelForm form, uint8_t pattern, const uint8_t* channelMap, int32_t w, int32_t h,
              const T* raw, T* output, uint8_t bitDepth, uint8_t n, uint8_t upsideDown)
 {
+    const uint8_t* map = channelMap + 4 * DemosaicPattern(pattern);
+    const int32_t maxValue = static_cast<int32_t>(DemosaicMax<T>(bitDepth));
+    const DemosaicOutput<T> out{output, DemosaicStride<T>(w, n), h, n, upsideDown != 0};
+    // The hand-written kernels where the processor has SSE4.1, in 16-bit lanes where every sum
+    // fits: 8-bit samples, and rows of 16-bit samples up to kVngNarrowMax; the ring's sides are
+    // filled in the row loop, while the rows are cached.
+    const bool wide = form == KernelForm::Vector256;
+    if (w >= 5 && h >= 5 && n >= 3 && n <= 4 &&
+        (wide || (form == KernelForm::Vector128 && GetCpuFeatures().sse41))) {
+        DemosaicBorderEdges(pattern, channelMap, raw, output, w, h, bitDepth, n, upsideDown);
+        const DemosaicBorderSides<T> sides(pattern, channelMap, raw, out, w, bitDepth);
+        if constexpr (sizeof(T) == 1) {
+            VngRowsSplit(wide ? VngKernels8Avx2() : VngKernels8Sse41(),
+                         wide ? DirectionalKernels8Avx2() : DirectionalKernels8Sse41(), map, w, h,
+                         raw, out, maxValue, sides);
+        } else {
+            VngRowsSplit(wide ? VngKernels16NarrowAvx2() : VngKernels16NarrowSse41(), form,
+                         wide ? DirectionalKernels16NarrowAvx2()
+                              : DirectionalKernels16NarrowSse41(),
+                         map, w, h, raw, out, maxValue, sides);
+        }
+        return;
+    }
     DemosaicBorder(pattern, channelMap, raw, output, w, h, bitDepth, n, upsideDown);
     if (w < 5 || h < 5 || n < 3) {
         return;
     }
-    const uint8_t* map = channelMap + 4 * DemosaicPattern(pattern);
-    const int32_t maxValue = static_cast<int32_t>(DemosaicMax<T>(bitDepth));
-    const DemosaicOutput<T> out{output, DemosaicStride<T>(w, n), h, n, upsideDown != 0};
     if (form != KernelForm::Scalar) {
         VngRows(form, map, w, h, raw, out, maxValue);
         return;

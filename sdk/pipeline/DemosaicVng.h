@@ -17,7 +17,9 @@ void DemosaicVng(uint8_t pattern, const uint8_t* channelMap, int32_t width, int3
                  uint8_t upsideDown);
 
 // The same with a chosen form: Scalar is the per-pixel definition, the vector forms run row
-// kernels that the compiler vectorises. Every form writes the same samples.
+// kernels: for 8-bit samples hand-written ones (SSE4.1 for Vector128 where the processor has it,
+// AVX2 for Vector256), otherwise ones the compiler vectorises. Every form writes the same
+// samples.
 void DemosaicVngWith(KernelForm form, uint8_t pattern, const uint8_t* channelMap, int32_t width,
                      int32_t height, const uint8_t* raw, uint8_t* output, uint8_t bitDepth,
                      uint8_t samplesPerPixel, uint8_t upsideDown);

@@ -130,7 +130,9 @@ template <typename T> void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8
     if (BestKernelForm() == KernelForm::Vector256) {
         forms.push_back(KernelForm::Vector256);
     }
-    for (const auto& [w, h] : {std::pair{107, 16}, std::pair{5, 5}, std::pair{600, 7}}) {
+    // Width 6 has one site of each column parity, width 38 seventeen: one past whole vectors.
+    for (const auto& [w, h] : {std::pair{107, 16}, std::pair{5, 5}, std::pair{600, 7},
+                               std::pair{6, 9}, std::pair{38, 6}}) {
         for (const uint8_t pattern : {0, 1, 2, 3}) {
             for (const uint8_t n : {3, 4}) {
                 const uint8_t upsideDown = pattern & 1;
@@ -154,11 +156,35 @@ template <typename T> void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8
 TEST(DemosaicVng, VectorFormsEqualScalar8)
 {
     ExpectVectorFormsEqualScalar<uint8_t>(255, 8);
+    // Samples above a 6-bit depth: estimates clamp to 63.
+    ExpectVectorFormsEqualScalar<uint8_t>(255, 6);
 }
 TEST(DemosaicVng, VectorFormsEqualScalar16)
 {
     ExpectVectorFormsEqualScalar<uint16_t>(65535, 16);
     ExpectVectorFormsEqualScalar<uint16_t>(5000, 12);
+    // 12-bit data, whose rows run in 16-bit lanes, under three clamps.
+    ExpectVectorFormsEqualScalar<uint16_t>(4095, 12);
+    ExpectVectorFormsEqualScalar<uint16_t>(4095, 16);
+    ExpectVectorFormsEqualScalar<uint16_t>(4095, 10);
+}
+
+// 12-bit data with one sample above 4095: the rows that read it take the other kernels, the
+// rest stay in 16-bit lanes, and the frame matches the per-pixel definition throughout.
+TEST(DemosaicVng, VectorFormsEqualScalarWhenOneRowLeavesTwelveBits)
+{
+    const int32_t w = 41, h = 14;
+    for (const uint16_t high : {4096, 65535}) {
+        Frame<uint16_t> f = Random<uint16_t>(w, h, 4095, 23);
+        f.at(20, 6) = high;
+        Image<uint16_t> expect(w, h, 3);
+        DemosaicVngWith(KernelForm::Scalar, 0, kMapRgb, w, h, f.raw.data(), expect.ptr(), 16, 3, 1);
+        for (const KernelForm form : {KernelForm::Vector128, BestKernelForm()}) {
+            Image<uint16_t> got(w, h, 3);
+            DemosaicVngWith(form, 0, kMapRgb, w, h, f.raw.data(), got.ptr(), 16, 3, 1);
+            ASSERT_EQ(got.data, expect.data) << high << " form " << int(form);
+        }
+    }
 }
 
 } // namespace
