@@ -62,7 +62,12 @@ public:
     const std::vector<RoiPreset>& presets() const { return m_presets; }
 
 private:
+    // An SDK camera outside a trigger run: ROI, presets.
     bool roiAllowed() const;
+    // A video device whose vendor property sets carry an ROI.
+    bool videoDeviceRoi() const;
+    // The live window may take an apply or clear from this panel.
+    bool liveRoiAllowed() const;
     RoiModel model() const;
     uint32_t currentResolution() const;
     void LoadPresets();
