@@ -237,14 +237,15 @@ void CCameraRoiDlg::Reload(int factory)
 
 void CCameraRoiDlg::ShowSelectionSize()
 {
-    if (!selection) {
-        m_size->setText(QString());
+    // The box drawn on the live view, in pixels of the binned live image.
+    CameraPaneServices::LiveRoiBox box;
+    if (!PaneServices().liveRoiBox(box) || !box.drawn)
         return;
-    }
-    m_size->setText(QStringLiteral("%1 %2 %3")
-                        .arg(selection->right - selection->left)
-                        .arg(i18n_string("ids_mul"))
-                        .arg(selection->bottom - selection->top));
+    const int32_t bin = std::max(1, box.bin);
+    const int32_t width = EvenUp(box.right / bin) - EvenDown(box.left / bin);
+    const int32_t height = EvenUp(box.bottom / bin) - EvenDown(box.top / bin);
+    m_size->setText(
+        QStringLiteral("%1 %2 %3").arg(width).arg(i18n_string("ids_mul")).arg(height));
 }
 
 void CCameraRoiDlg::ShowLiveSelection(double left, double top, double right, double bottom)

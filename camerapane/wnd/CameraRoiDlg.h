@@ -47,8 +47,9 @@ public:
     void OnCameraStateChanged(bool set, uint32_t bits) override;
     void Reload(int factory) override;
 
-    // The rectangle chosen for the next apply, in pixels of the preview resolution.
+    // The box drawn on the live view as the camera would take it (preview pixels).
     std::optional<RoiPreset> selection;
+    // The size button shows the drawn box in pixels of the binned live image.
     void ShowSelectionSize();
     // The box the user drew on the live view (camera orientation, video pixels): it becomes
     // the selection, with even sides as the camera takes an ROI, and its size is shown.

@@ -390,6 +390,7 @@ TEST_F(LiveGeometryRoad, TheRoiPanelAppliesTheDrawnBoxAndClearsIt)
     ASSERT_NE(live, nullptr);
     CScopeView* view = live->view();
     void* camera = live->cameraInterface();
+    InstallRoiSelectionRoute([this] { return frame ? frame->cameraPane() : nullptr; });
     const LiveVideoGeometry& g = TheLiveGeometry();
     const QSize full = FrameSize(view);
     ASSERT_TRUE(g.roiSupported);
@@ -439,6 +440,14 @@ TEST_F(LiveGeometryRoad, TheRoiPanelAppliesTheDrawnBoxAndClearsIt)
     const int32_t left = evenDown(box.left), top = evenDown(box.top);
     const int32_t right = left + int32_t(box.right - box.left) + ((left + int32_t(box.right - box.left)) & 1);
     const int32_t bottom = top + int32_t(box.bottom - box.top) + ((top + int32_t(box.bottom - box.top)) & 1);
+    // The size button shows it as the binned live image has it (no binning here): each edge
+    // made even outwards on its own, which may be two wider than the ROI taken.
+    auto* size = qobject_cast<QPushButton*>(panel->Control(1572));
+    ASSERT_NE(size, nullptr);
+    auto evenUp = [](float v) { return int32_t(v) + (int32_t(v) & 1); };
+    EXPECT_EQ(size->text(), QStringLiteral("%1 x %2")
+                                .arg(evenUp(box.right) - left)
+                                .arg(evenUp(box.bottom) - top));
     apply->click();
     uint32_t x = 0, y = 0, w = 0, h = 0;
     ASSERT_GE(TheLiveServices().cameraCalls.getRoi(camera, &x, &y, &w, &h), 0);
@@ -451,7 +460,14 @@ TEST_F(LiveGeometryRoad, TheRoiPanelAppliesTheDrawnBoxAndClearsIt)
     // The regions were reloaded: the ROI box covers the new picture.
     ASSERT_TRUE(view->GetRegionRect(CameraRegion::Roi, box));
     EXPECT_EQ(box, (RegionRect{0, 0, float(right - left), float(bottom - top)}));
+    EXPECT_EQ(size->text(), QStringLiteral("%1 x %2").arg(right - left).arg(bottom - top));
     EXPECT_TRUE(boxes.isEmpty());
+
+    // Binned by two, a box of (10, 6)-(211, 101) camera pixels is (4, 2)-(106, 50) of the image.
+    TheLiveGeometry().bin = 2;
+    view->SetLiveRoiBox(RegionRect{10, 6, 211, 101});
+    EXPECT_EQ(size->text(), QStringLiteral("102 x 48"));
+    TheLiveGeometry().bin = 1;
 
     // A box too small is refused with a message; the ROI stays.
     view->SetLiveRoiBox(RegionRect{4, 4, 20, 60});

@@ -354,6 +354,8 @@ public:
     // The ROI box set from numbers (unbinned pixels as displayed): shown, and the camera pane
     // told as after a drag.
     void SetLiveRoiBox(const RegionRect& box);
+    // Tells the camera pane where the ROI box is (on the camera).
+    void NotifyRoiBox() const;
 
     // Camera regions (exposure, white balance, ROI, black balance, grey calibration) and the
     // autofocus zone on the live picture.

@@ -85,7 +85,12 @@ void CScopeView::SetLiveRoiBox(const RegionRect& box)
         return;
     m_regions[CameraRegion::Roi] = box;
     viewport()->update();
-    if (TheLiveServices().roiSelectionChanged)
+    NotifyRoiBox();
+}
+
+void CScopeView::NotifyRoiBox() const
+{
+    if (IsLiveCameraView() && TheLiveServices().roiSelectionChanged)
         TheLiveServices().roiSelectionChanged(
-            RegionToCamera(box, CameraOrientation(), TheLiveGeometry()));
+            RegionToCamera(m_regions[CameraRegion::Roi], CameraOrientation(), TheLiveGeometry()));
 }
