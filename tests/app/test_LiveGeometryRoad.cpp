@@ -485,6 +485,15 @@ TEST_F(LiveGeometryRoad, TheRoiPanelAppliesTheDrawnBoxAndClearsIt)
     ASSERT_GE(TheLiveServices().cameraCalls.getRoi(camera, &x, &y, &w, &h), 0);
     EXPECT_EQ(QRect(int(x), int(y), int(w), int(h)), QRect(QPoint(0, 0), full));
     ASSERT_TRUE(WaitUntil([&] { return FrameSize(view) == full; }));
+
+    // A preset's rectangle applied, then an all-zero one: that is the whole picture too.
+    view->ApplyLiveRoi(SensorRect{100, 60, 420, 300});
+    EXPECT_EQ(QSize(GetLiveImageWidth(g), GetLiveImageHeight(g)), QSize(320, 240));
+    view->ApplyLiveRoi(SensorRect{});
+    EXPECT_FALSE(g.roiActive);
+    EXPECT_EQ(QSize(GetLiveImageWidth(g), GetLiveImageHeight(g)), full);
+    ASSERT_GE(TheLiveServices().cameraCalls.getRoi(camera, &x, &y, &w, &h), 0);
+    EXPECT_EQ(QRect(int(x), int(y), int(w), int(h)), QRect(QPoint(0, 0), full));
 }
 
 TEST_F(LiveGeometryRoad, TheGreyBoxIsDraggedOnTheLivePicture)

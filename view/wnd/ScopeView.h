@@ -350,7 +350,7 @@ public:
     bool MapSelectionToSensor(SensorRect& out) const;
     // Makes the rectangle (preview pixels) the camera's ROI; nothing happens when the camera
     // already has it. The geometry, the capture size and the regions follow.
-    void ApplyLiveRoi(const SensorRect& rect);
+    void ApplyLiveRoi(const SensorRect& asked);
     // The ROI box set from numbers (unbinned pixels as displayed): shown, and the camera pane
     // told as after a drag.
     void SetLiveRoiBox(const RegionRect& box);

@@ -40,10 +40,16 @@ bool CScopeView::MapSelectionToSensor(SensorRect& out) const
     return true;
 }
 
-void CScopeView::ApplyLiveRoi(const SensorRect& rect)
+void CScopeView::ApplyLiveRoi(const SensorRect& asked)
 {
     if (!IsLiveCameraView())
         return;
+    // An empty rectangle (an all-zero preset) is the whole picture, as the camera takes it;
+    // stored as it stands it would leave an ROI of no pixels in the live geometry.
+    const LiveVideoGeometry& before = TheLiveGeometry();
+    const SensorRect rect = asked.width() > 0 && asked.height() > 0
+                                ? asked
+                                : SensorRect{0, 0, before.videoWidth, before.videoHeight};
     const bool sdk = IsSdkCamera(m_frame);
     const TesvikHandle handle = m_frame->captureHandle();
     const CameraRegionCalls& calls = TheLiveServices().cameraCalls;
