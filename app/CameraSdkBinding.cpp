@@ -66,6 +66,8 @@ bool BindCameraSdk(const QString& fileName, const QString& programFolder, Camera
         regions.putWhiteBalance = bindPutRect("put_AWBAuxRect");
         regions.putBlackBalance = bindPutRect("put_ABBAuxRect");
         regions.getRoi = open.getRoi;
+        regions.putRoi =
+            reinterpret_cast<decltype(regions.putRoi)>(BindSdkFunction(sdk, "put_Roi", prefix));
         regions.getOption = open.getOption;
         regions.putOption = open.putOption;
         regions.getHFlip =

@@ -46,9 +46,46 @@ QWidget* CMainFrame::buildCameraPane()
         if (CScopeFrame* live = LiveFrame())
             live->SetLiveRotation(angle, force);
     };
-    PaneServices().liveSizeChanged = [] {
+    // The ROI panel's apply, clear, presets and numeric box go through the live window.
+    PaneServices().setLiveRoi = [](bool apply) {
+        CScopeFrame* live = LiveFrame();
+        if (!live)
+            return false;
+        live->SetLiveRoi(apply);
+        return true;
+    };
+    PaneServices().applyLiveRoi = [](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        CScopeFrame* live = LiveFrame();
+        if (!live)
+            return false;
+        live->view()->ApplyLiveRoi(SensorRect{left, top, right, bottom});
+        return true;
+    };
+    PaneServices().liveRoiBox = [](CameraPaneServices::LiveRoiBox& box) {
+        CScopeFrame* live = LiveFrame();
+        if (!live)
+            return false;
+        const LiveVideoGeometry& g = TheLiveGeometry();
+        RegionRect r;
+        box.drawn = live->view()->GetRegionRect(CameraRegion::Roi, r) && g.roiSupported;
+        box.left = r.left;
+        box.top = r.top;
+        box.right = r.right;
+        box.bottom = r.bottom;
+        box.bin = g.bin;
+        box.imageWidth = GetLiveImageWidth(g);
+        box.imageHeight = GetLiveImageHeight(g);
+        const int32_t w = g.roiActive ? g.roiWidth : g.videoWidth;
+        const int32_t h = g.roiActive ? g.roiHeight : g.videoHeight;
+        const bool swapped = g.rotation == 90 || g.rotation == 270;
+        box.limitWidth = swapped ? h : w;
+        box.limitHeight = swapped ? w : h;
+        return true;
+    };
+    PaneServices().setLiveRoiBox = [](double left, double top, double right, double bottom) {
         if (CScopeFrame* live = LiveFrame())
-            live->OnLiveSizeChanged();
+            live->view()->SetLiveRoiBox(
+                RegionRect{float(left), float(top), float(right), float(bottom)});
     };
     PaneServices().liveSizes = [](int32_t& vw, int32_t& vh, int32_t& sw, int32_t& sh) {
         if (!LiveFrame())

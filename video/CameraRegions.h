@@ -68,6 +68,8 @@ struct CameraRegionCalls {
     PutRect putExposure = nullptr, putWhiteBalance = nullptr, putBlackBalance = nullptr;
     int32_t (*getRoi)(void* camera, uint32_t* x, uint32_t* y, uint32_t* width,
                       uint32_t* height) = nullptr;
+    int32_t (*putRoi)(void* camera, uint32_t x, uint32_t y, uint32_t width,
+                      uint32_t height) = nullptr;
     int32_t (*getHFlip)(void* camera, int32_t* flip) = nullptr;
     int32_t (*getVFlip)(void* camera, int32_t* flip) = nullptr;
     int32_t (*getOption)(void* camera, uint32_t option, int32_t* value) = nullptr;

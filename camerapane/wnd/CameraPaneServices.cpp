@@ -77,6 +77,11 @@ CameraPaneServices MakeDefaults()
         if (force || current != angle)
             camera->put_Option(OptionRotate, angle);
     };
+    // Without the program around the pane there is no live window to take an ROI.
+    s.setLiveRoi = [](bool) { return false; };
+    s.applyLiveRoi = [](int32_t, int32_t, int32_t, int32_t) { return false; };
+    s.liveRoiBox = [](CameraPaneServices::LiveRoiBox&) { return false; };
+    s.setLiveRoiBox = [](double, double, double, double) {};
     s.parametersReloaded = [](bool factory) {
         if (CCameraPane* pane = CCameraPane::Instance())
             pane->OnParametersReloaded(factory ? 1 : 0);

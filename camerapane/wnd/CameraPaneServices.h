@@ -40,8 +40,25 @@ struct CameraPaneServices {
     // The live window turns the camera image (angle 0, 90, 180, 270); force applies it even
     // when the camera already has it.
     std::function<void(int32_t angle, bool force)> setLiveRotation;
-    // The camera now delivers another frame size (an ROI was applied or cleared).
-    std::function<void()> liveSizeChanged;
+    // The live window's ROI: apply (true: the box drawn on the live view becomes the camera's
+    // ROI, a box too small is refused there with a message) or clear (back to the whole
+    // picture); false without a live window.
+    std::function<bool(bool apply)> setLiveRoi;
+    // A rectangle in preview pixels (right and bottom exclusive) made the camera's ROI by the
+    // live window; false without one.
+    std::function<bool(int32_t left, int32_t top, int32_t right, int32_t bottom)> applyLiveRoi;
+    // The box drawn on the live view in live-image pixels (the binning undone: divide by bin)
+    // with what the numeric ROI dialog needs; false without a live window.
+    struct LiveRoiBox {
+        double left = 0, top = 0, right = 0, bottom = 0; // unbinned pixels as displayed
+        int32_t bin = 1;
+        int32_t imageWidth = 0, imageHeight = 0; // the live image size
+        int32_t limitWidth = 0, limitHeight = 0; // the displayed picture, unbinned
+        bool drawn = false; // the view shows a box and the source takes an ROI
+    };
+    std::function<bool(LiveRoiBox& box)> liveRoiBox;
+    // Draws the box on the live view (unbinned pixels as displayed) and repaints it.
+    std::function<void(double left, double top, double right, double bottom)> setLiveRoiBox;
     // A preset was applied: the pane reloads its panels.
     std::function<void(bool factory)> parametersReloaded;
     // An SDK camera went back to its factory settings (preview size, no ROI, no binning, no

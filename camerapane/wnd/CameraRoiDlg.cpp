@@ -160,6 +160,12 @@ bool CCameraRoiDlg::roiAllowed() const
     return kind() == CameraKind::Sdk && camera() && PaneServices().triggerRunState() == 0;
 }
 
+bool CCameraRoiDlg::videoDeviceRoi() const
+{
+    // Video devices with the vendor property sets that carry an ROI.
+    return kind() == CameraKind::DirectShow && (*state().vendorFlags & 0xA) != 0;
+}
+
 RoiModel CCameraRoiDlg::model() const
 {
     RoiModel m;
@@ -197,11 +203,11 @@ void CCameraRoiDlg::SavePresets()
 
 void CCameraRoiDlg::Refresh()
 {
-    const bool on = roiAllowed();
+    const bool on = roiAllowed() || videoDeviceRoi();
     EnableWindowThemed(m_apply, on);
     EnableWindowThemed(m_clear, on);
     EnableWindowThemed(m_size, on);
-    EnableWindowThemed(m_presetButton, on);
+    EnableWindowThemed(m_presetButton, roiAllowed());
     selection.reset();
     m_size->setText(QString());
     LoadPresets();
@@ -209,12 +215,14 @@ void CCameraRoiDlg::Refresh()
 
 void CCameraRoiDlg::OnCameraStateChanged(bool, uint32_t bits)
 {
-    if (kind() != CameraKind::Sdk || !(bits & 0xE9B))
+    if ((kind() != CameraKind::Sdk && kind() != CameraKind::DirectShow) || !(bits & 0xE9B))
         return;
-    const bool on = roiAllowed() && !(stateFlags() & CameraStateFlags::BusyNoStill);
+    const bool sdkOn = roiAllowed() && !(stateFlags() & CameraStateFlags::BusyNoStill);
+    const bool on = sdkOn || videoDeviceRoi();
     for (QWidget* w : {static_cast<QWidget*>(m_apply), static_cast<QWidget*>(m_clear),
-                       static_cast<QWidget*>(m_size), static_cast<QWidget*>(m_presetButton)})
+                       static_cast<QWidget*>(m_size)})
         EnableWindowThemed(w, on);
+    EnableWindowThemed(m_presetButton, sdkOn);
     if (bits & CameraStateFlags::VideoResized)
         LoadPresets();
 }
@@ -229,14 +237,15 @@ void CCameraRoiDlg::Reload(int factory)
 
 void CCameraRoiDlg::ShowSelectionSize()
 {
-    if (!selection) {
-        m_size->setText(QString());
+    // The box drawn on the live view, in pixels of the binned live image.
+    CameraPaneServices::LiveRoiBox box;
+    if (!PaneServices().liveRoiBox(box) || !box.drawn)
         return;
-    }
-    m_size->setText(QStringLiteral("%1 %2 %3")
-                        .arg(selection->right - selection->left)
-                        .arg(i18n_string("ids_mul"))
-                        .arg(selection->bottom - selection->top));
+    const int32_t bin = std::max(1, box.bin);
+    const int32_t width = EvenUp(box.right / bin) - EvenDown(box.left / bin);
+    const int32_t height = EvenUp(box.bottom / bin) - EvenDown(box.top / bin);
+    m_size->setText(
+        QStringLiteral("%1 %2 %3").arg(width).arg(i18n_string("ids_mul")).arg(height));
 }
 
 void CCameraRoiDlg::ShowLiveSelection(double left, double top, double right, double bottom)
@@ -252,56 +261,57 @@ void CCameraRoiDlg::ShowLiveSelection(double left, double top, double right, dou
 
 void CCameraRoiDlg::ApplyRoi(const RoiPreset& r)
 {
-    if (!camera())
-        return;
-    const int32_t result =
-        r.right - r.left <= 0 || r.bottom - r.top <= 0
-            ? camera()->put_Roi(0, 0, 0, 0)
-            : camera()->put_Roi(uint32_t(r.left), uint32_t(r.top), uint32_t(r.right - r.left),
-                                uint32_t(r.bottom - r.top));
-    if (Succeeded(result) && PaneServices().liveSizeChanged)
-        PaneServices().liveSizeChanged();
+    // The live window keeps its picture, the capture size and the regions in step with it.
+    PaneServices().applyLiveRoi(r.left, r.top, r.right, r.bottom);
+}
+
+bool CCameraRoiDlg::liveRoiAllowed() const
+{
+    return roiAllowed() || kind() == CameraKind::DirectShow;
 }
 
 void CCameraRoiDlg::OnApply()
 {
-    if (roiAllowed() && selection)
-        ApplyRoi(*selection);
+    if (liveRoiAllowed())
+        PaneServices().setLiveRoi(true);
 }
 
 void CCameraRoiDlg::OnClear()
 {
-    if (roiAllowed())
-        ApplyRoi(RoiPreset{});
+    if (liveRoiAllowed())
+        PaneServices().setLiveRoi(false);
 }
 
 void CCameraRoiDlg::OnSizeButton()
 {
-    if (!roiAllowed())
+    CameraPaneServices::LiveRoiBox box;
+    if (!PaneServices().liveRoiBox(box))
         return;
-    int32_t w = 0, h = 0;
-    const uint32_t index = currentResolution();
-    const RoiModel m = model();
-    if (index < m.resolutions.size()) {
-        w = m.resolutions[index].first;
-        h = m.resolutions[index].second;
-    }
-    CRoiDlg dlg(uint32_t(w), uint32_t(h), this);
-    if (selection)
-        dlg.setValues(uint32_t(selection->left), uint32_t(selection->top),
-                      uint32_t(selection->right - selection->left),
-                      uint32_t(selection->bottom - selection->top));
-    else
+    const int32_t bin = std::max(1, box.bin);
+    CRoiDlg dlg(uint32_t(std::max(0, box.imageWidth)), uint32_t(std::max(0, box.imageHeight)),
+                this);
+    if (box.drawn) {
+        const int32_t x = EvenDown(box.left / bin), y = EvenDown(box.top / bin);
+        dlg.setValues(uint32_t(std::max(0, x)), uint32_t(std::max(0, y)),
+                      uint32_t(std::max(0, EvenUp(box.right / bin) - x)),
+                      uint32_t(std::max(0, EvenUp(box.bottom / bin) - y)));
+    } else {
         dlg.setValues(0, 0, 0, 0);
+    }
     if (dlg.exec() != QDialog::Accepted)
         return;
-    selection = RoiPreset{int32_t(dlg.x),
-                          int32_t(dlg.y),
-                          int32_t(dlg.x + dlg.width),
-                          int32_t(dlg.y + dlg.height),
-                          0,
-                          {}};
-    ShowSelectionSize();
+    double left = double(dlg.x) * bin, top = double(dlg.y) * bin;
+    double right = double(dlg.x + dlg.width) * bin, bottom = double(dlg.y + dlg.height) * bin;
+    // Kept inside the picture as shown: a box past an edge moves back to end there.
+    if (right > box.limitWidth) {
+        left = std::max(0.0, left - (right - box.limitWidth));
+        right = box.limitWidth;
+    }
+    if (bottom > box.limitHeight) {
+        top = std::max(0.0, top - (bottom - box.limitHeight));
+        bottom = box.limitHeight;
+    }
+    PaneServices().setLiveRoiBox(left, top, right, bottom);
 }
 
 void CCameraRoiDlg::BuildPresetMenu(QMenu& menu)

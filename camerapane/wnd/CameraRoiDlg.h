@@ -47,8 +47,9 @@ public:
     void OnCameraStateChanged(bool set, uint32_t bits) override;
     void Reload(int factory) override;
 
-    // The rectangle chosen for the next apply, in pixels of the preview resolution.
+    // The box drawn on the live view as the camera would take it (preview pixels).
     std::optional<RoiPreset> selection;
+    // The size button shows the drawn box in pixels of the binned live image.
     void ShowSelectionSize();
     // The box the user drew on the live view (camera orientation, video pixels): it becomes
     // the selection, with even sides as the camera takes an ROI, and its size is shown.
@@ -62,7 +63,12 @@ public:
     const std::vector<RoiPreset>& presets() const { return m_presets; }
 
 private:
+    // An SDK camera outside a trigger run: ROI, presets.
     bool roiAllowed() const;
+    // A video device whose vendor property sets carry an ROI.
+    bool videoDeviceRoi() const;
+    // The live window may take an apply or clear from this panel.
+    bool liveRoiAllowed() const;
     RoiModel model() const;
     uint32_t currentResolution() const;
     void LoadPresets();

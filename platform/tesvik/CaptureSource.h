@@ -73,6 +73,12 @@ public:
     virtual int32_t GetControl(uint32_t, int32_t*) const { return NoControls; }
     virtual int32_t PutControl(uint32_t, int32_t) { return NoControls; }
     static constexpr int32_t NoControls = int32_t(0x80004001u); // E_NOTIMPL
+    // A video device's region of interest (its crop rectangle) in pixels of the current
+    // format; width and height 0 ask for the whole picture. E_NOTIMPL where the source has none.
+    virtual int32_t GetRoi(int32_t&, int32_t&, int32_t&, int32_t&) const { return NoControls; }
+    virtual int32_t PutRoi(int32_t, int32_t, int32_t, int32_t) { return NoControls; }
+    // How a video device mirrors its picture: bit 0 horizontally, bit 1 vertically.
+    virtual int32_t Flip() const { return 0; }
 
     // Trigger mode 0..2; in modes 1 and 2 every delivered frame is a triggered one and the
     // program's callback hears of it (from the capture thread).

@@ -229,6 +229,38 @@ int32_t tesvik_put_size(TesvikHandle handle, int32_t, int32_t)
     return Find(handle) ? 0 : TesvikUnexpected;
 }
 
+int32_t tesvik_get_roi(TesvikHandle handle, int32_t* x, int32_t* y, int32_t* width,
+                       int32_t* height)
+{
+    auto source = Find(handle);
+    if (!source)
+        return TesvikUnexpected;
+    int32_t rx = 0, ry = 0, rw = 0, rh = 0;
+    const int32_t hr = source->GetRoi(rx, ry, rw, rh);
+    if (hr < 0)
+        return hr;
+    for (auto [out, v] : {std::pair{x, rx}, {y, ry}, {width, rw}, {height, rh}})
+        if (out)
+            *out = v;
+    return hr;
+}
+
+int32_t tesvik_put_roi(TesvikHandle handle, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    auto source = Find(handle);
+    if (!source)
+        return TesvikUnexpected;
+    if (x < 0 || y < 0 || width < 0 || height < 0)
+        return TesvikInvalidArg;
+    return source->PutRoi(x, y, width, height);
+}
+
+int32_t tesvik_get_flip(TesvikHandle handle)
+{
+    auto source = Find(handle);
+    return source ? source->Flip() : 0;
+}
+
 int32_t tesvik_get_greycalibration(TesvikHandle handle, const float rect[4])
 {
     auto source = Find(handle);

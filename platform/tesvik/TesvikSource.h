@@ -14,6 +14,7 @@ struct CaptureDevice;
 using TesvikHandle = uint64_t;
 
 inline constexpr int32_t TesvikUnexpected = int32_t(0x8000FFFFu); // E_UNEXPECTED
+inline constexpr int32_t TesvikInvalidArg = int32_t(0x80070057u);  // E_INVALIDARG
 
 // Opening: a capture device (SDK camera, network camera, V4L2 device, or a stream or URL of
 // kind 5 or 6) or a video file, reporting to the view window; 0 when it cannot be opened. Nothing
@@ -36,6 +37,13 @@ int32_t tesvik_still_size(TesvikHandle handle, int32_t* width, int32_t* height);
 // Non-zero while an SDK camera's frames come through the camera's own image processor.
 int32_t tesvik_en_isp(TesvikHandle handle);
 int32_t tesvik_put_size(TesvikHandle handle, int32_t width, int32_t height);
+// A video device's ROI in pixels of its current format (HRESULT); putting width and height 0
+// returns to the whole picture. Sources without an ROI refuse with E_NOTIMPL.
+int32_t tesvik_get_roi(TesvikHandle handle, int32_t* x, int32_t* y, int32_t* width,
+                       int32_t* height);
+int32_t tesvik_put_roi(TesvikHandle handle, int32_t x, int32_t y, int32_t width, int32_t height);
+// How a video device mirrors its picture: bit 0 horizontally, bit 1 vertically (0 for others).
+int32_t tesvik_get_flip(TesvikHandle handle);
 // Preview (still 0) resolution by index; ROI rectangles per resolution may be null. Non-zero
 // when the source runs at that resolution afterwards.
 int32_t tesvik_put_esize(TesvikHandle handle, uint32_t index, int32_t still, const void* rects);

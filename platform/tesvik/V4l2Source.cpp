@@ -93,6 +93,55 @@ public:
         return V4l2ControlIo::Put(m_fd, id, value);
     }
 
+    // The ROI is the kernel's crop rectangle; devices without the selection calls refuse.
+    int32_t GetRoi(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const override
+    {
+        v4l2_selection sel{};
+        sel.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        sel.target = V4L2_SEL_TGT_CROP;
+        if (Ioctl(m_fd, VIDIOC_G_SELECTION, &sel) < 0)
+            return NoControls;
+        x = sel.r.left;
+        y = sel.r.top;
+        width = int32_t(sel.r.width);
+        height = int32_t(sel.r.height);
+        return 0;
+    }
+    int32_t PutRoi(int32_t x, int32_t y, int32_t width, int32_t height) override
+    {
+        v4l2_selection sel{};
+        sel.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        sel.target = V4L2_SEL_TGT_CROP_DEFAULT;
+        if (Ioctl(m_fd, VIDIOC_G_SELECTION, &sel) < 0)
+            return NoControls;
+        if (width > 0 && height > 0)
+            sel.r = {x, y, uint32_t(width), uint32_t(height)};
+        sel.target = V4L2_SEL_TGT_CROP;
+        // The mapped buffers have the old frame size: the stream stops around the change.
+        const bool running = m_state == TesvikSourceState::Running;
+        if (running)
+            Stop(0);
+        int32_t result = Ioctl(m_fd, VIDIOC_S_SELECTION, &sel) < 0 ? int32_t(0x80004005u) : 0;
+        v4l2_format format{};
+        format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (Ioctl(m_fd, VIDIOC_G_FMT, &format) == 0 &&
+            format.fmt.pix.pixelformat == m_format.fmt.pix.pixelformat)
+            m_format = format;
+        if (running) {
+            const int32_t started = Start();
+            if (started < 0)
+                result = started;
+        }
+        return result;
+    }
+    int32_t Flip() const override
+    {
+        int32_t h = 0, v = 0;
+        const bool hflip = V4l2ControlIo::Get(m_fd, V4L2_CID_HFLIP, &h) >= 0 && h != 0;
+        const bool vflip = V4l2ControlIo::Get(m_fd, V4L2_CID_VFLIP, &v) >= 0 && v != 0;
+        return (hflip ? 0x1 : 0) | (vflip ? 0x2 : 0);
+    }
+
     int32_t Start() override
     {
         if (m_state == TesvikSourceState::Running)

@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "app/RoiSelectionRoute.h"
+#include "camerapane/CameraControlFactory.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraRoiDlg.h"
 #include "platform/i18n/I18n.h"
@@ -89,6 +90,9 @@ protected:
         config.watchDevices = false;
         config.messages = [this](MessageIcon, const QString& text) { shown << text; };
         config.devices = [this] { return devices; };
+        config.makeCameraControl = [this](uint64_t captureHandle, void* camera, int32_t kind) {
+            return MakeCameraControl(sdk, captureHandle, camera, kind);
+        };
         frame = std::make_unique<CMainFrame>(std::move(config));
         frame->resize(1200, 800);
         frame->show();
@@ -360,6 +364,136 @@ TEST_F(LiveGeometryRoad, DraggingTheRoiBoxShowsItOnTheRoiPanel)
     EXPECT_EQ(panel->selection->right, right);
     EXPECT_EQ(panel->selection->bottom, bottom);
     EXPECT_EQ(size->text(), QStringLiteral("%1 x %2").arg(right - 64).arg(bottom - 32));
+}
+
+TEST_F(LiveGeometryRoad, TheRoiPanelAppliesTheDrawnBoxAndClearsIt)
+{
+    // The program's open settings find the ROI through the camera's get_Roi.
+    TheLiveServices().applyCameraSettings = [this](void* camera, const void*) {
+        CameraOpenCalls calls;
+        calls.getRoi = Bind<decltype(calls.getRoi)>(sdk, "Pelmora_get_Roi");
+        return ApplyCameraOpenSettings(camera, calls, CameraOpenInput{});
+    };
+    TheLiveServices().cameraCalls.putRoi = putRoi;
+    QStringList boxes;
+    TheViewServices().messageBox = [&boxes](const QString& text, uint32_t, QWidget*) {
+        boxes << text;
+        return 1;
+    };
+    // The opened camera reaches the camera pane, as in the program.
+    TheLiveServices().notifyCameraOpened = [this](uint64_t handle, void* camera, int32_t kind,
+                                                  uint32_t vendorFlags, const void* model) {
+        if (frame) // gone while the main frame closes
+            frame->NotifyCameraOpened(handle, camera, kind, vendorFlags, model);
+    };
+    CScopeFrame* live = OpenCamera();
+    ASSERT_NE(live, nullptr);
+    CScopeView* view = live->view();
+    void* camera = live->cameraInterface();
+    InstallRoiSelectionRoute([this] { return frame ? frame->cameraPane() : nullptr; });
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    const QSize full = FrameSize(view);
+    ASSERT_TRUE(g.roiSupported);
+    ASSERT_EQ(QSize(g.videoWidth, g.videoHeight), full);
+    int32_t hflip = 1, vflip = 1;
+    ASSERT_GE(TheLiveServices().cameraCalls.getHFlip(camera, &hflip), 0);
+    ASSERT_GE(TheLiveServices().cameraCalls.getVFlip(camera, &vflip), 0);
+    ASSERT_EQ(hflip | vflip, 0) << "the mapping below assumes an unmirrored picture";
+
+    PostMessage(frame->handle(), Msg::CameraRegionShown, 1, CameraRegion::Roi);
+    ASSERT_TRUE(WaitUntil([&] { return view->CameraRegionShown(CameraRegion::Roi); }));
+    QApplication::processEvents();
+    auto* panel = frame->cameraPane()->PanelAs<CCameraRoiDlg>(QStringLiteral("CCameraRoiDlg"));
+    ASSERT_NE(panel, nullptr);
+    panel->Refresh();
+    auto* apply = qobject_cast<QPushButton*>(panel->Control(1464));
+    auto* clear = qobject_cast<QPushButton*>(panel->Control(1054));
+    ASSERT_TRUE(apply && clear);
+    ASSERT_TRUE(apply->isEnabled());
+
+    // Draw: the bottom-right handle pulled up and left, then the box moved right and down.
+    RegionRect box;
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::Roi, box));
+    auto windowRect = [&] {
+        const QPoint origin =
+            view->GetImageRect().topLeft() -
+            QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+        return RegionRectInView(CameraRegion::Roi, box, g).translated(origin);
+    };
+    QWidget* port = view->viewport();
+    QPoint grab = windowRect().bottomRight() + QPoint(1, 1);
+    SendMouse(port, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    ASSERT_EQ(view->grabbedRegion(), CameraRegion::Roi);
+    SendMouse(port, QEvent::MouseMove, grab - QPoint(90, 70), Qt::LeftButton);
+    SendMouse(port, QEvent::MouseButtonRelease, grab - QPoint(90, 70), Qt::NoButton);
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::Roi, box));
+    grab = windowRect().center();
+    SendMouse(port, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    SendMouse(port, QEvent::MouseMove, grab + QPoint(15, 11), Qt::LeftButton);
+    SendMouse(port, QEvent::MouseButtonRelease, grab + QPoint(15, 11), Qt::NoButton);
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::Roi, box));
+    ASSERT_GT(box.left, 1.0f);
+    ASSERT_GT(box.top, 1.0f);
+
+    // Unturned, unmirrored, no ROI yet: the edges made even outwards are the camera's ROI.
+    auto evenDown = [](float v) { return int32_t(v) - (int32_t(v) & 1); };
+    const int32_t left = evenDown(box.left), top = evenDown(box.top);
+    const int32_t right = left + int32_t(box.right - box.left) + ((left + int32_t(box.right - box.left)) & 1);
+    const int32_t bottom = top + int32_t(box.bottom - box.top) + ((top + int32_t(box.bottom - box.top)) & 1);
+    // The size button shows it as the binned live image has it (no binning here): each edge
+    // made even outwards on its own, which may be two wider than the ROI taken.
+    auto* size = qobject_cast<QPushButton*>(panel->Control(1572));
+    ASSERT_NE(size, nullptr);
+    auto evenUp = [](float v) { return int32_t(v) + (int32_t(v) & 1); };
+    EXPECT_EQ(size->text(), QStringLiteral("%1 x %2")
+                                .arg(evenUp(box.right) - left)
+                                .arg(evenUp(box.bottom) - top));
+    apply->click();
+    uint32_t x = 0, y = 0, w = 0, h = 0;
+    ASSERT_GE(TheLiveServices().cameraCalls.getRoi(camera, &x, &y, &w, &h), 0);
+    EXPECT_EQ(QRect(int(x), int(y), int(w), int(h)),
+              QRect(left, top, right - left, bottom - top));
+    EXPECT_TRUE(g.roiActive);
+    EXPECT_EQ(QRect(g.roiX, g.roiY, g.roiWidth, g.roiHeight), QRect(left, top, right - left, bottom - top));
+    EXPECT_EQ(QSize(GetLiveImageWidth(g), GetLiveImageHeight(g)), QSize(right - left, bottom - top));
+    ASSERT_TRUE(WaitUntil([&] { return FrameSize(view) == QSize(right - left, bottom - top); }));
+    // The regions were reloaded: the ROI box covers the new picture.
+    ASSERT_TRUE(view->GetRegionRect(CameraRegion::Roi, box));
+    EXPECT_EQ(box, (RegionRect{0, 0, float(right - left), float(bottom - top)}));
+    EXPECT_EQ(size->text(), QStringLiteral("%1 x %2").arg(right - left).arg(bottom - top));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // Binned by two, a box of (10, 6)-(211, 101) camera pixels is (4, 2)-(106, 50) of the image.
+    TheLiveGeometry().bin = 2;
+    view->SetLiveRoiBox(RegionRect{10, 6, 211, 101});
+    EXPECT_EQ(size->text(), QStringLiteral("102 x 48"));
+    TheLiveGeometry().bin = 1;
+
+    // A box too small is refused with a message; the ROI stays.
+    view->SetLiveRoiBox(RegionRect{4, 4, 20, 60});
+    apply->click();
+    EXPECT_EQ(boxes, QStringList{i18n_string("ids_roitosmall")});
+    ASSERT_GE(TheLiveServices().cameraCalls.getRoi(camera, &x, &y, &w, &h), 0);
+    EXPECT_EQ(QRect(int(x), int(y), int(w), int(h)),
+              QRect(left, top, right - left, bottom - top));
+
+    // Clear: the whole picture again.
+    clear->click();
+    EXPECT_FALSE(g.roiActive);
+    EXPECT_EQ(QRect(g.roiX, g.roiY, g.roiWidth, g.roiHeight), QRect(0, 0, 0, 0));
+    EXPECT_EQ(QSize(GetLiveImageWidth(g), GetLiveImageHeight(g)), full);
+    ASSERT_GE(TheLiveServices().cameraCalls.getRoi(camera, &x, &y, &w, &h), 0);
+    EXPECT_EQ(QRect(int(x), int(y), int(w), int(h)), QRect(QPoint(0, 0), full));
+    ASSERT_TRUE(WaitUntil([&] { return FrameSize(view) == full; }));
+
+    // A preset's rectangle applied, then an all-zero one: that is the whole picture too.
+    view->ApplyLiveRoi(SensorRect{100, 60, 420, 300});
+    EXPECT_EQ(QSize(GetLiveImageWidth(g), GetLiveImageHeight(g)), QSize(320, 240));
+    view->ApplyLiveRoi(SensorRect{});
+    EXPECT_FALSE(g.roiActive);
+    EXPECT_EQ(QSize(GetLiveImageWidth(g), GetLiveImageHeight(g)), full);
+    ASSERT_GE(TheLiveServices().cameraCalls.getRoi(camera, &x, &y, &w, &h), 0);
+    EXPECT_EQ(QRect(int(x), int(y), int(w), int(h)), QRect(QPoint(0, 0), full));
 }
 
 TEST_F(LiveGeometryRoad, TheGreyBoxIsDraggedOnTheLivePicture)

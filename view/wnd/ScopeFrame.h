@@ -72,6 +72,12 @@ public:
     // Turns the camera picture (0, 90, 180, 270); without force nothing happens when the
     // camera already has that angle.
     void SetLiveRotation(int32_t angle, bool force);
+    // The ROI panel's apply (the drawn box becomes the camera's ROI; a box too small is
+    // refused with a message) and clear (back to the whole picture while an ROI is active).
+    void SetLiveRoi(bool apply);
+    // After the live geometry changed: the capture library delivers the new live image size
+    // when it differs from the one before.
+    void PutLiveSizeIfChanged(int32_t widthBefore, int32_t heightBefore);
     // The autofocus grid and zone of an SDK camera that just opened, shown on the view.
     void ReadAutofocusZone();
     const QString& sourceTitle() const { return m_sourceTitle; }

@@ -170,6 +170,10 @@ void CScopeFrame::OnSourceCreated(TesvikHandle created)
                     m_cameraInterface, reinterpret_cast<const void*>(m_source.model));
                 TheLiveGeometry().roiSupported = m_cameraFeatures.roiSupported;
                 ReadAutofocusZone();
+            } else if (m_source.kind == 3) {
+                // A video device takes an ROI when it can crop its picture.
+                TheLiveGeometry().roiSupported =
+                    tesvik_get_roi(m_captureHandle, nullptr, nullptr, nullptr, nullptr) >= 0;
             }
             LoadSequencerPlan();
             if (m_source.kind == 2)

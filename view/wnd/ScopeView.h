@@ -6,6 +6,7 @@
 #include "platform/win/CommandTarget.h"
 #include "platform/win/WindowMessage.h"
 #include "video/CameraRegions.h"
+#include "video/LiveRoiMapping.h"
 #include "video/SerFile.h"
 #include "view/CalibrationLine.h"
 #include "view/CaptureMetadata.h"
@@ -344,6 +345,17 @@ public:
     // the middle third, the scroll sizes follow the new picture.
     void CancelLiveSelection();
     void RelayoutLiveView();
+    // The ROI box drawn on the live picture as the camera's ROI (preview pixels, sensor
+    // orientation); false when it is too small for the source.
+    bool MapSelectionToSensor(SensorRect& out) const;
+    // Makes the rectangle (preview pixels) the camera's ROI; nothing happens when the camera
+    // already has it. The geometry, the capture size and the regions follow.
+    void ApplyLiveRoi(const SensorRect& asked);
+    // The ROI box set from numbers (unbinned pixels as displayed): shown, and the camera pane
+    // told as after a drag.
+    void SetLiveRoiBox(const RegionRect& box);
+    // Tells the camera pane where the ROI box is (on the camera).
+    void NotifyRoiBox() const;
 
     // Camera regions (exposure, white balance, ROI, black balance, grey calibration) and the
     // autofocus zone on the live picture.

@@ -192,10 +192,9 @@ void CScopeView::DragCameraRegion(const QPoint& client, bool release)
             ApplyBlackBalanceRegion();
         else if (region == CameraRegion::Exposure)
             ApplyExposureRegion();
-        else if (region == CameraRegion::Roi && TheLiveServices().roiSelectionChanged)
+        else if (region == CameraRegion::Roi)
             // The camera pane's ROI panel shows the box as the camera would take it.
-            TheLiveServices().roiSelectionChanged(RegionToCamera(
-                m_regions[CameraRegion::Roi], CameraOrientation(), TheLiveGeometry()));
+            NotifyRoiBox();
     }
     if (moved)
         viewport()->update();

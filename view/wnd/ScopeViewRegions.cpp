@@ -217,4 +217,6 @@ void CScopeView::RelayoutLiveView()
     UpdateScrollSteps();
     NotifyFrameOfImageOrigin();
     viewport()->update();
+    // The ROI panel's size follows the new picture.
+    NotifyRoiBox();
 }

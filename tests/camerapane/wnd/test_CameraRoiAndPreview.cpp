@@ -126,12 +126,27 @@ TEST_F(Capture, RoiPresetsSaveLoadAndApply)
     ASSERT_NE(load, nullptr);
     EXPECT_EQ(load->actions()[0]->text(),
               QString("Centre && side [320 %1 240]").arg(i18n_string("ids_mul")));
+    // Applying and clearing go to the live window, never to the camera directly.
+    QStringList live;
+    PaneServices().applyLiveRoi = [&live](int32_t l, int32_t t, int32_t r, int32_t b) {
+        live << QString("apply %1,%2,%3,%4").arg(l).arg(t).arg(r).arg(b);
+        return true;
+    };
+    PaneServices().setLiveRoi = [&live](bool apply) {
+        live << QString("set %1").arg(apply);
+        return true;
+    };
     camera.clear();
     p.OnPresetMenu(RoiMenu::FirstLoad);
-    EXPECT_EQ(camera.changes(), QStringList{"put_Roi(64,32,320,240)"});
-    camera.clear();
+    EXPECT_EQ(live, QStringList{"apply 64,32,384,272"});
+    live.clear();
     p.OnPresetMenu(RoiMenu::Defaults); // no default preset: back to the full frame
-    EXPECT_EQ(camera.changes(), QStringList{"put_Roi(0,0,0,0)"});
+    EXPECT_EQ(live, QStringList{"set 0"});
+    live.clear();
+    p.OnApply();
+    p.OnClear();
+    EXPECT_EQ(live, (QStringList{"set 1", "set 0"}));
+    EXPECT_TRUE(camera.changes().isEmpty());
 
     // The next run finds the preset in the profile for this model and resolution only.
     CCameraRoiDlg next(refs());
