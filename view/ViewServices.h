@@ -2,6 +2,7 @@
 // cannot link.
 #pragma once
 
+#include "platform/win/MessageBoxFlags.h"
 #include "platform/win/WindowMessage.h"
 #include "view/CaptureMetadata.h"
 #include "view/FitZoom.h"
@@ -18,21 +19,6 @@
 class RegistryProfile;
 class QWidget;
 
-// Message-box flags and answers, as the program's message-box routine takes and returns
-// them.
-namespace MsgBox {
-inline constexpr uint32_t Ok = 0x0;
-inline constexpr uint32_t YesNoCancel = 0x3;
-inline constexpr uint32_t YesNo = 0x4;
-inline constexpr uint32_t IconStop = 0x10;
-inline constexpr uint32_t IconQuestion = 0x20;
-inline constexpr uint32_t IconExclamation = 0x30;
-inline constexpr uint32_t IconInformation = 0x40;
-inline constexpr int IdOk = 1;
-inline constexpr int IdCancel = 2;
-inline constexpr int IdYes = 6;
-inline constexpr int IdNo = 7;
-} // namespace MsgBox
 
 // A length unit as the image views offer it in their dialogs (the pixel unit first).
 struct ViewLengthUnit {

@@ -3,6 +3,7 @@
 // replace them.
 #pragma once
 
+#include "platform/win/MessageBoxFlags.h"
 #include "platform/win/WindowMessage.h"
 
 #include <QString>
@@ -13,12 +14,6 @@
 class QWidget;
 class RegistryProfile;
 
-// Icons of the message box (its flags).
-namespace MsgBox {
-inline constexpr uint32_t IconError = 0x10;
-inline constexpr uint32_t IconExclamation = 0x30;
-inline constexpr uint32_t IconInformation = 0x40;
-} // namespace MsgBox
 
 struct CameraPaneServices {
     // The program's profile, or null.
