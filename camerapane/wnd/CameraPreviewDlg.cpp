@@ -7,12 +7,15 @@
 #include "camerapane/CameraModelRecord.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/PackedSize.h"
+#include "platform/tesvik/TesvikCapability.h"
 #include "platform/tesvik/TesvikSource.h"
 
 #include <QPushButton>
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -139,11 +142,51 @@ void CCameraPreviewDlg::Refresh()
         m_preview->setCurrentIndex(m_preview->findData(int(current)));
         if (m_stillMode == 0)
             m_still->setCurrentIndex(m_still->findData(int(current)));
+    } else if (kind() == CameraKind::DirectShow && !camera() && *state().captureHandle != 0) {
+        FillVideoDeviceResolutions();
     }
     EnableWindowThemed(m_preview, m_preview->count() > 0);
     EnableWindowThemed(m_still, (m_stillMode & 0x5) != 0);
     FillCaptureFormats();
     m_refreshing = false;
+}
+
+void CCameraPreviewDlg::FillVideoDeviceResolutions()
+{
+    const TesvikHandle handle = *state().captureHandle;
+    using CapabilityList = std::unique_ptr<TesvikCapability, decltype(&tesvik_free_capability)>;
+    const auto addSizes = [this](CVisualManagerComboBox* list, bool still) {
+        TesvikCapability* raw = nullptr;
+        const int32_t n = still ? tesvik_get_still_capability(*state().captureHandle, &raw)
+                                : tesvik_get_capability(*state().captureHandle, &raw);
+        const CapabilityList caps(raw, &tesvik_free_capability);
+        for (int32_t i = 0; caps && i < n; ++i) {
+            const int32_t w = caps.get()[i].width, h = caps.get()[i].height;
+            if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)
+                continue;
+            const QVariant packed = QVariant::fromValue(PackSize(uint32_t(w), uint32_t(h)));
+            if (list->findData(packed) < 0)
+                list->addItem(SizeText(w, h), packed);
+        }
+    };
+    const auto selectText = [this](CVisualManagerComboBox* list, bool still) {
+        int32_t w = 0, h = 0;
+        const int32_t known = still ? tesvik_still_size(*state().captureHandle, &w, &h)
+                                    : tesvik_video_size(*state().captureHandle, &w, &h);
+        if (known)
+            list->setCurrentIndex(list->findText(SizeText(w, h)));
+    };
+    if (tesvik_has_still(handle)) {
+        m_stillMode |= 0x1;
+        addSizes(m_still, true);
+        selectText(m_still, true);
+    }
+    addSizes(m_preview, false);
+    selectText(m_preview, false);
+    if (!(m_stillMode & 0x1)) {
+        addSizes(m_still, false);
+        selectText(m_still, false);
+    }
 }
 
 void CCameraPreviewDlg::DetectStillMode()
@@ -208,6 +251,12 @@ void CCameraPreviewDlg::OnStillSelected()
     if (m_stillMode & 0x2) {
         m_rememberedStill = selection;
         m_rememberedSet = true;
+        return;
+    }
+    if (kind() == CameraKind::DirectShow && !camera() && (m_stillMode & 0x1) && selection >= 0 &&
+        tesvik_has_still(*state().captureHandle)) {
+        PaneServices().postToMainFrame(MsgChangeResolution,
+                                       uintptr_t(m_still->itemData(selection).toUInt()), 1);
         return;
     }
     if (kind() != CameraKind::Sdk || !camera() || !(m_stillMode & 0x1) || selection < 0)
@@ -276,9 +325,21 @@ void CCameraPreviewDlg::FillCaptureFormats()
 
 void CCameraPreviewDlg::OnPreviewSelected()
 {
+    const int selection = m_preview->currentIndex();
+    if (kind() == CameraKind::DirectShow && !camera()) {
+        if (selection >= 0)
+            PaneServices().postToMainFrame(
+                MsgChangeResolution, uintptr_t(m_preview->itemData(selection).toUInt()), 0);
+        // Without still sizes of its own the still list names the preview size.
+        if (!(m_stillMode & 0x1)) {
+            m_refreshing = true;
+            m_still->setCurrentIndex(m_still->findData(m_preview->itemData(selection)));
+            m_refreshing = false;
+        }
+        return;
+    }
     if (kind() != CameraKind::Sdk || !camera())
         return;
-    const int selection = m_preview->currentIndex();
     uint32_t current = 0;
     camera()->get_eSize(&current);
     if (selection >= 0 && uint32_t(m_preview->itemData(selection).toInt()) != current)

@@ -45,6 +45,8 @@ private:
     void OnPreviewSelected();
     void OnStillSelected();
     void FillStillResolutions();
+    // A video device's sizes from the capture library; item data is the packed size.
+    void FillVideoDeviceResolutions();
     void DetectStillMode();
     void OnFormatSelected();
     QString SizeText(int32_t width, int32_t height) const;

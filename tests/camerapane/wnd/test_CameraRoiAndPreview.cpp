@@ -6,6 +6,8 @@
 #include "camerapane/wnd/CameraRoiDlg.h"
 #include "camerapane/wnd/RoimanDlg.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/PackedSize.h"
+#include "platform/tesvik/TesvikLibrary.h"
 #include "platform/win/RegistryProfile.h"
 
 #include <QComboBox>
@@ -19,6 +21,41 @@
 namespace {
 const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 using Capture = PanelTest;
+
+// A video device's source as the capture library holds it: its sizes, and stills apart from
+// the stream when it lists still sizes.
+class SizedSource final : public CaptureSource {
+public:
+    std::vector<TesvikCapability> video, stills;
+    int32_t width = 0, height = 0, stillWidth = 0, stillHeight = 0;
+
+    int32_t Start() override { return 0; }
+    void Stop(int32_t) override {}
+    int32_t State() const override { return TesvikSourceState::Running; }
+    bool VideoSize(int32_t& w, int32_t& h) const override
+    {
+        w = width, h = height;
+        return true;
+    }
+    bool StillSize(int32_t& w, int32_t& h) const override
+    {
+        w = stillWidth, h = stillHeight;
+        return stillWidth != 0;
+    }
+    bool RequestStill(int32_t) override { return false; }
+    std::vector<TesvikCapability> Capabilities(bool still) const override
+    {
+        return still ? stills : video;
+    }
+};
+
+TesvikCapability Cap(int32_t w, int32_t h)
+{
+    TesvikCapability c;
+    c.width = w;
+    c.height = h;
+    return c;
+}
 } // namespace
 
 TEST(CaptureFormat, ChoiceAfterTheListIsFilled)
@@ -241,4 +278,51 @@ TEST_F(Capture, OneStillSizeOffersThePreviewSizes)
     EXPECT_FALSE(p.stillList()->isEnabled());
     EXPECT_EQ(p.stillList()->count(), 2);
     EXPECT_FALSE(p.NeedsStillPath());
+}
+
+TEST_F(Capture, VideoDeviceSizesArePackedAndPosted)
+{
+    auto source = std::make_shared<SizedSource>();
+    source->video = {Cap(1280, 720), Cap(640, 480), Cap(1280, 720), Cap(320, 240)};
+    source->width = 640, source->height = 480;
+    state.kind = CameraKind::DirectShow;
+    state.cameraInterface = nullptr;
+    state.captureHandle = TesvikAddSource(source, {});
+    QStringList posted;
+    PaneServices().postToMainFrame = [&](uint32_t m, uintptr_t w, intptr_t l) {
+        posted << QString("%1 %2 %3").arg(m).arg(w).arg(l);
+    };
+    const QString x = i18n_string("ids_mul");
+    {
+        CCameraPreviewDlg p(refs());
+        p.Init("IDD_CAMERATRIGGER");
+        // Each size once, the current one chosen; the still list offers the same sizes.
+        ASSERT_EQ(p.previewList()->count(), 3);
+        EXPECT_EQ(p.previewList()->itemText(2), QString("320 %1 240").arg(x));
+        EXPECT_EQ(p.previewList()->currentIndex(), 1);
+        EXPECT_TRUE(p.previewList()->isEnabled());
+        EXPECT_EQ(p.stillMode(), 0u);
+        EXPECT_EQ(p.stillList()->count(), 3);
+        EXPECT_EQ(p.stillList()->currentIndex(), 1);
+        EXPECT_FALSE(p.stillList()->isEnabled());
+        EXPECT_TRUE(posted.isEmpty());
+        // 720 x 65536 + 1280.
+        p.previewList()->setCurrentIndex(0);
+        EXPECT_EQ(posted, QStringList{"1153 47187200 0"});
+        EXPECT_EQ(p.stillList()->currentIndex(), 0);
+    }
+    // A device with stills of its own: the still list holds those, a choice is a still one.
+    source->stills = {Cap(2592, 1944), Cap(1920, 1080)};
+    source->stillWidth = 1920, source->stillHeight = 1080;
+    posted.clear();
+    CCameraPreviewDlg p(refs());
+    p.Init("IDD_CAMERATRIGGER");
+    EXPECT_EQ(p.stillMode(), 0x1u);
+    ASSERT_EQ(p.stillList()->count(), 2);
+    EXPECT_EQ(p.stillList()->currentIndex(), 1);
+    EXPECT_TRUE(p.stillList()->isEnabled());
+    p.stillList()->setCurrentIndex(0);
+    EXPECT_EQ(posted, QStringList{QString("1153 %1 1").arg(1944 * 65536 + 2592)});
+    tesvik_free(state.captureHandle);
+    state.captureHandle = 0;
 }
