@@ -142,6 +142,8 @@ void CCameraPreviewDlg::Refresh()
         m_preview->setCurrentIndex(m_preview->findData(int(current)));
         if (m_stillMode == 0)
             m_still->setCurrentIndex(m_still->findData(int(current)));
+    } else if (kind() == CameraKind::Network && camera()) {
+        FillNetworkResolutions();
     } else if (kind() == CameraKind::DirectShow && !camera() && *state().captureHandle != 0) {
         FillVideoDeviceResolutions();
     }
@@ -149,6 +151,36 @@ void CCameraPreviewDlg::Refresh()
     EnableWindowThemed(m_still, (m_stillMode & 0x5) != 0);
     FillCaptureFormats();
     m_refreshing = false;
+}
+
+void CCameraPreviewDlg::FillNetworkResolutions()
+{
+    int32_t cw = 0, ch = 0;
+    if (Succeeded(camera()->get_StillSize(&cw, &ch)) && cw > 0 && ch > 0) {
+        m_still->addItem(SizeText(cw, ch), 0);
+        m_still->setCurrentIndex(0);
+        m_stillMode |= 0x4;
+    }
+    int32_t vw = 0, vh = 0;
+    const bool known = Succeeded(camera()->get_Size(&vw, &vh));
+    int selection = -1;
+    // A library that answers every index does not keep the panel filling forever.
+    constexpr uint32_t MaxSizes = 256;
+    for (uint32_t i = 0; i < MaxSizes; ++i) {
+        int32_t w = 0, h = 0;
+        if (!Succeeded(camera()->get_Resolution(i, &w, &h)))
+            break;
+        m_preview->addItem(SizeText(w, h), int(i));
+        if (!(m_stillMode & 0x4))
+            m_still->addItem(SizeText(w, h), int(i));
+        if (known && selection < 0 && w == vw && h == vh)
+            selection = int(i);
+    }
+    if (selection < 0 && m_preview->count() > 0)
+        selection = 0;
+    m_preview->setCurrentIndex(selection);
+    if (!(m_stillMode & 0x4))
+        m_still->setCurrentIndex(selection);
 }
 
 void CCameraPreviewDlg::FillVideoDeviceResolutions()
@@ -334,6 +366,21 @@ void CCameraPreviewDlg::OnPreviewSelected()
         if (!(m_stillMode & 0x1)) {
             m_refreshing = true;
             m_still->setCurrentIndex(m_still->findData(m_preview->itemData(selection)));
+            m_refreshing = false;
+        }
+        return;
+    }
+    if (kind() == CameraKind::Network && camera()) {
+        if (selection < 0)
+            return;
+        const int index = m_preview->itemData(selection).toInt();
+        int32_t w = 0, h = 0, cw = 0, ch = 0;
+        if (Succeeded(camera()->get_Resolution(uint32_t(index), &w, &h)) &&
+            !(Succeeded(camera()->get_Size(&cw, &ch)) && cw == w && ch == h))
+            PaneServices().postToMainFrame(MsgChangeResolution, uintptr_t(index), 0);
+        if (!(m_stillMode & 0x4)) {
+            m_refreshing = true;
+            m_still->setCurrentIndex(selection);
             m_refreshing = false;
         }
         return;

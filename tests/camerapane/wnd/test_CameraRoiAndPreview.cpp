@@ -2,6 +2,7 @@
 // profile.
 #include "PanelFixture.h"
 #include "app/ui/widgets/ThemedControls.h"
+#include "camerapane/NetworkCameraControl.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
 #include "camerapane/wnd/CameraRoiDlg.h"
 #include "camerapane/wnd/RoimanDlg.h"
@@ -48,6 +49,36 @@ public:
         return still ? stills : video;
     }
 };
+
+// The network library's size calls over a camera with a list of video sizes, the current one
+// and a capture size (0 x 0: captures take the video size).
+struct FakeNetworkSizes {
+    std::vector<std::pair<int, int>> sizes;
+    std::pair<int, int> current, capture;
+};
+FakeNetworkSizes* g_net = nullptr;
+
+NetworkParameterCalls FakeNetworkCalls()
+{
+    NetworkParameterCalls c;
+    c.get_Para = [](void*, uint32_t, int*) { return -1; };
+    c.put_Para = [](void*, uint32_t, int) { return -1; };
+    c.get_Size = [](void*, int* w, int* h) {
+        *w = g_net->current.first, *h = g_net->current.second;
+        return 0;
+    };
+    c.get_CapSize = [](void*, int* w, int* h) {
+        *w = g_net->capture.first, *h = g_net->capture.second;
+        return 0;
+    };
+    c.get_Size_ById = [](void*, uint32_t i, int* w, int* h) {
+        if (i >= g_net->sizes.size())
+            return -1;
+        *w = g_net->sizes[i].first, *h = g_net->sizes[i].second;
+        return 0;
+    };
+    return c;
+}
 
 TesvikCapability Cap(int32_t w, int32_t h)
 {
@@ -325,4 +356,54 @@ TEST_F(Capture, VideoDeviceSizesArePackedAndPosted)
     EXPECT_EQ(posted, QStringList{QString("1153 %1 1").arg(1944 * 65536 + 2592)});
     tesvik_free(state.captureHandle);
     state.captureHandle = 0;
+}
+
+TEST_F(Capture, NetworkCameraSizesAndItsCaptureSize)
+{
+    FakeNetworkSizes net{{{1920, 1080}, {1280, 720}, {640, 360}}, {1280, 720}, {0, 0}};
+    g_net = &net;
+    int cameraHandle = 0;
+    const std::shared_ptr<NetworkCameraControl> control =
+        NetworkCameraControl::Create(FakeNetworkCalls(), &cameraHandle);
+    ASSERT_TRUE(control);
+    state.kind = CameraKind::Network;
+    state.cameraInterface = control.get();
+    QStringList posted;
+    PaneServices().postToMainFrame = [&](uint32_t m, uintptr_t w, intptr_t l) {
+        posted << QString("%1 %2 %3").arg(m).arg(w).arg(l);
+    };
+    const QString x = i18n_string("ids_mul");
+    {
+        // No capture size: both lists hold the video sizes, the current one chosen.
+        CCameraPreviewDlg p(refs());
+        p.Init("IDD_CAMERATRIGGER");
+        EXPECT_EQ(p.stillMode(), 0u);
+        ASSERT_EQ(p.previewList()->count(), 3);
+        EXPECT_EQ(p.previewList()->itemText(2), QString("640 %1 360").arg(x));
+        EXPECT_EQ(p.previewList()->currentIndex(), 1);
+        EXPECT_EQ(p.stillList()->count(), 3);
+        EXPECT_EQ(p.stillList()->currentIndex(), 1);
+        EXPECT_FALSE(p.stillList()->isEnabled());
+        p.previewList()->setCurrentIndex(2);
+        EXPECT_EQ(posted, QStringList{"1153 2 0"});
+        EXPECT_EQ(p.stillList()->currentIndex(), 2);
+    }
+    // A fixed capture size is the only still item; a current size not listed chooses item 0.
+    net.capture = {2592, 1944};
+    net.current = {800, 600};
+    posted.clear();
+    CCameraPreviewDlg p(refs());
+    p.Init("IDD_CAMERATRIGGER");
+    EXPECT_EQ(p.stillMode(), 0x4u);
+    ASSERT_EQ(p.stillList()->count(), 1);
+    EXPECT_EQ(p.stillList()->itemText(0), QString("2592 %1 1944").arg(x));
+    EXPECT_TRUE(p.stillList()->isEnabled());
+    EXPECT_EQ(p.previewList()->currentIndex(), 0);
+    // The choice of the camera's current size is not posted.
+    net.current = {1280, 720};
+    p.previewList()->setCurrentIndex(1);
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_EQ(p.stillList()->currentIndex(), 0);
+    state.cameraInterface = nullptr;
+    g_net = nullptr;
 }
