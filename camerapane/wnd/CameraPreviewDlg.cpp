@@ -360,8 +360,8 @@ void CCameraPreviewDlg::OnPreviewSelected()
     const int selection = m_preview->currentIndex();
     if (kind() == CameraKind::DirectShow && !camera()) {
         if (selection >= 0)
-            PaneServices().postToMainFrame(
-                MsgChangeResolution, uintptr_t(m_preview->itemData(selection).toUInt()), 0);
+            PaneServices().postToMainFrame(MsgChangeResolution,
+                                           uintptr_t(m_preview->itemData(selection).toUInt()), 0);
         // Without still sizes of its own the still list names the preview size.
         if (!(m_stillMode & 0x1)) {
             m_refreshing = true;

@@ -8,5 +8,11 @@ constexpr uint32_t PackSize(uint32_t width, uint32_t height)
 {
     return (width & 0xFFFFu) | (height & 0xFFFFu) << 16;
 }
-constexpr uint32_t PackedWidth(uint32_t packed) { return packed & 0xFFFFu; }
-constexpr uint32_t PackedHeight(uint32_t packed) { return packed >> 16; }
+constexpr uint32_t PackedWidth(uint32_t packed)
+{
+    return packed & 0xFFFFu;
+}
+constexpr uint32_t PackedHeight(uint32_t packed)
+{
+    return packed >> 16;
+}

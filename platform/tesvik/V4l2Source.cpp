@@ -143,7 +143,8 @@ public:
         std::vector<TesvikCapability> out;
         if (still)
             return out;
-        for (const V4l2FrameSize& s : ListV4l2FrameSizes(m_fd, m_format.fmt.pix.pixelformat, m_ioctl)) {
+        for (const V4l2FrameSize& s :
+             ListV4l2FrameSizes(m_fd, m_format.fmt.pix.pixelformat, m_ioctl)) {
             TesvikCapability c;
             c.width = int32_t(s.width);
             c.height = int32_t(s.height);
@@ -437,8 +438,8 @@ std::unique_ptr<CaptureSource> V4l2Source::Adopt(int fd, const v4l2_format& form
 {
     if (fd < 0 || !ioctlFn)
         return nullptr;
-    return std::make_unique<V4l2Capture>(fd, format, std::move(notify), messages,
-                                         V4l2StillButton(), TesvikNotify{}, ioctlFn);
+    return std::make_unique<V4l2Capture>(fd, format, std::move(notify), messages, V4l2StillButton(),
+                                         TesvikNotify{}, ioctlFn);
 }
 
 std::vector<V4l2DeviceEntry> EnumerateV4l2Devices()

@@ -177,8 +177,14 @@ TEST_F(VideoDeviceSizes, ListsDiscreteSizesAndCommonSizesInsideARange)
     const Case cases[] = {
         // Continuous 300x200..1300x1000: the common sizes inside it.
         {{300, 1300, 1, 200, 1000, 1},
-         {{320, 240}, {352, 288}, {640, 360}, {640, 480}, {800, 600}, {1024, 768},
-          {1280, 720}, {1280, 960}}},
+         {{320, 240},
+          {352, 288},
+          {640, 360},
+          {640, 480},
+          {800, 600},
+          {1024, 768},
+          {1280, 720},
+          {1280, 960}}},
         // Steps of 64 from 128 and 32 from 96: 352 and 800 wide, 240 and 720 high miss a step.
         {{128, 1280, 64, 96, 960, 32}, {{640, 480}, {1024, 768}, {1280, 960}}},
         // Nothing common fits: the largest size of the range.
