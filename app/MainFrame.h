@@ -334,6 +334,8 @@ private:
     QWidget* buildCameraPane();
     void registerCameraPaneMessages();
     void registerCameraRoutes();
+    // Message 1153 for a video device: wParam the packed size, lParam the still flag.
+    intptr_t ChangeVideoDeviceResolution(CScopeFrame& live, uint32_t packed, intptr_t still);
     void togglePane(int paneId);
     void showPane(intptr_t paneId);
     void hookTabBar();

@@ -4,6 +4,7 @@
 #include "app/MessageIds.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "platform/tesvik/PackedSize.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
 #include "video/LiveVideoGeometry.h"
@@ -13,9 +14,13 @@
 void CMainFrame::registerCameraRoutes()
 {
     // A preview resolution chosen in the capture panel (wParam the index, lParam 0; 1 is a
-    // still resolution, which the camera takes with the next still).
+    // still resolution, which the camera takes with the next still). A video device names its
+    // size packed instead of an index.
     m_hub->onMessage(Msg::LiveResolution, [this](WindowMessage& m) -> intptr_t {
         CScopeFrame* live = LiveFrame();
+        if (live && m_cameraPane && m_cameraPane->state().kind == CameraKind::DirectShow &&
+            !m_cameraPane->state().cameraInterface)
+            return ChangeVideoDeviceResolution(*live, uint32_t(m.wParam), m.lParam);
         CameraControl* camera = m_cameraPane ? m_cameraPane->state().cameraInterface : nullptr;
         if (!live || !camera)
             return 0;
@@ -59,4 +64,21 @@ void CMainFrame::registerCameraRoutes()
         }
         return 0;
     });
+}
+
+intptr_t CMainFrame::ChangeVideoDeviceResolution(CScopeFrame& live, uint32_t packed, intptr_t still)
+{
+    // The kernel's devices take no stills apart from their stream.
+    if (still != 0)
+        return 0;
+    int32_t w = 0, h = 0;
+    if (tesvik_video_size(live.captureHandle(), &w, &h) &&
+        PackSize(uint32_t(w), uint32_t(h)) == packed)
+        return 0;
+    // The device stops, takes the size and streams again; a size it does not list is refused.
+    if (tesvik_put_esize(live.captureHandle(), packed, 0, nullptr)) {
+        live.OnLiveSizeChanged();
+        m_cameraPane->ChangeStateFlags(false, CameraStateFlags::VideoResized);
+    }
+    return 0;
 }

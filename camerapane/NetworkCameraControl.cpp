@@ -101,3 +101,36 @@ int32_t NetworkCameraControl::put_Chrome(int32_t mono)
 {
     return putSwitch(NetParam::Grey, m_calls.put_Chrome, mono);
 }
+
+int32_t NetworkCameraControl::get_Resolution(uint32_t index, int32_t* width, int32_t* height)
+{
+    if (!m_calls.get_Size_ById || !width || !height)
+        return CameraResult::NotImpl;
+    int w = 0, h = 0;
+    const int32_t r = Result(m_calls.get_Size_ById(m_handle, index, &w, &h));
+    if (r >= 0)
+        *width = w, *height = h;
+    return r;
+}
+
+int32_t NetworkCameraControl::get_Size(int32_t* width, int32_t* height)
+{
+    if (!m_calls.get_Size || !width || !height)
+        return CameraResult::NotImpl;
+    int w = 0, h = 0;
+    const int32_t r = Result(m_calls.get_Size(m_handle, &w, &h));
+    if (r >= 0)
+        *width = w, *height = h;
+    return r;
+}
+
+int32_t NetworkCameraControl::get_StillSize(int32_t* width, int32_t* height)
+{
+    if (!m_calls.get_CapSize || !width || !height)
+        return CameraResult::NotImpl;
+    int w = 0, h = 0;
+    const int32_t r = Result(m_calls.get_CapSize(m_handle, &w, &h));
+    if (r >= 0)
+        *width = w, *height = h;
+    return r;
+}

@@ -7,12 +7,15 @@
 #include "camerapane/CameraModelRecord.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/PackedSize.h"
+#include "platform/tesvik/TesvikCapability.h"
 #include "platform/tesvik/TesvikSource.h"
 
 #include <QPushButton>
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -139,11 +142,83 @@ void CCameraPreviewDlg::Refresh()
         m_preview->setCurrentIndex(m_preview->findData(int(current)));
         if (m_stillMode == 0)
             m_still->setCurrentIndex(m_still->findData(int(current)));
+    } else if (kind() == CameraKind::Network && camera()) {
+        FillNetworkResolutions();
+    } else if (kind() == CameraKind::DirectShow && !camera() && *state().captureHandle != 0) {
+        FillVideoDeviceResolutions();
     }
     EnableWindowThemed(m_preview, m_preview->count() > 0);
     EnableWindowThemed(m_still, (m_stillMode & 0x5) != 0);
     FillCaptureFormats();
     m_refreshing = false;
+}
+
+void CCameraPreviewDlg::FillNetworkResolutions()
+{
+    int32_t cw = 0, ch = 0;
+    if (Succeeded(camera()->get_StillSize(&cw, &ch)) && cw > 0 && ch > 0) {
+        m_still->addItem(SizeText(cw, ch), 0);
+        m_still->setCurrentIndex(0);
+        m_stillMode |= 0x4;
+    }
+    int32_t vw = 0, vh = 0;
+    const bool known = Succeeded(camera()->get_Size(&vw, &vh));
+    int selection = -1;
+    // A library that answers every index does not keep the panel filling forever.
+    constexpr uint32_t MaxSizes = 256;
+    for (uint32_t i = 0; i < MaxSizes; ++i) {
+        int32_t w = 0, h = 0;
+        if (!Succeeded(camera()->get_Resolution(i, &w, &h)))
+            break;
+        m_preview->addItem(SizeText(w, h), int(i));
+        if (!(m_stillMode & 0x4))
+            m_still->addItem(SizeText(w, h), int(i));
+        if (known && selection < 0 && w == vw && h == vh)
+            selection = int(i);
+    }
+    if (selection < 0 && m_preview->count() > 0)
+        selection = 0;
+    m_preview->setCurrentIndex(selection);
+    if (!(m_stillMode & 0x4))
+        m_still->setCurrentIndex(selection);
+}
+
+void CCameraPreviewDlg::FillVideoDeviceResolutions()
+{
+    const TesvikHandle handle = *state().captureHandle;
+    using CapabilityList = std::unique_ptr<TesvikCapability, decltype(&tesvik_free_capability)>;
+    const auto addSizes = [this](CVisualManagerComboBox* list, bool still) {
+        TesvikCapability* raw = nullptr;
+        const int32_t n = still ? tesvik_get_still_capability(*state().captureHandle, &raw)
+                                : tesvik_get_capability(*state().captureHandle, &raw);
+        const CapabilityList caps(raw, &tesvik_free_capability);
+        for (int32_t i = 0; caps && i < n; ++i) {
+            const int32_t w = caps.get()[i].width, h = caps.get()[i].height;
+            if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)
+                continue;
+            const QVariant packed = QVariant::fromValue(PackSize(uint32_t(w), uint32_t(h)));
+            if (list->findData(packed) < 0)
+                list->addItem(SizeText(w, h), packed);
+        }
+    };
+    const auto selectText = [this](CVisualManagerComboBox* list, bool still) {
+        int32_t w = 0, h = 0;
+        const int32_t known = still ? tesvik_still_size(*state().captureHandle, &w, &h)
+                                    : tesvik_video_size(*state().captureHandle, &w, &h);
+        if (known)
+            list->setCurrentIndex(list->findText(SizeText(w, h)));
+    };
+    if (tesvik_has_still(handle)) {
+        m_stillMode |= 0x1;
+        addSizes(m_still, true);
+        selectText(m_still, true);
+    }
+    addSizes(m_preview, false);
+    selectText(m_preview, false);
+    if (!(m_stillMode & 0x1)) {
+        addSizes(m_still, false);
+        selectText(m_still, false);
+    }
 }
 
 void CCameraPreviewDlg::DetectStillMode()
@@ -208,6 +283,12 @@ void CCameraPreviewDlg::OnStillSelected()
     if (m_stillMode & 0x2) {
         m_rememberedStill = selection;
         m_rememberedSet = true;
+        return;
+    }
+    if (kind() == CameraKind::DirectShow && !camera() && (m_stillMode & 0x1) && selection >= 0 &&
+        tesvik_has_still(*state().captureHandle)) {
+        PaneServices().postToMainFrame(MsgChangeResolution,
+                                       uintptr_t(m_still->itemData(selection).toUInt()), 1);
         return;
     }
     if (kind() != CameraKind::Sdk || !camera() || !(m_stillMode & 0x1) || selection < 0)
@@ -276,9 +357,36 @@ void CCameraPreviewDlg::FillCaptureFormats()
 
 void CCameraPreviewDlg::OnPreviewSelected()
 {
+    const int selection = m_preview->currentIndex();
+    if (kind() == CameraKind::DirectShow && !camera()) {
+        if (selection >= 0)
+            PaneServices().postToMainFrame(MsgChangeResolution,
+                                           uintptr_t(m_preview->itemData(selection).toUInt()), 0);
+        // Without still sizes of its own the still list names the preview size.
+        if (!(m_stillMode & 0x1)) {
+            m_refreshing = true;
+            m_still->setCurrentIndex(m_still->findData(m_preview->itemData(selection)));
+            m_refreshing = false;
+        }
+        return;
+    }
+    if (kind() == CameraKind::Network && camera()) {
+        if (selection < 0)
+            return;
+        const int index = m_preview->itemData(selection).toInt();
+        int32_t w = 0, h = 0, cw = 0, ch = 0;
+        if (Succeeded(camera()->get_Resolution(uint32_t(index), &w, &h)) &&
+            !(Succeeded(camera()->get_Size(&cw, &ch)) && cw == w && ch == h))
+            PaneServices().postToMainFrame(MsgChangeResolution, uintptr_t(index), 0);
+        if (!(m_stillMode & 0x4)) {
+            m_refreshing = true;
+            m_still->setCurrentIndex(selection);
+            m_refreshing = false;
+        }
+        return;
+    }
     if (kind() != CameraKind::Sdk || !camera())
         return;
-    const int selection = m_preview->currentIndex();
     uint32_t current = 0;
     camera()->get_eSize(&current);
     if (selection >= 0 && uint32_t(m_preview->itemData(selection).toInt()) != current)

@@ -45,6 +45,10 @@ private:
     void OnPreviewSelected();
     void OnStillSelected();
     void FillStillResolutions();
+    // A video device's sizes from the capture library; item data is the packed size.
+    void FillVideoDeviceResolutions();
+    // A network camera's video sizes by index, and its fixed capture size when it has one.
+    void FillNetworkResolutions();
     void DetectStillMode();
     void OnFormatSelected();
     QString SizeText(int32_t width, int32_t height) const;

@@ -5,11 +5,13 @@
 #include "platform/tesvik/FrameMailbox.h"
 #include "platform/tesvik/PlaybackControl.h"
 #include "platform/tesvik/Recorder.h"
+#include "platform/tesvik/TesvikCapability.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 struct TesvikControlRange;
 
@@ -67,6 +69,9 @@ public:
     // Switches the preview resolution by index (the camera cannot change it while it
     // streams, so a running source stops and starts again); false when refused.
     virtual bool PutPreviewResolution(uint32_t) { return false; }
+    // The sizes the source streams in (still false) or takes separate stills in (still true);
+    // empty where the source has no such list.
+    virtual std::vector<TesvikCapability> Capabilities(bool) const { return {}; }
     // A video device's own controls by the kernel's number; E_NOTIMPL for other sources.
     virtual int32_t QueryControl(uint32_t, TesvikControlRange*) const { return NoControls; }
     virtual int32_t QueryMenu(uint32_t, uint32_t) const { return NoControls; }

@@ -10,6 +10,8 @@
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/tesvik/V4l2Source.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -88,6 +90,11 @@ struct GrabInfo {
 static_assert(sizeof(GrabInfo) == 40);
 
 } // namespace
+
+TesvikHandle TesvikAddSource(std::shared_ptr<CaptureSource> source, TesvikNotify notify)
+{
+    return Add(std::move(source), std::move(notify));
+}
 
 std::shared_ptr<CaptureSource> TesvikFindSource(TesvikHandle handle)
 {
@@ -434,6 +441,51 @@ int32_t tesvik_put_esize(TesvikHandle handle, uint32_t index, int32_t still, con
     if (!source || still)
         return 0;
     return source->PutPreviewResolution(index) ? 1 : 0;
+}
+
+int32_t tesvik_has_still(TesvikHandle handle)
+{
+    auto source = Find(handle);
+    return source && !source->Capabilities(true).empty() ? 1 : 0;
+}
+
+namespace {
+
+// The list crosses the C boundary as a plain array the caller frees with the library's call.
+int32_t HandOutCapabilities(TesvikHandle handle, bool still, TesvikCapability** list)
+{
+    if (!list)
+        return 0;
+    *list = nullptr;
+    auto source = Find(handle);
+    if (!source)
+        return 0;
+    const std::vector<TesvikCapability> caps = source->Capabilities(still);
+    if (caps.empty())
+        return 0;
+    auto* out = static_cast<TesvikCapability*>(std::calloc(caps.size(), sizeof(TesvikCapability)));
+    if (!out)
+        return 0;
+    std::copy(caps.begin(), caps.end(), out);
+    *list = out;
+    return int32_t(caps.size());
+}
+
+} // namespace
+
+int32_t tesvik_get_capability(TesvikHandle handle, TesvikCapability** list)
+{
+    return HandOutCapabilities(handle, false, list);
+}
+
+int32_t tesvik_get_still_capability(TesvikHandle handle, TesvikCapability** list)
+{
+    return HandOutCapabilities(handle, true, list);
+}
+
+void tesvik_free_capability(TesvikCapability* list)
+{
+    std::free(list);
 }
 
 int32_t tesvik_query_control(TesvikHandle handle, uint32_t id, TesvikControlRange* range)

@@ -30,6 +30,9 @@ TesvikLibraryContext TesvikContext();
 // library is started).
 TesvikNotify TesvikProgramNotifier(const TesvikLibraryContext& context);
 
+// Puts a source opened apart from tesvik_device and tesvik_file under a new handle (0 for
+// null); it reports to notify.
+TesvikHandle TesvikAddSource(std::shared_ptr<CaptureSource> source, TesvikNotify notify);
 // The open source behind a handle, or null.
 std::shared_ptr<CaptureSource> TesvikFindSource(TesvikHandle handle);
 // How the source behind a handle reports to its view window (empty when none).

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct CaptureDevice;
+struct TesvikCapability;
 
 // The capture handle of a live, playback or SER window; 0 is no handle. HRESULTs are
 // negative on failure. Until a source is open on a handle every call answers for "nothing
@@ -47,6 +48,14 @@ int32_t tesvik_get_flip(TesvikHandle handle);
 // Preview (still 0) resolution by index; ROI rectangles per resolution may be null. Non-zero
 // when the source runs at that resolution afterwards.
 int32_t tesvik_put_esize(TesvikHandle handle, uint32_t index, int32_t still, const void* rects);
+// Non-zero when the source takes stills apart from its stream in sizes of its own.
+int32_t tesvik_has_still(TesvikHandle handle);
+// The sizes the source streams in (or takes stills in): *list gets an array of 80-byte
+// entries (width at byte 4, height at byte 8, the format code at byte 16) and the count is
+// returned; 0 leaves *list null. The array is freed with tesvik_free_capability.
+int32_t tesvik_get_capability(TesvikHandle handle, TesvikCapability** list);
+int32_t tesvik_get_still_capability(TesvikHandle handle, TesvikCapability** list);
+void tesvik_free_capability(TesvikCapability* list);
 // Copies the newest frame (still 0) or the delivered still (still 1) into buffer as a 40-byte
 // bitmap header and bottom-up rows (format 0: 24-bit; 2: deep colour, 3 x the camera's bit
 // depth; 1: the raw mosaic, packed rows of one sample a site, the bit depth as bit count and the

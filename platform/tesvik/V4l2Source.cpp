@@ -3,8 +3,10 @@
 #include "platform/tesvik/V4l2Source.h"
 
 #include "platform/tesvik/MjpegDecoder.h"
+#include "platform/tesvik/PackedSize.h"
 #include "platform/tesvik/PixelConvert.h"
 #include "platform/tesvik/V4l2ControlIo.h"
+#include "platform/tesvik/V4l2FrameSizes.h"
 #include "platform/tesvik/V4l2StillButton.h"
 
 #include <fcntl.h>
@@ -62,9 +64,10 @@ struct Mapping {
 class V4l2Capture final : public CaptureSource {
 public:
     V4l2Capture(int fd, v4l2_format format, TesvikNotify notify, TesvikMessages messages,
-                V4l2StillButton button, TesvikNotify programNotify)
-        : m_fd(fd), m_format(format), m_notify(std::move(notify)), m_messages(messages),
-          m_button(std::move(button)), m_programNotify(std::move(programNotify))
+                V4l2StillButton button, TesvikNotify programNotify, V4l2IoctlFn ioctlFn = Ioctl)
+        : m_fd(fd), m_ioctl(ioctlFn), m_format(format), m_notify(std::move(notify)),
+          m_messages(messages), m_button(std::move(button)),
+          m_programNotify(std::move(programNotify))
     {
         if (format.fmt.pix.pixelformat == V4L2_PIX_FMT_MJPEG)
             m_mjpeg = MjpegDecoder::Create();
@@ -99,7 +102,7 @@ public:
         v4l2_selection sel{};
         sel.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         sel.target = V4L2_SEL_TGT_CROP;
-        if (Ioctl(m_fd, VIDIOC_G_SELECTION, &sel) < 0)
+        if (m_ioctl(m_fd, VIDIOC_G_SELECTION, &sel) < 0)
             return NoControls;
         x = sel.r.left;
         y = sel.r.top;
@@ -112,7 +115,7 @@ public:
         v4l2_selection sel{};
         sel.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         sel.target = V4L2_SEL_TGT_CROP_DEFAULT;
-        if (Ioctl(m_fd, VIDIOC_G_SELECTION, &sel) < 0)
+        if (m_ioctl(m_fd, VIDIOC_G_SELECTION, &sel) < 0)
             return NoControls;
         if (width > 0 && height > 0)
             sel.r = {x, y, uint32_t(width), uint32_t(height)};
@@ -121,10 +124,10 @@ public:
         const bool running = m_state == TesvikSourceState::Running;
         if (running)
             Stop(0);
-        int32_t result = Ioctl(m_fd, VIDIOC_S_SELECTION, &sel) < 0 ? int32_t(0x80004005u) : 0;
+        int32_t result = m_ioctl(m_fd, VIDIOC_S_SELECTION, &sel) < 0 ? int32_t(0x80004005u) : 0;
         v4l2_format format{};
         format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (Ioctl(m_fd, VIDIOC_G_FMT, &format) == 0 &&
+        if (m_ioctl(m_fd, VIDIOC_G_FMT, &format) == 0 &&
             format.fmt.pix.pixelformat == m_format.fmt.pix.pixelformat)
             m_format = format;
         if (running) {
@@ -133,6 +136,45 @@ public:
                 result = started;
         }
         return result;
+    }
+    // The sizes of the current pixel format; the kernel has no separate still road.
+    std::vector<TesvikCapability> Capabilities(bool still) const override
+    {
+        std::vector<TesvikCapability> out;
+        if (still)
+            return out;
+        for (const V4l2FrameSize& s :
+             ListV4l2FrameSizes(m_fd, m_format.fmt.pix.pixelformat, m_ioctl)) {
+            TesvikCapability c;
+            c.width = int32_t(s.width);
+            c.height = int32_t(s.height);
+            c.fourcc = m_format.fmt.pix.pixelformat;
+            out.push_back(c);
+        }
+        return out;
+    }
+    // A video device's resolution is chosen by its packed size. The mapped buffers have the
+    // old frame size, so the stream stops around the change.
+    bool PutPreviewResolution(uint32_t packed) override
+    {
+        const V4l2FrameSize size{PackedWidth(packed), PackedHeight(packed)};
+        if (size.width == m_format.fmt.pix.width && size.height == m_format.fmt.pix.height)
+            return true;
+        const std::vector<V4l2FrameSize> listed =
+            ListV4l2FrameSizes(m_fd, m_format.fmt.pix.pixelformat, m_ioctl);
+        if (std::find(listed.begin(), listed.end(), size) == listed.end())
+            return false;
+        const bool running = m_state == TesvikSourceState::Running;
+        if (running)
+            Stop(0);
+        const bool ok = SetV4l2FrameSize(m_fd, m_format, size, m_ioctl) == 0;
+        // The device streams again, at the old size when the new one was refused.
+        if (running && Start() < 0)
+            return false;
+        if (ok)
+            Post(m_messages.videoSize, uint64_t(m_format.fmt.pix.width),
+                 int64_t(m_format.fmt.pix.height));
+        return ok;
     }
     int32_t Flip() const override
     {
@@ -152,7 +194,7 @@ public:
         req.count = 4;
         req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         req.memory = V4L2_MEMORY_MMAP;
-        if (Ioctl(m_fd, VIDIOC_REQBUFS, &req) < 0 || req.count < 2)
+        if (m_ioctl(m_fd, VIDIOC_REQBUFS, &req) < 0 || req.count < 2)
             return int32_t(0x80004005u);
         m_maps.assign(req.count, Mapping{});
         for (uint32_t i = 0; i < req.count; ++i) {
@@ -160,16 +202,16 @@ public:
             buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             buf.memory = V4L2_MEMORY_MMAP;
             buf.index = i;
-            if (Ioctl(m_fd, VIDIOC_QUERYBUF, &buf) < 0)
+            if (m_ioctl(m_fd, VIDIOC_QUERYBUF, &buf) < 0)
                 return Fail();
             m_maps[i].length = buf.length;
             m_maps[i].address =
                 mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, buf.m.offset);
-            if (m_maps[i].address == MAP_FAILED || Ioctl(m_fd, VIDIOC_QBUF, &buf) < 0)
+            if (m_maps[i].address == MAP_FAILED || m_ioctl(m_fd, VIDIOC_QBUF, &buf) < 0)
                 return Fail();
         }
         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (Ioctl(m_fd, VIDIOC_STREAMON, &type) < 0)
+        if (m_ioctl(m_fd, VIDIOC_STREAMON, &type) < 0)
             return Fail();
         m_quit = false;
         m_state = TesvikSourceState::Running;
@@ -186,7 +228,7 @@ public:
         }
         if (m_state == TesvikSourceState::Running) {
             int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            Ioctl(m_fd, VIDIOC_STREAMOFF, &type);
+            m_ioctl(m_fd, VIDIOC_STREAMOFF, &type);
             m_state = TesvikSourceState::Stopped;
             Post(m_messages.captureState, TesvikSourceState::Stopped, code);
         }
@@ -222,7 +264,7 @@ private:
             v4l2_requestbuffers req{};
             req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             req.memory = V4L2_MEMORY_MMAP;
-            Ioctl(m_fd, VIDIOC_REQBUFS, &req); // count 0 frees the kernel's buffers
+            m_ioctl(m_fd, VIDIOC_REQBUFS, &req); // count 0 frees the kernel's buffers
         }
     }
     void Post(uint32_t message, uint64_t wParam, int64_t lParam) const
@@ -252,7 +294,7 @@ private:
             v4l2_buffer buf{};
             buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             buf.memory = V4L2_MEMORY_MMAP;
-            if (Ioctl(m_fd, VIDIOC_DQBUF, &buf) < 0) {
+            if (m_ioctl(m_fd, VIDIOC_DQBUF, &buf) < 0) {
                 if (errno == ENODEV || errno == EIO) {
                     // The device went away: the view hears of it as a camera event.
                     Post(m_messages.cameraEvent, 0x81, 0);
@@ -263,7 +305,7 @@ private:
             if (buf.index < m_maps.size() && !(buf.flags & V4L2_BUF_FLAG_ERROR))
                 Deliver(static_cast<const uint8_t*>(m_maps[buf.index].address),
                         std::min<size_t>(buf.bytesused, m_maps[buf.index].length), buf.sequence);
-            Ioctl(m_fd, VIDIOC_QBUF, &buf);
+            m_ioctl(m_fd, VIDIOC_QBUF, &buf);
         }
     }
 
@@ -310,6 +352,7 @@ private:
     }
 
     int m_fd;
+    V4l2IoctlFn m_ioctl;
     v4l2_format m_format;
     TesvikNotify m_notify;
     TesvikMessages m_messages;
@@ -387,6 +430,16 @@ std::unique_ptr<CaptureSource> V4l2Source::Open(const std::u16string& path, Tesv
     return std::make_unique<V4l2Capture>(fd, format, std::move(notify), messages,
                                          V4l2StillButton::ForVideoNode(node),
                                          std::move(programNotify));
+}
+
+std::unique_ptr<CaptureSource> V4l2Source::Adopt(int fd, const v4l2_format& format,
+                                                 V4l2IoctlFn ioctlFn, TesvikNotify notify,
+                                                 TesvikMessages messages)
+{
+    if (fd < 0 || !ioctlFn)
+        return nullptr;
+    return std::make_unique<V4l2Capture>(fd, format, std::move(notify), messages, V4l2StillButton(),
+                                         TesvikNotify{}, ioctlFn);
 }
 
 std::vector<V4l2DeviceEntry> EnumerateV4l2Devices()

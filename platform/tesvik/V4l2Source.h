@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/tesvik/CaptureSource.h"
+#include "platform/tesvik/V4l2FrameSizes.h"
 
 #include <memory>
 #include <string>
@@ -16,6 +17,11 @@ public:
     static std::unique_ptr<CaptureSource> Open(const std::u16string& path, TesvikNotify notify,
                                                TesvikMessages messages,
                                                TesvikNotify programNotify = {});
+    // A node opened elsewhere, set to format, with its kernel calls through ioctlFn (a device
+    // stood in for by tests); the source owns fd from here on.
+    static std::unique_ptr<CaptureSource> Adopt(int fd, const v4l2_format& format,
+                                                V4l2IoctlFn ioctlFn, TesvikNotify notify,
+                                                TesvikMessages messages);
 };
 
 // A capture device of the kernel: its node and the name it gives.

@@ -2,10 +2,13 @@
 // profile.
 #include "PanelFixture.h"
 #include "app/ui/widgets/ThemedControls.h"
+#include "camerapane/NetworkCameraControl.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
 #include "camerapane/wnd/CameraRoiDlg.h"
 #include "camerapane/wnd/RoimanDlg.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/PackedSize.h"
+#include "platform/tesvik/TesvikLibrary.h"
 #include "platform/win/RegistryProfile.h"
 
 #include <QComboBox>
@@ -19,6 +22,71 @@
 namespace {
 const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 using Capture = PanelTest;
+
+// A video device's source as the capture library holds it: its sizes, and stills apart from
+// the stream when it lists still sizes.
+class SizedSource final : public CaptureSource {
+public:
+    std::vector<TesvikCapability> video, stills;
+    int32_t width = 0, height = 0, stillWidth = 0, stillHeight = 0;
+
+    int32_t Start() override { return 0; }
+    void Stop(int32_t) override {}
+    int32_t State() const override { return TesvikSourceState::Running; }
+    bool VideoSize(int32_t& w, int32_t& h) const override
+    {
+        w = width, h = height;
+        return true;
+    }
+    bool StillSize(int32_t& w, int32_t& h) const override
+    {
+        w = stillWidth, h = stillHeight;
+        return stillWidth != 0;
+    }
+    bool RequestStill(int32_t) override { return false; }
+    std::vector<TesvikCapability> Capabilities(bool still) const override
+    {
+        return still ? stills : video;
+    }
+};
+
+// The network library's size calls over a camera with a list of video sizes, the current one
+// and a capture size (0 x 0: captures take the video size).
+struct FakeNetworkSizes {
+    std::vector<std::pair<int, int>> sizes;
+    std::pair<int, int> current, capture;
+};
+FakeNetworkSizes* g_net = nullptr;
+
+NetworkParameterCalls FakeNetworkCalls()
+{
+    NetworkParameterCalls c;
+    c.get_Para = [](void*, uint32_t, int*) { return -1; };
+    c.put_Para = [](void*, uint32_t, int) { return -1; };
+    c.get_Size = [](void*, int* w, int* h) {
+        *w = g_net->current.first, *h = g_net->current.second;
+        return 0;
+    };
+    c.get_CapSize = [](void*, int* w, int* h) {
+        *w = g_net->capture.first, *h = g_net->capture.second;
+        return 0;
+    };
+    c.get_Size_ById = [](void*, uint32_t i, int* w, int* h) {
+        if (i >= g_net->sizes.size())
+            return -1;
+        *w = g_net->sizes[i].first, *h = g_net->sizes[i].second;
+        return 0;
+    };
+    return c;
+}
+
+TesvikCapability Cap(int32_t w, int32_t h)
+{
+    TesvikCapability c;
+    c.width = w;
+    c.height = h;
+    return c;
+}
 } // namespace
 
 TEST(CaptureFormat, ChoiceAfterTheListIsFilled)
@@ -241,4 +309,101 @@ TEST_F(Capture, OneStillSizeOffersThePreviewSizes)
     EXPECT_FALSE(p.stillList()->isEnabled());
     EXPECT_EQ(p.stillList()->count(), 2);
     EXPECT_FALSE(p.NeedsStillPath());
+}
+
+TEST_F(Capture, VideoDeviceSizesArePackedAndPosted)
+{
+    auto source = std::make_shared<SizedSource>();
+    source->video = {Cap(1280, 720), Cap(640, 480), Cap(1280, 720), Cap(320, 240)};
+    source->width = 640, source->height = 480;
+    state.kind = CameraKind::DirectShow;
+    state.cameraInterface = nullptr;
+    state.captureHandle = TesvikAddSource(source, {});
+    QStringList posted;
+    PaneServices().postToMainFrame = [&](uint32_t m, uintptr_t w, intptr_t l) {
+        posted << QString("%1 %2 %3").arg(m).arg(w).arg(l);
+    };
+    const QString x = i18n_string("ids_mul");
+    {
+        CCameraPreviewDlg p(refs());
+        p.Init("IDD_CAMERATRIGGER");
+        // Each size once, the current one chosen; the still list offers the same sizes.
+        ASSERT_EQ(p.previewList()->count(), 3);
+        EXPECT_EQ(p.previewList()->itemText(2), QString("320 %1 240").arg(x));
+        EXPECT_EQ(p.previewList()->currentIndex(), 1);
+        EXPECT_TRUE(p.previewList()->isEnabled());
+        EXPECT_EQ(p.stillMode(), 0u);
+        EXPECT_EQ(p.stillList()->count(), 3);
+        EXPECT_EQ(p.stillList()->currentIndex(), 1);
+        EXPECT_FALSE(p.stillList()->isEnabled());
+        EXPECT_TRUE(posted.isEmpty());
+        // 720 x 65536 + 1280.
+        p.previewList()->setCurrentIndex(0);
+        EXPECT_EQ(posted, QStringList{"1153 47187200 0"});
+        EXPECT_EQ(p.stillList()->currentIndex(), 0);
+    }
+    // A device with stills of its own: the still list holds those, a choice is a still one.
+    source->stills = {Cap(2592, 1944), Cap(1920, 1080)};
+    source->stillWidth = 1920, source->stillHeight = 1080;
+    posted.clear();
+    CCameraPreviewDlg p(refs());
+    p.Init("IDD_CAMERATRIGGER");
+    EXPECT_EQ(p.stillMode(), 0x1u);
+    ASSERT_EQ(p.stillList()->count(), 2);
+    EXPECT_EQ(p.stillList()->currentIndex(), 1);
+    EXPECT_TRUE(p.stillList()->isEnabled());
+    p.stillList()->setCurrentIndex(0);
+    EXPECT_EQ(posted, QStringList{QString("1153 %1 1").arg(1944 * 65536 + 2592)});
+    tesvik_free(state.captureHandle);
+    state.captureHandle = 0;
+}
+
+TEST_F(Capture, NetworkCameraSizesAndItsCaptureSize)
+{
+    FakeNetworkSizes net{{{1920, 1080}, {1280, 720}, {640, 360}}, {1280, 720}, {0, 0}};
+    g_net = &net;
+    int cameraHandle = 0;
+    const std::shared_ptr<NetworkCameraControl> control =
+        NetworkCameraControl::Create(FakeNetworkCalls(), &cameraHandle);
+    ASSERT_TRUE(control);
+    state.kind = CameraKind::Network;
+    state.cameraInterface = control.get();
+    QStringList posted;
+    PaneServices().postToMainFrame = [&](uint32_t m, uintptr_t w, intptr_t l) {
+        posted << QString("%1 %2 %3").arg(m).arg(w).arg(l);
+    };
+    const QString x = i18n_string("ids_mul");
+    {
+        // No capture size: both lists hold the video sizes, the current one chosen.
+        CCameraPreviewDlg p(refs());
+        p.Init("IDD_CAMERATRIGGER");
+        EXPECT_EQ(p.stillMode(), 0u);
+        ASSERT_EQ(p.previewList()->count(), 3);
+        EXPECT_EQ(p.previewList()->itemText(2), QString("640 %1 360").arg(x));
+        EXPECT_EQ(p.previewList()->currentIndex(), 1);
+        EXPECT_EQ(p.stillList()->count(), 3);
+        EXPECT_EQ(p.stillList()->currentIndex(), 1);
+        EXPECT_FALSE(p.stillList()->isEnabled());
+        p.previewList()->setCurrentIndex(2);
+        EXPECT_EQ(posted, QStringList{"1153 2 0"});
+        EXPECT_EQ(p.stillList()->currentIndex(), 2);
+    }
+    // A fixed capture size is the only still item; a current size not listed chooses item 0.
+    net.capture = {2592, 1944};
+    net.current = {800, 600};
+    posted.clear();
+    CCameraPreviewDlg p(refs());
+    p.Init("IDD_CAMERATRIGGER");
+    EXPECT_EQ(p.stillMode(), 0x4u);
+    ASSERT_EQ(p.stillList()->count(), 1);
+    EXPECT_EQ(p.stillList()->itemText(0), QString("2592 %1 1944").arg(x));
+    EXPECT_TRUE(p.stillList()->isEnabled());
+    EXPECT_EQ(p.previewList()->currentIndex(), 0);
+    // The choice of the camera's current size is not posted.
+    net.current = {1280, 720};
+    p.previewList()->setCurrentIndex(1);
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_EQ(p.stillList()->currentIndex(), 0);
+    state.cameraInterface = nullptr;
+    g_net = nullptr;
 }
