@@ -94,22 +94,24 @@ private:
             std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] {
-                    return stop_ || std::any_of(jobs_.begin(), jobs_.end(), [](const auto& j) {
-                               return j->next.load() < j->parts;
-                           });
-                });
+                // The job is taken from the same look that woke us: parts are claimed without
+                // this lock, so a second look may find none left.
+                wake_.wait(lock, [&] { return stop_ || (job = Pending()) != nullptr; });
                 if (stop_)
                     return;
-                for (const auto& j : jobs_) {
-                    if (j->next.load() < j->parts) {
-                        job = j;
-                        break;
-                    }
-                }
             }
             job->Work();
         }
+    }
+
+    // The first job with an unclaimed part; the caller holds mutex_.
+    std::shared_ptr<Job> Pending() const
+    {
+        for (const auto& j : jobs_) {
+            if (j->next.load() < j->parts)
+                return j;
+        }
+        return nullptr;
     }
 
     std::mutex mutex_;

@@ -263,8 +263,13 @@ void RegisterAll()
                 ("resize_0.7/" + base + "/opencv").c_str(),
                 [=](benchmark::State& state) {
                     PackedDibPtr image = MakeImage(size.width, size.height, bits);
-                    const cv::Mat src = View(image.get());
                     for (auto _ : state) {
+                        // The same untimed copy as ours: both start from a freshly written
+                        // source after the same idle pause, and both free it in the timing.
+                        state.PauseTiming();
+                        PackedDibPtr work = CloneDibBlock(image.get());
+                        const cv::Mat src = View(work.get());
+                        state.ResumeTiming();
                         cv::Mat dst;
                         cv::resize(src, dst, cv::Size(newW, newH), 0, 0, cv::INTER_LINEAR);
                         benchmark::DoNotOptimize(dst.data);
