@@ -44,8 +44,8 @@ void CheckForms(int side, RowFn fn)
                 }
                 std::vector<uint8_t> scalar(last, 0xEE);
                 fn(MedianForm::Scalar, ptrs.data(), scalar.data(), first, last, ch);
-                EXPECT_EQ(scalar, expected) << "side " << side << " scalar ch " << ch << " len "
-                                            << len;
+                EXPECT_EQ(scalar, expected)
+                    << "side " << side << " scalar ch " << ch << " len " << len;
                 for (MedianForm form : forms) {
                     if (!MedianFormAvailable(form))
                         continue;

@@ -168,8 +168,7 @@ TEST(Resample, ResizedRowsHaveClearedPadding)
     };
     for (const Case c : {Case{24, 5, 3}, Case{24, 7, 2}, Case{8, 5, 3}}) {
         PackedDibPtr d = c.bits == 24 ? Make24(9, 6, {10, 20, 30}) : MakeGrey8(9, 6, 40);
-        const int64_t outBytes =
-            DibBlockSize(c.newW, c.newH, c.bits) + (c.bits == 8 ? 256 * 4 : 0);
+        const int64_t outBytes = DibBlockSize(c.newW, c.newH, c.bits) + (c.bits == 8 ? 256 * 4 : 0);
         {
             PackedDibPtr dirty(static_cast<PackedDib*>(std::malloc(size_t(outBytes))));
             ASSERT_TRUE(dirty);
