@@ -2,7 +2,6 @@
 #include "imageops/Enhance.h"
 
 #include "imageops/BandedRows.h"
-#include "imageops/ByteVectors.h"
 #include "imageops/Convolution.h"
 #include "imageops/DibAccess.h"
 #include "imageops/MedianRows.h"
@@ -285,65 +284,6 @@ ORB_VECTOR_CLONES void Rank3Row(const uint8_t* const* rows, uint8_t* out, int64_
     }
 }
 
-// The median of a 3 x 3 window from its sorted columns: the median is the middle of (largest
-// column low, middle of the column middles, smallest column high). Same result as the full
-// network with 18 operations instead of 50, 32 bytes at a time.
-struct Sorted3 {
-    ByteVector lo, mid, hi;
-};
-
-inline Sorted3 SortColumn(const uint8_t* a, const uint8_t* b, const uint8_t* c)
-{
-    const ByteVector x = LoadBytes(a), y = LoadBytes(b), z = LoadBytes(c);
-    const ByteVector l = MinBytes(x, y), h = MaxBytes(x, y);
-    return {MinBytes(l, z), MaxBytes(l, MinBytes(h, z)), MaxBytes(h, z)};
-}
-
-inline ByteVector Middle(ByteVector a, ByteVector b, ByteVector c)
-{
-    return MaxBytes(MinBytes(a, b), MinBytes(MaxBytes(a, b), c));
-}
-
-inline uint8_t Middle(uint8_t a, uint8_t b, uint8_t c)
-{
-    return std::max(std::min(a, b), std::min(std::max(a, b), c));
-}
-
-ORB_VECTOR_CLONES void Median3Row(const uint8_t* const* rows, uint8_t* out, int64_t first,
-                                  int64_t last, int ch)
-{
-    const uint8_t* r0 = rows[0];
-    const uint8_t* r1 = rows[1];
-    const uint8_t* r2 = rows[2];
-    auto vector = [&](int64_t at) {
-        const Sorted3 l = SortColumn(r0 + at - ch, r1 + at - ch, r2 + at - ch);
-        const Sorted3 m = SortColumn(r0 + at, r1 + at, r2 + at);
-        const Sorted3 r = SortColumn(r0 + at + ch, r1 + at + ch, r2 + at + ch);
-        const ByteVector maxLo = MaxBytes(MaxBytes(l.lo, m.lo), r.lo);
-        const ByteVector minHi = MinBytes(MinBytes(l.hi, m.hi), r.hi);
-        StoreBytes(out + at, Middle(maxLo, Middle(l.mid, m.mid, r.mid), minHi));
-    };
-    int64_t i = first;
-    for (; i + ByteVectorBytes <= last; i += ByteVectorBytes)
-        vector(i);
-    // The rest as one more vector ending at the last byte, over bytes already done.
-    if (i < last && last - first >= ByteVectorBytes) {
-        vector(last - ByteVectorBytes);
-        i = last;
-    }
-    for (; i < last; ++i) {
-        uint8_t lo[3], mid[3], hi[3];
-        for (int c = 0; c < 3; ++c) {
-            const int64_t j = i + (c - 1) * ch;
-            lo[c] = std::min({r0[j], r1[j], r2[j]});
-            hi[c] = std::max({r0[j], r1[j], r2[j]});
-            mid[c] = Middle(r0[j], r1[j], r2[j]);
-        }
-        out[i] = Middle(std::max({lo[0], lo[1], lo[2]}), Middle(mid[0], mid[1], mid[2]),
-                        std::min({hi[0], hi[1], hi[2]}));
-    }
-}
-
 using Rank3Fn = void (*)(const uint8_t* const*, uint8_t*, int64_t, int64_t, int);
 constexpr Rank3Fn kRank3[9] = {Rank3Row<0>, Rank3Row<1>, Rank3Row<2>, Rank3Row<3>, Median3Row,
                                Rank3Row<5>, Rank3Row<6>, Rank3Row<7>, Rank3Row<8>};
@@ -437,10 +377,12 @@ void RankRowSliding(const uint8_t* const* rows, uint8_t* out, int64_t width, int
 }
 
 // One band of a pass in place on rows of interleaved bytes (ch channels per pixel).
-// Rows are written upward; the o rows below the written one are read from
-// their saved originals. The border band keeps the pass input.
+// An output row waits in a ring of o + 1 lines until the o rows above it are done, so every
+// row a window reads inside the band is still its original in the image and each row is
+// copied once; the rows across the band's edges come from the band's edge copies.
 struct RankScratch {
-    std::vector<uint8_t> line;
+    std::vector<uint8_t> lines; // o + 1 lines of lineBytes
+    int64_t lineBytes = 0;
     std::vector<WindowRank> ranks;
     std::vector<std::array<uint8_t, RankChunk>> slots;
 };
@@ -454,21 +396,30 @@ void RankBand(RowBand& band, int64_t width, int ch, int side, int k, RankScratch
                       ? nullptr
                       : reinterpret_cast<uint8_t(*)[RankChunk]>(scratch.slots.data());
     const int64_t first = int64_t(o) * ch, last = (width - o) * ch;
+    auto line = [&](int64_t r) { return scratch.lines.data() + (r % (o + 1)) * scratch.lineBytes; };
+    auto store = [&](int64_t r) {
+        std::memcpy(band.Target(r) + first, line(r) + first, size_t(last - first));
+    };
     for (int64_t r = band.Begin(); r < band.End(); ++r) {
-        for (int m = 0; m < side; ++m)
-            rows[size_t(m)] = band.Row(r - o + m, r);
-        uint8_t* line = scratch.line.data();
+        for (int m = 0; m < side; ++m) {
+            const int64_t q = r - o + m;
+            rows[size_t(m)] = q < band.Begin() || q >= band.End() ? band.Row(q, r) : band.Target(q);
+        }
+        uint8_t* out = line(r);
         if (side == 3)
-            kRank3[k](rows.data(), line, first, last, ch);
+            kRank3[k](rows.data(), out, first, last, ch);
         else if (side == 5 && k == 12)
-            Median5Row(rows.data(), line, first, last, ch);
+            Median5Row(rows.data(), out, first, last, ch);
         else if (net)
-            RankRowNetwork(rows.data(), line, first, last, ch, side, k, *net, slots);
+            RankRowNetwork(rows.data(), out, first, last, ch, side, k, *net, slots);
         else
-            RankRowSliding(rows.data(), line, width, ch, side, k, scratch.ranks);
-        band.Save(r);
-        std::memcpy(band.Target(r) + first, line + first, size_t(last - first));
+            RankRowSliding(rows.data(), out, width, ch, side, k, scratch.ranks);
+        // Row r - o is read by no later window of the band.
+        if (r - o >= band.Begin())
+            store(r - o);
     }
+    for (int64_t r = std::max(band.Begin(), band.End() - o); r < band.End(); ++r)
+        store(r);
 }
 
 } // namespace
@@ -547,7 +498,8 @@ int RankFilterDib(PackedDib* dib, int windowSide, int passes, int rankPercent)
             net.emplace(side * side, k);
         scratch.resize(size_t(bands.Count()));
         for (RankScratch& s : scratch) {
-            s.line.resize(size_t(planeStride));
+            s.lineBytes = planeStride;
+            s.lines.resize(size_t(planeStride) * size_t(o + 1));
             s.ranks.resize(size_t(ch));
             if (net)
                 s.slots.resize(size_t(net->slots));

@@ -14,6 +14,60 @@ namespace {
 
 using Hist = std::array<int64_t, 256>;
 
+// Byte counts in eight interleaved tables, so that runs of one value do not wait on the same
+// counter (each increment would otherwise load what the previous one just stored). The tables
+// live for a whole row range; they are added into a Hist before any counter can overflow.
+class ByteCounter {
+public:
+    // Counts row[0], row[step], ... row[(n - 1) step].
+    template <int step> void Count(const uint8_t* row, int64_t n)
+    {
+        if (pending_ + n > kFlushAt)
+            Flush();
+        pending_ += n;
+        const uint8_t* p = row;
+        int64_t x = 0;
+        for (; x + 8 <= n; x += 8, p += 8 * step) {
+            ++t_[0][p[0]];
+            ++t_[1][p[step]];
+            ++t_[2][p[2 * step]];
+            ++t_[3][p[3 * step]];
+            ++t_[4][p[4 * step]];
+            ++t_[5][p[5 * step]];
+            ++t_[6][p[6 * step]];
+            ++t_[7][p[7 * step]];
+        }
+        for (; x < n; ++x, p += step)
+            ++t_[0][p[0]];
+    }
+    // Adds the counts so far into sum and starts again from zero.
+    void AddTo(Hist& sum)
+    {
+        Flush();
+        for (size_t i = 0; i < 256; ++i)
+            sum[i] += total_[i];
+        total_.fill(0);
+    }
+
+private:
+    // No counter of the tables passes this many counts between flushes.
+    static constexpr int64_t kFlushAt = int64_t(1) << 31;
+
+    void Flush()
+    {
+        for (size_t i = 0; i < 256; ++i) {
+            for (const auto& t : t_)
+                total_[i] += t[i];
+        }
+        std::memset(t_, 0, sizeof t_);
+        pending_ = 0;
+    }
+
+    uint32_t t_[8][256] = {};
+    Hist total_{};
+    int64_t pending_ = 0;
+};
+
 int EntryLevel(const RgbQuad& q, int channel)
 {
     switch (channel) {
@@ -137,25 +191,17 @@ int ComputeDibHistogram(const PackedDib* dib, int32_t hist[256], int channel)
     if (bits == 24) {
         RunRowRanges(parts, dib->header.biHeight, [&](int part, int64_t begin, int64_t end) {
             Hist& counts = local[size_t(part)];
+            ByteCounter counter;
             for (int64_t r = begin; r < end; ++r) {
                 const uint8_t* p = DibRow(dib, r);
                 if (channel == HistogramLuminance) {
                     for (int64_t x = 0; x < width; ++x, p += 3)
                         ++counts[(30 * p[2] + 59 * p[1] + 11 * p[0]) / 100];
                 } else {
-                    const int offset = 3 - channel;
-                    uint32_t two[2][256] = {};
-                    int64_t x = 0;
-                    for (; x + 2 <= width; x += 2) {
-                        ++two[0][p[3 * x + offset]];
-                        ++two[1][p[3 * x + 3 + offset]];
-                    }
-                    for (; x < width; ++x)
-                        ++two[0][p[3 * x + offset]];
-                    for (size_t i = 0; i < 256; ++i)
-                        counts[i] += int64_t(two[0][i]) + two[1][i];
+                    counter.Count<3>(p + (3 - channel), width);
                 }
             }
+            counter.AddTo(counts);
         });
         for (const Hist& counts : local) {
             for (size_t i = 0; i < 256; ++i)
@@ -166,27 +212,17 @@ int ComputeDibHistogram(const PackedDib* dib, int32_t hist[256], int channel)
     // Palette images: count indexes once, then map each index through its entry.
     RunRowRanges(parts, dib->header.biHeight, [&](int part, int64_t begin, int64_t end) {
         Hist& indexCounts = local[size_t(part)];
+        if (bits == 8) {
+            ByteCounter counter;
+            for (int64_t r = begin; r < end; ++r)
+                counter.Count<1>(DibRow(dib, r), width);
+            counter.AddTo(indexCounts);
+            return;
+        }
         for (int64_t r = begin; r < end; ++r) {
             const uint8_t* row = DibRow(dib, r);
-            if (bits == 8) {
-                // Four interleaved counters per level, so runs of one level do
-                // not wait on the same counter; rows keep each counter far below overflow.
-                uint32_t four[4][256] = {};
-                int64_t x = 0;
-                for (; x + 4 <= width; x += 4) {
-                    ++four[0][row[x]];
-                    ++four[1][row[x + 1]];
-                    ++four[2][row[x + 2]];
-                    ++four[3][row[x + 3]];
-                }
-                for (; x < width; ++x)
-                    ++four[0][row[x]];
-                for (size_t i = 0; i < 256; ++i)
-                    indexCounts[i] += int64_t(four[0][i]) + four[1][i] + four[2][i] + four[3][i];
-            } else {
-                for (int64_t x = 0; x < width; ++x)
-                    ++indexCounts[size_t(GetRowIndex(row, x, bits))];
-            }
+            for (int64_t x = 0; x < width; ++x)
+                ++indexCounts[size_t(GetRowIndex(row, x, bits))];
         }
     });
     Hist indexCounts{};

@@ -1,10 +1,17 @@
-// The 5 x 5 median by a pruned sorting network on whole vectors, per instruction set.
+// The 5 x 5 median by a pruned sorting network and the 3 x 3 median from sorted columns, on
+// whole vectors, per instruction set.
 #include "imageops/MedianRows.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>
+
+// The vector helpers below are inline and never called across a library boundary, so the
+// compiler's note on the vector-return ABI of the baseline build does not apply to them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace {
 
@@ -100,6 +107,100 @@ void BaselineRow(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_
     VectorRow<Bytes32>(rows, out, first, last, ch);
 }
 
+void ScalarRow3(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t last, int ch)
+{
+    for (int64_t i = first; i < last; ++i) {
+        uint8_t v[9];
+        for (int m = 0; m < 3; ++m)
+            for (int dx = 0; dx < 3; ++dx)
+                v[3 * m + dx] = rows[m][i + (dx - 1) * ch];
+        std::nth_element(v, v + 4, v + 9);
+        out[i] = v[4];
+    }
+}
+
+template <class V> __attribute__((always_inline)) inline V Load(const uint8_t* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class V> __attribute__((always_inline)) inline V Min(V a, V b)
+{
+    return a < b ? a : b;
+}
+
+template <class V> __attribute__((always_inline)) inline V Max(V a, V b)
+{
+    return a < b ? b : a;
+}
+
+// The middle one of three values.
+template <class V> __attribute__((always_inline)) inline V Middle(V a, V b, V c)
+{
+    return Max(Min(a, b), Min(Max(a, b), c));
+}
+
+// The 3 x 3 median from sorted columns: the middle of (the largest column low, the middle of
+// the column middles, the smallest column high). A column serves the three outputs that
+// read it, so each is sorted once into a chunk of scratch rows and the outputs read the
+// three columns back at -ch, 0 and +ch; every step works on whole vectors, the last one of a
+// run ending at its end over values already done. Runs shorter than a vector go byte by byte.
+template <class V>
+__attribute__((always_inline)) inline void Median3Vectors(const uint8_t* const* rows, uint8_t* out,
+                                                          int64_t first, int64_t last, int ch)
+{
+    constexpr int64_t n = sizeof(V);
+    constexpr int64_t kChunk = 16 * n;
+    if (last - first < n)
+        return ScalarRow3(rows, out, first, last, ch);
+    alignas(64) uint8_t lo[kChunk + 64], mid[kChunk + 64], hi[kChunk + 64];
+    const uint8_t* r0 = rows[0];
+    const uint8_t* r1 = rows[1];
+    const uint8_t* r2 = rows[2];
+    auto sortColumns = [&](int64_t from, int64_t k) {
+        const V a = Load<V>(r0 + from + k), b = Load<V>(r1 + from + k), c = Load<V>(r2 + from + k);
+        const V l = Min(a, b), h = Max(a, b);
+        const V sl = Min(l, c), sm = Max(l, Min(h, c)), sh = Max(h, c);
+        std::memcpy(lo + k, &sl, sizeof sl);
+        std::memcpy(mid + k, &sm, sizeof sm);
+        std::memcpy(hi + k, &sh, sizeof sh);
+    };
+    auto combine = [&](int64_t at, int64_t j) {
+        const int64_t c2 = 2 * ch;
+        const V maxLo = Max(Max(Load<V>(lo + j), Load<V>(lo + j + ch)), Load<V>(lo + j + c2));
+        const V minHi = Min(Min(Load<V>(hi + j), Load<V>(hi + j + ch)), Load<V>(hi + j + c2));
+        const V mids = Middle(Load<V>(mid + j), Load<V>(mid + j + ch), Load<V>(mid + j + c2));
+        const V m = Middle(maxLo, mids, minHi);
+        std::memcpy(out + at + j, &m, sizeof m);
+    };
+    for (int64_t i0 = first; i0 < last; i0 += kChunk) {
+        int64_t at = i0, len = std::min(kChunk, last - i0);
+        if (len < n) {
+            at = last - n;
+            len = n;
+        }
+        // Columns of bytes [at - ch, at + len + ch), scratch index 0 at byte at - ch.
+        const int64_t from = at - ch, span = len + 2 * ch;
+        int64_t k = 0;
+        for (; k + n <= span; k += n)
+            sortColumns(from, k);
+        if (k < span)
+            sortColumns(from, span - n);
+        int64_t j = 0;
+        for (; j + n <= len; j += n)
+            combine(at, j);
+        if (j < len)
+            combine(at, len - n);
+    }
+}
+
+void BaselineRow3(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t last, int ch)
+{
+    Median3Vectors<Bytes32>(rows, out, first, last, ch);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORB_MEDIAN_TARGETS 1
 __attribute__((target("avx2"))) void Avx2Row(const uint8_t* const* rows, uint8_t* out,
@@ -112,6 +213,18 @@ __attribute__((target("avx512bw"))) void Avx512Row(const uint8_t* const* rows, u
                                                    int64_t first, int64_t last, int ch)
 {
     VectorRow<Bytes64>(rows, out, first, last, ch);
+}
+
+__attribute__((target("avx2"))) void Avx2Row3(const uint8_t* const* rows, uint8_t* out,
+                                              int64_t first, int64_t last, int ch)
+{
+    Median3Vectors<Bytes32>(rows, out, first, last, ch);
+}
+
+__attribute__((target("avx512bw"))) void Avx512Row3(const uint8_t* const* rows, uint8_t* out,
+                                                    int64_t first, int64_t last, int ch)
+{
+    Median3Vectors<Bytes64>(rows, out, first, last, ch);
 }
 #endif
 
@@ -151,10 +264,41 @@ void Median5RowForm(MedianForm form, const uint8_t* const* rows, uint8_t* out, i
     }
 }
 
-void Median5Row(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t last, int ch)
+namespace {
+
+MedianForm BestMedianForm()
 {
     static const MedianForm best = MedianFormAvailable(MedianForm::Avx512) ? MedianForm::Avx512
                                    : MedianFormAvailable(MedianForm::Avx2) ? MedianForm::Avx2
                                                                            : MedianForm::Baseline;
-    Median5RowForm(best, rows, out, first, last, ch);
+    return best;
+}
+
+} // namespace
+
+void Median5Row(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t last, int ch)
+{
+    Median5RowForm(BestMedianForm(), rows, out, first, last, ch);
+}
+
+void Median3RowForm(MedianForm form, const uint8_t* const* rows, uint8_t* out, int64_t first,
+                    int64_t last, int ch)
+{
+    switch (form) {
+#ifdef ORB_MEDIAN_TARGETS
+    case MedianForm::Avx512:
+        return Avx512Row3(rows, out, first, last, ch);
+    case MedianForm::Avx2:
+        return Avx2Row3(rows, out, first, last, ch);
+#endif
+    case MedianForm::Baseline:
+        return BaselineRow3(rows, out, first, last, ch);
+    default:
+        return ScalarRow3(rows, out, first, last, ch);
+    }
+}
+
+void Median3Row(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t last, int ch)
+{
+    Median3RowForm(BestMedianForm(), rows, out, first, last, ch);
 }

@@ -373,14 +373,23 @@ int ResizeDib(PackedDibPtr& dib, int32_t newWidth, int32_t newHeight, int method
         return 0;
     if (!SamplerServes(dib.get()) || (method != ResizeBilinear && method != ResizeBicubic))
         return 0;
-    // The 8-bit sampler writes every pixel and clears the padding below; the outside library
-    // and the packed bit counts get a cleared block.
+    // Every pixel is written (by the outside library or the samplers), so only the row padding
+    // and the packed bit counts need clearing: clearing the whole block first would cost a pass
+    // over the output on the calling thread alone.
     const int bits = dib->header.biBitCount;
-    PackedDibPtr out = NewDibLike(dib.get(), newWidth, newHeight, bits != 8);
+    PackedDibPtr out = NewDibLike(dib.get(), newWidth, newHeight, bits < 8);
     if (!out)
         return 0;
     out->header.biXPelsPerMeter = MulDiv32(dib->header.biXPelsPerMeter, newWidth, w);
     out->header.biYPelsPerMeter = MulDiv32(dib->header.biYPelsPerMeter, newHeight, h);
+    const int64_t outStride = DibRowStride(out.get());
+    if (bits >= 8) {
+        const int64_t used = int64_t(newWidth) * (bits / 8);
+        if (used < outStride) {
+            for (int64_t r = 0; r < newHeight; ++r)
+                std::memset(DibRow(out.get(), r) + used, 0, size_t(outStride - used));
+        }
+    }
     if (bits == 24 && pixolan_resize(dib.get(), out.get(), 0) >= 0) {
         dib = std::move(out);
         return 1;
@@ -390,16 +399,6 @@ int ResizeDib(PackedDibPtr& dib, int32_t newWidth, int32_t newHeight, int method
         palette = CreateDibPalette(dib.get());
         if (!palette)
             return 0;
-    }
-    // The samplers write every pixel; packed indexes are set bit by bit into zeroed bytes, and
-    // byte rows only need their padding cleared.
-    const int64_t outStride = DibRowStride(out.get());
-    if (bits < 8) {
-        std::memset(GetDibBits(out.get()), 0, size_t(outStride * newHeight));
-    } else {
-        const int64_t used = int64_t(newWidth) * (bits / 8);
-        for (int64_t r = 0; r < newHeight; ++r)
-            std::memset(DibRow(out.get(), r) + used, 0, size_t(outStride - used));
     }
     try {
         DispatchBits<ScaleRun>(dib.get(), out.get(), palette ? &*palette : nullptr,

@@ -45,6 +45,45 @@ TEST(LevelOps, WideImagesCountEveryPixel)
     EXPECT_EQ(hist[9], 140000);
 }
 
+TEST(LevelOps, HistogramsCountEveryWidthAndChannel)
+{
+    // Random bytes in widths around the eight-byte and four-pixel steps of the counting loops,
+    // counted one pixel at a time here.
+    uint32_t seed = 99;
+    for (int64_t w : {1, 3, 4, 7, 8, 9, 12, 15, 17, 33}) {
+        const int64_t h = 5;
+        PackedDibPtr grey = MakeGrey8(w, h);
+        PackedDibPtr colour = Make24(w, h);
+        for (int64_t r = 0; r < h; ++r) {
+            for (int64_t x = 0; x < w; ++x) {
+                // Few levels, so runs of one level hit the same counters.
+                Px8(grey.get(), x, r) = uint8_t((seed = seed * 1103515245u + 12345u) >> 29);
+                for (int c = 0; c < 3; ++c)
+                    DibRow(colour.get(), r)[3 * x + c] =
+                        uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+            }
+        }
+        int32_t hist[256];
+        int32_t expected[256] = {};
+        ASSERT_EQ(ComputeDibHistogram(grey.get(), hist, 2), 1);
+        for (int64_t r = 0; r < h; ++r)
+            for (int64_t x = 0; x < w; ++x)
+                ++expected[Px8(grey.get(), x, r)];
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(hist[i], expected[i]) << "grey, width " << w << ", level " << i;
+        for (int channel : {1, 2, 3}) {
+            ASSERT_EQ(ComputeDibHistogram(colour.get(), hist, channel), 1);
+            std::fill(std::begin(expected), std::end(expected), 0);
+            for (int64_t r = 0; r < h; ++r)
+                for (int64_t x = 0; x < w; ++x)
+                    ++expected[DibRow(colour.get(), r)[3 * x + (3 - channel)]];
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ(hist[i], expected[i])
+                    << "channel " << channel << ", width " << w << ", level " << i;
+        }
+    }
+}
+
 TEST(LevelOps, ThresholdTies)
 {
     // (r, g, b) chosen so that 0.30 r + 0.59 g + 0.11 b is exactly the level.

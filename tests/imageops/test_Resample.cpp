@@ -157,3 +157,30 @@ TEST(Resample, GreyBilinearFollowsThePixelRule)
         }
     }
 }
+
+TEST(Resample, ResizedRowsHaveClearedPadding)
+{
+    // The output block is not cleared before the pixels are written, so its row padding must be
+    // cleared on its own. A freed block of the output's size full of 0xFF is what the allocator
+    // most likely hands out next.
+    struct Case {
+        int bits, newW, newH;
+    };
+    for (const Case c : {Case{24, 5, 3}, Case{24, 7, 2}, Case{8, 5, 3}}) {
+        PackedDibPtr d = c.bits == 24 ? Make24(9, 6, {10, 20, 30}) : MakeGrey8(9, 6, 40);
+        const int64_t outBytes = DibBlockSize(c.newW, c.newH, c.bits) + (c.bits == 8 ? 256 * 4 : 0);
+        {
+            PackedDibPtr dirty(static_cast<PackedDib*>(std::malloc(size_t(outBytes))));
+            ASSERT_TRUE(dirty);
+            std::memset(dirty.get(), 0xFF, size_t(outBytes));
+        }
+        ASSERT_EQ(ResizeDib(d, c.newW, c.newH, ResizeBilinear), 1);
+        const int64_t used = int64_t(c.newW) * (c.bits / 8);
+        for (int64_t r = 0; r < c.newH; ++r) {
+            for (int64_t x = used; x < DibRowStride(d.get()); ++x)
+                ASSERT_EQ(DibRow(d.get(), r)[x], 0) << c.bits << "-bit row " << r << " byte " << x;
+            for (int64_t x = 0; x < used; ++x)
+                ASSERT_EQ(DibRow(d.get(), r)[x], c.bits == 24 ? 10 + 10 * (x % 3) : 40);
+        }
+    }
+}
