@@ -250,6 +250,30 @@ void RegisterBinning(Size s, int depth)
             }
             SetBytes(st, src);
         });
+    // The same area mean over a Bayer mosaic: each pair of rows seen as one row of two-sample
+    // pixels, so a 2 x 2 area of that view averages the four same-colour sites that the bayer
+    // variant bins (row pairs 4q, 4q + 2 and 4q + 1, 4q + 3 into output rows 2q and 2q + 1, in
+    // our output layout). OpenCV rounds the mean where ours truncates it.
+    benchmark::RegisterBenchmark(
+        Name("bin2_avg_bayer", "opencv_area", s, depth).c_str(), [=](benchmark::State& st) {
+            const cv::Mat src = RandomFrame(s, depth, 1);
+            const int pairType = depth == 8 ? CV_8UC2 : CV_16UC2;
+            const cv::Mat view(s.h / 2, s.w, pairType, src.data, 2 * src.step);
+            cv::Mat dst;
+            cv::resize(view, dst, cv::Size(s.w / 2, s.h / 4), 0, 0, cv::INTER_AREA);
+            cv::Mat ours = src.clone();
+            OurBin2(ours, true);
+            // Both hold w / 2 x h / 2 samples in the same order; the means differ by rounding.
+            const cv::Mat oursBinned(s.h / 4, s.w, depth == 8 ? CV_8UC1 : CV_16UC1, ours.data);
+            if (cv::norm(oursBinned, dst.reshape(1), cv::NORM_INF) > 1) {
+                Fail("bayer area peer");
+            }
+            for (auto _ : st) {
+                cv::resize(view, dst, cv::Size(s.w / 2, s.h / 4), 0, 0, cv::INTER_AREA);
+                benchmark::ClobberMemory();
+            }
+            SetBytes(st, src);
+        });
 }
 
 void RegisterUsm(Size s, int depth)

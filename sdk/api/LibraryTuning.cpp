@@ -79,6 +79,9 @@ void DetectProcessor(LibraryTuning& t) {
         if (highest >= 7 && __get_cpuid_count(7, 0, &a, &b, &c, &d))
             t.avx2 = (b & (1u << 5)) != 0;
     }
+    // The runtime's check also asks whether the system saves the 512-bit registers.
+    __builtin_cpu_init();
+    t.avx512vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
 #endif
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     t.processorCount = n > 0 ? static_cast<uint32_t>(n) : 1;

@@ -26,6 +26,7 @@ struct LibraryTuning {
     bool ssse3 = false;
     bool sse41 = false;
     bool avx2 = false;
+    bool avx512vbmi = false; // with AVX-512 BW and the system saving the 512-bit state
 };
 
 // Written only while the library loads; read afterwards without a lock.

@@ -5,6 +5,9 @@
 
 #include "sdk/pipeline/Binning.h"
 
+#include "sdk/pipeline/BinningSimd.h"
+#include "sdk/pipeline/PlServices.h"
+
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -110,25 +113,36 @@ __attribute__((always_inline)) inline void Mono2Chunk(const T* __restrict r0,
     }
 }
 
-// Bayer factor 2: outputs 2k and 2k + 1 take the low and high halves of pairs 2k and 2k + 1.
+// Bayer factor 2 reads the four samples of an output pair as one word of four times the width
+// (samples 0 and 2 make output 2k, samples 1 and 3 output 2k + 1), again in contiguous lanes.
+template <typename T> using Quad = std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>;
+
+template <typename T> inline Quad<T> LoadQuad(const T* p)
+{
+    Quad<T> w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
 template <typename T, Mode M>
 __attribute__((always_inline)) inline void Bayer2Chunk(const T* __restrict r0,
                                                        const T* __restrict r1, uint32_t pairs,
                                                        T* __restrict out, uint32_t maxValue)
 {
     constexpr unsigned kBits = sizeof(T) * 8;
-    constexpr Pair<T> kLow = static_cast<Pair<T>>((Pair<T>{1} << kBits) - 1);
+    constexpr Quad<T> kLow = static_cast<Quad<T>>((Quad<T>{1} << kBits) - 1);
     for (uint32_t k = 0; k < pairs; ++k) {
-        const Pair<T> a0 = LoadPair(r0 + 4 * k);
-        const Pair<T> a1 = LoadPair(r0 + 4 * k + 2);
-        const Pair<T> b0 = LoadPair(r1 + 4 * k);
-        const Pair<T> b1 = LoadPair(r1 + 4 * k + 2);
-        const Acc<T> lo =
-            static_cast<Acc<T>>((a0 & kLow) + (a1 & kLow) + (b0 & kLow) + (b1 & kLow));
-        const Acc<T> hi =
-            static_cast<Acc<T>>((a0 >> kBits) + (a1 >> kBits) + (b0 >> kBits) + (b1 >> kBits));
-        out[2 * k] = Finish<2, T, M>(lo, maxValue);
-        out[2 * k + 1] = Finish<2, T, M>(hi, maxValue);
+        const Quad<T> a = LoadQuad(r0 + 4 * k);
+        const Quad<T> b = LoadQuad(r1 + 4 * k);
+        const Acc<T> lo = static_cast<Acc<T>>((a & kLow) + ((a >> 2 * kBits) & kLow) + (b & kLow) +
+                                              ((b >> 2 * kBits) & kLow));
+        const Acc<T> hi = static_cast<Acc<T>>(((a >> kBits) & kLow) + (a >> 3 * kBits) +
+                                              ((b >> kBits) & kLow) + (b >> 3 * kBits));
+        // Both outputs as one word, so the stores stay contiguous too.
+        const Pair<T> both =
+            static_cast<Pair<T>>(Finish<2, T, M>(lo, maxValue) |
+                                 static_cast<Pair<T>>(Finish<2, T, M>(hi, maxValue)) << kBits);
+        std::memcpy(out + 2 * k, &both, sizeof both);
     }
 }
 
@@ -148,6 +162,8 @@ __attribute__((always_inline)) inline void BinFrameT(T* samples, uint32_t width,
         const uint32_t depth = bitDepth < 1 ? 1 : (bitDepth > bits ? bits : bitDepth);
         maxValue = (sizeof(T) == 1 ? 255u : 65535u) >> (bits - depth);
     }
+    // The hand-written rows where they exist; the loops below finish each row.
+    const bool vector8 = F == 2 && sizeof(T) == 1 && GetCpuFeatures().avx2;
     Acc<T> sums[F * kChunk];
     T chunk[kChunk];
     const T* rows[F];
@@ -159,32 +175,45 @@ __attribute__((always_inline)) inline void BinFrameT(T* samples, uint32_t width,
             rows[t] = samples + static_cast<uint32_t>((first + step * t) * width);
         }
         T* dst = samples + static_cast<uint32_t>(i * outW);
+        // Only the first output row overlaps its own sources (rows[0] is the lowest); every
+        // later one ends before them and is written directly.
+        const bool apart = dst + outW <= rows[0];
+        uint32_t begin = 0;
+        if constexpr (F == 2 && sizeof(T) == 1 && M != Mode::Wrapped) {
+            if (vector8) {
+                begin = static_cast<uint32_t>(Bin2Row8Avx2(rows[0], rows[1], dst, outW, bayer,
+                                                           M == Mode::Average,
+                                                           static_cast<uint8_t>(maxValue)));
+            }
+        }
         // Output columns j0 .. j0 + n - 1 read source columns F j0 .. F (j0 + n) - 1 in both
         // layouts (n and j0 are even).
-        for (uint32_t j0 = 0; j0 < outW; j0 += kChunk) {
+        for (uint32_t j0 = begin; j0 < outW; j0 += kChunk) {
             const uint32_t n = outW - j0 < kChunk ? outW - j0 : kChunk;
+            T* out = apart ? dst + j0 : chunk;
             if constexpr (F == 2) {
                 if (bayer) {
-                    Bayer2Chunk<T, M>(rows[0] + 2 * j0, rows[1] + 2 * j0, n / 2, chunk, maxValue);
+                    Bayer2Chunk<T, M>(rows[0] + 2 * j0, rows[1] + 2 * j0, n / 2, out, maxValue);
                 } else {
-                    Mono2Chunk<T, M>(rows[0] + 2 * j0, rows[1] + 2 * j0, n, chunk, maxValue);
+                    Mono2Chunk<T, M>(rows[0] + 2 * j0, rows[1] + 2 * j0, n, out, maxValue);
                 }
-                std::memmove(dst + j0, chunk, n * sizeof(T));
-                continue;
-            }
-            ColumnSums<F, T>(rows, F * j0, F * n, sums);
-            if (bayer) {
-                BayerChunk<F, T, M>(sums, n / 2, chunk, maxValue);
             } else {
-                MonoChunk<F, T, M>(sums, n, chunk, maxValue);
+                ColumnSums<F, T>(rows, F * j0, F * n, sums);
+                if (bayer) {
+                    BayerChunk<F, T, M>(sums, n / 2, out, maxValue);
+                } else {
+                    MonoChunk<F, T, M>(sums, n, out, maxValue);
+                }
             }
-            std::memmove(dst + j0, chunk, n * sizeof(T));
+            if (!apart) {
+                std::memmove(dst + j0, chunk, n * sizeof(T));
+            }
         }
     }
 }
 
 // The vectorised bodies, compiled once for AVX2 and once for the baseline.
-#define PEL_CLONES PEL_VECTOR_CLONES
+#define PEL_CLONES PEL_VECTOR_CLONES_WIDE
 
 } // namespace
 

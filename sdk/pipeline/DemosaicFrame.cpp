@@ -3,6 +3,7 @@
 
 #include "sdk/pipeline/PlServices.h"
 
+#include <algorithm>
 #include <immintrin.h>
 #include <initializer_list>
 
@@ -245,6 +246,45 @@ template <typename T> void DemosaicBorderSides<T>::Fill(int32_t y) const
     }
 }
 
+namespace {
+
+template <typename T>
+void BorderRowsImpl(uint8_t pattern, const uint8_t* channelMap, const T* in, T* output, int32_t w,
+                    int32_t h, uint8_t depth, uint8_t n, uint8_t upsideDown, int32_t rowBegin,
+                    int32_t rowEnd)
+{
+    if (w < 4 || h < 4) {
+        return;
+    }
+    const uint8_t* map = channelMap + 4 * DemosaicPattern(pattern);
+    const uint32_t maxValue = DemosaicMax<T>(depth);
+    const DemosaicOutput<T> out{output, DemosaicStride<T>(w, n), h, n, upsideDown != 0};
+    const int32_t begin = std::max(0, rowBegin);
+    const int32_t end = std::min(h, rowEnd);
+    // The sides' set-up is only paid by bands that hold side rows.
+    const bool sideRows = begin < h - 2 && end > 2;
+    if (!sideRows) {
+        for (int32_t y = begin; y < end; ++y) {
+            BorderPixel(map, in, out, w, h, maxValue, 0, y);
+            BorderRow(map, in, out, w, h, maxValue, y);
+            BorderPixel(map, in, out, w, h, maxValue, w - 1, y);
+        }
+        return;
+    }
+    const DemosaicBorderSides<T> sides(pattern, channelMap, in, out, w, depth);
+    for (int32_t y = begin; y < end; ++y) {
+        if (y >= 2 && y < h - 2) {
+            sides.Fill(y);
+            continue;
+        }
+        BorderPixel(map, in, out, w, h, maxValue, 0, y);
+        BorderRow(map, in, out, w, h, maxValue, y);
+        BorderPixel(map, in, out, w, h, maxValue, w - 1, y);
+    }
+}
+
+} // namespace
+
 template class DemosaicBorderSides<uint8_t>;
 template class DemosaicBorderSides<uint16_t>;
 
@@ -262,6 +302,24 @@ void DemosaicBorderEdges(uint8_t pattern, const uint8_t* channelMap, const uint1
 {
     BorderEdgesImpl(pattern, channelMap, input, output, width, height, bitDepth, samplesPerPixel,
                     upsideDown);
+}
+
+void DemosaicBorderRows(uint8_t pattern, const uint8_t* channelMap, const uint8_t* input,
+                        uint8_t* output, int32_t width, int32_t height, uint8_t bitDepth,
+                        uint8_t samplesPerPixel, uint8_t upsideDown, int32_t rowBegin,
+                        int32_t rowEnd)
+{
+    BorderRowsImpl(pattern, channelMap, input, output, width, height, bitDepth, samplesPerPixel,
+                   upsideDown, rowBegin, rowEnd);
+}
+
+void DemosaicBorderRows(uint8_t pattern, const uint8_t* channelMap, const uint16_t* input,
+                        uint16_t* output, int32_t width, int32_t height, uint8_t bitDepth,
+                        uint8_t samplesPerPixel, uint8_t upsideDown, int32_t rowBegin,
+                        int32_t rowEnd)
+{
+    BorderRowsImpl(pattern, channelMap, input, output, width, height, bitDepth, samplesPerPixel,
+                   upsideDown, rowBegin, rowEnd);
 }
 
 void DemosaicBorder(uint8_t pattern, const uint8_t* channelMap, const uint8_t* input,

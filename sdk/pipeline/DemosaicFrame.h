@@ -56,6 +56,18 @@ void DemosaicBorder(uint8_t pattern, const uint8_t* channelMap, const uint16_t* 
                     uint16_t* output, int32_t width, int32_t height, uint8_t bitDepth,
                     uint8_t samplesPerPixel, uint8_t upsideDown);
 
+// The part of the same ring that lies in source rows [rowBegin, rowEnd): whole rows 0, 1,
+// h - 2 and h - 1, the sides of the rows between. Bands that split a frame each write their own
+// rows' part; together they write what DemosaicBorder writes.
+void DemosaicBorderRows(uint8_t pattern, const uint8_t* channelMap, const uint8_t* input,
+                        uint8_t* output, int32_t width, int32_t height, uint8_t bitDepth,
+                        uint8_t samplesPerPixel, uint8_t upsideDown, int32_t rowBegin,
+                        int32_t rowEnd);
+void DemosaicBorderRows(uint8_t pattern, const uint8_t* channelMap, const uint16_t* input,
+                        uint16_t* output, int32_t width, int32_t height, uint8_t bitDepth,
+                        uint8_t samplesPerPixel, uint8_t upsideDown, int32_t rowBegin,
+                        int32_t rowEnd);
+
 // The same ring in two steps, for row loops that fill the sides while the rows are cached:
 // the top and bottom two rows, then the sides (columns 0, 1, w - 2 and w - 1) of each row
 // 2 .. h - 3 by Fill. Together they write what DemosaicBorder writes; nothing below 4 x 4.

@@ -100,6 +100,54 @@ template <typename S> void RunBands(PL<S>* pl, S* frame, int32_t rw, int32_t rh,
     }
 }
 
+// fn(firstRow, rows) over bands of whole row pairs on the band pool while the workers run, so
+// that every band starts on an even row and keeps the frame's Bayer pattern; over the frame in
+// one call otherwise.
+template <typename S, typename Fn> void ForRowPairBands(const PL<S>* pl, int32_t rh, const Fn& fn)
+{
+    constexpr int32_t kMinBandRows = 16;
+    const int32_t bands =
+        pl->workersRunning.load() ? std::clamp(rh / kMinBandRows, 1, BandPoolThreads()) : 1;
+    if (bands <= 1) {
+        fn(0, rh);
+        return;
+    }
+    const int32_t c = (rh / bands) & ~1;
+    RunOnBandPool(bands, [&](int i) {
+        const int32_t first = i * c;
+        fn(first, i == bands - 1 ? rh - first : c);
+    });
+}
+
+// The raw stages that map every sample on its own, on row bands: black level, then (when
+// lookups) the white-balance table and the linear table. The caller holds the shared table lock.
+template <typename S>
+void RawSampleStages(PL<S>* pl, uint8_t pattern, S* raw, int32_t rw, int32_t rh, bool black,
+                     bool lookups)
+{
+    const bool balance = lookups && GetPipelineSwitches().pipelineWB && !pl->hasIsp && pl->wbActive;
+    const bool linear = lookups && pl->linearLut != nullptr && (pl->params.stageMask & 0x04) != 0;
+    const uint16_t* level = pl->params.blackLevel;
+    const bool subtract =
+        black && !pl->ispBlackLevel && (level[0] != 0 || level[1] != 0 || level[2] != 0);
+    if (!subtract && !balance && !linear) {
+        return;
+    }
+    ForRowPairBands(pl, rh, [&](int32_t first, int32_t rows) {
+        S* at = raw + static_cast<std::size_t>(first) * rw;
+        if (subtract) {
+            SubtractBlackLevel(pl, pattern, rw, rows, at);
+        }
+        if (balance) {
+            ApplyWhiteBalanceLutBayer(pattern, pl->wbLut[0].data(), pl->wbLut[1].data(),
+                                      pl->wbLut[2].data(), rw, rows, at);
+        }
+        if (linear) {
+            ApplyLinearLut(pl, at, static_cast<std::size_t>(rw) * rows);
+        }
+    });
+}
+
 } // namespace
 
 template <typename Sample>
@@ -127,7 +175,6 @@ void PL_ProcessFrame(PL<Sample>* pl, Sample* raw, void* out, uint16_t* outDeep, 
     if (frame == nullptr) {
         return;
     }
-    const std::size_t n = static_cast<std::size_t>(g.rw) * g.rh;
 
     // Flat and dark field on the raw frame as the camera sent it.
     PL_CaptureFlatFieldBayer(pl, raw, g.rw, g.rh, pattern);
@@ -142,19 +189,17 @@ void PL_ProcessFrame(PL<Sample>* pl, Sample* raw, void* out, uint16_t* outDeep, 
         }
     }
     std::shared_lock<std::shared_mutex> tables(*pl->tableMutex);
-    SubtractBlackLevel(pl, pattern, g.rw, g.rh, raw);
     if (pl->awbRequest.exchange(0)) {
+        RawSampleStages(pl, pattern, raw, g.rw, g.rh, true, false);
         // The measurement rebuilds the balance tables, which needs the table lock to itself.
         tables.unlock();
         WhiteBalanceInit(pl, raw, roi, static_cast<uint8_t>(bin));
         NotifyWhiteBalance(pl);
         tables.lock();
+        RawSampleStages(pl, pattern, raw, g.rw, g.rh, false, true);
+    } else {
+        RawSampleStages(pl, pattern, raw, g.rw, g.rh, true, true);
     }
-    if (GetPipelineSwitches().pipelineWB && !pl->hasIsp && pl->wbActive) {
-        ApplyWhiteBalanceLutBayer(pattern, pl->wbLut[0].data(), pl->wbLut[1].data(),
-                                  pl->wbLut[2].data(), g.rw, g.rh, raw);
-    }
-    ApplyLinearLut(pl, raw, n);
     const uint8_t method = still ? pl->params.stillDemosaic : pl->params.videoDemosaic;
     const DemosaicSetup<Sample> setup =
         DemosaicSetupOf(*pl, method == 3 ? HomogeneityWorkOf(pl) : nullptr);
@@ -162,8 +207,7 @@ void PL_ProcessFrame(PL<Sample>* pl, Sample* raw, void* out, uint16_t* outDeep, 
     const bool bandDemosaic =
         setup.callback == nullptr && (method < 1 || method > 3) && pl->bytesPerPixel >= 3;
     if (bandDemosaic) {
-        DemosaicBorder(pattern, pl->channelMap.data(), raw, frame, g.rw, g.rh, pl->bitDepth,
-                       pl->bytesPerPixel, pl->upsideDown);
+        // Each band writes the border ring of its own rows too.
         pl->workerRaw = raw;
         pl->workerHeight = g.rh;
         pl->workerPattern = pattern;

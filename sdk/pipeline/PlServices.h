@@ -28,6 +28,7 @@ struct CpuFeatures {
     bool ssse3 = false;
     bool sse41 = false;
     bool avx2 = false;
+    bool avx512vbmi = false; // with AVX-512 BW and the system saving the 512-bit state
 };
 const CpuFeatures& GetCpuFeatures();
 void OverrideCpuFeatures(const CpuFeatures& features);

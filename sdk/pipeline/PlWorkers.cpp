@@ -4,6 +4,7 @@
 #include "sdk/pipeline/BandPool.h"
 #include "sdk/pipeline/ColorAdjust.h"
 #include "sdk/pipeline/DemosaicBilinear.h"
+#include "sdk/pipeline/DemosaicFrame.h"
 #include "sdk/pipeline/DepthConversion.h"
 #include "sdk/pipeline/FrameStages.h"
 #include "sdk/pipeline/PlServices.h"
@@ -53,6 +54,9 @@ void PL_ProcessBand(PL<Sample>* pl, Sample* first, int32_t width, int32_t firstR
             const int32_t h = pl->workerHeight;
             const int32_t begin = pl->upsideDown ? r : h - r - count;
             Sample* frame = rowsAt - static_cast<std::size_t>(r) * stride;
+            // The ring first: odd sizes have a ring row or column that the interior rewrites.
+            DemosaicBorderRows(pl->workerPattern, pl->channelMap.data(), pl->workerRaw, frame,
+                               width, h, pl->bitDepth, n, pl->upsideDown, begin, begin + count);
             DemosaicBilinearRows(pl->workerPattern, pl->channelMap.data(), width, h, pl->workerRaw,
                                  frame, n, pl->upsideDown, begin, begin + count);
         }

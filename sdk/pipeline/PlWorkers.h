@@ -16,9 +16,9 @@ template <typename Sample> void PL_Start(PL<Sample>* pl, uint32_t processorCount
 template <typename Sample> void PL_Stop(PL<Sample>* pl);
 
 // The per-row stages of a colour frame on the band of rows that starts at first, row firstRow
-// of the working frame: the default demosaic of its rows (while workerRaw is set), vignetting,
-// colour, histogram counts (into counts when histogram), level range, tone mapping. The frame
-// thread holds the shared table lock while bands run.
+// of the working frame: the default demosaic of its rows, border ring included (while
+// workerRaw is set), vignetting, colour, histogram counts (into counts when histogram), level
+// range, tone mapping. The frame thread holds the shared table lock while bands run.
 template <typename Sample>
 void PL_ProcessBand(PL<Sample>* pl, Sample* first, int32_t width, int32_t firstRow, int32_t rows,
                     bool mono, bool histogram, uint32_t counts[4][256]);

@@ -5,8 +5,11 @@
 // up, so thread-sanitizer builds keep the baseline bodies only.
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define PEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// Loops of narrow integer lanes that gain from 512-bit vectors where the processor has them.
+#define PEL_VECTOR_CLONES_WIDE __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define PEL_VECTOR_CLONES
+#define PEL_VECTOR_CLONES_WIDE
 #endif
 
 // The kernels rely on loop vectorisation with run-time alias checks and scalar epilogues,

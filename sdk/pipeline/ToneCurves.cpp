@@ -5,6 +5,7 @@
 
 #include "sdk/pipeline/ToneCurves.h"
 
+#include "sdk/pipeline/ByteTableSimd.h"
 #include "sdk/pipeline/FixedToneCurve.h"
 #include "sdk/pipeline/PlServices.h"
 
@@ -352,6 +353,10 @@ namespace {
 // p[i] = table[p[i]]; a table that covers every value of the sample type needs no limit.
 void MapRun(const uint8_t* table, uint32_t last, uint8_t* p, std::size_t n)
 {
+    if (last >= 255 && GetCpuFeatures().avx512vbmi) {
+        MapBytesVbmi(table, p, n);
+        return;
+    }
     if (last >= 255) {
         for (std::size_t i = 0; i < n; ++i) {
             p[i] = table[p[i]];

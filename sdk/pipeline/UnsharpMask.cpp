@@ -99,8 +99,9 @@ template <> struct BinomialTaps<7> {
 };
 
 template <int Taps, typename S>
-PEL_VECTOR_CLONES void PassInteriorFixed(const S* __restrict src, S* __restrict out,
-                                         std::size_t begin, std::size_t end, std::ptrdiff_t step)
+PEL_VECTOR_CLONES_WIDE void PassInteriorFixed(const S* __restrict src, S* __restrict out,
+                                              std::size_t begin, std::size_t end,
+                                              std::ptrdiff_t step)
 {
     using K = BinomialTaps<Taps>;
     using Acc = std::conditional_t<sizeof(S) == 1, uint16_t, uint32_t>;
@@ -144,11 +145,12 @@ bool IsBinomial(const double* w, int32_t taps)
     }
 }
 
+// binomial: wsum == 1 and IsBinomial(w, taps), settled once per frame by the caller.
 template <typename S>
 void PassInterior(const S* src, S* out, std::size_t begin, std::size_t end, std::ptrdiff_t step,
-                  const double* w, int32_t taps, double wsum)
+                  const double* w, int32_t taps, double wsum, bool binomial)
 {
-    if (wsum == 1.0 && IsBinomial(w, taps)) {
+    if (binomial) {
         switch (taps) {
         case 3:
             return PassInteriorFixed<3>(src, out, begin, end, step);
@@ -207,7 +209,8 @@ PEL_VECTOR_CLONES void RowsInteriorT(const S* const* rows, S* __restrict out, st
 }
 
 template <int Taps, typename S>
-PEL_VECTOR_CLONES void RowsInteriorFixed(const S* const* rows, S* __restrict out, std::size_t count)
+PEL_VECTOR_CLONES_WIDE void RowsInteriorFixed(const S* const* rows, S* __restrict out,
+                                              std::size_t count)
 {
     using K = BinomialTaps<Taps>;
     using Acc = std::conditional_t<sizeof(S) == 1, uint16_t, uint32_t>;
@@ -227,9 +230,9 @@ PEL_VECTOR_CLONES void RowsInteriorFixed(const S* const* rows, S* __restrict out
 
 template <typename S>
 void RowsInterior(const S* const* rows, S* out, std::size_t count, const double* w, int32_t taps,
-                  double wsum)
+                  double wsum, bool binomial)
 {
-    if (wsum == 1.0 && IsBinomial(w, taps)) {
+    if (binomial) {
         switch (taps) {
         case 3:
             return RowsInteriorFixed<3>(rows, out, count);
@@ -287,7 +290,7 @@ inline S EdgeSample(const S* src, int32_t pos, int32_t count, std::ptrdiff_t ste
 // One row of the horizontal pass: pixels r .. w-1-r have every tap inside the row.
 template <typename S>
 void HorizontalRow(const S* s, S* t, uint32_t n, int32_t w, const double* weights, int32_t taps,
-                   double wsum)
+                   double wsum, bool binomial)
 {
     const int32_t r = taps / 2;
     const int32_t lo = std::min(r, w);
@@ -304,7 +307,7 @@ void HorizontalRow(const S* s, S* t, uint32_t n, int32_t w, const double* weight
     }
     if (hi > lo) {
         PassInterior(s, t, static_cast<std::size_t>(lo) * n, static_cast<std::size_t>(hi) * n, n,
-                     weights, taps, wsum);
+                     weights, taps, wsum, binomial);
     }
 }
 
@@ -320,11 +323,12 @@ void BlurPasses(const S* source, S* blur, S* temp, uint32_t n, int32_t w, int32_
     for (int32_t k = 0; k < taps; ++k) {
         wsum += weights[k];
     }
+    const bool binomial = wsum == 1.0 && IsBinomial(weights, taps);
     const int32_t r = taps / 2;
     const std::size_t stride = StrideBytes<S>(w, n) / sizeof(S);
     const std::size_t count = static_cast<std::size_t>(w) * n;
     for (int32_t y = 0; y < h; ++y) {
-        HorizontalRow(source + y * stride, temp + y * stride, n, w, weights, taps, wsum);
+        HorizontalRow(source + y * stride, temp + y * stride, n, w, weights, taps, wsum, binomial);
     }
     // Vertical: rows r .. h-1-r have every tap inside the image.
     const std::ptrdiff_t vstep = static_cast<std::ptrdiff_t>(stride);
@@ -332,7 +336,7 @@ void BlurPasses(const S* source, S* blur, S* temp, uint32_t n, int32_t w, int32_
         const S* t = temp + y * stride;
         S* b = blur + y * stride;
         if (y >= r && y < h - r) {
-            PassInterior(t, b, 0, count, vstep, weights, taps, wsum);
+            PassInterior(t, b, 0, count, vstep, weights, taps, wsum, binomial);
             continue;
         }
         for (std::size_t j = 0; j < count; ++j) {
@@ -429,6 +433,7 @@ void SharpenRows(S* image, S* ring, uint32_t n, int32_t w, int32_t h, int32_t ta
     for (int32_t k = 0; k < taps; ++k) {
         wsum += weights[k];
     }
+    const bool binomial = wsum == 1.0 && IsBinomial(weights, taps);
     const int32_t r = taps / 2;
     const std::size_t stride = StrideBytes<S>(w, n) / sizeof(S);
     const std::size_t count = static_cast<std::size_t>(w) * n;
@@ -442,13 +447,14 @@ void SharpenRows(S* image, S* ring, uint32_t n, int32_t w, int32_t h, int32_t ta
     int32_t next = 0;
     for (int32_t y = 0; y < h; ++y) {
         for (const int32_t last = std::min(h - 1, y + r); next <= last; ++next) {
-            HorizontalRow(image + next * stride, ringRow(next), n, w, weights, taps, wsum);
+            HorizontalRow(image + next * stride, ringRow(next), n, w, weights, taps, wsum,
+                          binomial);
         }
         if (y >= r && y < h - r) {
             for (int32_t k = 0; k < taps; ++k) {
                 rows[k] = ringRow(y + k - r);
             }
-            RowsInterior(rows, blurRow, count, weights, taps, wsum);
+            RowsInterior(rows, blurRow, count, weights, taps, wsum, binomial);
         } else {
             // Taps outside the image are dropped and the rest renormalised, in tap order.
             int32_t valid = 0;

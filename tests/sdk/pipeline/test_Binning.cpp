@@ -49,11 +49,14 @@ std::vector<T> ReferenceBin(const std::vector<T>& in, uint32_t w, uint32_t h, ui
     return out;
 }
 
-template <typename T> void CheckAgainstReference(uint32_t f, uint8_t mode, bool bayer)
+// outputs: about that many output columns; wide rows run the vector bodies and cross the
+// kernels' column chunks.
+template <typename T>
+void CheckAgainstReference(uint32_t f, uint8_t mode, bool bayer, uint32_t outputs = 16)
 {
-    std::mt19937 rng(f * 131 + mode + (bayer ? 7 : 0));
+    std::mt19937 rng(f * 131 + mode + (bayer ? 7 : 0) + outputs);
     const uint8_t depth = sizeof(T) == 1 ? 8 : 12;
-    const uint32_t w = 16 * f + 2 * f - 1 + (f % 3); // leftover columns at the right
+    const uint32_t w = outputs * f + 2 * f - 1 + (f % 3); // leftover columns at the right
     const uint32_t h = 6 * f + 2 * f - 1;
     std::vector<T> frame(static_cast<size_t>(w) * h);
     for (auto& v : frame) {
@@ -89,8 +92,10 @@ TEST(Binning, EveryMemberMatchesTheReferenceInPlace)
                 continue;
             }
             for (bool bayer : {false, true}) {
-                CheckAgainstReference<uint8_t>(f, mode, bayer);
-                CheckAgainstReference<uint16_t>(f, mode, bayer);
+                for (uint32_t outputs : {16u, 600u}) {
+                    CheckAgainstReference<uint8_t>(f, mode, bayer, outputs);
+                    CheckAgainstReference<uint16_t>(f, mode, bayer, outputs);
+                }
             }
         }
     }
@@ -111,7 +116,7 @@ TEST(Binning, WorkedSums)
         {2, SaturatedSum, true, 12, 4000, 4095},
         {2, SaturatedSum, false, 6, 20, 63},
         {2, SaturatedSum, false, 12, 200, 255}, // depth beyond the sample: its maximum
-        {2, SaturatedSum, true, 0, 1, 1},        // depth 0 taken as 1
+        {2, SaturatedSum, true, 0, 1, 1},       // depth 0 taken as 1
         {3, WrappedSum, false, 8, 100, 132},
         {5, WrappedSum, true, 16, 4095, 36839},
         {8, Average, true, 16, 65535, 65535},

@@ -19,6 +19,7 @@
 #include <numeric>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace pel;
 using pipeline_test::Camera;
@@ -298,6 +299,20 @@ std::vector<FrameResult> RunFrames(uint32_t processors, int frames)
     auto pl = cam.New<uint8_t>();
     PL_Stop(pl.get());
     PL_Start(pl.get(), processors);
+    // The raw stages run on bands too: a band that started on an odd row would take the
+    // wrong site's black level.
+    pl->params.blackLevel[0] = 9;
+    pl->params.blackLevel[1] = 2;
+    pl->params.blackLevel[2] = 30;
+    static const auto linear = [] {
+        std::vector<uint8_t> t(256);
+        for (int i = 0; i < 256; ++i) {
+            t[i] = static_cast<uint8_t>(255 - (i * 7) / 8);
+        }
+        return t;
+    }();
+    pl->linearLut = linear.data();
+    pl->params.stageMask |= 0x04;
     pl->params.vignetEnable = 1;
     pl->params.vignetAmount = 40;
     pl->params.saturation = 200;
@@ -338,22 +353,25 @@ TEST(FrameProcessor, BandsDemosaicAsTheWholeFrameDoes)
 {
     // Default stages are identities here, so the delivered frame is the demosaic itself.
     for (const uint8_t upsideDown : {uint8_t{1}, uint8_t{0}}) {
-        for (const int32_t h : {47, 48, 5}) {
-            Camera cam(38, h);
+        // Odd sizes have a ring row and column that the interior writes again; small
+        // heights put ring rows of both ends into one band.
+        for (const auto [w, h] :
+             {std::pair{38, 47}, {38, 48}, {38, 5}, {37, 47}, {37, 33}, {41, 4}, {39, 6}}) {
+            Camera cam(w, h);
             cam.cp.multithread = 1;
             cam.cp.upsideDown = upsideDown;
             auto pl = cam.New<uint8_t>();
             PL_Stop(pl.get());
             PL_Start(pl.get(), 8);
-            const auto raw = pipeline_test::RandomSamples<uint8_t>(38 * h, 255, h);
-            std::vector<uint8_t> expected(Stride8(38, 3) * h, 0);
-            DemosaicBilinear(1, pl->channelMap.data(), 38, h, raw.data(), expected.data(), 8, 3,
+            const auto raw = pipeline_test::RandomSamples<uint8_t>(w * h, 255, h);
+            std::vector<uint8_t> expected(Stride8(w, 3) * h, 0);
+            DemosaicBilinear(1, pl->channelMap.data(), w, h, raw.data(), expected.data(), 8, 3,
                              upsideDown);
             std::vector<uint8_t> out(PL_OutputBytes(pl.get(), nullptr, 1, false), 0);
             auto r = raw;
             PL_ProcessFrame(pl.get(), r.data(), out.data(), nullptr, nullptr, 1, false);
             out.resize(expected.size());
-            EXPECT_EQ(out, expected) << "height " << h << ", upsideDown " << int(upsideDown);
+            EXPECT_EQ(out, expected) << w << " x " << h << ", upsideDown " << int(upsideDown);
         }
     }
 }

@@ -292,3 +292,36 @@ TEST(ToneCurves, TableDumpNeedsTheVerboseBit)
               "Lut: [8] = 1, [9] = 1, [10] = 1, [11] = 1, [12] = 1, [13] = 1, [14] = 1, "
               "[15] = 1");
 }
+
+TEST(ToneCurves, EightBitToneTableOnEveryProcessorForm)
+{
+    // Rows of 1 .. 45 pixels (3 .. 135 samples) end at every place in and after a 64-byte
+    // vector; the bytes behind each row (the stride padding) stay as they were.
+    std::vector<uint8_t> table(256);
+    for (int i = 0; i < 256; ++i) {
+        table[i] = static_cast<uint8_t>((i * 151 + 17) ^ (i >> 3));
+    }
+    const CpuFeatures saved = GetCpuFeatures();
+    for (const bool vector : {true, false}) {
+        if (!vector) {
+            OverrideCpuFeatures(CpuFeatures{});
+        }
+        for (int32_t w = 1; w <= 45; ++w) {
+            const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+            std::vector<uint8_t> image(stride * 3 + 64);
+            for (std::size_t i = 0; i < image.size(); ++i) {
+                image[i] = static_cast<uint8_t>(i * 37 + w);
+            }
+            std::vector<uint8_t> expected = image;
+            for (int32_t y = 0; y < 3; ++y) {
+                for (int32_t i = 0; i < w * 3; ++i) {
+                    uint8_t& v = expected[y * stride + i];
+                    v = table[v];
+                }
+            }
+            ApplyToneTable(table.data(), 256, w, 3, image.data(), 3);
+            ASSERT_EQ(image, expected) << "width " << w << (vector ? "" : ", scalar");
+        }
+    }
+    OverrideCpuFeatures(saved);
+}
