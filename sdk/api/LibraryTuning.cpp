@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #endif
 
 namespace pelmora {
@@ -69,18 +68,12 @@ void ApplySystemValues(const DwordReader& read, LibraryTuning& t, uint32_t& flag
 
 void DetectProcessor(LibraryTuning& t) {
 #if defined(__x86_64__) || defined(__i386__)
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(0, &a, &b, &c, &d)) {
-        const unsigned highest = a;
-        if (highest >= 1 && __get_cpuid_count(1, 0, &a, &b, &c, &d)) {
-            t.ssse3 = (c & (1u << 9)) != 0;
-            t.sse41 = (c & (1u << 19)) != 0;
-        }
-        if (highest >= 7 && __get_cpuid_count(7, 0, &a, &b, &c, &d))
-            t.avx2 = (b & (1u << 5)) != 0;
-    }
-    // The runtime's check also asks whether the system saves the 512-bit registers.
+    // The runtime's checks also ask whether the system saves the wide registers: a processor
+    // bit alone would pick 256-bit kernels under a system that never enabled them.
     __builtin_cpu_init();
+    t.ssse3 = __builtin_cpu_supports("ssse3");
+    t.sse41 = __builtin_cpu_supports("sse4.1");
+    t.avx2 = __builtin_cpu_supports("avx2");
     t.avx512vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
 #endif
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
