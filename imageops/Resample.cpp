@@ -4,6 +4,8 @@
 #include "imageops/DibAccess.h"
 #include "imageops/GeometryOps.h"
 #include "imageops/GreyScaleRows.h"
+#include "imageops/RotateBilinear.h"
+#include "imageops/RowForms.h"
 #include "imageops/RowRanges.h"
 #include "platform/pixolan/Pixolan.h"
 
@@ -220,6 +222,11 @@ void RotateRows(const PackedDib* source, PackedDib* out, const DibPalette* palet
         threads == 1 ? 1
                      : int(std::max<int64_t>(threads, std::min<int64_t>(4 * threads, outH / 16)));
     // The sampler is inlined with its quality fixed, so each loop carries one kernel only.
+    // Bilinear samples of grey levels and 24-bit colours go through the vector rows.
+    constexpr bool kVectorBilinear = Bits == 24 || Bits == GreyRampBits;
+    const RotateSource vectorSource{GetDibBits(source), DibRowStride(source), src.Width(),
+                                    src.Height(), kChannels<Bits>};
+    const RowForm form = BestRowForm();
     // Output blocks of kBlockRows x kBlockCols pixels read a compact, slanted patch of the
     // source that stays in the first-level cache, where whole rows would sweep a diagonal
     // through thousands of source rows.
@@ -233,6 +240,14 @@ void RotateRows(const PackedDib* source, PackedDib* out, const DibPalette* palet
                     uint8_t* row = DibRow(out, i);
                     const float dy = float(halfNewH - i);
                     const float sdy = s * dy, cdy = c * dy;
+                    if constexpr (kVectorBilinear) {
+                        if (!decltype(quality)::value) {
+                            const RotateRowPlan plan{cdx.data(), sdx.data(), sdy,
+                                                     cdy,        fHalfW,     fHalfH};
+                            RotateBilinearRow(form, vectorSource, plan, row, j0, j1);
+                            continue;
+                        }
+                    }
                     for (int64_t j = j0; j < j1; ++j) {
                         const float sx = cdx[size_t(j)] + sdy + fHalfW;
                         const float sy = sdx[size_t(j)] - cdy + fHalfH;
