@@ -96,8 +96,9 @@ private:
 
 // Interpolated blue, green, red at (ix + fx, iy + fy); every read stays inside the image.
 template <int Bits>
-[[gnu::always_inline]] inline void Interpolate(const SourceImage<Bits>& src, bool bicubic, int64_t ix, int64_t iy,
-                        float fx, float fy, int out[3])
+[[gnu::always_inline]] inline void Interpolate(const SourceImage<Bits>& src, bool bicubic,
+                                               int64_t ix, int64_t iy, float fx, float fy,
+                                               int out[3])
 {
     const int64_t w = src.Width(), h = src.Height();
     if (!bicubic) {
@@ -167,8 +168,9 @@ bool SamplerServes(const PackedDib* dib)
 // One destination pixel of the rotation: the background stays where the
 // inverse position falls outside the source.
 template <int Bits>
-[[gnu::always_inline]] inline void SampleRotatedPixel(const SourceImage<Bits>& src, const DibPalette* palette,
-                               bool bicubic, uint8_t* row, int64_t j, float sx, float sy)
+[[gnu::always_inline]] inline void SampleRotatedPixel(const SourceImage<Bits>& src,
+                                                      const DibPalette* palette, bool bicubic,
+                                                      uint8_t* row, int64_t j, float sx, float sy)
 {
     const int64_t ix = int64_t(sx), iy = int64_t(sy);
     if (ix < 0 || ix >= src.Width() || iy < 0 || iy >= src.Height())
@@ -251,8 +253,7 @@ void RotateRows(const PackedDib* source, PackedDib* out, const DibPalette* palet
                     for (int64_t j = j0; j < j1; ++j) {
                         const float sx = cdx[size_t(j)] + sdy + fHalfW;
                         const float sy = sdx[size_t(j)] - cdy + fHalfH;
-                        SampleRotatedPixel(src, palette, decltype(quality)::value, row, j, sx,
-                                           sy);
+                        SampleRotatedPixel(src, palette, decltype(quality)::value, row, j, sx, sy);
                     }
                 }
             }
@@ -421,8 +422,7 @@ int RotateDib(PackedDibPtr& dib, float angle, int quality)
     std::memset(GetDibBits(out.get()), fill, size_t(DibRowStride(out.get()) * outH));
     const bool bicubic = quality != RotateQualityBilinear;
     try {
-        DispatchBits<RotateRun>(dib.get(), out.get(), palette ? &*palette : nullptr, bicubic, c,
-                                s);
+        DispatchBits<RotateRun>(dib.get(), out.get(), palette ? &*palette : nullptr, bicubic, c, s);
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -31,8 +31,7 @@ inline void SamplePixel(const RotateSource& s, const RotateRowPlan& p, uint8_t* 
     const uint8_t* p10 = row0 + Ch * x1;
     const uint8_t* p01 = row1 + Ch * ix;
     const uint8_t* p11 = row1 + Ch * x1;
-    const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy,
-                w11 = fx * fy;
+    const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
     for (int c = 0; c < Ch; ++c) {
         const float v = w00 * p00[c] + w10 * p10[c] + w01 * p01[c] + w11 * p11[c];
         row[Ch * j + c] = uint8_t(int(std::clamp(v, 0.0f, 255.0f)));
@@ -61,7 +60,7 @@ __attribute__((target("avx2"))) inline __m256 Level(__m256i words, int c, __m256
 // last source byte goes pixel by pixel. Returns the first column not done.
 template <int Ch>
 __attribute__((target("avx2"))) int64_t SpanAvx2(const RotateSource& s, const RotateRowPlan& p,
-                                                  uint8_t* row, int64_t begin, int64_t end)
+                                                 uint8_t* row, int64_t begin, int64_t end)
 {
     const int64_t total = s.height * s.stride;
     // Offsets are 32-bit lanes.
@@ -87,11 +86,9 @@ __attribute__((target("avx2"))) int64_t SpanAvx2(const RotateSource& s, const Ro
         const __m256 sy = _mm256_add_ps(_mm256_sub_ps(_mm256_loadu_ps(p.sdx + j), cdy), halfH);
         // Positions past the 32-bit range convert to INT32_MIN: outside, as they are scalar.
         const __m256i ix = _mm256_cvttps_epi32(sx), iy = _mm256_cvttps_epi32(sy);
-        const __m256i inside =
-            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ix, minus1),
-                                              _mm256_cmpgt_epi32(width, ix)),
-                             _mm256_and_si256(_mm256_cmpgt_epi32(iy, minus1),
-                                              _mm256_cmpgt_epi32(height, iy)));
+        const __m256i inside = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(ix, minus1), _mm256_cmpgt_epi32(width, ix)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(iy, minus1), _mm256_cmpgt_epi32(height, iy)));
         const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(inside));
         if (mask == 0)
             continue;

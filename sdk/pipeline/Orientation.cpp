@@ -5,6 +5,7 @@
 
 #include "sdk/pipeline/Orientation.h"
 
+#include "sdk/pipeline/BandPool.h"
 #include "sdk/pipeline/Negative.h"
 #include "sdk/pipeline/PlServices.h"
 #include "sdk/pipeline/QuarterTurnCopy.h"
@@ -175,7 +176,24 @@ bool RotateQuarter(S* image, std::size_t imageBytes, S* scratch, std::size_t scr
     if (imageBytes < std::max(srcBytes, dstBytes) || scratchBytes < srcBytes) {
         return false;
     }
-    std::memcpy(scratch, image, srcBytes);
+    // Large images split over the band pool when the caller's pipeline keeps it running
+    // (else BandPoolThreads() is 1): rows for the copy, then source columns, which are whole
+    // destination rows, for the turn.
+    constexpr std::size_t kMinBandBytes = std::size_t{1} << 19;
+    const int bands = static_cast<int>(std::clamp<std::size_t>(
+        srcBytes / kMinBandBytes, 1, static_cast<std::size_t>(std::max(1, BandPoolThreads()))));
+    if (bands == 1) {
+        std::memcpy(scratch, image, srcBytes);
+    } else {
+        const std::size_t stride = StrideBytes<S>(width, n);
+        RunOnBandPool(bands, [&](int i) {
+            const std::size_t first = static_cast<std::size_t>(height) * i / bands;
+            const std::size_t end = static_cast<std::size_t>(height) * (i + 1) / bands;
+            std::memcpy(reinterpret_cast<unsigned char*>(scratch) + first * stride,
+                        reinterpret_cast<const unsigned char*>(image) + first * stride,
+                        (end - first) * stride);
+        });
+    }
     TurnCopy turn;
     turn.src = reinterpret_cast<const unsigned char*>(scratch);
     turn.srcStride = StrideBytes<S>(width, n);
@@ -185,7 +203,19 @@ bool RotateQuarter(S* image, std::size_t imageBytes, S* scratch, std::size_t scr
     turn.height = height;
     turn.pixelBytes = n * sizeof(S);
     turn.clockwise = Clockwise;
-    QuarterTurnCopy(turn, 0, width, GetCpuFeatures());
+    const CpuFeatures& features = GetCpuFeatures();
+    if (bands == 1) {
+        QuarterTurnCopy(turn, 0, width, features);
+    } else {
+        // Band edges on multiples of 64 columns keep every band's tiles whole.
+        RunOnBandPool(bands, [&](int i) {
+            const int32_t first = static_cast<int32_t>(int64_t{width} * i / bands) & ~63;
+            const int32_t end = i == bands - 1
+                                    ? width
+                                    : static_cast<int32_t>(int64_t{width} * (i + 1) / bands) & ~63;
+            QuarterTurnCopy(turn, first, end, features);
+        });
+    }
     return true;
 }
 

@@ -36,22 +36,33 @@ inline void Store128(unsigned char* p, __m128i v, int bytes)
 struct Ops128 {
     using V = __m128i;
     static constexpr int kAcross = 1;
-    static V Load(const unsigned char* p, std::size_t) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static V Load(const unsigned char* p, std::size_t)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
     static V Mask(const int8_t* m) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m)); }
     static V Shuffle(V v, V m) { return _mm_shuffle_epi8(v, m); }
     template <int E> static V Lo(V a, V b)
     {
-        if constexpr (E == 1) return _mm_unpacklo_epi8(a, b);
-        else if constexpr (E == 2) return _mm_unpacklo_epi16(a, b);
-        else if constexpr (E == 4) return _mm_unpacklo_epi32(a, b);
-        else return _mm_unpacklo_epi64(a, b);
+        if constexpr (E == 1)
+            return _mm_unpacklo_epi8(a, b);
+        else if constexpr (E == 2)
+            return _mm_unpacklo_epi16(a, b);
+        else if constexpr (E == 4)
+            return _mm_unpacklo_epi32(a, b);
+        else
+            return _mm_unpacklo_epi64(a, b);
     }
     template <int E> static V Hi(V a, V b)
     {
-        if constexpr (E == 1) return _mm_unpackhi_epi8(a, b);
-        else if constexpr (E == 2) return _mm_unpackhi_epi16(a, b);
-        else if constexpr (E == 4) return _mm_unpackhi_epi32(a, b);
-        else return _mm_unpackhi_epi64(a, b);
+        if constexpr (E == 1)
+            return _mm_unpackhi_epi8(a, b);
+        else if constexpr (E == 2)
+            return _mm_unpackhi_epi16(a, b);
+        else if constexpr (E == 4)
+            return _mm_unpackhi_epi32(a, b);
+        else
+            return _mm_unpackhi_epi64(a, b);
     }
     static void Store(unsigned char* p, V v, int, int bytes) { Store128(p, v, bytes); }
 };
@@ -73,22 +84,29 @@ struct Ops256 {
     static V Shuffle(V v, V m) { return _mm256_shuffle_epi8(v, m); }
     template <int E> static V Lo(V a, V b)
     {
-        if constexpr (E == 1) return _mm256_unpacklo_epi8(a, b);
-        else if constexpr (E == 2) return _mm256_unpacklo_epi16(a, b);
-        else if constexpr (E == 4) return _mm256_unpacklo_epi32(a, b);
-        else return _mm256_unpacklo_epi64(a, b);
+        if constexpr (E == 1)
+            return _mm256_unpacklo_epi8(a, b);
+        else if constexpr (E == 2)
+            return _mm256_unpacklo_epi16(a, b);
+        else if constexpr (E == 4)
+            return _mm256_unpacklo_epi32(a, b);
+        else
+            return _mm256_unpacklo_epi64(a, b);
     }
     template <int E> static V Hi(V a, V b)
     {
-        if constexpr (E == 1) return _mm256_unpackhi_epi8(a, b);
-        else if constexpr (E == 2) return _mm256_unpackhi_epi16(a, b);
-        else if constexpr (E == 4) return _mm256_unpackhi_epi32(a, b);
-        else return _mm256_unpackhi_epi64(a, b);
+        if constexpr (E == 1)
+            return _mm256_unpackhi_epi8(a, b);
+        else if constexpr (E == 2)
+            return _mm256_unpackhi_epi16(a, b);
+        else if constexpr (E == 4)
+            return _mm256_unpackhi_epi32(a, b);
+        else
+            return _mm256_unpackhi_epi64(a, b);
     }
     static void Store(unsigned char* p, V v, int half, int bytes)
     {
-        Store128(p, half == 0 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1),
-                 bytes);
+        Store128(p, half == 0 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1), bytes);
     }
 };
 #endif
@@ -98,15 +116,26 @@ template <int P> struct Spread;
 template <> struct Spread<3> {
     static constexpr int8_t kOut[16] = {0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1};
     static constexpr int8_t kIn[16] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1};
+    static constexpr int8_t kInHigh[16] = {-1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
 };
 template <> struct Spread<6> {
     static constexpr int8_t kOut[16] = {0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 8, 9, 10, 11, -1, -1};
     static constexpr int8_t kIn[16] = {0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1};
+    static constexpr int8_t kInHigh[16] = {-1, -1, -1, -1, 0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13};
 };
 
+// Masks of one tile size: spread to lanes, and pack back to the low or the high 12 bytes.
+template <class Ops> struct TileMasks {
+    typename Ops::V spread{}, pack{}, packHigh{};
+};
+
+// One tile (or two across). A tile row of 3- or 6-byte pixels is 12 bytes; unless it is the
+// last tile of its destination row it is stored as 16, the 4 extra bytes landing on the
+// pixels the next tile of that row writes (after it clockwise, before it counter-clockwise,
+// which therefore packs to the high bytes): one store instead of two.
 template <class Ops, int P, bool Clockwise>
-inline void TurnTile(const TurnCopy& t, int32_t y, int32_t x, typename Ops::V spread,
-                     typename Ops::V pack)
+inline void TurnTile(const TurnCopy& t, int32_t y, int32_t x, const TileMasks<Ops>& m,
+                     bool lastInRow)
 {
     using V = typename Ops::V;
     constexpr int E = kLaneBytes<P>;
@@ -119,7 +148,7 @@ inline void TurnTile(const TurnCopy& t, int32_t y, int32_t x, typename Ops::V sp
         v[i] = Ops::Load(t.src + row * t.srcStride + static_cast<std::size_t>(x) * P,
                          static_cast<std::size_t>(L) * P);
         if constexpr (E != P) {
-            v[i] = Ops::Shuffle(v[i], spread);
+            v[i] = Ops::Shuffle(v[i], m.spread);
         }
     }
     for (int round = 1; round < L; round *= 2) {
@@ -132,15 +161,22 @@ inline void TurnTile(const TurnCopy& t, int32_t y, int32_t x, typename Ops::V sp
             v[j] = w[j];
         }
     }
-    const std::size_t c = static_cast<std::size_t>(Clockwise ? y : t.height - L - y) * P;
+    std::size_t c = static_cast<std::size_t>(Clockwise ? y : t.height - L - y) * P;
+    int bytes = L * P;
+    if constexpr (E != P) {
+        if (!lastInRow) {
+            bytes = 16;
+            c -= Clockwise ? 0 : 16 - L * P;
+        }
+    }
     for (int k = 0; k < L; ++k) {
         if constexpr (E != P) {
-            v[k] = Ops::Shuffle(v[k], pack);
+            v[k] = Ops::Shuffle(v[k], lastInRow || Clockwise ? m.pack : m.packHigh);
         }
         for (int half = 0; half < Ops::kAcross; ++half) {
             const int32_t px = x + half * L + k;
             const int32_t r = Clockwise ? t.width - 1 - px : px;
-            Ops::Store(t.dst + r * t.dstStride + c, v[k], half, L * P);
+            Ops::Store(t.dst + r * t.dstStride + c, v[k], half, bytes);
         }
     }
 }
@@ -151,20 +187,19 @@ inline void TurnTile(const TurnCopy& t, int32_t y, int32_t x, typename Ops::V sp
 template <class Ops, int P, bool Clockwise>
 TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
 {
-    using V = typename Ops::V;
     constexpr int L = kTile<P>;
     constexpr int32_t Step = L * Ops::kAcross;
     int32_t tiledEnd = colBegin;
-    while (tiledEnd + Step <= colEnd &&
-           static_cast<std::size_t>(tiledEnd + Step - L) * P + 16 <=
-               static_cast<std::size_t>(t.width) * P) {
+    while (tiledEnd + Step <= colEnd && static_cast<std::size_t>(tiledEnd + Step - L) * P + 16 <=
+                                            static_cast<std::size_t>(t.width) * P) {
         tiledEnd += Step;
     }
     const int32_t tiledRows = t.height - t.height % L;
-    V spread{}, pack{};
+    TileMasks<Ops> masks;
     if constexpr (kLaneBytes<P> != P) {
-        spread = Ops::Mask(Spread<P>::kOut);
-        pack = Ops::Mask(Spread<P>::kIn);
+        masks.spread = Ops::Mask(Spread<P>::kOut);
+        masks.pack = Ops::Mask(Spread<P>::kIn);
+        masks.packHigh = Ops::Mask(Spread<P>::kInHigh);
     }
     // Narrow bands of destination rows, written whole before the next band: few lines are in
     // flight at once, and a band's source lines are still cached for the next band.
@@ -176,7 +211,7 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
             const int32_t y1 = std::min(y0 + BY, tiledRows);
             for (int32_t y = y0; y < y1; y += L) {
                 for (int32_t x = x0; x < x1; x += Step) {
-                    TurnTile<Ops, P, Clockwise>(t, y, x, spread, pack);
+                    TurnTile<Ops, P, Clockwise>(t, y, x, masks, y + L == tiledRows);
                 }
             }
         }
@@ -184,8 +219,7 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
     return {tiledEnd, tiledRows};
 }
 
-template <class Ops>
-TurnTiled TurnTilesFor(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
+template <class Ops> TurnTiled TurnTilesFor(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
 {
     auto run = [&](auto bytes) -> TurnTiled {
         constexpr int P = decltype(bytes)::value;

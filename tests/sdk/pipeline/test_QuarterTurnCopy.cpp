@@ -1,4 +1,5 @@
 // Quarter-turn copies of every instruction-set variant against the pixel rule.
+#include "sdk/pipeline/BandPool.h"
 #include "sdk/pipeline/Orientation.h"
 #include "sdk/pipeline/PlServices.h"
 #include "sdk/pipeline/QuarterTurnCopy.h"
@@ -46,7 +47,7 @@ private:
 struct Size {
     int32_t w, h;
 };
-constexpr Size kSizes[] = {{1, 1},  {1, 37}, {29, 1}, {7, 5},   {5, 7},  {16, 16},
+constexpr Size kSizes[] = {{1, 1},  {1, 37},  {29, 1}, {7, 5},   {5, 7},  {16, 16},
                            {17, 4}, {33, 17}, {40, 9}, {64, 33}, {70, 65}};
 
 } // namespace
@@ -122,8 +123,7 @@ TEST(QuarterTurnCopy, RotateImageTurnsWithEveryVariant)
                 std::vector<uint8_t> scratch(bytes);
                 auto cw = img, ccw = img;
                 ASSERT_TRUE(RotateImage90(cw.data(), bytes, scratch.data(), bytes, s.w, s.h, n));
-                ASSERT_TRUE(
-                    RotateImage270(ccw.data(), bytes, scratch.data(), bytes, s.w, s.h, n));
+                ASSERT_TRUE(RotateImage270(ccw.data(), bytes, scratch.data(), bytes, s.w, s.h, n));
                 for (int32_t r = 0; r < s.w; ++r) {
                     for (int32_t c = 0; c < s.h; ++c) {
                         for (int k = 0; k < n; ++k) {
@@ -151,11 +151,41 @@ TEST(QuarterTurnCopy, RotateImageTurnsWithEveryVariant)
                         for (int k = 0; k < n; ++k) {
                             ASSERT_EQ(cw16[r * turned16 + c * n + k],
                                       img16[c * stride16 + (s.w - 1 - r) * n + k])
-                                << v.name << " 90 16-bit " << s.w << "x" << s.h
-                                << " n=" << int(n);
+                                << v.name << " 90 16-bit " << s.w << "x" << s.h << " n=" << int(n);
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+TEST(QuarterTurnCopy, LargeTurnsSplitOverTheBandPool)
+{
+    // With the pool running, a few megabytes are split into row bands for the copy and
+    // column bands for the turn; the band edges must not show.
+    BandPoolLease lease;
+    std::mt19937 rng(3);
+    for (uint8_t n : {1, 3, 4}) {
+        const int32_t w = 1531, h = 1201 + n;
+        const size_t stride = Stride8(w, n), turned = Stride8(h, n);
+        const size_t bytes = std::max(stride * h, turned * w);
+        std::vector<uint8_t> img(bytes);
+        for (auto& b : img) {
+            b = static_cast<uint8_t>(rng());
+        }
+        std::vector<uint8_t> scratch(bytes);
+        auto cw = img, ccw = img;
+        ASSERT_TRUE(RotateImage90(cw.data(), bytes, scratch.data(), bytes, w, h, n));
+        ASSERT_TRUE(RotateImage270(ccw.data(), bytes, scratch.data(), bytes, w, h, n));
+        for (int32_t r = 0; r < w; ++r) {
+            for (int32_t c = 0; c < h; ++c) {
+                ASSERT_EQ(
+                    std::memcmp(&cw[r * turned + c * n], &img[c * stride + (w - 1 - r) * n], n), 0)
+                    << "90 n=" << int(n) << " at " << r << "," << c;
+                ASSERT_EQ(
+                    std::memcmp(&ccw[r * turned + c * n], &img[(h - 1 - c) * stride + r * n], n), 0)
+                    << "270 n=" << int(n) << " at " << r << "," << c;
             }
         }
     }
