@@ -193,12 +193,13 @@ inline void SampleScaledPixel(const SourceImage<Bits>& src, const DibPalette* pa
 
 template <int Bits>
 void RotateRows(const PackedDib* source, PackedDib* out, const DibPalette* palette, bool bicubic,
-                float c, float s)
+                float c, float s, uint8_t fill)
 {
     const SourceImage<Bits> src(source);
     const int64_t halfW = src.Width() / 2, halfH = src.Height() / 2;
     const int64_t outW = out->header.biWidth, outH = out->header.biHeight;
     const int64_t halfNewW = outW / 2, halfNewH = outH / 2;
+    const int64_t outStride = DibRowStride(out);
     // The column terms c * dx and s * dx are the same for every row; the sums below add them in
     // the order of the full formula c * dx + s * dy + halfW, so every position is bit for bit
     // what it is computed from scratch.
@@ -236,6 +237,9 @@ void RotateRows(const PackedDib* source, PackedDib* out, const DibPalette* palet
     auto rows = [&](auto quality, int64_t begin, int64_t end) {
         for (int64_t i0 = begin; i0 < end; i0 += kBlockRows) {
             const int64_t i1 = std::min(i0 + kBlockRows, end);
+            // The background goes in here rather than before the split, so that each thread
+            // first touches (and faults in) its own rows, and writes them while cached.
+            std::memset(DibRow(out, i0), fill, size_t(outStride * (i1 - i0)));
             for (int64_t j0 = 0; j0 < outW; j0 += kBlockCols) {
                 const int64_t j1 = std::min(j0 + kBlockCols, outW);
                 for (int64_t i = i0; i < i1; ++i) {
@@ -362,9 +366,10 @@ void DispatchBits(const PackedDib* src, Args&&... args)
 }
 
 template <int Bits> struct RotateRun {
-    static void Do(const PackedDib* s, PackedDib* o, const DibPalette* p, bool b, float c, float sn)
+    static void Do(const PackedDib* s, PackedDib* o, const DibPalette* p, bool b, float c, float sn,
+                   uint8_t fill)
     {
-        RotateRows<Bits>(s, o, p, b, c, sn);
+        RotateRows<Bits>(s, o, p, b, c, sn, fill);
     }
 };
 
@@ -401,8 +406,9 @@ int RotateDib(PackedDibPtr& dib, float angle, int quality)
         int64_t(std::max(std::fabs(fw * c - fh * s), std::fabs(fw * c + fh * s)) + 0.5f);
     const int64_t newH =
         int64_t(std::max(std::fabs(fh * c - fw * s), std::fabs(fw * s + fh * c)) + 0.5f);
+    // The rows are filled with the background as they are sampled.
     PackedDibPtr out =
-        NewDibLike(dib.get(), std::max<int64_t>(newW, 1), std::max<int64_t>(newH, 1));
+        NewDibLike(dib.get(), std::max<int64_t>(newW, 1), std::max<int64_t>(newH, 1), false);
     if (!out)
         return 0;
     const int bits = dib->header.biBitCount;
@@ -418,11 +424,10 @@ int RotateDib(PackedDibPtr& dib, float angle, int quality)
         fill =
             bits == 8 ? uint8_t(white) : (bits == 4 ? uint8_t(white * 0x11) : (white ? 0xFF : 0));
     }
-    const int64_t outH = out->header.biHeight;
-    std::memset(GetDibBits(out.get()), fill, size_t(DibRowStride(out.get()) * outH));
     const bool bicubic = quality != RotateQualityBilinear;
     try {
-        DispatchBits<RotateRun>(dib.get(), out.get(), palette ? &*palette : nullptr, bicubic, c, s);
+        DispatchBits<RotateRun>(dib.get(), out.get(), palette ? &*palette : nullptr, bicubic, c, s,
+                                fill);
     } catch (const std::bad_alloc&) {
         return 0;
     }
