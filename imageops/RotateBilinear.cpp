@@ -129,6 +129,30 @@ __attribute__((target("avx2"))) int64_t SpanAvx2(const RotateSource& s, const Ro
             v = _mm256_min_ps(top, _mm256_max_ps(zero, v));
             out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_cvttps_epi32(v), 8 * c));
         }
+        if (mask == 0xFF) {
+            // All eight inside: the pixels' bytes packed together, stored in two or three
+            // stores that stay within the eight pixels.
+            uint8_t* dst = row + Ch * j;
+            if constexpr (Ch == 3) {
+                const __m256i squeeze =
+                    _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1,
+                                     2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+                const __m256i bytes = _mm256_shuffle_epi8(out, squeeze);
+                const __m128i low = _mm256_castsi256_si128(bytes);
+                const __m128i high = _mm256_extracti128_si256(bytes, 1);
+                // Low half: 12 bytes, then the high half's first 4 over its spare bytes.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                                 _mm_or_si128(low, _mm_slli_si128(high, 12)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm_srli_si128(high, 4));
+            } else {
+                const __m256i words = _mm256_packus_epi32(out, out);
+                const __m256i bytes = _mm256_packus_epi16(words, words);
+                const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes),
+                                                        _mm256_extracti128_si256(bytes, 1));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), both);
+            }
+            continue;
+        }
         _mm256_store_si256(reinterpret_cast<__m256i*>(packed), out);
         for (int k = 0; k < 8; ++k) {
             if (mask & (1 << k))
