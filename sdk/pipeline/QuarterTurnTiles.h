@@ -202,8 +202,9 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
         masks.packHigh = Ops::Mask(Spread<P>::kInHigh);
     }
     // Narrow bands of destination rows, written whole before the next band: few lines are in
-    // flight at once, and a band's source lines are still cached for the next band.
-    constexpr int32_t BX = Step >= 16 ? Step : 16;
+    // flight at once, and a band's source lines are still cached for the next band. Bands
+    // of 8 pixels measured as fast as 16 on 3-byte pixels and faster on 4-byte ones.
+    constexpr int32_t BX = Step >= 8 ? Step : 8;
     constexpr int32_t BY = 64;
     for (int32_t x0 = colBegin; x0 < tiledEnd; x0 += BX) {
         const int32_t x1 = std::min(x0 + BX, tiledEnd);
