@@ -224,7 +224,6 @@ void RotateRows(const PackedDib* source, PackedDib* out, const DibPalette* palet
     const int parts =
         threads == 1 ? 1
                      : int(std::max<int64_t>(threads, std::min<int64_t>(4 * threads, outH / 16)));
-    // The sampler is inlined with its quality fixed, so each loop carries one kernel only.
     // Bilinear samples of grey levels and 24-bit colours go through the vector rows.
     constexpr bool kVectorBilinear = Bits == 24 || Bits == GreyRampBits;
     const RotateSource vectorSource{GetDibBits(source), DibRowStride(source), src.Width(),
@@ -234,6 +233,7 @@ void RotateRows(const PackedDib* source, PackedDib* out, const DibPalette* palet
     // source that stays in the first-level cache, where whole rows would sweep a diagonal
     // through thousands of source rows.
     constexpr int64_t kBlockRows = 32, kBlockCols = 64;
+    // The sampler is inlined with its quality fixed, so each loop carries one kernel only.
     auto rows = [&](auto quality, int64_t begin, int64_t end) {
         for (int64_t i0 = begin; i0 < end; i0 += kBlockRows) {
             const int64_t i1 = std::min(i0 + kBlockRows, end);

@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace pel {
 namespace {
 
 // Source rows [y0, y1) x columns [x0, x1) pixel by pixel, in blocks of B x B pixels whose
 // source and destination lines stay cached while the block is copied.
-template <std::size_t P>
+template <std::size_t P, bool Clockwise>
 void TurnPixels(const TurnCopy& t, int32_t y0, int32_t y1, int32_t x0, int32_t x1)
 {
     constexpr int32_t B = 32;
@@ -21,11 +22,11 @@ void TurnPixels(const TurnCopy& t, int32_t y0, int32_t y1, int32_t x0, int32_t x
         for (int32_t by = y0; by < y1; by += B) {
             const int32_t ey = std::min(by + B, y1);
             for (int32_t x = bx; x < ex; ++x) {
-                const int32_t r = t.clockwise ? t.width - 1 - x : x;
+                const int32_t r = Clockwise ? t.width - 1 - x : x;
                 unsigned char* out = t.dst + r * t.dstStride;
                 const unsigned char* in = t.src + static_cast<std::size_t>(x) * P;
                 for (int32_t y = by; y < ey; ++y) {
-                    const int32_t c = t.clockwise ? y : t.height - 1 - y;
+                    const int32_t c = Clockwise ? y : t.height - 1 - y;
                     std::memcpy(out + static_cast<std::size_t>(c) * P, in + y * t.srcStride, P);
                 }
             }
@@ -38,19 +39,27 @@ void TurnPixelsAny(const TurnCopy& t, int32_t y0, int32_t y1, int32_t x0, int32_
     if (y0 >= y1 || x0 >= x1) {
         return;
     }
+    auto run = [&](auto bytes) {
+        constexpr std::size_t P = decltype(bytes)::value;
+        if (t.clockwise) {
+            TurnPixels<P, true>(t, y0, y1, x0, x1);
+        } else {
+            TurnPixels<P, false>(t, y0, y1, x0, x1);
+        }
+    };
     switch (t.pixelBytes) {
     case 1:
-        return TurnPixels<1>(t, y0, y1, x0, x1);
+        return run(std::integral_constant<std::size_t, 1>{});
     case 2:
-        return TurnPixels<2>(t, y0, y1, x0, x1);
+        return run(std::integral_constant<std::size_t, 2>{});
     case 3:
-        return TurnPixels<3>(t, y0, y1, x0, x1);
+        return run(std::integral_constant<std::size_t, 3>{});
     case 4:
-        return TurnPixels<4>(t, y0, y1, x0, x1);
+        return run(std::integral_constant<std::size_t, 4>{});
     case 6:
-        return TurnPixels<6>(t, y0, y1, x0, x1);
+        return run(std::integral_constant<std::size_t, 6>{});
     case 8:
-        return TurnPixels<8>(t, y0, y1, x0, x1);
+        return run(std::integral_constant<std::size_t, 8>{});
     default:
         break;
     }

@@ -18,6 +18,9 @@
 #include <type_traits>
 
 namespace pel::turn_tiles {
+// Everything here is compiled once per instruction set: internal to each including file, so
+// that no copy built for one set can stand in for another's at link time.
+namespace {
 
 template <int P> constexpr int kLaneBytes = P == 3 ? 4 : (P == 6 ? 8 : P);
 template <int P> constexpr int kTile = 16 / kLaneBytes<P>;
@@ -134,8 +137,8 @@ template <class Ops> struct TileMasks {
 // pixels the next tile of that row writes (after it clockwise, before it counter-clockwise,
 // which therefore packs to the high bytes): one store instead of two.
 template <class Ops, int P, bool Clockwise>
-inline void TurnTile(const TurnCopy& t, int32_t y, int32_t x, const TileMasks<Ops>& m,
-                     bool lastInRow)
+[[gnu::always_inline]] inline void TurnTile(const TurnCopy& t, int32_t y, int32_t x,
+                                            const TileMasks<Ops>& m, bool lastInRow)
 {
     using V = typename Ops::V;
     constexpr int E = kLaneBytes<P>;
@@ -245,4 +248,5 @@ template <class Ops> TurnTiled TurnTilesFor(const TurnCopy& t, int32_t colBegin,
     }
 }
 
+} // namespace
 } // namespace pel::turn_tiles
