@@ -205,9 +205,11 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
         masks.packHigh = Ops::Mask(Spread<P>::kInHigh);
     }
     // Narrow bands of destination rows, written whole before the next band: few lines are in
-    // flight at once, and a band's source lines are still cached for the next band. Bands
-    // of 8 pixels measured as fast as 16 on 3-byte pixels and faster on 4-byte ones.
-    constexpr int32_t BX = Step >= 8 ? Step : 8;
+    // flight at once, and a band's source lines are still cached for the next band. Measured:
+    // bands of 8 pixels are as fast as 16 for 3-byte pixels and faster for 4-byte ones on 4K
+    // frames; 6-byte pixels of HD frames go faster in bands of 16.
+    constexpr int32_t kBand = P >= 6 ? 16 : 8;
+    constexpr int32_t BX = Step >= kBand ? Step : kBand;
     constexpr int32_t BY = 64;
     for (int32_t x0 = colBegin; x0 < tiledEnd; x0 += BX) {
         const int32_t x1 = std::min(x0 + BX, tiledEnd);
