@@ -4,6 +4,8 @@
 #include "imageops/DibAccess.h"
 #include "imageops/GeometryOps.h"
 #include "imageops/GreyScaleRows.h"
+#include "imageops/RotateBilinear.h"
+#include "imageops/RowForms.h"
 #include "imageops/RowRanges.h"
 #include "platform/pixolan/Pixolan.h"
 
@@ -11,7 +13,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 float CubicWeight(float x)
@@ -92,8 +96,9 @@ private:
 
 // Interpolated blue, green, red at (ix + fx, iy + fy); every read stays inside the image.
 template <int Bits>
-inline void Interpolate(const SourceImage<Bits>& src, bool bicubic, int64_t ix, int64_t iy,
-                        float fx, float fy, int out[3])
+[[gnu::always_inline]] inline void Interpolate(const SourceImage<Bits>& src, bool bicubic,
+                                               int64_t ix, int64_t iy, float fx, float fy,
+                                               int out[3])
 {
     const int64_t w = src.Width(), h = src.Height();
     if (!bicubic) {
@@ -163,8 +168,9 @@ bool SamplerServes(const PackedDib* dib)
 // One destination pixel of the rotation: the background stays where the
 // inverse position falls outside the source.
 template <int Bits>
-inline void SampleRotatedPixel(const SourceImage<Bits>& src, const DibPalette* palette,
-                               bool bicubic, uint8_t* row, int64_t j, float sx, float sy)
+[[gnu::always_inline]] inline void SampleRotatedPixel(const SourceImage<Bits>& src,
+                                                      const DibPalette* palette, bool bicubic,
+                                                      uint8_t* row, int64_t j, float sx, float sy)
 {
     const int64_t ix = int64_t(sx), iy = int64_t(sy);
     if (ix < 0 || ix >= src.Width() || iy < 0 || iy >= src.Height())
@@ -187,22 +193,82 @@ inline void SampleScaledPixel(const SourceImage<Bits>& src, const DibPalette* pa
 
 template <int Bits>
 void RotateRows(const PackedDib* source, PackedDib* out, const DibPalette* palette, bool bicubic,
-                float c, float s)
+                float c, float s, uint8_t fill)
 {
     const SourceImage<Bits> src(source);
     const int64_t halfW = src.Width() / 2, halfH = src.Height() / 2;
     const int64_t outW = out->header.biWidth, outH = out->header.biHeight;
     const int64_t halfNewW = outW / 2, halfNewH = outH / 2;
-    for (int64_t i = 0; i < outH; ++i) {
-        uint8_t* row = DibRow(out, i);
-        const float dy = float(halfNewH - i);
-        for (int64_t j = 0; j < outW; ++j) {
-            const float dx = float(j - halfNewW);
-            const float sx = c * dx + s * dy + float(halfW);
-            const float sy = s * dx - c * dy + float(halfH);
-            SampleRotatedPixel(src, palette, bicubic, row, j, sx, sy);
-        }
+    const int64_t outStride = DibRowStride(out);
+    // The column terms c * dx and s * dx are the same for every row; the sums below add them in
+    // the order of the full formula c * dx + s * dy + halfW, so every position is bit for bit
+    // what it is computed from scratch.
+    std::vector<float> cdx(static_cast<size_t>(outW)), sdx(static_cast<size_t>(outW));
+    for (int64_t j = 0; j < outW; ++j) {
+        const float dx = float(j - halfNewW);
+        cdx[size_t(j)] = c * dx;
+        sdx[size_t(j)] = s * dx;
     }
+    const float fHalfW = float(halfW), fHalfH = float(halfH);
+    if (palette) {
+        // The nearest-index query fills its grey cache on first use; filled here, the rows
+        // below only read it, and run at once without racing on it.
+        for (int v = 0; v < 256; ++v)
+            palette->NearestIndex(v, v, v);
+    }
+    // Rows through the middle of the picture sample many more pixels than the corner rows, so
+    // each thread takes a few ranges as it comes free rather than one fixed share.
+    // Sampling costs several times a copy of the bytes it writes; the range count weighs that.
+    const int64_t outBytes = outW * (Bits == 24 ? 3 : 1) * (bicubic ? 8 : 2);
+    const int threads = RowRangeCount(outH, outBytes);
+    const int parts =
+        threads == 1 ? 1
+                     : int(std::max<int64_t>(threads, std::min<int64_t>(4 * threads, outH / 16)));
+    // Bilinear samples of grey levels and 24-bit colours go through the vector rows.
+    constexpr bool kVectorBilinear = Bits == 24 || Bits == GreyRampBits;
+    const RotateSource vectorSource{GetDibBits(source), DibRowStride(source), src.Width(),
+                                    src.Height(), kChannels<Bits>};
+    const RowForm form = BestRowForm();
+    // Output blocks of kBlockRows x kBlockCols pixels read a compact, slanted patch of the
+    // source that stays in the first-level cache, where whole rows would sweep a diagonal
+    // through thousands of source rows.
+    constexpr int64_t kBlockRows = 32, kBlockCols = 64;
+    // The sampler is inlined with its quality fixed, so each loop carries one kernel only.
+    auto rows = [&](auto quality, int64_t begin, int64_t end) {
+        for (int64_t i0 = begin; i0 < end; i0 += kBlockRows) {
+            const int64_t i1 = std::min(i0 + kBlockRows, end);
+            // The background goes in here rather than before the split, so that each thread
+            // first touches (and faults in) its own rows, and writes them while cached.
+            std::memset(DibRow(out, i0), fill, size_t(outStride * (i1 - i0)));
+            for (int64_t j0 = 0; j0 < outW; j0 += kBlockCols) {
+                const int64_t j1 = std::min(j0 + kBlockCols, outW);
+                for (int64_t i = i0; i < i1; ++i) {
+                    uint8_t* row = DibRow(out, i);
+                    const float dy = float(halfNewH - i);
+                    const float sdy = s * dy, cdy = c * dy;
+                    if constexpr (kVectorBilinear) {
+                        if (!decltype(quality)::value) {
+                            const RotateRowPlan plan{cdx.data(), sdx.data(), sdy,
+                                                     cdy,        fHalfW,     fHalfH};
+                            RotateBilinearRow(form, vectorSource, plan, row, j0, j1);
+                            continue;
+                        }
+                    }
+                    for (int64_t j = j0; j < j1; ++j) {
+                        const float sx = cdx[size_t(j)] + sdy + fHalfW;
+                        const float sy = sdx[size_t(j)] - cdy + fHalfH;
+                        SampleRotatedPixel(src, palette, decltype(quality)::value, row, j, sx, sy);
+                    }
+                }
+            }
+        }
+    };
+    RunRowRanges(parts, outH, [&](int, int64_t begin, int64_t end) {
+        if (bicubic)
+            rows(std::true_type{}, begin, end);
+        else
+            rows(std::false_type{}, begin, end);
+    });
 }
 
 // Grey levels, bilinear: the vector scaler, output rows split into ranges on the row pool.
@@ -300,9 +366,10 @@ void DispatchBits(const PackedDib* src, Args&&... args)
 }
 
 template <int Bits> struct RotateRun {
-    static void Do(const PackedDib* s, PackedDib* o, const DibPalette* p, bool b, float c, float sn)
+    static void Do(const PackedDib* s, PackedDib* o, const DibPalette* p, bool b, float c, float sn,
+                   uint8_t fill)
     {
-        RotateRows<Bits>(s, o, p, b, c, sn);
+        RotateRows<Bits>(s, o, p, b, c, sn, fill);
     }
 };
 
@@ -339,8 +406,9 @@ int RotateDib(PackedDibPtr& dib, float angle, int quality)
         int64_t(std::max(std::fabs(fw * c - fh * s), std::fabs(fw * c + fh * s)) + 0.5f);
     const int64_t newH =
         int64_t(std::max(std::fabs(fh * c - fw * s), std::fabs(fw * s + fh * c)) + 0.5f);
+    // The rows are filled with the background as they are sampled.
     PackedDibPtr out =
-        NewDibLike(dib.get(), std::max<int64_t>(newW, 1), std::max<int64_t>(newH, 1));
+        NewDibLike(dib.get(), std::max<int64_t>(newW, 1), std::max<int64_t>(newH, 1), false);
     if (!out)
         return 0;
     const int bits = dib->header.biBitCount;
@@ -356,10 +424,13 @@ int RotateDib(PackedDibPtr& dib, float angle, int quality)
         fill =
             bits == 8 ? uint8_t(white) : (bits == 4 ? uint8_t(white * 0x11) : (white ? 0xFF : 0));
     }
-    const int64_t outH = out->header.biHeight;
-    std::memset(GetDibBits(out.get()), fill, size_t(DibRowStride(out.get()) * outH));
     const bool bicubic = quality != RotateQualityBilinear;
-    DispatchBits<RotateRun>(dib.get(), out.get(), palette ? &*palette : nullptr, bicubic, c, s);
+    try {
+        DispatchBits<RotateRun>(dib.get(), out.get(), palette ? &*palette : nullptr, bicubic, c, s,
+                                fill);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     dib = std::move(out);
     return 1;
 }

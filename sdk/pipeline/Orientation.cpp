@@ -5,7 +5,10 @@
 
 #include "sdk/pipeline/Orientation.h"
 
+#include "sdk/pipeline/BandPool.h"
 #include "sdk/pipeline/Negative.h"
+#include "sdk/pipeline/PlServices.h"
+#include "sdk/pipeline/QuarterTurnCopy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -161,154 +164,6 @@ template <typename S> void FlipT(uint8_t mirror, int32_t width, int32_t height, 
     }
 }
 
-// Blocked copy of a quarter turn of one-sample pixels: dst(r, c) = src(srcRow(r, c), srcCol).
-template <typename S, bool Clockwise>
-void RotateBlocked(const S* src, S* dst, int32_t width, int32_t height)
-{
-    const std::size_t srcStride = StrideBytes<S>(width, 1) / sizeof(S);
-    const std::size_t dstStride = StrideBytes<S>(height, 1) / sizeof(S);
-    constexpr int32_t B = 32;
-    // Destination has width rows and height columns.
-    for (int32_t r0 = 0; r0 < width; r0 += B) {
-        const int32_t r1 = std::min(r0 + B, width);
-        for (int32_t c0 = 0; c0 < height; c0 += B) {
-            const int32_t c1 = std::min(c0 + B, height);
-            for (int32_t r = r0; r < r1; ++r) {
-                S* out = dst + r * dstStride;
-                const S* column = src + (Clockwise ? width - 1 - r : r);
-                for (int32_t c = c0; c < c1; ++c) {
-                    out[c] = column[(Clockwise ? c : height - 1 - c) * srcStride];
-                }
-            }
-        }
-    }
-}
-
-// Quarter turns of 3-, 4-, 6- and 8-byte pixels by register transposes: a tile of L x L pixels
-// is loaded as L vectors of 16 bytes, each pixel spread to a lane of Q = 16 / L bytes, the lanes
-// transposed, packed back and stored as L rows of the destination.
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-typedef uint32_t Lanes4 __attribute__((vector_size(16)));
-typedef uint64_t Lanes2 __attribute__((vector_size(16)));
-
-template <int P> constexpr int kTileLanes = P <= 4 ? 4 : 2;
-
-template <int P> inline Bytes16 SpreadPixels(Bytes16 v)
-{
-    if constexpr (P == 3) {
-        return __builtin_shuffle(v, Bytes16{0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0});
-    } else if constexpr (P == 6) {
-        return __builtin_shuffle(v, Bytes16{0, 1, 2, 3, 4, 5, 0, 0, 6, 7, 8, 9, 10, 11, 0, 0});
-    } else {
-        return v;
-    }
-}
-
-template <int P> inline Bytes16 PackPixels(Bytes16 v)
-{
-    if constexpr (P == 3) {
-        return __builtin_shuffle(v, Bytes16{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0});
-    } else if constexpr (P == 6) {
-        return __builtin_shuffle(v, Bytes16{0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 0, 0, 0, 0});
-    } else {
-        return v;
-    }
-}
-
-template <int L> inline void TransposeLanes(Bytes16* v)
-{
-    if constexpr (L == 4) {
-        const Lanes4 a = Lanes4(v[0]), b = Lanes4(v[1]), c = Lanes4(v[2]), d = Lanes4(v[3]);
-        const Lanes2 t0 = Lanes2(__builtin_shuffle(a, b, Lanes4{0, 4, 1, 5}));
-        const Lanes2 t1 = Lanes2(__builtin_shuffle(a, b, Lanes4{2, 6, 3, 7}));
-        const Lanes2 t2 = Lanes2(__builtin_shuffle(c, d, Lanes4{0, 4, 1, 5}));
-        const Lanes2 t3 = Lanes2(__builtin_shuffle(c, d, Lanes4{2, 6, 3, 7}));
-        v[0] = Bytes16(__builtin_shuffle(t0, t2, Lanes2{0, 2}));
-        v[1] = Bytes16(__builtin_shuffle(t0, t2, Lanes2{1, 3}));
-        v[2] = Bytes16(__builtin_shuffle(t1, t3, Lanes2{0, 2}));
-        v[3] = Bytes16(__builtin_shuffle(t1, t3, Lanes2{1, 3}));
-    } else {
-        const Lanes2 a = Lanes2(v[0]), b = Lanes2(v[1]);
-        v[0] = Bytes16(__builtin_shuffle(a, b, Lanes2{0, 2}));
-        v[1] = Bytes16(__builtin_shuffle(a, b, Lanes2{1, 3}));
-    }
-}
-
-// Destination (r, c) takes source row c, column width - 1 - r when Clockwise, else source row
-// height - 1 - c, column r. Returns nothing; pixels outside whole tiles go one by one.
-template <int P, bool Clockwise>
-PEL_VECTOR_CLONES void RotateTiled(const unsigned char* s, unsigned char* d, int32_t width,
-                                   int32_t height, std::size_t srcStride, std::size_t dstStride)
-{
-    constexpr int L = kTileLanes<P>;
-    // A tile's loads read 16 bytes from its first pixel; tiles stop where that would pass the
-    // row's pixels, and the columns after them go one by one.
-    int32_t tiledCols = 0;
-    while (tiledCols + L <= width &&
-           static_cast<std::size_t>(tiledCols) * P + 16 <= static_cast<std::size_t>(width) * P) {
-        tiledCols += L;
-    }
-    const int32_t tiledRows = height - height % L;
-    auto pixelTo = [&](int32_t y, int32_t x) {
-        const int32_t r = Clockwise ? width - 1 - x : x;
-        const int32_t c = Clockwise ? y : height - 1 - y;
-        std::memcpy(d + r * dstStride + static_cast<std::size_t>(c) * P, s + y * srcStride + x * P,
-                    P);
-    };
-    // Narrow bands of destination rows, written whole before the next band: few lines are in
-    // flight at once, and a band's source lines are still cached for the next band. Measured
-    // on 4K frames, bands of 8 pixels beat 16 and clearly beat 32 or more.
-    constexpr int32_t BX = 2 * L > 8 ? 2 * L : 8;
-    constexpr int32_t BY = 64;
-    for (int32_t x0 = 0; x0 < tiledCols; x0 += BX) {
-        const int32_t x1 = std::min(x0 + BX, tiledCols);
-        for (int32_t y0 = 0; y0 < tiledRows; y0 += BY) {
-            const int32_t y1 = std::min(y0 + BY, tiledRows);
-            for (int32_t y = y0; y < y1; y += L) {
-                for (int32_t x = x0; x < x1; x += L) {
-                    Bytes16 v[L];
-                    for (int i = 0; i < L; ++i) {
-                        // Counter-clockwise rows are taken bottom first so that each transposed
-                        // vector holds its destination row in order.
-                        const int32_t row = Clockwise ? y + i : y + L - 1 - i;
-                        std::memcpy(&v[i], s + row * srcStride + static_cast<std::size_t>(x) * P,
-                                    16);
-                        v[i] = SpreadPixels<P>(v[i]);
-                    }
-                    TransposeLanes<L>(v);
-                    const int32_t c = Clockwise ? y : height - L - y;
-                    for (int k = 0; k < L; ++k) {
-                        const int32_t r = Clockwise ? width - 1 - (x + k) : x + k;
-                        const Bytes16 out = PackPixels<P>(v[k]);
-                        std::memcpy(d + r * dstStride + static_cast<std::size_t>(c) * P, &out,
-                                    static_cast<std::size_t>(L) * P);
-                    }
-                }
-            }
-        }
-    }
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = y < tiledRows ? tiledCols : 0; x < width; ++x) {
-            pixelTo(y, x);
-        }
-    }
-}
-
-template <typename S, bool Clockwise>
-void RotateGeneric(const S* src, S* dst, int32_t width, int32_t height, int n)
-{
-    const std::size_t srcStride = StrideBytes<S>(width, n) / sizeof(S);
-    const std::size_t dstStride = StrideBytes<S>(height, n) / sizeof(S);
-    for (int32_t r = 0; r < width; ++r) {
-        for (int32_t c = 0; c < height; ++c) {
-            const int32_t srcRow = Clockwise ? c : height - 1 - c;
-            const int32_t srcCol = Clockwise ? width - 1 - r : r;
-            std::memcpy(dst + r * dstStride + c * n, src + srcRow * srcStride + srcCol * n,
-                        n * sizeof(S));
-        }
-    }
-}
-
 template <typename S, bool Clockwise>
 bool RotateQuarter(S* image, std::size_t imageBytes, S* scratch, std::size_t scratchBytes,
                    int32_t width, int32_t height, uint8_t n)
@@ -321,31 +176,45 @@ bool RotateQuarter(S* image, std::size_t imageBytes, S* scratch, std::size_t scr
     if (imageBytes < std::max(srcBytes, dstBytes) || scratchBytes < srcBytes) {
         return false;
     }
-    std::memcpy(scratch, image, srcBytes);
-    switch (n) {
-    case 1:
-        RotateBlocked<S, Clockwise>(scratch, image, width, height);
-        break;
-    case 3:
-    case 4: {
-        const auto* s = reinterpret_cast<const unsigned char*>(scratch);
-        auto* d = reinterpret_cast<unsigned char*>(image);
-        const std::size_t srcStride = StrideBytes<S>(width, n);
-        const std::size_t dstStride = StrideBytes<S>(height, n);
-        if (n * sizeof(S) == 3) {
-            RotateTiled<3, Clockwise>(s, d, width, height, srcStride, dstStride);
-        } else if (n * sizeof(S) == 4) {
-            RotateTiled<4, Clockwise>(s, d, width, height, srcStride, dstStride);
-        } else if (n * sizeof(S) == 6) {
-            RotateTiled<6, Clockwise>(s, d, width, height, srcStride, dstStride);
-        } else {
-            RotateTiled<8, Clockwise>(s, d, width, height, srcStride, dstStride);
-        }
-        break;
+    // Large images split over the band pool when the caller's pipeline keeps it running
+    // (else BandPoolThreads() is 1): rows for the copy, then source columns, which are whole
+    // destination rows, for the turn.
+    constexpr std::size_t kMinBandBytes = std::size_t{1} << 19;
+    const int bands = static_cast<int>(std::clamp<std::size_t>(
+        srcBytes / kMinBandBytes, 1, static_cast<std::size_t>(std::max(1, BandPoolThreads()))));
+    if (bands == 1) {
+        std::memcpy(scratch, image, srcBytes);
+    } else {
+        const std::size_t stride = StrideBytes<S>(width, n);
+        RunOnBandPool(bands, [&](int i) {
+            const std::size_t first = static_cast<std::size_t>(height) * i / bands;
+            const std::size_t end = static_cast<std::size_t>(height) * (i + 1) / bands;
+            std::memcpy(reinterpret_cast<unsigned char*>(scratch) + first * stride,
+                        reinterpret_cast<const unsigned char*>(image) + first * stride,
+                        (end - first) * stride);
+        });
     }
-    default:
-        RotateGeneric<S, Clockwise>(scratch, image, width, height, n);
-        break;
+    TurnCopy turn;
+    turn.src = reinterpret_cast<const unsigned char*>(scratch);
+    turn.srcStride = StrideBytes<S>(width, n);
+    turn.dst = reinterpret_cast<unsigned char*>(image);
+    turn.dstStride = StrideBytes<S>(height, n);
+    turn.width = width;
+    turn.height = height;
+    turn.pixelBytes = n * sizeof(S);
+    turn.clockwise = Clockwise;
+    const CpuFeatures& features = GetCpuFeatures();
+    if (bands == 1) {
+        QuarterTurnCopy(turn, 0, width, features);
+    } else {
+        // Band edges on multiples of 64 columns keep every band's tiles whole.
+        RunOnBandPool(bands, [&](int i) {
+            const int32_t first = static_cast<int32_t>(int64_t{width} * i / bands) & ~63;
+            const int32_t end = i == bands - 1
+                                    ? width
+                                    : static_cast<int32_t>(int64_t{width} * (i + 1) / bands) & ~63;
+            QuarterTurnCopy(turn, first, end, features);
+        });
     }
     return true;
 }

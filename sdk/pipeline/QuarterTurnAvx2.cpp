@@ -1,0 +1,26 @@
+// Quarter-turn tiles in 256-bit vectors (AVX2).
+#include "sdk/pipeline/QuarterTurnSimd.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+// Everything below, and only that, is compiled for the instruction set; the library headers
+// above keep their baseline code, so no shared inline function can carry these instructions.
+#pragma GCC target("avx2")
+
+#define PEL_TURN_TILES_256
+#include "sdk/pipeline/QuarterTurnTiles.h"
+
+namespace pel {
+
+TurnTiled TurnTilesAvx2(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
+{
+    return turn_tiles::TurnTilesFor<turn_tiles::Ops256>(t, colBegin, colEnd);
+}
+
+} // namespace pel

@@ -1,0 +1,31 @@
+// Quarter turns of one bitmap into another: cache-sized blocks of register-transposed tiles.
+#pragma once
+
+#include "sdk/pipeline/PlServices.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pel {
+
+// A source of width x height pixels of pixelBytes bytes, rows srcStride bytes apart, and a
+// destination of height x width pixels, rows dstStride bytes apart; the two do not overlap.
+// Clockwise, destination (r, c) takes source row c, column width - 1 - r; otherwise source
+// row height - 1 - c, column r (rows counted in storage order).
+struct TurnCopy {
+    const unsigned char* src = nullptr;
+    std::size_t srcStride = 0;
+    unsigned char* dst = nullptr;
+    std::size_t dstStride = 0;
+    int32_t width = 0, height = 0;
+    uint32_t pixelBytes = 0;
+    bool clockwise = true;
+};
+
+// Writes the destination rows that source columns [colBegin, colEnd) make. Pixels of 1, 2, 3,
+// 4, 6 and 8 bytes go through the vector tiles of the best instruction set that features
+// names (AVX2, else SSE4.1 with SSSE3), the rest pixel by pixel; the bytes are the same.
+void QuarterTurnCopy(const TurnCopy& t, int32_t colBegin, int32_t colEnd,
+                     const CpuFeatures& features);
+
+} // namespace pel

@@ -1,0 +1,254 @@
+// Vector tiles of a quarter turn; included by one file per instruction set, after its
+// #pragma GCC target, with Ops128 or (where PEL_TURN_TILES_256 is defined) Ops256 below.
+//
+// A tile is L x L pixels: L rows of 16 bytes, each pixel spread to a lane of E = 16 / L bytes
+// (3-byte pixels to 4, 6-byte pixels to 8), then log2(L) rounds of interleaving row j with
+// row j + L/2 at lane width turn the rows into columns. The 256-bit form holds the same rows
+// of two neighbouring tiles in its two halves.
+#pragma once
+
+#include "sdk/pipeline/QuarterTurnSimd.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace pel::turn_tiles {
+// Everything here is compiled once per instruction set: internal to each including file, so
+// that no copy built for one set can stand in for another's at link time.
+namespace {
+
+template <int P> constexpr int kLaneBytes = P == 3 ? 4 : (P == 6 ? 8 : P);
+template <int P> constexpr int kTile = 16 / kLaneBytes<P>;
+
+inline void Store128(unsigned char* p, __m128i v, int bytes)
+{
+    if (bytes == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+        const int32_t last = _mm_extract_epi32(v, 2);
+        std::memcpy(p + 8, &last, 4);
+    }
+}
+
+struct Ops128 {
+    using V = __m128i;
+    static constexpr int kAcross = 1;
+    static V Load(const unsigned char* p, std::size_t)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    static V Mask(const int8_t* m) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m)); }
+    static V Shuffle(V v, V m) { return _mm_shuffle_epi8(v, m); }
+    template <int E> static V Lo(V a, V b)
+    {
+        if constexpr (E == 1)
+            return _mm_unpacklo_epi8(a, b);
+        else if constexpr (E == 2)
+            return _mm_unpacklo_epi16(a, b);
+        else if constexpr (E == 4)
+            return _mm_unpacklo_epi32(a, b);
+        else
+            return _mm_unpacklo_epi64(a, b);
+    }
+    template <int E> static V Hi(V a, V b)
+    {
+        if constexpr (E == 1)
+            return _mm_unpackhi_epi8(a, b);
+        else if constexpr (E == 2)
+            return _mm_unpackhi_epi16(a, b);
+        else if constexpr (E == 4)
+            return _mm_unpackhi_epi32(a, b);
+        else
+            return _mm_unpackhi_epi64(a, b);
+    }
+    static void Store(unsigned char* p, V v, int, int bytes) { Store128(p, v, bytes); }
+};
+
+#ifdef PEL_TURN_TILES_256
+struct Ops256 {
+    using V = __m256i;
+    static constexpr int kAcross = 2;
+    // The second half is the same row of the next tile, next bytes on.
+    static V Load(const unsigned char* p, std::size_t next)
+    {
+        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + next),
+                                   reinterpret_cast<const __m128i*>(p));
+    }
+    static V Mask(const int8_t* m)
+    {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
+    }
+    static V Shuffle(V v, V m) { return _mm256_shuffle_epi8(v, m); }
+    template <int E> static V Lo(V a, V b)
+    {
+        if constexpr (E == 1)
+            return _mm256_unpacklo_epi8(a, b);
+        else if constexpr (E == 2)
+            return _mm256_unpacklo_epi16(a, b);
+        else if constexpr (E == 4)
+            return _mm256_unpacklo_epi32(a, b);
+        else
+            return _mm256_unpacklo_epi64(a, b);
+    }
+    template <int E> static V Hi(V a, V b)
+    {
+        if constexpr (E == 1)
+            return _mm256_unpackhi_epi8(a, b);
+        else if constexpr (E == 2)
+            return _mm256_unpackhi_epi16(a, b);
+        else if constexpr (E == 4)
+            return _mm256_unpackhi_epi32(a, b);
+        else
+            return _mm256_unpackhi_epi64(a, b);
+    }
+    static void Store(unsigned char* p, V v, int half, int bytes)
+    {
+        Store128(p, half == 0 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1), bytes);
+    }
+};
+#endif
+
+// Byte shuffles that spread P-byte pixels to E-byte lanes and pack them back (-1 clears).
+template <int P> struct Spread;
+template <> struct Spread<3> {
+    static constexpr int8_t kOut[16] = {0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1};
+    static constexpr int8_t kIn[16] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1};
+    static constexpr int8_t kInHigh[16] = {-1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
+};
+template <> struct Spread<6> {
+    static constexpr int8_t kOut[16] = {0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 8, 9, 10, 11, -1, -1};
+    static constexpr int8_t kIn[16] = {0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1};
+    static constexpr int8_t kInHigh[16] = {-1, -1, -1, -1, 0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13};
+};
+
+// Masks of one tile size: spread to lanes, and pack back to the low or the high 12 bytes.
+template <class Ops> struct TileMasks {
+    typename Ops::V spread{}, pack{}, packHigh{};
+};
+
+// One tile (or two across). A tile row of 3- or 6-byte pixels is 12 bytes; unless it is the
+// last tile of its destination row it is stored as 16, the 4 extra bytes landing on the
+// pixels the next tile of that row writes (after it clockwise, before it counter-clockwise,
+// which therefore packs to the high bytes): one store instead of two.
+template <class Ops, int P, bool Clockwise>
+[[gnu::always_inline]] inline void TurnTile(const TurnCopy& t, int32_t y, int32_t x,
+                                            const TileMasks<Ops>& m, bool lastInRow)
+{
+    using V = typename Ops::V;
+    constexpr int E = kLaneBytes<P>;
+    constexpr int L = kTile<P>;
+    V v[L];
+    for (int i = 0; i < L; ++i) {
+        // Counter-clockwise rows are taken bottom first, so that each column comes out in
+        // its destination order.
+        const int32_t row = Clockwise ? y + i : y + L - 1 - i;
+        v[i] = Ops::Load(t.src + row * t.srcStride + static_cast<std::size_t>(x) * P,
+                         static_cast<std::size_t>(L) * P);
+        if constexpr (E != P) {
+            v[i] = Ops::Shuffle(v[i], m.spread);
+        }
+    }
+    for (int round = 1; round < L; round *= 2) {
+        V w[L];
+        for (int j = 0; j < L / 2; ++j) {
+            w[2 * j] = Ops::template Lo<E>(v[j], v[j + L / 2]);
+            w[2 * j + 1] = Ops::template Hi<E>(v[j], v[j + L / 2]);
+        }
+        for (int j = 0; j < L; ++j) {
+            v[j] = w[j];
+        }
+    }
+    std::size_t c = static_cast<std::size_t>(Clockwise ? y : t.height - L - y) * P;
+    int bytes = L * P;
+    if constexpr (E != P) {
+        if (!lastInRow) {
+            bytes = 16;
+            c -= Clockwise ? 0 : 16 - L * P;
+        }
+    }
+    for (int k = 0; k < L; ++k) {
+        if constexpr (E != P) {
+            v[k] = Ops::Shuffle(v[k], lastInRow || Clockwise ? m.pack : m.packHigh);
+        }
+        for (int half = 0; half < Ops::kAcross; ++half) {
+            const int32_t px = x + half * L + k;
+            const int32_t r = Clockwise ? t.width - 1 - px : px;
+            Ops::Store(t.dst + r * t.dstStride + c, v[k], half, bytes);
+        }
+    }
+}
+
+// Turns the whole tiles of source columns [colBegin, colEnd) and rows [0, height - height % L):
+// whole steps of tiles whose loads (16 bytes from each tile's first pixel) stay inside the
+// row's pixels. The caller does the rest.
+template <class Ops, int P, bool Clockwise>
+TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
+{
+    constexpr int L = kTile<P>;
+    constexpr int32_t Step = L * Ops::kAcross;
+    int32_t tiledEnd = colBegin;
+    while (tiledEnd + Step <= colEnd && static_cast<std::size_t>(tiledEnd + Step - L) * P + 16 <=
+                                            static_cast<std::size_t>(t.width) * P) {
+        tiledEnd += Step;
+    }
+    const int32_t tiledRows = t.height - t.height % L;
+    TileMasks<Ops> masks;
+    if constexpr (kLaneBytes<P> != P) {
+        masks.spread = Ops::Mask(Spread<P>::kOut);
+        masks.pack = Ops::Mask(Spread<P>::kIn);
+        masks.packHigh = Ops::Mask(Spread<P>::kInHigh);
+    }
+    // Narrow bands of destination rows, written whole before the next band: few lines are in
+    // flight at once, and a band's source lines are still cached for the next band. Measured:
+    // bands of 8 pixels are as fast as 16 for 3-byte pixels and faster for 4-byte ones on 4K
+    // frames; 6-byte pixels of HD frames go faster in bands of 16.
+    constexpr int32_t kBand = P >= 6 ? 16 : 8;
+    constexpr int32_t BX = Step >= kBand ? Step : kBand;
+    constexpr int32_t BY = 64;
+    for (int32_t x0 = colBegin; x0 < tiledEnd; x0 += BX) {
+        const int32_t x1 = std::min(x0 + BX, tiledEnd);
+        for (int32_t y0 = 0; y0 < tiledRows; y0 += BY) {
+            const int32_t y1 = std::min(y0 + BY, tiledRows);
+            for (int32_t y = y0; y < y1; y += L) {
+                for (int32_t x = x0; x < x1; x += Step) {
+                    TurnTile<Ops, P, Clockwise>(t, y, x, masks, y + L == tiledRows);
+                }
+            }
+        }
+    }
+    return {tiledEnd, tiledRows};
+}
+
+template <class Ops> TurnTiled TurnTilesFor(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
+{
+    auto run = [&](auto bytes) -> TurnTiled {
+        constexpr int P = decltype(bytes)::value;
+        return t.clockwise ? TurnTiles<Ops, P, true>(t, colBegin, colEnd)
+                           : TurnTiles<Ops, P, false>(t, colBegin, colEnd);
+    };
+    switch (t.pixelBytes) {
+    case 1:
+        return run(std::integral_constant<int, 1>{});
+    case 2:
+        return run(std::integral_constant<int, 2>{});
+    case 3:
+        return run(std::integral_constant<int, 3>{});
+    case 4:
+        return run(std::integral_constant<int, 4>{});
+    case 6:
+        return run(std::integral_constant<int, 6>{});
+    case 8:
+        return run(std::integral_constant<int, 8>{});
+    default:
+        return {colBegin, 0};
+    }
+}
+
+} // namespace
+} // namespace pel::turn_tiles
