@@ -48,32 +48,36 @@ struct Ops256 {
     static V Srai(V a, int n) { return _mm256_srai_epi16(a, n); }
     // b where mask is set, else a.
     static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
+    static V Sign(V a, V b) { return _mm256_sign_epi16(a, b); }
+    // 32-bit float lanes of the low and high quarters of each 128-bit half of an unsigned v;
+    // _mm256_packs_epi32 of the two puts the lanes back in order.
     static __m256 Low(V v)
     {
-        return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v)));
+        return _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(v, _mm256_setzero_si256()));
     }
     static __m256 High(V v)
     {
-        return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1)));
+        return _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(v, _mm256_setzero_si256()));
     }
-    // a x b / d truncated toward zero, per lane, for |a| < |d| <= 255 and |b| <= 255 (any
-    // value where d is 1; those lanes are not used). See kQuotientBias for why it is exact.
-    static __m256 Quotient(__m256 num, __m256 den)
+    // The reciprocal estimate of d refined by one Newton step.
+    static __m256 Reciprocal(__m256 d)
     {
-        const __m256 r0 = _mm256_rcp_ps(den);
-        const __m256 r1 =
-            _mm256_mul_ps(r0, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(den, r0)));
-        const __m256 q = _mm256_mul_ps(num, r1);
-        const __m256 bias =
-            _mm256_or_ps(_mm256_and_ps(q, _mm256_set1_ps(-0.0f)), _mm256_set1_ps(kQuotientBias));
-        return _mm256_add_ps(q, bias);
+        const __m256 r0 = _mm256_rcp_ps(d);
+        return _mm256_mul_ps(r0, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(d, r0)));
     }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= 255 with a and d of one sign
+    // and |b| <= 255; other lanes get some value. The magnitudes' product fits 16 unsigned bits.
+    // See kQuotientBias for why it is exact.
     static V MulDiv(V a, V b, V d)
     {
-        const __m256i lo = _mm256_cvttps_epi32(Quotient(_mm256_mul_ps(Low(a), Low(b)), Low(d)));
-        const __m256i hi = _mm256_cvttps_epi32(Quotient(_mm256_mul_ps(High(a), High(b)), High(d)));
-        // packs works within 128-bit halves; the permute puts the quarters back in order.
-        return _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
+        const V n = _mm256_mullo_epi16(_mm256_abs_epi16(a), _mm256_abs_epi16(b));
+        const V md = _mm256_abs_epi16(d);
+        const __m256 bias = _mm256_set1_ps(kQuotientBias);
+        const __m256i lo =
+            _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(Low(n), Reciprocal(Low(md))), bias));
+        const __m256i hi =
+            _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(High(n), Reciprocal(High(md))), bias));
+        return _mm256_sign_epi16(_mm256_packs_epi32(lo, hi), b);
     }
 
     // The nine pixel masks, each in both 128-bit halves.
@@ -114,24 +118,19 @@ struct Ops256x16 : Ops256 {
     static V Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     // Lanes hold 0..kDirectionalNarrowMax here.
     static void Store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
-    static __m256i Quotient(__m256 fa, __m256 fb, __m256 fd)
-    {
-        const __m256 r0 = _mm256_rcp_ps(fd);
-        const __m256 r1 =
-            _mm256_mul_ps(r0, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(fd, r0)));
-        return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(fa, fb), r1));
-    }
     // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
-    // d of one sign and |b| <= kDirectionalNarrowMax (any value where d is 1; those lanes are not
-    // used).
+    // d of one sign and |b| <= kDirectionalNarrowMax; other lanes get some value. The
+    // magnitudes' product, below 2^24, is formed in 32 bits from its two 16-bit halves.
     static V MulDiv(V a, V b, V d)
     {
         const V ma = _mm256_abs_epi16(a), mb = _mm256_abs_epi16(b), md = _mm256_abs_epi16(d);
-        const __m256i lo = Quotient(Low(ma), Low(mb), Low(md));
-        const __m256i hi = Quotient(High(ma), High(mb), High(md));
-        // packs works within 128-bit halves; the permute puts the quarters back in order.
-        V q = _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
-        const V rem = _mm256_sub_epi16(_mm256_mullo_epi16(ma, mb), _mm256_mullo_epi16(q, md));
+        const V nLow = _mm256_mullo_epi16(ma, mb), nHigh = _mm256_mulhi_epu16(ma, mb);
+        const auto half = [](__m256i n, __m256 fd) {
+            return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), Reciprocal(fd)));
+        };
+        V q = _mm256_packs_epi32(half(_mm256_unpacklo_epi16(nLow, nHigh), Low(md)),
+                                 half(_mm256_unpackhi_epi16(nLow, nHigh), High(md)));
+        const V rem = _mm256_sub_epi16(nLow, _mm256_mullo_epi16(q, md));
         // One less where the remainder is negative, one more where it reaches |d|.
         q = _mm256_add_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), rem));
         q = _mm256_sub_epi16(q,
@@ -170,8 +169,9 @@ struct Ops256x32 {
     static V Srai(V a, int n) { return _mm256_srai_epi32(a, n); }
     // b where mask is set, else a.
     static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
+    static V Sign(V a, V b) { return _mm256_sign_epi32(a, b); }
     // a x b / d truncated toward zero, per lane, for |a| < |d| <= 65535 with a and d of one
-    // sign and |b| <= 65535 (any value where d is 1; those lanes are not used). See the
+    // sign and |b| <= 65535; other lanes get some value. See the
     // 16-bit remark at kQuotientBias for why it is exact.
     static V MulDiv(V a, V b, V d)
     {

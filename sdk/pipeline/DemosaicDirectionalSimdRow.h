@@ -132,16 +132,16 @@ template <typename Ops> struct DirectionalBody {
 
     static V Clamp(V v, V m) { return Ops::Min(Ops::Max(v, Ops::Zero()), m); }
 
-    // Hue transit in the lanes. The proportional quotient is formed in float where the
-    // greens lie strictly between; elsewhere its divisor is 1 and its result unused.
+    // Hue transit in the lanes. With a = gC - gA and e = gB - gC, gC lies strictly between
+    // gA and gB where a and e are both positive or both negative, that is where a signed by e
+    // is positive; there the quotient is taken, and elsewhere its lanes are dropped, so it
+    // needs no safe divisor. 2gC - gA - gB is a - e.
     static inline __attribute__((always_inline)) V Transit(V gA, V gC, V gB, V vA, V vB, V m)
     {
-        const V between = Ops::Or(Ops::And(Ops::Gt(gC, gA), Ops::Gt(gB, gC)),
-                                  Ops::And(Ops::Gt(gA, gC), Ops::Gt(gC, gB)));
-        const V offset = Ops::Add(Quarter(Ops::Sub(Ops::Sub(Ops::Add(gC, gC), gA), gB)),
-                                  Ops::Srai(Ops::Add(vA, vB), 1));
-        const V den = Ops::Blend(Ops::Set(1), Ops::Sub(gB, gA), between);
-        const V proportional = Ops::Add(vA, Ops::MulDiv(Ops::Sub(gC, gA), Ops::Sub(vB, vA), den));
+        const V a = Ops::Sub(gC, gA), e = Ops::Sub(gB, gC);
+        const V between = Ops::Gt(Ops::Sign(a, e), Ops::Zero());
+        const V offset = Ops::Add(Quarter(Ops::Sub(a, e)), Ops::Srai(Ops::Add(vA, vB), 1));
+        const V proportional = Ops::Add(vA, Ops::MulDiv(a, Ops::Sub(vB, vA), Ops::Add(a, e)));
         return Clamp(Ops::Blend(offset, proportional, between), m);
     }
 
