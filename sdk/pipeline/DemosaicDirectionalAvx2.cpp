@@ -24,17 +24,9 @@ struct Ops256 {
     using V = __m256i;
     static constexpr int kLaneBits = 16;
     static constexpr int kLanes = 16;
-    static V Load(const uint8_t* p)
-    {
-        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    }
-    // Lanes hold 0..255 here.
-    static void Store(uint8_t* p, V v)
-    {
-        const __m128i packed =
-            _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
-    }
+    // Planes hold 16-bit samples; lanes hold 0..255 here.
+    static V Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    static void Store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static V Set(int32_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
     static V Zero() { return _mm256_setzero_si256(); }
     static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
@@ -92,13 +84,10 @@ struct Ops256 {
             }
         }
     };
-    // 32 three-byte pixels from planes of 16 + 16 samples: each half of a vector makes 48
-    // bytes, and the halves' blocks are put back in order as they are stored.
-    static void Pixels32(const Masks& k, __m128i lo0, __m128i hi0, __m128i lo1, __m128i hi1,
-                         __m128i lo2, __m128i hi2, uint8_t* dst)
+    // 32 three-byte pixels from three planes of 32 samples each: each half of a vector makes
+    // 48 bytes, and the halves' blocks are put back in order as they are stored.
+    static void PixelsZipped(const Masks& k, __m256i p0, __m256i p1, __m256i p2, uint8_t* dst)
     {
-        const __m256i p0 = _mm256_set_m128i(hi0, lo0), p1 = _mm256_set_m128i(hi1, lo1),
-                      p2 = _mm256_set_m128i(hi2, lo2);
         __m256i q[3];
         for (int b = 0; b < 3; ++b) {
             q[b] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(p0, k.m[b][0]),
@@ -110,14 +99,28 @@ struct Ops256 {
         _mm256_storeu_si256(o + 1, _mm256_blend_epi32(q[2], q[0], 0xF0));
         _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(q[1], q[2], 0x31));
     }
+    // The same from planes of 16 + 16 samples.
+    static void Pixels32(const Masks& k, __m128i lo0, __m128i hi0, __m128i lo1, __m128i hi1,
+                         __m128i lo2, __m128i hi2, uint8_t* dst)
+    {
+        PixelsZipped(k, _mm256_set_m128i(hi0, lo0), _mm256_set_m128i(hi1, lo1),
+                     _mm256_set_m128i(hi2, lo2), dst);
+    }
+    // The same from 16-bit planes of bytes, 16 pairs from pair j on: the even word with the
+    // odd one shifted into its high byte.
+    static void PixelsFromWords(const Masks& k, const uint16_t* const even[3],
+                                const uint16_t* const odd[3], int32_t j, uint8_t* dst)
+    {
+        const auto zip = [&](int c) {
+            return _mm256_or_si256(Load(even[c] + j), _mm256_slli_epi16(Load(odd[c] + j), 8));
+        };
+        PixelsZipped(k, zip(0), zip(1), zip(2), dst);
+    }
 };
 
 // 16-bit samples up to kDirectionalNarrowMax in 16-bit lanes, sixteen a vector.
 struct Ops256x16 : Ops256 {
     using Sample = uint16_t;
-    static V Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
-    // Lanes hold 0..kDirectionalNarrowMax here.
-    static void Store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
     // d of one sign and |b| <= kDirectionalNarrowMax; other lanes get some value. The
     // magnitudes' product, below 2^24, is formed in 32 bits from its two 16-bit halves.
@@ -207,6 +210,11 @@ const DirectionalKernels16& DirectionalKernels16Avx2()
 const DirectionalKernels16& DirectionalKernels16NarrowAvx2()
 {
     return KernelTable<Ops256x16>();
+}
+
+const DemosaicPlaneKernels<uint8_t>& DemosaicBytePlanesAvx2()
+{
+    return BytePlaneTable<Ops256>();
 }
 
 } // namespace pel

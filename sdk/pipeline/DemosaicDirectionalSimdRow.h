@@ -121,7 +121,8 @@ inline __attribute__((always_inline)) void ForSites(int32_t count, Body body, Sc
 
 template <typename Ops> struct DirectionalBody {
     using V = typename Ops::V;
-    using T = typename Ops::Sample;
+    // Every plane holds 16-bit samples.
+    using T = uint16_t;
     static constexpr int kLanes = Ops::kLanes;
 
     // C++ division by 4 truncates toward zero: add 3 to negative values before the shift.
@@ -267,6 +268,27 @@ inline uint8_t SplitRow8(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* 
     return 0;
 }
 
+// 16 samples of a row at a time into 16-bit planes: the even bytes of each word and its odd
+// ones. Returns 0: bytes always fit the lanes.
+inline uint16_t SplitRow8Words(const uint8_t* src, int32_t w, uint16_t* even, uint16_t* odd)
+{
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    int32_t i = 0;
+    for (; 2 * i + 16 <= w; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(even + i), _mm_and_si128(a, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(odd + i), _mm_srli_epi16(a, 8));
+    }
+    for (; 2 * i + 1 < w; ++i) {
+        even[i] = src[2 * i];
+        odd[i] = src[2 * i + 1];
+    }
+    if (w & 1) {
+        even[w / 2] = src[w - 1];
+    }
+    return 0;
+}
+
 // 8 samples of a row at a time: the even and odd words of two vectors packed apart. Returns
 // every sample's bits or-ed together.
 inline uint16_t SplitRow16(const uint16_t* src, int32_t w, uint16_t* even, uint16_t* odd)
@@ -378,6 +400,75 @@ inline void Interleave4Split(const uint8_t* const even[3], const uint8_t* const 
     }
 }
 
+// The same from 16-bit planes of bytes: a pixel pair's two samples of a plane are the even
+// word with the odd one shifted into its high byte. Ops::PixelsFromWords zips and shuffles 16
+// pairs.
+template <typename Ops>
+void Interleave3Words8(const uint16_t* const even[3], const uint16_t* const odd[3], int32_t pairs,
+                       uint8_t* out)
+{
+    const typename Ops::Masks masks;
+    int32_t k = 0;
+    for (; k + 16 <= pairs; k += 16) {
+        Ops::PixelsFromWords(masks, even, odd, k, out + 6 * static_cast<std::size_t>(k));
+    }
+    for (; k < pairs; ++k) {
+        uint8_t* dst = out + 6 * static_cast<std::size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            dst[c] = static_cast<uint8_t>(even[c][k]);
+            dst[3 + c] = static_cast<uint8_t>(odd[c][k]);
+        }
+    }
+}
+
+// Eight zipped pairs of a 16-bit plane of bytes, from pair k on.
+inline __m128i ZipWords8(const uint16_t* even, const uint16_t* odd, int32_t k)
+{
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(even + k));
+    const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd + k));
+    return _mm_or_si128(e, _mm_slli_epi16(o, 8));
+}
+
+// Four-sample pixels from 16-bit planes of bytes: the fourth byte of each pixel is read and
+// written back.
+inline void Interleave4Words8(const uint16_t* const even[3], const uint16_t* const odd[3],
+                              int32_t pairs, uint8_t* out)
+{
+    const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    // Four pixels from 16-bit pairs of samples 0 and 1 and of sample 2 and zero.
+    const auto store = [&](__m128i pixels, uint8_t* dst) {
+        __m128i* p = reinterpret_cast<__m128i*>(dst);
+        _mm_storeu_si128(p, _mm_or_si128(pixels, _mm_and_si128(_mm_loadu_si128(p), fourth)));
+    };
+    const auto store8 = [&](__m128i s0, __m128i s1, __m128i s2, uint8_t* dst) {
+        const __m128i a = _mm_unpacklo_epi8(s0, s1), b = _mm_unpacklo_epi8(s2, zero);
+        const __m128i c = _mm_unpackhi_epi8(s0, s1), d = _mm_unpackhi_epi8(s2, zero);
+        store(_mm_unpacklo_epi16(a, b), dst);
+        store(_mm_unpackhi_epi16(a, b), dst + 16);
+        store(_mm_unpacklo_epi16(c, d), dst + 32);
+        store(_mm_unpackhi_epi16(c, d), dst + 48);
+    };
+    int32_t k = 0;
+    for (; k + 16 <= pairs; k += 16) {
+        __m128i lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = ZipWords8(even[c], odd[c], k);
+            hi[c] = ZipWords8(even[c], odd[c], k + 8);
+        }
+        uint8_t* dst = out + 8 * static_cast<std::size_t>(k);
+        store8(lo[0], lo[1], lo[2], dst);
+        store8(hi[0], hi[1], hi[2], dst + 64);
+    }
+    for (; k < pairs; ++k) {
+        uint8_t* dst = out + 8 * static_cast<std::size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            dst[c] = static_cast<uint8_t>(even[c][k]);
+            dst[4 + c] = static_cast<uint8_t>(odd[c][k]);
+        }
+    }
+}
+
 // 8 pixel pairs at a time: each plane's even and odd halves zipped into two vectors of
 // eight words, then the three planes shuffled into 16 pixels.
 inline void Interleave3Split16(const uint16_t* const even[3], const uint16_t* const odd[3],
@@ -455,15 +546,27 @@ template <typename Ops> const DirectionalKernels<typename Ops::Sample>& KernelTa
     using Body = DirectionalBody<Ops>;
     if constexpr (sizeof(typename Ops::Sample) == 1) {
         static const DirectionalKernels8 table{
-            SplitRow8,         Body::Greens,          Body::GreenSites,
-            Body::ColourSites, Interleave3Split<Ops>, Interleave4Split};
+            {SplitRow8Words, Interleave3Words8<Ops>, Interleave4Words8},
+            Body::Greens,
+            Body::GreenSites,
+            Body::ColourSites};
         return table;
     } else {
-        static const DirectionalKernels16 table{SplitRow16,         Body::Greens,
-                                                Body::GreenSites,   Body::ColourSites,
-                                                Interleave3Split16, Interleave4Split16};
+        static const DirectionalKernels16 table{
+            {SplitRow16, Interleave3Split16, Interleave4Split16},
+            Body::Greens,
+            Body::GreenSites,
+            Body::ColourSites};
         return table;
     }
+}
+
+// Byte planes for the methods that keep 8-bit rows in bytes.
+template <typename Ops> const DemosaicPlaneKernels<uint8_t>& BytePlaneTable()
+{
+    static const DemosaicPlaneKernels<uint8_t> table{SplitRow8, Interleave3Split<Ops>,
+                                                     Interleave4Split};
+    return table;
 }
 
 } // namespace

@@ -24,15 +24,9 @@ struct Ops128 {
     using V = __m128i;
     static constexpr int kLaneBits = 16;
     static constexpr int kLanes = 8;
-    static V Load(const uint8_t* p)
-    {
-        return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    }
-    // Lanes hold 0..255 here.
-    static void Store(uint8_t* p, V v)
-    {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
-    }
+    // Planes hold 16-bit samples; lanes hold 0..255 here.
+    static V Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static void Store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V Set(int32_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
     static V Zero() { return _mm_setzero_si128(); }
     static V Add(V a, V b) { return _mm_add_epi16(a, b); }
@@ -98,14 +92,21 @@ struct Ops128 {
         Pixels16(k, lo0, lo1, lo2, dst);
         Pixels16(k, hi0, hi1, hi2, dst + 48);
     }
+    // The same from 16-bit planes of bytes, 16 pairs from pair j on.
+    static void PixelsFromWords(const Masks& k, const uint16_t* const even[3],
+                                const uint16_t* const odd[3], int32_t j, uint8_t* dst)
+    {
+        for (int h = 0; h < 2; ++h) {
+            Pixels16(k, ZipWords8(even[0], odd[0], j + 8 * h),
+                     ZipWords8(even[1], odd[1], j + 8 * h), ZipWords8(even[2], odd[2], j + 8 * h),
+                     dst + 48 * h);
+        }
+    }
 };
 
 // 16-bit samples up to kDirectionalNarrowMax in 16-bit lanes, eight a vector.
 struct Ops128x16 : Ops128 {
     using Sample = uint16_t;
-    static V Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-    // Lanes hold 0..kDirectionalNarrowMax here.
-    static void Store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
     // d of one sign and |b| <= kDirectionalNarrowMax; other lanes get some value. The
     // magnitudes' product, below 2^24, is formed in 32 bits from its two 16-bit halves.
@@ -189,6 +190,11 @@ const DirectionalKernels16& DirectionalKernels16Sse41()
 const DirectionalKernels16& DirectionalKernels16NarrowSse41()
 {
     return KernelTable<Ops128x16>();
+}
+
+const DemosaicPlaneKernels<uint8_t>& DemosaicBytePlanesSse41()
+{
+    return BytePlaneTable<Ops128>();
 }
 
 } // namespace pel

@@ -91,7 +91,7 @@ TEST(DemosaicDirectionalRows, EightBitQuotientsTruncateExactly)
     }
 }
 
-// The same through the 16-bit lane kernels, whose greens are bytes.
+// The same through the 16-bit lane kernels, whose planes hold the bytes in 16-bit samples.
 TEST(DemosaicDirectionalRows, EightBitLaneQuotientsTruncateExactly)
 {
     std::vector<const pel::DirectionalKernels8*> kernels;
@@ -104,15 +104,17 @@ TEST(DemosaicDirectionalRows, EightBitLaneQuotientsTruncateExactly)
     for (const bool rising : {true, false}) {
         for (int32_t den = 2; den <= 255; ++den) {
             const QuotientRows q = MakeQuotientRows(den, rising);
-            std::vector<uint8_t> greens[3];
+            std::vector<uint16_t> greens[3], rows[3];
             for (int k = 0; k < 3; ++k) {
-                const auto& src = k == 0 ? q.gn : k == 1 ? q.g0 : q.gs;
-                greens[k].assign(src.begin(), src.end());
+                const auto& g = k == 0 ? q.gn : k == 1 ? q.g0 : q.gs;
+                const auto& r = k == 0 ? q.rn : k == 1 ? q.r0 : q.rs;
+                greens[k].assign(g.begin(), g.end());
+                rows[k].assign(r.begin(), r.end());
             }
-            const uint8_t* g[3] = {greens[0].data(), greens[1].data(), greens[2].data()};
-            const uint8_t* raw[3] = {q.rn.data(), q.r0.data(), q.rs.data()};
+            const uint16_t* g[3] = {greens[0].data(), greens[1].data(), greens[2].data()};
+            const uint16_t* raw[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
             for (const auto* k : kernels) {
-                std::vector<uint8_t> leftRight(q.count), upDown(q.count);
+                std::vector<uint16_t> leftRight(q.count), upDown(q.count);
                 k->greenSites(g, raw, q.count + 1, q.count, 255, leftRight.data(), upDown.data());
                 ASSERT_EQ(FirstWrong(upDown, q), -1) << "den " << den << " rising " << rising;
             }
