@@ -28,6 +28,14 @@ struct Ops256 {
     static V Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void Store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static V Set(int32_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+    // The kLanes even samples of 2 x kLanes bytes from src, and the odd ones.
+    static void SplitWords8(const uint8_t* src, uint16_t* even, uint16_t* odd)
+    {
+        const V v = _mm256_loadu_si256(reinterpret_cast<const V*>(src));
+        _mm256_storeu_si256(reinterpret_cast<V*>(even),
+                            _mm256_and_si256(v, _mm256_set1_epi16(0x00FF)));
+        _mm256_storeu_si256(reinterpret_cast<V*>(odd), _mm256_srli_epi16(v, 8));
+    }
     static V Zero() { return _mm256_setzero_si256(); }
     static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
     static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
@@ -88,16 +96,18 @@ struct Ops256 {
     // 48 bytes, and the halves' blocks are put back in order as they are stored.
     static void PixelsZipped(const Masks& k, __m256i p0, __m256i p1, __m256i p2, uint8_t* dst)
     {
-        __m256i q[3];
-        for (int b = 0; b < 3; ++b) {
-            q[b] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(p0, k.m[b][0]),
+        // Written out block by block: a loop here left the blocks on the stack.
+        const auto block = [&](int b) __attribute__((always_inline))
+        {
+            return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(p0, k.m[b][0]),
                                                    _mm256_shuffle_epi8(p1, k.m[b][1])),
                                    _mm256_shuffle_epi8(p2, k.m[b][2]));
-        }
+        };
+        const __m256i q0 = block(0), q1 = block(1), q2 = block(2);
         __m256i* o = reinterpret_cast<__m256i*>(dst);
-        _mm256_storeu_si256(o, _mm256_permute2x128_si256(q[0], q[1], 0x20));
-        _mm256_storeu_si256(o + 1, _mm256_blend_epi32(q[2], q[0], 0xF0));
-        _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(q[1], q[2], 0x31));
+        _mm256_storeu_si256(o, _mm256_permute2x128_si256(q0, q1, 0x20));
+        _mm256_storeu_si256(o + 1, _mm256_blend_epi32(q2, q0, 0xF0));
+        _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(q1, q2, 0x31));
     }
     // The same from planes of 16 + 16 samples.
     static void Pixels32(const Masks& k, __m128i lo0, __m128i hi0, __m128i lo1, __m128i hi1,

@@ -268,16 +268,14 @@ inline uint8_t SplitRow8(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* 
     return 0;
 }
 
-// 16 samples of a row at a time into 16-bit planes: the even bytes of each word and its odd
-// ones. Returns 0: bytes always fit the lanes.
-inline uint16_t SplitRow8Words(const uint8_t* src, int32_t w, uint16_t* even, uint16_t* odd)
+// A vector of samples of a row at a time into 16-bit planes: the low byte of each word and
+// its high one, by Ops::SplitWords8. Returns 0: bytes always fit the lanes.
+template <typename Ops>
+uint16_t SplitRow8Words(const uint8_t* src, int32_t w, uint16_t* even, uint16_t* odd)
 {
-    const __m128i low = _mm_set1_epi16(0x00FF);
     int32_t i = 0;
-    for (; 2 * i + 16 <= w; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(even + i), _mm_and_si128(a, low));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(odd + i), _mm_srli_epi16(a, 8));
+    for (; 2 * i + 2 * Ops::kLanes <= w; i += Ops::kLanes) {
+        Ops::SplitWords8(src + 2 * i, even + i, odd + i);
     }
     for (; 2 * i + 1 < w; ++i) {
         even[i] = src[2 * i];
@@ -408,9 +406,12 @@ void Interleave3Words8(const uint16_t* const even[3], const uint16_t* const odd[
                        uint8_t* out)
 {
     const typename Ops::Masks masks;
+    // Copies the output cannot alias, so the loop keeps them in registers.
+    const uint16_t* const e[3] = {even[0], even[1], even[2]};
+    const uint16_t* const o[3] = {odd[0], odd[1], odd[2]};
     int32_t k = 0;
     for (; k + 16 <= pairs; k += 16) {
-        Ops::PixelsFromWords(masks, even, odd, k, out + 6 * static_cast<std::size_t>(k));
+        Ops::PixelsFromWords(masks, e, o, k, out + 6 * static_cast<std::size_t>(k));
     }
     for (; k < pairs; ++k) {
         uint8_t* dst = out + 6 * static_cast<std::size_t>(k);
@@ -546,7 +547,7 @@ template <typename Ops> const DirectionalKernels<typename Ops::Sample>& KernelTa
     using Body = DirectionalBody<Ops>;
     if constexpr (sizeof(typename Ops::Sample) == 1) {
         static const DirectionalKernels8 table{
-            {SplitRow8Words, Interleave3Words8<Ops>, Interleave4Words8},
+            {SplitRow8Words<Ops>, Interleave3Words8<Ops>, Interleave4Words8},
             Body::Greens,
             Body::GreenSites,
             Body::ColourSites};

@@ -28,6 +28,13 @@ struct Ops128 {
     static V Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void Store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V Set(int32_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
+    // The kLanes even samples of 2 x kLanes bytes from src, and the odd ones.
+    static void SplitWords8(const uint8_t* src, uint16_t* even, uint16_t* odd)
+    {
+        const V v = _mm_loadu_si128(reinterpret_cast<const V*>(src));
+        _mm_storeu_si128(reinterpret_cast<V*>(even), _mm_and_si128(v, _mm_set1_epi16(0x00FF)));
+        _mm_storeu_si128(reinterpret_cast<V*>(odd), _mm_srli_epi16(v, 8));
+    }
     static V Zero() { return _mm_setzero_si128(); }
     static V Add(V a, V b) { return _mm_add_epi16(a, b); }
     static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
