@@ -59,24 +59,18 @@ struct Ops256 {
     {
         return _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(v, _mm256_setzero_si256()));
     }
-    // The reciprocal estimate of d refined by one Newton step.
-    static __m256 Reciprocal(__m256 d)
-    {
-        const __m256 r0 = _mm256_rcp_ps(d);
-        return _mm256_mul_ps(r0, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(d, r0)));
-    }
-    // a x b / d truncated toward zero, per lane, for |a| < |d| <= 255 with a and d of one sign
-    // and |b| <= 255; other lanes get some value. The magnitudes' product fits 16 unsigned bits.
-    // See kQuotientBias for why it is exact.
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
+    // d of one sign and |b| <= kDirectionalNarrowMax; other lanes get some value. The
+    // magnitudes' product is formed in 32 bits from its two 16-bit halves; the quotient remark
+    // in DemosaicDirectionalSimdRow.h tells why one float division makes it exact.
     static V MulDiv(V a, V b, V d)
     {
-        const V n = _mm256_mullo_epi16(_mm256_abs_epi16(a), _mm256_abs_epi16(b));
-        const V md = _mm256_abs_epi16(d);
-        const __m256 bias = _mm256_set1_ps(kQuotientBias);
-        const __m256i lo =
-            _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(Low(n), Reciprocal(Low(md))), bias));
-        const __m256i hi =
-            _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(High(n), Reciprocal(High(md))), bias));
+        const V ma = _mm256_abs_epi16(a), mb = _mm256_abs_epi16(b), md = _mm256_abs_epi16(d);
+        const V nLow = _mm256_mullo_epi16(ma, mb), nHigh = _mm256_mulhi_epu16(ma, mb);
+        const __m256i lo = _mm256_cvttps_epi32(
+            _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(nLow, nHigh)), Low(md)));
+        const __m256i hi = _mm256_cvttps_epi32(
+            _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(nLow, nHigh)), High(md)));
         return _mm256_sign_epi16(_mm256_packs_epi32(lo, hi), b);
     }
 
@@ -131,25 +125,6 @@ struct Ops256 {
 // 16-bit samples up to kDirectionalNarrowMax in 16-bit lanes, sixteen a vector.
 struct Ops256x16 : Ops256 {
     using Sample = uint16_t;
-    // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
-    // d of one sign and |b| <= kDirectionalNarrowMax; other lanes get some value. The
-    // magnitudes' product, below 2^24, is formed in 32 bits from its two 16-bit halves.
-    static V MulDiv(V a, V b, V d)
-    {
-        const V ma = _mm256_abs_epi16(a), mb = _mm256_abs_epi16(b), md = _mm256_abs_epi16(d);
-        const V nLow = _mm256_mullo_epi16(ma, mb), nHigh = _mm256_mulhi_epu16(ma, mb);
-        const auto half = [](__m256i n, __m256 fd) {
-            return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), Reciprocal(fd)));
-        };
-        V q = _mm256_packs_epi32(half(_mm256_unpacklo_epi16(nLow, nHigh), Low(md)),
-                                 half(_mm256_unpackhi_epi16(nLow, nHigh), High(md)));
-        const V rem = _mm256_sub_epi16(nLow, _mm256_mullo_epi16(q, md));
-        // One less where the remainder is negative, one more where it reaches |d|.
-        q = _mm256_add_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), rem));
-        q = _mm256_sub_epi16(q,
-                             _mm256_cmpgt_epi16(rem, _mm256_sub_epi16(md, _mm256_set1_epi16(1))));
-        return _mm256_sign_epi16(q, b);
-    }
 };
 
 // 16-bit samples in 32-bit lanes, eight a vector.
@@ -184,8 +159,8 @@ struct Ops256x32 {
     static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
     static V Sign(V a, V b) { return _mm256_sign_epi32(a, b); }
     // a x b / d truncated toward zero, per lane, for |a| < |d| <= 65535 with a and d of one
-    // sign and |b| <= 65535; other lanes get some value. See the
-    // 16-bit remark at kQuotientBias for why it is exact.
+    // sign and |b| <= 65535; other lanes get some value. The
+    // 16-bit quotient remark in DemosaicDirectionalSimdRow.h tells why it is exact.
     static V MulDiv(V a, V b, V d)
     {
         const V ma = _mm256_abs_epi32(a), mb = _mm256_abs_epi32(b), md = _mm256_abs_epi32(d);

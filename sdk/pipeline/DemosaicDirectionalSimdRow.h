@@ -76,27 +76,20 @@ inline T DiagonalSite(const T* const g[3], const T* const raw[5], std::ptrdiff_t
     return static_cast<T>(v);
 }
 
-// The proportional quotient q = a x b / d of 8-bit samples, |a| < |d| <= 255, |b| <= 255,
-// without a division: the product is exact in float, and the reciprocal estimate refined by one
-// Newton step is within about 2^-21 of 1 / d, so q comes out within 255 x 2^-21 < 2^-12 of
-// the exact quotient. A quotient that is not an integer lies at least 1 / d >= 1 / 255 beyond
-// the integer below its magnitude and as far below the one above. So adding 2^-9 to the
-// magnitude lifts an exact integer that came out slightly low back above it, and still leaves
-// every quotient short of the next integer (1 / 255 > 2^-9 + 2^-12): truncation gives the
-// integer quotient exactly.
-constexpr float kQuotientBias = 1.0f / 512.0f;
+// The proportional quotient q = a x b / d of samples up to kDirectionalNarrowMax (8-bit ones
+// and 12-bit ones), |a| < |d| <= 4095, |b| <= 4095, from one float division: the magnitudes'
+// product, below 2^24, and |d| are exact in float, and the division rounds correctly. A quotient
+// that is an integer comes out exactly; one that is not lies at least 1 / |d| >= 1 / 4095 below
+// the next integer, more than half the spacing of floats there (at most 2^-13 below 4096), so
+// it cannot round up to it: truncation gives the integer quotient exactly. Every sum of the
+// method stays below 2^15 there, so these samples run in 16-bit lanes.
 
-// 16-bit samples of at most kDirectionalNarrowMax run in 16-bit lanes like 8-bit ones: every
-// sum of the method stays below 2^15 and the proportional product below 2^24, so it is exact in
-// float. The quotient lies less far from an integer than with bytes, so it is set right by its
-// remainder as below, which fits 16 bits (|r| < 2 x 4095) even though the product wraps there.
-
-// The same for 16-bit samples, |a| < |d| <= 65535, |b| <= 65535, where the product no longer
-// fits a float: on magnitudes, the float quotient from a once-refined reciprocal is within
-// 2^16 x 2^-21 < 1 of the exact one, so its truncation q0 is the integer quotient or one off
-// either way. The remainder |a| x |b| - q0 x |d| lies in [-|d|, 2|d|), so it comes out right
-// in 32-bit integers even though the product itself wraps there; it tells which. The sign of b
-// goes on last: a and d share theirs where the proportional form is taken.
+// For 16-bit samples, |a| < |d| <= 65535, |b| <= 65535, the product no longer fits a float: on
+// magnitudes, the float quotient from a once-refined reciprocal is within 2^16 x 2^-21 < 1 of the
+// exact one, so its truncation q0 is the integer quotient or one off either way. The remainder |a|
+// x |b| - q0 x |d| lies in [-|d|, 2|d|), so it comes out right in 32-bit integers even though the
+// product itself wraps there; it tells which. The sign of b goes on last: a and d share theirs
+// where the proportional form is taken.
 
 // Runs body(j) on whole vectors; a ragged end is done by one more vector ending at count (its
 // overlap rewrites the same values), or by scalar(j) when the row is shorter than a vector.

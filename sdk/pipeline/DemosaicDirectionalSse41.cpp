@@ -51,24 +51,18 @@ struct Ops128 {
     // 32-bit float lanes of the low and high halves of an unsigned v.
     static __m128 Low(V v) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128())); }
     static __m128 High(V v) { return _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, _mm_setzero_si128())); }
-    // The reciprocal estimate of d refined by one Newton step.
-    static __m128 Reciprocal(__m128 d)
-    {
-        const __m128 r0 = _mm_rcp_ps(d);
-        return _mm_mul_ps(r0, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(d, r0)));
-    }
-    // a x b / d truncated toward zero, per lane, for |a| < |d| <= 255 with a and d of one sign
-    // and |b| <= 255; other lanes get some value. The magnitudes' product fits 16 unsigned bits.
-    // See kQuotientBias for why it is exact.
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
+    // d of one sign and |b| <= kDirectionalNarrowMax; other lanes get some value. The
+    // magnitudes' product is formed in 32 bits from its two 16-bit halves; the quotient remark
+    // in DemosaicDirectionalSimdRow.h tells why one float division makes it exact.
     static V MulDiv(V a, V b, V d)
     {
-        const V n = _mm_mullo_epi16(_mm_abs_epi16(a), _mm_abs_epi16(b));
-        const V md = _mm_abs_epi16(d);
-        const __m128 bias = _mm_set1_ps(kQuotientBias);
+        const V ma = _mm_abs_epi16(a), mb = _mm_abs_epi16(b), md = _mm_abs_epi16(d);
+        const V nLow = _mm_mullo_epi16(ma, mb), nHigh = _mm_mulhi_epu16(ma, mb);
         const __m128i lo =
-            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(Low(n), Reciprocal(Low(md))), bias));
-        const __m128i hi =
-            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(High(n), Reciprocal(High(md))), bias));
+            _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(nLow, nHigh)), Low(md)));
+        const __m128i hi = _mm_cvttps_epi32(
+            _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(nLow, nHigh)), High(md)));
         return _mm_sign_epi16(_mm_packs_epi32(lo, hi), b);
     }
 
@@ -114,24 +108,6 @@ struct Ops128 {
 // 16-bit samples up to kDirectionalNarrowMax in 16-bit lanes, eight a vector.
 struct Ops128x16 : Ops128 {
     using Sample = uint16_t;
-    // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
-    // d of one sign and |b| <= kDirectionalNarrowMax; other lanes get some value. The
-    // magnitudes' product, below 2^24, is formed in 32 bits from its two 16-bit halves.
-    static V MulDiv(V a, V b, V d)
-    {
-        const V ma = _mm_abs_epi16(a), mb = _mm_abs_epi16(b), md = _mm_abs_epi16(d);
-        const V nLow = _mm_mullo_epi16(ma, mb), nHigh = _mm_mulhi_epu16(ma, mb);
-        const auto half = [](__m128i n, __m128 fd) {
-            return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(n), Reciprocal(fd)));
-        };
-        V q = _mm_packs_epi32(half(_mm_unpacklo_epi16(nLow, nHigh), Low(md)),
-                              half(_mm_unpackhi_epi16(nLow, nHigh), High(md)));
-        const V rem = _mm_sub_epi16(nLow, _mm_mullo_epi16(q, md));
-        // One less where the remainder is negative, one more where it reaches |d|.
-        q = _mm_add_epi16(q, _mm_cmpgt_epi16(_mm_setzero_si128(), rem));
-        q = _mm_sub_epi16(q, _mm_cmpgt_epi16(rem, _mm_sub_epi16(md, _mm_set1_epi16(1))));
-        return _mm_sign_epi16(q, b);
-    }
 };
 
 // 16-bit samples in 32-bit lanes, four a vector.
@@ -164,8 +140,8 @@ struct Ops128x32 {
     static V Blend(V a, V b, V mask) { return _mm_blendv_epi8(a, b, mask); }
     static V Sign(V a, V b) { return _mm_sign_epi32(a, b); }
     // a x b / d truncated toward zero, per lane, for |a| < |d| <= 65535 with a and d of one
-    // sign and |b| <= 65535; other lanes get some value. See the
-    // 16-bit remark at kQuotientBias for why it is exact.
+    // sign and |b| <= 65535; other lanes get some value. The
+    // 16-bit quotient remark in DemosaicDirectionalSimdRow.h tells why it is exact.
     static V MulDiv(V a, V b, V d)
     {
         const V ma = _mm_abs_epi32(a), mb = _mm_abs_epi32(b), md = _mm_abs_epi32(d);
