@@ -201,6 +201,62 @@ void ExpectSixteenBitQuotientsExact(const std::vector<const pel::DirectionalKern
     }
 }
 
+// The 16-bit lanes divide once in float with nothing set right after, so every divisor of
+// 12-bit data is taken against every colour difference, rising and falling, with the greens
+// one step in, halfway and one step short: the last gives the largest quotients and fractions
+// nearest the next integer, where a rounding up would show.
+TEST(DemosaicDirectionalRows, NarrowQuotientsTruncateExactlyForEveryDivisor)
+{
+    std::vector<const pel::DirectionalKernels16*> kernels;
+    if (pel::GetCpuFeatures().sse41) {
+        kernels.push_back(&pel::DirectionalKernels16NarrowSse41());
+    }
+    if (pel::GetCpuFeatures().avx2) {
+        kernels.push_back(&pel::DirectionalKernels16NarrowAvx2());
+    }
+    constexpr int32_t top = pel::kDirectionalNarrowMax;
+    std::vector<uint16_t> gn, g0, gs, rn, rs;
+    std::vector<int32_t> expect;
+    for (int32_t den = 2; den <= top; ++den) {
+        gn.clear();
+        g0.clear();
+        gs.clear();
+        rn.clear();
+        rs.clear();
+        expect.clear();
+        for (const int32_t d1 : {1, den / 2, den - 1}) {
+            for (int32_t d2 = -top; d2 <= top; ++d2) {
+                for (const bool rising : {true, false}) {
+                    const int32_t gA = rising ? 0 : den, gB = rising ? den : 0;
+                    const int32_t gC = rising ? d1 : den - d1;
+                    const int32_t vA = d2 < 0 ? top : 0, vB = vA + d2;
+                    gn.push_back(uint16_t(gA));
+                    g0.push_back(uint16_t(gC));
+                    gs.push_back(uint16_t(gB));
+                    rn.push_back(uint16_t(vA));
+                    rs.push_back(uint16_t(vB));
+                    expect.push_back(std::clamp(TransitByIntegers(gA, gC, gB, vA, vB), 0, top));
+                }
+            }
+        }
+        const auto count = static_cast<int32_t>(expect.size());
+        // The rows hold the sites' own columns, then the other parity's (zeros).
+        for (auto* v : {&gn, &g0, &gs, &rn, &rs}) {
+            v->resize(2 * static_cast<std::size_t>(count) + 1, 0);
+        }
+        const std::vector<uint16_t> r0(gn.size(), 0);
+        const uint16_t* g[3] = {gn.data(), g0.data(), gs.data()};
+        const uint16_t* raw[3] = {rn.data(), r0.data(), rs.data()};
+        for (const auto* k : kernels) {
+            std::vector<uint16_t> leftRight(count), upDown(count);
+            k->greenSites(g, raw, count + 1, count, top, leftRight.data(), upDown.data());
+            for (int32_t j = 0; j < count; ++j) {
+                ASSERT_EQ(upDown[j], expect[j]) << "den " << den << " lane " << j;
+            }
+        }
+    }
+}
+
 TEST(DemosaicDirectionalRows, SixteenBitLaneQuotientsTruncateExactly)
 {
     std::vector<const pel::DirectionalKernels16*> wide, narrow;
