@@ -270,6 +270,13 @@ uint16_t SplitRow8Words(const uint8_t* src, int32_t w, uint16_t* even, uint16_t*
     for (; 2 * i + 2 * Ops::kLanes <= w; i += Ops::kLanes) {
         Ops::SplitWords8(src + 2 * i, even + i, odd + i);
     }
+    // A ragged end of whole pairs is one more vector ending at the last pair; its overlap
+    // rewrites the same samples.
+    if (2 * i + 1 < w && w >= 2 * Ops::kLanes) {
+        i = w / 2 - Ops::kLanes;
+        Ops::SplitWords8(src + 2 * i, even + i, odd + i);
+        i = w / 2;
+    }
     for (; 2 * i + 1 < w; ++i) {
         even[i] = src[2 * i];
         odd[i] = src[2 * i + 1];
@@ -405,6 +412,13 @@ void Interleave3Words8(const uint16_t* const even[3], const uint16_t* const odd[
     int32_t k = 0;
     for (; k + 16 <= pairs; k += 16) {
         Ops::PixelsFromWords(masks, e, o, k, out + 6 * static_cast<std::size_t>(k));
+    }
+    // A ragged end is one more block ending at the last pair; its overlap rewrites the same
+    // pixels.
+    if (k < pairs && pairs >= 16) {
+        Ops::PixelsFromWords(masks, e, o, pairs - 16,
+                             out + 6 * static_cast<std::size_t>(pairs - 16));
+        k = pairs;
     }
     for (; k < pairs; ++k) {
         uint8_t* dst = out + 6 * static_cast<std::size_t>(k);
