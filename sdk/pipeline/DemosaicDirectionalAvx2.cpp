@@ -14,20 +14,18 @@
 #pragma GCC target("avx2")
 
 #include "sdk/pipeline/DemosaicDirectionalSimdRow.h"
+#include "sdk/pipeline/DemosaicLanes16Avx2.h"
 
 namespace pel {
 
 namespace {
 
-struct Ops256 {
+struct Ops256 : Lanes16Avx2 {
     using Sample = uint8_t;
-    using V = __m256i;
     static constexpr int kLaneBits = 16;
-    static constexpr int kLanes = 16;
     // Planes hold 16-bit samples; lanes hold 0..255 here.
     static V Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void Store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
-    static V Set(int32_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
     // The kLanes even samples of 2 x kLanes bytes from src, and the odd ones.
     static void SplitWords8(const uint8_t* src, uint16_t* even, uint16_t* odd)
     {
@@ -36,19 +34,6 @@ struct Ops256 {
                             _mm256_and_si256(v, _mm256_set1_epi16(0x00FF)));
         _mm256_storeu_si256(reinterpret_cast<V*>(odd), _mm256_srli_epi16(v, 8));
     }
-    static V Zero() { return _mm256_setzero_si256(); }
-    static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
-    static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
-    static V And(V a, V b) { return _mm256_and_si256(a, b); }
-    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
-    static V Abs(V a) { return _mm256_abs_epi16(a); }
-    static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
-    static V Max(V a, V b) { return _mm256_max_epi16(a, b); }
-    static V Gt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
-    static V Srai(V a, int n) { return _mm256_srai_epi16(a, n); }
-    // b where mask is set, else a.
-    static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
-    static V Sign(V a, V b) { return _mm256_sign_epi16(a, b); }
     // 32-bit float lanes of the low and high quarters of each 128-bit half of an unsigned v;
     // _mm256_packs_epi32 of the two puts the lanes back in order.
     static __m256 Low(V v)

@@ -14,20 +14,18 @@
 #pragma GCC target("sse4.1")
 
 #include "sdk/pipeline/DemosaicDirectionalSimdRow.h"
+#include "sdk/pipeline/DemosaicLanes16Sse41.h"
 
 namespace pel {
 
 namespace {
 
-struct Ops128 {
+struct Ops128 : Lanes16Sse41 {
     using Sample = uint8_t;
-    using V = __m128i;
     static constexpr int kLaneBits = 16;
-    static constexpr int kLanes = 8;
     // Planes hold 16-bit samples; lanes hold 0..255 here.
     static V Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void Store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-    static V Set(int32_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
     // The kLanes even samples of 2 x kLanes bytes from src, and the odd ones.
     static void SplitWords8(const uint8_t* src, uint16_t* even, uint16_t* odd)
     {
@@ -35,19 +33,6 @@ struct Ops128 {
         _mm_storeu_si128(reinterpret_cast<V*>(even), _mm_and_si128(v, _mm_set1_epi16(0x00FF)));
         _mm_storeu_si128(reinterpret_cast<V*>(odd), _mm_srli_epi16(v, 8));
     }
-    static V Zero() { return _mm_setzero_si128(); }
-    static V Add(V a, V b) { return _mm_add_epi16(a, b); }
-    static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
-    static V And(V a, V b) { return _mm_and_si128(a, b); }
-    static V Or(V a, V b) { return _mm_or_si128(a, b); }
-    static V Abs(V a) { return _mm_abs_epi16(a); }
-    static V Min(V a, V b) { return _mm_min_epi16(a, b); }
-    static V Max(V a, V b) { return _mm_max_epi16(a, b); }
-    static V Gt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
-    static V Srai(V a, int n) { return _mm_srai_epi16(a, n); }
-    // b where mask is set, else a.
-    static V Blend(V a, V b, V mask) { return _mm_blendv_epi8(a, b, mask); }
-    static V Sign(V a, V b) { return _mm_sign_epi16(a, b); }
     // 32-bit float lanes of the low and high halves of an unsigned v.
     static __m128 Low(V v) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128())); }
     static __m128 High(V v) { return _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, _mm_setzero_si128())); }
