@@ -21,6 +21,8 @@ namespace pel {
 namespace {
 
 struct Ops256 : Lanes16Avx2 {
+    // The type whose Masks and Pixels32 zip planes into pixels.
+    using PixelOps = Ops256;
     using Sample = uint8_t;
     static constexpr int kLaneBits = 16;
     // Planes hold 16-bit samples; lanes hold 0..255 here.
@@ -62,11 +64,11 @@ struct Ops256 : Lanes16Avx2 {
     // The nine pixel masks, each in both 128-bit halves.
     struct Masks {
         __m256i m[3][3];
-        Masks()
+        explicit Masks(const PixelMasks& table)
         {
             for (int q = 0; q < 3; ++q) {
                 for (int c = 0; c < 3; ++c) {
-                    m[q][c] = _mm256_broadcastsi128_si256(PixelMask(q, c));
+                    m[q][c] = _mm256_broadcastsi128_si256(PixelMask(table, q, c));
                 }
             }
         }
@@ -115,6 +117,7 @@ struct Ops256x16 : Ops256 {
 // 16-bit samples in 32-bit lanes, eight a vector.
 struct Ops256x32 {
     using Sample = uint16_t;
+    using PixelOps = Ops256;
     using V = __m256i;
     static constexpr int kLanes = 8;
     static constexpr int kLaneBits = 32;

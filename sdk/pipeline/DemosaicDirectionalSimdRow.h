@@ -320,10 +320,12 @@ inline uint16_t SplitRow16(const uint16_t* src, int32_t w, uint16_t* even, uint1
     return all;
 }
 
-// The pshufb masks of Interleave3 for bytes: output block q takes plane c through kMasks8[q][c].
-inline __m128i PixelMask(int q, int c)
+// The pshufb masks of Interleave3: output block q takes plane c through table[q][c] (kMasks8
+// for bytes, kMasks16 for words).
+using PixelMasks = decltype(kMasks8);
+inline __m128i PixelMask(const PixelMasks& table, int q, int c)
 {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks8[q][c].data()));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table[q][c].data()));
 }
 
 // 16 pixel pairs at a time: each plane's even and odd halves zipped, then the three planes
@@ -335,7 +337,7 @@ void Interleave3Split(const uint8_t* const even[3], const uint8_t* const odd[3],
     const auto load = [](const uint8_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     };
-    const typename Ops::Masks masks;
+    const typename Ops::Masks masks(kMasks8);
     int32_t k = 0;
     for (; k + 16 <= pairs; k += 16) {
         const __m128i e0 = load(even[0] + k), o0 = load(odd[0] + k);
@@ -405,7 +407,7 @@ template <typename Ops>
 void Interleave3Words8(const uint16_t* const even[3], const uint16_t* const odd[3], int32_t pairs,
                        uint8_t* out)
 {
-    const typename Ops::Masks masks;
+    const typename Ops::Masks masks(kMasks8);
     // Copies the output cannot alias, so the loop keeps them in registers.
     const uint16_t* const e[3] = {even[0], even[1], even[2]};
     const uint16_t* const o[3] = {odd[0], odd[1], odd[2]};
@@ -478,30 +480,41 @@ inline void Interleave4Words8(const uint16_t* const even[3], const uint16_t* con
 }
 
 // 8 pixel pairs at a time: each plane's even and odd halves zipped into two vectors of
-// eight words, then the three planes shuffled into 16 pixels.
-inline void Interleave3Split16(const uint16_t* const even[3], const uint16_t* const odd[3],
-                               int32_t pairs, uint16_t* out)
+// eight words, then the three planes shuffled into 16 pixels by Ops::Pixels32, whose blocks of
+// 16 bytes hold 8 words here. A ragged end is one more block ending at the last pair.
+template <typename Ops>
+void Interleave3Split16(const uint16_t* const even[3], const uint16_t* const odd[3], int32_t pairs,
+                        uint16_t* out)
 {
-    const auto load = [](const uint16_t* p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const typename Ops::Masks masks(kMasks16);
+    // Copies the output cannot alias, so the loop keeps them in registers.
+    const uint16_t* const e[3] = {even[0], even[1], even[2]};
+    const uint16_t* const o[3] = {odd[0], odd[1], odd[2]};
+    const auto block = [&](int32_t k) __attribute__((always_inline))
+    {
+        __m128i lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e[c] + k));
+            const __m128i od = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o[c] + k));
+            lo[c] = _mm_unpacklo_epi16(ev, od);
+            hi[c] = _mm_unpackhi_epi16(ev, od);
+        }
+        Ops::Pixels32(masks, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2],
+                      reinterpret_cast<uint8_t*>(out + 6 * static_cast<std::size_t>(k)));
     };
     int32_t k = 0;
     for (; k + 8 <= pairs; k += 8) {
-        __m128i lo[3], hi[3];
-        for (int c = 0; c < 3; ++c) {
-            const __m128i e = load(even[c] + k), o = load(odd[c] + k);
-            lo[c] = _mm_unpacklo_epi16(e, o);
-            hi[c] = _mm_unpackhi_epi16(e, o);
-        }
-        uint16_t* dst = out + 6 * static_cast<std::size_t>(k);
-        Interleave3<2>(lo[0], lo[1], lo[2], dst);
-        Interleave3<2>(hi[0], hi[1], hi[2], dst + 24);
+        block(k);
+    }
+    if (k < pairs && pairs >= 8) {
+        block(pairs - 8);
+        k = pairs;
     }
     for (; k < pairs; ++k) {
         uint16_t* dst = out + 6 * static_cast<std::size_t>(k);
         for (int c = 0; c < 3; ++c) {
-            dst[c] = even[c][k];
-            dst[3 + c] = odd[c][k];
+            dst[c] = e[c][k];
+            dst[3 + c] = o[c][k];
         }
     }
 }
@@ -561,7 +574,7 @@ template <typename Ops> const DirectionalKernels<typename Ops::Sample>& KernelTa
         return table;
     } else {
         static const DirectionalKernels16 table{
-            {SplitRow16, Interleave3Split16, Interleave4Split16},
+            {SplitRow16, Interleave3Split16<typename Ops::PixelOps>, Interleave4Split16},
             Body::Greens,
             Body::GreenSites,
             Body::ColourSites};

@@ -21,6 +21,8 @@ namespace pel {
 namespace {
 
 struct Ops128 : Lanes16Sse41 {
+    // The type whose Masks and Pixels32 zip planes into pixels.
+    using PixelOps = Ops128;
     using Sample = uint8_t;
     static constexpr int kLaneBits = 16;
     // Planes hold 16-bit samples; lanes hold 0..255 here.
@@ -53,11 +55,11 @@ struct Ops128 : Lanes16Sse41 {
 
     struct Masks {
         __m128i m[3][3];
-        Masks()
+        explicit Masks(const PixelMasks& table)
         {
             for (int q = 0; q < 3; ++q) {
                 for (int c = 0; c < 3; ++c) {
-                    m[q][c] = PixelMask(q, c);
+                    m[q][c] = PixelMask(table, q, c);
                 }
             }
         }
@@ -98,6 +100,7 @@ struct Ops128x16 : Ops128 {
 // 16-bit samples in 32-bit lanes, four a vector.
 struct Ops128x32 {
     using Sample = uint16_t;
+    using PixelOps = Ops128;
     using V = __m128i;
     static constexpr int kLanes = 4;
     static constexpr int kLaneBits = 32;
