@@ -36,6 +36,30 @@ struct Ops256 : Lanes16Avx2 {
                             _mm256_and_si256(v, _mm256_set1_epi16(0x00FF)));
         _mm256_storeu_si256(reinterpret_cast<V*>(odd), _mm256_srli_epi16(v, 8));
     }
+    // The kLanes even samples of 2 x kLanes 16-bit ones from src, and the odd ones; returns bits
+    // or-ed with every sample. packus works within 128-bit halves; the permute puts the
+    // quarters back in order.
+    static V SplitWords16(const uint16_t* src, uint16_t* even, uint16_t* odd, V bits)
+    {
+        const V a = Load(src), b = Load(src + kLanes);
+        const V low = _mm256_set1_epi32(0xFFFF);
+        Store(even,
+              _mm256_permute4x64_epi64(
+                  _mm256_packus_epi32(_mm256_and_si256(a, low), _mm256_and_si256(b, low)), 0xD8));
+        Store(odd,
+              _mm256_permute4x64_epi64(
+                  _mm256_packus_epi32(_mm256_srli_epi32(a, 16), _mm256_srli_epi32(b, 16)), 0xD8));
+        return _mm256_or_si256(bits, _mm256_or_si256(a, b));
+    }
+    // Every lane's bits or-ed together.
+    static uint16_t OrLanes(V v)
+    {
+        __m128i x = _mm_or_si128(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        x = _mm_or_si128(x, _mm_srli_si128(x, 8));
+        x = _mm_or_si128(x, _mm_srli_si128(x, 4));
+        x = _mm_or_si128(x, _mm_srli_si128(x, 2));
+        return static_cast<uint16_t>(_mm_cvtsi128_si32(x));
+    }
     // 32-bit float lanes of the low and high quarters of each 128-bit half of an unsigned v;
     // _mm256_packs_epi32 of the two puts the lanes back in order.
     static __m256 Low(V v)

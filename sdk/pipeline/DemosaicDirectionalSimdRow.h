@@ -287,26 +287,24 @@ uint16_t SplitRow8Words(const uint8_t* src, int32_t w, uint16_t* even, uint16_t*
     return 0;
 }
 
-// 8 samples of a row at a time: the even and odd words of two vectors packed apart. Returns
-// every sample's bits or-ed together.
-inline uint16_t SplitRow16(const uint16_t* src, int32_t w, uint16_t* even, uint16_t* odd)
+// A vector of samples of a row at a time, by Ops::SplitWords16, which also ors their bits
+// into a vector; a ragged end of whole pairs is one more vector ending at the last pair (its
+// overlap rewrites the same samples and ors the same bits). Returns every sample's bits
+// or-ed together.
+template <typename Ops>
+uint16_t SplitRow16(const uint16_t* src, int32_t w, uint16_t* even, uint16_t* odd)
 {
-    const __m128i low = _mm_set1_epi32(0xFFFF);
-    __m128i bits = _mm_setzero_si128();
+    typename Ops::V bits = Ops::Zero();
     int32_t i = 0;
-    for (; 2 * i + 16 <= w; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 8));
-        bits = _mm_or_si128(bits, _mm_or_si128(a, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(even + i),
-                         _mm_packus_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(odd + i),
-                         _mm_packus_epi32(_mm_srli_epi32(a, 16), _mm_srli_epi32(b, 16)));
+    for (; 2 * i + 2 * Ops::kLanes <= w; i += Ops::kLanes) {
+        bits = Ops::SplitWords16(src + 2 * i, even + i, odd + i, bits);
     }
-    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 8));
-    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 4));
-    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 2));
-    auto all = static_cast<uint16_t>(_mm_cvtsi128_si32(bits));
+    if (2 * i + 1 < w && w >= 2 * Ops::kLanes) {
+        i = w / 2 - Ops::kLanes;
+        bits = Ops::SplitWords16(src + 2 * i, even + i, odd + i, bits);
+        i = w / 2;
+    }
+    auto all = Ops::OrLanes(bits);
     for (int32_t k = 2 * i; k < w; ++k) {
         all = static_cast<uint16_t>(all | src[k]);
     }
@@ -573,11 +571,12 @@ template <typename Ops> const DirectionalKernels<typename Ops::Sample>& KernelTa
             Body::ColourSites};
         return table;
     } else {
-        static const DirectionalKernels16 table{
-            {SplitRow16, Interleave3Split16<typename Ops::PixelOps>, Interleave4Split16},
-            Body::Greens,
-            Body::GreenSites,
-            Body::ColourSites};
+        static const DirectionalKernels16 table{{SplitRow16<typename Ops::PixelOps>,
+                                                 Interleave3Split16<typename Ops::PixelOps>,
+                                                 Interleave4Split16},
+                                                Body::Greens,
+                                                Body::GreenSites,
+                                                Body::ColourSites};
         return table;
     }
 }

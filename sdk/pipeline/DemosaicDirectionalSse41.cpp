@@ -35,6 +35,24 @@ struct Ops128 : Lanes16Sse41 {
         _mm_storeu_si128(reinterpret_cast<V*>(even), _mm_and_si128(v, _mm_set1_epi16(0x00FF)));
         _mm_storeu_si128(reinterpret_cast<V*>(odd), _mm_srli_epi16(v, 8));
     }
+    // The kLanes even samples of 2 x kLanes 16-bit ones from src, and the odd ones; returns bits
+    // or-ed with every sample.
+    static V SplitWords16(const uint16_t* src, uint16_t* even, uint16_t* odd, V bits)
+    {
+        const V a = Load(src), b = Load(src + kLanes);
+        const V low = _mm_set1_epi32(0xFFFF);
+        Store(even, _mm_packus_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+        Store(odd, _mm_packus_epi32(_mm_srli_epi32(a, 16), _mm_srli_epi32(b, 16)));
+        return _mm_or_si128(bits, _mm_or_si128(a, b));
+    }
+    // Every lane's bits or-ed together.
+    static uint16_t OrLanes(V v)
+    {
+        v = _mm_or_si128(v, _mm_srli_si128(v, 8));
+        v = _mm_or_si128(v, _mm_srli_si128(v, 4));
+        v = _mm_or_si128(v, _mm_srli_si128(v, 2));
+        return static_cast<uint16_t>(_mm_cvtsi128_si32(v));
+    }
     // 32-bit float lanes of the low and high halves of an unsigned v.
     static __m128 Low(V v) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128())); }
     static __m128 High(V v) { return _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, _mm_setzero_si128())); }
