@@ -131,6 +131,23 @@ struct Ops256 : Lanes16Avx2 {
         };
         PixelsZipped(k, zip(0), zip(1), zip(2), dst);
     }
+    // 32 pixels of three 16-bit samples from 16-bit planes, 16 pairs from pair j on (masks of
+    // kMasks16): each plane's halves zipped within the 128-bit halves, whose quarters the
+    // permutes put in pixel order, 8 pixels a half.
+    static void PixelsFromWords16(const Masks& k, const uint16_t* const even[3],
+                                  const uint16_t* const odd[3], int32_t j, uint16_t* dst)
+    {
+        __m256i first[3], second[3];
+        for (int c = 0; c < 3; ++c) {
+            const V e = Load(even[c] + j), o = Load(odd[c] + j);
+            const V lo = _mm256_unpacklo_epi16(e, o), hi = _mm256_unpackhi_epi16(e, o);
+            first[c] = _mm256_permute2x128_si256(lo, hi, 0x20);
+            second[c] = _mm256_permute2x128_si256(lo, hi, 0x31);
+        }
+        auto* out = reinterpret_cast<uint8_t*>(dst);
+        PixelsZipped(k, first[0], first[1], first[2], out);
+        PixelsZipped(k, second[0], second[1], second[2], out + 96);
+    }
 };
 
 // 16-bit samples up to kDirectionalNarrowMax in 16-bit lanes, sixteen a vector.

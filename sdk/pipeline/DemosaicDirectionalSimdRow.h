@@ -477,9 +477,9 @@ inline void Interleave4Words8(const uint16_t* const even[3], const uint16_t* con
     }
 }
 
-// 8 pixel pairs at a time: each plane's even and odd halves zipped into two vectors of
-// eight words, then the three planes shuffled into 16 pixels by Ops::Pixels32, whose blocks of
-// 16 bytes hold 8 words here. A ragged end is one more block ending at the last pair.
+// Ops::kLanes pixel pairs at a time by Ops::PixelsFromWords16, which zips each plane's even
+// and odd halves and shuffles the three planes into pixels. A ragged end is one more block
+// ending at the last pair.
 template <typename Ops>
 void Interleave3Split16(const uint16_t* const even[3], const uint16_t* const odd[3], int32_t pairs,
                         uint16_t* out)
@@ -488,24 +488,14 @@ void Interleave3Split16(const uint16_t* const even[3], const uint16_t* const odd
     // Copies the output cannot alias, so the loop keeps them in registers.
     const uint16_t* const e[3] = {even[0], even[1], even[2]};
     const uint16_t* const o[3] = {odd[0], odd[1], odd[2]};
-    const auto block = [&](int32_t k) __attribute__((always_inline))
-    {
-        __m128i lo[3], hi[3];
-        for (int c = 0; c < 3; ++c) {
-            const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e[c] + k));
-            const __m128i od = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o[c] + k));
-            lo[c] = _mm_unpacklo_epi16(ev, od);
-            hi[c] = _mm_unpackhi_epi16(ev, od);
-        }
-        Ops::Pixels32(masks, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2],
-                      reinterpret_cast<uint8_t*>(out + 6 * static_cast<std::size_t>(k)));
-    };
+    constexpr int32_t kBlock = Ops::kLanes;
     int32_t k = 0;
-    for (; k + 8 <= pairs; k += 8) {
-        block(k);
+    for (; k + kBlock <= pairs; k += kBlock) {
+        Ops::PixelsFromWords16(masks, e, o, k, out + 6 * static_cast<std::size_t>(k));
     }
-    if (k < pairs && pairs >= 8) {
-        block(pairs - 8);
+    if (k < pairs && pairs >= kBlock) {
+        Ops::PixelsFromWords16(masks, e, o, pairs - kBlock,
+                               out + 6 * static_cast<std::size_t>(pairs - kBlock));
         k = pairs;
     }
     for (; k < pairs; ++k) {

@@ -108,6 +108,19 @@ struct Ops128 : Lanes16Sse41 {
                      dst + 48 * h);
         }
     }
+    // 16 pixels of three 16-bit samples from 16-bit planes, 8 pairs from pair j on (masks of
+    // kMasks16).
+    static void PixelsFromWords16(const Masks& k, const uint16_t* const even[3],
+                                  const uint16_t* const odd[3], int32_t j, uint16_t* dst)
+    {
+        const auto zip = [&](int c, bool high) {
+            const V e = Load(even[c] + j), o = Load(odd[c] + j);
+            return high ? _mm_unpackhi_epi16(e, o) : _mm_unpacklo_epi16(e, o);
+        };
+        auto* out = reinterpret_cast<uint8_t*>(dst);
+        Pixels16(k, zip(0, false), zip(1, false), zip(2, false), out);
+        Pixels16(k, zip(0, true), zip(1, true), zip(2, true), out + 48);
+    }
 };
 
 // 16-bit samples up to kDirectionalNarrowMax in 16-bit lanes, eight a vector.
