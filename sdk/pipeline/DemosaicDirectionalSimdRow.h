@@ -1,6 +1,7 @@
-// Body of the hand-vectorised 8-bit rows of demosaic method 2, included once per instruction
-// set. The including file sets the target with #pragma GCC target and defines Ops, the lane
-// operations for one sample type (16-bit lanes for 8-bit samples, 32-bit for 16-bit ones);
+// Body of the hand-vectorised rows of demosaic method 2, included once per instruction set.
+// The including file sets the target with #pragma GCC target and defines Ops, the lane
+// operations for one sample type (16-bit lanes for 8-bit samples and 16-bit ones up to
+// kDirectionalNarrowMax, 32-bit lanes for the others) over planes of 16-bit samples;
 // everything here has internal linkage so each instruction set keeps its own copy.
 #pragma once
 
