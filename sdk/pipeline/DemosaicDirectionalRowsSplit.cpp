@@ -25,9 +25,11 @@ void RowsSplit(const DirectionalKernels<T>& wideKernels, const DirectionalKernel
     const DirectionalKernels<T>& kernels = wideKernels;
     const std::ptrdiff_t half = (w + 1) / 2;
     const std::size_t plane = 2 * static_cast<std::size_t>(half);
-    std::vector<T> greens(3 * plane), leftRight(half), upDown(half), diagonal(half);
+    // Planes of 16-bit samples, whatever the frame's.
+    using P = uint16_t;
+    std::vector<P> greens(3 * plane), leftRight(half), upDown(half), diagonal(half);
     // Raw rows y - 2 .. y + 3 are in use at once; eight slots, each split when first asked for.
-    std::vector<T> rawSplit(8 * plane);
+    std::vector<P> rawSplit(8 * plane);
     // The or-ed bits of each raw slot's samples, where narrow kernels may serve.
     int32_t rawBits[8] = {};
     const bool narrowFrame = narrow != nullptr && maxValue <= kDirectionalNarrowMax;
@@ -35,11 +37,11 @@ void RowsSplit(const DirectionalKernels<T>& wideKernels, const DirectionalKernel
     const auto rawRow = [&](int32_t y) {
         while (lastSplit < y) {
             ++lastSplit;
-            T* even = rawSplit.data() + (lastSplit & 7) * plane;
-            rawBits[lastSplit & 7] =
-                kernels.split(raw + static_cast<std::size_t>(lastSplit) * w, w, even, even + half);
+            P* even = rawSplit.data() + (lastSplit & 7) * plane;
+            rawBits[lastSplit & 7] = kernels.planes.split(
+                raw + static_cast<std::size_t>(lastSplit) * w, w, even, even + half);
         }
-        return static_cast<const T*>(rawSplit.data() + (y & 7) * plane);
+        return static_cast<const P*>(rawSplit.data() + (y & 7) * plane);
     };
     const auto greenRow = [&](int32_t y) { return greens.data() + (y % 3) * plane; };
     // The kernels for the sites of a row y reading raw rows y - 2 .. y + 2.
@@ -62,14 +64,14 @@ void RowsSplit(const DirectionalKernels<T>& wideKernels, const DirectionalKernel
     const auto sites = [&](int32_t x0) { return x0 <= w - 3 ? (w - 3 - x0) / 2 + 1 : 0; };
     const std::size_t n = out.n;
     const auto fillGreens = [&](int32_t y) {
-        T* g = greenRow(y);
+        P* g = greenRow(y);
         if (y < 2 || y > h - 3) {
             for (int32_t x = 0; x < w; ++x) {
                 g[at(x)] = out.Pixel(x, y)[1];
             }
             return;
         }
-        const T* r = rawRow(y);
+        const P* r = rawRow(y);
         sides.Fill(y);
         for (const int32_t x : {0, 1, w - 2, w - 1}) {
             g[at(x)] = out.Pixel(x, y)[1];
@@ -79,7 +81,7 @@ void RowsSplit(const DirectionalKernels<T>& wideKernels, const DirectionalKernel
         const int32_t xg = 5 - x0;
         std::copy_n(r + at(xg), sites(xg), g + at(xg));
         const std::ptrdiff_t i0 = at(x0);
-        const T* rows[5] = {rawRow(y - 2) + i0, rawRow(y - 1) + i0, r + i0, rawRow(y + 1) + i0,
+        const P* rows[5] = {rawRow(y - 2) + i0, rawRow(y - 1) + i0, r + i0, rawRow(y + 1) + i0,
                             rawRow(y + 2) + i0};
         kernelsFor(y).greens(rows, otherOf(x0 & 1), sites(x0), maxValue, g + i0);
     };
@@ -88,44 +90,44 @@ void RowsSplit(const DirectionalKernels<T>& wideKernels, const DirectionalKernel
     const int32_t pairs = (w - 4) / 2;
     for (int32_t y = 2; y <= h - 3; ++y) {
         fillGreens(y + 1);
-        const T* r = rawRow(y);
+        const P* r = rawRow(y);
         const int32_t xc = colourStart(y), xg = 5 - xc;
         const DirectionalKernels<T>& rowKernels = kernelsFor(y);
         const uint8_t c = map[2 * (xc & 1) + (y & 1)];
         {
             const std::ptrdiff_t i = at(xg);
-            const T* g[3] = {greenRow(y - 1) + i, greenRow(y) + i, greenRow(y + 1) + i};
-            const T* rows[3] = {rawRow(y - 1) + i, r + i, rawRow(y + 1) + i};
+            const P* g[3] = {greenRow(y - 1) + i, greenRow(y) + i, greenRow(y + 1) + i};
+            const P* rows[3] = {rawRow(y - 1) + i, r + i, rawRow(y + 1) + i};
             rowKernels.greenSites(g, rows, otherOf(xg & 1), sites(xg), maxValue, leftRight.data(),
                                   upDown.data());
         }
         const std::ptrdiff_t ic = at(xc);
         {
-            const T* g[3] = {greenRow(y - 1) + ic, greenRow(y) + ic, greenRow(y + 1) + ic};
-            const T* rows[5] = {rawRow(y - 2) + ic, rawRow(y - 1) + ic, r + ic, rawRow(y + 1) + ic,
+            const P* g[3] = {greenRow(y - 1) + ic, greenRow(y) + ic, greenRow(y + 1) + ic};
+            const P* rows[5] = {rawRow(y - 2) + ic, rawRow(y - 1) + ic, r + ic, rawRow(y + 1) + ic,
                                 rawRow(y + 2) + ic};
             rowKernels.colourSites(g, rows, otherOf(xc & 1), sites(xc), maxValue, diagonal.data());
         }
         // Each output sample's sources at green sites and at red or blue sites, from column 2.
         // Green sites: raw green, the row's colour left-right, the other up-down. Red and blue
         // sites: raw own colour, pass 1's green, the other colour along the diagonal.
-        const T* greenSite[3];
+        const P* greenSite[3];
         greenSite[1] = r + at(xg);
         greenSite[c] = leftRight.data();
         greenSite[2 - c] = upDown.data();
-        const T* colourSite[3];
+        const P* colourSite[3];
         colourSite[c] = r + ic;
         colourSite[1] = greenRow(y) + ic;
         colourSite[2 - c] = diagonal.data();
-        const T* const* even = xc == 2 ? colourSite : greenSite;
-        const T* const* odd = xc == 2 ? greenSite : colourSite;
+        const P* const* even = xc == 2 ? colourSite : greenSite;
+        const P* const* odd = xc == 2 ? greenSite : colourSite;
         T* o = out.Row(y) + 2 * n;
-        (n == 3 ? kernels.interleave3 : kernels.interleave4)(even, odd, pairs, o);
+        (n == 3 ? kernels.planes.interleave3 : kernels.planes.interleave4)(even, odd, pairs, o);
         if ((w - 4) & 1) {
             // Odd widths end on an even column, w - 3.
             T* px = o + 2 * n * static_cast<std::size_t>(pairs);
             for (int s = 0; s < 3; ++s) {
-                px[s] = even[s][pairs];
+                px[s] = static_cast<T>(even[s][pairs]);
             }
         }
     }

@@ -8,37 +8,48 @@
 
 namespace pel {
 
-// Raw rows, green rows and results hold samples of the frame's own type (8- or 16-bit) and are
-// split by column parity as in the compiler-vectorised kernels: a row pointer p of the first
-// site x reads the sample at x + 2m as p[m] and the one at x + 2m + 1 as p[other + m]. 8-bit
-// samples run in 16-bit lanes, 16-bit samples in 32-bit lanes, where every sum of the method
-// fits; only the proportional hue transit leaves the integers for its quotient, taken in float
-// from a refined reciprocal (for 16-bit samples then set right by its integer remainder) and
-// exact after truncation. Each kernel handles count sites and writes the same values as the
-// scalar definition.
-template <typename T> struct DirectionalKernels {
+// Rows split by column parity and planes zipped back into pixels. T is the frame's sample,
+// P the planes' sample (T itself, or 16 bits for 8-bit frames).
+template <typename T, typename P = T> struct DemosaicPlaneKernels {
     // even[i] = src[2i], odd[i] = src[2i + 1] for the w samples of a row; returns the bits of
     // every 16-bit sample or-ed together (0 for bytes).
-    T (*split)(const T* src, int32_t w, T* even, T* odd);
-    // Green at red and blue sites from raw rows y - 2 .. y + 2.
-    void (*greens)(const T* const raw[5], std::ptrdiff_t other, int32_t count, int32_t maxValue,
-                   T* green);
-    // At green sites: the left-right and up-down colours, from green rows and raw rows
-    // y - 1 .. y + 1.
-    void (*greenSites)(const T* const green[3], const T* const raw[3], std::ptrdiff_t other,
-                       int32_t count, int32_t maxValue, T* leftRight, T* upDown);
-    // At red and blue sites: the diagonal colour, from green rows y - 1 .. y + 1 and raw rows
-    // y - 2 .. y + 2.
-    void (*colourSites)(const T* const green[3], const T* const raw[5], std::ptrdiff_t other,
-                        int32_t count, int32_t maxValue, T* diagonal);
+    P (*split)(const T* src, int32_t w, P* even, P* odd);
     // Three-sample pixels from planes split by parity: pixel 2k takes even[c][k] as sample c,
     // pixel 2k + 1 takes odd[c][k]; pairs pixel pairs are written from out on.
-    void (*interleave3)(const T* const even[3], const T* const odd[3], int32_t pairs, T* out);
+    void (*interleave3)(const P* const even[3], const P* const odd[3], int32_t pairs, T* out);
     // The same for four-sample pixels; the fourth sample keeps what the output held.
-    void (*interleave4)(const T* const even[3], const T* const odd[3], int32_t pairs, T* out);
+    void (*interleave4)(const P* const even[3], const P* const odd[3], int32_t pairs, T* out);
+};
+
+// Raw rows, green rows and results are planes of 16-bit samples, for 8-bit frames too, so the
+// kernels load and store their lanes as they are; they are split by column parity as in the
+// compiler-vectorised kernels: a row pointer p of the first site x reads the sample at x + 2m
+// as p[m] and the one at x + 2m + 1 as p[other + m]. 8-bit samples run in 16-bit lanes, 16-bit
+// samples in 32-bit lanes, where every sum of the method fits; only the proportional hue transit
+// leaves the integers for its quotient, taken in float from a refined reciprocal (for 16-bit
+// samples then set right by its integer remainder) and exact after truncation. Each kernel
+// handles count sites and writes the same values as the scalar definition.
+template <typename T> struct DirectionalKernels {
+    DemosaicPlaneKernels<T, uint16_t> planes;
+    // Green at red and blue sites from raw rows y - 2 .. y + 2.
+    void (*greens)(const uint16_t* const raw[5], std::ptrdiff_t other, int32_t count,
+                   int32_t maxValue, uint16_t* green);
+    // At green sites: the left-right and up-down colours, from green rows and raw rows
+    // y - 1 .. y + 1.
+    void (*greenSites)(const uint16_t* const green[3], const uint16_t* const raw[3],
+                       std::ptrdiff_t other, int32_t count, int32_t maxValue, uint16_t* leftRight,
+                       uint16_t* upDown);
+    // At red and blue sites: the diagonal colour, from green rows y - 1 .. y + 1 and raw rows
+    // y - 2 .. y + 2.
+    void (*colourSites)(const uint16_t* const green[3], const uint16_t* const raw[5],
+                        std::ptrdiff_t other, int32_t count, int32_t maxValue, uint16_t* diagonal);
 };
 using DirectionalKernels8 = DirectionalKernels<uint8_t>;
 using DirectionalKernels16 = DirectionalKernels<uint16_t>;
+
+// Byte planes of 8-bit frames, for the methods that keep their rows in bytes.
+const DemosaicPlaneKernels<uint8_t>& DemosaicBytePlanesSse41();
+const DemosaicPlaneKernels<uint8_t>& DemosaicBytePlanesAvx2();
 
 // The kernels of each instruction set; the caller checks the processor first.
 const DirectionalKernels8& DirectionalKernels8Sse41();

@@ -1,6 +1,7 @@
-// Body of the hand-vectorised 8-bit rows of demosaic method 2, included once per instruction
-// set. The including file sets the target with #pragma GCC target and defines Ops, the lane
-// operations for one sample type (16-bit lanes for 8-bit samples, 32-bit for 16-bit ones);
+// Body of the hand-vectorised rows of demosaic method 2, included once per instruction set.
+// The including file sets the target with #pragma GCC target and defines Ops, the lane
+// operations for one sample type (16-bit lanes for 8-bit samples and 16-bit ones up to
+// kDirectionalNarrowMax, 32-bit lanes for the others) over planes of 16-bit samples;
 // everything here has internal linkage so each instruction set keeps its own copy.
 #pragma once
 
@@ -76,27 +77,20 @@ inline T DiagonalSite(const T* const g[3], const T* const raw[5], std::ptrdiff_t
     return static_cast<T>(v);
 }
 
-// The proportional quotient q = a x b / d of 8-bit samples, |a| < |d| <= 255, |b| <= 255,
-// without a division: the product is exact in float, and the reciprocal estimate refined by one
-// Newton step is within about 2^-21 of 1 / d, so q comes out within 255 x 2^-21 < 2^-12 of
-// the exact quotient. A quotient that is not an integer lies at least 1 / d >= 1 / 255 beyond
-// the integer below its magnitude and as far below the one above. So adding 2^-9 to the
-// magnitude lifts an exact integer that came out slightly low back above it, and still leaves
-// every quotient short of the next integer (1 / 255 > 2^-9 + 2^-12): truncation gives the
-// integer quotient exactly.
-constexpr float kQuotientBias = 1.0f / 512.0f;
+// The proportional quotient q = a x b / d of samples up to kDirectionalNarrowMax (8-bit ones
+// and 12-bit ones), |a| < |d| <= 4095, |b| <= 4095, from one float division: the magnitudes'
+// product, below 2^24, and |d| are exact in float, and the division rounds correctly. A quotient
+// that is an integer comes out exactly; one that is not lies at least 1 / |d| >= 1 / 4095 below
+// the next integer, more than half the spacing of floats there (at most 2^-13 below 4096), so
+// it cannot round up to it: truncation gives the integer quotient exactly. Every sum of the
+// method stays below 2^15 there, so these samples run in 16-bit lanes.
 
-// 16-bit samples of at most kDirectionalNarrowMax run in 16-bit lanes like 8-bit ones: every
-// sum of the method stays below 2^15 and the proportional product below 2^24, so it is exact in
-// float. The quotient lies less far from an integer than with bytes, so it is set right by its
-// remainder as below, which fits 16 bits (|r| < 2 x 4095) even though the product wraps there.
-
-// The same for 16-bit samples, |a| < |d| <= 65535, |b| <= 65535, where the product no longer
-// fits a float: on magnitudes, the float quotient from a once-refined reciprocal is within
-// 2^16 x 2^-21 < 1 of the exact one, so its truncation q0 is the integer quotient or one off
-// either way. The remainder |a| x |b| - q0 x |d| lies in [-|d|, 2|d|), so it comes out right
-// in 32-bit integers even though the product itself wraps there; it tells which. The sign of b
-// goes on last: a and d share theirs where the proportional form is taken.
+// For 16-bit samples, |a| < |d| <= 65535, |b| <= 65535, the product no longer fits a float: on
+// magnitudes, the float quotient from a once-refined reciprocal is within 2^16 x 2^-21 < 1 of the
+// exact one, so its truncation q0 is the integer quotient or one off either way. The remainder |a|
+// x |b| - q0 x |d| lies in [-|d|, 2|d|), so it comes out right in 32-bit integers even though the
+// product itself wraps there; it tells which. The sign of b goes on last: a and d share theirs
+// where the proportional form is taken.
 
 // Runs body(j) on whole vectors; a ragged end is done by one more vector ending at count (its
 // overlap rewrites the same values), or by scalar(j) when the row is shorter than a vector.
@@ -121,7 +115,8 @@ inline __attribute__((always_inline)) void ForSites(int32_t count, Body body, Sc
 
 template <typename Ops> struct DirectionalBody {
     using V = typename Ops::V;
-    using T = typename Ops::Sample;
+    // Every plane holds 16-bit samples.
+    using T = uint16_t;
     static constexpr int kLanes = Ops::kLanes;
 
     // C++ division by 4 truncates toward zero: add 3 to negative values before the shift.
@@ -132,16 +127,16 @@ template <typename Ops> struct DirectionalBody {
 
     static V Clamp(V v, V m) { return Ops::Min(Ops::Max(v, Ops::Zero()), m); }
 
-    // Hue transit in the lanes. The proportional quotient is formed in float where the
-    // greens lie strictly between; elsewhere its divisor is 1 and its result unused.
+    // Hue transit in the lanes. With a = gC - gA and e = gB - gC, gC lies strictly between
+    // gA and gB where a and e are both positive or both negative, that is where a signed by e
+    // is positive; there the quotient is taken, and elsewhere its lanes are dropped, so it
+    // needs no safe divisor. 2gC - gA - gB is a - e.
     static inline __attribute__((always_inline)) V Transit(V gA, V gC, V gB, V vA, V vB, V m)
     {
-        const V between = Ops::Or(Ops::And(Ops::Gt(gC, gA), Ops::Gt(gB, gC)),
-                                  Ops::And(Ops::Gt(gA, gC), Ops::Gt(gC, gB)));
-        const V offset = Ops::Add(Quarter(Ops::Sub(Ops::Sub(Ops::Add(gC, gC), gA), gB)),
-                                  Ops::Srai(Ops::Add(vA, vB), 1));
-        const V den = Ops::Blend(Ops::Set(1), Ops::Sub(gB, gA), between);
-        const V proportional = Ops::Add(vA, Ops::MulDiv(Ops::Sub(gC, gA), Ops::Sub(vB, vA), den));
+        const V a = Ops::Sub(gC, gA), e = Ops::Sub(gB, gC);
+        const V between = Ops::Gt(Ops::Sign(a, e), Ops::Zero());
+        const V offset = Ops::Add(Quarter(Ops::Sub(a, e)), Ops::Srai(Ops::Add(vA, vB), 1));
+        const V proportional = Ops::Add(vA, Ops::MulDiv(a, Ops::Sub(vB, vA), Ops::Add(a, e)));
         return Clamp(Ops::Blend(offset, proportional, between), m);
     }
 
@@ -267,26 +262,50 @@ inline uint8_t SplitRow8(const uint8_t* src, int32_t w, uint8_t* even, uint8_t* 
     return 0;
 }
 
-// 8 samples of a row at a time: the even and odd words of two vectors packed apart. Returns
-// every sample's bits or-ed together.
-inline uint16_t SplitRow16(const uint16_t* src, int32_t w, uint16_t* even, uint16_t* odd)
+// A vector of samples of a row at a time into 16-bit planes: the low byte of each word and
+// its high one, by Ops::SplitWords8. Returns 0: bytes always fit the lanes.
+template <typename Ops>
+uint16_t SplitRow8Words(const uint8_t* src, int32_t w, uint16_t* even, uint16_t* odd)
 {
-    const __m128i low = _mm_set1_epi32(0xFFFF);
-    __m128i bits = _mm_setzero_si128();
     int32_t i = 0;
-    for (; 2 * i + 16 <= w; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 8));
-        bits = _mm_or_si128(bits, _mm_or_si128(a, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(even + i),
-                         _mm_packus_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(odd + i),
-                         _mm_packus_epi32(_mm_srli_epi32(a, 16), _mm_srli_epi32(b, 16)));
+    for (; 2 * i + 2 * Ops::kLanes <= w; i += Ops::kLanes) {
+        Ops::SplitWords8(src + 2 * i, even + i, odd + i);
     }
-    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 8));
-    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 4));
-    bits = _mm_or_si128(bits, _mm_srli_si128(bits, 2));
-    auto all = static_cast<uint16_t>(_mm_cvtsi128_si32(bits));
+    // A ragged end of whole pairs is one more vector ending at the last pair; its overlap
+    // rewrites the same samples.
+    if (2 * i + 1 < w && w >= 2 * Ops::kLanes) {
+        i = w / 2 - Ops::kLanes;
+        Ops::SplitWords8(src + 2 * i, even + i, odd + i);
+        i = w / 2;
+    }
+    for (; 2 * i + 1 < w; ++i) {
+        even[i] = src[2 * i];
+        odd[i] = src[2 * i + 1];
+    }
+    if (w & 1) {
+        even[w / 2] = src[w - 1];
+    }
+    return 0;
+}
+
+// A vector of samples of a row at a time, by Ops::SplitWords16, which also ors their bits
+// into a vector; a ragged end of whole pairs is one more vector ending at the last pair (its
+// overlap rewrites the same samples and ors the same bits). Returns every sample's bits
+// or-ed together.
+template <typename Ops>
+uint16_t SplitRow16(const uint16_t* src, int32_t w, uint16_t* even, uint16_t* odd)
+{
+    typename Ops::V bits = Ops::Zero();
+    int32_t i = 0;
+    for (; 2 * i + 2 * Ops::kLanes <= w; i += Ops::kLanes) {
+        bits = Ops::SplitWords16(src + 2 * i, even + i, odd + i, bits);
+    }
+    if (2 * i + 1 < w && w >= 2 * Ops::kLanes) {
+        i = w / 2 - Ops::kLanes;
+        bits = Ops::SplitWords16(src + 2 * i, even + i, odd + i, bits);
+        i = w / 2;
+    }
+    auto all = Ops::OrLanes(bits);
     for (int32_t k = 2 * i; k < w; ++k) {
         all = static_cast<uint16_t>(all | src[k]);
     }
@@ -300,10 +319,12 @@ inline uint16_t SplitRow16(const uint16_t* src, int32_t w, uint16_t* even, uint1
     return all;
 }
 
-// The pshufb masks of Interleave3 for bytes: output block q takes plane c through kMasks8[q][c].
-inline __m128i PixelMask(int q, int c)
+// The pshufb masks of Interleave3: output block q takes plane c through table[q][c] (kMasks8
+// for bytes, kMasks16 for words).
+using PixelMasks = decltype(kMasks8);
+inline __m128i PixelMask(const PixelMasks& table, int q, int c)
 {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks8[q][c].data()));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table[q][c].data()));
 }
 
 // 16 pixel pairs at a time: each plane's even and odd halves zipped, then the three planes
@@ -315,7 +336,7 @@ void Interleave3Split(const uint8_t* const even[3], const uint8_t* const odd[3],
     const auto load = [](const uint8_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     };
-    const typename Ops::Masks masks;
+    const typename Ops::Masks masks(kMasks8);
     int32_t k = 0;
     for (; k + 16 <= pairs; k += 16) {
         const __m128i e0 = load(even[0] + k), o0 = load(odd[0] + k);
@@ -378,31 +399,111 @@ inline void Interleave4Split(const uint8_t* const even[3], const uint8_t* const 
     }
 }
 
-// 8 pixel pairs at a time: each plane's even and odd halves zipped into two vectors of
-// eight words, then the three planes shuffled into 16 pixels.
-inline void Interleave3Split16(const uint16_t* const even[3], const uint16_t* const odd[3],
-                               int32_t pairs, uint16_t* out)
+// The same from 16-bit planes of bytes: a pixel pair's two samples of a plane are the even
+// word with the odd one shifted into its high byte. Ops::PixelsFromWords zips and shuffles 16
+// pairs.
+template <typename Ops>
+void Interleave3Words8(const uint16_t* const even[3], const uint16_t* const odd[3], int32_t pairs,
+                       uint8_t* out)
 {
-    const auto load = [](const uint16_t* p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const typename Ops::Masks masks(kMasks8);
+    // Copies the output cannot alias, so the loop keeps them in registers.
+    const uint16_t* const e[3] = {even[0], even[1], even[2]};
+    const uint16_t* const o[3] = {odd[0], odd[1], odd[2]};
+    int32_t k = 0;
+    for (; k + 16 <= pairs; k += 16) {
+        Ops::PixelsFromWords(masks, e, o, k, out + 6 * static_cast<std::size_t>(k));
+    }
+    // A ragged end is one more block ending at the last pair; its overlap rewrites the same
+    // pixels.
+    if (k < pairs && pairs >= 16) {
+        Ops::PixelsFromWords(masks, e, o, pairs - 16,
+                             out + 6 * static_cast<std::size_t>(pairs - 16));
+        k = pairs;
+    }
+    for (; k < pairs; ++k) {
+        uint8_t* dst = out + 6 * static_cast<std::size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            dst[c] = static_cast<uint8_t>(even[c][k]);
+            dst[3 + c] = static_cast<uint8_t>(odd[c][k]);
+        }
+    }
+}
+
+// Eight zipped pairs of a 16-bit plane of bytes, from pair k on.
+inline __m128i ZipWords8(const uint16_t* even, const uint16_t* odd, int32_t k)
+{
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(even + k));
+    const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd + k));
+    return _mm_or_si128(e, _mm_slli_epi16(o, 8));
+}
+
+// Four-sample pixels from 16-bit planes of bytes: the fourth byte of each pixel is read and
+// written back.
+inline void Interleave4Words8(const uint16_t* const even[3], const uint16_t* const odd[3],
+                              int32_t pairs, uint8_t* out)
+{
+    const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    // Four pixels from 16-bit pairs of samples 0 and 1 and of sample 2 and zero.
+    const auto store = [&](__m128i pixels, uint8_t* dst) {
+        __m128i* p = reinterpret_cast<__m128i*>(dst);
+        _mm_storeu_si128(p, _mm_or_si128(pixels, _mm_and_si128(_mm_loadu_si128(p), fourth)));
+    };
+    const auto store8 = [&](__m128i s0, __m128i s1, __m128i s2, uint8_t* dst) {
+        const __m128i a = _mm_unpacklo_epi8(s0, s1), b = _mm_unpacklo_epi8(s2, zero);
+        const __m128i c = _mm_unpackhi_epi8(s0, s1), d = _mm_unpackhi_epi8(s2, zero);
+        store(_mm_unpacklo_epi16(a, b), dst);
+        store(_mm_unpackhi_epi16(a, b), dst + 16);
+        store(_mm_unpacklo_epi16(c, d), dst + 32);
+        store(_mm_unpackhi_epi16(c, d), dst + 48);
     };
     int32_t k = 0;
-    for (; k + 8 <= pairs; k += 8) {
+    for (; k + 16 <= pairs; k += 16) {
         __m128i lo[3], hi[3];
         for (int c = 0; c < 3; ++c) {
-            const __m128i e = load(even[c] + k), o = load(odd[c] + k);
-            lo[c] = _mm_unpacklo_epi16(e, o);
-            hi[c] = _mm_unpackhi_epi16(e, o);
+            lo[c] = ZipWords8(even[c], odd[c], k);
+            hi[c] = ZipWords8(even[c], odd[c], k + 8);
         }
-        uint16_t* dst = out + 6 * static_cast<std::size_t>(k);
-        Interleave3<2>(lo[0], lo[1], lo[2], dst);
-        Interleave3<2>(hi[0], hi[1], hi[2], dst + 24);
+        uint8_t* dst = out + 8 * static_cast<std::size_t>(k);
+        store8(lo[0], lo[1], lo[2], dst);
+        store8(hi[0], hi[1], hi[2], dst + 64);
+    }
+    for (; k < pairs; ++k) {
+        uint8_t* dst = out + 8 * static_cast<std::size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            dst[c] = static_cast<uint8_t>(even[c][k]);
+            dst[4 + c] = static_cast<uint8_t>(odd[c][k]);
+        }
+    }
+}
+
+// Ops::kLanes pixel pairs at a time by Ops::PixelsFromWords16, which zips each plane's even
+// and odd halves and shuffles the three planes into pixels. A ragged end is one more block
+// ending at the last pair.
+template <typename Ops>
+void Interleave3Split16(const uint16_t* const even[3], const uint16_t* const odd[3], int32_t pairs,
+                        uint16_t* out)
+{
+    const typename Ops::Masks masks(kMasks16);
+    // Copies the output cannot alias, so the loop keeps them in registers.
+    const uint16_t* const e[3] = {even[0], even[1], even[2]};
+    const uint16_t* const o[3] = {odd[0], odd[1], odd[2]};
+    constexpr int32_t kBlock = Ops::kLanes;
+    int32_t k = 0;
+    for (; k + kBlock <= pairs; k += kBlock) {
+        Ops::PixelsFromWords16(masks, e, o, k, out + 6 * static_cast<std::size_t>(k));
+    }
+    if (k < pairs && pairs >= kBlock) {
+        Ops::PixelsFromWords16(masks, e, o, pairs - kBlock,
+                               out + 6 * static_cast<std::size_t>(pairs - kBlock));
+        k = pairs;
     }
     for (; k < pairs; ++k) {
         uint16_t* dst = out + 6 * static_cast<std::size_t>(k);
         for (int c = 0; c < 3; ++c) {
-            dst[c] = even[c][k];
-            dst[3 + c] = odd[c][k];
+            dst[c] = e[c][k];
+            dst[3 + c] = o[c][k];
         }
     }
 }
@@ -455,15 +556,28 @@ template <typename Ops> const DirectionalKernels<typename Ops::Sample>& KernelTa
     using Body = DirectionalBody<Ops>;
     if constexpr (sizeof(typename Ops::Sample) == 1) {
         static const DirectionalKernels8 table{
-            SplitRow8,         Body::Greens,          Body::GreenSites,
-            Body::ColourSites, Interleave3Split<Ops>, Interleave4Split};
+            {SplitRow8Words<Ops>, Interleave3Words8<Ops>, Interleave4Words8},
+            Body::Greens,
+            Body::GreenSites,
+            Body::ColourSites};
         return table;
     } else {
-        static const DirectionalKernels16 table{SplitRow16,         Body::Greens,
-                                                Body::GreenSites,   Body::ColourSites,
-                                                Interleave3Split16, Interleave4Split16};
+        static const DirectionalKernels16 table{{SplitRow16<typename Ops::PixelOps>,
+                                                 Interleave3Split16<typename Ops::PixelOps>,
+                                                 Interleave4Split16},
+                                                Body::Greens,
+                                                Body::GreenSites,
+                                                Body::ColourSites};
         return table;
     }
+}
+
+// Byte planes for the methods that keep 8-bit rows in bytes.
+template <typename Ops> const DemosaicPlaneKernels<uint8_t>& BytePlaneTable()
+{
+    static const DemosaicPlaneKernels<uint8_t> table{SplitRow8, Interleave3Split<Ops>,
+                                                     Interleave4Split};
+    return table;
 }
 
 } // namespace

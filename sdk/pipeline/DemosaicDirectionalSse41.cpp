@@ -14,65 +14,70 @@
 #pragma GCC target("sse4.1")
 
 #include "sdk/pipeline/DemosaicDirectionalSimdRow.h"
+#include "sdk/pipeline/DemosaicLanes16Sse41.h"
 
 namespace pel {
 
 namespace {
 
-struct Ops128 {
+struct Ops128 : Lanes16Sse41 {
+    // The type whose Masks and Pixels32 zip planes into pixels.
+    using PixelOps = Ops128;
     using Sample = uint8_t;
-    using V = __m128i;
     static constexpr int kLaneBits = 16;
-    static constexpr int kLanes = 8;
-    static V Load(const uint8_t* p)
+    // Planes hold 16-bit samples; lanes hold 0..255 here.
+    static V Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static void Store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    // The kLanes even samples of 2 x kLanes bytes from src, and the odd ones.
+    static void SplitWords8(const uint8_t* src, uint16_t* even, uint16_t* odd)
     {
-        return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        const V v = _mm_loadu_si128(reinterpret_cast<const V*>(src));
+        _mm_storeu_si128(reinterpret_cast<V*>(even), _mm_and_si128(v, _mm_set1_epi16(0x00FF)));
+        _mm_storeu_si128(reinterpret_cast<V*>(odd), _mm_srli_epi16(v, 8));
     }
-    // Lanes hold 0..255 here.
-    static void Store(uint8_t* p, V v)
+    // The kLanes even samples of 2 x kLanes 16-bit ones from src, and the odd ones; returns bits
+    // or-ed with every sample.
+    static V SplitWords16(const uint16_t* src, uint16_t* even, uint16_t* odd, V bits)
     {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+        const V a = Load(src), b = Load(src + kLanes);
+        const V low = _mm_set1_epi32(0xFFFF);
+        Store(even, _mm_packus_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+        Store(odd, _mm_packus_epi32(_mm_srli_epi32(a, 16), _mm_srli_epi32(b, 16)));
+        return _mm_or_si128(bits, _mm_or_si128(a, b));
     }
-    static V Set(int32_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
-    static V Zero() { return _mm_setzero_si128(); }
-    static V Add(V a, V b) { return _mm_add_epi16(a, b); }
-    static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
-    static V And(V a, V b) { return _mm_and_si128(a, b); }
-    static V Or(V a, V b) { return _mm_or_si128(a, b); }
-    static V Abs(V a) { return _mm_abs_epi16(a); }
-    static V Min(V a, V b) { return _mm_min_epi16(a, b); }
-    static V Max(V a, V b) { return _mm_max_epi16(a, b); }
-    static V Gt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
-    static V Srai(V a, int n) { return _mm_srai_epi16(a, n); }
-    // b where mask is set, else a.
-    static V Blend(V a, V b, V mask) { return _mm_blendv_epi8(a, b, mask); }
-    static __m128 Low(V v) { return _mm_cvtepi32_ps(_mm_cvtepi16_epi32(v)); }
-    static __m128 High(V v) { return _mm_cvtepi32_ps(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8))); }
-    // a x b / d truncated toward zero, per lane, for |a| < |d| <= 255 and |b| <= 255 (any
-    // value where d is 1; those lanes are not used). See kQuotientBias for why it is exact.
-    static __m128 Quotient(__m128 num, __m128 den)
+    // Every lane's bits or-ed together.
+    static uint16_t OrLanes(V v)
     {
-        const __m128 r0 = _mm_rcp_ps(den);
-        const __m128 r1 = _mm_mul_ps(r0, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(den, r0)));
-        const __m128 q = _mm_mul_ps(num, r1);
-        const __m128 bias =
-            _mm_or_ps(_mm_and_ps(q, _mm_set1_ps(-0.0f)), _mm_set1_ps(kQuotientBias));
-        return _mm_add_ps(q, bias);
+        v = _mm_or_si128(v, _mm_srli_si128(v, 8));
+        v = _mm_or_si128(v, _mm_srli_si128(v, 4));
+        v = _mm_or_si128(v, _mm_srli_si128(v, 2));
+        return static_cast<uint16_t>(_mm_cvtsi128_si32(v));
     }
+    // 32-bit float lanes of the low and high halves of an unsigned v.
+    static __m128 Low(V v) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128())); }
+    static __m128 High(V v) { return _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, _mm_setzero_si128())); }
+    // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
+    // d of one sign and |b| <= kDirectionalNarrowMax; other lanes get some value. The
+    // magnitudes' product is formed in 32 bits from its two 16-bit halves; the quotient remark
+    // in DemosaicDirectionalSimdRow.h tells why one float division makes it exact.
     static V MulDiv(V a, V b, V d)
     {
-        const __m128i lo = _mm_cvttps_epi32(Quotient(_mm_mul_ps(Low(a), Low(b)), Low(d)));
-        const __m128i hi = _mm_cvttps_epi32(Quotient(_mm_mul_ps(High(a), High(b)), High(d)));
-        return _mm_packs_epi32(lo, hi);
+        const V ma = _mm_abs_epi16(a), mb = _mm_abs_epi16(b), md = _mm_abs_epi16(d);
+        const V nLow = _mm_mullo_epi16(ma, mb), nHigh = _mm_mulhi_epu16(ma, mb);
+        const __m128i lo =
+            _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(nLow, nHigh)), Low(md)));
+        const __m128i hi = _mm_cvttps_epi32(
+            _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(nLow, nHigh)), High(md)));
+        return _mm_sign_epi16(_mm_packs_epi32(lo, hi), b);
     }
 
     struct Masks {
         __m128i m[3][3];
-        Masks()
+        explicit Masks(const PixelMasks& table)
         {
             for (int q = 0; q < 3; ++q) {
                 for (int c = 0; c < 3; ++c) {
-                    m[q][c] = PixelMask(q, c);
+                    m[q][c] = PixelMask(table, q, c);
                 }
             }
         }
@@ -93,37 +98,40 @@ struct Ops128 {
         Pixels16(k, lo0, lo1, lo2, dst);
         Pixels16(k, hi0, hi1, hi2, dst + 48);
     }
+    // The same from 16-bit planes of bytes, 16 pairs from pair j on.
+    static void PixelsFromWords(const Masks& k, const uint16_t* const even[3],
+                                const uint16_t* const odd[3], int32_t j, uint8_t* dst)
+    {
+        for (int h = 0; h < 2; ++h) {
+            Pixels16(k, ZipWords8(even[0], odd[0], j + 8 * h),
+                     ZipWords8(even[1], odd[1], j + 8 * h), ZipWords8(even[2], odd[2], j + 8 * h),
+                     dst + 48 * h);
+        }
+    }
+    // 16 pixels of three 16-bit samples from 16-bit planes, 8 pairs from pair j on (masks of
+    // kMasks16).
+    static void PixelsFromWords16(const Masks& k, const uint16_t* const even[3],
+                                  const uint16_t* const odd[3], int32_t j, uint16_t* dst)
+    {
+        const auto zip = [&](int c, bool high) {
+            const V e = Load(even[c] + j), o = Load(odd[c] + j);
+            return high ? _mm_unpackhi_epi16(e, o) : _mm_unpacklo_epi16(e, o);
+        };
+        auto* out = reinterpret_cast<uint8_t*>(dst);
+        Pixels16(k, zip(0, false), zip(1, false), zip(2, false), out);
+        Pixels16(k, zip(0, true), zip(1, true), zip(2, true), out + 48);
+    }
 };
 
 // 16-bit samples up to kDirectionalNarrowMax in 16-bit lanes, eight a vector.
 struct Ops128x16 : Ops128 {
     using Sample = uint16_t;
-    static V Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-    // Lanes hold 0..kDirectionalNarrowMax here.
-    static void Store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-    // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
-    // d of one sign and |b| <= kDirectionalNarrowMax (any value where d is 1; those lanes are not
-    // used).
-    static V MulDiv(V a, V b, V d)
-    {
-        const V ma = _mm_abs_epi16(a), mb = _mm_abs_epi16(b), md = _mm_abs_epi16(d);
-        const auto half = [&](__m128 fa, __m128 fb, __m128 fd) {
-            const __m128 r0 = _mm_rcp_ps(fd);
-            const __m128 r1 = _mm_mul_ps(r0, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(fd, r0)));
-            return _mm_cvttps_epi32(_mm_mul_ps(_mm_mul_ps(fa, fb), r1));
-        };
-        V q = _mm_packs_epi32(half(Low(ma), Low(mb), Low(md)), half(High(ma), High(mb), High(md)));
-        const V rem = _mm_sub_epi16(_mm_mullo_epi16(ma, mb), _mm_mullo_epi16(q, md));
-        // One less where the remainder is negative, one more where it reaches |d|.
-        q = _mm_add_epi16(q, _mm_cmpgt_epi16(_mm_setzero_si128(), rem));
-        q = _mm_sub_epi16(q, _mm_cmpgt_epi16(rem, _mm_sub_epi16(md, _mm_set1_epi16(1))));
-        return _mm_sign_epi16(q, b);
-    }
 };
 
 // 16-bit samples in 32-bit lanes, four a vector.
 struct Ops128x32 {
     using Sample = uint16_t;
+    using PixelOps = Ops128;
     using V = __m128i;
     static constexpr int kLanes = 4;
     static constexpr int kLaneBits = 32;
@@ -149,9 +157,10 @@ struct Ops128x32 {
     static V Srai(V a, int n) { return _mm_srai_epi32(a, n); }
     // b where mask is set, else a.
     static V Blend(V a, V b, V mask) { return _mm_blendv_epi8(a, b, mask); }
+    static V Sign(V a, V b) { return _mm_sign_epi32(a, b); }
     // a x b / d truncated toward zero, per lane, for |a| < |d| <= 65535 with a and d of one
-    // sign and |b| <= 65535 (any value where d is 1; those lanes are not used). See the
-    // 16-bit remark at kQuotientBias for why it is exact.
+    // sign and |b| <= 65535; other lanes get some value. The
+    // 16-bit quotient remark in DemosaicDirectionalSimdRow.h tells why it is exact.
     static V MulDiv(V a, V b, V d)
     {
         const V ma = _mm_abs_epi32(a), mb = _mm_abs_epi32(b), md = _mm_abs_epi32(d);
@@ -183,6 +192,11 @@ const DirectionalKernels16& DirectionalKernels16Sse41()
 const DirectionalKernels16& DirectionalKernels16NarrowSse41()
 {
     return KernelTable<Ops128x16>();
+}
+
+const DemosaicPlaneKernels<uint8_t>& DemosaicBytePlanesSse41()
+{
+    return BytePlaneTable<Ops128>();
 }
 
 } // namespace pel

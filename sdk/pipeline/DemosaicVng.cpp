@@ -201,12 +201,12 @@ void VngImpl(KernelForm form, uint8_t pattern, const uint8_t* channelMap, int32_
         const DemosaicBorderSides<T> sides(pattern, channelMap, raw, out, w, bitDepth);
         if constexpr (sizeof(T) == 1) {
             VngRowsSplit(wide ? VngKernels8Avx2() : VngKernels8Sse41(),
-                         wide ? DirectionalKernels8Avx2() : DirectionalKernels8Sse41(), map, w, h,
+                         wide ? DemosaicBytePlanesAvx2() : DemosaicBytePlanesSse41(), map, w, h,
                          raw, out, maxValue, sides);
         } else {
             VngRowsSplit(wide ? VngKernels16NarrowAvx2() : VngKernels16NarrowSse41(), form,
-                         wide ? DirectionalKernels16NarrowAvx2()
-                              : DirectionalKernels16NarrowSse41(),
+                         wide ? DirectionalKernels16NarrowAvx2().planes
+                              : DirectionalKernels16NarrowSse41().planes,
                          map, w, h, raw, out, maxValue, sides);
         }
         return;

@@ -11,16 +11,15 @@
 // above keep their baseline code, so no shared inline function can carry these instructions.
 #pragma GCC target("avx2")
 
+#include "sdk/pipeline/DemosaicLanes16Avx2.h"
 #include "sdk/pipeline/DemosaicVngSimdRow.h"
 
 namespace pel {
 
 namespace {
 
-struct VngOps256 {
+struct VngOps256 : Lanes16Avx2 {
     using Sample = uint8_t;
-    using V = __m256i;
-    static constexpr int32_t kLanes = 16;
     static V Load(const uint8_t* p)
     {
         return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -36,20 +35,6 @@ struct VngOps256 {
     {
         return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
     }
-    static V Set(int32_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
-    static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
-    static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
-    // b where mask is clear, else 0.
-    static V AndNot(V mask, V b) { return _mm256_andnot_si256(mask, b); }
-    static V Abs(V a) { return _mm256_abs_epi16(a); }
-    static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
-    static V Max(V a, V b) { return _mm256_max_epi16(a, b); }
-    static V Gt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
-    static V Srli(V a, int n) { return _mm256_srli_epi16(a, n); }
-    static V MulLo(V a, V b) { return _mm256_mullo_epi16(a, b); }
-    static V MulHiU(V a, V b) { return _mm256_mulhi_epu16(a, b); }
-    static V Sign(V a, V b) { return _mm256_sign_epi16(a, b); }
-    static V Shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
 };
 
 // 16-bit samples up to kVngNarrowMax in 16-bit lanes.

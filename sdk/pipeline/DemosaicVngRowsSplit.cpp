@@ -17,7 +17,7 @@ namespace {
 // kernels of form instead.
 template <typename T>
 void RowsSplit(const VngKernels<T>& kernels, KernelForm form,
-               const DirectionalKernels<T>& rowKernels, const uint8_t* map, int32_t w, int32_t h,
+               const DemosaicPlaneKernels<T>& rowKernels, const uint8_t* map, int32_t w, int32_t h,
                const T* raw, const DemosaicOutput<T>& out, int32_t maxValue,
                const DemosaicBorderSides<T>& sides)
 {
@@ -100,7 +100,7 @@ void RowsSplit(const VngKernels<T>& kernels, KernelForm form,
 
 } // namespace
 
-void VngRowsSplit(const VngKernels8& kernels, const DirectionalKernels8& rowKernels,
+void VngRowsSplit(const VngKernels8& kernels, const DemosaicPlaneKernels<uint8_t>& rowKernels,
                   const uint8_t* map, int32_t w, int32_t h, const uint8_t* raw,
                   const DemosaicOutput<uint8_t>& out, int32_t maxValue,
                   const DemosaicBorderSides<uint8_t>& sides)
@@ -110,9 +110,9 @@ void VngRowsSplit(const VngKernels8& kernels, const DirectionalKernels8& rowKern
 }
 
 void VngRowsSplit(const VngKernels16& narrow, KernelForm form,
-                  const DirectionalKernels16& rowKernels, const uint8_t* map, int32_t w, int32_t h,
-                  const uint16_t* raw, const DemosaicOutput<uint16_t>& out, int32_t maxValue,
-                  const DemosaicBorderSides<uint16_t>& sides)
+                  const DemosaicPlaneKernels<uint16_t>& rowKernels, const uint8_t* map, int32_t w,
+                  int32_t h, const uint16_t* raw, const DemosaicOutput<uint16_t>& out,
+                  int32_t maxValue, const DemosaicBorderSides<uint16_t>& sides)
 {
     RowsSplit<uint16_t>(narrow, form, rowKernels, map, w, h, raw, out, maxValue, sides);
 }

@@ -40,16 +40,16 @@ const VngKernels16& VngKernels16NarrowAvx2();
 
 // Rows 2 .. h - 3 of the frame, for w and h of at least 5: the ring's sides by sides, then
 // columns 2 .. w - 3. The output holds three or four samples a pixel, the fourth left alone.
-// Splitting and interleaving come from method 2's kernels of the same instruction set. The
+// Splitting and interleaving come from method 2's files of the same instruction set. The
 // 16-bit form runs the narrow kernels on rows whose raw rows y - 2 .. y + 2 are all at most
 // kVngNarrowMax, the compiler-vectorised kernels of form on the others.
-void VngRowsSplit(const VngKernels8& kernels, const DirectionalKernels8& rowKernels,
+void VngRowsSplit(const VngKernels8& kernels, const DemosaicPlaneKernels<uint8_t>& rowKernels,
                   const uint8_t* map, int32_t w, int32_t h, const uint8_t* raw,
                   const DemosaicOutput<uint8_t>& out, int32_t maxValue,
                   const DemosaicBorderSides<uint8_t>& sides);
 void VngRowsSplit(const VngKernels16& narrow, KernelForm form,
-                  const DirectionalKernels16& rowKernels, const uint8_t* map, int32_t w, int32_t h,
-                  const uint16_t* raw, const DemosaicOutput<uint16_t>& out, int32_t maxValue,
-                  const DemosaicBorderSides<uint16_t>& sides);
+                  const DemosaicPlaneKernels<uint16_t>& rowKernels, const uint8_t* map, int32_t w,
+                  int32_t h, const uint16_t* raw, const DemosaicOutput<uint16_t>& out,
+                  int32_t maxValue, const DemosaicBorderSides<uint16_t>& sides);
 
 } // namespace pel

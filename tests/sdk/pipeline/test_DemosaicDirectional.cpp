@@ -126,7 +126,8 @@ TEST(DemosaicDirectional, RowOrderByteOrderAndFourthSample)
 }
 
 // Every vector form writes exactly what the pass-by-pass definition writes: odd sizes,
-// unaligned starts, every pattern and row order, samples above the bit depth included.
+// unaligned starts, every pattern and row order, samples above the bit depth included. The
+// widths end rows on every kind of ragged vector and pixel block, and on none.
 template <typename T>
 void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8_t depth, uint32_t spikes = 0)
 {
@@ -134,7 +135,8 @@ void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8_t depth, uint32_t spi
     if (BestKernelForm() == KernelForm::Vector256) {
         forms.push_back(KernelForm::Vector256);
     }
-    for (const auto& [w, h] : {std::pair{107, 16}, std::pair{5, 5}, std::pair{6, 9}}) {
+    for (const auto& [w, h] : {std::pair{107, 16}, std::pair{5, 5}, std::pair{6, 9},
+                               std::pair{35, 7}, std::pair{36, 6}, std::pair{40, 6}}) {
         for (const uint8_t pattern : {0, 1, 2, 3}) {
             for (const uint8_t n : {3, 4}) {
                 const uint8_t upsideDown = (pattern >> 1) & 1;

@@ -91,7 +91,7 @@ TEST(DemosaicDirectionalRows, EightBitQuotientsTruncateExactly)
     }
 }
 
-// The same through the 16-bit lane kernels, whose greens are bytes.
+// The same through the 16-bit lane kernels, whose planes hold the bytes in 16-bit samples.
 TEST(DemosaicDirectionalRows, EightBitLaneQuotientsTruncateExactly)
 {
     std::vector<const pel::DirectionalKernels8*> kernels;
@@ -104,15 +104,17 @@ TEST(DemosaicDirectionalRows, EightBitLaneQuotientsTruncateExactly)
     for (const bool rising : {true, false}) {
         for (int32_t den = 2; den <= 255; ++den) {
             const QuotientRows q = MakeQuotientRows(den, rising);
-            std::vector<uint8_t> greens[3];
+            std::vector<uint16_t> greens[3], rows[3];
             for (int k = 0; k < 3; ++k) {
-                const auto& src = k == 0 ? q.gn : k == 1 ? q.g0 : q.gs;
-                greens[k].assign(src.begin(), src.end());
+                const auto& g = k == 0 ? q.gn : k == 1 ? q.g0 : q.gs;
+                const auto& r = k == 0 ? q.rn : k == 1 ? q.r0 : q.rs;
+                greens[k].assign(g.begin(), g.end());
+                rows[k].assign(r.begin(), r.end());
             }
-            const uint8_t* g[3] = {greens[0].data(), greens[1].data(), greens[2].data()};
-            const uint8_t* raw[3] = {q.rn.data(), q.r0.data(), q.rs.data()};
+            const uint16_t* g[3] = {greens[0].data(), greens[1].data(), greens[2].data()};
+            const uint16_t* raw[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
             for (const auto* k : kernels) {
-                std::vector<uint8_t> leftRight(q.count), upDown(q.count);
+                std::vector<uint16_t> leftRight(q.count), upDown(q.count);
                 k->greenSites(g, raw, q.count + 1, q.count, 255, leftRight.data(), upDown.data());
                 ASSERT_EQ(FirstWrong(upDown, q), -1) << "den " << den << " rising " << rising;
             }
@@ -195,6 +197,62 @@ void ExpectSixteenBitQuotientsExact(const std::vector<const pel::DirectionalKern
             ASSERT_EQ(upDown[j],
                       std::clamp(TransitByIntegers(gA[j], gC[j], gB[j], vA[j], vB[j]), 0, top))
                 << gA[j] << " " << gC[j] << " " << gB[j] << " " << vA[j] << " " << vB[j];
+        }
+    }
+}
+
+// The 16-bit lanes divide once in float with nothing set right after, so every divisor of
+// 12-bit data is taken against every colour difference, rising and falling, with the greens
+// one step in, halfway and one step short: the last gives the largest quotients and fractions
+// nearest the next integer, where a rounding up would show.
+TEST(DemosaicDirectionalRows, NarrowQuotientsTruncateExactlyForEveryDivisor)
+{
+    std::vector<const pel::DirectionalKernels16*> kernels;
+    if (pel::GetCpuFeatures().sse41) {
+        kernels.push_back(&pel::DirectionalKernels16NarrowSse41());
+    }
+    if (pel::GetCpuFeatures().avx2) {
+        kernels.push_back(&pel::DirectionalKernels16NarrowAvx2());
+    }
+    constexpr int32_t top = pel::kDirectionalNarrowMax;
+    std::vector<uint16_t> gn, g0, gs, rn, rs;
+    std::vector<int32_t> expect;
+    for (int32_t den = 2; den <= top; ++den) {
+        gn.clear();
+        g0.clear();
+        gs.clear();
+        rn.clear();
+        rs.clear();
+        expect.clear();
+        for (const int32_t d1 : {1, den / 2, den - 1}) {
+            for (int32_t d2 = -top; d2 <= top; ++d2) {
+                for (const bool rising : {true, false}) {
+                    const int32_t gA = rising ? 0 : den, gB = rising ? den : 0;
+                    const int32_t gC = rising ? d1 : den - d1;
+                    const int32_t vA = d2 < 0 ? top : 0, vB = vA + d2;
+                    gn.push_back(uint16_t(gA));
+                    g0.push_back(uint16_t(gC));
+                    gs.push_back(uint16_t(gB));
+                    rn.push_back(uint16_t(vA));
+                    rs.push_back(uint16_t(vB));
+                    expect.push_back(std::clamp(TransitByIntegers(gA, gC, gB, vA, vB), 0, top));
+                }
+            }
+        }
+        const auto count = static_cast<int32_t>(expect.size());
+        // The rows hold the sites' own columns, then the other parity's (zeros).
+        for (auto* v : {&gn, &g0, &gs, &rn, &rs}) {
+            v->resize(2 * static_cast<std::size_t>(count) + 1, 0);
+        }
+        const std::vector<uint16_t> r0(gn.size(), 0);
+        const uint16_t* g[3] = {gn.data(), g0.data(), gs.data()};
+        const uint16_t* raw[3] = {rn.data(), r0.data(), rs.data()};
+        for (const auto* k : kernels) {
+            std::vector<uint16_t> leftRight(count), upDown(count);
+            k->greenSites(g, raw, count + 1, count, top, leftRight.data(), upDown.data());
+            for (int32_t j = 0; j < count; ++j) {
+                ASSERT_EQ(upDown[j], expect[j]) << "den " << den << " lane " << j;
+            }
         }
     }
 }
