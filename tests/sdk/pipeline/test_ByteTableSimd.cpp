@@ -22,8 +22,7 @@ struct Form {
 std::vector<Form> Forms()
 {
     const CpuFeatures& cpu = GetCpuFeatures();
-    return {{"vbmi", MapBytesVbmi, cpu.avx512vbmi},
-            {"avx2", MapBytesAvx2, cpu.avx2}};
+    return {{"vbmi", MapBytesVbmi, cpu.avx512vbmi}, {"avx2", MapBytesAvx2, cpu.avx2}};
 }
 
 // Tables whose faults differ: random entries; each entry its own index (a wrong sub-table
