@@ -2,6 +2,7 @@
 // band pool, beside OpenCV's bilinear demosaic plus a lookup table on one thread and on all.
 #include "sdk/pipeline/FrameProcessor.h"
 #include "sdk/pipeline/PlCreate.h"
+#include "sdk/pipeline/PlServices.h"
 #include "sdk/pipeline/PlWorkers.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +30,28 @@ int AllThreads()
 {
     const char* peerThreads = std::getenv("ORB_BENCH_PEER_THREADS");
     return peerThreads ? std::atoi(peerThreads) : cv::getNumberOfCPUs();
+}
+
+// ORB_BENCH_CPU=avx2 | ssse3 | none caps the processor features the pipeline may use, to see
+// what a processor without the newer sets gets; unset, everything this one has.
+void CapCpuFeatures()
+{
+    const char* cap = std::getenv("ORB_BENCH_CPU");
+    if (cap == nullptr) {
+        return;
+    }
+    pel::CpuFeatures f = GetCpuFeatures();
+    const std::string level = cap;
+    f.avx512vbmi = false;
+    if (level == "ssse3" || level == "none") {
+        f.avx2 = false;
+    }
+    if (level == "none") {
+        f.ssse3 = f.sse41 = false;
+    }
+    OverrideCpuFeatures(f);
+    std::fprintf(stderr, "cpu features: ssse3 %d, sse4.1 %d, avx2 %d, avx512vbmi %d\n", f.ssse3,
+                 f.sse41, f.avx2, f.avx512vbmi);
 }
 
 void Fail(const std::string& what)
@@ -225,6 +248,7 @@ template <typename S> void Register(Size s, int depth)
 int main(int argc, char** argv)
 {
     cv::setNumThreads(1);
+    CapCpuFeatures();
     for (const Size& s : kSizes) {
         Register<uint8_t>(s, 8);
         Register<uint16_t>(s, 12);

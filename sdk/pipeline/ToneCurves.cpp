@@ -353,11 +353,17 @@ namespace {
 // p[i] = table[p[i]]; a table that covers every value of the sample type needs no limit.
 void MapRun(const uint8_t* table, uint32_t last, uint8_t* p, std::size_t n)
 {
-    if (last >= 255 && GetCpuFeatures().avx512vbmi) {
-        MapBytesVbmi(table, p, n);
-        return;
-    }
     if (last >= 255) {
+        const CpuFeatures& cpu = GetCpuFeatures();
+        if (cpu.avx512vbmi) {
+            MapBytesVbmi(table, p, n);
+            return;
+        }
+        if (cpu.avx2) {
+            MapBytesAvx2(table, p, n);
+            return;
+        }
+        // The 128-bit form of the shuffles measured slower than the plain table read.
         for (std::size_t i = 0; i < n; ++i) {
             p[i] = table[p[i]];
         }

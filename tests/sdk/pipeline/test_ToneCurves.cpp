@@ -301,11 +301,15 @@ TEST(ToneCurves, EightBitToneTableOnEveryProcessorForm)
     for (int i = 0; i < 256; ++i) {
         table[i] = static_cast<uint8_t>((i * 151 + 17) ^ (i >> 3));
     }
+    // Each feature set a processor may have: all of this one's, AVX2 without the 512-bit
+    // permutes, SSSE3 only (the plain read), none.
     const CpuFeatures saved = GetCpuFeatures();
-    for (const bool vector : {true, false}) {
-        if (!vector) {
-            OverrideCpuFeatures(CpuFeatures{});
-        }
+    CpuFeatures avx2 = saved;
+    avx2.avx512vbmi = false;
+    CpuFeatures ssse3 = avx2;
+    ssse3.avx2 = false;
+    for (const CpuFeatures& set : {saved, avx2, ssse3, CpuFeatures{}}) {
+        OverrideCpuFeatures(set);
         for (int32_t w = 1; w <= 45; ++w) {
             const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
             std::vector<uint8_t> image(stride * 3 + 64);
@@ -320,7 +324,8 @@ TEST(ToneCurves, EightBitToneTableOnEveryProcessorForm)
                 }
             }
             ApplyToneTable(table.data(), 256, w, 3, image.data(), 3);
-            ASSERT_EQ(image, expected) << "width " << w << (vector ? "" : ", scalar");
+            ASSERT_EQ(image, expected) << "width " << w << ", vbmi " << set.avx512vbmi << ", avx2 "
+                                       << set.avx2 << ", ssse3 " << set.ssse3;
         }
     }
     OverrideCpuFeatures(saved);
