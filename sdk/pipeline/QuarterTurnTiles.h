@@ -143,28 +143,41 @@ template <class Ops, int P, bool Clockwise>
     using V = typename Ops::V;
     constexpr int E = kLaneBytes<P>;
     constexpr int L = kTile<P>;
+    // Fully unrolled, so that the tile stays in registers (at -O2 these loops were kept and
+    // v[] went through the stack), and the struct's fields read once: the byte stores below
+    // may alias it, so the compiler would otherwise read them again after every store.
+    const unsigned char* const src = t.src;
+    const std::size_t srcStride = t.srcStride;
+    unsigned char* const dst = t.dst;
+    const std::size_t dstStride = t.dstStride;
+    const int32_t width = t.width;
+    const int32_t height = t.height;
     V v[L];
+#pragma GCC unroll 16
     for (int i = 0; i < L; ++i) {
         // Counter-clockwise rows are taken bottom first, so that each column comes out in
         // its destination order.
         const int32_t row = Clockwise ? y + i : y + L - 1 - i;
-        v[i] = Ops::Load(t.src + row * t.srcStride + static_cast<std::size_t>(x) * P,
+        v[i] = Ops::Load(src + row * srcStride + static_cast<std::size_t>(x) * P,
                          static_cast<std::size_t>(L) * P);
         if constexpr (E != P) {
             v[i] = Ops::Shuffle(v[i], m.spread);
         }
     }
+#pragma GCC unroll 4
     for (int round = 1; round < L; round *= 2) {
         V w[L];
+#pragma GCC unroll 8
         for (int j = 0; j < L / 2; ++j) {
             w[2 * j] = Ops::template Lo<E>(v[j], v[j + L / 2]);
             w[2 * j + 1] = Ops::template Hi<E>(v[j], v[j + L / 2]);
         }
+#pragma GCC unroll 16
         for (int j = 0; j < L; ++j) {
             v[j] = w[j];
         }
     }
-    std::size_t c = static_cast<std::size_t>(Clockwise ? y : t.height - L - y) * P;
+    std::size_t c = static_cast<std::size_t>(Clockwise ? y : height - L - y) * P;
     int bytes = L * P;
     if constexpr (E != P) {
         if (!lastInRow) {
@@ -172,14 +185,16 @@ template <class Ops, int P, bool Clockwise>
             c -= Clockwise ? 0 : 16 - L * P;
         }
     }
+#pragma GCC unroll 16
     for (int k = 0; k < L; ++k) {
         if constexpr (E != P) {
             v[k] = Ops::Shuffle(v[k], lastInRow || Clockwise ? m.pack : m.packHigh);
         }
+#pragma GCC unroll 2
         for (int half = 0; half < Ops::kAcross; ++half) {
             const int32_t px = x + half * L + k;
-            const int32_t r = Clockwise ? t.width - 1 - px : px;
-            Ops::Store(t.dst + r * t.dstStride + c, v[k], half, bytes);
+            const int32_t r = Clockwise ? width - 1 - px : px;
+            Ops::Store(dst + r * dstStride + c, v[k], half, bytes);
         }
     }
 }
