@@ -185,6 +185,10 @@ template <class Ops, int P, bool Clockwise>
             c -= Clockwise ? 0 : 16 - L * P;
         }
     }
+    // The destination row of source column x, and the distance between rows.
+    unsigned char* const first =
+        dst + static_cast<std::size_t>(Clockwise ? width - 1 - x : x) * dstStride + c;
+    const auto rowStep = static_cast<std::ptrdiff_t>(dstStride);
 #pragma GCC unroll 16
     for (int k = 0; k < L; ++k) {
         if constexpr (E != P) {
@@ -192,9 +196,9 @@ template <class Ops, int P, bool Clockwise>
         }
 #pragma GCC unroll 2
         for (int half = 0; half < Ops::kAcross; ++half) {
-            const int32_t px = x + half * L + k;
-            const int32_t r = Clockwise ? width - 1 - px : px;
-            Ops::Store(dst + r * dstStride + c, v[k], half, bytes);
+            // Destination row of source column x + half * L + k, from the tile's first.
+            const std::ptrdiff_t j = half * L + k;
+            Ops::Store(first + (Clockwise ? -j : j) * rowStep, v[k], half, bytes);
         }
     }
 }
