@@ -20,7 +20,7 @@ public:
         std::size_t align = 256;
         std::size_t rounded = size == 0 ? 256 : (size + 255) / 256 * 256;
         // Buffers of whole frames are walked column by column (quarter turns touch one 4 KB
-        // page per row): on 2 MB pages those walks stay in the TLB, measured 10-20% faster
+        // page per row): on 2 MB pages those walks stay in the TLB, measured 5-20% faster
         // turns of 4K and 20 MP frames. The kernel may leave such pages to the program's
         // request ("madvise" mode), so large buffers are aligned to them and ask; the advice
         // is only a hint, and without it the buffer is the same.
