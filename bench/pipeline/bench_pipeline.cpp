@@ -1,4 +1,5 @@
 // Benchmarks of the orientation, binning and sharpening kernels beside OpenCV and memcpy.
+#include "sdk/pipeline/AlignedBuffer.h"
 #include "sdk/pipeline/Binning.h"
 #include "sdk/pipeline/Orientation.h"
 #include "sdk/pipeline/Pl.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,17 @@ void SetBytes(benchmark::State& state, const cv::Mat& m)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * m.total() * m.elemSize());
     state.counters["Mpx/s"] = benchmark::Counter(
         static_cast<double>(m.total()) * 1e-6 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// A copy of m in memory from the SDK's own allocator, as its frame and scratch buffers are.
+cv::Mat SdkOwned(const cv::Mat& m, AlignedBuffer& buffer)
+{
+    if (!buffer.Allocate(m.total() * m.elemSize())) {
+        Fail("allocation");
+    }
+    cv::Mat owned(m.rows, m.cols, m.type(), buffer.data());
+    m.copyTo(owned);
+    return owned;
 }
 
 std::string Name(const char* op, const char* who, Size s, int depth)
@@ -112,11 +125,15 @@ void RegisterRotations(Size s, int depth)
         const std::string op = "rotate" + std::to_string(angle);
         benchmark::RegisterBenchmark(
             Name(op.c_str(), "ours", s, depth).c_str(), [=](benchmark::State& st) {
-                cv::Mat m = RandomFrame(s, depth, 3);
+                AlignedBuffer image, scratchBuffer;
+                cv::Mat m = SdkOwned(RandomFrame(s, depth, 3), image);
                 cv::Mat ref;
                 cv::rotate(m, ref, angle == 90 ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_180);
                 const size_t bytes = m.total() * m.elemSize();
-                std::vector<unsigned char> scratch(bytes);
+                if (!scratchBuffer.Allocate(bytes)) {
+                    Fail("allocation");
+                }
+                const std::span<unsigned char> scratch(scratchBuffer.data(), bytes);
                 cv::Mat chk = m.clone();
                 auto run = [&](cv::Mat& img, int w, int h) {
                     if (img.depth() == CV_8U) {
@@ -168,10 +185,12 @@ void RegisterRotations(Size s, int depth)
 
 void RegisterMemcpy(Size s, int depth)
 {
+    // Source and destination from the SDK's allocator, like the turns' image and scratch.
     benchmark::RegisterBenchmark(Name("memcpy_rgb", "memcpy", s, depth).c_str(),
                                  [=](benchmark::State& st) {
-                                     cv::Mat m = RandomFrame(s, depth, 3);
-                                     cv::Mat dst(m.size(), m.type());
+                                     AlignedBuffer source, target;
+                                     cv::Mat m = SdkOwned(RandomFrame(s, depth, 3), source);
+                                     cv::Mat dst = SdkOwned(m, target);
                                      const size_t bytes = m.total() * m.elemSize();
                                      std::memcpy(dst.data, m.data, bytes); // touch the pages
                                      for (auto _ : st) {

@@ -143,28 +143,41 @@ template <class Ops, int P, bool Clockwise>
     using V = typename Ops::V;
     constexpr int E = kLaneBytes<P>;
     constexpr int L = kTile<P>;
+    // Fully unrolled, so that the tile stays in registers (at -O2 these loops were kept and
+    // v[] went through the stack), and the struct's fields read once: the byte stores below
+    // may alias it, so the compiler would otherwise read them again after every store.
+    const unsigned char* const src = t.src;
+    const std::size_t srcStride = t.srcStride;
+    unsigned char* const dst = t.dst;
+    const std::size_t dstStride = t.dstStride;
+    const int32_t width = t.width;
+    const int32_t height = t.height;
     V v[L];
+#pragma GCC unroll 16
     for (int i = 0; i < L; ++i) {
         // Counter-clockwise rows are taken bottom first, so that each column comes out in
         // its destination order.
         const int32_t row = Clockwise ? y + i : y + L - 1 - i;
-        v[i] = Ops::Load(t.src + row * t.srcStride + static_cast<std::size_t>(x) * P,
+        v[i] = Ops::Load(src + row * srcStride + static_cast<std::size_t>(x) * P,
                          static_cast<std::size_t>(L) * P);
         if constexpr (E != P) {
             v[i] = Ops::Shuffle(v[i], m.spread);
         }
     }
+#pragma GCC unroll 4
     for (int round = 1; round < L; round *= 2) {
         V w[L];
+#pragma GCC unroll 8
         for (int j = 0; j < L / 2; ++j) {
             w[2 * j] = Ops::template Lo<E>(v[j], v[j + L / 2]);
             w[2 * j + 1] = Ops::template Hi<E>(v[j], v[j + L / 2]);
         }
+#pragma GCC unroll 16
         for (int j = 0; j < L; ++j) {
             v[j] = w[j];
         }
     }
-    std::size_t c = static_cast<std::size_t>(Clockwise ? y : t.height - L - y) * P;
+    std::size_t c = static_cast<std::size_t>(Clockwise ? y : height - L - y) * P;
     int bytes = L * P;
     if constexpr (E != P) {
         if (!lastInRow) {
@@ -172,14 +185,20 @@ template <class Ops, int P, bool Clockwise>
             c -= Clockwise ? 0 : 16 - L * P;
         }
     }
+    // The destination row of source column x, and the distance between rows.
+    unsigned char* const first =
+        dst + static_cast<std::size_t>(Clockwise ? width - 1 - x : x) * dstStride + c;
+    const auto rowStep = static_cast<std::ptrdiff_t>(dstStride);
+#pragma GCC unroll 16
     for (int k = 0; k < L; ++k) {
         if constexpr (E != P) {
             v[k] = Ops::Shuffle(v[k], lastInRow || Clockwise ? m.pack : m.packHigh);
         }
+#pragma GCC unroll 2
         for (int half = 0; half < Ops::kAcross; ++half) {
-            const int32_t px = x + half * L + k;
-            const int32_t r = Clockwise ? t.width - 1 - px : px;
-            Ops::Store(t.dst + r * t.dstStride + c, v[k], half, bytes);
+            // Destination row of source column x + half * L + k, from the tile's first.
+            const std::ptrdiff_t j = half * L + k;
+            Ops::Store(first + (Clockwise ? -j : j) * rowStep, v[k], half, bytes);
         }
     }
 }
@@ -206,10 +225,24 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
     }
     // Narrow bands of destination rows, written whole before the next band: few lines are in
     // flight at once, and a band's source lines are still cached for the next band. Measured:
-    // bands of 8 pixels are as fast as 16 for 3-byte pixels and faster for 4-byte ones on 4K
-    // frames; 6-byte pixels of HD frames go faster in bands of 16.
+    // bands of 8 pixels are faster than 16 for 4-byte ones on 4K frames; 6-byte pixels of HD
+    // frames go faster in bands of 16. 3-byte pixels go 15-25% faster on HD and 4K frames in
+    // bands of 24 than of 8; on 20 MP frames bands of 8, 16 and 24 are within a few percent
+    // and 32 is a third slower, so the band's source bytes (width x rows) are kept to about
+    // 192 KB and taller frames take narrower bands.
     constexpr int32_t kBand = P >= 6 ? 16 : 8;
-    constexpr int32_t BX = Step >= kBand ? Step : kBand;
+    int32_t BX = Step >= kBand ? Step : kBand;
+    if constexpr (P == 3) {
+        constexpr std::size_t kBandSourceBytes = std::size_t{192} << 10;
+        for (const int32_t wide : {24, 16}) {
+            if (wide % Step == 0 && static_cast<std::size_t>(wide) * P *
+                                            static_cast<std::size_t>(tiledRows) <=
+                                        kBandSourceBytes) {
+                BX = wide;
+                break;
+            }
+        }
+    }
     constexpr int32_t BY = 64;
     for (int32_t x0 = colBegin; x0 < tiledEnd; x0 += BX) {
         const int32_t x1 = std::min(x0 + BX, tiledEnd);

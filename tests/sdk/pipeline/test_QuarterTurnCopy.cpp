@@ -47,8 +47,9 @@ private:
 struct Size {
     int32_t w, h;
 };
-constexpr Size kSizes[] = {{1, 1},  {1, 37},  {29, 1}, {7, 5},   {5, 7},  {16, 16},
-                           {17, 4}, {33, 17}, {40, 9}, {64, 33}, {70, 65}};
+// The tall ones are turned in narrower bands of columns than the short ones.
+constexpr Size kSizes[] = {{1, 1},  {1, 37},  {29, 1}, {7, 5},   {5, 7},   {16, 16},  {17, 4},
+                           {33, 17}, {40, 9}, {64, 33}, {70, 65}, {41, 2800}, {45, 4200}};
 
 } // namespace
 
