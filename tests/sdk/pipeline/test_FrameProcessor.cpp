@@ -355,7 +355,7 @@ TEST(FrameProcessor, BandsDemosaicAsTheWholeFrameDoes)
     for (const uint8_t upsideDown : {uint8_t{1}, uint8_t{0}}) {
         // Odd sizes have a ring row and column that the interior writes again; small
         // heights put ring rows of both ends into one band.
-        for (const auto [w, h] :
+        for (const auto& [w, h] :
              {std::pair{38, 47}, {38, 48}, {38, 5}, {37, 47}, {37, 33}, {41, 4}, {39, 6}}) {
             Camera cam(w, h);
             cam.cp.multithread = 1;
