@@ -59,7 +59,8 @@ void ConnectPipeline(const LibraryTuning& tuning)
     switches.ispGamma = tuning.ispGamma;
     switches.ispMatrix = tuning.ispMatrix;
     switches.ispWB = tuning.ispWB;
-    pel::OverrideCpuFeatures(pel::CpuFeatures{tuning.ssse3, tuning.sse41, tuning.avx2, tuning.avx512vbmi});
+    pel::OverrideCpuFeatures(
+        pel::CpuFeatures{tuning.ssse3, tuning.sse41, tuning.avx2, tuning.avx512vbmi});
     pel::SetLogSink(PipelineLogLine);
 }
 

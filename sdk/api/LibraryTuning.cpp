@@ -2,10 +2,9 @@
 #include "sdk/api/LibraryTuning.h"
 
 #include "sdk/api/PrivateFlags.h"
+#include "sdk/pipeline/PlServices.h"
 
 #include <unistd.h>
-#if defined(__x86_64__) || defined(__i386__)
-#endif
 
 namespace pelmora {
 namespace {
@@ -67,15 +66,11 @@ void ApplySystemValues(const DwordReader& read, LibraryTuning& t, uint32_t& flag
 }
 
 void DetectProcessor(LibraryTuning& t) {
-#if defined(__x86_64__) || defined(__i386__)
-    // The runtime's checks also ask whether the system saves the wide registers: a processor
-    // bit alone would pick 256-bit kernels under a system that never enabled them.
-    __builtin_cpu_init();
-    t.ssse3 = __builtin_cpu_supports("ssse3");
-    t.sse41 = __builtin_cpu_supports("sse4.1");
-    t.avx2 = __builtin_cpu_supports("avx2");
-    t.avx512vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
-#endif
+    const pel::CpuFeatures f = pel::DetectCpuFeatures();
+    t.ssse3 = f.ssse3;
+    t.sse41 = f.sse41;
+    t.avx2 = f.avx2;
+    t.avx512vbmi = f.avx512vbmi;
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     t.processorCount = n > 0 ? static_cast<uint32_t>(n) : 1;
 }

@@ -11,6 +11,16 @@ namespace {
 std::atomic<uint32_t> g_privateFlags{kFlagIpp | kFlagSimd};
 std::atomic<LogSink> g_logSink{nullptr};
 
+CpuFeatures& Features()
+{
+    static CpuFeatures features = DetectCpuFeatures();
+    return features;
+}
+
+} // namespace
+
+// The runtime's checks also ask whether the system saves the wide registers: a processor
+// bit alone would pick 256-bit kernels under a system that never enabled them.
 CpuFeatures DetectCpuFeatures()
 {
     CpuFeatures f;
@@ -23,14 +33,6 @@ CpuFeatures DetectCpuFeatures()
 #endif
     return f;
 }
-
-CpuFeatures& Features()
-{
-    static CpuFeatures features = DetectCpuFeatures();
-    return features;
-}
-
-} // namespace
 
 uint32_t PrivateFlags()
 {

@@ -30,6 +30,8 @@ struct CpuFeatures {
     bool avx2 = false;
     bool avx512vbmi = false; // with AVX-512 BW and the system saving the 512-bit state
 };
+// What the processor and the system offer, asked anew (GetCpuFeatures keeps one answer).
+CpuFeatures DetectCpuFeatures();
 const CpuFeatures& GetCpuFeatures();
 void OverrideCpuFeatures(const CpuFeatures& features);
 
