@@ -96,14 +96,12 @@ std::optional<DibPalette> DibPalette::FromDib(const PackedDib* dib)
 DibPalette::DibPalette(std::vector<RgbQuad> entries, int usable)
     : entries_(std::move(entries)), usable_(std::clamp(usable, 1, int(entries_.size())))
 {
-    greyCache_.fill(-1);
+    for (int v = 0; v < 256; ++v)
+        greyNearest_[size_t(v)] = int16_t(SearchNearest(v, v, v));
 }
 
-int DibPalette::NearestIndex(int r, int g, int b) const
+int DibPalette::SearchNearest(int r, int g, int b) const
 {
-    const bool grey = r == g && g == b && r >= 0 && r <= 255;
-    if (grey && greyCache_[size_t(r)] >= 0)
-        return greyCache_[size_t(r)];
     int best = 0;
     int bestDistance = INT32_MAX;
     for (size_t i = 0; i < size_t(usable_); ++i) {
@@ -116,9 +114,14 @@ int DibPalette::NearestIndex(int r, int g, int b) const
             best = int(i);
         }
     }
-    if (grey)
-        greyCache_[size_t(r)] = int16_t(best);
     return best;
+}
+
+int DibPalette::NearestIndex(int r, int g, int b) const
+{
+    if (r == g && g == b && r >= 0 && r <= 255)
+        return greyNearest_[size_t(r)];
+    return SearchNearest(r, g, b);
 }
 
 std::optional<DibPalette> CreateDibPalette(const PackedDib* dib)

@@ -97,11 +97,13 @@ public:
     int NearestIndex(int r, int g, int b) const;
 
 private:
+    int SearchNearest(int r, int g, int b) const;
+
     std::vector<RgbQuad> entries_;
     int usable_;
-    // Nearest index of each grey (v, v, v), filled on first use: greys are the
-    // common query on grey palettes.
-    mutable std::array<int16_t, 256> greyCache_;
+    // Nearest index of each grey (v, v, v), the common query on grey palettes; filled when
+    // the palette is made, so queries only read and threads may share one palette.
+    std::array<int16_t, 256> greyNearest_{};
 };
 
 // Builds the palette (null for bit counts other than 1, 4, 8).

@@ -210,12 +210,6 @@ void RotateRows(const PackedDib* source, PackedDib* out, const DibPalette* palet
         sdx[size_t(j)] = s * dx;
     }
     const float fHalfW = float(halfW), fHalfH = float(halfH);
-    if (palette) {
-        // The nearest-index query fills its grey cache on first use; filled here, the rows
-        // below only read it, and run at once without racing on it.
-        for (int v = 0; v < 256; ++v)
-            palette->NearestIndex(v, v, v);
-    }
     // Rows through the middle of the picture sample many more pixels than the corner rows, so
     // each thread takes a few ranges as it comes free rather than one fixed share.
     // Sampling costs several times a copy of the bytes it writes; the range count weighs that.
