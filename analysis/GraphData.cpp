@@ -1,8 +1,8 @@
 // Line graph data, window and drawing.
 #include "analysis/GraphData.h"
 
-#include "app/ui/ScreenDpi.h"
-#include "view/DibQImage.h"
+#include "image/DibQImage.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <QFontMetrics>
 #include <QPainter>

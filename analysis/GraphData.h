@@ -3,8 +3,8 @@
 #pragma once
 
 #include "analysis/GraphModel.h"
-#include "app/ui/ColorRef.h"
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
+#include "platform/win/ColorRef.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Arithmetic of the line graph.
 #include "analysis/GraphModel.h"
 
-#include "app/ui/ScreenDpi.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 // Histogram graph rules and drawing.
 #include "analysis/HistogramModel.h"
 
-#include "app/ui/ScreenDpi.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <QPainter>
 #include <QPolygon>

@@ -2,7 +2,7 @@
 // and the ranges a drag leaves; and its drawing into an image.
 #pragma once
 
-#include "app/ui/ColorRef.h"
+#include "platform/win/ColorRef.h"
 
 #include <QFont>
 #include <QImage>

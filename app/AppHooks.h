@@ -2,7 +2,7 @@
 // the views (measurement, segmentation and counting code).
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,12 +2,12 @@
 #include "app/CalibrateDlg.h"
 
 #include "app/MagnificationServices.h"
-#include "app/ui/widgets/DialogLayout.h"
 #include "measure/layers/CalibrationMath.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MagnificationTable.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/DialogLayout.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
 

@@ -2,7 +2,7 @@
 // and what goes into them (measurements, grids, the video marker and watermark).
 #pragma once
 
-#include "app/ui/widgets/PreferencesSheet.h"
+#include "ui/widgets/PreferencesSheet.h"
 
 #include <functional>
 

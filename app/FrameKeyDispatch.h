@@ -2,7 +2,7 @@
 // edition's accelerator table, before the focused widget sees them.
 #pragma once
 
-#include "app/ui/AcceleratorTables.h"
+#include "ui/AcceleratorTables.h"
 
 #include <QObject>
 

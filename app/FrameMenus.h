@@ -1,8 +1,8 @@
 // The frame menus (resources 128 and 129) and the main toolbar's buttons, as tables of commands.
 #pragma once
 
-#include "app/ui/PreferencesPages.h"
-#include "app/ui/ToolTipMap.h"
+#include "ui/PreferencesPages.h"
+#include "ui/ToolTipMap.h"
 
 #include <cstdint>
 #include <vector>

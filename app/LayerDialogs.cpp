@@ -1,7 +1,7 @@
 // The layer dialogs: name, current layer, removal and visibility.
 #include "app/LayerDialogs.h"
 
-#include "app/ui/widgets/DialogLayout.h"
+#include "ui/widgets/DialogLayout.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureHost.h"

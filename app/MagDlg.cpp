@@ -1,12 +1,12 @@
 // The magnification table dialog and its entry dialog.
 #include "app/MagDlg.h"
 
-#include "app/ui/widgets/DialogLayout.h"
 #include "measure/layers/CalibrationMath.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MagnificationFile.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/DialogLayout.h"
 #include "view/ViewServices.h"
 
 #include <QComboBox>

@@ -6,10 +6,10 @@
 #include "app/DeviceChangeTimers.h"
 #include "app/FatalMessage.h"
 #include "app/StatusBarLayout.h"
-#include "app/ui/ToolbarLayout.h"
+#include "image/PackedDib.h"
 #include "platform/win/WindowMessage.h"
+#include "ui/ToolbarLayout.h"
 #include "video/StreamRecord.h"
-#include "view/PackedDib.h"
 
 #include <QColor>
 #include <QDialog>

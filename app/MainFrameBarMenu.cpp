@@ -1,8 +1,8 @@
 // The context menu of the frame's bars: which bar a right click hit and the menu it shows.
 #include "app/MainFrame.h"
 #include "app/ToolbarButtonDrag.h"
-#include "app/ui/widgets/ToolBarEx.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/ToolBarEx.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

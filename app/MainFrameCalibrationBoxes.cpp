@@ -3,11 +3,11 @@
 
 #include "app/FrameMenus.h"
 #include "app/MessageIds.h"
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MagnificationTable.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
+#include "platform/win/ScreenDpi.h"
 #include "platform/win/WindowMessages.h"
 #include "view/wnd/ScopeFrame.h"
 

@@ -2,8 +2,8 @@
 // shows it, and fed by the measurement pane events.
 #include "app/MainFrame.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/propgrid/PropertyPane.h"
+#include "platform/win/ScreenDpi.h"
 
 void CMainFrame::buildPropertyPane()
 {

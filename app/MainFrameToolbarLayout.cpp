@@ -7,11 +7,11 @@
 #include "app/ToolbarButtonDrag.h"
 #include "app/ToolbarCustomizeDlg.h"
 #include "app/ToolbarIcons.h"
-#include "app/ui/ToolBarResources.h"
-#include "app/ui/ToolTipMap.h"
-#include "app/ui/widgets/ToolBarEx.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
+#include "ui/ToolBarResources.h"
+#include "ui/ToolTipMap.h"
+#include "ui/widgets/ToolBarEx.h"
 
 #include <QEvent>
 #include <QMenu>

@@ -1,11 +1,11 @@
 // The scale-bar length dialogs.
 #include "app/ScalebarDlgs.h"
 
-#include "app/ui/widgets/DialogLayout.h"
 #include "measure/layers/CalibrationMath.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/shapes/Scalebar.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/DialogLayout.h"
 #include "view/ViewServices.h"
 
 #include <QComboBox>

@@ -3,11 +3,11 @@
 
 #include "app/CapturePage.h"
 #include "app/MessageIds.h"
-#include "app/ui/PreferencesPages.h"
-#include "app/ui/widgets/PreferencesSheet.h"
-#include "app/ui/widgets/UiStyleSwitch.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/PreferencesPages.h"
+#include "ui/widgets/PreferencesSheet.h"
+#include "ui/widgets/UiStyleSwitch.h"
 
 void CScopeApp::ApplyUiStyle(int32_t code)
 {

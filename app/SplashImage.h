@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/SplashScramble.h"
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Splash window and the input filter that dismisses it.
 #include "app/SplashWnd.h"
 
-#include "view/DibQImage.h"
+#include "image/DibQImage.h"
 
 #include <QApplication>
 #include <QEvent>

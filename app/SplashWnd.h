@@ -1,7 +1,7 @@
 // The splash window: a frameless, non-activating picture shown while the program loads.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <QElapsedTimer>
 #include <QImage>

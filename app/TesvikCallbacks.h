@@ -1,8 +1,8 @@
 // The callbacks the program hands to the capture library in its start-up record.
 #pragma once
 
-#include "view/CaptureMetadata.h"
-#include "view/PackedDib.h"
+#include "image/CaptureMetadata.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 // The text dialog: one multi-line edit where Enter starts a new line, OK and Cancel.
 #include "app/TextDlg.h"
 
-#include "app/ui/widgets/DialogLayout.h"
 #include "measure/shapes/ShapeRecordIo.h"
+#include "ui/widgets/DialogLayout.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // The toolbar customisation dialog.
 #include "app/ToolbarCustomizeDlg.h"
 
-#include "app/ui/ToolbarLayout.h"
 #include "platform/i18n/I18n.h"
+#include "ui/ToolbarLayout.h"
 
 #include <QAction>
 #include <QDialogButtonBox>

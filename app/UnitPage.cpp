@@ -1,10 +1,10 @@
 // The length-unit page and its add dialog.
 #include "app/UnitPage.h"
 
-#include "app/ui/ScreenDpi.h"
-#include "app/ui/widgets/DialogLayout.h"
 #include "measure/layers/CalibrationMath.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
+#include "ui/widgets/DialogLayout.h"
 #include "view/ViewServices.h"
 
 #include <QDialogButtonBox>

@@ -1,10 +1,10 @@
 // The image views' pixel-scale services the application installs.
 #include "app/ViewScaleServices.h"
 
-#include "app/ui/widgets/ResDlg.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MagnificationTable.h"
 #include "measure/shapes/ValueFormat.h"
+#include "ui/widgets/ResDlg.h"
 #include "view/ViewServices.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include "browser/ThumbnailImage.h"
 
 #include "browser/files/FitsFile.h"
+#include "image/DibConvert.h"
 #include "platform/imgora/Imgora.h"
+#include "platform/imgora/TftFile.h"
 #include "video/SerFile.h"
-#include "view/DibConvert.h"
-#include "view/TftFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Thumbnail images: loading a file by its kind and scaling it into the large and small boxes.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 #include <cstdlib>

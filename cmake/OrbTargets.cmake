@@ -28,7 +28,7 @@ endif()
 # orb_folder_library(<name> [RECURSE] [EXCLUDE <files...>] LIBS <targets...>)
 # The static library of one subsystem folder: every .cpp and .c file of the
 # folder (and of its sub-folders with RECURSE). Includes are written from the
-# source root ("view/PackedDib.h"), so the root is the public include path.
+# source root ("image/PackedDib.h"), so the root is the public include path.
 function(orb_folder_library name)
   cmake_parse_arguments(L "RECURSE" "" "LIBS;EXCLUDE" ${ARGN})
   set(here ${CMAKE_CURRENT_SOURCE_DIR})

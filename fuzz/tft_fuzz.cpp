@@ -1,6 +1,6 @@
 // Fuzz target: the ".tft" readers (utility reader and the image window's reader).
 #include "fuzz/FuzzFile.h"
-#include "view/TftFile.h"
+#include "platform/imgora/TftFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // Colour shifts in the RGB, CMYK, HSI and HLS models, with their colour-space conversions.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Colour quantisation to 2, 16 or 256 colours with a neural-network palette, and palette expansion.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The convolution engine and the edge filters (Sobel, Roberts, the Edge page dispatcher).
 #pragma once
 
+#include "image/PackedDib.h"
 #include "imageops/Kernel.h"
-#include "view/PackedDib.h"
 
 // EdgeFilterCode: the Edge page's filter choice.
 enum EdgeFilterCode : int {

@@ -1,7 +1,7 @@
 // Curves, range stretch and automatic range of palette and 24-bit images.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Addressing of PackedDib blocks shared by every image operation, and the palette helpers.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@
 // - new image: return a PackedDibPtr that the caller owns, null on failure.
 // A null image makes every operation return 0 (or null) and do nothing else.
 
-// Addressing follows the one colour-table rule of view/PackedDib.h: rows start
+// Addressing follows the one colour-table rule of image/PackedDib.h: rows start
 // after the table the block holds, which is the full 2, 16 or 256 entries in
 // every block the program builds, and a short table (biClrUsed entries) only
 // in a block taken from outside. Every new image an operation returns has the

@@ -1,7 +1,7 @@
 // Enhance filters: smoothing and sharpening kernels, histogram equalisation, median and rank.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 // EnhanceFilterCode: the Enhance page's filter choice.
 enum EnhanceFilterCode : int {

@@ -1,7 +1,7 @@
 // Flips, right-angle rotations, crops and rectangle copies: pixels moved bit for bit.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 

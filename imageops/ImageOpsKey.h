@@ -2,8 +2,8 @@
 // there.
 #pragma once
 
+#include "image/PackedDib.h"
 #include "platform/win/RegistryKey.h"
-#include "view/PackedDib.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Histograms, binarisation, the automatic threshold and the automatic level stretches.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Morphology: flat erosion and dilation, open, close, gradient, distance map, thinning.
 #pragma once
 
+#include "image/PackedDib.h"
 #include "imageops/Kernel.h"
-#include "view/PackedDib.h"
 
 // StructElementCode: the element of Erode, Dilate, Open and Close.
 enum StructElementCode : int {

@@ -1,7 +1,7 @@
 // Rotation by any angle and resizing by inverse mapping with bilinear or bicubic sampling.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Point operations on tone and channels: brightness, contrast, gamma, HMS, invert, grey, channels.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 // Channel numbers of the channel operations.
 constexpr int ChannelRed = 1;

@@ -2,10 +2,10 @@
 // result and the progress window it reports to.
 #pragma once
 
-#include "app/ui/WorkerThread.h"
+#include "image/PackedDib.h"
 #include "libsrc/kelvo/core/usys_smartptr.h"
 #include "platform/win/WindowMessage.h"
-#include "view/PackedDib.h"
+#include "platform/win/WorkerThread.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // says so. The writer alone clears the open file.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <condition_variable>
 #include <deque>

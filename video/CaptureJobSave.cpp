@@ -1,8 +1,8 @@
 // Writing one queued capture to its file.
 #include "video/CaptureJobSave.h"
 
-#include "view/ImageSaveRoad.h"
-#include "view/MetadataCopy.h"
+#include "image/MetadataCopy.h"
+#include "imagesave/ImageSaveRoad.h"
 
 bool SaveCaptureJob(CaptureSaveJob& job, const CaptureFitsRoad& fits)
 {

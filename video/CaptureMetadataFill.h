@@ -2,7 +2,7 @@
 // program's metadata list say.
 #pragma once
 
-#include "view/CaptureMetadata.h"
+#include "image/CaptureMetadata.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,9 +2,9 @@
 // under names fixed at queue time.
 #pragma once
 
-#include "view/CaptureMetadata.h"
-#include "view/ImageSaveInfo.h"
-#include "view/PackedDib.h"
+#include "image/CaptureMetadata.h"
+#include "image/ImageSaveInfo.h"
+#include "image/PackedDib.h"
 
 #include <QString>
 

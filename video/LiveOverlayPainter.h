@@ -2,8 +2,8 @@
 // picture in view pixels.
 #pragma once
 
+#include "image/PackedDib.h"
 #include "platform/tesvik/LiveOverlay.h"
-#include "view/PackedDib.h"
 
 #include <QDateTime>
 #include <QRect>

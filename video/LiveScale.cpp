@@ -1,7 +1,7 @@
 // Scale bar, tick spacing, live ruler ticks and live grid lines.
 #include "video/LiveScale.h"
 
-#include "view/RulerScale.h"
+#include "image/RulerScale.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,14 +2,14 @@
 // image window for a capture, the metadata list.
 #pragma once
 
+#include "image/CaptureMetadata.h"
+#include "image/PackedDib.h"
 #include "video/CameraOpenSettings.h"
 #include "video/CameraRegions.h"
 #include "video/CaptureMetadataFill.h"
 #include "video/NetworkCameraCalls.h"
 #include "video/RecordFileChoice.h"
 #include "video/TimeLapseSettings.h"
-#include "view/CaptureMetadata.h"
-#include "view/PackedDib.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // program fills them from the library it bound by name, a missing call stays null.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 

@@ -2,10 +2,10 @@
 // the calibration scale.
 #include "video/NetworkStill.h"
 
+#include "image/ImageServices.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/tesvik/MarkerPixels.h"
 #include "platform/win/WindowMessages.h"
-#include "view/ViewServices.h"
 
 #include <cstring>
 
@@ -22,7 +22,7 @@ void OnNetworkStillCallback(const void* data, int32_t length, const BitmapInfoHe
     if (header)
         std::memcpy(&still.header, header, sizeof still.header);
     const int32_t mode = int32_t(reinterpret_cast<intptr_t>(context));
-    PostMessage(TheViewServices().mainFrame, NetworkStillMessageId, uintptr_t(uint32_t(mode)),
+    PostMessage(TheImageServices().mainFrame, NetworkStillMessageId, uintptr_t(uint32_t(mode)),
                 MakeMessageBlock<NetworkStillMessage>(std::move(still)));
 }
 

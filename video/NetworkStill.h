@@ -2,9 +2,9 @@
 // 2137 to the main frame), where the picture is decoded and corrected.
 #pragma once
 
+#include "image/PackedDib.h"
 #include "video/LiveVideoGeometry.h"
 #include "video/NetworkCameraCalls.h"
-#include "view/PackedDib.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // SER video files: header check, frame reading and deleting a frame from the file.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Display conversion of still images: visible regions only, cached for scrolling.
 #include "view/DisplayRender.h"
 
-#include "view/DibQImage.h"
+#include "image/DibQImage.h"
 #include "view/ViewGeometry.h"
 
 #include <opencv2/imgproc.hpp>

@@ -2,8 +2,8 @@
 // scrolling reuse it.
 #pragma once
 
+#include "image/PackedDib.h"
 #include "view/FitZoom.h"
-#include "view/PackedDib.h"
 
 #include <QImage>
 #include <QPointF>

@@ -1,7 +1,7 @@
 // Grid lines of the image views and the named grid presets with their ".grid" file.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <QString>
 

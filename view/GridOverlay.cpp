@@ -1,7 +1,7 @@
 // Grid overlay geometry.
 #include "view/GridOverlay.h"
 
-#include "view/RulerScale.h"
+#include "image/RulerScale.h"
 
 #include <cmath>
 

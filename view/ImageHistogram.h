@@ -2,7 +2,7 @@
 // whether the image is grey.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 #include <vector>

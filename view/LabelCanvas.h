@@ -1,7 +1,7 @@
 // LabelCanvas: stamps short text labels into 24-bit and deep-colour images.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <QFont>
 #include <QSize>

@@ -1,7 +1,7 @@
 // Rendering of a dropped vector picture into a new 24-bit PackedDib.
 #include "view/MetafileRender.h"
 
-#include "view/DibQImage.h"
+#include "image/DibQImage.h"
 
 #include <QPainter>
 #include <QPicture>

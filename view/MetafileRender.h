@@ -1,7 +1,7 @@
 // Rendering of a dropped vector picture into a new 24-bit PackedDib.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 class QPicture;
 

@@ -2,7 +2,7 @@
 // list, under a memory budget.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <QString>
 

@@ -1,28 +1,29 @@
 // The services the application installs for the image windows, with their defaults.
 #include "view/ViewServices.h"
 
-#include "platform/win/RegistryProfile.h"
-
-#include <QLoggingCategory>
-
 #include <atomic>
 
-Q_LOGGING_CATEGORY(lcViewServices, "orbelund.view")
+namespace {
+
+// The view's record is also the one below the windows see, from its first use to the end.
+struct InstalledViewServices {
+    ViewServices services;
+    InstalledViewServices() { InstallImageServices(&services); }
+    ~InstalledViewServices() { InstallImageServices(nullptr); }
+};
+
+} // namespace
 
 ViewServices& TheViewServices()
 {
-    static ViewServices services;
-    return services;
+    static InstalledViewServices holder;
+    return holder.services;
 }
 
 int ViewMessageBox(const QString& text, uint32_t flags, QWidget* owner)
 {
-    const ViewServices& s = TheViewServices();
-    if (s.messageBox)
-        return s.messageBox(text, flags, owner);
-    // Without an application nobody can answer: a question is cancelled.
-    qCWarning(lcViewServices) << text;
-    return (flags & 0xF) == MsgBox::Ok ? MsgBox::IdOk : MsgBox::IdCancel;
+    TheViewServices();
+    return ImageMessageBox(text, flags, owner);
 }
 
 uint32_t ViewNextAutoName()
@@ -51,24 +52,24 @@ ZoomRatio ViewFitZoom(int32_t width, int32_t height)
 
 int32_t ViewProfileInt(const QString& section, const QString& entry, int32_t fallback)
 {
-    const ViewServices& s = TheViewServices();
-    return s.profile ? s.profile->getInt(section, entry, fallback) : fallback;
+    TheViewServices();
+    return ImageProfileInt(section, entry, fallback);
 }
 
 QString ViewProfileString(const QString& section, const QString& entry, const QString& fallback)
 {
-    const ViewServices& s = TheViewServices();
-    return s.profile ? s.profile->getString(section, entry, fallback) : fallback;
+    TheViewServices();
+    return ImageProfileString(section, entry, fallback);
 }
 
 void ViewWriteProfileInt(const QString& section, const QString& entry, int32_t value)
 {
-    if (RegistryProfile* p = TheViewServices().profile)
-        p->writeInt(section, entry, value);
+    TheViewServices();
+    ImageWriteProfileInt(section, entry, value);
 }
 
 void ViewWriteProfileString(const QString& section, const QString& entry, const QString& value)
 {
-    if (RegistryProfile* p = TheViewServices().profile)
-        p->writeString(section, entry, value);
+    TheViewServices();
+    ImageWriteProfileString(section, entry, value);
 }

@@ -2,12 +2,11 @@
 // cannot link.
 #pragma once
 
-#include "platform/win/MessageBoxFlags.h"
-#include "platform/win/WindowMessage.h"
-#include "view/CaptureMetadata.h"
+#include "image/CaptureMetadata.h"
+#include "image/ImageServices.h"
 #include "view/FitZoom.h"
 #include "view/ImageHistogram.h"
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 #include "view/StatusTexts.h"
 
 #include <QString>
@@ -28,9 +27,9 @@ struct ViewLengthUnit {
 };
 
 // Installed once by the application at start-up (tests install their own). Every member has
-// a working default, so a view also works without an application.
-struct ViewServices {
-    bool astronomy = false;
+// a working default, so a view also works without an application. The members the code below
+// the windows needs too (edition, profile, message box, main frame) are in ImageServices.
+struct ViewServices : ImageServices {
     // The live reticle's colour (COLORREF); the astronomy edition reads it from its settings.
     uint32_t reticleColour = 255;
     // The largest display conversion and wait-cursor threshold budget, in bytes.
@@ -39,12 +38,6 @@ struct ViewServices {
     bool ctrlZoom = true;
     // Drawing traces: 0 none, 1 every 100th paint, 2 every paint.
     uint32_t traceLevel = 0;
-    // The main frame's message window (SER frame index, command states).
-    WindowHandle mainFrame;
-    // Profile of the program (settings read at the moment they are used); may be null.
-    RegistryProfile* profile = nullptr;
-    // The message box: text, MsgBox flags, owner window; returns the MsgBox answer.
-    std::function<int(const QString& text, uint32_t flags, QWidget* owner)> messageBox;
     // The next number of the program-wide auto-name sequence (shared with capture names).
     std::function<uint32_t()> nextAutoNameNumber;
     // A path opened or saved goes to the front of the recent-file list.
@@ -80,8 +73,6 @@ struct ViewServices {
     std::function<void(QWidget* view)> viewCreated;
     // Gives a command of the main menu as if chosen (after the current message).
     std::function<void(uint32_t command)> postCommand;
-    // Whether a metadata field of the program's list is enabled ("timestamp").
-    std::function<bool(const QString& field)> metadataFieldEnabled;
     // The histogram pane: whether it is shown, a still image's histogram (bit depth 0
     // clears it) and a live camera attached to it (kind 0 detaches).
     std::function<bool()> histogramPaneShown;

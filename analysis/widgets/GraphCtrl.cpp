@@ -1,8 +1,8 @@
 // The line graph window.
 #include "analysis/widgets/GraphCtrl.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <QApplication>
 #include <QLayout>

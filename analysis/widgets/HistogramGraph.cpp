@@ -1,8 +1,8 @@
 // The histogram graph window.
 #include "analysis/widgets/HistogramGraph.h"
 
-#include "app/ui/ScreenDpi.h"
-#include "app/ui/ThemeColors.h"
+#include "platform/win/ScreenDpi.h"
+#include "ui/ThemeColors.h"
 
 #include <QApplication>
 #include <QMouseEvent>

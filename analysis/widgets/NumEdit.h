@@ -2,7 +2,7 @@
 // steps it.
 #pragma once
 
-#include "app/ui/widgets/SpinButtonCtrl.h"
+#include "ui/widgets/SpinButtonCtrl.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 // Statistics under a 2000-vertex polygon on a 24 MP image: scanline spans beside a plain pass
 // over the same pixels and beside OpenCV (polygon mask and masked mean and deviation).
 #include "measure/shapes/PixelStats.h"
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

@@ -1,5 +1,5 @@
 // PackedDib conversion speed beside the same work done by OpenCV.
-#include "view/DibConvert.h"
+#include "image/DibConvert.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

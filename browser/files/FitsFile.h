@@ -1,7 +1,7 @@
 // FITS images: reading into a PackedDib, writing images and raw camera frames with header keywords.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // capture save workers use it as well as the interactive save road.
 #pragma once
 
-#include "view/ImageSaveInfo.h"
-#include "view/PackedDib.h"
+#include "image/ImageSaveInfo.h"
+#include "image/PackedDib.h"
 
 #include <QString>
 

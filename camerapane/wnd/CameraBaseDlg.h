@@ -2,10 +2,10 @@
 // the operations by which the pane drives it, and anchored relayout on width changes.
 #pragma once
 
-#include "app/ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraState.h"
 #include "camerapane/PanelAnchor.h"
 #include "platform/win/WindowMessage.h"
+#include "ui/widgets/VisualManagerDialog.h"
 
 #include <QRect>
 #include <QString>

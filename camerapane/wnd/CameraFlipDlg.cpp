@@ -1,11 +1,11 @@
 // Flip and rotate panels: where each camera kind keeps its orientation.
 #include "camerapane/wnd/CameraFlipDlg.h"
 
-#include "app/ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "ui/widgets/VisualManagerDialog.h"
 
 #include <QCheckBox>
 #include <QRadioButton>

@@ -1,10 +1,10 @@
 // Colour mode, conversion gain, bit depth and pixel format panels.
 #include "camerapane/wnd/CameraFormatDlgs.h"
 
-#include "app/ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraControl.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/VisualManagerDialog.h"
 
 #include <QRadioButton>
 

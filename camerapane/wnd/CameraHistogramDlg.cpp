@@ -1,15 +1,15 @@
 // CCameraHistogramDlg: histogram delivery from the camera, level modes and level edits.
 #include "camerapane/wnd/CameraHistogramDlg.h"
 
-#include "app/ui/widgets/EditControls.h"
-#include "app/ui/widgets/SpinButtonCtrl.h"
-#include "app/ui/widgets/ThemedControls.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/EditControls.h"
+#include "ui/widgets/SpinButtonCtrl.h"
+#include "ui/widgets/ThemedControls.h"
 
 #include <QLabel>
 

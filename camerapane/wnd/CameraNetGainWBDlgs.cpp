@@ -1,9 +1,9 @@
 // Network cameras' white balance by red, green and blue gains: a slider per gain the camera
 // offers, and the mode as a one-push button, an auto switch or three radio buttons.
-#include "app/ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraNetWhiteBalanceDlgs.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "ui/widgets/VisualManagerDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // Network cameras' temperature/tint white balance: sliders written while they move, read back
 // on release, the one-push button and the auto switch.
-#include "app/ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraNetWhiteBalanceDlgs.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "ui/widgets/VisualManagerDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // Defaults of the panels' services: the one camera pane, its profile and the main frame.
 #include "camerapane/wnd/CameraPaneServices.h"
 
-#include "app/ui/widgets/DialogMessages.h"
-#include "app/ui/widgets/ModalChoosers.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/ModalChoosers.h"
 
 #include <QFileDialog>
 

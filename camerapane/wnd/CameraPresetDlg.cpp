@@ -1,14 +1,14 @@
 // CCameraPresetDlg: save, apply and update camera parameter presets; opens the manager.
 #include "camerapane/wnd/CameraPresetDlg.h"
 
-#include "app/ui/widgets/SmallDialogs.h"
-#include "app/ui/widgets/ThemedControls.h"
-#include "app/ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/records/PresetRecord.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/PresetManDlg.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/SmallDialogs.h"
+#include "ui/widgets/ThemedControls.h"
+#include "ui/widgets/VisualManagerDialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,8 +1,6 @@
 // CCameraPreviewDlg: resolution lists filled from the camera; changes go to the main frame.
 #include "camerapane/wnd/CameraPreviewDlg.h"
 
-#include "app/ui/widgets/ThemedControls.h"
-#include "app/ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/CameraModelRecord.h"
 #include "camerapane/wnd/CameraPaneServices.h"
@@ -10,6 +8,8 @@
 #include "platform/tesvik/PackedSize.h"
 #include "platform/tesvik/TesvikCapability.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "ui/widgets/ThemedControls.h"
+#include "ui/widgets/VisualManagerDialog.h"
 
 #include <QPushButton>
 

@@ -1,8 +1,8 @@
 // CCameraRoiDlg: apply or clear the camera's ROI, the numeric ROI dialog and the ROI presets.
 #include "camerapane/wnd/CameraRoiDlg.h"
 
-#include "app/ui/widgets/SmallDialogs.h"
-#include "app/ui/widgets/VisualManagerDialog.h"
+#include "ui/widgets/SmallDialogs.h"
+#include "ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/RoimanDlg.h"

@@ -2,10 +2,10 @@
 // device's white-balance control or through a network camera's parameters.
 #include "camerapane/wnd/CameraWBUvcDlg.h"
 
-#include "app/ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/NetworkCameraRecord.h"
 #include "camerapane/wnd/CameraNetWhiteBalanceDlgs.h"
+#include "ui/widgets/VisualManagerDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // White-balance panels of SDK cameras: sliders write at once, one-shot results arrive posted.
 #include "camerapane/wnd/CameraWhiteBalanceDlgs.h"
 
-#include "app/ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraControl.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/VisualManagerDialog.h"
 
 #include <QLabel>
 #include <QPushButton>

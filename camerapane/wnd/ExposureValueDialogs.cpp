@@ -2,11 +2,11 @@
 // keeps the focus and the dialog stays open.
 #include "camerapane/wnd/ExposureValueDialogs.h"
 
-#include "app/ui/widgets/DialogMessages.h"
 #include "camerapane/ExposureTimeText.h"
 #include "camerapane/wnd/CameraBaseDlg.h"
 #include "camerapane/wnd/UpDownControl.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QLabel>
 #include <QLineEdit>

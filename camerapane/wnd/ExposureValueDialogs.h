@@ -2,7 +2,7 @@
 // minutes to microseconds (for maximum times beyond a minute), and gain.
 #pragma once
 
-#include "app/ui/widgets/VisualManagerDialog.h"
+#include "ui/widgets/VisualManagerDialog.h"
 
 #include <cstdint>
 

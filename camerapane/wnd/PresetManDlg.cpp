@@ -1,12 +1,12 @@
 // CPresetManDlg: the working copy of the camera's presets, edited and moved through files.
 #include "camerapane/wnd/PresetManDlg.h"
 
-#include "app/ui/widgets/SmallDialogs.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/records/PresetFile.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/CameraPresetDlg.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/SmallDialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -1,10 +1,10 @@
 // CRoimanDlg: the working copy of one resolution's ROI presets and its files.
 #include "camerapane/wnd/RoimanDlg.h"
 
-#include "app/ui/widgets/SmallDialogs.h"
 #include "camerapane/records/PresetRecord.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/SmallDialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

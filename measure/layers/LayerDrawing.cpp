@@ -7,7 +7,7 @@
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/Shape.h"
 
-#include "app/ui/ScreenDpi.h"
+#include "platform/win/ScreenDpi.h"
 
 void MeasureController::DrawLayersD2D(D2DRenderTarget& target, bool intoImage,
                                       const QRectF& clipImage)

@@ -1,10 +1,10 @@
 // Coordinate conversion and selection test of the view state.
 #include "measure/layers/MeasureViewState.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/shapes/Shape.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // The name dialog of layers, shapes and groups.
 #include "measure/propgrid/LayerNameDlg.h"
 
-#include "app/ui/widgets/DialogLayout.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureHost.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/DialogLayout.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -2,9 +2,9 @@
 // ticked label items, dialog buttons and the font dialog.
 #include "measure/propgrid/PropertyGridDelegate.h"
 
-#include "app/ui/ColorTables.h"
-#include "app/ui/widgets/CheckComboBox.h"
-#include "app/ui/widgets/ColorPopupMenu.h"
+#include "ui/ColorTables.h"
+#include "ui/widgets/CheckComboBox.h"
+#include "ui/widgets/ColorPopupMenu.h"
 #include "measure/propgrid/PropertyGridModel.h"
 #include "measure/shapes/ArrowDrawing.h"
 #include "measure/shapes/GdiDeviceContext.h"

@@ -1,7 +1,7 @@
 // CPropertyPane: the docking pane that holds the property grid of the selected shapes.
 #pragma once
 
-#include "app/ui/widgets/DockablePaneEx.h"
+#include "ui/widgets/DockablePaneEx.h"
 
 class CPropertyList;
 

@@ -1,7 +1,7 @@
 // Rebuilding the label fonts.
 #include "measure/props/LabelFont.h"
 
-#include "app/ui/ScreenDpi.h"
+#include "platform/win/ScreenDpi.h"
 
 const std::optional<D2DTextFormat>& RecreateLabelFont(MeasureStyleDefaults& d)
 {

@@ -1,7 +1,6 @@
 // The measurement module's start-up and exit.
 #include "measure/props/MeasureModule.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/UnitFile.h"
 #include "measure/props/MeasureSettingsStore.h"
 #include "measure/props/MeasureStyleDefaults.h"
@@ -9,6 +8,7 @@
 #include "measure/shapes/LabelFlags.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryKey.h"
+#include "platform/win/ScreenDpi.h"
 
 namespace {
 bool gStarted = false;

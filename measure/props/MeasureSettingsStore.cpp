@@ -1,9 +1,9 @@
 // The value list of the measurement settings, read and written in one order.
 #include "measure/props/MeasureSettingsStore.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/props/LabelFont.h"
 #include "measure/shapes/LabelFlags.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The default-style record: group names, initial values and the built-in pens and fills.
 #include "measure/props/MeasureStyleDefaults.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/shapes/LabelFlags.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -1,7 +1,6 @@
 // Angle: the two angle kinds, their creation, moves, records, quantities, labels and rows.
 #include "measure/shapes/Angle.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureEvent.h"
 #include "measure/props/MeasureStyleDefaults.h"
@@ -12,6 +11,7 @@
 #include "measure/shapes/ShapeRecordIo.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,13 +2,13 @@
 // and the angle marker (arc or right-angle square).
 #include "measure/shapes/Angle.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/shapes/ArrowDrawing.h"
 #include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/GeometryMath.h"
 #include "measure/shapes/ValueFormat.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <QPainterPath>
 

@@ -1,8 +1,8 @@
 // Arrow heads and the shared line drawing of both roads.
 #include "measure/shapes/ArrowDrawing.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <QPainterPath>
 

@@ -2,10 +2,10 @@
 // polylines of circles still missing points.
 #include "measure/shapes/Circle.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <QPainterPath>
 

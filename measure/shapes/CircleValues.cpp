@@ -2,7 +2,6 @@
 // property rows and the Lua table.
 #include "measure/shapes/Circle.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureEvent.h"
 #include "measure/props/MeasureStyleDefaults.h"
@@ -13,6 +12,7 @@
 #include "measure/shapes/ValueFormat.h"
 #include "measure/shapes/ValueTextItems.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <lua.hpp>
 

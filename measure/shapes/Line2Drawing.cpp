@@ -2,7 +2,6 @@
 // extra labels of the two-line constructions.
 #include "measure/shapes/Line2.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/props/MeasureStyleDefaults.h"
@@ -11,6 +10,7 @@
 #include "measure/shapes/GeometryMath.h"
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/ValueFormat.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <cmath>
 

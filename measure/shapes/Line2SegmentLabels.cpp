@@ -1,7 +1,6 @@
 // Line2: the spacing labels of the list kinds, at each further point, on both drawing roads.
 #include "measure/shapes/Line2.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/props/MeasureStyleDefaults.h"
@@ -9,6 +8,7 @@
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/ValueFormat.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <cmath>
 

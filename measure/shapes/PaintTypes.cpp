@@ -1,7 +1,7 @@
 // Pens, stroke styles and fonts of the two drawing roads.
 #include "measure/shapes/PaintTypes.h"
 
-#include "app/ui/ScreenDpi.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <QFontMetrics>
 

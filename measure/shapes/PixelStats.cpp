@@ -1,7 +1,7 @@
 // Pixel statistics under a shape: luminance by the BT.601 weight tables, region spans, two passes.
 #include "measure/shapes/PixelStats.h"
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <algorithm>
 #include <array>

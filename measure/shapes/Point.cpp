@@ -1,7 +1,6 @@
 // The point shape: a cross of half length L at one image position.
 #include "measure/shapes/Point.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureEvent.h"
 #include "measure/props/MeasureStyleDefaults.h"
@@ -13,6 +12,7 @@
 #include "measure/shapes/ShapeRecordIo.h"
 #include "measure/shapes/ShapeRows.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
 

@@ -2,7 +2,6 @@
 // and the per-segment length labels of clicked curves and multi-segment lines.
 #include "measure/shapes/Poly.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/props/MeasureStyleDefaults.h"
@@ -11,6 +10,7 @@
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/ValueFormat.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <QPainterPath>
 

@@ -1,11 +1,11 @@
 // Rect: construction, creation by mouse, handles, hit tests, moves, records and copies.
 #include "measure/shapes/Rect.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/shapes/GeometryMath.h"
 #include "measure/shapes/ShapeGeometry.h"
 #include "measure/shapes/ShapeRecordIo.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
 #include <cmath>

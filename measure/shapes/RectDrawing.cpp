@@ -2,11 +2,11 @@
 // guide lines and dimension lines.
 #include "measure/shapes/Rect.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/shapes/ArrowDrawing.h"
 #include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/GeometryMath.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <cmath>
 

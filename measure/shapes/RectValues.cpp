@@ -2,7 +2,6 @@
 // table.
 #include "measure/shapes/Rect.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureEvent.h"
 #include "measure/props/MeasureStyleDefaults.h"
@@ -14,6 +13,7 @@
 #include "measure/shapes/ShapeRows.h"
 #include "measure/shapes/ValueTextItems.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <cmath>
 #include <numbers>

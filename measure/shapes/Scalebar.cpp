@@ -2,7 +2,6 @@
 // records and property rows.
 #include "measure/shapes/Scalebar.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureEvent.h"
@@ -15,6 +14,7 @@
 #include "measure/shapes/ShapeRows.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
 #include <cmath>

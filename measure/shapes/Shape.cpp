@@ -2,7 +2,6 @@
 // moves.
 #include "measure/shapes/Shape.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureController.h"
@@ -15,6 +14,7 @@
 #include "measure/shapes/GeometryMath.h"
 #include "measure/shapes/ShapeGeometry.h"
 #include "measure/shapes/ShapeHooks.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,6 @@
 // property rows.
 #include "measure/shapes/Text.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/layers/MeasureEvent.h"
 #include "measure/layers/MeasureHost.h"
 #include "measure/props/MeasureStyleDefaults.h"
@@ -12,6 +11,7 @@
 #include "measure/shapes/ShapeGeometry.h"
 #include "measure/shapes/ShapeRecordIo.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
 #include <cstring>

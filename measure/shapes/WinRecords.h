@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // 0x00BBGGRR, as stored in shape records and settings (COLORREF and its channel accessors).
-#include "app/ui/ColorRef.h"
+#include "platform/win/ColorRef.h"
 
 constexpr COLORREF MakeColorRef(uint8_t r, uint8_t g, uint8_t b)
 {

@@ -1,13 +1,13 @@
 // The working context of one pyramid-family EDF job: geometry, buffer pool, band threads.
 #pragma once
 
+#include "image/PackedDib.h"
 #include "multiimage/edf/EdfBands.h"
 #include "multiimage/edf/EdfFftw.h"
 #include "multiimage/edf/EdfGeometry.h"
 #include "multiimage/edf/EdfPlaneMemory.h"
 #include "multiimage/edf/EdfStackSpectrum.h"
 #include "multiimage/edf/EdfTypes.h"
-#include "view/PackedDib.h"
 
 #include <cstdint>
 #include <vector>

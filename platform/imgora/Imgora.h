@@ -1,7 +1,7 @@
 // Image-file library interface: the calls the application makes to open and save image files.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // EXIF metadata of image files through exiv2.
 #include "platform/imgora/ImgoraExif.h"
 
-#include "view/ImageSaveInfo.h"
+#include "image/ImageSaveInfo.h"
 
 #include <exiv2/exiv2.hpp>
 

@@ -1,8 +1,8 @@
 // Conversions between PackedDib blocks and OpenCV pictures for the codecs.
 #include "platform/imgora/ImgoraMat.h"
 
+#include "image/DibConvert.h"
 #include "platform/imgora/Imgora.h"
-#include "view/DibConvert.h"
 
 #include <opencv2/imgcodecs.hpp>
 

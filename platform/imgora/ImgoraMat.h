@@ -1,7 +1,7 @@
 // Conversions between PackedDib blocks and the OpenCV pictures the codecs read and write.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <opencv2/core.hpp>
 

@@ -2,13 +2,13 @@
 // reader.
 #include "platform/imgora/Imgora.h"
 
+#include "image/ImageSaveInfo.h"
 #include "platform/imgora/ImgoraExif.h"
 #include "platform/imgora/ImgoraFiles.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/imgora/ImgoraMat.h"
 #include "platform/imgora/ImgoraRecord.h"
-#include "view/ImageSaveInfo.h"
-#include "view/TftFile.h"
+#include "platform/imgora/TftFile.h"
 
 #include <opencv2/imgcodecs.hpp>
 

@@ -1,7 +1,7 @@
 // Error texts of the save record and path conversion.
 #include "platform/imgora/ImgoraRecord.h"
 
-#include "view/ImageSaveInfo.h"
+#include "image/ImageSaveInfo.h"
 
 #include <filesystem>
 

@@ -1,13 +1,13 @@
 // Saving images: OpenCV encodes, exiv2 adds the EXIF fields, ".tft" goes to its own writer.
 #include "platform/imgora/Imgora.h"
 
+#include "image/ImageSaveInfo.h"
 #include "platform/imgora/ImgoraExif.h"
 #include "platform/imgora/ImgoraFiles.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/imgora/ImgoraMat.h"
 #include "platform/imgora/ImgoraRecord.h"
 #include "platform/imgora/ImgoraTft.h"
-#include "view/ImageSaveInfo.h"
 
 #include <opencv2/imgcodecs.hpp>
 

@@ -1,7 +1,7 @@
 // Writing ".tft" files, the program's own image format with the measurement blob behind the pixels.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Entry points of the processing library that the image operations call.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 // Resizes the 24-bit pixels of source into destination, whose header (width,
 // height, bit count) is already set and whose pixel area is allocated.

@@ -2,9 +2,9 @@
 // window, the keys edit fields keep, and Esc in full-screen mode.
 #include "app/FrameKeyDispatch.h"
 #include "app/MainFrame.h"
-#include "app/ui/AcceleratorTables.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/CommandTarget.h"
+#include "ui/AcceleratorTables.h"
 
 #include "QtAppEnvironment.h"
 

@@ -5,7 +5,6 @@
 // RGB48 and RAW capture formats queue deep-colour and raw frames.
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
-#include "app/ui/widgets/ThemedControls.h"
 #include "camerapane/CameraControlFactory.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
@@ -16,6 +15,7 @@
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/ThemedControls.h"
 #include "video/LiveServices.h"
 #include "video/SerFile.h"
 #include "view/ViewServices.h"

@@ -4,11 +4,11 @@
 #include "app/AppSettings.h"
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
-#include "app/ui/ToolBarResources.h"
-#include "app/ui/widgets/ToolBarEx.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/ToolBarResources.h"
+#include "ui/widgets/ToolBarEx.h"
 
 #include "QtAppEnvironment.h"
 

@@ -4,10 +4,10 @@
 #include "browser/files/FitsText.h"
 
 #include "browser/files/MetadataList.h"
+#include "image/DibConvert.h"
+#include "image/DibQImage.h"
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
-#include "view/DibConvert.h"
-#include "view/DibQImage.h"
 
 #include <gtest/gtest.h>
 

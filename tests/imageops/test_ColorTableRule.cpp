@@ -1,11 +1,11 @@
 // Short colour tables from outside never reach the display: every new image an operation returns
 // carries the full table, and the view reads it inside its block.
 #include "DibTestImages.h"
+#include "image/DibQImage.h"
 #include "imageops/ColorQuantize.h"
 #include "imageops/GeometryOps.h"
 #include "imageops/LevelOps.h"
 #include "imageops/Resample.h"
-#include "view/DibQImage.h"
 
 #include <gtest/gtest.h>
 

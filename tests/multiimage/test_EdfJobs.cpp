@@ -2,9 +2,9 @@
 // budget.
 #include "EdfTestSupport.h"
 
+#include "image/PackedDib.h"
 #include "multiimage/edf/EdfContext.h"
 #include "multiimage/edf/EdfJobDrivers.h"
-#include "view/PackedDib.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>

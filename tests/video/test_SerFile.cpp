@@ -1,10 +1,10 @@
 // SER reader: stored files, hostile headers, frame moves, byte order, Bayer codes and deletes.
 #include "video/SerFile.h"
 
+#include "image/DibConvert.h"
+#include "image/DibQImage.h"
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
-#include "view/DibConvert.h"
-#include "view/DibQImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Text labels stamped into 24-bit and deep-colour images.
-#include "tests/view/DibFixtures.h"
+#include "tests/image/DibFixtures.h"
 #include "tests/view/GuiAppEnvironment.h"
 #include "view/LabelCanvas.h"
 

@@ -1,5 +1,5 @@
 // Rendering dropped vector pictures into 24-bit images.
-#include "tests/view/DibFixtures.h"
+#include "tests/image/DibFixtures.h"
 #include "tests/view/GuiAppEnvironment.h"
 #include "view/MetafileRender.h"
 

@@ -1,9 +1,9 @@
 // Sample data and pages of the gallery.
 #include "GallerySamples.h"
 
-#include "app/ui/widgets/PreferencesSheet.h"
-#include "app/ui/widgets/TreeOptionsEditors.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/PreferencesSheet.h"
+#include "ui/widgets/TreeOptionsEditors.h"
 
 #include <QLabel>
 #include <QStyle>

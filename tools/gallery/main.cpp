@@ -2,9 +2,9 @@
 // writes a picture of each page and dialog in the Windows and the dark style and exits.
 #include "GallerySamples.h"
 #include "GalleryWindow.h"
-#include "app/ui/ScreenDpi.h"
-#include "app/ui/widgets/UiStyleSwitch.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
+#include "ui/widgets/UiStyleSwitch.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,10 +1,10 @@
 // CAutoSheet: the three wizard pages, their profile values and their checks.
 #include "view/wnd/AutoSheet.h"
 
+#include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
 #include "video/CaptureNaming.h"
 #include "view/CaptureFolderCheck.h"
-#include "view/CaptureSaveFormats.h"
 #include "view/ViewServices.h"
 
 #include <QButtonGroup>

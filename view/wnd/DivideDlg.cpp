@@ -1,9 +1,9 @@
 // The divided grid's cell size dialog.
 #include "view/wnd/DivideDlg.h"
 
-#include "app/ui/widgets/DialogLayout.h"
-#include "app/ui/widgets/DialogMessages.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 // Clipboard text, image drags and image data in MIME form.
 #include "view/wnd/DragSource.h"
 
-#include "view/DibConvert.h"
-#include "view/DibQImage.h"
+#include "image/DibConvert.h"
+#include "image/DibQImage.h"
 
 #include <QClipboard>
 #include <QDrag>

@@ -1,7 +1,7 @@
 // Clipboard text and image drags started by the program (the drag-and-drop source side).
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <QPixmap>
 #include <QString>

@@ -2,7 +2,7 @@
 // characters a file name cannot hold.
 #pragma once
 
-#include "app/ui/widgets/SmallDialogs.h"
+#include "ui/widgets/SmallDialogs.h"
 
 class CFileNameDlg : public CNameDlg {
 public:

@@ -1,9 +1,9 @@
 // The grid preset manager.
 #include "view/wnd/GridManDlg.h"
 
-#include "app/ui/ScreenDpi.h"
-#include "app/ui/widgets/DialogLayout.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
+#include "ui/widgets/DialogLayout.h"
 #include "view/GridPresetEdit.h"
 #include "view/ViewServices.h"
 #include "view/wnd/GridPresetRenameDlg.h"

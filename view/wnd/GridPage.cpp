@@ -1,12 +1,12 @@
 // The grid preferences page.
 #include "view/wnd/GridPage.h"
 
-#include "app/ui/widgets/ColorButton.h"
-#include "app/ui/widgets/ColorPopupMenu.h"
-#include "app/ui/widgets/DialogLayout.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/ColorButton.h"
+#include "ui/widgets/ColorPopupMenu.h"
+#include "ui/widgets/DialogLayout.h"
 #include "view/GridPresetEdit.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"

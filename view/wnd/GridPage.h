@@ -2,7 +2,7 @@
 // way to the grid preset manager.
 #pragma once
 
-#include "app/ui/widgets/PreferencesSheet.h"
+#include "ui/widgets/PreferencesSheet.h"
 
 class CColorButton;
 class QComboBox;

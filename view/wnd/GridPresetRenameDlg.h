@@ -1,7 +1,7 @@
 // The name dialog of a grid preset in the preset manager.
 #pragma once
 
-#include "app/ui/widgets/SmallDialogs.h"
+#include "ui/widgets/SmallDialogs.h"
 #include "view/GridLines.h"
 
 #include <vector>

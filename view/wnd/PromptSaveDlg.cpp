@@ -1,8 +1,8 @@
 // The save prompt for several modified images.
 #include "view/wnd/PromptSaveDlg.h"
 
+#include "image/SaveState.h"
 #include "platform/i18n/I18n.h"
-#include "view/SaveState.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The quick-save name dialog.
 #include "view/wnd/QuicksaveRenameDlg.h"
 
+#include "imagesave/SaveFilters.h"
 #include "platform/i18n/I18n.h"
-#include "view/SaveFilters.h"
 #include "view/ViewServices.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // format's options.
 #pragma once
 
+#include "imagesave/SaveFilters.h"
 #include "platform/imgora/ImgoraFormats.h"
-#include "view/SaveFilters.h"
 
 #include <QFileDialog>
 

@@ -1,7 +1,7 @@
 // The save prompt of several views and the batch save.
 #include "view/wnd/SaveViews.h"
 
-#include "view/SaveState.h"
+#include "image/SaveState.h"
 #include "view/ViewServices.h"
 #include "view/wnd/BatchSaveDlg.h"
 #include "view/wnd/PromptSaveDlg.h"

@@ -1,9 +1,9 @@
 // CScopeFrame: creation, layout, the frame's messages and commands, and the close question.
 #include "view/wnd/ScopeFrame.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
+#include "platform/win/ScreenDpi.h"
 #include "video/PlaybackSeek.h"
 #include "view/FrameLayout.h"
 #include "view/ViewCommands.h"

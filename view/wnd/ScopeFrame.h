@@ -2,6 +2,8 @@
 // slider.
 #pragma once
 
+#include "image/CaptureMetadata.h"
+#include "image/PackedDib.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/varnest/VarnestDeviceRecord.h"
 #include "platform/win/CommandTarget.h"
@@ -12,9 +14,7 @@
 #include "video/SequencerPlan.h"
 #include "video/StreamRecord.h"
 #include "video/TimeLapseSettings.h"
-#include "view/CaptureMetadata.h"
 #include "view/FitZoom.h"
-#include "view/PackedDib.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -1,11 +1,11 @@
 // The rulers of an image frame.
 #include "view/wnd/ScopeRuler.h"
 
-#include "app/ui/ScreenDpi.h"
+#include "image/RulerScale.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
 #include "video/LiveScale.h"
 #include "view/GridOverlay.h"
-#include "view/RulerScale.h"
 #include "view/ViewServices.h"
 #include "view/wnd/GridContextMenu.h"
 #include "view/wnd/ScopeFrame.h"

@@ -2,11 +2,11 @@
 // image change.
 #include "view/wnd/ScopeView.h"
 
+#include "image/MetadataCopy.h"
+#include "imagesave/ImageSaveRoad.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "view/DocumentTitle.h"
-#include "view/ImageSaveRoad.h"
-#include "view/MetadataCopy.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ImageViewList.h"

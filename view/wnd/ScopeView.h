@@ -2,6 +2,10 @@
 // and saving.
 #pragma once
 
+#include "image/CaptureMetadata.h"
+#include "image/ImageSaveInfo.h"
+#include "image/PackedDib.h"
+#include "image/SaveState.h"
 #include "platform/tesvik/TesvikFrame.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/WindowMessage.h"
@@ -9,15 +13,11 @@
 #include "video/LiveRoiMapping.h"
 #include "video/SerFile.h"
 #include "view/CalibrationLine.h"
-#include "view/CaptureMetadata.h"
 #include "view/DisplayRender.h"
 #include "view/FitZoom.h"
 #include "view/GridLines.h"
-#include "view/ImageSaveInfo.h"
 #include "view/MeasurementLink.h"
-#include "view/PackedDib.h"
 #include "view/ReticleShapes.h"
-#include "view/SaveState.h"
 #include "view/UndoHistory.h"
 #include "view/ViewGeometry.h"
 

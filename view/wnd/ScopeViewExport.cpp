@@ -2,11 +2,11 @@
 // image at image scale (Merge to Image, Deep Copy).
 #include "view/wnd/ScopeView.h"
 
-#include "app/ui/widgets/ExportOptionsDlg.h"
+#include "image/DibConvert.h"
+#include "image/DibQImage.h"
+#include "image/MetadataCopy.h"
 #include "platform/tesvik/TesvikSource.h"
-#include "view/DibConvert.h"
-#include "view/DibQImage.h"
-#include "view/MetadataCopy.h"
+#include "ui/widgets/ExportOptionsDlg.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/DragSource.h"

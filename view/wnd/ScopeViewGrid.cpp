@@ -4,9 +4,9 @@
 
 #include "video/LiveScale.h"
 
-#include "app/ui/widgets/SmallDialogs.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
+#include "ui/widgets/SmallDialogs.h"
 #include "view/GridOverlay.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"

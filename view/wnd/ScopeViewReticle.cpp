@@ -2,7 +2,7 @@
 // it with the mouse.
 #include "view/wnd/ScopeView.h"
 
-#include "app/ui/ScreenDpi.h"
+#include "platform/win/ScreenDpi.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 

@@ -2,10 +2,10 @@
 #include "view/wnd/ScopeView.h"
 
 #include "browser/files/FitsSaveInfo.h"
+#include "image/MetadataCopy.h"
+#include "imagesave/ImageSaveRoad.h"
+#include "imagesave/SaveFilters.h"
 #include "platform/i18n/I18n.h"
-#include "view/ImageSaveRoad.h"
-#include "view/MetadataCopy.h"
-#include "view/SaveFilters.h"
 #include "view/ViewServices.h"
 #include "view/wnd/QuicksaveRenameDlg.h"
 #include "view/wnd/SaveDlg.h"

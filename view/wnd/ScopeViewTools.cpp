@@ -2,8 +2,8 @@
 // the Resolution and DPI commands, and the cursor crosshair of the tool mode.
 #include "view/wnd/ScopeView.h"
 
-#include "app/ui/widgets/SmallDialogs.h"
 #include "imageops/GeometryOps.h"
+#include "ui/widgets/SmallDialogs.h"
 #include "view/CrosshairLines.h"
 #include "view/ToolCommands.h"
 #include "view/ViewCommands.h"

@@ -1,8 +1,8 @@
 // The undo history pane: rows mirror the shown view's steps.
 #include "view/wnd/UrImplPane.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
 #include "view/UndoHistory.h"
 #include "view/wnd/DragSource.h"
 

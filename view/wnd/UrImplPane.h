@@ -3,7 +3,7 @@
 // steps.
 #pragma once
 
-#include "view/PackedDib.h"
+#include "image/PackedDib.h"
 
 #include <QWidget>
 

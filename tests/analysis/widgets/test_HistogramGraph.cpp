@@ -1,8 +1,8 @@
 // The histogram graph: marker drags reach the owner with the ranges the rules give, only
 // draggable markers move, and the markers are drawn where the levels say.
 #include "analysis/widgets/HistogramGraph.h"
-#include "app/ui/ThemeColors.h"
 #include "tests/app/QtAppEnvironment.h"
+#include "ui/ThemeColors.h"
 
 #include <QTest>
 

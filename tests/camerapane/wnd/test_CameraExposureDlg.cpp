@@ -1,5 +1,4 @@
 // The exposure and gain panel driven through its controls against a recording camera.
-#include "app/ui/widgets/DialogMessages.h"
 #include "camerapane/wnd/CameraExposureDlg.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraTaskGroup.h"
@@ -7,6 +6,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
 #include "tests/camerapane/FakeCameraControl.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>

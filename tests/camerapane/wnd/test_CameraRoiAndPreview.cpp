@@ -1,7 +1,6 @@
 // Capture resolution and ROI panels: resolution choice, numeric ROI, ROI presets kept in the
 // profile.
 #include "PanelFixture.h"
-#include "app/ui/widgets/ThemedControls.h"
 #include "camerapane/NetworkCameraControl.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
 #include "camerapane/wnd/CameraRoiDlg.h"
@@ -10,6 +9,7 @@
 #include "platform/tesvik/PackedSize.h"
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/win/RegistryProfile.h"
+#include "ui/widgets/ThemedControls.h"
 
 #include <QComboBox>
 #include <QLineEdit>

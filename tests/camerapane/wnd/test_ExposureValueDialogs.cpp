@@ -1,8 +1,8 @@
 // The exposure-time and gain dialogs: what they accept, what they refuse and why.
-#include "app/ui/widgets/DialogMessages.h"
 #include "camerapane/wnd/ExposureValueDialogs.h"
 #include "platform/i18n/I18n.h"
 #include "tests/camerapane/FakeCameraControl.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The measurement settings in the module key: defaults, reading rules, clamps and the saved value
 // list.
-#include "app/ui/ScreenDpi.h"
 #include "measure/props/MeasureSettingsStore.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "platform/win/RegistryStore.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <QTemporaryDir>
 

@@ -3,6 +3,7 @@
 #include "tests/measure/shapes/MeasureFixtures.h"
 #include "tests/measure/shapes/RecordBytes.h"
 
+#include "image/PackedDib.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/props/PropertyRowList.h"
@@ -14,7 +15,6 @@
 #include "measure/shapes/ShapeRecord.h"
 #include "measure/shapes/ShapeRecordIo.h"
 #include "platform/i18n/I18n.h"
-#include "view/PackedDib.h"
 
 #include <QImage>
 #include <QPainter>

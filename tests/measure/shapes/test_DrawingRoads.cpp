@@ -2,13 +2,13 @@
 // the screen road differs.
 #include "tests/measure/shapes/MeasureFixtures.h"
 
-#include "app/ui/ScreenDpi.h"
 #include "measure/props/LabelFont.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/shapes/ArrowDrawing.h"
 #include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/Point.h"
+#include "platform/win/ScreenDpi.h"
 
 #include <QImage>
 #include <QPainter>

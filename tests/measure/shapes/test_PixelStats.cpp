@@ -1,6 +1,6 @@
 // Pixel statistics under a region: the luminance rule per format, the regions, and the two passes.
+#include "image/PackedDib.h"
 #include "measure/shapes/PixelStats.h"
-#include "view/PackedDib.h"
 
 #include <gtest/gtest.h>
 

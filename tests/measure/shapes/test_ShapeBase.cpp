@@ -1,12 +1,12 @@
 // The common behaviour of shapes: naming, hit tests, handles, clamped moves, caches and pens.
 #include "tests/measure/shapes/MeasureFixtures.h"
 
+#include "image/PackedDib.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureHost.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/props/NamePrefixes.h"
 #include "measure/shapes/GeometryMath.h"
-#include "view/PackedDib.h"
 
 using G = ShapeGeometryType;
 using K = MeasureKind;

@@ -1,9 +1,9 @@
 // Image-file library: every format written and read against OpenCV, damaged files, EXIF, ".tft" and
 // safe replacing.
+#include "image/ImageSaveInfo.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
-#include "view/ImageSaveInfo.h"
-#include "view/TftFile.h"
+#include "platform/imgora/TftFile.h"
 
 #include <gtest/gtest.h>
 

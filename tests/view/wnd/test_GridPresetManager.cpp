@@ -1,10 +1,10 @@
 // The grid preset manager and the grid preferences page as a user drives them.
-#include "app/ui/widgets/ColorButton.h"
-#include "app/ui/widgets/ColorPopupMenu.h"
-#include "app/ui/widgets/DialogLayout.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/ColorButton.h"
+#include "ui/widgets/ColorPopupMenu.h"
+#include "ui/widgets/DialogLayout.h"
 #include "view/ViewServices.h"
 #include "view/wnd/GridManDlg.h"
 #include "view/wnd/GridPage.h"

@@ -4,7 +4,7 @@
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
-#include "view/SaveState.h"
+#include "image/SaveState.h"
 #include "view/ViewServices.h"
 #include "view/wnd/PromptSaveDlg.h"
 #include "view/wnd/QuicksaveRenameDlg.h"

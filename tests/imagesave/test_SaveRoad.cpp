@@ -1,0 +1,323 @@
+// The save road's logic: file-type lists and names, default extensions, the result codes of a save,
+// titles and closing decisions.
+#include "image/SaveState.h"
+#include "imagesave/ImageSaveRoad.h"
+#include "imagesave/SaveFilters.h"
+#include "platform/i18n/I18n.h"
+#include "platform/imgora/ImgoraFormats.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "view/DocumentTitle.h"
+#include "view/FrameLayout.h"
+#include "view/ViewServices.h"
+
+#include "tests/view/GuiAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const auto* const App = ::testing::AddGlobalTestEnvironment(new GuiApp);
+
+// A profile of its own and the message boxes recorded, per test.
+class SaveRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override
+    {
+        store = std::make_unique<RegistryStore>(dir.path() + QStringLiteral("/registry"));
+        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        ViewServices& s = TheViewServices();
+        s = ViewServices{};
+        s.profile = profile.get();
+        s.messageBox = [this](const QString& text, uint32_t, QWidget*) {
+            shown << text;
+            return MsgBox::IdOk;
+        };
+    }
+    void TearDown() override { TheViewServices() = ViewServices{}; }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<RegistryProfile> profile;
+    QStringList shown;
+};
+
+PackedDibPtr Block24()
+{
+    PackedDibPtr dib = AllocateDib(5, 3, 24);
+    for (int row = 0; row < 3; ++row)
+        for (int i = 0; i < 15; ++i)
+            DibStoredRow(dib.get(), row)[i] = uint8_t(17 * row + i);
+    return dib;
+}
+
+} // namespace
+
+TEST_F(SaveRoad, FileTypeListsFollowTheLibraryAndTheEdition)
+{
+    PackedDibPtr rgb = Block24();
+    const auto micro = SaveAsFilters(rgb.get(), 0, false, "All", "Any");
+    QStringList texts;
+    for (const FileFilter& f : micro)
+        texts << f.text;
+    EXPECT_EQ(texts.front(), QStringLiteral("JPEG (*.jpg;*.jpeg;*.jpe)"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("TFT (*.tft)")));
+    EXPECT_EQ(texts.back(), QStringLiteral("Any (*.*)"));
+    EXPECT_TRUE(texts[texts.size() - 2].startsWith(QStringLiteral("All (*.jpg;")));
+
+    // ".tft" keeps 24 bits or less; the astronomy edition adds FITS.
+    PackedDibPtr deep = AllocateDib(2, 2, 48);
+    const auto astro = SaveAsFilters(deep.get(), 0, true, "All", "Any");
+    QStringList astroTexts;
+    for (const FileFilter& f : astro)
+        astroTexts << f.text;
+    EXPECT_FALSE(astroTexts.contains(QStringLiteral("TFT (*.tft)")));
+    // Nor in the microscope edition, measurements or not: its reader refuses 48 bits.
+    for (uint32_t blobSize : {0u, 500u}) {
+        QStringList microTexts;
+        for (const FileFilter& f : SaveAsFilters(deep.get(), blobSize, false, "All", "Any"))
+            microTexts << f.text;
+        EXPECT_FALSE(microTexts.contains(QStringLiteral("TFT (*.tft)"))) << blobSize;
+        EXPECT_TRUE(microTexts.contains(QStringLiteral("PNG (*.png)"))) << blobSize;
+    }
+    EXPECT_TRUE(astroTexts.contains(QStringLiteral("FITS (*.fit;*.fits)")));
+    // A compressed image in the microscope edition has no all-supported entry.
+    PackedDibPtr odd = Block24();
+    odd->header.biCompression = 1;
+    EXPECT_EQ(SaveAsFilters(odd.get(), 0, false, "All", "Any").back().text,
+              QStringLiteral("Any (*.*)"));
+
+    const auto open = OpenFilters(true, "All", "Any");
+    EXPECT_EQ(open[open.size() - 3].patterns, QStringLiteral("*.fit;*.fits"));
+    EXPECT_EQ(QtFilterText(open[open.size() - 3]), QStringLiteral("FITS (*.fit *.fits)"));
+}
+
+TEST_F(SaveRoad, TypeChoiceAndNames)
+{
+    const std::vector<FileFilter> list = {
+        {"JPEG (*.jpg;*.jpeg)", "*.jpg;*.jpeg"},
+        {"PNG (*.png)", "*.png"},
+        {"TIFF (*.tif;*.tiff)", "*.tif;*.tiff"},
+        {"FITS (*.fit;*.fits)", "*.fit;*.fits"},
+        {"All (*.*)", "*.*"},
+    };
+    const int matched = 4;
+    EXPECT_EQ(SelectFilterForExtension(list, matched, "TIF"), 3); // case ignored
+    EXPECT_EQ(SelectFilterForExtension(list, matched, "gif"), 0);
+    EXPECT_EQ(InitialFilterIndex(list, matched, "cells.TIF", "", ""), 3);
+    EXPECT_EQ(InitialFilterIndex(list, matched, "cells", "", ""), 1);
+    EXPECT_EQ(InitialFilterIndex(list, matched, "cells", "", "png"), 2);
+    EXPECT_EQ(InitialFilterIndex(list, matched, "cells", "jpeg", "png"), 1);
+
+    EXPECT_EQ(NameForFilter("cells.jpg", list[1]), QStringLiteral("cells.png"));
+    EXPECT_EQ(NameForFilter("cells.jpeg", list[0]), QStringLiteral("cells.jpeg"));
+    EXPECT_EQ(NameForFilter("cells", list[2]), QStringLiteral("cells.tif"));
+    EXPECT_EQ(NameForFilter("/data/x/cells.png", list[0]), QStringLiteral("cells.jpg"));
+    EXPECT_EQ(NameForFilter("cells.png", list[4]), QStringLiteral("cells.png"));
+
+    EXPECT_EQ(FormatOfFilter(list, matched, 2, false), ImgoraPng);
+    EXPECT_EQ(FormatOfFilter(list, matched, 4, true), FitsFormatId);
+    EXPECT_EQ(FormatOfFilter(list, matched, 4, false), 0);
+    EXPECT_EQ(FormatOfFilter(list, matched, 5, false), 0);
+
+    EXPECT_TRUE(HasIllegalNameCharacter("a:b"));
+    EXPECT_TRUE(HasIllegalNameCharacter("a*"));
+    EXPECT_FALSE(HasIllegalNameCharacter("cells 1.tif"));
+
+    // The proposed name: measurements that the format cannot hold move it to the default
+    // save extension; ".dng" loses its extension.
+    profile->writeString("titleext", "save", "tft");
+    EXPECT_EQ(SaveAsInitialPath("/data/cells.jpg", 500), QStringLiteral("/data/cells.tft"));
+    EXPECT_EQ(SaveAsInitialPath("/data/cells.tft", 500), QStringLiteral("/data/cells.tft"));
+    EXPECT_EQ(SaveAsInitialPath("/data/raw.dng", 0), QStringLiteral("/data/raw"));
+    EXPECT_EQ(SaveAsInitialPath("0001", 0), QStringLiteral("0001"));
+}
+
+TEST_F(SaveRoad, DefaultExtensionsAndMeasurementFormats)
+{
+    EXPECT_TRUE(CanSaveInFormat("a.tft", 70000));
+    EXPECT_FALSE(CanSaveInFormat("a.png", 10));
+    EXPECT_TRUE(CanSaveFile("a.TFT", 0));
+    EXPECT_FALSE(CanSaveFile("a.jpg", 1));
+
+    // Microscope edition: the last save's extension when it holds the blob, else the
+    // program's, else ".jpg".
+    EXPECT_EQ(GetDefaultImageExtension(0, true), QStringLiteral(".jpg"));
+    profile->writeString("titleext", "save", "png");
+    EXPECT_EQ(GetDefaultImageExtension(0, true), QStringLiteral(".jpg"));
+    profile->writeString("titleext", "save", "tft");
+    EXPECT_EQ(GetDefaultImageExtension(100, true), QStringLiteral(".tft"));
+    profile->writeString("titleext", "ext", "tft");
+    EXPECT_EQ(GetDefaultImageExtension(100, false), QStringLiteral(".tft"));
+    TheViewServices().astronomy = true;
+    profile->writeString("titleext", "ext", "bmp");
+    EXPECT_EQ(GetDefaultImageExtension(0, false), QStringLiteral(".png"));
+}
+
+TEST_F(SaveRoad, SaveResultsAndMessages)
+{
+    PackedDibPtr image = Block24();
+    std::vector<uint8_t> blob(100, 5);
+    SaveRoadHooks hooks;
+    int warnings = 0;
+    int answer = 1;
+    hooks.formatWarning = [&](uint32_t size) {
+        EXPECT_EQ(size, 100u);
+        ++warnings;
+        return answer;
+    };
+    std::vector<QString> fits;
+    hooks.writeFits = [&](const QString& p, const PackedDib*, const ImageSaveInfo&, bool, bool) {
+        fits.push_back(p);
+        return true;
+    };
+
+    // Image alone.
+    ImageSaveInfo info{};
+    QString p = path("a.png");
+    EXPECT_EQ(SaveImageToPath(p, image.get(), &info, false, true, false, false, hooks),
+              SaveResult::ImageSaved);
+    EXPECT_FALSE(cv::imread(p.toStdString()).empty());
+
+    // Measurements into ".tft": both saved.
+    info.measureBlob = blob.data();
+    info.measureBlobSize = uint32_t(blob.size());
+    p = path("a.tft");
+    EXPECT_EQ(SaveImageToPath(p, image.get(), &info, false, true, false, false, hooks),
+              SaveResult::ImageSaved | SaveResult::MeasurementsSaved);
+    EXPECT_EQ(warnings, 0);
+
+    // A format without them: the warning decides.
+    p = path("b.png");
+    answer = 3;
+    EXPECT_EQ(SaveImageToPath(p, image.get(), &info, false, true, false, false, hooks),
+              SaveResult::Reselect);
+    answer = 2;
+    EXPECT_EQ(SaveImageToPath(p, image.get(), &info, false, true, false, false, hooks),
+              SaveResult::Cancelled);
+    EXPECT_FALSE(QFile::exists(p));
+    answer = 1;
+    EXPECT_EQ(SaveImageToPath(p, image.get(), &info, false, true, false, false, hooks),
+              SaveResult::ImageSaved);
+    EXPECT_EQ(warnings, 3);
+    // Not reminded when the user said so.
+    profile->writeInt("Settings", "RemindSaveNotSft", 0);
+    EXPECT_EQ(SaveImageToPath(p, image.get(), &info, false, true, false, false, hooks),
+              SaveResult::ImageSaved);
+    EXPECT_EQ(warnings, 3);
+
+    // FITS paths go to the FITS writer; ".fit" only in the astronomy edition.
+    ImageSaveInfo plain{};
+    p = path("c.fits");
+    EXPECT_EQ(SaveImageToPath(p, image.get(), &plain, false, true, false, false, hooks),
+              SaveResult::ImageSaved);
+    p = path("c.fit");
+    EXPECT_EQ(SaveImageToPath(p, image.get(), &plain, false, true, false, false, hooks),
+              SaveResult::Failed); // no image-file format of that name
+    TheViewServices().astronomy = true;
+    EXPECT_EQ(SaveImageToPath(p, image.get(), &plain, false, true, false, false, hooks),
+              SaveResult::ImageSaved);
+    EXPECT_EQ(fits.size(), 2u);
+
+    // A failure names the file and the reason.
+    shown.clear();
+    p = path("no/such/folder/d.png");
+    EXPECT_EQ(SaveImageToPath(p, image.get(), &plain, false, true, false, false, hooks),
+              SaveResult::Failed);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The file ") + p))
+        << shown[0].toStdString() << "\n"
+        << p.toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("No such file or directory")))
+        << shown[0].toStdString();
+
+    // A capture road adds the default extension to a bare name.
+    TheViewServices().astronomy = false;
+    profile->writeString("titleext", "ext", "png");
+    p = path("capture");
+    EXPECT_EQ(SaveImageToPath(p, image.get(), &plain, true, false, false, true, hooks),
+              SaveResult::ImageSaved);
+    EXPECT_EQ(p, path("capture.png"));
+}
+
+TEST(DocumentNames, TitlesAndUrls)
+{
+    EXPECT_TRUE(IsUrlPath("https://example.org/a.png"));
+    EXPECT_TRUE(IsUrlPath("ftp://host/x"));
+    EXPECT_FALSE(IsUrlPath("/home/me/a.png"));
+    EXPECT_FALSE(IsUrlPath("C:\\a.png"));
+    EXPECT_FALSE(IsUrlPath("a://b")); // one letter is a drive, not a scheme
+
+    EXPECT_EQ(DocumentTitle("https://host/img/cell%20one.png?size=2&x=1", true, false),
+              QStringLiteral("cell one.png"));
+    EXPECT_EQ(DocumentTitle("/data/run 3/cells.tif", false, true), QStringLiteral("cells.tif*"));
+    EXPECT_EQ(DocumentTitle("0001", false, false), QStringLiteral("0001"));
+    EXPECT_EQ(AutoDocumentName(7), QStringLiteral("0007"));
+}
+
+TEST(FrameLayout, RulersViewAndSlider)
+{
+    FrameLayoutInput in;
+    in.client = {800, 600};
+    FrameLayout out = ComputeFrameLayout(in);
+    EXPECT_EQ(out.horizontalRuler, QRect(0, 0, 800, 20));
+    EXPECT_EQ(out.verticalRuler, QRect(0, 20, 20, 580));
+    EXPECT_EQ(out.view, QRect(20, 20, 780, 580));
+    EXPECT_TRUE(out.slider.isEmpty());
+
+    // A SER window: the slider under the vertical ruler's column, from x = T.
+    in.slider = true;
+    out = ComputeFrameLayout(in);
+    EXPECT_EQ(out.slider, QRect(20, 580, 780, 20));
+    EXPECT_EQ(out.view, QRect(20, 20, 780, 560));
+
+    // A playback window with toolbar and status text.
+    in.toolbar = true;
+    in.toolbarSize = {100, 30};
+    in.status = true;
+    out = ComputeFrameLayout(in);
+    EXPECT_EQ(out.toolbar, QRect(20, 570, 100, 30));
+    EXPECT_EQ(out.status, QRect(120, 570, 680, 30));
+    EXPECT_EQ(out.slider, QRect(120, 575, 680, 20));
+    EXPECT_EQ(out.view, QRect(20, 20, 780, 550));
+}
+
+TEST(SaveState, NeedsSavingAndClosingDecisions)
+{
+    const struct {
+        ViewSaveState state;
+        bool astronomy;
+        bool expected;
+    } cases[] = {
+        {{true, true, false, true, 0}, false, true},
+        {{false, true, true, false, 3}, false, false}, // no image
+        {{true, false, true, false, 0}, false, true},  // new image with measurements
+        {{true, false, true, true, 0}, false, false},  // loaded, marked, but no layer
+        {{true, false, true, true, 1}, false, true},
+        {{true, false, true, false, 2}, true, false}, // astronomy: measurements never count
+        {{true, true, false, true, 0}, true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NeedsSaving(c.state, c.astronomy), c.expected);
+
+    EXPECT_EQ(DecideAfterPrompt(true, 1), AfterPrompt::CloseFirstAndRepeat);
+    EXPECT_EQ(DecideAfterPrompt(true, 2), AfterPrompt::CloseFirstAndRepeat);
+    EXPECT_EQ(DecideAfterPrompt(true, 3), AfterPrompt::Stop);
+    for (int32_t answer : {0, 4, 5, 6})
+        EXPECT_EQ(DecideAfterPrompt(true, answer), AfterPrompt::CloseAll) << answer;
+    EXPECT_EQ(DecideAfterPrompt(false, 6), AfterPrompt::CloseSaved);
+    EXPECT_EQ(DecideAfterPrompt(false, 3), AfterPrompt::Stop);
+    EXPECT_EQ(DecideAfterPrompt(false, 1), AfterPrompt::Repeat);
+}
