@@ -15,6 +15,45 @@ bool HasControlCharacter(const QString& s) {
 
 } // namespace
 
+RegistryNode::RegistryNode(const RegistryNode& other)
+    : m_name(other.m_name), m_values(other.m_values)
+{
+    // Each pair is a key copied without its children yet; the reserve keeps the addresses of
+    // the copies stable while their own children are added.
+    std::vector<std::pair<const RegistryNode*, RegistryNode*>> pending{{&other, this}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        to->m_children.reserve(from->m_children.size());
+        for (const RegistryNode& c : from->m_children) {
+            RegistryNode& copy = to->m_children.emplace_back(c.m_name);
+            copy.m_values = c.m_values;
+            pending.emplace_back(&c, &copy);
+        }
+    }
+}
+
+RegistryNode& RegistryNode::operator=(const RegistryNode& other)
+{
+    if (this != &other)
+        *this = RegistryNode(other);
+    return *this;
+}
+
+RegistryNode::~RegistryNode()
+{
+    // Children are taken out of their parents before they go, so no destructor below this one
+    // finds children of its own.
+    std::vector<RegistryNode> pending = std::move(m_children);
+    while (!pending.empty()) {
+        RegistryNode last = std::move(pending.back());
+        pending.pop_back();
+        for (RegistryNode& c : last.m_children)
+            pending.push_back(std::move(c));
+        last.m_children.clear();
+    }
+}
+
 const RegistryNode* RegistryNode::child(const QString& name) const {
     for (const RegistryNode& c : m_children)
         if (SameName(c.m_name, name))
@@ -103,6 +142,8 @@ std::optional<QStringList> SplitRegistryPath(const QString& path) {
         --end;
     if (begin == end)
         return QStringList{};
+    if (QStringView(path).sliced(begin, end - begin).count(u'\\') >= kMaxKeyDepth)
+        return std::nullopt;
     const QStringList parts = path.mid(begin, end - begin).split(u'\\');
     for (const QString& p : parts)
         if (p.isEmpty() || p.size() > kMaxKeyNameLength || HasControlCharacter(p))

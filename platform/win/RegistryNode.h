@@ -14,9 +14,22 @@ struct RegistryNamedValue {
     RegistryValue value;
 };
 
+// Copying and destroying walk the tree with a list of their own instead of recursing, so a
+// deep tree costs heap, never stack.
 class RegistryNode {
 public:
     explicit RegistryNode(QString name = {}) : m_name(std::move(name)) {}
+    // A key made whole by a reader that has already merged names differing only in case.
+    RegistryNode(QString name, std::vector<RegistryNamedValue> values,
+                 std::vector<RegistryNode> children)
+        : m_name(std::move(name)), m_children(std::move(children)), m_values(std::move(values))
+    {
+    }
+    RegistryNode(const RegistryNode& other);
+    RegistryNode(RegistryNode&&) noexcept = default;
+    RegistryNode& operator=(const RegistryNode& other);
+    RegistryNode& operator=(RegistryNode&&) noexcept = default;
+    ~RegistryNode();
 
     const QString& name() const { return m_name; }
     const std::vector<RegistryNode>& children() const { return m_children; }
@@ -44,12 +57,13 @@ private:
     std::vector<RegistryNamedValue> m_values;
 };
 
-// Longest key name and value name the store accepts (the Windows limits).
+// Longest key name and value name, and deepest key, the store accepts (the Windows limits).
 inline constexpr qsizetype kMaxKeyNameLength = 255;
 inline constexpr qsizetype kMaxValueNameLength = 16383;
+inline constexpr qsizetype kMaxKeyDepth = 512;
 
 // Splits "Software\Corvane\X" into its key names. Leading and trailing backslashes are
-// ignored, "" is the root; an empty name inside the path, a control character or an
-// over-long name makes the path invalid.
+// ignored, "" is the root; an empty name inside the path, a control character, an
+// over-long name or more than kMaxKeyDepth names makes the path invalid.
 std::optional<QStringList> SplitRegistryPath(const QString& path);
 bool IsValidValueName(const QString& name);

@@ -9,6 +9,8 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <utility>
+
 #include <sys/stat.h>
 
 namespace {
@@ -86,6 +88,8 @@ void RegistryStore::refreshLocked() const
                               .arg(m_path, r.error);
         // A file that could not be moved away must not be overwritten either.
         m_unreadable = !asideName;
+        if (asideName)
+            m_setAside = *asideName;
         qCWarning(lcPlatformWin).noquote() << m_problem;
         break;
     }
@@ -236,4 +240,10 @@ QString RegistryStore::problem() const
 {
     std::lock_guard lock(m_mutex);
     return m_problem;
+}
+
+QString RegistryStore::takeSetAsideFile()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_setAside, QString());
 }

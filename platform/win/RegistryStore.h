@@ -47,6 +47,9 @@ public:
     // The last problem met when reading or writing the file (empty when none), e.g. a
     // damaged file that was set aside.
     QString problem() const;
+    // The name a damaged file was set aside under since the last call (empty when none), so
+    // that the program can tell the user once that the settings started afresh.
+    QString takeSetAsideFile();
 
 private:
     struct FileStamp {
@@ -70,4 +73,5 @@ private:
     mutable std::optional<FileStamp> m_loaded; // stamp of the file m_root came from
     mutable bool m_unreadable = false;         // the file exists but could not be read
     mutable QString m_problem;
+    mutable QString m_setAside;
 };

@@ -1,7 +1,11 @@
 // Writing and strict reading of the registry file text.
 #include "platform/win/RegistryText.h"
 
+#include <QHash>
 #include <QStringDecoder>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,20 +73,48 @@ void AppendValue(QByteArray& out, const RegistryValue& v) {
     }
 }
 
-void AppendNode(QByteArray& out, const RegistryNode& node, const QString& path, bool isRoot) {
-    // The root is written only when it holds values; every other key is written even when
-    // empty, because an empty key is still a key that exists.
-    if (!isRoot || !node.values().empty()) {
-        out += '[' + path.toUtf8() + "]\n";
-        for (const RegistryNamedValue& nv : node.values()) {
-            AppendQuoted(out, nv.name);
-            out += '=';
-            AppendValue(out, nv.value);
-            out += '\n';
-        }
+void AppendKey(QByteArray& out, const QByteArray& path, const RegistryNode& node)
+{
+    out += '[' + path + "]\n";
+    for (const RegistryNamedValue& nv : node.values()) {
+        AppendQuoted(out, nv.name);
+        out += '=';
+        AppendValue(out, nv.value);
+        out += '\n';
     }
-    for (const RegistryNode& c : node.children())
-        AppendNode(out, c, isRoot ? c.name() : path + u'\\' + c.name(), false);
+}
+
+// Depth first with a list of its own, and one path buffer that grows and shrinks by a name at
+// a time, so the work follows the size of the tree however deep it is. A key is written when
+// it holds values or has no subkeys: a key between others is made again by the lines of its
+// subkeys, and writing its path too would make the text grow with the square of the depth.
+// The root is written only when it holds values.
+void AppendTree(QByteArray& out, const RegistryNode& root)
+{
+    if (!root.values().empty())
+        AppendKey(out, QByteArray(), root);
+    struct Level {
+        const RegistryNode* node;
+        size_t next;
+        qsizetype pathLength;
+    };
+    QByteArray path;
+    std::vector<Level> levels{{&root, 0, 0}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.node->children().size()) {
+            levels.pop_back();
+            continue;
+        }
+        const RegistryNode& child = level.node->children()[level.next++];
+        path.truncate(level.pathLength);
+        if (levels.size() > 1)
+            path += '\\';
+        path += child.name().toUtf8();
+        if (!child.values().empty() || child.children().empty())
+            AppendKey(out, path, child);
+        levels.push_back({&child, 0, path.size()}); // level is not used past this point
+    }
 }
 
 int HexValue(char c) {
@@ -221,28 +253,37 @@ std::optional<RegistryValue> ParseValueData(const QString& text) {
 
 QByteArray SerializeRegistryText(const RegistryNode& root) {
     QByteArray out = QByteArray(kRegistryTextHeader) + '\n';
-    AppendNode(out, root, QString(), true);
+    AppendTree(out, root);
     return out;
 }
 
 std::optional<RegistryNode> ParseRegistryText(const QByteArray& text, QString* error) {
-    auto fail = [&](qsizetype line, const char* what) -> std::optional<RegistryNode> {
+    auto fail = [&](qsizetype line, const QString& what) -> std::optional<RegistryNode> {
         if (error)
-            *error = QStringLiteral("line %1: %2").arg(line).arg(QLatin1String(what));
+            *error = QStringLiteral("line %1: %2").arg(line).arg(what);
         return std::nullopt;
     };
 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString all = decoder.decode(text);
     if (decoder.hasError())
-        return fail(0, "not UTF-8 text");
+        return fail(0, QStringLiteral("not UTF-8 text"));
 
     const QStringList lines = all.split(u'\n');
     if (lines.isEmpty() || lines.first().trimmed() != QLatin1String(kRegistryTextHeader))
-        return fail(1, "missing header");
+        return fail(1, QStringLiteral("missing header"));
 
-    RegistryNode root;
-    RegistryNode* current = nullptr;
+    // Keys are gathered in a flat table with hashed names first, so that many keys or values
+    // side by side cost no search along their siblings, and the tree is made once at the end.
+    struct Key {
+        QString name;
+        std::vector<RegistryNamedValue> values;
+        std::vector<qsizetype> children;
+    };
+    std::vector<Key> keys(1);                                  // the root
+    QHash<std::pair<qsizetype, QString>, qsizetype> keyByName; // (parent, folded name)
+    QHash<std::pair<qsizetype, QString>, size_t> valueByName;  // (key, folded name)
+    qsizetype current = -1;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(u'\r'))
@@ -251,25 +292,62 @@ std::optional<RegistryNode> ParseRegistryText(const QByteArray& text, QString* e
             continue;
         if (line.startsWith(u'[')) {
             if (!line.endsWith(u']'))
-                return fail(i + 1, "unterminated key line");
-            const auto path = SplitRegistryPath(line.mid(1, line.size() - 2));
+                return fail(i + 1, QStringLiteral("unterminated key line"));
+            const QString pathText = line.mid(1, line.size() - 2);
+            const auto path = SplitRegistryPath(pathText);
+            if (!path && pathText.count(u'\\') >= kMaxKeyDepth)
+                return fail(i + 1,
+                            QStringLiteral("key path deeper than %1 levels").arg(kMaxKeyDepth));
             if (!path)
-                return fail(i + 1, "invalid key path");
-            current = &root.ensure(*path);
+                return fail(i + 1, QStringLiteral("invalid key path"));
+            current = 0;
+            for (const QString& part : *path) {
+                const std::pair<qsizetype, QString> id{current, part.toCaseFolded()};
+                const auto found = keyByName.constFind(id);
+                if (found != keyByName.cend()) {
+                    current = *found;
+                    continue;
+                }
+                const auto added = qsizetype(keys.size());
+                keys.push_back({part, {}, {}});
+                keys[size_t(current)].children.push_back(added);
+                keyByName.insert(id, added);
+                current = added;
+            }
             continue;
         }
-        if (!current)
-            return fail(i + 1, "value before any key");
+        if (current < 0)
+            return fail(i + 1, QStringLiteral("value before any key"));
         qsizetype pos = 0;
         const auto name = ParseQuoted(line, pos);
         if (!name || !IsValidValueName(*name))
-            return fail(i + 1, "invalid value name");
+            return fail(i + 1, QStringLiteral("invalid value name"));
         if (pos >= line.size() || line.at(pos) != u'=')
-            return fail(i + 1, "missing '='");
+            return fail(i + 1, QStringLiteral("missing '='"));
         auto value = ParseValueData(line.mid(pos + 1));
         if (!value)
-            return fail(i + 1, "invalid value data");
-        current->setValue(*name, std::move(*value));
+            return fail(i + 1, QStringLiteral("invalid value data"));
+        // A name given twice keeps the case of its first line and the data of its last.
+        std::vector<RegistryNamedValue>& values = keys[size_t(current)].values;
+        const std::pair<qsizetype, QString> id{current, name->toCaseFolded()};
+        if (const auto found = valueByName.constFind(id); found != valueByName.cend()) {
+            values[*found].value = std::move(*value);
+        } else {
+            valueByName.insert(id, values.size());
+            values.push_back({*name, std::move(*value)});
+        }
     }
-    return root;
+
+    // Every key comes after its parent in the table: made from the last one back, each finds
+    // its subkeys complete.
+    std::vector<RegistryNode> made(keys.size());
+    for (size_t k = keys.size(); k-- > 0;) {
+        std::vector<RegistryNode> children;
+        children.reserve(keys[k].children.size());
+        for (const qsizetype c : keys[k].children)
+            children.push_back(std::move(made[size_t(c)]));
+        made[k] =
+            RegistryNode(std::move(keys[k].name), std::move(keys[k].values), std::move(children));
+    }
+    return std::move(made.front());
 }

@@ -137,6 +137,37 @@ TEST_F(RegistryStoreTest, DamagedFileIsSetAsideAndReported)
     EXPECT_EQ(RegistryStore(dir.path()).queryValue("a", "v")->toDword(), 5u);
 }
 
+TEST_F(RegistryStoreTest, KeyNestedThirtyThousandLevelsIsSetAsideAndTheStoreGoesOn)
+{
+    // One key line of 60 kB nesting 30,000 levels.
+    QByteArray deep = "REGISTRY-STORE 1\n[a";
+    for (int i = 1; i < 30000; ++i)
+        deep += "\\a";
+    deep += "]\n\"v\"=dword:00000001\n";
+    const QString path = dir.filePath("registry.txt");
+    WriteAll(path, deep);
+
+    RegistryStore store(dir.path());
+    EXPECT_TRUE(store.subKeyNames("").isEmpty());
+    EXPECT_TRUE(store.problem().contains("deeper than 512 levels"))
+        << store.problem().toStdString();
+    EXPECT_EQ(store.takeSetAsideFile(), path + ".corrupt-1");
+    EXPECT_EQ(store.takeSetAsideFile(), QString()); // told once
+    EXPECT_EQ(ReadAll(path + ".corrupt-1"), deep);
+
+    // What the program writes at exit lands in a fresh file, and the lock is gone after.
+    EXPECT_TRUE(store.setValue(kSettings, "CtrlZoom", RegistryValue::fromDword(1)));
+    EXPECT_EQ(RegistryStore(dir.path()).queryValue(kSettings, "CtrlZoom")->toDword(), 1u);
+    EXPECT_FALSE(QFile::exists(dir.filePath("registry.lock")));
+    // Paths past the limit are refused by the store itself, so it never writes a file it
+    // would set aside on the next start.
+    EXPECT_FALSE(store.createKey(QString::fromLatin1(deep.mid(18, 2 * 513 - 1))));
+    EXPECT_TRUE(store.createKey(QString::fromLatin1(deep.mid(18, 2 * 512 - 1))));
+    RegistryStore again(dir.path());
+    EXPECT_TRUE(again.keyExists(QString::fromLatin1(deep.mid(18, 2 * 512 - 1))));
+    EXPECT_TRUE(again.problem().isEmpty()) << again.problem().toStdString();
+}
+
 TEST_F(RegistryStoreTest, OversizedFileIsSetAsideUnread)
 {
     // A sparse file: large on paper, nothing to write.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 QString Surrogates() {
@@ -115,6 +117,119 @@ TEST(RegistryText, CommentsBlankLinesAndWindowsLineEndsAreAccepted) {
     ASSERT_NE(sys, nullptr);
     ASSERT_NE(sys->value("magic"), nullptr);
     EXPECT_EQ(sys->value("magic")->toDword(), 0x5A3C91u);
+}
+
+// A key line "[k\\k\\...]" of the given depth, each name `width` characters long.
+QByteArray DeepKeyLine(int depth, int width)
+{
+    const QByteArray name(width, 'k');
+    QByteArray line = "[" + name;
+    for (int i = 1; i < depth; ++i)
+        line += "\\" + name;
+    return line + "]\n";
+}
+
+TEST(RegistryText, KeysDeeperThanTheRegistryAllowsAreRefused)
+{
+    // The Windows registry's own limit: 512 levels.
+    struct Case {
+        int depth;
+        bool accepted;
+    };
+    for (const Case c : {Case{1, true}, Case{512, true}, Case{513, false}, Case{30000, false}}) {
+        SCOPED_TRACE(c.depth);
+        const QByteArray text =
+            "REGISTRY-STORE 1\n" + DeepKeyLine(c.depth, 1) + "\"v\"=dword:00000007\n";
+        QString error;
+        const auto root = ParseRegistryText(text, &error);
+        EXPECT_EQ(bool(root), c.accepted) << error.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(error, QStringLiteral("line 2: key path deeper than 512 levels"));
+        }
+        EXPECT_EQ(
+            bool(SplitRegistryPath(QString::fromLatin1(DeepKeyLine(c.depth, 1).mid(1).chopped(2)))),
+            c.accepted);
+    }
+}
+
+TEST(RegistryText, TextOfADeepKeyIsNoLongerThanTheTextItCameFrom)
+{
+    // 512 levels of 255-character names: one line of 131 kB. Writing the path of every key
+    // on the way down would make 512 lines of 65 kB on average.
+    const QByteArray text = "REGISTRY-STORE 1\n" + DeepKeyLine(512, 255) + "\"v\"=dword:00000007\n";
+    const auto root = ParseRegistryText(text, nullptr);
+    ASSERT_TRUE(root);
+    const QByteArray written = SerializeRegistryText(*root);
+    EXPECT_EQ(written, text);
+    // A key between others that holds values is written too; an empty leaf as well.
+    RegistryNode tree;
+    tree.ensure({"a", "b", "c"});
+    tree.ensure({"a", "b"}).setValue("x", RegistryValue::fromDword(1));
+    tree.ensure({"a", "d"});
+    EXPECT_EQ(SerializeRegistryText(tree), "REGISTRY-STORE 1\n[a\\b]\n\"x\"=dword:00000001\n"
+                                           "[a\\b\\c]\n[a\\d]\n");
+}
+
+TEST(RegistryText, TreesFarDeeperThanTheStackAreCopiedWrittenAndFreed)
+{
+    // Made in memory past every limit of the reader: copying, writing and destroying must
+    // not recurse once per level.
+    const int depth = 200000;
+    QStringList path;
+    for (int i = 0; i < depth; ++i)
+        path << QStringLiteral("k");
+    auto tree = std::make_unique<RegistryNode>();
+    tree->ensure(path).setValue("bottom", RegistryValue::fromDword(42));
+    auto copy = std::make_unique<RegistryNode>(*tree);
+    tree.reset();
+    int levels = 0;
+    const RegistryNode* n = copy.get();
+    while (!n->children().empty()) {
+        ASSERT_EQ(n->children().size(), 1u);
+        n = &n->children().front();
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+    ASSERT_NE(n->value("bottom"), nullptr);
+    EXPECT_EQ(n->value("bottom")->toDword(), 42u);
+    const QByteArray text = SerializeRegistryText(*copy);
+    EXPECT_EQ(text.count('\n'), 3); // header, the one key line, its value
+    RegistryNode assigned;
+    assigned = *copy;
+    copy.reset();
+    EXPECT_EQ(SerializeRegistryText(assigned), text);
+}
+
+TEST(RegistryText, ManyKeysAndValuesSideBySideReadInLinearTime)
+{
+    // 200,000 keys under one parent and 200,000 values in one key: a search along the
+    // siblings for every line would take minutes.
+    const int count = 200000;
+    QByteArray text = "REGISTRY-STORE 1\n";
+    text.reserve(count * 40);
+    for (int i = 0; i < count; ++i)
+        text += "[p\\k" + QByteArray::number(i) + "]\n";
+    text += "[V]\n";
+    for (int i = 0; i < count; ++i)
+        text += "\"v" + QByteArray::number(i) + "\"=dword:00000001\n";
+    // Names given again in another case are the same key and value.
+    text += "[P\\K7]\n\"Late\"=dword:00000002\n[v]\n\"V5\"=dword:00000003\n";
+    const auto start = std::chrono::steady_clock::now();
+    const auto root = ParseRegistryText(text, nullptr);
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(root);
+    EXPECT_LT(seconds, 30.0);
+    ASSERT_EQ(root->children().size(), 2u);
+    const RegistryNode& p = root->children()[0];
+    ASSERT_EQ(p.children().size(), size_t(count));
+    EXPECT_EQ(p.children()[7].name(), "k7");
+    ASSERT_NE(p.children()[7].value("late"), nullptr);
+    const RegistryNode& v = root->children()[1];
+    EXPECT_EQ(v.name(), "V");
+    ASSERT_EQ(v.values().size(), size_t(count));
+    EXPECT_EQ(v.values()[5].name, "v5");
+    EXPECT_EQ(v.values()[5].value.toDword(), 3u);
 }
 
 } // namespace
