@@ -11,14 +11,19 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// The new file is written under a unique name beside the target and renamed
-// over it once complete, so the old file stays whole until then. The name is
-// a plain disk file name for the library: no extended-name syntax applies.
+// The new file is written in a folder of its own made beside the target (mode 0700, so no other
+// user can put a name in it while the library creates the file there), reaches the disk, gets
+// the permissions of the file it replaces, and is renamed over the target; the old file stays
+// whole until then, and a failure leaves neither file nor folder behind. The name is a plain
+// disk file name for the library: no extended-name syntax applies.
 class FitsTarget {
 public:
     ~FitsTarget()
@@ -29,6 +34,8 @@ public:
         }
         if (!temp_.empty())
             ::unlink(temp_.c_str());
+        if (!folder_.empty())
+            ::rmdir(folder_.c_str());
     }
 
     int Create(const std::u16string& path)
@@ -41,22 +48,14 @@ public:
         const std::filesystem::path t(target_);
         std::string pattern =
             (t.parent_path() / ("." + t.filename().string() + ".XXXXXX")).string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
+        if (!::mkdtemp(pattern.data()))
             return FILE_NOT_CREATED;
-        ::close(fd);
-        temp_ = pattern;
+        folder_ = pattern;
+        temp_ = folder_ + "/" + t.filename().string();
         int status = 0;
-        // The library creates only files that do not exist yet.
-        ::unlink(temp_.c_str());
         if (fits_create_diskfile(&file_, temp_.c_str(), &status) != 0) {
             file_ = nullptr;
-            status = 0;
-            ::unlink(temp_.c_str());
-            if (fits_create_diskfile(&file_, temp_.c_str(), &status) != 0) {
-                file_ = nullptr;
-                return status;
-            }
+            return status;
         }
         return 0;
     }
@@ -74,6 +73,15 @@ public:
             return status;
         if (closeStatus != 0)
             return closeStatus;
+        struct stat old {};
+        const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+        const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return FILE_NOT_OPENED;
+        const bool settled = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!settled)
+            return WRITE_ERROR;
         if (std::rename(temp_.c_str(), target_.c_str()) != 0)
             return FILE_NOT_CREATED;
         temp_.clear();
@@ -83,6 +91,7 @@ public:
 private:
     fitsfile* file_ = nullptr;
     std::string target_;
+    std::string folder_;
     std::string temp_;
 };
 

@@ -19,7 +19,13 @@ std::string SystemReason(int code)
 
 bool WriteAll(std::FILE* file, const void* data, size_t size)
 {
+    errno = 0;
     return size == 0 || std::fwrite(data, 1, size, file) == size;
+}
+
+std::string WriteFailureReason()
+{
+    return SystemReason(errno != 0 ? errno : EIO);
 }
 
 bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes,
@@ -153,7 +159,7 @@ bool WriteBytesReplacing(const std::string& path, const std::vector<uint8_t>& by
         [&bytes](std::FILE* file, std::string& why) {
             if (WriteAll(file, bytes.data(), bytes.size()))
                 return true;
-            why = SystemReason(errno ? errno : EIO);
+            why = WriteFailureReason();
             return false;
         },
         error);

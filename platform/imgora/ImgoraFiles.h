@@ -28,5 +28,9 @@ bool WriteFileReplacing(const std::string& path,
 bool WriteBytesReplacing(const std::string& path, const std::vector<uint8_t>& bytes,
                          std::string& error);
 
-// Writes the whole span; false on a short write.
+// Writes the whole span; false on a short write, with errno as the write left it.
 bool WriteAll(std::FILE* file, const void* data, size_t size);
+
+// The system's text for a write that failed just now: errno's, or "Input/output error" when
+// the failure set none.
+std::string WriteFailureReason();

@@ -8,6 +8,7 @@
 #include <bzlib.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -56,11 +57,15 @@ BitmapParts MakeBitmapParts(const PackedDib* image)
     return parts;
 }
 
-bool WritePlain(std::FILE* f, const BitmapParts& p, const void* blob, uint32_t blobSize)
+bool WritePlain(std::FILE* f, const BitmapParts& p, const void* blob, uint32_t blobSize,
+                std::string& error)
 {
-    return WriteAll(f, p.fileHeader, 14) && WriteAll(f, &p.info, 40) &&
-           WriteAll(f, p.table.data(), p.table.size() * 4) && WriteAll(f, p.rows, p.rowBytes) &&
-           WriteAll(f, blob, blobSize);
+    if (WriteAll(f, p.fileHeader, 14) && WriteAll(f, &p.info, 40) &&
+        WriteAll(f, p.table.data(), p.table.size() * 4) && WriteAll(f, p.rows, p.rowBytes) &&
+        WriteAll(f, blob, blobSize))
+        return true;
+    error = WriteFailureReason();
+    return false;
 }
 
 bool WriteCompressed(std::FILE* f, const BitmapParts& p, const void* blob, uint32_t blobSize,
@@ -72,12 +77,18 @@ bool WriteCompressed(std::FILE* f, const BitmapParts& p, const void* blob, uint3
         error = "the compressor could not start";
         return false;
     }
+    // The compressor writes through the stream: when a write fails it says only BZ_IO_ERROR,
+    // and the reason is errno as the failed write left it.
+    std::string ioReason;
     auto put = [&](const void* data, size_t size) {
         const auto* bytes = static_cast<const uint8_t*>(data);
         // bzWrite takes an int length: large images go in pieces.
         while (size > 0 && status == BZ_OK) {
             const int piece = int(std::min<size_t>(size, 1u << 30));
+            errno = 0;
             BZ2_bzWrite(&status, bz, const_cast<uint8_t*>(bytes), piece);
+            if (status == BZ_IO_ERROR)
+                ioReason = WriteFailureReason();
             bytes += piece;
             size -= size_t(piece);
         }
@@ -90,9 +101,13 @@ bool WriteCompressed(std::FILE* f, const BitmapParts& p, const void* blob, uint3
     if (ok && blobSize > 0)
         ok = put(length, 4) && put(blob, blobSize);
     int closeStatus = BZ_OK;
+    errno = 0;
     BZ2_bzWriteClose(&closeStatus, bz, ok ? 0 : 1, nullptr, nullptr);
+    if (closeStatus == BZ_IO_ERROR && ioReason.empty())
+        ioReason = WriteFailureReason();
     if (!ok || closeStatus != BZ_OK) {
-        error = "the compressed data could not be written";
+        error =
+            !ioReason.empty() ? ioReason : std::string("the compressed data could not be written");
         return false;
     }
     return true;
@@ -141,16 +156,22 @@ bool WriteTftFile(const std::string& path, const PackedDib* image, uint32_t vari
         PutLe32(header + 10, uint32_t(jpeg.size()));
         return WriteFileReplacing(
             path,
-            [&](std::FILE* f, std::string&) {
-                return WriteAll(f, header, 14) && WriteAll(f, jpeg.data(), jpeg.size()) &&
-                       WriteAll(f, blob, blobSize);
+            [&](std::FILE* f, std::string& why) {
+                if (WriteAll(f, header, 14) && WriteAll(f, jpeg.data(), jpeg.size()) &&
+                    WriteAll(f, blob, blobSize))
+                    return true;
+                why = WriteFailureReason();
+                return false;
             },
             error);
     }
     const BitmapParts parts = MakeBitmapParts(image);
     if (variant == 0)
         return WriteFileReplacing(
-            path, [&](std::FILE* f, std::string&) { return WritePlain(f, parts, blob, blobSize); },
+            path,
+            [&](std::FILE* f, std::string& why) {
+                return WritePlain(f, parts, blob, blobSize, why);
+            },
             error);
     return WriteFileReplacing(
         path,
