@@ -81,6 +81,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -205,6 +206,10 @@ StartResult CScopeApp::fatal(const QString& text)
 
 StartResult CScopeApp::InitInstance()
 {
+    // A file that outgrows the process's file-size limit must fail its write (EFBIG), which
+    // the saving code reports, instead of ending the program with every unsaved image.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // The purge of the thumbnail cache picks its sub-folder with the C runtime's generator.
     std::srand(unsigned(std::time(nullptr)));
 
@@ -468,6 +473,14 @@ StartResult CScopeApp::InitInstance()
         m_frame->show();
     else
         m_frame->showMaximized();
+
+    // Settings that could not be read were set aside whole and the program runs on defaults;
+    // the user learns where the old file went.
+    if (const QString aside = m_store->takeSetAsideFile(); !aside.isEmpty())
+        m_opt.messages(MessageIcon::Exclamation,
+                       i18n_string(QStringLiteral("ids_settingssetaside"))
+                           .arg(QDir::toNativeSeparators(m_store->filePath()),
+                                QDir::toNativeSeparators(aside)));
 
     if (CSplashWnd* splash = CSplashWnd::Current())
         splash->StartTimer();

@@ -25,6 +25,8 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "video/LiveServices.h"
 #include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
 
 #include "QtAppEnvironment.h"
 
@@ -48,6 +50,10 @@
 #include <optional>
 #include <string>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -411,6 +417,95 @@ TEST_F(StartupRoad, AstronomyEditionHasNoCountPaneAndNoSingleInstance)
     // No measurement module in this edition: no unit file.
     EXPECT_FALSE(QFile::exists(GetUserDataPath(app.paths(), app.identity().company,
                                                app.identity().product, QStringLiteral(".unit"))));
+}
+
+TEST_F(StartupRoad, DamagedSettingsAreSetAsideAndTheUserIsTold)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("ascom=\"TRUE\"",
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    // A key nested 30,000 levels deep in a 60 kB file.
+    const QString folder =
+        RegistryStore::productFolder(QStringLiteral("Corvane"), QString::fromLatin1(product));
+    QDir().mkpath(folder);
+    QByteArray deep = "REGISTRY-STORE 1\n[a";
+    for (int i = 1; i < 30000; ++i)
+        deep += "\\a";
+    deep += "]\n";
+    const QString registry = folder + QStringLiteral("/registry.txt");
+    Write(registry, deep);
+
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shown.front(),
+              QStringLiteral("The settings file %1 could not be read and was set aside as %2. The "
+                             "program starts with its default settings.")
+                  .arg(registry, registry + QStringLiteral(".corrupt-1")));
+    QFile aside(registry + QStringLiteral(".corrupt-1"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), deep);
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+    // The settings of this run were written in a fresh file, and nothing was left locked.
+    EXPECT_EQ(shown.size(), 1);
+    RegistryStore store(QStringLiteral("Corvane"), QString::fromLatin1(product));
+    EXPECT_FALSE(store.subKeyNames(QString()).isEmpty());
+    EXPECT_TRUE(store.problem().isEmpty()) << store.problem().toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/registry.lock")));
+}
+
+TEST_F(StartupRoad, SavePastTheFileSizeLimitIsReportedAndTheProgramGoesOn)
+{
+    Installation install;
+    install.writeOem("ascom=\"TRUE\"",
+                     UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    ASSERT_NE(frame, nullptr);
+
+    // A 30 kB bitmap, edited, saved again under a 16 kB limit on the files this process writes.
+    const QString folder = install.root.path() + QStringLiteral("/pictures");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/noise.bmp");
+    cv::Mat noise(100, 100, CV_8UC3);
+    cv::randu(noise, 0, 255);
+    ASSERT_TRUE(cv::imwrite(path.toStdString(), noise));
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    CScopeFrame* opened = frame->OnOpenPath(path);
+    ASSERT_NE(opened, nullptr);
+    opened->view()->OnPixelsEdited(false);
+    frame->UpdateCommandUi();
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    frame->command(Cmd::FileSave)->trigger();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.front().endsWith(QStringLiteral("\r\nFile too large")))
+        << shown.front().toStdString();
+    EXPECT_TRUE(opened->view()->NeedsSaving());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("noise.bmp")});
+    // Without the limit the same save works.
+    frame->UpdateCommandUi();
+    frame->command(Cmd::FileSave)->trigger();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_FALSE(opened->view()->NeedsSaving());
+    EXPECT_TRUE(frame->close());
+    app.ExitInstance();
 }
 
 TEST_F(StartupRoad, MissingCommandLineFileIsReportedAndStartContinues)
