@@ -466,6 +466,7 @@ bool ImportMsmFile(MeasureController& c, const QString& path)
     if (!file)
         return false;
     const double resolution = c.resolution();
+    const MeasureBlobFileScope named(path);
     const bool ok = c.ReadBlobFromStream(file);
     std::fclose(file);
     // An imported file never changes the image's calibration.
@@ -508,7 +509,8 @@ void AttachMeasureController(CScopeView* view)
             return {};
         return WriteBlob(*ctl);
     };
-    link.readBlob = [ctl](const uint8_t* bytes, size_t size) {
+    link.readBlob = [ctl](const uint8_t* bytes, size_t size, const QString& path) {
+        const MeasureBlobFileScope file(path);
         return ctl->ReadBlob(std::span(bytes, size));
     };
     link.setImageBounds = [ctl](int32_t width, int32_t height) {
@@ -554,8 +556,10 @@ void AttachMeasureController(CScopeView* view)
 
     // A blob read before the controller existed is taken now.
     std::vector<uint8_t> waiting = view->takeLoadedMeasureBlob();
-    if (!waiting.empty())
+    if (!waiting.empty()) {
+        const MeasureBlobFileScope file(view->documentPath());
         ctl->ReadBlob(waiting);
+    }
 }
 
 void InstallMeasureViewHooks()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -24,8 +25,9 @@ struct MeasurementLink {
     std::function<void(double pixelsPerMetre)> setResolution;
     // The measurement blob of the layers and calibration; empty when there is nothing.
     std::function<std::vector<uint8_t>()> writeBlob;
-    // Loads a blob (from an image file); false when it is not a valid blob.
-    std::function<bool(const uint8_t* bytes, size_t size)> readBlob;
+    // Loads a blob from the image file at path (empty when it came from elsewhere); false when
+    // it is not a valid blob. Its error messages name the file.
+    std::function<bool(const uint8_t* bytes, size_t size, const QString& path)> readBlob;
     // The image changed size.
     std::function<void(int32_t width, int32_t height)> setImageBounds;
     // The crop origin moved by (dx, dy) image pixels: every shape moves by (-dx, -dy) to stay

@@ -4,6 +4,10 @@
 #include "measure/layers/MeasureController.h"
 #include "platform/i18n/I18n.h"
 
+#include <QDir>
+
+#include <utility>
+
 MeasureHostState& MeasureHost()
 {
     static MeasureHostState state;
@@ -31,8 +35,21 @@ void InvalidateAllMeasureViews()
 
 int MeasureMessage(const char* key, uint32_t flags)
 {
-    const auto& box = MeasureHost().messageBox;
-    if (!box)
+    const MeasureHostState& host = MeasureHost();
+    if (!host.messageBox)
         return (flags & MeasureBox::YesNo) ? MeasureBox::IdYes : MeasureBox::IdOk;
-    return box(i18n_string(QString::fromLatin1(key)), flags);
+    QString text = i18n_string(QString::fromLatin1(key));
+    if (!host.blobFile.isEmpty())
+        text += QLatin1Char('\n') + QDir::toNativeSeparators(host.blobFile);
+    return host.messageBox(text, flags);
+}
+
+MeasureBlobFileScope::MeasureBlobFileScope(const QString& path)
+    : m_previous(std::exchange(MeasureHost().blobFile, path))
+{
+}
+
+MeasureBlobFileScope::~MeasureBlobFileScope()
+{
+    MeasureHost().blobFile = std::move(m_previous);
 }

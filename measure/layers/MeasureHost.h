@@ -49,6 +49,9 @@ struct MeasureHostState {
     // Edits an annotation text in the text dialog; false when cancelled (text unchanged).
     std::function<bool(QString& text)> editText;
     MeasurePaneHooks panes;
+    // The file whose measurements are being read: its readers' messages name it, since one
+    // message id serves every kind of file (empty: a blob from the clipboard or memory).
+    QString blobFile;
     bool loading = false;   // set only while a blob rebuilds a controller
     bool astronomy = false; // astronomy edition: nothing is announced
     MeasureController* active = nullptr;
@@ -58,8 +61,21 @@ struct MeasureHostState {
     MeasureController* cachedController = nullptr;
 };
 
-// Shows the text of the localisation key with the flags; the answer (Yes without a box).
+// Shows the text of the localisation key with the flags, followed by the line of the file
+// being read when there is one; the answer (Yes without a box).
 int MeasureMessage(const char* key, uint32_t flags);
+
+// Names the file whose measurements are read while it lives (see MeasureHostState::blobFile).
+class MeasureBlobFileScope {
+public:
+    explicit MeasureBlobFileScope(const QString& path);
+    ~MeasureBlobFileScope();
+    MeasureBlobFileScope(const MeasureBlobFileScope&) = delete;
+    MeasureBlobFileScope& operator=(const MeasureBlobFileScope&) = delete;
+
+private:
+    QString m_previous;
+};
 
 // The one record of the program.
 MeasureHostState& MeasureHost();

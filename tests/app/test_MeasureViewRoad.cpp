@@ -21,10 +21,14 @@
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
+#include "measure/layers/MeasureBlob.h"
+#include "platform/i18n/I18n.h"
+
 #include "QtAppEnvironment.h"
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMdiArea>
@@ -194,6 +198,47 @@ TEST_F(MeasureViewRoad, DrawMoveSaveAndReopen)
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
     for (CScopeView* v : {view, reopened, third})
         v->SetModified(false, false);
+}
+
+TEST_F(MeasureViewRoad, DamagedShapeRecordOfATftNamesTheImageFile)
+{
+    ASSERT_TRUE(i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                          QStringLiteral("en")));
+    // One layer with one point; the point's record starts after the 56-byte blob header and the
+    // layer's 136 bytes, its kind follows its size. An unknown kind, sealed with a new digest.
+    MeasureController c(WindowHandle{}, nullptr);
+    c.AddLayer()->AddShape(std::make_unique<Point>(POINT{5, 6}));
+    std::vector<uint8_t> blob = WriteBlob(c);
+    const uint32_t unknownKind = 0x7777;
+    std::memcpy(blob.data() + 56 + 136 + 4, &unknownKind, 4);
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    digest.addData(QByteArrayView(reinterpret_cast<const char*>(blob.data()) + 32, 4));
+    digest.addData(QByteArrayView(reinterpret_cast<const char*>(blob.data()) + 36,
+                                  qsizetype(blob.size() - 36)));
+    std::memcpy(blob.data() + 16, digest.result().constData(), 16);
+
+    PackedDibPtr image = AllocateDib(50, 40, 24);
+    ImageSaveInfo info{};
+    info.saveOption1 = 0;
+    info.measureBlob = blob.data();
+    info.measureBlobSize = uint32_t(blob.size());
+    const QString path = file("damaged.tft");
+    ASSERT_NE(Imgora_Save(path.toStdU16String().c_str(), image.get(), &info), 0);
+
+    answer = MsgBox::IdOk;
+    CScopeView* view = Open(path);
+    ASSERT_NE(view->image(), nullptr) << "the image opens without its measurements";
+    EXPECT_EQ(MeasureControllerOfView(view)->CountShapes(), 0);
+    const QStringList expected = {
+        QStringLiteral("The file is damaged or is not in a format this program reads.\n") + path,
+        QStringLiteral("The measurement data is damaged and cannot be read.\n") + path};
+    EXPECT_EQ(shown, expected) << shown.join(QLatin1Char('|')).toStdString();
+    // A blob from elsewhere (the clipboard) names no file.
+    shown.clear();
+    MeasureController other(WindowHandle{}, nullptr);
+    EXPECT_FALSE(other.ReadBlob(blob));
+    EXPECT_EQ(shown,
+              (QStringList{expected[0].section(u'\n', 0, 0), expected[1].section(u'\n', 0, 0)}));
 }
 
 TEST_F(MeasureViewRoad, RightPressCancelsACreationThenLeavesTheTool)

@@ -169,7 +169,7 @@ const PackedDib* CScopeView::ShowImage(PackedDibPtr image, std::vector<uint8_t> 
 
     if (!measurementBlob.empty() && !TheViewServices().astronomy) {
         if (m_measure.readBlob)
-            m_measure.readBlob(measurementBlob.data(), measurementBlob.size());
+            m_measure.readBlob(measurementBlob.data(), measurementBlob.size(), QString());
         else
             m_loadedBlob = std::move(measurementBlob);
     }

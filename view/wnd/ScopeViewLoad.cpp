@@ -144,7 +144,7 @@ int32_t CScopeView::LoadTft(const QString& path)
     OnImageChanged(ImageChange::All);
     if (!read.measureBytes.empty()) {
         if (m_measure.readBlob)
-            m_measure.readBlob(read.measureBytes.data(), read.measureBytes.size());
+            m_measure.readBlob(read.measureBytes.data(), read.measureBytes.size(), path);
         else
             m_loadedBlob = std::move(read.measureBytes);
     }
@@ -191,7 +191,7 @@ int32_t CScopeView::LoadThroughLibrary(const QString& path)
         if (m_info.measureBlob && m_info.measureBlobSize && blobRequested) {
             const auto* bytes = static_cast<const uint8_t*>(m_info.measureBlob);
             if (m_measure.readBlob) {
-                m_measure.readBlob(bytes, m_info.measureBlobSize);
+                m_measure.readBlob(bytes, m_info.measureBlobSize, m_isUrl ? QString() : path);
                 if (m_measure.resolution && m_measure.resolution() >= CalibrationEpsilon)
                     m_info.resolution = m_measure.resolution();
             } else {
