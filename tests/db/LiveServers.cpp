@@ -22,7 +22,11 @@ namespace {
 
 std::vector<LiveServer> Load()
 {
-    const QString path = qEnvironmentVariable("ORB_DB_SERVERS_ENV");
+    // The servers of this run: the fixture was started by the same ctest process as this test
+    // (db-run.sh). ORB_DB_SERVERS_ENV names an env file directly (servers started by hand).
+    QString path = qEnvironmentVariable("ORB_DB_SERVERS_ENV");
+    if (const QString runs = qEnvironmentVariable("ORB_DB_SERVERS_RUNS"); !runs.isEmpty())
+        path = QStringLiteral("%1/run-%2/db-servers.env").arg(runs).arg(::getppid());
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "The database servers are not running: no env file at '"

@@ -19,7 +19,8 @@ struct LiveServer {
     DbmsKind kind = DbmsKind::Unknown;
 };
 
-// Both servers, read from the fixture's env file (ORB_DB_SERVERS_ENV). The driver list of the
+// Both servers, read from the env file of this run's fixture (under ORB_DB_SERVERS_RUNS, or the
+// file ORB_DB_SERVERS_ENV names). The driver list of the
 // fixture is put in place (ODBCSYSINI). A missing file fails the calling test.
 const std::vector<LiveServer>& LiveServers();
 const LiveServer& LiveServerNamed(const std::string& name);
