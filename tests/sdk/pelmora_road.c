@@ -5,16 +5,20 @@
  *
  * Enumerates, then on model G: pull mode (100 frames, sizes and sequence numbers), exposure
  * against frame brightness, a still from the stream and one at another resolution, a preset
- * saved and loaded again; push mode; window-message mode through a posting hook; N
- * open/start/stop/close cycles; and a camera that leaves the bus while streaming. With --long
- * the program runs only when PELMORA_LONG_TESTS=1 (else it exits 77: skipped). */
+ * saved and loaded again; push mode; window-message mode through a posting hook; N cycles, each
+ * opening the next listed camera (the GigE ones too when the setting names any), starting it,
+ * pulling a frame, stopping and closing it, while descriptors, threads and resident memory are
+ * held to those of the first cycles; and a camera that leaves the bus while streaming. With
+ * --long only the cycles run, and only when PELMORA_LONG_TESTS=1 (else it exits 77: skipped). */
 #include "sdk/api/PelmoraExports.h"
 
+#include <dirent.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 /* Result codes as the interface defines them. */
 #define R_OK ((HRESULT)0)
@@ -410,25 +414,148 @@ static void MessageRoad(const char16_t* id)
     Pelmora_Close(h);
 }
 
-static void Cycles(const char16_t* id, int count)
+/* ---- Cycles: every camera in turn, and what the process holds against its first cycles ---- */
+
+/* What the process holds: open descriptors, threads and resident memory. */
+struct Usage {
+    int fds;
+    int threads;
+    long rssKb;
+};
+
+static int CountEntries(const char* folder)
 {
-    const double start = NowMs();
-    for (int i = 0; i < count; ++i) {
-        IPelmora* h = Pelmora_Open(id);
-        if (h == NULL) {
-            CHECK(0, "open in cycle %d", i);
-            return;
-        }
-        if (Pelmora_StartPullModeWithCallback(h, NULL, NULL) != R_OK) {
-            CHECK(0, "start in cycle %d", i);
-            Pelmora_Close(h);
-            return;
-        }
-        if (Pelmora_Stop(h) != R_OK)
-            CHECK(0, "stop in cycle %d", i);
-        Pelmora_Close(h);
+    DIR* d = opendir(folder);
+    if (d == NULL)
+        return -1;
+    int n = 0;
+    struct dirent* e;
+    while ((e = readdir(d)) != NULL)
+        if (e->d_name[0] != '.')
+            ++n;
+    closedir(d);
+    return n - (strcmp(folder, "/proc/self/fd") == 0); /* the one counting */
+}
+
+static struct Usage MeasureUsage(void)
+{
+    struct Usage u = {CountEntries("/proc/self/fd"), CountEntries("/proc/self/task"), -1};
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (f != NULL) {
+        long size = 0, resident = 0;
+        if (fscanf(f, "%ld %ld", &size, &resident) == 2)
+            u.rssKb = resident * (sysconf(_SC_PAGESIZE) / 1024);
+        fclose(f);
     }
-    printf("%d open/start/stop/close cycles in %.1f s\n", count, (NowMs() - start) / 1000.0);
+    return u;
+}
+
+/* Every listed camera; the GigE ones (ids starting with '~') show once discovery answered. */
+static char16_t g_ids[kPelmoraMaxDevices][64];
+static int g_gige[kPelmoraMaxDevices];
+static int g_cameraCount;
+
+static void ListCameras(int waitForGige)
+{
+    static PelmoraDeviceRecord records[kPelmoraMaxDevices];
+    const double end = NowMs() + 5000;
+    uint32_t n = 0;
+    int gige = 0;
+    do {
+        n = Pelmora_EnumV2(records);
+        gige = 0;
+        for (uint32_t i = 0; i < n; ++i)
+            gige += records[i].id[0] == u'~';
+        if (gige > 0 || !waitForGige)
+            break;
+        SleepMs(50);
+    } while (NowMs() < end);
+    g_cameraCount = (int)n;
+    for (uint32_t i = 0; i < n; ++i) {
+        IdOf(&records[i], g_ids[i]);
+        g_gige[i] = records[i].id[0] == u'~';
+    }
+    CHECK(!waitForGige || gige > 0, "no GigE camera listed");
+}
+
+/* Opens camera index, starts it at its smallest resolution, pulls one frame, stops and closes
+   it; 0 with a message when a step failed. */
+static int Cycle(int index, int cycle)
+{
+    IPelmora* h = Pelmora_Open(g_ids[index]);
+    if (h == NULL) {
+        CHECK(0, "open of camera %d in cycle %d", index, cycle);
+        return 0;
+    }
+    const HRESULT sizes = Pelmora_get_ResolutionNumber(h);
+    if (sizes > 1)
+        Pelmora_put_eSize(h, (uint32_t)sizes - 1);
+    int ok = Pelmora_StartPullModeWithCallback(h, NULL, NULL) == R_OK;
+    CHECK(ok, "start of camera %d in cycle %d", index, cycle);
+    PelmoraFrameInfo info;
+    memset(&info, 0, sizeof info);
+    if (ok) {
+        ok = PullOne(h, &info, 10000) && info.width > 0 && info.height > 0;
+        CHECK(ok, "no frame from camera %d in cycle %d", index, cycle);
+        if (Pelmora_Stop(h) != R_OK)
+            CHECK(0, "stop of camera %d in cycle %d", index, cycle);
+    }
+    Pelmora_Close(h);
+    return ok;
+}
+
+/* count cycles, each on the next camera of the list, each pulling a frame. Descriptors,
+   threads and resident memory after each cycle are held to the highest of the first cycles
+   (the first tenth, and at least two rounds of every camera, so that whatever a camera makes
+   once is made by then), memory with a margin of 64 MB: a leak of a frame, a thread or a
+   socket per cycle shows long before the end. */
+static void Cycles(int count, int needGige)
+{
+    const int n = g_cameraCount;
+    CHECK(n >= 2, "%d cameras to cycle over", n);
+    if (n < 2)
+        return;
+    const int first = count / 10 > 2 * n ? count / 10 : 2 * n;
+    const long marginKb = 64 * 1024;
+    struct Usage base = {0, 0, 0}, last = {0, 0, 0}, most = {0, 0, 0};
+    int usb = 0, gige = 0, pulled = 0, reported = 0;
+    const struct Usage start = MeasureUsage();
+    const double t0 = NowMs();
+    for (int i = 0; i < count; ++i) {
+        const int index = i % n;
+        if (Cycle(index, i)) {
+            ++pulled;
+            usb += !g_gige[index];
+            gige += g_gige[index];
+        }
+        last = MeasureUsage();
+        if (i < first) {
+            base.fds = last.fds > base.fds ? last.fds : base.fds;
+            base.threads = last.threads > base.threads ? last.threads : base.threads;
+            base.rssKb = last.rssKb > base.rssKb ? last.rssKb : base.rssKb;
+            continue;
+        }
+        most.fds = last.fds > most.fds ? last.fds : most.fds;
+        most.threads = last.threads > most.threads ? last.threads : most.threads;
+        most.rssKb = last.rssKb > most.rssKb ? last.rssKb : most.rssKb;
+        if (reported < 5 && (last.fds > base.fds || last.threads > base.threads ||
+                             last.rssKb > base.rssKb + marginKb)) {
+            ++reported;
+            CHECK(0,
+                  "cycle %d holds %d descriptors, %d threads, %ld kB; the first %d cycles at most "
+                  "%d, %d, %ld kB",
+                  i, last.fds, last.threads, last.rssKb, first, base.fds, base.threads, base.rssKb);
+        }
+    }
+    CHECK(pulled == count, "frames pulled in %d of %d cycles", pulled, count);
+    CHECK(!needGige || (usb > 0 && gige > 0), "USB cycles %d, GigE cycles %d", usb, gige);
+    printf("%d open/start/pull/stop/close cycles over %d cameras (%d USB, %d GigE cycles) in "
+           "%.1f s\n",
+           count, n, usb, gige, (NowMs() - t0) / 1000.0);
+    printf("before: %d descriptors, %d threads, %ld kB; first %d cycles at most: %d, %d, %ld kB; "
+           "later at most: %d, %d, %ld kB; at the end: %d, %d, %ld kB\n",
+           start.fds, start.threads, start.rssKb, first, base.fds, base.threads, base.rssKb,
+           most.fds, most.threads, most.rssKb, last.fds, last.threads, last.rssKb);
 }
 
 static void Unplug(const char16_t* id)
@@ -494,7 +621,13 @@ int main(int argc, char** argv)
         MessageRoad(idG);
         printf("message road: %.1f s\n", (NowMs() - t) / 1000.0);
     }
-    Cycles(idB, cycles);
+    /* The cycles go over every camera listed: with GigE cameras in the setting, those too. */
+    const char* emulate = getenv("PELMORA_EMULATE");
+    const int withGige = emulate != NULL && strstr(emulate, "gige") != NULL;
+    if (withGige)
+        CHECK(DllGigeEnable(NULL, NULL) == R_OK, "GigE enabled");
+    ListCameras(withGige);
+    Cycles(cycles, withGige);
     if (!longRun) {
         t = NowMs();
         Unplug(idG);
