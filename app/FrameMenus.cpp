@@ -97,13 +97,27 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         Sep(),
         I(30900, "ids_menu_fliphorz"),
         I(30901, "ids_menu_flipvert"),
-        P("ids_menu_rotate", {I(30896, "ids_menu_rotate90"), I(30897, "ids_menu_rotate180"),
-                              I(30898, "ids_menu_rotate270")}),
+        P("ids_menu_rotate",
+          {I(30896, "ids_menu_rotate90"), I(30897, "ids_menu_rotate180"),
+           I(30898, "ids_menu_rotate270"), I(30899, "ids_menu_rotatearbitrary")}),
+        Sep(),
+        I(30889, "ids_menu_brightnesscontrast"),
+        I(30890, "ids_menu_coloradjust"),
+        I(30892, "ids_menu_gamma"),
+        I(30891, "ids_menu_hms"),
+        I(30884, "ids_menu_curve"),
+        I(30906, "ids_menu_range"),
         Sep(),
         I(30895, "ids_menu_invert"),
         I(30883, "ids_menu_grayscale"),
+        I(30910, "ids_menu_pseudocolor"),
+        I(30893, "ids_menu_filtercolor"),
+        I(30894, "ids_menu_extractcolor"),
+        I(30882, "ids_menu_colorquantize"),
+        Sep(),
         I(30886, "ids_menu_autocontrast"),
         I(30885, "ids_menu_autolevel"),
+        I(31577, "ids_menu_whitebalance"),
         Sep(),
         I(31190, "ids_menu_fileprops"),
     };
@@ -141,6 +155,13 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(31078, "ids_edf"),          I(30244, "ids_stitch"),
         I(30261, "ids_hdr"),          Sep(),
         I(30905, "ids_menu_filter"),  I(30904, "ids_menu_autocorrection"),
+        P("ids_menu_filters",
+          {I(30263, "ids_menu_nlm"), I(31524, "ids_menu_bm3d"), I(30264, "ids_menu_bilateral"),
+           I(31444, "ids_menu_awf"), Sep(), I(31400, "ids_menu_equalize"), I(30955, "ids_menu_llc"),
+           I(31021, "ids_menu_decolor"), Sep(), I(31401, "ids_menu_laplacian"),
+           I(31403, "ids_menu_unsharp"), I(30781, "ids_menu_eps"),
+           I(30782, "ids_menu_detailenhance"), Sep(), I(31445, "ids_menu_amsr"),
+           I(31449, "ids_menu_deinterlace")}),
         I(31408, "ids_menu_dyelist"),
     };
     std::vector<MenuItemDef> analysis = {
@@ -297,6 +318,7 @@ bool IsFrameCommandBuilt(uint32_t id)
     case Cmd::MagnificationBox:
     case Cmd::OpenUrl:
     case Cmd::VideoOverlay:
+    case Cmd::AutoCorrection:
     case Cmd::Magnification:
     case Cmd::UnitCustomise:
     case Cmd::CustomizeToolbar:

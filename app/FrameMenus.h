@@ -84,6 +84,7 @@ inline constexpr uint32_t DbInsert = 31648;
 inline constexpr uint32_t DbOptions = 31653;
 inline constexpr uint32_t OpenUrl = 30252;
 inline constexpr uint32_t VideoOverlay = 30236;
+inline constexpr uint32_t AutoCorrection = 30904;
 inline constexpr uint32_t VideoWatermark = 30985;
 inline constexpr uint32_t RecordFolder = 30502;
 inline constexpr uint32_t Broadcast = 30201;

@@ -6,6 +6,7 @@
 #include "app/FrameMenus.h"
 #include "app/MessageIds.h"
 #include "image/SaveState.h"
+#include "imageops/wnd/AutoClippingDlg.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/propgrid/PropertyPane.h"
@@ -258,6 +259,8 @@ void CMainFrame::RouteCommand(uint32_t id)
         OnOpenUrl();
     else if (id == Cmd::VideoOverlay)
         OnVideoOverlay();
+    else if (id == Cmd::AutoCorrection)
+        CAutoClippingDlg(this).exec();
     else if (id == Cmd::VideoWatermark)
         OnVideoWatermark();
     else if (id == Cmd::BatchSave)

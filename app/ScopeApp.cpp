@@ -31,6 +31,7 @@
 #include "db/DbSession.h"
 #include "db/DbUi.h"
 #include "image/DibConvert.h"
+#include "imageops/ImageOpsHooks.h"
 #include "imageops/ImageOpsKey.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "imagesave/SaveFilters.h"
@@ -264,6 +265,7 @@ StartResult CScopeApp::InitInstance()
         *m_store, RegistryProfile::profileKeyPath(m_identity.company, m_identity.product));
     // The image operations' settings key, kept for the run.
     OpenImageOpsKey(*m_store, m_identity.company, m_identity.product);
+    SetKernelFileFolder(UserDataFolder(m_identity.company, m_identity.product));
     const QString language = m_profile->getString(
         QStringLiteral("Settings"), QStringLiteral("LanguageName"), QStringLiteral("auto"));
     i18n_init(QDir(m_paths.folder).filePath(QStringLiteral("../i18n")), language);
@@ -542,6 +544,13 @@ void CScopeApp::InstallHooks()
     hooks.dropLastUndoStep = [](QWidget* view) {
         DropLastUndoStep(view ? dynamic_cast<CScopeView*>(view) : nullptr);
     };
+    // The image operations' dialogs key the histories by the view they were opened on.
+    UndoHooks& undo = TheUndoHooks();
+    undo.push = [](const void* view, const QString& label, const PackedDib* image) {
+        return PushUndoStep(view, label, image, UndoImageSnapshot, 0);
+    };
+    undo.drop = [](const void* view) { DropLastUndoStep(view); };
+    undo.restore = [](const void* view) { return ReapplyCurrentUndoStep(view); };
 }
 
 void CScopeApp::InstallViewServices()
@@ -590,6 +599,12 @@ void CScopeApp::InstallViewServices()
                    : -1.0;
     };
     s.openImageAsNew = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
+    if (m_sdk.awbOnce)
+        s.awbOnce = [awb = m_sdk.awbOnce](void* pixels, int32_t width, int32_t height, int32_t left,
+                                          int32_t top, int32_t right, int32_t bottom,
+                                          int32_t bits) {
+            return awb(pixels, width, height, left, top, right, bottom, bits);
+        };
     s.openRenderedImage = [this](PackedDibPtr image, const CaptureMetadata& metadata, bool captured,
                                  double scale) {
         if (!m_frame || !image)
@@ -1147,6 +1162,7 @@ void CScopeApp::ExitInstance()
             m_recentFiles.SetVisibleCount(0);
         m_recentFiles.WriteList(*m_profile);
         TheAppHooks() = AppHooks{};
+        TheUndoHooks() = UndoHooks{};
         TheViewServices() = ViewServices{};
         TheLiveServices() = LiveServices{};
         TheTriggeredFrameHook() = TriggeredFrameHook{};

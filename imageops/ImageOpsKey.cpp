@@ -3,6 +3,9 @@
 
 #include "imageops/LevelOps.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 std::optional<RegistryKey>& TheKey()
@@ -11,14 +14,20 @@ std::optional<RegistryKey>& TheKey()
     return key;
 }
 
-ClipFractions Fractions(const std::optional<RegistryKey>& key, const QString& lowName,
-                        const QString& highName)
+const QString AdjustSection = QStringLiteral("Adjust");
+
+int32_t ClipInRange(int32_t value)
 {
-    const QString section = QStringLiteral("Adjust");
-    const uint32_t low =
-        uint32_t(ReadImageOpsInt(key, section, lowName, DefaultClipPerTenThousand));
-    const uint32_t high =
-        uint32_t(ReadImageOpsInt(key, section, highName, DefaultClipPerTenThousand));
+    return std::clamp(value, 0, MaxClipPerTenThousand);
+}
+
+int32_t ReadClip(const std::optional<RegistryKey>& key, const QString& name)
+{
+    return ClipInRange(ReadImageOpsInt(key, AdjustSection, name, DefaultClipPerTenThousand));
+}
+
+ClipFractions Fractions(int32_t low, int32_t high)
+{
     return {double(low) / 10000.0, 1.0 - double(high) / 10000.0};
 }
 
@@ -56,14 +65,50 @@ int32_t ReadImageOpsInt(const std::optional<RegistryKey>& key, const QString& se
     return value ? int32_t(*value) : defaultValue;
 }
 
+bool WriteImageOpsInt(const std::optional<RegistryKey>& key, const QString& section,
+                      const QString& name, int32_t value)
+{
+    if (!key)
+        return false;
+    const std::optional<RegistryKey> sub = key->createSubKey(section);
+    return sub && sub->setDword(name, uint32_t(value));
+}
+
+ClipSettings ReadClipSettings(const std::optional<RegistryKey>& key)
+{
+    return {ReadClip(key, QStringLiteral("low_level")), ReadClip(key, QStringLiteral("high_level")),
+            ReadClip(key, QStringLiteral("low_contrast")),
+            ReadClip(key, QStringLiteral("high_contrast"))};
+}
+
+void WriteClipSettings(const ClipSettings& s, const std::optional<RegistryKey>& key)
+{
+    WriteImageOpsInt(key, AdjustSection, QStringLiteral("low_level"), ClipInRange(s.lowLevel));
+    WriteImageOpsInt(key, AdjustSection, QStringLiteral("high_level"), ClipInRange(s.highLevel));
+    WriteImageOpsInt(key, AdjustSection, QStringLiteral("low_contrast"),
+                     ClipInRange(s.lowContrast));
+    WriteImageOpsInt(key, AdjustSection, QStringLiteral("high_contrast"),
+                     ClipInRange(s.highContrast));
+}
+
+int32_t ClipValueFromFraction(double fraction)
+{
+    // Rounded: a fraction typed as 0.0029 is held as 0.00289999... and must still store 29.
+    if (!(fraction > 0))
+        return 0;
+    return int32_t(std::min(std::lround(fraction * 10000.0), long(INT32_MAX)));
+}
+
 ClipFractions AutoContrastFractions(const std::optional<RegistryKey>& key)
 {
-    return Fractions(key, QStringLiteral("low_contrast"), QStringLiteral("high_contrast"));
+    const ClipSettings s = ReadClipSettings(key);
+    return Fractions(s.lowContrast, s.highContrast);
 }
 
 ClipFractions AutoLevelFractions(const std::optional<RegistryKey>& key)
 {
-    return Fractions(key, QStringLiteral("low_level"), QStringLiteral("high_level"));
+    const ClipSettings s = ReadClipSettings(key);
+    return Fractions(s.lowLevel, s.highLevel);
 }
 
 int RotateQuality(const std::optional<RegistryKey>& key)
@@ -71,6 +116,23 @@ int RotateQuality(const std::optional<RegistryKey>& key)
     const int32_t quality =
         ReadImageOpsInt(key, QStringLiteral("Rotate"), QStringLiteral("Quality"), 0);
     return quality <= 0 ? 0 : 1;
+}
+
+void WriteRotateQuality(int quality, const std::optional<RegistryKey>& key)
+{
+    WriteImageOpsInt(key, QStringLiteral("Rotate"), QStringLiteral("Quality"), quality);
+}
+
+int ScaleMethod(const std::optional<RegistryKey>& key)
+{
+    const int32_t method =
+        ReadImageOpsInt(key, QStringLiteral("ImageScale"), QStringLiteral("Method"), 1);
+    return method <= 0 ? 0 : 1;
+}
+
+void WriteScaleMethod(int method, const std::optional<RegistryKey>& key)
+{
+    WriteImageOpsInt(key, QStringLiteral("ImageScale"), QStringLiteral("Method"), method);
 }
 
 int AutoContrastImage(PackedDib* dib, const std::optional<RegistryKey>& key)

@@ -57,6 +57,36 @@ inline constexpr uint32_t Invert = 30895;
 inline constexpr uint32_t Rotate90 = 30896;
 inline constexpr uint32_t Rotate180 = 30897;
 inline constexpr uint32_t Rotate270 = 30898;
+// Image edit commands that open a dialog.
+inline constexpr uint32_t ColorQuantize = 30882;
+inline constexpr uint32_t Curve = 30884;
+inline constexpr uint32_t BrightnessContrast = 30889;
+inline constexpr uint32_t AdjustColor = 30890;
+inline constexpr uint32_t Hms = 30891;
+inline constexpr uint32_t Gamma = 30892;
+inline constexpr uint32_t FilterColor = 30893;
+inline constexpr uint32_t ExtractColor = 30894;
+inline constexpr uint32_t RotateArbitrary = 30899;
+inline constexpr uint32_t ImageSize = 30903;
+inline constexpr uint32_t ImageFilter = 30905;
+inline constexpr uint32_t Range = 30906;
+inline constexpr uint32_t Binary = 30908;
+inline constexpr uint32_t PseudoColor = 30910;
+inline constexpr uint32_t WhiteBalance = 31577;
+// Filters of the processing library.
+inline constexpr uint32_t NonLocalMeans = 30263;
+inline constexpr uint32_t Bm3d = 31524;
+inline constexpr uint32_t BilateralFilter = 30264;
+inline constexpr uint32_t AdaptiveWiener = 31444;
+inline constexpr uint32_t HistogramEqualization = 31400;
+inline constexpr uint32_t LaplacianSharpen = 31401;
+inline constexpr uint32_t UnsharpMask = 31403;
+inline constexpr uint32_t Decolorization = 31021;
+inline constexpr uint32_t EdgePreservingSmooth = 30781;
+inline constexpr uint32_t DetailEnhance = 30782;
+inline constexpr uint32_t LocalColorCorrection = 30955;
+inline constexpr uint32_t Amsr = 31445;
+inline constexpr uint32_t Deinterlace = 31449;
 // Grids.
 inline constexpr uint32_t GridNone = 31000;
 inline constexpr uint32_t GridAuto = 30999;

@@ -89,6 +89,21 @@ struct ViewServices : ImageServices {
     // The modeless calibration dialog of a view (owned by the view as its Qt parent); the
     // widget also implements CalibrationDialogLink.
     std::function<QWidget*(QWidget* view)> createCalibrationDialog;
+    // The analysis dialogs of the Image menu, on the view's image pointer: Curve, Range and
+    // Binary record their own undo step and answer whether they changed the image; Pseudo
+    // Color previews through the refresh and leaves the step to the view. While one is not
+    // installed its command stays disabled.
+    std::function<bool(PackedDibPtr& image, QWidget* view)> runCurvesDialog;
+    std::function<bool(PackedDibPtr& image, QWidget* view)> runRangeDialog;
+    std::function<bool(PackedDibPtr& image, QWidget* view)> runThresholdDialog;
+    std::function<bool(PackedDibPtr& image, std::function<void()> refresh, QWidget* view)>
+        runPseudoColorDialog;
+    // The camera SDK's one-shot white balance of a rectangle (pixels of the bottom row first,
+    // width, height, left, top, right, bottom inclusive, bits per channel): 0 when balanced.
+    // Empty when the SDK has none.
+    std::function<int(void* pixels, int32_t width, int32_t height, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, int32_t bitsPerChannel)>
+        awbOnce;
 };
 
 ViewServices& TheViewServices();

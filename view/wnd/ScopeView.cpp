@@ -350,8 +350,9 @@ bool CScopeView::OnCommand(uint32_t id)
 {
     if (m_measure.command && m_measure.command(id))
         return true;
-    if (OnEditCommand(id) || OnModeCommand(id) || OnToolCommand(id) || OnReticleCommand(id) ||
-        OnGridCommand(id) || OnExportCommand(id) || OnDocumentCommand(id))
+    if (OnEditCommand(id) || OnDialogCommand(id) || OnFilterCommand(id) || OnModeCommand(id) ||
+        OnToolCommand(id) || OnReticleCommand(id) || OnGridCommand(id) || OnExportCommand(id) ||
+        OnDocumentCommand(id))
         return true;
     if (const int32_t value = ZoomCommandValue(id)) {
         ZoomTo(value);
@@ -413,6 +414,10 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
             return measure;
     if (const std::optional<bool> edit = EditCommandState(id))
         return edit;
+    if (const std::optional<bool> dialog = DialogCommandState(id))
+        return dialog;
+    if (const std::optional<bool> filter = FilterCommandState(id))
+        return filter;
     if (const std::optional<bool> mode = ModeCommandState(id))
         return mode;
     if (const std::optional<bool> tool = ToolCommandState(id))

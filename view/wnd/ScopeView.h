@@ -248,6 +248,13 @@ public:
     std::optional<bool> EditCommandState(uint32_t id) const;
     bool OnEditCommand(uint32_t id);
     void OnCrop();
+    // The Image menu's commands that open a dialog (adjustments, channels, colour reduction,
+    // rotation, size, the filter sheet, the analysis dialogs, white balance).
+    std::optional<bool> DialogCommandState(uint32_t id) const;
+    bool OnDialogCommand(uint32_t id);
+    // The processing library's filters (dialogs with a live preview, and direct filters).
+    std::optional<bool> FilterCommandState(uint32_t id) const;
+    bool OnFilterCommand(uint32_t id);
 
     // Grid overlay (style and user lines), the rulers' side of dragging lines.
     int32_t gridStyle() const { return m_gridStyle; }
@@ -456,6 +463,17 @@ private:
     bool MoveReticleTo(const QPoint& client);
     bool OnGridCommand(uint32_t id);
     void OnDivideGrid();
+    // The edit protocol around a dialog or filter: may edit (and, with refuseDeep, no deep
+    // colour), then the unedited image kept in the first undo step. False: the command ends.
+    bool BeginImageEdit(bool refuseDeep);
+    // After a change: the undo step, the refresh of a new size, the pixels-edited refresh.
+    void FinishImageEdit(const QString& label, bool resized);
+    // The view's image pointer, for the dialogs that preview on it or replace the block.
+    PackedDibPtr& imageSlot() { return m_image; }
+    void OnWhiteBalance();
+    void OnFilterSheet();
+    void RunDirectFilter(uint32_t id);
+    void OnDecolorize();
     bool OnExportCommand(uint32_t id);
     bool OnDocumentCommand(uint32_t id);
     std::optional<bool> DocumentCommandState(uint32_t id) const;

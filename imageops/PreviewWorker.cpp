@@ -1,0 +1,108 @@
+// The live previews' worker: newest job wins, stale outcomes are dropped.
+#include "imageops/PreviewWorker.h"
+
+PreviewWorker::PreviewWorker(std::function<void()> ready) : m_ready(std::move(ready))
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+PreviewWorker::~PreviewWorker()
+{
+    Stop();
+}
+
+uint64_t PreviewWorker::Submit(Job job)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const uint64_t generation = ++m_newest;
+    if (m_stop)
+        return generation;
+    m_pending.emplace(generation, std::move(job));
+    m_done.reset();
+    m_wake.notify_one();
+    return generation;
+}
+
+void PreviewWorker::Cancel()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_newest;
+    m_pending.reset();
+    m_done.reset();
+}
+
+std::optional<PreviewOutcome> PreviewWorker::Take()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_done || m_done->generation != m_newest.load()) {
+        m_done.reset();
+        return std::nullopt;
+    }
+    std::optional<PreviewOutcome> out = std::move(m_done);
+    m_done.reset();
+    return out;
+}
+
+bool PreviewWorker::Busy() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_running || m_pending.has_value();
+}
+
+void PreviewWorker::WaitIdle()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_stop || (!m_running && !m_pending); });
+}
+
+void PreviewWorker::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stop && !m_thread.joinable())
+            return;
+        m_stop = true;
+        m_pending.reset();
+        ++m_newest;
+        m_wake.notify_all();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    m_idle.notify_all();
+}
+
+void PreviewWorker::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || m_pending.has_value(); });
+        if (m_stop)
+            break;
+        auto [generation, job] = std::move(*m_pending);
+        m_pending.reset();
+        m_running = true;
+        lock.unlock();
+        const auto stale = [this, generation = generation] {
+            return m_newest.load() != generation;
+        };
+        PreviewOutcome outcome = job(stale);
+        outcome.generation = generation;
+        job = nullptr; // the job's snapshot goes before the next one is taken
+        lock.lock();
+        m_running = false;
+        bool ready = false;
+        if (generation == m_newest.load() && !m_stop) {
+            m_done = std::move(outcome);
+            ready = true;
+        }
+        if (!m_pending)
+            m_idle.notify_all();
+        if (ready && m_ready) {
+            lock.unlock();
+            m_ready();
+            lock.lock();
+        }
+    }
+    m_running = false;
+    m_idle.notify_all();
+}

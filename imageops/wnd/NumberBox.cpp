@@ -1,0 +1,83 @@
+// The numeric boxes with their arrows.
+#include "imageops/wnd/NumberBox.h"
+
+#include "ui/widgets/ValidateIntRange.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+// The arrows report their clicks to the box.
+class NotifyingSpin : public CSpinButtonCtrl {
+public:
+    NotifyingSpin(CNumberBox* box, QWidget* parent) : CSpinButtonCtrl(parent), m_box(box) {}
+
+protected:
+    void OnDeltaPos(int delta) override
+    {
+        CSpinButtonCtrl::OnDeltaPos(delta);
+        if (m_box->onSpin)
+            m_box->onSpin();
+    }
+
+private:
+    CNumberBox* m_box;
+};
+
+// The edit reports the loss of its focus to the box.
+class FocusEdit : public QLineEdit {
+public:
+    FocusEdit(CNumberBox* box, QWidget* parent) : QLineEdit(parent), m_box(box) {}
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (m_box->onFocusOut)
+            m_box->onFocusOut();
+    }
+
+private:
+    CNumberBox* m_box;
+};
+
+} // namespace
+
+CNumberBox::CNumberBox(int32_t min, int32_t max, QWidget* parent)
+    : QWidget(parent), m_edit(new FocusEdit(this, this)), m_spin(new NotifyingSpin(this, this)),
+      m_min(min), m_max(max)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(m_spin);
+    m_edit->setMaximumWidth(72);
+    m_spin->SetBuddy(m_edit);
+    SetRange(min, max);
+}
+
+void CNumberBox::SetRange(int32_t min, int32_t max)
+{
+    m_min = min;
+    m_max = max;
+    m_spin->SetRange32(min, max);
+    const QString pattern = min < 0 ? QStringLiteral("-?[0-9]*") : QStringLiteral("[0-9]*");
+    const QValidator* old = m_edit->validator();
+    m_edit->setValidator(nullptr);
+    delete old;
+    m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), m_edit));
+}
+
+void CNumberBox::SetValue(int32_t value)
+{
+    m_edit->setText(QString::number(value));
+    m_spin->SetPos(value);
+}
+
+bool CNumberBox::Validate(QWidget* dialog, int32_t& value) const
+{
+    return ValidateIntRange(dialog, m_edit, m_min, m_max, value);
+}
