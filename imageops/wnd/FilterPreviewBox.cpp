@@ -53,7 +53,7 @@ void CFilterPreviewBox::Invalidate()
         update();
         return;
     }
-    m_worker.Submit([part, filter = m_filter()](const std::function<bool()>&) {
+    m_worker.Submit([part, filter = m_filter()](const std::function<bool()>&, PackedDibPtr) {
         PreviewOutcome out;
         out.image = CopyDib(part.get());
         if (out.image && filter)

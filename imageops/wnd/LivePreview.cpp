@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <cstring>
+#include <utility>
+
 namespace {
 
 std::shared_ptr<const PackedDib> Snapshot(const PackedDib* image)
@@ -44,11 +47,19 @@ void LivePreview::Request(Operation operation, uint64_t tag)
     if (!m_original)
         return;
     m_pendingTag = tag;
-    // The job holds the unedited image and the operation's values only.
+    // The job holds the unedited image and the operation's values only; it fills a block an
+    // earlier preview left when there is one.
+    const int64_t bytes = DibTotalSize(m_original.get());
     m_worker.Submit(
-        [original = m_original, operation = std::move(operation)](const std::function<bool()>&) {
+        [original = m_original, operation = std::move(operation),
+         bytes](const std::function<bool()>&, PackedDibPtr spare) {
             PreviewOutcome out;
-            out.image = CopyDib(original.get());
+            if (spare) {
+                std::memcpy(spare.get(), original.get(), size_t(bytes));
+                out.image = std::move(spare);
+            } else {
+                out.image = CopyDib(original.get());
+            }
             if (!out.image) {
                 out.status = -2;
                 return out;
@@ -57,7 +68,8 @@ void LivePreview::Request(Operation operation, uint64_t tag)
             if (out.status < 0)
                 out.image.reset();
             return out;
-        });
+        },
+        bytes);
 }
 
 void LivePreview::TakeOutcome()
@@ -77,10 +89,12 @@ void LivePreview::Install(PackedDibPtr image, uint64_t tag)
 {
     if (!m_target.slot)
         return;
-    *m_target.slot = std::move(image);
+    PackedDibPtr previous = std::exchange(*m_target.slot, std::move(image));
     m_shownTag = tag;
     if (m_target.refresh)
         m_target.refresh();
+    // The view let go of the block it showed (its redraw dropped what it drew from it).
+    m_worker.Recycle(std::move(previous));
 }
 
 void LivePreview::Restore()

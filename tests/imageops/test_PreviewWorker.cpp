@@ -36,7 +36,7 @@ struct Gate {
 PreviewWorker::Job Marked(int mark, std::vector<int>& ran, std::mutex& m, Gate* gate = nullptr,
                           Gate* started = nullptr)
 {
-    return [mark, &ran, &m, gate, started](const std::function<bool()>&) {
+    return [mark, &ran, &m, gate, started](const std::function<bool()>&, PackedDibPtr) {
         if (started)
             started->Open();
         if (gate)
@@ -109,7 +109,7 @@ TEST(PreviewWorker, AJobLearnsWhenItIsOvertaken)
     PreviewWorker worker(nullptr);
     Gate started, gate;
     std::atomic<bool> sawStale{false};
-    worker.Submit([&](const std::function<bool()>& stale) {
+    worker.Submit([&](const std::function<bool()>& stale, PackedDibPtr) {
         const bool before = stale();
         started.Open();
         gate.Wait();
@@ -117,7 +117,7 @@ TEST(PreviewWorker, AJobLearnsWhenItIsOvertaken)
         return PreviewOutcome{};
     });
     ASSERT_TRUE(started.Wait());
-    worker.Submit([](const std::function<bool()>&) { return PreviewOutcome{}; });
+    worker.Submit([](const std::function<bool()>&, PackedDibPtr) { return PreviewOutcome{}; });
     gate.Open();
     worker.WaitIdle();
     EXPECT_TRUE(sawStale.load());
@@ -135,4 +135,35 @@ TEST(PreviewWorker, StopEndsTheThreadAndIgnoresLaterJobs)
     worker.reset();     // and a second stop in the destructor is harmless
     std::lock_guard<std::mutex> lock(m);
     EXPECT_LE(ran.size(), 1u);
+}
+
+TEST(PreviewWorker, JobsFillTheBlocksOfEarlierOutcomes)
+{
+    PreviewWorker worker(nullptr);
+    const int64_t bytes = DibTotalSize(AllocateDib(16, 16, 24).get());
+    std::vector<const PackedDib*> got;
+    std::mutex m;
+    auto job = [&](const std::function<bool()>&, PackedDibPtr spare) {
+        PreviewOutcome out;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            got.push_back(spare.get());
+        }
+        out.image = spare ? std::move(spare) : AllocateDib(16, 16, 24);
+        return out;
+    };
+    worker.Submit(job, bytes);
+    worker.WaitIdle();
+    std::optional<PreviewOutcome> first = worker.Take();
+    ASSERT_TRUE(first && first->image);
+    const PackedDib* block = first->image.get();
+    // The block shown before is handed back when the next preview replaces it.
+    worker.Recycle(std::move(first->image));
+    worker.Submit(job, bytes);
+    worker.WaitIdle();
+    // A block of another size is not handed out.
+    worker.Submit(job, bytes + 4);
+    worker.WaitIdle();
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_EQ(got, (std::vector<const PackedDib*>{nullptr, block, nullptr}));
 }

@@ -118,3 +118,20 @@ void RegisterSamplePreferencePages()
         }
     }
 }
+
+PreviewTarget SamplePreviewTarget()
+{
+    static PackedDibPtr image = [] {
+        PackedDibPtr d = AllocateDib(320, 240, 24);
+        for (int r = 0; r < 240; ++r)
+            for (int x = 0; x < 320; ++x) {
+                uint8_t* p = DibStoredRow(d.get(), r) + 3 * x;
+                const bool disc = (x - 160) * (x - 160) + (r - 120) * (r - 120) < 60 * 60;
+                p[0] = uint8_t(disc ? 220 : x * 255 / 319);
+                p[1] = uint8_t(disc ? 60 : r * 255 / 239);
+                p[2] = uint8_t(disc ? 40 : 128);
+            }
+        return d;
+    }();
+    return PreviewTarget{&image, {}, nullptr};
+}

@@ -1,6 +1,8 @@
 // Sample data and sample pages for the gallery: a long profile, histograms, a settings tree.
 #pragma once
 
+#include "imageops/wnd/LivePreview.h"
+
 #include <QString>
 
 #include <vector>
@@ -20,3 +22,7 @@ void FillSampleTree(CTreeOptionsCtrl* tree);
 // Registers gallery pages for every slot of the preferences sheet (each shows its caption and a
 // settings tree), so the sheet can be seen before the real pages exist.
 void RegisterSamplePreferencePages();
+
+// An image (a colour gradient with a few shapes) for the image operations' dialogs to preview
+// on; the target has no view behind it, so their restores fall back to their own copy.
+PreviewTarget SamplePreviewTarget();

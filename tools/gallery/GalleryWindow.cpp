@@ -5,6 +5,13 @@
 #include "analysis/widgets/GraphCtrl.h"
 #include "analysis/widgets/HistogramGraph.h"
 #include "analysis/widgets/NumEdit.h"
+#include "imageops/wnd/AdjustDlgs.h"
+#include "imageops/wnd/AdvancedFilterDlg.h"
+#include "imageops/wnd/AutoClippingDlg.h"
+#include "imageops/wnd/ChoiceDlgs.h"
+#include "imageops/wnd/FilterSheet.h"
+#include "imageops/wnd/KerStructDlg.h"
+#include "imageops/wnd/ResampleDlgs.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/ThemeColors.h"
 #include "ui/widgets/CheckComboBox.h"
@@ -282,6 +289,42 @@ void GalleryWindow::makeDialogs()
              return std::make_unique<CPreferencesSheet>(
                  p, context, PreferencesStartPage(PrefCmd::CameraPaneMisc, false));
          }},
+        // The image operations' dialogs, on a sample image of their own.
+        {QStringLiteral("adjustbc"),
+         [](QWidget* p) { return std::make_unique<CAdjustBCDlg>(SamplePreviewTarget(), p); }},
+        {QStringLiteral("adjustcolor"),
+         [](QWidget* p) { return std::make_unique<CAdjustColorDlg>(SamplePreviewTarget(), p); }},
+        {QStringLiteral("gamma"),
+         [](QWidget* p) { return std::make_unique<CAdjustGammaDlg>(SamplePreviewTarget(), p); }},
+        {QStringLiteral("hms"),
+         [](QWidget* p) { return std::make_unique<CAdjustHmsDlg>(SamplePreviewTarget(), p); }},
+        {QStringLiteral("autoclipping"),
+         [](QWidget* p) { return std::make_unique<CAutoClippingDlg>(p); }},
+        {QStringLiteral("clrquant"), [](QWidget* p) { return std::make_unique<CClrQuantDlg>(24, p); }},
+        {QStringLiteral("colorbits"),
+         [](QWidget* p) { return std::make_unique<CColorBitsDlg>(8, p); }},
+        {QStringLiteral("colorselect"), [](QWidget* p) { return std::make_unique<CColorDlg>(p); }},
+        {QStringLiteral("nlm"),
+         [](QWidget* p) { return std::make_unique<CNlmDlg>(SamplePreviewTarget(), p); }},
+        {QStringLiteral("unsharpmask"),
+         [](QWidget* p) { return std::make_unique<CUnsharpmaskDlg>(SamplePreviewTarget(), p); }},
+        {QStringLiteral("edgepreservingsmooth"),
+         [](QWidget* p) {
+             return std::make_unique<CEdgePreservingSmoothDlg>(SamplePreviewTarget(), p);
+         }},
+        {QStringLiteral("filtersheet"),
+         [](QWidget* p) {
+             return std::make_unique<CFilterSheet>(QStringLiteral("Filters"),
+                                                   SamplePreviewTarget(), p);
+         }},
+        {QStringLiteral("kerneleditor"),
+         [](QWidget* p) {
+             static const KernelList list = DefaultConvolutionKernels();
+             return std::make_unique<CKerStructDlg>(&list[9], false, list, p);
+         }},
+        {QStringLiteral("rotate"), [](QWidget* p) { return std::make_unique<CRotateDlg>(0, p); }},
+        {QStringLiteral("imagesize"),
+         [](QWidget* p) { return std::make_unique<CScaleDlg>(640, 480, 1, p); }},
         {QStringLiteral("progress"),
          [](QWidget* p) {
              // A context whose worker is never started: the dialog as it looks while one runs.
