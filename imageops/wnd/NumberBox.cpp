@@ -55,6 +55,9 @@ CNumberBox::CNumberBox(int32_t min, int32_t max, QWidget* parent)
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_spin);
     m_edit->setMaximumWidth(72);
+    // The arrows are as tall as the edit, wherever a layout stretches the row.
+    m_spin->setFixedHeight(m_edit->sizeHint().height());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_spin->SetBuddy(m_edit);
     SetRange(min, max);
 }
