@@ -215,3 +215,21 @@ TEST(KernelPageFilter, StoredSettingsOutsideTheirRangesAreHeldToThem)
     EXPECT_EQ(ApplyEnhancePage(image.get(), broken), ApplyEnhancePage(clamped.get(), held));
     EXPECT_TRUE(SameBlock(image.get(), clamped.get()));
 }
+
+TEST(KernelPageFilter, ImagesWiderThanSixteenBitsAreFilteredWhole)
+{
+    // 70 000 pixels wide: width and row stride beyond 65 535. The filters count in 64 bits,
+    // so such an image is served whole rather than wrapped or refused.
+    const KernelList convolution{
+        KernelOfDraft(Draft("shift", 3, 3, 1, 1, {0, 0, 0, 0, 2, 0, 0, 0, -1}))};
+    PackedDibPtr image = Noise(70000, 4, 8, 9);
+    const cv::Mat before = Display(image.get());
+    KernelPageSettings s;
+    s.strength = 10;
+    ASSERT_EQ(ApplyKernelPage(image.get(), s, convolution, {}), 1);
+    const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, 0, 0, 0, 2, 0, 0, 0, -1);
+    cv::Mat expected;
+    cv::filter2D(before, expected, -1, kernel);
+    const cv::Rect inside(1, 1, before.cols - 2, before.rows - 2);
+    EXPECT_EQ(cv::norm(Display(image.get())(inside), expected(inside), cv::NORM_INF), 0);
+}
