@@ -122,7 +122,6 @@ void PreviewWorker::Run()
         outcome.generation = generation;
         pending.job = nullptr; // the job's snapshot goes before the next one is taken
         lock.lock();
-        m_running = false;
         bool ready = false;
         if (generation == m_newest.load() && !m_stop) {
             if (m_done)
@@ -132,13 +131,15 @@ void PreviewWorker::Run()
         } else {
             KeepSpare(std::move(outcome.image)); // overtaken: its block serves the next job
         }
-        if (!m_pending)
-            m_idle.notify_all();
+        // Announced before the worker counts as idle, so a waiter finds the news delivered.
         if (ready && m_ready) {
             lock.unlock();
             m_ready();
             lock.lock();
         }
+        m_running = false;
+        if (!m_pending)
+            m_idle.notify_all();
     }
     m_running = false;
     m_idle.notify_all();

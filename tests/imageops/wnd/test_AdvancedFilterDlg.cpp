@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -111,7 +112,9 @@ TEST_F(DialogTest, DenoisersWaitForTheirTimerAndRestoreTheirDefaults)
     EXPECT_FALSE(dialog.defaultsButton()->isEnabled());
     Drain();
     EXPECT_TRUE(SameDib(view.image.get(), original.get())); // nothing before the timer
-    for (int i = 0; i < 100 && dialog.previewPending(); ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (dialog.previewPending() && waited.elapsed() < 10000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
