@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 /* Result codes as the interface defines them. */
-#define R_OK ((HRESULT)0)
+#define PEL_R_OK ((HRESULT)0)
 #define R_PENDING ((HRESULT)0x8000000A)
 #define R_INVALIDARG ((HRESULT)0x80070057)
 
@@ -131,7 +131,7 @@ static int PullOne(IPelmora* h, PelmoraFrameInfo* info, double timeoutMs)
     const double end = NowMs() + timeoutMs;
     for (;;) {
         const HRESULT hr = Pelmora_PullImageV3(h, g_frame, 0, 24, 0, info);
-        if (hr == R_OK)
+        if (hr == PEL_R_OK)
             return 1;
         if (hr != R_PENDING) {
             CHECK(0, "pull failed with 0x%08x", (unsigned)hr);
@@ -151,7 +151,7 @@ static int WaitStill(IPelmora* h, unsigned n, double timeoutMs)
     const double end = NowMs() + timeoutMs;
     PelmoraFrameInfo info;
     while (EventCount(5) < n && NowMs() < end) {
-        if (Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) != R_OK)
+        if (Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) != PEL_R_OK)
             SleepMs(2);
     }
     return EventCount(5) >= n;
@@ -229,14 +229,14 @@ static void PullRoad(const char16_t* id)
     if (h == NULL)
         return;
     /* The smaller preview resolution of model G, exposure by hand. */
-    CHECK(Pelmora_put_eSize(h, 1) == R_OK, "put_eSize");
+    CHECK(Pelmora_put_eSize(h, 1) == PEL_R_OK, "put_eSize");
     int32_t w = 0, ht = 0;
-    CHECK(Pelmora_get_Size(h, &w, &ht) == R_OK && w == 1920 && ht == 1080, "size %dx%d", w, ht);
-    CHECK(Pelmora_put_AutoExpoEnable(h, 0) == R_OK, "auto exposure off");
-    CHECK(Pelmora_put_ExpoTime(h, 5000) == R_OK, "exposure");
+    CHECK(Pelmora_get_Size(h, &w, &ht) == PEL_R_OK && w == 1920 && ht == 1080, "size %dx%d", w, ht);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 0) == PEL_R_OK, "auto exposure off");
+    CHECK(Pelmora_put_ExpoTime(h, 5000) == PEL_R_OK, "exposure");
     ResetEvents();
-    CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == R_OK, "start pull");
-    CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) != R_OK, "a second start refused");
+    CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == PEL_R_OK, "start pull");
+    CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) != PEL_R_OK, "a second start refused");
 
     /* 100 frames of the preview size with rising sequence numbers. */
     PelmoraFrameInfo info;
@@ -262,7 +262,7 @@ static void PullRoad(const char16_t* id)
 
     /* Brightness follows the exposure. */
     const double dark = MeanBrightness(h, 12, 4);
-    CHECK(Pelmora_put_ExpoTime(h, 20000) == R_OK, "longer exposure");
+    CHECK(Pelmora_put_ExpoTime(h, 20000) == PEL_R_OK, "longer exposure");
     const double bright = MeanBrightness(h, 12, 4);
     uint32_t real = 0;
     Pelmora_get_ExpoTime(h, &real);
@@ -271,23 +271,23 @@ static void PullRoad(const char16_t* id)
           bright);
 
     /* A still from the stream, then one at the full resolution on the still path. */
-    CHECK(Pelmora_Snap(h, 0xFFFFFFFFu) == R_OK, "snap");
+    CHECK(Pelmora_Snap(h, 0xFFFFFFFFu) == PEL_R_OK, "snap");
     CHECK(WaitStill(h, 1, 5000), "still event");
-    CHECK(Pelmora_PullImageV3(h, g_frame, 1, 24, 0, &info) == R_OK, "pull still");
+    CHECK(Pelmora_PullImageV3(h, g_frame, 1, 24, 0, &info) == PEL_R_OK, "pull still");
     CHECK((info.flag & 0x8000) && info.width == 1920, "still flag 0x%x, %ux%u", info.flag,
           info.width, info.height);
     static uint8_t* big;
     big = malloc((size_t)3840 * 2160 * 3);
-    CHECK(Pelmora_Snap(h, 0) == R_OK, "snap at the full resolution");
+    CHECK(Pelmora_Snap(h, 0) == PEL_R_OK, "snap at the full resolution");
     CHECK(WaitStill(h, 2, 10000), "second still event");
-    CHECK(Pelmora_PullImageV3(h, big, 1, 24, 0, &info) == R_OK, "pull full still");
+    CHECK(Pelmora_PullImageV3(h, big, 1, 24, 0, &info) == PEL_R_OK, "pull full still");
     CHECK(info.width == 3840 && info.height == 2160, "full still %ux%u", info.width, info.height);
     free(big);
     CHECK(PullOne(h, &info, 5000) && info.width == 1920, "the stream goes on after the still");
 
     /* A preset saved at 20 ms, the exposure changed, the preset loaded: 20 ms again. */
     void* out = NULL;
-    CHECK(h->vtbl->QueryInterface(h, &kPresetIid, &out) == R_OK && out, "preset interface");
+    CHECK(h->vtbl->QueryInterface(h, &kPresetIid, &out) == PEL_R_OK && out, "preset interface");
     if (out) {
         IPelmoraPreset* presets = (IPelmoraPreset*)out;
         const char16_t name[] = u"road";
@@ -295,15 +295,15 @@ static void PullRoad(const char16_t* id)
         CHECK(presets->vtbl->SavePreset(presets, name) == 0, "save preset");
         CHECK(presets->vtbl->SavePreset(presets, name) == -3, "same name refused");
         CHECK(presets->vtbl->get_PresetCount(presets) == before + 1, "one more preset");
-        CHECK(Pelmora_put_ExpoTime(h, 8000) == R_OK, "exposure changed");
-        CHECK(presets->vtbl->LoadPreset(presets, before) == R_OK, "load preset");
+        CHECK(Pelmora_put_ExpoTime(h, 8000) == PEL_R_OK, "exposure changed");
+        CHECK(presets->vtbl->LoadPreset(presets, before) == PEL_R_OK, "load preset");
         uint32_t t = 0;
         Pelmora_get_ExpoTime(h, &t);
         CHECK(t == 20000, "preset brought back %u us", t);
         CHECK(PullOne(h, &info, 5000), "frames after the preset");
         presets->vtbl->put_Presets(presets, NULL, 0);
     }
-    CHECK(Pelmora_Stop(h) == R_OK, "stop");
+    CHECK(Pelmora_Stop(h) == PEL_R_OK, "stop");
     CHECK(Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) == R_PENDING, "nothing after stop");
     Pelmora_Close(h);
 }
@@ -337,9 +337,9 @@ static void PushRoad(const char16_t* id)
     Pelmora_put_AutoExpoEnable(h, 0);
     Pelmora_put_ExpoTime(h, 10000);
     ResetEvents();
-    CHECK(Pelmora_StartPushModeV4(h, OnPushFrame, NULL, OnEvent, NULL) == R_OK, "start push");
+    CHECK(Pelmora_StartPushModeV4(h, OnPushFrame, NULL, OnEvent, NULL) == PEL_R_OK, "start push");
     CHECK(WaitEvent(0xF0, 30, 10000), "30 pushed frames");
-    CHECK(Pelmora_Stop(h) == R_OK, "stop");
+    CHECK(Pelmora_Stop(h) == PEL_R_OK, "stop");
     pthread_mutex_lock(&g_push.mutex);
     CHECK(g_push.frames >= 30 && g_push.bad == 0, "%u frames, %u bad", g_push.frames, g_push.bad);
     pthread_mutex_unlock(&g_push.mutex);
@@ -398,19 +398,19 @@ static void MessageRoad(const char16_t* id)
     Pelmora_put_ExpoTime(h, 10000);
     PelmoraMessagePoster poster = {PostHook, NULL};
     CHECK(Pelmora_StartPullModeWithWndMsg(h, NULL, kMessage) == R_INVALIDARG, "no window");
-    CHECK(Pelmora_StartPullModeWithWndMsg(h, &poster, kMessage) == R_OK, "start messages");
+    CHECK(Pelmora_StartPullModeWithWndMsg(h, &poster, kMessage) == PEL_R_OK, "start messages");
     int pulled = 0;
     uint32_t ev;
     while (pulled < 20 && NextMessage(&ev, 5000)) {
         if (ev != 4)
             continue;
         PelmoraFrameInfo info;
-        if (Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) == R_OK && info.width == 1920)
+        if (Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) == PEL_R_OK && info.width == 1920)
             ++pulled;
     }
     CHECK(pulled == 20, "pulled %d frames on messages", pulled);
     CHECK(g_queue.wrongMessage == 0, "messages carry the number and lParam 0");
-    CHECK(Pelmora_Stop(h) == R_OK, "stop");
+    CHECK(Pelmora_Stop(h) == PEL_R_OK, "stop");
     Pelmora_Close(h);
 }
 
@@ -490,14 +490,14 @@ static int Cycle(int index, int cycle)
     const HRESULT sizes = Pelmora_get_ResolutionNumber(h);
     if (sizes > 1)
         Pelmora_put_eSize(h, (uint32_t)sizes - 1);
-    int ok = Pelmora_StartPullModeWithCallback(h, NULL, NULL) == R_OK;
+    int ok = Pelmora_StartPullModeWithCallback(h, NULL, NULL) == PEL_R_OK;
     CHECK(ok, "start of camera %d in cycle %d", index, cycle);
     PelmoraFrameInfo info;
     memset(&info, 0, sizeof info);
     if (ok) {
         ok = PullOne(h, &info, 10000) && info.width > 0 && info.height > 0;
         CHECK(ok, "no frame from camera %d in cycle %d", index, cycle);
-        if (Pelmora_Stop(h) != R_OK)
+        if (Pelmora_Stop(h) != PEL_R_OK)
             CHECK(0, "stop of camera %d in cycle %d", index, cycle);
     }
     Pelmora_Close(h);
@@ -566,7 +566,7 @@ static void Unplug(const char16_t* id)
         return;
     Pelmora_put_eSize(h, 1);
     ResetEvents();
-    CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == R_OK, "start");
+    CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == PEL_R_OK, "start");
     PelmoraFrameInfo info;
     CHECK(PullOne(h, &info, 5000), "frames before the camera leaves");
     /* The camera leaves the bus and comes back as a new device. */
@@ -574,14 +574,14 @@ static void Unplug(const char16_t* id)
     const int reported = WaitEvent(0x81, 1, 10000) || EventCount(0x80) > 0;
     CHECK(reported, "streaming ended with an error event (0x80: %u, 0x81: %u)", EventCount(0x80),
           EventCount(0x81));
-    CHECK(Pelmora_Stop(h) == R_OK, "stop after the loss");
+    CHECK(Pelmora_Stop(h) == PEL_R_OK, "stop after the loss");
     Pelmora_Close(h);
     /* The camera that came back opens and streams again. */
     h = Pelmora_Open(id);
     CHECK(h != NULL, "open after replug");
     if (h) {
         Pelmora_put_eSize(h, 1);
-        CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == R_OK, "start again");
+        CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == PEL_R_OK, "start again");
         CHECK(PullOne(h, &info, 5000), "frames after replug");
         Pelmora_Stop(h);
         Pelmora_Close(h);
@@ -625,7 +625,7 @@ int main(int argc, char** argv)
     const char* emulate = getenv("PELMORA_EMULATE");
     const int withGige = emulate != NULL && strstr(emulate, "gige") != NULL;
     if (withGige)
-        CHECK(DllGigeEnable(NULL, NULL) == R_OK, "GigE enabled");
+        CHECK(DllGigeEnable(NULL, NULL) == PEL_R_OK, "GigE enabled");
     ListCameras(withGige);
     Cycles(cycles, withGige);
     if (!longRun) {

@@ -245,8 +245,9 @@ TEST(MeasureBlob, StreamRefusesSizesBeyondTheFile)
         std::fclose(file);
         EXPECT_EQ(ok, cut == b.size()) << cut;
         EXPECT_EQ(r.CountShapes(), cut == b.size() ? 1 : 0);
-        if (cut != b.size())
+        if (cut != b.size()) {
             EXPECT_EQ(m.seen, std::vector<QString>{QStringLiteral("ids_errordata")});
+        }
     }
 }
 

@@ -251,8 +251,9 @@ TEST_F(Wizard, ImageFoldersResolveBelowTheCaptureFolderAndMustBeUsable)
         sheet.folderEdit()->setText(c.typed);
         EXPECT_EQ(sheet.FinishStep2(), !c.path.isEmpty()) << c.what;
         EXPECT_EQ(settings.path, c.path) << c.what;
-        if (!c.path.isEmpty())
+        if (!c.path.isEmpty()) {
             EXPECT_TRUE(QDir(c.path).exists()) << c.what;
+        }
         EXPECT_EQ(refused, *c.refusal ? QStringList{Text(c.refusal)} : QStringList()) << c.what;
     }
 }
