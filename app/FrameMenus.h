@@ -52,6 +52,9 @@ inline constexpr uint32_t UnitBox = 30232;
 inline constexpr uint32_t MagnificationBox = 31075;
 inline constexpr uint32_t AppExit = 57665;
 inline constexpr uint32_t AppAbout = 57664;
+// Hidden service dialogs: only with Space held.
+inline constexpr uint32_t FactoryMode = 31585;
+inline constexpr uint32_t VendorRequest = 31586;
 inline constexpr uint32_t HelpContents = 57667;
 inline constexpr uint32_t PaneCamera = 30235;
 inline constexpr uint32_t CaptureImage = 30835;

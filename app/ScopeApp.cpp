@@ -1,5 +1,6 @@
 // Start-up and shut-down of the program, in the order the subsystems depend on each other.
 #include "app/ScopeApp.h"
+#include "app/SpaceKeyState.h"
 
 #include "app/AppHooks.h"
 #include "app/AppServices.h"
@@ -412,6 +413,8 @@ StartResult CScopeApp::InitInstance()
     config.appCommand = [this](uint32_t id) { return OnAppCommand(id); };
     config.appUpdateCommand = [this](uint32_t id) { return OnAppUpdateCommand(id); };
     m_frame = new CMainFrame(std::move(config));
+    m_spaceKey = std::make_unique<SpaceKeyState>();
+    qApp->installEventFilter(m_spaceKey.get());
     if (!astro) {
         InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);
         InstallMeasureViewHooks();
@@ -1062,7 +1065,7 @@ bool CScopeApp::OnAppCommand(uint32_t id)
         RunUnitSheet(m_frame.data());
         return true;
     default:
-        return false;
+        return OnServiceCommand(id);
     }
 }
 
@@ -1070,6 +1073,9 @@ std::optional<bool> CScopeApp::OnAppUpdateCommand(uint32_t id) const
 {
     switch (id) {
     case Cmd::FileOpen:
+    case Cmd::AppAbout:
+    case Cmd::FactoryMode:
+    case Cmd::VendorRequest:
         return true;
     case Cmd::Magnification:
     case Cmd::UnitCustomise:

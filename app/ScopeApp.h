@@ -35,6 +35,7 @@ struct PreferencesContext;
 class RegistryProfile;
 class RegistryStore;
 class SingleInstanceServer;
+class SpaceKeyState;
 class SystemRegistry;
 
 // Names the program goes by, from the OEM file or the edition's defaults.
@@ -151,6 +152,8 @@ private:
     void QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& metadata, int32_t formatIndex,
                           uint32_t sequenceNumber);
     bool OnAppCommand(uint32_t id);
+    // Help ▸ About and the hidden service dialogs (ScopeAppServiceCommands.cpp).
+    bool OnServiceCommand(uint32_t id);
     std::optional<bool> OnAppUpdateCommand(uint32_t id) const;
     bool RefreshDeviceList();
     QStringList DeviceNames() const;
@@ -167,6 +170,7 @@ private:
     std::unique_ptr<RegistryProfile> m_profile;
     std::unique_ptr<SingleInstanceServer> m_instance;
     std::unique_ptr<DbPasswordStore> m_dbPasswords;
+    std::unique_ptr<SpaceKeyState> m_spaceKey;
     CameraSdkBinding m_sdk;
     VarnestApi m_varnest;
     QPointer<CMainFrame> m_frame;

@@ -301,3 +301,9 @@ int32_t CameraControl::get_StillSize(int32_t*, int32_t*)
 {
     return NotImpl;
 }
+
+int32_t CameraControl::VenReq(int32_t, int32_t, int32_t, int32_t, int32_t, void*, int32_t,
+                              uint32_t*)
+{
+    return NotImpl;
+}

@@ -178,4 +178,9 @@ public:
     virtual int32_t get_Para(uint32_t id, int32_t* value);
     virtual int32_t put_Para(uint32_t id, int32_t value);
     virtual const void* get_Device();
+
+    // One raw USB vendor request (service work): direction 0 sends data to the camera, any
+    // other reads from it; obscure is the SDK's mask flag.
+    virtual int32_t VenReq(int32_t obscure, int32_t request, int32_t direction, int32_t index,
+                           int32_t value, void* data, int32_t length, uint32_t* transferred);
 };

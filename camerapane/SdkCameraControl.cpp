@@ -7,6 +7,9 @@
 
 // The SDK's camera functions, bound once per camera.
 struct SdkControlFunctions {
+    // The one export without the prefix: "DllVenReq".
+    int32_t (*venReq)(void*, int32_t, int32_t, int32_t, int32_t, int32_t, void*, int32_t,
+                      uint32_t*) = nullptr;
     int32_t (*get_ExpTimeRange)(void*, uint32_t*, uint32_t*, uint32_t*) = nullptr;
     int32_t (*get_ExpoAGainRange)(void*, uint16_t*, uint16_t*, uint16_t*) = nullptr;
     int32_t (*get_ExpoTime)(void*, uint32_t*) = nullptr;
@@ -85,6 +88,7 @@ std::shared_ptr<SdkCameraControl> SdkCameraControl::Create(void* library, void* 
     Bind(library, p, "put_HFlip", fn->put_HFlip);
     Bind(library, p, "get_VFlip", fn->get_VFlip);
     Bind(library, p, "put_VFlip", fn->put_VFlip);
+    fn->venReq = reinterpret_cast<decltype(fn->venReq)>(dlsym(library, "DllVenReq"));
     Bind(library, p, "get_TempTint", fn->get_TempTint);
     Bind(library, p, "put_TempTint", fn->put_TempTint);
     Bind(library, p, "get_WhiteBalanceGain", fn->get_WhiteBalanceGain);
@@ -320,4 +324,13 @@ int32_t SdkCameraControl::put_LevelRange(const uint16_t low[4], const uint16_t h
 int32_t SdkCameraControl::LevelRangeAuto()
 {
     return m_fn->LevelRangeAuto ? m_fn->LevelRangeAuto(m_camera) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::VenReq(int32_t obscure, int32_t request, int32_t direction,
+                                 int32_t index, int32_t value, void* data, int32_t length,
+                                 uint32_t* transferred)
+{
+    return m_fn->venReq ? m_fn->venReq(m_camera, obscure, request, direction, index, value, data,
+                                       length, transferred)
+                        : CameraResult::NotImpl;
 }

@@ -89,6 +89,8 @@ public:
     int32_t get_eStillSize(uint32_t* index) override;
     int32_t put_eStillSize(uint32_t index) override;
     int32_t get_StillSize(int32_t* width, int32_t* height) override;
+    int32_t VenReq(int32_t obscure, int32_t request, int32_t direction, int32_t index,
+                   int32_t value, void* data, int32_t length, uint32_t* transferred) override;
 
 private:
     static void ForwardHistogram(const float* a, const float* r, const float* g, const float* b,

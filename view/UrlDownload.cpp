@@ -51,10 +51,10 @@ void RunUrlDownload(UrlDownloadContext& context)
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-        // A typed or dropped address may name any scheme libcurl knows; only the web and
-        // file-transfer ones are fetched.
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps");
+        // A typed or dropped address may name any scheme libcurl knows; only web addresses
+        // are fetched, and a redirect cannot lead elsewhere.
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(context.maxBytes));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Append);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);

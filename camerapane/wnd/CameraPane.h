@@ -112,6 +112,8 @@ public:
     CameraStateRefs stateRefs() { return CameraStateRefs::Of(m_state); }
 
     const CameraState& state() const { return m_state; }
+    // The attached camera's interface (null when none is attached).
+    std::shared_ptr<CameraControl> camera() const { return m_control; }
     const CameraPaneConfig& config() const { return m_cfg; }
     int32_t layoutKind() const { return m_layoutKind; }
     const CameraCapabilities& capabilities() const { return m_caps; }

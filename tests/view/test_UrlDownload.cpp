@@ -106,11 +106,13 @@ TEST(UrlDownload, FetchesIntoMemoryAndOpensTheImage)
 TEST(UrlDownload, RefusedSchemesUnreachableHostsAndCancel)
 {
     InitUrlDownloadLibrary();
-    for (const char* url : {"file:///etc/hostname", "dict://127.0.0.1/x", "gopher://127.0.0.1/"}) {
+    constexpr int unsupportedProtocol = 1; // libcurl's code for a scheme it will not fetch
+    for (const char* url : {"file:///etc/hostname", "dict://127.0.0.1/x", "gopher://127.0.0.1/",
+                            "ftp://127.0.0.1:1/a.png", "ftps://127.0.0.1:1/a.png"}) {
         UrlDownloadContext context;
         context.url = url;
         RunUrlDownload(context);
-        EXPECT_NE(context.result, 0) << url;
+        EXPECT_EQ(context.result, unsupportedProtocol) << url;
         EXPECT_TRUE(context.data.empty()) << url;
     }
     UrlDownloadContext closed;

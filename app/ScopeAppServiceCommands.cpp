@@ -1,0 +1,71 @@
+// Help ▸ About and the hidden service dialogs, which act only while Space is held.
+#include "app/AboutDlg.h"
+#include "app/EngineeringDlgs.h"
+#include "app/FrameMenus.h"
+#include "app/MainFrame.h"
+#include "app/MessageIds.h"
+#include "app/ScopeApp.h"
+#include "app/SpaceKeyState.h"
+#include "camerapane/CameraControl.h"
+#include "camerapane/CameraState.h"
+#include "camerapane/wnd/CameraPane.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/MessageBoxFlags.h"
+#include "platform/win/MessageWindow.h"
+#include "platform/win/WindowMessages.h"
+#include "view/ViewServices.h"
+
+bool CScopeApp::OnServiceCommand(uint32_t id)
+{
+    CMainFrame* frame = m_frame.data();
+    switch (id) {
+    case Cmd::AppAbout: {
+        const AboutInputs in = MakeAboutInputs(m_oem, m_identity.product, m_identity.company,
+                                               m_identity.version, i18n_current().key);
+        CAboutDlg(MakeAboutTexts(in), nullptr, nullptr, frame).exec();
+        return true;
+    }
+    case Cmd::FactoryMode: {
+        if (!m_spaceKey || !m_spaceKey->held())
+            return true;
+        SecretDlgHooks hooks;
+        if (m_sdk.getPrivateFlag)
+            hooks.getSdkPrivateFlag = [fn = m_sdk.getPrivateFlag] { return int32_t(fn()); };
+        if (m_sdk.putPrivateFlag)
+            hooks.putSdkPrivateFlag = [fn = m_sdk.putPrivateFlag](int32_t v, int32_t m) {
+                fn(v, m);
+            };
+        if (m_varnest.PriFlag)
+            hooks.putNetworkPrivateFlag = [fn = m_varnest.PriFlag](uint32_t v, uint32_t m) {
+                fn(v, m);
+            };
+        const bool before = FactoryModeEnabled();
+        CSecretDlg dlg(std::move(hooks), frame);
+        if (dlg.exec() == QDialog::Accepted && FactoryModeEnabled() != before && frame &&
+            RefreshDeviceList())
+            PostMessage(frame->handle(), Msg::CameraListChanged, 0, 1);
+        return true;
+    }
+    case Cmd::VendorRequest: {
+        if (!m_spaceKey || !m_spaceKey->held())
+            return true;
+        // Only the live window's SDK camera takes vendor requests.
+        auto liveCamera = []() -> std::shared_ptr<CameraControl> {
+            CCameraPane* pane = CCameraPane::Instance();
+            if (!pane || pane->state().kind != CameraKind::Sdk)
+                return nullptr;
+            return pane->camera();
+        };
+        if (!liveCamera())
+            return true;
+        auto confirm = [frame] {
+            return ViewMessageBox(i18n_string(QStringLiteral("ids_venreqwrite")),
+                                  MsgBox::YesNo | MsgBox::IconQuestion, frame) == MsgBox::IdYes;
+        };
+        CVenReqDlg(liveCamera, confirm, frame).exec();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
