@@ -1,6 +1,8 @@
 // Start-up and shut-down of the program, in the order the subsystems depend on each other.
 #include "app/ScopeApp.h"
+#include "app/RvUpdate.h"
 #include "app/SpaceKeyState.h"
+#include "app/UpdateSignature.h"
 
 #include "app/AppHooks.h"
 #include "app/AppServices.h"
@@ -116,6 +118,18 @@ OemKeyRecord OemKey(const SystemRegistry& system)
     return BuiltInOemKey();
 }
 
+// The publisher key updates must be signed with: the system setting "UpdateKey" (32 bytes) when
+// a packager set one, else the built-in key.
+QByteArray UpdateKey(const SystemRegistry& system)
+{
+    if (auto value = system.queryValue(SystemKey, QStringLiteral("UpdateKey"))) {
+        if (value->type == REG_BINARY && value->data.size() == 32)
+            return value->data;
+        qCWarning(lcApp) << "UpdateKey is not a 32-byte binary value; the built-in key is used";
+    }
+    return BuiltInUpdateKey();
+}
+
 std::u16string U16(const QString& s)
 {
     return s.toStdU16String();
@@ -192,6 +206,7 @@ CScopeApp::CScopeApp(StartOptions options) : m_opt(std::move(options))
 
 CScopeApp::~CScopeApp()
 {
+    rvupdate_fini();
     // The session must not keep pointers to the profile and password store that go with us.
     SetDbSession(nullptr, nullptr);
     delete m_frame.data();
@@ -414,6 +429,9 @@ StartResult CScopeApp::InitInstance()
     config.appUpdateCommand = [this](uint32_t id) { return OnAppUpdateCommand(id); };
     m_frame = new CMainFrame(std::move(config));
     m_spaceKey = std::make_unique<SpaceKeyState>();
+    // One update check a start, on a thread of its own; the OEM file's "0" turns it off.
+    rvupdate_init(m_identity.product, m_identity.version, UpdateKey(*m_system));
+    rvupdate_update(m_oem.updateUrl);
     qApp->installEventFilter(m_spaceKey.get());
     if (!astro) {
         InstallMeasureHostCallback(m_frame->handle(), m_settings.autoMeasurePane != 0);

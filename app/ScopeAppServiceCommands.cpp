@@ -4,6 +4,7 @@
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
+#include "app/RvUpdate.h"
 #include "app/ScopeApp.h"
 #include "app/SpaceKeyState.h"
 #include "camerapane/CameraControl.h"
@@ -22,7 +23,10 @@ bool CScopeApp::OnServiceCommand(uint32_t id)
     case Cmd::AppAbout: {
         const AboutInputs in = MakeAboutInputs(m_oem, m_identity.product, m_identity.company,
                                                m_identity.version, i18n_current().key);
-        CAboutDlg(MakeAboutTexts(in), nullptr, nullptr, frame).exec();
+        CAboutDlg(
+            MakeAboutTexts(in), [] { return !rvupdate_get_info().version.isEmpty(); },
+            [] { rvupdate_execute(); }, frame)
+            .exec();
         return true;
     }
     case Cmd::FactoryMode: {
