@@ -157,7 +157,7 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(30905, "ids_menu_filter"),  I(30904, "ids_menu_autocorrection"),
         P("ids_menu_filters",
           {I(30263, "ids_menu_nlm"), I(31524, "ids_menu_bm3d"), I(30264, "ids_menu_bilateral"),
-           I(31444, "ids_menu_awf"), Sep(), I(31400, "ids_menu_equalize"), I(30955, "ids_menu_llc"),
+           I(31444, "ids_menu_awf"), Sep(), I(31400, "ids_menu_clahe"), I(30955, "ids_menu_llc"),
            I(31021, "ids_menu_decolor"), Sep(), I(31401, "ids_menu_laplacian"),
            I(31403, "ids_menu_unsharp"), I(30781, "ids_menu_eps"),
            I(30782, "ids_menu_detailenhance"), Sep(), I(31445, "ids_menu_amsr"),

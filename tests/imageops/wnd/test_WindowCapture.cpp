@@ -57,6 +57,27 @@ TEST(WindowCapture, AWindowAsItIsShown)
     EXPECT_FALSE(CaptureWindowToDib(nullptr));
 }
 
+TEST(WindowCapture, AWindowDrawsItselfWhereTheScreenCannotBeRead)
+{
+    // The road of a session that refuses screen reads: the window's own drawing of its area.
+    TwoColours window;
+    window.setGeometry(70, 50, 30, 12);
+    window.show();
+    Drain();
+    PackedDibPtr drawn = RenderWindowToDib(&window);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->header.biBitCount, 24);
+    EXPECT_EQ(drawn->header.biWidth, 30);
+    EXPECT_EQ(drawn->header.biHeight, 12);
+    EXPECT_EQ(At(drawn.get(), 0, 0), (Rgb{200, 10, 20}));
+    EXPECT_EQ(At(drawn.get(), 14, 11), (Rgb{200, 10, 20}));
+    EXPECT_EQ(At(drawn.get(), 15, 0), (Rgb{5, 40, 220}));
+    EXPECT_EQ(At(drawn.get(), 29, 11), (Rgb{5, 40, 220}));
+    window.hide();
+    EXPECT_FALSE(RenderWindowToDib(&window));
+    EXPECT_FALSE(RenderWindowToDib(nullptr));
+}
+
 TEST(WindowCapture, RectanglesAreCutAtTheDesktop)
 {
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
