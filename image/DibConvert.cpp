@@ -1,6 +1,7 @@
 // Bit-depth conversions, row flips and crops between PackedDib formats.
 #include "image/DibConvert.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -132,7 +133,9 @@ PackedDibPtr ConvertDib48To24(const PackedDib* dib) {
         for (int64_t i = 0; i < samples; ++i) {
             uint16_t sample; // samples are little-endian, as is every target we build for
             std::memcpy(&sample, in + 2 * i, 2);
-            o[i] = uint8_t(sample >> shift);
+            // A sample above the significant range (a most-significant-bit aligned source) is
+            // white, as the view shows it, not its low bits.
+            o[i] = uint8_t(std::min(sample >> shift, 255));
         }
     }
     return out;

@@ -144,6 +144,11 @@ int Imgora_Save(const char16_t* path, const PackedDib* image, ImageSaveInfo* inf
         return 1;
     }
 
+    // The option word belongs to the record's format: a PNG's compression level is no JPEG
+    // quality. Written in another format, the file starts from that format's defaults.
+    const bool recordFormat =
+        info && (int32_t(info->formatId) == fmt || !Imgora_GetFmtInfo(int32_t(info->formatId)));
+    const uint32_t word = recordFormat ? info->formatOptions : 0;
     const cv::Mat picture = MatFromDib(image, EncoderTarget(fmt));
     if (picture.empty()) {
         SetImgoraError(info, "There is not enough memory to convert the image.");
@@ -152,7 +157,7 @@ int Imgora_Save(const char16_t* path, const PackedDib* image, ImageSaveInfo* inf
     std::vector<uint8_t> bytes;
     try {
         if (!cv::imencode(EncoderExtension(fmt, picture.channels()), picture, bytes,
-                          EncoderParams(fmt, info ? info->formatOptions : 0)))
+                          EncoderParams(fmt, word)))
             bytes.clear();
     } catch (const cv::Exception& e) {
         bytes.clear();

@@ -63,8 +63,9 @@ TEST(DibConvert, DeepTo24ShiftsWithoutRounding) {
     };
     const Case cases[] = {
         {36, 4095, 255},   {48, 0x01FF, 1},    {30, 1023, 255}, {30, 4, 1}, {30, 3, 0},
-        {42, 0x3FFF, 255}, {48, 0xABCD, 0xAB}, {36, 0x1000, 0}, // bits above the significant ones
-                                                                // wrap: low 8 bits of the shift
+        {42, 0x3FFF, 255}, {48, 0xABCD, 0xAB},
+        // Samples above the significant range are white, as the view draws them.
+        {36, 0x1000, 255}, {36, 0xC0C0, 255}, {30, 0xFFFF, 255},
     };
     for (const Case& c : cases) {
         auto dib = AllocateDib(1, 1, c.bits);

@@ -1,7 +1,11 @@
 // The program-wide list of open image views.
 #include "view/wnd/ImageViewList.h"
 
+#include "view/DocumentTitle.h"
 #include "view/wnd/ScopeView.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -33,12 +37,32 @@ void UnregisterImageView(CScopeView* view)
     list.erase(std::remove(list.begin(), list.end(), view), list.end());
 }
 
+namespace {
+
+// One spelling for each file: links and "." or ".." resolved where the file exists. Letter case
+// is kept, since PIC.png and pic.png are two files here.
+QString CanonicalPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
 CScopeView* FindImageViewByPath(const QString& path)
 {
     if (path.isEmpty())
         return nullptr;
-    for (CScopeView* view : List())
-        if (view->documentPath().compare(path, Qt::CaseInsensitive) == 0)
+    // Addresses are not files: the same text names the same resource.
+    const bool url = IsUrlPath(path);
+    const QString wanted = url ? path : CanonicalPath(path);
+    for (CScopeView* view : List()) {
+        const QString open = view->documentPath();
+        if (open.isEmpty())
+            continue;
+        if (url ? open == path : CanonicalPath(open) == wanted)
             return view;
+    }
     return nullptr;
 }

@@ -182,6 +182,40 @@ TEST(ImgoraFiles, LossyFormatsStayClose)
     }
 }
 
+TEST(ImgoraFiles, AnotherFormatThanTheRecordsStartsFromItsDefaults)
+{
+    // A record read from a PNG (compression 3) saved under a ".jpg" name: quality 90, the
+    // JPEG default, not 3. Expected bytes: OpenCV's own encoding at quality 90.
+    cv::Mat smooth(64, 64, CV_8UC3);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            smooth.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(2 * x), uint8_t(2 * y), 128);
+    PackedDibPtr dib = AllocateDib(64, 64, 24);
+    for (int y = 0; y < 64; ++y)
+        std::memcpy(DibStoredRow(dib.get(), 63 - y), smooth.ptr(y), 64 * 3);
+    const struct {
+        const char* what;
+        uint32_t formatId;
+        uint32_t word;
+        int quality;
+    } cases[] = {
+        {"record of a PNG", ImgoraPng, 3, 90},
+        {"record of a JPEG", ImgoraJpeg, 40, 40},
+        {"no record format", 0, 75, 75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSaveInfo info{};
+        info.formatId = c.formatId;
+        info.formatOptions = c.word;
+        const fs::path p = Temp("record.jpg");
+        ASSERT_EQ(Imgora_Save(Wide(p).c_str(), dib.get(), &info), 1) << ErrorOf(info).size();
+        std::vector<uint8_t> expected;
+        ASSERT_TRUE(cv::imencode(".jpg", smooth, expected, {cv::IMWRITE_JPEG_QUALITY, c.quality}));
+        EXPECT_EQ(ReadBytes(p), expected);
+    }
+}
+
 TEST(ImgoraFiles, SixteenBitSamplesAndGreyImages)
 {
     // A 12-bit deep-colour block is stored as full-range 16-bit samples (the significant bits

@@ -17,6 +17,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <QFileInfo>
 #include <QApplication>
 #include <QFile>
 #include <QMdiArea>
@@ -123,7 +124,10 @@ TEST_F(ViewTest, OpensEveryFormat)
         EXPECT_FALSE(view->hasFlag(ViewFlag::ImageModified));
         EXPECT_EQ(frame->windowTitle(), QString::fromLatin1(c.name));
         EXPECT_EQ(recent.back(), file(c.name));
-        EXPECT_EQ(FindImageViewByPath(file(c.name).toUpper()), view);
+        EXPECT_EQ(FindImageViewByPath(file(c.name)), view);
+        // Another spelling of the same file finds it; another letter case is another file.
+        EXPECT_EQ(FindImageViewByPath(QFileInfo(file(c.name)).path() + "/./" + c.name), view);
+        EXPECT_EQ(FindImageViewByPath(file(c.name).toUpper()), nullptr);
     }
     EXPECT_TRUE(shown.isEmpty());
 
