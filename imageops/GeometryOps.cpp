@@ -3,6 +3,8 @@
 
 #include "imageops/DibAccess.h"
 
+#include <opencv2/core.hpp>
+
 #include <cstring>
 #include <vector>
 
@@ -88,6 +90,30 @@ PackedDibPtr Remap(const PackedDib* src, int64_t width, int64_t height, SourceOf
     return out;
 }
 
+// Byte-aligned layouts turn with OpenCV's tuned transposes over the stored rows; other layouts
+// go pixel by pixel. Stored rows run bottom-up, so a clockwise turn of the picture is a
+// counter-clockwise turn of the stored rows (and the reverse).
+PackedDibPtr TurnStoredRows(const PackedDib* src, int storedRotation)
+{
+    const int bits = src->header.biBitCount;
+    if (bits != 8 && bits != 24)
+        return nullptr;
+    const int64_t w = src->header.biWidth, h = src->header.biHeight;
+    if (w > INT32_MAX / 4 || h > INT32_MAX / 4)
+        return nullptr;
+    const bool quarter = storedRotation != cv::ROTATE_180;
+    PackedDibPtr out = NewDibLike(src, quarter ? h : w, quarter ? w : h);
+    if (!out)
+        return nullptr;
+    const int type = bits == 8 ? CV_8UC1 : CV_8UC3;
+    const cv::Mat from(int(h), int(w), type, const_cast<uint8_t*>(DibRow(src, 0)),
+                       size_t(DibRowStride(src)));
+    cv::Mat to(int(out->header.biHeight), int(out->header.biWidth), type, DibRow(out.get(), 0),
+               size_t(DibRowStride(out.get())));
+    cv::rotate(from, to, storedRotation);
+    return out;
+}
+
 int Replace(PackedDibPtr& dib, PackedDibPtr out)
 {
     if (!out)
@@ -146,6 +172,8 @@ int RotateDib90(PackedDibPtr& dib)
 {
     if (!PlainGeometry(dib.get()) || !RotateServes(dib->header.biBitCount))
         return 0;
+    if (PackedDibPtr turned = TurnStoredRows(dib.get(), cv::ROTATE_90_COUNTERCLOCKWISE))
+        return Replace(dib, std::move(turned));
     const int64_t w = dib->header.biWidth, h = dib->header.biHeight;
     // Destination (X, Y) receives source (Y, H - 1 - X).
     return Replace(dib, Remap(dib.get(), h, w, [h](int64_t x, int64_t y) {
@@ -157,6 +185,8 @@ int RotateDib180(PackedDibPtr& dib)
 {
     if (!PlainGeometry(dib.get()) || !RotateServes(dib->header.biBitCount))
         return 0;
+    if (PackedDibPtr turned = TurnStoredRows(dib.get(), cv::ROTATE_180))
+        return Replace(dib, std::move(turned));
     const int64_t w = dib->header.biWidth, h = dib->header.biHeight;
     return Replace(dib, Remap(dib.get(), w, h, [w, h](int64_t x, int64_t y) {
                        return std::pair<int64_t, int64_t>{w - 1 - x, h - 1 - y};
@@ -167,6 +197,8 @@ int RotateDib270(PackedDibPtr& dib)
 {
     if (!PlainGeometry(dib.get()) || !RotateServes(dib->header.biBitCount))
         return 0;
+    if (PackedDibPtr turned = TurnStoredRows(dib.get(), cv::ROTATE_90_CLOCKWISE))
+        return Replace(dib, std::move(turned));
     const int64_t w = dib->header.biWidth, h = dib->header.biHeight;
     // Destination (X, Y) receives source (W - 1 - Y, X).
     return Replace(dib, Remap(dib.get(), h, w, [w](int64_t x, int64_t y) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
+#include <cstring>
+
 TEST(GeometryOps, FlipOneBitRow)
 {
     PackedDibPtr d = MakeDib(10, 1, 1);
@@ -61,6 +65,34 @@ TEST(GeometryOps, RightAngleRotationsOfThreeByTwo)
         for (int64_t x = 0; x < 5; ++x)
             EXPECT_EQ(GetRowIndex(DibRow(four.get(), r), x, 4),
                       GetRowIndex(DibRow(before.get(), r), x, 4));
+}
+
+TEST(GeometryOps, ColourRotationsMatchOpenCV)
+{
+    // 37 x 23: rows of 111 bytes padded to 112 in the block, 69 after a quarter turn.
+    cv::Mat picture(23, 37, CV_8UC3);
+    cv::randu(picture, 0, 256);
+    const struct {
+        int (*op)(PackedDibPtr&);
+        int rotation;
+    } cases[] = {{RotateDib90, cv::ROTATE_90_CLOCKWISE},
+                 {RotateDib180, cv::ROTATE_180},
+                 {RotateDib270, cv::ROTATE_90_COUNTERCLOCKWISE}};
+    for (const auto& c : cases) {
+        PackedDibPtr d = MakeDib(37, 23, 24);
+        for (int y = 0; y < 23; ++y)
+            std::memcpy(DibRow(d.get(), 22 - y), picture.ptr(y), 37 * 3);
+        ASSERT_EQ(c.op(d), 1);
+        cv::Mat expected;
+        cv::rotate(picture, expected, c.rotation);
+        ASSERT_EQ(d->header.biWidth, expected.cols);
+        ASSERT_EQ(d->header.biHeight, expected.rows);
+        for (int y = 0; y < expected.rows; ++y)
+            EXPECT_EQ(std::memcmp(DibRow(d.get(), expected.rows - 1 - y), expected.ptr(y),
+                                  size_t(expected.cols) * 3),
+                      0)
+                << c.rotation << " row " << y;
+    }
 }
 
 TEST(GeometryOps, RotatingThirtyTwoBitsIsRefused)
