@@ -54,7 +54,9 @@ constexpr int32_t FitsNotImplemented = int32_t(0x80004001u); // E_NOTIMPL
 
 // A new image (24-bit, or deep colour 27..48) or null; never shows a message.
 // The path is always opened as a plain disk file name.
-PackedDibPtr ReadFitsImage(const std::u16string& path);
+// unsupportedBitpix, when given, receives the sample type (BITPIX) of a sound image whose
+// samples are neither 8- nor 16-bit integers, and 0 otherwise.
+PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix = nullptr);
 
 // 0 on success, the library status of the first failing step, or
 // FitsNotImplemented for an image kind that is not written. The file is

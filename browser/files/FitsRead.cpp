@@ -69,8 +69,10 @@ void FlipRowsInPlace(void* samples, int64_t width, int64_t height, int bytesPerS
     }
 }
 
-PackedDibPtr ReadFitsImage(const std::u16string& path)
+PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix)
 {
+    if (unsupportedBitpix)
+        *unsupportedBitpix = 0;
     std::string narrow;
     try {
         narrow = std::filesystem::path(path).string();
@@ -116,8 +118,14 @@ PackedDibPtr ReadFitsImage(const std::u16string& path)
     if (fits_get_hdu_type(f.get(), &hduType, &status) || hduType != IMAGE_HDU ||
         fits_get_img_dim(f.get(), &naxis, &status) || (naxis != 2 && naxis != 3) ||
         fits_get_img_size(f.get(), 3, naxes, &status) || (naxis == 3 && naxes[2] != 3) ||
-        fits_get_img_type(f.get(), &bitpix, &status) || (bitpix != 8 && bitpix != 16)) {
+        fits_get_img_type(f.get(), &bitpix, &status)) {
         fits_clear_errmsg();
+        return nullptr;
+    }
+    if (bitpix != 8 && bitpix != 16) {
+        // A sound file of a sample type this program does not hold is not damaged.
+        if (unsupportedBitpix && (bitpix == 32 || bitpix == 64 || bitpix == -32 || bitpix == -64))
+            *unsupportedBitpix = bitpix;
         return nullptr;
     }
     const int64_t width = naxes[0];

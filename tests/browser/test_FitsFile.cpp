@@ -514,17 +514,26 @@ TEST_F(FitsFileTest, UnreadableFilesGiveNoImage)
         EXPECT_EQ(status, 0);
         return p;
     };
-    const fs::path cases[] = {
-        make("naxis1.fits", BYTE_IMG, {8}, false),
-        make("naxis4.fits", BYTE_IMG, {2, 2, 3, 2}, false),
-        make("naxis3_2.fits", BYTE_IMG, {4, 4, 2}, false),
-        make("bitpix32.fits", LONG_IMG, {4, 4}, false),
-        make("float.fits", FLOAT_IMG, {4, 4}, false),
-        make("double.fits", DOUBLE_IMG, {4, 4}, false),
-        make("negative16.fits", SHORT_IMG, {4, 4}, true),
+    // Sound files of a sample type the program does not hold say which type it is; a
+    // malformed one says nothing of the kind.
+    const struct {
+        fs::path path;
+        int unsupported;
+    } cases[] = {
+        {make("naxis1.fits", BYTE_IMG, {8}, false), 0},
+        {make("naxis4.fits", BYTE_IMG, {2, 2, 3, 2}, false), 0},
+        {make("naxis3_2.fits", BYTE_IMG, {4, 4, 2}, false), 0},
+        {make("bitpix32.fits", LONG_IMG, {4, 4}, false), 32},
+        {make("bitpix64.fits", LONGLONG_IMG, {4, 4}, false), 64},
+        {make("float.fits", FLOAT_IMG, {4, 4}, false), -32},
+        {make("double.fits", DOUBLE_IMG, {4, 4}, false), -64},
+        {make("negative16.fits", SHORT_IMG, {4, 4}, true), 0},
     };
-    for (const auto& p : cases)
-        EXPECT_FALSE(ReadFitsImage(p.u16string())) << p;
+    for (const auto& c : cases) {
+        int unsupported = 99;
+        EXPECT_FALSE(ReadFitsImage(c.path.u16string(), &unsupported)) << c.path;
+        EXPECT_EQ(unsupported, c.unsupported) << c.path;
+    }
 
     // Truncated data, a header that promises a huge image, and no FITS at all.
     const fs::path good = make("good.fits", BYTE_IMG, {64, 64}, false);

@@ -500,7 +500,7 @@ private:
     int32_t LoadThroughLibrary(const QString& path);
     int32_t LoadSer(const QString& path);
     int32_t LoadTft(const QString& path);
-    bool LoadFits(const QString& path);
+    bool LoadFits(const QString& path, int* unsupportedBitpix);
     void InstallLoadedImage(PackedDibPtr image);
     int32_t LoadSucceeded(const QString& path);
     int32_t LoadFailed();

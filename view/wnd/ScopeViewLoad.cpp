@@ -23,6 +23,13 @@ QString Tr(const char* key)
     return i18n_string(QString::fromLatin1(key));
 }
 
+// The sample type of a FITS image by its BITPIX value.
+QString FitsSampleTypeText(int bitpix)
+{
+    return bitpix < 0 ? QStringLiteral("%1-bit floating point").arg(-bitpix)
+                      : QStringLiteral("%1-bit integer").arg(bitpix);
+}
+
 QString RecordError(const ImageSaveInfo& info)
 {
     size_t n = 0;
@@ -89,9 +96,15 @@ int32_t CScopeView::LoadFile(const QString& path)
         return LoadSer(path);
     if (astronomy && !m_isUrl &&
         (PathMatchesExtension(path, QStringLiteral("fit")) ||
-         PathMatchesExtension(path, QStringLiteral("fits"))) &&
-        LoadFits(path))
-        return LoadSucceeded(path);
+         PathMatchesExtension(path, QStringLiteral("fits")))) {
+        int unsupported = 0;
+        if (LoadFits(path, &unsupported))
+            return LoadSucceeded(path);
+        if (unsupported != 0) {
+            ShowLoadError(Tr("ids_fitssamples").arg(FitsSampleTypeText(unsupported)));
+            return LoadFailed();
+        }
+    }
     if (!astronomy && !m_isUrl && PathMatchesExtension(path, QStringLiteral("tft")))
         return LoadTft(path);
     return LoadThroughLibrary(path);
@@ -119,9 +132,9 @@ int32_t CScopeView::LoadSer(const QString& path)
     return LoadSucceeded(path);
 }
 
-bool CScopeView::LoadFits(const QString& path)
+bool CScopeView::LoadFits(const QString& path, int* unsupportedBitpix)
 {
-    PackedDibPtr image = ReadFitsImage(path.toStdU16String());
+    PackedDibPtr image = ReadFitsImage(path.toStdU16String(), unsupportedBitpix);
     if (!image)
         return false;
     InstallLoadedImage(std::move(image));

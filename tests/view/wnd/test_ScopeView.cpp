@@ -17,9 +17,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include <QFileInfo>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -301,6 +301,28 @@ TEST_F(ViewTest, NewImagesAreNamedAndQuickSaved)
     EXPECT_FALSE(first->NeedsSaving());
     EXPECT_FALSE(first->HoldsTemporaryImage());
     EXPECT_EQ(recent.back(), expected);
+}
+
+TEST_F(ViewTest, AFloatFitsSaysItsSampleTypeInsteadOfDamaged)
+{
+    TheViewServices().astronomy = true;
+    // A 2 x 2 image of 32-bit floats, header cards and data each padded to 2880 bytes.
+    QByteArray header;
+    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                  -32",
+                             "NAXIS   =                    2", "NAXIS1  =                    2",
+                             "NAXIS2  =                    2", "END"})
+        header += QByteArray(card).leftJustified(80, ' ');
+    header = header.leftJustified(2880, ' ');
+    const QString path = file("float.fits");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(header + QByteArray(2880, '\0'));
+    out.close();
+    CScopeView* view = Open()->view();
+    EXPECT_NE(view->LoadFile(path), 1);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], QStringLiteral("This FITS image stores 32-bit floating point samples; only "
+                                       "8- and 16-bit integer samples can be opened."));
 }
 
 TEST_F(ViewTest, SerWindowStepsAndDeletesFrames)
