@@ -15,11 +15,25 @@ constexpr int HeaderBytes = 12; // magic and a 32-bit little-endian length
 
 } // namespace
 
+QString CurrentSessionKey()
+{
+    // A copy on another display or in another login session is another instance: a file
+    // handed to it would open where its user cannot see it.
+    QString key = qEnvironmentVariable("XDG_SESSION_ID") + QLatin1Char('-') +
+                  qEnvironmentVariable("WAYLAND_DISPLAY") + QLatin1Char('-') +
+                  qEnvironmentVariable("DISPLAY");
+    for (QChar& c : key)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            c = QLatin1Char('_');
+    return key;
+}
+
 QString SingleInstanceName(const QString& product)
 {
-    return QStringLiteral("{1330F37E-709F-44BF-850A-EF43FBFD1662}-%1-%2")
+    return QStringLiteral("{1330F37E-709F-44BF-850A-EF43FBFD1662}-%1-%2-%3")
         .arg(product)
-        .arg(static_cast<qulonglong>(getuid()));
+        .arg(static_cast<qulonglong>(getuid()))
+        .arg(CurrentSessionKey());
 }
 
 QByteArray EncodeHandOver(const QString& path)

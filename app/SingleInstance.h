@@ -10,7 +10,9 @@
 
 class QLocalServer;
 
-// The server name: fixed for the program, with the product and the user in it.
+// The display and login session this copy runs in, as a name part.
+QString CurrentSessionKey();
+// The name of the instance server: per product, user, display and session.
 QString SingleInstanceName(const QString& product);
 
 // What travels from the second start to the first: a path to open, nothing else.

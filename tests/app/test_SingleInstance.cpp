@@ -78,3 +78,25 @@ TEST(SingleInstance, SecondStartHandsItsPathToTheFirst)
     // Nobody listening: the hand-over reports failure instead of hanging.
     EXPECT_FALSE(HandOverToRunningInstance(server + QStringLiteral("-none"), QString(), 300));
 }
+
+TEST(SingleInstance, CopiesOnOtherDisplaysOrSessionsAreOtherInstances)
+{
+    const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY"),
+                     session = qgetenv("XDG_SESSION_ID");
+    auto nameWith = [](const char* x11, const char* way, const char* login) {
+        qputenv("DISPLAY", x11);
+        qputenv("WAYLAND_DISPLAY", way);
+        qputenv("XDG_SESSION_ID", login);
+        return SingleInstanceName(QStringLiteral("Orbelund"));
+    };
+    const QString here = nameWith(":0", "", "3");
+    EXPECT_EQ(nameWith(":0", "", "3"), here);
+    EXPECT_NE(nameWith(":1", "", "3"), here);
+    EXPECT_NE(nameWith(":0", "", "4"), here);
+    EXPECT_NE(nameWith(":0", "wayland-0", "3"), here);
+    // The name becomes a socket file name: nothing of the environment may add a folder.
+    EXPECT_FALSE(nameWith("../x:0/y", "a/b", "1/2").contains(QLatin1Char('/')));
+    qputenv("DISPLAY", display);
+    qputenv("WAYLAND_DISPLAY", wayland);
+    qputenv("XDG_SESSION_ID", session);
+}
