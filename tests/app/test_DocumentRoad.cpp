@@ -139,10 +139,16 @@ TEST_F(DocumentRoad, OpenActivateAndMissingFiles)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(windows(), 2);
     EXPECT_EQ(frame->activeScopeFrame(), second);
-    // The same path in other letter case activates the first window.
-    EXPECT_EQ(frame->OnOpenPath(a.toUpper().replace(dir.path().toUpper(), dir.path())), first);
+    // The same path again activates the first window.
+    EXPECT_EQ(frame->OnOpenPath(a), first);
     EXPECT_EQ(frame->activeScopeFrame(), first);
     EXPECT_EQ(windows(), 2);
+    // Another letter case names another file: A.PNG opens beside a.png.
+    const QString upper = image("A.PNG");
+    CScopeFrame* third = frame->OnOpenPath(upper);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, first);
+    EXPECT_EQ(windows(), 3);
     // A missing file is reported and nothing opens.
     EXPECT_EQ(frame->OnOpenPath(dir.filePath(QStringLiteral("none.png"))), nullptr);
     EXPECT_EQ(shown.back(), QStringLiteral("The file was not found.\n") +
