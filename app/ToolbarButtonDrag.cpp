@@ -61,6 +61,11 @@ ToolbarButtonDrag::~ToolbarButtonDrag()
         QApplication::restoreOverrideCursor();
 }
 
+QToolBar* ToolbarButtonDrag::bar() const
+{
+    return static_cast<QToolBar*>(m_bar.data());
+}
+
 void ToolbarButtonDrag::watch(QObject* object)
 {
     if (object && object->isWidgetType())
@@ -116,7 +121,7 @@ bool ToolbarButtonDrag::eventFilter(QObject* watched, QEvent* event)
 bool ToolbarButtonDrag::onPress(QMouseEvent* event)
 {
     const QPoint global = event->globalPosition().toPoint();
-    QAction* under = ActionAtBarPoint(m_bar, m_bar->mapFromGlobal(global));
+    QAction* under = ActionAtBarPoint(bar(), m_bar->mapFromGlobal(global));
     const QAction* end = m_hooks.endPlace ? m_hooks.endPlace() : nullptr;
     if (!under || under == end || under->isSeparator())
         return false;
@@ -154,7 +159,7 @@ void ToolbarButtonDrag::onRelease(const QPoint& globalPos)
         return;
     const QAction* end = m_hooks.endPlace ? m_hooks.endPlace() : nullptr;
     const ToolbarDropPlace place =
-        FindToolbarDropPlace(m_bar, m_bar->mapFromGlobal(globalPos), end);
+        FindToolbarDropPlace(bar(), m_bar->mapFromGlobal(globalPos), end);
     const QPointer<QAction> before = place.before;
     // After this event: the button's widget that gets it goes with the move.
     QMetaObject::invokeMethod(
@@ -190,7 +195,7 @@ void ToolbarButtonDrag::showCursor(bool onBar)
         return;
     // The button follows the pointer; off the bar it is crossed out, as it leaves the bar.
     QPixmap picture;
-    if (QWidget* button = m_bar ? m_bar->widgetForAction(m_pressed) : nullptr)
+    if (QWidget* button = m_bar ? bar()->widgetForAction(m_pressed) : nullptr)
         picture = button->grab();
     QCursor cursor(onBar ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
     if (!picture.isNull()) {

@@ -52,7 +52,10 @@ private:
     void endDrag();
     void showCursor(bool onBar);
 
-    QPointer<QToolBar> m_bar;
+    // The bar's widget part: the filter still sees its children's events while the bar is taken
+    // apart, when it is no longer a toolbar. bar() is for the mouse's roads only.
+    QToolBar* bar() const;
+    QPointer<QWidget> m_bar;
     Hooks m_hooks;
     QPointer<QAction> m_pressed;
     QPoint m_pressPos; // global

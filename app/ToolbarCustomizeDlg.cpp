@@ -203,7 +203,8 @@ bool CMFCToolBarsCustomizeDialogEx::eventFilter(QObject* watched, QEvent* event)
         const auto id = DraggedCommand(drop->mimeData());
         if (!id)
             return true;
-        QAction* before = m_toolbar->actionAt(drop->position().toPoint());
+        QAction* before =
+            static_cast<QToolBar*>(m_toolbar.data())->actionAt(drop->position().toPoint());
         if (m_dropped)
             m_dropped(*id, before);
         drop->acceptProposedAction();

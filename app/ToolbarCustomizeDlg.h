@@ -45,7 +45,9 @@ protected:
 private:
     void showCategory(int row);
 
-    QPointer<QToolBar> m_toolbar;
+    // Held as a widget: the filter still sees the bar's events while the bar is taken apart,
+    // when it is no longer a toolbar.
+    QPointer<QWidget> m_toolbar;
     std::function<void(uint32_t, QAction*)> m_dropped;
     std::function<void(bool)> m_customising;
     std::vector<CommandCategory> m_categories;
