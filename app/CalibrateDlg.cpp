@@ -144,6 +144,14 @@ CCalibrateDlg::CCalibrateDlg(CScopeView* view)
     connect(m_magnification, &QComboBox::currentIndexChanged, this, [this] { OnInputChanged(); });
 }
 
+CCalibrateDlg::~CCalibrateDlg()
+{
+    // The boxes go only after this part of the dialog has gone, and an editable box still
+    // signals while it is taken apart; the handlers need the whole dialog.
+    for (QObject* input : std::initializer_list<QObject*>{m_length, m_unit, m_magnification})
+        disconnect(input, nullptr, this, nullptr);
+}
+
 bool CCalibrateDlg::AppliesToView() const
 {
     const int32_t kind = m_view ? m_view->kind() : -1;

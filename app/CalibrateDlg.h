@@ -18,6 +18,7 @@ int32_t ReadEndPointStyle();
 class CCalibrateDlg : public QDialog, public CalibrationDialogLink {
 public:
     explicit CCalibrateDlg(CScopeView* view);
+    ~CCalibrateDlg() override;
 
     void SetMeasuredLine(double x1, double y1, double x2, double y2) override;
     QString FormatCalibration() const override;
