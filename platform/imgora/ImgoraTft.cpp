@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -102,10 +103,18 @@ bool WriteCompressed(std::FILE* f, const BitmapParts& p, const void* blob, uint3
         ok = put(length, 4) && put(blob, blobSize);
     int closeStatus = BZ_OK;
     errno = 0;
-    BZ2_bzWriteClose(&closeStatus, bz, ok ? 0 : 1, nullptr, nullptr);
-    if (closeStatus == BZ_IO_ERROR && ioReason.empty())
-        ioReason = WriteFailureReason();
+    if (ok) {
+        BZ2_bzWriteClose(&closeStatus, bz, 0, nullptr, nullptr);
+        if (closeStatus == BZ_IO_ERROR && ioReason.empty())
+            ioReason = WriteFailureReason();
+    }
     if (!ok || closeStatus != BZ_OK) {
+        // The compressor keeps its buffers while the stream shows an error, and every failed
+        // close leaves them: the failure is known by now, so the flag goes and the compressor
+        // is abandoned, which frees them.
+        std::clearerr(f);
+        int abandonStatus = BZ_OK;
+        BZ2_bzWriteClose(&abandonStatus, bz, 1, nullptr, nullptr);
         error =
             !ioReason.empty() ? ioReason : std::string("the compressed data could not be written");
         return false;
