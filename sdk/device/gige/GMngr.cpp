@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 namespace pelmora::gige {
 
@@ -271,14 +272,10 @@ namespace {
 
 std::mutex g_engineMutex;
 // The engine outlives the library's static objects: the library's unload handler stops it
-// (gige_fini), and that may run after static destructors; a static owner would already
-// have deleted it and be left pointing at freed memory.
-std::unique_ptr<GMngr>& EngineSlot()
-{
-    static auto* slot = new std::unique_ptr<GMngr>();
-    return *slot;
-}
-std::unique_ptr<GMngr>& g_engine = EngineSlot();
+// (gige_fini), and that may run after static destructors; a static owner would already have
+// deleted it. So it is held by a plain pointer, which has nothing to destroy at unload and
+// leaves nothing behind on the heap: gige_init hands it the engine, gige_fini takes it back.
+constinit GMngr* g_engine = nullptr;
 HRESULT g_initResult = HrOk;
 
 } // namespace
@@ -292,7 +289,7 @@ HRESULT gige_init(std::function<void()> hotPlug)
         g_engine->SetHotPlug(std::move(hotPlug));
         return g_initResult;
     }
-    g_engine = std::make_unique<GMngr>(std::move(hotPlug));
+    g_engine = std::make_unique<GMngr>(std::move(hotPlug)).release();
     if (DevTraceOn())
         DevLog("%s", "init");
     if (!g_engine->HasAdapters())
@@ -328,7 +325,7 @@ void gige_fini()
     std::unique_ptr<GMngr> engine;
     {
         std::lock_guard lock(g_engineMutex);
-        engine = std::move(g_engine);
+        engine.reset(std::exchange(g_engine, nullptr));
         g_initResult = HrOk;
     }
     if (engine && DevTraceOn())
