@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <opencv2/videoio.hpp>
@@ -119,9 +120,9 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
         << panes.join('|').toStdString();
     SerFile ser;
     ASSERT_EQ(SerOpen(recorded.back().toStdU16String(), ser), 0);
-    EXPECT_EQ(ser.header.imageWidth, width);
-    EXPECT_EQ(ser.header.imageHeight, height);
-    EXPECT_GE(ser.header.frameCount, 5);
+    EXPECT_EQ(int32_t{ser.header.imageWidth}, width);
+    EXPECT_EQ(int32_t{ser.header.imageHeight}, height);
+    EXPECT_GE(int32_t{ser.header.frameCount}, 5);
     PackedDibPtr first = SerReadFrame(ser, SerMoveFirst);
     ASSERT_TRUE(first);
     for (int i = 1; i < ser.header.frameCount; ++i)
@@ -162,7 +163,7 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
         PumpEvents(200);
         SerFile part;
         ASSERT_EQ(SerOpen(recorded[i].toStdU16String(), part), 0) << recorded[i].toStdString();
-        EXPECT_EQ(part.header.frameCount, 8);
+        EXPECT_EQ(int32_t{part.header.frameCount}, 8);
     }
 
     // A time-lapse of three stills, one a second (the astronomy edition's settings).
@@ -230,6 +231,12 @@ TEST(RecordingRoad, TimeLapseInRgb48AndRawQueuesDeepAndRawFrames)
     TheLiveServices().captureFormatIndex = [&] {
         return frame->cameraPane() ? frame->cameraPane()->GetCaptureFormatIndex() : 0u;
     };
+    // The hooks reach into the frame: they go before it, also when an assertion ends the test
+    // early (the live window announces its camera's closing while the frame is taken apart).
+    const auto unhook = qScopeGuard([] {
+        TheLiveServices().notifyCameraOpened = nullptr;
+        TheLiveServices().captureFormatIndex = nullptr;
+    });
     frame->BuildCameraMenu();
     frame->cameraMenu()->actions().at(0)->trigger();
     ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }));

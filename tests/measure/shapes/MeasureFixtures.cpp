@@ -44,6 +44,9 @@ void MeasureTest::SetUp()
 
 void MeasureTest::TearDown()
 {
+    // A test's own callback captures the test's locals, which are gone by now; the controller
+    // still announces its layers' removal as it goes.
+    MeasureHost().hostCallback = nullptr;
     controller.reset();
     ResetMeasureGlobals();
 }
