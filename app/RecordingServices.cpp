@@ -198,7 +198,10 @@ void CScopeApp::InstallRecordingServices()
         return !TheTriggeredFrameHook().canQueue || TheTriggeredFrameHook().canQueue();
     };
     s.keepAwake = [this](bool awake) {
-        if (awake)
+        // Settings\ScreenSaver off lets the display sleep during live video too; read each time
+        // so the preferences page acts at once.
+        if (awake &&
+            m_profile->getInt(QStringLiteral("Settings"), QStringLiteral("ScreenSaver"), 1))
             m_keepAwake.Hold(m_identity.product, QStringLiteral("live video"));
         else
             m_keepAwake.Release();

@@ -32,6 +32,9 @@ class CScopeFrame;
 class QTimer;
 class DbPasswordStore;
 struct PreferencesContext;
+struct MiscEffects;
+struct MiscPageHooks;
+struct MiscValues;
 class RegistryProfile;
 class RegistryStore;
 class SingleInstanceServer;
@@ -159,6 +162,11 @@ private:
     QStringList DeviceNames() const;
     void StartDatabaseSession();
     PreferencesContext MakePreferencesContext();
+    // The Misc page: the values the program holds, and what it does with the applied ones
+    // (ScopeAppMiscPage.cpp).
+    MiscPageHooks MakeMiscPageHooks();
+    void ApplyMiscValues(const MiscValues& before, const MiscValues& after,
+                         const MiscEffects& effects);
 
     StartOptions m_opt;
     ProgramPaths m_paths;

@@ -59,6 +59,11 @@ int32_t CameraControl::put_Option(uint32_t, int32_t)
 {
     return NotImpl;
 }
+int32_t CameraControl::put_MaxAutoExpoTimeAGain(uint32_t, uint16_t)
+{
+    return NotImpl;
+}
+
 int32_t CameraControl::put_VignetEnable(int32_t)
 {
     return NotImpl;

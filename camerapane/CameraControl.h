@@ -24,6 +24,7 @@ inline bool Succeeded(int32_t hr)
 // Camera options the panels read or write (get_Option / put_Option).
 namespace CameraOption {
 inline constexpr uint32_t AutoExposurePolicy = 16;
+inline constexpr uint32_t AutoExposureThreshold = 41;
 inline constexpr uint32_t FocusPosition = 36;
 inline constexpr uint32_t FocusMotor = 37;
 inline constexpr uint32_t FocusStatus = 39;
@@ -73,6 +74,8 @@ public:
 
     virtual int32_t get_Option(uint32_t option, int32_t* value);
     virtual int32_t put_Option(uint32_t option, int32_t value);
+    // The auto-exposure limits: time in microseconds, gain in percent.
+    virtual int32_t put_MaxAutoExpoTimeAGain(uint32_t microseconds, uint16_t gain);
     virtual int32_t put_VignetEnable(int32_t on);
 
     // Orientation.

@@ -24,6 +24,7 @@ struct SdkControlFunctions {
     int32_t (*put_ExpoCallback)(void*, CameraControl::NotifyCallback, void*) = nullptr;
     int32_t (*get_Option)(void*, uint32_t, int32_t*) = nullptr;
     int32_t (*put_Option)(void*, uint32_t, int32_t) = nullptr;
+    int32_t (*put_MaxAutoExpoTimeAGain)(void*, uint32_t, uint16_t) = nullptr;
     int32_t (*put_VignetEnable)(void*, int32_t) = nullptr;
     int32_t (*get_HFlip)(void*, int32_t*) = nullptr;
     int32_t (*put_HFlip)(void*, int32_t) = nullptr;
@@ -83,6 +84,7 @@ std::shared_ptr<SdkCameraControl> SdkCameraControl::Create(void* library, void* 
     Bind(library, p, "put_ExpoCallback", fn->put_ExpoCallback);
     Bind(library, p, "get_Option", fn->get_Option);
     Bind(library, p, "put_Option", fn->put_Option);
+    Bind(library, p, "put_MaxAutoExpoTimeAGain", fn->put_MaxAutoExpoTimeAGain);
     Bind(library, p, "put_VignetEnable", fn->put_VignetEnable);
     Bind(library, p, "get_HFlip", fn->get_HFlip);
     Bind(library, p, "put_HFlip", fn->put_HFlip);
@@ -197,6 +199,13 @@ int32_t SdkCameraControl::get_Option(uint32_t option, int32_t* value)
 int32_t SdkCameraControl::put_Option(uint32_t option, int32_t value)
 {
     return m_fn->put_Option ? m_fn->put_Option(m_camera, option, value) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::put_MaxAutoExpoTimeAGain(uint32_t microseconds, uint16_t gain)
+{
+    return m_fn->put_MaxAutoExpoTimeAGain
+               ? m_fn->put_MaxAutoExpoTimeAGain(m_camera, microseconds, gain)
+               : CameraResult::NotImpl;
 }
 
 int32_t SdkCameraControl::put_VignetEnable(int32_t on)

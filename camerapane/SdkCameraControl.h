@@ -37,6 +37,7 @@ public:
     int32_t put_ExpoCallback(NotifyCallback callback, void* context) override;
     int32_t get_Option(uint32_t option, int32_t* value) override;
     int32_t put_Option(uint32_t option, int32_t value) override;
+    int32_t put_MaxAutoExpoTimeAGain(uint32_t microseconds, uint16_t gain) override;
     int32_t put_VignetEnable(int32_t on) override;
     int32_t get_HFlip(int32_t* flip) override;
     int32_t put_HFlip(int32_t flip) override;

@@ -2,6 +2,7 @@
 #include "GallerySamples.h"
 
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/MiscPage.h"
 #include "ui/widgets/PreferencesSheet.h"
 #include "ui/widgets/TreeOptionsEditors.h"
 
@@ -117,6 +118,18 @@ void RegisterSamplePreferencePages()
             });
         }
     }
+    // The Misc page is the real one, over sample values and the languages found.
+    RegisterMiscPage([](const PreferencesContext& context) {
+        MiscPageHooks hooks;
+        hooks.values.splashExists = true;
+        hooks.values.uiStyle = context.uiStyle;
+        hooks.values.external = QStringLiteral("/usr/bin/gimp");
+        for (const MiscCameraPanel& p : MiscCameraPanels(context.astro))
+            if (p.panel)
+                hooks.values.panels.push_back({p.panel, p.panel != 17});
+        hooks.languages = i18n_list();
+        return hooks;
+    });
 }
 
 PreviewTarget SamplePreviewTarget()
