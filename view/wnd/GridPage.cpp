@@ -128,7 +128,10 @@ void RegisterGridPage()
 
 void RepaintAllViews()
 {
+    // CScopeView has no meta-object of its own: findChildren<CScopeView*> would hand back every
+    // scroll area (lists, trees) cast to a view, so the type is checked here.
     for (QWidget* top : QApplication::topLevelWidgets())
-        for (CScopeView* view : top->findChildren<CScopeView*>())
-            SendMessage(view->handle(), ViewMsg::Repaint, 0, 0);
+        for (QAbstractScrollArea* area : top->findChildren<QAbstractScrollArea*>())
+            if (auto* view = dynamic_cast<CScopeView*>(area))
+                SendMessage(view->handle(), ViewMsg::Repaint, 0, 0);
 }

@@ -195,4 +195,19 @@ TEST_F(GridPresetManager, GridPageStoresThePen)
     }
 }
 
+// The sheet's own lists and trees are scroll areas too; repainting the views after Apply must
+// pass over them (it once treated every scroll area as a view and crashed on OK).
+TEST_F(GridPresetManager, RepaintAllViewsPassesOverOtherScrollAreas)
+{
+    QTreeWidget tree;
+    tree.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("row")}));
+    tree.show();
+    QWidget holder;
+    auto* nested = new QTreeWidget(&holder);
+    nested->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("row")}));
+    holder.show();
+    RepaintAllViews();
+    SUCCEED();
+}
+
 } // namespace
