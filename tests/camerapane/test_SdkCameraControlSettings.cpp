@@ -130,4 +130,33 @@ TEST_F(SdkSettingsTest, CameraWithoutAStoreRefusesBothExports)
     }
     close(camera);
 }
+// The Misc preferences push new auto-exposure limits and the threshold to the open camera; the
+// SDK's own getters read them back.
+TEST_F(SdkSettingsTest, AutoExposureLimitsAndThresholdReachTheCamera)
+{
+    void* camera = OpenFirst(u"");
+    ASSERT_NE(camera, nullptr);
+    {
+        const auto control = SdkCameraControl::Create(library, camera);
+        ASSERT_NE(control, nullptr);
+        const std::string prefix =
+            reinterpret_cast<const char* (*)()>(dlsym(library, "DllPrefix"))();
+        auto getLimits = reinterpret_cast<int32_t (*)(void*, uint32_t*, uint16_t*)>(
+            dlsym(library, (prefix + "_get_MaxAutoExpoTimeAGain").c_str()));
+        ASSERT_NE(getLimits, nullptr);
+        ASSERT_EQ(control->put_MaxAutoExpoTimeAGain(120 * 1000, 300), 0);
+        uint32_t time = 0;
+        uint16_t gain = 0;
+        ASSERT_EQ(getLimits(camera, &time, &gain), 0);
+        EXPECT_EQ(time, 120000u);
+        EXPECT_EQ(gain, 300);
+
+        ASSERT_EQ(control->put_Option(CameraOption::AutoExposureThreshold, 9), 0);
+        int32_t threshold = 0;
+        ASSERT_EQ(control->get_Option(CameraOption::AutoExposureThreshold, &threshold), 0);
+        EXPECT_EQ(threshold, 9);
+    }
+    close(camera);
+}
+
 #endif
