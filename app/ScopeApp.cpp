@@ -52,6 +52,7 @@
 #include "platform/win/ScreenDpi.h"
 #include "platform/win/SystemRegistry.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/MiscPage.h"
 #include "ui/widgets/SmallDialogs.h"
 #include "ui/widgets/UiStyleSwitch.h"
 #include "video/CaptureNaming.h"
@@ -439,6 +440,7 @@ StartResult CScopeApp::InitInstance()
     }
     InstallViewServices();
     RegisterGridPage();
+    RegisterMiscPage([this](const PreferencesContext&) { return MakeMiscPageHooks(); });
     InstallLiveServices();
     if (!astro)
         InstallCalibrationServices();

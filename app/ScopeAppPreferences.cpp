@@ -6,7 +6,6 @@
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/PreferencesPages.h"
-#include "ui/widgets/MiscPage.h"
 #include "ui/widgets/PreferencesSheet.h"
 #include "ui/widgets/UiStyleSwitch.h"
 
@@ -58,7 +57,6 @@ void CScopeApp::ShowPreferences(uint32_t command)
     const WindowHandle frame = m_frame->handle();
     capture.applied = [frame] { PostMessage(frame, Msg::OverlayPage, 3, 0); };
     RegisterCapturePage(std::move(capture));
-    RegisterMiscPage([this](const PreferencesContext&) { return MakeMiscPageHooks(); });
     CPreferencesSheet sheet(m_frame.data(), MakePreferencesContext(),
                             PreferencesStartPage(command, m_settings.astro));
     sheet.exec();

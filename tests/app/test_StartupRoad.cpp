@@ -10,9 +10,11 @@
 #include "app/TargetFile.h"
 #include "ui/ThemeColors.h"
 #include "ui/widgets/DockablePaneEx.h"
+#include "ui/widgets/MiscPage.h"
 #include "ui/widgets/PreferencesSheet.h"
 #include "ui/widgets/SmallDialogs.h"
 #include "ui/widgets/ToolBarEx.h"
+#include "ui/widgets/TreeOptionsCtrl.h"
 #include "browser/files/MetadataList.h"
 #include "imageops/ImageOpsKey.h"
 #include "multiimage/edf/EdfEngine.h"
@@ -1159,10 +1161,13 @@ TEST_F(StartupRoad, PreferencesPagesHandTheProgramTheirValues)
         naming.nameStyle = 3;
         c.setNaming(naming);
     };
-    pages.apply["CMiscPage"] = [](const PreferencesContext& c) { c.applyUiStyle(2); };
     RunModalCommand(frame, PrefCmd::Preferences, [&](CPreferencesSheet* sheet) {
         for (const char* page : {"CTargetPage", "CAutoastroPage", "CMiscPage"})
             sheet->setCurrentPage(PageIndex(sheet, page));
+        // The program's own Misc page: its style group is the road to the UI style.
+        auto* misc = dynamic_cast<CMiscPage*>(sheet->page(PageIndex(sheet, "CMiscPage")));
+        ASSERT_NE(misc, nullptr);
+        misc->tree()->SetRadioIndex(misc->item("ids_miscuistyle"), 2);
         sheet->accept();
         EXPECT_FALSE(sheet->isVisible());
     });
