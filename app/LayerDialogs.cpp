@@ -34,14 +34,6 @@ QDialogButtonBox* AddButtons(QDialog* dlg, QVBoxLayout* layout)
     return buttons;
 }
 
-bool AskYesNo(const QString& text)
-{
-    const auto& box = MeasureHost().messageBox;
-    if (!box)
-        return true;
-    return box(text, MeasureBox::YesNo | MeasureBox::IconQuestion) == MeasureBox::IdYes;
-}
-
 } // namespace
 
 QString LayerDisplayName(const CLayer& layer)

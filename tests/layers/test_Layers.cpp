@@ -88,11 +88,13 @@ TEST_F(LayerFixture, EveryKindOfBreakIsNamedWithFileAndLine)
                                  "base/UsesSdk.cpp:3",  // into the SDK
                                  "stray/Unplaced.cpp:0" // a folder with no floor
                              }));
-    for (const LayerViolation& v : found)
-        if (v.file == "base/Low.cpp")
+    for (const LayerViolation& v : found) {
+        if (v.file == "base/Low.cpp") {
             EXPECT_NE(v.text.find("app (floor top), above its own base (floor ground)"),
                       std::string::npos)
                 << v.text;
+        }
+    }
 }
 
 TEST_F(LayerFixture, MalformedLinesAreReported)

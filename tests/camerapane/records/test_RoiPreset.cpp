@@ -33,21 +33,21 @@ TEST(RoiPreset, ValidityAgainstA640x480Resolution)
         RoiPreset p;
         bool dropped;
     } cases[] = {
-        {{0, 0, 16, 16}, false},
-        {{0, 0, 15, 100}, true},
-        {{0, 0, 16, 15}, true},
-        {{0, 0, 0, 0}, false},
-        {{-2, 0, 100, 100}, true},
-        {{0, -2, 100, 100}, true},
-        {{0, 0, 640, 480}, false},
-        {{0, 0, 641, 480}, true},
-        {{0, 0, 640, 481}, true},
-        {{624, 464, 640, 480}, false},
-        {{625, 0, 641, 100}, true},
+        {{0, 0, 16, 16, 0, u""}, false},
+        {{0, 0, 15, 100, 0, u""}, true},
+        {{0, 0, 16, 15, 0, u""}, true},
+        {{0, 0, 0, 0, 0, u""}, false},
+        {{-2, 0, 100, 100, 0, u""}, true},
+        {{0, -2, 100, 100, 0, u""}, true},
+        {{0, 0, 640, 480, 0, u""}, false},
+        {{0, 0, 641, 480, 0, u""}, true},
+        {{0, 0, 640, 481, 0, u""}, true},
+        {{624, 464, 640, 480, 0, u""}, false},
+        {{625, 0, 641, 100, 0, u""}, true},
         {{0, 0, 0, 0, 1, u"full"}, false},
-        {{INT32_MIN, 0, INT32_MAX, 100}, true},
-        {{0, 0, INT32_MAX, 100}, true},
-        {{100, 0, INT32_MIN, 100}, true},
+        {{INT32_MIN, 0, INT32_MAX, 100, 0, u""}, true},
+        {{0, 0, INT32_MAX, 100, 0, u""}, true},
+        {{100, 0, INT32_MIN, 100, 0, u""}, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsRoiPresetInvalid(c.p, 640, 480), c.dropped)

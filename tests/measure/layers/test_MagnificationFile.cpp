@@ -17,6 +17,10 @@
 namespace {
 
 struct Stored {
+    Stored(QString n, double r, QString u = {})
+        : name(std::move(n)), resolution(r), unit(std::move(u))
+    {
+    }
     QString name;
     double resolution = 0;
     QString unit;

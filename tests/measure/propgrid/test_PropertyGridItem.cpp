@@ -81,8 +81,9 @@ TEST(PropertyGridItem, SegmentSelectorOptions)
         ASSERT_EQ(size_t(o.size()), c.values.size() + (c.more ? 1 : 0) + 3);
         for (size_t i = 0; i < c.values.size(); ++i)
             EXPECT_EQ(o[qsizetype(i)], c.values[i]);
-        if (c.more)
+        if (c.more) {
             EXPECT_EQ(o[10], QStringLiteral("..."));
+        }
         EXPECT_EQ(o.back(), QStringLiteral("ids_expseglen2"));
         EXPECT_EQ(p.value().toString(), o.front()) << "the first option is shown";
         EXPECT_FALSE(p.allowEdit());
