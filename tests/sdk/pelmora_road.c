@@ -538,6 +538,14 @@ static void Cycles(int count, int needGige)
         most.fds = last.fds > most.fds ? last.fds : most.fds;
         most.threads = last.threads > most.threads ? last.threads : most.threads;
         most.rssKb = last.rssKb > most.rssKb ? last.rssKb : most.rssKb;
+        /* A worker of the camera just closed may still be winding down: what a cycle holds is
+           measured again for up to a second before it counts, so only what stays is reported. */
+        for (int k = 0; k < 20 && (last.fds > base.fds || last.threads > base.threads ||
+                                   last.rssKb > base.rssKb + marginKb);
+             ++k) {
+            usleep(50000);
+            last = MeasureUsage();
+        }
         if (reported < 5 && (last.fds > base.fds || last.threads > base.threads ||
                              last.rssKb > base.rssKb + marginKb)) {
             ++reported;
