@@ -214,7 +214,9 @@ void Line2::DrawGdi(GdiDeviceContext& dc, bool intoImage)
     const GdiPen auxPen = CreateZoomedPenFromLogPen(m_logpenx, num, den);
     const GdiPen dotted = CreateDottedZoomedPen(pen(), num, den);
     const GdiPen old = dc.SelectPen(mainPen);
-    auto v = [&](double c) { return int32_t(c * num / den + 0.5); };
+    // Half away from zero, so a shape left of or above the origin lands where its mirror image
+    // to the right does.
+    auto v = [&](double c) { return int32_t(std::lround(c * num / den)); };
     for (const Segment& seg : DrawnSegments()) {
         dc.SelectPen(seg.pen == Pen::Auxiliary ? auxPen
                      : seg.pen == Pen::Dotted  ? dotted

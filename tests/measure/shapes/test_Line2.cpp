@@ -471,3 +471,36 @@ TEST_F(Line2Test, ControlDragTurnsTheDraggedLineAndTheOtherFollowsFromItsStart)
     // The second ends follow the new direction (100, 10): (100, 0) drops to (99.0, 9.9).
     ExpectPoint(f->point(1), 99, 10, "second end of line 1");
 }
+
+namespace {
+
+// Zoomed out by two, a line at x = -5 lies at -2.5 on the device and its mirror at +5 lies at
+// +2.5: both round away from zero, so the two are drawn 3 pixels either side of the origin.
+TEST_F(Line2Test, ZoomedOutLinesLeftOfTheOriginRoundLikeTheirMirror)
+{
+    controller->viewState().zoomDenominator = 2;
+    Line2* s = Make(MeasureKind::Parallel2, {-5, 10});
+    LOGPEN p = s->pen();
+    p.lopnWidth.x = 1;
+    p.lopnStyle = PS_SOLID;
+    p.lopnColor = 0x000000;
+    s->SetPen(p);
+    Click(s, {-5, 90});
+    Click(s, {5, 10});
+    Click(s, {5, 90});
+    QImage img(40, 60, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter painter(&img);
+        painter.translate(20, 0);
+        GdiDeviceContext dc(painter);
+        s->DrawGdi(dc, false);
+    }
+    controller->viewState().zoomDenominator = 1;
+    for (const int x : {20 - 3, 20 + 3})
+        EXPECT_EQ(qGray(img.pixel(x, 10)), 0) << x;
+    for (const int x : {20 - 2, 20 + 2})
+        EXPECT_EQ(qGray(img.pixel(x, 10)), 255) << x;
+}
+
+} // namespace
