@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -176,22 +177,38 @@ PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix)
         bitDepth = 0;
         status = 0;
     }
+    // Without the keyword the first row is the top one, as most programs write it.
+    char rowOrder[FLEN_VALUE] = {};
+    if (fits_read_key_str(f.get(), "ROWORDER", rowOrder, nullptr, &status)) {
+        rowOrder[0] = 0;
+        status = 0;
+    }
+    const bool bottomUp = strcasecmp(rowOrder, "BOTTOM-UP") == 0;
     fits_clear_errmsg();
     f.reset();
 
     PackedDibPtr dib = AllocateDib(int32_t(width), int32_t(height), outBits);
     if (!dib)
         return nullptr;
-    const uint32_t bayer = planes == 1 ? SdkFourccForFilePattern(colorType, height) : 0;
+    // A bottom-up file's pattern names its first stored row, which is the bottom one: the
+    // SDK's own order, so the pattern is taken as it stands and no row moves.
+    const uint32_t bayer =
+        planes == 1 ? SdkFourccForFilePattern(colorType, bottomUp ? 1 : height) : 0;
     if (bayer != 0) {
         // The file's top row comes first; the SDK gets the bottom row first.
-        FlipRowsInPlace(samples.data(), width, height, sampleBytes);
+        if (!bottomUp)
+            FlipRowsInPlace(samples.data(), width, height, sampleBytes);
         const int depth = bitpix == 8 ? 8 : (bitDepth > 8 && bitDepth <= 16 ? int(bitDepth) : 16);
         ConvertRawPlane(bayer, int32_t(width), int32_t(height), samples.data(), DibBits(dib.get()),
                         depth, outBits);
         if (bitpix == 16)
             dib->header.biBitCount = uint16_t(DeepBitCount(depth));
         return dib;
+    }
+    if (bottomUp) {
+        const size_t plane = size_t(width) * size_t(height) * size_t(sampleBytes);
+        for (int p = 0; p < planes; ++p)
+            FlipRowsInPlace(samples.data() + size_t(p) * plane, width, height, sampleBytes);
     }
     if (sampleBytes == 1)
         CopyRows(samples.data(), dib.get(), width, height, planes);

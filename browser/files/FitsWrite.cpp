@@ -108,6 +108,14 @@ void SetCompression(fitsfile* f, int32_t compression, int* status)
 }
 
 // Writes one plane whose memory rows are bottom-up: the last row goes first.
+// Readers disagree on which row of a FITS array is on top unless the file says so: ours
+// always store the top row first.
+void WriteTopDownRowOrder(fitsfile* f, int* status)
+{
+    fits_write_key(f, TSTRING, "ROWORDER", const_cast<char*>("TOP-DOWN"), "Order of the rows",
+                   status);
+}
+
 int WriteFitsRowsReversed(fitsfile* f, int dataType, int64_t width, int64_t height,
                           const void* samples, int* status)
 {
@@ -170,6 +178,8 @@ int32_t SaveFitsBayer(const std::u16string& path, const RawFrame* frame, bool wi
     }
     if (status == 0)
         WriteFitsRowsReversed(f, dataType, width, height, samples, &status);
+    if (status == 0)
+        WriteTopDownRowOrder(f, &status);
     if (status == 0)
         WriteFitsHeader(f, withMetadata, values, metadata);
 
@@ -252,6 +262,8 @@ int32_t SaveFitsImage(const std::u16string& path, const PackedDib* image, bool w
     fits_create_img(f, deep ? USHORT_IMG : BYTE_IMG, planes == 1 ? 2 : 3, axes, &status);
     fits_write_img(f, deep ? TUSHORT : TBYTE, 1, LONGLONG(buffer.size() / sampleBytes),
                    buffer.data(), &status);
+    if (status == 0)
+        WriteTopDownRowOrder(f, &status);
     if (bits > 8)
         fits_write_key(f, TSTRING, "COLORTYP", const_cast<char*>("RGB"), "Color type", &status);
     if (deep) {

@@ -155,6 +155,7 @@ TEST_F(FitsFileTest, MonoRoundTripKeepsTheTopRowOnTop)
             Fits f(p);
             EXPECT_EQ(f.Key("NAXIS"), "2");
             EXPECT_EQ(f.Key("COLORTYP"), "");
+            EXPECT_EQ(f.Key("ROWORDER"), "TOP-DOWN");
             // FITS row 1 is the top image row (stored row 2).
             EXPECT_EQ(f.Pixels(TBYTE, 4), (std::vector<long>{20, 21, 22, 23}));
         }
@@ -255,6 +256,7 @@ TEST_F(FitsFileTest, BayerPatternsAtBothParities)
             EXPECT_EQ(f.Key("BAYERPAT"), c.filePattern);
             EXPECT_EQ(f.Key("BAYOFFX"), c.offX);
             EXPECT_EQ(f.Key("BAYOFFY"), c.offY);
+            EXPECT_EQ(f.Key("ROWORDER"), "TOP-DOWN");
             // The top-left 2x2 of the file spells the pattern.
             const auto px = f.Pixels(TBYTE, 8);
             const std::string seen{px[0] == 200   ? 'R'
@@ -274,6 +276,62 @@ TEST_F(FitsFileTest, BayerPatternsAtBothParities)
         g_fourcc = 0;
         ASSERT_TRUE(ReadFitsImage(p.u16string()));
         EXPECT_EQ(g_fourcc, c.fourcc);
+    }
+}
+
+// Files as other programs write them: a 3x2 grey array whose first stored row is 1 2 3, and a
+// 4x4 mosaic whose first stored row starts R G, with and without a row order.
+TEST_F(FitsFileTest, RowOrderKeywordDecidesWhichRowIsOnTop)
+{
+    SetSdkDeBayer(&RecordingDeBayer);
+    struct Case {
+        const char* rowOrder; // nullptr: no keyword
+        const char* pattern;  // nullptr: grey
+        int topFirstSample;   // grey: the first sample of the top row
+        uint32_t fourcc;      // mosaic: the SDK code the reader passes on
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 1, 0},
+        {"TOP-DOWN", nullptr, 1, 0},
+        {"BOTTOM-UP", nullptr, 4, 0},
+        {nullptr, "RGGB", 0, FourccGrbg},
+        {"BOTTOM-UP", "RGGB", 0, FourccRggb},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.rowOrder ? c.rowOrder : "no keyword") << " "
+                                        << (c.pattern ? c.pattern : "grey"));
+        const fs::path p = TempPath("other.fits");
+        fs::remove(p);
+        const long w = c.pattern ? 4 : 3, h = c.pattern ? 4 : 2;
+        std::vector<uint8_t> data(size_t(w * h));
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = uint8_t(i + 1);
+        {
+            fitsfile* f = nullptr;
+            int status = 0;
+            long axes[2] = {w, h};
+            fits_create_diskfile(&f, p.c_str(), &status);
+            fits_create_img(f, BYTE_IMG, 2, axes, &status);
+            fits_write_img(f, TBYTE, 1, w * h, data.data(), &status);
+            if (c.rowOrder)
+                fits_write_key(f, TSTRING, "ROWORDER", const_cast<char*>(c.rowOrder), nullptr,
+                               &status);
+            if (c.pattern)
+                fits_write_key(f, TSTRING, "COLORTYP", const_cast<char*>(c.pattern), nullptr,
+                               &status);
+            fits_close_file(f, &status);
+            ASSERT_EQ(status, 0);
+        }
+        g_fourcc = 0;
+        PackedDibPtr back = ReadFitsImage(p.u16string());
+        ASSERT_TRUE(back);
+        if (c.pattern) {
+            EXPECT_EQ(g_fourcc, c.fourcc);
+            continue;
+        }
+        const uint8_t* top = DibStoredRow(back.get(), h - 1);
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(top[3 * x], c.topFirstSample + x) << x;
     }
 }
 
@@ -454,8 +512,8 @@ TEST_F(FitsFileTest, WithoutMetadataOnlyStructuralKeywords)
         names.push_back(name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"SIMPLE", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2",
-                                               "EXTEND", "COMMENT", "COMMENT", "COLORTYP",
-                                               "BAYERPAT", "BAYOFFX", "BAYOFFY"}));
+                                               "EXTEND", "COMMENT", "COMMENT", "ROWORDER",
+                                               "COLORTYP", "BAYERPAT", "BAYOFFX", "BAYOFFY"}));
 }
 
 TEST_F(FitsFileTest, PathsAreAlwaysPlainFileNames)
