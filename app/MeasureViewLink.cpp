@@ -1,8 +1,8 @@
 // The controller behind each image view and the view's measurement commands.
 #include "app/MeasureViewLink.h"
 
-#include "app/ScalebarDlgs.h"
 #include "app/LayerDialogs.h"
+#include "app/ScalebarDlgs.h"
 #include "app/TextDlg.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/LengthUnit.h"
@@ -503,11 +503,14 @@ void AttachMeasureController(CScopeView* view)
     link.layerCount = [ctl] { return int32_t(ctl->layers().size()); };
     link.resolution = [ctl] { return ctl->resolution(); };
     link.setResolution = [ctl](double r) { ctl->SetResolution(r); };
-    link.writeBlob = [ctl]() -> std::vector<uint8_t> {
+    link.writeBlob = [ctl]() -> std::optional<std::vector<uint8_t>> {
         // Shapes or a calibration make a blob; nothing else is worth storing.
         if (ctl->layers().empty() && ctl->resolution() < 2.220446049250313e-16)
-            return {};
-        return WriteBlob(*ctl);
+            return std::vector<uint8_t>{};
+        std::vector<uint8_t> blob = WriteBlob(*ctl);
+        if (blob.empty())
+            return std::nullopt;
+        return blob;
     };
     link.readBlob = [ctl](const uint8_t* bytes, size_t size, const QString& path) {
         const MeasureBlobFileScope file(path);

@@ -23,8 +23,9 @@ struct MeasurementLink {
     // The controller's calibration resolution (pixels per metre, 0 = none).
     std::function<double()> resolution;
     std::function<void(double pixelsPerMetre)> setResolution;
-    // The measurement blob of the layers and calibration; empty when there is nothing.
-    std::function<std::vector<uint8_t>()> writeBlob;
+    // The measurement blob of the layers and calibration; empty when there is nothing, no value
+    // when the shapes could not be written.
+    std::function<std::optional<std::vector<uint8_t>>()> writeBlob;
     // Loads a blob from the image file at path (empty when it came from elsewhere); false when
     // it is not a valid blob. Its error messages name the file.
     std::function<bool(const uint8_t* bytes, size_t size, const QString& path)> readBlob;

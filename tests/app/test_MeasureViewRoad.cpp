@@ -14,8 +14,8 @@
 #include "measure/tools/Tool.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/win/WindowMessages.h"
-#include "view/ViewCommands.h"
 #include "view/UndoHistory.h"
+#include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/SaveDlg.h"
 #include "view/wnd/ScopeFrame.h"
@@ -177,7 +177,7 @@ TEST_F(MeasureViewRoad, DrawMoveSaveAndReopen)
     const std::vector<QString> drawn = Describe(*c);
 
     // Saved as ".tft" with the blob behind the pixels, and reopened.
-    const std::vector<uint8_t> blob = view->MeasurementBlob();
+    const std::vector<uint8_t> blob = view->MeasurementBlob().value();
     ASSERT_FALSE(blob.empty());
     ImageSaveInfo info{};
     info.saveOption1 = 0;
@@ -301,7 +301,7 @@ TEST_F(MeasureViewRoad, PolygonAndTracedCurveSurviveATftSave)
     EXPECT_EQ(traced[1], (POINT{40, 70}));
     EXPECT_EQ(traced.back(), (POINT{80, 90}));
 
-    const std::vector<uint8_t> blob = view->MeasurementBlob();
+    const std::vector<uint8_t> blob = view->MeasurementBlob().value();
     ImageSaveInfo info{};
     info.measureBlob = const_cast<uint8_t*>(blob.data());
     info.measureBlobSize = uint32_t(blob.size());
@@ -358,7 +358,7 @@ TEST_F(MeasureViewRoad, TextAndConstructionToolsThenEditCommands)
 
     // Both survive a ".tft" round trip.
     const std::vector<QString> drawn = Describe(*c);
-    const std::vector<uint8_t> blob = view->MeasurementBlob();
+    const std::vector<uint8_t> blob = view->MeasurementBlob().value();
     ImageSaveInfo info{};
     info.measureBlob = const_cast<uint8_t*>(blob.data());
     info.measureBlobSize = uint32_t(blob.size());
@@ -545,13 +545,13 @@ TEST_F(MeasureViewRoad, EveryKindSurvivesTftMsmAndTheUndoOfACrop)
             QTest::mouseClick(port, Qt::RightButton, {}, At(view, 30, 115));
         }
     };
-    draw(31624, {{10, 10}, {50, 40}});                        // rectangle, two points
-    draw(30928, {{100, 30}, {120, 30}});                      // circle, centre and radius
+    draw(31624, {{10, 10}, {50, 40}});                            // rectangle, two points
+    draw(30928, {{100, 30}, {120, 30}});                          // circle, centre and radius
     draw(31191, {{10, 60}, {50, 55}, {45, 95}, {15, 100}}, true); // polygon
-    draw(30858, {{60, 50}, {100, 65}});                       // text
-    draw(30851, {{110, 60}, {90, 90}, {140, 95}});            // angle, three points
-    draw(30925, {{60, 80}, {60, 110}, {90, 85}, {95, 105}});  // two parallels
-    ASSERT_TRUE(view->OnCommand(31439));                      // scale bar
+    draw(30858, {{60, 50}, {100, 65}});                           // text
+    draw(30851, {{110, 60}, {90, 90}, {140, 95}});                // angle, three points
+    draw(30925, {{60, 80}, {60, 110}, {90, 85}, {95, 105}});      // two parallels
+    ASSERT_TRUE(view->OnCommand(31439));                          // scale bar
     std::vector<int> kinds;
     for (const auto& layer : c->layers())
         for (const auto& shape : layer->shapes())

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class CScopeFrame;
@@ -231,7 +232,8 @@ public:
     // The close question of the frame: true when the window may close.
     bool PromptSaveOnClose();
     // The measurement blob to embed (empty: none), and its size.
-    std::vector<uint8_t> MeasurementBlob() const;
+    // Empty when there is nothing to store; no value when the shapes could not be written.
+    std::optional<std::vector<uint8_t>> MeasurementBlob() const;
     uint32_t GetMeasurementBlobSize() const;
 
     // Undo history: the view's side of its steps.
@@ -508,7 +510,11 @@ private:
     // Save roads.
     // The dialog for image, or for the view's own image when none is given.
     bool ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const PackedDib* image = nullptr);
-    ImageSaveInfo RecordForSave(bool withBlob, std::vector<uint8_t>& blob) const;
+    // No value (and the user told) when the measurements could not be written: a save then
+    // stops rather than write the image without its shapes.
+    std::optional<ImageSaveInfo> RecordForSave(bool withBlob, std::vector<uint8_t>& blob);
+    // The blob into blob; false (and the user told) when the shapes could not be written.
+    bool TakeMeasurementBlob(std::vector<uint8_t>& blob);
     void ApplySaveResult(int result);
     void SerFrameShown();
 

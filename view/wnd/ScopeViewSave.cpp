@@ -62,25 +62,38 @@ QString& LastSaveFolder()
 
 } // namespace
 
-std::vector<uint8_t> CScopeView::MeasurementBlob() const
+std::optional<std::vector<uint8_t>> CScopeView::MeasurementBlob() const
 {
     if (TheViewServices().astronomy || !m_measure.writeBlob)
-        return {};
+        return std::vector<uint8_t>{};
     return m_measure.writeBlob();
 }
 
 uint32_t CScopeView::GetMeasurementBlobSize() const
 {
-    return uint32_t(MeasurementBlob().size());
+    const auto blob = MeasurementBlob();
+    return blob ? uint32_t(blob->size()) : 0;
 }
 
-ImageSaveInfo CScopeView::RecordForSave(bool withBlob, std::vector<uint8_t>& blob) const
+bool CScopeView::TakeMeasurementBlob(std::vector<uint8_t>& blob)
+{
+    auto written = MeasurementBlob();
+    if (!written) {
+        ViewMessageBox(Tr("ids_measuresavefail"), MsgBox::IconExclamation, this);
+        return false;
+    }
+    blob = std::move(*written);
+    return true;
+}
+
+std::optional<ImageSaveInfo> CScopeView::RecordForSave(bool withBlob, std::vector<uint8_t>& blob)
 {
     ImageSaveInfo copy = m_info;
     copy.measureBlob = nullptr;
     copy.measureBlobSize = 0;
     if (withBlob) {
-        blob = MeasurementBlob();
+        if (!TakeMeasurementBlob(blob))
+            return std::nullopt;
         if (!blob.empty()) {
             copy.measureBlob = blob.data();
             copy.measureBlobSize = uint32_t(blob.size());
@@ -106,7 +119,10 @@ bool CScopeView::Save()
         return SaveAs();
     const bool astronomy = TheViewServices().astronomy;
     std::vector<uint8_t> blob;
-    ImageSaveInfo copy = RecordForSave(!astronomy, blob);
+    const auto record = RecordForSave(!astronomy, blob);
+    if (!record)
+        return false;
+    ImageSaveInfo copy = *record;
     if (!astronomy && !blob.empty() && !CanSaveInFormat(m_path, uint32_t(blob.size())))
         return SaveAs();
     copy.saveOption1 = uint32_t(m_tftVariant);
@@ -192,7 +208,10 @@ bool CScopeView::SaveAs()
     const bool astronomy = TheViewServices().astronomy;
     for (;;) {
         std::vector<uint8_t> blob;
-        ImageSaveInfo copy = RecordForSave(!astronomy, blob);
+        const auto record = RecordForSave(!astronomy, blob);
+        if (!record)
+            return false;
+        ImageSaveInfo copy = *record;
         QString path = m_path;
         if (m_info.formatId == 17 || (astronomy && IsFitsPath(path)))
             path.clear();
@@ -267,13 +286,14 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
         CaptureMetadataToSaveInfoEx(&record, metadata);
         record.resolution = resolution;
     } else {
-        record = RecordForSave(false, blob);
+        record = *RecordForSave(false, blob);
     }
     const bool captureWithMeasurement =
         ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureWithMeasurement"), 1) ==
         1;
     if (!astronomy && !noBlob && (!captured || captureWithMeasurement)) {
-        blob = MeasurementBlob();
+        if (!TakeMeasurementBlob(blob))
+            return false;
         if (!blob.empty()) {
             record.measureBlob = blob.data();
             record.measureBlobSize = uint32_t(blob.size());
@@ -350,7 +370,10 @@ bool CScopeView::SaveCopyTo(const QString& folder, uint32_t number)
     if (!m_image || !QDir().mkpath(folder))
         return false;
     std::vector<uint8_t> blob;
-    ImageSaveInfo copy = RecordForSave(!TheViewServices().astronomy, blob);
+    const auto record = RecordForSave(!TheViewServices().astronomy, blob);
+    if (!record)
+        return false;
+    ImageSaveInfo copy = *record;
     const uint32_t blobSize = copy.measureBlob ? copy.measureBlobSize : 0;
     const QString source = m_userNamed ? m_path : QString();
     QString path;

@@ -1,10 +1,10 @@
 // The save dialogs' logic: Save As types and names, the measurement reminder, the save prompt, the
 // rename dialog, saving several views.
+#include "image/SaveState.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
-#include "image/SaveState.h"
 #include "view/ViewServices.h"
 #include "view/wnd/PromptSaveDlg.h"
 #include "view/wnd/QuicksaveRenameDlg.h"
@@ -266,8 +266,8 @@ TEST_F(Dialogs, SaveAsNamesOnlyAnImageWithoutAFile)
         const QString original = dir.filePath(QStringLiteral("original.png"));
         CScopeFrame frame(ViewStill);
         CScopeView* view = frame.view();
-        ShowImageInView(view, AllocateDib(16, 8, 24), {}, 1, 1,
-                        c.fromFile ? original : QString(), nullptr, false, 0);
+        ShowImageInView(view, AllocateDib(16, 8, 24), {}, 1, 1, c.fromFile ? original : QString(),
+                        nullptr, false, 0);
         if (c.withMeasurements) {
             view->measurements().layerCount = [] { return 1; };
             view->measurements().writeBlob = [&blob] { return blob; };
@@ -297,4 +297,38 @@ TEST_F(Dialogs, SaveAsNamesOnlyAnImageWithoutAFile)
         EXPECT_EQ(recent.back(), chosen);
         view->SetModified(false, false);
     }
+}
+
+// Shapes that cannot be written stop every save road before a file is touched: a file without
+// them would silently lose what the window shows.
+TEST_F(Dialogs, MeasurementsThatCannotBeWrittenRefuseTheSave)
+{
+    const QString original = dir.filePath(QStringLiteral("kept.tft"));
+    {
+        QFile f(original);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier save");
+    }
+    profile->writeString("QuickSave", "Path", dir.filePath(QStringLiteral("quick")));
+    CScopeFrame frame(ViewStill);
+    CScopeView* view = frame.view();
+    ShowImageInView(view, AllocateDib(16, 8, 24), {}, 1, 1, original, nullptr, false, 0);
+    view->measurements().layerCount = [] { return 1; };
+    view->measurements().writeBlob = [] { return std::optional<std::vector<uint8_t>>{}; };
+    view->SetModified(true, true);
+
+    EXPECT_FALSE(view->Save());
+    EXPECT_FALSE(view->QuickSaveImage(view->image(), 0, nullptr, false, nullptr, false,
+                                      QDateTime::currentDateTime()));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], i18n_string(QStringLiteral("ids_measuresavefail")));
+    EXPECT_EQ(shown[1], i18n_string(QStringLiteral("ids_measuresavefail")));
+
+    QFile f(original);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier save"));
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("quick"))).isEmpty());
+    EXPECT_TRUE(view->hasFlag(ViewFlag::ImageModified));
+    EXPECT_TRUE(view->hasFlag(ViewFlag::MeasurementsModified));
+    view->SetModified(false, false);
 }
