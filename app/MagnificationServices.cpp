@@ -6,10 +6,16 @@
 #include "app/MessageIds.h"
 #include "measure/layers/MagnificationFile.h"
 #include "measure/layers/MagnificationTable.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/RegistryFile.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveServices.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
+
+#include <QDir>
+
+#include <optional>
 
 namespace {
 
@@ -21,11 +27,22 @@ QString& FilePath()
 
 } // namespace
 
-void InitMagnificationTable(const QString& path)
+QString InitMagnificationTable(const QString& path)
 {
     FilePath() = path;
-    if (!path.isEmpty())
-        ReadMagnificationFile(Magnifications, ActiveMagnification, path);
+    if (path.isEmpty() ||
+        ReadMagnificationFile(Magnifications, ActiveMagnification, path) != MagnFileRead::Damaged)
+        return {};
+    // Every calibration the user made is in that file: it is kept under another name, and
+    // when even that fails the table is not stored this session rather than overwrite it.
+    const std::optional<QString> aside = SetAsideCorruptFile(path);
+    if (!aside) {
+        FilePath().clear();
+        return i18n_string(QStringLiteral("ids_magnunreadable"))
+            .arg(QDir::toNativeSeparators(path));
+    }
+    return i18n_string(QStringLiteral("ids_magnsetaside"))
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(*aside));
 }
 
 void InstallCalibrationServices()

@@ -7,8 +7,10 @@
 
 class QWidget;
 
-// Reads the table from path (microscope edition; an empty path leaves the table empty).
-void InitMagnificationTable(const QString& path);
+// Reads the table from path (microscope edition; an empty path leaves the table empty). A file
+// that cannot be read is set aside, never written over; the answer is then what the user is to
+// be told (empty otherwise).
+QString InitMagnificationTable(const QString& path);
 // Installs the active-calibration lookup and the calibration dialog into the view and live
 // services; called once those services are set up, which starts them afresh.
 void InstallCalibrationServices();

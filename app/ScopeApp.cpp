@@ -366,8 +366,8 @@ StartResult CScopeApp::InitInstance()
                                GetUserDataPath(m_paths, m_identity.company, m_identity.product,
                                                QStringLiteral(".unit"))};
         InitMeasureModule(*m_store, m_measurePaths);
-        InitMagnificationTable(GetUserDataPath(m_paths, m_identity.company, m_identity.product,
-                                               QStringLiteral(".magn")));
+        m_magnificationNotice = InitMagnificationTable(GetUserDataPath(
+            m_paths, m_identity.company, m_identity.product, QStringLiteral(".magn")));
     }
 
     // The main frame.
@@ -506,6 +506,8 @@ StartResult CScopeApp::InitInstance()
                        i18n_string(QStringLiteral("ids_settingssetaside"))
                            .arg(QDir::toNativeSeparators(m_store->filePath()),
                                 QDir::toNativeSeparators(aside)));
+    if (!m_magnificationNotice.isEmpty())
+        m_opt.messages(MessageIcon::Exclamation, std::exchange(m_magnificationNotice, QString()));
 
     if (CSplashWnd* splash = CSplashWnd::Current())
         splash->StartTimer();

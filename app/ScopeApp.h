@@ -197,6 +197,8 @@ private:
     bool m_thumbnailsStarted = false;
     std::unique_ptr<QTimer> m_purgeTimer;
     MeasureModulePaths m_measurePaths;
+    // What the user is told about the magnification file once the main frame shows.
+    QString m_magnificationNotice;
     bool m_captureStarted = false;
     uint32_t m_recordCounter = 0; // numbered recording names since the start
     KeepAwake m_keepAwake;        // held while a live window shows video

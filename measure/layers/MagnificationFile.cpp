@@ -114,14 +114,14 @@ bool ReadLayout(QFile& file, MagnificationTable& table, int32_t& index)
 
 } // namespace
 
-void ReadMagnificationFile(MagnificationTable& table, int32_t& index, const QString& path)
+MagnFileRead ReadMagnificationFile(MagnificationTable& table, int32_t& index, const QString& path)
 {
     QFile file(path);
     int32_t read = -1;
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || !ReadLayout(file, table, read)) {
         table = MagnificationTable{};
         index = -1;
-        return;
+        return path.isEmpty() || !file.exists() ? MagnFileRead::Missing : MagnFileRead::Damaged;
     }
     // Every name and symbol ends within its field, whatever the file held.
     for (MagnificationEntry& e : table) {
@@ -129,6 +129,7 @@ void ReadMagnificationFile(MagnificationTable& table, int32_t& index, const QStr
         e.unitAbbreviation[15] = 0;
     }
     index = ClampMagnificationIndex(read, table);
+    return MagnFileRead::Read;
 }
 
 bool WriteMagnificationFile(const MagnificationTable& table, int32_t index, const QString& path)

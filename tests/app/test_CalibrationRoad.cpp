@@ -215,3 +215,30 @@ TEST_F(CalibrationRoad, MagnificationDialogReordersAndDeletesOnItsCopy)
     // The program's table is untouched until OK.
     EXPECT_EQ(CountMagnificationsInUse(), 3);
 }
+
+// A table file that cannot be read holds every calibration the user made: it is moved aside
+// with its bytes intact and the user is told where, and the exit write then starts a new file
+// instead of writing over it.
+TEST_F(CalibrationRoad, DamagedTableFileIsSetAsideNeverOverwritten)
+{
+    const QString path = file("damaged.magn");
+    const QByteArray bytes(1000, 'x'); // no layout the table was ever stored in
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString notice = InitMagnificationTable(path);
+    const QString aside = path + QStringLiteral(".corrupt-1");
+    EXPECT_EQ(notice, i18n_string(QStringLiteral("ids_magnsetaside"))
+                          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside)));
+    EXPECT_EQ(CountMagnificationsInUse(Magnifications), 0);
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+    ExitMagnificationTable();
+    EXPECT_EQ(QFileInfo(path).size(), kMagnFileSize);
+
+    // A missing file is the first start: nothing to tell.
+    EXPECT_TRUE(InitMagnificationTable(file("new.magn")).isEmpty());
+}

@@ -82,12 +82,12 @@ protected:
     }
 
     // Reads into a table that starts full of stale entries, so that leftovers show.
-    void read(const QString& path)
+    MagnFileRead read(const QString& path)
     {
         for (auto& e : table)
             SetMagnificationEntry(e, QStringLiteral("stale"), 1.0, QStringLiteral("mm"));
         index = 99;
-        ReadMagnificationFile(table, index, path);
+        return ReadMagnificationFile(table, index, path);
     }
 
     QTemporaryDir dir;
@@ -166,11 +166,11 @@ TEST_F(MagnificationFileTest, DamagedOrUnknownFilesGiveEmptyTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        read(write(c.bytes));
+        EXPECT_EQ(read(write(c.bytes)), MagnFileRead::Damaged);
         EXPECT_EQ(CountMagnificationsInUse(table), 0);
         EXPECT_EQ(index, -1);
     }
-    read(dir.filePath(QStringLiteral("missing.magn")));
+    EXPECT_EQ(read(dir.filePath(QStringLiteral("missing.magn"))), MagnFileRead::Missing);
     EXPECT_EQ(CountMagnificationsInUse(table), 0);
     EXPECT_EQ(index, -1);
 }
