@@ -186,12 +186,12 @@ void ChooseTool(MeasureController& c, int32_t kind)
     c.ShowHandles();
 }
 
-bool ImportInto(MeasureController& c)
+bool ImportInto(CScopeView& view, MeasureController& c)
 {
     const QString filter = QStringLiteral("Measurement Files (*.msm);;%1 (*)")
                                .arg(i18n_string(QStringLiteral("ids_allfiles")));
     const QString path = QFileDialog::getOpenFileName(DialogOwner(), QString(), QString(), filter);
-    return !path.isEmpty() && ImportMsmFile(c, path);
+    return !path.isEmpty() && ImportMsmFile(view, c, path);
 }
 
 void ExportFrom(const MeasureController& c)
@@ -288,7 +288,7 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
         }
         return true;
     case Cmd::Import:
-        ImportInto(c);
+        ImportInto(view, c);
         return true;
     case Cmd::Top:
     case Cmd::Bottom:
@@ -460,7 +460,7 @@ MeasureController* MeasureControllerOfView(const CScopeView* view)
     return nullptr;
 }
 
-bool ImportMsmFile(MeasureController& c, const QString& path)
+bool ImportMsmFile(CScopeView& view, MeasureController& c, const QString& path)
 {
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
@@ -471,6 +471,11 @@ bool ImportMsmFile(MeasureController& c, const QString& path)
     std::fclose(file);
     // An imported file never changes the image's calibration.
     c.SetResolution(resolution);
+    if (ok) {
+        // Shapes read from elsewhere are not in the image's file yet: closing must ask.
+        view.OnMeasurementsChanged();
+        view.viewport()->update();
+    }
     return ok;
 }
 

@@ -16,7 +16,8 @@ MeasureController* MeasureControllerOfView(const CScopeView* view);
 // Installs the program-wide tool and message hooks (once at start-up).
 void InstallMeasureViewHooks();
 
-// Layer > Import...: reads a ".msm" file into the controller, keeping the view's calibration.
-bool ImportMsmFile(MeasureController& c, const QString& path);
+// Layer > Import...: reads a ".msm" file into the view's controller, keeping the view's
+// calibration; the imported shapes make the document modified.
+bool ImportMsmFile(CScopeView& view, MeasureController& c, const QString& path);
 // Layer > Export...: writes the controller's blob through a temporary file renamed into place.
 bool ExportMsmFile(const MeasureController& c, const QString& path);

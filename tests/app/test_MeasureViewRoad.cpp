@@ -192,8 +192,11 @@ TEST_F(MeasureViewRoad, DrawMoveSaveAndReopen)
     CScopeView* third = Open(file("cells.png"));
     MeasureController* t = MeasureControllerOfView(third);
     t->SetResolution(4000);
-    ASSERT_TRUE(ImportMsmFile(*t, file("cells.msm")));
+    ASSERT_FALSE(third->hasFlag(ViewFlag::MeasurementsModified));
+    ASSERT_TRUE(ImportMsmFile(*third, *t, file("cells.msm")));
     EXPECT_EQ(Describe(*t), drawn);
+    EXPECT_TRUE(third->hasFlag(ViewFlag::MeasurementsModified)) << "closing asks to save them";
+    EXPECT_TRUE(third->frame()->windowTitle().endsWith(u'*'));
     EXPECT_EQ(t->resolution(), 4000) << "the image keeps its calibration";
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
     for (CScopeView* v : {view, reopened, third})
