@@ -611,3 +611,25 @@ TEST_F(MeasureViewRoad, EveryKindSurvivesTftMsmAndTheUndoOfACrop)
     for (CScopeView* v : {view, fromTft, fromMsm})
         v->SetModified(false, false);
 }
+
+// A calibrated image saved as ".tft" opens with its rulers in the same units as its labels: the
+// calibration comes out of the measurement blob, after the picture.
+TEST_F(MeasureViewRoad, ReopenedCalibratedTftRulersFollowTheBlob)
+{
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    ASSERT_NE(c, nullptr);
+    view->SetPixelScale(2500);
+    c->AddLayer()->AddShape(std::make_unique<Point>(POINT{5, 6}));
+    const std::vector<uint8_t> blob = view->MeasurementBlob().value();
+    ImageSaveInfo info{};
+    info.measureBlob = const_cast<uint8_t*>(blob.data());
+    info.measureBlobSize = uint32_t(blob.size());
+    ASSERT_NE(Imgora_Save(file("calibrated.tft").toStdU16String().c_str(), view->image(), &info),
+              0);
+
+    CScopeView* reopened = Open(file("calibrated.tft"));
+    EXPECT_DOUBLE_EQ(MeasureControllerOfView(reopened)->resolution(), 2500);
+    EXPECT_DOUBLE_EQ(reopened->frame()->rulerScale(), 2500);
+    view->SetModified(false, false);
+}

@@ -165,6 +165,11 @@ int32_t CScopeView::LoadTft(const QString& path)
         m_info.resolution = m_measure.resolution();
     else if (m_measure.setResolution)
         m_measure.setResolution(m_info.resolution);
+    // The picture was shown before its blob gave the calibration: the rulers catch up.
+    if (m_frame) {
+        m_frame->SetRulerScale(m_info.resolution);
+        m_frame->RepaintRulers();
+    }
     SetFlag(ViewFlag::LoadedFromFile, true);
     return LoadSucceeded(path);
 }
