@@ -92,16 +92,20 @@ DbPage DbRecordQuery::FillPage(int32_t rowsPerPage)
                         row.cells[p] = QString::number(row.imageCount);
                     continue;
                 }
-                if (!c.visible)
+                // A hidden image column still owns its blob, which a deletion must find.
+                if (!c.visible && c.kind != DbValueKind::Image)
                     continue;
                 const QString text = FormatDbField(*m_recordset, int(p), c.kind);
                 if (text.isEmpty())
                     continue;
                 if (c.kind == DbValueKind::Image) {
-                    const QStringList parts = text.split(QLatin1Char('*'));
-                    if (parts.size() == 2) {
-                        row.cells[p] = parts[1];
-                        imageCells[ImageCellKey(c.name, row.recordId)] = parts[0];
+                    // The blob's key never holds "*", the file name may: the first one parts
+                    // them.
+                    const qsizetype star = text.indexOf(QLatin1Char('*'));
+                    if (star > 0) {
+                        if (c.visible)
+                            row.cells[p] = text.mid(star + 1);
+                        imageCells[ImageCellKey(c.name, row.recordId)] = text.left(star);
                     }
                 } else {
                     row.cells[p] = text;

@@ -302,7 +302,7 @@ TEST_P(LiveRecordsTest, DeleteRecordsWithTheirImages)
     }
     std::vector<DbFieldValue> v = Record(0, QStringLiteral("first"));
     DbFieldValue& photo = v[StandardColumn("Photo") - DbFirstUserColumn];
-    photo.value = QStringLiteral("/some/folder/cell.png");
+    photo.value = QStringLiteral("/some/folder/cell*1.png"); // "*" is a plain letter here
     photo.blob.size = 4;
     photo.blob.data = std::make_unique<uint8_t[]>(4);
     ASSERT_TRUE(InsertDbRecordValues(*db, v, two));
@@ -318,8 +318,20 @@ TEST_P(LiveRecordsTest, DeleteRecordsWithTheirImages)
     ASSERT_EQ(q->Requery(false, 10, page), DbRecordQuery::Outcome::Filled);
     ASSERT_EQ(page.rows.size(), 3u);
     EXPECT_EQ(page.rows[0].cells[DbColumnImages], QStringLiteral("2"));
-    EXPECT_EQ(page.rows[0].cells[StandardColumn("Photo")], QStringLiteral("cell.png"));
+    EXPECT_EQ(page.rows[0].cells[StandardColumn("Photo")], QStringLiteral("cell*1.png"));
     EXPECT_EQ(page.rows[1].cells[DbColumnImages], QStringLiteral("1"));
+
+    // Hidden, the image column still hands its blob to a deletion.
+    db->columns[StandardColumn("Photo")].visible = false;
+    {
+        auto hidden = Query();
+        hidden->orderColumn = QStringLiteral("CID");
+        DbPage shown;
+        ASSERT_EQ(hidden->Requery(false, 10, shown), DbRecordQuery::Outcome::Filled);
+        EXPECT_TRUE(shown.rows[0].cells[StandardColumn("Photo")].isEmpty());
+        EXPECT_EQ(hidden->TakeRecordBlobIds({1}).size(), 3u);
+    }
+    db->columns[StandardColumn("Photo")].visible = true;
 
     // A failing blob deletion takes the record deletion back with it.
     if (server->kind == DbmsKind::PostgreSql)
