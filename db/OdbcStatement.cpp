@@ -3,6 +3,7 @@
 
 #include "db/DbException.h"
 #include "db/OdbcConnection.h"
+#include "platform/i18n/I18n.h"
 
 #include <sqlext.h>
 
@@ -105,6 +106,10 @@ void OdbcStatement::bind(const SqlStatement& statement)
                                    &m_bits[i], 0, nullptr);
             break;
         case DbParam::Type::Text: {
+            // The drivers end a text at its first NUL and still report success: such a value
+            // would be stored cut short without anyone knowing.
+            if (p.text.contains(QChar(u'\0')))
+                throw DbException::Message(i18n_string(QStringLiteral("ids_dbnulchar")));
             ind = SQLLEN(p.text.size()) * SQLLEN(sizeof(SQLWCHAR));
             const SQLULEN chars = SQLULEN(std::max<qsizetype>(p.text.size(), 1));
             const SQLSMALLINT sqlType = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;

@@ -250,6 +250,15 @@ TEST_P(LiveRecordsTest, EditCells)
     EXPECT_EQ(stored("Name"), longText);
     write("Name", QStringLiteral("It's \"quoted\""));
 
+    // A NUL would be cut off by the driver: refused with a message, the stored text kept.
+    const qsizetype before = ui->messages.size();
+    EXPECT_EQ(write("Name", QString::fromUtf16(u"ab\0cd", 5)).result, DbCellResult::Failed);
+    EXPECT_EQ(stored("Name"), QStringLiteral("It's \"quoted\""));
+    ASSERT_EQ(ui->messages.size(), before + 1);
+    EXPECT_TRUE(ui->messages.back().contains(Text("ids_dbnulchar")))
+        << ui->messages.back().toStdString();
+    ui->messages.clear();
+
     EXPECT_EQ(write("Small", QStringLiteral("70000")).result, DbCellResult::OutOfRange);
     EXPECT_EQ(write("SampleCount", QStringLiteral("12a")).result, DbCellResult::NotANumber);
     EXPECT_EQ(write("Ratio", QStringLiteral("1.5x")).result, DbCellResult::NotANumber);
