@@ -48,5 +48,9 @@ QString BuildDbConnectionString(const DbConnectionValues& values, bool withDatab
         text += QStringLiteral(";DYNAMIC_CURSOR=1");
     if (withDatabase && kind != DbmsKind::Oracle)
         text += QStringLiteral(";DATABASE=") + QuoteOdbcAttribute(values.database);
+    else if (kind == DbmsKind::PostgreSql)
+        // Without a database the server picks one named like the user, which few users have;
+        // every cluster has its maintenance database.
+        text += QStringLiteral(";DATABASE=postgres");
     return text;
 }

@@ -163,8 +163,13 @@ bool CreateDbDatabase(const DbConnectionValues& values)
         return false;
     try {
         DbWaitCursor wait;
-        server.ExecuteSQL(SqlStatement(
-            QStringLiteral("CREATE DATABASE %1").arg(QuoteDbIdentifier(values.database, kind))));
+        QString create =
+            QStringLiteral("CREATE DATABASE %1").arg(QuoteDbIdentifier(values.database, kind));
+        // The older "utf8" of these servers holds only three bytes a character: no emoji, no
+        // rarer scripts.
+        if (kind == DbmsKind::MySql)
+            create += QStringLiteral(" CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+        server.ExecuteSQL(SqlStatement(create));
     } catch (const DbException& e) {
         if (!IsDatabaseExistsError(e, kind)) {
             ReportDbError(e);

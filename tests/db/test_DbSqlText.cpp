@@ -79,6 +79,9 @@ TEST(DbConnectionStringTest, FormsOfEachFamily)
          "DRIVER={PostgreSQL Unicode};SERVER=a:b:c;UID=postgres;DATABASE=DIMAGE"},
         {"PostgreSQL Unicode", ":5432", "me", "pw", true,
          "DRIVER={PostgreSQL Unicode};SERVER=:5432;UID=me;PWD=pw;DATABASE=DIMAGE"},
+        // Creating a database: the maintenance database, not one named like the user.
+        {"PostgreSQL Unicode", "pghost", "me", "", false,
+         "DRIVER={PostgreSQL Unicode};SERVER=pghost;UID=me;DATABASE=postgres"},
         {"Oracle in XE", "orahost:1521", "", "secret", true,
          "DRIVER={Oracle in XE};Dbq=orahost:1521/DIMAGE;UID=system;PWD=secret;FWC=T"},
         {"ODBC Driver 18 for SQL Server", "sqlhost", "", "", false,

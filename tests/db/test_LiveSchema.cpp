@@ -65,8 +65,17 @@ TEST_P(LiveSchemaTest, ExistingDatabaseAndSecondSchemaRun)
 
 TEST_P(LiveSchemaTest, NewDatabaseThroughTheWizardValues)
 {
+    // A user allowed to create databases, with no database named after them.
+    const QString maker = values.database + QStringLiteral("mk");
+    const bool postgres = server->kind == DbmsKind::PostgreSql;
+    if (postgres)
+        RawSql(values, {QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB").arg(maker)});
+    else
+        RawSql(values, {QStringLiteral("CREATE USER '%1'@'127.0.0.1'").arg(maker),
+                        QStringLiteral("GRANT ALL ON *.* TO '%1'@'127.0.0.1'").arg(maker)});
     DbConnectionValues created = values;
     created.database = values.database + QStringLiteral("w");
+    created.user = maker;
     COdbcSourceImpl wizard;
     wizard.drivers = {created.driver};
     wizard.selected = 0;
@@ -82,6 +91,18 @@ TEST_P(LiveSchemaTest, NewDatabaseThroughTheWizardValues)
     OnDbDisconnect();
     EXPECT_EQ(CurrentDb(), nullptr);
     EXPECT_EQ(ui->framesClosed, 2);
+
+    // Text columns take any character, four-byte ones too.
+    if (!postgres) {
+        EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME FROM "
+                                                 "information_schema.SCHEMATA WHERE "
+                                                 "SCHEMA_NAME = '%1'")
+                                      .arg(created.database)}),
+                  QStringList{QStringLiteral("utf8mb4")});
+    }
+    RawSql(values, {QStringLiteral("DROP DATABASE %1").arg(created.database),
+                    postgres ? QStringLiteral("DROP ROLE %1").arg(maker)
+                             : QStringLiteral("DROP USER '%1'@'127.0.0.1'").arg(maker)});
 }
 
 TEST_P(LiveSchemaTest, OnlyOurDatabasesBecomeCurrent)
