@@ -1,6 +1,9 @@
 // Menu and toolbar tables of both editions.
 #include "app/FrameMenus.h"
 
+#include "view/ToolCommands.h"
+
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -16,6 +19,27 @@ MenuItemDef Sep()
 MenuItemDef P(const char* key, std::vector<MenuItemDef> items)
 {
     return {0, key, std::move(items)};
+}
+
+// The measurement tools from the view's command table, nested by their captions: a popup is
+// shared by the neighbouring commands that name it.
+std::vector<MenuItemDef> ToolItems()
+{
+    std::vector<MenuItemDef> top;
+    for (const ToolMenuPath& path : ToolMenuPaths()) {
+        std::vector<MenuItemDef>* level = &top;
+        size_t depth = 0;
+        while (depth + 1 < path.captions.size() && path.captions[depth + 1]) {
+            const char* caption = path.captions[depth];
+            if (level->empty() || level->back().items.empty() ||
+                std::strcmp(level->back().text, caption) != 0)
+                level->push_back(MenuItemDef{0, nullptr, {}, caption});
+            level = &level->back().items;
+            ++depth;
+        }
+        level->push_back(MenuItemDef{path.id, nullptr, {}, path.captions[depth]});
+    }
+    return top;
 }
 
 } // namespace
@@ -152,9 +176,12 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(31055, "ids_menu_diagnose"),
     };
     std::vector<MenuItemDef> process = {
-        I(31078, "ids_edf"),          I(30244, "ids_stitch"),
-        I(30261, "ids_hdr"),          Sep(),
-        I(30905, "ids_menu_filter"),  I(30904, "ids_menu_autocorrection"),
+        I(31078, "ids_edf"),
+        I(30244, "ids_stitch"),
+        I(30261, "ids_hdr"),
+        Sep(),
+        I(30905, "ids_menu_filter"),
+        I(30904, "ids_menu_autocorrection"),
         P("ids_menu_filters",
           {I(30263, "ids_menu_nlm"), I(31524, "ids_menu_bm3d"), I(30264, "ids_menu_bilateral"),
            I(31444, "ids_menu_awf"), Sep(), I(31400, "ids_menu_clahe"), I(30955, "ids_menu_llc"),
@@ -188,7 +215,11 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
                 P("ids_menu_tools", tools),     P("ids_menu_window", window),
                 P("ids_menu_help", help)};
 
-    std::vector<MenuItemDef> measure = {
+    std::vector<MenuItemDef> measure = ToolItems();
+    measure.push_back(Sep());
+    measure.push_back(I(31439, "ids_menu_scalebar"));
+    measure.push_back(Sep());
+    const std::vector<MenuItemDef> rest = {
         I(30862, "ids_menu_measureoptions"),
         I(30233, "ids_menu_angleunit"),
         Sep(),
@@ -203,6 +234,7 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
            I(31580, "ids_menu_uncombine"), Sep(), I(31587, "ids_menu_msmimport"),
            I(31588, "ids_menu_msmexport")}),
     };
+    measure.insert(measure.end(), rest.begin(), rest.end());
     std::vector<MenuItemDef> count = {I(31671, "ids_objcount")};
     return {P("ids_menu_file", file),         P("ids_menu_edit", edit),
             P("ids_menu_view", view),         P("ids_menu_image", image),

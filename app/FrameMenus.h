@@ -12,6 +12,7 @@ struct MenuItemDef {
     uint32_t id = 0;
     const char* key = nullptr;
     std::vector<MenuItemDef> items; // non-empty for a popup
+    const char* text = nullptr;     // a caption as it stands, in place of the key's text
 };
 
 // The top-level popups of the frame menu of an edition. The Help popup is the last one, and

@@ -203,12 +203,13 @@ void CMainFrame::buildMenus()
     std::function<void(QMenu*, const std::vector<MenuItemDef>&)> fill =
         [&](QMenu* menu, const std::vector<MenuItemDef>& items) {
             for (const MenuItemDef& item : items) {
+                const QString caption = item.text ? QString::fromUtf8(item.text) : Tr(item.key);
                 if (!item.items.empty()) {
-                    fill(menu->addMenu(Tr(item.key)), item.items);
+                    fill(menu->addMenu(caption), item.items);
                 } else if (item.id == 0) {
                     menu->addSeparator();
                 } else {
-                    menu->addAction(action(item.id, Tr(item.key)));
+                    menu->addAction(action(item.id, caption));
                 }
             }
         };

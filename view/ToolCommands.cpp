@@ -5,6 +5,7 @@
 #include <array>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,54 @@ const Group Groups[] = {
 };
 
 } // namespace
+
+const std::vector<ToolMenuPath>& ToolMenuPaths()
+{
+    static const std::vector<ToolMenuPath> paths = {
+        {30864, {"Ob&ject Select"}},
+        {30851, {"A&ngle", "&3 Points"}},
+        {30850, {"A&ngle", "&4 Points"}},
+        {30852, {"&Point"}},
+        {31017, {"&Line", "&Arbitrary"}},
+        {31019, {"&Line", "&Horizontal"}},
+        {31020, {"&Line", "&Vertical"}},
+        {30887, {"&Line", "&Multipoint Connection"}},
+        {31475, {"Line (&3 Points)", "&Arbitrary"}},
+        {31514, {"Line (&3 Points)", "&Horizontal"}},
+        {31515, {"Line (&3 Points)", "&Vertical"}},
+        {31642, {"Pa&rallel", "&3 Points"}},
+        {30925, {"Pa&rallel", "&4 Points"}},
+        {30936, {"Pa&rallel", "&8 Points"}},
+        {31660, {"Pa&rallel", "&Arbitrary"}},
+        {30924, {"&Vertical", "&4 Points"}},
+        {30934, {"&Vertical", "&3 Points"}},
+        {31669, {"&Vertical", "&Arbitrary"}},
+        {31624, {"Rectan&gle", "&2 Points"}},
+        {31623, {"Rectan&gle", "&3 Points"}},
+        {31621, {"Ell&ipse", "&2 Points"}},
+        {31626, {"Ell&ipse", "&3 Points"}},
+        {31622, {"Ell&ipse", "&5 Points"}},
+        {30928, {"&Circle", "&Center+Radius"}},
+        {30930, {"&Circle", "&2 Points"}},
+        {30931, {"&Circle", "&3 Points"}},
+        {31589, {"Ann&ulus", "&Center+Radius"}},
+        {31590, {"Ann&ulus", "&3 Points"}},
+        {31434, {"Two Circle&s", "&Center+Radius"}},
+        {31433, {"Two Circle&s", "&3 Points"}},
+        {30932, {"&Arc"}},
+        {30858, {"&Text"}},
+        {31191, {"Pol&ygon", "&Multipoint Connection"}},
+        {31192, {"Pol&ygon", "&Random Connection"}},
+        {31442, {"Curv&e", "&Random Connection"}},
+        {31443, {"Curv&e", "&Multipoint Connection"}},
+        {31573, {"E&xtras", "&Profile Degree"}},
+        {31574, {"E&xtras", "&Flatness Ratio"}},
+        {31571, {"E&xtras", "&Hollowness", "&Circle Hollowness"}},
+        {31572, {"E&xtras", "&Hollowness", "&Polygon Hollowness"}},
+        {31474, {"Arro&w"}},
+    };
+    return paths;
+}
 
 std::optional<int32_t> ToolCommandKind(uint32_t id)
 {

@@ -2,13 +2,23 @@
 // the toolbar's group buttons, and the kind current in every view.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The kind a tool command picks; nullopt for other commands.
 std::optional<int32_t> ToolCommandKind(uint32_t id);
 // Whether a group button of the main toolbar holds kind; nullopt when id is no group button.
 std::optional<bool> ToolGroupHoldsKind(uint32_t id, int32_t kind);
+
+// Where a tool command sits on the Measure menu: its captions from the outermost popup to the
+// command itself (unused places null). Entries are in menu order.
+struct ToolMenuPath {
+    uint32_t id;
+    std::array<const char*, 3> captions;
+};
+const std::vector<ToolMenuPath>& ToolMenuPaths();
 
 // One kind for the whole program, shared by all views (0 before any tool was chosen).
 int32_t CurrentToolKind();

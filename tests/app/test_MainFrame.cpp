@@ -49,6 +49,8 @@
 
 #include <unistd.h>
 
+#include <map>
+
 namespace {
 
 const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
@@ -704,4 +706,67 @@ TEST_F(MainFrameTest, VendorPropertyNoticeOfTheCaptureLibraryReachesTheCameraPan
     tesvik_fini();
     tesvik_put_poster(nullptr);
     PaneServices() = saved;
+}
+
+namespace {
+
+// Every action under menu with its captions from the menu down, joined by " / ".
+struct MenuEntry {
+    QString path;
+    QAction* action = nullptr;
+};
+void CollectMenu(QMenu* menu, const QString& path, std::map<uint32_t, MenuEntry>& out)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        const QString here = path.isEmpty() ? a->text() : path + QStringLiteral(" / ") + a->text();
+        if (a->menu())
+            CollectMenu(a->menu(), here, out);
+        else
+            out[a->data().toUInt()] = {here, a};
+    }
+}
+
+} // namespace
+
+// Every measurement tool command is on the Measure menu under the captions the view's commands
+// are known by; the ones with no toolbar button are reached only there.
+TEST_F(MainFrameTest, MeasureMenuHoldsEveryToolCommand)
+{
+    auto frame = make(false);
+    QMenu* measure = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == i18n_string(QStringLiteral("ids_menu_measure")))
+            measure = a->menu();
+    ASSERT_NE(measure, nullptr);
+    std::map<uint32_t, MenuEntry> found;
+    CollectMenu(measure, QString(), found);
+
+    const uint32_t tools[] = {30864, 30851, 30850, 30852, 31017, 31019, 31020, 30887, 31475,
+                              31514, 31515, 31642, 30925, 30936, 31660, 30924, 30934, 31669,
+                              31624, 31623, 31621, 31626, 31622, 30928, 30930, 30931, 31589,
+                              31590, 31434, 31433, 30932, 30858, 31191, 31192, 31442, 31443,
+                              31573, 31574, 31571, 31572, 31474, 31439};
+    for (uint32_t id : tools) {
+        ASSERT_TRUE(found.count(id)) << id;
+        // One action per command: the toolbar's buttons and menus trigger the same one.
+        EXPECT_EQ(found[id].action, frame->command(id)) << id;
+    }
+    const std::pair<uint32_t, const char*> paths[] = {
+        {30852, "&Point"},
+        {31019, "&Line / &Horizontal"},
+        {31020, "&Line / &Vertical"},
+        {30887, "&Line / &Multipoint Connection"},
+        {31514, "Line (&3 Points) / &Horizontal"},
+        {31515, "Line (&3 Points) / &Vertical"},
+        {31573, "E&xtras / &Profile Degree"},
+        {31574, "E&xtras / &Flatness Ratio"},
+        {31571, "E&xtras / &Hollowness / &Circle Hollowness"},
+        {31572, "E&xtras / &Hollowness / &Polygon Hollowness"},
+        {31474, "Arro&w"},
+        {31439, "Scale &Bar..."},
+    };
+    for (const auto& [id, path] : paths)
+        EXPECT_EQ(found[id].path, QString::fromUtf8(path)) << id;
 }
