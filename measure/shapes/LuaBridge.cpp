@@ -1,13 +1,17 @@
-// The Lua sandbox: a capped allocator, an instruction budget, the safe libraries only.
+// The Lua sandbox: a capped allocator, an instruction budget, the safe libraries only, in a
+// helper process with a wall-clock budget.
 #include "measure/shapes/LuaBridge.h"
 
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureController.h"
+#include "measure/shapes/LuaProcess.h"
+#include "measure/shapes/LuaValueCodec.h"
 #include "measure/shapes/Shape.h"
 
 #include <lua.hpp>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -169,6 +173,34 @@ LuaResult RunLuaMeasurement(std::span<Shape* const> shapes, const std::string& s
 {
     if (shapes.empty())
         return {};
+    // The arguments are built here, where the shapes are, by our own code only; the script
+    // gets them as values in its own process.
+    lua_State* L = luaL_newstate();
+    if (!L)
+        return {};
+    StateCloser closer{L};
+    lua_createtable(L, int(shapes.size()), 0);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (!shapes[i] || !shapes[i]->PushLuaTable(L))
+            return {};
+        lua_rawseti(L, -2, int(i + 1));
+    }
+    lua_createtable(L, 0, 3);
+    const int32_t unit =
+        CurrentLengthUnit >= 0 && CurrentLengthUnit < kLengthUnitSlots ? CurrentLengthUnit : 0;
+    LuaSetString(L, "unitabbr", UnitSymbol(LengthUnits[size_t(unit)]));
+    LuaSetNumber(L, "unitratio", LengthUnits[size_t(unit)].ratio);
+    const MeasureController* c = shapes[0]->Controller();
+    LuaSetNumber(L, "resolution", c ? c->resolution() : 0.0);
+    std::string args;
+    if (!EncodeLuaValue(L, -2, args) || !EncodeLuaValue(L, -1, args))
+        return {};
+    return RunInLuaProcess(scriptUtf8, args, limits);
+}
+
+LuaResult RunSandboxedMain(const std::string& scriptUtf8, const std::string& encodedArgs,
+                           const LuaLimits& limits)
+{
     SandboxState sandbox;
     sandbox.limits = limits;
     lua_State* L = lua_newstate(CappedAlloc, &sandbox);
@@ -199,21 +231,11 @@ LuaResult RunLuaMeasurement(std::span<Shape* const> shapes, const std::string& s
     lua_settop(L, 0);
     lua_getfield(L, LUA_GLOBALSINDEX, "main");
 
-    // Building the argument tables is our own work: no cap on it.
+    // Unpacking the argument tables is our own work: no cap on it.
     sandbox.capMemory = false;
-    lua_createtable(L, int(shapes.size()), 0);
-    for (size_t i = 0; i < shapes.size(); ++i) {
-        if (!shapes[i] || !shapes[i]->PushLuaTable(L))
-            return {};
-        lua_rawseti(L, -2, int(i + 1));
-    }
-    lua_createtable(L, 0, 3);
-    const int32_t unit =
-        CurrentLengthUnit >= 0 && CurrentLengthUnit < kLengthUnitSlots ? CurrentLengthUnit : 0;
-    LuaSetString(L, "unitabbr", UnitSymbol(LengthUnits[size_t(unit)]));
-    LuaSetNumber(L, "unitratio", LengthUnits[size_t(unit)].ratio);
-    const MeasureController* c = shapes[0]->Controller();
-    LuaSetNumber(L, "resolution", c ? c->resolution() : 0.0);
+    std::string_view bytes(encodedArgs);
+    if (!DecodeLuaValue(L, bytes) || !DecodeLuaValue(L, bytes))
+        return {};
     sandbox.capMemory = true;
 
     if (lua_pcall(L, 2, 1, 0) != 0) {

@@ -20,6 +20,8 @@ class Shape;
 struct LuaLimits {
     uint64_t instructions = 20'000'000; // virtual-machine instructions, top level and main together
     size_t memoryBytes = size_t(64) << 20;
+    // Wall-clock time, which also bounds what no instruction count sees (one long library call).
+    int wallMs = 1000;
 };
 
 // The result: empty, or a bool, a double or a std::string (UTF-8).
@@ -29,7 +31,8 @@ using LuaResult = boost::any;
 // gives its result. The script runs without io, os, package loading, ffi, debug or bytecode.
 // A load error, or an error of the top-level chunk, gives an empty result; an error inside
 // main (a limit included) gives the error message; exceeding a limit at the top level gives
-// the limit's message too. A shape that refuses its table gives an empty result.
+// the limit's message too. A shape that refuses its table gives an empty result. The script runs
+// in a helper process: past the wall-clock budget it is stopped with "time limit exceeded".
 LuaResult RunLuaMeasurement(std::span<Shape* const> shapes, const std::string& scriptUtf8,
                             const LuaLimits& limits = LuaLimits{});
 

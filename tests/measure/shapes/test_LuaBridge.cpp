@@ -2,10 +2,18 @@
 #include "tests/measure/shapes/MeasureFixtures.h"
 
 #include "measure/shapes/LuaBridge.h"
+#include "measure/shapes/LuaValueCodec.h"
 #include "measure/shapes/Point.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <lua.hpp>
+
 #include <chrono>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -131,6 +139,79 @@ TEST_F(LuaBridgeTest, EveryCallHasAFreshState)
     EXPECT_DOUBLE_EQ(boost::any_cast<double>(
                          Run("counter = (counter or 0) + 1 function main() return counter end")),
                      1);
+}
+
+} // namespace
+
+namespace {
+
+// A pattern search that backtracks inside one library call never reaches the instruction hook:
+// the wall clock ends it, the program keeps serving its events meanwhile, and the next script
+// runs in a fresh helper.
+TEST_F(LuaBridgeTest, AStuckLibraryCallEndsAtTheWallClockBudget)
+{
+    int argc = 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, nullptr);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+
+    LuaLimits limits;
+    limits.wallMs = 400;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string message =
+        Str(Run("function main() return ('a'):rep(20):find(('a*'):rep(20)..'b') end", limits));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(message, "time limit exceeded");
+    EXPECT_GE(took, std::chrono::milliseconds(400));
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    EXPECT_GT(ticks, 5) << "events are served while the script runs";
+
+    EXPECT_DOUBLE_EQ(boost::any_cast<double>(Run("function main(s) return s[1].pt[1].x end")), 12);
+}
+
+// Every kind of argument value reaches the script as built, nested tables included.
+TEST_F(LuaBridgeTest, ArgumentsCrossIntoTheHelperUnchanged)
+{
+    lua_State* L = luaL_newstate();
+    lua_createtable(L, 0, 0);
+    lua_pushstring(L, "µm\0x");
+    lua_setfield(L, -2, "unit");
+    lua_pushnumber(L, -2.5);
+    lua_rawseti(L, -2, 7);
+    lua_pushboolean(L, 1);
+    lua_setfield(L, -2, "on");
+    lua_createtable(L, 0, 0);
+    lua_pushnumber(L, 1e300);
+    lua_setfield(L, -2, "big");
+    lua_setfield(L, -2, "inner");
+    std::string bytes;
+    ASSERT_TRUE(EncodeLuaValue(L, -1, bytes));
+    lua_settop(L, 0);
+    std::string_view in(bytes);
+    ASSERT_TRUE(DecodeLuaValue(L, in));
+    EXPECT_TRUE(in.empty());
+    lua_getfield(L, 1, "unit");
+    EXPECT_STREQ(lua_tostring(L, -1), "µm");
+    lua_rawgeti(L, 1, 7);
+    EXPECT_EQ(lua_tonumber(L, -1), -2.5);
+    lua_getfield(L, 1, "on");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_getfield(L, 1, "inner");
+    lua_getfield(L, -1, "big");
+    EXPECT_EQ(lua_tonumber(L, -1), 1e300);
+
+    // Cut short anywhere, the bytes give nothing rather than half a table.
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        std::string_view part(bytes.data(), n);
+        const int top = lua_gettop(L);
+        EXPECT_FALSE(DecodeLuaValue(L, part)) << n;
+        EXPECT_EQ(lua_gettop(L), top);
+    }
+    lua_close(L);
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+// Lua values as bytes, so a measurement's arguments can cross into the sandbox's own process:
+// nil, booleans, numbers, strings and tables of them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct lua_State;
+
+// Appends the value at index to out; false for a value of another type (a function, say) or
+// tables nested deeper than the codec follows.
+bool EncodeLuaValue(lua_State* L, int index, std::string& out);
+// Pushes the value that starts at bytes and moves bytes past it; false (nothing pushed) when
+// the bytes end early or hold something else.
+bool DecodeLuaValue(lua_State* L, std::string_view& bytes);
