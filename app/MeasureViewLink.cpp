@@ -524,6 +524,7 @@ void AttachMeasureController(CScopeView* view)
     link.setImageBounds = [ctl](int32_t width, int32_t height) {
         ctl->SetImageBounds(RECT{0, 0, width - 1, std::abs(height) - 1});
     };
+    link.setPixelSource = [ctl](const PackedDib* image) { ctl->SetPixelSource(image); };
     link.offsetAllShapes = [ctl](int32_t dx, int32_t dy) { ctl->OffsetAllShapes(dx, dy); };
     link.shapeCount = [ctl] { return ctl->CountShapes(); };
     link.draw = [view, ctl](QPainter& painter, const ViewTransform& t) {
@@ -562,6 +563,8 @@ void AttachMeasureController(CScopeView* view)
     link.commandState = [view, ctl](uint32_t id) { return MeasureCommandState(*view, *ctl, id); };
     link.commandCheck = [view](uint32_t id) { return MeasureCommandCheck(*view, id); };
 
+    // An image shown before the controller existed gives its pixels now.
+    ctl->SetPixelSource(view->image());
     // A blob read before the controller existed is taken now.
     std::vector<uint8_t> waiting = view->takeLoadedMeasureBlob();
     if (!waiting.empty()) {

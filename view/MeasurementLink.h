@@ -10,6 +10,7 @@
 #include <vector>
 
 class QPainter;
+struct PackedDib;
 struct ViewTransform;
 
 // What the view hands to the current measurement tool in the tool mode. Abort ends a gesture
@@ -31,6 +32,9 @@ struct MeasurementLink {
     std::function<bool(const uint8_t* bytes, size_t size, const QString& path)> readBlob;
     // The image changed size.
     std::function<void(int32_t width, int32_t height)> setImageBounds;
+    // The pixels the shapes' intensity statistics read (null when the view has none); given
+    // again after every change of the image.
+    std::function<void(const PackedDib* image)> setPixelSource;
     // The crop origin moved by (dx, dy) image pixels: every shape moves by (-dx, -dy) to stay
     // on its features.
     std::function<void(int32_t dx, int32_t dy)> offsetAllShapes;

@@ -633,3 +633,34 @@ TEST_F(MeasureViewRoad, ReopenedCalibratedTftRulersFollowTheBlob)
     EXPECT_DOUBLE_EQ(reopened->frame()->rulerScale(), 2500);
     view->SetModified(false, false);
 }
+
+// A rectangle drawn on an opened image has intensity statistics of that image's pixels, and
+// they follow when the image changes. The picture's colour (B, G, R) = (30, 60, 90) has the
+// integer luma 26 + 35 + 3 = 64; white has 76 + 149 + 29 = 254.
+TEST_F(MeasureViewRoad, ShapesMeasureThePixelsOfTheirImage)
+{
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    ASSERT_NE(c, nullptr);
+    QWidget* port = view->viewport();
+    ASSERT_TRUE(view->OnCommand(31624)); // Rectangle, 2 points
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 10, 10));
+    QTest::mouseMove(port, At(view, 40, 30));
+    QTest::mouseClick(port, Qt::LeftButton, {}, At(view, 40, 30));
+    ASSERT_EQ(c->CountShapes(), 1);
+    Shape* rect = c->layers()[0]->shapes()[0].get();
+    ASSERT_TRUE(rect->isFinished());
+    PixelStats st;
+    ASSERT_TRUE(rect->GetPixelStats(st, false));
+    EXPECT_GT(st.count, 0);
+    EXPECT_EQ(st.minimum, 64);
+    EXPECT_EQ(st.maximum, 64);
+
+    PackedDibPtr white = AllocateDib(160, 120, 24);
+    std::memset(DibBits(white.get()), 255, size_t(white->header.biSizeImage));
+    view->SetImage(std::move(white), -1, ImageChange::All);
+    ASSERT_TRUE(rect->GetPixelStats(st, true));
+    EXPECT_EQ(st.minimum, 254);
+    EXPECT_DOUBLE_EQ(st.mean, 254);
+    view->SetModified(false, false);
+}

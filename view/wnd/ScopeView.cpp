@@ -209,6 +209,9 @@ void CScopeView::OnImageChanged(uint32_t changeBits)
         if (m_selection.isEmpty())
             ClearSelection();
     }
+    // Statistics read the pixels themselves: any change of them makes the old values stale.
+    if (!TheViewServices().astronomy && m_measure.setPixelSource)
+        m_measure.setPixelSource(m_image.get());
     if (m_image && !TheViewServices().astronomy) {
         if ((changeBits & ImageChange::Geometry) && m_measure.setImageBounds)
             m_measure.setImageBounds(m_image->header.biWidth, m_image->header.biHeight);

@@ -86,6 +86,8 @@ int32_t CScopeView::LoadFile(const QString& path)
     if (path.isEmpty())
         return 0;
     ReleaseImageState();
+    if (m_measure.setPixelSource)
+        m_measure.setPixelSource(nullptr); // the old pixels are gone
     m_hasFile = true;
     m_isUrl = IsUrlPath(path);
     m_path = path;

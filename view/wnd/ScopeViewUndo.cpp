@@ -128,6 +128,8 @@ bool CScopeView::ApplyUndoStep(const UndoStep& step)
         return true; // the old image stays
     const QPoint oldOrigin = m_cropOrigin;
     m_image = std::move(copy);
+    if (!TheViewServices().astronomy && m_measure.setPixelSource)
+        m_measure.setPixelSource(m_image.get());
     m_cropOrigin = QPoint(step.originX, step.originY);
     if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
         SetFlag(ViewFlag::ImageModified, true);
