@@ -23,7 +23,7 @@ int LevelAt(const QRect& plot, int x)
     return std::clamp(int(std::trunc((x - plot.left()) / scale)), 0, 255);
 }
 
-std::optional<int> ParseLevelText(const QString& text)
+std::optional<int> ParseLevelBoxText(const QString& text)
 {
     const QString t = text.left(16).trimmed();
     if (t.isEmpty())

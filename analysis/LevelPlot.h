@@ -21,7 +21,7 @@ int LevelX(const QRect& plot, int level);
 int LevelAt(const QRect& plot, int x);
 // A level box's text: nullopt for empty text (nothing happens), −1 for a value outside 0..255
 // or not a number (the box gets its level back), else the level.
-std::optional<int> ParseLevelText(const QString& text);
+std::optional<int> ParseLevelBoxText(const QString& text);
 uint32_t MaxHistogramCount(const std::array<uint32_t, 256>& h);
 
 struct RangeDialogData {

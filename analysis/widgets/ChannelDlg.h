@@ -7,7 +7,6 @@ class QCheckBox;
 class QPushButton;
 
 class CChannelDlg : public QDialog {
-    Q_OBJECT
 public:
     explicit CChannelDlg(QWidget* parent = nullptr);
     bool red = true, green = true, blue = true, brightness = true;

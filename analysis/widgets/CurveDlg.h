@@ -10,7 +10,6 @@
 class QPushButton;
 
 class CCurve3Ctrl : public QWidget {
-    Q_OBJECT
 public:
     CCurve3Ctrl(CurveEditData& data, QWidget* parent = nullptr);
     void Preview();
@@ -30,7 +29,6 @@ private:
 };
 
 class CCurve3Dlg : public QDialog {
-    Q_OBJECT
 public:
     CCurve3Dlg(CurveEditData& data, QWidget* parent = nullptr);
     CCurve3Ctrl* control() const { return m_ctrl; }

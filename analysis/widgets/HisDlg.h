@@ -20,7 +20,6 @@ struct LevelHistogram {
 LevelHistogram ComputeLevelHistogram(const PackedDib* image);
 
 class CHisDlg : public QDialog {
-    Q_OBJECT
 public:
     CHisDlg(const PackedDib* image, QWidget* parent = nullptr);
     const LevelHistogram& histogram() const { return m_hist; }

@@ -38,7 +38,7 @@ void CHistogramCtrl::Configure(int bitDepth, bool mono, bool live)
     m_points.reserve(values);
     m_logs.assign(values, 0.0);
     update();
-    emit viewChanged();
+    viewChanged();
 }
 
 void CHistogramCtrl::PushCounts(const uint32_t* counts)
@@ -105,7 +105,7 @@ void CHistogramCtrl::ZoomIn(bool onX)
     if (m_queues.current() && HistogramZoom(m_view, onX, true, area()))
         update();
     updateCursor();
-    emit viewChanged();
+    viewChanged();
 }
 
 void CHistogramCtrl::ZoomOut(bool onX)
@@ -113,7 +113,7 @@ void CHistogramCtrl::ZoomOut(bool onX)
     if (m_queues.current() && HistogramZoom(m_view, onX, false, area()))
         update();
     updateCursor();
-    emit viewChanged();
+    viewChanged();
 }
 
 void CHistogramCtrl::BestFit()
@@ -121,7 +121,7 @@ void CHistogramCtrl::BestFit()
     m_view = HistogramView{};
     updateCursor();
     update();
-    emit viewChanged();
+    viewChanged();
 }
 
 void CHistogramCtrl::paintEvent(QPaintEvent*)

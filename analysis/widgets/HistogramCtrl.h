@@ -6,10 +6,10 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class CHistogramCtrl : public QWidget {
-    Q_OBJECT
 public:
     explicit CHistogramCtrl(QWidget* parent = nullptr);
 
@@ -34,9 +34,8 @@ public:
     // The counts on display (bins × blocks) for the export; empty without data.
     std::vector<uint32_t> currentCounts() const;
 
-signals:
     // The zoom changed: the pane updates its toolbar.
-    void viewChanged();
+    std::function<void()> onViewChanged;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -47,7 +46,12 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    Q_INVOKABLE void OnHistogramMessage(int bitDepth, bool mono);
+    void OnHistogramMessage(int bitDepth, bool mono);
+    void viewChanged()
+    {
+        if (onViewChanged)
+            onViewChanged();
+    }
     HistogramArea area() const;
     void updateCursor();
 

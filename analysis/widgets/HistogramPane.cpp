@@ -92,8 +92,7 @@ CHistogramPane::CHistogramPane(CameraHistogramRegistrar registrar, QWidget* pare
     m_ctrl = new CHistogramCtrl(this);
     m_ctrl->setLinear(ReadHistogramSetting("Linear") != 0);
     m_ctrl->setShowStats(ReadHistogramSetting("Var") != 0);
-    connect(m_ctrl, &CHistogramCtrl::viewChanged, this, &CHistogramPane::UpdateToolbarState,
-            Qt::QueuedConnection);
+    m_ctrl->onViewChanged = [this] { UpdateToolbarState(); };
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 1, 1, 1);
     layout->setSpacing(1);

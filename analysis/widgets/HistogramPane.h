@@ -19,7 +19,6 @@ using CameraHistogramRegistrar =
     std::function<void(void* camera, CameraHistogramCallback callback, void* context)>;
 
 class CHistogramPane : public QWidget {
-    Q_OBJECT
 public:
     CHistogramPane(CameraHistogramRegistrar registrar, QWidget* parent = nullptr);
     ~CHistogramPane() override;
@@ -65,7 +64,6 @@ private:
 
 // The pane's options: Y axis linear or logarithmic, the statistics line.
 class CHistogramOptionDlg : public QDialog {
-    Q_OBJECT
 public:
     CHistogramOptionDlg(bool linear, bool showStats, QWidget* parent = nullptr);
     bool linear() const;

@@ -87,7 +87,7 @@ void CRangeDlg::OnEdit(bool isLow)
     if (!m_ready)
         return;
     QLineEdit* box = isLow ? m_low : m_high;
-    const std::optional<int> v = ParseLevelText(box->text());
+    const std::optional<int> v = ParseLevelBoxText(box->text());
     if (!v)
         return;
     const int current = isLow ? m_ctrl->low() : m_ctrl->high();
@@ -170,7 +170,7 @@ void CThresholdDlg::OnEdit()
 {
     if (!m_ready)
         return;
-    const std::optional<int> v = ParseLevelText(m_edit->text());
+    const std::optional<int> v = ParseLevelBoxText(m_edit->text());
     if (!v)
         return;
     if (*v < 0) {

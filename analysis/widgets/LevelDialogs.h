@@ -12,7 +12,6 @@ class QLineEdit;
 class QPushButton;
 
 class CRangeDlg : public QDialog {
-    Q_OBJECT
 public:
     CRangeDlg(RangeDialogData& data, QWidget* parent = nullptr);
     CRangeCtrl* control() const { return m_ctrl; }
@@ -32,7 +31,6 @@ private:
 };
 
 class CThresholdDlg : public QDialog {
-    Q_OBJECT
 public:
     CThresholdDlg(ThresholdDialogData& data, QWidget* parent = nullptr);
     CThresholdCtrl* control() const { return m_ctrl; }

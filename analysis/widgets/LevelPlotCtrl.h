@@ -9,7 +9,6 @@
 class QLineEdit;
 
 class CLevelPlotCtrl : public QWidget {
-    Q_OBJECT
 public:
     explicit CLevelPlotCtrl(QWidget* parent = nullptr);
     // 1: one histogram (red), 4: four (luminance black, red, green, blue); else nothing.
@@ -28,7 +27,6 @@ protected:
 };
 
 class CRangeCtrl : public CLevelPlotCtrl {
-    Q_OBJECT
 public:
     CRangeCtrl(RangeDialogData& data, QLineEdit* lowEdit, QLineEdit* highEdit,
                QWidget* parent = nullptr);
@@ -55,7 +53,6 @@ private:
 };
 
 class CThresholdCtrl : public CLevelPlotCtrl {
-    Q_OBJECT
 public:
     CThresholdCtrl(ThresholdDialogData& data, QLineEdit* edit, QWidget* parent = nullptr);
     int threshold() const { return m_threshold; }

@@ -95,10 +95,6 @@ CProfileDlg::CProfileDlg(bool showStats, QWidget* parent) : QDialog(parent)
     layout->addWidget(m_toolbar);
     layout->addWidget(m_graph, 1);
     resize(640, 400);
-    connect(
-        this, &CProfileDlg::tipRequested, this,
-        [this] { QMessageBox::information(this, windowTitle(), Tr("ids_lptips")); },
-        Qt::QueuedConnection);
     UpdateToolbarState();
 }
 
@@ -139,7 +135,10 @@ void CProfileDlg::RefreshProfile()
     if (r < 0) {
         if (m_tipPending) {
             m_tipPending = false;
-            emit tipRequested();
+            // Shown after the current message, once per opening.
+            QTimer::singleShot(0, this, [this] {
+                QMessageBox::information(this, windowTitle(), Tr("ids_lptips"));
+            });
         }
         return;
     }

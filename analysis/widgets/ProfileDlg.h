@@ -10,7 +10,6 @@ class QToolBar;
 class QAction;
 
 class CProfileDlg : public QDialog {
-    Q_OBJECT
 public:
     explicit CProfileDlg(bool showStats, QWidget* parent = nullptr);
     ~CProfileDlg() override;
@@ -27,9 +26,6 @@ public:
     QAction* action(int command) const;
     // Text export to a path (colour columns as chosen); false when it cannot be written.
     bool ExportTextTo(const QString& path, bool red, bool green, bool blue, bool brightness);
-
-signals:
-    void tipRequested();
 
 protected:
     void reject() override;

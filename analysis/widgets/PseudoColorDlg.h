@@ -12,7 +12,6 @@
 class QPushButton;
 
 class CVuzevGradient : public QWidget {
-    Q_OBJECT
 public:
     explicit CVuzevGradient(QWidget* parent = nullptr);
     GradientColour startColor{255, 0, 0};
@@ -23,7 +22,6 @@ protected:
 };
 
 class CPseudoColorDlg : public QDialog {
-    Q_OBJECT
 public:
     CPseudoColorDlg(PackedDibPtr& image, std::function<void()> refresh, QWidget* parent = nullptr);
     void SetStartColor(GradientColour c);

@@ -296,7 +296,8 @@ void C3DSurface::paintGL()
         m_state.turn += SurfaceInitialTurn;
         m_state.tilt += SurfaceInitialTilt;
         m_state.firstPaint = false;
-        emit rotated();
+        if (onRotated)
+            onRotated();
     }
     if (!m_glyphsBuilt)
         BuildGlyphTextures();
@@ -358,7 +359,8 @@ void C3DSurface::mouseMoveEvent(QMouseEvent* e)
         DragRotate(m_state, m_last.x() - p.x(), m_last.y() - p.y());
         m_last = p;
         update();
-        emit rotated();
+        if (onRotated)
+            onRotated();
     } else if (m_panning) {
         m_state.panX += p.x() - m_last.x();
         m_state.panY += p.y() - m_last.y();
@@ -595,13 +597,13 @@ C3DDlg::C3DDlg(const PackedDib* image, QWidget* parent) : QDialog(parent)
         m_tiltLabel->setText(QString::number(v));
         m_surface->update();
     });
-    connect(m_surface, &C3DSurface::rotated, this, [this] {
+    m_surface->onRotated = [this] {
         const QSignalBlocker a(m_turn), b(m_tilt);
         m_turn->setValue(int(m_surface->state().turn));
         m_tilt->setValue(int(m_surface->state().tilt));
         m_turnLabel->setText(QString::number(m_turn->value()));
         m_tiltLabel->setText(QString::number(m_tilt->value()));
-    });
+    };
 
     SyncRotationControls();
     m_render->SyncControls();

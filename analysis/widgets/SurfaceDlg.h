@@ -9,6 +9,7 @@
 #include <QOpenGLWidget>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -20,7 +21,6 @@ class QOpenGLFunctions_1_1;
 class C3DDlg;
 
 class C3DSurface : public QOpenGLWidget {
-    Q_OBJECT
 public:
     C3DSurface(const PackedDib* image, QWidget* parent = nullptr);
     ~C3DSurface() override;
@@ -31,8 +31,8 @@ public:
     // Milliseconds of the last frame's drawing (for the redraw measurement).
     double lastFrameMs() const { return m_lastFrameMs; }
 
-signals:
-    void rotated();
+    // The angles changed by a drag or the first paint: the sliders follow.
+    std::function<void()> onRotated;
 
 protected:
     void initializeGL() override;
@@ -62,7 +62,6 @@ private:
 };
 
 class CRenderModeDlg : public QWidget {
-    Q_OBJECT
 public:
     explicit CRenderModeDlg(C3DDlg* dlg);
     void SyncControls();
@@ -80,7 +79,6 @@ private:
 };
 
 class CLightingDlg : public QWidget {
-    Q_OBJECT
 public:
     explicit CLightingDlg(C3DDlg* dlg);
     void SyncControls();
@@ -94,7 +92,6 @@ private:
 };
 
 class C3DDlg : public QDialog {
-    Q_OBJECT
 public:
     C3DDlg(const PackedDib* image, QWidget* parent = nullptr);
     C3DSurface* surface() const { return m_surface; }

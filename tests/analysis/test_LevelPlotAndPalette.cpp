@@ -7,10 +7,10 @@
 
 TEST(LevelPlot, TypedLevels)
 {
-    EXPECT_EQ(ParseLevelText(""), std::nullopt);
-    EXPECT_EQ(ParseLevelText("300"), -1);
-    EXPECT_EQ(ParseLevelText("x"), -1);
-    EXPECT_EQ(ParseLevelText("128"), 128);
+    EXPECT_EQ(ParseLevelBoxText(""), std::nullopt);
+    EXPECT_EQ(ParseLevelBoxText("300"), -1);
+    EXPECT_EQ(ParseLevelBoxText("x"), -1);
+    EXPECT_EQ(ParseLevelBoxText("128"), 128);
 }
 
 TEST(LevelPlot, MarkerDrags)
