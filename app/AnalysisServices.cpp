@@ -1,6 +1,7 @@
 // The analysis services of the application.
 #include "app/AnalysisServices.h"
 
+#include "analysis/AnalysisLog.h"
 #include "analysis/ImageDialogHooks.h"
 #include "analysis/widgets/AnalysisCommands.h"
 #include "analysis/widgets/HistogramPane.h"
@@ -32,8 +33,10 @@ void RegisterCameraHistogram(void* camera, void (*callback)(const uint32_t*, int
     const void* const* table = *static_cast<const void* const* const*>(camera);
     if (!table || !table[HistogramCallbackSlot])
         return;
-    reinterpret_cast<Slot>(const_cast<void*>(table[HistogramCallbackSlot]))(camera, callback,
-                                                                            context);
+    const int32_t hr = reinterpret_cast<Slot>(const_cast<void*>(table[HistogramCallbackSlot]))(
+        camera, callback, context);
+    qCDebug(lcAnalysis, "camera %p histogram callback %s: 0x%08x", camera,
+            callback ? "registered" : "removed", uint32_t(hr));
 }
 
 void InstallAnalysisServices()
@@ -48,8 +51,7 @@ void InstallAnalysisServices()
     s.runThresholdDialog = [](PackedDibPtr& image, QWidget* view) {
         return RunThresholdDialog(image, view);
     };
-    s.runPseudoColorDialog = [](PackedDibPtr& image, std::function<void()> refresh,
-                                QWidget* view) {
+    s.runPseudoColorDialog = [](PackedDibPtr& image, std::function<void()> refresh, QWidget* view) {
         return RunPseudoColorDialog(image, refresh, view);
     };
     s.histogramPaneShown = [] {

@@ -1,6 +1,7 @@
 // The histogram pane's display control.
 #include "analysis/widgets/HistogramCtrl.h"
 
+#include "analysis/AnalysisLog.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/ThemeColors.h"
@@ -54,13 +55,13 @@ void CHistogramCtrl::OnCameraHistogram(const uint32_t* counts, int32_t flags, vo
     const int depth = flags & 0xFF;
     const bool mono = (flags & 0x8000) != 0;
     if (self->m_queues.PushCounts(counts, depth, mono)) {
-        QMetaObject::invokeMethod(self, "OnHistogramMessage", Qt::QueuedConnection, Q_ARG(int, 0),
-                                  Q_ARG(bool, false));
+        QMetaObject::invokeMethod(
+            self, [self] { self->OnHistogramMessage(0, false); }, Qt::QueuedConnection);
         return;
     }
     // Another format: dropped, and the control reconfigures on its own thread.
-    QMetaObject::invokeMethod(self, "OnHistogramMessage", Qt::QueuedConnection, Q_ARG(int, depth),
-                              Q_ARG(bool, mono));
+    QMetaObject::invokeMethod(
+        self, [self, depth, mono] { self->OnHistogramMessage(depth, mono); }, Qt::QueuedConnection);
 }
 
 void CHistogramCtrl::OnHistogramMessage(int bitDepth, bool mono)
@@ -70,8 +71,11 @@ void CHistogramCtrl::OnHistogramMessage(int bitDepth, bool mono)
         return;
     }
     // Several mismatches may be queued; only the first reconfigures.
-    if (bitDepth != m_queues.bitDepth() || mono != m_queues.mono() || !m_queues.live())
+    if (bitDepth != m_queues.bitDepth() || mono != m_queues.mono() || !m_queues.live()) {
+        qCDebug(lcAnalysis, "histogram pane: frames of %d bits, %s", bitDepth,
+                mono ? "grey" : "colour");
         Configure(bitDepth, mono, true);
+    }
 }
 
 HistogramArea CHistogramCtrl::area() const
@@ -130,8 +134,20 @@ void CHistogramCtrl::paintEvent(QPaintEvent*)
     p.fillRect(rect(), ToQColor(GetThemeBkColor()));
     const QColor text = ToQColor(GetThemeTextColor());
     // One ready histogram a paint, oldest first; more waiting ask for the next paint.
+    const bool hadData = m_queues.current() != nullptr;
     if (m_queues.TakeReady())
         update();
+    // The first live histogram enables the pane's zoom and export buttons.
+    if (!hadData && m_queues.current())
+        viewChanged();
+    if (m_queues.live() && lcAnalysis().isDebugEnabled()) {
+        const HistogramQueues::Counters c = m_queues.counters();
+        if (c.shown != 0 && c.shown % 100 == 0)
+            qCDebug(lcAnalysis, "histogram pane: %llu delivered, %llu dropped, %llu shown",
+                    static_cast<unsigned long long>(c.delivered),
+                    static_cast<unsigned long long>(c.dropped),
+                    static_cast<unsigned long long>(c.shown));
+    }
     const HistogramArea a = area();
     const uint32_t* counts = m_queues.current();
     const int n = m_queues.bins(), blocks = m_queues.blocks();

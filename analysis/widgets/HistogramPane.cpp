@@ -1,6 +1,7 @@
 // The histogram pane, its toolbar, options and export.
 #include "analysis/widgets/HistogramPane.h"
 
+#include "analysis/AnalysisLog.h"
 #include "analysis/widgets/HistogramCtrl.h"
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
@@ -148,12 +149,18 @@ void CHistogramPane::ShowImageHistogram(int bitDepth, bool mono, const uint32_t*
 
 void CHistogramPane::AttachCamera(void* camera, int32_t kind)
 {
+    qCDebug(lcAnalysis, "histogram pane: camera %p kind %d (shown %d, paused %d)", camera, kind,
+            int(m_shown), int(m_paused));
     if (kind == 1 && camera) {
         if (m_camera && m_camera != camera)
             Register(false);
         m_camera = camera;
         m_ctrl->Configure(0, false, true);
         Register(m_shown && !m_paused);
+    } else if (kind == -1) {
+        if (camera && camera == m_camera)
+            AttachCamera(nullptr, 2);
+        return;
     } else if (kind == 0 && camera) {
         if (m_camera) {
             // Unregistered on the camera passed in; the curves stay.

@@ -29,7 +29,8 @@ public:
     // A still image's counts; bitDepth 0 empties the graph.
     void ShowImageHistogram(int bitDepth, bool mono, const uint32_t* counts);
     // kind 1 with a camera follows it; kind 0 with a camera lets it go and keeps the curves;
-    // anything else lets go and empties the graph.
+    // kind −1: that camera closes (let go and emptied when it is the one followed); anything
+    // else lets go and empties the graph.
     void AttachCamera(void* camera, int32_t kind);
     // The live window's own clean-up when its camera goes away.
     void ForgetCamera();

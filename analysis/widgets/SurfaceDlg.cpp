@@ -1,6 +1,7 @@
 // The surface plot dialog, its OpenGL plot and its render and lighting pages.
 #include "analysis/widgets/SurfaceDlg.h"
 
+#include "analysis/AnalysisLog.h"
 #include "analysis/SurfacePlotGlyphs.h"
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
@@ -49,6 +50,22 @@ C3DSurface::C3DSurface(const PackedDib* image, QWidget* parent)
 {
     setMinimumSize(400, 400);
     ResetView();
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+        if (!m_redrawTimer.isValid())
+            return;
+        qCDebug(lcAnalysis, "surface redraw %.1f ms (%d x %d, steps %d x %d, drawing %.1f ms)",
+                m_redrawTimer.nsecsElapsed() / 1e6, m_image->header.biWidth,
+                std::abs(m_image->header.biHeight), m_state.columnStep, m_state.rowStep,
+                m_lastFrameMs);
+        m_redrawTimer.invalidate();
+    });
+}
+
+void C3DSurface::Redraw()
+{
+    if (!m_redrawTimer.isValid())
+        m_redrawTimer.start();
+    update();
 }
 
 C3DSurface::~C3DSurface()
@@ -358,7 +375,7 @@ void C3DSurface::mouseMoveEvent(QMouseEvent* e)
     if (m_rotating) {
         DragRotate(m_state, m_last.x() - p.x(), m_last.y() - p.y());
         m_last = p;
-        update();
+        Redraw();
         if (onRotated)
             onRotated();
     } else if (m_panning) {
@@ -590,12 +607,12 @@ C3DDlg::C3DDlg(const PackedDib* image, QWidget* parent) : QDialog(parent)
     connect(m_turn, &QSlider::valueChanged, this, [this](int v) {
         m_surface->state().turn = float(v);
         m_turnLabel->setText(QString::number(v));
-        m_surface->update();
+        m_surface->Redraw();
     });
     connect(m_tilt, &QSlider::valueChanged, this, [this](int v) {
         m_surface->state().tilt = float(v);
         m_tiltLabel->setText(QString::number(v));
-        m_surface->update();
+        m_surface->Redraw();
     });
     m_surface->onRotated = [this] {
         const QSignalBlocker a(m_turn), b(m_tilt);
@@ -645,7 +662,10 @@ void C3DDlg::OnReset()
 void C3DDlg::OnToggleExpand()
 {
     const bool expand = !m_tabs->isVisible();
+    // The pages widen the dialog; the plot keeps its size.
+    const int pages = m_tabs->sizeHint().width() + layout()->spacing();
     m_tabs->setVisible(expand);
+    resize(width() + (expand ? pages : -pages), height());
     m_expand->setText(expand ? QStringLiteral("<<") : QStringLiteral(">>"));
 }
 

@@ -6,6 +6,7 @@
 #include "analysis/SurfaceModel.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QOpenGLWidget>
 
 #include <array>
@@ -30,6 +31,8 @@ public:
     const PackedDib* image() const { return m_image; }
     // Milliseconds of the last frame's drawing (for the redraw measurement).
     double lastFrameMs() const { return m_lastFrameMs; }
+    // Repaints and times the redraw up to the shown frame (logged for the redraw measurement).
+    void Redraw();
 
     // The angles changed by a drag or the first paint: the sliders follow.
     std::function<void()> onRotated;
@@ -59,6 +62,7 @@ private:
     QPoint m_last;
     SurfaceViewport m_viewport{};
     double m_lastFrameMs = 0;
+    QElapsedTimer m_redrawTimer;
 };
 
 class CRenderModeDlg : public QWidget {

@@ -122,7 +122,8 @@ int CScopeView::GetProfileSamples(std::vector<COLORREF16>& samples) const
     }
     if (samples.empty())
         return 0;
-    return frame->bitCount == 24 ? 255 : int((1u << std::clamp<uint32_t>(frame->bitDepth, 8, 16)) - 1);
+    return frame->bitCount == 24 ? 255
+                                 : int((1u << std::clamp<uint32_t>(frame->bitDepth, 8, 16)) - 1);
 }
 
 void CScopeView::RefreshFollowingProfile()
