@@ -55,7 +55,9 @@ std::vector<QPoint> ProfilePath(const std::vector<QPoint>& points, bool closed)
 
 int32_t ProfileLuma(const COLORREF16& s)
 {
-    return int32_t(0.299 * s.red + 0.587 * s.green + 0.114 * s.blue);
+    // In thousandths: the weights sum to exactly one, so a grey sample keeps its level (the
+    // same sum in doubles falls just below some levels and truncates one too low).
+    return int32_t((299 * int64_t(s.red) + 587 * int64_t(s.green) + 114 * int64_t(s.blue)) / 1000);
 }
 
 ProfileCurves ConvertProfileSamples(const std::vector<COLORREF16>& samples)

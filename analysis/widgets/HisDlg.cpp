@@ -27,7 +27,8 @@ LevelHistogram ComputeLevelHistogram(const PackedDib* image)
         ++h.counts[0][r];
         ++h.counts[1][g];
         ++h.counts[2][b];
-        ++h.counts[3][std::min(255, int(0.36 * r + 0.53 * g + 0.11 * b))];
+        // In hundredths, so a grey pixel counts at its own level (doubles may fall just short).
+        ++h.counts[3][std::min(255, (36 * r + 53 * g + 11 * b) / 100)];
     };
     if (bits == 1 || bits == 4 || bits == 8) {
         for (int32_t y = 0; y < rows; ++y) {

@@ -29,6 +29,9 @@ TEST(ProfileSamples, CurvesAndTextExport)
     const std::vector<COLORREF16> grey{{10, 10, 10}, {200, 200, 200}};
     EXPECT_FALSE(ProfileIsColour(grey));
     EXPECT_EQ(ProfileText(grey, 255, false, {}), QByteArray("10\r\n200\r\n"));
+    // Every grey level exports as itself.
+    for (uint16_t v = 0; v < 1024; ++v)
+        ASSERT_EQ(ProfileLuma({v, v, v}), v);
     const std::vector<COLORREF16> colour{{255, 0, 0}, {0, 255, 0}, {65535, 65535, 0}};
     EXPECT_TRUE(ProfileIsColour(colour));
     const ProfileCurves c = ConvertProfileSamples(colour);
