@@ -198,6 +198,53 @@ std::vector<Vec3> QuadNormals(const PackedDib* dib, const SurfaceGrid& g)
     return normals;
 }
 
+namespace {
+
+// Runs shape over every grid point with a height lookup whose neighbours outside the image take
+// the centre's row or column.
+template <typename Shape>
+std::vector<Vec3> GridNormals(const PackedDib* dib, const SurfaceGrid& g, Shape shape)
+{
+    std::vector<Vec3> normals(size_t(g.columns) * size_t(g.rows));
+    const int32_t w = dib->header.biWidth, h = std::abs(dib->header.biHeight);
+    size_t i = 0;
+    for (int32_t r : g.r)
+        for (int32_t x : g.x) {
+            auto height = [&](int32_t dx, int32_t dr) {
+                int32_t xx = x + dx, rr = r + dr;
+                if (xx < 0 || xx >= w)
+                    xx = x;
+                if (rr < 0 || rr >= h)
+                    rr = r;
+                return float(Lum(dib, rr, xx));
+            };
+            normals[i++] = Normalise(shape(height, float(g.rowStep), float(g.step)));
+        }
+    return normals;
+}
+
+} // namespace
+
+std::vector<Vec3> TriangleNormals(const PackedDib* dib, const SurfaceGrid& g)
+{
+    const int32_t S = g.rowStep, D = g.step;
+    return GridNormals(dib, g, [S, D](auto&& h, float s, float d) {
+        const float hU = h(0, -S), hUR = h(D, -S), hR = h(D, 0), hB = h(0, S), hBL = h(-D, S),
+                    hL = h(-D, 0);
+        return Vec3{s * (hU - hUR - 2 * hR + hBL - hB + 2 * hL), 6 * s * d,
+                    d * (2 * hB - 2 * hU + hR - hUR + hBL - hL)};
+    });
+}
+
+std::vector<Vec3> LineNormals(const PackedDib* dib, const SurfaceGrid& g)
+{
+    const int32_t S = g.rowStep, D = g.step;
+    return GridNormals(dib, g, [S, D](auto&& h, float s, float d) {
+        const float hUL = h(-D, -S), hUR = h(D, -S), hBL = h(-D, S), hBR = h(D, S);
+        return Vec3{s * ((hUR + hBR) - (hUL + hBL)), -4 * s * d, d * ((hUL + hUR) - (hBL + hBR))};
+    });
+}
+
 int32_t SurfaceAxisUnit(int32_t width, int32_t height)
 {
     int32_t t = std::max(width, height) / 10;

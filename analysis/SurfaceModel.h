@@ -78,6 +78,10 @@ SurfaceGrid SampleSurface(const PackedDib* dib, int32_t rowStep, int32_t columnS
 // Quad normals of every grid point (neighbours outside the image take the centre's row or
 // column height at their nominal offset).
 std::vector<Vec3> QuadNormals(const PackedDib* dib, const SurfaceGrid& g);
+// Triangle mesh normals: the ring of the six mesh neighbours.
+std::vector<Vec3> TriangleNormals(const PackedDib* dib, const SurfaceGrid& g);
+// Line strip normals: the four diagonal neighbours (pointing down on a flat surface).
+std::vector<Vec3> LineNormals(const PackedDib* dib, const SurfaceGrid& g);
 
 // The rulers: T = max(w, h) / 10 cut to its leading digit; 0 when the image is tiny.
 int32_t SurfaceAxisUnit(int32_t width, int32_t height);

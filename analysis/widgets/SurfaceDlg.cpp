@@ -269,7 +269,9 @@ void C3DSurface::DrawMesh()
     const int32_t S = m_state.rowStep, D = m_state.columnStep;
     std::vector<Vec3> normals;
     if (m_state.light)
-        normals = QuadNormals(m_image, g);
+        normals = m_state.mode == SurfaceLines       ? LineNormals(m_image, g)
+                  : m_state.mode == SurfaceTriangles ? TriangleNormals(m_image, g)
+                                                     : QuadNormals(m_image, g);
     auto at = [&](int32_t gc, int32_t gr) { return size_t(gr) * size_t(g.columns) + size_t(gc); };
     auto vertex = [&](int32_t gc, int32_t gr) {
         const size_t i = at(gc, gr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -104,4 +105,19 @@ TEST(SurfaceModel, LuminanceAndFlatNormals)
         EXPECT_FLOAT_EQ(n.y, 1);
         EXPECT_FLOAT_EQ(n.x, 0);
     }
+    for (const Vec3& n : TriangleNormals(flat.get(), g))
+        EXPECT_FLOAT_EQ(n.y, 1);
+    // The line strips' normal points down on a flat surface.
+    for (const Vec3& n : LineNormals(flat.get(), g))
+        EXPECT_FLOAT_EQ(n.y, -1);
+    // A ramp rising to the right (luminance = column): the quad normal leans to −x by the
+    // slope, (S × (hL − hR), 2 S D, 0) = (−2 S D, 2 S D, 0) for D levels a step.
+    PackedDibPtr ramp = AllocateDib(40, 30, 24);
+    for (int r = 0; r < 30; ++r)
+        for (int x = 0; x < 40; ++x)
+            std::memset(DibStoredRow(ramp.get(), r) + 3 * x, x, 3);
+    const SurfaceGrid rg = SampleSurface(ramp.get(), 10, 10);
+    const Vec3 n = QuadNormals(ramp.get(), rg)[size_t(rg.columns) + 1];
+    EXPECT_NEAR(n.x, -std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(n.y, std::sqrt(0.5), 1e-6);
 }
