@@ -192,7 +192,8 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(31408, "ids_menu_dyelist"),
     };
     std::vector<MenuItemDef> analysis = {
-        I(30954, "ids_histogram"),      I(30908, "ids_menu_binary"),
+        I(30954, "ids_histogram"),      I(30916, "ids_menu_profile"),
+        I(30915, "ids_menu_surfaceplot"), I(30908, "ids_menu_binary"),
         I(31400, "ids_menu_equalize"),  Sep(),
         I(31002, "ids_menu_calibrate"), I(31399, "ids_menu_graycalibration"),
     };

@@ -1,6 +1,8 @@
 // Main frame creation, its message hub, status-bar kinds, device-change timers and closing.
 #include "app/MainFrame.h"
 
+#include "analysis/widgets/HistogramPane.h"
+#include "app/AnalysisServices.h"
 #include "app/FrameMenus.h"
 #include "app/GlobalHotKeys.h"
 #include "app/MdiTabColors.h"
@@ -582,6 +584,8 @@ void CMainFrame::buildPanes()
             });
         } else if (s.id == PaneId::Undo) {
             dock->setWidget(new CUrImplPane(dock));
+        } else if (s.id == PaneId::Histogram) {
+            dock->setWidget(new CHistogramPane(&RegisterCameraHistogram, dock));
         } else
             dock->setWidget(new QWidget);
         addDockWidget(s.area, dock);
@@ -612,6 +616,8 @@ void CMainFrame::buildPanes()
             if (id == PaneId::Histogram) {
                 if (QAction* b = command(Cmd::PaneHistogramButton))
                     b->setChecked(shown);
+                if (CHistogramPane* histogram = CHistogramPane::Instance())
+                    histogram->SetShown(shown);
                 // The active image view feeds the pane while it is shown.
                 if (const CScopeFrame* scope = activeScopeFrame(); scope && scope->view())
                     scope->view()->UpdateHistogramPane(shown);

@@ -11,6 +11,8 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/layers/MeasurementTypes.h"
 #include "measure/layers/ShapeClipboard.h"
+#include "measure/layers/MeasureViewState.h"
+#include "measure/shapes/ShapeGeometry.h"
 #include "measure/propgrid/LayerNameDlg.h"
 #include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
@@ -491,6 +493,36 @@ bool ExportMsmFile(const MeasureController& c, const QString& path)
     return file.commit();
 }
 
+std::optional<ProfileShape> ProfileShapeOf(MeasureController& c)
+{
+    MeasureViewState& state = c.viewState();
+    if (!c.currentLayer() || state.selection.size() != 1)
+        return std::nullopt;
+    state.activeSelectionIndex = 0;
+    ShapeGeometry g;
+    if (c.GetActiveShapeGeometry(g) < 0)
+        return std::nullopt;
+    ProfileShape shape;
+    switch (g.type) {
+    case ShapeGeometryType::Line:
+        shape.points = {QPoint(g.points[0].x, g.points[0].y), QPoint(g.points[1].x, g.points[1].y)};
+        break;
+    case ShapeGeometryType::Polygon:
+    case ShapeGeometryType::RandomPolygon:
+        shape.closed = true;
+        [[fallthrough]];
+    case ShapeGeometryType::Curve:
+    case ShapeGeometryType::CurveThroughPoints:
+    case ShapeGeometryType::MultiLine:
+        for (const POINT& p : g.list)
+            shape.points.emplace_back(p.x, p.y);
+        break;
+    default:
+        return std::nullopt;
+    }
+    return shape;
+}
+
 void AttachMeasureController(CScopeView* view)
 {
     if (!view || MeasureControllerOfView(view))
@@ -547,6 +579,7 @@ void AttachMeasureController(CScopeView* view)
         vs.zoomDenominator = saved.zoomDenominator;
     };
     link.activate = [ctl] { SetActiveMeasureController(ctl); };
+    link.profileShape = [ctl] { return ProfileShapeOf(*ctl); };
     link.hasImageBounds = [ctl] { return !IsRectEmpty(ctl->imageBounds()); };
     link.toolChosen = [ctl](int32_t kind) { ChooseTool(*ctl, kind); };
     link.toolMouse = [view, ctl](ToolMouseEvent e, const QPoint& p, Qt::KeyboardModifiers keys) {

@@ -2,9 +2,12 @@
 // its measurement commands and the ".msm" files.
 #pragma once
 
+#include "view/MeasurementLink.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class CScopeView;
 class MeasureController;
@@ -13,6 +16,9 @@ class MeasureController;
 void AttachMeasureController(CScopeView* view);
 // The controller of a view (null before it is attached).
 MeasureController* MeasureControllerOfView(const CScopeView* view);
+// The one selected line or polyline of the current layer as the line profile walks it (it
+// becomes the active selected shape); nullopt otherwise.
+std::optional<ProfileShape> ProfileShapeOf(MeasureController& c);
 // Installs the program-wide tool and message hooks (once at start-up).
 void InstallMeasureViewHooks();
 

@@ -22,6 +22,7 @@
 #include "app/TesvikCallbacks.h"
 #include "app/UnitPage.h"
 #include "app/ViewScaleServices.h"
+#include "app/AnalysisServices.h"
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/CameraControlFactory.h"
@@ -659,6 +660,7 @@ void CScopeApp::InstallViewServices()
             pane->setProgress(total, value);
     };
     InstallViewScaleServices(m_profile.get());
+    InstallAnalysisServices();
     // Undo snapshots share the program's memory budget: the oldest go first.
     SetUndoMemoryBudget(m_settings.memoryBudget);
     s.addRecentFile = [this](const QString& path) { m_recentFiles.Add(path); };

@@ -17,6 +17,13 @@ struct ViewTransform;
 // without applying it (the view lost the mouse).
 enum class ToolMouseEvent { LeftDown, Move, LeftUp, RightDown, RightUp, Abort };
 
+// The one selected shape of the current layer when it is a line or a polyline: its points in
+// image pixels and whether it closes on its first point.
+struct ProfileShape {
+    std::vector<QPoint> points;
+    bool closed = false;
+};
+
 // Each member may be empty: the view then has no layers, no calibration and nothing to
 // store, and keeps a loaded measurement blob for the controller to take later.
 struct MeasurementLink {
@@ -67,4 +74,7 @@ struct MeasurementLink {
     std::function<bool(uint32_t id)> command;
     std::function<std::optional<bool>(uint32_t id)> commandState;
     std::function<std::optional<bool>(uint32_t id)> commandCheck;
+    // The line profile's shape (it becomes the active selected shape); nullopt without exactly
+    // one selected line or polyline.
+    std::function<std::optional<ProfileShape>()> profileShape;
 };

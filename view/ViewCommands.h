@@ -73,6 +73,10 @@ inline constexpr uint32_t Range = 30906;
 inline constexpr uint32_t Binary = 30908;
 inline constexpr uint32_t PseudoColor = 30910;
 inline constexpr uint32_t WhiteBalance = 31577;
+// Analysis windows that read the image.
+inline constexpr uint32_t SurfacePlot = 30915;
+inline constexpr uint32_t LineProfile = 30916;
+inline constexpr uint32_t Histogram = 30954;
 // Filters of the processing library.
 inline constexpr uint32_t NonLocalMeans = 30263;
 inline constexpr uint32_t Bm3d = 31524;

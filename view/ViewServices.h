@@ -74,7 +74,8 @@ struct ViewServices : ImageServices {
     // Gives a command of the main menu as if chosen (after the current message).
     std::function<void(uint32_t command)> postCommand;
     // The histogram pane: whether it is shown, a still image's histogram (bit depth 0
-    // clears it) and a live camera attached to it (kind 0 detaches).
+    // clears it) and a live camera attached to it (kind 0 detaches; -1: that camera closes, the
+    // pane lets go of it when it follows it and empties its graph).
     std::function<bool()> histogramPaneShown;
     std::function<void(const ImageHistogram& histogram)> showImageHistogram;
     std::function<void(void* camera, int32_t kind)> attachHistogramCamera;

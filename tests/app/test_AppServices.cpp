@@ -1,7 +1,7 @@
 // Application services: browse-format lookup, report templates, the application font.
 #include "app/AppServices.h"
 #include "app/Base64Table.h"
-#include "app/SurfacePlotGlyphs.h"
+#include "analysis/SurfacePlotGlyphs.h"
 #include "app/TesvikCallbacks.h"
 
 #include "QtAppEnvironment.h"

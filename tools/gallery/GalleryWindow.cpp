@@ -2,9 +2,17 @@
 #include "GalleryWindow.h"
 
 #include "GallerySamples.h"
+#include "analysis/widgets/ChannelDlg.h"
+#include "analysis/widgets/CurveDlg.h"
 #include "analysis/widgets/GraphCtrl.h"
+#include "analysis/widgets/HisDlg.h"
 #include "analysis/widgets/HistogramGraph.h"
+#include "analysis/widgets/HistogramPane.h"
+#include "analysis/widgets/LevelDialogs.h"
 #include "analysis/widgets/NumEdit.h"
+#include "analysis/widgets/ProfileDlg.h"
+#include "analysis/widgets/PseudoColorDlg.h"
+#include "analysis/widgets/SurfaceDlg.h"
 #include "imageops/wnd/AdjustDlgs.h"
 #include "imageops/wnd/AdvancedFilterDlg.h"
 #include "imageops/wnd/AutoClippingDlg.h"
@@ -49,6 +57,53 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A colour image with a gradient, for the analysis dialogs.
+PackedDibPtr SampleRgbImage()
+{
+    PackedDibPtr d = AllocateDib(200, 150, 24);
+    for (int r = 0; r < 150; ++r) {
+        uint8_t* row = DibStoredRow(d.get(), r);
+        for (int x = 0; x < 200; ++x) {
+            row[3 * x] = uint8_t(r);
+            row[3 * x + 1] = uint8_t(x);
+            row[3 * x + 2] = uint8_t((x + r) / 2);
+        }
+    }
+    return d;
+}
+
+LevelHistograms SampleHistograms()
+{
+    LevelHistograms h{};
+    for (int i = 0; i < 256; ++i) {
+        h[0][size_t(i)] = uint32_t(1000 - (i - 128) * (i - 128) / 20);
+        h[1][size_t(i)] = uint32_t(200 + i);
+        h[2][size_t(i)] = uint32_t(400 + (i % 50) * 4);
+        h[3][size_t(i)] = uint32_t(456 - i);
+    }
+    return h;
+}
+
+RangeDialogData SampleRangeData()
+{
+    RangeDialogData d;
+    d.histograms = SampleHistograms();
+    d.low = 30;
+    d.high = 220;
+    d.bestFit = [](RangeDialogData& r) { r.low = 10, r.high = 240; };
+    d.invert = [](RangeDialogData&) {};
+    return d;
+}
+
+ThresholdDialogData SampleThresholdData()
+{
+    ThresholdDialogData d;
+    d.histograms = SampleHistograms();
+    d.colour = true;
+    d.threshold = 128;
+    return d;
+}
 
 // The camera-panel look: a themed dialog embedded as a page.
 class SamplePanel : public CVisualManagerDialog {
@@ -300,7 +355,8 @@ void GalleryWindow::makeDialogs()
          [](QWidget* p) { return std::make_unique<CAdjustHmsDlg>(SamplePreviewTarget(), p); }},
         {QStringLiteral("autoclipping"),
          [](QWidget* p) { return std::make_unique<CAutoClippingDlg>(p); }},
-        {QStringLiteral("clrquant"), [](QWidget* p) { return std::make_unique<CClrQuantDlg>(24, p); }},
+        {QStringLiteral("clrquant"),
+         [](QWidget* p) { return std::make_unique<CClrQuantDlg>(24, p); }},
         {QStringLiteral("colorbits"),
          [](QWidget* p) { return std::make_unique<CColorBitsDlg>(8, p); }},
         {QStringLiteral("colorselect"), [](QWidget* p) { return std::make_unique<CColorDlg>(p); }},
@@ -314,8 +370,8 @@ void GalleryWindow::makeDialogs()
          }},
         {QStringLiteral("filtersheet"),
          [](QWidget* p) {
-             return std::make_unique<CFilterSheet>(QStringLiteral("Filters"),
-                                                   SamplePreviewTarget(), p);
+             return std::make_unique<CFilterSheet>(QStringLiteral("Filters"), SamplePreviewTarget(),
+                                                   p);
          }},
         {QStringLiteral("kerneleditor"),
          [](QWidget* p) {
@@ -325,6 +381,41 @@ void GalleryWindow::makeDialogs()
         {QStringLiteral("rotate"), [](QWidget* p) { return std::make_unique<CRotateDlg>(0, p); }},
         {QStringLiteral("imagesize"),
          [](QWidget* p) { return std::make_unique<CScaleDlg>(640, 480, 1, p); }},
+        {QStringLiteral("curve"),
+         [](QWidget* p) {
+             static CurveEditData data;
+             return std::make_unique<CCurve3Dlg>(data, p);
+         }},
+        {QStringLiteral("range"),
+         [](QWidget* p) {
+             static RangeDialogData data = SampleRangeData();
+             return std::make_unique<CRangeDlg>(data, p);
+         }},
+        {QStringLiteral("binary"),
+         [](QWidget* p) {
+             static ThresholdDialogData data = SampleThresholdData();
+             return std::make_unique<CThresholdDlg>(data, p);
+         }},
+        {QStringLiteral("pseudocolor"),
+         [](QWidget* p) {
+             static PackedDibPtr grey = AllocateDib(64, 64, 8);
+             return std::make_unique<CPseudoColorDlg>(grey, nullptr, p);
+         }},
+        {QStringLiteral("histogramdlg"),
+         [](QWidget* p) {
+             static PackedDibPtr image = SampleRgbImage();
+             return std::make_unique<CHisDlg>(image.get(), p);
+         }},
+        {QStringLiteral("histogramoptions"),
+         [](QWidget* p) { return std::make_unique<CHistogramOptionDlg>(false, true, p); }},
+        {QStringLiteral("channel"), [](QWidget* p) { return std::make_unique<CChannelDlg>(p); }},
+        {QStringLiteral("profile"),
+         [](QWidget* p) { return std::make_unique<CProfileDlg>(true, p); }},
+        {QStringLiteral("surfaceplot"),
+         [](QWidget* p) {
+             static PackedDibPtr image = SampleRgbImage();
+             return std::make_unique<C3DDlg>(image.get(), p);
+         }},
         {QStringLiteral("progress"),
          [](QWidget* p) {
              // A context whose worker is never started: the dialog as it looks while one runs.

@@ -119,6 +119,9 @@ void CScopeFrame::CloseSource()
     StopLiveTimers();
     SetCameraStateFlag(CameraStateBit::Recording, false);
     StartExposureProgress(0, 0);
+    // The histogram pane lets go of this camera before it closes.
+    if (m_cameraInterface && TheViewServices().attachHistogramCamera)
+        TheViewServices().attachHistogramCamera(m_cameraInterface, -1);
     m_cameraInterface = nullptr;
     if (TheLiveServices().notifyCameraOpened)
         TheLiveServices().notifyCameraOpened(0, nullptr, 0, 0, nullptr);
@@ -182,6 +185,9 @@ void CScopeFrame::OnSourceCreated(TesvikHandle created)
                 TheLiveServices().notifyCameraOpened(
                     m_captureHandle, m_source.kind <= 2 ? m_cameraInterface : nullptr,
                     m_source.kind, 0, reinterpret_cast<const void*>(m_source.model));
+            // A shown histogram pane follows the camera of the active window.
+            if (m_view && m_view->IsActiveView())
+                m_view->UpdateHistogramPane(true);
         }
     }
     if (m_captureHandle) {

@@ -2,6 +2,7 @@
 // image change.
 #include "view/wnd/ScopeView.h"
 
+#include "analysis/widgets/ProfileDlg.h"
 #include "image/MetadataCopy.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "platform/win/MessageWindow.h"
@@ -52,6 +53,8 @@ CScopeView::CScopeView(CScopeFrame* frame, int32_t kind, QWidget* parent)
 
 CScopeView::~CScopeView()
 {
+    // A profile window following this view keeps its curves and follows nothing.
+    ForgetProfileView(this);
     // The calibration dialog goes first, while the view it reports to is still whole.
     if (QWidget* dialog = m_calibrationDlg) {
         disconnect(dialog, nullptr, this, nullptr);
@@ -249,6 +252,7 @@ void CScopeView::OnPixelsEdited(bool)
     viewport()->update();
     if (IsActiveView())
         UpdateHistogramPane(true);
+    RefreshFollowingProfile();
 }
 
 void CScopeView::SetFlag(uint32_t bit, bool on)
@@ -314,6 +318,8 @@ void CScopeView::UpdateTitle()
 void CScopeView::OnMeasurementsChanged()
 {
     SetFlag(ViewFlag::MeasurementsModified, true);
+    // A profile line edited, deleted or cleared.
+    RefreshProfileDialog(this);
 }
 
 bool CScopeView::CanEditImage() const
@@ -353,7 +359,7 @@ bool CScopeView::OnCommand(uint32_t id)
 {
     if (m_measure.command && m_measure.command(id))
         return true;
-    if (OnEditCommand(id) || OnDialogCommand(id) || OnFilterCommand(id) || OnModeCommand(id) ||
+    if (OnEditCommand(id) || OnDialogCommand(id) || OnAnalysisCommand(id) || OnFilterCommand(id) || OnModeCommand(id) ||
         OnToolCommand(id) || OnReticleCommand(id) || OnGridCommand(id) || OnExportCommand(id) ||
         OnDocumentCommand(id))
         return true;
@@ -419,6 +425,8 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
         return edit;
     if (const std::optional<bool> dialog = DialogCommandState(id))
         return dialog;
+    if (const std::optional<bool> analysis = AnalysisCommandState(id))
+        return analysis;
     if (const std::optional<bool> filter = FilterCommandState(id))
         return filter;
     if (const std::optional<bool> mode = ModeCommandState(id))

@@ -2,6 +2,7 @@
 // and saving.
 #pragma once
 
+#include "analysis/GraphData.h"
 #include "image/CaptureMetadata.h"
 #include "image/ImageSaveInfo.h"
 #include "image/PackedDib.h"
@@ -235,6 +236,16 @@ public:
     // Empty when there is nothing to store; no value when the shapes could not be written.
     std::optional<std::vector<uint8_t>> MeasurementBlob() const;
     uint32_t GetMeasurementBlobSize() const;
+
+    // Line profile: the samples along the selected line or polyline (the largest level of the
+    // source, 0 without samples, -1 without such a shape), and the refresh of a profile window
+    // that follows this view.
+    bool HasProfileLineSelected() const;
+    int GetProfileSamples(std::vector<COLORREF16>& samples) const;
+    void RefreshFollowingProfile();
+    // The analysis windows' commands: Line Profile, Histogram, Surface Plot.
+    std::optional<bool> AnalysisCommandState(uint32_t id) const;
+    bool OnAnalysisCommand(uint32_t id);
 
     // Undo history: the view's side of its steps.
     // Starts the history with the view's image (mode 0) or records a step of that kind.

@@ -2,6 +2,7 @@
 // feeds, a new pixel scale, pixels replaced in place by a worker, and its status-bar texts.
 #include "view/wnd/ScopeView.h"
 
+#include "analysis/widgets/ProfileDlg.h"
 #include "platform/i18n/I18n.h"
 #include "view/ImageHistogram.h"
 #include "view/StatusTexts.h"
@@ -34,6 +35,11 @@ void CScopeView::OnActivateView(bool activate)
     if (HasContent() && TheViewServices().showZoomPercent)
         TheViewServices().showZoomPercent(m_zoom.numerator, m_zoom.denominator);
     UpdateHistogramPane(true);
+    // A shown profile window follows the active view.
+    if (CProfileDlg* profile = CProfileDlg::Instance(); profile && profile->isVisible()) {
+        profile->setBoundView(this);
+        profile->RefreshProfile();
+    }
     if (TheViewServices().updateCommandUi)
         TheViewServices().updateCommandUi();
 }

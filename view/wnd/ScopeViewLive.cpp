@@ -2,6 +2,7 @@
 // zoom and painting the newest frame.
 #include "view/wnd/ScopeView.h"
 
+#include "analysis/widgets/ProfileDlg.h"
 #include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
@@ -61,6 +62,7 @@ void CScopeView::OnFrameArrived()
         !m_liveFrame || m_liveFrame->width != frame->width || m_liveFrame->height != frame->height;
     m_liveFrame = std::move(frame);
     m_frame->OnProgressFrame();
+    RefreshProfileDialog(this);
     // The first frame makes the capture commands available.
     if (++m_framesShown == 1 && TheViewServices().updateCommandUi)
         TheViewServices().updateCommandUi();

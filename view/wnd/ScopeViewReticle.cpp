@@ -2,6 +2,7 @@
 // it with the mouse.
 #include "view/wnd/ScopeView.h"
 
+#include "analysis/widgets/ProfileDlg.h"
 #include "platform/win/ScreenDpi.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
@@ -60,6 +61,10 @@ std::optional<bool> CScopeView::OnCheckCommand(uint32_t id) const
             return measure;
     if (id == ViewCmd::ReticleCentre)
         return false;
+    if (id == ViewCmd::LineProfile) {
+        const CProfileDlg* profile = CProfileDlg::Instance();
+        return profile && profile->isVisible();
+    }
     if (const ReticleCommand* c = FindReticleCommand(id))
         return m_kind == ViewLive && m_mouseMode == c->mode;
     if (const std::optional<bool> mode = ModeCheckState(id))

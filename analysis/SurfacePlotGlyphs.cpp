@@ -1,5 +1,5 @@
 // The thirteen glyphs of the surface plot's axis text.
-#include "app/SurfacePlotGlyphs.h"
+#include "analysis/SurfacePlotGlyphs.h"
 
 namespace {
 

@@ -1,0 +1,7 @@
+#include "analysis/ImageDialogHooks.h"
+
+ImageDialogHooks& TheImageDialogHooks()
+{
+    static ImageDialogHooks hooks;
+    return hooks;
+}

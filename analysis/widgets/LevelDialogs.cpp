@@ -1,0 +1,196 @@
+// The Range and Binary dialogs.
+#include "analysis/widgets/LevelDialogs.h"
+
+#include "analysis/widgets/LevelPlotCtrl.h"
+#include "platform/win/ScreenDpi.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// A three-digit level box with its spin buttons.
+QLineEdit* LevelBox(QWidget* parent, QSpinBox** spinOut)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(0, 255);
+    spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    QLineEdit* edit = spin->findChild<QLineEdit*>();
+    edit->setMaxLength(3);
+    *spinOut = spin;
+    return edit;
+}
+
+} // namespace
+
+CRangeDlg::CRangeDlg(RangeDialogData& data, QWidget* parent) : QDialog(parent), m_data(data)
+{
+    setWindowTitle(QStringLiteral("Range"));
+    setObjectName(QStringLiteral("IDD_RANGE"));
+    setSizeGripEnabled(true);
+    QSpinBox* lowSpin = nullptr;
+    QSpinBox* highSpin = nullptr;
+    m_low = LevelBox(this, &lowSpin);
+    m_high = LevelBox(this, &highSpin);
+    lowSpin->setObjectName(QStringLiteral("low"));
+    highSpin->setObjectName(QStringLiteral("high"));
+    auto* update = new QPushButton(QStringLiteral("Update"), this);
+    auto* reset = new QPushButton(QStringLiteral("Reset"), this);
+    auto* bestFit = new QPushButton(QStringLiteral("Best Fit"), this);
+    auto* invert = new QPushButton(QStringLiteral("Invert"), this);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ok->setDefault(true);
+    bestFit->setVisible(bool(data.bestFit));
+    invert->setVisible(bool(data.invert));
+    m_ctrl = new CRangeCtrl(data, m_low, m_high, this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(lowSpin);
+    top->addWidget(highSpin);
+    for (QPushButton* b : {update, reset, bestFit, invert, ok, cancel})
+        top->addWidget(b);
+    top->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_ctrl, 1);
+    resize(ScaleDpiX(560), ScaleDpiY(300));
+
+    lowSpin->setValue(data.low);
+    highSpin->setValue(data.high);
+    m_ctrl->setPlotState(data.singleChannel ? 1 : 4, &data.histograms);
+    m_ctrl->UpdateLabels();
+    connect(m_low, &QLineEdit::textChanged, this, [this] { OnEdit(true); });
+    connect(m_high, &QLineEdit::textChanged, this, [this] { OnEdit(false); });
+    connect(update, &QPushButton::clicked, this, [this] {
+        if (m_data.update)
+            m_data.update(m_data);
+    });
+    connect(reset, &QPushButton::clicked, this, &CRangeDlg::OnReset);
+    connect(bestFit, &QPushButton::clicked, this, &CRangeDlg::OnBestFit);
+    connect(invert, &QPushButton::clicked, this, [this] {
+        if (m_data.invert)
+            m_data.invert(m_data);
+    });
+    connect(ok, &QPushButton::clicked, this, &CRangeDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CRangeDlg::reject);
+    m_ready = true;
+}
+
+void CRangeDlg::OnEdit(bool isLow)
+{
+    if (!m_ready)
+        return;
+    QLineEdit* box = isLow ? m_low : m_high;
+    const std::optional<int> v = ParseLevelBoxText(box->text());
+    if (!v)
+        return;
+    const int current = isLow ? m_ctrl->low() : m_ctrl->high();
+    if (*v < 0) {
+        box->setText(QString::number(current));
+        return;
+    }
+    m_ctrl->SetLevel(isLow, *v);
+}
+
+void CRangeDlg::OnReset()
+{
+    if (m_ctrl->low() == 0 && m_ctrl->high() == 255)
+        return;
+    m_ctrl->SetRange(0, 255);
+    m_ctrl->UpdateLabels();
+    m_data.low = 0;
+    m_data.high = 255;
+    if (m_data.preview)
+        m_data.preview(m_data);
+}
+
+void CRangeDlg::OnBestFit()
+{
+    if (!m_data.bestFit)
+        return;
+    m_data.bestFit(m_data);
+    m_ctrl->SetRange(m_data.low, m_data.high);
+    m_ctrl->UpdateLabels();
+}
+
+void CRangeDlg::accept()
+{
+    m_data.low = m_ctrl->low();
+    m_data.high = m_ctrl->high();
+    QDialog::accept();
+}
+
+CThresholdDlg::CThresholdDlg(ThresholdDialogData& data, QWidget* parent)
+    : QDialog(parent), m_data(data)
+{
+    setWindowTitle(QStringLiteral("Binary"));
+    setObjectName(QStringLiteral("IDD_THRESHOLD"));
+    setSizeGripEnabled(true);
+    setMinimumSize(550, 160);
+    QSpinBox* spin = nullptr;
+    m_edit = LevelBox(this, &spin);
+    spin->setObjectName(QStringLiteral("threshold"));
+    auto* bestFit = new QPushButton(QStringLiteral("Best Fit"), this);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ok->setDefault(true);
+    bestFit->setVisible(bool(data.automatic));
+    m_ctrl = new CThresholdCtrl(data, m_edit, this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(spin);
+    top->addWidget(bestFit);
+    top->addStretch(1);
+    top->addWidget(ok);
+    top->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(top);
+    layout->addWidget(m_ctrl, 1);
+    resize(ScaleDpiX(560), ScaleDpiY(300));
+
+    spin->setValue(data.threshold);
+    m_ctrl->setPlotState(data.colour ? 4 : 1, &data.histograms);
+    m_ctrl->UpdateLabel();
+    connect(m_edit, &QLineEdit::textChanged, this, &CThresholdDlg::OnEdit);
+    connect(bestFit, &QPushButton::clicked, this, &CThresholdDlg::OnBestFit);
+    connect(ok, &QPushButton::clicked, this, &CThresholdDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CThresholdDlg::reject);
+    m_ready = true;
+    // Opens on the automatic threshold, already previewed.
+    OnBestFit();
+}
+
+void CThresholdDlg::OnEdit()
+{
+    if (!m_ready)
+        return;
+    const std::optional<int> v = ParseLevelBoxText(m_edit->text());
+    if (!v)
+        return;
+    if (*v < 0) {
+        m_edit->setText(QString::number(m_ctrl->threshold()));
+        return;
+    }
+    m_ctrl->SetThreshold(*v, true);
+}
+
+void CThresholdDlg::OnBestFit()
+{
+    if (!m_data.automatic)
+        return;
+    m_data.automatic(m_data);
+    m_ctrl->SetThreshold(m_data.threshold, false);
+    m_ctrl->UpdateLabel();
+}
+
+void CThresholdDlg::accept()
+{
+    m_data.threshold = m_ctrl->threshold();
+    QDialog::accept();
+}

@@ -1,0 +1,210 @@
+// The histogram pane, the line profile window, the histogram dialog, the channel choice and the
+// surface plot's pages as a user works them.
+#include "analysis/ImageDialogHooks.h"
+#include "analysis/widgets/ChannelDlg.h"
+#include "analysis/widgets/GraphCtrl.h"
+#include "analysis/widgets/HisDlg.h"
+#include "analysis/widgets/HistogramCtrl.h"
+#include "analysis/widgets/HistogramPane.h"
+#include "analysis/widgets/ProfileDlg.h"
+#include "analysis/widgets/SurfaceDlg.h"
+#include "image/PackedDib.h"
+#include "tests/app/QtAppEnvironment.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+struct Registrations {
+    std::vector<bool> calls; // true registered, false removed
+};
+
+} // namespace
+
+TEST(HistogramPane, StillHistogramExportAndButtons)
+{
+    CHistogramPane pane(nullptr);
+    EXPECT_FALSE(pane.action(31659)->isEnabled());
+    std::vector<uint32_t> counts(256, 0);
+    counts[3] = 7;
+    counts[255] = 1;
+    pane.ShowImageHistogram(8, true, counts.data());
+    EXPECT_TRUE(pane.action(31659)->isEnabled());
+    EXPECT_TRUE(pane.action(31459)->isEnabled());
+    EXPECT_FALSE(pane.action(31460)->isEnabled());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.txt");
+    ASSERT_TRUE(pane.ExportTo(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 257); // 256 lines and the empty rest
+    EXPECT_EQ(lines[3], QByteArray("3 7\r"));
+    EXPECT_EQ(lines[255], QByteArray("255 1\r"));
+    // An empty graph: zoom and export go grey.
+    pane.ShowImageHistogram(0, true, nullptr);
+    EXPECT_FALSE(pane.action(31659)->isEnabled());
+    EXPECT_FALSE(pane.ExportTo(path));
+}
+
+TEST(HistogramPane, CameraRegistrationFollowsShowAndPause)
+{
+    Registrations r;
+    CHistogramPane pane(
+        [&r](void*, CameraHistogramCallback cb, void*) { r.calls.push_back(cb != nullptr); });
+    int camera = 0;
+    pane.SetShown(true);
+    pane.AttachCamera(&camera, 1);
+    ASSERT_EQ(r.calls, (std::vector<bool>{true}));
+    pane.OnCommand(31473); // pause
+    pane.OnCommand(31473); // resume
+    EXPECT_EQ(r.calls, (std::vector<bool>{true, false, true}));
+    pane.SetShown(false);
+    EXPECT_EQ(r.calls.back(), false);
+    pane.SetShown(true);
+    EXPECT_EQ(r.calls.back(), true);
+    // Another camera closing leaves this one alone; this one closing lets go.
+    int other = 0;
+    const size_t before = r.calls.size();
+    pane.AttachCamera(&other, -1);
+    EXPECT_EQ(r.calls.size(), before);
+    pane.AttachCamera(&camera, -1);
+    EXPECT_EQ(r.calls.back(), false);
+    EXPECT_EQ(pane.camera(), nullptr);
+}
+
+TEST(HistogramPane, FirstFrameReconfiguresThenShows)
+{
+    CHistogramCtrl ctrl;
+    ctrl.Configure(0, false, true);
+    std::vector<uint32_t> grey(4096, 2);
+    // A 12-bit grey frame: dropped, and the control reconfigures on its thread.
+    CHistogramCtrl::OnCameraHistogram(grey.data(), 12 | 0x8000, &ctrl);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ctrl.queues().bitDepth(), 12);
+    EXPECT_TRUE(ctrl.queues().mono());
+    EXPECT_EQ(ctrl.queues().current(), nullptr);
+    CHistogramCtrl::OnCameraHistogram(grey.data(), 12 | 0x8000, &ctrl);
+    ctrl.queues().TakeReady();
+    ASSERT_NE(ctrl.queues().current(), nullptr);
+    EXPECT_EQ(ctrl.queues().current()[4095], 2u);
+}
+
+TEST(ProfileDlg, TipOnceThenCurvesAndTextExport)
+{
+    int calls = 0;
+    bool line = false;
+    TheImageDialogHooks().getProfileSamples = [&](QWidget*, std::vector<COLORREF16>& s) {
+        ++calls;
+        if (!line)
+            return -1;
+        for (uint16_t v = 0; v < 100; ++v)
+            s.push_back({v, v, v});
+        return 255;
+    };
+    QWidget view;
+    CProfileDlg dialog(true);
+    dialog.setBoundView(&view);
+    dialog.RefreshProfile();
+    EXPECT_FALSE(dialog.graph()->HasData());
+    line = true;
+    dialog.RefreshProfile();
+    EXPECT_TRUE(dialog.graph()->HasData());
+    EXPECT_EQ(calls, 2);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dialog.ExportTextTo(dir.filePath("p.txt"), true, true, true, true));
+    QFile f(dir.filePath("p.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_EQ(text.count('\n'), 100); // grey: one number a line
+    EXPECT_TRUE(text.startsWith("0\r\n1\r\n"));
+    // The view going away: the dialog keeps its curves.
+    dialog.setBoundView(nullptr);
+    dialog.RefreshProfile();
+    EXPECT_TRUE(dialog.graph()->HasData());
+    TheImageDialogHooks() = ImageDialogHooks{};
+}
+
+TEST(HisDlg, LuminosityOfPrimariesAndRangeReadOut)
+{
+    PackedDibPtr d = AllocateDib(3, 1, 24);
+    uint8_t* row = DibStoredRow(d.get(), 0);
+    const uint8_t px[9] = {0, 0, 255, 0, 255, 0, 255, 0, 0}; // red, green, blue (BGR bytes)
+    std::memcpy(row, px, 9);
+    const LevelHistogram h = ComputeLevelHistogram(d.get());
+    EXPECT_EQ(h.counts[3][91], 1);
+    EXPECT_EQ(h.counts[3][135], 1);
+    EXPECT_EQ(h.counts[3][28], 1);
+    // A grey image of one level counts every channel at that level only.
+    for (int v = 0; v < 256; ++v) {
+        PackedDibPtr g = AllocateDib(2, 2, 8);
+        for (int r = 0; r < 2; ++r)
+            std::memset(DibStoredRow(g.get(), r), v, 2);
+        const LevelHistogram gh = ComputeLevelHistogram(g.get());
+        ASSERT_EQ(gh.counts[3][size_t(v)], 4) << v;
+        ASSERT_EQ(gh.maxCount[3], 4) << v;
+    }
+    CHisDlg dialog(d.get());
+    dialog.ShowRange(28, 91);
+    EXPECT_EQ(dialog.levelText(), "28...91");
+    EXPECT_EQ(dialog.countText(), "2");
+    EXPECT_EQ(dialog.percentText(), "66.67 %");
+    dialog.ShowHover(300);
+    EXPECT_EQ(dialog.levelText(), "255");
+}
+
+TEST(ChannelDlg, OkNeedsOneColumn)
+{
+    CChannelDlg d;
+    EXPECT_TRUE(d.okButton()->isEnabled());
+    for (int i = 0; i < 4; ++i)
+        d.box(i)->setChecked(false);
+    EXPECT_FALSE(d.okButton()->isEnabled());
+    d.box(2)->setChecked(true);
+    EXPECT_TRUE(d.okButton()->isEnabled());
+}
+
+TEST(SurfacePages, LightNeedsTrueColourAndSlidersScale)
+{
+    // A 20 × 20 image whose brightest sampled pixel has luminance 180.
+    PackedDibPtr d = AllocateDib(20, 20, 24);
+    for (int r = 0; r < 20; ++r)
+        std::memset(DibStoredRow(d.get(), r), 180, 60);
+    C3DDlg dialog(d.get());
+    CLightingDlg* light = dialog.lightingPage();
+    CRenderModeDlg* render = dialog.renderPage();
+    light->enable->setChecked(true);
+    light->OnEnableLight();
+    EXPECT_TRUE(dialog.surface()->state().light);
+    EXPECT_TRUE(light->sliders[0]->isEnabled());
+    render->trueColour->setChecked(false);
+    render->OnTrueColor();
+    EXPECT_FALSE(dialog.surface()->state().light);
+    EXPECT_FALSE(light->enable->isChecked());
+    EXPECT_FALSE(light->sliders[0]->isEnabled());
+    render->trueColour->setChecked(true);
+    render->OnTrueColor();
+    EXPECT_TRUE(light->enable->isEnabled());
+    EXPECT_FALSE(light->enable->isChecked());
+
+    light->sliders[0]->setValue(37);
+    EXPECT_FLOAT_EQ(dialog.surface()->state().ambient, 0.37f);
+    light->sliders[1]->setValue(37);
+    EXPECT_FLOAT_EQ(dialog.surface()->state().specular, 0.74f);
+    EXPECT_EQ(light->labels[1]->text(), "0.74");
+    EXPECT_EQ(light->sliders[4]->maximum(), 360);
+    EXPECT_EQ(light->sliders[4]->tickInterval(), 36);
+    EXPECT_EQ(light->sliders[4]->value(), 180);
+}
