@@ -113,10 +113,17 @@ gige::GCamInfo EmulatedGigeCamera::Describe(uint16_t commandPort, uint16_t strea
     d.trailerItems = {{0, 16}, {1, 8}, {2, 4}, {3, 2}};
     d.resolutions = resolutions_;
     const uint32_t expoMax = std::min<uint32_t>(p.exposureMax, 60000000);
+    // The resolution is the camera's state, not a default: a program that opens the camera
+    // again after another one changed it must learn which frames it sends.
+    uint32_t current = 0;
+    {
+        std::lock_guard lock(mutex_);
+        current = resolution_;
+    }
     d.capabilities = {
         {11, p.exposureMin, expoMax, p.exposureDefault},
         {12, p.gainMin, p.gainMax, p.gainDefault},
-        {13, 0, static_cast<uint32_t>(resolutions_.size() - 1), 0},
+        {13, 0, static_cast<uint32_t>(resolutions_.size() - 1), current},
         {15, 0, 3, 2},
         {18, 0, 255, 16},
         {23, 0, 1, 0},
