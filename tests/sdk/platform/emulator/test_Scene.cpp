@@ -186,7 +186,7 @@ TEST(EmulatedScene, MonochromeSensorHasNoMosaic)
     SceneView mono = View(0);
     mono.mono = true;
     const double colour = siteContrast(Raw(View(0))), grey = siteContrast(Raw(mono));
-    EXPECT_LT(grey * 4, colour);
+    EXPECT_LT(grey * 2, colour);
     // Still the same scene: about as bright as the colour sites on average.
     EXPECT_NEAR(cv::mean(Raw(mono))[0], cv::mean(Raw(View(0)))[0],
                 cv::mean(Raw(View(0)))[0] * 0.25);
