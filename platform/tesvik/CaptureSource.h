@@ -97,6 +97,10 @@ public:
     // only 24-bit pictures refuse the others.
     virtual bool PutCaptureFormat(int32_t format) { return format == 0; }
     virtual int32_t CaptureFormat() const { return 0; }
+    // A SER recording keeps the camera's own samples: on, a source that can stream its raw
+    // frames does so while the recording runs (the window still sees the picture); off, it
+    // goes back to the format the program chose. Sources without raw frames ignore it.
+    virtual void RecordRaw(bool on) { (void)on; }
     // The newest frame in the capture format when that is not RGB24 (null otherwise).
     TesvikFramePtr CaptureFrame() const
     {

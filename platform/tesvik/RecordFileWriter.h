@@ -26,8 +26,9 @@ public:
     virtual uint64_t BytesWritten() const = 0;
 };
 
-// Null when the file cannot be created or the size is not acceptable. SER files get the
-// ColorID of an RGGB mosaic, 8 bits a sample, and the time-stamp trailer.
+// Null when the file cannot be created or the size is not acceptable. SER files hold what the
+// first frame is: raw frames (a mosaic or mono code, 8 or 16 bits a sample) as they are, with
+// their colour id and depth; pictures as an RGGB mosaic, 8 bits a sample. Time-stamp trailer.
 std::unique_ptr<RecordFileWriter> OpenSerWriter(const std::string& path, int32_t width,
                                                 int32_t height);
 // Video through FFmpeg. MP4: H.264 (a fast preset), else MPEG-4 part 2. AVI: Motion JPEG at

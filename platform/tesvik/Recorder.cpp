@@ -43,9 +43,20 @@ void Recorder::End()
     m_wake.notify_one();
 }
 
+void Recorder::OfferRaw(const TesvikFramePtr& raw)
+{
+    if (!raw || raw->fourcc == 0 || !WantsRaw() || !m_recording.load())
+        return;
+    m_rawSeen = true;
+    Offer(raw);
+}
+
 void Recorder::Offer(const TesvikFramePtr& frame)
 {
     if (!frame || !m_recording.load())
+        return;
+    // Once raw frames come, the pictures made from them are not recorded a second time.
+    if (frame->fourcc == 0 && m_rawSeen.load())
         return;
     if (TimeUp()) {
         End();
@@ -183,6 +194,24 @@ void RecordingSlot::Offer(const TesvikFramePtr& frame)
         recorder = m_recorder;
     }
     recorder->Offer(frame);
+}
+
+void RecordingSlot::OfferRaw(const TesvikFramePtr& raw)
+{
+    std::shared_ptr<Recorder> recorder;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_recorder || !m_recorder->Recording())
+            return;
+        recorder = m_recorder;
+    }
+    recorder->OfferRaw(raw);
+}
+
+bool RecordingSlot::WantsRaw() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_recorder && m_recorder->Recording() && m_recorder->WantsRaw();
 }
 
 bool RecordingSlot::Recording() const

@@ -35,6 +35,12 @@ public:
 
     // A frame from the capture thread; dropped (and counted) when the writer is too far behind.
     void Offer(const TesvikFramePtr& frame);
+    // The camera's raw frame behind the picture offered next: a SER recording keeps the raw
+    // frames (the camera's samples at their depth) and from the first one on leaves the
+    // pictures; other containers take pictures only.
+    void OfferRaw(const TesvikFramePtr& raw);
+    // True for a container that keeps raw frames when the source has them (SER).
+    bool WantsRaw() const { return m_container == RecordContainer::Ser; }
     // Ends the recording: frames already taken are written, then the file is completed.
     void Stop();
 
@@ -75,6 +81,7 @@ private:
     std::atomic<bool> m_endedOnce{false};
     std::atomic<bool> m_endPending{false};
     std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_rawSeen{false};
     std::atomic<uint32_t> m_taken{0};
     std::atomic<uint32_t> m_written{0};
     std::atomic<uint32_t> m_dropped{0};
@@ -93,6 +100,9 @@ public:
     bool Start(RecordRequest request, std::function<void()> ended);
     void Stop();
     void Offer(const TesvikFramePtr& frame);
+    void OfferRaw(const TesvikFramePtr& raw);
+    // A recording runs that keeps raw frames when the source has them.
+    bool WantsRaw() const;
     bool Recording() const;
     // The current or last recording (null before the first).
     std::shared_ptr<Recorder> current() const;

@@ -59,8 +59,13 @@ int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, ui
         if (notify)
             notify(stateMessage, TesvikSourceState::Running, 0);
     };
-    if (!source->recording().Start(std::move(request), ended))
+    // A SER file keeps the camera's raw samples at their depth where the source has them.
+    const bool ser = RecordContainerOf(request.path) == RecordContainer::Ser;
+    source->RecordRaw(ser);
+    if (!source->recording().Start(std::move(request), ended)) {
+        source->RecordRaw(false);
         return EFail;
+    }
     // The program follows the recording state by this message.
     ended();
     return 0;
@@ -93,6 +98,7 @@ int32_t tesvik_stop_capture(TesvikHandle handle)
     auto recorder = source->recording().current();
     const bool was = recorder && recorder->Recording();
     source->recording().Stop();
+    source->RecordRaw(false);
     if (was) {
         if (const TesvikNotify notify = TesvikNotifierOf(handle))
             notify(TesvikContext().messages.captureState, TesvikSourceState::Running, 0);

@@ -192,6 +192,17 @@ void SdkSource::OnEvent(uint32_t id, void* ctx)
         break;
     }
 }
+void SdkSource::RecordRaw(bool on)
+{
+    if (on) {
+        if (m_captureFormat.load() != 0)
+            return; // already raw or deep: the program's own choice stays
+        m_rawForRecording = PutCaptureFormat(1);
+    } else if (m_rawForRecording) {
+        m_rawForRecording = false;
+        PutCaptureFormat(0);
+    }
+}
 
 void SdkSource::Run()
 {
@@ -287,6 +298,8 @@ bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked)
     frame->sequence = info.sequence;
     frame->timestamp = info.timestamp;
     frame->flag = info.flag;
+    if (raw)
+        m_recording.OfferRaw(kept);
     PutCaptureFrame(std::move(kept));
     const bool notify = Deliver(std::move(frame));
     FrameDelivered();

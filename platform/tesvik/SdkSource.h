@@ -35,6 +35,7 @@ public:
     // SDK's demosaic for RAW; the stream restarts to change it.
     bool PutCaptureFormat(int32_t format) override;
     int32_t CaptureFormat() const override { return m_captureFormat.load(); }
+    void RecordRaw(bool on) override;
 
 private:
     SdkSource(const SdkCameraApi& api, void* camera, TesvikNotify notify, TesvikMessages messages);
@@ -62,6 +63,8 @@ private:
     bool m_quit = false;
     std::atomic<int32_t> m_stillMode{-1};
     std::atomic<int32_t> m_captureFormat{0};
+    // The raw format was taken for a recording (and is given back when it ends).
+    bool m_rawForRecording = false;
     uint32_t m_rawFourcc = 0; // of the capture format in force
     uint32_t m_rawDepth = 8;
     std::thread m_thread;

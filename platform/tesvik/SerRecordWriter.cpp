@@ -1,6 +1,7 @@
-// SerRecordWriter: frames into a SER file as an RGGB mosaic of the picture, the header's frame
-// count and dates written when the file is completed, one UTC time stamp a frame at the end.
-// The mosaic of one picture is made while the disk writes the one before.
+// SerRecordWriter: frames into a SER file, the header's frame count and dates written when the
+// file is completed, one UTC time stamp a frame at the end. Raw frames (a camera's mosaic or
+// mono samples) are stored as they are, at their depth; pictures as an RGGB mosaic of 8-bit
+// sites. The rows of one frame are prepared while the disk writes the one before.
 #include "platform/tesvik/RecordFileWriter.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -41,7 +43,34 @@ static_assert(sizeof(SerFileHeader) == 178);
 static_assert(offsetof(SerFileHeader, frameCount) == 38);
 static_assert(offsetof(SerFileHeader, dateTime) == 162);
 
+constexpr int32_t ColorMono = 0;
 constexpr int32_t ColorRggb = 8;
+
+constexpr uint32_t Fourcc(const char (&c)[5])
+{
+    return uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |
+           uint32_t(uint8_t(c[3])) << 24;
+}
+
+// The SER colour id of a raw frame's code; -1 for a layout SER cannot name.
+int32_t SerColorOf(uint32_t fourcc)
+{
+    switch (fourcc) {
+    case Fourcc("YYYY"):
+    case Fourcc("MONO"):
+        return ColorMono;
+    case Fourcc("RGGB"):
+        return 8;
+    case Fourcc("GRBG"):
+        return 9;
+    case Fourcc("GBRG"):
+        return 10;
+    case Fourcc("BGGR"):
+        return 11;
+    default:
+        return -1;
+    }
+}
 // 100-ns ticks from 1 January of year 1 to 1 January 1970.
 constexpr int64_t TicksTo1970 = 621355968000000000LL;
 
@@ -128,8 +157,6 @@ public:
     SerRecordWriter(int fd, int32_t width, int32_t height)
         : m_fd(fd), m_width(width), m_height(height)
     {
-        for (auto& buffer : m_mosaic)
-            buffer.resize(size_t(width) * size_t(height));
     }
     ~SerRecordWriter() override
     {
@@ -153,15 +180,41 @@ public:
 
     bool Write(const TesvikFrame& frame, int64_t wallClockUs) override
     {
-        if (m_fd < 0 || m_failed || frame.width != m_width || frame.height != m_height ||
-            frame.stride < int64_t(m_width) * 3 ||
-            frame.pixels.size() < size_t(frame.stride) * size_t(m_height))
+        if (m_fd < 0 || m_failed || frame.width != m_width || frame.height != m_height)
+            return false;
+        // The first frame decides what the file holds; the others must be of its kind.
+        const bool raw = frame.fourcc != 0;
+        if (m_stamps.empty() && !m_kindSet) {
+            if (raw &&
+                (SerColorOf(frame.fourcc) < 0 || (frame.bitCount != 8 && frame.bitCount != 16)))
+                return false;
+            m_raw = raw;
+            m_colorId = raw ? SerColorOf(frame.fourcc) : ColorRggb;
+            m_sampleBytes = raw ? frame.bitCount / 8 : 1;
+            m_depth =
+                raw && frame.bitCount == 16 ? int32_t(std::clamp(frame.bitDepth, 9u, 16u)) : 8;
+            for (auto& buffer : m_mosaic)
+                buffer.resize(size_t(m_width) * size_t(m_height) * size_t(m_sampleBytes));
+            m_kindSet = true;
+        }
+        if (raw != m_raw ||
+            (raw && (SerColorOf(frame.fourcc) != m_colorId || frame.bitCount != m_sampleBytes * 8)))
+            return false;
+        const size_t rowBytes = size_t(m_width) * size_t(m_raw ? m_sampleBytes : 3);
+        if (frame.stride < int64_t(rowBytes) ||
+            frame.pixels.size() < size_t(frame.stride) * size_t(m_height - 1) + rowBytes)
             return false;
         std::vector<uint8_t>& mosaic = m_mosaic[m_next];
+        const size_t outRow = size_t(m_width) * size_t(m_sampleBytes);
         for (int32_t y = 0; y < m_height; ++y) {
             const int32_t picY = frame.topDown ? y : m_height - 1 - y;
-            MosaicRow(frame.row(picY), mosaic.data() + size_t(y) * size_t(m_width), m_width,
-                      (y & 1) != 0);
+            uint8_t* out = mosaic.data() + size_t(y) * outRow;
+            // Raw samples go as the camera gave them: little-endian words, SER's first row
+            // the picture's top.
+            if (m_raw)
+                std::memcpy(out, frame.row(picY), outRow);
+            else
+                MosaicRow(frame.row(picY), out, m_width, (y & 1) != 0);
         }
         // A failed write of the picture before fails this one.
         if (!WaitIo()) {
@@ -208,11 +261,12 @@ private:
     {
         SerFileHeader h{};
         std::memcpy(h.fileId, "LUCAM-RECORDER", 14);
-        h.colorId = ColorRggb;
+        h.colorId = m_colorId;
+        // 0: 16-bit samples little-endian, as the format's readers take it.
         h.littleEndian = 0;
         h.imageWidth = m_width;
         h.imageHeight = m_height;
-        h.pixelDepthPerPlane = 8;
+        h.pixelDepthPerPlane = m_depth;
         h.frameCount = int32_t(m_stamps.size());
         if (!m_stamps.empty()) {
             // The start of the recording, in UTC and in local time.
@@ -269,6 +323,11 @@ private:
     bool m_failed = false;
     uint64_t m_bytes = 0;
     int64_t m_firstUs = 0;
+    bool m_kindSet = false;
+    bool m_raw = false;
+    int32_t m_colorId = ColorRggb;
+    int32_t m_sampleBytes = 1;
+    int32_t m_depth = 8;
     std::vector<uint8_t> m_mosaic[2];
     int m_next = 0;
     std::vector<int64_t> m_stamps;

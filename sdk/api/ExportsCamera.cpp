@@ -5,13 +5,15 @@
 #include "sdk/api/PelmoraInterface.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/TextConvert.h"
+#include "sdk/api/camera/CameraRegistry.h"
 
 using namespace pelmora;
 
 PELMORA_EXPORT HRESULT Pelmora_put_Size(IPelmora* h, int32_t width, int32_t height) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Size", "%p, %u, %u", static_cast<void*>(h), width, height);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Size(h, width, height);
 }
@@ -19,7 +21,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_Size(IPelmora* h, int32_t width, int32_t heig
 PELMORA_EXPORT HRESULT Pelmora_put_eSize(IPelmora* h, uint32_t index) {
     if (TraceOn())
         ApiTrace("Pelmora_put_eSize", "%p, %u", static_cast<void*>(h), index);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_eSize(h, index);
 }
@@ -27,7 +30,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_eSize(IPelmora* h, uint32_t index) {
 PELMORA_EXPORT HRESULT Pelmora_LevelRangeAuto(IPelmora* h) {
     if (TraceOn())
         ApiTrace("Pelmora_LevelRangeAuto", "%p", static_cast<void*>(h));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->LevelRangeAuto(h);
 }
@@ -37,7 +41,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_ExpoCallback(IPelmora* h, PelmoraNotifyCallba
     if (TraceOn())
         ApiTrace("Pelmora_put_ExpoCallback", "%p, %p, %p", static_cast<void*>(h),
                  reinterpret_cast<void*>(callback), static_cast<const void*>(ctx));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_ExpoCallback(h, callback, ctx);
 }
@@ -45,7 +50,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_ExpoCallback(IPelmora* h, PelmoraNotifyCallba
 PELMORA_EXPORT HRESULT Pelmora_put_AutoExpoTarget(IPelmora* h, uint16_t target) {
     if (TraceOn())
         ApiTrace("Pelmora_put_AutoExpoTarget", "%p, %hu", static_cast<void*>(h), target);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_AutoExpoTarget(h, target);
 }
@@ -54,7 +60,8 @@ PELMORA_EXPORT HRESULT Pelmora_AwbInit(IPelmora* h, PelmoraWbGainCallback callba
     if (TraceOn())
         ApiTrace("Pelmora_AwbInit", "%p, %p, %p", static_cast<void*>(h),
                  reinterpret_cast<void*>(callback), static_cast<const void*>(ctx));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->AwbInit(h, callback, ctx);
 }
@@ -62,7 +69,8 @@ PELMORA_EXPORT HRESULT Pelmora_AwbInit(IPelmora* h, PelmoraWbGainCallback callba
 PELMORA_EXPORT HRESULT Pelmora_put_VignetEnable(IPelmora* h, int32_t on) {
     if (TraceOn())
         ApiTrace("Pelmora_put_VignetEnable", "%p, %d", static_cast<void*>(h), on);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_VignetEnable(h, on);
 }
@@ -71,7 +79,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_WhiteBalanceGain(IPelmora* h, const int32_t g
     if (TraceOn())
         ApiTrace("Pelmora_put_WhiteBalanceGain", "%p, %p", static_cast<void*>(h),
                  static_cast<const void*>(gain));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_WhiteBalanceGain(h, gain);
 }
@@ -79,7 +88,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_WhiteBalanceGain(IPelmora* h, const int32_t g
 PELMORA_EXPORT HRESULT Pelmora_put_Hue(IPelmora* h, int32_t hue) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Hue", "%p, %d", static_cast<void*>(h), hue);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Hue(h, hue);
 }
@@ -87,7 +97,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_Hue(IPelmora* h, int32_t hue) {
 PELMORA_EXPORT HRESULT Pelmora_put_Saturation(IPelmora* h, int32_t saturation) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Saturation", "%p, %d", static_cast<void*>(h), saturation);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Saturation(h, saturation);
 }
@@ -95,7 +106,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_Saturation(IPelmora* h, int32_t saturation) {
 PELMORA_EXPORT HRESULT Pelmora_put_Brightness(IPelmora* h, int32_t brightness) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Brightness", "%p, %d", static_cast<void*>(h), brightness);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Brightness(h, brightness);
 }
@@ -103,7 +115,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_Brightness(IPelmora* h, int32_t brightness) {
 PELMORA_EXPORT HRESULT Pelmora_put_ExpoTime(IPelmora* h, uint32_t microseconds) {
     if (TraceOn())
         ApiTrace("Pelmora_put_ExpoTime", "%p, %u", static_cast<void*>(h), microseconds);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_ExpoTime(h, microseconds);
 }
@@ -111,7 +124,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_ExpoTime(IPelmora* h, uint32_t microseconds) 
 PELMORA_EXPORT HRESULT Pelmora_put_ExpoAGain(IPelmora* h, uint16_t percent) {
     if (TraceOn())
         ApiTrace("Pelmora_put_ExpoAGain", "%p, %hu", static_cast<void*>(h), percent);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_ExpoAGain(h, percent);
 }
@@ -121,7 +135,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_LevelRange(IPelmora* h, const uint16_t low[4]
     if (TraceOn())
         ApiTrace("Pelmora_put_LevelRange", "%p, %p, %p", static_cast<void*>(h),
                  static_cast<const void*>(low), static_cast<const void*>(high));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_LevelRange(h, low, high);
 }
@@ -129,7 +144,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_LevelRange(IPelmora* h, const uint16_t low[4]
 PELMORA_EXPORT HRESULT Pelmora_put_Contrast(IPelmora* h, int32_t contrast) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Contrast", "%p, %d", static_cast<void*>(h), contrast);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Contrast(h, contrast);
 }
@@ -137,7 +153,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_Contrast(IPelmora* h, int32_t contrast) {
 PELMORA_EXPORT HRESULT Pelmora_put_Gamma(IPelmora* h, int32_t gamma) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Gamma", "%p, %d", static_cast<void*>(h), gamma);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Gamma(h, gamma);
 }
@@ -145,7 +162,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_Gamma(IPelmora* h, int32_t gamma) {
 PELMORA_EXPORT HRESULT Pelmora_put_Chrome(IPelmora* h, int32_t mono) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Chrome", "%p, %d", static_cast<void*>(h), mono);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Chrome(h, mono);
 }
@@ -153,7 +171,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_Chrome(IPelmora* h, int32_t mono) {
 PELMORA_EXPORT HRESULT Pelmora_put_VFlip(IPelmora* h, int32_t flip) {
     if (TraceOn())
         ApiTrace("Pelmora_put_VFlip", "%p, %d", static_cast<void*>(h), flip);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_VFlip(h, flip);
 }
@@ -161,7 +180,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_VFlip(IPelmora* h, int32_t flip) {
 PELMORA_EXPORT HRESULT Pelmora_put_HFlip(IPelmora* h, int32_t flip) {
     if (TraceOn())
         ApiTrace("Pelmora_put_HFlip", "%p, %d", static_cast<void*>(h), flip);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_HFlip(h, flip);
 }
@@ -169,7 +189,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_HFlip(IPelmora* h, int32_t flip) {
 PELMORA_EXPORT HRESULT Pelmora_put_Speed(IPelmora* h, uint16_t level) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Speed", "%p, %hu", static_cast<void*>(h), level);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Speed(h, level);
 }
@@ -177,7 +198,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_Speed(IPelmora* h, uint16_t level) {
 PELMORA_EXPORT HRESULT Pelmora_put_HZ(IPelmora* h, int32_t frequency) {
     if (TraceOn())
         ApiTrace("Pelmora_put_HZ", "%p, %d", static_cast<void*>(h), frequency);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_HZ(h, frequency);
 }
@@ -185,7 +207,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_HZ(IPelmora* h, int32_t frequency) {
 PELMORA_EXPORT HRESULT Pelmora_put_Mode(IPelmora* h, int32_t skip) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Mode", "%p, %d", static_cast<void*>(h), skip);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Mode(h, skip);
 }
@@ -195,7 +218,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_ChromeCallback(IPelmora* h, PelmoraNotifyCall
     if (TraceOn())
         ApiTrace("Pelmora_put_ChromeCallback", "%p, %p, %p", static_cast<void*>(h),
                  reinterpret_cast<void*>(callback), static_cast<const void*>(ctx));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_ChromeCallback(h, callback, ctx);
 }
@@ -203,7 +227,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_ChromeCallback(IPelmora* h, PelmoraNotifyCall
 PELMORA_EXPORT HRESULT Pelmora_put_TempTint(IPelmora* h, int32_t temperature, int32_t tint) {
     if (TraceOn())
         ApiTrace("Pelmora_put_TempTint", "%p, %d, %d", static_cast<void*>(h), temperature, tint);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_TempTint(h, temperature, tint);
 }
@@ -211,7 +236,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_TempTint(IPelmora* h, int32_t temperature, in
 PELMORA_EXPORT HRESULT Pelmora_put_VignetAmountInt(IPelmora* h, int32_t amount) {
     if (TraceOn())
         ApiTrace("Pelmora_put_VignetAmountInt", "%p, %d", static_cast<void*>(h), amount);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_VignetAmountInt(h, amount);
 }
@@ -219,7 +245,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_VignetAmountInt(IPelmora* h, int32_t amount) 
 PELMORA_EXPORT HRESULT Pelmora_put_VignetMidPointInt(IPelmora* h, int32_t midpoint) {
     if (TraceOn())
         ApiTrace("Pelmora_put_VignetMidPointInt", "%p, %d", static_cast<void*>(h), midpoint);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_VignetMidPointInt(h, midpoint);
 }
@@ -228,7 +255,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_AWBAuxRect(IPelmora* h, const PelmoraRect* re
     if (TraceOn())
         ApiTrace("Pelmora_put_AWBAuxRect", "%p, %p", static_cast<void*>(h),
                  static_cast<const void*>(rect));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_AWBAuxRect(h, rect);
 }
@@ -237,7 +265,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_AEAuxRect(IPelmora* h, const PelmoraRect* rec
     if (TraceOn())
         ApiTrace("Pelmora_put_AEAuxRect", "%p, %p", static_cast<void*>(h),
                  static_cast<const void*>(rect));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_AEAuxRect(h, rect);
 }
@@ -246,7 +275,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_MaxAutoExpoTimeAGain(IPelmora* h, uint32_t ti
     if (TraceOn())
         ApiTrace("Pelmora_put_MaxAutoExpoTimeAGain", "%p, %u, %hu", static_cast<void*>(h), time,
                  gain);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_MaxAutoExpoTimeAGain(h, time, gain);
 }
@@ -254,7 +284,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_MaxAutoExpoTimeAGain(IPelmora* h, uint32_t ti
 PELMORA_EXPORT HRESULT Pelmora_put_Option(IPelmora* h, uint32_t option, int32_t value) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Option", "%p, 0x%02x, %d", static_cast<void*>(h), option, value);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Option(h, option, value);
 }
@@ -264,7 +295,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_Linear(IPelmora* h, const uint8_t* table8,
     if (TraceOn())
         ApiTrace("Pelmora_put_Linear", "%p, %p, %p", static_cast<void*>(h),
                  static_cast<const void*>(table8), static_cast<const void*>(table16));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Linear(h, table8, table16);
 }
@@ -274,7 +306,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_Curve(IPelmora* h, const uint8_t* table8,
     if (TraceOn())
         ApiTrace("Pelmora_put_Curve", "%p, %p, %p", static_cast<void*>(h),
                  static_cast<const void*>(table8), static_cast<const void*>(table16));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Curve(h, table8, table16);
 }
@@ -283,7 +316,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_ColorMatrix(IPelmora* h, const double matrix[
     if (TraceOn())
         ApiTrace("Pelmora_put_ColorMatrix", "%p, %p", static_cast<void*>(h),
                  static_cast<const void*>(matrix));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_ColorMatrix(h, matrix);
 }
@@ -292,7 +326,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_InitWBGain(IPelmora* h, const uint16_t gain[3
     if (TraceOn())
         ApiTrace("Pelmora_put_InitWBGain", "%p, %p", static_cast<void*>(h),
                  static_cast<const void*>(gain));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_InitWBGain(h, gain);
 }
@@ -301,7 +336,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_BlackBalance(IPelmora* h, const uint16_t offs
     if (TraceOn())
         ApiTrace("Pelmora_put_BlackBalance", "%p, %p", static_cast<void*>(h),
                  static_cast<const void*>(offset));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_BlackBalance(h, offset);
 }
@@ -310,7 +346,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_ABBAuxRect(IPelmora* h, const PelmoraRect* re
     if (TraceOn())
         ApiTrace("Pelmora_put_ABBAuxRect", "%p, %p", static_cast<void*>(h),
                  static_cast<const void*>(rect));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_ABBAuxRect(h, rect);
 }
@@ -320,7 +357,8 @@ PELMORA_EXPORT HRESULT Pelmora_IoControl(IPelmora* h, uint32_t line, uint32_t ty
     if (TraceOn())
         ApiTrace("Pelmora_IoControl", "%p, %u, %u, %d, %p", static_cast<void*>(h), line, type,
                  outValue, static_cast<const void*>(inValue));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->IoControl(h, line, type, outValue, inValue);
 }
@@ -328,7 +366,8 @@ PELMORA_EXPORT HRESULT Pelmora_IoControl(IPelmora* h, uint32_t line, uint32_t ty
 PELMORA_EXPORT HRESULT Pelmora_put_RealTime(IPelmora* h, int32_t mode) {
     if (TraceOn())
         ApiTrace("Pelmora_put_RealTime", "%p, %d", static_cast<void*>(h), mode);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_RealTime(h, mode);
 }
@@ -336,7 +375,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_RealTime(IPelmora* h, int32_t mode) {
 PELMORA_EXPORT HRESULT Pelmora_Flush(IPelmora* h) {
     if (TraceOn())
         ApiTrace("Pelmora_Flush", "%p", static_cast<void*>(h));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->Flush(h);
 }
@@ -344,7 +384,8 @@ PELMORA_EXPORT HRESULT Pelmora_Flush(IPelmora* h) {
 PELMORA_EXPORT HRESULT Pelmora_put_Negative(IPelmora* h, int32_t on) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Negative", "%p, %d", static_cast<void*>(h), on);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Negative(h, on);
 }
@@ -354,7 +395,8 @@ PELMORA_EXPORT HRESULT Pelmora_write_EEPROM(IPelmora* h, uint32_t address, const
     if (TraceOn())
         ApiTrace("Pelmora_write_EEPROM", "%p, %u, %p, %u", static_cast<void*>(h), address,
                  static_cast<const void*>(buffer), length);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->write_EEPROM(h, address, buffer, length);
 }
@@ -363,7 +405,8 @@ PELMORA_EXPORT HRESULT Pelmora_write_UART(IPelmora* h, const uint8_t* buffer, ui
     if (TraceOn())
         ApiTrace("Pelmora_write_UART", "%p, %p, %u", static_cast<void*>(h),
                  static_cast<const void*>(buffer), length);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->write_UART(h, buffer, length);
 }
@@ -371,7 +414,8 @@ PELMORA_EXPORT HRESULT Pelmora_write_UART(IPelmora* h, const uint8_t* buffer, ui
 PELMORA_EXPORT HRESULT Pelmora_DfcImport(IPelmora* h, const char16_t* file) {
     if (TraceOn())
         ApiTrace("Pelmora_DfcImport", "%p, %s", static_cast<void*>(h), Utf8(file).c_str());
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->DfcImport(h, file);
 }
@@ -379,7 +423,8 @@ PELMORA_EXPORT HRESULT Pelmora_DfcImport(IPelmora* h, const char16_t* file) {
 PELMORA_EXPORT HRESULT Pelmora_FfcImport(IPelmora* h, const char16_t* file) {
     if (TraceOn())
         ApiTrace("Pelmora_FfcImport", "%p, %s", static_cast<void*>(h), Utf8(file).c_str());
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->FfcImport(h, file);
 }
@@ -389,7 +434,8 @@ PELMORA_EXPORT HRESULT Pelmora_write_Pipe(IPelmora* h, uint32_t pipe, const void
     if (TraceOn())
         ApiTrace("Pelmora_write_Pipe", "%p, %u, %p, %u", static_cast<void*>(h), pipe,
                  static_cast<const void*>(buffer), length);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->write_Pipe(h, pipe, buffer, length);
 }
@@ -397,7 +443,8 @@ PELMORA_EXPORT HRESULT Pelmora_write_Pipe(IPelmora* h, uint32_t pipe, const void
 PELMORA_EXPORT HRESULT Pelmora_feed_Pipe(IPelmora* h, uint32_t pipe) {
     if (TraceOn())
         ApiTrace("Pelmora_feed_Pipe", "%p, %u", static_cast<void*>(h), pipe);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->feed_Pipe(h, pipe);
 }
@@ -406,7 +453,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_MinAutoExpoTimeAGain(IPelmora* h, uint32_t ti
     if (TraceOn())
         ApiTrace("Pelmora_put_MinAutoExpoTimeAGain", "%p, %u, %hu", static_cast<void*>(h), time,
                  gain);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_MinAutoExpoTimeAGain(h, time, gain);
 }
@@ -417,7 +465,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_LevelRangeV2(IPelmora* h, uint16_t mode, cons
         ApiTrace("Pelmora_put_LevelRangeV2", "%p, %hu, %p, %p, %p", static_cast<void*>(h), mode,
                  static_cast<const void*>(rect), static_cast<const void*>(low),
                  static_cast<const void*>(high));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_LevelRangeV2(h, mode, rect, low, high);
 }
@@ -425,7 +474,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_LevelRangeV2(IPelmora* h, uint16_t mode, cons
 PELMORA_EXPORT HRESULT Pelmora_Trigger(IPelmora* h, uint16_t count) {
     if (TraceOn())
         ApiTrace("Pelmora_Trigger", "%p, %u", static_cast<void*>(h), count);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->Trigger(h, count);
 }
@@ -433,7 +483,8 @@ PELMORA_EXPORT HRESULT Pelmora_Trigger(IPelmora* h, uint16_t count) {
 PELMORA_EXPORT HRESULT Pelmora_Pause(IPelmora* h, int32_t pause) {
     if (TraceOn())
         ApiTrace("Pelmora_Pause", "%p, %d", static_cast<void*>(h), pause);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->Pause(h, pause);
 }
@@ -441,7 +492,8 @@ PELMORA_EXPORT HRESULT Pelmora_Pause(IPelmora* h, int32_t pause) {
 PELMORA_EXPORT HRESULT Pelmora_put_RoiMode(IPelmora* h, int32_t mode, uint32_t x, uint32_t y) {
     if (TraceOn())
         ApiTrace("Pelmora_put_RoiMode", "%p, %d, %u, %u", static_cast<void*>(h), mode, x, y);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_RoiMode(h, mode, x, y);
 }
@@ -449,381 +501,442 @@ PELMORA_EXPORT HRESULT Pelmora_put_RoiMode(IPelmora* h, int32_t mode, uint32_t x
 PELMORA_EXPORT HRESULT Pelmora_set_Name(IPelmora* h, const char* name) {
     if (TraceOn())
         ApiTrace("Pelmora_set_Name", "%p, %s", static_cast<void*>(h), TraceText(name));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->set_Name(h, name);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Size(IPelmora* h, int32_t* width, int32_t* height) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Size(h, width, height);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_eSize(IPelmora* h, uint32_t* index) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_eSize(h, index);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_GetHistogram(IPelmora* h, PelmoraHistogramCallback callback,
                                             void* ctx) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->GetHistogram(h, callback, ctx);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_AutoExpoEnable(IPelmora* h, int32_t* mode) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_AutoExpoEnable(h, mode);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_AutoExpoTarget(IPelmora* h, uint16_t* target) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_AutoExpoTarget(h, target);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_VignetEnable(IPelmora* h, int32_t* on) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_VignetEnable(h, on);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_WhiteBalanceGain(IPelmora* h, int32_t gain[3]) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_WhiteBalanceGain(h, gain);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Hue(IPelmora* h, int32_t* hue) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Hue(h, hue);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Saturation(IPelmora* h, int32_t* saturation) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Saturation(h, saturation);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Brightness(IPelmora* h, int32_t* brightness) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Brightness(h, brightness);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_ExpoTime(IPelmora* h, uint32_t* microseconds) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_ExpoTime(h, microseconds);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_ExpoAGain(IPelmora* h, uint16_t* percent) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_ExpoAGain(h, percent);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_LevelRange(IPelmora* h, uint16_t low[4], uint16_t high[4]) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_LevelRange(h, low, high);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Contrast(IPelmora* h, int32_t* contrast) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Contrast(h, contrast);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Gamma(IPelmora* h, int32_t* gamma) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Gamma(h, gamma);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Chrome(IPelmora* h, int32_t* mono) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Chrome(h, mono);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_VFlip(IPelmora* h, int32_t* flip) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_VFlip(h, flip);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_HFlip(IPelmora* h, int32_t* flip) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_HFlip(h, flip);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Speed(IPelmora* h, uint16_t* level) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Speed(h, level);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_MaxSpeed(IPelmora* h) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_MaxSpeed(h);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_HZ(IPelmora* h, int32_t* frequency) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_HZ(h, frequency);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Mode(IPelmora* h, int32_t* skip) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Mode(h, skip);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_ExpTimeRange(IPelmora* h, uint32_t* minimum, uint32_t* maximum,
                                                 uint32_t* defaultValue) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_ExpTimeRange(h, minimum, maximum, defaultValue);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_ExpoAGainRange(IPelmora* h, uint16_t* minimum, uint16_t* maximum,
                                                   uint16_t* defaultValue) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_ExpoAGainRange(h, minimum, maximum, defaultValue);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_ResolutionNumber(IPelmora* h) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_ResolutionNumber(h);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Resolution(IPelmora* h, uint32_t index, int32_t* width,
                                               int32_t* height) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Resolution(h, index, width, height);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_TempTint(IPelmora* h, int32_t* temperature, int32_t* tint) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_TempTint(h, temperature, tint);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_VignetAmountInt(IPelmora* h, int32_t* amount) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_VignetAmountInt(h, amount);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_VignetMidPointInt(IPelmora* h, int32_t* midpoint) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_VignetMidPointInt(h, midpoint);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_AWBAuxRect(IPelmora* h, PelmoraRect* rect) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_AWBAuxRect(h, rect);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_AEAuxRect(IPelmora* h, PelmoraRect* rect) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_AEAuxRect(h, rect);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_MonoMode(IPelmora* h) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_MonoMode(h);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_RealExpoTime(IPelmora* h, uint32_t* microseconds) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_RealExpoTime(h, microseconds);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_MaxBitDepth(IPelmora* h) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_MaxBitDepth(h);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Temperature(IPelmora* h, int16_t* tenths) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Temperature(h, tenths);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_put_Temperature(IPelmora* h, int16_t tenths) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Temperature(h, tenths);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_put_Roi(IPelmora* h, uint32_t x, uint32_t y, uint32_t width,
                                        uint32_t height) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->put_Roi(h, x, y, width, height);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Roi(IPelmora* h, uint32_t* x, uint32_t* y, uint32_t* width,
                                        uint32_t* height) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Roi(h, x, y, width, height);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_ResolutionRatio(IPelmora* h, uint32_t index, int32_t* numerator,
                                                    int32_t* denominator) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_ResolutionRatio(h, index, numerator, denominator);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Field(IPelmora* h) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Field(h);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_PixelSize(IPelmora* h, uint32_t resolutionIndex, float* x,
                                              float* y) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_PixelSize(h, resolutionIndex, x, y);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_FanMaxSpeed(IPelmora* h) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_FanMaxSpeed(h);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_FrameRate(IPelmora* h, uint32_t* frames, uint32_t* milliseconds,
                                              uint32_t* totalFrames) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_FrameRate(h, frames, milliseconds, totalFrames);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Option(IPelmora* h, uint32_t option, int32_t* value) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Option(h, option, value);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_BlackBalance(IPelmora* h, uint16_t offset[3]) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_BlackBalance(h, offset);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_ABBAuxRect(IPelmora* h, PelmoraRect* rect) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_ABBAuxRect(h, rect);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_RealTime(IPelmora* h, int32_t* mode) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_RealTime(h, mode);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Negative(IPelmora* h, int32_t* on) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_Negative(h, on);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_read_EEPROM(IPelmora* h, uint32_t address, uint8_t* buffer,
                                            uint32_t length) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->read_EEPROM(h, address, buffer, length);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_read_UART(IPelmora* h, uint8_t* buffer, uint32_t length) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->read_UART(h, buffer, length);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_DfcExport(IPelmora* h, const char16_t* file) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->DfcExport(h, file);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_FfcExport(IPelmora* h, const char16_t* file) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->FfcExport(h, file);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_read_Pipe(IPelmora* h, uint32_t pipe, void* buffer,
                                          uint32_t length) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->read_Pipe(h, pipe, buffer, length);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_MaxAutoExpoTimeAGain(IPelmora* h, uint32_t* time,
                                                         uint16_t* gain) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_MaxAutoExpoTimeAGain(h, time, gain);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_MinAutoExpoTimeAGain(IPelmora* h, uint32_t* time,
                                                         uint16_t* gain) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_MinAutoExpoTimeAGain(h, time, gain);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_AfParam(IPelmora* h, PelmoraAfParam* param) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_AfParam(h, param);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_FinalSize(IPelmora* h, int32_t* width, int32_t* height) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_FinalSize(h, width, height);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_LevelRangeV2(IPelmora* h, uint16_t* mode, PelmoraRect* rect,
                                                 uint16_t low[4], uint16_t high[4]) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_LevelRangeV2(h, mode, rect, low, high);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_RoiMode(IPelmora* h, int32_t* mode, uint32_t* x, uint32_t* y) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->get_RoiMode(h, mode, x, y);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_query_Name(IPelmora* h, char name[64]) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->query_Name(h, name);
 }

@@ -5,6 +5,7 @@
 #include "sdk/api/PelmoraExports.h"
 #include "sdk/api/PelmoraInterface.h"
 #include "sdk/api/PrivateFlags.h"
+#include "sdk/api/camera/CameraRegistry.h"
 
 using namespace pelmora;
 
@@ -17,7 +18,8 @@ void* Fn(auto f) {
 HRESULT StillSlotFfc(IPelmora* h, const char* name) {
     if (TraceOn())
         ApiTrace(name, "%p", static_cast<void*>(h));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->FfcOnce(h);
 }
@@ -25,7 +27,8 @@ HRESULT StillSlotFfc(IPelmora* h, const char* name) {
 HRESULT StillSlotDfc(IPelmora* h, const char* name) {
     if (TraceOn())
         ApiTrace(name, "%p", static_cast<void*>(h));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->DfcOnce(h);
 }
@@ -33,7 +36,8 @@ HRESULT StillSlotDfc(IPelmora* h, const char* name) {
 HRESULT AwbForward(IPelmora* h, PelmoraTempTintCallback fn, void* ctx, const char* name) {
     if (TraceOn())
         ApiTrace(name, "%p, %p, %p", static_cast<void*>(h), Fn(fn), ctx);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->AwbOnce(h, fn, ctx);
 }
@@ -41,7 +45,8 @@ HRESULT AwbForward(IPelmora* h, PelmoraTempTintCallback fn, void* ctx, const cha
 HRESULT AbbForward(IPelmora* h, PelmoraBlackBalanceCallback fn, void* ctx, const char* name) {
     if (TraceOn())
         ApiTrace(name, "%p, %p, %p", static_cast<void*>(h), Fn(fn), ctx);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->AbbOnce(h, fn, ctx);
 }
@@ -49,13 +54,15 @@ HRESULT AbbForward(IPelmora* h, PelmoraBlackBalanceCallback fn, void* ctx, const
 HRESULT GuideForward(IPelmora* h, uint32_t direction, uint32_t duration) {
     if (TraceOn())
         ApiTrace("Pelmora_ST4PlusGuide", "%p, %u, %u", static_cast<void*>(h), direction, duration);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->ST4PlusGuide(h, direction, duration);
 }
 
 HRESULT GuideState(IPelmora* h) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     const HRESULT running = h->vtbl->ST4PlusGuideState(h);
     if (running < 0)
@@ -68,7 +75,8 @@ HRESULT GuideState(IPelmora* h) {
 PELMORA_EXPORT HRESULT Pelmora_put_AutoExpoEnable(IPelmora* h, int32_t mode) {
     if (TraceOn())
         ApiTrace("Pelmora_put_AutoExpoEnable", "%p, %d", static_cast<void*>(h), mode);
-    if (h == nullptr || static_cast<uint32_t>(mode) > 2)
+    const CameraPin pin(h);
+    if (!pin || static_cast<uint32_t>(mode) > 2)
         return HrInvalidArg;
     return h->vtbl->put_AutoExpoEnable(h, mode);
 }
@@ -78,7 +86,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_LEDState(IPelmora* h, uint16_t led, uint16_t 
     if (TraceOn())
         ApiTrace("Pelmora_put_LEDState", "%p, %hu, %hu, %hu", static_cast<void*>(h), led, state,
                  period);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     // A blinking LED needs a period the firmware can show.
     if (state == 2 && period < 500)
@@ -87,7 +96,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_LEDState(IPelmora* h, uint16_t led, uint16_t 
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_RawFormat(IPelmora* h, uint32_t* fourcc, uint32_t* bitDepth) {
-    if (h == nullptr || (fourcc == nullptr && bitDepth == nullptr))
+    const CameraPin pin(h);
+    if (!pin || (fourcc == nullptr && bitDepth == nullptr))
         return HrInvalidArg;
     return h->vtbl->get_RawFormat(h, fourcc, bitDepth);
 }
@@ -95,7 +105,8 @@ PELMORA_EXPORT HRESULT Pelmora_get_RawFormat(IPelmora* h, uint32_t* fourcc, uint
 PELMORA_EXPORT HRESULT Pelmora_put_Demosaic(IPelmora* h, PelmoraDemosaicCallback fn, void* ctx) {
     if (TraceOn())
         ApiTrace("Pelmora_put_Demosaic", "%p, %p, %p", static_cast<void*>(h), Fn(fn), ctx);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     h->vtbl->put_Demosaic(h, fn, ctx);
     return HrOk;
@@ -104,7 +115,8 @@ PELMORA_EXPORT HRESULT Pelmora_put_Demosaic(IPelmora* h, PelmoraDemosaicCallback
 PELMORA_EXPORT HRESULT Pelmora_Stop(IPelmora* h) {
     if (TraceOn())
         ApiTrace("Pelmora_Stop", "%p", static_cast<void*>(h));
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     h->vtbl->Stop(h);
     return HrOk;
@@ -113,12 +125,16 @@ PELMORA_EXPORT HRESULT Pelmora_Stop(IPelmora* h) {
 PELMORA_EXPORT void Pelmora_Close(IPelmora* h) {
     if (TraceOn())
         ApiTrace("Pelmora_Close", "%p", static_cast<void*>(h));
-    if (h != nullptr)
+    // A second close, or a handle never opened, is answered by doing nothing: the object is
+    // already gone and must not be touched.
+    const CameraPin pin(h);
+    if (pin)
         h->vtbl->Close(h);
 }
 
 PELMORA_EXPORT const ModelRecord* Pelmora_query_Model(IPelmora* h) {
-    return h ? h->vtbl->query_Model(h) : nullptr;
+    const CameraPin pin(h);
+    return pin ? h->vtbl->query_Model(h) : nullptr;
 }
 
 PELMORA_EXPORT HRESULT Pelmora_FfcOnce(IPelmora* h) {
@@ -154,7 +170,8 @@ PELMORA_EXPORT HRESULT Pelmora_AbbOnePush(IPelmora* h, PelmoraBlackBalanceCallba
 PELMORA_EXPORT HRESULT Pelmora_Snap(IPelmora* h, uint32_t resolutionIndex) {
     if (TraceOn())
         ApiTrace("Pelmora_Snap", "%p, %u", static_cast<void*>(h), resolutionIndex);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->Snap(h, resolutionIndex, 1, 0, 0);
 }
@@ -162,7 +179,8 @@ PELMORA_EXPORT HRESULT Pelmora_Snap(IPelmora* h, uint32_t resolutionIndex) {
 PELMORA_EXPORT HRESULT Pelmora_SnapN(IPelmora* h, uint32_t resolutionIndex, uint32_t count) {
     if (TraceOn())
         ApiTrace("Pelmora_SnapN", "%p, %u, %u", static_cast<void*>(h), resolutionIndex, count);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->Snap(h, resolutionIndex, count, 0, 0);
 }
@@ -170,7 +188,8 @@ PELMORA_EXPORT HRESULT Pelmora_SnapN(IPelmora* h, uint32_t resolutionIndex, uint
 PELMORA_EXPORT HRESULT Pelmora_SnapR(IPelmora* h, uint32_t resolutionIndex, uint32_t count) {
     if (TraceOn())
         ApiTrace("Pelmora_SnapR", "%p, %u, %u", static_cast<void*>(h), resolutionIndex, count);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->Snap(h, resolutionIndex, count, 1, 0);
 }
@@ -191,7 +210,8 @@ PELMORA_EXPORT HRESULT HandleST4PlusGuideState(IPelmora* h) {
 PELMORA_EXPORT HRESULT DllVenReq(IPelmora* h, int32_t mask, int32_t request, int32_t direction,
                                  int32_t index, int32_t value, void* data, int32_t length,
                                  uint32_t* transferred) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return h->vtbl->VenReq(h, mask, request, direction, index, value, data, length, transferred);
 }

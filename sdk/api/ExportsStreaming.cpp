@@ -4,6 +4,7 @@
 #include "sdk/api/PelmoraExports.h"
 #include "sdk/api/PelmoraInterface.h"
 #include "sdk/api/PrivateFlags.h"
+#include "sdk/api/camera/CameraRegistry.h"
 
 #include <cstring>
 
@@ -23,7 +24,8 @@ HRESULT PullV2(IPelmora* h, bool still, void* buffer, int32_t bits, int32_t rowP
     if (TraceOn())
         ApiTrace(traceName, "%p, %p, %d, %d, %p", static_cast<void*>(h), buffer, bits, rowPitch,
                  static_cast<void*>(info));
-    if (h == nullptr || (buffer == nullptr && info == nullptr))
+    const CameraPin pin(h);
+    if (!pin || (buffer == nullptr && info == nullptr))
         return HrInvalidArg;
     return still ? h->vtbl->PullStillImageV2(h, buffer, bits, rowPitch, info)
                  : h->vtbl->PullImageV2(h, buffer, bits, rowPitch, info);
@@ -34,7 +36,8 @@ HRESULT PullSize(IPelmora* h, bool still, void* buffer, int32_t bits, int32_t ro
     if (TraceOn())
         ApiTrace(traceName, "%p, %p, %d, %d, %p, %p", static_cast<void*>(h), buffer, bits, rowPitch,
                  static_cast<void*>(width), static_cast<void*>(height));
-    if (h == nullptr || (buffer == nullptr && (width == nullptr || height == nullptr)))
+    const CameraPin pin(h);
+    if (!pin || (buffer == nullptr && (width == nullptr || height == nullptr)))
         return HrInvalidArg;
     PelmoraFrameInfoV2 info{};
     const HRESULT hr = still ? h->vtbl->PullStillImageV2(h, buffer, bits, rowPitch, &info)
@@ -66,7 +69,8 @@ template <typename Companion> Companion* QueryCompanion(IPelmora* h, const Pelmo
 PELMORA_EXPORT HRESULT Pelmora_StartPushMode(IPelmora* h, PelmoraPushCallbackV1 fn, void* ctx) {
     if (TraceOn())
         ApiTrace("Pelmora_StartPushMode", "%p, %p, %p", static_cast<void*>(h), Fn(fn), ctx);
-    if (h == nullptr || fn == nullptr)
+    const CameraPin pin(h);
+    if (!pin || fn == nullptr)
         return HrInvalidArg;
     return Start(h, fn, nullptr, nullptr, ctx, nullptr, nullptr, nullptr, 0);
 }
@@ -74,7 +78,8 @@ PELMORA_EXPORT HRESULT Pelmora_StartPushMode(IPelmora* h, PelmoraPushCallbackV1 
 PELMORA_EXPORT HRESULT Pelmora_StartPushModeV2(IPelmora* h, PelmoraPushCallbackV2 fn, void* ctx) {
     if (TraceOn())
         ApiTrace("Pelmora_StartPushModeV2", "%p, %p, %p", static_cast<void*>(h), Fn(fn), ctx);
-    if (h == nullptr || fn == nullptr)
+    const CameraPin pin(h);
+    if (!pin || fn == nullptr)
         return HrInvalidArg;
     return Start(h, nullptr, fn, nullptr, ctx, nullptr, nullptr, nullptr, 0);
 }
@@ -84,7 +89,8 @@ PELMORA_EXPORT HRESULT Pelmora_StartPushModeV3(IPelmora* h, PelmoraPushCallbackV
     if (TraceOn())
         ApiTrace("Pelmora_StartPushModeV3", "%p, %p, %p, %p, %p", static_cast<void*>(h), Fn(fn),
                  ctx, Fn(ev), evCtx);
-    if (h == nullptr || fn == nullptr)
+    const CameraPin pin(h);
+    if (!pin || fn == nullptr)
         return HrInvalidArg;
     return Start(h, nullptr, fn, nullptr, ctx, ev, evCtx, nullptr, 0);
 }
@@ -94,7 +100,8 @@ PELMORA_EXPORT HRESULT Pelmora_StartPushModeV4(IPelmora* h, PelmoraPushCallbackV
     if (TraceOn())
         ApiTrace("Pelmora_StartPushModeV4", "%p, %p, %p, %p, %p", static_cast<void*>(h), Fn(fn),
                  ctx, Fn(ev), evCtx);
-    if (h == nullptr || fn == nullptr)
+    const CameraPin pin(h);
+    if (!pin || fn == nullptr)
         return HrInvalidArg;
     return Start(h, nullptr, nullptr, fn, ctx, ev, evCtx, nullptr, 0);
 }
@@ -104,7 +111,8 @@ PELMORA_EXPORT HRESULT Pelmora_StartPullModeWithCallback(IPelmora* h, PelmoraEve
     if (TraceOn())
         ApiTrace("Pelmora_StartPullModeWithCallback", "%p, %p, %p", static_cast<void*>(h), Fn(ev),
                  ctx);
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     return Start(h, nullptr, nullptr, nullptr, nullptr, ev ? ev : IgnoreEvent, ctx, nullptr, 0);
 }
@@ -119,7 +127,8 @@ PELMORA_EXPORT HRESULT Pelmora_StartPullModeWithWndMsg(IPelmora* h, void* window
     if (TraceOn())
         ApiTrace("Pelmora_StartPullModeWithWndMsg", "%p, %p, %u", static_cast<void*>(h), window,
                  message);
-    if (h == nullptr || window == nullptr || message == 0)
+    const CameraPin pin(h);
+    if (!pin || window == nullptr || message == 0)
         return HrInvalidArg;
     return Start(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, window, message);
 }
@@ -171,14 +180,16 @@ PELMORA_EXPORT HRESULT Pelmora_PullImageV3(IPelmora* h, void* buffer, int32_t st
     if (TraceOn())
         ApiTrace("Pelmora_PullImageV3", "%p, %p, %d, %d, %d, %p", static_cast<void*>(h), buffer,
                  still, bits, rowPitch, static_cast<void*>(info));
-    if (h == nullptr || (buffer == nullptr && info == nullptr))
+    const CameraPin pin(h);
+    if (!pin || (buffer == nullptr && info == nullptr))
         return HrInvalidArg;
     return still ? h->vtbl->pullstillimageV3(h, buffer, bits, rowPitch, info)
                  : h->vtbl->pullimageV3(h, buffer, bits, rowPitch, info);
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_StillResolutionNumber(IPelmora* h) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     auto* c = QueryCompanion<IPelmoraStillImage>(h, IID_IPelmoraStillImage);
     return c ? c->vtbl->get_StillResolutionNumber(c) : HrNotImpl;
@@ -186,49 +197,56 @@ PELMORA_EXPORT HRESULT Pelmora_get_StillResolutionNumber(IPelmora* h) {
 
 PELMORA_EXPORT HRESULT Pelmora_get_StillResolution(IPelmora* h, uint32_t index, int32_t* width,
                                                    int32_t* height) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     auto* c = QueryCompanion<IPelmoraStillImage>(h, IID_IPelmoraStillImage);
     return c ? c->vtbl->get_StillResolution(c, index, width, height) : HrNotImpl;
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_SerialNumber(IPelmora* h, char serial[32]) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     auto* c = QueryCompanion<IPelmoraSerialNumber>(h, IID_IPelmoraSerialNumber);
     return c ? c->vtbl->get_SerialNumber(c, serial) : HrNotImpl;
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_FwVersion(IPelmora* h, char version[16]) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     auto* c = QueryCompanion<IPelmoraVersion>(h, IID_IPelmoraVersion);
     return c ? c->vtbl->get_FwVersion(c, version) : HrNotImpl;
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_HwVersion(IPelmora* h, char version[16]) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     auto* c = QueryCompanion<IPelmoraVersion>(h, IID_IPelmoraVersion);
     return c ? c->vtbl->get_HwVersion(c, version) : HrNotImpl;
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_ProductionDate(IPelmora* h, char date[10]) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     auto* c = QueryCompanion<IPelmoraVersion>(h, IID_IPelmoraVersion);
     return c ? c->vtbl->get_ProductionDate(c, date) : HrNotImpl;
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_FpgaVersion(IPelmora* h, char version[16]) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     auto* c = QueryCompanion<IPelmoraVersion>(h, IID_IPelmoraVersion);
     return c ? c->vtbl->get_FpgaVersion(c, version) : HrNotImpl;
 }
 
 PELMORA_EXPORT HRESULT Pelmora_get_Revision(IPelmora* h, uint16_t* revision) {
-    if (h == nullptr)
+    const CameraPin pin(h);
+    if (!pin)
         return HrInvalidArg;
     auto* c = QueryCompanion<IPelmoraVersion>(h, IID_IPelmoraVersion);
     return c ? c->vtbl->get_Revision(c, revision) : HrNotImpl;

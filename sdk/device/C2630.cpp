@@ -78,6 +78,10 @@ HRESULT C2630::Set2630Format(uint16_t width, uint16_t height)
         DevLog("%s: %hu, %hu", "Set2630Format", width, height);
     const HRESULT hr =
         VenReq({kHostToDevice, Req::BridgeFormat, width, height}, nullptr, 0, nullptr, true);
+    if (Succeeded(hr)) {
+        bridgeWidth_ = width;
+        bridgeHeight_ = height;
+    }
     if (get_Revision() < 2)
         Sleep(20);
     return hr;

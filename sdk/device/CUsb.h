@@ -162,6 +162,10 @@ public:
     void SetTransportOpener(TransportOpener opener) { opener_ = std::move(opener); }
 
 protected:
+    // The frame size the bridge was last told to read (0 x 0 before the first), so that a region
+    // cleared while streaming is written back even though it matches the resolution.
+    uint32_t bridgeWidth_ = 0;
+    uint32_t bridgeHeight_ = 0;
     // Sends one request in the form the device's revision takes for writes.
     HRESULT Command(uint8_t request, uint16_t value, uint16_t index);
     uint16_t RandomWord() { return static_cast<uint16_t>(random_()); }

@@ -94,8 +94,11 @@ HRESULT CUsb::ApplyRoi(uint32_t width, uint32_t height)
         std::lock_guard lock(roiMutex_);
         alignedRoi_ = aligned;
     }
+    // Behind the bridge a window of the size it already reads is not written again; one that
+    // only matches the resolution (a region cleared while streaming) still must be.
     if (Bridge2630() && static_cast<uint32_t>(aligned.Width()) == width &&
-        static_cast<uint32_t>(aligned.Height()) == height)
+        static_cast<uint32_t>(aligned.Height()) == height && bridgeWidth_ == width &&
+        bridgeHeight_ == height)
         return HrOk;
     return bWriteRoi(aligned);
 }

@@ -68,6 +68,9 @@ public:
     virtual HRESULT StartStream() { return HrOk; }
     virtual uint32_t GetGrabAttempts() { return 1; }
     virtual HRESULT SetPixelDepth(bool deep);
+    // The depth the next start-up writes to the device; nothing is sent now (a stopped camera
+    // takes its depth with its start-up tables).
+    virtual void PreparePixelDepth(bool deep) { (void)deep; }
     virtual void WritePixelFormat(uint8_t format) { (void)format; }
     virtual uint32_t GetStatistics(DeviceStatistics* out) = 0;
     virtual HRESULT RestartTrigger() { return HrOk; }

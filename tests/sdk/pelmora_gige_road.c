@@ -350,25 +350,53 @@ static void PushRoad(const char16_t* id)
     Pelmora_Close(h);
 }
 
+static long ResidentMb(void)
+{
+    long kb = 0;
+    char line[128];
+    FILE* f = fopen("/proc/self/status", "r");
+    if (f == NULL)
+        return 0;
+    while (fgets(line, sizeof line, f) != NULL)
+        if (sscanf(line, "VmRSS: %ld", &kb) == 1)
+            break;
+    fclose(f);
+    return kb / 1024;
+}
+
+/* Each cycle streams full frames (a frame is pulled); what a cycle leaves resident must not add
+   up: the first cycles set the level, the others stay near it. */
 static void Cycles(const char16_t* id, int count)
 {
     const double start = NowMs();
+    long settled = 0, most = 0;
     for (int i = 0; i < count; ++i) {
         IPelmora* h = Pelmora_Open(id);
         if (h == NULL) {
             CHECK(0, "open in cycle %d", i);
             return;
         }
+        CHECK(Pelmora_put_eSize(h, 0) == R_OK, "full size"); /* 3840 x 2160 frames */
         if (Pelmora_StartPullModeWithCallback(h, NULL, NULL) != R_OK) {
             CHECK(0, "start in cycle %d", i);
             Pelmora_Close(h);
             return;
         }
+        PelmoraFrameInfo info;
+        CHECK(PullOne(h, &info, 5000), "a frame in cycle %d", i);
         if (Pelmora_Stop(h) != R_OK)
             CHECK(0, "stop in cycle %d", i);
         Pelmora_Close(h);
+        const long rss = ResidentMb();
+        if (i == 2)
+            settled = rss;
+        if (i > 2 && rss > most)
+            most = rss;
     }
-    printf("%d open/start/stop/close cycles in %.1f s\n", count, (NowMs() - start) / 1000.0);
+    printf("%d open/start/stop/close cycles in %.1f s, resident %ld MB after 3, at most %ld MB\n",
+           count, (NowMs() - start) / 1000.0, settled, most);
+    CHECK(count <= 3 || most - settled < 64, "resident memory grew from %ld MB to %ld MB", settled,
+          most);
 }
 
 /* The camera leaves the network while it streams: the stream ends with the disconnection

@@ -5,7 +5,8 @@
  *
  * Enumerates, then on model G: pull mode (100 frames, sizes and sequence numbers), exposure
  * against frame brightness, a still from the stream and one at another resolution, a preset
- * saved and loaded again; push mode; window-message mode through a posting hook; N cycles, each
+ * saved and loaded again; push mode; window-message mode through a posting hook; the bit depth
+ * chosen while stopped with a deep frame pulled, refused row pitches and a closed handle; N cycles, each
  * opening the next listed camera (the GigE ones too when the setting names any), starting it,
  * pulling a frame, stopping and closing it, while descriptors, threads and resident memory are
  * held to those of the first cycles; and a camera that leaves the bus while streaming. With
@@ -24,6 +25,8 @@
 #define PEL_R_OK ((HRESULT)0)
 #define R_PENDING ((HRESULT)0x8000000A)
 #define R_INVALIDARG ((HRESULT)0x80070057)
+#define R_OUTOFMEMORY ((HRESULT)0x8007000E)
+#define EV_ERROR 0x80u
 
 /* The preset companion's identifier. */
 static const PelmoraGuid kPresetIid = {
@@ -596,6 +599,75 @@ static void Unplug(const char16_t* id)
     }
 }
 
+
+/* The deep road: bit depth chosen while stopped, a 48-bit frame pulled, row pitches the
+   interface refuses, and the handle used after its close. */
+static void DeepRoad(const char16_t* id)
+{
+    IPelmora* h = Pelmora_Open(id);
+    CHECK(h != NULL, "open");
+    if (h == NULL)
+        return;
+    CHECK(Pelmora_put_eSize(h, 1) == PEL_R_OK, "put_eSize");
+    CHECK(Pelmora_put_Option(h, 6, 1) == PEL_R_OK, "BITDEPTH while stopped");
+    CHECK(Pelmora_put_Option(h, 12, 1) == PEL_R_OK, "RGB48 output");
+    int32_t w = 0, ht = 0;
+    CHECK(Pelmora_get_Size(h, &w, &ht) == PEL_R_OK && w == 1920 && ht == 1080, "size %dx%d", w,
+          ht);
+    const size_t row = (size_t)w * 6;
+    /* A guard page's worth of bytes either side of the frame shows any stray write. */
+    const size_t guard = 4096;
+    uint8_t* block = malloc(guard + row * (size_t)ht + guard);
+    memset(block, 0xA5, guard + row * (size_t)ht + guard);
+    uint8_t* frame = block + guard;
+    ResetEvents();
+    CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == PEL_R_OK, "start");
+    CHECK(WaitEvent(4, 2, 5000), "deep frames arrive");
+    PelmoraFrameInfoV2 info;
+    HRESULT hr = Pelmora_PullImageWithRowPitchV2(h, frame, 48, 0, &info);
+    CHECK(hr == PEL_R_OK && info.width == (uint32_t)w && info.height == (uint32_t)ht,
+          "48-bit pull 0x%08x, %ux%u", (unsigned)hr, info.width, info.height);
+    /* Deep samples: values beyond 8 bits with their own low bits. */
+    size_t fine = 0, beyond = 0;
+    for (size_t i = 0; i < row * (size_t)ht; i += 2) {
+        const unsigned v = (unsigned)frame[i] | (unsigned)frame[i + 1] << 8;
+        fine += (v & 0xFF) != 0;
+        beyond += v > 255;
+    }
+    CHECK(beyond > 0 && fine > row * (size_t)ht / 8, "deep samples: %zu beyond 8 bits, %zu fine",
+          beyond, fine);
+    /* Pitches no buffer can have: refused, nothing written. */
+    memset(frame, 0x5A, row * (size_t)ht);
+    const int32_t pitches[] = {-(int32_t)row, -2, (int32_t)0x80000000, 7};
+    for (size_t k = 0; k < sizeof pitches / sizeof pitches[0]; ++k) {
+        CHECK(WaitEvent(4, EventCount(4) + 1, 5000), "a frame to pull");
+        hr = Pelmora_PullImageWithRowPitchV2(h, frame, 48, pitches[k], &info);
+        CHECK(hr == R_OUTOFMEMORY, "pitch %d gives 0x%08x", pitches[k], (unsigned)hr);
+    }
+    size_t touched = 0;
+    for (size_t i = 0; i < guard; ++i)
+        touched += block[i] != 0xA5 || frame[row * (size_t)ht + i] != 0xA5;
+    for (size_t i = 0; i < row * (size_t)ht; ++i)
+        touched += frame[i] != 0x5A;
+    CHECK(touched == 0, "%zu bytes written by refused pulls", touched);
+    /* -1 is the packed pitch. */
+    CHECK(WaitEvent(4, EventCount(4) + 1, 5000), "a frame to pull");
+    CHECK(Pelmora_PullImageWithRowPitchV2(h, frame, 48, -1, &info) == PEL_R_OK, "packed pull");
+    CHECK(EventCount(EV_ERROR) == 0, "%u error events", EventCount(EV_ERROR));
+    CHECK(Pelmora_Stop(h) == PEL_R_OK, "stop");
+    /* Back to what the other roads expect of this camera's stored settings. */
+    Pelmora_put_Option(h, 12, 0);
+    Pelmora_put_Option(h, 6, 0);
+    Pelmora_Close(h);
+    /* The handle is gone: calls are refused without touching it, a second close does nothing. */
+    uint32_t t = 0;
+    CHECK(Pelmora_get_ExpoTime(h, &t) == R_INVALIDARG, "a closed handle is refused");
+    CHECK(Pelmora_PullImageWithRowPitchV2(h, frame, 48, 0, &info) == R_INVALIDARG,
+          "a pull on a closed handle is refused");
+    Pelmora_Close(h);
+    free(block);
+}
+
 int main(int argc, char** argv)
 {
     int cycles = 50;
@@ -628,6 +700,9 @@ int main(int argc, char** argv)
         t = NowMs();
         MessageRoad(idG);
         printf("message road: %.1f s\n", (NowMs() - t) / 1000.0);
+        t = NowMs();
+        DeepRoad(idG);
+        printf("deep road: %.1f s\n", (NowMs() - t) / 1000.0);
     }
     /* The cycles go over every camera listed: with GigE cameras in the setting, those too. */
     const char* emulate = getenv("PELMORA_EMULATE");

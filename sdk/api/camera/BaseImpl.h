@@ -502,6 +502,8 @@ private:
     std::atomic<uint32_t> realTime_{0};
     std::atomic<int32_t> grabStatus_{0};
     std::atomic<bool> errorReported_{false};
+    // One error event a run for frames dropped because their size does not match the format.
+    std::atomic<bool> sizeMismatchReported_{false};
     uint32_t previewResolution_;
     uint32_t stillResolution_ = 0;
     Event stopEvent_;

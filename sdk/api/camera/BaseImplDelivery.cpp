@@ -185,6 +185,9 @@ bool BaseImpl::PrepareRaw(FrontBuffer* fb, PreparedFrame& p)
         if (ErrorLogOn())
             LogPrintf("%s: frame %ux%u, expected %ux%u", "ProcessAndDeliver", fb->width, fb->height,
                       fw, fh);
+        // A stream that delivers nothing must say why: the caller hears of it once a run.
+        if (!sizeMismatchReported_.exchange(true))
+            EvtCallback(CameraEvent::Error);
         return false;
     }
     const RoiRect req =

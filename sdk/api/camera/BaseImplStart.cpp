@@ -250,6 +250,9 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
                 LogPrintf("%s: HrOpen = 0x%08x", "start_step", static_cast<uint32_t>(hr));
             return hr;
         }
+        // The depth chosen while stopped (option, preset, stored settings) is what the start-up
+        // tables write; without it the device would keep sending the depth of its last run.
+        device_->PreparePixelDepth(deep);
         hr = StartCamera(previewResolution_, device_->hrOpen);
         if (Failed(hr)) {
             if (ErrorLogOn())
@@ -286,6 +289,7 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
     callbackThreadRun_ = true;
     grabStatus_ = 1;
     errorReported_ = false;
+    sizeMismatchReported_ = false;
     const bool usbGrab = (model_->flags & kGigeMask) == 0;
     const bool anyCallback =
         pushV1_ || pushV2_ || pushV4_ || internalFrame_ || eventCallback_ != nullptr || windowMode_;

@@ -9,7 +9,8 @@ namespace {
 
 struct Registry {
     std::mutex mutex;
-    std::unordered_map<IPelmora*, std::unique_ptr<BaseImpl>> cameras;
+    // Shared so that a call in progress (a CameraPin) outlives a Close on another thread.
+    std::unordered_map<IPelmora*, std::shared_ptr<void>> cameras;
 };
 
 Registry& Cameras()
@@ -26,15 +27,22 @@ IPelmora* RegisterCamera(std::unique_ptr<BaseImpl> camera)
     if (!camera)
         return nullptr;
     IPelmora* h = camera->Interface();
+    return RegisterHandle(h, std::shared_ptr<BaseImpl>(std::move(camera)));
+}
+
+IPelmora* RegisterHandle(IPelmora* handle, std::shared_ptr<void> owner)
+{
+    if (handle == nullptr)
+        return nullptr;
     Registry& r = Cameras();
     std::lock_guard lock(r.mutex);
-    r.cameras.emplace(h, std::move(camera));
-    return h;
+    r.cameras.insert_or_assign(handle, std::move(owner));
+    return handle;
 }
 
 bool DestroyCamera(IPelmora* handle)
 {
-    std::unique_ptr<BaseImpl> gone;
+    std::shared_ptr<void> gone;
     {
         Registry& r = Cameras();
         std::lock_guard lock(r.mutex);
@@ -55,6 +63,19 @@ size_t OpenCameraCount()
     Registry& r = Cameras();
     std::lock_guard lock(r.mutex);
     return r.cameras.size();
+}
+
+CameraPin::CameraPin(IPelmora* handle)
+{
+    if (handle == nullptr)
+        return;
+    Registry& r = Cameras();
+    std::lock_guard lock(r.mutex);
+    auto it = r.cameras.find(handle);
+    if (it == r.cameras.end())
+        return;
+    keep_ = it->second;
+    found_ = true;
 }
 
 } // namespace pelmora

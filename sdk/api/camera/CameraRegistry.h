@@ -9,9 +9,26 @@ namespace pelmora {
 
 // Takes ownership of a camera object and returns its handle (null for null).
 IPelmora* RegisterCamera(std::unique_ptr<BaseImpl> camera);
-// Destroys the object behind a handle; false for a handle the registry does not hold.
+// Enters a handle whose object lives elsewhere (owner may be null: the caller keeps it alive
+// until it calls DestroyCamera); stand-in camera objects of tests use it.
+IPelmora* RegisterHandle(IPelmora* handle, std::shared_ptr<void> owner);
+// Takes the handle out of the registry and drops the registry's hold on its object; false for a
+// handle the registry does not hold. A call still running on the handle keeps the object alive
+// until it returns.
 bool DestroyCamera(IPelmora* handle);
 // Number of open camera objects (tests, shutdown).
 size_t OpenCameraCount();
+
+// Held by every export for the length of one call on a handle: false for a handle that was
+// never opened or is already closed, and while true the object cannot be destroyed under it.
+class CameraPin {
+public:
+    explicit CameraPin(IPelmora* handle);
+    explicit operator bool() const { return found_; }
+
+private:
+    std::shared_ptr<void> keep_;
+    bool found_ = false;
+};
 
 } // namespace pelmora

@@ -131,7 +131,11 @@ uint64_t DestinationPitch(uint32_t width, int32_t bits, int32_t rowPitch)
     }
     if (rowPitch == -1)
         return packed;
-    const uint64_t given = static_cast<uint32_t>(rowPitch);
+    // The pitch is signed across the boundary: a negative one (other than the packed marker) is
+    // as impossible as a short one, and must never turn into a huge unsigned stride.
+    if (rowPitch < 0)
+        return 0;
+    const uint64_t given = static_cast<uint64_t>(rowPitch);
     return given >= packed ? given : 0;
 }
 
@@ -153,9 +157,9 @@ HRESULT CopyRawFrame(const uint8_t* src, uint32_t b, uint32_t width, uint32_t he
     const uint64_t packed = uint64_t{width} * b;
     uint64_t pitch = packed;
     if (rowPitch != 0 && rowPitch != -1) {
-        pitch = static_cast<uint32_t>(rowPitch);
-        if (pitch < packed)
+        if (rowPitch < 0 || static_cast<uint64_t>(rowPitch) < packed)
             return HrOutOfMemory;
+        pitch = static_cast<uint64_t>(rowPitch);
     }
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(dst + y * pitch, src + y * packed, packed);

@@ -30,7 +30,8 @@ uint64_t StoredRowBytes(uint32_t format, uint32_t width);
 HRESULT CheckBits(uint32_t format, int32_t bits);
 
 // The row pitch the caller's buffer gets: 0 the bitmap pitch (width x 4 or x 8 for 32 and 64
-// bits), 0xFFFFFFFF packed, anything else as given; 0 when the given pitch is too small.
+// bits), 0xFFFFFFFF packed, anything else as given; 0 when the given pitch is negative or too
+// small.
 uint64_t DestinationPitch(uint32_t width, int32_t bits, int32_t rowPitch);
 
 // Copies a processed frame of the format into dst at the requested bits (CheckBits passed, bits

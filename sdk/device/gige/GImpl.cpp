@@ -133,8 +133,16 @@ HRESULT GImpl::StartCamera(uint8_t resolutionIndex)
     if (!cam)
         return HrUnexpected;
     SetResolutionIndex(resolutionIndex);
-    return cam->Start([this](uint32_t fno, std::span<GigePacket* const> p) { onframe(fno, p); },
-                      [this](uint32_t event, uint32_t value) { EvtCallback(event, value); });
+    const HRESULT hr =
+        cam->Start([this](uint32_t fno, std::span<GigePacket* const> p) { onframe(fno, p); },
+                   [this](uint32_t event, uint32_t value) { EvtCallback(event, value); });
+    if (Failed(hr))
+        return hr;
+    // The camera keeps the window it was last given, also from an earlier session or another
+    // program; frames of another size than this start expects would all be dropped. The
+    // window (the region, or the whole resolution) goes out with every start.
+    ApplyRoi(0, 0);
+    return hr;
 }
 
 void GImpl::StopCamera()

@@ -75,6 +75,7 @@ public:
         deep_ = deep;
         return HrOk;
     }
+    void PreparePixelDepth(bool deep) override { deep_ = deep; }
     HRESULT EnableIsp() override
     {
         if (DevTraceOn())

@@ -4,6 +4,7 @@
 #include "sdk/device/ModelTable.h"
 #include "sdk/platform/DeviceLog.h"
 #include "sdk/platform/emulator/EmulatedDevice.h"
+#include "sdk/platform/emulator/EmulatedGuideAccessory.h"
 #include "sdk/platform/emulator/GigeEmulation.h"
 
 #include <cctype>
@@ -47,7 +48,7 @@ std::string ParseEmulateSetting(std::string_view setting)
             letters += "ABCDEFG";
         else if (token.size() == 1 && token[0] >= 'A' && token[0] <= 'G')
             letters += token[0];
-        else if (!token.empty() && !IsGigeToken(token) && DevErrorOn())
+        else if (!token.empty() && !IsGigeToken(token) && token != "GUIDE" && DevErrorOn())
             DevLog("%s: unknown model \"%s\"", "PELMORA_EMULATE", token.c_str());
         i = j;
     }
@@ -116,6 +117,7 @@ HRESULT EmulatedBackend::Replug(uint16_t vendorId, uint16_t productId, uint32_t 
 std::shared_ptr<EmulatedBackend> InstallEmulatedCameras(std::string_view setting)
 {
     InstallEmulatedGigeCameras(setting);
+    InstallEmulatedGuideAccessory(setting);
     auto backend = std::make_shared<EmulatedBackend>(ParseEmulateSetting(setting));
     if (backend->Count() == 0) {
         Devices().SetEmulatedBackend(nullptr);

@@ -16,6 +16,12 @@
 namespace pelmora::emu {
 namespace {
 
+// The image processor's tone table: chunks of 1024 entries at index 0x2200 + entry / 2; camera
+// register 0xFA00 switches it on.
+constexpr uint16_t kToneTableIndex = 0x2200;
+constexpr uint32_t kMaxToneEntries = 65536;
+constexpr uint16_t kToneEnableRegister = 0xFA00;
+
 // A request the firmware does not know stalls the control pipe.
 const HRESULT kStall = HResultFromWin32(static_cast<int32_t>(UsbError::GenFailure));
 
@@ -441,8 +447,19 @@ HRESULT EmulatedCamera::Dispatch(const VendorRequest& req, uint8_t* data, uint32
         for (const RegisterPair& p : DecodeRegisterPairs(std::span<const uint8_t>(data, length)))
             cam_[p.reg] = p.value;
         return HrOk;
-    case kReqGammaChunk:
-        return length == 2048 ? HrOk : kStall;
+    case kReqGammaChunk: {
+        if (length != 2048 || req.index < kToneTableIndex)
+            return kStall;
+        const uint32_t first = (uint32_t{req.index} - kToneTableIndex) * 2;
+        if (first + 1024 > kMaxToneEntries)
+            return kStall;
+        if (tone_.size() < kMaxToneEntries)
+            tone_.resize(kMaxToneEntries);
+        for (uint32_t i = 0; i < 1024; ++i)
+            tone_[first + i] = static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
+        toneEntries_ = std::max(toneEntries_, first + 1024);
+        return HrOk;
+    }
     case kReqFlashTarget:
         memory_.SelectTarget(req.index);
         return HrOk;
@@ -592,6 +609,38 @@ void EmulatedCamera::WriteIspSums(const SceneView& view, std::span<uint8_t> fram
     }
 }
 
+void EmulatedCamera::ApplyToneTable(const FrameLayout& layout, std::span<uint8_t> samples) const
+{
+    std::vector<uint16_t> table;
+    {
+        std::lock_guard lock(mutex_);
+        if (cam_[kToneEnableRegister] == 0 || toneEntries_ == 0)
+            return;
+        table.assign(tone_.begin(), tone_.begin() + toneEntries_);
+    }
+    const uint32_t native = std::max<uint32_t>(profile_.bitDepth, 8);
+    const uint32_t depth = layout.bitDepth;
+    if (depth > native)
+        return;
+    const uint32_t shift = native - depth;
+    const uint32_t top = (1u << depth) - 1;
+    const size_t last = table.size() - 1;
+    const auto map = [&](uint32_t s) {
+        const uint32_t v = table[std::min<size_t>(size_t{s} << shift, last)] >> shift;
+        return std::min(v, top);
+    };
+    if (layout.bytesPerPixel == 2) {
+        for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+            const uint32_t v = map(samples[i] | samples[i + 1] << 8);
+            samples[i] = static_cast<uint8_t>(v);
+            samples[i + 1] = static_cast<uint8_t>(v >> 8);
+        }
+    } else {
+        for (uint8_t& s : samples)
+            s = static_cast<uint8_t>(map(s));
+    }
+}
+
 void EmulatedCamera::RenderFrame(const FrameLayout& layout, uint64_t frame, uint64_t timeUs,
                                  std::span<uint8_t> out, bool pixels) const
 {
@@ -631,8 +680,11 @@ void EmulatedCamera::RenderFrame(const FrameLayout& layout, uint64_t frame, uint
         RenderScene(view, out);
         const uint64_t pixelBytes = uint64_t{layout.width} * layout.height * layout.bytesPerPixel;
         std::memset(out.data() + pixelBytes, 0, static_cast<size_t>(total - pixelBytes));
-        if (layout.ispStats)
+        if (layout.ispStats) {
+            // The sums are measured ahead of the tone table, as the processor's statistics are.
             WriteIspSums(view, out.first(static_cast<size_t>(total)), pixelBytes, sensorResponse);
+            ApplyToneTable(layout, out.first(static_cast<size_t>(pixelBytes)));
+        }
     }
     const auto frameSpan = out.first(static_cast<size_t>(total));
     if (layout.trailer.stamped) {

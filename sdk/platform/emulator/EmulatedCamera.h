@@ -102,6 +102,10 @@ public:
                       const float sensorResponse[3]) const;
     void RenderFrame(const FrameLayout& layout, uint64_t frame, uint64_t timeUs,
                      std::span<uint8_t> out, bool pixels) const;
+    // The image processor's tone table (gamma, contrast, brightness as the driver built it) over
+    // the samples, once the driver enabled it and sent a table: entries are indexed and valued
+    // at the sensor's native depth, whatever depth the frame is sent at.
+    void ApplyToneTable(const FrameLayout& layout, std::span<uint8_t> samples) const;
 
     // What the registers say, for tests and tools.
     double ExposureUs() const;
@@ -161,6 +165,8 @@ private:
     std::vector<uint16_t> sensor_;
     std::vector<uint16_t> bridge_;
     std::vector<uint8_t> uart_;
+    std::vector<uint16_t> tone_; // the tone table as sent, chunk by chunk
+    uint32_t toneEntries_ = 0;   // entries sent so far (0: no table)
     EmulatedMemory memory_;
     EmulatorOptions options_;
     uint64_t optionsVersion_ = 0;

@@ -61,22 +61,25 @@ gige::GCamInfo EmulatedGigeCamera::Describe(uint16_t commandPort, uint16_t strea
 {
     const ModelProfile& p = ProfileOf(spec_.letter);
     gige::GCamInfo d;
+    // The monochrome camera goes by its own letter, so that it is told apart from its colour
+    // twin in lists and ids.
+    const char tag = spec_.mono ? 'M' : spec_.letter;
     d.kind = 1;
     char text[32];
-    std::snprintf(text, sizeof text, "EMU%c-%04u", spec_.letter, spec_.serial);
+    std::snprintf(text, sizeof text, "EMU%c-%04u", tag, spec_.serial);
     d.id = text;
-    std::snprintf(text, sizeof text, "GE%c%08u", spec_.letter, spec_.serial);
+    std::snprintf(text, sizeof text, "GE%c%08u", tag, spec_.serial);
     d.serial = text;
     d.productionDate = "20240315";
     d.mac = {0x02,
              0x00,
              0x5E,
-             static_cast<uint8_t>(spec_.letter),
+             static_cast<uint8_t>(tag),
              static_cast<uint8_t>(spec_.serial >> 8),
              static_cast<uint8_t>(spec_.serial)};
     d.ip = "127.0.0.1";
     d.mask = "255.0.0.0";
-    const bool mono = p.bayer > 3;
+    const bool mono = spec_.mono || p.bayer > 3;
     // A deep camera sends 12-bit samples in two bytes whatever it is told, so its flags make
     // that (format code 10) the SDK's default raw format.
     d.flags = ModelFlag::Cmos | ModelFlag::Roi | ModelFlag::Temperature | ModelFlag::Fan |
@@ -94,9 +97,9 @@ gige::GCamInfo EmulatedGigeCamera::Describe(uint16_t commandPort, uint16_t strea
     std::copy(std::begin(p.colorMatrix), std::end(p.colorMatrix), d.colorMatrix.begin());
     d.commandPort = commandPort;
     d.streamPort = streamPort;
-    std::snprintf(text, sizeof text, "GIGE%c", spec_.letter);
+    std::snprintf(text, sizeof text, "GIGE%c", tag);
     d.model = text;
-    std::snprintf(text, sizeof text, "GigE %c", spec_.letter);
+    std::snprintf(text, sizeof text, "GigE %c", tag);
     d.displayModel = text;
     d.fwVersion = "1.4.2";
     d.hwVersion = "2.0";
@@ -110,10 +113,17 @@ gige::GCamInfo EmulatedGigeCamera::Describe(uint16_t commandPort, uint16_t strea
     d.trailerItems = {{0, 16}, {1, 8}, {2, 4}, {3, 2}};
     d.resolutions = resolutions_;
     const uint32_t expoMax = std::min<uint32_t>(p.exposureMax, 60000000);
+    // The resolution is the camera's state, not a default: a program that opens the camera
+    // again after another one changed it must learn which frames it sends.
+    uint32_t current = 0;
+    {
+        std::lock_guard lock(mutex_);
+        current = resolution_;
+    }
     d.capabilities = {
         {11, p.exposureMin, expoMax, p.exposureDefault},
         {12, p.gainMin, p.gainMax, p.gainDefault},
-        {13, 0, static_cast<uint32_t>(resolutions_.size() - 1), 0},
+        {13, 0, static_cast<uint32_t>(resolutions_.size() - 1), current},
         {15, 0, 3, 2},
         {18, 0, 255, 16},
         {23, 0, 1, 0},
@@ -304,7 +314,8 @@ void EmulatedGigeCamera::RenderFrame(const GigeFrameGeometry& g, uint32_t fno, u
     view.bytesPerPixel = g.bytesPerPixel;
     view.bitDepth = g.bitDepth;
     view.bayer = p.bayer & 3;
-    if (p.bayer <= 3)
+    view.mono = spec_.mono || p.bayer > 3;
+    if (!view.mono)
         SetBalancedResponse(view, p.whiteBalance);
     view.frame = spec_.staticScene ? 0 : fno;
     out.resize(static_cast<size_t>(FrameBytes(g)));

@@ -19,8 +19,9 @@ struct GigeCameraSpec {
     uint32_t serial = 1;                           // makes the id and MAC unique
     std::vector<gige::GigeResolution> resolutions; // empty: the profile's
     uint8_t headerKind = 0;
-    bool deep = true; // 12-bit samples in two bytes; false: 8-bit samples
-    double fps = 0;   // frame pacing; 0: as fast as the host acknowledges
+    bool deep = true;  // 12-bit samples in two bytes; false: 8-bit samples
+    bool mono = false; // a monochrome sensor of the profile's size (no colour filter)
+    double fps = 0;    // frame pacing; 0: as fast as the host acknowledges
     // The link's rate in bytes per second (0: as fast as loopback goes); a
     // 10 Gb/s camera sends about 1.2e9.
     double linkBytesPerSecond = 0;

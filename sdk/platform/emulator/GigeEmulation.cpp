@@ -20,11 +20,13 @@ char Upper(char c)
 
 struct GigeToken {
     char letter = 0; // 0: not a GigE token
+    bool mono = false;
     uint32_t leaveAfterFrames = 0;
 };
 
-// "gige", an optional "-" or ":", a model letter, and optionally "/" with the number of frames
-// after which the camera leaves the network (a fixed fault schedule for tests).
+// "gige", an optional "-" or ":", a model letter (or "M": a monochrome camera on model G's
+// sensor), and optionally "/" with the number of frames after which the camera leaves the
+// network (a fixed fault schedule for tests).
 GigeToken ParseToken(std::string_view token)
 {
     GigeToken t;
@@ -51,9 +53,14 @@ GigeToken ParseToken(std::string_view token)
     if (rest.size() != 1)
         return t;
     const char letter = Upper(rest[0]);
-    if (letter < 'A' || letter > 'G')
+    if (letter == 'M') {
+        t.letter = 'G';
+        t.mono = true;
+    } else if (letter < 'A' || letter > 'G') {
         return t;
-    t.letter = letter;
+    } else {
+        t.letter = letter;
+    }
     t.leaveAfterFrames = leave;
     return t;
 }
@@ -89,7 +96,7 @@ std::string ParseEmulateGigeSetting(std::string_view setting)
 {
     std::string letters;
     for (const GigeToken& t : GigeTokens(setting))
-        letters += t.letter;
+        letters += t.mono ? 'M' : t.letter;
     return letters;
 }
 
@@ -100,6 +107,7 @@ std::shared_ptr<GigeLoopbackServer> InstallEmulatedGigeCameras(std::string_view 
     for (const GigeToken& t : GigeTokens(setting)) {
         GigeCameraSpec spec;
         spec.letter = t.letter;
+        spec.mono = t.mono;
         spec.serial = serial++;
         spec.fps = 25;
         spec.leaveAfterFrames = t.leaveAfterFrames;

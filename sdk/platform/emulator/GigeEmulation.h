@@ -16,9 +16,9 @@ constexpr uint32_t kEmulatedGigeMtu = 9000;
 // True for a GigE token of the setting: "gige" and a model letter, with an
 // optional "-" or ":" between ("gigeG", "gige-g", "GIGE:A"), and optionally
 // "/" and the number of frames after which the camera leaves the network
-// ("gigeB/60").
+// ("gigeB/60"). "gigeM" is a monochrome camera on model G's sensor.
 bool IsGigeToken(std::string_view token);
-// The model letters of the setting's GigE tokens, in order.
+// The model letters of the setting's GigE tokens, in order ("M" for the monochrome camera).
 std::string ParseEmulateGigeSetting(std::string_view setting);
 
 // Starts the setting's emulated GigE cameras on the loopback interface and

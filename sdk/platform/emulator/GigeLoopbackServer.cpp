@@ -276,9 +276,15 @@ void GigeLoopbackServer::StreamLoop(Cam& c)
             poll(&q, 1, 2);
             continue;
         }
-        if (c.model.Spec().fps > 0)
+        if (c.model.Spec().fps > 0) {
+            // A frame takes at least its exposure: a camera told to expose 250 ms cannot go on
+            // sending 25 frames a second, and automatic exposure judges each change by the
+            // frames that follow it.
+            const double period =
+                std::max(1e6 / c.model.Spec().fps, static_cast<double>(c.model.ExposureUs()));
             nextDue = std::max(nextDue, now - std::chrono::milliseconds(100)) +
-                      std::chrono::microseconds(static_cast<int64_t>(1e6 / c.model.Spec().fps));
+                      std::chrono::microseconds(static_cast<int64_t>(period));
+        }
         const GigeFrameGeometry g = c.model.Geometry();
         std::shared_ptr<const std::vector<uint8_t>> frame = still;
         if (!frame || frame->size() != c.model.FrameBytes(g)) {

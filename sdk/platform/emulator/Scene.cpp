@@ -208,12 +208,15 @@ void RenderScene(const SceneView& s, std::span<uint8_t> out)
             const float u = (static_cast<float>(s.left + x) + 0.5f) * bin;
             const Rgb c = scene.At(row, u);
             const int ch = Channel(s.bayer, x, y);
-            const float radiance = ch == 0 ? c.r : ch == 1 ? c.g : c.b;
+            const float radiance = s.mono    ? 0.299f * c.r + 0.587f * c.g + 0.114f * c.b
+                                   : ch == 0 ? c.r
+                                   : ch == 1 ? c.g
+                                             : c.b;
+            const float response = s.mono ? 1.0f : s.response[ch];
             const float n =
                 (static_cast<float>(Hash(x, y, frame) >> 8) * (1.0f / 16777216.0f) - 0.5f) * noise;
             const float v =
-                std::clamp((kBlack + radiance * signal) * s.response[ch] + n, 0.0f, 1.0f) *
-                maxValue;
+                std::clamp((kBlack + radiance * signal) * response + n, 0.0f, 1.0f) * maxValue;
             const auto sample = static_cast<uint32_t>(v + 0.5f);
             if (s.bytesPerPixel == 1) {
                 line[x] = static_cast<uint8_t>(sample);

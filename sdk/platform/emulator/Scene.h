@@ -26,6 +26,9 @@ struct SceneView {
     // Sensitivity of the red, green and blue sites. A real colour sensor answers more to green;
     // the camera's colour-balance factors undo exactly this.
     float response[3] = {1.0f, 1.0f, 1.0f};
+    // A sensor without a colour filter: every site sees the scene's luminance; bayer and
+    // response are not used.
+    bool mono = false;
 };
 
 // The site sensitivities that the colour-balance factors (R, G, B; any common scale) make

@@ -130,6 +130,64 @@ TEST(RecordWriters, SerHoldsTheRggbMosaicHeaderAndStamps)
     EXPECT_FALSE(OpenSerWriter((dir.path / "c.ser").string(), 40000, 2));
 }
 
+TEST(RecordWriters, SerKeepsRawSamplesAtTheirDepthWithTheirColourId)
+{
+    TempDir dir;
+    // A mono 12-bit frame in two-byte samples and an 8-bit GBRG mosaic, 5 x 3, rows packed.
+    const struct {
+        const char* fourcc;
+        int32_t bitCount;
+        uint32_t bitDepth;
+        int32_t colorId;
+        int32_t depth;
+    } cases[] = {{"YYYY", 16, 12, 0, 12}, {"GBRG", 8, 8, 10, 8}, {"RGGB", 16, 14, 8, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fourcc);
+        auto f = std::make_shared<TesvikFrame>();
+        f->width = 5;
+        f->height = 3;
+        f->bitCount = c.bitCount;
+        f->bitDepth = c.bitDepth;
+        f->fourcc = uint32_t(uint8_t(c.fourcc[0])) | uint32_t(uint8_t(c.fourcc[1])) << 8 |
+                    uint32_t(uint8_t(c.fourcc[2])) << 16 | uint32_t(uint8_t(c.fourcc[3])) << 24;
+        const size_t bytes = size_t(c.bitCount / 8);
+        f->stride = int64_t(5 * bytes);
+        f->pixels.resize(15 * bytes);
+        std::vector<uint8_t> expected;
+        for (uint32_t i = 0; i < 15; ++i) {
+            // Samples near the top of the depth, so that a cut to 8 bits would show.
+            const uint32_t v = ((1u << c.bitDepth) - 1) - 37 * i;
+            for (size_t b = 0; b < bytes; ++b)
+                f->pixels[i * bytes + b] = uint8_t(v >> (8 * b));
+        }
+        expected = f->pixels;
+        const fs::path file = dir.path / (std::string(c.fourcc) + ".ser");
+        auto writer = OpenSerWriter(file.string(), 5, 3);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->Write(*f, 1700000000LL * 1000000));
+        EXPECT_FALSE(writer->Write(*Numbered(5, 3), 1700000000LL * 1000000)) << "a picture";
+        ASSERT_TRUE(writer->Write(*f, 1700000000LL * 1000000 + 40000));
+        ASSERT_TRUE(writer->Finish());
+
+        const std::vector<uint8_t> out = ReadAll(file);
+        ASSERT_EQ(out.size(), 178u + 2 * 15 * bytes + 2 * 8);
+        EXPECT_EQ(At<int32_t>(out, 18), c.colorId);
+        EXPECT_EQ(At<int32_t>(out, 22), 0) << "little-endian samples";
+        EXPECT_EQ(At<int32_t>(out, 34), c.depth);
+        EXPECT_EQ(At<int32_t>(out, 38), 2);
+        EXPECT_EQ(0, std::memcmp(out.data() + 178, expected.data(), expected.size()));
+        EXPECT_EQ(
+            0, std::memcmp(out.data() + 178 + expected.size(), expected.data(), expected.size()));
+    }
+    // A code SER cannot name is refused rather than written as something else.
+    auto f = std::make_shared<TesvikFrame>(*Numbered(5, 3));
+    f->fourcc = 0x32595559; // "YUY2"
+    f->bitCount = 16;
+    auto writer = OpenSerWriter((dir.path / "yuv.ser").string(), 5, 3);
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(writer->Write(*f, 0));
+}
+
 TEST(RecordWriters, SerMosaicOfWideRowsKeepsEverySite)
 {
     // Rows wide enough for the sixteen-site path, with widths that leave a rest of each kind.

@@ -121,3 +121,34 @@ TEST(CameraOpen, PrefixesAndIdsThatOpenNothing)
 }
 
 } // namespace
+
+TEST(CameraOpen, ClosedAndUnknownHandlesAreRefused)
+{
+    CameraRig rig("B");
+    IPelmora* h = rig.Open(0);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, nullptr, nullptr), HrOk);
+    Pelmora_Close(h);
+    // The object is gone: every call on its old handle is answered without touching it.
+    uint32_t t = 0;
+    int32_t w = 0, ht = 0;
+    std::vector<uint8_t> buffer(64);
+    PelmoraFrameInfo info{};
+    EXPECT_EQ(Pelmora_get_ExpoTime(h, &t), HrInvalidArg);
+    EXPECT_EQ(Pelmora_get_Size(h, &w, &ht), HrInvalidArg);
+    EXPECT_EQ(Pelmora_PullImageV3(h, buffer.data(), 0, 24, 0, &info), HrInvalidArg);
+    EXPECT_EQ(Pelmora_StartPullModeWithCallback(h, nullptr, nullptr), HrInvalidArg);
+    EXPECT_EQ(Pelmora_Stop(h), HrInvalidArg);
+    EXPECT_EQ(Pelmora_query_Model(h), nullptr);
+    Pelmora_Close(h); // a second close does nothing
+    // A pointer that never was a camera is refused the same way.
+    alignas(8) uint8_t junk[64] = {};
+    EXPECT_EQ(Pelmora_get_ExpoTime(reinterpret_cast<IPelmora*>(junk), &t), HrInvalidArg);
+    Pelmora_Close(reinterpret_cast<IPelmora*>(junk));
+
+    // A camera opened again works as before.
+    IPelmora* again = rig.Open(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Pelmora_get_Size(again, &w, &ht), HrOk);
+    Pelmora_Close(again);
+}

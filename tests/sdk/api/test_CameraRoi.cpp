@@ -72,6 +72,39 @@ TEST(CameraRoi, FramesOfTheRegionWhileStreaming)
     }
 }
 
+TEST(CameraRoi, ClearedWhileStreamingBringsBackTheWholeFrame)
+{
+    // E reads its window behind a bridge that is told the frame size; A cuts the region itself;
+    // G has the camera read it.
+    for (const char* letters : {"A", "E", "G"}) {
+        SCOPED_TRACE(letters);
+        CameraRig rig(letters);
+        EventLog events;
+        Camera h(rig.Open(0));
+        int32_t W = 0, H = 0;
+        ASSERT_EQ(Pelmora_get_Size(h, &W, &H), HrOk);
+        ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
+        std::vector<uint8_t> frame(size_t(W) * size_t(H) * 3);
+        PelmoraFrameInfo info{};
+        ASSERT_TRUE(PullFrame(h, frame, &info));
+        const auto waitFor = [&](uint32_t w, uint32_t ht) {
+            for (int i = 0; i < 30; ++i) {
+                if (!PullFrame(h, frame, &info))
+                    return false;
+                if (info.width == w && info.height == ht)
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_EQ(Pelmora_put_Roi(h, 64, 32, 640, 480), HrOk);
+        EXPECT_TRUE(waitFor(640, 480)) << "frames of the region";
+        ASSERT_EQ(Pelmora_put_Roi(h, 0, 0, 0, 0), HrOk);
+        EXPECT_TRUE(waitFor(uint32_t(W), uint32_t(H)))
+            << "whole frames again, last " << info.width << "x" << info.height;
+        Pelmora_Stop(h);
+    }
+}
+
 TEST(CameraRoi, StoredPerResolutionAndClearedByAResolutionChange)
 {
     TempDir dir;

@@ -4,6 +4,7 @@
 #include "sdk/api/Log.h"
 #include "sdk/api/PelmoraExports.h"
 #include "sdk/api/PrivateFlags.h"
+#include "sdk/api/camera/CameraRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@ struct FakeCamera {
     FakeCamera()
     {
         header.main.vtbl = &table;
+        // The exports answer only handles the library knows; this object lives on the stack.
+        RegisterHandle(handle(), nullptr);
         table.put_AutoExpoEnable = [](IPelmora* h, int32_t mode) {
             Of(h).calls.push_back("put_AutoExpoEnable");
             Of(h).lastInt = mode;
@@ -66,6 +69,9 @@ struct FakeCamera {
             return HrOk;
         };
     }
+    ~FakeCamera() { DestroyCamera(handle()); }
+    FakeCamera(const FakeCamera&) = delete;
+    FakeCamera& operator=(const FakeCamera&) = delete;
     IPelmora* handle() { return &header.main; }
     static FakeCamera& Of(IPelmora* h) { return *reinterpret_cast<FakeCamera*>(h); }
     void AddStillImage()

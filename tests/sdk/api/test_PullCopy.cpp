@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -93,6 +95,23 @@ TEST(PullCopy, RowPitches)
     EXPECT_EQ(DestinationPitch(3, 64, 0), 24u);
     EXPECT_EQ(DestinationPitch(3, 8, 0), 4u);
     EXPECT_EQ(DestinationPitch(3, 48, 0), 20u);
+}
+
+TEST(PullCopy, NegativePitchesAreRefusedWithoutWriting)
+{
+    // Callers hand the pitch as a signed int; only -1 (packed) of the negative ones means
+    // anything, the rest must never become a stride of nearly 4 GiB.
+    const uint8_t stored[24] = {1, 2,  3,  4,  5,  6,  7,  8,  9,  0, 0,
+                                0, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    const int32_t pitches[] = {-2, -9, -12, INT32_MIN, -2147483647};
+    for (const int32_t pitch : pitches) {
+        std::vector<uint8_t> out(64, 0xEE);
+        EXPECT_EQ(DestinationPitch(3, 24, pitch), 0u) << pitch;
+        EXPECT_EQ(CopyProcessedFrame(stored, 0, 3, 2, 24, pitch, out.data()), HrOutOfMemory)
+            << pitch;
+        EXPECT_EQ(CopyRawFrame(stored, 2, 3, 2, pitch, out.data()), HrOutOfMemory) << pitch;
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0xEE), 64) << pitch;
+    }
 }
 
 TEST(PullCopy, RawFrames)

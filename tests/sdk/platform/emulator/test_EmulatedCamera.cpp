@@ -2,6 +2,7 @@
 // refuses, and its image processor's statistics.
 #include "sdk/api/camera/SettingsBlob.h"
 #include "sdk/api/pipebind/DefectTables.h"
+#include "sdk/device/GuidePort.h"
 #include "sdk/device/ModelTable.h"
 #include "sdk/device/RegisterEncoding.h"
 #include "sdk/device/RegisterMask.h"
@@ -9,9 +10,11 @@
 #include "sdk/platform/DeviceDirectory.h"
 #include "sdk/platform/emulator/EmulatedBackend.h"
 #include "sdk/platform/emulator/EmulatedCamera.h"
+#include "sdk/platform/emulator/EmulatedGuideAccessory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <thread>
@@ -206,4 +209,87 @@ TEST(EmulatedCamera, ImageProcessorMeasuresWhiteBalanceAheadOfItsGains)
     write(0xD400, 16 * 256);
     cam.RenderFrame(layout, 1, 0, frame, true);
     EXPECT_EQ(sums(3), neutralWb);
+}
+
+TEST(EmulatedCamera, ImageProcessorAppliesTheToneTableOnceEnabled)
+{
+    for (const char model : {'C', 'G'}) {
+        EmulatedCamera cam(*FindModelProfile(model), 0x4003, 1);
+        ASSERT_TRUE(cam.TryOpen());
+        const uint16_t mask = RegisterMaskFor(0);
+        const auto write = [&](uint16_t reg, uint16_t value) {
+            uint32_t got = 0;
+            ASSERT_EQ(cam.Request({kHostToDevice, kReqRegWrite, uint16_t(value ^ mask),
+                                   uint16_t(reg ^ mask)},
+                                  nullptr, 0, &got),
+                      HrOk);
+        };
+        const FrameLayout layout = cam.Layout();
+        ASSERT_EQ(layout.bytesPerPixel, 1u);
+        const uint64_t pixelBytes = uint64_t{layout.width} * layout.height;
+        std::vector<uint8_t> plain(layout.Bytes()), toned(layout.Bytes());
+        cam.RenderFrame(layout, 1, 0, plain, true);
+
+        // A 12-bit negative, in the 1024-entry chunks the driver sends.
+        std::vector<uint8_t> chunk(2048);
+        for (uint32_t first = 0; first < 4096; first += 1024) {
+            for (uint32_t i = 0; i < 1024; ++i) {
+                const uint16_t v = uint16_t(4095 - (first + i));
+                chunk[2 * i] = uint8_t(v);
+                chunk[2 * i + 1] = uint8_t(v >> 8);
+            }
+            uint32_t got = 0;
+            ASSERT_EQ(cam.Request({kHostToDevice, kReqGammaChunk, 0, uint16_t(0x2200 + first / 2)},
+                                  chunk.data(), 2048, &got),
+                      HrOk);
+        }
+        // Sent but not switched on: nothing changes.
+        cam.RenderFrame(layout, 1, 0, toned, true);
+        EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + pixelBytes, toned.begin())) << model;
+
+        write(0xFA00, 1);
+        cam.RenderFrame(layout, 1, 0, toned, true);
+        size_t wrong = 0;
+        for (uint64_t i = 0; i < pixelBytes; ++i)
+            wrong += toned[i] != 255 - plain[i];
+        EXPECT_EQ(wrong, 0u) << model;
+        // The statistics are taken ahead of the table.
+        EXPECT_TRUE(std::equal(plain.begin() + pixelBytes,
+                               plain.begin() + pixelBytes + EmulatedCamera::IspSumsBytes,
+                               toned.begin() + pixelBytes))
+            << model;
+    }
+}
+
+TEST(EmulatedGuideAccessory, TheGuidePortFindsItAndItsPulsesRun)
+{
+    DirectoryGuard guard; // no camera with a guide port: the port takes the accessory
+    EXPECT_TRUE(EmulateSettingHasGuide("B, guide"));
+    EXPECT_TRUE(EmulateSettingHasGuide("all"));
+    EXPECT_FALSE(EmulateSettingHasGuide("B,gigeG"));
+
+    InstallEmulatedGuideAccessory("guide");
+    ASSERT_EQ(GuidePortConnect(1), 1);
+    EXPECT_EQ(GuidePortState(), 0);
+    EXPECT_EQ(GuidePortPulse(0, 300), 1);
+    EXPECT_EQ(GuidePortState(), 1) << "pulsing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(GuidePortState(), 0) << "the pulse has ended";
+    EXPECT_EQ(GuidePortConnect(0), 1);
+
+    // The reports themselves, as the accessory's protocol has them.
+    EmulatedGuideAccessory accessory;
+    const uint8_t pulse[4] = {0x03, 0x82, 0xF4, 0x01};
+    ASSERT_TRUE(accessory.SetOutputReport(pulse));
+    EXPECT_EQ(accessory.LastCode(), 0x82);
+    EXPECT_EQ(accessory.LastDuration(), 500);
+    uint8_t state[2] = {0x05, 0};
+    ASSERT_TRUE(accessory.GetInputReport(state));
+    EXPECT_EQ(state[1], 1);
+    uint8_t wrongId[2] = {0x04, 0};
+    EXPECT_FALSE(accessory.GetInputReport(wrongId));
+
+    InstallEmulatedGuideAccessory("B");
+    EXPECT_EQ(GuidePortConnect(1), 0) << "no accessory without the token (and no hidraw here)";
+    GuidePortConnect(0);
 }

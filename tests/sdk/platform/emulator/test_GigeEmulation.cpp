@@ -26,6 +26,7 @@ TEST(GigeEmulateSetting, GigeTokensNameGigeModels)
                  {"gigeH,gigeGG", "", ""},
                  {"all,gige-c", "C", "ABCDEFG"},
                  {"gigeB/60,gige-g/1 b", "BG", "B"},
+                 {"gigeM,gige-m/5", "MM", ""},
                  {"gigeB/,gigeC/x,gigeD/-1,gigeE/1234567890", "", ""}};
     for (const auto& c : cases) {
         EXPECT_EQ(ParseEmulateGigeSetting(c.text), c.gige) << c.text;

@@ -171,3 +171,23 @@ TEST(EmulatedScene, MiddleFifthIsANeutralCardThatStaysBelowFullScale)
     EXPECT_NEAR(sum[0] / count[0] * 512 / 256, g, g * 0.01);
     EXPECT_NEAR(sum[2] / count[2] * 320 / 256, g, g * 0.01);
 }
+
+TEST(EmulatedScene, MonochromeSensorHasNoMosaic)
+{
+    // On a colour sensor neighbouring sites see different colours of the gradient and bars;
+    // without a colour filter they differ only by noise and the scene's own edges.
+    const auto siteContrast = [](const cv::Mat& raw) {
+        cv::Mat a, b, d;
+        raw(cv::Rect(0, 0, raw.cols - 1, raw.rows)).convertTo(a, CV_32F);
+        raw(cv::Rect(1, 0, raw.cols - 1, raw.rows)).convertTo(b, CV_32F);
+        cv::absdiff(a, b, d);
+        return cv::mean(d)[0];
+    };
+    SceneView mono = View(0);
+    mono.mono = true;
+    const double colour = siteContrast(Raw(View(0))), grey = siteContrast(Raw(mono));
+    EXPECT_LT(grey * 2, colour);
+    // Still the same scene: about as bright as the colour sites on average.
+    EXPECT_NEAR(cv::mean(Raw(mono))[0], cv::mean(Raw(View(0)))[0],
+                cv::mean(Raw(View(0)))[0] * 0.25);
+}
