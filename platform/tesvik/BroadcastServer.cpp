@@ -102,12 +102,15 @@ private:
         m_codec->pix_fmt = AV_PIX_FMT_YUV420P;
         m_codec->time_base = AVRational{1, 1000};
         m_codec->framerate = AVRational{25, 1};
-        m_codec->gop_size = 50; // a viewer who joins waits two seconds at most for a picture
+        m_codec->gop_size = 50; // a viewer that lost a picture waits no longer for the next
         m_codec->max_b_frames = 0;
         m_codec->thread_count = 4;
         av_opt_set(m_codec->priv_data, "preset", "ultrafast", 0);
         av_opt_set(m_codec->priv_data, "tune", "zerolatency", 0);
-        av_opt_set(m_codec->priv_data, "x264-params", "log=0", 0);
+        // A picture asked for as a start for a new viewer must be one it can start from.
+        av_opt_set(m_codec->priv_data, "forced-idr", "1", 0);
+        // One slice a picture: a viewer's depayloader and decoder then see whole pictures.
+        av_opt_set(m_codec->priv_data, "x264-params", "log=0:sliced-threads=0", 0);
         if (avcodec_open2(m_codec, codec, nullptr) < 0)
             return false;
         m_frame->format = AV_PIX_FMT_YUV420P;
@@ -204,6 +207,7 @@ public:
         g_signal_connect(factory, "media-configure", G_CALLBACK(&RtspBroadcast::OnMedia), this);
         gst_rtsp_mount_points_add_factory(mounts, BroadcastPath, factory);
         g_object_unref(mounts);
+        g_signal_connect(m_server, "client-connected", G_CALLBACK(&RtspBroadcast::OnClient), this);
         m_sourceId = gst_rtsp_server_attach(m_server, m_context);
         if (m_sourceId == 0) {
             if (error)
@@ -248,9 +252,21 @@ private:
         if (me->m_appsrc)
             gst_object_unref(me->m_appsrc);
         me->m_appsrc = src;
-        me->m_keyFrame = true;
         me->m_watched = true;
     }
+
+    // A viewer connected: once it asks to play, the next pictures are ones it can start from
+    // (frames sent before it plays never reach it). A few, since the request comes a moment
+    // before its stream runs.
+    static void OnClient(GstRTSPServer*, GstRTSPClient* client, gpointer self)
+    {
+        g_signal_connect(client, "play-request", G_CALLBACK(&RtspBroadcast::OnPlay), self);
+    }
+    static void OnPlay(GstRTSPClient*, GstRTSPContext*, gpointer self)
+    {
+        static_cast<RtspBroadcast*>(self)->m_keyFrames = KeyFramesForNewViewer;
+    }
+    static constexpr int KeyFramesForNewViewer = 3;
 
     void Run()
     {
@@ -270,7 +286,10 @@ private:
                 std::lock_guard lock(m_srcMutex);
                 if (m_appsrc)
                     src = GST_ELEMENT(gst_object_ref(m_appsrc));
-                key = m_keyFrame.exchange(false);
+                if (m_keyFrames.load() > 0) {
+                    --m_keyFrames;
+                    key = true;
+                }
             }
             if (!src)
                 continue;
@@ -296,7 +315,7 @@ private:
 
     std::mutex m_srcMutex;
     GstElement* m_appsrc = nullptr;
-    std::atomic<bool> m_keyFrame{false};
+    std::atomic<int> m_keyFrames{0};
     std::atomic<bool> m_watched{false};
 
     std::mutex m_mutex;

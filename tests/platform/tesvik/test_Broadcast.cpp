@@ -17,8 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +177,38 @@ TEST(Broadcast, ViewerInAnotherProcessSeesTheCameraPicture)
         EXPECT_GT(red[0], red[2] + 80) << int(red[0]) << " " << int(red[1]) << " " << int(red[2]);
         EXPECT_GT(blue[2], blue[0] + 80)
             << int(blue[0]) << " " << int(blue[1]) << " " << int(blue[2]);
+        // The whole picture, not just a part of it: close to the camera's own frame, compared
+        // as means of 32 x 32 blocks so fine detail the encoder smooths weighs little; a lost part
+        // of the picture shows as many blocks far apart.
+        const TesvikFramePtr now = tesvik_take_frame(h);
+        ASSERT_NE(now, nullptr);
+        constexpr int Block = 32;
+        double total = 0;
+        int blocks = 0, far = 0;
+        for (int by = 0; by + Block <= seen.height; by += Block)
+            for (int bx = 0; bx + Block <= seen.width; bx += Block) {
+                double sent[3] = {}, got[3] = {};
+                for (int y = by; y < by + Block; ++y)
+                    for (int x = bx; x < bx + Block; ++x) {
+                        const uint8_t* bgr =
+                            now->row(now->topDown ? y : now->height - 1 - y) + 3 * x;
+                        for (int c = 0; c < 3; ++c) {
+                            sent[c] += bgr[2 - c];
+                            got[c] += seen.at(x, y)[c];
+                        }
+                    }
+                double d = 0;
+                for (int c = 0; c < 3; ++c)
+                    d += std::abs(sent[c] - got[c]) / (Block * Block) / 3;
+                far += d > 30 ? 1 : 0;
+                total += d;
+                ++blocks;
+            }
+        ASSERT_GT(blocks, 0);
+        EXPECT_LT(total / blocks, 15.0) << viewer;
+        // The emulated camera turns its star target and moves a spot from frame to frame, so
+        // the blocks there differ between the frame received and the newest one.
+        EXPECT_LT(far * 5, blocks) << viewer;
     }
 
     // Stopping ends the stream and frees the port for the next broadcast.
