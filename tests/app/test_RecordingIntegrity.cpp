@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -167,23 +168,45 @@ TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUs
     PumpEvents(600);
 
     ASSERT_TRUE(frame->CommandEnabled(30823));
+    const TesvikHandle capture = live->captureHandle();
+    uint64_t seen = tesvik_frame_counts(capture).delivered;
     frame->RouteCommand(30823);
     recording.start();
-    ASSERT_TRUE(tesvik_fcapturing(live->captureHandle()));
+    ASSERT_TRUE(tesvik_fcapturing(capture));
     EXPECT_EQ(flags & 1u, 1u);
-    PumpEvents(3000);
-    // No frame comes after the unplug; the camera is found gone a little later.
-    const qint64 recordedMs = recording.elapsed();
+    // When frames arrive, as the capture library counts them: the recording spans from the
+    // first to the last, and one frame's time more.
+    qint64 firstMs = -1, lastMs = -1;
+    int arrivals = 0;
+    while (recording.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+        const uint64_t now = tesvik_frame_counts(capture).delivered;
+        if (now != seen) {
+            if (firstMs < 0)
+                firstMs = recording.elapsed();
+            lastMs = recording.elapsed();
+            arrivals += int(now - seen);
+            seen = now;
+        }
+    }
     EXPECT_EQ(replug(devices[0].address.toStdU16String().c_str()), 1);
     ASSERT_TRUE(WaitUntil([&] { return told.seen && LiveFrame() == nullptr; }));
 
     EXPECT_TRUE(told.played.opened);
     EXPECT_TRUE(told.indexed);
-    EXPECT_GE(told.played.pictures, 15);
-    // The recording ran from the command to the unplug: the file plays that long, to within
-    // a frame or two of the camera's ten a second.
-    EXPECT_NEAR(told.played.seconds, double(recordedMs) / 1000.0, 0.4)
-        << told.played.pictures << " pictures";
+    ASSERT_GE(arrivals, 4);
+    EXPECT_GE(told.played.pictures, 4);
+    const double spanSeconds = double(lastMs - firstMs) / 1000.0;
+    const double gapSeconds = spanSeconds / (arrivals - 1);
+    // A file stamped at a fixed rate plays far too short (0.4 of the time at ten frames a
+    // second against 25). Played at the camera's pace it lasts the span and a frame; on a
+    // loaded machine the camera may run faster after the first second that set the file's
+    // pace, and the frames that then come closer than a tick stretch the file.
+    EXPECT_GT(told.played.seconds, 0.9 * spanSeconds)
+        << told.played.pictures << " pictures, " << arrivals << " arrivals";
+    EXPECT_LT(told.played.seconds, 1.6 * (spanSeconds + gapSeconds))
+        << told.played.pictures << " pictures, " << arrivals << " arrivals";
     EXPECT_EQ(told.flags & 1u, 0u);
     EXPECT_EQ(told.paneKind, 0);
     EXPECT_FALSE(told.paneCamera);
@@ -247,18 +270,22 @@ TEST(RecordingIntegrity, EveryFrameTimeLapseTakesFramesTheViewNeverShowed)
     const uint64_t shownBefore = live->view()->framesShown();
     frame->RouteCommand(30844);
     ASSERT_TRUE(live->timeLapseRunning());
-    // The program is busy for a while: frames keep coming but none is shown meanwhile.
-    QThread::msleep(1500);
+    // The program is busy until the camera has delivered five frames: none is shown meanwhile.
+    QElapsedTimer busy;
+    busy.start();
+    while (tesvik_frame_counts(capture).delivered - deliveredBefore < 5 && busy.elapsed() < 20000)
+        QThread::msleep(20);
     const uint64_t deliveredWhileBusy = tesvik_frame_counts(capture).delivered - deliveredBefore;
     ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }, 20000));
     // The camera delivered several frames while the window was busy, and it showed fewer.
-    EXPECT_GE(deliveredWhileBusy, 5u);
+    ASSERT_GE(deliveredWhileBusy, 5u);
     EXPECT_LT(live->view()->framesShown() - shownBefore, uint64_t(Count));
 
     // As many frames as asked for, and no more frames delivered meanwhile than were taken
-    // (a frame or two may arrive while the last ones are queued): none was skipped.
+    // (one may arrive while the last is queued): the four or more the window never showed
+    // while busy were not skipped.
     ASSERT_EQ(deliveredAt.size(), size_t(Count));
-    EXPECT_LE(deliveredAt.back() - deliveredBefore, uint64_t(Count) + 3)
+    EXPECT_LE(deliveredAt.back() - deliveredBefore, uint64_t(Count) + 1)
         << "delivered " << deliveredAt.back() - deliveredBefore << " for " << Count;
 
     frame.reset();
