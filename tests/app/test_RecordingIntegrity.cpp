@@ -178,20 +178,28 @@ TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUs
     // first to the last, and one frame's time more.
     qint64 firstMs = -1, lastMs = -1;
     int arrivals = 0;
+    const auto track = [&] {
+        const uint64_t now = tesvik_frame_counts(capture).delivered;
+        if (now <= seen) // nothing new, or the source already closed
+            return;
+        if (firstMs < 0)
+            firstMs = recording.elapsed();
+        lastMs = recording.elapsed();
+        arrivals += int(now - seen);
+        seen = now;
+    };
     while (recording.elapsed() < 3000) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(2);
-        const uint64_t now = tesvik_frame_counts(capture).delivered;
-        if (now != seen) {
-            if (firstMs < 0)
-                firstMs = recording.elapsed();
-            lastMs = recording.elapsed();
-            arrivals += int(now - seen);
-            seen = now;
-        }
+        track();
     }
     EXPECT_EQ(replug(devices[0].address.toStdU16String().c_str()), 1);
-    ASSERT_TRUE(WaitUntil([&] { return told.seen && LiveFrame() == nullptr; }));
+    // Frames already on their way still arrive until the camera is found gone.
+    ASSERT_TRUE(WaitUntil([&] {
+        if (!told.seen)
+            track();
+        return told.seen && LiveFrame() == nullptr;
+    }));
 
     EXPECT_TRUE(told.played.opened);
     EXPECT_TRUE(told.indexed);
