@@ -46,6 +46,10 @@ QWidget* CMainFrame::buildCameraPane()
         if (CScopeFrame* live = LiveFrame())
             live->SetLiveRotation(angle, force);
     };
+    PaneServices().setLiveBinning = [](int32_t value, bool force) {
+        if (CScopeFrame* live = LiveFrame())
+            live->SetLiveBinning(value, force);
+    };
     // The ROI panel's apply, clear, presets and numeric box go through the live window.
     PaneServices().setLiveRoi = [](bool apply) {
         CScopeFrame* live = LiveFrame();

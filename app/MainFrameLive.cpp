@@ -2,11 +2,13 @@
 // reports to the frame (open failure, camera lost).
 #include "app/MainFrame.h"
 
+#include "app/BroadcastAddress.h"
 #include "app/FrameMenus.h"
 #include "app/MessageIds.h"
 #include "app/OpenUrlDlg.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
@@ -23,6 +25,8 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <iterator>
 
 namespace {
 
@@ -190,7 +194,18 @@ void CMainFrame::ToggleBroadcast()
         tesvik_stop_broadcast(capture);
         QApplication::restoreOverrideCursor();
     } else {
-        tesvik_start_broadcast(capture);
+        // The address and port come from the settings at each start.
+        const BroadcastAddress where = ReadBroadcastAddress(m_cfg.profile);
+        const std::u16string address = where.address.toStdU16String();
+        tesvik_put_broadcast_address(address.c_str(), where.port);
+        if (tesvik_start_broadcast(capture) < 0) {
+            char16_t why[512] = {};
+            tesvik_broadcast_error(why, int32_t(std::size(why)));
+            if (m_cfg.messages)
+                m_cfg.messages(
+                    MessageIcon::Exclamation,
+                    QStringLiteral("%1\n%2").arg(Tr("ids_broadcastfail"), QString::fromUtf16(why)));
+        }
     }
     if (m_cameraPane)
         m_cameraPane->ChangeStateFlags(tesvik_fbroadcasting(capture) != 0, BroadcastingBit);

@@ -12,6 +12,10 @@ packages=(
   # imaging and formats
   libopencv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libcfitsio-dev libfftw3-dev zlib1g-dev libbz2-dev libexiv2-dev libhwy-dev
+  # drawings read as live-video watermarks
+  libdxflib-dev
+  # broadcasting live video (an RTSP server and the RTP payloaders it streams through)
+  libgstrtspserver-1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # devices
   libusb-1.0-0-dev libudev-dev
   # database

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint32_t OptionRotate = 24;
+constexpr uint32_t OptionBinning = 23;
 
 RegistryProfile* Profile()
 {
@@ -76,6 +77,16 @@ CameraPaneServices MakeDefaults()
         camera->get_Option(OptionRotate, &current);
         if (force || current != angle)
             camera->put_Option(OptionRotate, angle);
+    };
+    s.setLiveBinning = [](int32_t value, bool force) {
+        CCameraPane* pane = CCameraPane::Instance();
+        CameraControl* camera = pane ? pane->state().cameraInterface : nullptr;
+        if (!camera)
+            return;
+        int32_t current = -1;
+        camera->get_Option(OptionBinning, &current);
+        if (force || current != value)
+            camera->put_Option(OptionBinning, value);
     };
     // Without the program around the pane there is no live window to take an ROI.
     s.setLiveRoi = [](bool) { return false; };

@@ -35,6 +35,9 @@ struct CameraPaneServices {
     // The live window turns the camera image (angle 0, 90, 180, 270); force applies it even
     // when the camera already has it.
     std::function<void(int32_t angle, bool force)> setLiveRotation;
+    // The live window bins the camera image (the BINNING value: factor in the low four bits,
+    // 0x80 averaged); force applies it even when the camera already has it.
+    std::function<void(int32_t value, bool force)> setLiveBinning;
     // The live window's ROI: apply (true: the box drawn on the live view becomes the camera's
     // ROI, a box too small is refused there with a message) or clear (back to the whole
     // picture); false without a live window.

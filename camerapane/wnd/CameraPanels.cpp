@@ -1,5 +1,6 @@
 // The panels of the camera pane, created with the pane and registered under their class
 // names, in creation order.
+#include "camerapane/wnd/CameraBinningDlg.h"
 #include "camerapane/wnd/CameraExposureDlg.h"
 #include "camerapane/wnd/CameraExposureUvcDlg.h"
 #include "camerapane/wnd/CameraFlipDlg.h"
@@ -61,6 +62,8 @@ void CreateCameraPanels(CCameraPane& pane)
     bitDepth->dependants.rebuildCaptureFormats = [preview] { preview->FillCaptureFormats(); };
     pixelFormat->dependants.rebuildCaptureFormats = [preview] { preview->FillCaptureFormats(); };
     pane.RegisterPanel("CCameraRoiDlg", new CCameraRoiDlg(refs, &pane), "IDD_CAMERAROI");
+    pane.RegisterPanel("CCameraBinningDlg", new CCameraBinningDlg(refs, &pane),
+                       "IDD_CAMERABINNING");
     pane.RegisterPanel("CCameraPresetDlg", new CCameraPresetDlg(refs, &pane), "IDD_CAMERAPRESET");
     // RGB-gain white balance: always in the astronomy edition, else Settings\RGBGain.
     const RegistryProfile* profile = pane.config().profile;

@@ -2,6 +2,7 @@
 // handle, and how it reports to the program's window.
 #pragma once
 
+#include "platform/tesvik/BroadcastServer.h"
 #include "platform/tesvik/FrameMailbox.h"
 #include "platform/tesvik/PlaybackControl.h"
 #include "platform/tesvik/Recorder.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -108,8 +110,46 @@ public:
         return m_capture;
     }
 
+    // Every-frame series: while on, each delivered frame (with the capture-format frame of the
+    // moment) waits in a queue of its own, so a busy program still gets them all; the program
+    // steps through them with NextSeriesFrame and grabs the one it stepped to.
+    void SetSeries(bool on)
+    {
+        std::lock_guard lock(m_seriesMutex);
+        m_series = on;
+        m_seriesQueue.clear();
+        m_seriesBytes = 0;
+        m_seriesCurrent = SeriesFrame{};
+    }
+    bool NextSeriesFrame()
+    {
+        std::lock_guard lock(m_seriesMutex);
+        if (!m_series || m_seriesQueue.empty()) {
+            m_seriesCurrent = SeriesFrame{};
+            return false;
+        }
+        m_seriesCurrent = std::move(m_seriesQueue.front());
+        m_seriesQueue.pop_front();
+        m_seriesBytes -= m_seriesCurrent.frame->pixels.size();
+        return true;
+    }
+    // The frame stepped to (null outside a series or before the first step), in RGB24 or in
+    // the capture format.
+    TesvikFramePtr SeriesFrame24() const
+    {
+        std::lock_guard lock(m_seriesMutex);
+        return m_seriesCurrent.frame;
+    }
+    TesvikFramePtr SeriesCaptureFrame() const
+    {
+        std::lock_guard lock(m_seriesMutex);
+        return m_seriesCurrent.capture;
+    }
+    uint32_t seriesDropped() const { return m_seriesDropped.load(); }
+
     FrameMailbox& frames() { return m_frames; }
     RecordingSlot& recording() { return m_recording; }
+    BroadcastSlot& broadcast() { return m_broadcast; }
     // The still the last request delivered (taken once).
     TesvikFramePtr TakeStill()
     {
@@ -147,6 +187,8 @@ protected:
     {
         TesvikFramePtr shared = frame;
         m_recording.Offer(shared);
+        m_broadcast.Offer(shared);
+        OfferSeries(shared);
         if (m_paused.load())
             return false;
         return m_frames.Put(std::move(frame));
@@ -161,8 +203,39 @@ protected:
 
     FrameMailbox m_frames;
     RecordingSlot m_recording;
+    BroadcastSlot m_broadcast;
 
 private:
+    struct SeriesFrame {
+        TesvikFramePtr frame;
+        TesvikFramePtr capture;
+    };
+    // A queue this long (or this large) means the program has stopped taking frames; later
+    // frames are dropped and counted.
+    static constexpr size_t MaxSeriesFrames = 256;
+    static constexpr uint64_t MaxSeriesBytes = uint64_t(1) << 30;
+
+    void OfferSeries(const TesvikFramePtr& frame)
+    {
+        std::lock_guard lock(m_seriesMutex);
+        if (!m_series)
+            return;
+        if (m_seriesQueue.size() >= MaxSeriesFrames ||
+            m_seriesBytes + frame->pixels.size() > MaxSeriesBytes) {
+            ++m_seriesDropped;
+            return;
+        }
+        m_seriesBytes += frame->pixels.size();
+        m_seriesQueue.push_back(SeriesFrame{frame, CaptureFrame()});
+    }
+
+    mutable std::mutex m_seriesMutex;
+    bool m_series = false;
+    std::deque<SeriesFrame> m_seriesQueue;
+    uint64_t m_seriesBytes = 0;
+    SeriesFrame m_seriesCurrent;
+    std::atomic<uint32_t> m_seriesDropped{0};
+
     mutable std::mutex m_captureMutex;
     TesvikFramePtr m_capture;
     std::shared_ptr<TesvikFrame> m_captureSpare;

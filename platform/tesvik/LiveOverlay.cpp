@@ -1,5 +1,6 @@
 // The overlay values of each open source and the program-wide marker settings.
 #include "platform/tesvik/LiveOverlay.h"
+#include "platform/tesvik/DxfDrawing.h"
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/Utf8Path.h"
 
@@ -13,6 +14,10 @@
 #include <string>
 
 namespace {
+
+// A drawing for a source whose picture size is not known yet is drawn this large.
+constexpr int32_t DrawingFallbackWidth = 1024;
+constexpr int32_t DrawingFallbackHeight = 768;
 
 constexpr int32_t InvalidArg = int32_t(0x80070057u); // E_INVALIDARG
 
@@ -268,9 +273,27 @@ int32_t tesvik_set_water(TesvikHandle handle, const WatermarkSource* source, int
         e->waterBitmap.assign(p, p + bytes);
         return 0;
     }
-    // Drawings (DXF/DWG) are not read by this library: no parser that checks its input.
+    // Drawings: DXF is read and drawn at the size of the live picture; DWG, a closed format
+    // without a reader at hand, is refused.
     e->waterPath = Text(source->path);
-    return InvalidArg;
+    const std::string path = TesvikUtf8(e->waterPath);
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension.size() != 4 || (extension[1] | 0x20) != 'd' || (extension[2] | 0x20) != 'x' ||
+        (extension[3] | 0x20) != 'f') {
+        e->waterPath.clear();
+        return InvalidArg;
+    }
+    DxfDrawing drawing;
+    std::vector<uint8_t> picture;
+    if (ReadDxfDrawing(path, &drawing, nullptr))
+        picture = RenderDxfDrawing(drawing, liveWidth > 0 ? liveWidth : DrawingFallbackWidth,
+                                   liveHeight > 0 ? liveHeight : DrawingFallbackHeight);
+    if (picture.empty()) {
+        e->waterPath.clear();
+        return InvalidArg;
+    }
+    e->waterBitmap = std::move(picture);
+    return 0;
 }
 
 namespace {

@@ -39,6 +39,10 @@ std::unique_ptr<RecordFileWriter> OpenVideoWriter(const std::string& path,
                                                   int32_t height, int32_t quality,
                                                   int32_t frameRate);
 
+// Keeps the codec libraries' informational messages off the program's error output (once for
+// the process; errors still show). Called by every writer and encoder that opens a codec.
+void TesvikQuietCodecLog();
+
 // Frames wider or taller than this, or larger in all, are not recorded.
 inline constexpr int32_t RecordMaxSide = 32768;
 inline constexpr int64_t RecordMaxPixels = int64_t(1) << 27;

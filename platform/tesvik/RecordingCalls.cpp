@@ -197,10 +197,20 @@ TesvikRecordStats tesvik_record_stats(TesvikHandle handle)
     return stats;
 }
 
-int32_t tesvik_control_framerate(TesvikHandle handle, int32_t)
+int32_t tesvik_control_framerate(TesvikHandle handle, int32_t on)
 {
-    // Every frame already reaches the program through the frame message.
-    return TesvikFindSource(handle) ? 0 : TesvikUnexpected;
+    // The frame message tells of the newest frame only; an every-frame series keeps them all.
+    auto source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    source->SetSeries(on != 0);
+    return 0;
+}
+
+int32_t tesvik_series_next(TesvikHandle handle)
+{
+    auto source = TesvikFindSource(handle);
+    return source && source->NextSeriesFrame() ? 1 : 0;
 }
 
 namespace {

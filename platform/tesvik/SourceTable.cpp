@@ -385,14 +385,20 @@ int32_t tesvik_grab(TesvikHandle handle, void* buffer, void* frameInfo, uint32_t
     auto source = Find(handle);
     if (!source || !buffer || format < 0 || format > 2)
         return 0;
+    // In an every-frame series, the frame the program stepped to.
+    const TesvikFramePtr series24 = still ? nullptr : source->SeriesFrame24();
     if (format != 0) {
         // Stills come as 24-bit pictures; the video stream keeps RAW and RGB48 frames.
-        const TesvikFramePtr kept = still ? nullptr : source->CaptureFrame();
+        const TesvikFramePtr kept = still      ? nullptr
+                                    : series24 ? source->SeriesCaptureFrame()
+                                               : source->CaptureFrame();
         return kept && source->CaptureFormat() == format
                    ? GrabCaptureFrame(*kept, format, buffer, frameInfo, bufferSize)
                    : 0;
     }
-    const TesvikFramePtr frame = still ? source->TakeStill() : source->frames().Peek();
+    const TesvikFramePtr frame = still      ? source->TakeStill()
+                                 : series24 ? series24
+                                            : source->frames().Peek();
     if (!frame || frame->width <= 0 || frame->height <= 0)
         return 0;
     const uint64_t stride = uint64_t(TesvikStride24(frame->width));

@@ -44,8 +44,11 @@ TesvikRecordStats tesvik_record_stats(TesvikHandle handle);
 // Frame-count and frame-rate texts of a source (64 wide characters each); non-zero when set.
 int32_t tesvik_get_property(TesvikHandle handle, char16_t* frameCount, char16_t* frameRate);
 
-// Every-frame delivery to the program's frame callback on (1) or off (0).
+// Every-frame series on (1) or off (0): while on, each delivered frame is kept in order for
+// the program, which steps to the next with tesvik_series_next (1 when there was one, 0 when
+// the program has caught up); tesvik_grab of a video frame then gives the frame stepped to.
 int32_t tesvik_control_framerate(TesvikHandle handle, int32_t flag);
+int32_t tesvik_series_next(TesvikHandle handle);
 
 // Time-lapse AVI files: open (quality 25..100 Motion JPEG, -1 uncompressed; 1..30 frames a
 // second), append bottom-up 24-bit rows of the opened size, close. Null when not opened.

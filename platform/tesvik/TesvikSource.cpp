@@ -1,19 +1,92 @@
 // The capture library's per-source calls that no source answers yet (drawing into a window,
-// vendor property sets, broadcasting).
+// vendor property sets), and broadcasting.
 #include "platform/tesvik/TesvikSource.h"
 
+#include "platform/tesvik/CaptureSource.h"
+#include "platform/tesvik/TesvikLibrary.h"
+#include "platform/tesvik/Utf8Path.h"
+
 #include <atomic>
+#include <mutex>
+#include <string>
 
 namespace {
 
 std::atomic<int32_t> FrameRate{0};
 std::atomic<int32_t> FactoryMode{0};
 
+struct BroadcastSettings {
+    std::mutex mutex;
+    std::string address = "0.0.0.0";
+    int32_t port = 8554;
+    std::string lastError;
+    TesvikBroadcastChooser chooser = nullptr;
+};
+
+// Addresses and the texts made of them are ASCII; anything else shows as '?'.
+std::u16string Utf16FromUtf8(const std::string& text)
+{
+    std::u16string out;
+    for (const char c : text)
+        out.push_back(static_cast<unsigned char>(c) < 0x80 ? char16_t(c) : u'?');
+    return out;
+}
+
+BroadcastSettings& Broadcast()
+{
+    static BroadcastSettings settings;
+    return settings;
+}
+
 } // namespace
 
-int32_t tesvik_fbroadcasting(TesvikHandle)
+void tesvik_put_broadcast_address(const char16_t* address, int32_t port)
 {
-    return 0;
+    BroadcastSettings& b = Broadcast();
+    std::lock_guard lock(b.mutex);
+    b.address = address ? TesvikUtf8(address) : std::string();
+    b.port = port;
+}
+
+void tesvik_put_broadcast_chooser(TesvikBroadcastChooser chooser)
+{
+    BroadcastSettings& b = Broadcast();
+    std::lock_guard lock(b.mutex);
+    b.chooser = chooser;
+}
+
+int32_t tesvik_broadcast_url(TesvikHandle handle, char16_t* url, int32_t capacity)
+{
+    if (!url || capacity <= 0)
+        return 0;
+    url[0] = 0;
+    auto source = TesvikFindSource(handle);
+    if (!source || !source->broadcast().Broadcasting())
+        return 0;
+    const std::u16string text = Utf16FromUtf8(source->broadcast().url());
+    if (text.size() >= size_t(capacity))
+        return 0;
+    std::copy(text.begin(), text.end(), url);
+    url[text.size()] = 0;
+    return 1;
+}
+
+int32_t tesvik_broadcast_error(char16_t* text, int32_t capacity)
+{
+    if (!text || capacity <= 0)
+        return 0;
+    BroadcastSettings& b = Broadcast();
+    std::lock_guard lock(b.mutex);
+    const std::u16string why = Utf16FromUtf8(b.lastError).substr(0, size_t(capacity - 1));
+    std::copy(why.begin(), why.end(), text);
+    text[why.size()] = 0;
+    return int32_t(why.size());
+}
+
+int32_t tesvik_fbroadcasting(TesvikHandle handle)
+{
+    auto source = TesvikFindSource(handle);
+    return source && source->broadcast().Broadcasting() ? 1 : 0;
 }
 
 int32_t tesvik_draw_dx(TesvikHandle, int32_t, void*, const int32_t*, int32_t, int32_t)
@@ -81,20 +154,50 @@ int32_t tesvik_frame_pre(TesvikHandle, int32_t, TesvikFrameCallback, void*)
     return TesvikUnexpected;
 }
 
-bool tesvik_open_broadcat(uint64_t, char16_t* url, int32_t capacity)
+bool tesvik_open_broadcat(uint64_t window, char16_t* url, int32_t capacity)
 {
-    if (url && capacity > 0)
-        url[0] = 0;
-    return false;
+    if (!url || capacity <= 0)
+        return false;
+    url[0] = 0;
+    TesvikBroadcastChooser chooser = nullptr;
+    {
+        BroadcastSettings& b = Broadcast();
+        std::lock_guard lock(b.mutex);
+        chooser = b.chooser;
+    }
+    // The program asks the user for the address; a broadcast is opened as the stream it is.
+    if (!chooser || !chooser(window, url, capacity))
+        return false;
+    url[capacity - 1] = 0;
+    return url[0] != 0;
 }
 
-int32_t tesvik_start_broadcast(TesvikHandle)
+int32_t tesvik_start_broadcast(TesvikHandle handle)
 {
-    return TesvikUnexpected;
+    auto source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    BroadcastSettings& b = Broadcast();
+    std::string address;
+    int32_t port = 0;
+    {
+        std::lock_guard lock(b.mutex);
+        address = b.address;
+        port = b.port;
+    }
+    std::string error;
+    const bool ok = source->broadcast().Start(address, port, &error);
+    std::lock_guard lock(b.mutex);
+    b.lastError = ok ? std::string() : error;
+    return ok ? 0 : int32_t(0x80004005u); // E_FAIL
 }
-int32_t tesvik_stop_broadcast(TesvikHandle)
+int32_t tesvik_stop_broadcast(TesvikHandle handle)
 {
-    return TesvikUnexpected;
+    auto source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    source->broadcast().Stop();
+    return 0;
 }
 void tesvik_factorymode(int32_t flag)
 {

@@ -153,10 +153,21 @@ using TesvikFrameCallback = void (*)(void* context, const void* frame);
 int32_t tesvik_frame_pre(TesvikHandle handle, int32_t flag, TesvikFrameCallback callback,
                          void* context);
 
-// Broadcasting: a chosen stream (false when none); start; stop.
+// Broadcasting: the source's live video served as an RTSP stream,
+// rtsp://<address>:<port>/live. tesvik_put_broadcast_address sets where later broadcasts
+// listen (UTF-16 address, "0.0.0.0" for every network of the machine). A chosen stream to open
+// (false when none): the program's chooser asks the user (window: the dialog's owner).
+using TesvikBroadcastChooser = bool (*)(uint64_t window, char16_t* url, int32_t capacity);
+void tesvik_put_broadcast_chooser(TesvikBroadcastChooser chooser);
+void tesvik_put_broadcast_address(const char16_t* address, int32_t port);
 bool tesvik_open_broadcat(uint64_t window, char16_t* url, int32_t capacity);
+// 0 when the broadcast runs; negative when it could not start (tesvik_broadcast_error says why).
 int32_t tesvik_start_broadcast(TesvikHandle handle);
 int32_t tesvik_stop_broadcast(TesvikHandle handle);
+// The address viewers open (1), or 0 when the source does not broadcast.
+int32_t tesvik_broadcast_url(TesvikHandle handle, char16_t* url, int32_t capacity);
+// Why the last start failed, in English; its length.
+int32_t tesvik_broadcast_error(char16_t* text, int32_t capacity);
 
 // Service settings.
 void tesvik_factorymode(int32_t flag);

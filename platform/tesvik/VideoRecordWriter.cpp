@@ -11,9 +11,35 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <numeric>
+#include <vector>
 
 namespace {
+
+// An AVI file states one frame rate in its header, so a recording at the camera's own pace
+// waits for a few frames to learn it: this many frames, this much time, or this much memory.
+constexpr size_t RateProbeFrames = 8;
+constexpr int64_t RateProbeUs = 1000000;
+constexpr uint64_t RateProbeBytes = uint64_t(256) << 20;
+
+// The rate a series of arrival times shows, as the duration of one frame in microseconds: the
+// median gap, so one late frame does not skew it. 40 ms (25 frames a second) for one frame.
+int64_t FrameTickUs(const std::vector<int64_t>& arrivals)
+{
+    std::vector<int64_t> gaps;
+    for (size_t i = 1; i < arrivals.size(); ++i)
+        if (arrivals[i] > arrivals[i - 1])
+            gaps.push_back(arrivals[i] - arrivals[i - 1]);
+    if (gaps.empty())
+        return 40000;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    // From a thousand frames a second to one a minute.
+    return std::clamp<int64_t>(gaps[gaps.size() / 2], 1000, 60000000);
+}
 
 class VideoRecordWriter final : public RecordFileWriter {
 public:
@@ -41,7 +67,27 @@ public:
         m_path = path;
         m_width = width;
         m_height = height;
-        m_fixedRate = frameRate > 0 || container == RecordContainer::Avi;
+        m_container = container;
+        m_quality = quality;
+        // An AVI at the camera's pace is made once its first frames told the pace.
+        if (container == RecordContainer::Avi && frameRate <= 0) {
+            m_probing = true;
+            return true;
+        }
+        return OpenFile(frameRate);
+    }
+
+    bool OpenFile(int32_t frameRate, int64_t tickUs = 0)
+    {
+        const std::string& path = m_path;
+        const RecordContainer container = m_container;
+        const int32_t quality = m_quality;
+        const int32_t width = m_width;
+        const int32_t height = m_height;
+        // Fixed-rate files count frames; MP4 of a camera keeps when each frame came in
+        // milliseconds, an AVI in ticks of the pace its first frames showed.
+        m_fixedRate = frameRate > 0;
+        m_tickUs = tickUs > 0 ? tickUs : 1000;
         const int rate = frameRate > 0 ? frameRate : 25;
         const char* formatName = container == RecordContainer::Mp4 ? "mp4" : "avi";
         if (avformat_alloc_output_context2(&m_format, nullptr, formatName, path.c_str()) < 0 ||
@@ -71,13 +117,22 @@ public:
         m_codec->width = width;
         m_codec->height = height;
         m_codec->pix_fmt = pixels;
-        // Fixed-rate files count frames; MP4 of a camera keeps when each frame came.
-        m_codec->time_base = m_fixedRate ? AVRational{1, rate} : AVRational{1, 1000};
-        m_codec->framerate = AVRational{rate, 1};
+        if (m_fixedRate) {
+            m_codec->time_base = AVRational{1, rate};
+            m_codec->framerate = AVRational{rate, 1};
+        } else {
+            int num = 0, den = 0;
+            av_reduce(&num, &den, m_tickUs, 1000000, INT32_MAX);
+            m_codec->time_base = AVRational{num, den};
+            m_codec->framerate = AVRational{den, num};
+            m_frameDuration = std::max<int64_t>(1, 40000 / m_tickUs);
+        }
         m_codec->thread_count = 4;
         if (container == RecordContainer::Mp4 && codec->id == AV_CODEC_ID_H264) {
             av_opt_set(m_codec->priv_data, "preset", "ultrafast", 0);
             av_opt_set(m_codec->priv_data, "crf", "23", 0);
+            // The encoder's own log: errors only (no statistics when the file closes).
+            av_opt_set(m_codec->priv_data, "x264-params", "log=0", 0);
         } else if (codec->id == AV_CODEC_ID_MPEG4) {
             m_codec->bit_rate = int64_t(width) * height * 4;
         } else if (codec->id == AV_CODEC_ID_MJPEG) {
@@ -120,11 +175,78 @@ public:
             frame.stride < int64_t(m_width) * 3 ||
             frame.pixels.size() < size_t(frame.stride) * size_t(m_height))
             return false;
+        if (m_probing) {
+            m_pending.push_back(Pending{frame, wallClockUs});
+            m_pendingBytes += frame.pixels.size();
+            const int64_t span = wallClockUs - m_pending.front().wallClockUs;
+            if (m_pending.size() >= RateProbeFrames || span >= RateProbeUs ||
+                m_pendingBytes >= RateProbeBytes)
+                return OpenProbed();
+            return true;
+        }
+        return Encode(frame, wallClockUs);
+    }
+
+    bool Finish() override
+    {
+        if (m_probing && !m_pending.empty() && !OpenProbed())
+            m_failed = true;
+        if (!m_headerWritten)
+            return !m_failed;
+        if (m_finished)
+            return !m_failed;
+        m_finished = true;
+        bool ok = !m_failed && Encode(nullptr);
+        ok = av_write_trailer(m_format) == 0 && ok;
+        return ok;
+    }
+
+    uint64_t BytesWritten() const override
+    {
+        if (!m_format || !m_format->pb)
+            return 0;
+        const int64_t n = avio_tell(m_format->pb);
+        return n > 0 ? uint64_t(n) : 0;
+    }
+
+private:
+    struct Pending {
+        TesvikFrame frame;
+        int64_t wallClockUs;
+    };
+
+    // The pace is known: the file is made and the frames held so far written.
+    bool OpenProbed()
+    {
+        m_probing = false;
+        std::vector<int64_t> arrivals;
+        for (const Pending& p : m_pending)
+            arrivals.push_back(p.wallClockUs);
+        if (!OpenFile(0, FrameTickUs(arrivals))) {
+            m_failed = true;
+            m_pending.clear();
+            return false;
+        }
+        bool ok = true;
+        while (ok && !m_pending.empty()) {
+            ok = Encode(m_pending.front().frame, m_pending.front().wallClockUs);
+            m_pending.pop_front();
+        }
+        m_pending.clear();
+        m_pendingBytes = 0;
+        return ok;
+    }
+
+    bool Encode(const TesvikFrame& frame, int64_t wallClockUs)
+    {
         int64_t pts = m_count;
         if (!m_fixedRate) {
             if (m_count == 0)
                 m_firstUs = wallClockUs;
-            pts = std::max<int64_t>(m_lastPts + 1, (wallClockUs - m_firstUs) / 1000);
+            // A frame takes the tick it arrived in; frames closer than a tick move on by one.
+            // Ticks without a frame are gaps the file keeps, so it plays as long as it took.
+            pts = std::max<int64_t>(
+                m_lastPts + 1, std::llround(double(wallClockUs - m_firstUs) / double(m_tickUs)));
         }
         if (av_frame_make_writable(m_frame) < 0) {
             m_failed = true;
@@ -150,25 +272,6 @@ public:
         return true;
     }
 
-    bool Finish() override
-    {
-        if (m_finished)
-            return !m_failed;
-        m_finished = true;
-        bool ok = !m_failed && Encode(nullptr);
-        ok = av_write_trailer(m_format) == 0 && ok;
-        return ok;
-    }
-
-    uint64_t BytesWritten() const override
-    {
-        if (!m_format || !m_format->pb)
-            return 0;
-        const int64_t n = avio_tell(m_format->pb);
-        return n > 0 ? uint64_t(n) : 0;
-    }
-
-private:
     bool Encode(AVFrame* picture)
     {
         if (avcodec_send_frame(m_codec, picture) < 0)
@@ -192,6 +295,12 @@ private:
     }
 
     std::string m_path;
+    RecordContainer m_container = RecordContainer::Avi;
+    int32_t m_quality = 0;
+    bool m_probing = false;
+    std::deque<Pending> m_pending;
+    uint64_t m_pendingBytes = 0;
+    int64_t m_tickUs = 1000;
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_fixedRate = true;
@@ -212,11 +321,24 @@ private:
 
 } // namespace
 
+void TesvikQuietCodecLog()
+{
+    // The codec libraries report their settings and statistics at the informational level
+    // (the H.264 encoder its whole option list with every file); only errors reach the
+    // program's error output.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (av_log_get_level() > AV_LOG_ERROR)
+            av_log_set_level(AV_LOG_ERROR);
+    });
+}
+
 std::unique_ptr<RecordFileWriter> OpenVideoWriter(const std::string& path,
                                                   RecordContainer container, int32_t width,
                                                   int32_t height, int32_t quality,
                                                   int32_t frameRate)
 {
+    TesvikQuietCodecLog();
     // 4:2:0 pictures need even sizes.
     if (width <= 0 || height <= 0 || width > RecordMaxSide || height > RecordMaxSide ||
         int64_t(width) * height > RecordMaxPixels || container == RecordContainer::Ser)

@@ -6,6 +6,7 @@
 #include "app/MessageIds.h"
 #include "app/RoiSelectionRoute.h"
 #include "camerapane/CameraControlFactory.h"
+#include "camerapane/wnd/CameraBinningDlg.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraRoiDlg.h"
 #include "platform/i18n/I18n.h"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
@@ -186,6 +188,53 @@ TEST_F(LiveGeometryRoad, RoiAndRotationChangeLiveSizeAndRegions)
     QApplication::processEvents();
     EXPECT_FALSE(g.roiActive);
     EXPECT_EQ(g.rotation, 0u);
+}
+
+TEST_F(LiveGeometryRoad, BinningPanelBinsThePictureThroughTheLiveWindow)
+{
+    TheLiveServices().notifyCameraOpened = [this](uint64_t handle, void* camera, int32_t kind,
+                                                  uint32_t vendorFlags, const void* model) {
+        if (frame) // gone while the main frame closes
+            frame->NotifyCameraOpened(handle, camera, kind, vendorFlags, model);
+    };
+    CScopeFrame* live = OpenCamera();
+    ASSERT_NE(live, nullptr);
+    CScopeView* view = live->view();
+    const QSize full = FrameSize(view);
+    auto* panel =
+        frame->cameraPane()->PanelAs<CCameraBinningDlg>(QStringLiteral("CCameraBinningDlg"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->factorList()->count(), 8);
+    EXPECT_EQ(panel->factorList()->itemText(1), QStringLiteral("2x2"));
+    const LiveVideoGeometry& g = TheLiveGeometry();
+
+    // The SDK bins a side to floor(side / factor), made even.
+    const auto binned = [&](int f) {
+        return QSize((full.width() / f) & ~1, (full.height() / f) & ~1);
+    };
+    const struct {
+        int factorItem, methodItem;
+        int32_t option; // what the camera is sent
+        int factor;
+    } cases[] = {
+        {1, 1, 0x82, 2}, // 2x2 averaged
+        {3, 0, 0x04, 4}, // 4x4 summed
+        {0, 1, 0x01, 1}, // 1x1 with average chosen: plain 1
+    };
+    for (const auto& c : cases) {
+        panel->methodList()->setCurrentIndex(c.methodItem);
+        panel->factorList()->setCurrentIndex(c.factorItem);
+        emit panel->factorList()->activated(c.factorItem);
+        ASSERT_TRUE(WaitUntil([&] { return FrameSize(view) == binned(c.factor); }))
+            << c.option << ": " << FrameSize(view).width() << "x" << FrameSize(view).height();
+        QApplication::processEvents();
+        int32_t option = 0;
+        ASSERT_GE(TheLiveServices().cameraCalls.getOption(live->cameraInterface(), 23, &option), 0);
+        EXPECT_EQ(option, c.option);
+        EXPECT_EQ(g.bin, c.factor);
+        EXPECT_EQ(QSize(GetLiveImageWidth(g), GetLiveImageHeight(g)), binned(c.factor));
+        EXPECT_EQ(view->imageSize(), binned(c.factor));
+    }
 }
 
 TEST_F(LiveGeometryRoad, FullScreenAndBackKeepsTheZoom)

@@ -72,6 +72,9 @@ public:
     // Turns the camera picture (0, 90, 180, 270); without force nothing happens when the
     // camera already has that angle.
     void SetLiveRotation(int32_t angle, bool force);
+    // Bins the SDK camera's picture (the BINNING value, factor in its low four bits); without
+    // force nothing happens when the camera already has that value.
+    void SetLiveBinning(int32_t value, bool force);
     // The ROI panel's apply (the drawn box becomes the camera's ROI; a box too small is
     // refused with a message) and clear (back to the whole picture while an ROI is active).
     void SetLiveRoi(bool apply);

@@ -7,6 +7,7 @@
 #include "video/LiveVideoGeometry.h"
 #include "view/wnd/ScopeView.h"
 
+#include <algorithm>
 #include <cstring>
 
 void CScopeFrame::ReadCameraGeometry()
@@ -40,6 +41,32 @@ void CScopeFrame::SetLiveRotation(int32_t angle, bool force)
         calls.putOption(m_cameraInterface, CameraOptionRotate, angle);
     m_view->LoadCameraRegions();
     m_view->RelayoutLiveView();
+}
+
+void CScopeFrame::SetLiveBinning(int32_t value, bool force)
+{
+    const CameraRegionCalls& calls = TheLiveServices().cameraCalls;
+    if (m_source.kind != 1 || !m_cameraInterface || !m_captureHandle)
+        return;
+    if (!force) {
+        int32_t current = 1;
+        if (!calls.getOption ||
+            calls.getOption(m_cameraInterface, CameraOptionBinning, &current) < 0 ||
+            current == value)
+            return;
+    }
+    LiveVideoGeometry& g = TheLiveGeometry();
+    const int32_t widthBefore = GetLiveImageWidth(g), heightBefore = GetLiveImageHeight(g);
+    m_view->CancelLiveSelection();
+    g.bin = std::max(1, value & 0xF);
+    // The capture library delivers the binned size; the camera takes the whole value (the
+    // method bits too).
+    PutLiveSizeIfChanged(widthBefore, heightBefore);
+    if (calls.putOption)
+        calls.putOption(m_cameraInterface, CameraOptionBinning, value);
+    m_view->LoadCameraRegions();
+    m_view->RelayoutLiveView();
+    UpdateScaleOverlay();
 }
 
 void CScopeFrame::ReadAutofocusZone()

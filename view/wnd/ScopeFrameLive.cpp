@@ -5,6 +5,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveMessages.h"
@@ -263,9 +264,19 @@ void CScopeFrame::OnCaptureEnded(int32_t code)
         return;
     tesvik_stop(m_captureHandle, code);
     m_stillPending = false;
+    // A recording is completed (its index written) before the user is told: the message box
+    // may stay open for long, and a crash meanwhile would lose the file.
+    if (tesvik_fcapturing(m_captureHandle))
+        tesvik_stop_capture(m_captureHandle);
+    m_batchActive = false;
+    m_window->KillTimer(LiveTimer::NextBatchRecording);
+    FollowRecordingState();
+    // The camera is gone: the pane shows that no camera is open while the message is up.
+    const QString title = m_sourceTitle;
+    CloseSource();
     // The main frame closes the window and says why; the title goes with the message.
     PostMessage(TheViewServices().mainFrame, LiveMsg::CameraLost, uintptr_t(uint32_t(code)),
-                MakeMessageBlock<QString>(m_sourceTitle));
+                MakeMessageBlock<QString>(title));
 }
 
 bool CScopeFrame::CanGrabImage() const

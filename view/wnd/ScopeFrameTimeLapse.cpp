@@ -91,7 +91,9 @@ void CScopeFrame::ToggleTimeLapse()
 
 void CScopeFrame::OnFrameDelivered()
 {
-    if (m_timeLapseRunning && m_timeLapse.captureAll)
+    // Every frame the camera delivered counts, also those the view had no time to show.
+    while (m_timeLapseRunning && m_timeLapse.captureAll && m_captureHandle &&
+           tesvik_series_next(m_captureHandle))
         TimeLapseTick();
 }
 

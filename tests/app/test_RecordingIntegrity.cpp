@@ -1,0 +1,304 @@
+// Recordings and series in the program's windows with the SDK's emulated camera: a camera
+// unplugged during a recording leaves, by the time the user is told, a complete AVI file (its
+// index written, read back by FFmpeg's demuxer) that plays as long as the recording took, a
+// cleared record status and a camera pane without camera; an every-frame time-lapse takes
+// every frame the camera delivered, also while the program is too busy to show them.
+#include "app/MainFrame.h"
+#include "camerapane/CameraControlFactory.h"
+#include "camerapane/wnd/CameraPane.h"
+#include "platform/i18n/I18n.h"
+#include "platform/tesvik/Tesvik.h"
+#include "platform/tesvik/TesvikRecording.h"
+#include "platform/tesvik/TesvikSource.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "video/LiveServices.h"
+#include "video/TimeLapseSettings.h"
+#include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include "QtAppEnvironment.h"
+#include "fixtures/LiveRoadFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <dlfcn.h>
+
+namespace {
+
+const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+struct Played {
+    bool opened = false;
+    double seconds = 0;
+    int pictures = 0;
+};
+
+Played Play(const QString& file)
+{
+    Played out;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.toUtf8().constData(), nullptr, nullptr) < 0)
+        return out;
+    out.opened = true;
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams == 1) {
+        const AVRational tb = format->streams[0]->time_base;
+        AVPacket* packet = av_packet_alloc();
+        int64_t end = 0;
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->size > 0) {
+                ++out.pictures;
+                const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                end = std::max<int64_t>(end, pts + std::max<int64_t>(packet->duration, 1));
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        out.seconds = double(end) * av_q2d(tb);
+    }
+    avformat_close_input(&format);
+    return out;
+}
+
+} // namespace
+
+TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUserIsTold)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toUtf8());
+    qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key");
+    qputenv("PELMORA_EMULATE", "A");
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
+    ASSERT_NE(sdk, nullptr) << dlerror();
+    using Replug = int32_t (*)(const char16_t*);
+    using PutU32 = int32_t (*)(void*, uint32_t);
+    using PutInt = int32_t (*)(void*, int32_t);
+    auto replug = reinterpret_cast<Replug>(dlsym(sdk, "Pelmora_Replug"));
+    auto putExpoTime = reinterpret_cast<PutU32>(dlsym(sdk, "Pelmora_put_ExpoTime"));
+    auto putAutoExpo = reinterpret_cast<PutInt>(dlsym(sdk, "Pelmora_put_AutoExpoEnable"));
+    ASSERT_TRUE(replug && putExpoTime && putAutoExpo);
+    ASSERT_TRUE(StartCaptureLibrary(PELMORA_LIBRARY_PATH));
+    std::vector<StreamRecord> devices = CaptureDeviceRecords();
+    ASSERT_FALSE(devices.empty());
+
+    RegistryStore store(home.filePath(QStringLiteral("registry")));
+    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
+    const QString file = home.filePath(QStringLiteral("unplugged.avi"));
+    TheLiveServices().makeRecordFileName = [&](bool) {
+        RecordFileChoice c;
+        c.path = file;
+        return std::optional<RecordFileChoice>(c);
+    };
+    uint32_t flags = 0;
+    TheLiveServices().setCameraStateFlags = [&](uint32_t bits, bool on) {
+        flags = on ? (flags | bits) : (flags & ~bits);
+    };
+
+    // What holds when the message is shown.
+    struct AtMessage {
+        bool seen = false;
+        Played played;
+        bool indexed = false;
+        uint32_t flags = ~0u;
+        int32_t paneKind = -1;
+        bool paneCamera = true;
+    } told;
+    QElapsedTimer recording;
+    std::unique_ptr<CMainFrame> frame;
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.devices = [&] { return devices; };
+    config.makeCameraControl = [sdk](uint64_t captureHandle, void* camera, int32_t kind) {
+        return MakeCameraControl(sdk, captureHandle, camera, kind);
+    };
+    config.messages = [&](MessageIcon, const QString& text) {
+        if (!text.startsWith(i18n_string(QStringLiteral("ids_cameralost"))) || told.seen)
+            return;
+        told.seen = true;
+        told.played = Play(file);
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            told.indexed = f.readAll().contains("idx1");
+        told.flags = flags;
+        told.paneKind = frame->cameraPane()->state().kind;
+        told.paneCamera = frame->cameraPane()->camera() != nullptr;
+    };
+    frame = std::make_unique<CMainFrame>(std::move(config));
+    frame->resize(1200, 800);
+    frame->show();
+    TheViewServices().mainFrame = frame->handle();
+    TheViewServices().astronomy = true;
+    TheViewServices().profile = &profile;
+    TheLiveServices().notifyCameraOpened = [&](uint64_t handle, void* camera, int32_t kind,
+                                               uint32_t vendorFlags, const void* model) {
+        if (frame)
+            frame->NotifyCameraOpened(handle, camera, kind, vendorFlags, model);
+    };
+    const auto unhook = qScopeGuard([] {
+        TheLiveServices().notifyCameraOpened = nullptr;
+        TheLiveServices().makeRecordFileName = nullptr;
+        TheLiveServices().setCameraStateFlags = nullptr;
+    });
+
+    frame->BuildCameraMenu();
+    frame->cameraMenu()->actions().at(0)->trigger();
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }));
+    CScopeFrame* live = LiveFrame();
+    EXPECT_EQ(frame->cameraPane()->state().kind, 1);
+    // Ten frames a second: far from the 25 a fixed-rate file would claim.
+    ASSERT_GE(putAutoExpo(live->cameraInterface(), 0), 0);
+    ASSERT_GE(putExpoTime(live->cameraInterface(), 100000), 0);
+    PumpEvents(600);
+
+    ASSERT_TRUE(frame->CommandEnabled(30823));
+    const TesvikHandle capture = live->captureHandle();
+    uint64_t seen = tesvik_frame_counts(capture).delivered;
+    frame->RouteCommand(30823);
+    recording.start();
+    ASSERT_TRUE(tesvik_fcapturing(capture));
+    EXPECT_EQ(flags & 1u, 1u);
+    // When frames arrive, as the capture library counts them: the recording spans from the
+    // first to the last, and one frame's time more.
+    qint64 firstMs = -1, lastMs = -1;
+    int arrivals = 0;
+    const auto track = [&] {
+        const uint64_t now = tesvik_frame_counts(capture).delivered;
+        if (now <= seen) // nothing new, or the source already closed
+            return;
+        if (firstMs < 0)
+            firstMs = recording.elapsed();
+        lastMs = recording.elapsed();
+        arrivals += int(now - seen);
+        seen = now;
+    };
+    while (recording.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+        track();
+    }
+    EXPECT_EQ(replug(devices[0].address.toStdU16String().c_str()), 1);
+    // Frames already on their way still arrive until the camera is found gone.
+    ASSERT_TRUE(WaitUntil([&] {
+        if (!told.seen)
+            track();
+        return told.seen && LiveFrame() == nullptr;
+    }));
+
+    EXPECT_TRUE(told.played.opened);
+    EXPECT_TRUE(told.indexed);
+    ASSERT_GE(arrivals, 4);
+    EXPECT_GE(told.played.pictures, 4);
+    const double spanSeconds = double(lastMs - firstMs) / 1000.0;
+    const double gapSeconds = spanSeconds / (arrivals - 1);
+    // A file stamped at a fixed rate plays far too short (0.4 of the time at ten frames a
+    // second against 25). Played at the camera's pace it lasts the span and a frame; on a
+    // loaded machine the camera may run faster after the first second that set the file's
+    // pace, and the frames that then come closer than a tick stretch the file.
+    EXPECT_GT(told.played.seconds, 0.9 * spanSeconds)
+        << told.played.pictures << " pictures, " << arrivals << " arrivals";
+    EXPECT_LT(told.played.seconds, 1.6 * (spanSeconds + gapSeconds))
+        << told.played.pictures << " pictures, " << arrivals << " arrivals";
+    EXPECT_EQ(told.flags & 1u, 0u);
+    EXPECT_EQ(told.paneKind, 0);
+    EXPECT_FALSE(told.paneCamera);
+
+    frame.reset();
+    TheViewServices() = ViewServices{};
+    tesvik_fini();
+    tesvik_put_poster(nullptr);
+}
+
+TEST(RecordingIntegrity, EveryFrameTimeLapseTakesFramesTheViewNeverShowed)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toUtf8());
+    qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key");
+    qputenv("PELMORA_EMULATE", "A");
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    ASSERT_NE(dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW), nullptr) << dlerror();
+    ASSERT_TRUE(StartCaptureLibrary(PELMORA_LIBRARY_PATH));
+    std::vector<StreamRecord> devices = CaptureDeviceRecords();
+    ASSERT_FALSE(devices.empty());
+    RegistryStore store(home.filePath(QStringLiteral("registry")));
+    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.devices = [&] { return devices; };
+    auto frame = std::make_unique<CMainFrame>(std::move(config));
+    frame->resize(1200, 800);
+    frame->show();
+    TheViewServices().mainFrame = frame->handle();
+    TheViewServices().astronomy = true;
+    TheViewServices().profile = &profile;
+    TheLiveServices().metadataEnabled = [](const char*) { return true; };
+    constexpr int Count = 40;
+    TheLiveServices().autoastroSettings = [] {
+        AutoastroRun run;
+        run.captureAll = true;
+        run.count = Count;
+        return run;
+    };
+    // When each frame of the series was queued: how many frames the camera had delivered.
+    std::vector<uint64_t> deliveredAt;
+    TesvikHandle capture = 0;
+    TheLiveServices().queueSeriesCapture = [&](PackedDibPtr, const CaptureMetadata&, int32_t,
+                                               uint32_t) {
+        deliveredAt.push_back(tesvik_frame_counts(capture).delivered);
+    };
+    const auto unhook = qScopeGuard([] {
+        TheLiveServices().queueSeriesCapture = nullptr;
+        TheLiveServices().autoastroSettings = nullptr;
+    });
+    frame->BuildCameraMenu();
+    frame->cameraMenu()->actions().at(0)->trigger();
+    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }));
+    CScopeFrame* live = LiveFrame();
+
+    capture = live->captureHandle();
+    const uint64_t deliveredBefore = tesvik_frame_counts(capture).delivered;
+    const uint64_t shownBefore = live->view()->framesShown();
+    frame->RouteCommand(30844);
+    ASSERT_TRUE(live->timeLapseRunning());
+    // The program is busy until the camera has delivered five frames: none is shown meanwhile.
+    QElapsedTimer busy;
+    busy.start();
+    while (tesvik_frame_counts(capture).delivered - deliveredBefore < 5 && busy.elapsed() < 20000)
+        QThread::msleep(20);
+    const uint64_t deliveredWhileBusy = tesvik_frame_counts(capture).delivered - deliveredBefore;
+    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }, 20000));
+    // The camera delivered several frames while the window was busy, and it showed fewer.
+    ASSERT_GE(deliveredWhileBusy, 5u);
+    EXPECT_LT(live->view()->framesShown() - shownBefore, uint64_t(Count));
+
+    // As many frames as asked for, and no more frames delivered meanwhile than were taken
+    // (one may arrive while the last is queued): the four or more the window never showed
+    // while busy were not skipped.
+    ASSERT_EQ(deliveredAt.size(), size_t(Count));
+    EXPECT_LE(deliveredAt.back() - deliveredBefore, uint64_t(Count) + 1)
+        << "delivered " << deliveredAt.back() - deliveredBefore << " for " << Count;
+
+    frame.reset();
+    TheLiveServices() = LiveServices{};
+    TheViewServices() = ViewServices{};
+    tesvik_fini();
+    tesvik_put_poster(nullptr);
+}

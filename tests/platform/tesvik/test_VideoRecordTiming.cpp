@@ -1,0 +1,163 @@
+// Video recordings read back with FFmpeg's demuxer: an AVI of a camera plays as long as the
+// recording took, whatever pace the frames came at, and an MP4 leaves the error output alone.
+#include "platform/tesvik/RecordFileWriter.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        path = fs::temp_directory_path() /
+               ("tesvik-timing-" + std::to_string(::getpid()) + "-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+TesvikFrame Grey(int32_t w, int32_t h, uint8_t level)
+{
+    TesvikFrame f;
+    f.width = w;
+    f.height = h;
+    f.stride = TesvikStride24(w);
+    f.pixels.assign(size_t(f.stride) * size_t(h), level);
+    return f;
+}
+
+struct Played {
+    double seconds = 0; // end of the last picture on the stream's clock
+    int pictures = 0;   // packets that hold a picture
+};
+
+// What a player sees: every packet's time stamp on the stream's own clock.
+Played Play(const fs::path& file)
+{
+    Played out;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0)
+        return out;
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams == 1) {
+        const AVRational tb = format->streams[0]->time_base;
+        AVPacket* packet = av_packet_alloc();
+        int64_t end = 0;
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->size > 0) {
+                ++out.pictures;
+                const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                end = std::max<int64_t>(end, pts + std::max<int64_t>(packet->duration, 1));
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        out.seconds = double(end) * av_q2d(tb);
+    }
+    avformat_close_input(&format);
+    return out;
+}
+
+} // namespace
+
+TEST(VideoRecordTiming, CameraAviPlaysAsLongAsTheRecordingTook)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<int64_t> gapsUs; // between successive frames
+        int32_t quality;
+    };
+    const auto repeat = [](int n, int64_t gap) { return std::vector<int64_t>(size_t(n), gap); };
+    // The exposure made longer during the recording: the file waits as the camera did.
+    std::vector<int64_t> slower = repeat(10, 50000);
+    for (int64_t g : repeat(10, 300000))
+        slower.push_back(g);
+    std::vector<int64_t> jitter;
+    for (int i = 0; i < 60; ++i)
+        jitter.push_back(i % 3 == 0 ? 50000 : (i % 3 == 1 ? 30000 : 20000));
+    const Case cases[] = {
+        // 31 frames five a second: 6.2 s from the first frame to the end of the last.
+        {"five-a-second.avi", repeat(30, 200000), 90},
+        {"uncompressed.avi", repeat(30, 200000), -1},
+        {"thirty-a-second.avi", repeat(120, 33333), 90},
+        {"dropped-frames.avi",
+         {40000, 40000, 400000, 40000, 40000, 40000, 40000, 40000, 40000, 40000, 1000000, 40000},
+         90},
+        {"slower.avi", slower, 90},
+        {"jitter.avi", jitter, 90},
+        {"two-frames.avi", {250000}, 90},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = dir.path / c.name;
+        auto writer = OpenVideoWriter(file.string(), RecordContainer::Avi, 32, 24, c.quality, 0);
+        ASSERT_TRUE(writer) << c.name;
+        int64_t t = 1700000000000000;
+        std::vector<int64_t> arrivals{t};
+        for (int64_t gap : c.gapsUs)
+            arrivals.push_back(t += gap);
+        for (size_t i = 0; i < arrivals.size(); ++i)
+            ASSERT_TRUE(writer->Write(Grey(32, 24, uint8_t(i * 7)), arrivals[i])) << c.name << i;
+        ASSERT_TRUE(writer->Finish()) << c.name;
+        writer.reset();
+
+        // The last frame shows for one gap like the others, so the file lasts from the first
+        // arrival to one typical gap after the last.
+        const double took = double(arrivals.back() - arrivals.front()) / 1e6;
+        const Played played = Play(file);
+        EXPECT_EQ(played.pictures, int(arrivals.size())) << c.name;
+        EXPECT_GT(played.seconds, took) << c.name;
+        EXPECT_LT(played.seconds, took + 0.26) << c.name;
+    }
+}
+
+TEST(VideoRecordTiming, Mp4RecordingWritesNothingToTheErrorOutput)
+{
+    TempDir dir;
+    const fs::path file = dir.path / "quiet.mp4";
+    const fs::path captured = dir.path / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int sink = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(sink, 0);
+    ::dup2(sink, 2);
+    ::close(sink);
+    bool written = false;
+    {
+        auto writer = OpenVideoWriter(file.string(), RecordContainer::Mp4, 64, 48, 0, 0);
+        if (writer) {
+            written = true;
+            for (int i = 0; i < 30; ++i)
+                written =
+                    writer->Write(Grey(64, 48, uint8_t(i * 8)), int64_t(i) * 40000) && written;
+            written = writer->Finish() && written;
+        }
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(Play(file).pictures, 30);
+    std::ifstream in(captured);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text, "");
+}
