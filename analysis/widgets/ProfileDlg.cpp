@@ -3,6 +3,7 @@
 
 #include "analysis/ImageDialogHooks.h"
 #include "analysis/ProfileSamples.h"
+#include "analysis/ProfileSheet.h"
 #include "analysis/widgets/ChannelDlg.h"
 #include "analysis/widgets/GraphCtrl.h"
 #include "image/DibQImage.h"
@@ -300,32 +301,18 @@ void CProfileDlg::OnExportText()
 
 void CProfileDlg::OnExportSheet()
 {
-    // No spreadsheet automation here: the samples go into a comma-separated sheet that opens
-    // in the desktop's spreadsheet program, left open to the user.
+    // No spreadsheet program to drive here: the samples go into a workbook that opens in the
+    // desktop's spreadsheet program, left open to the user. A failure ends it silently.
     std::vector<COLORREF16> samples;
     const int level = m_graph->GetSamples(samples);
     if (samples.empty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool colour = ProfileIsColour(samples);
-    QByteArray text;
-    for (const COLORREF16& s : samples) {
-        const int luma = std::min(level, ProfileLuma(s));
-        if (colour)
-            text += QByteArray::number(s.red) + ',' + QByteArray::number(s.green) + ',' +
-                    QByteArray::number(s.blue) + ',' + QByteArray::number(luma) + "\r\n";
-        else
-            text += QByteArray::number(luma) + "\r\n";
-    }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     const QString path = QDir(folder).filePath(
-        QStringLiteral("profile-%1.csv").arg(QDateTime::currentMSecsSinceEpoch()));
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text);
-        if (file.commit())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    }
+        QStringLiteral("profile-%1.xlsx").arg(QDateTime::currentMSecsSinceEpoch()));
+    if (WriteProfileWorkbook(path, samples, level))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     QApplication::restoreOverrideCursor();
 }
 
