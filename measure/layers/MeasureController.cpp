@@ -365,7 +365,11 @@ MeasureController* ActiveMeasureController()
 
 void SetActiveMeasureController(MeasureController* c)
 {
+    if (MeasureHost().active == c)
+        return;
     MeasureHost().active = c;
+    if (MeasureHost().panes.activeChanged)
+        MeasureHost().panes.activeChanged();
 }
 
 void ToggleLayerVisibility(int32_t index)

@@ -26,6 +26,9 @@ struct MeasurePaneHooks {
     // The current length unit changed: the list redraws its rows, the property list
     // re-collects its measured values.
     std::function<void()> unitChanged;
+    // Another controller became the active one (a window was activated): the panes show its
+    // shapes, never those of the window left behind.
+    std::function<void()> activeChanged;
 };
 
 // Message-box flags and answers of the measurement messages.

@@ -89,6 +89,12 @@ void InstallPropertyPaneHooks()
         if (pane && pane->IsPaneVisible())
             pane->list()->OnShapeChanged(keepCaches);
     };
+    hooks.activeChanged = [before = hooks.activeChanged] {
+        if (before)
+            before();
+        if (CPropertyPane* pane = PropertyPane())
+            pane->list()->Rebuild();
+    };
     hooks.unitChanged = [before = hooks.unitChanged] {
         if (before)
             before();

@@ -112,3 +112,30 @@ TEST(LayerNameDialog, RenamingALayerToAnotherLayersNameAsks)
         EXPECT_EQ(a->name(), QString::fromLatin1(k.result)) << k.typed;
     }
 }
+
+// Switching windows switches the pane: it shows, and so edits, the selection of the window now
+// active, never the shape of the one left behind.
+TEST(PropertyPane, FollowsTheActiveWindowsController)
+{
+    InstallPropertyPaneHooks();
+    MeasureController a(WindowHandle{}, nullptr), b(WindowHandle{}, nullptr);
+    Shape* inA = nullptr;
+    Shape* inB = nullptr;
+    for (auto [c, shape] : {std::pair{&a, &inA}, std::pair{&b, &inB}}) {
+        c->SetImageBounds(RECT{0, 0, 99, 99});
+        *shape = c->AddLayer()->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 1, 50, 50}));
+        c->viewState().selection = {*shape};
+    }
+    QMainWindow frame;
+    auto* pane = new CPropertyPane(&frame);
+    frame.addDockWidget(Qt::RightDockWidgetArea, pane);
+    frame.show();
+
+    SetActiveMeasureController(&a);
+    EXPECT_EQ(pane->list()->shownShape(), inA);
+    SetActiveMeasureController(&b);
+    EXPECT_EQ(pane->list()->shownShape(), inB);
+    SetActiveMeasureController(nullptr);
+    EXPECT_EQ(pane->list()->shownShape(), nullptr);
+    delete pane;
+}
