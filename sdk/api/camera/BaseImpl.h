@@ -307,6 +307,9 @@ public:
     HRESULT FfcImport(const char16_t* file);
     HRESULT JtagLoad(int32_t kind, const void* data, uint32_t length,
                      PelmoraProgressCallback progress, void* ctx);
+    // Whether raw frames get the row correction: models with a row-correction flag whose sensor
+    // has a colour mosaic.
+    bool RowCorrectionOn() const;
     void CorrectBayerRows(uint8_t* frame, uint32_t width, uint32_t height, uint8_t format);
 
     // --- Device pass-through (5.124) ---

@@ -195,7 +195,7 @@ bool BaseImpl::PrepareRaw(FrontBuffer* fb, PreparedFrame& p)
     if (req.x0 < hw.x0 || req.y0 < hw.y0 || req.x1 > hw.x1 || req.y1 > hw.y1 || req.Width() <= 0 ||
         req.Height() <= 0)
         return false;
-    if ((model_->flags & ModelFlag::BayerRowCorrectionMask) != 0)
+    if (RowCorrectionOn())
         CorrectBayerRows(fb->data, fw, fh, p.format);
     p.width = static_cast<uint32_t>(req.Width());
     p.height = static_cast<uint32_t>(req.Height());

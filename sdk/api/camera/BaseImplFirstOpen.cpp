@@ -305,9 +305,18 @@ HRESULT BaseImpl::JtagLoad(int32_t kind, const void* data, uint32_t length,
                         static_cast<const uint8_t*>(data), length, progress, ctx);
 }
 
+bool BaseImpl::RowCorrectionOn() const
+{
+    // The correction mixes the sites of a colour mosaic's rows. A monochrome sensor has no
+    // mosaic: its neighbours see the same light, and the correction would double every other
+    // sample into a checkerboard whatever the model's flags say.
+    return (model_->flags & ModelFlag::BayerRowCorrectionMask) != 0 &&
+           (model_->flags & ModelFlag::Mono) == 0;
+}
+
 void BaseImpl::CorrectBayerRows(uint8_t* frame, uint32_t width, uint32_t height, uint8_t format)
 {
-    if ((model_->flags & ModelFlag::BayerRowCorrectionMask) == 0 || !rowCorrection_)
+    if (!RowCorrectionOn() || !rowCorrection_)
         return;
     if (width < 3 || height < 4)
         return;

@@ -227,8 +227,7 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
         LogPrintf("%s: failed to alloc front buffer, %d", "start_step", static_cast<int>(n));
     if (n == 0)
         return HrOutOfMemory;
-    const uint64_t rowCorrection = model_->flags & ModelFlag::BayerRowCorrectionMask;
-    if (rowCorrection != 0) {
+    if (RowCorrectionOn()) {
         const uint64_t scratch = uint64_t{PreviewWidth()} * PreviewHeight() *
                                  ((model_->flags & ModelFlag::OutputFormat10) ? 2 : 1);
         rowCorrection_ = AllocateAligned(scratch);

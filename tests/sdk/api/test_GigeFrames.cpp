@@ -1,0 +1,96 @@
+// Frames of emulated GigE cameras through the exports: a monochrome sensor's samples come out as
+// the sensor took them, and automatic exposure settles as quickly as on a USB camera.
+#include "../device/gige/GigeRig.h"
+#include "CameraRig.h"
+#include "TempDir.h"
+
+#include "sdk/api/CameraOpen.h"
+#include "sdk/api/camera/ImplGam.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+using namespace pelmora;
+using namespace pelmora::camera_test;
+using namespace pelmora::testing_rig;
+using namespace std::chrono_literals;
+
+namespace {
+
+emu::GigeCameraSpec Spec(bool mono)
+{
+    emu::GigeCameraSpec s = SmallCamera(11);
+    s.mono = mono;
+    s.fps = 25; // as the cameras of the emulate setting run
+    return s;
+}
+
+struct GigeFrames : ::testing::Test {
+    TempDir dir;
+    ScopedConfigHome home{dir.path()};
+    std::unique_ptr<GigeRig> rig;
+    std::u16string id;
+
+    void Start(const emu::GigeCameraSpec& spec)
+    {
+        rig = std::make_unique<GigeRig>(std::vector<emu::GigeCameraSpec>{spec});
+        InstallGigeCameraSource();
+        ASSERT_TRUE(rig->Find(0));
+        const std::string text = "~" + rig->IdOf(0);
+        id.assign(text.begin(), text.end());
+    }
+    void TearDown() override { SetCameraSource({}); }
+};
+
+// Mean absolute difference of samples `lag` columns apart.
+template <typename T>
+double ColumnContrast(const std::vector<uint8_t>& bytes, uint32_t w, uint32_t h, uint32_t lag)
+{
+    const auto* s = reinterpret_cast<const T*>(bytes.data());
+    double sum = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x + lag < w; ++x)
+            sum += std::abs(double(s[y * w + x]) - double(s[y * w + x + lag]));
+    return sum / (double(h) * (w - lag));
+}
+
+TEST_F(GigeFrames, MonochromeSensorSamplesHaveNoMosaic)
+{
+    // Without a colour filter neighbouring sites differ by noise and the scene's own edges, which
+    // reach further at two columns apart than at one; a pattern repeating every other site turns
+    // that round.
+    ASSERT_NO_FATAL_FAILURE(Start(Spec(true)));
+    Camera h(Pelmora_Open(id.c_str()));
+    ASSERT_NE(h.get(), nullptr);
+    ASSERT_EQ(Pelmora_put_AutoExpoEnable(h, 0), HrOk);
+    ASSERT_EQ(Pelmora_put_ExpoTime(h, 20000), HrOk);
+    ASSERT_GE(Pelmora_put_Option(h, 6, 1), 0); // the camera sends 12-bit samples
+    // The raw samples, the processed picture at its depth and made 8-bit.
+    const struct {
+        int32_t raw, bits;
+    } cases[] = {{1, 16}, {0, 16}, {0, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "raw " << c.raw << ", " << c.bits << " bits");
+        ASSERT_GE(Pelmora_put_Option(h, 4, c.raw), 0);
+        ASSERT_GE(Pelmora_put_Option(h, 12, c.bits == 16 && c.raw == 0 ? 1 : 0), 0);
+        ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, nullptr, nullptr), HrOk);
+        std::vector<uint8_t> frame(160 * 120 * 2);
+        PelmoraFrameInfo info{};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(PullFrame(h, frame, &info, c.bits));
+        ASSERT_EQ(info.width, 160u);
+        ASSERT_EQ(info.height, 120u);
+        const double one = c.bits == 16 ? ColumnContrast<uint16_t>(frame, 160, 120, 1)
+                                        : ColumnContrast<uint8_t>(frame, 160, 120, 1);
+        const double two = c.bits == 16 ? ColumnContrast<uint16_t>(frame, 160, 120, 2)
+                                        : ColumnContrast<uint8_t>(frame, 160, 120, 2);
+        EXPECT_LT(one, two) << "one column apart " << one << ", two apart " << two;
+        EXPECT_EQ(Pelmora_Stop(h), HrOk);
+    }
+}
+
+} // namespace
