@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 const QColor ChannelColours[4] = {Qt::black, Qt::red, Qt::green, Qt::blue};
@@ -99,13 +101,16 @@ void CCurve3Ctrl::mousePressEvent(QMouseEvent* e)
         update();
     }
     m_down = true;
+    // The pointer stays on the control (and a little around it) while the point follows it.
+    const int margin = int(std::lround(4 * logicalDpiX() / 96.0));
+    m_confine.Confine(rect().adjusted(-margin, -margin, margin, margin));
 }
 
 void CCurve3Ctrl::mouseMoveEvent(QMouseEvent* e)
 {
     if (!m_down || !(e->buttons() & Qt::LeftButton))
         return;
-    const QPoint pt = e->position().toPoint() - QPoint(2, 2);
+    const QPoint pt = m_confine.Apply(this, e->position().toPoint()) - QPoint(2, 2);
     const size_t c = size_t(m_data.channel);
     if (m_data.mode == 1) {
         int32_t x = Level(pt.x()), y = Level(pt.y());
@@ -138,6 +143,7 @@ void CCurve3Ctrl::mouseReleaseEvent(QMouseEvent* e)
     if (!m_down)
         return;
     m_down = false;
+    m_confine.Release();
     if (m_data.mode == 1 || m_selected >= 0)
         Preview();
     m_selected = -1;

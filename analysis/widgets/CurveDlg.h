@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/ToneCurve.h"
+#include "analysis/widgets/CursorConfinement.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -26,6 +27,7 @@ private:
     int32_t m_selected = -1;
     QPoint m_last;
     bool m_down = false;
+    CursorConfinement m_confine;
 };
 
 class CCurve3Dlg : public QDialog {

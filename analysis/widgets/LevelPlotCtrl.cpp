@@ -184,12 +184,25 @@ void CRangeCtrl::mousePressEvent(QMouseEvent* e)
     if ((m_state != 1 && m_state != 4) || e->button() != Qt::LeftButton)
         return;
     const QPoint pt = e->position().toPoint();
-    m_drag = BeginRangeDrag(plotRect(), m_low, m_high, pt.x(), pt.y(), tolerance());
+    const QRect r = plotRect();
+    m_drag = BeginRangeDrag(r, m_low, m_high, pt.x(), pt.y(), tolerance());
+    if (m_drag.state == 1 || m_drag.state == 2) {
+        m_confine.Confine(r.adjusted(-1, 0, 1, 0));
+    } else if (m_drag.state == 3) {
+        // The band moves as a whole: it may reach either end of the scale but not be pushed
+        // past it.
+        const double scale = double(r.right() - r.left()) / 255;
+        m_confine.Confine(QRect(
+            QPoint(pt.x() - int(std::trunc(m_drag.startLow * scale)) - 1, r.top()),
+            QPoint(pt.x() + int(std::trunc((256 - m_drag.startHigh) * scale)) + 1, r.bottom())));
+    }
 }
 
 void CRangeCtrl::mouseMoveEvent(QMouseEvent* e)
 {
-    const QPoint pt = e->position().toPoint();
+    const QPoint pt = m_drag.state != 0 && (e->buttons() & Qt::LeftButton)
+                          ? m_confine.Apply(this, e->position().toPoint())
+                          : e->position().toPoint();
     if (m_drag.state == 0 || !(e->buttons() & Qt::LeftButton)) {
         if (m_state != 1 && m_state != 4)
             return;
@@ -217,6 +230,7 @@ void CRangeCtrl::mouseMoveEvent(QMouseEvent* e)
 void CRangeCtrl::mouseReleaseEvent(QMouseEvent*)
 {
     m_drag = RangeDrag{};
+    m_confine.Release();
 }
 
 CThresholdCtrl::CThresholdCtrl(ThresholdDialogData& data, QLineEdit* edit, QWidget* parent)
@@ -257,12 +271,15 @@ void CThresholdCtrl::mousePressEvent(QMouseEvent* e)
     const QRect r = plotRect();
     const int x = r.left() + int(std::trunc(double(r.right() - r.left()) / 255 * m_threshold)) - 2;
     m_dragging = std::abs(e->position().toPoint().x() - x) <= tolerance();
+    if (m_dragging)
+        m_confine.Confine(r.adjusted(-1, 0, 1, 0));
 }
 
 void CThresholdCtrl::mouseMoveEvent(QMouseEvent* e)
 {
     const QRect r = plotRect();
-    const QPoint pt = e->position().toPoint();
+    const QPoint pt =
+        m_dragging ? m_confine.Apply(this, e->position().toPoint()) : e->position().toPoint();
     if (!m_dragging) {
         if (m_state != 1 && m_state != 4)
             return;
@@ -281,4 +298,5 @@ void CThresholdCtrl::mouseMoveEvent(QMouseEvent* e)
 void CThresholdCtrl::mouseReleaseEvent(QMouseEvent*)
 {
     m_dragging = false;
+    m_confine.Release();
 }

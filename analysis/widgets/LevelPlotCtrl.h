@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/LevelPlot.h"
+#include "analysis/widgets/CursorConfinement.h"
 
 #include <QWidget>
 
@@ -50,6 +51,7 @@ private:
     QLineEdit* m_highEdit;
     int m_low = 0, m_high = 255;
     RangeDrag m_drag;
+    CursorConfinement m_confine;
 };
 
 class CThresholdCtrl : public CLevelPlotCtrl {
@@ -71,4 +73,5 @@ private:
     QLineEdit* m_edit;
     int m_threshold = 255;
     bool m_dragging = false;
+    CursorConfinement m_confine;
 };

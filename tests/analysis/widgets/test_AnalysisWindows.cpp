@@ -6,6 +6,7 @@
 #include "analysis/widgets/HisDlg.h"
 #include "analysis/widgets/HistogramCtrl.h"
 #include "analysis/widgets/HistogramPane.h"
+#include "analysis/widgets/LevelPlotCtrl.h"
 #include "analysis/widgets/ProfileDlg.h"
 #include "analysis/widgets/SurfaceDlg.h"
 #include "image/PackedDib.h"
@@ -13,11 +14,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +210,33 @@ TEST(SurfacePages, LightNeedsTrueColourAndSlidersScale)
     EXPECT_EQ(light->sliders[4]->maximum(), 360);
     EXPECT_EQ(light->sliders[4]->tickInterval(), 36);
     EXPECT_EQ(light->sliders[4]->value(), 180);
+}
+
+// While the threshold marker is dragged the pointer stays on the plot: a move far past its right
+// edge puts the pointer back one pixel beyond the plot, and the marker at the top level. After
+// the release the pointer is free again.
+TEST(LevelPlot, DraggedMarkerKeepsThePointerOnThePlot)
+{
+    ThresholdDialogData data;
+    data.threshold = 0;
+    CThresholdCtrl plot(data, nullptr);
+    plot.resize(300, 120);
+    plot.setPlotState(1, &data.histograms);
+    plot.show();
+    const QRect r = plot.plotRect();
+    const QPoint marker(r.left() - 2, r.center().y());
+    QTest::mousePress(&plot, Qt::LeftButton, {}, marker);
+    QMouseEvent far(QEvent::MouseMove, QPointF(r.right() + 200, r.center().y() + 300),
+                    plot.mapToGlobal(QPointF(r.right() + 200, r.center().y() + 300)), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&plot, &far);
+    EXPECT_EQ(QCursor::pos(), plot.mapToGlobal(QPoint(r.right() + 1, r.bottom())));
+    EXPECT_EQ(data.threshold, 255);
+    QTest::mouseRelease(&plot, Qt::LeftButton, {}, r.center());
+    QCursor::setPos(plot.mapToGlobal(QPoint(r.right() + 50, 0)));
+    QMouseEvent free(QEvent::MouseMove, QPointF(r.right() + 50, 0),
+                     plot.mapToGlobal(QPointF(r.right() + 50, 0)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&plot, &free);
+    EXPECT_EQ(QCursor::pos(), plot.mapToGlobal(QPoint(r.right() + 50, 0)));
 }
