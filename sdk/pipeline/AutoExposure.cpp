@@ -773,3 +773,4 @@ template void PL_SetExpoGain(PL<uint8_t>*, uint16_t);
 template void PL_SetExpoGain(PL<uint16_t>*, uint16_t);
 
 } // namespace pel
+

@@ -219,6 +219,7 @@ uint32_t PL_MeasureBrightness(PL<Sample>* pl, const uint8_t* frame, const PlRect
         case 2:
         case 3:
         case 4:
+        case 10: // 12-bit samples in two bytes, like 1..4: reading them as bytes meters noise
             brightness =
                 pl->bitDepth == 8
                     ? GetAverageIntensityByte(width, height, &r, pl->maxBitDepth, pl->hasIsp, frame)
@@ -231,7 +232,6 @@ uint32_t PL_MeasureBrightness(PL<Sample>* pl, const uint8_t* frame, const PlRect
                                                 pl->hasIsp, pl->pixelFormatIndex, pl->maxBitDepth);
             break;
         case 9:
-        case 10:
             brightness = GetAverageIntensityByteScaled(pl->outWidth, pl->outHeight, &r, frame);
             break;
         default:

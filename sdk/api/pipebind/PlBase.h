@@ -11,6 +11,7 @@
 #include "sdk/device/ICam.h"
 #include "sdk/pipeline/AlignedBuffer.h"
 #include "sdk/pipeline/Pl.h"
+#include "sdk/pipeline/Statistics.h"
 
 #include <atomic>
 #include <cstdint>
@@ -148,6 +149,13 @@ public:
     // the auto-exposure step on the frame read.
     void PrepareFrame(FrontBuffer& frame);
     void FinishFrame(FrontBuffer& frame);
+    // Sets the exposure time and gain `frame` was taken with where the frame itself carries
+    // them; `info` holds the last setting written before the call.
+    virtual void LabelFrame(const FrontBuffer& frame, pel::FrameInfo& info) const
+    {
+        (void)frame;
+        (void)info;
+    }
     void ProcessFrame(uint8_t* raw, void* out, void* deep, const pel::PlRect* roi, int32_t bin,
                       bool still);
     StillResult ReadFrame(void* processed, void* rawOut, uint32_t bitCount, Event* stop,

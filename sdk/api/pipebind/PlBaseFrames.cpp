@@ -100,6 +100,7 @@ void PlBase::FinishFrame(FrontBuffer& frame)
         info.expoTime = lastTime_;
         info.expoGain = lastGain_;
     }
+    LabelFrame(frame, info);
     if (IsRawBayer()) {
         if (pl16_)
             pel::PL_AutoExposureStep(pl16_.get(), frame.data, roi, &info);

@@ -1,7 +1,11 @@
 // PlGige: a GigE camera's construction values, defaults, default preset and identity.
 #include "sdk/api/pipebind/PlGige.h"
 
+#include "sdk/device/gige/GigeFrameBuffer.h"
+#include "sdk/device/gige/WireBytes.h"
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace pelmora {
@@ -56,6 +60,24 @@ HRESULT PlGige::InitDevice()
     if (device_.hrOpen == HrUnexpected)
         device_.hrOpen = HrOk;
     return device_.hrOpen;
+}
+
+void PlGige::LabelFrame(const FrontBuffer& frame, pel::FrameInfo& info) const
+{
+    using namespace gige::GigeFrameFlag;
+    // The frame information record keeps the transport values at bytes 24..39.
+    uint8_t transport[16];
+    static_assert(sizeof transport ==
+                  sizeof frame.info - offsetof(PelmoraFrameInfo, transportA));
+    std::memcpy(transport, &frame.info.transportA, sizeof transport);
+    gige::WireReader r(transport);
+    const uint32_t time = r.U32();
+    r.Skip(6);
+    const uint16_t gain = r.U16();
+    if ((frame.info.flag & Value24) != 0)
+        info.expoTime = time;
+    if ((frame.info.flag & Value34) != 0)
+        info.expoGain = gain;
 }
 
 void PlGige::GetModelIntegers(int32_t* a, int32_t* b, int32_t* c)

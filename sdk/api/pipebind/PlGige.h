@@ -19,6 +19,9 @@ public:
     {
         return -1;
     }
+    // A GigE camera streams on its own, so frames taken before a new setting arrive after it
+    // is written; the trailer items say what each frame was taken with.
+    void LabelFrame(const FrontBuffer& frame, pel::FrameInfo& info) const override;
     void GetModelIntegers(int32_t* a, int32_t* b, int32_t* c) override;
     uint16_t GetMaxHeat() override;
     void FillDefaultPreset(PresetRecord& record) override;

@@ -110,7 +110,7 @@ gige::GCamInfo EmulatedGigeCamera::Describe(uint16_t commandPort, uint16_t strea
     d.clock = 74250000;
     d.modelInts = {p.bitDepth, 4095, 0};
     d.trailerSize = kEmulatedGigeTrailer;
-    d.trailerItems = {{0, 16}, {1, 8}, {2, 4}, {3, 2}};
+    d.trailerItems = {{4, 20}, {0, 16}, {1, 8}, {2, 4}, {3, 2}};
     d.resolutions = resolutions_;
     const uint32_t expoMax = std::min<uint32_t>(p.exposureMax, 60000000);
     // The resolution is the camera's state, not a default: a program that opens the camera
@@ -299,8 +299,10 @@ void EmulatedGigeCamera::RenderFrame(const GigeFrameGeometry& g, uint32_t fno, u
 {
     const ModelProfile& p = ProfileOf(spec_.letter);
     SceneView view;
+    uint32_t exposure = 0;
     {
         std::lock_guard lock(mutex_);
+        exposure = exposure_;
         view.signal = exposure_ / 30000.0 * gain_ / 100.0;
         view.gain = gain_ / 100.0;
     }
@@ -321,6 +323,10 @@ void EmulatedGigeCamera::RenderFrame(const GigeFrameGeometry& g, uint32_t fno, u
     out.resize(static_cast<size_t>(FrameBytes(g)));
     RenderScene(view, out);
     uint8_t* t = out.data() + g.PixelBytes();
+    // Frames already on the way when a new exposure arrives were taken with the old one: the
+    // trailer says which, so automatic exposure judges each frame by its own setting.
+    gige::StoreU32(t, exposure);
+    t += 4;
     for (int i = 0; i < 8; ++i)
         t[i] = static_cast<uint8_t>(timeUs >> (8 * i));
     gige::StoreU32(t + 8, fno);

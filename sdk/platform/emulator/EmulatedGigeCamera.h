@@ -52,8 +52,9 @@ struct GigeFrameGeometry {
     uint64_t PixelBytes() const { return uint64_t{width} * height * bytesPerPixel; }
 };
 
-// The camera's frame trailer: time stamp (us), frame number, exposure (ms) and gain.
-constexpr uint32_t kEmulatedGigeTrailer = 16;
+// The camera's frame trailer: the exposure time the frame was taken with (us), time stamp (us),
+// frame number, exposure times gain (ms) and gain.
+constexpr uint32_t kEmulatedGigeTrailer = 20;
 
 // A command as the camera received it.
 struct GigeReceivedCommand {

@@ -1,5 +1,5 @@
 // Frames of emulated GigE cameras through the exports: a monochrome sensor's samples come out as
-// the sensor took them, and automatic exposure settles as quickly as on a USB camera.
+// the sensor took them, and automatic exposure settles.
 #include "../device/gige/GigeRig.h"
 #include "CameraRig.h"
 #include "TempDir.h"
@@ -91,6 +91,62 @@ TEST_F(GigeFrames, MonochromeSensorSamplesHaveNoMosaic)
         EXPECT_LT(one, two) << "one column apart " << one << ", two apart " << two;
         EXPECT_EQ(Pelmora_Stop(h), HrOk);
     }
+}
+
+// Turns automatic exposure on from the given exposure and watches the exposure for `watch`
+// seconds: the time of its last change and the value it ended at.
+struct Settling {
+    double lastChange = 0;
+    uint32_t exposure = 0;
+};
+
+Settling Watch(IPelmora* h, uint32_t from, double watch)
+{
+    EXPECT_EQ(Pelmora_put_AutoExpoEnable(h, 0), HrOk);
+    EXPECT_EQ(Pelmora_put_ExpoTime(h, from), HrOk);
+    EXPECT_EQ(Pelmora_StartPullModeWithCallback(h, nullptr, nullptr), HrOk);
+    std::vector<uint8_t> frame(size_t{4096} * 4096 * 3);
+    PelmoraFrameInfo info{};
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(PullFrame(h, frame, &info));
+    const auto start = std::chrono::steady_clock::now();
+    const auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    EXPECT_EQ(Pelmora_put_AutoExpoEnable(h, 1), HrOk);
+    Settling s{0, from};
+    while (seconds() < watch && PullFrame(h, frame, &info)) {
+        uint32_t t = 0;
+        EXPECT_EQ(Pelmora_get_ExpoTime(h, &t), HrOk);
+        if (t != s.exposure) {
+            s.exposure = t;
+            s.lastChange = seconds();
+        }
+    }
+    EXPECT_EQ(Pelmora_Stop(h), HrOk);
+    return s;
+}
+
+TEST_F(GigeFrames, AutoExposureSettlesFromEitherSide)
+{
+    // The camera's own resolutions (a large frame takes long on the way, so several frames of an
+    // older setting arrive after each change) and its 12-bit samples.
+    emu::GigeCameraSpec spec = Spec(false);
+    spec.resolutions.clear();
+    ASSERT_NO_FATAL_FAILURE(Start(spec));
+    Camera h(Pelmora_Open(id.c_str()));
+    ASSERT_NE(h.get(), nullptr);
+    std::vector<uint32_t> ends;
+    for (uint32_t from : {2000u, 250000u}) {
+        SCOPED_TRACE(from);
+        const Settling s = Watch(h, from, 8);
+        // Settled well inside the watch, and nothing changed after.
+        EXPECT_LT(s.lastChange, 6.0);
+        ends.push_back(s.exposure);
+    }
+    // One scene, one exposure: from below and from above the search ends at the same place.
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_NEAR(double(ends[0]) / ends[1], 1.0, 0.1) << ends[0] << " and " << ends[1];
 }
 
 } // namespace

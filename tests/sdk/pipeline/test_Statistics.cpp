@@ -136,6 +136,32 @@ TEST(Brightness, MeasureSkipsARectangleOutsideTheRegion)
     EXPECT_EQ(pl->aeStable, -1);
 }
 
+TEST(Brightness, TwelveBitSamplesInTwoBytesAreMeteredAsWords)
+{
+    // Format 10 is a camera's 12-bit samples in two bytes each, metered as the other deep raw
+    // formats are: the 8-bit brightness is the sample shifted down by four bits.
+    Camera cam(64, 64);
+    cam.Deep12();
+    cam.cp.pixelFormatIndex = 10;
+    auto pl = cam.New<uint16_t>();
+    pl->aeRectPx = PlRect{16, 16, 48, 48};
+    pl->params.aeEnable = 1;
+    const FrameInfo info{pl->params.expoTime, pl->params.expoGain, {0, 0}};
+    const struct {
+        uint16_t sample;
+        uint32_t event;
+    } cases[] = {{uint16_t(pl->params.aeTarget << 4), 13u}, // at the target: stable
+                 {480, 0u}};                                 // 30: too dark, the search goes on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        std::vector<uint16_t> frame(64 * 64, c.sample);
+        EXPECT_EQ(PL_MeasureBrightness(pl.get(), reinterpret_cast<const uint8_t*>(frame.data()),
+                                       nullptr, &info),
+                  c.event);
+        EXPECT_EQ(pl->aeStable, c.event == 13u ? 1 : 0);
+    }
+}
+
 TEST(Brightness, CameraMeasuredValuesByPercent)
 {
     Camera cam(64, 64);

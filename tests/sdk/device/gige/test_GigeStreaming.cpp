@@ -117,7 +117,7 @@ TEST_F(Streaming, TrailerItemsFillTheFrameInformation)
     ASSERT_FALSE(frames.empty());
     const ReceivedFrame& f = frames.back();
     using namespace gige::GigeFrameFlag;
-    EXPECT_EQ(f.info.flag, Sequence | Timestamp | Value28 | Value32 | Value34);
+    EXPECT_EQ(f.info.flag, Sequence | Timestamp | Value28 | Value32 | Value34 | Value24);
     EXPECT_EQ(f.trailerLength, emu::kEmulatedGigeTrailer);
     // The camera puts the frame number at 8 bytes before the end and its gain at the very end.
     uint32_t number = 0;
@@ -125,6 +125,10 @@ TEST_F(Streaming, TrailerItemsFillTheFrameInformation)
     EXPECT_EQ(number, f.info.sequence);
     EXPECT_EQ(f.info.transport[10] | f.info.transport[11] << 8,
               rig->Server().Camera(0).GainPercent());
+    // The exposure time the frame was taken with, at the trailer's start.
+    uint32_t exposure = 0;
+    std::memcpy(&exposure, f.info.transport, 4);
+    EXPECT_EQ(exposure, rig->Server().Camera(0).ExposureUs());
 }
 
 TEST_F(Streaming, AFrameShorterThanTheBufferNeedsGoesBackAsFailed)
