@@ -108,6 +108,11 @@ std::shared_ptr<GigeLoopbackServer> InstallEmulatedGigeCameras(std::string_view 
         GigeCameraSpec spec;
         spec.letter = t.letter;
         spec.mono = t.mono;
+        // A GigE camera says it sends 12-bit samples with an output-format flag that also asks
+        // the library for the row correction its colour sensor's readout needs. The emulated
+        // sensor reads out a plain mosaic, which that correction would turn into false colour,
+        // so the colour cameras send 8-bit samples and the monochrome one its 12 bits.
+        spec.deep = t.mono;
         spec.serial = serial++;
         spec.fps = 25;
         spec.leaveAfterFrames = t.leaveAfterFrames;

@@ -1,4 +1,5 @@
 // The emulated GigE camera's setting, its installation and its stream's fault schedule.
+#include "sdk/device/ModelRecord.h"
 #include "sdk/device/gige/GigeAdapters.h"
 #include "sdk/device/gige/StreamWire.h"
 #include "sdk/platform/emulator/EmulatedBackend.h"
@@ -46,6 +47,21 @@ TEST(GigeEmulateSetting, InstallingPointsTheAdapterLayerAtTheCameras)
     EXPECT_EQ(server->Description(1).model, "GIGEG");
     EXPECT_FALSE(InstallEmulatedGigeCameras("b"));
     EXPECT_FALSE(gige::CurrentGigeAdapterOverride());
+}
+
+TEST(GigeEmulateSetting, ColourCamerasSendEightBitsSoNoRowCorrectionFalsifiesTheirColours)
+{
+    // The 12-bit output format of a colour GigE camera brings the row correction of a sensor
+    // readout the emulated one does not have: its grey card came out magenta.
+    const auto server = InstallEmulatedGigeCameras("gigeG,gigeM");
+    ASSERT_TRUE(server);
+    const uint64_t colour = server->Description(0).flags;
+    const uint64_t mono = server->Description(1).flags;
+    EXPECT_EQ(colour & ModelFlag::BayerRowCorrectionMask, 0u);
+    EXPECT_EQ(colour & ModelFlag::Mono, 0u);
+    EXPECT_NE(mono & ModelFlag::Mono, 0u);
+    EXPECT_NE(mono & ModelFlag::OutputFormat10, 0u); // the monochrome camera keeps its depth
+    EXPECT_FALSE(InstallEmulatedGigeCameras(""));
 }
 
 // (frame number, packet number) of every packet a frame of 6 packets sends.
