@@ -8,6 +8,7 @@
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/SvgIllustration.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
 
@@ -80,6 +81,13 @@ CCalibrateDlg::CCalibrateDlg(CScopeView* view)
     form->addRow(QStringLiteral("Resolution (Pixel/Meter):"), m_resolution);
     form->addRow(QStringLiteral("Magnification:"), m_magnification);
     layout->addLayout(form);
+    // How the line is laid and moved; a language with its own picture gets it.
+    std::vector<uint32_t> pictures{378};
+    if (i18n_current().key.startsWith(QStringLiteral("zh_CN")))
+        pictures.insert(pictures.begin(), 479);
+    auto* illustration = new SvgIllustration(std::move(pictures), this);
+    SetControlId(illustration, 1141);
+    layout->addWidget(illustration, 1);
 
     m_endPoint = new QToolButton(this);
     m_endPoint->setText(QStringLiteral("End Point"));

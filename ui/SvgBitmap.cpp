@@ -17,6 +17,15 @@ QString SvgResourcePath(uint32_t resourceId)
     return QStringLiteral(":/svg/%1.svg").arg(resourceId);
 }
 
+QSize SvgResourceSize(uint32_t resourceId)
+{
+    QFile file(SvgResourcePath(resourceId));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxSvgBytes)
+        return {};
+    QSvgRenderer renderer(file.readAll());
+    return renderer.isValid() ? renderer.defaultSize() : QSize();
+}
+
 QImage LoadSvgBitmap(uint32_t resourceId, int width, int height)
 {
     if (width <= 0 || height <= 0)

@@ -10,5 +10,8 @@
 // does not parse, or the size is not positive. Each call makes an independent image.
 QImage LoadSvgBitmap(uint32_t resourceId, int width, int height);
 
+// The size the SVG resource of that id declares; empty when it does not exist or parse.
+QSize SvgResourceSize(uint32_t resourceId);
+
 // The resource path of an id (":/svg/<id>.svg").
 QString SvgResourcePath(uint32_t resourceId);

@@ -8,6 +8,7 @@
 #include "measure/layers/MagnificationFile.h"
 #include "measure/layers/MagnificationTable.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/DialogLayout.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
@@ -164,6 +165,62 @@ TEST_F(CalibrationRoad, RulerCalibratesImageAndStoresMagnification)
     EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(view->calibrationDialog(), dlg);
     EXPECT_EQ(CountMagnificationsInUse(), 1);
+}
+
+// A key press as X11 delivers it: the Ctrl and Shift keys carry the key symbol of their side.
+void SendKey(QWidget* to, QEvent::Type type, int key, Qt::KeyboardModifiers mods, quint32 keysym)
+{
+    QKeyEvent event(type, key, mods, 0, keysym, 0);
+    QApplication::sendEvent(to, &event);
+}
+
+TEST_F(CalibrationRoad, ArrowsMoveTheEndOfTheModifiersSide)
+{
+    CScopeView* view = Open(file("ruler.png"));
+    ASSERT_TRUE(view->OnCommand(ViewCmd::Calibrate));
+    auto* dlg = dynamic_cast<CCalibrateDlg*>(view->calibrationDialog());
+    ASSERT_NE(dlg, nullptr);
+    constexpr quint32 ShiftL = 0xffe1, ShiftR = 0xffe2, CtrlL = 0xffe3, CtrlR = 0xffe4;
+    const struct {
+        int modifierKey;
+        quint32 keysym;
+        Qt::KeyboardModifier mod;
+        int arrow;
+        QPointF firstMoves, secondMoves;
+    } cases[] = {{Qt::Key_Control, CtrlL, Qt::ControlModifier, Qt::Key_Right, {1, 0}, {0, 0}},
+                 {Qt::Key_Control, CtrlR, Qt::ControlModifier, Qt::Key_Right, {0, 0}, {1, 0}},
+                 {Qt::Key_Shift, ShiftL, Qt::ShiftModifier, Qt::Key_Up, {0, -1}, {0, 0}},
+                 {Qt::Key_Shift, ShiftR, Qt::ShiftModifier, Qt::Key_Down, {0, 0}, {0, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        const CalibrationLine before = view->calibrationLine();
+        SendKey(view, QEvent::KeyPress, c.modifierKey, Qt::NoModifier, c.keysym);
+        SendKey(view, QEvent::KeyPress, c.arrow, c.mod, 0);
+        SendKey(view, QEvent::KeyRelease, c.arrow, c.mod, 0);
+        SendKey(view, QEvent::KeyRelease, c.modifierKey, c.mod, c.keysym);
+        const CalibrationLine after = view->calibrationLine();
+        EXPECT_EQ(after.first - before.first, c.firstMoves);
+        EXPECT_EQ(after.second - before.second, c.secondMoves);
+        // The dialog measures the moved line.
+        QLineEdit* pixels = GetDlgItem<QLineEdit>(dlg, 1050);
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(pixels->text(), QString::asprintf("%.3f", after.length()));
+    }
+    // The illustration of how to lay the line is drawn at the size the dialog gives it.
+    dlg->resize(420, 480);
+    dlg->show();
+    QWidget* picture = GetDlgItem<QWidget>(dlg, 1141);
+    ASSERT_NE(picture, nullptr);
+    const QImage drawn = picture->grab().toImage();
+    ASSERT_FALSE(drawn.isNull());
+    // The red of the line laid along the scale is on it.
+    int red = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_GT(red, 50);
 }
 
 TEST_F(CalibrationRoad, ResolutionFieldShowsRefusals)

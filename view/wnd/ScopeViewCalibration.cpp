@@ -5,6 +5,7 @@
 #include "video/LiveCalibrateCheck.h"
 #include "view/CalibrationDialogLink.h"
 #include "view/ViewServices.h"
+#include "view/wnd/ModifierSides.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -63,6 +64,8 @@ void CScopeView::OnCalibrate()
     if (!dialog)
         return;
     m_calibrationDlg = dialog;
+    // The sides of the modifier keys are known from their presses on.
+    ModifierSideWatch::Instance();
     m_calibDrag = -1;
     connect(dialog, &QObject::destroyed, this, [this] { OnCalibrationDialogGone(); });
     dialog->show();
@@ -188,15 +191,17 @@ bool CScopeView::CalibrationKey(QKeyEvent* event)
     default:
         return false;
     }
-    // Ctrl moves the first end, Shift the second (the two sides of the keyboard cannot be
-    // told apart here).
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    if (mods & Qt::ControlModifier)
+    // The left Ctrl or Shift key moves the first end, the right one the second.
+    switch (CalibrationEndOfKeys(event->modifiers(), ModifierSideWatch::Instance().Held())) {
+    case 0:
         m_calibLine.first += step;
-    else if (mods & Qt::ShiftModifier)
+        break;
+    case 1:
         m_calibLine.second += step;
-    else
+        break;
+    default:
         return false;
+    }
     SendCalibrationLine();
     return true;
 }
