@@ -110,13 +110,15 @@ void CancelToolCreation(MeasureController* c)
     t.point.ForgetShape();
     for (CTool* tool : CreatingTools()) {
         Shape* s = tool->creating();
-        if (!s)
+        // A shape another window is drawing is that window's to cancel: forgetting it here
+        // would leave it in its document as if it had been finished.
+        if (!s || c->currentLayer()->IndexOf(s) < 0)
             continue;
         tool->ForgetShape();
-        if (c->currentLayer()->IndexOf(s) >= 0)
-            c->currentLayer()->RemoveShape(s);
+        c->currentLayer()->RemoveShape(s);
     }
-    Tools().shapeCreationWindow = WindowHandle{};
+    if (Tools().shapeCreationWindow == c->viewWindow())
+        Tools().shapeCreationWindow = WindowHandle{};
     if (t.meaobj.runningType())
         t.meaobj.CancelStep(c->viewWindow());
 }

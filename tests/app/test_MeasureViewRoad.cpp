@@ -203,6 +203,44 @@ TEST_F(MeasureViewRoad, DrawMoveSaveAndReopen)
         v->SetModified(false, false);
 }
 
+TEST_F(MeasureViewRoad, AShapeStillBeingDrawnGoesAliveOrNotTheSameInWindowAndFile)
+{
+    // A line drawn by dragging is still being drawn after the release: its second point follows
+    // the mouse until the next press.
+    CScopeView* other = Open(file("cells.png"));
+    ImageSaveInfo info{};
+    ASSERT_NE(Imgora_Save(file("cells.tft").toStdU16String().c_str(), other->image(), &info), 0);
+    CScopeView* view = Open(file("cells.tft"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+    const auto drag = [&] {
+        area.setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->frame()->parentWidget()));
+        ASSERT_TRUE(view->OnCommand(31017));
+        QTest::mousePress(port, Qt::LeftButton, {}, At(view, 10, 10));
+        QTest::mouseMove(port, At(view, 60, 40));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 60, 40));
+        ASSERT_EQ(c->CountShapes(), 1);
+    };
+
+    // A dialog opening over the frame cancels every window's gestures, the other window's
+    // first: the line goes all the same.
+    drag();
+    for (CScopeView* v : {other, view})
+        SendMessage(v->handle(), ViewMsg::CancelMode, 0, 0);
+    Drain();
+    EXPECT_EQ(c->CountShapes(), 0);
+    EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{});
+
+    // A save drops it before the shapes are written, so the file holds what the window shows.
+    drag();
+    ASSERT_TRUE(view->Save());
+    EXPECT_EQ(c->CountShapes(), 0);
+    CScopeView* reopened = Open(file("cells.tft"));
+    EXPECT_EQ(Describe(*MeasureControllerOfView(reopened)), Describe(*c));
+    for (CScopeView* v : {view, other, reopened})
+        v->SetModified(false, false);
+}
+
 TEST_F(MeasureViewRoad, DamagedShapeRecordOfATftNamesTheImageFile)
 {
     ASSERT_TRUE(i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
