@@ -203,7 +203,7 @@ TEST_F(MeasureViewRoad, DrawMoveSaveAndReopen)
         v->SetModified(false, false);
 }
 
-TEST_F(MeasureViewRoad, AShapeStillBeingDrawnGoesAliveOrNotTheSameInWindowAndFile)
+TEST_F(MeasureViewRoad, AShapeStillBeingDrawnLeavesWindowAndFileAlike)
 {
     // A line drawn by dragging is still being drawn after the release: its second point follows
     // the mouse until the next press.
