@@ -687,6 +687,10 @@ void CScopeApp::InstallViewServices()
         if (m_frame)
             m_frame->RequestCommandUpdate();
     };
+    s.showSidePanes = [this](bool fullScreen) {
+        if (m_frame)
+            m_frame->ShowSidePanes(fullScreen);
+    };
     s.buildAutoSavePath = [this](const QString& folder, const QString& nameSource, qint64 msecs,
                                  uint32_t blobSize, bool deepColour, uint32_t number) {
         AutoSaveRequest request;

@@ -48,6 +48,9 @@ struct ViewServices : ImageServices {
     std::function<void(int32_t numerator, int32_t denominator)> showZoomPercent;
     // Command states changed (image, flags or the active view).
     std::function<void()> updateCommandUi;
+    // The live picture goes full screen (true) or comes back (false): the main window's docked
+    // menu bar and toolbar hide and show with it.
+    std::function<void(bool fullScreen)> showSidePanes;
     // Quick save: the path for a new capture file of an unnamed image (folder, name source,
     // capture time, blob size, deep colour, auto-name number); empty when no folder.
     std::function<QString(const QString& folder, const QString& nameSource, qint64 msecsSinceEpoch,

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -247,10 +248,18 @@ TEST_F(LiveGeometryRoad, FullScreenAndBackKeepsTheZoom)
     const ZoomRatio before = view->zoom();
     ASSERT_EQ(before.numerator * 1, before.denominator * 2);
 
+    // The main window's bars go with the picture and come back with it.
+    std::vector<bool> sides;
+    TheViewServices().showSidePanes = [&](bool fullScreen) {
+        sides.push_back(fullScreen);
+        frame->ShowSidePanes(fullScreen);
+    };
     live->activateWindow();
     ASSERT_EQ(view->OnUpdateCommand(30234), std::optional<bool>(true));
     view->OnCommand(30234);
     QApplication::processEvents();
+    EXPECT_EQ(sides, std::vector<bool>{true});
+    EXPECT_TRUE(frame->menuBar()->isHidden());
     EXPECT_TRUE(view->IsFullScreen());
     EXPECT_TRUE(LiveFullScreenActive());
     EXPECT_TRUE(view->isWindow());
@@ -264,6 +273,9 @@ TEST_F(LiveGeometryRoad, FullScreenAndBackKeepsTheZoom)
     EXPECT_FALSE(LiveFullScreenActive());
     EXPECT_EQ(view->parentWidget(), live);
     EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(sides, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(frame->menuBar()->isHidden());
+    TheViewServices().showSidePanes = nullptr;
     EXPECT_EQ(view->zoom().numerator * before.denominator,
               before.numerator * view->zoom().denominator);
     EXPECT_EQ(TheLiveGeometry().displayNum * 1, TheLiveGeometry().displayDen * 2);

@@ -2,6 +2,8 @@
 // frame window with the zoom it had.
 #include "view/wnd/ScopeView.h"
 
+#include "view/ViewServices.h"
+
 #include "video/LiveVideoGeometry.h"
 #include "view/wnd/ScopeFrame.h"
 
@@ -34,6 +36,8 @@ void CScopeView::ToggleFullScreen()
         m_savedScroll = scrollPosition();
         m_fullScreen = true;
         g_fullScreenActive = true;
+        if (TheViewServices().showSidePanes)
+            TheViewServices().showSidePanes(true);
         // The monitor nearest to the main window, or the primary one.
         QScreen* screen = main ? main->screen() : nullptr;
         if (!screen)
@@ -54,6 +58,8 @@ void CScopeView::ToggleFullScreen()
     }
     m_fullScreen = false;
     g_fullScreenActive = false;
+    if (TheViewServices().showSidePanes)
+        TheViewServices().showSidePanes(false);
     hide();
     setParent(m_frame);
     m_frame->RecalcLayout();
