@@ -157,8 +157,9 @@ ColorRange RangeOf(const SegmRequest& q)
     return ColorRange{q.rmin, q.rmax, q.gmin, q.gmax, q.bmin, q.bmax};
 }
 
-// The pixels a request picks, limited to the region.
-cv::Mat PickMask(ZivaSegm* s, const SegmRequest& q, const ColorCubeSample* samples, int count)
+// The pixels a request picks, limited to the region when clip is set.
+cv::Mat PickMask(ZivaSegm* s, const SegmRequest& q, const ColorCubeSample* samples, int count,
+                 bool clip)
 {
     cv::Mat mask;
     if (q.method == 0 || q.method == 1) {
@@ -183,7 +184,7 @@ cv::Mat PickMask(ZivaSegm* s, const SegmRequest& q, const ColorCubeSample* sampl
     } else {
         mask = cv::Mat::zeros(s->height, s->width, CV_8U);
     }
-    if (!s->roi.empty()) {
+    if (clip && !s->roi.empty()) {
         cv::Mat limited = cv::Mat::zeros(mask.size(), CV_8U);
         mask(s->roi).copyTo(limited(s->roi));
         mask = limited;
@@ -381,7 +382,9 @@ void Segment(ZivaSegm* s)
         const Category& c = s->categories[ci];
         if (!c.request.enable)
             continue;
-        cv::Mat mask = PickMask(s, c.request, c.samples.data(), int(c.samples.size()));
+        // Objects are found in the whole image and measured whole; the region keeps those
+        // whose centre lies in it, so an object cut by its edge is neither lost nor halved.
+        cv::Mat mask = PickMask(s, c.request, c.samples.data(), int(c.samples.size()), false);
         if (!s->withHoles)
             FillHoles(mask);
         ApplySplits(s, mask);
@@ -391,6 +394,7 @@ void Segment(ZivaSegm* s)
             continue;
         cv::Mat dist;
         const auto peaks = FindPeaks(mask, labels, n, dist);
+        std::vector<FoundObject> found;
         for (int i = 1; i < n; ++i) {
             const cv::Rect box(
                 stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
@@ -406,11 +410,27 @@ void Segment(ZivaSegm* s)
                 o.box = box;
                 o.mask = part;
                 o.record.category = int32_t(ci);
-                if (MeasureObject(s, c.params, o)) {
-                    o.record.number = ++number;
-                    s->objects.push_back(std::move(o));
-                }
+                if (!MeasureObject(s, c.params, o))
+                    continue;
+                const cv::Point2f centre(o.record.x, float(s->height - 1) - o.record.y);
+                if (!s->roi.empty() &&
+                    !cv::Rect2f(s->roi).contains(centre + cv::Point2f(0.5f, 0.5f)))
+                    continue;
+                found.push_back(std::move(o));
             }
+        }
+        // Numbers run as the image is read: from the top row down, left to right.
+        std::stable_sort(found.begin(), found.end(),
+                         [](const FoundObject& a, const FoundObject& b) {
+                             const float ay = std::floor(a.record.y - a.record.r);
+                             const float by = std::floor(b.record.y - b.record.r);
+                             if (ay != by)
+                                 return ay < by;
+                             return a.record.x < b.record.x;
+                         });
+        for (FoundObject& o : found) {
+            o.record.number = ++number;
+            s->objects.push_back(std::move(o));
         }
     }
 }
@@ -606,7 +626,7 @@ int ziva_segm_render(ZivaSegmHandle handle, PackedDib* image, const SegmRequest*
         handle->input.copyTo(out);
         if (request->enable) {
             cv::Mat mask = PickMask(handle, *request, request->samples,
-                                    request->samples ? request->sampleCount : 0);
+                                    request->samples ? request->sampleCount : 0, true);
             if (handle->outlineStyle == 0) {
                 std::vector<std::vector<cv::Point>> contours;
                 cv::findContours(mask, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
