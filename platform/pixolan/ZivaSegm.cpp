@@ -419,14 +419,12 @@ void Segment(ZivaSegm* s)
                 found.push_back(std::move(o));
             }
         }
-        // Numbers run as the image is read: from the top row down, left to right.
+        // Numbers run as the image is read: by centre from the top down, left to right.
         std::stable_sort(found.begin(), found.end(),
                          [](const FoundObject& a, const FoundObject& b) {
-                             const float ay = std::floor(a.record.y - a.record.r);
-                             const float by = std::floor(b.record.y - b.record.r);
-                             if (ay != by)
-                                 return ay < by;
-                             return a.record.x < b.record.x;
+                             const float ay = std::floor(a.record.y + 0.5f);
+                             const float by = std::floor(b.record.y + 0.5f);
+                             return ay != by ? ay < by : a.record.x < b.record.x;
                          });
         for (FoundObject& o : found) {
             o.record.number = ++number;
