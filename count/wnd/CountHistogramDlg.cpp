@@ -278,6 +278,10 @@ void CCountHistogramDlg::SelectChannel(int index)
 {
     if (index < 0 || index > 2)
         return;
+    if (m_channel->currentIndex() != index) {
+        const QSignalBlocker block(m_channel);
+        m_channel->setCurrentIndex(index);
+    }
     m_graph->channel = index;
     ImageWriteProfileInt(
         Section, m_rgb ? QStringLiteral("RgbChannel") : QStringLiteral("HsvChannel"), index);
