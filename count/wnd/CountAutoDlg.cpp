@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -57,6 +58,9 @@ CCountAutoDlg::CCountAutoDlg(CScopeView* view) : QDialog(view), m_view(view)
     column->addStretch(1);
     column->addWidget(m_preset);
     layout->addLayout(column);
+    // No button is the default: Return, like Escape, only closes the window.
+    for (QPushButton* b : {m_add, m_delete, m_edit, m_options, static_cast<QPushButton*>(m_preset)})
+        b->setAutoDefault(false);
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(m_edit, &QPushButton::clicked, this, [this] { OnEdit(); });
     connect(m_options, &QPushButton::clicked, this, [this] { OnOptions(); });
@@ -377,6 +381,15 @@ void CCountAutoDlg::CloseToolDialogs()
         delete cube;
     if (CCountHistogramDlg* histogram = m_histogram)
         delete histogram;
+}
+
+void CCountAutoDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CCountAutoDlg::closeEvent(QCloseEvent* event)
