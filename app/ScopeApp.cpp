@@ -7,6 +7,7 @@
 #include "app/AppHooks.h"
 #include "app/AppServices.h"
 #include "app/FrameMenus.h"
+#include "app/CountServices.h"
 #include "app/MagnificationServices.h"
 #include "app/MainFrame.h"
 #include "app/MeasureHostLink.h"
@@ -445,6 +446,7 @@ StartResult CScopeApp::InitInstance()
     InstallLiveServices();
     if (!astro)
         InstallCalibrationServices();
+    InstallCountServices();
     // The grid presets of the views: missing or damaged files leave the list empty.
     SetGridPresetPath(
         GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".grid")));

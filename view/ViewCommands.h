@@ -124,6 +124,9 @@ inline constexpr uint32_t PlaySlower = 31591;
 inline constexpr uint32_t PlayFaster = 31592;
 inline constexpr uint32_t PlayNormal = 31593;
 inline constexpr uint32_t PlayStep = 31594;
+// Automatic counting and its region switch.
+inline constexpr uint32_t CountAuto = 31672;
+inline constexpr uint32_t CountRoi = 31266;
 } // namespace ViewCmd
 
 // Percent (positive) or fit mode (negative) of a fixed zoom command; 0 for other commands.

@@ -93,6 +93,11 @@ struct ViewServices : ImageServices {
     // The modeless calibration dialog of a view (owned by the view as its Qt parent); the
     // widget also implements CalibrationDialogLink.
     std::function<QWidget*(QWidget* view)> createCalibrationDialog;
+    // The modeless automatic counting dialog of a view (a child of the view; the widget also
+    // implements CountDialogLink). Empty: counting is not offered.
+    std::function<QWidget*(QWidget* view)> createCountAutoDialog;
+    // The objects of a view's segmentation changed (the count result list follows).
+    std::function<void(QWidget* view)> countResultsChanged;
     // The analysis dialogs of the Image menu, on the view's image pointer: Curve, Range and
     // Binary record their own undo step and answer whether they changed the image; Pseudo
     // Color previews through the refresh and leaves the step to the view. While one is not

@@ -13,6 +13,7 @@
 #include "analysis/widgets/ProfileDlg.h"
 #include "analysis/widgets/PseudoColorDlg.h"
 #include "analysis/widgets/SurfaceDlg.h"
+#include "count/wnd/CountPresetUi.h"
 #include "imageops/wnd/AdjustDlgs.h"
 #include "imageops/wnd/AdvancedFilterDlg.h"
 #include "imageops/wnd/AutoClippingDlg.h"
@@ -337,6 +338,14 @@ void GalleryWindow::makeDialogs()
          [](QWidget* p) {
              return std::make_unique<CNameDlg>(QStringLiteral("New Preset"),
                                                QStringLiteral("Fluorescence"), true, p);
+         }},
+        {QStringLiteral("countpresets"),
+         [](QWidget* p) {
+             std::vector<CountAutoSave> presets = {{QStringLiteral("Nuclei"), 24, {}},
+                                                   {QStringLiteral("Cells & debris"), 48, {}}};
+             return std::make_unique<CCountPreset<CountAutoSave>>(QStringLiteral(".capst"), presets,
+                                                                  &ReadCountAutoPresets,
+                                                                  &WriteCountAutoPresets, p);
          }},
         {QStringLiteral("preferences"),
          [](QWidget* p) {

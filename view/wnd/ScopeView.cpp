@@ -55,6 +55,12 @@ CScopeView::~CScopeView()
 {
     // A profile window following this view keeps its curves and follows nothing.
     ForgetProfileView(this);
+    // The counting dialog goes first as well: it reports to the view as it closes.
+    if (QWidget* dialog = m_countAutoDlg) {
+        OnCountAutoDialogGone();
+        delete dialog;
+    }
+    EndSegmentation();
     // The calibration dialog goes first, while the view it reports to is still whole.
     if (QWidget* dialog = m_calibrationDlg) {
         disconnect(dialog, nullptr, this, nullptr);
@@ -103,6 +109,7 @@ std::vector<uint8_t> CScopeView::takeLoadedMeasureBlob()
 
 void CScopeView::ReleaseImageState()
 {
+    EndSegmentation();
     m_path.clear();
     m_isUrl = false;
     m_hasFile = false;
@@ -117,8 +124,10 @@ void CScopeView::ReleaseImageState()
 
 void CScopeView::SetImage(PackedDibPtr image, int32_t undoMode, uint32_t changeBits)
 {
-    if (image.get() != m_image.get())
+    if (image.get() != m_image.get()) {
+        EndSegmentation();
         m_image = std::move(image);
+    }
     else
         (void)image.release(); // the view's own block: nothing to free
     if (m_image && undoMode != -1)
@@ -346,6 +355,9 @@ void CScopeView::SetSelection(const QRectF& rect)
     m_selection = rect.normalized();
     SetFlag(ViewFlag::SelectionShown, !m_selection.isEmpty());
     viewport()->update();
+    // A handle drag applies the region once, when it ends.
+    if (m_grabbedHandle < 0)
+        ApplyCountRoi();
 }
 
 void CScopeView::ClearSelection()
@@ -353,6 +365,7 @@ void CScopeView::ClearSelection()
     m_selection = QRectF();
     SetFlag(ViewFlag::SelectionShown, false);
     viewport()->update();
+    ApplyCountRoi();
 }
 
 bool CScopeView::OnCommand(uint32_t id)
@@ -368,6 +381,12 @@ bool CScopeView::OnCommand(uint32_t id)
         return true;
     }
     switch (id) {
+    case ViewCmd::CountAuto:
+        OnObjectCount();
+        return true;
+    case ViewCmd::CountRoi:
+        ToggleCountRoi();
+        return true;
     case ViewCmd::FullScreen:
         if (m_fullScreen ||
             ((m_kind == ViewLive || m_kind == ViewPlayback) && m_frame && m_frame->captureHandle()))
@@ -415,6 +434,11 @@ bool CScopeView::OnCommand(uint32_t id)
 
 std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
 {
+    if (id == ViewCmd::CountAuto)
+        return m_kind != ViewLive && m_kind != ViewPlayback && CanCountObjects() &&
+               TheViewServices().createCountAutoDialog != nullptr;
+    if (id == ViewCmd::CountRoi)
+        return m_image != nullptr;
     if (id == ViewCmd::FullScreen)
         return m_fullScreen || ((m_kind == ViewLive || m_kind == ViewPlayback) && m_frame &&
                                 m_frame->captureHandle() != 0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/GraphData.h"
+#include "count/CountRecords.h"
 #include "image/CaptureMetadata.h"
 #include "image/ImageSaveInfo.h"
 #include "image/PackedDib.h"
@@ -14,6 +15,7 @@
 #include "video/LiveRoiMapping.h"
 #include "video/SerFile.h"
 #include "view/CalibrationLine.h"
+#include "view/CountDialogLink.h"
 #include "view/DisplayRender.h"
 #include "view/FitZoom.h"
 #include "view/GridLines.h"
@@ -216,6 +218,40 @@ public:
     // Message 1144, the main window lost the mouse to a modal window: tool windows close, a
     // shape being drawn is abandoned and the current gesture ends without being applied.
     void OnCancelMode();
+
+    // Automatic counting: the view owns the segmentation, its categories and the objects
+    // selected in the result list; the counting dialog edits them in place.
+    ZivaSegmHandle segmHandle() const { return m_segm; }
+    std::vector<CountAutoCategory>& autoCountCategories() { return m_autoCountCategories; }
+    const std::vector<int32_t>& selectedObjects() const { return m_selectedObjects; }
+    bool toolWindowsClosable() const { return m_toolWindowsClosable; }
+    void SetToolWindowsClosable(bool closable) { m_toolWindowsClosable = closable; }
+    bool colorSamplingArmed() const { return m_colorSamplingArmed; }
+    void SetColorSamplingArmed(bool armed) { m_colorSamplingArmed = armed; }
+    int32_t colorAverageIndex() const { return m_colorAverageIndex; }
+    void SetColorAverageIndex(int32_t index) { m_colorAverageIndex = index; }
+    bool countRoiEnabled() const { return m_countRoiEnabled; }
+    QWidget* countAutoDialog() const { return m_countAutoDlg; }
+    // The dialog reports its window gone.
+    void OnCountAutoDialogGone() { m_countAutoDlg = nullptr; m_countLink = nullptr; }
+    bool CanCountObjects() const;
+    // Command "&Auto...": the automatic counting dialog for this view.
+    void OnObjectCount();
+    void StartSegmentation();
+    void EndSegmentation();
+    // Preview of one category (colour cube without samples: the plain image).
+    void RunSegmentation(const CountAutoParam& param, const SegmParams& params);
+    // After the library changed its output: labels stamped, caches dropped, repaint.
+    void RefreshCountOutput();
+    // The segmentation's objects changed: selection emptied, labels, repaint, result list.
+    void OnSegmentationChanged();
+    void RenderCountLabels();
+    void OutputSegmentedObjects(const std::vector<int32_t>& ids);
+    // The counting region: the selection while countRoiEnabled is set.
+    void ApplyCountRoi();
+    void ToggleCountRoi();
+    // The colour under a client point for the counting tool windows (all -1 without one).
+    std::array<int32_t, 3> GetCountColorAt(const QPoint& client);
 
     // Loading (message 1125) and saving.
     int32_t LoadFile(const QString& path);
@@ -618,6 +654,19 @@ private:
     int32_t m_reticleStyle = ReticleNone;
     QPoint m_reticlePos{-1, -1};
     bool m_reticleDragging = false;
+
+    // Automatic counting.
+    bool CountMouseDown(const QPoint& client);
+    void CountMouseMove(const QPoint& client);
+    ZivaSegmHandle m_segm = nullptr;
+    std::vector<CountAutoCategory> m_autoCountCategories;
+    std::vector<int32_t> m_selectedObjects;
+    QPointer<QWidget> m_countAutoDlg;
+    CountDialogLink* m_countLink = nullptr;
+    bool m_toolWindowsClosable = true;
+    bool m_colorSamplingArmed = false;
+    int32_t m_colorAverageIndex = 1;
+    bool m_countRoiEnabled = false;
 
     // Drawing trace.
     qint64 m_lastPaintMs = 0;

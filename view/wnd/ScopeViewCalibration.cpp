@@ -111,6 +111,11 @@ void CScopeView::OnCalibrationDialogGone()
 
 void CScopeView::CloseToolWindows()
 {
+    // The counting dialog, unless a modal window runs from one of the counting windows.
+    if (QWidget* counting = m_countAutoDlg; counting && m_toolWindowsClosable) {
+        OnCountAutoDialogGone();
+        counting->close();
+    }
     QWidget* dialog = m_calibrationDlg;
     if (!dialog || m_calibBusy)
         return;

@@ -228,6 +228,8 @@ bool CScopeView::OnLButtonDown(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     if (CalibrationMouse(0, p))
         return true;
+    if (CountMouseDown(p))
+        return true;
     m_gestureStart = p;
     m_gestureLast = p;
     // Reticle modes of the astronomy edition: the click places the reticle and a drag moves it.
@@ -290,6 +292,8 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
     const bool held = event->buttons() & Qt::LeftButton;
     if (CalibrationMouse(1, p))
         return;
+    if (!held)
+        CountMouseMove(p);
     if (TheViewServices().astronomy && IsReticleMode()) {
         if (IsPointOnImage(p))
             viewport()->setCursor(Qt::CrossCursor);
@@ -429,10 +433,13 @@ void CScopeView::EndMouseTracking(const QPoint& point, bool commit)
         }
         viewport()->update();
     }
+    const bool handleDragged = m_grabbedHandle >= 0;
     m_selecting = false;
     m_panning = false;
     m_grabbedHandle = -1;
     m_reticleDragging = false;
+    if (handleDragged && commit)
+        ApplyCountRoi();
     if (m_mouseMode == MouseTrack)
         viewport()->setCursor(Qt::OpenHandCursor);
     if (TheViewServices().updateCommandUi)

@@ -61,6 +61,8 @@ std::optional<bool> CScopeView::OnCheckCommand(uint32_t id) const
             return measure;
     if (id == ViewCmd::ReticleCentre)
         return false;
+    if (id == ViewCmd::CountRoi)
+        return m_countRoiEnabled;
     if (id == ViewCmd::LineProfile) {
         const CProfileDlg* profile = CProfileDlg::Instance();
         return profile && profile->isVisible();

@@ -126,6 +126,10 @@ bool CScopeView::ApplyUndoStep(const UndoStep& step)
     PackedDibPtr copy = CopyBlockOfSize(step.data.get(), step.size);
     if (!copy)
         return true; // the old image stays
+    // Another image state: the segmentation of this one ends (after the history is done
+    // applying, since ending it drops its steps).
+    if (m_segm)
+        QTimer::singleShot(0, this, [this] { EndSegmentation(); });
     const QPoint oldOrigin = m_cropOrigin;
     m_image = std::move(copy);
     if (!TheViewServices().astronomy && m_measure.setPixelSource)
@@ -149,6 +153,8 @@ bool CScopeView::RestoreUndoImage(const PackedDib* data, uint64_t size)
     PackedDibPtr copy = CopyBlockOfSize(data, size);
     if (!copy)
         return false;
+    if (m_segm)
+        QTimer::singleShot(0, this, [this] { EndSegmentation(); });
     m_image = std::move(copy);
     OnImageChanged(ImageChange::All);
     if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
