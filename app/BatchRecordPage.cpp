@@ -100,6 +100,8 @@ bool CBatchRecordDlg::OnApply()
 
 void RegisterBatchRecordPage(std::function<void(const QString&)> refuse)
 {
+    if (IsPreferencesPageRegistered("CBatchRecordDlg"))
+        return;
     RegisterPreferencesPage("CBatchRecordDlg", [refuse](const PreferencesContext& context) {
         return new CBatchRecordDlg(context, refuse);
     });

@@ -34,4 +34,5 @@ private:
     QLineEdit* m_interval;
 };
 
+// Registers the page unless a page of that name is registered already.
 void RegisterBatchRecordPage(std::function<void(const QString& text)> refuse);

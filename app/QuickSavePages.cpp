@@ -294,10 +294,12 @@ bool CAutoastroPage::OnApply()
 
 void RegisterQuickSavePages(std::function<NamingPageHooks()> makeHooks)
 {
-    RegisterPreferencesPage("CQuickSavePage", [makeHooks](const PreferencesContext& context) {
-        return new CQuickSavePage(context, makeHooks ? makeHooks() : NamingPageHooks{});
-    });
-    RegisterPreferencesPage("CAutoastroPage", [makeHooks](const PreferencesContext& context) {
-        return new CAutoastroPage(context, makeHooks ? makeHooks() : NamingPageHooks{});
-    });
+    if (!IsPreferencesPageRegistered("CQuickSavePage"))
+        RegisterPreferencesPage("CQuickSavePage", [makeHooks](const PreferencesContext& context) {
+            return new CQuickSavePage(context, makeHooks ? makeHooks() : NamingPageHooks{});
+        });
+    if (!IsPreferencesPageRegistered("CAutoastroPage"))
+        RegisterPreferencesPage("CAutoastroPage", [makeHooks](const PreferencesContext& context) {
+            return new CAutoastroPage(context, makeHooks ? makeHooks() : NamingPageHooks{});
+        });
 }

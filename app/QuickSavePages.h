@@ -82,4 +82,5 @@ private:
     QLineEdit* m_count;
 };
 
+// Registers both pages unless pages of those names are registered already.
 void RegisterQuickSavePages(std::function<NamingPageHooks()> makeHooks);

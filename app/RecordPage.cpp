@@ -237,10 +237,12 @@ bool CQuickRecordPage::OnApply()
 
 void RegisterRecordPages(std::function<RecordPageHooks()> makeHooks)
 {
-    RegisterPreferencesPage("CRecordPage", [makeHooks](const PreferencesContext& context) {
-        return new CRecordPage(context, makeHooks ? makeHooks() : RecordPageHooks{});
-    });
-    RegisterPreferencesPage("CQuickRecordPage", [makeHooks](const PreferencesContext& context) {
-        return new CQuickRecordPage(context, makeHooks ? makeHooks() : RecordPageHooks{});
-    });
+    if (!IsPreferencesPageRegistered("CRecordPage"))
+        RegisterPreferencesPage("CRecordPage", [makeHooks](const PreferencesContext& context) {
+            return new CRecordPage(context, makeHooks ? makeHooks() : RecordPageHooks{});
+        });
+    if (!IsPreferencesPageRegistered("CQuickRecordPage"))
+        RegisterPreferencesPage("CQuickRecordPage", [makeHooks](const PreferencesContext& context) {
+            return new CQuickRecordPage(context, makeHooks ? makeHooks() : RecordPageHooks{});
+        });
 }

@@ -83,4 +83,5 @@ private:
     QCheckBox* m_rename;
 };
 
+// Registers both pages unless pages of those names are registered already.
 void RegisterRecordPages(std::function<RecordPageHooks()> makeHooks);

@@ -74,6 +74,8 @@ void CScopeApp::ShowPreferences(uint32_t command)
         if (m_opt.messages)
             m_opt.messages(MessageIcon::Information, text);
     };
+    // The capture pages register once; a page registered before under the same name keeps
+    // its place.
     RegisterBatchRecordPage(refuse);
     RegisterQuickSavePages([this, refuse] {
         NamingPageHooks hooks;

@@ -199,6 +199,8 @@ bool CTargetPage::OnApply()
 
 void RegisterTargetPage(std::function<TargetPageHooks(QWidget* page)> makeHooks)
 {
+    if (IsPreferencesPageRegistered("CTargetPage"))
+        return;
     RegisterPreferencesPage("CTargetPage", [makeHooks](const PreferencesContext& context) {
         auto* page = new CTargetPage(context, {});
         if (makeHooks)

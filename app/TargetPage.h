@@ -75,4 +75,5 @@ private:
     QPushButton* m_buttons[6];
 };
 
+// Registers the page unless a page of that name is registered already.
 void RegisterTargetPage(std::function<TargetPageHooks(QWidget* page)> makeHooks);

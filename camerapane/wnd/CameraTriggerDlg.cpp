@@ -925,7 +925,15 @@ void CCameraTriggerDlg::OnFrameArrived(bool counted)
 
 void CCameraTriggerDlg::OnWatchdog()
 {
-    if (!isVisible() || Trigger().mode == 0 || !sdkCamera() || !softwareOrMix())
+    if (!isVisible() || !sdkCamera())
+        return;
+    if (Trigger().mode == 0) {
+        // Video mode: auto exposure moves exposure and gain by itself; the panel follows.
+        if (m_auto->isChecked() && !m_exposure->isSliderDown() && !m_gain->isSliderDown())
+            ReadVideoValues();
+        return;
+    }
+    if (!softwareOrMix())
         return;
     if (!(state().modelInfo->flags & (FlagSoftwareTrigger | FlagExternalTrigger | 0x200000)))
         return;
