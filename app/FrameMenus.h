@@ -53,6 +53,7 @@ inline constexpr uint32_t UnitBox = 30232;
 inline constexpr uint32_t MagnificationBox = 31075;
 inline constexpr uint32_t AppExit = 57665;
 inline constexpr uint32_t AppAbout = 57664;
+inline constexpr uint32_t ImageStacking = 30253; // a video averaged into one still
 // Hidden service dialogs: only with Space held.
 inline constexpr uint32_t FactoryMode = 31585;
 inline constexpr uint32_t VendorRequest = 31586;

@@ -17,6 +17,16 @@ QString Extension(int32_t container)
 
 } // namespace
 
+QString RecordFileNameFor(const QString& title, int32_t format, uint32_t number,
+                          const QDateTime& now, int32_t container)
+{
+    const QString ext = Extension(container);
+    if (format > 5)
+        return title.isEmpty() ? QString::asprintf("%04u.", number) + ext
+                               : title + QString::asprintf("-%04u.", number) + ext;
+    return title + FormatTimestampName(format, now) + QLatin1Char('.') + ext;
+}
+
 std::optional<RecordFileChoice> MakeRecordFileName(const RecordNaming& naming, uint32_t& counter,
                                                    const QDateTime& now, bool allowRename,
                                                    const RecordRenameQuestion& ask)
@@ -29,9 +39,7 @@ std::optional<RecordFileChoice> MakeRecordFileName(const RecordNaming& naming, u
     if (naming.format > 5) {
         do {
             ++counter;
-            name = naming.title.isEmpty()
-                       ? QString::asprintf("%04u.", counter) + ext
-                       : naming.title + QString::asprintf("-%04u.", counter) + ext;
+            name = RecordFileNameFor(naming.title, naming.format, counter, now, naming.container);
         } while (exists(name));
         if (rename) {
             const std::optional<QString> entered = ask(QFileInfo(name).completeBaseName());

@@ -26,6 +26,12 @@ struct RecordNaming {
 // The name question: the proposed name in, the entered text out; nothing when cancelled.
 using RecordRenameQuestion = std::function<std::optional<QString>(const QString& proposed)>;
 
+// The first name a recording gets before collisions and the rename question: "<title>-0001.ser"
+// for numbered names (no dash without a title), "<title><time stamp>.ser" otherwise. The record
+// page previews this very name.
+QString RecordFileNameFor(const QString& title, int32_t format, uint32_t number,
+                          const QDateTime& now, int32_t container);
+
 // counter: the program's recording number (counts up for numbered names). Nothing when the
 // question was cancelled.
 std::optional<RecordFileChoice> MakeRecordFileName(const RecordNaming& naming, uint32_t& counter,

@@ -4,6 +4,7 @@
 #include "app/SpaceKeyState.h"
 #include "app/UpdateSignature.h"
 
+#include "app/AnalysisServices.h"
 #include "app/AppHooks.h"
 #include "app/AppServices.h"
 #include "app/FrameMenus.h"
@@ -23,7 +24,6 @@
 #include "app/TesvikCallbacks.h"
 #include "app/UnitPage.h"
 #include "app/ViewScaleServices.h"
-#include "app/AnalysisServices.h"
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/CameraControlFactory.h"
@@ -836,6 +836,7 @@ void CScopeApp::InstallLiveServices()
         return &found != &list.none && found.enabled;
     };
     InstallRecordingServices();
+    InstallTriggerServices();
     s.metadataText = [](const char* key) {
         const std::u16string k = QString::fromLatin1(key).toStdU16String();
         std::lock_guard<std::mutex> guard(MetadataListLock());
@@ -1104,6 +1105,7 @@ std::optional<bool> CScopeApp::OnAppUpdateCommand(uint32_t id) const
     switch (id) {
     case Cmd::FileOpen:
     case Cmd::AppAbout:
+    case Cmd::ImageStacking:
     case Cmd::FactoryMode:
     case Cmd::VendorRequest:
         return true;

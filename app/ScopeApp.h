@@ -141,6 +141,8 @@ private:
     void InstallLiveServices();
     // Recording names and folders, time-lapse settings and the series' save queue.
     void InstallRecordingServices();
+    // The trigger panel's view of the live window and its trigger sheet.
+    void InstallTriggerServices();
     QString RecordFolder();
     // The time-lapse capture folder: the Autoastro folder with its date or target sub-folder
     // (created when missing).

@@ -1,13 +1,26 @@
 // The application object's UI style switch and its preferences sheet.
 #include "app/ScopeApp.h"
 
+#include "app/AutoFileName.h"
+#include "app/BatchRecordPage.h"
 #include "app/CapturePage.h"
 #include "app/MessageIds.h"
+#include "app/QuickSavePages.h"
+#include "app/RecordPage.h"
+#include "app/TargetPage.h"
+#include "imagesave/CaptureSaveFormats.h"
+#include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/PreferencesPages.h"
 #include "ui/widgets/PreferencesSheet.h"
 #include "ui/widgets/UiStyleSwitch.h"
+#include "video/CaptureNaming.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
 
 void CScopeApp::ApplyUiStyle(int32_t code)
 {
@@ -57,6 +70,75 @@ void CScopeApp::ShowPreferences(uint32_t command)
     const WindowHandle frame = m_frame->handle();
     capture.applied = [frame] { PostMessage(frame, Msg::OverlayPage, 3, 0); };
     RegisterCapturePage(std::move(capture));
+    const auto refuse = [this](const QString& text) {
+        if (m_opt.messages)
+            m_opt.messages(MessageIcon::Information, text);
+    };
+    // The capture pages register once; a page registered before under the same name keeps
+    // its place.
+    RegisterBatchRecordPage(refuse);
+    RegisterQuickSavePages([this, refuse] {
+        NamingPageHooks hooks;
+        hooks.refuse = refuse;
+        hooks.folder = [this](const QString& section) {
+            const QString folder = ResolveCaptureFolder(
+                m_profile->getString(section, QStringLiteral("Path"), QString()),
+                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                m_identity.product, QDir::currentPath());
+            QDir().mkpath(folder);
+            return folder;
+        };
+        hooks.stem = [](int32_t style, uint32_t number) {
+            return style >= 6 ? QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'))
+                              : FormatTimestampName(style, QDateTime::currentDateTime());
+        };
+        hooks.target = currentTarget();
+        hooks.formats = FillSaveFormatList(m_settings.astro, m_naming.keepBmp);
+        return hooks;
+    });
+    RegisterRecordPages([this, refuse] {
+        RecordPageHooks hooks;
+        hooks.refuse = refuse;
+        hooks.folder = [this] {
+            return ResolveCaptureFolder(
+                m_profile->getString(QStringLiteral("Record"), QStringLiteral("Path"), QString()),
+                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                m_identity.product, QDir::currentPath());
+        };
+        hooks.subfolder = [this](const QString& base, int scheme) {
+            return AppendDateSubfolder(base, scheme, currentTarget(), QDate::currentDate());
+        };
+        hooks.nextNumber = [this] { return m_recordCounter + 1; };
+        hooks.applied = [this](bool showRename, bool quickRecord) {
+            m_settings.recordShowRenameDlg = showRename;
+            m_settings.quickRecord = quickRecord;
+        };
+        return hooks;
+    });
+    RegisterTargetPage([refuse](QWidget* page) {
+        TargetPageHooks hooks;
+        hooks.inform = refuse;
+        hooks.askName = [page]() -> std::optional<QString> {
+            CTargetNameDlg dlg(page);
+            if (dlg.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return dlg.name();
+        };
+        const QString filter = QStringLiteral("Target Files (*.tgt);;%1 (*)")
+                                   .arg(i18n_string(QStringLiteral("ids_allfiles")));
+        hooks.openFile = [page, filter] {
+            return QFileDialog::getOpenFileName(page, QString(), QString(), filter);
+        };
+        hooks.saveFile = [page, filter] {
+            QFileDialog dialog(page, QString(), QString(), filter);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(QStringLiteral("tgt"));
+            return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                       ? dialog.selectedFiles().constFirst()
+                       : QString();
+        };
+        return hooks;
+    });
     CPreferencesSheet sheet(m_frame.data(), MakePreferencesContext(),
                             PreferencesStartPage(command, m_settings.astro));
     sheet.exec();

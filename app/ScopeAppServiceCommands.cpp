@@ -7,10 +7,12 @@
 #include "app/RvUpdate.h"
 #include "app/ScopeApp.h"
 #include "app/SpaceKeyState.h"
+#include "app/StackingDlg.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/CameraState.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/i18n/I18n.h"
+#include "platform/pixolan/ZivaEdf.h"
 #include "platform/win/MessageBoxFlags.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
@@ -67,6 +69,31 @@ bool CScopeApp::OnServiceCommand(uint32_t id)
                                   MsgBox::YesNo | MsgBox::IconQuestion, frame) == MsgBox::IdYes;
         };
         CVenReqDlg(liveCamera, confirm, frame).exec();
+        return true;
+    }
+    case Cmd::ImageStacking: {
+        StackingStream stream;
+        const VarnestApi& v = m_varnest;
+        if (v.Open)
+            stream.open = [fn = v.Open](const char* path) { return fn(path); };
+        if (v.get_Duration)
+            stream.getDuration = [fn = v.get_Duration](void* h, int* d) { return fn(h, d); };
+        if (v.StartPushMode)
+            stream.startPush = [fn = v.StartPushMode](void* h, StackingStream::FrameCallback cb,
+                                                      void* context) {
+                return fn(h, cb, 0, context);
+            };
+        if (v.Step)
+            stream.step = [fn = v.Step](void* h) { return fn(h); };
+        if (v.get_Pos)
+            stream.getPosition = [fn = v.get_Pos](void* h, int* p) { return fn(h, p); };
+        if (v.Stop)
+            stream.stop = [fn = v.Stop](void* h) { fn(h); };
+        stream.match = &ziva_matcher;
+        RunImageStacking(frame, stream, [frame](PackedDibPtr image) {
+            if (frame)
+                frame->OpenImageDocument(std::move(image), nullptr, QString(), true, 0);
+        });
         return true;
     }
     default:

@@ -22,28 +22,36 @@ void OnTesvikTriggerFrame()
             CScopeFrame* live = LiveFrame();
             if (!live || live->source().kind != 1)
                 return;
-            TriggerState& trigger = TheTriggerState();
-            if (!TriggeredFramesAreSaved(trigger))
-                return; // time-lapse steps come with the time-lapse run
-            live->CountTriggeredFrame();
-            live->UpdateFrameRateStatus();
-            const TriggeredFrameHook& hook = TheTriggeredFrameHook();
-            // The capture format of the camera pane.
-            const int32_t format = TheLiveServices().captureFormatIndex
-                                       ? int32_t(TheLiveServices().captureFormatIndex())
-                                       : 0;
-            if (!hook.queue || !SaveTriggeredFrame(format, hook.seqMode ? hook.seqMode() : 0,
-                                                   hook.canQueue && hook.canQueue()))
-                return;
-            CaptureMetadata metadata{};
-            PackedDibPtr image = live->GrabImage(false, format, &metadata, false);
-            if (!image)
-                return;
-            const uint32_t number =
-                hook.sequenceEnabled && hook.sequenceEnabled() ? ++trigger.sequenceCounter : 0;
-            hook.queue(std::move(image), metadata, format, number);
+            SaveTriggeredFrameOf(live);
+            // The panel counts the frame after its save: the last frame of a Sequence ends
+            // the run only once it is queued.
+            if (const auto& arrived = TheTriggeredFrameHook().frameArrived)
+                arrived();
         },
         Qt::QueuedConnection);
+}
+
+void SaveTriggeredFrameOf(CScopeFrame* live)
+{
+    TriggerState& trigger = TheTriggerState();
+    if (!TriggeredFramesAreSaved(trigger))
+        return; // time-lapse steps come with the time-lapse run
+    live->CountTriggeredFrame();
+    live->UpdateFrameRateStatus();
+    const TriggeredFrameHook& hook = TheTriggeredFrameHook();
+    // The capture format of the camera pane.
+    const int32_t format =
+        TheLiveServices().captureFormatIndex ? int32_t(TheLiveServices().captureFormatIndex()) : 0;
+    if (!hook.queue || !SaveTriggeredFrame(format, hook.seqMode ? hook.seqMode() : 0,
+                                           hook.canQueue && hook.canQueue()))
+        return;
+    CaptureMetadata metadata{};
+    PackedDibPtr image = live->GrabImage(false, format, &metadata, false);
+    if (!image)
+        return;
+    const uint32_t number =
+        hook.sequenceEnabled && hook.sequenceEnabled() ? ++trigger.sequenceCounter : 0;
+    hook.queue(std::move(image), metadata, format, number);
 }
 
 TriggeredFrameHook& TheTriggeredFrameHook()

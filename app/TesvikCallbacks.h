@@ -10,6 +10,9 @@
 // A triggered frame arrived: from any thread; on the UI thread the live window's frame is
 // queued for the save workers when the trigger settings ask for it.
 void OnTesvikTriggerFrame();
+// The live window's triggered frame queued for saving when the trigger settings ask for it.
+class CScopeFrame;
+void SaveTriggeredFrameOf(CScopeFrame* live);
 
 // What the trigger callback asks of the application object.
 struct TriggeredFrameHook {
@@ -19,6 +22,8 @@ struct TriggeredFrameHook {
     std::function<bool()> canQueue;
     std::function<int32_t()> seqMode;      // Auto\seqmode
     std::function<bool()> sequenceEnabled; // Sequence\SeqEnable
+    // After each triggered frame (and its save): the trigger panel counts it.
+    std::function<void()> frameArrived;
 };
 TriggeredFrameHook& TheTriggeredFrameHook();
 

@@ -312,3 +312,28 @@ int32_t CameraControl::VenReq(int32_t, int32_t, int32_t, int32_t, int32_t, void*
 {
     return NotImpl;
 }
+
+int32_t CameraControl::Trigger(uint16_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::IoControl(uint32_t, uint32_t, int32_t, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_ModeExpoTime(bool, uint32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_ModeExpoTime(bool, uint32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_TriggerTiming(int32_t*, int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::query_TransportCapB()
+{
+    return NotImpl;
+}

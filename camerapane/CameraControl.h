@@ -186,4 +186,15 @@ public:
     // other reads from it; obscure is the SDK's mask flag.
     virtual int32_t VenReq(int32_t obscure, int32_t request, int32_t direction, int32_t index,
                            int32_t value, void* data, int32_t length, uint32_t* transferred);
+
+    // Triggered capture (SdkCameraControlTrigger.cpp): a software trigger of count frames
+    // (0 stops, 0xffff runs on), the IO lines (odd types read into *in, even types write out),
+    // the exposure kept per mode (trigger true: the trigger mode's), the watchdog timing and
+    // whether the transport asks for one trigger per frame (S_OK yes).
+    virtual int32_t Trigger(uint16_t count);
+    virtual int32_t IoControl(uint32_t line, uint32_t type, int32_t out, int32_t* in);
+    virtual int32_t put_ModeExpoTime(bool trigger, uint32_t microseconds);
+    virtual int32_t get_ModeExpoTime(bool trigger, uint32_t* microseconds);
+    virtual int32_t get_TriggerTiming(int32_t* percent, int32_t* addMs, int32_t* minExtraMs);
+    virtual int32_t query_TransportCapB();
 };

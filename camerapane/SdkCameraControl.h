@@ -37,6 +37,12 @@ public:
     int32_t put_ExpoCallback(NotifyCallback callback, void* context) override;
     int32_t get_Option(uint32_t option, int32_t* value) override;
     int32_t put_Option(uint32_t option, int32_t value) override;
+    int32_t Trigger(uint16_t count) override;
+    int32_t IoControl(uint32_t line, uint32_t type, int32_t out, int32_t* in) override;
+    int32_t put_ModeExpoTime(bool trigger, uint32_t microseconds) override;
+    int32_t get_ModeExpoTime(bool trigger, uint32_t* microseconds) override;
+    int32_t get_TriggerTiming(int32_t* percent, int32_t* addMs, int32_t* minExtraMs) override;
+    int32_t query_TransportCapB() override;
     int32_t put_MaxAutoExpoTimeAGain(uint32_t microseconds, uint16_t gain) override;
     int32_t put_VignetEnable(int32_t on) override;
     int32_t get_HFlip(int32_t* flip) override;

@@ -74,3 +74,33 @@ int32_t PutAll(void* camera, const void* records480, uint32_t count)
 }
 
 } // namespace SdkPresetCalls
+
+namespace {
+
+constexpr Guid St4InterfaceId = {
+    0x29867037, 0x78A9, 0x432F, {0xBF, 0x33, 0xA3, 0xCF, 0xE0, 0xD6, 0xC9, 0xB3}};
+
+struct St4Slots {
+    UnknownSlots unknown;
+    int32_t (*ST4PlusGuide)(void* self, uint32_t direction, uint32_t duration);
+    int32_t (*ST4PlusGuideState)(void* self);
+};
+
+} // namespace
+
+namespace SdkSt4Calls {
+
+int32_t Guide(void* camera, uint32_t direction, uint32_t duration)
+{
+    return WithInterface<St4Slots>(camera, St4InterfaceId, [=](const St4Slots& s, void* p) {
+        return s.ST4PlusGuide(p, direction, duration);
+    });
+}
+
+int32_t State(void* camera)
+{
+    return WithInterface<St4Slots>(
+        camera, St4InterfaceId, [](const St4Slots& s, void* p) { return s.ST4PlusGuideState(p); });
+}
+
+} // namespace SdkSt4Calls

@@ -1,6 +1,8 @@
 // Capture folders and name parts.
 #include "video/CaptureNaming.h"
 
+#include <QRegularExpression>
+
 #include <cstring>
 
 namespace {
@@ -48,7 +50,18 @@ QString SafePathPart(const QString& text)
     for (QChar c : part)
         if (c != QLatin1Char('.') && !c.isSpace())
             dotsOnly = false;
-    return dotsOnly ? QString() : part;
+    if (dotsOnly)
+        return QString();
+    // Device names (CON, NUL, COM1 … with or without an extension) cannot be files where the
+    // captures may be copied to; they get a trailing underscore.
+    static const QRegularExpression reserved(
+        QStringLiteral("^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (reserved.match(part.trimmed()).hasMatch()) {
+        const qsizetype dot = part.indexOf(QLatin1Char('.'));
+        part.insert(dot < 0 ? part.size() : dot, QLatin1Char('_'));
+    }
+    return part;
 }
 
 QString AppendSimpleDateSubfolder(const QString& base, int scheme, const QDate& date)

@@ -14,7 +14,8 @@ bool IsValidFileNamePart(const QString& text);
 void RemoveInvalidFileNameChars(QString& text);
 // One level of a path from outside text (target names, titles, stems): the nine characters
 // and control characters removed, and a text of dots alone ("." or "..", which would name
-// this or the parent folder) made empty.
+// this or the parent folder) made empty, and device names (CON, NUL, COM1 …) given a
+// trailing underscore.
 QString SafePathPart(const QString& text);
 
 // Microscope sub-folder schemes 0..2: none, "yyyyMMdd", "yyyy/MM/dd".

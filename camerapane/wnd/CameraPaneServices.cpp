@@ -1,5 +1,6 @@
 // Defaults of the panels' services: the one camera pane, its profile and the main frame.
 #include "camerapane/wnd/CameraPaneServices.h"
+#include "video/SequencerPlan.h"
 
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraPane.h"
@@ -68,6 +69,12 @@ CameraPaneServices MakeDefaults()
         return pane && pane->config().triggerMode ? pane->config().triggerMode() : 0;
     };
     s.triggerSubMode = [] { return int32_t(0); };
+    s.sequencerMode = [] { return int32_t(0); };
+    s.sequencerSteps = [] { return std::vector<SequencerStep>(); };
+    s.sequencerSupported = [] { return false; };
+    s.startTriggerSequence = [](uint32_t) {};
+    s.openTriggerSheet = [] { return false; };
+    s.exposureProgress = [](uint32_t, int32_t) {};
     s.setLiveRotation = [](int32_t angle, bool force) {
         CCameraPane* pane = CCameraPane::Instance();
         CameraControl* camera = pane ? pane->state().cameraInterface : nullptr;

@@ -10,10 +10,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QWidget;
 class RegistryProfile;
-
+struct SequencerStep;
 
 struct CameraPaneServices {
     // The program's profile, or null.
@@ -32,6 +33,18 @@ struct CameraPaneServices {
     // The trigger panel's run state and the live window's trigger sub-mode (0: none).
     std::function<int32_t()> triggerRunState;
     std::function<int32_t()> triggerSubMode;
+    // The trigger panel's view of the live window: who runs the current plan (0 nobody,
+    // 1 the panel, 2 the camera's sequencer) and its steps; whether the camera has a
+    // sequencer; a Sequence of target frames starts (the window's counters restart); the
+    // trigger sheet (false without a live window).
+    std::function<int32_t()> sequencerMode;
+    std::function<std::vector<SequencerStep>()> sequencerSteps;
+    std::function<bool()> sequencerSupported;
+    std::function<void(uint32_t target)> startTriggerSequence;
+    std::function<bool()> openTriggerSheet;
+    // The live window's exposure countdown (tenths of a second, kind 1 video, 2 trigger,
+    // 3 plan delay; 0 tenths clears it).
+    std::function<void(uint32_t tenths, int32_t kind)> exposureProgress;
     // The live window turns the camera image (angle 0, 90, 180, 270); force applies it even
     // when the camera already has it.
     std::function<void(int32_t angle, bool force)> setLiveRotation;
@@ -52,7 +65,7 @@ struct CameraPaneServices {
         int32_t bin = 1;
         int32_t imageWidth = 0, imageHeight = 0; // the live image size
         int32_t limitWidth = 0, limitHeight = 0; // the displayed picture, unbinned
-        bool drawn = false; // the view shows a box and the source takes an ROI
+        bool drawn = false;                      // the view shows a box and the source takes an ROI
     };
     std::function<bool(LiveRoiBox& box)> liveRoiBox;
     // Draws the box on the live view (unbinned pixels as displayed) and repaints it.

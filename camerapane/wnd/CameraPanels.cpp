@@ -11,6 +11,7 @@
 #include "camerapane/wnd/CameraPresetDlg.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
 #include "camerapane/wnd/CameraRoiDlg.h"
+#include "camerapane/wnd/CameraTriggerDlg.h"
 #include "camerapane/wnd/CameraWBUvcDlg.h"
 #include "camerapane/wnd/CameraWhiteBalanceDlgs.h"
 #include "platform/win/RegistryProfile.h"
@@ -58,6 +59,11 @@ void CreateCameraPanels(CCameraPane& pane)
                        "IDD_CAMERAWB");
     auto* preview = new CCameraPreviewDlg(refs, &pane);
     pane.RegisterPanel("CCameraPreviewDlg", preview, "IDD_CAMERATRIGGER");
+    // The two trigger panels: the simple one of layout 8 and the full one of layout 13.
+    pane.RegisterPanel(QString::fromLatin1(TriggerPanel1), new CCameraTriggerDlg(refs, true, &pane),
+                       "IDD_CAMERATRIGGER");
+    pane.RegisterPanel(QString::fromLatin1(TriggerPanel2),
+                       new CCameraTriggerDlg(refs, false, &pane), "IDD_CAMERATRIGGER");
     // A new sample format changes which capture formats the camera offers.
     bitDepth->dependants.rebuildCaptureFormats = [preview] { preview->FillCaptureFormats(); };
     pixelFormat->dependants.rebuildCaptureFormats = [preview] { preview->FillCaptureFormats(); };

@@ -134,10 +134,26 @@ bool VarnestCamera::StartPush(VarnestPushCallback callback, void* context)
     {
         std::lock_guard lock(m_waitMutex);
         m_quit = false;
+        m_stepped = false;
+        m_steps = 0;
     }
     m_callback = callback;
     m_context = context;
     m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+bool VarnestCamera::Step()
+{
+    std::lock_guard run(m_runMutex);
+    if (!m_thread.joinable())
+        return false;
+    {
+        std::lock_guard lock(m_waitMutex);
+        m_stepped = true;
+        ++m_steps;
+    }
+    m_wake.notify_all();
     return true;
 }
 
@@ -209,17 +225,27 @@ void VarnestCamera::Run()
             return;
         }
         std::unique_lock lock(m_waitMutex);
-        if (m_decoder->paced) {
-            due += std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(m_frameSeconds));
-            const auto now = Clock::now();
-            if (due + std::chrono::seconds(1) < now)
-                due = now; // fell far behind: keep the rate, drop the backlog
-        } else {
-            due = Clock::now();
+        if (!m_stepped) {
+            if (m_decoder->paced) {
+                due += std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(m_frameSeconds));
+                const auto now = Clock::now();
+                if (due + std::chrono::seconds(1) < now)
+                    due = now; // fell far behind: keep the rate, drop the backlog
+            } else {
+                due = Clock::now();
+            }
+            m_wake.wait_until(lock, due, [this] { return m_quit || m_stepped; });
+            if (m_quit)
+                return;
         }
-        if (m_wake.wait_until(lock, due, [this] { return m_quit; }))
-            return;
+        if (m_stepped) {
+            // Stepping: the next picture only on request, as fast as the caller asks.
+            m_wake.wait(lock, [this] { return m_quit || m_steps > 0; });
+            if (m_quit)
+                return;
+            --m_steps;
+        }
     }
 }
 

@@ -52,6 +52,9 @@ public:
     // Starts pushing pictures to callback (a null callback only stops the push).
     bool StartPush(VarnestPushCallback callback, void* context);
     void StopPush();
+    // Switches a running push to stepping: from now on each call lets exactly one more picture
+    // (or the end of the stream) through, without pacing; false when nothing is pushing.
+    bool Step();
     // Stops everything and waits for the library's threads; no callback runs afterwards.
     void Close();
 
@@ -91,6 +94,8 @@ private:
     std::mutex m_waitMutex;
     std::condition_variable m_wake;
     bool m_quit = false;
+    bool m_stepped = false; // pictures only on request (Step)
+    uint32_t m_steps = 0;   // requested and not yet delivered
     std::thread m_thread;
     VarnestPushCallback m_callback = nullptr;
     void* m_context = nullptr;

@@ -251,6 +251,6 @@ VARNEST_EXPORT int Varnest_Dfc(void* handle, void* pixels, int width, int height
 // Single steps belong to paused files; streams do not step.
 VARNEST_EXPORT int Varnest_Step(void* handle)
 {
-    (void)handle;
-    return VarnestFail;
+    auto camera = Find(handle);
+    return Ok(camera && camera->Step());
 }

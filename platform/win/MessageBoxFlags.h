@@ -5,6 +5,7 @@
 
 namespace MsgBox {
 inline constexpr uint32_t Ok = 0x0;
+inline constexpr uint32_t OkCancel = 0x1;
 inline constexpr uint32_t YesNoCancel = 0x3;
 inline constexpr uint32_t YesNo = 0x4;
 inline constexpr uint32_t IconStop = 0x10;

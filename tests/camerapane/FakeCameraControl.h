@@ -165,6 +165,32 @@ public:
         options[option] = value;
         return CameraResult::Ok;
     }
+    // Triggered capture.
+    uint32_t triggerExpo = 0;
+    int32_t Trigger(uint16_t count) override
+    {
+        return log(QStringLiteral("Trigger(%1)").arg(count)) ? CameraResult::Ok
+                                                             : CameraResult::NotImpl;
+    }
+    int32_t IoControl(uint32_t line, uint32_t type, int32_t out, int32_t* in) override
+    {
+        if (!log(QStringLiteral("IoControl(%1,%2,%3)").arg(line).arg(type).arg(in ? 0 : out)))
+            return CameraResult::NotImpl;
+        if (in)
+            *in = 0;
+        return CameraResult::Ok;
+    }
+    int32_t put_ModeExpoTime(bool trigger, uint32_t us) override
+    {
+        if (!log(QStringLiteral("put_ModeExpoTime(%1,%2)").arg(trigger ? 1 : 0).arg(us)))
+            return CameraResult::NotImpl;
+        (trigger ? triggerExpo : expo) = us;
+        return CameraResult::Ok;
+    }
+    int32_t get_ModeExpoTime(bool trigger, uint32_t* us) override
+    {
+        return getter("get_ModeExpoTime", us, trigger ? triggerExpo : expo);
+    }
     int32_t put_VignetEnable(int32_t on) override
     {
         return log(QStringLiteral("put_VignetEnable(%1)").arg(on)) ? CameraResult::Ok

@@ -19,6 +19,11 @@ TEST(CaptureNaming, NamePartsLoseSeparatorsAndParentReferences)
         {"NGC 7000: North America?", "NGC 7000 North America"},
         {"tab\there", "tabhere"},
         {"Orion.A", "Orion.A"},
+        {"CON", "CON_"}, // device names are no file names
+        {"nul.fit", "nul_.fit"},
+        {"Com3", "Com3_"},
+        {"CONE", "CONE"},
+        {"LPT0", "LPT0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SafePathPart(QString::fromUtf8(c.in)), QString::fromUtf8(c.want)) << c.in;

@@ -42,6 +42,11 @@ void UnregisterPreferencesPage(const char* pageClass)
     Factories().erase(pageClass);
 }
 
+bool IsPreferencesPageRegistered(const char* pageClass)
+{
+    return Factories().count(pageClass) != 0;
+}
+
 CPreferencesSheet::CPreferencesSheet(QWidget* parent, PreferencesContext context, int startPage)
     : QDialog(parent), m_context(std::move(context))
 {

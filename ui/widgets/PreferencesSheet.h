@@ -66,6 +66,7 @@ using PreferencesPageFactory = std::function<CPreferencesPage*(const Preferences
 // under the same name replaces the former one.
 void RegisterPreferencesPage(const char* pageClass, PreferencesPageFactory factory);
 void UnregisterPreferencesPage(const char* pageClass);
+bool IsPreferencesPageRegistered(const char* pageClass);
 
 class CPreferencesSheet : public QDialog {
 public:

@@ -17,6 +17,7 @@ inline constexpr uint32_t DriverPage0 = 30801;
 inline constexpr uint32_t DriverPage1 = 30802;
 inline constexpr uint32_t SourceFolder = 140; // the capture status pane
 inline constexpr uint32_t Diagnose = 31055;
+inline constexpr uint32_t St4 = 31402; // the ST4 guiding window, a toggle
 } // namespace LiveCmd
 
 namespace LivePane {

@@ -1,6 +1,7 @@
 // The Save As dialog: file types, the name's extension following the type, format options, replace
 // question.
 #include "view/wnd/SaveDlg.h"
+#include "view/wnd/FitsDlg.h"
 
 #include "platform/i18n/I18n.h"
 #include "view/ViewServices.h"
@@ -107,9 +108,8 @@ void CSaveDlg::OnTypeChange()
     const int index = selectedFilterIndex();
     const bool astronomy = TheViewServices().astronomy;
     m_format = FormatOfFilter(m_filters, m_matched, index, astronomy);
-    // Only the FITS options dialog of the live window would open for format 65; it is not
-    // part of the image windows, so the button opens the library's dialogs only.
-    m_option->setEnabled(m_format != FitsFormatId && iopt_bDlg(m_format));
+    // FITS has its own options dialog; other formats the library's.
+    m_option->setEnabled(m_format == FitsFormatId || iopt_bDlg(m_format));
     iopt_get_default(&m_options, m_format);
     if (index < 1 || index > m_matched)
         return;
@@ -122,6 +122,15 @@ void CSaveDlg::OnTypeChange()
 
 void CSaveDlg::OnOptions()
 {
+    if (m_format == FitsFormatId) {
+        // Per save, with the image's significant bits; compression stays none.
+        CFitsDlg dlg(false, m_bitDepth, this);
+        if (dlg.exec() == QDialog::Accepted) {
+            m_save[3] = dlg.compression();
+            m_save[4] = dlg.stretch();
+        }
+        return;
+    }
     ImgoraOptions chosen = m_options;
     if (iopt_Dlg(&chosen, m_format, this, 0))
         m_options = chosen;

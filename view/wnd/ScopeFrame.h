@@ -17,11 +17,14 @@
 #include "view/FitZoom.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 class CScopeRuler;
 class CScopeView;
 class MessageWindow;
+class CSt4Dlg;
+struct TriggerSheetContext;
 class QAction;
 class QSlider;
 class QTimer;
@@ -95,6 +98,14 @@ public:
     // Triggered frames received while a plan or sequence runs (the plan-mode status count).
     uint32_t framesReceived() const { return m_framesReceived; }
     void CountTriggeredFrame() { ++m_framesReceived; }
+    // A Sequence of target frames starts: the received count restarts.
+    void StartTriggerSequence(uint32_t target)
+    {
+        m_sequenceTarget = target;
+        m_framesReceived = 0;
+    }
+    // The trigger sheet of the live SDK camera (modal); false without one.
+    bool OpenTriggerSheet(TriggerSheetContext context);
     // The device record of an open network camera (all zero otherwise) and whether its stills
     // come through the network library's capture callback.
     const NetworkDeviceRecord& networkDevice() const { return m_networkDevice; }
@@ -240,6 +251,10 @@ private:
     bool OnLiveCommand(uint32_t id);
     std::optional<bool> OnUpdateLiveCommand(uint32_t id) const;
     void OpenSourceFolder();
+    // The ST4 guiding window: opened for an SDK camera with a guide port, closed by the same
+    // command unless it shows a message.
+    bool HasSt4Port() const;
+    void ToggleSt4Dialog();
     void SetCameraStateFlag(uint32_t bit, bool on);
 
     int32_t m_kind;
@@ -265,6 +280,10 @@ private:
     int64_t m_progressStart = 0; // milliseconds of a monotonic clock
     QTimer* m_progressTimer = nullptr;
     void* m_cameraInterface = nullptr;
+    QPointer<CSt4Dlg> m_st4;
+    bool m_st4MessageShown = false;
+    mutable void* m_st4Probed = nullptr;
+    mutable bool m_st4Answers = false;
     QString m_sourceTitle;
     bool m_stillPending = false;
     QToolBar* m_playbar = nullptr;
@@ -272,6 +291,9 @@ private:
     CameraOpenResult m_cameraFeatures;
     SequencerPlan m_sequencerList;
     int32_t m_sequencerMode = 0; // a SequencerMode
+    uint32_t m_sequenceTarget = 0;
+    // The UART settings of the trigger sheet's advanced page, one byte each.
+    uint8_t m_uartEnable = 0, m_uartLinemode = 0, m_uartBaudrate = 0;
     uint32_t m_framesReceived = 0;
 
     // Batch recording.

@@ -1,6 +1,7 @@
 // CScopeFrame: the live source: device selection, opening through the capture library, the
 // title, closing, and grabbing stills.
 #include "view/wnd/ScopeFrame.h"
+#include "view/wnd/St4Dlg.h"
 
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/LiveOverlay.h"
@@ -110,6 +111,8 @@ void CScopeFrame::OnVideoFile(QString path, bool url)
 
 void CScopeFrame::CloseSource()
 {
+    // The guide window stops its pulse while the camera is still there.
+    delete m_st4;
     if (!m_captureHandle)
         return;
     // A running series ends with its window's source; a recording completes its file when

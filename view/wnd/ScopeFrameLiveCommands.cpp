@@ -2,6 +2,7 @@
 // freeze, the watermark moves, the driver's property pages and the folder behind the source.
 #include "view/wnd/ScopeFrame.h"
 
+#include "camerapane/SdkCompanionCalls.h"
 #include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/WindowMessages.h"
@@ -10,7 +11,10 @@
 #include "view/ViewServices.h"
 #include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeView.h"
+#include "view/wnd/St4Dlg.h"
 #include "view/wnd/WatermarkPlaceDlg.h"
+
+#include <cstring>
 
 #include <QDate>
 #include <QFileInfo>
@@ -32,6 +36,7 @@ bool IsLiveCommand(uint32_t id)
     case LiveCmd::DriverPage0:
     case LiveCmd::DriverPage1:
     case LiveCmd::SourceFolder:
+    case LiveCmd::St4:
         return true;
     default:
         return false;
@@ -50,6 +55,9 @@ bool CScopeFrame::OnLiveCommand(uint32_t id)
         break;
     case LiveCmd::BatchRecord:
         ToggleBatchRecord();
+        break;
+    case LiveCmd::St4:
+        ToggleSt4Dialog();
         break;
     case LiveCmd::TimeLapse:
         ToggleTimeLapse();
@@ -147,6 +155,8 @@ std::optional<bool> CScopeFrame::OnUpdateLiveCommand(uint32_t id) const
         return false;
     case LiveCmd::SourceFolder:
         return true;
+    case LiveCmd::St4:
+        return m_st4 != nullptr || HasSt4Port();
     default:
         return std::nullopt;
     }
@@ -181,4 +191,38 @@ void CScopeFrame::OpenSourceFolder()
     }
     if (!folder.isEmpty() && services.openFolder)
         services.openFolder(folder);
+}
+
+bool CScopeFrame::HasSt4Port() const
+{
+    // SDK cameras whose model flags carry the guide port bit, or whose guide port answers its
+    // state (asked once per camera: models without the bit may still have the port).
+    if (m_source.kind != 1 || !m_cameraInterface || !m_source.model)
+        return false;
+    uint64_t flags = 0;
+    std::memcpy(&flags, reinterpret_cast<const uint8_t*>(m_source.model) + 8, sizeof flags);
+    if (flags & 0x200)
+        return true;
+    if (m_st4Probed != m_cameraInterface) {
+        m_st4Probed = m_cameraInterface;
+        m_st4Answers = SdkSt4Calls::State(m_cameraInterface) >= 0;
+    }
+    return m_st4Answers;
+}
+
+void CScopeFrame::ToggleSt4Dialog()
+{
+    if (m_st4) {
+        if (!m_st4MessageShown)
+            m_st4->close(); // deletes itself
+        return;
+    }
+    if (!HasSt4Port())
+        return;
+    St4DlgOwner owner;
+    owner.camera = [this] { return m_cameraInterface; };
+    owner.setMessageFlag = [this](bool on) { m_st4MessageShown = on; };
+    m_st4 = new CSt4Dlg(std::move(owner), this);
+    m_st4->setWindowFlag(Qt::Tool);
+    m_st4->show();
 }

@@ -181,8 +181,8 @@ void CScopeFrame::UpdateFrameRateStatus()
         ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("TriggerMix"), 0) != 0;
     in.sequencerMode = m_sequencerMode;
     in.framesReceived = m_framesReceived;
-    // One frame for each step of the current plan.
-    in.planTotal = uint32_t(m_sequencerList.steps.size());
+    // The frames the running Sequence asks for, else one for each step of the current plan.
+    in.planTotal = m_sequenceTarget ? m_sequenceTarget : uint32_t(m_sequencerList.steps.size());
     const FrameRateStatusLabels labels{Tr("ids_framerate"), Tr("ids_frame"), Tr("ids_plan"),
                                        Tr("ids_seqopt")};
     m_frameRateText = FormatFrameRateStatus(in, labels);

@@ -1,0 +1,98 @@
+// The quick-save and astro capture pages: refusals, what Apply writes and the naming handed on.
+#include "app/QuickSavePages.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+
+#include "QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+struct NamingPages : ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override
+    {
+        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
+        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        context.profile = profile.get();
+        context.naming = {QStringLiteral("cell"), QStringLiteral("png"), 6, 0};
+        context.setNaming = [this](const PreferencesNaming& n) { naming = n; };
+    }
+    NamingPageHooks Hooks()
+    {
+        NamingPageHooks h;
+        h.refuse = [this](const QString& t) { refused << t; };
+        h.folder = [this](const QString&) { return dir.filePath(QStringLiteral("cap")); };
+        h.stem = [](int32_t, uint32_t n) { return QStringLiteral("%1").arg(n, 4, 10, QChar('0')); };
+        h.formats = {QStringLiteral("tif (TIFF)"), QStringLiteral("png (PNG)")};
+        return h;
+    }
+    int Astro(const char* entry) const
+    {
+        return profile->getInt(QStringLiteral("Autoastro"), QString::fromLatin1(entry), -99);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<RegistryProfile> profile;
+    PreferencesContext context;
+    PreferencesNaming naming;
+    QStringList refused;
+};
+
+TEST_F(NamingPages, QuickSaveRefusesABadPrefixAndHandsOnTheNaming)
+{
+    CQuickSavePage page(context, Hooks());
+    EXPECT_TRUE(page.exampleEdit()->text().endsWith(QStringLiteral("cell0001.png")));
+    const QString before = page.exampleEdit()->text();
+    page.prefixEdit()->setText(QStringLiteral("a*"));
+    emit page.prefixEdit()->textEdited(page.prefixEdit()->text());
+    EXPECT_EQ(page.exampleEdit()->text(), before);
+    refused.clear();
+    EXPECT_FALSE(page.OnApply());
+    EXPECT_EQ(refused.value(0), i18n_string(QStringLiteral("ids_filenr")));
+    page.prefixEdit()->setText(QStringLiteral("slide"));
+    page.formatList()->setCurrentIndex(0);
+    page.renameCheck()->setChecked(true);
+    EXPECT_TRUE(page.OnApply());
+    EXPECT_EQ(naming.prefix, QStringLiteral("slide"));
+    EXPECT_EQ(naming.extension, QStringLiteral("tif"));
+    EXPECT_EQ(profile->getInt(QStringLiteral("QuickSave"), QStringLiteral("ShowRenameDlg"), 0), 1);
+}
+
+TEST_F(NamingPages, AstroIntervalAndCountChecks)
+{
+    profile->writeInt(QStringLiteral("Autoastro"), QStringLiteral("AutoastroTimes"), 250);
+    CAutoastroPage page(context, Hooks());
+    page.intervalEdit()->setText(QStringLiteral("0"));
+    EXPECT_FALSE(page.OnApply());
+    EXPECT_EQ(refused.value(0), i18n_string(QStringLiteral("ids_outofrange")));
+    EXPECT_EQ(Astro("AutoastroInteval"), -99);
+    page.intervalEdit()->setText(QStringLiteral("30"));
+    page.limitCheck()->setChecked(false);
+    EXPECT_FALSE(page.countEdit()->isEnabled());
+    EXPECT_TRUE(page.OnApply());
+    EXPECT_EQ(Astro("AutoastroInteval"), 30);
+    EXPECT_EQ(Astro("bAutoastroTimes"), 0);
+    EXPECT_EQ(Astro("AutoastroTimes"), 250); // kept
+    page.everyFrameRadio()->setChecked(true);
+    EXPECT_FALSE(page.intervalEdit()->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The record page: its example is the name the next recording really gets, the MP4 options,
+// the limits' checks and what Apply writes.
+#include "app/RecordFileName.h"
+#include "app/RecordPage.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+
+#include "QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+struct RecordPageTest : ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override
+    {
+        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
+        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        context.profile = profile.get();
+        folder = dir.filePath(QStringLiteral("rec"));
+    }
+    RecordPageHooks Hooks()
+    {
+        RecordPageHooks h;
+        h.refuse = [this](const QString& t) { refused << t; };
+        h.folder = [this] { return folder; };
+        h.subfolder = [](const QString& base, int) { return base; };
+        h.nextNumber = [this] { return counter + 1; };
+        return h;
+    }
+    int Int(const char* entry) const
+    {
+        return profile->getInt(QStringLiteral("Record"), QString::fromLatin1(entry), -99);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<RegistryProfile> profile;
+    PreferencesContext context;
+    QString folder;
+    uint32_t counter = 0;
+    QStringList refused;
+};
+
+TEST_F(RecordPageTest, ExampleIsTheRecordingsOwnName)
+{
+    CRecordPage page(context, Hooks());
+    page.prefixEdit()->setText(QStringLiteral("Moon"));
+    page.nameFormatList()->setCurrentIndex(6);
+    page.containerList()->setCurrentIndex(0);
+    RecordNaming naming;
+    naming.folder = folder;
+    naming.title = QStringLiteral("Moon");
+    naming.format = 6;
+    naming.container = 0;
+    uint32_t c = counter;
+    const auto choice = MakeRecordFileName(naming, c, page.now, false, {});
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(page.ExamplePath(false), QDir::toNativeSeparators(choice->path));
+    EXPECT_TRUE(page.ExamplePath(false).endsWith(QStringLiteral("Moon-0001.ser")));
+    // A time-stamp name too.
+    page.nameFormatList()->setCurrentIndex(1);
+    naming.format = 1;
+    const auto stamped = MakeRecordFileName(naming, c, page.now, false, {});
+    ASSERT_TRUE(stamped);
+    EXPECT_EQ(page.ExamplePath(false), QDir::toNativeSeparators(stamped->path));
+}
+
+TEST_F(RecordPageTest, OptionOnlyForMp4)
+{
+    CRecordPage page(context, Hooks());
+    page.containerList()->setCurrentIndex(2);
+    EXPECT_TRUE(page.optionButton()->isEnabled());
+    page.containerList()->setCurrentIndex(1);
+    EXPECT_FALSE(page.optionButton()->isEnabled());
+    page.containerList()->setCurrentIndex(0);
+    EXPECT_FALSE(page.optionButton()->isEnabled());
+}
+
+TEST_F(RecordPageTest, LimitsAreCheckedAndClearedLimitsKeepTheirValues)
+{
+    profile->writeInt(QStringLiteral("Record"), QStringLiteral("LimitTime"), 120);
+    CRecordPage page(context, Hooks());
+    page.timeLimitCheck()->setChecked(true);
+    page.timeLimitEdit()->setText(QStringLiteral("36001"));
+    EXPECT_FALSE(page.OnApply());
+    EXPECT_EQ(refused.value(0), i18n_string(QStringLiteral("ids_outofrange")));
+    EXPECT_EQ(Int("bLimitTime"), -99);
+    page.timeLimitCheck()->setChecked(false);
+    page.frameLimitCheck()->setChecked(false);
+    page.prefixEdit()->setText(QStringLiteral("a*"));
+    refused.clear();
+    EXPECT_FALSE(page.OnApply());
+    EXPECT_EQ(refused.value(0), i18n_string(QStringLiteral("ids_filenr")));
+    page.prefixEdit()->setText(QStringLiteral("Moon"));
+    EXPECT_TRUE(page.OnApply());
+    EXPECT_EQ(Int("bLimitTime"), 0);
+    EXPECT_EQ(Int("bLimitFrame"), 0);
+    EXPECT_EQ(Int("LimitTime"), 120); // kept
+    EXPECT_EQ(Int("LimitFrame"), -99);
+    EXPECT_EQ(profile->getString(QStringLiteral("Record"), QStringLiteral("Title"), QString()),
+              QStringLiteral("Moon"));
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+// The trigger sheet: its pages by the camera's features, the start page, the options page's
+// destinations, names and refusals, and the sequencer page's plan, camera writes and profile
+// records.
+#include "platform/i18n/I18n.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "ui/widgets/DialogMessages.h"
+#include "view/wnd/TriggerPages.h"
+#include "view/wnd/TriggerSheet.h"
+
+#include "../../camerapane/FakeCameraControl.h"
+#include "WidgetApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+
+class TriggerSheetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override
+    {
+        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
+        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        SetDialogMessageHook([this](MsgIcon, const QString& text) {
+            messages << text;
+            return true;
+        });
+    }
+    void TearDown() override { SetDialogMessageHook({}); }
+
+    TriggerSheetContext Context()
+    {
+        TriggerSheetContext c;
+        c.camera = &camera;
+        c.sequencerMode = &mode;
+        c.sequencerList = &plan;
+        c.uartEnable = &uartEnable;
+        c.uartLinemode = &uartLinemode;
+        c.uartBaudrate = &uartBaudrate;
+        c.profile = profile.get();
+        c.modelName = QStringLiteral("Zeplo-G");
+        c.formats = {QStringLiteral("tif (TIFF)"), QStringLiteral("png (PNG)"),
+                     QStringLiteral("jpg (JPEG)")};
+        c.naming.prefix = QStringLiteral("cell");
+        c.naming.extension = QStringLiteral("png");
+        c.naming.nameFormat = 6;
+        c.naming.folder = dir.filePath(QStringLiteral("captures"));
+        c.captureFolder = c.naming.folder;
+        c.stem = [](int32_t, uint32_t n) { return QStringLiteral("%1").arg(n, 4, 10, QChar('0')); };
+        c.storeNaming = [this](const TriggerNaming& n, bool extensionToo) {
+            stored = QStringLiteral("%1|%2|%3|%4|%5")
+                         .arg(n.prefix)
+                         .arg(n.nameFormat)
+                         .arg(extensionToo ? n.extension : QStringLiteral("-"))
+                         .arg(n.subfolder)
+                         .arg(QDir(n.folder).dirName());
+        };
+        return c;
+    }
+    int Int(const char* section, const char* entry, int def = -99) const
+    {
+        return profile->getInt(QString::fromLatin1(section), QString::fromLatin1(entry), def);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<RegistryProfile> profile;
+    FakeCameraControl camera;
+    int32_t mode = 0;
+    SequencerPlan plan;
+    uint8_t uartEnable = 0, uartLinemode = 0, uartBaudrate = 0;
+    QStringList messages;
+    QString stored;
+};
+
+TEST_F(TriggerSheetTest, PagesFollowTheCameraAndTheStoredPage)
+{
+    {
+        CTriggerSheet sheet(Context());
+        EXPECT_EQ(sheet.pageCount(), 2); // no IO lines, no sequencer
+        EXPECT_EQ(sheet.activePage(), 0);
+    }
+    profile->writeInt(QStringLiteral("IoControl"), QStringLiteral("Page"), 3);
+    TriggerSheetContext c = Context();
+    c.ioCount = 4;
+    c.sequencerSupported = true;
+    CTriggerSheet sheet(std::move(c));
+    EXPECT_EQ(sheet.pageCount(), 4);
+    EXPECT_EQ(sheet.activePage(), 1); // 2 and more open the sequencer page
+    // The pages never shown have not read the camera.
+    EXPECT_FALSE(sheet.pageOf("CIoControlPage")->initialised);
+    EXPECT_TRUE(camera.callsStartingWith(QStringLiteral("IoControl")).isEmpty());
+    EXPECT_EQ(TriggerSheetStartPage(-4), 0);
+}
+
+TEST_F(TriggerSheetTest, SavingDestinationStoresFolderAndNaming)
+{
+    CTriggerSheet sheet(Context());
+    auto* page = static_cast<CSequencePage*>(sheet.pageOf("CSequencePage"));
+    ASSERT_TRUE(page->initialised);
+    // The numbered format without a start shows 0001.
+    EXPECT_TRUE(page->sampleEdit()->text().endsWith(QStringLiteral("cell0001.png")))
+        << page->sampleEdit()->text().toStdString();
+    page->destinationRadio(2)->click();
+    page->sequenceCheck()->setChecked(true);
+    page->sequenceStart()->setValue(41);
+    page->fileTypeList()->setCurrentIndex(0);
+    page->subfolderList()->setCurrentIndex(1);
+    EXPECT_TRUE(page->sampleEdit()->text().endsWith(QStringLiteral("cell0041.tif")));
+    ASSERT_TRUE(sheet.ApplyPages());
+    EXPECT_EQ(Int("Auto", "seqmode"), 2);
+    EXPECT_EQ(Int("Sequence", "SeqStart"), 41);
+    EXPECT_EQ(Int("Sequence", "SeqEnable"), 1);
+    EXPECT_EQ(Int("Auto", "Subdir"), 1);
+    EXPECT_EQ(profile->getString(QStringLiteral("Auto"), QStringLiteral("Path"), QString()),
+              dir.filePath(QStringLiteral("captures")));
+    EXPECT_EQ(stored, QStringLiteral("cell|6|tif|1|captures"));
+    EXPECT_EQ(Int("IoControl", "Page"), 0);
+}
+
+TEST_F(TriggerSheetTest, ShowingInANewWindowStoresOnlyTheDestination)
+{
+    CTriggerSheet sheet(Context());
+    auto* page = static_cast<CSequencePage*>(sheet.pageOf("CSequencePage"));
+    page->destinationRadio(1)->click();
+    ASSERT_TRUE(sheet.ApplyPages());
+    EXPECT_EQ(Int("Auto", "seqmode"), 1);
+    EXPECT_EQ(Int("Auto", "Subdir"), -99);
+    EXPECT_TRUE(stored.isEmpty());
+}
+
+TEST_F(TriggerSheetTest, RawFramesAreOnlySavedAsDng)
+{
+    profile->writeInt(QStringLiteral("Auto"), QStringLiteral("seqmode"), 0);
+    TriggerSheetContext c = Context();
+    c.captureFormat = 1;
+    CTriggerSheet sheet(std::move(c));
+    auto* page = static_cast<CSequencePage*>(sheet.pageOf("CSequencePage"));
+    ASSERT_EQ(page->fileTypeList()->count(), 1);
+    EXPECT_EQ(page->fileTypeList()->itemText(0), QStringLiteral("dng (DNG)"));
+    EXPECT_TRUE(page->destinationRadio(2)->isChecked());
+    EXPECT_FALSE(page->destinationRadio(0)->isEnabled());
+    ASSERT_TRUE(sheet.ApplyPages());
+    EXPECT_EQ(Int("Auto", "seqmode"), 0); // the stored destination stays
+    EXPECT_EQ(Int("Auto", "Subdir"), 0);
+    // DNG keeps the earlier extension of the program's naming.
+    EXPECT_EQ(stored, QStringLiteral("cell|6|-|0|captures"));
+}
+
+TEST_F(TriggerSheetTest, PrefixThatNoFileNameCanHoldIsRefused)
+{
+    CTriggerSheet sheet(Context());
+    auto* page = static_cast<CSequencePage*>(sheet.pageOf("CSequencePage"));
+    page->destinationRadio(2)->click();
+    const QString before = page->sampleEdit()->text();
+    page->prefixEdit()->setText(QStringLiteral("a*b"));
+    emit page->prefixEdit()->textEdited(page->prefixEdit()->text());
+    EXPECT_EQ(page->sampleEdit()->text(), before);
+    messages.clear();
+    EXPECT_FALSE(sheet.ApplyPages());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], i18n_string(QStringLiteral("ids_filenr")));
+    EXPECT_EQ(Int("Auto", "seqmode"), -99);
+}
+
+TEST_F(TriggerSheetTest, CameraSequencerGetsNearestEarlierValues)
+{
+    TriggerSheetContext c = Context();
+    c.sequencerSupported = true;
+    profile->writeInt(QStringLiteral("IoControl"), QStringLiteral("Page"), 1);
+    CTriggerSheet sheet(std::move(c));
+    auto* page = static_cast<CSequencerPage*>(sheet.pageOf("CSequencerPage"));
+    ASSERT_TRUE(page->initialised);
+    page->ShowPlan({{10000, 100, 0}, {0, 0, 500}, {20000, 0, 0}});
+    page->modeList()->setCurrentIndex(2);
+    camera.clear();
+    ASSERT_TRUE(sheet.ApplyPages());
+    EXPECT_EQ(mode, 2);
+    const QStringList writes = camera.changes();
+    EXPECT_TRUE(writes.contains(QStringLiteral("put_Option(51,1)")));
+    EXPECT_TRUE(writes.contains(QStringLiteral("put_Option(52,3)")));
+    EXPECT_TRUE(writes.contains(QStringLiteral("put_ModeExpoTime(1,10000)")));
+    EXPECT_TRUE(writes.contains(QStringLiteral("put_ExpoAGain(100)")));
+    EXPECT_TRUE(writes.contains(QStringLiteral("put_Option(%1,10000)").arg(0x1000001)));
+    EXPECT_TRUE(writes.contains(QStringLiteral("put_Option(%1,100)").arg(0x2000001)));
+    EXPECT_TRUE(writes.contains(QStringLiteral("put_Option(%1,20000)").arg(0x1000002)));
+    EXPECT_TRUE(writes.contains(QStringLiteral("put_Option(%1,100)").arg(0x2000002)));
+    ASSERT_EQ(plan.steps.size(), 3u);
+    const auto model = profile->getBinary(QStringLiteral("Sequencer"), QStringLiteral("Zeplo-G"));
+    ASSERT_TRUE(model);
+    SequencerPlan back;
+    ASSERT_TRUE(CurrentPlanFromProfileValue(reinterpret_cast<const uint8_t*>(model->constData()),
+                                            size_t(model->size()), back));
+    EXPECT_EQ(back.steps, plan.steps);
+    // Unchanged rows and mode: nothing reaches the camera, the presets are written again.
+    camera.clear();
+    profile->writeBinary(QStringLiteral("Sequencer"), QStringLiteral("save"), QByteArray());
+    ASSERT_TRUE(sheet.ApplyPages());
+    EXPECT_TRUE(camera.changes().isEmpty()) << camera.changes().join(' ').toStdString();
+    const auto presets = profile->getBinary(QStringLiteral("Sequencer"), QStringLiteral("save"));
+    ASSERT_TRUE(presets);
+    EXPECT_EQ(presets->size(), 36); // an empty preset list
+}
+
+TEST_F(TriggerSheetTest, PlanModeNeedsSteps)
+{
+    plan.steps = {{10000, 100, 0}};
+    profile->writeInt(QStringLiteral("IoControl"), QStringLiteral("Page"), 1);
+    CTriggerSheet sheet(Context());
+    auto* page = static_cast<CSequencerPage*>(sheet.pageOf("CSequencerPage"));
+    page->countEdit()->setText(QString());
+    page->modeList()->setCurrentIndex(1);
+    messages.clear();
+    EXPECT_FALSE(sheet.ApplyPages());
+    EXPECT_EQ(messages.value(0), i18n_string(QStringLiteral("ids_inputv")));
+    // Disabled with no steps: the plan empties and the model's value is cleared.
+    page->modeList()->setCurrentIndex(0);
+    ASSERT_TRUE(sheet.ApplyPages());
+    EXPECT_TRUE(plan.steps.empty());
+    const auto model = profile->getBinary(QStringLiteral("Sequencer"), QStringLiteral("Zeplo-G"));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->size(), 0);
+}
+
+TEST_F(TriggerSheetTest, FirstStepNeedsExposureAndGain)
+{
+    profile->writeInt(QStringLiteral("IoControl"), QStringLiteral("Page"), 1);
+    CTriggerSheet sheet(Context());
+    auto* page = static_cast<CSequencerPage*>(sheet.pageOf("CSequencerPage"));
+    std::vector<SequencerStep> steps;
+    page->ShowPlan({{0, 100, 0}});
+    messages.clear();
+    EXPECT_FALSE(page->CollectSteps(steps, false));
+    EXPECT_EQ(messages.value(0), i18n_string(QStringLiteral("ids_exptimeempty")));
+    page->ShowPlan({{5000, 0, 0}});
+    messages.clear();
+    EXPECT_FALSE(page->CollectSteps(steps, false));
+    EXPECT_EQ(messages.value(0), i18n_string(QStringLiteral("ids_inputv")));
+    // An exposure outside the camera's range names the range, values put in by position.
+    page->ShowPlan({{5000000, 100, 0}});
+    messages.clear();
+    EXPECT_FALSE(page->CollectSteps(steps, false));
+    EXPECT_TRUE(messages.value(0).contains(QStringLiteral("ms")))
+        << messages.value(0).toStdString();
+    EXPECT_FALSE(messages.value(0).contains(QStringLiteral("%1")));
+}
+
+TEST_F(TriggerSheetTest, DamagedPresetsAreRefusedWithAMessage)
+{
+    // A damaged record: its plan count, changed after the digest was taken, claims far more
+    // plans than its bytes hold.
+    std::vector<uint8_t> blob = WriteSequencerBlob({});
+    blob[32] = 0xff;
+    blob[33] = 0xff;
+    blob[34] = 0xff;
+    blob[35] = 0x7f;
+    blob.resize(40, 0);
+    profile->writeBinary(QStringLiteral("Sequencer"), QStringLiteral("save"),
+                         QByteArray(reinterpret_cast<const char*>(blob.data()), 40));
+    profile->writeInt(QStringLiteral("IoControl"), QStringLiteral("Page"), 1);
+    plan.steps = {{10000, 100, 0}};
+    CTriggerSheet sheet(Context());
+    auto* page = static_cast<CSequencerPage*>(sheet.pageOf("CSequencerPage"));
+    EXPECT_TRUE(page->presets().empty());
+    EXPECT_EQ(messages.value(0), i18n_string(QStringLiteral("ids_seqpresetbad")));
+    EXPECT_EQ(plan.steps.size(), 1u); // the current plan stays
+}
+
+} // namespace
