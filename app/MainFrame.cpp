@@ -19,6 +19,8 @@
 #include "db/DbSession.h"
 #include "image/PackedDib.h"
 #include "image/SaveState.h"
+#include "measure/panes/LayerPane.h"
+#include "measure/panes/MeasurementPane.h"
 #include "measure/propgrid/PropertyPane.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -136,6 +138,7 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     restoreToolbarLayout();
     buildPanes();
     buildPropertyPane();
+    buildMeasurePanes();
     buildStatusBar();
     registerMessages();
 
@@ -343,6 +346,7 @@ void CMainFrame::buildMenus()
         {Cmd::PaneCamera, PaneId::Camera},     {Cmd::PaneFolders, PaneId::Folders},
         {Cmd::PaneUndo, PaneId::Undo},         {Cmd::PaneHistogram, PaneId::Histogram},
         {Cmd::PaneCount, PaneId::ObjectCount}, {Cmd::PaneMeasureProperties, CPropertyPane::kPaneId},
+        {Cmd::PaneMeasureSheet, CMeasurementPane::kPaneId}, {Cmd::PaneLayers, CLayerPane::kPaneId},
     };
     for (const auto& [id, paneId] : toggles)
         if (QAction* a = command(id)) {
@@ -945,6 +949,8 @@ void CMainFrame::UpdateCommandUi()
         {Cmd::PaneHistogramButton, PaneId::Histogram},
         {Cmd::PaneCount, PaneId::ObjectCount},
         {Cmd::PaneMeasureProperties, CPropertyPane::kPaneId},
+        {Cmd::PaneMeasureSheet, CMeasurementPane::kPaneId},
+        {Cmd::PaneLayers, CLayerPane::kPaneId},
     };
     for (const auto& [id, paneId] : toggles)
         if (QAction* a = command(id); a && pane(paneId))

@@ -326,6 +326,7 @@ private:
     void buildPanes();
     // The measurement property pane (microscope edition), docked on the right.
     void buildPropertyPane();
+    void buildMeasurePanes();
     void buildStatusBar();
     void layoutStatusBar();
     void registerMessages();

@@ -9,6 +9,8 @@
 #include "imageops/wnd/AutoClippingDlg.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "measure/layers/LengthUnit.h"
+#include "measure/panes/LayerPane.h"
+#include "measure/panes/MeasurementPane.h"
 #include "measure/propgrid/PropertyPane.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/ImgoraFormats.h"
@@ -199,6 +201,10 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
         return LiveFrame() == nullptr;
     if (id == Cmd::PaneMeasureProperties)
         return pane(CPropertyPane::kPaneId) != nullptr;
+    if (id == Cmd::PaneMeasureSheet)
+        return pane(CMeasurementPane::kPaneId) != nullptr;
+    if (id == Cmd::PaneLayers)
+        return pane(CLayerPane::kPaneId) != nullptr;
     if (id == Cmd::ActivateVideo)
         return LiveFrame() != nullptr;
     if (id == Cmd::Broadcast) {

@@ -39,8 +39,8 @@ void Put(const RegistryProfile* p, const char* entry, int32_t v)
 } // namespace
 
 CRecordPage::CRecordPage(const PreferencesContext& context, RecordPageHooks hooks, QWidget* parent)
-    : CPreferencesPage(parent), m_profile(context.profile), m_hooks(std::move(hooks)),
-      now(QDateTime::currentDateTime())
+    : CPreferencesPage(parent), now(QDateTime::currentDateTime()), m_profile(context.profile),
+      m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("IDD_RECORD"));
     m_folder = new QLineEdit(m_hooks.folder ? m_hooks.folder() : QString(), this);

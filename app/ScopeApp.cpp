@@ -42,7 +42,11 @@
 #include "imagesave/SaveFilters.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureHost.h"
+#include "measure/props/MeasureSettingsStore.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/table/ListCatalogues.h"
+#include "measure/table/LuaColumns.h"
+#include "measure/table/MeasureListLayout.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
@@ -368,6 +372,11 @@ StartResult CScopeApp::InitInstance()
                                GetUserDataPath(m_paths, m_identity.company, m_identity.product,
                                                QStringLiteral(".unit"))};
         InitMeasureModule(*m_store, m_measurePaths);
+        // The list's columns follow the catalogues the module loaded.
+        const std::optional<RegistryKey>& measureKey = MeasureModuleKey();
+        InitMeasureListLayout(measureKey ? &*measureKey : nullptr);
+        RefreshStatisticRowTypes();
+        InstallLuaColumnHooks();
         m_magnificationNotice = InitMagnificationTable(GetUserDataPath(
             m_paths, m_identity.company, m_identity.product, QStringLiteral(".magn")));
     }
@@ -1177,6 +1186,8 @@ void CScopeApp::ExitInstance()
 {
     // The unit file, then the measurement settings; the astronomy edition never started them.
     if (m_running && !m_settings.astro) {
+        if (const std::optional<RegistryKey>& key = MeasureModuleKey())
+            SaveListColumnLayout(*key, LiveListLayout());
         ExitMeasureModule(m_measurePaths);
         ExitMagnificationTable();
     }

@@ -13,6 +13,12 @@
 class MeasureController;
 class Shape;
 
+// One data row of the measurement list: a shape, or a measurement object (then no shape).
+struct ListedEntry {
+    Shape* shape = nullptr;
+    const ShapeGroup* group = nullptr;
+};
+
 class CLayer {
 public:
     // Visible and empty; a name longer than 63 characters keeps its first 63.
@@ -85,6 +91,19 @@ public:
     // The measurement-list data row of the finished measurement object that holds the shape at
     // that position; -1 when it belongs to none. Follows the ShowSubobj setting.
     int32_t GetListedShapeIndex(int32_t position) const;
+
+    // The measurement list's data rows (LayerListing.cpp): shapes in drawing order but texts,
+    // scale bars and arrows, with the finished measurement objects after their last member;
+    // with ShowSubobj off an object's members have no row of their own.
+    // True when a group with a catalogue key (finished or not) holds the shape.
+    bool IsShapeGrouped(const Shape* shape) const;
+    int32_t CountListedShapes() const;
+    void CollectListedEntries(std::vector<ListedEntry>& out) const;
+    // The entry of one data row; both pointers null when the row is not a data row.
+    ListedEntry GetListedRowObject(int32_t row) const;
+    // 1 + the number of groups before the first one with the same members that share the
+    // measurement object's catalogue key: the number in its automatic name.
+    int32_t MeasureObjectOrdinal(const ShapeGroup& object) const;
 
 private:
     MeasureController* m_owner;

@@ -84,7 +84,10 @@ void CLayer::DeleteSelection(bool cut, bool shiftHeld)
     MeasureViewState& vs = m_owner->viewState();
     if (vs.selection.empty())
         return;
-    if (!cut && !shiftHeld &&
+    const MeasureHostState& host = MeasureHost();
+    const bool logging = !cut && host.deletionLogOn && host.deletionLogOn();
+    // While the deletion log is on the rows are kept there, so nothing is asked.
+    if (!cut && !shiftHeld && !logging &&
         MeasureMessage("ids_removeitem", MeasureBox::YesNo | MeasureBox::IconQuestion) !=
             MeasureBox::IdYes)
         return;
@@ -97,6 +100,8 @@ void CLayer::DeleteSelection(bool cut, bool shiftHeld)
     const ShapeChange change{0, int32_t(positions.size()), m_owner->IndexOfLayer(this), 0,
                              positions.data()};
     const std::vector<Shape*> doomed = vs.selection;
+    if (logging && host.appendToDeletionLog)
+        host.appendToDeletionLog(doomed);
     for (Shape* s : doomed)
         DestroyShape(s);
     vs.selection.clear();

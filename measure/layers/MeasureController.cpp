@@ -22,6 +22,15 @@ MeasureController::MeasureController(WindowHandle view, ModifiedCallback modifie
 MeasureController::~MeasureController()
 {
     MeasureHostState& host = MeasureHost();
+    // Closing an image logs every shape it held while the deletion log is on.
+    if (host.deletionLogOn && host.deletionLogOn() && host.appendToDeletionLog) {
+        std::vector<Shape*> all;
+        for (const auto& layer : m_layers)
+            for (const auto& s : layer->shapes())
+                all.push_back(s.get());
+        if (!all.empty())
+            host.appendToDeletionLog(all);
+    }
     DeleteAllLayers();
     m_indexes.clear();
     std::erase(host.controllers, this);
@@ -92,6 +101,26 @@ void MeasureController::DeleteAllLayers()
     m_viewState.partIndex = -1;
     m_indexes.clear();
     MarkGeometryChanged();
+}
+
+void MeasureController::ClearLayers(bool objectsOnly)
+{
+    m_viewState.selection.clear();
+    m_viewState.activeSelectionIndex = -1;
+    if (objectsOnly) {
+        for (const auto& l : m_layers)
+            l->Clear();
+    } else {
+        m_currentLayer = nullptr;
+        m_currentLayerIndex = -1;
+        while (!m_layers.empty())
+            m_layers.pop_back();
+        m_indexes.clear();
+    }
+    MarkGeometryChanged();
+    NotifyModified();
+    Announce(MeasureEvent::LayersCleared);
+    InvalidateView();
 }
 
 bool MeasureController::RemoveLayer(int32_t index, bool ask)

@@ -65,6 +65,10 @@ public:
     void RestoreCurrentLayer(int32_t index);
     // Deletes every layer (last first) and empties the selection; announces LayersDeleted.
     void DeleteAllLayers();
+    // Empties the layers (objectsOnly: every layer loses its shapes and groups; otherwise every
+    // layer goes and no layer is current), empties the selection and runs the modified
+    // callback, then announces LayersCleared.
+    void ClearLayers(bool objectsOnly);
     // Removes a layer other than the current one; with ask the user confirms it.
     bool RemoveLayer(int32_t index, bool ask);
     int32_t IndexOfLayer(const CLayer* layer) const;

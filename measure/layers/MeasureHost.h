@@ -11,6 +11,7 @@
 #include <vector>
 
 class MeasureController;
+class Shape;
 
 // Installed by the application at start-up: (event code, view window or null, argument).
 using MeasureHostCallbackFn = std::function<void(MeasureEvent, WindowHandle, const void*)>;
@@ -52,6 +53,10 @@ struct MeasureHostState {
     // Edits an annotation text in the text dialog; false when cancelled (text unchanged).
     std::function<bool(QString& text)> editText;
     MeasurePaneHooks panes;
+    // The measurement list's deletion log: on while a file is chosen; appends the rows of
+    // shapes about to be deleted (both may be empty).
+    std::function<bool()> deletionLogOn;
+    std::function<void(const std::vector<Shape*>&)> appendToDeletionLog;
     // The file whose measurements are being read: its readers' messages name it, since one
     // message id serves every kind of file (empty: a blob from the clipboard or memory).
     QString blobFile;

@@ -17,6 +17,7 @@ struct ShapeGroup {
     std::vector<Shape*> members; // same layer, group order; never empty in a layer
     QString name;
     std::map<int32_t, QString> cachedValues; // emptied whenever a member's caches drop
+    std::map<int32_t, double> cachedNumbers; // the numeric Lua results among them
 
     bool Contains(const Shape* s) const;
     // The member index of the shape, -1 when it is not a member.

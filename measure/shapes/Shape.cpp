@@ -179,8 +179,11 @@ void Shape::DropCaches()
     m_luaCache.clear();
     m_stats.count = -1;
     if (m_layer)
-        if (ShapeGroup* g = m_layer->GroupOf(this))
-            g->cachedValues.clear();
+        for (ShapeGroup& g : m_layer->groups())
+            if (g.Contains(this)) {
+                g.cachedValues.clear();
+                g.cachedNumbers.clear();
+            }
 }
 
 void Shape::OnChanged(bool keepCaches, bool notify)

@@ -147,8 +147,9 @@ TEST(BatchRecordPage, FieldChecks)
         const BatchRecordCheck r =
             CheckBatchRecordFields(QString::fromLatin1(c.number), QString::fromLatin1(c.interval));
         EXPECT_EQ(r.field, c.field) << c.number << "/" << c.interval;
-        if (c.key)
+        if (c.key) {
             EXPECT_STREQ(r.messageKey, c.key) << c.number << "/" << c.interval;
+        }
     }
 }
 

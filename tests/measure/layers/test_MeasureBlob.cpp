@@ -203,8 +203,8 @@ TEST(MeasureBlob, UnresolvedGroupEndsOnlyThatLayersGroups)
     MeasureController c(WindowHandle{}, nullptr);
     CLayer* a = c.AddLayer();
     Shape* p = a->AddShape(std::make_unique<Point>(POINT{1, 1}));
-    a->groups().push_back(ShapeGroup{nullptr, true, {p}, QStringLiteral("g1"), {}});
-    a->groups().push_back(ShapeGroup{nullptr, true, {p}, QStringLiteral("g2"), {}});
+    a->groups().push_back(ShapeGroup{nullptr, true, {p}, QStringLiteral("g1"), {}, {}});
+    a->groups().push_back(ShapeGroup{nullptr, true, {p}, QStringLiteral("g2"), {}, {}});
     c.AddLayer(QStringLiteral("second"))->AddShape(std::make_unique<Point>(POINT{4, 4}));
     std::vector<uint8_t> b = WriteBlob(c);
     // Layer 0: 8 + 128 bytes, one 210-byte point record, group count, then the first group's

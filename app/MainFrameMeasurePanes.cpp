@@ -1,0 +1,35 @@
+// The main frame's measurement list pane (along the bottom) and layer pane (on the left),
+// fed by the measurement pane events.
+#include "app/MainFrame.h"
+
+#include "measure/panes/LayerPane.h"
+#include "measure/panes/MeasurePanes.h"
+#include "measure/panes/MeasurementPane.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/ScreenDpi.h"
+
+void CMainFrame::buildMeasurePanes()
+{
+    if (m_cfg.astronomy)
+        return;
+    auto* sheet = new CMeasurementPane(this);
+    sheet->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                       QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::BottomDockWidgetArea, sheet);
+    resizeDocks({sheet}, {ScaleDpiX(200)}, Qt::Vertical);
+    m_panes[CMeasurementPane::kPaneId] = sheet;
+
+    auto* layers = new CLayerPane(this);
+    layers->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                        QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::LeftDockWidgetArea, layers);
+    resizeDocks({layers}, {ScaleDpiX(260)}, Qt::Horizontal);
+    m_panes[CLayerPane::kPaneId] = layers;
+
+    const RegistryProfile* profile = m_cfg.profile;
+    SetCsvUtf8Source([profile] {
+        return profile &&
+               profile->getInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), 0) != 0;
+    });
+    InstallMeasureListPaneHooks();
+}

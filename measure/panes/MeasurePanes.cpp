@@ -1,0 +1,65 @@
+// The measurement list's and layer pane's share of the measurement events.
+#include "measure/panes/MeasurePanes.h"
+
+#include "measure/layers/MeasureController.h"
+#include "measure/layers/MeasureHost.h"
+#include "measure/panes/LayerPane.h"
+#include "measure/panes/MeasurementPane.h"
+#include "measure/table/MeasureExports.h"
+
+#include <QMessageBox>
+
+void InstallMeasureListPaneHooks()
+{
+    MeasureHostState& host = MeasureHost();
+    MeasurePaneHooks& hooks = host.panes;
+    hooks.routeEvent = [before = hooks.routeEvent](MeasureController& c, MeasureEvent event,
+                                                   const void* arg) {
+        if (before)
+            before(c, event, arg);
+        if (CLayerPane* p = LayerPane())
+            p->list()->OnMeasureEvent(c, event);
+        if (CMeasurementPane* p = MeasurementPane()) {
+            p->list()->OnMeasureEvent(c, event, arg);
+            p->UpdateCommands();
+        }
+    };
+    hooks.shapeChanged = [before = hooks.shapeChanged](MeasureController& c,
+                                                       const ShapeChange& change, bool keep) {
+        if (before)
+            before(c, change, keep);
+        if (CMeasurementPane* p = MeasurementPane(); p && &c == ActiveMeasureController())
+            p->list()->RedrawItems();
+    };
+    hooks.activeChanged = [before = hooks.activeChanged] {
+        if (before)
+            before();
+        if (CLayerPane* p = LayerPane())
+            p->list()->ResetItems();
+        if (CMeasurementPane* p = MeasurementPane()) {
+            p->list()->ResetItems();
+            p->list()->SelectActiveShapeRow();
+            p->UpdateCommands();
+        }
+    };
+    hooks.unitChanged = [before = hooks.unitChanged] {
+        if (before)
+            before();
+        if (CMeasurementPane* p = MeasurementPane())
+            p->list()->RedrawItems();
+    };
+    host.deletionLogOn = [] {
+        const CMeasurementPane* p = MeasurementPane();
+        return p && !p->deletionLogPath().isEmpty();
+    };
+    host.appendToDeletionLog = [](const std::vector<Shape*>& shapes) {
+        CMeasurementPane* p = MeasurementPane();
+        if (!p || p->deletionLogPath().isEmpty())
+            return;
+        QString error;
+        if (!AppendDeletionLog(p->deletionLogPath(), shapes, LiveListLayout(), CsvUtf8Enabled(),
+                               &error))
+            QMessageBox::warning(p, p->windowTitle(),
+                                 QStringLiteral("%1\n%2").arg(p->deletionLogPath(), error));
+    };
+}

@@ -1,0 +1,511 @@
+// The measurement list pane: the list of the active controller's current layer, its header
+// menu and keys, and the toolbar with the exports, the deletion log and the sub-object switch.
+#include "measure/panes/MeasurementPane.h"
+
+#include "measure/layers/Layer.h"
+#include "measure/layers/MeasureController.h"
+#include "measure/layers/MeasureHost.h"
+#include "measure/panes/MeasureListModel.h"
+#include "measure/props/MeasureSettingsStore.h"
+#include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/Shape.h"
+#include "measure/table/MeasureExports.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/RegistryKey.h"
+#include "platform/win/ScreenDpi.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTemporaryFile>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+CMeasurementPane* g_pane = nullptr;
+std::function<bool()> g_csvUtf8;
+
+QString Text(const char* key)
+{
+    return i18n_string(QString::fromLatin1(key));
+}
+
+CLayer* ActiveLayer()
+{
+    MeasureController* c = ActiveMeasureController();
+    return c ? c->currentLayer() : nullptr;
+}
+
+QString CsvFilter()
+{
+    return QStringLiteral("CSV Files (*.csv);;%1 (*)").arg(Text("ids_allfiles"));
+}
+
+// A unique new file in the temporary folder with the suffix; empty on failure.
+QString TemporaryName(const QString& stem, const QString& suffix)
+{
+    QTemporaryFile f(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                         .filePath(stem + QStringLiteral("-XXXXXX") + suffix));
+    f.setAutoRemove(false);
+    if (!f.open())
+        return {};
+    return f.fileName();
+}
+
+} // namespace
+
+void SetCsvUtf8Source(std::function<bool()> source)
+{
+    g_csvUtf8 = std::move(source);
+}
+
+bool CsvUtf8Enabled()
+{
+    return g_csvUtf8 && g_csvUtf8();
+}
+
+CMeasurementPane* MeasurementPane()
+{
+    return g_pane;
+}
+
+// ----- the list
+
+CMeasureList::CMeasureList(QWidget* parent)
+    : QTableView(parent), m_model(new MeasureListModel(this))
+{
+    setObjectName(QStringLiteral("MeasureList"));
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setSortingEnabled(true);
+    horizontalHeader()->setSortIndicatorShown(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+            &CMeasureList::OnHeaderMenu);
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { horizontalHeader()->setSortIndicatorShown(true); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) {
+                const int32_t slot = m_model->SlotOf(section);
+                if (slot >= 0 && size > 0)
+                    LiveListLayout().width[size_t(slot)] = size;
+            });
+    connect(this, &QAbstractItemView::clicked, this, [this] { OnRowActivated(); });
+    InsertColumns();
+}
+
+void CMeasureList::ResetItems()
+{
+    m_model->ResetItems(ActiveLayer());
+}
+
+void CMeasureList::SyncItemCount()
+{
+    if (m_model->layer() != ActiveLayer())
+        ResetItems();
+    else
+        m_model->SyncItemCount();
+}
+
+void CMeasureList::RedrawItems()
+{
+    m_model->RedrawItems();
+}
+
+void CMeasureList::InsertColumns()
+{
+    m_model->InsertColumns();
+    const MeasureListLayout& l = LiveListLayout();
+    const int maxWidth = MulDiv(512, ScreenDpi.horizontalDpi, 96);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const int32_t slot = m_model->SlotOf(c);
+        horizontalHeader()->resizeSection(c, std::clamp(l.width[size_t(slot)], 16, maxWidth));
+    }
+    horizontalHeader()->setSortIndicatorShown(false);
+}
+
+void CMeasureList::SaveColumnWidths()
+{
+    MeasureListLayout& l = LiveListLayout();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        l.width[size_t(m_model->SlotOf(c))] = horizontalHeader()->sectionSize(c);
+}
+
+void CMeasureList::SelectActiveShapeRow()
+{
+    MeasureController* c = ActiveMeasureController();
+    CLayer* layer = ActiveLayer();
+    m_selecting = true;
+    clearSelection();
+    if (c && layer && c->viewState().handlesShown && !c->viewState().selection.empty()) {
+        const std::vector<::Shape*>& sel = c->viewState().selection;
+        const std::set<const ::Shape*> chosen(sel.begin(), sel.end());
+        const ::Shape* active = sel.back();
+        int activeRow = -1;
+        QItemSelection rows;
+        for (int r = 0; r < m_model->dataRows(); ++r) {
+            const ListedEntry* e = m_model->EntryAt(r);
+            if (!e)
+                continue;
+            // A measurement object's row stands for its members.
+            bool hit = e->shape && chosen.count(e->shape);
+            bool isActive = e->shape == active;
+            if (e->group) {
+                hit = std::all_of(e->group->members.begin(), e->group->members.end(),
+                                  [&](const ::Shape* m) { return chosen.count(m) > 0; });
+                isActive = hit && !MeasureDefaults.ShowSubobj;
+            }
+            if (hit)
+                rows.select(m_model->index(r, 0),
+                            m_model->index(r, std::max(0, m_model->columnCount() - 1)));
+            if (isActive)
+                activeRow = r;
+        }
+        selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+        if (activeRow >= 0) {
+            selectionModel()->setCurrentIndex(m_model->index(activeRow, 0),
+                                              QItemSelectionModel::NoUpdate);
+            scrollTo(m_model->index(activeRow, 0));
+        }
+    }
+    m_selecting = false;
+}
+
+void CMeasureList::OnRowActivated()
+{
+    MeasureController* c = ActiveMeasureController();
+    if (m_selecting || !c || !c->currentLayer())
+        return;
+    std::vector<::Shape*> shapes;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    for (const QModelIndex& i : rows)
+        if (const ListedEntry* e = m_model->EntryAt(i.row())) {
+            if (e->shape)
+                shapes.push_back(e->shape);
+            else if (e->group)
+                shapes.insert(shapes.end(), e->group->members.begin(), e->group->members.end());
+        }
+    if (shapes.empty())
+        return;
+    c->ShowHandles();
+    c->viewState().SelectShapes(shapes);
+    c->InvalidateView();
+}
+
+QString CMeasureList::SelectedRowsText() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    if (rows.empty())
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    QString out;
+    for (int r : rows) {
+        QStringList cells;
+        for (int col = 0; col < m_model->columnCount(); ++col)
+            cells << m_model->CellText(r, col);
+        out += cells.join(QLatin1Char('\t')) + QLatin1String("\r\n");
+    }
+    return out;
+}
+
+void CMeasureList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && ActiveMeasureController() && m_model->rowCount() > 0) {
+        CLayer* layer = ActiveLayer();
+        std::vector<int32_t> positions;
+        for (const QModelIndex& i : selectionModel()->selectedRows())
+            if (const ListedEntry* e = m_model->EntryAt(i.row()); e && e->shape && layer)
+                positions.push_back(layer->IndexOf(e->shape));
+        std::sort(positions.begin(), positions.end());
+        if (layer && !positions.empty() &&
+            layer->DeleteShapesAt(positions, event->modifiers() & Qt::ShiftModifier)) {
+            event->accept();
+            return;
+        }
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        QApplication::clipboard()->setText(SelectedRowsText());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void CMeasureList::HideColumn(int section)
+{
+    const int32_t slot = m_model->SlotOf(section);
+    if (slot <= 0)
+        return;
+    SaveColumnWidths();
+    LiveListLayout().visible[size_t(slot)] = 0;
+    InsertColumns();
+    ResetItems();
+}
+
+void CMeasureList::OnHeaderMenu(const QPoint& pos)
+{
+    const int section = horizontalHeader()->logicalIndexAt(pos);
+    QMenu menu(this);
+    QAction* hide = menu.addAction(
+        i18n_find(QStringLiteral("ids_menu_hidecolumn")).value_or(QStringLiteral("&Hide")));
+    hide->setEnabled(section > 0 && section < m_model->columnCount());
+    connect(hide, &QAction::triggered, this, [this, section] { HideColumn(section); });
+    menu.exec(horizontalHeader()->mapToGlobal(pos));
+}
+
+void CMeasureList::OnMeasureEvent(MeasureController& c, MeasureEvent event, const void* arg)
+{
+    using E = MeasureEvent;
+    const bool active = &c == ActiveMeasureController();
+    switch (event) {
+    case E::PropertyEdited:
+    case E::UnitsChanged:
+    case E::CurrentUnitChanged:
+    case E::AngleUnitChanged:
+    case E::DisplayOptionsChanged:
+    case E::PixelSourceChanged:
+        RedrawItems();
+        return;
+    case E::LayersDeleted:
+    case E::DataLoaded:
+    case E::CurrentLayerChanged:
+    case E::SubObjectsToggled:
+    case E::LayersCleared:
+        ResetItems();
+        SelectActiveShapeRow();
+        return;
+    default:
+        break;
+    }
+    if (!active)
+        return;
+    switch (event) {
+    case E::ShapesAdded:
+    case E::ShapesRemoved:
+    case E::MeasureObjectCompleted:
+        SyncItemCount();
+        SelectActiveShapeRow();
+        break;
+    case E::ResolutionChanged:
+    case E::DrawingOrderChanged:
+    case E::ShapesShifted:
+        // The order of the rows follows the drawing order.
+        SyncItemCount();
+        break;
+    case E::ShapesEdited:
+    case E::ShapeCompleted:
+        if (arg || event == E::ShapeCompleted)
+            RedrawItems();
+        break;
+    case E::SelectionChanged:
+        SelectActiveShapeRow();
+        break;
+    default:
+        break;
+    }
+}
+
+// ----- the pane
+
+CMeasurementPane::CMeasurementPane(QWidget* parent) : CDockablePaneEx(Text("ids_sheet"), parent)
+{
+    setObjectName(QStringLiteral("Pane%1").arg(kPaneId));
+    auto* body = new QWidget(this);
+    auto* layout = new QHBoxLayout(body);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(1);
+    m_toolBar = new QToolBar(body);
+    m_toolBar->setObjectName(QStringLiteral("MeasureListToolBar"));
+    m_toolBar->setOrientation(Qt::Vertical);
+    m_toolBar->setIconSize(QSize(ScaleDpiX(16), ScaleDpiX(16)));
+    m_list = new CMeasureList(body);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_list, 1);
+    setWidget(body);
+
+    QStyle* st = style();
+    auto add = [&](uint32_t id, const char* tip, QStyle::StandardPixmap icon, auto&& slot) {
+        QAction* a = m_toolBar->addAction(st->standardIcon(icon), Text(tip));
+        a->setData(id);
+        a->setObjectName(QStringLiteral("cmd%1").arg(id));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(CmdExcel, "ids_exportexcel", QStyle::SP_FileDialogDetailedView,
+        [this] { ExportWorkbook(); });
+    add(CmdCsv, "ids_exportcsv", QStyle::SP_DialogSaveButton, [this] { ExportCsv(); });
+    add(CmdHtml, "ids_toolbarhtml", QStyle::SP_FileDialogContentsView,
+        [this] { ExportHtmlReport(); });
+    m_toolBar->addSeparator();
+    add(CmdDeletionLog, "ids_csvplus", QStyle::SP_TrashIcon, [this] {
+        ToggleDeletionLog();
+    })->setCheckable(true);
+    m_toolBar->addSeparator();
+    add(CmdShowSubobj, "ids_showsub", QStyle::SP_FileDialogListView, [this] {
+        ToggleShowSubobj();
+    })->setCheckable(true);
+    connect(m_toolBar, &QToolBar::visibilityChanged, this, [this] { UpdateCommands(); });
+    g_pane = this;
+    UpdateCommands();
+}
+
+CMeasurementPane::~CMeasurementPane()
+{
+    m_list->SaveColumnWidths();
+    if (g_pane == this)
+        g_pane = nullptr;
+}
+
+QAction* CMeasurementPane::command(uint32_t id) const
+{
+    for (QAction* a : m_toolBar->actions())
+        if (a->data().toUInt() == id)
+            return a;
+    return nullptr;
+}
+
+void CMeasurementPane::UpdateCommands()
+{
+    const MeasureController* c = ActiveMeasureController();
+    const bool shapes = c && c->CountShapes() > 0;
+    for (uint32_t id : {CmdExcel, CmdCsv, CmdHtml})
+        if (QAction* a = command(id))
+            a->setEnabled(shapes);
+    if (QAction* a = command(CmdDeletionLog))
+        a->setChecked(!m_logPath.isEmpty());
+    if (QAction* a = command(CmdShowSubobj))
+        a->setChecked(MeasureDefaults.ShowSubobj != 0);
+}
+
+void CMeasurementPane::SetDeletionLogPath(const QString& path)
+{
+    m_logPath = path;
+    UpdateCommands();
+}
+
+void CMeasurementPane::ShowError(const QString& text)
+{
+    QMessageBox::warning(this, windowTitle(), text);
+}
+
+bool CMeasurementPane::ExportCsv(QString path)
+{
+    MeasureController* c = ActiveMeasureController();
+    if (!c)
+        return false;
+    m_list->SaveColumnWidths();
+    const MeasureTable table = BuildAllTableRows(*c, LiveListLayout());
+    if (table.rows.empty())
+        return false;
+    const MeasureTable* tables[] = {&table};
+    const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(this, QString(), QString(), CsvFilter());
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    QString error;
+    if (!WriteFileReplacing(path, CsvExportBytes(pruned, table, CsvUtf8Enabled()), &error)) {
+        ShowError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    return true;
+}
+
+bool CMeasurementPane::ExportHtmlReport(QString path, bool open)
+{
+    MeasureController* c = ActiveMeasureController();
+    if (!c)
+        return false;
+    m_list->SaveColumnWidths();
+    const MeasureTable table = BuildAllTableRows(*c, LiveListLayout());
+    const MeasureTable* tables[] = {&table};
+    const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
+    if (path.isEmpty())
+        path = TemporaryName(QStringLiteral("measurements"), QStringLiteral(".html"));
+    QString error;
+    if (path.isEmpty() || !WriteFileReplacing(path, HtmlReportBytes(*c, pruned), &error)) {
+        ShowError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    if (open)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return true;
+}
+
+bool CMeasurementPane::ExportWorkbook(QString path, bool open)
+{
+    MeasureController* c = ActiveMeasureController();
+    CLayer* layer = ActiveLayer();
+    if (!c || !layer || layer->shapes().empty())
+        return false;
+    m_list->SaveColumnWidths();
+    MeasureTable table;
+    BuildLayerTableRows(*layer, LiveListLayout(), table.rows);
+    table.calibrated = IsTableCalibrated(*c);
+    const MeasureTable* tables[] = {&table};
+    const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
+    if (path.isEmpty())
+        path = TemporaryName(QStringLiteral("measurements"), QStringLiteral(".xlsx"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool ok = !path.isEmpty() && WriteMeasureWorkbook(path, pruned, tables, &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        ShowError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    if (open)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return true;
+}
+
+void CMeasurementPane::ToggleDeletionLog()
+{
+    if (!m_logPath.isEmpty()) {
+        SetDeletionLogPath({});
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), CsvFilter(),
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    SetDeletionLogPath(path);
+}
+
+void CMeasurementPane::ToggleShowSubobj()
+{
+    MeasureDefaults.ShowSubobj = MeasureDefaults.ShowSubobj ? 0 : 1;
+    if (const std::optional<RegistryKey>& key = MeasureModuleKey())
+        key->setDword(QStringLiteral("ShowSubobj"), MeasureDefaults.ShowSubobj);
+    UpdateCommands();
+    if (!MeasureAnnouncingAllowed())
+        return;
+    m_list->ResetItems();
+    m_list->SelectActiveShapeRow();
+    CallMeasureHost(MeasureEvent::SubObjectsToggled, WindowHandle{}, nullptr);
+}

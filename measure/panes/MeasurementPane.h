@@ -1,0 +1,95 @@
+// CMeasurementPane: the docking pane of the measurement list, with its toolbar (exports,
+// deletion log, sub-objects); CMeasureList: the list itself.
+#pragma once
+
+#include "measure/layers/MeasureEvent.h"
+#include "ui/widgets/DockablePaneEx.h"
+
+#include <QTableView>
+
+#include <functional>
+
+class MeasureController;
+class MeasureListModel;
+class QAction;
+class QToolBar;
+
+class CMeasureList : public QTableView {
+public:
+    explicit CMeasureList(QWidget* parent = nullptr);
+
+    MeasureListModel* listModel() const { return m_model; }
+    // The current layer of the active controller, from scratch.
+    void ResetItems();
+    void SyncItemCount();
+    void RedrawItems();
+    // Selects the rows of the selected shapes and scrolls to the active one.
+    void SelectActiveShapeRow();
+    // Columns again from the live layout (widths from its slots).
+    void InsertColumns();
+    // The widths of the shown columns into the live layout.
+    void SaveColumnWidths();
+    void OnMeasureEvent(MeasureController& c, MeasureEvent event, const void* arg);
+
+    // The selected rows (all when none is selected) as tab-separated text.
+    QString SelectedRowsText() const;
+    // Hides the column of a header section (not the index column).
+    void HideColumn(int section);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OnRowActivated();
+    void OnHeaderMenu(const QPoint& pos);
+
+    MeasureListModel* m_model;
+    bool m_selecting = false;
+};
+
+class CMeasurementPane : public CDockablePaneEx {
+public:
+    static constexpr int kPaneId = 541;
+    // Toolbar commands.
+    static constexpr uint32_t CmdSettings = 30338;
+    static constexpr uint32_t CmdHtml = 30327;
+    static constexpr uint32_t CmdExcel = 31565;
+    static constexpr uint32_t CmdCsv = 31566;
+    static constexpr uint32_t CmdDeletionLog = 31567;
+    static constexpr uint32_t CmdShowSubobj = 31584;
+
+    explicit CMeasurementPane(QWidget* parent = nullptr);
+    ~CMeasurementPane() override;
+
+    CMeasureList* list() const { return m_list; }
+    QAction* command(uint32_t id) const;
+    // Enables and checks the toolbar commands for the active controller.
+    void UpdateCommands();
+
+    // The deletion log: the file rows of deleted shapes are appended to; empty while off.
+    const QString& deletionLogPath() const { return m_logPath; }
+    void SetDeletionLogPath(const QString& path);
+
+    // The exports; each reports its own failure. path empty asks for one (CSV) or takes a
+    // temporary name (HTML, workbook, which then open in the desktop's program).
+    bool ExportCsv(QString path = {});
+    bool ExportHtmlReport(QString path = {}, bool open = true);
+    bool ExportWorkbook(QString path = {}, bool open = true);
+    void ToggleDeletionLog();
+    void ToggleShowSubobj();
+
+private:
+    void ShowError(const QString& text);
+
+    CMeasureList* m_list;
+    QToolBar* m_toolBar;
+    QString m_logPath;
+};
+
+// Where the exports read the "CSVUTF8" switch of the profile (installed by the application;
+// without it CSV files are written in the locale's encoding).
+void SetCsvUtf8Source(std::function<bool()> source);
+bool CsvUtf8Enabled();
+
+// The program's one measurement pane (null before it is made and after it is gone).
+CMeasurementPane* MeasurementPane();

@@ -1,0 +1,43 @@
+// List values computed by the user's Lua objects: which object fills a cell, running it, caching
+// its result in the shape or measurement object, and its text and number.
+#pragma once
+
+#include "measure/shapes/LuaBridge.h"
+
+#include <QString>
+
+class CLayer;
+class Shape;
+struct LuaObject;
+struct ShapeGroup;
+
+// Cells of the measurement table hold at most this many characters.
+inline constexpr int32_t kTableCellChars = 127;
+
+// The text of a result: a string as is, a number in the precision's single form (angles in the
+// current angle unit), a bool as "ids_true"/"ids_false", anything else (a failed script)
+// "ids_typemis".
+QString FormatLuaValueText(const LuaObject& object, const LuaResult& result);
+
+// The first object of the list that fills the column for the shape (by its kind), the
+// measurement object (by its type) or the row type.
+const LuaObject* FindShapeLuaObject(const Shape& shape, int32_t key);
+const LuaObject* FindObjectLuaObject(const ShapeGroup& group, int32_t key);
+
+// Runs the object for the shape alone and caches text and result under the key; false when the
+// shape is not finished.
+bool ComputeShapeLuaColumn(Shape& shape, const LuaObject& object, int32_t key);
+// The text of the shape's Lua cell: from the cache when asked and present, else computed
+// ("ids_na" for an unfinished shape). False when no object fills the cell.
+bool GetShapeLuaText(Shape& shape, int32_t key, QString& out, bool useCache);
+// The number of the shape's Lua cell; false when there is none or the result is no number.
+bool GetShapeLuaNumber(Shape& shape, int32_t key, double& out, bool useCache);
+// The same for a measurement object, run over its members in group order.
+bool GetObjectLuaText(const ShapeGroup& group, int32_t key, QString& out, bool useCache);
+bool GetObjectLuaNumber(const ShapeGroup& group, int32_t key, double& out, bool useCache);
+// A row-type cell: the object run once over every listed-kind shape of the layer (members of
+// measurement objects included); the text cut to a table cell. False without such shapes.
+bool ComputeRowLuaCell(const CLayer& layer, const LuaObject& object, QString& out);
+
+// Lets the property list reach the Lua objects through the shapes' hooks.
+void InstallLuaColumnHooks();

@@ -1,0 +1,285 @@
+// Writing the measurement table as CSV, HTML, a workbook and the deletion log.
+#include "measure/table/MeasureExports.h"
+
+#include "measure/layers/Layer.h"
+#include "measure/layers/LengthUnit.h"
+#include "measure/layers/MeasureController.h"
+#include "measure/props/MeasureStyleDefaults.h"
+#include "measure/table/ListCatalogues.h"
+#include "measure/table/LuaColumns.h"
+#include "platform/i18n/I18n.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF", 3);
+
+QString Text(const char* key)
+{
+    return i18n_string(QString::fromLatin1(key));
+}
+
+// The first Lua object that fills the user column, for its value kind.
+const LuaObject* FirstObjectOfColumn(int32_t key)
+{
+    for (const auto& o : LuaObjectList())
+        if (o->column && o->column->key == key)
+            return o.get();
+    return nullptr;
+}
+
+} // namespace
+
+QString CsvCell(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString out = text;
+    out.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString CsvRowsText(const MeasureListLayout& layout, std::span<const MeasureTableRow> rows,
+                    bool skipIndexName)
+{
+    QString out;
+    for (const MeasureTableRow& row : rows) {
+        bool first = true;
+        for (int32_t i = 0; i < kListSlots; ++i) {
+            if (!layout.visible[size_t(i)] || (i > 0 && layout.key[size_t(i)] == 0))
+                continue;
+            if (skipIndexName && layout.key[size_t(i)] <= 1)
+                continue;
+            if (!first)
+                out += QLatin1Char(',');
+            first = false;
+            out += CsvCell(row.cells[size_t(i)]);
+        }
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+QByteArray EncodeCsvText(const QString& text, bool utf8)
+{
+    return utf8 ? text.toUtf8() : text.toLocal8Bit();
+}
+
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray CsvExportBytes(const MeasureListLayout& layout, const MeasureTable& table, bool utf8)
+{
+    QByteArray out = utf8 ? kBom : QByteArray();
+    out += EncodeCsvText(CsvRowsText(layout, table.rows, false), utf8);
+    return out;
+}
+
+QString HtmlEscape(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
+QByteArray HtmlReportBytes(const MeasureController& c, const MeasureListLayout& layout)
+{
+    QString h;
+    const QLatin1String crlf("\r\n");
+    h += QLatin1String("<html><head>") + crlf;
+    h += QLatin1String("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">") +
+         crlf;
+    h += QLatin1String("</head><body><br>") + crlf;
+    h += QLatin1String("<table border=\"1\" align=\"center\" width=\"100%\">") + crlf;
+    h += QLatin1String("<tr align=\"center\"><th>") + HtmlEscape(Text("ids_layername")) +
+         QLatin1String("</th>");
+    int32_t captions = 0;
+    for (int32_t i = 0; i < kListSlots; ++i)
+        if (layout.IsShown(i)) {
+            h += QLatin1String("<th>") + HtmlEscape(layout.caption[size_t(i)]) +
+                 QLatin1String("</th>");
+            ++captions;
+        }
+    h += QLatin1String("</tr>") + crlf;
+    for (const auto& layer : c.layers()) {
+        std::vector<MeasureTableRow> rows;
+        BuildLayerTableRows(*layer, layout, rows);
+        if (rows.empty())
+            continue;
+        const QString name = layer->name().isEmpty() ? layer->defaultName() : layer->name();
+        h += QStringLiteral("<tr align=\"center\"><th rowspan=%1>").arg(rows.size()) +
+             HtmlEscape(name) + QLatin1String("</th>");
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (r > 0)
+                h += QLatin1String("<tr align=\"center\">");
+            for (int32_t i = 0; i < kListSlots; ++i) {
+                if (!layout.IsShown(i))
+                    continue;
+                const QString& cell = rows[r].cells[size_t(i)];
+                h += QLatin1String("<td>") +
+                     (cell.isEmpty() ? QStringLiteral("&nbsp;") : HtmlEscape(cell)) +
+                     QLatin1String("</td>");
+            }
+            h += QLatin1String("</tr>") + crlf;
+        }
+    }
+    const bool calibrated = IsTableCalibrated(c);
+    const int32_t unit = calibrated ? CurrentLengthUnit : 0;
+    const QString unitName =
+        unit >= 0 && unit < kLengthUnitSlots
+            ? UnitText(LengthUnits[size_t(unit)].name, std::size(LengthUnits[0].name))
+            : QString();
+    QString angle;
+    if (CurrentAngleUnit >= 0 && CurrentAngleUnit <= 2)
+        angle = Text(CurrentAngleUnit == 0   ? "ids_angle0"
+                     : CurrentAngleUnit == 1 ? "ids_angle1"
+                                             : "ids_angle2");
+    h += QStringLiteral("<tr><td align=\"right\" colspan=%1><font size=-2>").arg(captions + 1) +
+         HtmlEscape(Text("ids_lengthunit")) + QLatin1Char(':') + HtmlEscape(unitName) +
+         QLatin1String(", ") + HtmlEscape(Text("ids_angleunit")) + QLatin1Char(':') +
+         HtmlEscape(angle) + QLatin1String("</font></td></tr>") + crlf;
+    h += QLatin1String("</table></body></html>");
+    return h.toUtf8();
+}
+
+QString SpreadsheetColumnName(int32_t j)
+{
+    if (j < 26)
+        return QString(QChar(u'A' + j));
+    return QString(QChar(u'A' + (j / 26 - 1))) + QChar(u'A' + j % 26);
+}
+
+QString SpreadsheetHeaderText(const MeasureListLayout& layout, int32_t slot, bool calibrated)
+{
+    QString text = layout.caption[size_t(slot)];
+    if (!MeasureDefaults.DrawSize_Unit)
+        return text;
+    const int32_t key = layout.key[size_t(slot)];
+    const LuaObject* lua = key >= kFirstUserColumnKey ? FirstObjectOfColumn(key) : nullptr;
+    const int32_t kind = lua ? lua->valueKind : -1;
+    auto bracket = [](void (*append)(QString&, bool)) {
+        QString s;
+        append(s, true);
+        return QLatin1Char('(') + s.trimmed() + QLatin1Char(')');
+    };
+    if (calibrated) {
+        static const std::array lengthKeys{3, 5, 9, 10, 11, 14, 16, 21};
+        if (std::find(lengthKeys.begin(), lengthKeys.end(), key) != lengthKeys.end() || kind == 1)
+            text += bracket(&AppendLengthUnit);
+        else if (key == 4 || kind == 3)
+            text += bracket(&AppendAreaUnit);
+    }
+    if (key == 6 || key == 13 || kind == 2) {
+        const int32_t u = CurrentAngleUnit;
+        if (u >= 0 && u <= 2)
+            text += QLatin1Char('(') +
+                    Text(u == 0   ? "ids_anglesym0"
+                         : u == 1 ? "ids_anglesym1"
+                                  : "ids_anglesym2") +
+                    QLatin1Char(')');
+    }
+    return text;
+}
+
+bool WriteMeasureWorkbook(const QString& path, const MeasureListLayout& layout,
+                          std::span<const MeasureTable* const> tables, QString* error)
+{
+    const QFileInfo info(path);
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!temp.open()) {
+        if (error)
+            *error = temp.errorString();
+        return false;
+    }
+    const QString tempPath = temp.fileName();
+    temp.close();
+    const QByteArray name = QFile::encodeName(tempPath);
+    lxw_workbook* book = workbook_new(name.constData());
+    lxw_worksheet* sheet = book ? workbook_add_worksheet(book, nullptr) : nullptr;
+    bool ok = sheet != nullptr;
+    const bool calibrated = !tables.empty() && tables[0]->calibrated;
+    // Every value goes in as a string cell: a name like "=1+1" or "-5" stays the text it is.
+    auto put = [&](lxw_row_t r, lxw_col_t col, const QString& s) {
+        if (ok && !s.isEmpty())
+            ok = worksheet_write_string(sheet, r, col, s.toUtf8().constData(), nullptr) ==
+                 LXW_NO_ERROR;
+    };
+    lxw_col_t columns = 0;
+    for (int32_t i = 1; i < kListSlots; ++i)
+        if (layout.IsShown(i))
+            put(0, columns++, SpreadsheetHeaderText(layout, i, calibrated));
+    lxw_row_t row = 1;
+    for (const MeasureTable* t : tables)
+        for (const MeasureTableRow& r : t->rows) {
+            lxw_col_t col = 0;
+            for (int32_t i = 1; i < kListSlots; ++i)
+                if (layout.IsShown(i))
+                    put(row, col++, r.cells[size_t(i)]);
+            if (!r.extra.isEmpty())
+                for (const QString& part : r.extra.split(QLatin1Char(';')))
+                    put(row, col++, part);
+            ++row;
+        }
+    if (ok && columns > 0)
+        worksheet_set_column(sheet, 0, columns - 1, 14, nullptr);
+    const bool written = book && workbook_close(book) == LXW_NO_ERROR;
+    if (!ok || !written) {
+        QFile::remove(tempPath);
+        if (error)
+            *error = QStringLiteral("The workbook could not be written.");
+        return false;
+    }
+    QFile::remove(path);
+    if (!QFile::rename(tempPath, path)) {
+        QFile::remove(tempPath);
+        if (error)
+            *error = QStringLiteral("The workbook could not be moved into place.");
+        return false;
+    }
+    return true;
+}
+
+bool AppendDeletionLog(const QString& path, std::span<Shape* const> shapes,
+                       const MeasureListLayout& layout, bool utf8, QString* error)
+{
+    if (path.isEmpty())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    bool useUtf8 = utf8;
+    QByteArray bytes;
+    if (file.size() > 0) {
+        useUtf8 = file.read(3) == kBom;
+    } else if (utf8) {
+        bytes = kBom;
+    }
+    std::vector<MeasureTableRow> rows;
+    for (Shape* s : shapes)
+        if (s)
+            rows.push_back(BuildShapeRowTexts(*s, 0, layout));
+    bytes += EncodeCsvText(CsvRowsText(layout, rows, true), useUtf8);
+    if (!file.seek(file.size()) || file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}

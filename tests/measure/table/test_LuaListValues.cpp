@@ -1,0 +1,152 @@
+// Lua-computed list values: result texts, which object fills a cell, caching, and scripts that
+// fail or run too long giving a cell text instead of stopping the list.
+#include "tests/measure/shapes/MeasureFixtures.h"
+
+#include "measure/layers/LengthUnit.h"
+#include "measure/props/MeasureStyleDefaults.h"
+#include "measure/table/ListCatalogues.h"
+#include "measure/table/ListCells.h"
+#include "measure/table/LuaColumns.h"
+#include "platform/i18n/I18n.h"
+
+namespace {
+
+class LuaValues : public MeasureTest {
+protected:
+    void SetUp() override
+    {
+        MeasureTest::SetUp();
+        LuaObjectList().clear();
+        ColumnTypeCatalogue().clear();
+        RowTypeList().clear();
+        column = AddColumnType("c0c0c0c0-0000-4000-8000-000000000001", QStringLiteral("Twice"));
+        line = Add<TestShape>(MeasureKind::Line, ShapeGeometryType::Line);
+        line->length = 4;
+        line->SetFinished(true);
+    }
+    void TearDown() override
+    {
+        LuaObjectList().clear();
+        ColumnTypeCatalogue().clear();
+        RowTypeList().clear();
+        MeasureTest::TearDown();
+    }
+    LuaObject& Object(const char* code, int32_t kind = ToInt(MeasureKind::Line), int32_t e = 0)
+    {
+        auto o = std::make_unique<LuaObject>();
+        o->code = code;
+        o->column = column;
+        o->draw = kind;
+        o->valueKind = e;
+        LuaObjectList().push_back(std::move(o));
+        return *LuaObjectList().back();
+    }
+    QString Cell(bool useCache = true)
+    {
+        return ListCellText(LayerRows(layer), 0, column->key, useCache);
+    }
+
+    ColumnType* column = nullptr;
+    TestShape* line = nullptr;
+};
+
+TEST_F(LuaValues, ResultTexts)
+{
+    LuaObject angle;
+    angle.valueKind = 2;
+    const struct {
+        int32_t unit;
+        const char* text;
+    } units[] = {{AngleDegrees, "90.00"}, {AnglePi, "0.50"}, {AngleRadians, "1.57"}};
+    for (const auto& u : units) {
+        CurrentAngleUnit = u.unit;
+        EXPECT_EQ(FormatLuaValueText(angle, LuaResult(1.5707963)), QLatin1String(u.text));
+    }
+    CurrentAngleUnit = AngleDegrees;
+    LuaObject real;
+    EXPECT_EQ(FormatLuaValueText(real, LuaResult(1.5707963)), QStringLiteral("1.57"));
+    EXPECT_EQ(FormatLuaValueText(real, LuaResult(true)), i18n_string(QStringLiteral("ids_true")));
+    EXPECT_EQ(FormatLuaValueText(real, LuaResult(std::string("µm"))), QStringLiteral("µm"));
+    EXPECT_EQ(FormatLuaValueText(real, LuaResult()), i18n_string(QStringLiteral("ids_typemis")));
+}
+
+TEST_F(LuaValues, FirstMatchingObjectFillsTheCellAndIsCached)
+{
+    Object("function main(s) return 21 * 2 end");
+    Object("function main(s) return 7 end");
+    Object("function main(s) return 9 end", ToInt(MeasureKind::Rect2));
+    EXPECT_EQ(Cell(), QStringLiteral("42.00"));
+    // The cache answers until the shape changes.
+    LuaObjectList()[0]->code = "function main(s) return 1 end";
+    EXPECT_EQ(Cell(), QStringLiteral("42.00"));
+    EXPECT_EQ(Cell(false), QStringLiteral("1.00"));
+    line->OnChanged(false, false);
+    LuaObjectList()[0]->code = "function main(s) return 3 end";
+    EXPECT_EQ(Cell(), QStringLiteral("3.00"));
+}
+
+TEST_F(LuaValues, ScriptsThatFailGiveACellTextAndNoNumber)
+{
+    RowTypeList().clear();
+    MeasureDefaults.StaCount = 1;
+    RefreshStatisticRowTypes();
+    LuaObject& o = Object("function main(s) error('bad input') end");
+    EXPECT_TRUE(Cell().contains(QStringLiteral("bad input")));
+    double v = 0;
+    EXPECT_FALSE(EntryColumnValue(ListedEntry{line, nullptr}, column->key, true, v));
+    EXPECT_TRUE(ListCellText(LayerRows(layer), 1, column->key, true).isEmpty());
+
+    o.code = "function main( return 1 end";
+    EXPECT_EQ(Cell(false), i18n_string(QStringLiteral("ids_typemis")));
+    o.code = "function main(s) return true end";
+    EXPECT_EQ(Cell(false), i18n_string(QStringLiteral("ids_true")));
+    EXPECT_TRUE(ListCellText(LayerRows(layer), 1, column->key, true).isEmpty())
+        << "a bool is no number for the statistics";
+
+    o.code = "function main(s) while true do end end";
+    const QString budget = Cell(false);
+    EXPECT_FALSE(budget.isEmpty());
+    EXPECT_NE(budget, QStringLiteral("42.00"));
+    // The next cell is computed as usual.
+    o.code = "function main(s) return 5 end";
+    EXPECT_EQ(Cell(false), QStringLiteral("5.00"));
+}
+
+TEST_F(LuaValues, UnfinishedShapeShowsNotAvailable)
+{
+    Object("function main(s) return 1 end");
+    line->SetFinished(false);
+    EXPECT_EQ(Cell(false), i18n_string(QStringLiteral("ids_na")));
+}
+
+TEST_F(LuaValues, BuiltinColumnFallsBackToLuaWhenTheShapeHasNoValue)
+{
+    // A line has no area of its own: an object for column 4 fills it, and the statistics see it.
+    LuaObject& o = Object("function main(s) return 12.5 end");
+    o.column = nullptr;
+    o.mtype = 4;
+    EXPECT_EQ(ListCellText(LayerRows(layer), 0, 4, true), QStringLiteral("12.50"));
+    double v = 0;
+    ASSERT_TRUE(EntryColumnValue(ListedEntry{line, nullptr}, 4, true, v));
+    EXPECT_DOUBLE_EQ(v, 12.5);
+    // The length column keeps the shape's own value.
+    EXPECT_EQ(ListCellText(LayerRows(layer), 0, 5, true), QStringLiteral("4.00"));
+}
+
+TEST_F(LuaValues, RowTypeCellRunsOverEveryListedShape)
+{
+    auto* second = Add<TestShape>(MeasureKind::Line, ShapeGeometryType::Line);
+    second->SetFinished(true);
+    Add<TestShape>(MeasureKind::Text, ShapeGeometryType::TextBox);
+    RowTypeList().push_back(std::make_unique<RowType>(RowType{"r-1", QStringLiteral("Shapes")}));
+    LuaObject& o = Object("function main(s) return #s end", kLuaDrawRowType);
+    o.rowType = RowTypeList().back().get();
+    const LayerRows rows(layer);
+    ASSERT_EQ(rows.totalRows(), 3);
+    EXPECT_EQ(ListCellText(rows, 2, 1, true), QStringLiteral("Shapes"));
+    EXPECT_EQ(ListCellText(rows, 2, column->key, true), QStringLiteral("2.00"));
+    o.code = "function main(s) return string.rep('x', 200) end";
+    EXPECT_EQ(ListCellText(rows, 2, column->key, true).size(), 127);
+}
+
+} // namespace

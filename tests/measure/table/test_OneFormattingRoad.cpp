@@ -1,0 +1,89 @@
+// The list and every export show the same values: one shape of each kind, each column, the
+// list's cell against the exported table's cell, and a line against its hand calculation.
+#include "tests/measure/shapes/MeasureFixtures.h"
+
+#include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/ShapeFactory.h"
+#include "measure/table/ListCatalogues.h"
+#include "measure/table/ListCells.h"
+#include "measure/table/MeasureExports.h"
+#include "measure/table/MeasureListLayout.h"
+#include "platform/win/ScreenDpi.h"
+
+namespace {
+
+class OneRoad : public MeasureTest {
+protected:
+    void SetUp() override
+    {
+        MeasureTest::SetUp();
+        InitMeasureDefaults(MeasureDefaults);
+        ColumnTypeCatalogue().clear();
+        RowTypeList().clear();
+        LuaObjectList().clear();
+        ScreenDpi.horizontalDpi = 96;
+        layout = MakeDefaultListLayout();
+        layout.visible.fill(1);
+    }
+    // Clicks until the shape says it is complete (at most six points), then finishes it.
+    Shape* Draw(MeasureKind kind)
+    {
+        std::unique_ptr<Shape> s = CreateShapeForKind(kind, POINT{100, 100});
+        if (!s)
+            return nullptr;
+        Shape* shape = layer->AddShape(std::move(s));
+        const POINT clicks[] = {{180, 130}, {220, 240}, {120, 260}, {60, 200}, {90, 150}};
+        for (const POINT& q : clicks) {
+            shape->TrackCreationPoint(q, 0);
+            if (shape->AddCreationPoint(q, 0))
+                break;
+        }
+        shape->SetFinished(true);
+        return shape;
+    }
+    MeasureListLayout layout;
+};
+
+TEST_F(OneRoad, ListAndExportCellsAgreeForEveryKind)
+{
+    std::vector<MeasureKind> drawn;
+    for (int32_t k = ToInt(MeasureKind::Point); k <= 60; ++k)
+        if (Draw(MeasureKind(k)))
+            drawn.push_back(MeasureKind(k));
+    ASSERT_GT(drawn.size(), 20u);
+    MeasureDefaults.StaCount = MeasureDefaults.StaMean = MeasureDefaults.StaSample = 1;
+    RefreshStatisticRowTypes();
+
+    const LayerRows rows(layer);
+    std::vector<MeasureTableRow> table;
+    BuildLayerTableRows(*layer, layout, table);
+    ASSERT_EQ(int32_t(table.size()), rows.totalRows());
+    const QString csv = CsvRowsText(layout, table, false);
+    const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), rows.totalRows());
+    for (int32_t r = 0; r < rows.totalRows(); ++r) {
+        QStringList listCells;
+        for (int32_t slot = 0; slot < kBuiltinColumnCount; ++slot) {
+            const QString list = ListCellText(rows, r, layout.key[size_t(slot)], true);
+            EXPECT_EQ(list, table[size_t(r)].cells[size_t(slot)])
+                << "row " << r << " column " << slot;
+            listCells << CsvCell(list);
+        }
+        EXPECT_EQ(lines[r], listCells.join(QLatin1Char(','))) << "row " << r;
+    }
+}
+
+TEST_F(OneRoad, LineValuesByHand)
+{
+    Shape* s = layer->AddShape(CreateShapeForKind(MeasureKind::Line, POINT{0, 0}));
+    s->TrackCreationPoint(POINT{30, 40}, 0);
+    s->AddCreationPoint(POINT{30, 40}, 0);
+    s->SetFinished(true);
+    const LayerRows rows(layer);
+    ASSERT_EQ(rows.dataRows(), 1);
+    EXPECT_EQ(ListCellText(rows, 0, 5, true), QStringLiteral("50.00"));
+    EXPECT_EQ(ListCellText(rows, 0, 2, true), QStringLiteral("(15.00, 20.00)"));
+    EXPECT_EQ(ListCellText(rows, 0, 0, true), QStringLiteral("1"));
+}
+
+} // namespace
