@@ -419,15 +419,22 @@ bool CMeasurementPane::ExportCsv(QString path)
     if (!c)
         return false;
     m_list->SaveColumnWidths();
+    if (BuildAllTableRows(*c, LiveListLayout()).rows.empty())
+        return false;
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(this, QString(), QString(), CsvFilter());
+    if (path.isEmpty())
+        return false;
+    // The rows as they are after the dialog: opening it drops a shape still being drawn, and
+    // the file holds what the window shows.
+    c = ActiveMeasureController();
+    if (!c)
+        return false;
     const MeasureTable table = BuildAllTableRows(*c, LiveListLayout());
     if (table.rows.empty())
         return false;
     const MeasureTable* tables[] = {&table};
     const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
-    if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, QString(), QString(), CsvFilter());
-    if (path.isEmpty())
-        return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
     QString error;
