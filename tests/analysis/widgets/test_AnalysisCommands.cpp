@@ -64,16 +64,16 @@ PackedDibPtr GreyRamp24()
 }
 
 // Runs fn on the modal dialog of type T once it is shown.
-template <typename T> void WhenShown(std::function<void(T*)> fn)
+// Each look arms the next with its own copy of fn: nothing refers to itself, so nothing is left
+// behind once the dialog has been found.
+template <typename T> void WhenShown(std::function<void(T*)> fn, int delayMs = 0)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [fn, poll] {
+    QTimer::singleShot(delayMs, [fn] {
         if (auto* d = dynamic_cast<T*>(QApplication::activeModalWidget()))
             fn(d);
         else
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+            WhenShown<T>(fn, 10);
+    });
 }
 
 bool Bit(const PackedDib* d, int x)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -117,6 +119,11 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
     const TesvikHandle h = tesvik_device(0, view, &list[0]);
     tesvik_free_dsvi(list);
     ASSERT_NE(h, 0u);
+    // Closed on every way out of the test, a failed check included: a source left open is
+    // closed only at the program's exit, after the inbox it posts to has gone.
+    std::unique_ptr<void, void (*)(void*)> closer(reinterpret_cast<void*>(h), [](void* p) {
+        tesvik_free(TesvikHandle(reinterpret_cast<uintptr_t>(p)));
+    });
     EXPECT_EQ(tesvik_get_state(h), 3); // open, not yet started
     ASSERT_GE(tesvik_start(h, nullptr), 0);
     EXPECT_EQ(tesvik_get_state(h), 1);
@@ -332,6 +339,7 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
 
     EXPECT_EQ(tesvik_stop(h, 0), 0);
     EXPECT_EQ(tesvik_get_state(h), 3);
+    (void)closer.release();
     tesvik_free(h);
     EXPECT_EQ(tesvik_get_state(h), 0);
     EXPECT_EQ(tesvik_take_frame(h), nullptr);
