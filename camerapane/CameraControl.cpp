@@ -337,3 +337,40 @@ int32_t CameraControl::query_TransportCapB()
 {
     return NotImpl;
 }
+
+int32_t CameraControl::get_Speed(uint16_t*)
+{
+    return CameraResult::NotImpl;
+}
+int32_t CameraControl::put_Speed(uint16_t)
+{
+    return CameraResult::NotImpl;
+}
+int32_t CameraControl::get_MaxSpeed()
+{
+    return CameraResult::NotImpl;
+}
+int32_t CameraControl::get_Mode(int32_t*)
+{
+    return CameraResult::NotImpl;
+}
+int32_t CameraControl::put_Mode(int32_t)
+{
+    return CameraResult::NotImpl;
+}
+int32_t CameraControl::get_MaxBitDepth()
+{
+    return CameraResult::NotImpl;
+}
+int32_t CameraControl::get_BlackBalance(uint16_t*)
+{
+    return CameraResult::NotImpl;
+}
+int32_t CameraControl::put_BlackBalance(const uint16_t*)
+{
+    return CameraResult::NotImpl;
+}
+int32_t CameraControl::AbbOnce(BlackBalanceCallback, void*)
+{
+    return CameraResult::NotImpl;
+}

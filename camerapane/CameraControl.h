@@ -118,6 +118,17 @@ public:
     // Colour or grey output.
     virtual int32_t get_Chrome(int32_t* mono);
     virtual int32_t put_Chrome(int32_t mono);
+    // Speed, bin or skip sampling and the per-channel black offsets.
+    virtual int32_t get_Speed(uint16_t* level);
+    virtual int32_t put_Speed(uint16_t level);
+    virtual int32_t get_MaxSpeed(); // the largest level, or a failure
+    virtual int32_t get_Mode(int32_t* skip);
+    virtual int32_t put_Mode(int32_t skip);
+    virtual int32_t get_MaxBitDepth(); // the largest sample depth, or a failure
+    virtual int32_t get_BlackBalance(uint16_t offset[3]);
+    virtual int32_t put_BlackBalance(const uint16_t offset[3]);
+    using BlackBalanceCallback = void (*)(const uint16_t offset[3], void* context);
+    virtual int32_t AbbOnce(BlackBalanceCallback callback, void* context);
 
     // Resolutions and region of interest.
     virtual int32_t get_ResolutionNumber();

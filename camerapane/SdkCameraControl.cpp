@@ -38,6 +38,15 @@ struct SdkControlFunctions {
     int32_t (*AwbInit)(void*, CameraControl::WbGainCallback, void*) = nullptr;
     int32_t (*get_Chrome)(void*, int32_t*) = nullptr;
     int32_t (*put_Chrome)(void*, int32_t) = nullptr;
+    int32_t (*get_Speed)(void*, uint16_t*) = nullptr;
+    int32_t (*put_Speed)(void*, uint16_t) = nullptr;
+    int32_t (*get_MaxSpeed)(void*) = nullptr;
+    int32_t (*get_Mode)(void*, int32_t*) = nullptr;
+    int32_t (*put_Mode)(void*, int32_t) = nullptr;
+    int32_t (*get_MaxBitDepth)(void*) = nullptr;
+    int32_t (*get_BlackBalance)(void*, uint16_t*) = nullptr;
+    int32_t (*put_BlackBalance)(void*, const uint16_t*) = nullptr;
+    int32_t (*AbbOnce)(void*, CameraControl::BlackBalanceCallback, void*) = nullptr;
     int32_t (*get_ResolutionNumber)(void*) = nullptr;
     int32_t (*get_Resolution)(void*, uint32_t, int32_t*, int32_t*) = nullptr;
     int32_t (*get_eSize)(void*, uint32_t*) = nullptr;
@@ -99,6 +108,15 @@ std::shared_ptr<SdkCameraControl> SdkCameraControl::Create(void* library, void* 
     Bind(library, p, "AwbInit", fn->AwbInit);
     Bind(library, p, "get_Chrome", fn->get_Chrome);
     Bind(library, p, "put_Chrome", fn->put_Chrome);
+    Bind(library, p, "get_Speed", fn->get_Speed);
+    Bind(library, p, "put_Speed", fn->put_Speed);
+    Bind(library, p, "get_MaxSpeed", fn->get_MaxSpeed);
+    Bind(library, p, "get_Mode", fn->get_Mode);
+    Bind(library, p, "put_Mode", fn->put_Mode);
+    Bind(library, p, "get_MaxBitDepth", fn->get_MaxBitDepth);
+    Bind(library, p, "get_BlackBalance", fn->get_BlackBalance);
+    Bind(library, p, "put_BlackBalance", fn->put_BlackBalance);
+    Bind(library, p, "AbbOnce", fn->AbbOnce);
     Bind(library, p, "get_ResolutionNumber", fn->get_ResolutionNumber);
     Bind(library, p, "get_Resolution", fn->get_Resolution);
     Bind(library, p, "get_eSize", fn->get_eSize);
@@ -335,11 +353,57 @@ int32_t SdkCameraControl::LevelRangeAuto()
     return m_fn->LevelRangeAuto ? m_fn->LevelRangeAuto(m_camera) : CameraResult::NotImpl;
 }
 
-int32_t SdkCameraControl::VenReq(int32_t obscure, int32_t request, int32_t direction,
-                                 int32_t index, int32_t value, void* data, int32_t length,
-                                 uint32_t* transferred)
+int32_t SdkCameraControl::VenReq(int32_t obscure, int32_t request, int32_t direction, int32_t index,
+                                 int32_t value, void* data, int32_t length, uint32_t* transferred)
 {
     return m_fn->venReq ? m_fn->venReq(m_camera, obscure, request, direction, index, value, data,
                                        length, transferred)
                         : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::get_Speed(uint16_t* level)
+{
+    return m_fn->get_Speed ? m_fn->get_Speed(m_camera, level) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::put_Speed(uint16_t level)
+{
+    return m_fn->put_Speed ? m_fn->put_Speed(m_camera, level) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::get_MaxSpeed()
+{
+    return m_fn->get_MaxSpeed ? m_fn->get_MaxSpeed(m_camera) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::get_Mode(int32_t* skip)
+{
+    return m_fn->get_Mode ? m_fn->get_Mode(m_camera, skip) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::put_Mode(int32_t skip)
+{
+    return m_fn->put_Mode ? m_fn->put_Mode(m_camera, skip) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::get_MaxBitDepth()
+{
+    return m_fn->get_MaxBitDepth ? m_fn->get_MaxBitDepth(m_camera) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::get_BlackBalance(uint16_t offset[3])
+{
+    return m_fn->get_BlackBalance ? m_fn->get_BlackBalance(m_camera, offset)
+                                  : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::put_BlackBalance(const uint16_t offset[3])
+{
+    return m_fn->put_BlackBalance ? m_fn->put_BlackBalance(m_camera, offset)
+                                  : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::AbbOnce(BlackBalanceCallback callback, void* context)
+{
+    return m_fn->AbbOnce ? m_fn->AbbOnce(m_camera, callback, context) : CameraResult::NotImpl;
 }

@@ -57,6 +57,15 @@ public:
     int32_t AwbInit(WbGainCallback callback, void* context) override;
     int32_t get_Chrome(int32_t* mono) override;
     int32_t put_Chrome(int32_t mono) override;
+    int32_t get_Speed(uint16_t* level) override;
+    int32_t put_Speed(uint16_t level) override;
+    int32_t get_MaxSpeed() override;
+    int32_t get_Mode(int32_t* skip) override;
+    int32_t put_Mode(int32_t skip) override;
+    int32_t get_MaxBitDepth() override;
+    int32_t get_BlackBalance(uint16_t offset[3]) override;
+    int32_t put_BlackBalance(const uint16_t offset[3]) override;
+    int32_t AbbOnce(BlackBalanceCallback callback, void* context) override;
     int32_t get_ResolutionNumber() override;
     int32_t get_Resolution(uint32_t index, int32_t* width, int32_t* height) override;
     int32_t get_eSize(uint32_t* index) override;

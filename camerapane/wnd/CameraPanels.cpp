@@ -1,5 +1,6 @@
 // The panels of the camera pane, created with the pane and registered under their class
 // names, in creation order.
+#include "camerapane/wnd/CameraAbbDlgs.h"
 #include "camerapane/wnd/CameraBinningDlg.h"
 #include "camerapane/wnd/CameraExposureDlg.h"
 #include "camerapane/wnd/CameraExposureUvcDlg.h"
@@ -10,6 +11,7 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPresetDlg.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
+#include "camerapane/wnd/CameraPropertyDlgs.h"
 #include "camerapane/wnd/CameraRoiDlg.h"
 #include "camerapane/wnd/CameraTriggerDlg.h"
 #include "camerapane/wnd/CameraWBUvcDlg.h"
@@ -70,6 +72,28 @@ void CreateCameraPanels(CCameraPane& pane)
     pane.RegisterPanel("CCameraRoiDlg", new CCameraRoiDlg(refs, &pane), "IDD_CAMERAROI");
     pane.RegisterPanel("CCameraBinningDlg", new CCameraBinningDlg(refs, &pane),
                        "IDD_CAMERABINNING");
+    // Small property panels and black balance.
+    pane.RegisterPanel("CCameraSpeedDlg", new CCameraSpeedDlg(refs, &pane), "IDD_CAMERASPEED");
+    auto* precise = new CCameraPreciseDlg(refs, &pane);
+    pane.RegisterPanel("CCameraPreciseDlg", precise, "IDD_CAMERASPEED");
+    auto* sample = new CCameraSampleDlg(refs, &pane);
+    sample->frameRatePanel = precise->handle();
+    pane.RegisterPanel("CCameraSampleDlg", sample, "IDD_CAMERASAMPLE");
+    auto* blackLevel = new CCameraBlackLevelDlg(refs, &pane);
+    pane.RegisterPanel("CCameraBlackLevelDlg", blackLevel, "IDD_CAMERABLACKLEVEL");
+    pane.RegisterPanel("CCameraUsmDlg", new CCameraUsmDlg(refs, &pane), "IDD_CAMERAUSM");
+    pane.RegisterPanel("CCameraNrDlg", new CCameraNrDlg(refs, &pane), "IDD_CAMERANR");
+    auto* abbRgb = new CCameraAbbRgbDlg(refs, &pane);
+    pane.RegisterPanel("CCameraAbbRgbDlg", abbRgb, "IDD_CAMERAABB");
+    auto* abbMono = new CCameraAbbMonoDlg(refs, &pane);
+    pane.RegisterPanel("CCameraAbbMonoDlg", abbMono, "IDD_CAMERAABB");
+    // A new sample format or colour mode changes their ranges.
+    for (FormatDependants* d : {&bitDepth->dependants, &pixelFormat->dependants}) {
+        d->refreshed[0] = blackLevel->handle();
+        d->refreshed[1] = abbRgb->handle();
+        d->refreshed[2] = abbMono->handle();
+        d->frameRate = precise->handle();
+    }
     pane.RegisterPanel("CCameraPresetDlg", new CCameraPresetDlg(refs, &pane), "IDD_CAMERAPRESET");
     // RGB-gain white balance: always in the astronomy edition, else Settings\RGBGain.
     const RegistryProfile* profile = pane.config().profile;

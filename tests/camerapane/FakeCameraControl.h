@@ -58,6 +58,13 @@ public:
     TempTintCallback awb = nullptr;
     WbGainCallback awbGains = nullptr;
     void* awbContext = nullptr;
+    uint16_t speed = 0;
+    int32_t maxSpeed = 3;
+    int32_t skip = 0;
+    int32_t maxBitDepth = 8;
+    std::array<uint16_t, 3> blackBalance{0, 0, 0};
+    BlackBalanceCallback abb = nullptr;
+    void* abbContext = nullptr;
 
     void clear() { calls.clear(); }
     // The calls that change something: every call but the reads.
@@ -243,6 +250,47 @@ public:
     int32_t put_eSize(uint32_t i) override
     {
         return setter(QStringLiteral("put_eSize(%1)").arg(i), eSize, i);
+    }
+
+    int32_t get_Speed(uint16_t* v) override { return getter("get_Speed", v, speed); }
+    int32_t put_Speed(uint16_t v) override
+    {
+        return setter(QStringLiteral("put_Speed(%1)").arg(v), speed, v);
+    }
+    int32_t get_MaxSpeed() override
+    {
+        return log(QStringLiteral("get_MaxSpeed()")) ? maxSpeed : CameraResult::NotImpl;
+    }
+    int32_t get_Mode(int32_t* v) override { return getter("get_Mode", v, skip); }
+    int32_t put_Mode(int32_t v) override
+    {
+        return setter(QStringLiteral("put_Mode(%1)").arg(v), skip, v);
+    }
+    int32_t get_MaxBitDepth() override
+    {
+        return log(QStringLiteral("get_MaxBitDepth()")) ? maxBitDepth : CameraResult::NotImpl;
+    }
+    int32_t get_BlackBalance(uint16_t o[3]) override
+    {
+        if (!log(QStringLiteral("get_BlackBalance()")))
+            return CameraResult::NotImpl;
+        std::copy(blackBalance.begin(), blackBalance.end(), o);
+        return CameraResult::Ok;
+    }
+    int32_t put_BlackBalance(const uint16_t o[3]) override
+    {
+        if (!log(QStringLiteral("put_BlackBalance(%1,%2,%3)").arg(o[0]).arg(o[1]).arg(o[2])))
+            return CameraResult::NotImpl;
+        blackBalance = {o[0], o[1], o[2]};
+        return CameraResult::Ok;
+    }
+    int32_t AbbOnce(BlackBalanceCallback cb, void* ctx) override
+    {
+        if (!log(QStringLiteral("AbbOnce()")))
+            return CameraResult::NotImpl;
+        abb = cb;
+        abbContext = ctx;
+        return CameraResult::Ok;
     }
 
     int32_t AwbOnce(TempTintCallback cb, void* ctx) override
