@@ -93,14 +93,16 @@ TEST_F(GigeFrames, MonochromeSensorSamplesHaveNoMosaic)
     }
 }
 
-// Turns automatic exposure on from the given exposure and watches the exposure for `watch`
-// seconds: the time of its last change and the value it ended at.
+// Turns automatic exposure on from the given exposure and pulls frames until the exposure has
+// stayed the same for `steady` frames in a row, or `most` frames have come: the frames pulled
+// up to its last change and the value it ended at. Counted in frames, not seconds, so a loaded
+// machine that slows the stream does not fail a camera that settles.
 struct Settling {
-    double lastChange = 0;
+    int framesToSettle = -1; // -1: still changing after `most` frames
     uint32_t exposure = 0;
 };
 
-Settling Watch(IPelmora* h, uint32_t from, double watch)
+Settling Watch(IPelmora* h, uint32_t from, int steady, int most)
 {
     EXPECT_EQ(Pelmora_put_AutoExpoEnable(h, 0), HrOk);
     EXPECT_EQ(Pelmora_put_ExpoTime(h, from), HrOk);
@@ -109,18 +111,18 @@ Settling Watch(IPelmora* h, uint32_t from, double watch)
     PelmoraFrameInfo info{};
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(PullFrame(h, frame, &info));
-    const auto start = std::chrono::steady_clock::now();
-    const auto seconds = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     EXPECT_EQ(Pelmora_put_AutoExpoEnable(h, 1), HrOk);
-    Settling s{0, from};
-    while (seconds() < watch && PullFrame(h, frame, &info)) {
+    Settling s{-1, from};
+    int lastChange = 0;
+    for (int n = 1; n <= most && PullFrame(h, frame, &info); ++n) {
         uint32_t t = 0;
         EXPECT_EQ(Pelmora_get_ExpoTime(h, &t), HrOk);
         if (t != s.exposure) {
             s.exposure = t;
-            s.lastChange = seconds();
+            lastChange = n;
+        } else if (n - lastChange >= steady) {
+            s.framesToSettle = lastChange;
+            break;
         }
     }
     EXPECT_EQ(Pelmora_Stop(h), HrOk);
@@ -139,9 +141,11 @@ TEST_F(GigeFrames, AutoExposureSettlesFromEitherSide)
     std::vector<uint32_t> ends;
     for (uint32_t from : {2000u, 250000u}) {
         SCOPED_TRACE(from);
-        const Settling s = Watch(h, from, 8);
-        // Settled well inside the watch, and nothing changed after.
-        EXPECT_LT(s.lastChange, 6.0);
+        // A search that judges each frame by its own setting ends in a handful of frames; one
+        // that swings keeps changing every few frames.
+        const Settling s = Watch(h, from, 12, 45);
+        EXPECT_GE(s.framesToSettle, 0) << "still changing after 45 frames";
+        EXPECT_LE(s.framesToSettle, 25);
         ends.push_back(s.exposure);
     }
     // One scene, one exposure: from below and from above the search ends at the same place.
