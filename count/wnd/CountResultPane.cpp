@@ -127,6 +127,7 @@ void CCountResultPane::SetupColumns()
                                                                    : Qt::DescendingOrder);
     for (int i = 0; i < headers.size(); ++i)
         m_list->resizeColumnToContents(i);
+    m_fitColumns = true;
 }
 
 void CCountResultPane::UpdateForImage(CScopeView* view, bool attach)
@@ -225,8 +226,13 @@ void CCountResultPane::FillList()
                 items.append(item);
             }
             m_list->addTopLevelItems(items);
-            for (int i = 0; i < m_list->columnCount(); ++i)
-                m_list->resizeColumnToContents(i);
+            // Fitted once per column layout: later refills (a sort) keep the headers where
+            // the user clicked them.
+            if (m_fitColumns) {
+                for (int i = 0; i < m_list->columnCount(); ++i)
+                    m_list->resizeColumnToContents(i);
+                m_fitColumns = false;
+            }
         }
         m_list->setUpdatesEnabled(true);
     }

@@ -72,6 +72,7 @@ private:
     QMetaObject::Connection m_viewGone;
     bool m_showObjects = true;
     bool m_filling = false;
+    bool m_fitColumns = true;
     int m_sortColumn[2] = {-1, -1};
     bool m_ascending[2] = {true, true};
     CountResultContext m_ctx;
