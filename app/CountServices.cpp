@@ -3,6 +3,10 @@
 
 #include "count/CountRecords.h"
 #include "count/wnd/CountAutoDlg.h"
+#include "count/wnd/CountGlobalDlg.h"
+#include "count/wnd/CountOptionDlg.h"
+#include "count/wnd/CountPresetUi.h"
+#include "count/wnd/CountResultPane.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
 
@@ -20,5 +24,29 @@ void InstallCountServices()
         dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
         dialog->show();
         return dialog;
+    };
+    TheCountDialogHooks().runOptionsDialog = [](QWidget* owner, uint32_t& color,
+                                                CountOptions& options) {
+        CCountOptionDlg dialog(owner, color, options);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        color = dialog.objectColor();
+        options = dialog.options();
+        return true;
+    };
+    TheCountDialogHooks().runGlobalDialog = [](QWidget* owner) {
+        CCountGlobalDlg dialog(owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    // The result list follows the attached view, and takes up the active one.
+    TheViewServices().countResultsChanged = [](QWidget* host) {
+        CCountResultPane* pane = CCountResultPane::Instance();
+        auto* view = dynamic_cast<CScopeView*>(host);
+        if (!pane || !view)
+            return;
+        if (pane->attachedView() == view)
+            pane->UpdateResults();
+        else if (view->IsActiveView())
+            pane->UpdateForImage(view, true);
     };
 }

@@ -2,6 +2,7 @@
 #include "app/MainFrame.h"
 
 #include "analysis/widgets/HistogramPane.h"
+#include "count/wnd/CountResultPane.h"
 #include "app/AnalysisServices.h"
 #include "app/FrameMenus.h"
 #include "app/GlobalHotKeys.h"
@@ -124,6 +125,8 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
             scope->view()->OnActivateView(true);
         else
             CUrImplPane::ShowUndoHistory(nullptr);
+        if (CCountResultPane* count = CCountResultPane::Instance(); count && frame)
+            count->UpdateForImage(scope ? scope->view() : nullptr, true);
         if (!frame)
             return;
         const uint32_t kind = frame->property(KindMessageProperty).toUInt();
@@ -590,6 +593,8 @@ void CMainFrame::buildPanes()
             dock->setWidget(new CUrImplPane(dock));
         } else if (s.id == PaneId::Histogram) {
             dock->setWidget(new CHistogramPane(&RegisterCameraHistogram, dock));
+        } else if (s.id == PaneId::ObjectCount) {
+            dock->setWidget(new CCountResultPane(dock));
         } else
             dock->setWidget(new QWidget);
         addDockWidget(s.area, dock);

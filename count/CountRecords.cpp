@@ -246,6 +246,22 @@ void LoadCountGlobalSettings()
     g.labeltype = std::clamp(ImageProfileInt(section, QStringLiteral("labeltype"), 0), 0, 2);
 }
 
+void StoreCountGlobalSettings(const CountGlobalSettings& settings)
+{
+    CountGlobalSettings& g = TheCountGlobalSettings();
+    g.os = std::clamp(settings.os, 0, 2);
+    g.shape = std::clamp(settings.shape, 0, 2);
+    g.withholes = settings.withholes;
+    g.label = std::clamp(settings.label, 0, 2);
+    g.labeltype = std::clamp(settings.labeltype, 0, 2);
+    const QString section = QStringLiteral("CountGlobal");
+    ImageWriteProfileInt(section, QStringLiteral("os"), g.os);
+    ImageWriteProfileInt(section, QStringLiteral("shape"), g.shape);
+    ImageWriteProfileInt(section, QStringLiteral("withholes"), g.withholes);
+    ImageWriteProfileInt(section, QStringLiteral("label"), g.label);
+    ImageWriteProfileInt(section, QStringLiteral("labeltype"), g.labeltype);
+}
+
 bool ParseCountBound(const QString& text, bool isMinimum, double& value)
 {
     const QString t = text.trimmed();

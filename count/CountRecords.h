@@ -83,6 +83,8 @@ struct CountGlobalSettings {
 CountGlobalSettings& TheCountGlobalSettings();
 // Reads section "CountGlobal" of the profile (clamped as the settings allow).
 void LoadCountGlobalSettings();
+// Takes the settings (each clamped to 0..2, withholes as given) and writes them to the profile.
+void StoreCountGlobalSettings(const CountGlobalSettings& settings);
 
 // Sets a filter's doubles from its texts: empty gives 0 (minimum) or the open maximum; a text
 // that is not wholly a number gives false and leaves the values.

@@ -134,6 +134,8 @@ private:
 struct CountDialogHooks {
     // The count options dialog on a colour and options; true on OK (both taken over).
     std::function<bool(QWidget* owner, uint32_t& color, CountOptions& options)> runOptionsDialog;
+    // The program-wide count settings dialog; true on OK (the settings are then stored).
+    std::function<bool(QWidget* owner)> runGlobalDialog;
 };
 CountDialogHooks& TheCountDialogHooks();
 

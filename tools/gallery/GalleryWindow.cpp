@@ -13,6 +13,8 @@
 #include "analysis/widgets/ProfileDlg.h"
 #include "analysis/widgets/PseudoColorDlg.h"
 #include "analysis/widgets/SurfaceDlg.h"
+#include "count/wnd/CountGlobalDlg.h"
+#include "count/wnd/CountOptionDlg.h"
 #include "count/wnd/CountPresetUi.h"
 #include "imageops/wnd/AdjustDlgs.h"
 #include "imageops/wnd/AdvancedFilterDlg.h"
@@ -347,6 +349,15 @@ void GalleryWindow::makeDialogs()
                                                                   &ReadCountAutoPresets,
                                                                   &WriteCountAutoPresets, p);
          }},
+        {QStringLiteral("countoption"),
+         [](QWidget* p) {
+             CountOptions o;
+             o.bEnableArea = 1;
+             o.strminArea = QStringLiteral("10");
+             return std::make_unique<CCountOptionDlg>(p, 0x0000FFu, o);
+         }},
+        {QStringLiteral("countglobal"),
+         [](QWidget* p) { return std::make_unique<CCountGlobalDlg>(p); }},
         {QStringLiteral("preferences"),
          [](QWidget* p) {
              PreferencesContext context;

@@ -77,6 +77,9 @@ void CScopeView::EndSegmentation()
         OnCountAutoDialogGone();
         dialog->close();
     }
+    // Without a segmentation the result list empties.
+    if (TheViewServices().countResultsChanged)
+        TheViewServices().countResultsChanged(this);
 }
 
 void CScopeView::RunSegmentation(const CountAutoParam& param, const SegmParams& params)
