@@ -20,11 +20,12 @@ int main(int argc, char** argv)
     av_dict_set(&options, "rtsp_transport", "tcp", 0);
     av_dict_set(&options, "timeout", "10000000", 0);
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, argv[1], nullptr, &options) < 0) {
+    const int opened = avformat_open_input(&format, argv[1], nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 3;
     }
-    av_dict_free(&options);
     if (avformat_find_stream_info(format, nullptr) < 0)
         return 4;
     const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
