@@ -19,7 +19,15 @@ namespace {
 
 class LuaBridgeTest : public MeasureTest {
 protected:
-    LuaResult Run(const std::string& script, const LuaLimits& limits = LuaLimits{})
+    // Tests that are not about the clock give it room: starting the helper process alone can
+    // take most of the program's one second on a loaded machine or under the sanitizers.
+    static LuaLimits Unhurried()
+    {
+        LuaLimits limits;
+        limits.wallMs = 30'000;
+        return limits;
+    }
+    LuaResult Run(const std::string& script, const LuaLimits& limits = Unhurried())
     {
         Shape* shapes[] = {point};
         return RunLuaMeasurement(shapes, script, limits);
@@ -105,7 +113,7 @@ TEST_F(LuaBridgeTest, AnEndlessLoopEndsWithAnErrorValueWithinTheLimit)
     EXPECT_NE(message.find("instruction limit exceeded"), std::string::npos) << message;
     EXPECT_LT(elapsed, std::chrono::seconds(5));
 
-    LuaLimits small;
+    LuaLimits small = Unhurried();
     small.instructions = 200000;
     EXPECT_NE(Str(Run("while true do end", small)).find("instruction limit"), std::string::npos)
         << "a limit hit at the top level is reported too";
@@ -119,7 +127,7 @@ TEST_F(LuaBridgeTest, AnEndlessLoopEndsWithAnErrorValueWithinTheLimit)
 
 TEST_F(LuaBridgeTest, MemoryIsCapped)
 {
-    LuaLimits small;
+    LuaLimits small = Unhurried();
     small.memoryBytes = size_t(4) << 20;
     const std::string message =
         Str(Run("function main() local t = {} for i = 1, 1e8 do t[i] = i end end", small));
