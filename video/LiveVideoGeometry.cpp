@@ -1,6 +1,8 @@
 // LiveVideoGeometry: reset, derived sizes and the ROI rule.
 #include "video/LiveVideoGeometry.h"
 
+#include <algorithm>
+
 namespace {
 
 int32_t EvenBinned(int32_t size, int32_t bin)
@@ -63,6 +65,16 @@ int32_t GetLiveViewWidth(const LiveVideoGeometry& g)
 int32_t GetLiveViewHeight(const LiveVideoGeometry& g)
 {
     return Zoomed(GetLiveImageHeight(g), g);
+}
+
+double LiveMeasureResolution(const LiveVideoGeometry& g, double calibration)
+{
+    const double bin = std::max(1, g.bin);
+    if (g.ratioNum != 0 && g.ratioDen != 0)
+        return calibration * g.ratioDen / (double(g.ratioNum) * bin);
+    if (g.fullWidth <= 0)
+        return 0;
+    return calibration * g.videoWidth / (double(g.fullWidth) * bin);
 }
 
 void SetLiveRoiGeometry(LiveVideoGeometry& g, int32_t x, int32_t y, int32_t width, int32_t height)

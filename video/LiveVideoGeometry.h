@@ -33,6 +33,12 @@ int32_t GetLiveImageHeight(const LiveVideoGeometry& g);
 int32_t GetLiveViewWidth(const LiveVideoGeometry& g);
 int32_t GetLiveViewHeight(const LiveVideoGeometry& g);
 
+// The measurement resolution of the live picture from a calibration of the full sensor (pixels
+// per metre): scaled by the SDK ratio when both its terms are known, else by the video width
+// over the full width, and divided by the binning. 0 when the calibration is 0 or the sizes do
+// not give a ratio.
+double LiveMeasureResolution(const LiveVideoGeometry& g, double calibration);
+
 // Stores a rectangle in preview pixels as the ROI when it is one (it differs from the whole
 // preview), else clears the ROI.
 void SetLiveRoiGeometry(LiveVideoGeometry& g, int32_t x, int32_t y, int32_t width, int32_t height);

@@ -208,6 +208,17 @@ TEST_F(LiveGeometryRoad, BinningPanelBinsThePictureThroughTheLiveWindow)
     ASSERT_EQ(panel->factorList()->count(), 8);
     EXPECT_EQ(panel->factorList()->itemText(1), QStringLiteral("2x2"));
     const LiveVideoGeometry& g = TheLiveGeometry();
+    // What the view's shapes are told: the tools' bounds and the resolution, from a calibration
+    // of 1000 pixels per metre on the unbinned picture.
+    QSize bounds;
+    double resolution = -1;
+    view->measurements().setImageBounds = [&](int32_t w, int32_t h) { bounds = QSize(w, h); };
+    view->measurements().setResolution = [&](double r) { resolution = r; };
+    TheLiveServices().activeCalibration = [](QString& name, double& r) {
+        name = QStringLiteral("10x");
+        r = 1000;
+        return true;
+    };
 
     // The SDK bins a side to floor(side / factor), made even.
     const auto binned = [&](int f) {
@@ -235,6 +246,8 @@ TEST_F(LiveGeometryRoad, BinningPanelBinsThePictureThroughTheLiveWindow)
         EXPECT_EQ(g.bin, c.factor);
         EXPECT_EQ(QSize(GetLiveImageWidth(g), GetLiveImageHeight(g)), binned(c.factor));
         EXPECT_EQ(view->imageSize(), binned(c.factor));
+        EXPECT_EQ(bounds, binned(c.factor)) << "shapes may be drawn over the whole picture";
+        EXPECT_DOUBLE_EQ(resolution, 1000.0 / c.factor) << "a binned pixel spans more sensor";
     }
 }
 

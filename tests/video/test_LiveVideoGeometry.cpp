@@ -79,3 +79,32 @@ TEST(LiveVideoGeometry, VideoSizeChangeIsReportedOnce)
     EXPECT_FALSE(SetLiveVideoSize(g, 640, 480, 1, 1));
     EXPECT_TRUE(SetLiveVideoSize(g, 640, 480, 2, 1)); // the ratio alone counts too
 }
+
+// A calibration of 1000 pixels per metre on the full sensor, worked by hand for each picture.
+TEST(LiveVideoGeometry, MeasureResolutionFollowsRatioAndBinning)
+{
+    struct Case {
+        const char* what;
+        int32_t ratioNum, ratioDen, fullWidth, videoWidth, bin;
+        double want;
+    } cases[] = {
+        {"SDK ratio 1:1", 1, 1, 3072, 3072, 1, 1000},
+        {"SDK ratio 1:1, binned 2", 1, 1, 3072, 1536, 2, 500},
+        {"SDK ratio 3:2", 3, 2, 3072, 2048, 1, 1000.0 * 2 / 3},
+        {"no ratio: the widths", 0, 0, 4000, 2000, 1, 500},
+        {"no ratio, binned 2", 0, 0, 4000, 2000, 2, 250},
+        {"half a ratio is none", 2, 0, 4000, 1000, 1, 250},
+        {"binning not set yet", 1, 1, 3072, 3072, 0, 1000},
+        {"no sizes: no resolution", 0, 0, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        LiveVideoGeometry g;
+        g.ratioNum = c.ratioNum;
+        g.ratioDen = c.ratioDen;
+        g.fullWidth = c.fullWidth;
+        g.videoWidth = c.videoWidth;
+        g.bin = c.bin;
+        EXPECT_NEAR(LiveMeasureResolution(g, 1000), c.want, 1e-9) << c.what;
+        EXPECT_EQ(LiveMeasureResolution(g, 0), 0) << c.what << ": no calibration";
+    }
+}

@@ -117,6 +117,9 @@ public:
     void UpdateScaleOverlay();
     // The live scale from the active calibration; then the rulers and the overlay follow.
     void ApplyLiveCalibration();
+    // Shapes on a live or playback picture measure in the active calibration, scaled to the
+    // picture's ratio to the full sensor and its binning (microscope edition).
+    void ApplyLiveMeasureResolution();
     // An overlay page applied (1 marker geometry, 2 marker text): the capture takes the
     // library's current record.
     void OnOverlayChanged(uintptr_t what);

@@ -65,6 +65,7 @@ void CScopeFrame::SetLiveBinning(int32_t value, bool force)
     if (calls.putOption)
         calls.putOption(m_cameraInterface, CameraOptionBinning, value);
     m_view->LoadCameraRegions();
+    ApplyLiveMeasureResolution();
     m_view->RelayoutLiveView();
     UpdateScaleOverlay();
 }

@@ -230,6 +230,7 @@ void CScopeFrame::UpdateVideoGeometry()
     }
     m_view->LoadCameraRegions();
     m_view->RefitLiveZoom();
+    m_view->SyncLiveMeasureBounds();
     ApplyLiveCalibration();
 }
 

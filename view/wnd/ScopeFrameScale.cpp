@@ -57,6 +57,23 @@ void CScopeFrame::ApplyLiveCalibration()
     }
     RepaintRulers();
     UpdateScaleOverlay();
+    ApplyLiveMeasureResolution();
+}
+
+void CScopeFrame::ApplyLiveMeasureResolution()
+{
+    if (TheViewServices().astronomy || !m_view ||
+        (m_view->kind() != ViewLive && m_view->kind() != ViewPlayback))
+        return;
+    const MeasurementLink& link = m_view->measurements();
+    if (!link.setResolution)
+        return;
+    QString name;
+    double calibration = 0;
+    if (!TheLiveServices().activeCalibration ||
+        !TheLiveServices().activeCalibration(name, calibration))
+        calibration = 0;
+    link.setResolution(LiveMeasureResolution(TheLiveGeometry(), calibration));
 }
 
 void CScopeFrame::OnOverlayChanged(uintptr_t what)

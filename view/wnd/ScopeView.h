@@ -401,6 +401,8 @@ public:
     // the middle third, the scroll sizes follow the new picture.
     void CancelLiveSelection();
     void RelayoutLiveView();
+    // The measurement tools draw in the live picture's pixels: their bounds follow its size.
+    void SyncLiveMeasureBounds();
     // The ROI box drawn on the live picture as the camera's ROI (preview pixels, sensor
     // orientation); false when it is too small for the source.
     bool MapSelectionToSensor(SensorRect& out) const;

@@ -89,6 +89,7 @@ void CScopeView::OnFrameArrived()
             ResetGreyCalibrationRegion();
             LoadCameraRegions();
             RefitLiveZoom();
+            SyncLiveMeasureBounds();
         }
         UpdateScrollSizes();
     }
@@ -139,6 +140,7 @@ void CScopeView::OnVideoSize(bool sized)
         SetZoomRatio(g.displayDen, g.displayNum, false);
     else
         RefitLiveZoom();
+    SyncLiveMeasureBounds();
 }
 
 void CScopeView::RefitLiveZoom()

@@ -7,6 +7,7 @@
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "video/RegionEdit.h"
+#include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 
 #include <QDateTime>
@@ -206,6 +207,15 @@ void CScopeView::ResetGreyCalibrationRegion()
     m_regions[CameraRegion::GreyCalibration] = {w / 3, h / 3, w - w / 3, h - h / 3};
 }
 
+void CScopeView::SyncLiveMeasureBounds()
+{
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    const int32_t w = GetLiveImageWidth(g), h = GetLiveImageHeight(g);
+    if (TheViewServices().astronomy || !m_measure.setImageBounds || w <= 0 || h <= 0)
+        return;
+    m_measure.setImageBounds(w, h);
+}
+
 void CScopeView::RelayoutLiveView()
 {
     const LiveVideoGeometry& g = TheLiveGeometry();
@@ -215,6 +225,7 @@ void CScopeView::RelayoutLiveView()
     else
         RefitLiveZoom();
     UpdateScrollSteps();
+    SyncLiveMeasureBounds();
     NotifyFrameOfImageOrigin();
     viewport()->update();
     // The ROI panel's size follows the new picture.
