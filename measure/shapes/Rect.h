@@ -43,9 +43,10 @@ public:
 
     // The dimension points D1 and D2 of a three-point type (image pixels).
     void DimensionPoints(PointD& d1, PointD& d2) const;
-    // The ends a value is measured between, in image pixels: a dimension line's own ends, else
-    // the two defining points. False for a dimension line not yet given its third point.
-    bool MeasuredEnds(PointD& start, PointD& end) const;
+    // The ends a value is measured between, in image pixels and in the order they were placed:
+    // a dimension line's own ends (D1, the first click's, first), else the two defining points.
+    // False for a dimension line not yet given its third point.
+    bool MeasuredEnds(PointD& first, PointD& second) const;
 
     ShapeGeometryType GetGeometryType() const override;
     MeasureKind GetKind() const override;

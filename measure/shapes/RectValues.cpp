@@ -95,29 +95,32 @@ bool Rect::GetAngle(double& v) const
     return true;
 }
 
-bool Rect::MeasuredEnds(PointD& start, PointD& end) const
+bool Rect::MeasuredEnds(PointD& first, PointD& second) const
 {
     if (IsThreePointType()) {
         if (m_pointCount < 3)
             return false;
-        DimensionPoints(end, start);
+        DimensionPoints(first, second);
         return true;
     }
-    start = PointD{double(P1().x), double(P1().y)};
-    end = PointD{double(P2().x), double(P2().y)};
+    first = PointD{double(P1().x), double(P1().y)};
+    second = PointD{double(P2().x), double(P2().y)};
     return true;
 }
 
+// The list shows GetEndPoint under "Start" and GetStartPoint under "End", as arcs, angles and
+// dimension lines fill them with the point they begin at and the one they end at; a line or a
+// rectangle does the same, so its first click is listed as its start.
 bool Rect::GetEndPoint(PointD& p) const
 {
     const uint32_t t = EffectiveType();
     if (!IsThreePointType() && (t == RectEllipse || t == RectUnused))
         return false;
-    PointD start, end;
-    if (!MeasuredEnds(start, end))
+    PointD first, second;
+    if (!MeasuredEnds(first, second))
         return false;
     const double f = GetQuantityFactor();
-    p = PointD{end.x / f, end.y / f};
+    p = PointD{first.x / f, first.y / f};
     return true;
 }
 
@@ -126,21 +129,21 @@ bool Rect::GetStartPoint(PointD& p) const
     const uint32_t t = EffectiveType();
     if (!IsThreePointType() && (t == RectEllipse || t == RectUnused))
         return false;
-    PointD start, end;
-    if (!MeasuredEnds(start, end))
+    PointD first, second;
+    if (!MeasuredEnds(first, second))
         return false;
     const double f = GetQuantityFactor();
-    p = PointD{start.x / f, start.y / f};
+    p = PointD{second.x / f, second.y / f};
     return true;
 }
 
 bool Rect::GetCenter(PointD& p) const
 {
-    PointD start, end;
-    if (!MeasuredEnds(start, end))
+    PointD first, second;
+    if (!MeasuredEnds(first, second))
         return false;
     const double f = GetQuantityFactor();
-    p = PointD{(start.x + end.x) / (2 * f), (start.y + end.y) / (2 * f)};
+    p = PointD{(first.x + second.x) / (2 * f), (first.y + second.y) / (2 * f)};
     return true;
 }
 

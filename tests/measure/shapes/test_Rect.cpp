@@ -276,10 +276,11 @@ TEST_F(RectTest, QuantitiesByHand)
     ASSERT_TRUE(ellipse->GetRadiusDifference(w));
     EXPECT_DOUBLE_EQ(w, 2.0);
     Rect* line = Make(RectLine, RECT{12, 0, 0, 16});
-    PointD start, end;
-    ASSERT_TRUE(line->GetStartPoint(start) && line->GetEndPoint(end));
-    EXPECT_EQ(start, (PointD{6, 0})) << "the first click";
-    EXPECT_EQ(end, (PointD{0, 8}));
+    // The list's "Start" column shows GetEndPoint, as for arcs, angles and dimension lines.
+    PointD listedStart, listedEnd;
+    ASSERT_TRUE(line->GetEndPoint(listedStart) && line->GetStartPoint(listedEnd));
+    EXPECT_EQ(listedStart, (PointD{6, 0})) << "the first click";
+    EXPECT_EQ(listedEnd, (PointD{0, 8}));
 }
 
 TEST_F(RectTest, ThreePointDimensionPointsByHand)

@@ -86,4 +86,15 @@ TEST_F(OneRoad, LineValuesByHand)
     EXPECT_EQ(ListCellText(rows, 0, 0, true), QStringLiteral("1"));
 }
 
+TEST_F(OneRoad, ALineListsItsFirstClickAsItsStart)
+{
+    Shape* s = layer->AddShape(CreateShapeForKind(MeasureKind::Line, POINT{50, 50}));
+    s->TrackCreationPoint(POINT{481, 200}, 0);
+    s->AddCreationPoint(POINT{481, 200}, 0);
+    s->SetFinished(true);
+    const LayerRows rows(layer);
+    EXPECT_EQ(ListCellText(rows, 0, 7, true), QStringLiteral("(50.00, 50.00)")) << "Start";
+    EXPECT_EQ(ListCellText(rows, 0, 8, true), QStringLiteral("(481.00, 200.00)")) << "End";
+}
+
 } // namespace
