@@ -102,6 +102,16 @@ std::vector<CountCategoryStats> ComputeCategoryStats(const std::vector<SegmObjec
     return stats;
 }
 
+QString CountLabelText(const SegmObject& o, int32_t labelMode, int32_t labelType, double g,
+                       int32_t precision)
+{
+    if (labelMode == 2 || labelType == 0)
+        return QString::number(o.number);
+    if (labelType == 1)
+        return Num(double(o.area) * g * g, precision);
+    return Num(double(o.perimeter) * g, precision);
+}
+
 double CountScale(double unitRatio, double resolution)
 {
     return unitRatio > 0 && resolution > 0 ? unitRatio / resolution : 1;

@@ -48,6 +48,12 @@ inline constexpr int32_t CountCategoryColumns = 10;
 QStringList CountObjectHeaders(int32_t shape);
 QStringList CountCategoryHeaders();
 
+// The label drawn at an object on the image: its number (label mode 2, or label type 0), else its
+// area (type 1) or perimeter (type 2) in the current unit (g units per pixel) with the
+// measurement precision.
+QString CountLabelText(const SegmObject& o, int32_t labelMode, int32_t labelType, double g,
+                       int32_t precision);
+
 // The name of a category index, "none" when no entry has it.
 QString CountCategoryName(const CountResultContext& c, int32_t category);
 // The shown perimeter and area (pixel units) of an object under the shape rule.

@@ -190,3 +190,30 @@ TEST(CountResults, ExportsReplaceTheTargetWhole)
 }
 
 } // namespace
+
+// Labels drawn on the image: the number, or the area or perimeter in the current unit with the
+// measurement precision (worked by hand: 0.5 units per pixel gives a quarter of the area).
+TEST(CountResults, LabelTextFollowsUnitAndPrecision)
+{
+    SegmObject o;
+    o.number = 7;
+    o.area = 1234;
+    o.perimeter = 150.5;
+    const struct {
+        int32_t mode, type;
+        double g;
+        int32_t precision;
+        const char* want;
+    } cases[] = {
+        {0, 0, 1, 2, "7"},            // number
+        {2, 1, 1, 2, "7"},            // selected objects are always numbered
+        {0, 1, 1, 2, "1234.00"},      // area in pixels
+        {1, 2, 0.5, 0, "75"},         // perimeter, no decimals
+        {0, 1, 0.5, 3, "308.500"},    // area in units
+        {0, 2, 0.5, 3, "75.250"},     // perimeter in units
+        {0, 2, 1, 9, "150.500000"},   // precision beyond its range
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CountLabelText(o, c.mode, c.type, c.g, c.precision), QLatin1String(c.want))
+            << c.mode << "/" << c.type << "/" << c.g << "/" << c.precision;
+}

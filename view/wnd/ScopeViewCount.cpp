@@ -3,6 +3,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "count/CountDepth.h"
+#include "count/CountResults.h"
 #include "platform/i18n/I18n.h"
 #include "platform/pixolan/ZivaSegm.h"
 #include "view/LabelCanvas.h"
@@ -130,11 +131,13 @@ void CScopeView::RenderCountLabels()
     CreateLabelCanvas(canvas, m_image.get());
     if (canvas.IsEmpty())
         return;
-    double factor = 1;
     const double unitRatio =
         TheViewServices().lengthUnitRatio ? TheViewServices().lengthUnitRatio() : 0;
-    if (unitRatio > 0 && m_info.resolution > CalibrationEpsilon)
-        factor = unitRatio / m_info.resolution;
+    const double factor =
+        CountScale(unitRatio, m_info.resolution > CalibrationEpsilon ? m_info.resolution : 0);
+    const int32_t precision = TheViewServices().pixelScaleTextSetup
+                                  ? TheViewServices().pixelScaleTextSetup().decimals
+                                  : 2;
     const int32_t height = m_image->header.biHeight;
     for (int i = 0; i < count; ++i) {
         const SegmObject& o = raw[i];
@@ -142,13 +145,7 @@ void CScopeView::RenderCountLabels()
                                         o.number) != m_selectedObjects.end();
         if (!m_selectedObjects.empty() && !selected)
             continue;
-        QString text;
-        if (g.label == 2 || g.labeltype == 0)
-            text = QString::number(o.number);
-        else if (g.labeltype == 1)
-            text = QString::number(o.area * factor * factor, 'f', factor == 1 ? 0 : 2);
-        else
-            text = QString::number(o.perimeter * factor, 'f', factor == 1 ? 0 : 2);
+        const QString text = CountLabelText(o, g.label, g.labeltype, factor, precision);
         uint32_t colour = 0xFFFFFF;
         bool xorMode = true;
         if (g.label == 1 && o.category >= 0 && size_t(o.category) < m_autoCountCategories.size()) {
