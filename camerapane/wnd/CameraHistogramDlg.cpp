@@ -31,25 +31,6 @@ enum : uint32_t {
 // Model flag bit 41: the camera applies the level range itself and has the mode word.
 constexpr uint64_t HardwareLevelRangeFlag = 0x20000000000ull;
 
-// An up-down whose arrow steps tell the panel, as its scroll notification does.
-class LevelSpin : public CSpinButtonCtrl {
-public:
-    LevelSpin(QWidget* parent, std::function<void()> stepped)
-        : CSpinButtonCtrl(parent), m_stepped(std::move(stepped))
-    {
-    }
-
-protected:
-    void OnDeltaPos(int delta) override
-    {
-        CSpinButtonCtrl::OnDeltaPos(delta);
-        m_stepped();
-    }
-
-private:
-    std::function<void()> m_stepped;
-};
-
 // Writes a number into an edit only when its text says something else, so that an edit being
 // typed in keeps its caret.
 void SetDlgItemUIntIfChanged(QLineEdit* edit, uint32_t value)
@@ -73,12 +54,12 @@ CCameraHistogramDlg::CCameraHistogramDlg(const CameraStateRefs& state, QWidget* 
     m_scaleList = AddControl(new CVisualManagerComboBox, IdScale, 119, 95, 54, 14);
     AddControl(new QLabel(QStringLiteral("Left:")), IdLowLabel, 7, 116, 24, 10);
     m_lowEdit = AddControl(new CMFCEditWithReturn, IdLowEdit, 33, 114, 30, 14);
-    m_lowSpin = AddControl(new LevelSpin(nullptr, [this] { ApplyLevelEdit(true); }), IdLowSpin, 63,
-                           114, 10, 14);
+    m_lowSpin = AddControl(new CSpinButtonCtrl, IdLowSpin, 63, 114, 10, 14);
+    m_lowSpin->SetStepped([this] { ApplyLevelEdit(true); });
     AddControl(new QLabel(QStringLiteral("Right:")), IdHighLabel, 95, 116, 28, 10);
     m_highEdit = AddControl(new CMFCEditWithReturn, IdHighEdit, 125, 114, 30, 14);
-    m_highSpin = AddControl(new LevelSpin(nullptr, [this] { ApplyLevelEdit(false); }), IdHighSpin,
-                            155, 114, 10, 14);
+    m_highSpin = AddControl(new CSpinButtonCtrl, IdHighSpin, 155, 114, 10, 14);
+    m_highSpin->SetStepped([this] { ApplyLevelEdit(false); });
     m_lowSpin->SetBuddy(m_lowEdit);
     m_highSpin->SetBuddy(m_highEdit);
     AddAnchors({{IdGraph, 1},

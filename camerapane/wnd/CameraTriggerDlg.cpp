@@ -15,6 +15,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageBoxFlags.h"
+#include "ui/widgets/SpinButtonCtrl.h"
 #include "ui/widgets/ThemedControls.h"
 #include "ui/widgets/VisualManagerDialog.h"
 #include "video/SequencerPlan.h"
@@ -134,22 +135,21 @@ CCameraTriggerDlg::CCameraTriggerDlg(const CameraStateRefs& state, bool simple, 
                                   TriggerCtl::Milliseconds, TriggerCtl::Microseconds};
     const uint32_t unitIds[4] = {1484, 1486, 1488, 1490};
     const char* units[4] = {"m", "s", "ms", "us"};
+    const uint32_t spinIds[4] = {1430, 1431, 1436, 1154};
     const int limits[4] = {6, 6, 6, 3};
+    const int32_t spinMax[4] = {60, 59, 999, 999};
     for (int i = 0; i < 4; ++i) {
-        auto* edit = AddControl(new QLineEdit, fieldIds[i], 7 + i * 42, y, 28, 14);
+        auto* edit = AddControl(new QLineEdit, fieldIds[i], 7 + i * 42, y, 20, 14);
         edit->setMaxLength(limits[i]);
         m_fields[size_t(i)] = edit;
+        auto* spin = AddControl(new CSpinButtonCtrl, spinIds[i], 27 + i * 42, y, 9, 14);
+        spin->SetRange32(0, spinMax[i]);
+        spin->SetBuddy(edit);
+        m_spins[size_t(i)] = spin;
         AddControl(new QLabel(i == 3 ? Text("ids_us") : QString::fromLatin1(units[i])), unitIds[i],
                    36 + i * 42, y + 2, 12, 10);
-        connect(edit, &QLineEdit::textEdited, this, [this] {
-            // External mode without the sequencer takes a new time at once.
-            if (Trigger().mode == 2 && !PaneServices().sequencerSupported()) {
-                if (const uint32_t t = ParseTriggerExposure(false); t && camera()) {
-                    camera()->put_ModeExpoTime(true, t);
-                    m_triggerExposure = t;
-                }
-            }
-        });
+        connect(edit, &QLineEdit::textEdited, this, [this] { OnTriggerExposureEdited(); });
+        spin->SetStepped([this] { OnTriggerExposureEdited(); });
     }
     y += 17;
     m_single =
@@ -990,6 +990,17 @@ void CCameraTriggerDlg::UpdateTriggerControls()
     EnableWindowThemed(m_single, run == TriggerRun::Idle || run == TriggerRun::Single);
     EnableWindowThemed(m_loop, run == TriggerRun::Idle || run == TriggerRun::Loop);
     EnableWindowThemed(m_sequence, run == TriggerRun::Idle || run == TriggerRun::Sequence);
+}
+
+void CCameraTriggerDlg::OnTriggerExposureEdited()
+{
+    // External mode without the sequencer takes a new time at once.
+    if (Trigger().mode == 2 && !PaneServices().sequencerSupported()) {
+        if (const uint32_t t = ParseTriggerExposure(false); t && camera()) {
+            camera()->put_ModeExpoTime(true, t);
+            m_triggerExposure = t;
+        }
+    }
 }
 
 void CCameraTriggerDlg::UpdateTriggerEditControls()

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class CExposureButton;
+class CSpinButtonCtrl;
 class CVisualManagerComboBox;
 class QCheckBox;
 class QLabel;
@@ -93,6 +94,7 @@ public:
     QPushButton* optionsButton() const { return m_options; }
     QLineEdit* countEdit() const { return m_count; }
     QLineEdit* exposureField(int i) const { return m_fields[size_t(i)]; }
+    CSpinButtonCtrl* exposureSpin(int i) const { return m_spins[size_t(i)]; }
     CVisualManagerComboBox* sourceList() const { return m_source; }
 
 private:
@@ -108,6 +110,9 @@ private:
     void UpdateAutoExposureControls();
     // The typed trigger exposure (0 when none is valid); messages only when not silent.
     uint32_t ParseTriggerExposure(bool silent);
+    // A trigger exposure field typed in or stepped: external mode without the sequencer sends
+    // the new time at once.
+    void OnTriggerExposureEdited();
     void ShowTriggerExposure(uint32_t microseconds);
     void SendTrigger(uint16_t count);
     void StartSequence(bool start);
@@ -156,6 +161,7 @@ private:
     CExposureButton* m_gainButton;
     CVisualManagerComboBox* m_source;
     std::array<QLineEdit*, 4> m_fields{};
+    std::array<CSpinButtonCtrl*, 4> m_spins{};
     QPushButton* m_single;
     QPushButton* m_loop;
     QPushButton* m_sequence;

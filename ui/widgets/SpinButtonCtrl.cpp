@@ -3,6 +3,7 @@
 
 #include "platform/win/ScreenDpi.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,9 +40,31 @@ void CSpinButtonCtrl::SetRange32(int32_t low, int32_t high)
     m_high = high;
 }
 
+void CSpinButtonCtrl::SetBuddy(QLineEdit* buddy)
+{
+    if (m_buddy)
+        m_buddy->removeEventFilter(this);
+    m_buddy = buddy;
+    if (m_buddy) {
+        m_buddy->installEventFilter(this);
+        setEnabled(m_buddy->isEnabled());
+    }
+}
+
+bool CSpinButtonCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_buddy && event->type() == QEvent::EnabledChange)
+        setEnabled(m_buddy->isEnabled());
+    return QWidget::eventFilter(watched, event);
+}
+
 void CSpinButtonCtrl::Step(int delta)
 {
+    if (m_buddy && !m_buddy->isEnabled())
+        return;
     OnDeltaPos(delta);
+    if (m_stepped)
+        m_stepped();
 }
 
 void CSpinButtonCtrl::OnDeltaPos(int delta)

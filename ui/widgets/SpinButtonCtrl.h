@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QLineEdit;
 class QToolButton;
@@ -12,7 +13,8 @@ class CSpinButtonCtrl : public QWidget {
 public:
     explicit CSpinButtonCtrl(QWidget* parent = nullptr);
 
-    void SetBuddy(QLineEdit* buddy) { m_buddy = buddy; }
+    // The arrows are enabled exactly when the buddy is: a disabled edit cannot be stepped.
+    void SetBuddy(QLineEdit* buddy);
     QLineEdit* GetBuddy() const { return m_buddy; }
     void SetRange32(int32_t low, int32_t high);
     int32_t lower() const { return m_low; }
@@ -21,8 +23,9 @@ public:
     int32_t GetPos() const { return m_pos; }
     void SetPos(int32_t pos) { m_pos = pos; }
 
-    // One arrow step: +1 up, -1 down.
+    // One arrow step: +1 up, -1 down; then the stepped callback, when set.
     void Step(int delta);
+    void SetStepped(std::function<void()> stepped) { m_stepped = std::move(stepped); }
 
     QSize sizeHint() const override;
 
@@ -30,6 +33,7 @@ protected:
     // What a click does with the step; the base writes the buddy's number plus the step,
     // kept within the range, into the buddy.
     virtual void OnDeltaPos(int delta);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* m_buddy = nullptr;
@@ -38,4 +42,5 @@ private:
     int32_t m_low = 0;
     int32_t m_high = 100;
     int32_t m_pos = 0;
+    std::function<void()> m_stepped;
 };

@@ -213,3 +213,30 @@ TEST_F(DialogTest, NameDialogAndExtraPrograms)
     EXPECT_EQ(ExtraProgramPath("", "a", "b"), "");
     EXPECT_FALSE(OpenExtraProgram(QString()));
 }
+
+// The arrows step within their range, tell who asked after each step, and follow their edit:
+// a disabled field cannot be changed through its arrows.
+TEST_F(DialogTest, SpinArrowsStepWithinRangeAndFollowTheirEdit)
+{
+    QWidget parent;
+    auto* edit = new QLineEdit(QStringLiteral("58"), &parent);
+    auto* spin = new CSpinButtonCtrl(&parent);
+    spin->SetRange32(0, 59);
+    spin->SetBuddy(edit);
+    int stepped = 0;
+    spin->SetStepped([&] { ++stepped; });
+    spin->Step(+1);
+    spin->Step(+1);
+    EXPECT_EQ(edit->text(), QStringLiteral("59")) << "kept at the top of the range";
+    EXPECT_EQ(stepped, 2);
+
+    edit->setEnabled(false);
+    EXPECT_FALSE(spin->isEnabled());
+    spin->Step(-1);
+    EXPECT_EQ(edit->text(), QStringLiteral("59"));
+    EXPECT_EQ(stepped, 2) << "nothing stepped, nobody told";
+    edit->setEnabled(true);
+    EXPECT_TRUE(spin->isEnabled());
+    spin->Step(-1);
+    EXPECT_EQ(edit->text(), QStringLiteral("58"));
+}
