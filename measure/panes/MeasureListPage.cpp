@@ -197,8 +197,10 @@ bool CMeasureListPage::ImportFile(const QString& path)
     QString error;
     const bool ok = ImportMeasureTable(path, &error);
     if (!ok)
-        ShowDialogMessage(this, MsgIcon::Stop,
-                          QStringLiteral("%1\n%2\n\n%3").arg(Text("ids_erropenfile"), path, error));
+        ShowDialogMessage(
+            this, MsgIcon::Stop,
+            QStringLiteral("%1\n%2\n\n%3\n%4")
+                .arg(Text("ids_errmeasuretable"), path, error, Text("ids_nothingchanged")));
     // The page and the list follow what is in force now, whatever the import did.
     m_layout = LiveListLayout();
     Refill(-1);

@@ -2,6 +2,7 @@
 #include "measure/table/CatalogueFiles.h"
 
 #include "measure/table/CatalogueJson.h"
+#include "measure/table/CatalogueText.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -47,11 +48,11 @@ std::optional<json> ArrayOf(const std::string& image, CatalogueKind kind, QStrin
 {
     const FileTag& tag = CatalogueTag(kind);
     if (image.size() <= tag.size()) {
-        SetError(error, QStringLiteral("the file holds no records"));
+        SetError(error, QStringLiteral("The file holds no records."));
         return std::nullopt;
     }
     if (std::memcmp(image.data(), tag.data(), tag.size()) != 0) {
-        SetError(error, QStringLiteral("the file is not a %1 catalogue")
+        SetError(error, QStringLiteral("The file is not a %1 catalogue.")
                             .arg(QString::fromLatin1(CatalogueExtension(kind))));
         return std::nullopt;
     }
@@ -61,12 +62,12 @@ std::optional<json> ArrayOf(const std::string& image, CatalogueKind kind, QStrin
     try {
         json j = json::parse(text);
         if (!j.is_array()) {
-            SetError(error, QStringLiteral("the file holds no list of records"));
+            SetError(error, QStringLiteral("The file holds no list of records."));
             return std::nullopt;
         }
         return j;
     } catch (const json::exception& e) {
-        SetError(error, QString::fromUtf8(e.what()));
+        SetError(error, DescribeReadError(e, text.size()));
     }
     return std::nullopt;
 }
@@ -85,7 +86,7 @@ bool ReadAll(const std::string& image, CatalogueKind kind, std::vector<std::uniq
         for (const json& e : *array)
             list.push_back(std::make_unique<T>(read(e)));
     } catch (const std::exception& e) {
-        SetError(error, QString::fromUtf8(e.what()));
+        SetError(error, DescribeReadError(e, 0));
         return false;
     }
     std::erase_if(list, [](const auto& r) { return !IsComplete(*r); });
@@ -200,7 +201,7 @@ bool ParseColumnPresets(const std::string& image, std::vector<ColumnPreset>& out
         for (const json& e : *array)
             list.push_back(ColumnPresetFromJson(e));
     } catch (const std::exception& e) {
-        SetError(error, QString::fromUtf8(e.what()));
+        SetError(error, DescribeReadError(e, 0));
         return false;
     }
     std::erase_if(list, [](ColumnPreset& p) { return !TrimAndCheckPreset(p); });
@@ -317,7 +318,10 @@ bool WriteFileAtomically(const QString& path, const std::string& image)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    if (f.write(image.data(), qint64(image.size())) != qint64(image.size())) {
+    // The write is buffered: only a flush shows a full disk, and a commit after a short flush
+    // would put a cut file in place of the old one.
+    if (f.write(image.data(), qint64(image.size())) != qint64(image.size()) || !f.flush() ||
+        f.error() != QFileDevice::NoError) {
         f.cancelWriting();
         return false;
     }

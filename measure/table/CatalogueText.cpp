@@ -1,6 +1,8 @@
 // UTF-16 to UTF-8 and back for the JSON files.
 #include "measure/table/CatalogueText.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <stdexcept>
 
@@ -85,4 +87,24 @@ QString Utf8ToWstring(const std::string& bytes)
         }
     }
     return out;
+}
+
+QString DescribeReadError(const std::exception& e, size_t textSize)
+{
+    if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&e)) {
+        const std::string what = parse->what();
+        if (parse->byte >= textSize || what.find("unexpected end of input") != std::string::npos)
+            return QStringLiteral("The file is cut short: its data ends before it is complete.");
+        if (what.find("UTF-8") != std::string::npos)
+            return QStringLiteral("The file holds text that is not valid UTF-8 (byte %1).")
+                .arg(qulonglong(parse->byte));
+        return QStringLiteral("The file is damaged at byte %1.").arg(qulonglong(parse->byte));
+    }
+    if (dynamic_cast<const std::range_error*>(&e))
+        return QStringLiteral("The file holds a name that is not valid UTF-8 text.");
+    if (dynamic_cast<const nlohmann::json::exception*>(&e))
+        return QStringLiteral("The file lacks data a measurement table needs, or holds it in "
+                              "another form (%1).")
+            .arg(QString::fromUtf8(e.what()));
+    return QString::fromUtf8(e.what());
 }

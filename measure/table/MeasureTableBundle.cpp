@@ -4,6 +4,7 @@
 #include "measure/table/CatalogueEdits.h"
 #include "measure/table/CatalogueFiles.h"
 #include "measure/table/CatalogueJson.h"
+#include "measure/table/CatalogueText.h"
 
 #include <QFile>
 
@@ -104,7 +105,7 @@ bool ImportMeasureTable(const QString& path, QString* error)
         return false;
     }
     if (f.size() > kMaxBundleBytes) {
-        SetError(error, QStringLiteral("the file is too large for a measurement table"));
+        SetError(error, QStringLiteral("The file is too large for a measurement table."));
         return false;
     }
     const QByteArray bytes = f.readAll();
@@ -116,7 +117,7 @@ bool ImportMeasureTableImage(const std::string& image, QString* error)
     // 1. The whole file must read before anything changes.
     if (image.size() <= kBundleTag.size() ||
         std::memcmp(image.data(), kBundleTag.data(), kBundleTag.size()) != 0) {
-        SetError(error, QStringLiteral("the file is not a measurement table"));
+        SetError(error, QStringLiteral("The file is not a measurement table."));
         return false;
     }
     const size_t end = image.find('\0', kBundleTag.size());
@@ -126,7 +127,7 @@ bool ImportMeasureTableImage(const std::string& image, QString* error)
     try {
         MeasureTableFromJson(json::parse(text), t);
     } catch (const std::exception& e) {
-        SetError(error, QString::fromUtf8(e.what()));
+        SetError(error, DescribeReadError(e, text.size()));
         return false;
     }
     if (t.width.size() != size_t(kListSlots) || t.visible.size() != size_t(kListSlots) ||
@@ -145,7 +146,9 @@ bool ImportMeasureTableImage(const std::string& image, QString* error)
     std::vector<ColumnPreset> presets;
     QString why;
     auto fail = [&](const char* what) {
-        SetError(error, QStringLiteral("%1: %2").arg(QString::fromLatin1(what), why));
+        SetError(
+            error,
+            QStringLiteral("The %1 in it cannot be read. %2").arg(QString::fromLatin1(what), why));
         return false;
     };
     if (!t.rowtype.empty() && !ParseRowTypes(t.rowtype, rows, &why))
