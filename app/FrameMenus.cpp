@@ -355,6 +355,8 @@ bool IsFrameCommandBuilt(uint32_t id)
     case Cmd::AutoCorrection:
     case Cmd::Magnification:
     case Cmd::UnitCustomise:
+    case Cmd::MeasureOptions:
+    case Cmd::AngleUnitOptions:
     case Cmd::CustomizeToolbar:
     case Cmd::ToolbarReset:
     case Cmd::WindowsDialog:

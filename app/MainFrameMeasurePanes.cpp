@@ -2,6 +2,8 @@
 // fed by the measurement pane events.
 #include "app/MainFrame.h"
 
+#include "app/DefOptionSheet.h"
+
 #include "measure/panes/LayerPane.h"
 #include "measure/panes/MeasurePanes.h"
 #include "measure/panes/MeasurementPane.h"
@@ -18,6 +20,8 @@ void CMainFrame::buildMeasurePanes()
     addDockWidget(Qt::BottomDockWidgetArea, sheet);
     resizeDocks({sheet}, {ScaleDpiX(200)}, Qt::Vertical);
     m_panes[CMeasurementPane::kPaneId] = sheet;
+    SetMeasureOptionsOpener(
+        [this](int page) { ShowMeasureOptions(this, MeasureOptionsPage(page)); });
 
     auto* layers = new CLayerPane(this);
     layers->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |

@@ -22,6 +22,7 @@
 #include "app/StatusPane.h"
 #include "app/TargetFile.h"
 #include "app/TesvikCallbacks.h"
+#include "app/DefOptionSheet.h"
 #include "app/UnitPage.h"
 #include "app/ViewScaleServices.h"
 #include "browser/ThumbnailCache.h"
@@ -44,7 +45,9 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/props/MeasureSettingsStore.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/table/CatalogueFiles.h"
 #include "measure/table/ListCatalogues.h"
+#include "measure/tools/MeaobjTool.h"
 #include "measure/table/LuaColumns.h"
 #include "measure/table/MeasureListLayout.h"
 #include "multiimage/edf/EdfEngine.h"
@@ -372,11 +375,19 @@ StartResult CScopeApp::InitInstance()
                                GetUserDataPath(m_paths, m_identity.company, m_identity.product,
                                                QStringLiteral(".unit"))};
         InitMeasureModule(*m_store, m_measurePaths);
+        // The user's catalogues (types, columns, rows, Lua objects, column presets).
+        if (const QString joj = GetUserDataPath(m_paths, m_identity.company,
+                                                m_identity.product, QStringLiteral(".joj"));
+            !joj.isEmpty()) {
+            SetCatalogueBasePath(joj.chopped(4));
+            LoadMeasureCatalogues();
+        }
         // The list's columns follow the catalogues the module loaded.
         const std::optional<RegistryKey>& measureKey = MeasureModuleKey();
         InitMeasureListLayout(measureKey ? &*measureKey : nullptr);
         RefreshStatisticRowTypes();
         InstallLuaColumnHooks();
+        InstallMeaobjCatalogueHook();
         m_magnificationNotice = InitMagnificationTable(GetUserDataPath(
             m_paths, m_identity.company, m_identity.product, QStringLiteral(".magn")));
     }
@@ -1100,9 +1111,13 @@ bool CScopeApp::OnAppCommand(uint32_t id)
         OnMagnification(m_frame.data());
         return true;
     case Cmd::UnitCustomise:
+    case Cmd::MeasureOptions:
+    case Cmd::AngleUnitOptions:
         if (m_settings.astro)
             return false;
-        RunUnitSheet(m_frame.data());
+        ShowMeasureOptions(m_frame.data(), id == Cmd::MeasureOptions  ? MeasureOptionsPage::General
+                                           : id == Cmd::UnitCustomise ? MeasureOptionsPage::LengthUnit
+                                                                      : MeasureOptionsPage::AngleUnit);
         return true;
     default:
         return OnServiceCommand(id);
@@ -1120,6 +1135,8 @@ std::optional<bool> CScopeApp::OnAppUpdateCommand(uint32_t id) const
         return true;
     case Cmd::Magnification:
     case Cmd::UnitCustomise:
+    case Cmd::MeasureOptions:
+    case Cmd::AngleUnitOptions:
         return !m_settings.astro;
     case Cmd::PasteAsNewFile: {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();

@@ -267,6 +267,19 @@ void CMeasureList::HideColumn(int section)
     ResetItems();
 }
 
+namespace {
+std::function<void(int)>& OptionsOpener()
+{
+    static std::function<void(int)> opener;
+    return opener;
+}
+} // namespace
+
+void SetMeasureOptionsOpener(std::function<void(int page)> opener)
+{
+    OptionsOpener() = std::move(opener);
+}
+
 void CMeasureList::OnHeaderMenu(const QPoint& pos)
 {
     const int section = horizontalHeader()->logicalIndexAt(pos);
@@ -275,6 +288,12 @@ void CMeasureList::OnHeaderMenu(const QPoint& pos)
         i18n_find(QStringLiteral("ids_menu_hidecolumn")).value_or(QStringLiteral("&Hide")));
     hide->setEnabled(section > 0 && section < m_model->columnCount());
     connect(hide, &QAction::triggered, this, [this, section] { HideColumn(section); });
+    QAction* select = menu.addAction(QStringLiteral("&Select..."));
+    select->setData(CMeasurementPane::CmdSelectColumns);
+    connect(select, &QAction::triggered, this, [] {
+        if (OptionsOpener())
+            OptionsOpener()(3);
+    });
     menu.exec(horizontalHeader()->mapToGlobal(pos));
 }
 
@@ -356,6 +375,11 @@ CMeasurementPane::CMeasurementPane(QWidget* parent) : CDockablePaneEx(Text("ids_
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
+    add(CmdSettings, "ids_settings", QStyle::SP_FileDialogInfoView, [] {
+        if (OptionsOpener())
+            OptionsOpener()(3);
+    });
+    m_toolBar->addSeparator();
     add(CmdExcel, "ids_exportexcel", QStyle::SP_FileDialogDetailedView,
         [this] { ExportWorkbook(); });
     add(CmdCsv, "ids_exportcsv", QStyle::SP_DialogSaveButton, [this] { ExportCsv(); });

@@ -57,6 +57,7 @@ public:
     static constexpr uint32_t CmdCsv = 31566;
     static constexpr uint32_t CmdDeletionLog = 31567;
     static constexpr uint32_t CmdShowSubobj = 31584;
+    static constexpr uint32_t CmdSelectColumns = 31576;
 
     explicit CMeasurementPane(QWidget* parent = nullptr);
     ~CMeasurementPane() override;
@@ -90,6 +91,10 @@ private:
 // without it CSV files are written in the locale's encoding).
 void SetCsvUtf8Source(std::function<bool()> source);
 bool CsvUtf8Enabled();
+
+// Opens the measurement options on a page (3: the measurement list), installed by the
+// application; the pane's settings button and the header's "Select..." call it.
+void SetMeasureOptionsOpener(std::function<void(int page)> opener);
 
 // The program's one measurement pane (null before it is made and after it is gone).
 CMeasurementPane* MeasurementPane();

@@ -260,3 +260,32 @@ LuaResult RunSandboxedMain(const std::string& scriptUtf8, const std::string& enc
         return {};
     }
 }
+
+std::optional<std::string> CheckLuaScriptTopLevel(const std::string& scriptUtf8,
+                                                  const LuaLimits& limits)
+{
+    SandboxState sandbox;
+    sandbox.limits = limits;
+    lua_State* L = lua_newstate(CappedAlloc, &sandbox);
+    if (!L) {
+        L = luaL_newstate();
+        if (!L)
+            return std::nullopt;
+        sandbox.gcCheck = true;
+        gFallbackState = &sandbox;
+    }
+    StateCloser closer{L};
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    // No library at all: the top level can only run its own instructions, which the hook counts.
+    lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookStep);
+    int status = luaL_loadbufferx(L, scriptUtf8.data(), scriptUtf8.size(), "=script", "t");
+    if (status == 0)
+        status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    std::optional<std::string> error;
+    if (status != 0 && lua_type(L, -1) == LUA_TSTRING) {
+        std::string text = ErrorMessage(L);
+        if (!text.empty())
+            error = std::move(text);
+    }
+    return error;
+}

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <optional>
 #include <string>
 
 struct lua_State;
@@ -35,6 +36,13 @@ using LuaResult = boost::any;
 // in a helper process: past the wall-clock budget it is stopped with "time limit exceeded".
 LuaResult RunLuaMeasurement(std::span<Shape* const> shapes, const std::string& scriptUtf8,
                             const LuaLimits& limits = LuaLimits{});
+
+// The check of a new script: loads it as text in a state without any library and runs its top
+// level once (instruction and memory limits as above). The error text when loading or running
+// fails with a non-empty message; nothing otherwise. A top level that uses a library (math, for
+// one) fails, as the scripts' main gets the libraries only when it is called.
+std::optional<std::string> CheckLuaScriptTopLevel(const std::string& scriptUtf8,
+                                                  const LuaLimits& limits = LuaLimits{});
 
 // Table helpers for Shape::PushLuaTable: each sets a field of the table on the top of the stack.
 void LuaNewTable(lua_State* L);

@@ -57,10 +57,21 @@ std::vector<std::unique_ptr<LuaObject>>& LuaObjectList()
     return list;
 }
 
-ColumnType* AddColumnType(const std::string& guid, const QString& name, bool shown)
+std::vector<ColumnPreset>& ColumnPresetCatalogue()
+{
+    static std::vector<ColumnPreset> list;
+    return list;
+}
+
+int32_t NewColumnTypeKey()
 {
     static int32_t nextKey = kFirstUserColumnKey;
-    auto type = std::make_unique<ColumnType>(ColumnType{guid, name, shown, nextKey++});
+    return nextKey++;
+}
+
+ColumnType* AddColumnType(const std::string& guid, const QString& name, bool shown)
+{
+    auto type = std::make_unique<ColumnType>(ColumnType{guid, name, shown, NewColumnTypeKey()});
     ColumnTypeCatalogue().push_back(std::move(type));
     return ColumnTypeCatalogue().back().get();
 }
@@ -92,10 +103,8 @@ bool IsBuiltinStatRowGuid(const std::string& guid, StatisticKind* kind)
     return false;
 }
 
-void RefreshStatisticRowTypes()
+void AddBuiltinStatisticRows(std::vector<std::unique_ptr<RowType>>& list)
 {
-    auto& list = RowTypeList();
-    std::erase_if(list, [](const auto& r) { return IsBuiltinStatRowGuid(r->guid); });
     std::vector<std::unique_ptr<RowType>> front;
     for (const StatRow& r : kStatRows)
         if (MeasureDefaults.*r.flag)
@@ -103,4 +112,11 @@ void RefreshStatisticRowTypes()
                 RowType{r.guid, i18n_string(QString::fromLatin1(r.nameKey))}));
     list.insert(list.begin(), std::make_move_iterator(front.begin()),
                 std::make_move_iterator(front.end()));
+}
+
+void RefreshStatisticRowTypes()
+{
+    auto& list = RowTypeList();
+    std::erase_if(list, [](const auto& r) { return IsBuiltinStatRowGuid(r->guid); });
+    AddBuiltinStatisticRows(list);
 }

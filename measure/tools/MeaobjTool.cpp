@@ -200,3 +200,14 @@ std::vector<MeasureObjectMenuItem> FillMeasureObjectMenu(WindowHandle window, bo
     }
     return items;
 }
+
+void InstallMeaobjCatalogueHook()
+{
+    MeasurementTypeRemovedHook() = [](const MeasurementType& gone) {
+        CMeaobjTool& tool = AllTools().meaobj;
+        if (tool.runningType() != &gone)
+            return;
+        tool.Stop();
+        Tools().currentKind = MeasureKind::Select;
+    };
+}

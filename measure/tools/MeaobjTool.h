@@ -56,3 +56,7 @@ struct MeasureObjectMenuItem {
 std::vector<MeasureObjectMenuItem> FillMeasureObjectMenu(WindowHandle window, bool check);
 inline constexpr uint32_t kMeasureObjectFirstCommand = 32000;
 inline constexpr uint32_t kMeasureObjectCommandCount = 30;
+
+// Makes the measurement-object tool let go of a type the catalogue removes: a run of it stops
+// and the select tool becomes current. Installed once at start-up.
+void InstallMeaobjCatalogueHook();

@@ -41,6 +41,9 @@
 #include "ui/widgets/ThemedControls.h"
 #include "ui/widgets/ToolBarEx.h"
 #include "ui/widgets/TreeOptionsCtrl.h"
+#include "measure/panes/LuaDlg.h"
+#include "measure/panes/LuamanDlg.h"
+#include "measure/panes/TypeListDlgs.h"
 #include "ui/widgets/UiStyleSwitch.h"
 #include "ui/widgets/VisualManagerDialog.h"
 
@@ -443,6 +446,17 @@ void GalleryWindow::makeDialogs()
              auto dialog = std::make_unique<CProgressDlg>(new Idle, p);
              return dialog;
          }},
+        {QStringLiteral("luaman"), [](QWidget* p) { return std::make_unique<CLuamanDlg>(p); }},
+        {QStringLiteral("lua"),
+         [](QWidget* p) {
+             static const std::vector<std::unique_ptr<LuaObject>> none;
+             return std::make_unique<CLuaDlg>(none, p);
+         }},
+        {QStringLiteral("meatype"), [](QWidget* p) { return std::make_unique<CMeatypeDlg>(p); }},
+        {QStringLiteral("addmeatype"),
+         [](QWidget* p) { return std::make_unique<CAddMeatypeDlg>(p); }},
+        {QStringLiteral("coltype"), [](QWidget* p) { return std::make_unique<CColtypeDlg>(p); }},
+        {QStringLiteral("rowtype"), [](QWidget* p) { return std::make_unique<CRowtypeDlg>(p); }},
     };
 }
 

@@ -1,0 +1,268 @@
+// The catalogue files: UTF-8 text, the records' JSON forms, what a reader keeps of a file, and
+// saves that go through a temporary name. Files are written here byte by byte, as another
+// program (or a damaged disk) leaves them.
+#include "tests/measure/shapes/MeasureFixtures.h"
+
+#include "measure/props/MeasureStyleDefaults.h"
+#include "measure/table/CatalogueFiles.h"
+#include "measure/table/CatalogueJson.h"
+#include "measure/table/CatalogueText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+
+#include <sys/resource.h>
+
+namespace {
+
+std::string Tagged(CatalogueKind kind, const std::string& text)
+{
+    const FileTag& tag = CatalogueTag(kind);
+    return std::string(reinterpret_cast<const char*>(tag.data()), tag.size()) + text;
+}
+
+std::string ReadFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+void WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), qint64(bytes.size()));
+}
+
+class CatalogueFiles : public MeasureTest {
+protected:
+    void SetUp() override
+    {
+        MeasureTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        SetCatalogueBasePath(dir.filePath(QStringLiteral("Orbelund")));
+        Clear();
+    }
+    void TearDown() override
+    {
+        Clear();
+        SetCatalogueBasePath({});
+        MeasureTest::TearDown();
+    }
+    static void Clear()
+    {
+        LuaObjectList().clear();
+        MeasurementTypeCatalogue().clear();
+        ColumnTypeCatalogue().clear();
+        RowTypeList().clear();
+        ColumnPresetCatalogue().clear();
+        MeasureDefaults.StaCount = MeasureDefaults.StaMean = MeasureDefaults.StaMax = 0;
+        MeasureDefaults.StaMin = MeasureDefaults.StaPopulation = MeasureDefaults.StaSample = 0;
+    }
+    QTemporaryDir dir;
+};
+
+TEST(CatalogueText, Utf8BothWays)
+{
+    EXPECT_EQ(Utf8ToWstring("\xE2\x82\xAC"), QString(QChar(0x20AC)));
+    EXPECT_EQ(WstringToUtf8(QString(QChar(0xE9))), "\xC3\xA9");
+    // Outside the Basic Multilingual Plane: one four-byte sequence, back to the same pair.
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    EXPECT_EQ(WstringToUtf8(grin), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf8ToWstring("\xF0\x9F\x98\x80"), grin);
+    for (const char* bad : {"\xC3", "\x80", "a\xE2\x82", "\xF4\x90\x80\x80", "\xFF"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(Utf8ToWstring(bad), std::range_error);
+    }
+}
+
+TEST_F(CatalogueFiles, WhatAReaderKeepsOfAFile)
+{
+    using Types = std::vector<std::unique_ptr<MeasurementType>>;
+    const std::string good = R"([{"guid":"a","name":"Two lines","vec":["LINE","ELLIPSE2P"]},)"
+                             R"( {"guid":"b","name":"Empty","vec":[]}])";
+    struct Case {
+        const char* what;
+        std::string image;
+        bool ok;
+        size_t records;
+    };
+    const std::vector<Case> cases{
+        {"tag only", Tagged(CatalogueKind::MeasurementTypes, ""), false, 0},
+        {"empty array", Tagged(CatalogueKind::MeasurementTypes, "[]"), true, 0},
+        {"another catalogue's tag", Tagged(CatalogueKind::ColumnTypes, good), false, 0},
+        {"incomplete record dropped", Tagged(CatalogueKind::MeasurementTypes, good), true, 1},
+        {"text ends at a NUL",
+         Tagged(CatalogueKind::MeasurementTypes, good + '\0' + "\x01{garbage"), true, 1},
+        {"cut short", Tagged(CatalogueKind::MeasurementTypes, good.substr(0, 40)), false, 0},
+        {"a missing key fails all",
+         Tagged(CatalogueKind::MeasurementTypes,
+                R"([{"guid":"a","name":"A","vec":["LINE"]},{"guid":"b","vec":["LINE"]}])"),
+         false, 0},
+        {"vec not an array",
+         Tagged(CatalogueKind::MeasurementTypes, R"([{"guid":"a","name":"A","vec":"POINT"}])"),
+         false, 0},
+        {"name not UTF-8",
+         Tagged(CatalogueKind::MeasurementTypes, "[{\"guid\":\"a\",\"name\":\"\xC3\",\"vec\":[]}]"),
+         false, 0},
+        {"text after the array", Tagged(CatalogueKind::MeasurementTypes, good + " []"), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Types out;
+        QString error;
+        EXPECT_EQ(ParseMeasurementTypes(c.image, out, &error), c.ok);
+        EXPECT_EQ(out.size(), c.records);
+        EXPECT_EQ(error.isEmpty(), c.ok);
+    }
+    Types out;
+    ASSERT_TRUE(ParseMeasurementTypes(cases[3].image, out));
+    EXPECT_EQ(out[0]->vec, (std::vector<int32_t>{5, 7}));
+}
+
+TEST_F(CatalogueFiles, LuaObjectsReadTheirReferencesAndWriteNullWhenUnset)
+{
+    MeasurementTypeCatalogue().push_back(
+        std::make_unique<MeasurementType>(MeasurementType{"mt", QStringLiteral("T"), {5}}));
+    const std::string text =
+        R"([{"guid":"p","mtype":5,"e":"length","draw":"POINT","code":"function main() end"},)"
+        R"( {"guid":"q","mtype":2.9,"e":"real","draw":"MEAOBJ","mguid":"nope","code":"x"},)"
+        R"( {"guid":"r","mtype":true,"e":"real","draw":"MEAOBJ","mguid":"mt","code":"x"},)"
+        R"( {"guid":"s","mtype":7,"e":"real","draw":"POINT","code":"x"},)"
+        R"( {"guid":"t","mtype":5,"e":"real","draw":"PARALLELANY","code":"x"},)"
+        R"( {"guid":"u","mtype":5,"e":"real","draw":"POINT","code":""}])";
+    std::vector<std::unique_ptr<LuaObject>> out;
+    ASSERT_TRUE(
+        ParseLuaObjects(Tagged(CatalogueKind::LuaObjects, text), out, ProgramLuaRefSources()));
+    // Kept: the point object; dropped: an unknown type, column 7, kind 39, empty code; the one
+    // with "mtype" true reads column 1, which no Lua object may fill.
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]->guid, "p");
+    EXPECT_EQ(out[0]->valueKind, 1);
+    const nlohmann::json back = ToJson(*out[0]);
+    EXPECT_EQ(back.dump(),
+              R"({"cguid":"null","code":"function main() end","draw":"POINT","e":"length",)"
+              R"("guid":"p","mguid":"null","mtype":5,"rguid":"null"})");
+
+    // A measurement-object script without its type key fails the whole array.
+    EXPECT_FALSE(
+        ParseLuaObjects(Tagged(CatalogueKind::LuaObjects,
+                               R"([{"guid":"p","mtype":5,"e":"real","draw":"POINT","code":"x"},)"
+                               R"( {"guid":"q","mtype":5,"e":"real","draw":"MEAOBJ","code":"x"}])"),
+                        out, ProgramLuaRefSources()));
+    EXPECT_TRUE(out.empty());
+    // A number given as text fails too.
+    EXPECT_FALSE(ParseLuaObjects(
+        Tagged(CatalogueKind::LuaObjects,
+               R"([{"guid":"p","mtype":"5","e":"real","draw":"POINT","code":"x"}])"),
+        out, ProgramLuaRefSources()));
+}
+
+TEST_F(CatalogueFiles, PresetEntriesAreTrimmedBeforeThePresetIsJudged)
+{
+    const std::string text =
+        R"([{"name":"A","vec":[{"mtype":3,"width":-1,"visible":1,"guid":""},)"
+        R"(                    {"mtype":128,"width":5,"visible":1,"guid":""},)"
+        R"(                    {"mtype":200,"width":5,"visible":1,"guid":""},)"
+        R"(                    {"mtype":127,"width":5,"visible":0,"guid":""}]},)"
+        R"( {"name":"B","vec":[{"mtype":3,"width":-5,"visible":1,"guid":""}]}])";
+    std::vector<ColumnPreset> out;
+    ASSERT_TRUE(ParseColumnPresets(Tagged(CatalogueKind::ColumnPresets, text), out));
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].vec.size(), 1u);
+    EXPECT_EQ(out[0].vec[0].mtype, 127);
+}
+
+TEST_F(CatalogueFiles, SavedFilesReadBackAndEmptyCollectionsRemoveTheirFile)
+{
+    const QString grinning = QString::fromUcs4(U"Caf\u00e9 \U0001F600");
+    MeasurementTypeCatalogue().push_back(std::make_unique<MeasurementType>(
+        MeasurementType{"11111111-2222-4333-8444-555555555555", grinning, {2, 42}}));
+    ASSERT_TRUE(SaveCatalogue(CatalogueKind::MeasurementTypes));
+    const QString path = CataloguePath(CatalogueKind::MeasurementTypes);
+    EXPECT_TRUE(path.endsWith(QStringLiteral("Orbelund.joj")));
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(bytes.compare(0, 16, Tagged(CatalogueKind::MeasurementTypes, "")), 0);
+    EXPECT_NE(bytes.find("\"Caf\xC3\xA9 \xF0\x9F\x98\x80\""), std::string::npos);
+    EXPECT_NE(bytes.find("\n    {\n        \"guid\""), std::string::npos); // four spaces
+    EXPECT_NE(bytes.back(), '\n');
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+
+    MeasurementTypeCatalogue().clear();
+    LoadMeasureCatalogues();
+    ASSERT_EQ(MeasurementTypeCatalogue().size(), 1u);
+    EXPECT_EQ(MeasurementTypeCatalogue()[0]->name, grinning);
+    EXPECT_EQ(MeasurementTypeCatalogue()[0]->vec, (std::vector<int32_t>{2, 42}));
+
+    MeasurementTypeCatalogue().clear();
+    ASSERT_TRUE(SaveCatalogue(CatalogueKind::MeasurementTypes));
+    EXPECT_FALSE(QFile::exists(path));
+
+    // Row types: the statistic rows are never written, so only them means no file.
+    MeasureDefaults.StaCount = MeasureDefaults.StaMean = 1;
+    RefreshStatisticRowTypes();
+    ASSERT_EQ(RowTypeList().size(), 2u);
+    WriteFile(CataloguePath(CatalogueKind::RowTypes), "stale");
+    ASSERT_TRUE(SaveCatalogue(CatalogueKind::RowTypes));
+    EXPECT_FALSE(QFile::exists(CataloguePath(CatalogueKind::RowTypes)));
+}
+
+TEST_F(CatalogueFiles, AWriteThatFailsKeepsTheOldFile)
+{
+    AddColumnType("c1", QStringLiteral("Old"));
+    ASSERT_TRUE(SaveCatalogue(CatalogueKind::ColumnTypes));
+    const QString path = CataloguePath(CatalogueKind::ColumnTypes);
+    const std::string before = ReadFile(path);
+    ASSERT_FALSE(before.empty());
+    // A full disk: no file of this process may grow past 256 bytes while the save runs.
+    ColumnTypeCatalogue()[0]->name = QString(400, QLatin1Char('N'));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = SaveCatalogue(CatalogueKind::ColumnTypes);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(CatalogueFiles, StartUpLoadsInOrderSoLuaObjectsFindTheirTypes)
+{
+    WriteFile(dir.filePath(QStringLiteral("Orbelund.jco")),
+              Tagged(CatalogueKind::ColumnTypes, R"([{"guid":"col","name":"Twice"}])"));
+    WriteFile(dir.filePath(QStringLiteral("Orbelund.jro")),
+              Tagged(CatalogueKind::RowTypes,
+                     R"([{"guid":"d03e285c-b110-44b0-b434-d05b24832546","name":"fake count"},)"
+                     R"( {"guid":"row","name":"Mine"}])"));
+    WriteFile(dir.filePath(QStringLiteral("Orbelund.jlu")),
+              Tagged(CatalogueKind::LuaObjects,
+                     R"([{"guid":"l1","mtype":0,"cguid":"col","e":"real","draw":"LINE",)"
+                     R"("code":"x"},{"guid":"l2","mtype":3,"e":"real","draw":"NONE",)"
+                     R"("rguid":"row","code":"y"}])"));
+    MeasureDefaults.StaMean = 1;
+    LoadMeasureCatalogues();
+    ASSERT_EQ(ColumnTypeCatalogue().size(), 1u);
+    ASSERT_EQ(LuaObjectList().size(), 2u);
+    EXPECT_EQ(LuaObjectList()[0]->column, ColumnTypeCatalogue()[0].get());
+    // The built-in row's guid in the file is replaced by the switched-on built-in row.
+    ASSERT_EQ(RowTypeList().size(), 2u);
+    EXPECT_EQ(RowTypeList()[0]->guid, "90b9e544-33fa-4be6-9a79-63098687fa88");
+    EXPECT_EQ(RowTypeList()[1]->guid, "row");
+    EXPECT_EQ(LuaObjectList()[1]->rowType, RowTypeList()[1].get());
+}
+
+} // namespace
