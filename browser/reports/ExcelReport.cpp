@@ -130,10 +130,12 @@ public:
     }
 
     // Stores a value in the cell, keeping its format: a plain number as a number, anything else
-    // as text (never a formula).
+    // as text (never a formula), nothing for an empty value.
     void SetCellValue(xmlNode* c, const QString& value)
     {
         ClearValue(c);
+        if (value.isEmpty())
+            return; // an empty cell keeps only its format
         if (IsPlainNumber(value)) {
             SetText(NewElement(c, "v", c), value, false);
             return;

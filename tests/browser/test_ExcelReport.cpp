@@ -162,9 +162,10 @@ TEST(ExcelReport, FillsHeadersRowsInlinePlaceholdersAndPicturesOfTheFirstSheet)
     const QString in = dir.filePath("t.xlsx");
     const QString out = dir.filePath("r.xlsx");
     ASSERT_TRUE(WriteZipFixture(in, Template()));
+    ReportData data = MakeReportData();
+    data.tables[1].rows[1][0].clear(); // an empty value leaves an empty, formatted cell
     QString error;
-    ASSERT_TRUE(CreateExcelReport(in, out, MakeReportData(), kReportTime, &error))
-        << error.toStdString();
+    ASSERT_TRUE(CreateExcelReport(in, out, data, kReportTime, &error)) << error.toStdString();
     const SheetCells s = ReadSheet(out, "xl/worksheets/sheet1.xml");
 
     // {{MH}} in A1: the header texts of the report columns.
@@ -179,7 +180,7 @@ TEST(ExcelReport, FillsHeadersRowsInlinePlaceholdersAndPicturesOfTheFirstSheet)
     } rows[] = {
         {"A2", "n:1"},        {"B2", "s:=1+1"}, {"C2", "n:-5"},   {"A3", "n:2"},
         {"B3", "s:@SUM(A1)"}, {"C3", "s:+1"},   {"A4", "n:1"},    {"B4", "s:{{MT}}"},
-        {"C4", "s:007"},      {"A5", "n:2"},    {"B5", "n:12.5"}, {"C5", "s:{{YYYY}}"},
+        {"C4", "s:007"},      {"A5", ""},    {"B5", "n:12.5"}, {"C5", "s:{{YYYY}}"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(s.Value(r.ref), QString::fromUtf8(r.value)) << r.ref;
