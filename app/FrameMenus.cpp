@@ -197,7 +197,9 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(31400, "ids_menu_equalize"),  Sep(),
         I(31002, "ids_menu_calibrate"), I(31399, "ids_menu_graycalibration"),
     };
-    std::vector<MenuItemDef> tools = {I(31516, "ids_report"), I(31478, "ids_external")};
+    std::vector<MenuItemDef> tools = {I(31516, "ids_report"),
+                                      P("ids_menu_reporttemplates", {I(30650, "ids_none")}),
+                                      I(31478, "ids_external")};
     std::vector<MenuItemDef> window = {
         I(30208, "ids_menu_closeall"),
         I(30432, "ids_menu_closetemp"),

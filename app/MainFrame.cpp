@@ -1,5 +1,6 @@
 // Main frame creation, its message hub, status-bar kinds, device-change timers and closing.
 #include "app/MainFrame.h"
+#include "view/ViewServices.h"
 
 #include "analysis/widgets/HistogramPane.h"
 #include "count/wnd/CountResultPane.h"
@@ -306,6 +307,28 @@ void CMainFrame::buildMenus()
                     QString text = presets[i].name;
                     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
                     QAction* a = action(uint32_t(30210 + i), text);
+                    a->setText(text);
+                    menu->addAction(a);
+                }
+                UpdateCommandUi();
+            });
+    // The report templates' popup lists the report folder afresh whenever it opens (at most
+    // 32, Word templates first).
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(command(30650)))
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                menu->clear();
+                const ViewServices& s = TheViewServices();
+                const QStringList names = s.reportTemplates ? s.reportTemplates() : QStringList();
+                if (names.isEmpty()) {
+                    QAction* none = action(30650, QString());
+                    none->setText(Tr("ids_none"));
+                    menu->addAction(none);
+                }
+                for (qsizetype i = 0; i < names.size() && i < 32; ++i) {
+                    QString text = names[i];
+                    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+                    QAction* a = action(uint32_t(30650 + i), text);
                     a->setText(text);
                     menu->addAction(a);
                 }

@@ -17,6 +17,7 @@
 #include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/PaintTypes.h"
+#include "measure/table/MeasureTable.h"
 #include "measure/tools/ToolSet.h"
 #include "platform/i18n/I18n.h"
 #include "view/ViewServices.h"
@@ -559,6 +560,19 @@ void AttachMeasureController(CScopeView* view)
     link.setPixelSource = [ctl](const PackedDib* image) { ctl->SetPixelSource(image); };
     link.offsetAllShapes = [ctl](int32_t dx, int32_t dy) { ctl->OffsetAllShapes(dx, dy); };
     link.shapeCount = [ctl] { return ctl->CountShapes(); };
+    link.reportTable = [ctl] {
+        // Every row the list shows for each layer, cells by layout position.
+        MeasureTable table = BuildAllTableRows(*ctl, LiveListLayout());
+        ReportTable report;
+        report.calibrated = table.calibrated;
+        report.rows.reserve(table.rows.size());
+        for (MeasureTableRow& row : table.rows) {
+            ReportRow& cells = report.rows.emplace_back();
+            for (int32_t k = 0; k < kReportPositions && k < kListSlots; ++k)
+                cells[size_t(k)] = std::move(row.cells[size_t(k)]);
+        }
+        return report;
+    };
     link.draw = [view, ctl](QPainter& painter, const ViewTransform& t) {
         DrawMeasurements(*view, *ctl, painter, t);
     };

@@ -1,5 +1,6 @@
 // Start-up and shut-down of the program, in the order the subsystems depend on each other.
 #include "app/ScopeApp.h"
+#include "app/ReportServices.h"
 #include "app/RvUpdate.h"
 #include "app/SpaceKeyState.h"
 #include "app/UpdateSignature.h"
@@ -461,6 +462,7 @@ StartResult CScopeApp::InitInstance()
         InstallMeasureViewHooks();
     }
     InstallViewServices();
+    InstallReportServices(m_identity.company, m_identity.product);
     RegisterGridPage();
     RegisterMiscPage([this](const PreferencesContext&) { return MakeMiscPageHooks(); });
     InstallLiveServices();
@@ -554,6 +556,14 @@ StartResult CScopeApp::InitInstance()
             FindReportTemplates(QStringLiteral("*.docx"), m_identity.company, m_identity.product);
         m_excelTemplates =
             FindReportTemplates(QStringLiteral("*.xlsx"), m_identity.company, m_identity.product);
+        // A new user's report folder gets the templates that come with the program.
+        if (m_wordTemplates.isEmpty() && m_excelTemplates.isEmpty()) {
+            CopyDefaultReportTemplatesIfNone(m_identity.company, m_identity.product);
+            m_wordTemplates = FindReportTemplates(QStringLiteral("*.docx"), m_identity.company,
+                                                  m_identity.product);
+            m_excelTemplates = FindReportTemplates(QStringLiteral("*.xlsx"), m_identity.company,
+                                                   m_identity.product);
+        }
     }
 
     if (CSplashWnd* splash = CSplashWnd::Current(); splash && splash->AgeMs() >= 2000)

@@ -23,7 +23,7 @@ packages=(
   # private database servers for the database tests and benchmarks (started on loopback by the tests)
   postgresql mariadb-server
   # network, scripting, documents
-  libcurl4-openssl-dev libluajit-5.1-dev libxlsxwriter-dev libzip-dev libssl-dev
+  libcurl4-openssl-dev libluajit-5.1-dev libxlsxwriter-dev libzip-dev libxml2-dev libssl-dev
   libboost-dev nlohmann-json3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

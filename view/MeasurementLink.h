@@ -1,6 +1,8 @@
 // What an image view asks of its measurement controller; empty until measurements are attached.
 #pragma once
 
+#include "browser/reports/ReportData.h"
+
 #include <QPoint>
 #include <QString>
 
@@ -47,6 +49,8 @@ struct MeasurementLink {
     std::function<void(int32_t dx, int32_t dy)> offsetAllShapes;
     // Draws the visible layers over the image.
     std::function<void(QPainter& painter, const ViewTransform& transform)> draw;
+    // The measurement list's rows of every layer, as reports take them.
+    std::function<ReportTable()> reportTable;
     // Shapes in all layers (export commands need at least one).
     std::function<int32_t()> shapeCount;
     // Draws every layer at image scale with the export font size and weight (0..2); when

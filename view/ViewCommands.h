@@ -108,6 +108,10 @@ inline constexpr uint32_t FileProperties = 31190;
 inline constexpr uint32_t OpenContainingFolder = 31100;
 inline constexpr uint32_t Rename = 31662;
 inline constexpr uint32_t ExternalApplication = 31478;
+// Reports: the default template, and one command per template of the report folder.
+inline constexpr uint32_t CurrentReport = 31516;
+inline constexpr uint32_t ReportTemplateFirst = 30650;
+inline constexpr uint32_t ReportTemplateLast = 30681;
 // Mouse modes and selection.
 inline constexpr uint32_t TrackMode = 30775;
 inline constexpr uint32_t ImageSelectMode = 30774;

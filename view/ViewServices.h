@@ -8,8 +8,10 @@
 #include "view/ImageHistogram.h"
 #include "image/PackedDib.h"
 #include "view/StatusTexts.h"
+#include "browser/reports/ReportData.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -76,6 +78,12 @@ struct ViewServices : ImageServices {
     std::function<void(QWidget* view)> viewCreated;
     // Gives a command of the main menu as if chosen (after the current message).
     std::function<void(uint32_t command)> postCommand;
+    // The report templates of the report folder, Word ones first, for the template commands.
+    std::function<QStringList()> reportTemplates;
+    // Makes a report of the images and their tables from the named template (empty: the
+    // default one) and shows it; the service reports its own failures.
+    std::function<void(ReportData data, const QString& templateName, QWidget* owner)>
+        createReport;
     // The histogram pane: whether it is shown, a still image's histogram (bit depth 0
     // clears it) and a live camera attached to it (kind 0 detaches; -1: that camera closes, the
     // pane lets go of it when it follows it and empties its graph).

@@ -374,7 +374,7 @@ bool CScopeView::OnCommand(uint32_t id)
         return true;
     if (OnEditCommand(id) || OnDialogCommand(id) || OnAnalysisCommand(id) || OnFilterCommand(id) || OnModeCommand(id) ||
         OnToolCommand(id) || OnReticleCommand(id) || OnGridCommand(id) || OnExportCommand(id) ||
-        OnDocumentCommand(id))
+        OnDocumentCommand(id) || OnReportCommand(id))
         return true;
     if (const int32_t value = ZoomCommandValue(id)) {
         ZoomTo(value);
@@ -465,6 +465,8 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
         return exported;
     if (const std::optional<bool> document = DocumentCommandState(id))
         return document;
+    if (const std::optional<bool> report = ReportCommandState(id))
+        return report;
     const bool still = m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf;
     const bool content = m_image != nullptr;
     if (id == ViewCmd::ActualSize)

@@ -528,6 +528,9 @@ private:
     bool OnExportCommand(uint32_t id);
     bool OnDocumentCommand(uint32_t id);
     std::optional<bool> DocumentCommandState(uint32_t id) const;
+    bool OnReportCommand(uint32_t id);
+    std::optional<bool> ReportCommandState(uint32_t id) const;
+    void MakeReport(const QString& templateName);
     std::optional<bool> ExportCommandState(uint32_t id) const;
     std::optional<bool> GridCommandState(uint32_t id) const;
     void DrawGridOverlay(QPainter& painter);

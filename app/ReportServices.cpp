@@ -1,0 +1,149 @@
+#include "app/ReportServices.h"
+
+#include "app/AppServices.h"
+#include "browser/reports/ReportTemplates.h"
+#include "measure/layers/LengthUnit.h"
+#include "measure/table/MeasureListLayout.h"
+#include "platform/i18n/I18n.h"
+#include "view/ViewServices.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QUrl>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcReports, "orbelund.reports")
+
+namespace {
+
+constexpr uint32_t kExclamation = 0x30;
+
+QString InstallFolder()
+{
+    return InstalledTemplateFolder(QCoreApplication::applicationFilePath());
+}
+
+void CopyDefaults(const QString& folder)
+{
+    for (const char* pattern : {"*.docx", "*.xlsx"})
+        CopyDefaultReportTemplates(InstallFolder(), folder, QString::fromLatin1(pattern));
+}
+
+// The column layout and units of the measurement list as reports see them.
+void FillLayoutAndUnits(ReportData& data)
+{
+    const MeasureListLayout& layout = LiveListLayout();
+    for (int32_t k = 0; k < kReportPositions && k < kListSlots; ++k) {
+        data.columns.isReportColumn[size_t(k)] = layout.IsShown(k);
+        data.columns.header[size_t(k)] = layout.caption[size_t(k)];
+    }
+    ReportUnits& u = data.units;
+    const LengthUnit& pixel = LengthUnits[0];
+    const LengthUnit& current =
+        LengthUnits[size_t(std::clamp(CurrentLengthUnit, 0, kLengthUnitSlots - 1))];
+    u.pixelName = UnitText(pixel.name, std::size(pixel.name));
+    u.pixelSymbol = UnitSymbol(pixel);
+    u.calibratedName = UnitText(current.name, std::size(current.name));
+    u.calibratedSymbol = UnitSymbol(current);
+    u.square = i18n_string(QStringLiteral("ids_square"));
+    u.angleUnit = CurrentAngleUnit;
+    for (int i = 0; i < 3; ++i) {
+        u.angleNames[size_t(i)] = i18n_string(QStringLiteral("ids_angle%1").arg(i));
+        u.angleSymbols[size_t(i)] = i18n_string(QStringLiteral("ids_anglesym%1").arg(i));
+    }
+}
+
+void ShowReportProblem(const QString& text, QWidget* owner)
+{
+    ViewMessageBox(text, kExclamation, owner);
+}
+
+void CreateReportFromTemplate(ReportData data, const QString& templateName, QWidget* owner,
+                              const QString& company, const QString& product)
+{
+    const QString folder = ReportTemplateFolder(company, product);
+    if (folder.isEmpty()) {
+        ShowReportProblem(i18n_string(QStringLiteral("ids_reportdenied")), owner);
+        return;
+    }
+    FillLayoutAndUnits(data);
+    const QString stored =
+        ViewProfileString(QStringLiteral("Settings"), QStringLiteral("Report"), product);
+    if (templateName.isEmpty() && stored.isEmpty()) {
+        // No default chosen: the templates are restored; the report then has none to use.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ClearOfficeRecoveryFiles(QDir::tempPath());
+        CopyDefaults(folder);
+        QApplication::restoreOverrideCursor();
+    }
+    const std::optional<QString> path = ReportTemplatePath(folder, templateName, stored);
+    if (!path) {
+        // A name with a folder in it would read a file outside the report folder.
+        ShowReportProblem(i18n_string(QStringLiteral("ids_reportdenied")) + u'\n' +
+                              (templateName.isEmpty() ? stored : templateName),
+                          owner);
+        return;
+    }
+    if (!QFileInfo::exists(*path))
+        CopyDefaults(folder);
+    const QFileInfo info(*path);
+    if (!info.exists()) {
+        ShowReportProblem(QString::fromLocal8Bit(std::strerror(ENOENT)) + u'\n' + *path, owner);
+        return;
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        ShowReportProblem(i18n_string(QStringLiteral("ids_reportdenied")) + u'\n' + *path, owner);
+        return;
+    }
+    const bool excel = IsExcelTemplate(*path);
+    const QString output = ReserveWorkingCopyPath(QDir::tempPath(), excel);
+    if (output.isEmpty()) {
+        ShowReportProblem(QString::fromLocal8Bit(std::strerror(errno)) + u'\n' + QDir::tempPath(),
+                          owner);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool ok = WriteReport(*path, output, data, QDateTime::currentDateTime(), &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        qCWarning(lcReports) << "report from" << *path << "failed:" << error;
+        ShowReportProblem(
+            i18n_string(QStringLiteral("ids_reportfailed")) + u'\n' + *path + u'\n' + error, owner);
+        return;
+    }
+    // The desktop's program for the document type shows the report (headless checks set
+    // ORB_REPORT_NO_OPEN and look at the file themselves).
+    if (qEnvironmentVariableIsEmpty("ORB_REPORT_NO_OPEN"))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(output));
+}
+
+} // namespace
+
+void InstallReportServices(const QString& company, const QString& product)
+{
+    ViewServices& s = TheViewServices();
+    s.reportTemplates = [company, product] {
+        return ListReportTemplateNames(ReportTemplateFolder(company, product));
+    };
+    s.createReport = [company, product](ReportData data, const QString& templateName,
+                                        QWidget* owner) {
+        CreateReportFromTemplate(std::move(data), templateName, owner, company, product);
+    };
+}
+
+void CopyDefaultReportTemplatesIfNone(const QString& company, const QString& product)
+{
+    const QString folder = ReportTemplateFolder(company, product);
+    if (folder.isEmpty() || !ListReportTemplateNames(folder).isEmpty())
+        return;
+    CopyDefaults(folder);
+}

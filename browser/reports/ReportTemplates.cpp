@@ -1,0 +1,179 @@
+#include "browser/reports/ReportTemplates.h"
+
+#include "browser/reports/ExcelReport.h"
+#include "browser/reports/WordReport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <vector>
+
+QString InstalledTemplateFolder(const QString& programPath)
+{
+    if (programPath.isEmpty())
+        return {};
+    // The folders need not exist yet: the path is worked out as text.
+    const QString programFolder = QFileInfo(programPath).absolutePath();
+    const QString installFolder = QFileInfo(programFolder).path();
+    return QDir(installFolder).filePath(QStringLiteral("mso"));
+}
+
+std::optional<QString> DecodeInstalledTemplateName(const QString& fileName)
+{
+    if (!fileName.startsWith(u'@'))
+        return fileName;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0)
+        return std::nullopt;
+    const QString hex = fileName.mid(1, dot - 1);
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    auto digit = [](QChar ch) -> int {
+        if (ch >= u'0' && ch <= u'9')
+            return ch.unicode() - u'0';
+        if (ch >= u'a' && ch <= u'f')
+            return ch.unicode() - u'a' + 10;
+        if (ch >= u'A' && ch <= u'F')
+            return ch.unicode() - u'A' + 10;
+        return -1;
+    };
+    std::vector<int> bytes;
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+        const int high = digit(hex[i]);
+        const int low = digit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(high * 16 + low);
+    }
+    QString name;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        name += QChar(char16_t(bytes[i] | (bytes[i + 1] << 8)));
+    if (name.isEmpty())
+        return std::nullopt;
+    name += fileName.mid(dot);
+    if (!IsPlainTemplateName(name))
+        return std::nullopt;
+    return name;
+}
+
+namespace {
+
+QStringList MatchingFiles(const QString& folder, const QString& pattern)
+{
+    if (folder.isEmpty())
+        return {};
+    // Unsorted: the order the file system lists them in.
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+// Copies over an existing file through a temporary name, so a failed copy leaves the old one.
+bool CopyReplacing(const QString& from, const QString& to)
+{
+    const QString temporary = to + QStringLiteral(".part");
+    QFile::remove(temporary);
+    if (!QFile::copy(from, temporary))
+        return false;
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(to).constData()) !=
+        0) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int CopyDefaultReportTemplates(const QString& installFolder, const QString& reportFolder,
+                               const QString& pattern)
+{
+    if (installFolder.isEmpty() || reportFolder.isEmpty() || !QDir().mkpath(reportFolder))
+        return 0;
+    int copied = 0;
+    for (const QString& file : MatchingFiles(installFolder, pattern)) {
+        const std::optional<QString> name = DecodeInstalledTemplateName(file);
+        if (!name)
+            continue;
+        if (CopyReplacing(QDir(installFolder).filePath(file), QDir(reportFolder).filePath(*name)))
+            ++copied;
+    }
+    return copied;
+}
+
+QStringList FindTemplateNames(const QString& reportFolder, const QString& pattern)
+{
+    return MatchingFiles(reportFolder, pattern);
+}
+
+QStringList ListReportTemplateNames(const QString& reportFolder)
+{
+    return FindTemplateNames(reportFolder, QStringLiteral("*.docx")) +
+           FindTemplateNames(reportFolder, QStringLiteral("*.xlsx"));
+}
+
+bool IsPlainTemplateName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != u"." &&
+           name != u".." && !name.contains(QChar(0));
+}
+
+std::optional<QString> ReportTemplatePath(const QString& reportFolder, const QString& templateName,
+                                          const QString& storedName)
+{
+    const QDir folder(reportFolder);
+    if (!templateName.isEmpty()) {
+        if (!IsPlainTemplateName(templateName))
+            return std::nullopt;
+        return folder.filePath(templateName);
+    }
+    if (storedName.isEmpty())
+        return reportFolder;
+    if (!IsPlainTemplateName(storedName))
+        return std::nullopt;
+    QString name = storedName;
+    if (!name.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive) &&
+        !name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        name += name.endsWith(u'.') ? QStringLiteral("docx") : QStringLiteral(".docx");
+    return folder.filePath(name);
+}
+
+bool IsExcelTemplate(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+}
+
+QString ReserveWorkingCopyPath(const QString& folder, bool excel)
+{
+    QTemporaryFile reserved(QDir(folder).filePath(QStringLiteral("TMPXXXXXX.tmp")));
+    reserved.setAutoRemove(false);
+    if (!reserved.open())
+        return {};
+    const QString path = reserved.fileName();
+    return path.left(path.size() - 4) + (excel ? QStringLiteral(".xlsx") : QStringLiteral(".docx"));
+}
+
+bool WriteReport(const QString& templatePath, const QString& outputPath, const ReportData& data,
+                 const QDateTime& now, QString* error)
+{
+    return IsExcelTemplate(templatePath)
+               ? CreateExcelReport(templatePath, outputPath, data, now, error)
+               : CreateWordReport(templatePath, outputPath, data, now, error);
+}
+
+int ClearOfficeRecoveryFiles(const QString& folder)
+{
+    static const QRegularExpression ours(
+        QStringLiteral("^TMP[A-Za-z0-9]{6}\\.(docx|xlsx)\\.part$"));
+    int removed = 0;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(
+             {QStringLiteral("TMP*.part")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (info.isSymLink() || !info.isFile() || !ours.match(info.fileName()).hasMatch())
+            continue;
+        if (QFile::remove(info.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}

@@ -1,0 +1,57 @@
+// CScopeView: reports of the view's image with its measurements, from the default template or a
+// template of the report folder.
+#include "view/wnd/ScopeView.h"
+
+#include "image/DibQImage.h"
+#include "view/ViewCommands.h"
+#include "view/ViewServices.h"
+
+bool CScopeView::OnReportCommand(uint32_t id)
+{
+    if (id == ViewCmd::CurrentReport) {
+        MakeReport({});
+        return true;
+    }
+    if (id < ViewCmd::ReportTemplateFirst || id > ViewCmd::ReportTemplateLast)
+        return false;
+    // The templates as they are now: a command id beyond them does nothing.
+    const ViewServices& s = TheViewServices();
+    const QStringList names = s.reportTemplates ? s.reportTemplates() : QStringList();
+    const qsizetype index = qsizetype(id - ViewCmd::ReportTemplateFirst);
+    if (index < names.size())
+        MakeReport(names[index]);
+    return true;
+}
+
+std::optional<bool> CScopeView::ReportCommandState(uint32_t id) const
+{
+    if (id != ViewCmd::CurrentReport &&
+        (id < ViewCmd::ReportTemplateFirst || id > ViewCmd::ReportTemplateLast))
+        return std::nullopt;
+    const ViewServices& s = TheViewServices();
+    if (!s.createReport)
+        return false;
+    // A template command without a template (the "none" item) stays off.
+    if (id != ViewCmd::CurrentReport && qsizetype(id - ViewCmd::ReportTemplateFirst) >=
+                                            (s.reportTemplates ? s.reportTemplates().size() : 0))
+        return false;
+    // Whatever the deep copy can render, a report can show: a grabbable live frame or the
+    // still image.
+    return ExportCommandState(ViewCmd::DeepCopy).value_or(false);
+}
+
+void CScopeView::MakeReport(const QString& templateName)
+{
+    const ViewServices& s = TheViewServices();
+    if (!s.createReport)
+        return;
+    // The image as it leaves the window: with its measurements and counts drawn in.
+    PackedDibPtr rendered = RenderExportImage(nullptr, true);
+    if (!rendered)
+        return;
+    ReportData data;
+    data.images.push_back(DibToQImage(rendered.get()).copy());
+    rendered.reset();
+    data.tables.push_back(m_measure.reportTable ? m_measure.reportTable() : ReportTable{});
+    s.createReport(std::move(data), templateName, this);
+}
