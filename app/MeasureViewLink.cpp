@@ -9,17 +9,18 @@
 #include "measure/layers/MeasureBlob.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureHost.h"
+#include "measure/layers/MeasureViewState.h"
 #include "measure/layers/MeasurementTypes.h"
 #include "measure/layers/ShapeClipboard.h"
-#include "measure/layers/MeasureViewState.h"
-#include "measure/shapes/ShapeGeometry.h"
 #include "measure/propgrid/LayerNameDlg.h"
 #include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/PaintTypes.h"
+#include "measure/shapes/ShapeGeometry.h"
 #include "measure/table/MeasureTable.h"
 #include "measure/tools/ToolSet.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/SaveFileCommit.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
 
@@ -491,7 +492,7 @@ bool ExportMsmFile(const MeasureController& c, const QString& path)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
-    return file.commit();
+    return CommitWholeFile(file);
 }
 
 std::optional<ProfileShape> ProfileShapeOf(MeasureController& c)

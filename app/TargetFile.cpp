@@ -2,6 +2,7 @@
 #include "app/TargetFile.h"
 
 #include "libsrc/md5/Md5.h"
+#include "platform/win/SaveFileCommit.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -121,8 +122,7 @@ bool WriteTargetFile(const QString& path, const QStringList& list)
         return false;
     if (file.write(out) != out.size()) {
         file.cancelWriting();
-        file.commit();
         return false;
     }
-    return file.commit();
+    return CommitWholeFile(file);
 }

@@ -2,6 +2,7 @@
 #include "count/CountResults.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/win/SaveFileCommit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -402,7 +403,7 @@ QString WriteCountFile(const QString& path, const QByteArray& bytes)
         file.cancelWriting();
         return error;
     }
-    if (!file.commit())
+    if (!CommitWholeFile(file))
         return file.errorString();
     return {};
 }

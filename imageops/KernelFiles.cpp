@@ -1,6 +1,7 @@
 // Reading and writing the kernel files, every count checked against the bytes present.
 #include "imageops/KernelFiles.h"
 
+#include "platform/win/SaveFileCommit.h"
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
@@ -172,7 +173,8 @@ bool WriteKernelFile(const QString& path, const KernelList& kernels, QString* er
 {
     QSaveFile file(path);
     const QByteArray bytes = EncodeKernelFile(kernels);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !CommitWholeFile(file)) {
         if (error)
             *error = file.errorString();
         return false;

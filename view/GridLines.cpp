@@ -2,6 +2,7 @@
 // before anything is allocated.
 #include "view/GridLines.h"
 
+#include "platform/win/SaveFileCommit.h"
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
@@ -190,7 +191,7 @@ int WriteGridPresetFile(const QString& path, const std::vector<GridPreset>& pres
     file.write(reinterpret_cast<const char*>(CurrentSignature), 16);
     file.write(body);
     file.write(QCryptographicHash::hash(body, QCryptographicHash::Md5));
-    return file.commit() ? GridFileOk : GridFileCannotOpen;
+    return CommitWholeFile(file) ? GridFileOk : GridFileCannotOpen;
 }
 
 std::vector<GridPreset>& TheGridPresets()

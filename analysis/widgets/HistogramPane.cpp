@@ -5,6 +5,7 @@
 #include "analysis/widgets/HistogramCtrl.h"
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/SaveFileCommit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -255,7 +256,7 @@ bool CHistogramPane::ExportTo(const QString& path) const
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(HistogramExportText(counts, q.bins(), q.mono()));
-    return file.commit();
+    return CommitWholeFile(file);
 }
 
 void CHistogramPane::OnExport()

@@ -9,6 +9,7 @@
 #include "image/DibQImage.h"
 #include "imageops/ImageOpsKey.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/SaveFileCommit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -259,7 +260,7 @@ void CProfileDlg::OnSave()
                                   ? QByteArray("BMP")
                                   : QByteArray("PNG");
     if (file.open(QIODevice::WriteOnly) && DibToQImage(image.get()).save(&file, format.constData()))
-        file.commit();
+        CommitWholeFile(file);
 }
 
 bool CProfileDlg::ExportTextTo(const QString& path, bool red, bool green, bool blue,
@@ -274,7 +275,7 @@ bool CProfileDlg::ExportTextTo(const QString& path, bool red, bool green, bool b
         return false;
     file.write(ProfileText(samples, level, ProfileIsColour(samples),
                            ProfileColumns{red, green, blue, brightness}));
-    return file.commit();
+    return CommitWholeFile(file);
 }
 
 void CProfileDlg::OnExportText()

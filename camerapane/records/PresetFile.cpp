@@ -1,6 +1,7 @@
 // Preset file reading, writing and the conversion of older preset records.
 #include "camerapane/records/PresetFile.h"
 
+#include "platform/win/SaveFileCommit.h"
 #include <QFile>
 #include <QSaveFile>
 
@@ -276,5 +277,5 @@ int WritePresetFile(const QString& path, std::u16string_view model,
     if (file.write(reinterpret_cast<const char*>(image.data()), qint64(image.size())) !=
         qint64(image.size()))
         return PresetError::OpenFile;
-    return file.commit() ? 0 : PresetError::OpenFile;
+    return CommitWholeFile(file) ? 0 : PresetError::OpenFile;
 }

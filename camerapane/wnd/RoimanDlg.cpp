@@ -4,6 +4,7 @@
 #include "camerapane/records/PresetRecord.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/SaveFileCommit.h"
 #include "ui/widgets/SmallDialogs.h"
 
 #include <QDialogButtonBox>
@@ -203,5 +204,5 @@ bool CRoimanDlg::ExportTo(const QString& path) const
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(WriteRoiPresetBlob(m_presets, m_model.name, m_index));
-    return file.commit();
+    return CommitWholeFile(file);
 }

@@ -2,6 +2,7 @@
 #include "count/wnd/CountPresetUi.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/win/SaveFileCommit.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
@@ -243,5 +244,5 @@ bool WriteCountPresetFile(const QString& path, const std::vector<uint8_t>& bytes
     if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
         qint64(bytes.size()))
         return false;
-    return file.commit();
+    return CommitWholeFile(file);
 }

@@ -2,6 +2,7 @@
 #include "measure/layers/MagnificationFile.h"
 
 #include "libsrc/md5/Md5.h"
+#include "platform/win/SaveFileCommit.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -149,5 +150,5 @@ bool WriteMagnificationFile(const MagnificationTable& table, int32_t index, cons
     file.write(reinterpret_cast<const char*>(table.data()), qint64(sizeof(MagnificationTable)));
     file.write(reinterpret_cast<const char*>(&index), 4);
     file.write(reinterpret_cast<const char*>(digest), 16);
-    return file.commit();
+    return CommitWholeFile(file);
 }

@@ -2,6 +2,7 @@
 #include "measure/layers/UnitFile.h"
 
 #include "libsrc/md5/Md5.h"
+#include "platform/win/SaveFileCommit.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -149,5 +150,5 @@ bool SaveUnitTable(const QString& path)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return CommitWholeFile(file);
 }

@@ -5,6 +5,7 @@
 #include "measure/shapes/Shape.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/SaveFileCommit.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -62,7 +63,7 @@ bool WriteCsv(const QString& path, const std::vector<QString>& texts)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(CsvText(texts).toUtf8());
-    return file.commit();
+    return CommitWholeFile(file);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "measure/table/CatalogueJson.h"
 #include "measure/table/CatalogueText.h"
+#include "platform/win/SaveFileCommit.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -318,12 +319,9 @@ bool WriteFileAtomically(const QString& path, const std::string& image)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    // The write is buffered: only a flush shows a full disk, and a commit after a short flush
-    // would put a cut file in place of the old one.
-    if (f.write(image.data(), qint64(image.size())) != qint64(image.size()) || !f.flush() ||
-        f.error() != QFileDevice::NoError) {
+    if (f.write(image.data(), qint64(image.size())) != qint64(image.size())) {
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    return CommitWholeFile(f);
 }

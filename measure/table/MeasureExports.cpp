@@ -8,6 +8,7 @@
 #include "measure/table/ListCatalogues.h"
 #include "measure/table/LuaColumns.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/SaveFileCommit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,7 +76,8 @@ QByteArray EncodeCsvText(const QString& text, bool utf8)
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !CommitWholeFile(file)) {
         if (error)
             *error = file.errorString();
         return false;

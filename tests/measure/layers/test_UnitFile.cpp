@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -199,6 +202,35 @@ TEST_F(UnitFile, SavedFileReadsBackWithTheSameUnits)
     EXPECT_EQ(UnitText(LengthUnits[10].displayAbbreviation, 16), "lg");
     EXPECT_EQ(CurrentLengthUnit, 10);
     EXPECT_EQ(CurrentAngleUnit, AnglePi);
+}
+
+// A disk that fills during the save: the old file stays whole and the save says it failed. The
+// file is smaller than the save's write buffer, so only the final flush meets the limit.
+TEST_F(UnitFile, ASaveThatRunsOutOfSpaceKeepsTheOldFile)
+{
+    LoadUnitTable(QString());
+    ASSERT_TRUE(SaveUnitTable(path));
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+
+    LengthUnits[10].inUse = 1;
+    LengthUnits[10].ratio = 7;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = kUnitFileSize / 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = SaveUnitTable(path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old);
 }
 
 TEST_F(UnitFile, UnitSymbolsOfValueTexts)
