@@ -839,6 +839,7 @@ void CMainFrame::registerMessages()
     });
     registerLiveMessages();
     registerCameraPaneMessages();
+    registerCompositeMessages();
     registerCameraRoutes();
     m_hub->onMessage(Msg::CloseImageFrames, [this](WindowMessage& m) -> intptr_t {
         QMdiSubWindow* spare = nullptr;
