@@ -93,6 +93,9 @@ public:
     // Adds the current channels as a preset named name (false when nothing to save).
     bool SavePreset(const QString& name);
     void ReloadPresets();
+    // The list the Preset menu offers (the profile's copy is written only by a save or the
+    // management dialog).
+    void SetPresets(std::vector<CompositePreset> presets) { m_presets = std::move(presets); }
     QString GetItemTip(int row) const;
     // Builds the preset menu as it opens.
     void BuildPresetMenu(QMenu* menu);
