@@ -114,15 +114,21 @@ CompositeModel Model(Data& d)
     return m;
 }
 
+// The peer's buffers, kept from one run to the next as the composite keeps its result.
+struct PeerBuffers {
+    std::vector<cv::Mat> looked = std::vector<cv::Mat>(4);
+    cv::Mat bgr, white, sum;
+};
+
 // The peer: look each plane up, merge red, green and blue, add the white one to all three.
-cv::Mat Peer(Data& d)
+const cv::Mat& Peer(Data& d, PeerBuffers& b)
 {
-    std::vector<cv::Mat> looked(4);
     for (int k = 0; k < 4; ++k) {
+        cv::Mat& out = b.looked[size_t(k)];
         if (d.bits == 8) {
-            cv::LUT(d.planes[size_t(k)], d.tables[size_t(k)], looked[size_t(k)]);
+            cv::LUT(d.planes[size_t(k)], d.tables[size_t(k)], out);
         } else {
-            cv::Mat out(kHeight, kWidth, CV_16U);
+            out.create(kHeight, kWidth, CV_16U);
             const uint16_t* t = d.tables[size_t(k)].ptr<uint16_t>(0);
             for (int y = 0; y < kHeight; ++y) {
                 const uint16_t* s = d.planes[size_t(k)].ptr<uint16_t>(y);
@@ -130,14 +136,12 @@ cv::Mat Peer(Data& d)
                 for (int x = 0; x < kWidth; ++x)
                     o[x] = t[s[x]];
             }
-            looked[size_t(k)] = out;
         }
     }
-    cv::Mat bgr, white, sum;
-    cv::merge(std::vector<cv::Mat>{looked[2], looked[1], looked[0]}, bgr);
-    cv::merge(std::vector<cv::Mat>{looked[3], looked[3], looked[3]}, white);
-    cv::add(bgr, white, sum);
-    return sum;
+    cv::merge(std::vector<cv::Mat>{b.looked[2], b.looked[1], b.looked[0]}, b.bgr);
+    cv::merge(std::vector<cv::Mat>{b.looked[3], b.looked[3], b.looked[3]}, b.white);
+    cv::add(b.bgr, b.white, b.sum);
+    return b.sum;
 }
 
 bool Same(const PackedDib* ours, const cv::Mat& peer, int bits)
@@ -159,15 +163,17 @@ void BM_Compose(benchmark::State& state)
         Compose(m);
         benchmark::DoNotOptimize(DibBits(m.result.get()));
     }
-    if (!Same(m.result.get(), Peer(d), d.bits))
+    PeerBuffers peer;
+    if (!Same(m.result.get(), Peer(d, peer), d.bits))
         state.SkipWithError("the composite differs from the peer's picture");
 }
 
 void BM_MergeLutPeer(benchmark::State& state)
 {
     Data& d = Shared(int(state.range(0)));
+    PeerBuffers buffers;
     for (auto _ : state) {
-        cv::Mat sum = Peer(d);
+        const cv::Mat& sum = Peer(d, buffers);
         benchmark::DoNotOptimize(sum.data);
     }
 }
