@@ -1090,6 +1090,8 @@ bool CMainFrame::RestoreWorkspace()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The composite windows go first: they keep their image windows locked.
+    CloseCompositeWindows();
     CloseImageFrames(nullptr);
     if (AnyImageViewNeedsSaving()) {
         // Cancelled, or a window refused: the program stays open.

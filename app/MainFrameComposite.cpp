@@ -88,6 +88,14 @@ void CMainFrame::registerCompositeMessages()
         });
 }
 
+void CMainFrame::CloseCompositeWindows()
+{
+    // Deleted at once: their last notice releases the windows they locked before the image
+    // windows are asked to close.
+    delete CDialogColorComposite::ImageInstance();
+    delete CDialogColorComposite::LiveInstance();
+}
+
 std::optional<bool> CMainFrame::compositeUpdateCommand(uint32_t id) const
 {
     if (id == EditDyeList)

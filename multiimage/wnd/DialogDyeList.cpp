@@ -69,6 +69,7 @@ CDialogDyeList::CDialogDyeList(QWidget* parent) : QDialog(parent)
     m_rgb = new QLineEdit(this);
     SetControlId(m_rgb, 1272);
     m_rgb->setReadOnly(true);
+    m_rgb->setMinimumWidth(m_rgb->fontMetrics().horizontalAdvance(FormatRgbText(0xFFFFFF)) + 16);
     grid->addWidget(new QLabel(QStringLiteral("Name:"), this), 0, 0);
     grid->addWidget(m_combo, 0, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Extraction Wavelength:"), this), 1, 0);

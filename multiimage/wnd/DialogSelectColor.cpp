@@ -117,6 +117,7 @@ CDialogSelectColor::CDialogSelectColor(uint32_t colour, const QString& dyeName, 
         text = new QLineEdit(this);
         SetControlId(text, textId);
         text->setReadOnly(true);
+        text->setMinimumWidth(text->fontMetrics().horizontalAdvance(FormatRgbText(0xFFFFFF)) + 16);
         grid->addWidget(l, row, 0);
         grid->addWidget(swatch, row, 1);
         grid->addWidget(text, row, 2, 1, 2);
