@@ -189,6 +189,9 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
            I(31403, "ids_menu_unsharp"), I(30781, "ids_menu_eps"),
            I(30782, "ids_menu_detailenhance"), Sep(), I(31445, "ids_menu_amsr"),
            I(31449, "ids_menu_deinterlace")}),
+        Sep(),
+        I(31409, "ids_menu_colorcomposite"),
+        I(31663, "ids_menu_dyeing"),
         I(31408, "ids_menu_dyelist"),
     };
     std::vector<MenuItemDef> analysis = {

@@ -862,6 +862,7 @@ void CMainFrame::registerMessages()
     });
     registerLiveMessages();
     registerCameraPaneMessages();
+    registerCompositeMessages();
     registerCameraRoutes();
     m_hub->onMessage(Msg::CloseImageFrames, [this](WindowMessage& m) -> intptr_t {
         QMdiSubWindow* spare = nullptr;
@@ -1112,6 +1113,8 @@ bool CMainFrame::RestoreWorkspace()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The composite windows go first: they keep their image windows locked.
+    CloseCompositeWindows();
     CloseImageFrames(nullptr);
     if (AnyImageViewNeedsSaving()) {
         // Cancelled, or a window refused: the program stays open.

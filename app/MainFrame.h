@@ -331,6 +331,10 @@ private:
     void layoutStatusBar();
     void registerMessages();
     void registerLiveMessages();
+    // Message 1146 of the colour composite and the dye list command.
+    void registerCompositeMessages();
+    void CloseCompositeWindows();
+    std::optional<bool> compositeUpdateCommand(uint32_t id) const;
     // The camera pane in its dock, and its messages (1524).
     QWidget* buildCameraPane();
     void registerCameraPaneMessages();

@@ -180,6 +180,8 @@ const CommandTarget* CMainFrame::activeCommandTarget() const
 
 std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
 {
+    if (const std::optional<bool> composite = compositeUpdateCommand(id))
+        return composite;
     if (id == Cmd::CaptureImage) {
         const CScopeFrame* live = LiveFrame();
         return live && live->CanGrabImage();

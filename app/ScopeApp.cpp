@@ -29,6 +29,7 @@
 #include "browser/ThumbnailCache.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/CameraControlFactory.h"
+#include "camerapane/ExposureTimeText.h"
 #include "camerapane/CameraState.h"
 #include "camerapane/NetworkCameraControl.h"
 #include "camerapane/wnd/CameraBaseDlg.h"
@@ -51,7 +52,9 @@
 #include "measure/tools/MeaobjTool.h"
 #include "measure/table/LuaColumns.h"
 #include "measure/table/MeasureListLayout.h"
+#include "multiimage/composite/DyeFile.h"
 #include "multiimage/edf/EdfEngine.h"
+#include "multiimage/wnd/DialogColorComposite.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
@@ -469,6 +472,11 @@ StartResult CScopeApp::InitInstance()
     if (!astro)
         InstallCalibrationServices();
     InstallCountServices();
+    // The dye list: the user's copy first, the program's beside the program.
+    InstallDyeFilePlaces(
+        {GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".dye"))
+             .toStdString(),
+         FindProgramSideFile(m_paths, QStringLiteral(".dye")).toStdString()});
     // The grid presets of the views: missing or damaged files leave the list empty.
     SetGridPresetPath(
         GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".grid")));
@@ -657,6 +665,35 @@ void CScopeApp::InstallViewServices()
                    : -1.0;
     };
     s.openImageAsNew = [this](const PackedDib* block) { OpenDibAsNewImage(block); };
+    // The live colour composite reads and sets an SDK camera's exposure directly.
+    s.compositeCameraExposure = [this](void* camera, CompositeLiveSource& source) {
+        source.formatExposure = [](uint32_t microseconds) { return FormatExposureTime(microseconds); };
+        if (!camera || !m_sdk.library.handle)
+            return;
+        std::shared_ptr<CameraControl> control =
+            MakeCameraControl(m_sdk.library.handle, source.captureHandle, camera, 1);
+        if (!control)
+            return;
+        source.cameraExposure = true;
+        source.readExposure = [control](int32_t& autoExposure, uint32_t& time, uint32_t& gain) {
+            uint16_t percent = 0;
+            if (control->get_AutoExpoEnable(&autoExposure) < 0 || control->get_ExpoTime(&time) < 0 ||
+                control->get_ExpoAGain(&percent) < 0)
+                return false;
+            gain = percent;
+            // An automatic exposure is recorded without time and gain.
+            if (autoExposure)
+                time = gain = 0;
+            return true;
+        };
+        source.applyExposure = [control](int32_t autoExposure, uint32_t time, uint32_t gain) {
+            control->put_AutoExpoEnable(autoExposure ? 1 : 0);
+            if (!autoExposure) {
+                control->put_ExpoTime(time);
+                control->put_ExpoAGain(uint16_t(std::min<uint32_t>(gain, 65535)));
+            }
+        };
+    };
     if (m_sdk.awbOnce)
         s.awbOnce = [awb = m_sdk.awbOnce](void* pixels, int32_t width, int32_t height, int32_t left,
                                           int32_t top, int32_t right, int32_t bottom,

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+struct CompositeLiveSource;
+
 class RegistryProfile;
 class QWidget;
 
@@ -69,6 +71,9 @@ struct ViewServices : ImageServices {
     std::function<void(uint32_t indicator, int64_t total, int64_t value)> setStatusProgress;
     // Opens a copy of an image block in a new image window (the caller keeps its block).
     std::function<void(const PackedDib* block)> openImageAsNew;
+    // Fills the exposure calls of a live colour composite for the window's camera (nothing:
+    // the composite does not touch the camera's exposure).
+    std::function<void(void* camera, CompositeLiveSource& source)> compositeCameraExposure;
     // A rendered image opens in a new unnamed image window with its metadata, captured flag
     // and pixel scale (pixels per metre, 0 none).
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata, bool captured,

@@ -147,6 +147,14 @@ public:
     }
     uint32_t seriesDropped() const { return m_seriesDropped.load(); }
 
+    // The pre-processing hook (null: none). Setting waits for a call in progress.
+    void SetFrameHook(TesvikFrameCallback hook, void* context)
+    {
+        std::lock_guard lock(m_hookMutex);
+        m_hook = hook;
+        m_hookContext = context;
+    }
+
     FrameMailbox& frames() { return m_frames; }
     RecordingSlot& recording() { return m_recording; }
     BroadcastSlot& broadcast() { return m_broadcast; }
@@ -185,6 +193,7 @@ protected:
     // has to be told.
     bool Deliver(std::shared_ptr<TesvikFrame> frame)
     {
+        RunFrameHook(*frame);
         TesvikFramePtr shared = frame;
         m_recording.Offer(shared);
         m_broadcast.Offer(shared);
@@ -192,6 +201,14 @@ protected:
         if (m_paused.load())
             return false;
         return m_frames.Put(std::move(frame));
+    }
+
+    // Runs the pre-processing hook on a frame nobody else holds yet.
+    void RunFrameHook(TesvikFrame& frame)
+    {
+        std::lock_guard lock(m_hookMutex);
+        if (m_hook)
+            m_hook(m_hookContext, &frame);
     }
 
     void FrameDelivered()
@@ -228,6 +245,10 @@ private:
         m_seriesBytes += frame->pixels.size();
         m_seriesQueue.push_back(SeriesFrame{frame, CaptureFrame()});
     }
+
+    std::mutex m_hookMutex;
+    TesvikFrameCallback m_hook = nullptr;
+    void* m_hookContext = nullptr;
 
     mutable std::mutex m_seriesMutex;
     bool m_series = false;

@@ -134,6 +134,7 @@ private:
             if (!first)
                 Post(m_messages.videoSize, uint64_t(h.biWidth), h.biHeight);
         }
+        RunFrameHook(*frame);
         const bool notify = m_frames.Put(std::move(frame));
         FrameDelivered();
         if (notify)

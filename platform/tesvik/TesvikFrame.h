@@ -24,6 +24,10 @@ struct TesvikFrame {
 };
 using TesvikFramePtr = std::shared_ptr<const TesvikFrame>;
 
+// A pre-processing hook: sees every live frame on the capture thread before anyone else, and
+// may change its pixels in place (the window then shows the changed frame).
+using TesvikFrameCallback = void (*)(void* context, TesvikFrame* frame);
+
 // Bytes per row of 24-bit pixels, padded to 4 bytes.
 inline int64_t TesvikStride24(int32_t width)
 {

@@ -149,9 +149,17 @@ int32_t tesvik_get_pixel(TesvikHandle, const int32_t*, int32_t, uint16_t*, uint1
     return -1;
 }
 
-int32_t tesvik_frame_pre(TesvikHandle, int32_t, TesvikFrameCallback, void*)
+int32_t tesvik_frame_pre(TesvikHandle handle, int32_t flag, TesvikFrameCallback callback,
+                         void* context)
 {
-    return TesvikUnexpected;
+    const std::shared_ptr<CaptureSource> source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    if (flag)
+        source->SetFrameHook(callback, context);
+    else
+        source->SetFrameHook(nullptr, nullptr);
+    return 0;
 }
 
 bool tesvik_open_broadcat(uint64_t window, char16_t* url, int32_t capacity)

@@ -148,8 +148,9 @@ int32_t tesvik_has_ffc(TesvikHandle handle);
 int32_t tesvik_get_pixel(TesvikHandle handle, const int32_t* points, int32_t count,
                          uint16_t* samples, uint16_t* maximum);
 
-// Sets (flag non-zero) or removes the frame callback.
-using TesvikFrameCallback = void (*)(void* context, const void* frame);
+// Sets (flag non-zero) or removes the frame callback (TesvikFrame.h). Removing waits for a
+// call in progress, so the context may be freed once it returns. 0, or negative when the
+// handle names no source.
 int32_t tesvik_frame_pre(TesvikHandle handle, int32_t flag, TesvikFrameCallback callback,
                          void* context);
 

@@ -23,6 +23,9 @@
 #include "imageops/wnd/FilterSheet.h"
 #include "imageops/wnd/KerStructDlg.h"
 #include "imageops/wnd/ResampleDlgs.h"
+#include "multiimage/wnd/CompositePresetDlgs.h"
+#include "multiimage/wnd/DialogDyeList.h"
+#include "multiimage/wnd/DialogSelectColor.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/ThemeColors.h"
 #include "ui/widgets/CheckComboBox.h"
@@ -361,6 +364,27 @@ void GalleryWindow::makeDialogs()
          }},
         {QStringLiteral("countglobal"),
          [](QWidget* p) { return std::make_unique<CCountGlobalDlg>(p); }},
+        {QStringLiteral("selectcolor"),
+         [](QWidget* p) { return std::make_unique<CDialogSelectColor>(0x00FF00u, QString(), p); }},
+        {QStringLiteral("addimage"),
+         [](QWidget* p) {
+             return std::make_unique<CDialogAddImage>(0x0000FFu, QString(), true, false, p);
+         }},
+        {QStringLiteral("dyelist"), [](QWidget* p) { return std::make_unique<CDialogDyeList>(p); }},
+        {QStringLiteral("compositeman"),
+         [](QWidget* p) {
+             std::vector<CompositePreset> presets(2);
+             presets[0].name = u"DAPI / FITC / TRITC";
+             presets[1].name = u"R&D";
+             return std::make_unique<CCompositeManDlg>(presets, p);
+         }},
+        {QStringLiteral("compositeava"),
+         [](QWidget* p) {
+             return std::make_unique<CCompositeAvaDlg>(
+                 QStringList{QStringLiteral("dapi.tif"), QStringLiteral("fitc.tif"),
+                             QStringLiteral("tritc.tif")},
+                 p);
+         }},
         {QStringLiteral("preferences"),
          [](QWidget* p) {
              PreferencesContext context;

@@ -372,7 +372,7 @@ bool CScopeView::OnCommand(uint32_t id)
 {
     if (m_measure.command && m_measure.command(id))
         return true;
-    if (OnEditCommand(id) || OnDialogCommand(id) || OnAnalysisCommand(id) || OnFilterCommand(id) || OnModeCommand(id) ||
+    if (OnCompositeCommand(id) || OnEditCommand(id) || OnDialogCommand(id) || OnAnalysisCommand(id) || OnFilterCommand(id) || OnModeCommand(id) ||
         OnToolCommand(id) || OnReticleCommand(id) || OnGridCommand(id) || OnExportCommand(id) ||
         OnDocumentCommand(id) || OnReportCommand(id))
         return true;
@@ -445,6 +445,8 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
     if (m_measure.commandState)
         if (const std::optional<bool> measure = m_measure.commandState(id))
             return measure;
+    if (const std::optional<bool> composite = CompositeCommandState(id))
+        return composite;
     if (const std::optional<bool> edit = EditCommandState(id))
         return edit;
     if (const std::optional<bool> dialog = DialogCommandState(id))

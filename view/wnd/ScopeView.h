@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -304,6 +305,14 @@ public:
     // The processing library's filters (dialogs with a live preview, and direct filters).
     std::optional<bool> FilterCommandState(uint32_t id) const;
     bool OnFilterCommand(uint32_t id);
+    // Colour composite (31409) and Dyeing (31663).
+    std::optional<bool> CompositeCommandState(uint32_t id) const;
+    bool OnCompositeCommand(uint32_t id);
+    // The image is a channel of the open composite: no further composite or dyeing.
+    bool compositeChannel() const { return m_compositeChannel; }
+    void SetCompositeChannel(bool on) { m_compositeChannel = on; }
+    // The live tint's colour (COLORREF), -1 while no tint is active.
+    int64_t dyeColour() const { return m_dyeColour.load(); }
 
     // Grid overlay (style and user lines), the rulers' side of dragging lines.
     int32_t gridStyle() const { return m_gridStyle; }
@@ -581,6 +590,9 @@ private:
     bool m_userNamed = false;
     bool m_captured = false;
     bool m_fileLocked = false;
+    bool m_compositeChannel = false;
+    // Read by the capture thread's tint hook without a lock.
+    std::atomic<int64_t> m_dyeColour{-1};
     uint32_t m_flags = 0;
 
     PackedDibPtr m_image;

@@ -1,0 +1,246 @@
+// The composite window: which images become channels, presets composing the same image, the
+// result notices to the owner, the live worker's start and close under frames, and the dye
+// colour dialog's fixed colours.
+#include "tests/view/wnd/WidgetApp.h"
+
+#include "multiimage/wnd/DialogColorComposite.h"
+#include "multiimage/wnd/DialogSelectColor.h"
+#include "platform/tesvik/TesvikFrame.h"
+#include "platform/win/MessageWindow.h"
+#include "ui/widgets/ListCtrlCy.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+
+// The main frame's part: counts the notices and keeps a copy of the last result.
+struct Owner {
+    MessageWindow window;
+    std::vector<intptr_t> notices;
+    PackedDibPtr last;
+    Owner()
+    {
+        window.onMessage(CompositeMsg::Result, [this](WindowMessage& m) -> intptr_t {
+            notices.push_back(m.lParam);
+            auto* n = reinterpret_cast<CompositeResultNotice*>(m.wParam);
+            if (m.lParam == 0 && n && n->result) {
+                std::unique_lock<std::mutex> guard;
+                if (n->lock)
+                    guard = std::unique_lock(*n->lock);
+                last = CopyDib(n->result);
+            }
+            return 0;
+        });
+    }
+};
+
+PackedDibPtr Grey(int w, int h, uint8_t base)
+{
+    PackedDibPtr d = AllocateDib(w, h, 8);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            DibStoredRow(d.get(), r)[c] = uint8_t(base + r * w + c);
+    return d;
+}
+
+void CloseAndDrain(CDialogColorComposite* dlg)
+{
+    dlg->close();
+    Drain();
+    ASSERT_FALSE(CDialogColorComposite::AnyOpen());
+}
+
+} // namespace
+
+TEST(ColorComposite, ChannelsFollowTheFirstImagesDepth)
+{
+    PackedDibPtr deep = AllocateDib(8, 6, 48);
+    PackedDibPtr grey = Grey(8, 6, 0);
+    PackedDibPtr grey2 = Grey(8, 6, 7);
+    PackedDibPtr rgb = AllocateDib(8, 6, 24);
+    PackedDibPtr small = Grey(4, 6, 0);
+    struct Case {
+        std::vector<CompositeEntry> entries;
+        size_t channels;
+        int resultBits;
+    } cases[] = {
+        {{{"a\\deep.png", deep.get(), 0}, {"grey.png", grey.get(), 0}}, 1, 48},
+        {{{"grey.png", grey.get(), 0}, {"deep.png", deep.get(), 0}}, 1, 24},
+        {{{"g1", grey.get(), 0}, {"g2", grey2.get(), 0}, {"rgb", rgb.get(), 0}}, 3, 24},
+        // Another size and an empty name are left out.
+        {{{"g1", grey.get(), 0}, {"", grey2.get(), 0}, {"s", small.get(), 0}}, 1, 24},
+    };
+    Owner owner;
+    for (const Case& k : cases) {
+        CDialogColorComposite* dlg =
+            CDialogColorComposite::LoadImages(nullptr, owner.window.handle(), k.entries);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->model().channels.size(), k.channels);
+        EXPECT_EQ(dlg->model().result->header.biBitCount, k.resultBits);
+        EXPECT_EQ(dlg->sourceCombo()->count(), int(k.channels));
+        // Only one composite window at a time.
+        EXPECT_EQ(CDialogColorComposite::LoadImages(nullptr, owner.window.handle(), k.entries),
+                  nullptr);
+        CloseAndDrain(dlg);
+    }
+    EXPECT_EQ(CDialogColorComposite::AnyOpen(), false);
+    EXPECT_EQ(owner.notices.back(), 2); // closing releases the locked windows
+}
+
+TEST(ColorComposite, PresetComposesTheSameImageAgain)
+{
+    PackedDibPtr g[3] = {Grey(8, 6, 0), Grey(8, 6, 100), Grey(8, 6, 200)};
+    std::vector<CompositeEntry> entries = {
+        {"red", g[0].get(), 1000}, {"green", g[1].get(), 1000}, {"blue", g[2].get(), 1000}};
+    CompositePreset preset;
+    preset.name = u"rgb";
+    preset.brightness = 55;
+    preset.contrast = 60;
+    preset.gamma = 50;
+    preset.channels = {{0x0000FF, 70, 40, 50, 1, 0, 0, 0, 0, 0, u"Texas Red"},
+                       {0x00FF00, 50, 50, 50, 0, 0, 0, 0, 0, 0, u""},
+                       {0xFF0000, 50, 50, 50, 0, 0, 0, 0, 0, 0, u""}};
+    Owner owner;
+    PackedDibPtr first;
+    for (int round = 0; round < 2; ++round) {
+        CDialogColorComposite* dlg =
+            CDialogColorComposite::LoadImages(nullptr, owner.window.handle(), entries);
+        ASSERT_TRUE(dlg);
+        dlg->SetPresets({preset});
+        dlg->ApplyPreset(0);
+        EXPECT_EQ(dlg->channelList()->topLevelItemCount(), 3);
+        ASSERT_TRUE(owner.last);
+        EXPECT_EQ(owner.notices.back(), 0);
+        if (round == 0) {
+            first = std::move(owner.last);
+            // The plain channels pass unchanged (levels 55/60/50 apply to the sum).
+            EXPECT_NE(std::memcmp(DibBits(first.get()), DibBits(g[1].get()), 8), 0);
+        } else {
+            EXPECT_EQ(0, std::memcmp(DibBits(first.get()), DibBits(owner.last.get()),
+                                     size_t(DibStride(first.get()) * 6)));
+        }
+        // A preset with another channel count does not apply in image mode.
+        CompositePreset two = preset;
+        two.channels.pop_back();
+        dlg->SetPresets({two});
+        const size_t before = owner.notices.size();
+        dlg->ApplyPreset(0);
+        EXPECT_EQ(owner.notices.size(), before);
+        CloseAndDrain(dlg);
+    }
+}
+
+TEST(ColorComposite, EscapeClosesAndReleases)
+{
+    PackedDibPtr g = Grey(8, 6, 0);
+    Owner owner;
+    CDialogColorComposite* dlg =
+        CDialogColorComposite::LoadImages(nullptr, owner.window.handle(), {{"g", g.get(), 0}});
+    ASSERT_TRUE(dlg);
+    dlg->show();
+    dlg->reject();
+    Drain();
+    EXPECT_FALSE(CDialogColorComposite::AnyOpen());
+    ASSERT_FALSE(owner.notices.empty());
+    EXPECT_EQ(owner.notices.back(), 2);
+}
+
+TEST(ColorComposite, LiveWorkerComposesFramesAndClosesWhileFramesArrive)
+{
+    constexpr int W = 16, H = 8;
+    Owner owner;
+    CompositePreset preset;
+    preset.name = u"one";
+    preset.brightness = preset.contrast = preset.gamma = 50;
+    preset.channels = {{0x00FF00, 50, 50, 50, 0, 0, 0, 0, 0, 0, u""}};
+    for (int round = 0; round < 20; ++round) {
+        CompositeLiveSource source;
+        source.width = W;
+        source.height = H;
+        CDialogColorComposite* dlg =
+            CDialogColorComposite::StartLive(nullptr, owner.window.handle(), source);
+        ASSERT_TRUE(dlg);
+        dlg->SetPresets({preset});
+        dlg->ApplyPreset(0); // one pending channel: its green tints the live frames
+        std::atomic<bool> stop{false};
+        std::thread frames([&] {
+            TesvikFrame f;
+            f.width = W;
+            f.height = H;
+            f.stride = TesvikStride24(W);
+            while (!stop) {
+                f.pixels.assign(size_t(f.stride) * H, 200);
+                CDialogColorComposite::CompositeLiveFrameCallback(dlg, &f);
+                std::this_thread::yield();
+            }
+        });
+        if (round == 0) {
+            // The worker's compositions reach the owner as one update per batch.
+            // The first compositions may come before the first frame: wait for a frame's.
+            auto green = [&] { return owner.last && DibStoredRow(owner.last.get(), 0)[1] != 0; };
+            QElapsedTimer t;
+            t.start();
+            while (!green() && t.elapsed() < 5000)
+                Drain();
+            ASSERT_TRUE(green());
+            const uint8_t* px = DibStoredRow(owner.last.get(), 0);
+            EXPECT_EQ(px[0], 0);   // blue
+            EXPECT_EQ(px[1], 200); // green
+            EXPECT_EQ(px[2], 0);   // red
+        }
+        // The frame source goes away first, as the capture library's hook removal ensures.
+        QElapsedTimer t;
+        t.start();
+        stop = true;
+        frames.join();
+        dlg->close();
+        Drain();
+        EXPECT_LT(t.elapsed(), 2000) << "closing waited for the worker";
+        ASSERT_FALSE(CDialogColorComposite::AnyOpen());
+    }
+}
+
+TEST(DialogSelectColor, FixedColoursAndDyeName)
+{
+    struct Case {
+        int id;
+        uint32_t colour;
+    } cases[] = {{1174, 0x0300FF}, {1642, 0x00FF00}, {1276, 0xFF0000}, {1189, 0x00FFFF},
+                 {1194, 0xFFFF00}, {1199, 0xEF00FF}, {1204, 0xFFFFFF}};
+    for (const Case& k : cases) {
+        CDialogSelectColor dlg(0x808080, QStringLiteral("Gone"));
+        dlg.fixedButton(k.id)->click();
+        EXPECT_EQ(dlg.colour(), k.colour) << k.id;
+        EXPECT_EQ(dlg.changeSource(), 2);
+        dlg.accept();
+        // No dye selected: the name given at opening is not kept.
+        EXPECT_TRUE(dlg.dyeName().isEmpty());
+    }
+    CDialogSelectColor red(0, QString());
+    red.fixedButton(1174)->click();
+    EXPECT_TRUE(red.selectedText().endsWith(QStringLiteral("003")));
+}
+
+TEST(DialogAddImage, BackgroundDisablesTheColourChoices)
+{
+    CDialogAddImage dlg(0x00FF00, QString(), true, false);
+    EXPECT_TRUE(dlg.fixedButton(1174)->isEnabled());
+    dlg.backgroundBox()->click();
+    EXPECT_TRUE(dlg.background());
+    EXPECT_FALSE(dlg.fixedButton(1174)->isEnabled());
+    EXPECT_FALSE(dlg.hueSlider()->isEnabled());
+    CDialogAddImage refused(0x00FF00, QString(), false, false);
+    EXPECT_FALSE(refused.backgroundBox()->isEnabled());
+}
