@@ -145,7 +145,8 @@ QImage ResampleDibRegion(const PackedDib* dib, const QRect& region, const QSize&
         // call. Palette images other than the grey ramp are converted to colours first.
         cv::Mat source;
         QImage converted;
-        int type = 0;
+        // -1: converted to colours first (CV_8UC1 is 0, so 0 cannot mean "none").
+        int type = -1;
         int pixelBytes = 0;
         if (bits == 24) {
             type = CV_8UC3;
@@ -160,7 +161,7 @@ QImage ResampleDibRegion(const PackedDib* dib, const QRect& region, const QSize&
             type = CV_16UC3;
             pixelBytes = 6;
         }
-        if (type != 0) {
+        if (type >= 0) {
             const int lowestStored = height - (region.y() + region.height());
             auto* first = const_cast<uint8_t*>(DibStoredRow(dib, lowestStored)) +
                           int64_t(region.x()) * pixelBytes;
@@ -179,7 +180,7 @@ QImage ResampleDibRegion(const PackedDib* dib, const QRect& region, const QSize&
         QImage out(size, QImage::Format_RGB32);
         if (out.isNull())
             return {};
-        const bool flip = type != 0;
+        const bool flip = type >= 0;
         const int shift = IsDeepColorDib(dib) ? bits / 3 - 8 : 0;
         for (int y = 0; y < size.height(); ++y) {
             const uint8_t* in = small.ptr<uint8_t>(flip ? size.height() - 1 - y : y);

@@ -159,3 +159,30 @@ TEST(DisplayRender, DrawnPiecesLandWhereTheImageIs)
         EXPECT_EQ(screen.pixel(2, 2), qRgb(0, 0, 0));
     }
 }
+
+// A grey 8-bit picture shown reduced: each displayed pixel is the area mean OpenCV gives.
+TEST(DisplayRender, ReducedGreyMatchesAreaResampling)
+{
+    constexpr int W = 640, H = 480;
+    PackedDibPtr dib = AllocateDib(W, H, 8);
+    ASSERT_TRUE(dib);
+    cv::Mat picture(H, W, CV_8UC1);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            picture.at<uint8_t>(y, x) = uint8_t((x * 7 + y * 3) & 0xFF);
+    for (int y = 0; y < H; ++y)
+        std::memcpy(DibStoredRow(dib.get(), H - 1 - y), picture.ptr(y), W);
+    const QImage small = ResampleDibRegion(dib.get(), {0, 0, W, H}, {320, 240});
+    ASSERT_EQ(small.size(), QSize(320, 240));
+    cv::Mat expected;
+    cv::resize(picture, expected, {320, 240}, 0, 0, cv::INTER_AREA);
+    int worst = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const QRgb p = small.pixel(x, y);
+            const int e = expected.at<uint8_t>(y, x);
+            worst = std::max({worst, std::abs(qRed(p) - e), std::abs(qGreen(p) - e),
+                              std::abs(qBlue(p) - e)});
+        }
+    EXPECT_EQ(worst, 0);
+}
