@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace {
 
 using Slots = std::array<uint32_t, kListSlots>;
@@ -229,27 +233,35 @@ TEST_F(Exports, WorkbookKeepsFormulaLikeNamesAsText)
 TEST_F(Exports, FailedWriteKeepsTheOldFile)
 {
     Line(QStringLiteral("a"), 1);
-    const QString path = dir.filePath(QStringLiteral("sub/old.csv"));
-    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    const QString path = dir.filePath(QStringLiteral("old.csv"));
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    QFile::setPermissions(dir.filePath(QStringLiteral("sub")), QFile::ReadOwner | QFile::ExeOwner);
+    // The disk fills during the write: a file-size limit below the export's size stops every
+    // byte past it, also for the superuser, for whom a read-only folder would not.
     QString error;
     const MeasureTable t = BuildAllTableRows(*controller, layout);
-    const bool written = WriteFileReplacing(path, CsvExportBytes(layout, t, true), &error);
-    QFile::setPermissions(dir.filePath(QStringLiteral("sub")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // A folder that does not exist fails for every user.
-    EXPECT_FALSE(WriteFileReplacing(dir.filePath(QStringLiteral("none/x.csv")), "x", &error));
-    EXPECT_FALSE(error.isEmpty());
-    if (written)
-        GTEST_SKIP() << "the folder stays writable for this user (superuser)";
+    const QByteArray bytes = CsvExportBytes(layout, t, true);
+    ASSERT_GT(bytes.size(), 16);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteFileReplacing(path, bytes, &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
     EXPECT_FALSE(error.isEmpty());
     QFile back(path);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), QByteArray("old"));
+    // A folder that does not exist fails for every user.
+    error.clear();
+    EXPECT_FALSE(WriteFileReplacing(dir.filePath(QStringLiteral("none/x.csv")), "x", &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(Exports, CsvRowsAndByteOrderMark)
