@@ -8,14 +8,8 @@
 #include "app/ProgramPaths.h"
 #include "app/ScopeApp.h"
 #include "app/TargetFile.h"
-#include "ui/ThemeColors.h"
-#include "ui/widgets/DockablePaneEx.h"
-#include "ui/widgets/MiscPage.h"
-#include "ui/widgets/PreferencesSheet.h"
-#include "ui/widgets/SmallDialogs.h"
-#include "ui/widgets/ToolBarEx.h"
-#include "ui/widgets/TreeOptionsCtrl.h"
 #include "browser/files/MetadataList.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "imageops/ImageOpsKey.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "platform/pixolan/Pixolan.h"
@@ -23,8 +17,15 @@
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "tests/FileSizeLimit.h"
 #include "tools/oemtool/OemCipher.h"
-#include "camerapane/wnd/CameraPane.h"
+#include "ui/ThemeColors.h"
+#include "ui/widgets/DockablePaneEx.h"
+#include "ui/widgets/MiscPage.h"
+#include "ui/widgets/PreferencesSheet.h"
+#include "ui/widgets/SmallDialogs.h"
+#include "ui/widgets/ToolBarEx.h"
+#include "ui/widgets/TreeOptionsCtrl.h"
 #include "video/LiveServices.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
@@ -55,7 +56,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -485,13 +485,11 @@ TEST_F(StartupRoad, SavePastTheFileSizeLimitIsReportedAndTheProgramGoesOn)
     ASSERT_NE(opened, nullptr);
     opened->view()->OnPixelsEdited(false);
     frame->UpdateCommandUi();
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 16 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    frame->command(Cmd::FileSave)->trigger();
-    ::setrlimit(RLIMIT_FSIZE, &old);
+    {
+        const FileSizeLimit full(16 * 1024);
+        ASSERT_TRUE(full.active());
+        frame->command(Cmd::FileSave)->trigger();
+    }
 
     ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(shown.front().endsWith(QStringLiteral("\r\nFile too large")))

@@ -1,16 +1,13 @@
 // Target file: round trip, digest and signature checks, hostile counts.
 #include "app/TargetBox.h"
 #include "app/TargetFile.h"
+#include "tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -129,15 +126,12 @@ TEST(TargetFile, FailedWriteKeepsTheOldFile)
     QStringList longer;
     for (int i = 0; i < 20; ++i)
         longer << QStringLiteral("Target number %1").arg(i);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteTargetFile(path, longer);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        const FileSizeLimit full(100);
+        ASSERT_TRUE(full.active());
+        written = WriteTargetFile(path, longer);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadAll(path), old);

@@ -2,11 +2,11 @@
 // the disk before it takes the target's place, keeps the old file's permissions, and a failed
 // save leaves the old file and nothing else.
 #include "browser/files/FitsFile.h"
+#include "tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -145,15 +144,12 @@ TEST_F(FitsReplace, NewFileReachesTheDiskAndKeepsTheOldPermissions)
 TEST_F(FitsReplace, FailedSaveLeavesTheOldFileAndNothingElse)
 {
     std::ofstream(target) << "old";
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096; // the image needs 12 kB
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int32_t status = Save();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    int32_t status = 0;
+    {
+        const FileSizeLimit full(4096); // the image needs 12 kB
+        ASSERT_TRUE(full.active());
+        status = Save();
+    }
     EXPECT_NE(status, 0);
     EXPECT_EQ(Content(), "old");
     EXPECT_EQ(Names(), std::vector<std::string>{"m31.fits"});

@@ -4,15 +4,13 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/layers/UnitFile.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "tests/FileSizeLimit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -217,15 +215,12 @@ TEST_F(UnitFile, ASaveThatRunsOutOfSpaceKeepsTheOldFile)
 
     LengthUnits[10].inUse = 1;
     LengthUnits[10].ratio = 7;
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = kUnitFileSize / 2;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = SaveUnitTable(path);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        const FileSizeLimit full(kUnitFileSize / 2);
+        ASSERT_TRUE(full.active());
+        written = SaveUnitTable(path);
+    }
 
     EXPECT_FALSE(written);
     QFile after(path);

@@ -7,6 +7,7 @@
 #include "measure/table/CatalogueFiles.h"
 #include "measure/table/CatalogueJson.h"
 #include "measure/table/CatalogueText.h"
+#include "tests/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,10 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <stdexcept>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -226,15 +224,12 @@ TEST_F(CatalogueFiles, AWriteThatFailsKeepsTheOldFile)
     ASSERT_FALSE(before.empty());
     // A full disk: no file of this process may grow past 256 bytes while the save runs.
     ColumnTypeCatalogue()[0]->name = QString(400, QLatin1Char('N'));
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = SaveCatalogue(CatalogueKind::ColumnTypes);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previousHandler);
+    bool saved = true;
+    {
+        const FileSizeLimit full(256);
+        ASSERT_TRUE(full.active());
+        saved = SaveCatalogue(CatalogueKind::ColumnTypes);
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);

@@ -8,16 +8,13 @@
 #include "platform/win/RegistryKey.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/ScreenDpi.h"
+#include "tests/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
-
-#include <sys/resource.h>
-
-#include <csignal>
 
 namespace {
 
@@ -244,15 +241,12 @@ TEST_F(Exports, FailedWriteKeepsTheOldFile)
     const MeasureTable t = BuildAllTableRows(*controller, layout);
     const QByteArray bytes = CsvExportBytes(layout, t, true);
     ASSERT_GT(bytes.size(), 16);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteFileReplacing(path, bytes, &error);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        const FileSizeLimit full(16);
+        ASSERT_TRUE(full.active());
+        written = WriteFileReplacing(path, bytes, &error);
+    }
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.isEmpty());
     QFile back(path);

@@ -2,12 +2,12 @@
 // and leaves no temporary file, for every format.
 #include "image/ImageSaveInfo.h"
 #include "platform/imgora/Imgora.h"
+#include "tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +19,6 @@
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,15 +103,12 @@ TEST_P(SaveErrors, PastTheFileSizeLimitTheSaveSaysFileTooLarge)
     const PackedDibPtr image = NoiseBlock();
     // The program ignores the signal the kernel sends with EFBIG; so does this test, or the
     // limit would end it.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 16 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string reason = SaveOver(dir, GetParam(), image.get());
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    std::string reason;
+    {
+        const FileSizeLimit full(16 * 1024);
+        ASSERT_TRUE(full.active());
+        reason = SaveOver(dir, GetParam(), image.get());
+    }
 
     EXPECT_EQ(reason, std::strerror(EFBIG));
     const std::vector<char> before = {'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
