@@ -783,6 +783,7 @@ void CScopeApp::InstallViewServices()
 void CScopeApp::InstallLiveServices()
 {
     LiveServices& s = TheLiveServices();
+    s.hiddenMode = m_settings.hiddenMode;
     s.notifyCameraOpened = [this](uint64_t handle, void* camera, int32_t kind, uint32_t vendorFlags,
                                   const void* model) {
         if (m_frame)

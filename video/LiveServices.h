@@ -83,6 +83,8 @@ struct LiveServices {
     std::function<void(const QString& folder)> openFolder;
     std::function<bool(const char* key)> metadataEnabled;
     std::function<QString(const char* key)> metadataText;
+    // The program runs in its hidden mode: a camera's trigger mode is remembered between runs.
+    bool hiddenMode = false;
     // The active calibration entry: its name and resolution (pixels per metre); false when no
     // entry is active.
     std::function<bool(QString& name, double& resolution)> activeCalibration;

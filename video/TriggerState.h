@@ -19,3 +19,8 @@ TriggerState& TheTriggerState();
 bool TriggeredFramesAreSaved(const TriggerState& t);
 // Saved when the capture format is RAW (1) or the sequence mode is 2, and the queue has room.
 bool SaveTriggeredFrame(int32_t formatIndex, int32_t seqMode, bool canQueue);
+
+// The trigger mode a camera opens in: the stored mode in hidden mode (anything above 2 is video,
+// external on a model without an external trigger is software), else video. modelFlags is the
+// model record's flag word (0x100000: external trigger).
+uint8_t OpeningTriggerMode(bool hiddenMode, int32_t stored, uint64_t modelFlags);

@@ -18,6 +18,7 @@
 #include "ui/widgets/SpinButtonCtrl.h"
 #include "ui/widgets/ThemedControls.h"
 #include "ui/widgets/VisualManagerDialog.h"
+#include "video/LiveServices.h"
 #include "video/SequencerPlan.h"
 #include "video/TriggerState.h"
 
@@ -280,6 +281,15 @@ void CCameraTriggerDlg::SetRunState(int32_t s)
 void CCameraTriggerDlg::PutTrigger()
 {
     tesvik_put_trigger(*state().captureHandle, Trigger().mode, runState());
+    RememberTriggerMode();
+}
+
+void CCameraTriggerDlg::RememberTriggerMode()
+{
+    // Only the hidden mode opens a camera in the mode it was left in.
+    if (TheLiveServices().hiddenMode)
+        PaneServices().writeProfileInt(QStringLiteral("CameraTrigger"), QStringLiteral("Trigger"),
+                                       Trigger().mode);
 }
 
 void CCameraTriggerDlg::ApplyTriggerOptions()
@@ -603,6 +613,7 @@ void CCameraTriggerDlg::OnVideoMode()
     Trigger().ioTrigger = false;
     SetCameraStateFlags(false, StateTriggerChanged);
     tesvik_put_trigger(*state().captureHandle, 0, 0);
+    RememberTriggerMode();
     camera()->put_ModeExpoTime(false, m_videoExposure);
     ApplyTriggerOptions();
     UpdateModeControls();

@@ -113,6 +113,8 @@ private:
     // A trigger exposure field typed in or stepped: external mode without the sequencer sends
     // the new time at once.
     void OnTriggerExposureEdited();
+    // In hidden mode the trigger mode is written to the profile for the next opening.
+    void RememberTriggerMode();
     void ShowTriggerExposure(uint32_t microseconds);
     void SendTrigger(uint16_t count);
     void StartSequence(bool start);

@@ -20,6 +20,7 @@
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "video/SequencerPlan.h"
+#include "video/TriggerState.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
@@ -636,4 +637,27 @@ TEST_F(LiveTriggerRoad, ACameraWithTriggerBringsItsStoredPlan)
     // The windows go before the profile they read.
     frame.reset();
     TheViewServices().profile = nullptr;
+}
+
+TEST_F(LiveTriggerRoad, HiddenModeOpensTheCameraInTheModeItWasLeftIn)
+{
+    RegistryStore store(home.filePath(QStringLiteral("profile")));
+    RegistryProfile profile(
+        store, RegistryProfile::profileKeyPath(QStringLiteral("Test"), QStringLiteral("Live")));
+    TheViewServices().profile = &profile;
+    ASSERT_FALSE(devices.empty());
+    uint64_t flags = 0;
+    std::memcpy(&flags, reinterpret_cast<const uint8_t*>(devices[0].model) + 8, sizeof flags);
+    if (!(flags & 0x180000))
+        GTEST_SKIP() << "the emulated camera has no trigger in this process";
+    profile.writeInt(QStringLiteral("CameraTrigger"), QStringLiteral("Trigger"), 1);
+    TheLiveServices().hiddenMode = true;
+    TheTriggerState() = TriggerState{};
+
+    CScopeFrame* live = OpenCamera();
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(TheTriggerState().mode, 1) << "software trigger, as the last run left it";
+    frame.reset();
+    TheViewServices().profile = nullptr;
+    TheTriggerState() = TriggerState{};
 }

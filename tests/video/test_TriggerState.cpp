@@ -32,3 +32,24 @@ TEST(TriggerState, OnlyRawFramesOrSequenceModeTwoWithRoomInTheQueue)
     EXPECT_FALSE(SaveTriggeredFrame(2, 0, true));
     EXPECT_FALSE(SaveTriggeredFrame(1, 2, false));
 }
+
+// The mode a camera with a trigger opens in: what the last run left only in hidden mode.
+TEST(TriggerState, OpeningModeIsTheStoredOneOnlyInHiddenMode)
+{
+    constexpr uint64_t Software = 0x80000, Both = 0x180000;
+    const struct {
+        bool hidden;
+        int32_t stored;
+        uint64_t flags;
+        uint8_t want;
+    } cases[] = {
+        {false, 1, Both, 0}, // outside hidden mode always video
+        {false, 2, Both, 0}, {true, 0, Both, 0},     {true, 1, Software, 1},
+        {true, 2, Both, 2},  {true, 2, Software, 1}, // no external trigger on this model: software
+        {true, 3, Both, 0},                          // not a mode
+        {true, -1, Both, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpeningTriggerMode(c.hidden, c.stored, c.flags), c.want)
+            << c.hidden << " " << c.stored << " " << c.flags;
+}

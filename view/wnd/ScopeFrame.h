@@ -120,6 +120,9 @@ public:
     // Shapes on a live or playback picture measure in the active calibration, scaled to the
     // picture's ratio to the full sensor and its binning (microscope edition).
     void ApplyLiveMeasureResolution();
+    // Tells the capture library the trigger mode the camera opens in (kept between runs only in
+    // hidden mode).
+    void PutOpeningTriggerMode();
     // An overlay page applied (1 marker geometry, 2 marker text): the capture takes the
     // library's current record.
     void OnOverlayChanged(uintptr_t what);

@@ -8,11 +8,13 @@
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/MessageWindow.h"
+#include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveMessages.h"
 #include "video/LiveOverlayPainter.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
+#include "video/TriggerState.h"
 #include "view/ViewServices.h"
 #include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeRuler.h"
@@ -153,12 +155,32 @@ void CScopeFrame::OnOpenSource()
         OnSourceCreated(tesvik_device(handle().id, m_view->handle().id, &device));
 }
 
+void CScopeFrame::PutOpeningTriggerMode()
+{
+    uint64_t flags = 0;
+    if (m_source.kind == 1 && m_source.model)
+        std::memcpy(&flags, reinterpret_cast<const uint8_t*>(m_source.model) + 8, sizeof flags);
+    constexpr uint64_t TriggerFlags = 0x180000;
+    if (!(flags & TriggerFlags)) {
+        tesvik_put_trigger(m_captureHandle, 0, 0);
+        return;
+    }
+    TriggerState& t = TheTriggerState();
+    t.secondary = 0;
+    const RegistryProfile* profile = TheViewServices().profile;
+    const int32_t stored = profile ? profile->getInt(QStringLiteral("CameraTrigger"),
+                                                     QStringLiteral("Trigger"), int32_t(t.mode))
+                                   : int32_t(t.mode);
+    t.mode = OpeningTriggerMode(TheLiveServices().hiddenMode, stored, flags);
+    tesvik_put_trigger(m_captureHandle, t.mode, t.secondary);
+}
+
 void CScopeFrame::OnSourceCreated(TesvikHandle created)
 {
     m_captureHandle = created;
     if (m_captureHandle) {
         SetSourceOpen(true);
-        tesvik_put_trigger(m_captureHandle, 0, 0);
+        PutOpeningTriggerMode();
         const int32_t result = tesvik_start(m_captureHandle, nullptr);
         if (result < 0) {
             tesvik_free(m_captureHandle);
