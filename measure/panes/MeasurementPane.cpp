@@ -5,14 +5,18 @@
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureHost.h"
+#include "measure/panes/ColpresetDlgs.h"
 #include "measure/panes/MeasureListModel.h"
 #include "measure/props/MeasureSettingsStore.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/shapes/Shape.h"
+#include "measure/table/CatalogueFiles.h"
+#include "measure/table/ColumnPresets.h"
 #include "measure/table/MeasureExports.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryKey.h"
 #include "platform/win/ScreenDpi.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -282,10 +286,16 @@ void SetMeasureOptionsOpener(std::function<void(int page)> opener)
 
 void CMeasureList::OnHeaderMenu(const QPoint& pos)
 {
-    const int section = horizontalHeader()->logicalIndexAt(pos);
     QMenu menu(this);
+    FillHeaderMenu(menu, horizontalHeader()->logicalIndexAt(pos));
+    menu.exec(horizontalHeader()->mapToGlobal(pos));
+}
+
+void CMeasureList::FillHeaderMenu(QMenu& menu, int section)
+{
     QAction* hide = menu.addAction(
         i18n_find(QStringLiteral("ids_menu_hidecolumn")).value_or(QStringLiteral("&Hide")));
+    hide->setData(CMeasurementPane::CmdHideColumn);
     hide->setEnabled(section > 0 && section < m_model->columnCount());
     connect(hide, &QAction::triggered, this, [this, section] { HideColumn(section); });
     QAction* select = menu.addAction(QStringLiteral("&Select..."));
@@ -294,7 +304,62 @@ void CMeasureList::OnHeaderMenu(const QPoint& pos)
         if (OptionsOpener())
             OptionsOpener()(3);
     });
-    menu.exec(horizontalHeader()->mapToGlobal(pos));
+    menu.addSeparator();
+    QAction* add = menu.addAction(QStringLiteral("Add &Preset..."));
+    add->setData(CMeasurementPane::CmdAddPreset);
+    connect(add, &QAction::triggered, this, [this] {
+        CColumnPresetNameDlg dlg(ColumnPresetCatalogue(), this);
+        if (dlg.exec() == QDialog::Accepted)
+            AddColumnPreset(dlg.checkedName());
+    });
+    QAction* manage = menu.addAction(QStringLiteral("Preset Mana&gement..."));
+    manage->setData(CMeasurementPane::CmdPresetManagement);
+    connect(manage, &QAction::triggered, this, [this] {
+        CColpresetManDlg dlg(this);
+        dlg.exec();
+    });
+    menu.addSeparator();
+    QMenu* presets = menu.addMenu(QStringLiteral("Prese&t"));
+    const std::vector<ColumnPreset>& list = ColumnPresetCatalogue();
+    if (list.empty()) {
+        QAction* none = presets->addAction(i18n_string(QStringLiteral("ids_none")));
+        none->setData(CMeasurementPane::CmdFirstPreset);
+        none->setEnabled(false);
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        // Presets past the twentieth are listed but have no command of their own.
+        QAction* a = presets->addAction(list[i].name);
+        a->setData(CMeasurementPane::CmdFirstPreset + uint32_t(i));
+        if (int(i) >= kAppliedPresetLimit)
+            continue;
+        connect(a, &QAction::triggered, this, [this, i] {
+            if (!ApplyColumnPreset(int(i)))
+                ShowDialogMessage(this, MsgIcon::Exclamation,
+                                  i18n_string(QStringLiteral("ids_inputv")));
+        });
+    }
+}
+
+void CMeasureList::AddColumnPreset(const QString& name)
+{
+    SaveColumnWidths();
+    ColumnPresetCatalogue().push_back(
+        MakeColumnPreset(LiveListLayout(), name, MulDiv(512, ScreenDpi.horizontalDpi, 96)));
+    SaveCatalogue(CatalogueKind::ColumnPresets);
+}
+
+bool CMeasureList::ApplyColumnPreset(int index)
+{
+    const std::vector<ColumnPreset>& list = ColumnPresetCatalogue();
+    if (index < 0 || index >= int(list.size()) || index >= kAppliedPresetLimit)
+        return false;
+    ColumnPreset copy = list[size_t(index)];
+    if (!PrepareColumnPreset(copy, MulDiv(96, ScreenDpi.horizontalDpi, 96)))
+        return false;
+    ApplyColumnPresetToLayout(copy, LiveListLayout());
+    InsertColumns();
+    ResetItems();
+    return true;
 }
 
 void CMeasureList::OnMeasureEvent(MeasureController& c, MeasureEvent event, const void* arg)

@@ -12,6 +12,7 @@
 class MeasureController;
 class MeasureListModel;
 class QAction;
+class QMenu;
 class QToolBar;
 
 class CMeasureList : public QTableView {
@@ -35,6 +36,13 @@ public:
     QString SelectedRowsText() const;
     // Hides the column of a header section (not the index column).
     void HideColumn(int section);
+    // The header's menu for a section (-1: the empty part of the header).
+    void FillHeaderMenu(QMenu& menu, int section);
+    // Keeps the current columns as a new preset under name and saves the presets.
+    void AddColumnPreset(const QString& name);
+    // Puts preset index in place of the columns; false (nothing changed) when it no longer fits
+    // the columns of today.
+    bool ApplyColumnPreset(int index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -57,7 +65,12 @@ public:
     static constexpr uint32_t CmdCsv = 31566;
     static constexpr uint32_t CmdDeletionLog = 31567;
     static constexpr uint32_t CmdShowSubobj = 31584;
+    // Header menu commands.
+    static constexpr uint32_t CmdHideColumn = 31575;
     static constexpr uint32_t CmdSelectColumns = 31576;
+    static constexpr uint32_t CmdAddPreset = 31598;
+    static constexpr uint32_t CmdPresetManagement = 31599;
+    static constexpr uint32_t CmdFirstPreset = 31600;
 
     explicit CMeasurementPane(QWidget* parent = nullptr);
     ~CMeasurementPane() override;

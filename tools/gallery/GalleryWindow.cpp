@@ -23,6 +23,10 @@
 #include "imageops/wnd/FilterSheet.h"
 #include "imageops/wnd/KerStructDlg.h"
 #include "imageops/wnd/ResampleDlgs.h"
+#include "measure/panes/ColpresetDlgs.h"
+#include "measure/panes/LuaDlg.h"
+#include "measure/panes/LuamanDlg.h"
+#include "measure/panes/TypeListDlgs.h"
 #include "multiimage/wnd/CompositePresetDlgs.h"
 #include "multiimage/wnd/DialogDyeList.h"
 #include "multiimage/wnd/DialogSelectColor.h"
@@ -44,9 +48,6 @@
 #include "ui/widgets/ThemedControls.h"
 #include "ui/widgets/ToolBarEx.h"
 #include "ui/widgets/TreeOptionsCtrl.h"
-#include "measure/panes/LuaDlg.h"
-#include "measure/panes/LuamanDlg.h"
-#include "measure/panes/TypeListDlgs.h"
 #include "ui/widgets/UiStyleSwitch.h"
 #include "ui/widgets/VisualManagerDialog.h"
 
@@ -380,10 +381,10 @@ void GalleryWindow::makeDialogs()
          }},
         {QStringLiteral("compositeava"),
          [](QWidget* p) {
-             return std::make_unique<CCompositeAvaDlg>(
-                 QStringList{QStringLiteral("dapi.tif"), QStringLiteral("fitc.tif"),
-                             QStringLiteral("tritc.tif")},
-                 p);
+             return std::make_unique<CCompositeAvaDlg>(QStringList{QStringLiteral("dapi.tif"),
+                                                                   QStringLiteral("fitc.tif"),
+                                                                   QStringLiteral("tritc.tif")},
+                                                       p);
          }},
         {QStringLiteral("preferences"),
          [](QWidget* p) {
@@ -480,6 +481,8 @@ void GalleryWindow::makeDialogs()
         {QStringLiteral("addmeatype"),
          [](QWidget* p) { return std::make_unique<CAddMeatypeDlg>(p); }},
         {QStringLiteral("coltype"), [](QWidget* p) { return std::make_unique<CColtypeDlg>(p); }},
+        {QStringLiteral("colpresetman"),
+         [](QWidget* p) { return std::make_unique<CColpresetManDlg>(p); }},
         {QStringLiteral("rowtype"), [](QWidget* p) { return std::make_unique<CRowtypeDlg>(p); }},
     };
 }
