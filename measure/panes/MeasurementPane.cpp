@@ -241,11 +241,21 @@ void CMeasureList::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete && ActiveMeasureController() && m_model->rowCount() > 0) {
         CLayer* layer = ActiveLayer();
-        std::vector<int32_t> positions;
-        for (const QModelIndex& i : selectionModel()->selectedRows())
-            if (const ListedEntry* e = m_model->EntryAt(i.row()); e && e->shape && layer)
-                positions.push_back(layer->IndexOf(e->shape));
-        std::sort(positions.begin(), positions.end());
+        // A measurement object's row stands for its shapes: deleting the row deletes them,
+        // as deleting the object in the view would.
+        std::set<int32_t> unique;
+        for (const QModelIndex& i : selectionModel()->selectedRows()) {
+            const ListedEntry* e = m_model->EntryAt(i.row());
+            if (!e || !layer)
+                continue;
+            if (e->shape)
+                unique.insert(layer->IndexOf(e->shape));
+            else if (e->group)
+                for (const ::Shape* member : e->group->members)
+                    unique.insert(layer->IndexOf(member));
+        }
+        unique.erase(-1);
+        const std::vector<int32_t> positions(unique.begin(), unique.end());
         if (layer && !positions.empty() &&
             layer->DeleteShapesAt(positions, event->modifiers() & Qt::ShiftModifier)) {
             event->accept();

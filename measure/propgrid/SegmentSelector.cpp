@@ -7,12 +7,18 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/SaveFileCommit.h"
 
+#include "measure/table/MeasureExports.h"
+#include "ui/widgets/DialogMessages.h"
+
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 
 std::vector<QString> SegmentValueTexts(const Shape& shape, bool angles)
@@ -46,44 +52,62 @@ void FillSegmentOptions(PropertyGridItem& property, const ResultRow& row)
     property.SetValue(0);
 }
 
-namespace {
-
-QString CsvText(const std::vector<QString>& texts)
+QString JoinSegmentValues(const std::vector<QString>& texts)
 {
-    QString out;
-    for (size_t i = 0; i < texts.size(); ++i)
-        out += QStringLiteral("%1,%2\r\n").arg(i + 1).arg(texts[i]);
-    return out;
+    QStringList present;
+    for (const QString& t : texts)
+        if (!t.isEmpty())
+            present << t;
+    return present.join(QLatin1Char(','));
 }
 
-// Written under a temporary name and renamed, so a failed write leaves no half file.
-bool WriteCsv(const QString& path, const std::vector<QString>& texts)
+bool WriteSegmentValuesFile(const QString& path, const QString& joined)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(CsvText(texts).toUtf8());
+    file.write(joined.toUtf8());
     return CommitWholeFile(file);
 }
-
-} // namespace
 
 void ExportSegmentValues(const Shape& shape, bool angles, int exportIndex, QWidget* parent)
 {
     const std::vector<QString> texts = SegmentValueTexts(shape, angles);
-    if (exportIndex == 0) {
-        QStringList lines;
-        for (const QString& t : texts)
-            lines << t;
-        QGuiApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n")));
-    } else if (exportIndex == 1) {
-        const QString path = QFileDialog::getSaveFileName(parent, QString(), QString(),
-                                                          QStringLiteral("CSV (*.csv)"));
-        if (!path.isEmpty())
-            WriteCsv(path, texts);
-    } else if (exportIndex == 2) {
-        const QString path = QDir::temp().filePath(QStringLiteral("segments.csv"));
-        if (WriteCsv(path, texts))
+    if (exportIndex == 2) {
+        // A new workbook for the user to go on with; it is theirs to save, so it lives in the
+        // temporary folder under a name of its own.
+        QTemporaryFile temp(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                .filePath(QStringLiteral("segments-XXXXXX.xlsx")));
+        temp.setAutoRemove(false);
+        if (!temp.open())
+            return;
+        const QString path = temp.fileName();
+        temp.close();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = WriteValueColumnWorkbook(path, texts, nullptr);
+        QApplication::restoreOverrideCursor();
+        if (ok)
             QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        else
+            QFile::remove(path);
+        return;
     }
+    const QString joined = JoinSegmentValues(texts);
+    if (joined.isEmpty())
+        return;
+    if (exportIndex == 1) {
+        QFileDialog dlg(parent, QString(), QString(),
+                        QStringLiteral("CSV Files (*.csv);;%1 (*)")
+                            .arg(i18n_string(QStringLiteral("ids_allfiles"))));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("csv"));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return;
+        const QString path = dlg.selectedFiles().front();
+        if (!WriteSegmentValuesFile(path, joined))
+            ShowDialogMessage(parent, MsgIcon::Exclamation,
+                              i18n_string(QStringLiteral("ids_savefilefail2")).arg(path));
+        return;
+    }
+    QGuiApplication::clipboard()->setText(joined);
 }

@@ -12,6 +12,11 @@ class Shape;
 // an empty text where the shape cannot give a value.
 std::vector<QString> SegmentValueTexts(const Shape& shape, bool angles);
 
-// Export entry 0 copies the values to the clipboard, 1 saves them as a CSV file chosen by the
-// user, 2 opens them as a spreadsheet (a CSV file handed to the desktop's program).
+// The values a shape can give, joined by commas (the clipboard and file form).
+QString JoinSegmentValues(const std::vector<QString>& texts);
+// The joined values as the whole file (no line end), through a temporary name.
+bool WriteSegmentValuesFile(const QString& path, const QString& joined);
+
+// Export entry 0 copies the joined values to the clipboard, 1 saves them to a CSV file chosen by
+// the user, 2 opens a new workbook with one value a row in column A in the desktop's program.
 void ExportSegmentValues(const Shape& shape, bool angles, int exportIndex, QWidget* parent);

@@ -12,8 +12,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QTemporaryFile>
+
+#include <functional>
 
 #include <xlsxwriter.h>
 
@@ -196,8 +199,12 @@ QString SpreadsheetHeaderText(const MeasureListLayout& layout, int32_t slot, boo
     return text;
 }
 
-bool WriteMeasureWorkbook(const QString& path, const MeasureListLayout& layout,
-                          std::span<const MeasureTable* const> tables, QString* error)
+namespace {
+
+// Builds a one-sheet workbook under a temporary name beside path and renames it into place, so a
+// failed write leaves the old file. fill returns false when a cell could not be written.
+bool WriteWorkbookReplacing(const QString& path, const std::function<bool(lxw_worksheet*)>& fill,
+                            QString* error)
 {
     const QFileInfo info(path);
     QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
@@ -212,32 +219,7 @@ bool WriteMeasureWorkbook(const QString& path, const MeasureListLayout& layout,
     const QByteArray name = QFile::encodeName(tempPath);
     lxw_workbook* book = workbook_new(name.constData());
     lxw_worksheet* sheet = book ? workbook_add_worksheet(book, nullptr) : nullptr;
-    bool ok = sheet != nullptr;
-    const bool calibrated = !tables.empty() && tables[0]->calibrated;
-    // Every value goes in as a string cell: a name like "=1+1" or "-5" stays the text it is.
-    auto put = [&](lxw_row_t r, lxw_col_t col, const QString& s) {
-        if (ok && !s.isEmpty())
-            ok = worksheet_write_string(sheet, r, col, s.toUtf8().constData(), nullptr) ==
-                 LXW_NO_ERROR;
-    };
-    lxw_col_t columns = 0;
-    for (int32_t i = 1; i < kListSlots; ++i)
-        if (layout.IsShown(i))
-            put(0, columns++, SpreadsheetHeaderText(layout, i, calibrated));
-    lxw_row_t row = 1;
-    for (const MeasureTable* t : tables)
-        for (const MeasureTableRow& r : t->rows) {
-            lxw_col_t col = 0;
-            for (int32_t i = 1; i < kListSlots; ++i)
-                if (layout.IsShown(i))
-                    put(row, col++, r.cells[size_t(i)]);
-            if (!r.extra.isEmpty())
-                for (const QString& part : r.extra.split(QLatin1Char(';')))
-                    put(row, col++, part);
-            ++row;
-        }
-    if (ok && columns > 0)
-        worksheet_set_column(sheet, 0, columns - 1, 14, nullptr);
+    const bool ok = sheet != nullptr && fill(sheet);
     const bool written = book && workbook_close(book) == LXW_NO_ERROR;
     if (!ok || !written) {
         QFile::remove(tempPath);
@@ -253,6 +235,71 @@ bool WriteMeasureWorkbook(const QString& path, const MeasureListLayout& layout,
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool WriteMeasureWorkbook(const QString& path, const MeasureListLayout& layout,
+                          std::span<const MeasureTable* const> tables, QString* error)
+{
+    const bool calibrated = !tables.empty() && tables[0]->calibrated;
+    return WriteWorkbookReplacing(
+        path,
+        [&](lxw_worksheet* sheet) {
+            bool ok = true;
+            // Every value goes in as a string cell: a name like "=1+1" or "-5" stays the text
+            // it is.
+            auto put = [&](lxw_row_t r, lxw_col_t col, const QString& s) {
+                if (ok && !s.isEmpty())
+                    ok = worksheet_write_string(sheet, r, col, s.toUtf8().constData(), nullptr) ==
+                         LXW_NO_ERROR;
+            };
+            lxw_col_t columns = 0;
+            for (int32_t i = 1; i < kListSlots; ++i)
+                if (layout.IsShown(i))
+                    put(0, columns++, SpreadsheetHeaderText(layout, i, calibrated));
+            lxw_row_t row = 1;
+            for (const MeasureTable* t : tables)
+                for (const MeasureTableRow& r : t->rows) {
+                    lxw_col_t col = 0;
+                    for (int32_t i = 1; i < kListSlots; ++i)
+                        if (layout.IsShown(i))
+                            put(row, col++, r.cells[size_t(i)]);
+                    if (!r.extra.isEmpty())
+                        for (const QString& part : r.extra.split(QLatin1Char(';')))
+                            put(row, col++, part);
+                    ++row;
+                }
+            if (ok && columns > 0)
+                worksheet_set_column(sheet, 0, columns - 1, 14, nullptr);
+            return ok;
+        },
+        error);
+}
+
+bool WriteValueColumnWorkbook(const QString& path, const std::vector<QString>& values,
+                              QString* error)
+{
+    return WriteWorkbookReplacing(
+        path,
+        [&](lxw_worksheet* sheet) {
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (values[i].isEmpty())
+                    continue;
+                // The values are numbers the program formatted; one that does not read as a
+                // number in the C locale goes in as the text it is.
+                bool number = false;
+                const double v = QLocale::c().toDouble(values[i], &number);
+                const lxw_error e =
+                    number ? worksheet_write_number(sheet, lxw_row_t(i), 0, v, nullptr)
+                           : worksheet_write_string(sheet, lxw_row_t(i), 0,
+                                                    values[i].toUtf8().constData(), nullptr);
+                if (e != LXW_NO_ERROR)
+                    return false;
+            }
+            return true;
+        },
+        error);
 }
 
 bool AppendDeletionLog(const QString& path, std::span<Shape* const> shapes,

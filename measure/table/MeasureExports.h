@@ -44,6 +44,10 @@ QString SpreadsheetHeaderText(const MeasureListLayout& layout, int32_t slot, boo
 // row 2 as text cells, the segment lengths after the last column.
 bool WriteMeasureWorkbook(const QString& path, const MeasureListLayout& layout,
                           std::span<const MeasureTable* const> tables, QString* error);
+// One sheet with the values in column A from row 1 (numbers as numbers, an empty value leaves
+// its row empty).
+bool WriteValueColumnWorkbook(const QString& path, const std::vector<QString>& values,
+                              QString* error);
 
 // Appends the rows of the shapes (all columns of the live layout but the index and name) to
 // the log file. A new file starts with a byte-order mark when utf8; an existing one keeps the

@@ -2,8 +2,16 @@
 // the segment selector's options.
 #include "measure/propgrid/PropertyGridItem.h"
 #include "measure/propgrid/PropertyList.h"
+#include "measure/propgrid/SegmentSelector.h"
 #include "measure/shapes/ArrowDrawing.h"
+#include "measure/table/MeasureExports.h"
 #include "tests/measure/propgrid/FakeShapes.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -88,4 +96,52 @@ TEST(PropertyGridItem, SegmentSelectorOptions)
         EXPECT_EQ(p.value().toString(), o.front()) << "the first option is shown";
         EXPECT_FALSE(p.allowEdit());
     }
+}
+
+namespace {
+// Gives no value for its second segment, as a shape does for a segment it cannot measure.
+class GappedSegments : public SegmentShape {
+public:
+    using SegmentShape::SegmentShape;
+    bool GetSegmentLength(int32_t i, double& v) const override
+    {
+        return i != 1 && SegmentShape::GetSegmentLength(i, v);
+    }
+};
+
+QByteArray ZipEntry(const QString& zip, const QString& entry)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
+    p.waitForFinished();
+    return p.readAllStandardOutput();
+}
+} // namespace
+
+TEST(SegmentExports, ValuesTheShapeGivesGoToClipboardFileAndWorkbook)
+{
+    const GappedSegments shape({50, 7, 12.25});
+    const std::vector<QString> texts = SegmentValueTexts(shape, false);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(JoinSegmentValues(texts), QStringLiteral("50.00,12.25"));
+    EXPECT_TRUE(JoinSegmentValues({QString(), QString()}).isEmpty());
+
+    ExportSegmentValues(shape, false, 0, nullptr);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("50.00,12.25"));
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("s.csv"));
+    ASSERT_TRUE(WriteSegmentValuesFile(csv, JoinSegmentValues(texts)));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("50.00,12.25")) << "the values alone, no line end";
+
+    // One value a row in column A; the missing one leaves row 2 empty; numbers stay numbers.
+    const QString book = dir.filePath(QStringLiteral("s.xlsx"));
+    ASSERT_TRUE(WriteValueColumnWorkbook(book, texts, nullptr));
+    const QByteArray sheet = ZipEntry(book, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains("<c r=\"A1\"><v>50</v></c>")) << sheet.constData();
+    EXPECT_FALSE(sheet.contains("r=\"A2\""));
+    EXPECT_TRUE(sheet.contains("<c r=\"A3\"><v>12.25</v></c>"));
+    EXPECT_FALSE(sheet.contains("r=\"B"));
 }

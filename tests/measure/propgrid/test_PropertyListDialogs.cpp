@@ -108,6 +108,6 @@ TEST(PropertyListDialogs, SegmentSelectorExportsAndResets)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("untouched"));
 
     choose(2); // copy to the clipboard
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1.00\r\n2.50"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1.00,2.50"));
     EXPECT_EQ(selector->value().toString(), QStringLiteral("1.00"));
 }
