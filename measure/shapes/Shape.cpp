@@ -17,6 +17,7 @@
 #include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 Shape::Shape(int32_t storedGeometryType) : m_storedType(storedGeometryType) {}
@@ -133,14 +134,19 @@ bool Shape::GetName(QString& out) const
     const QString prefix = GetNamePrefix(KindNamePrefixIndex(GetKind()));
     if (prefix.isEmpty())
         return false;
-    // Kinds with equal prefix texts share one sequence; named shapes count too.
+    // Kinds with equal prefix texts share one sequence; named shapes count too. The prefixes are
+    // compared once per prefix index, not once per shape: the list asks every row's name.
+    std::array<bool, kNamePrefixCount + 1> shared{};
+    for (int32_t i = 1; i <= kNamePrefixCount; ++i)
+        shared[size_t(i)] = GetNamePrefix(i) == prefix;
     int counter = 1;
     for (const auto& s : m_layer->shapes()) {
         if (s.get() == this) {
             out = prefix + QString::number(counter);
             return true;
         }
-        if (GetNamePrefix(KindNamePrefixIndex(s->GetKind())) == prefix)
+        const int32_t index = KindNamePrefixIndex(s->GetKind());
+        if (index >= 1 && index <= kNamePrefixCount && shared[size_t(index)])
             ++counter;
     }
     return false;

@@ -1,0 +1,144 @@
+// The measurement list with 10,000 shapes: a screen of cells asked at scattered scroll
+// positions, and a re-sort by a value column followed by the first screen, beside a plain
+// QStandardItemModel that holds the same texts (and the same numbers as its sort role) and does
+// the same work. The list must manage both within one 60 Hz frame (16.7 ms).
+#include "measure/layers/Layer.h"
+#include "measure/layers/MeasureController.h"
+#include "measure/panes/MeasureListModel.h"
+#include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/Shape.h"
+#include "measure/shapes/ShapeFactory.h"
+#include "measure/table/MeasureListLayout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QStandardItemModel>
+
+#include <random>
+
+namespace {
+
+constexpr int kScreenRows = 40;
+// The area column: a value every closed shape has and points and lines lack.
+constexpr int kSortColumn = 4;
+
+struct Scene {
+    MeasureController c{WindowHandle{}, nullptr};
+    CLayer* layer = nullptr;
+    MeasureListModel list;
+    QStandardItemModel peer;
+
+    Scene()
+    {
+        MeasureDefaults = MakeInitialMeasureDefaults();
+        LiveListLayout() = MakeDefaultListLayout();
+        c.SetImageBounds(RECT{0, 0, 5999, 3999});
+        layer = c.AddLayer();
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> x(0, 5900), y(0, 3900), d(5, 90);
+        const MeasureKind kinds[] = {MeasureKind::Point, MeasureKind::Line, MeasureKind::Rect2,
+                                     MeasureKind::Circle2};
+        for (int i = 0; i < 10000; ++i) {
+            const POINT a{x(rng), y(rng)};
+            auto s = CreateShapeForKind(kinds[i % 4], a);
+            if (!s)
+                continue;
+            if (kinds[i % 4] != MeasureKind::Point) {
+                s->AddCreationPoint(POINT{a.x + d(rng), a.y + d(rng)}, 0);
+                s->TrackCreationPoint(POINT{a.x + d(rng), a.y + d(rng)}, 0);
+            }
+            s->SetFinished(true);
+            layer->AddShape(std::move(s));
+        }
+        list.InsertColumns();
+        list.ResetItems(layer);
+        // The peer holds what the list shows, made once.
+        const int rows = list.rowCount(), columns = list.columnCount();
+        peer.setRowCount(rows);
+        peer.setColumnCount(columns);
+        peer.setSortRole(Qt::UserRole);
+        for (int r = 0; r < rows; ++r)
+            for (int col = 0; col < columns; ++col) {
+                auto* item = new QStandardItem(list.CellText(r, col));
+                bool number = false;
+                const double v = QLocale::c().toDouble(item->text(), &number);
+                item->setData(number ? QVariant(v) : QVariant(item->text()), Qt::UserRole);
+                peer.setItem(r, col, item);
+            }
+    }
+};
+
+Scene& TheScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+// One screen of cells from the first row on, as the view asks for them when it paints.
+int64_t AskScreen(const QAbstractItemModel& m, int first)
+{
+    int64_t chars = 0;
+    const int last = std::min(m.rowCount(), first + kScreenRows);
+    for (int r = first; r < last; ++r)
+        for (int col = 0; col < m.columnCount(); ++col)
+            chars += m.data(m.index(r, col), Qt::DisplayRole).toString().size();
+    return chars;
+}
+
+template <bool Ours> void Scroll(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    const QAbstractItemModel& m = Ours ? static_cast<QAbstractItemModel&>(s.list) : s.peer;
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> first(0, m.rowCount() - kScreenRows);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AskScreen(m, first(rng)));
+}
+
+template <bool Ours> void Sort(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    QAbstractItemModel& m = Ours ? static_cast<QAbstractItemModel&>(s.list) : s.peer;
+    bool descending = false;
+    for (auto _ : state) {
+        m.sort(kSortColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        benchmark::DoNotOptimize(AskScreen(m, 0));
+        descending = !descending;
+    }
+}
+
+void BM_ListScrollScreen(benchmark::State& state)
+{
+    Scroll<true>(state);
+}
+void BM_PeerScrollScreen(benchmark::State& state)
+{
+    Scroll<false>(state);
+}
+void BM_ListResort(benchmark::State& state)
+{
+    Sort<true>(state);
+}
+void BM_PeerResort(benchmark::State& state)
+{
+    Sort<false>(state);
+}
+// Ours and the peer one after the other for each task, so a change in load hits both.
+BENCHMARK(BM_ListScrollScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerScrollScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListResort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerResort)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
