@@ -101,7 +101,8 @@ QString CNamingPage::ExamplePath(bool messages)
     const bool known = SaveFormatOfLabel(label) != 0;
     if (!known && !m_astro)
         return QString();
-    const QString extension = known ? label.toLower() : QStringLiteral("fit");
+    const bool fits = !known || (m_astro && m_hooks.captureFormat == 2);
+    const QString extension = fits ? QStringLiteral("fit") : label.toLower();
     const QString prefix = m_prefix->text().trimmed();
     if (!IsValidFileNamePart(prefix)) {
         if (messages)
@@ -192,9 +193,21 @@ bool CQuickSavePage::OnApply()
     return true;
 }
 
+namespace {
+
+NamingPageHooks AstroFormats(NamingPageHooks hooks)
+{
+    if (hooks.captureFormat == 1)
+        hooks.formats = {QStringLiteral("fit (FITS)")};
+    return hooks;
+}
+
+} // namespace
+
 CAutoastroPage::CAutoastroPage(const PreferencesContext& context, NamingPageHooks hooks,
                                QWidget* parent)
-    : CNamingPage(context, std::move(hooks), true, QStringLiteral("Autoastro"), parent)
+    : CNamingPage(context, AstroFormats(std::move(hooks)), true, QStringLiteral("Autoastro"),
+                  parent)
 {
     setObjectName(QStringLiteral("IDD_AUTO"));
     const RegistryProfile* p = context.profile;

@@ -20,6 +20,9 @@ struct NamingPageHooks {
     std::function<QString(int32_t style, uint32_t number)> stem;
     QString target;      // the current observation target (astro sub-folders)
     QStringList formats; // the offered "ext (description)" labels
+    // The camera's capture format (0 RGB24, 1 RAW, 2 RGB48): raw frames can only be kept as
+    // FITS by the astro page, and 48-bit ones are always written as FITS.
+    int32_t captureFormat = 0;
 };
 
 class CNamingPage : public CPreferencesPage {

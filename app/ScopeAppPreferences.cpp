@@ -4,10 +4,12 @@
 #include "app/AutoFileName.h"
 #include "app/BatchRecordPage.h"
 #include "app/CapturePage.h"
+#include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "app/QuickSavePages.h"
 #include "app/RecordPage.h"
 #include "app/TargetPage.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
@@ -94,6 +96,8 @@ void CScopeApp::ShowPreferences(uint32_t command)
         };
         hooks.target = currentTarget();
         hooks.formats = FillSaveFormatList(m_settings.astro, m_naming.keepBmp);
+        if (m_frame && m_frame->cameraPane())
+            hooks.captureFormat = int32_t(m_frame->cameraPane()->GetCaptureFormatIndex());
         return hooks;
     });
     RegisterRecordPages([this, refuse] {

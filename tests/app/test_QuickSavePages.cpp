@@ -95,4 +95,30 @@ TEST_F(NamingPages, AstroIntervalAndCountChecks)
     EXPECT_FALSE(page.intervalEdit()->isEnabled());
 }
 
+TEST_F(NamingPages, AstroFormatsFollowTheCaptureFormat)
+{
+    struct Case {
+        int32_t captureFormat;
+        QStringList offered;
+        const char* exampleEnd;
+    };
+    const QStringList usual{QStringLiteral("tif (TIFF)"), QStringLiteral("png (PNG)")};
+    const Case cases[] = {
+        {0, usual, "0001.png"},                          // RGB24: the chosen format
+        {1, {QStringLiteral("fit (FITS)")}, "0001.fit"}, // RAW: FITS only
+        {2, usual, "0001.fit"},                          // RGB48: always written as FITS
+    };
+    for (const Case& c : cases) {
+        NamingPageHooks hooks = Hooks();
+        hooks.captureFormat = c.captureFormat;
+        CAutoastroPage page(context, hooks);
+        QStringList offered;
+        for (int i = 0; i < page.formatList()->count(); ++i)
+            offered << page.formatList()->itemText(i);
+        EXPECT_EQ(offered, c.offered) << c.captureFormat;
+        EXPECT_TRUE(page.exampleEdit()->text().endsWith(QLatin1String(c.exampleEnd)))
+            << c.captureFormat << " " << page.exampleEdit()->text().toStdString();
+    }
+}
+
 } // namespace
