@@ -34,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -157,16 +158,20 @@ CDbFrame::~CDbFrame()
 
 void CDbFrame::buildToolbar(QToolBar* bar)
 {
-    auto button = [&](const char* text, const char* tip, auto handler) {
-        QAction* a = bar->addAction(QString::fromUtf8(text));
+    auto button = [&](QStyle::StandardPixmap icon, const char* tip, auto handler) {
+        QAction* a = bar->addAction(style()->standardIcon(icon), Tr(tip));
         a->setToolTip(Tr(tip));
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    button("\u23EE", "ids_firp", [this] { onPage(-2); });
-    button("\u25C0", "ids_prevp", [this] { onPage(-1); });
-    button("\u25B6", "ids_nextp", [this] { onPage(1); });
-    button("\u23ED", "ids_lasp", [this] { onPage(2); });
+    button(QStyle::SP_MediaSkipBackward, "ids_firp", [this] { onPage(-2); });
+    button(QStyle::SP_MediaSeekBackward, "ids_prevp", [this] { onPage(-1); });
+    button(QStyle::SP_MediaSeekForward, "ids_nextp", [this] { onPage(1); });
+    button(QStyle::SP_MediaSkipForward, "ids_lasp", [this] { onPage(2); });
+    m_status = new QLabel(bar);
+    m_status->setObjectName(QStringLiteral("DbStatus"));
+    m_status->setContentsMargins(6, 0, 6, 0);
+    bar->addWidget(m_status);
     bar->addSeparator();
     auto* gotoButton = new QToolButton(bar);
     gotoButton->setText(Tr("ids_goto"));
@@ -258,15 +263,10 @@ void CDbFrame::buildToolbar(QToolBar* bar)
     connect(timeButton, &QToolButton::clicked, this, &CDbFrame::onTimeRange);
     for (QDateTimeEdit* e : {m_from, m_to})
         connect(e, &QDateTimeEdit::editingFinished, this, &CDbFrame::onTimeRange);
-    bar->addSeparator();
-    m_status = new QLabel(bar);
-    m_status->setObjectName(QStringLiteral("DbStatus"));
-    m_status->setContentsMargins(6, 0, 6, 0);
-    bar->addWidget(m_status);
     auto* spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
-    QAction* options = bar->addAction(QStringLiteral("\u2699"));
+    QAction* options = bar->addAction(Tr("ids_options"));
     options->setToolTip(Tr("ids_options"));
     connect(options, &QAction::triggered, this, [this] {
         if (m_hooks.options)
