@@ -34,6 +34,7 @@
 #include "camerapane/NetworkCameraControl.h"
 #include "camerapane/wnd/CameraBaseDlg.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "app/DatabaseWindows.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbPasswordStore.h"
 #include "db/DbSession.h"
@@ -1168,6 +1169,8 @@ bool CScopeApp::OnAppCommand(uint32_t id)
                                                                       : MeasureOptionsPage::AngleUnit);
         return true;
     default:
+        if (OnDatabaseMenuCommand(id, m_frame.data()))
+            return true;
         return OnServiceCommand(id);
     }
 }
@@ -1180,6 +1183,9 @@ std::optional<bool> CScopeApp::OnAppUpdateCommand(uint32_t id) const
     case Cmd::ImageStacking:
     case Cmd::FactoryMode:
     case Cmd::VendorRequest:
+    case Cmd::DbNew:
+    case Cmd::DbConnect:
+    case Cmd::DbOptions:
         return true;
     case Cmd::Magnification:
     case Cmd::UnitCustomise:
@@ -1244,6 +1250,12 @@ void CScopeApp::StartDatabaseSession()
         return QMessageBox::question(MainFrame, QString(), text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
+    DatabaseWindowsContext windows;
+    windows.mainFrame = [this] { return m_frame.data(); };
+    windows.profile = m_profile.get();
+    windows.tempFolder = m_tempFolder;
+    windows.openImage = [this](const QString& path) { OpenDocumentFile(path); };
+    InstallDatabaseWindowHooks(hooks, std::move(windows));
     SetDbUiHooks(std::move(hooks));
 }
 

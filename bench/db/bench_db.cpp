@@ -8,6 +8,8 @@
 #include "db/DbSession.h"
 #include "db/DbUi.h"
 
+#include "BenchDbSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -29,104 +31,12 @@
 
 namespace {
 
-struct Server {
-    std::string name;
-    DbConnectionValues values;
-    DbmsKind kind = DbmsKind::Unknown;
-};
-
 constexpr int PageRows = 50;
 constexpr int PagingRecords = 1000;
 int g_records = 1000;
 std::vector<uint8_t> g_jpeg;
 
-// ---- the peer: plain ODBC calls ----------------------------------------------------------------
-
-SQLWCHAR* W(const QString& s)
-{
-    return const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(s.utf16()));
-}
-
-bool Ok(SQLRETURN r)
-{
-    return SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
-}
-
-class RawConnection {
-public:
-    explicit RawConnection(const DbConnectionValues& v)
-    {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        const QString cs = QStringLiteral("DRIVER={%1};SERVER=%2;PORT=%3;UID=%4;DATABASE=%5")
-                               .arg(v.driver, v.host.section(QLatin1Char(':'), 0, 0),
-                                    v.host.section(QLatin1Char(':'), 1, 1), v.user, v.database);
-        open = Ok(SQLDriverConnectW(dbc, nullptr, W(cs), SQL_NTS, nullptr, 0, nullptr,
-                                    SQL_DRIVER_NOPROMPT));
-    }
-    ~RawConnection()
-    {
-        if (open)
-            SQLDisconnect(dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-    bool exec(const QString& sql) const
-    {
-        SQLHSTMT s;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s);
-        const bool ok = Ok(SQLExecDirectW(s, W(sql), SQL_NTS));
-        SQLFreeHandle(SQL_HANDLE_STMT, s);
-        return ok;
-    }
-    int64_t count(const QString& sql) const
-    {
-        SQLHSTMT s;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s);
-        SQLBIGINT v = -1;
-        SQLLEN ind = 0;
-        if (Ok(SQLExecDirectW(s, W(sql), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(s)))
-            SQLGetData(s, 1, SQL_C_SBIGINT, &v, 0, &ind);
-        SQLFreeHandle(SQL_HANDLE_STMT, s);
-        return v;
-    }
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    bool open = false;
-};
-
 // ---- fixtures ----------------------------------------------------------------------------------
-
-std::vector<Server> ReadServers()
-{
-    QFile file(qEnvironmentVariable("ORB_DB_SERVERS_ENV"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "ORB_DB_SERVERS_ENV names no env file: start the servers with "
-                             "bench/db/run-db-bench.sh\n");
-        std::exit(1);
-    }
-    QMap<QString, QString> env;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            env[QString::fromUtf8(line.left(eq))] = QString::fromUtf8(line.mid(eq + 1));
-    }
-    setenv("ODBCSYSINI", env.value(QStringLiteral("ODBCSYSINI")).toUtf8().constData(), 1);
-    setenv("ODBCINI", env.value(QStringLiteral("ODBCINI")).toUtf8().constData(), 1);
-    std::vector<Server> servers;
-    for (const auto& [name, prefix, kind] : {std::tuple{"PostgreSQL", "PG", DbmsKind::PostgreSql},
-                                             std::tuple{"MariaDB", "MARIADB", DbmsKind::MySql}}) {
-        Server s;
-        s.name = name;
-        s.kind = kind;
-        s.values.driver = env.value(QStringLiteral("%1_DRIVER").arg(QLatin1String(prefix)));
-        s.values.host = env.value(QStringLiteral("%1_HOST").arg(QLatin1String(prefix)));
-        s.values.user = env.value(QStringLiteral("%1_USER").arg(QLatin1String(prefix)));
-        servers.push_back(s);
-    }
-    return servers;
-}
 
 std::vector<DbColumn> Columns()
 {

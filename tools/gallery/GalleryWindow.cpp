@@ -16,6 +16,8 @@
 #include "count/wnd/CountGlobalDlg.h"
 #include "count/wnd/CountOptionDlg.h"
 #include "count/wnd/CountPresetUi.h"
+#include "db/wnd/DbColumnDlg.h"
+#include "db/wnd/DbInsertDlg.h"
 #include "imageops/wnd/AdjustDlgs.h"
 #include "imageops/wnd/AdvancedFilterDlg.h"
 #include "imageops/wnd/AutoClippingDlg.h"
@@ -343,6 +345,47 @@ void GalleryWindow::makeDialogs()
          }},
         {QStringLiteral("exportoptions"),
          [](QWidget* p) { return std::make_unique<CExportOptionsDlg>(1024, nullptr, p); }},
+        {QStringLiteral("dbcolumn"),
+         [](QWidget* p) {
+             static std::vector<DbColumn> columns = [] {
+                 std::vector<DbColumn> c;
+                 AddFixedDbColumns(c);
+                 return c;
+             }();
+             DbColumn stain;
+             stain.name = QStringLiteral("Stain");
+             stain.displayName = QStringLiteral("Stain");
+             stain.kind = DbValueKind::Text;
+             stain.defaultValue = DbLastInputDefault;
+             return std::make_unique<CDbColumnDlg>(columns, -1, true, stain, p);
+         }},
+        {QStringLiteral("dbvalue"),
+         [](QWidget* p) {
+             return std::make_unique<CDbValueDlg>(
+                 DbValueKind::Text, QStringList{QStringLiteral("H&E"), QStringLiteral("Gram")},
+                 true, p);
+         }},
+        {QStringLiteral("dbinsert"),
+         [](QWidget* p) {
+             static std::vector<DbColumn> columns = [] {
+                 std::vector<DbColumn> c;
+                 AddFixedDbColumns(c);
+                 const std::pair<const char*, DbValueKind> user[] = {
+                     {"Sample", DbValueKind::Text},
+                     {"Count", DbValueKind::Int},
+                     {"Photo", DbValueKind::Image},
+                     {"Taken", DbValueKind::Timestamp},
+                     {"Checked", DbValueKind::Bit}};
+                 for (const auto& [name, kind] : user) {
+                     DbColumn u;
+                     u.name = u.displayName = QString::fromLatin1(name);
+                     u.kind = kind;
+                     c.push_back(u);
+                 }
+                 return c;
+             }();
+             return std::make_unique<CDbInsertDlg>(columns, nullptr, p);
+         }},
         {QStringLiteral("name"),
          [](QWidget* p) {
              return std::make_unique<CNameDlg>(QStringLiteral("New Preset"),

@@ -3,6 +3,8 @@
 #include "view/wnd/ScopeView.h"
 
 #include "analysis/widgets/ProfileDlg.h"
+#include "db/Db.h"
+#include "db/DbSession.h"
 #include "image/MetadataCopy.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "platform/win/MessageWindow.h"
@@ -384,6 +386,9 @@ bool CScopeView::OnCommand(uint32_t id)
     case ViewCmd::CountAuto:
         OnObjectCount();
         return true;
+    case ViewCmd::InsertIntoDatabase:
+        OnInsertIntoDatabase();
+        return true;
     case ViewCmd::CountRoi:
         ToggleCountRoi();
         return true;
@@ -439,6 +444,12 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
                TheViewServices().createCountAutoDialog != nullptr;
     if (id == ViewCmd::CountRoi)
         return m_image != nullptr;
+    if (id == ViewCmd::InsertIntoDatabase) {
+        const CDb* db = CurrentDb();
+        return db && db->IsOpen() && m_image != nullptr &&
+               (m_kind == ViewStill || m_kind == ViewSer || m_kind == ViewLiveStitch ||
+                m_kind == ViewLiveEdf);
+    }
     if (id == ViewCmd::FullScreen)
         return m_fullScreen || ((m_kind == ViewLive || m_kind == ViewPlayback) && m_frame &&
                                 m_frame->captureHandle() != 0);

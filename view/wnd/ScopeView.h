@@ -43,6 +43,7 @@ class CScopeFrame;
 class MessageWindow;
 class QNativeGestureEvent;
 class QGestureEvent;
+struct DbImageBlob;
 
 // The kind of a view, fixed for its life.
 enum ViewKind : int32_t {
@@ -267,6 +268,11 @@ public:
     // Batch save of an unnamed image: an automatic name in folder with that number; the
     // view takes the path when it has no file.
     bool SaveCopyTo(const QString& folder, uint32_t number);
+    // The image as a file in a temporary folder, read into the blob (its file name: the
+    // document's when it has one); false when it could not be written or read.
+    bool SaveToTempFile(DbImageBlob& blob);
+    // Insert into Database: the image with a new record; an unnamed image then counts as saved.
+    void OnInsertIntoDatabase();
     // The close question of the frame: true when the window may close.
     bool PromptSaveOnClose();
     // The measurement blob to embed (empty: none), and its size.

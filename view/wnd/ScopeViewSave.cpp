@@ -2,6 +2,9 @@
 #include "view/wnd/ScopeView.h"
 
 #include "browser/files/FitsSaveInfo.h"
+#include "db/DbImageBlob.h"
+#include "db/DbSession.h"
+#include "db/wnd/DbCommands.h"
 #include "image/MetadataCopy.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "imagesave/SaveFilters.h"
@@ -18,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -433,4 +437,50 @@ bool CScopeView::PromptSaveOnClose()
     if (answer == MsgBox::IdYes)
         return Save();
     return true;
+}
+
+bool CScopeView::SaveToTempFile(DbImageBlob& blob)
+{
+    if (!m_image || m_kind == ViewLive || m_kind == ViewPlayback)
+        return false;
+    std::vector<uint8_t> measurements;
+    const auto record = RecordForSave(!TheViewServices().astronomy, measurements);
+    if (!record)
+        return false;
+    ImageSaveInfo copy = *record;
+    const uint32_t blobSize = copy.measureBlob ? copy.measureBlobSize : 0;
+    // The same format as the document's file; otherwise the default one.
+    const QString extension = m_hasFile && !QFileInfo(m_path).suffix().isEmpty()
+                                  ? QStringLiteral(".") + QFileInfo(m_path).suffix()
+                                  : GetDefaultImageExtension(blobSize, false);
+    const QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    QString path = folder.filePath(QStringLiteral("image") + extension);
+    const int result =
+        SaveImageToPath(path, m_image.get(), &copy, m_captured, true, false, false, Hooks(this));
+    if (!(result & SaveResult::ImageSaved))
+        return false;
+    if (!ReadFileIntoBlob(blob, path))
+        return false;
+    if (m_hasFile)
+        blob.fileName = QFileInfo(m_path).fileName();
+    return true;
+}
+
+void CScopeView::OnInsertIntoDatabase()
+{
+    const CDb* db = CurrentDb();
+    if (!db || !db->IsOpen())
+        return;
+    std::vector<DbImageBlob> images(1);
+    if (!SaveToTempFile(images.front()))
+        return;
+    if (!InsertDbRecord(images, this))
+        return;
+    // The record holds the picture now: an unnamed image no longer asks to be saved.
+    if (!m_hasFile) {
+        ApplySaveResult(SaveResult::ImageSaved | SaveResult::MeasurementsSaved);
+        UpdateTitle();
+    }
 }

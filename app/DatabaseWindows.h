@@ -1,0 +1,26 @@
+// The database front-end's windows in the program: the browser frame opened in the main
+// window, the password question, and the Database menu's dialogs.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class CMainFrame;
+class RegistryProfile;
+struct DbUiHooks;
+
+struct DatabaseWindowsContext {
+    // The main window (made after the hooks are installed).
+    std::function<CMainFrame*()> mainFrame;
+    RegistryProfile* profile = nullptr;
+    QString tempFolder;
+    std::function<void(const QString& path)> openImage;
+};
+
+// Fills the hooks that open and close the browser frame and ask for a password.
+void InstallDatabaseWindowHooks(DbUiHooks& hooks, DatabaseWindowsContext context);
+
+// The Database menu's dialogs (New..., Connect..., Options...): true when id is one of them
+// and it ran.
+bool OnDatabaseMenuCommand(uint32_t id, CMainFrame* frame);

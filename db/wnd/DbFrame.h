@@ -1,0 +1,121 @@
+// The database browser frame: the records of the current database in a grid read in blocks as
+// they come into view, with a tool bar for paging, find and the time range, and the commands
+// on records, cells and columns.
+#pragma once
+
+#include "platform/win/CommandTarget.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class CDb;
+class DbRecordModel;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTimer;
+class RegistryProfile;
+
+struct DbFrameHooks {
+    RegistryProfile* profile = nullptr;
+    // The program's temporary folder: images taken out of the database are written below it.
+    QString tempFolder;
+    // Opens an image file in an image window of the program (never runs it).
+    std::function<void(const QString& path)> openImageFile;
+    // Decodes image file bytes for the thumbnails of the images column.
+    std::function<QImage(const QByteArray& bytes)> decodeThumbnail;
+    // The Options command.
+    std::function<void()> options;
+};
+
+class CDbFrame : public QWidget, public CommandTarget {
+public:
+    CDbFrame(CDb& db, DbFrameHooks hooks, QWidget* parent = nullptr);
+    ~CDbFrame() override;
+
+    bool OnCommand(uint32_t id) override;
+    std::optional<bool> OnUpdateCommand(uint32_t id) const override;
+
+    // Runs the record query again (keepPage: stay where the list stands).
+    void requery(bool keepPage);
+    // The list columns again from the column model.
+    void rebuildColumns();
+    void refillFindColumns();
+
+    // Toolbar commands.
+    void onFind();
+    void onTimeRange();
+    void goToPage(int page);
+    void onPage(int step); // -2 first, -1 previous, 1 next, 2 last
+    // Record commands.
+    void deleteRecords();
+    void openRecordImages(int row);
+    // Image cell commands (row and header position).
+    void openImageCellFile(int row, int section);
+    void saveImageCellAs(int row, int section);
+    void deleteImageCell(int row, int section);
+    void replaceImageCell(int row, int section);
+    // Column commands (header position).
+    void hideColumn(int section);
+    void selectColumns();
+    void modifyColumn(int section);
+    void addColumn();
+    void deleteColumn(int section);
+    // Sorting by the column at a header position (a second click turns the direction).
+    void sortBy(int section);
+
+    QTableView* list() const { return m_list; }
+    DbRecordModel* model() const { return m_model; }
+    QComboBox* findColumnCombo() const { return m_findColumn; }
+    QComboBox* findTextCombo() const { return m_findText; }
+    QDateTimeEdit* timeFrom() const { return m_from; }
+    QDateTimeEdit* timeTo() const { return m_to; }
+    const QStringList& findHistory() const { return m_history; }
+    int rowsPerPage() const;
+    QString statusText() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar(class QToolBar* bar);
+    void applyColumnWidths();
+    void onSectionResized(int section, int oldSize, int newSize);
+    void onSectionMoved(int logical, int oldVisual, int newVisual);
+    void showCellMenu(const QPoint& pos);
+    void showHeaderMenu(const QPoint& pos);
+    void onDoubleClicked(const class QModelIndex& index);
+    void updateStatus();
+    void saveWidths();
+    // After a change of the table's columns: the connection is made again, and this frame goes
+    // with the old one.
+    void reconnectSoon();
+    void afterVisibilityChange();
+    std::vector<int> selectedRows() const;
+
+    CDb& m_db;
+    DbFrameHooks m_hooks;
+    QTableView* m_list = nullptr;
+    DbRecordModel* m_model = nullptr;
+    QComboBox* m_findColumn = nullptr;
+    QComboBox* m_findText = nullptr;
+    QDateTimeEdit* m_from = nullptr;
+    QDateTimeEdit* m_to = nullptr;
+    QLineEdit* m_pageBox = nullptr;
+    QLabel* m_status = nullptr;
+    QTimer* m_widthTimer = nullptr;
+    QStringList m_history;
+    std::vector<size_t> m_widthsChanged;
+    bool m_applyingColumns = false;
+};
+
+// The open browser frame, or null.
+CDbFrame* CurrentDbFrame();

@@ -1,0 +1,249 @@
+// The database windows against the live servers: records entered in the record-entry dialog,
+// browsed in the frame's block-reading model, edited in place, found, sorted and deleted, and
+// the column layout kept across connections.
+#include "db/DbColumnCommands.h"
+#include "db/DbRecords.h"
+#include "db/DbSession.h"
+#include "db/wnd/DbFrame.h"
+#include "db/wnd/DbInsertDlg.h"
+#include "db/wnd/DbRecordModel.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "ui/widgets/DialogMessages.h"
+
+#include "LiveServers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+class QtApp : public ::testing::Environment {
+public:
+    void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv); }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "orbelund";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+const auto* const App = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+QString Q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+class LiveUiBrowserTest : public LiveDbTest {
+protected:
+    void SetUp() override
+    {
+        LiveDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        previous = SetDialogMessageHook([this](MsgIcon, const QString& text) {
+            dialogMessages << text;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        SetDialogMessageHook(previous);
+        LiveDbTest::TearDown();
+    }
+
+    std::unique_ptr<CDbFrame> OpenFrame(CDb& on)
+    {
+        DbFrameHooks hooks;
+        hooks.profile = &profile;
+        hooks.tempFolder = dir.filePath(Q("tmp"));
+        hooks.openImageFile = [this](const QString& path) { opened << path; };
+        auto f = std::make_unique<CDbFrame>(on, std::move(hooks));
+        f->resize(1200, 600);
+        f->show();
+        QApplication::processEvents();
+        // The whole of today and the days around it: the records are stamped now.
+        f->timeFrom()->setDateTime(QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
+        f->timeTo()->setDateTime(QDateTime(QDate::currentDate().addDays(1), QTime(23, 59, 59)));
+        f->onTimeRange();
+        f->requery(false);
+        return f;
+    }
+
+    // Fills the record-entry dialog's editors as a user would, confirms it and stores the
+    // record with one image.
+    void EnterRecord(const QString& name, const QString& count, const QString& ratio)
+    {
+        CDbInsertDlg dlg(db->columns, &profile);
+        qobject_cast<QLineEdit*>(dlg.editor(StandardColumn("Name") - 3))->setText(name);
+        qobject_cast<QLineEdit*>(dlg.editor(StandardColumn("SampleCount") - 3))->setText(count);
+        qobject_cast<QLineEdit*>(dlg.editor(StandardColumn("Ratio") - 3))->setText(ratio);
+        dlg.accept();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted) << dialogMessages.join('\n').toStdString();
+        std::vector<DbImageBlob> images(1);
+        const QByteArray bytes = ("image of " + name).toUtf8();
+        images[0].data = std::make_unique<uint8_t[]>(size_t(bytes.size()));
+        std::memcpy(images[0].data.get(), bytes.constData(), size_t(bytes.size()));
+        images[0].size = uint64_t(bytes.size());
+        images[0].fileName = name + Q(".tif");
+        ASSERT_TRUE(InsertDbRecordValues(*db, dlg.values(), images))
+            << ui->messages.join('\n').toStdString();
+    }
+
+    int Section(const CDbFrame& f, const char* column) const
+    {
+        for (int s = 0; s < f.model()->columnCount(); ++s)
+            if (db->columns[size_t(f.model()->columnAt(s))].name == Q(column))
+                return s;
+        return -1;
+    }
+
+    QStringList Column(const CDbFrame& f, const char* column) const
+    {
+        QStringList texts;
+        const int s = Section(f, column);
+        for (int r = 0; r < f.model()->rowCount(); ++r)
+            texts << f.model()->data(f.model()->index(r, s), Qt::DisplayRole).toString();
+        return texts;
+    }
+
+    QString Table(const char* name) const
+    {
+        return server->kind == DbmsKind::PostgreSql ? Q("\"%1\"").arg(Q(name)) : Q(name);
+    }
+
+    QTemporaryDir dir;
+    RegistryStore store{dir.filePath(Q("profile"))};
+    RegistryProfile profile{store, RegistryProfile::profileKeyPath(Q("Corvane"), Q("Orbelund"))};
+    std::unique_ptr<CDbFrame> frame;
+    DialogMessageHook previous;
+    QStringList dialogMessages;
+    QStringList opened;
+};
+LIVE_SERVER_TESTS(LiveUiBrowserTest);
+
+TEST_P(LiveUiBrowserTest, EnterBrowseEditFindSortAndDelete)
+{
+    EnterRecord(Q("O'Brien"), Q("3"), Q(""));
+    // An empty double went in as 0.0 and is remembered as such for the next record.
+    EXPECT_EQ(profile.getString(Q("DbDef"), Q("Ratio"), {}), Q("0.0"));
+    EnterRecord(Q("alpha"), Q("1"), Q("2.5"));
+    EnterRecord(Q("100%_pure"), Q("2"), Q("1e3"));
+    EXPECT_EQ(RawSql(values, {Q("SELECT %1 FROM TBMAINZY ORDER BY CID").arg(Table("Ratio"))}),
+              (QStringList{Q("0"), Q("2.5"), Q("1000")}));
+
+    frame = OpenFrame(*db);
+    ASSERT_EQ(frame->model()->rowCount(), 3);
+    EXPECT_EQ(Column(*frame, "Name"), (QStringList{Q("O'Brien"), Q("alpha"), Q("100%_pure")}));
+    const QStringList peer = RawSql(values, {Q("SELECT CIMAGE FROM TBMAINZY ORDER BY CID")});
+    ASSERT_EQ(peer.size(), 3);
+    EXPECT_EQ(frame->model()->recordImages(0), peer[0]);
+
+    // In-place edit of a number cell, then a refused one.
+    const int count = Section(*frame, "SampleCount");
+    ASSERT_TRUE(frame->model()->setData(frame->model()->index(1, count), Q("42"), Qt::EditRole));
+    EXPECT_EQ(RawSql(values, {Q("SELECT %1 FROM TBMAINZY ORDER BY CID").arg(Table("SampleCount"))}),
+              (QStringList{Q("3"), Q("42"), Q("2")}));
+    EXPECT_FALSE(frame->model()->setData(frame->model()->index(1, count), Q("4x"), Qt::EditRole));
+
+    // Find a text with a quote in it, then one with LIKE's own characters in it.
+    QComboBox* column = frame->findColumnCombo();
+    column->setCurrentIndex(column->findData(int(StandardColumn("Name"))));
+    frame->findTextCombo()->setEditText(Q("O'Brien"));
+    frame->onFind();
+    EXPECT_EQ(Column(*frame, "Name"), QStringList{Q("O'Brien")});
+    EXPECT_EQ(frame->statusText().section(' ', 0, 1), Q("%1: 1/3").arg(Text("ids_total")));
+    frame->findTextCombo()->setEditText(Q("100%_*"));
+    frame->onFind();
+    EXPECT_EQ(Column(*frame, "Name"), QStringList{Q("100%_pure")});
+    EXPECT_EQ(frame->findHistory(), (QStringList{Q("100%_*"), Q("O'Brien")}));
+    frame->findTextCombo()->setEditText(QString());
+    frame->onFind();
+    ASSERT_EQ(frame->model()->rowCount(), 3);
+
+    // Sorting by a column, and again the other way; the images column does not sort.
+    frame->sortBy(count);
+    EXPECT_EQ(Column(*frame, "SampleCount"), (QStringList{Q("2"), Q("3"), Q("42")}));
+    frame->sortBy(count);
+    EXPECT_EQ(Column(*frame, "SampleCount"), (QStringList{Q("42"), Q("3"), Q("2")}));
+    frame->sortBy(Section(*frame, "CIMAGE"));
+    EXPECT_EQ(Column(*frame, "SampleCount"), (QStringList{Q("42"), Q("3"), Q("2")}));
+
+    // A record's image opens from a file the program writes, holding the stored bytes.
+    frame->openRecordImages(1);
+    ASSERT_EQ(opened.size(), 1);
+    QFile file(opened[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("image of O'Brien"));
+    // Named after the stored file, with the quote made plain.
+    EXPECT_EQ(QFileInfo(opened[0]).fileName(), Q("O_Brien.tif"));
+
+    // Deleting two records takes their images with them.
+    frame->list()->selectRow(0);
+    frame->list()->selectionModel()->select(
+        frame->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ui->answerYes = true;
+    ASSERT_TRUE(frame->OnCommand(30231));
+    EXPECT_EQ(Column(*frame, "Name"), QStringList{Q("O'Brien")});
+    EXPECT_EQ(RawSql(values, {Q("SELECT COUNT(*) FROM TBIMGTX")}), QStringList{Q("1")});
+}
+
+TEST_P(LiveUiBrowserTest, RowsAreReadInBlocksAsTheyComeIntoView)
+{
+    const int records = 3 * DbRecordModel::BlockRows + 7;
+    QStringList statements;
+    for (int i = 0; i < records; ++i)
+        statements << (server->kind == DbmsKind::PostgreSql
+                           ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, \"Name\") VALUES "
+                               "(NEXTVAL('SMAINXL'), NOW(), '', 'row %1')")
+                           : Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
+                               "(NULL, NOW(), '', 'row %1')"))
+                          .arg(i);
+    RawSql(values, statements);
+    frame = OpenFrame(*db);
+    DbRecordModel* model = frame->model();
+    ASSERT_EQ(model->rowCount(), records);
+    const int name = Section(*frame, "Name");
+    // The last row first, then the first: each is read with its own block.
+    EXPECT_EQ(model->data(model->index(records - 1, name), Qt::DisplayRole).toString(),
+              Q("row %1").arg(records - 1));
+    EXPECT_EQ(model->data(model->index(0, name), Qt::DisplayRole).toString(), Q("row 0"));
+    EXPECT_EQ(model->data(model->index(DbRecordModel::BlockRows, name), Qt::DisplayRole).toString(),
+              Q("row %1").arg(DbRecordModel::BlockRows));
+    frame->onPage(2); // last page
+    EXPECT_EQ(frame->list()->rowAt(frame->list()->viewport()->height() - 2), records - 1);
+}
+
+TEST_P(LiveUiBrowserTest, ColumnLayoutSurvivesANewConnection)
+{
+    frame = OpenFrame(*db);
+    const int name = Section(*frame, "Name");
+    ASSERT_GE(name, 0);
+    // Narrow the Name column, hide Small, move Ratio to the front.
+    frame->list()->horizontalHeader()->resizeSection(name, 90);
+    const int32_t nameWidth = db->columns[StandardColumn("Name")].width;
+    frame->hideColumn(Section(*frame, "Small"));
+    const int ratio = Section(*frame, "Ratio");
+    frame->list()->horizontalHeader()->moveSection(ratio, 0);
+    QApplication::processEvents();
+    frame.reset(); // writes the widths not yet written
+
+    std::unique_ptr<CDb> again = Connect();
+    ASSERT_TRUE(again);
+    const DbColumn& n = again->columns[StandardColumn("Name")];
+    EXPECT_EQ(n.width, nameWidth);
+    EXPECT_FALSE(again->columns[StandardColumn("Small")].visible);
+    EXPECT_EQ(again->columns[StandardColumn("Ratio")].order, 0);
+    CDbFrame reopened(*again, {});
+    EXPECT_EQ(again->columns[size_t(reopened.model()->columnAt(0))].name, Q("Ratio"));
+}
+
+} // namespace
