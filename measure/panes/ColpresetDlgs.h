@@ -3,14 +3,10 @@
 #pragma once
 
 #include "measure/table/ListCatalogues.h"
+#include "ui/widgets/PresetListManDlg.h"
 #include "ui/widgets/SmallDialogs.h"
 
-#include <QDialog>
-
 #include <vector>
-
-class QPushButton;
-class QTreeWidget;
 
 // A preset name: trimmed, at most maxLength - 1 characters, not the name of another preset.
 class CColumnPresetNameDlg : public CNameDlg {
@@ -45,22 +41,19 @@ public:
 
 // The preset manager: renames and removes presets of a copy; OK puts the copy in place of the
 // program's presets and saves them.
-class CColpresetManDlg : public QDialog {
+class CColpresetManDlg : public CPresetListManDlg {
 public:
     explicit CColpresetManDlg(QWidget* parent = nullptr);
-    QTreeWidget* list() const { return m_list; }
-    QPushButton* renameButton() const { return m_rename; }
-    QPushButton* removeButton() const { return m_remove; }
     const std::vector<ColumnPreset>& copy() const { return m_copy; }
-    void OnRename();
-    void OnRemove();
     void accept() override;
 
+protected:
+    int Count() const override { return int(m_copy.size()); }
+    QString NameAt(int row) const override { return m_copy[size_t(row)].name; }
+    std::optional<QString> AskNewName(int row) override;
+    void SetNameAt(int row, const QString& name) override { m_copy[size_t(row)].name = name; }
+    void RemoveAt(int row) override { m_copy.erase(m_copy.begin() + row); }
+
 private:
-    void Refill();
-    void UpdateButtons();
     std::vector<ColumnPreset> m_copy;
-    QTreeWidget* m_list;
-    QPushButton* m_rename;
-    QPushButton* m_remove;
 };

@@ -7,6 +7,7 @@
 #include "camerapane/TriggerRules.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
+#include "view/wnd/SequenceManDlg.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -62,20 +63,38 @@ CSequencerPage::CSequencerPage(TriggerSheetContext& context, QWidget* parent)
     layout->addWidget(m_list, 1);
 }
 
-void CSequencerPage::LoadPresets()
+std::vector<SequencerPlan> CSequencerPage::StoredPresets()
 {
-    m_presets.clear();
     if (!m_ctx.profile)
-        return;
+        return {};
     const std::optional<QByteArray> v = m_ctx.profile->getBinary(Section, QStringLiteral("save"));
     if (!v || v->size() <= 32)
-        return;
-    m_presets =
+        return {};
+    std::vector<SequencerPlan> presets =
         ReadSequencerBlob(reinterpret_cast<const uint8_t*>(v->constData()), size_t(v->size()));
-    if (m_presets.empty())
+    // A list the manager emptied is stored as a blob with no preset: nothing to complain of.
+    if (presets.empty() && *v != Bytes(WriteSequencerBlob({})))
         TriggerPageMessage(this, Tr("ids_seqpresetbad"));
+    return presets;
+}
+
+void CSequencerPage::LoadPresets()
+{
+    m_presets = StoredPresets();
     if (m_presets.size() > MaxPresets)
         m_presets.resize(MaxPresets);
+}
+
+void CSequencerPage::ManagePresets()
+{
+    CSequenceManDlg dlg(StoredPresets(), m_ctx.askName, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (m_ctx.profile)
+        m_ctx.profile->writeBinary(Section, QStringLiteral("save"),
+                                   Bytes(WriteSequencerBlob(dlg.presets())));
+    LoadPresets();
+    RebuildPresetMenu();
 }
 
 void CSequencerPage::WritePresets()
@@ -116,6 +135,8 @@ void CSequencerPage::RebuildPresetMenu()
     auto* menu = new QMenu(m_preset);
     connect(menu->addAction(QStringLiteral("&Save...")), &QAction::triggered, this,
             &CSequencerPage::SavePresetAs);
+    connect(menu->addAction(QStringLiteral("&Management...")), &QAction::triggered, this,
+            &CSequencerPage::ManagePresets);
     menu->addSeparator();
     for (int i = 0; i < int(m_presets.size()); ++i) {
         QString name = QString::fromStdU16String(m_presets[size_t(i)].name);

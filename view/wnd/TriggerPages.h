@@ -74,6 +74,9 @@ public:
     void OnStepCellDoubleClick(int row, int column);
     void SavePresetAs();
     void ApplyPreset(int index);
+    // Runs the manager on the presets stored in the profile; OK stores its list and the page
+    // takes it.
+    void ManagePresets();
 
     QComboBox* modeList() const { return m_mode; }
     QLineEdit* countEdit() const { return m_count; }
@@ -84,6 +87,8 @@ public:
     std::vector<uint32_t>& delays() { return m_delays; }
 
 private:
+    // The presets of the profile; a damaged value is reported and gives none.
+    std::vector<SequencerPlan> StoredPresets();
     void LoadPresets();
     void WritePresets();
     void RebuildPresetMenu();

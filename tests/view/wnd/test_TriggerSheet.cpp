@@ -5,6 +5,7 @@
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "ui/widgets/DialogMessages.h"
+#include "view/wnd/SequenceManDlg.h"
 #include "view/wnd/TriggerPages.h"
 #include "view/wnd/TriggerSheet.h"
 
@@ -17,10 +18,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -282,6 +286,61 @@ TEST_F(TriggerSheetTest, DamagedPresetsAreRefusedWithAMessage)
     EXPECT_TRUE(page->presets().empty());
     EXPECT_EQ(messages.value(0), i18n_string(QStringLiteral("ids_seqpresetbad")));
     EXPECT_EQ(plan.steps.size(), 1u); // the current plan stays
+}
+
+TEST_F(TriggerSheetTest, PresetManagerRenamesAndRemovesAndAnEmptiedListIsNoFault)
+{
+    std::vector<SequencerPlan> stored(3);
+    const char16_t* names[] = {u"Dim", u"Bright", u"Stack"};
+    for (size_t i = 0; i < stored.size(); ++i) {
+        stored[i].name = names[i];
+        stored[i].steps = {{uint32_t(1000 * (i + 1)), 100, 0}};
+    }
+    const std::vector<uint8_t> blob = WriteSequencerBlob(stored);
+    profile->writeBinary(
+        QStringLiteral("Sequencer"), QStringLiteral("save"),
+        QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size())));
+
+    // Renaming to another preset's name is refused by the name dialog; its own name is kept.
+    std::vector<std::pair<QString, std::vector<QString>>> asked;
+    CSequenceManDlg dlg(
+        stored, [&](const QString& current, const std::vector<QString>& taken, QString& out) {
+            asked.emplace_back(current, taken);
+            out = QStringLiteral("Faint");
+            return true;
+        });
+    ASSERT_EQ(dlg.list()->topLevelItemCount(), 3);
+    EXPECT_FALSE(dlg.renameButton()->isEnabled());
+    dlg.list()->topLevelItem(0)->setSelected(true);
+    dlg.OnRename();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, QStringLiteral("Dim"));
+    EXPECT_EQ(dlg.list()->topLevelItem(0)->text(1), QStringLiteral("Faint"));
+    dlg.list()->clearSelection();
+    dlg.list()->topLevelItem(1)->setSelected(true);
+    dlg.OnRemove();
+    ASSERT_EQ(dlg.presets().size(), 2u);
+    EXPECT_EQ(dlg.presets()[0].name, u"Faint");
+    EXPECT_EQ(dlg.presets()[1].name, u"Stack");
+    EXPECT_EQ(dlg.presets()[1].steps, stored[2].steps);
+    EXPECT_EQ(dlg.list()->topLevelItem(1)->text(0), QStringLiteral("2"));
+
+    // The page's menu offers the manager; a list emptied there reads back as no presets and
+    // no complaint.
+    profile->writeInt(QStringLiteral("IoControl"), QStringLiteral("Page"), 1);
+    const std::vector<uint8_t> empty = WriteSequencerBlob({});
+    profile->writeBinary(
+        QStringLiteral("Sequencer"), QStringLiteral("save"),
+        QByteArray(reinterpret_cast<const char*>(empty.data()), qsizetype(empty.size())));
+    messages.clear();
+    CTriggerSheet sheet(Context());
+    auto* page = static_cast<CSequencerPage*>(sheet.pageOf("CSequencerPage"));
+    EXPECT_TRUE(page->presets().empty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.value(0).toStdString();
+    QStringList items;
+    for (QAction* a : page->presetButton()->menu()->actions())
+        items << a->text();
+    EXPECT_TRUE(items.contains(QStringLiteral("&Management...")));
 }
 
 } // namespace
