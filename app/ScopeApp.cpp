@@ -440,6 +440,8 @@ StartResult CScopeApp::InitInstance()
     config.targets = m_targets;
     config.currentTarget = m_settings.target;
     config.targetChosen = [this](const QString& target) { OnTargetChosen(target); };
+    config.thumbnails = m_thumbnailsStarted ? &m_thumbnails : nullptr;
+    config.captureFolder = [this](bool create) { return CaptureFolder(create); };
     config.clearThumbnailCache = [this] {
         if (m_thumbnailsStarted)
             ClearThumbnailCache(m_thumbnailCache);

@@ -114,6 +114,20 @@ void ThumbnailService::ClearBrowseItems()
     list_.clear();
 }
 
+void ThumbnailService::RemoveDeletedBrowseItems()
+{
+    control_ = LoaderAbort;
+    std::unique_lock<std::recursive_mutex> held(lock_);
+    std::error_code ec;
+    std::erase_if(list_, [&ec](const std::unique_ptr<BrowseItem>& item) {
+        return (item->flags.load() & BrowseItemSelected) &&
+               !std::filesystem::exists(std::filesystem::symlink_status(item->path, ec));
+    });
+    if (view_)
+        view_->LayOut();
+    RestartThumbnailLoader(held);
+}
+
 void ThumbnailService::ScanBrowseFolder()
 {
     ClearBrowseItems();

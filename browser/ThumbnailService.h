@@ -66,6 +66,10 @@ public:
     // The view asks for a restart when the first visible row changed mid-pass.
     void RequestRestart();
     void ClearBrowseItems();
+    // After a delete: drops the selected items whose file is gone, lays out, restarts the
+    // loader.
+    void RemoveDeletedBrowseItems();
+    const std::u16string& BrowseFolder() const { return folder_; }
 
     // The browse lock guards the list and the items' thumbnail fields.
     std::recursive_mutex& BrowseLock() { return lock_; }
