@@ -153,6 +153,9 @@ public:
     CBrowseView* browseView() const;
     QMdiSubWindow* browseFrame() const;
     CFoldersPane* foldersPane() const { return m_foldersPane; }
+    // The thumbnails window of the open images (31476): activated, or made when missing.
+    bool ActivateThumbnailWindow();
+    QMdiSubWindow* thumbnailFrame() const;
     // Browse Containing Folder (31099): the folder of the active image window's file in the
     // folders pane and the browser.
     bool BrowseContainingFolder(const QString& documentPath);
@@ -405,6 +408,7 @@ private:
     ChildKindTracker m_kinds;
     CFoldersPane* m_foldersPane = nullptr;
     QPointer<QMdiSubWindow> m_browseFrame;
+    QPointer<QMdiSubWindow> m_thumbnailFrame;
     DeviceChangeTimers m_deviceTimers;
     UdevMonitor* m_udev = nullptr;
     GlobalHotKeys* m_hotKeys = nullptr;

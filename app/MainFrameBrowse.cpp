@@ -7,11 +7,14 @@
 #include "app/MessageIds.h"
 #include "browser/wnd/BrowseView.h"
 #include "browser/wnd/FoldersPane.h"
+#include "browser/wnd/ThumbnailView.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/ScreenDpi.h"
 #include "platform/win/WindowMessages.h"
+#include "view/wnd/FileProperties.h"
+#include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
@@ -24,6 +27,8 @@ namespace {
 
 constexpr uint32_t BrowseCommand = 30771;
 constexpr uint32_t BrowseFolderCommand = 31099;
+constexpr uint32_t ThumbnailCommand = 31476;
+constexpr uint32_t PaneThumbnailCount = 169;
 constexpr uint32_t PaneSelectedPath = 141;
 constexpr uint32_t PaneSelectionCount = 142;
 constexpr uint32_t PaneSelectionSize = 144;
@@ -92,6 +97,56 @@ bool CMainFrame::ActivateBrowseWindow()
     return true;
 }
 
+QMdiSubWindow* CMainFrame::thumbnailFrame() const
+{
+    return m_thumbnailFrame;
+}
+
+bool CMainFrame::ActivateThumbnailWindow()
+{
+    if (m_thumbnailFrame) {
+        if (m_mdi->activeSubWindow() != m_thumbnailFrame)
+            m_mdi->setActiveSubWindow(m_thumbnailFrame);
+        return true;
+    }
+    ThumbnailHost host;
+    host.views = [] {
+        std::vector<CScopeView*> out;
+        for (CScopeView* view : ImageViews())
+            if (view->kind() == ViewStill)
+                out.push_back(view);
+        return out;
+    };
+    auto frameOf = [this](CScopeView* view) -> QMdiSubWindow* {
+        for (QMdiSubWindow* sub : m_mdi->subWindowList())
+            if (sub->widget() == view || sub->widget()->isAncestorOf(view))
+                return sub;
+        return nullptr;
+    };
+    host.activateView = [this, frameOf](CScopeView* view) {
+        if (QMdiSubWindow* sub = frameOf(view))
+            m_mdi->setActiveSubWindow(sub);
+    };
+    host.closeView = [frameOf](CScopeView* view) {
+        if (QMdiSubWindow* sub = frameOf(view))
+            QMetaObject::invokeMethod(
+                sub, [sub] { sub->close(); }, Qt::QueuedConnection);
+    };
+    host.browseContainingFolder = [this](const QString& path) { BrowseContainingFolder(path); };
+    host.openFolder = m_cfg.openFolder;
+    host.showProperties = [](const QString& path) { ShowFileProperties(path); };
+    host.compare = [this](const std::vector<CScopeView*>& views) { OpenCompareWindow(views); };
+    host.scale = [](int v) { return ScaleDpiX(v); };
+    auto* view = new CThumbnailView(std::move(host));
+    QMdiSubWindow* frame = OpenChildFrame(view, Msg::KindThumbnail, true);
+    if (!frame)
+        return false;
+    frame->setWindowTitle(view->windowTitle());
+    m_thumbnailFrame = frame;
+    view->setFocus();
+    return true;
+}
+
 bool CMainFrame::BrowseContainingFolder(const QString& documentPath)
 {
     if (documentPath.isEmpty() || !documentPath.contains(u'/') || !m_foldersPane)
@@ -111,6 +166,8 @@ std::optional<bool> CMainFrame::browseUpdateCommand(uint32_t id) const
 {
     if (id == BrowseCommand)
         return m_cfg.thumbnails != nullptr;
+    if (id == ThumbnailCommand)
+        return true;
     if (id == BrowseFolderCommand) {
         const CScopeFrame* scope = activeScopeFrame();
         return scope && scope->view() && scope->view()->DocumentFilePath().contains(u'/');
@@ -124,6 +181,10 @@ bool CMainFrame::browseCommand(uint32_t id)
         ActivateBrowseWindow();
         return true;
     }
+    if (id == ThumbnailCommand) {
+        ActivateThumbnailWindow();
+        return true;
+    }
     if (id == BrowseFolderCommand) {
         if (const CScopeFrame* scope = activeScopeFrame(); scope && scope->view())
             BrowseContainingFolder(scope->view()->DocumentFilePath());
@@ -134,6 +195,9 @@ bool CMainFrame::browseCommand(uint32_t id)
 
 void CMainFrame::updateBrowseStatusPanes()
 {
+    if (m_thumbnailFrame && m_mdi->activeSubWindow() == m_thumbnailFrame)
+        if (auto* thumbs = dynamic_cast<CThumbnailView*>(m_thumbnailFrame->widget()))
+            SetPaneText(PaneThumbnailCount, thumbs->StatusText());
     CBrowseView* view = browseView();
     if (!view || m_mdi->activeSubWindow() != m_browseFrame)
         return;

@@ -104,6 +104,10 @@ void ThumbnailService::SetBrowseFolder(const std::u16string& folder)
 
 void ThumbnailService::SetBrowseView(BrowseViewSink* view)
 {
+    if (!view) {
+        control_ = LoaderAbort;
+        passComplete_ = 0;
+    }
     std::lock_guard<std::recursive_mutex> guard(lock_);
     view_ = view;
 }

@@ -60,6 +60,7 @@ public:
     int ClassifyBrowseFile(const std::u16string& fileName, std::u16string& target) const;
 
     void SetBrowseFolder(const std::u16string& folder); // UI thread, loader aborted by the caller
+    // Detaches the view: the loader's pass is aborted first, so the view need not wait for it.
     void SetBrowseView(BrowseViewSink* view);
     void LoadBrowseFolder();
     void CheckBrowseFiles(bool viewInitialised);
