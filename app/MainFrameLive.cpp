@@ -23,11 +23,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
-#include <QStandardPaths>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 

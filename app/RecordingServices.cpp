@@ -81,12 +81,11 @@ QString CScopeApp::RecordFolder()
 QString CScopeApp::CaptureFolder(bool create)
 {
     const QString section = m_settings.astro ? QStringLiteral("Autoastro") : QStringLiteral("Auto");
-    const QString base = ResolveCaptureFolder(
-        m_profile->getString(section, QStringLiteral("Path"), QString()),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_identity.product,
-        QDir::currentPath());
-    const int scheme =
-        std::clamp(m_profile->getInt(section, QStringLiteral("Subdir"), 6), 0, 7);
+    const QString base =
+        ResolveCaptureFolder(m_profile->getString(section, QStringLiteral("Path"), QString()),
+                             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                             m_identity.product, QDir::currentPath());
+    const int scheme = std::clamp(m_profile->getInt(section, QStringLiteral("Subdir"), 6), 0, 7);
     const QString folder =
         AppendDateSubfolder(base, scheme,
                             m_profile->getString(QStringLiteral("Settings"),

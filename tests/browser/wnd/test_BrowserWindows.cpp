@@ -7,9 +7,11 @@
 #include "browser/ThumbnailService.h"
 #include "browser/wnd/BrowseView.h"
 #include "browser/wnd/FoldersPane.h"
+#include "browser/wnd/OpenDlg.h"
 #include "browser/wnd/UrlFileDownload.h"
 #include "platform/i18n/I18n.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -244,4 +246,41 @@ TEST(WebFile, DownloadFromALocalServer)
     EXPECT_FALSE(error.isEmpty());
     server.kill();
     server.waitForFinished(3000);
+}
+
+TEST(OpenDialog, PreviewPlacement)
+{
+    // A 4000 x 1000 image fills the width of a 202 x 202 area and is centred vertically.
+    EXPECT_EQ(PreviewTargetRect(4000, 1000, 202, 202), QRect(1, 75, 200, 50));
+    // A 10 x 10 image is enlarged to the full height (square area: the height decides).
+    EXPECT_EQ(PreviewTargetRect(10, 10, 202, 102), QRect(50, 1, 102, 100));
+    EXPECT_EQ(PreviewTargetRect(0, 10, 202, 102), QRect());
+}
+
+TEST(OpenDialog, PreviewFollowsTheSwitch)
+{
+    QTemporaryDir tmp;
+    const QString png = tmp.path() + "/p.png";
+    WritePng(png, 64, 48, qRgb(10, 20, 30));
+    std::vector<bool> stored;
+    COpenDlg dialog(false, false, [&](bool on) { stored.push_back(on); });
+    // Switched off: nothing is read when the selection changes.
+    dialog.OnSelectionChanged(png);
+    EXPECT_TRUE(dialog.preview()->image().isNull());
+    EXPECT_EQ(dialog.widthText(), "");
+    // Switching on previews the current file at once, and the choice is stored.
+    dialog.previewBox()->setChecked(true);
+    EXPECT_EQ(stored, std::vector<bool>{true});
+    EXPECT_EQ(dialog.widthText(), "64");
+    EXPECT_EQ(dialog.heightText(), "48");
+    EXPECT_EQ(dialog.pathText(), png);
+    EXPECT_EQ(dialog.preview()->image().pixel(0, 0), qRgb(10, 20, 30));
+    // A file that does not load leaves the preview empty and the texts blank.
+    QFile bad(tmp.path() + "/bad.png");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not an image");
+    bad.close();
+    dialog.OnSelectionChanged(bad.fileName());
+    EXPECT_TRUE(dialog.preview()->image().isNull());
+    EXPECT_EQ(dialog.pathText(), "");
 }
