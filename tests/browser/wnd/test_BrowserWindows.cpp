@@ -251,7 +251,7 @@ TEST(WebFile, DownloadFromALocalServer)
 TEST(OpenDialog, PreviewPlacement)
 {
     // A 4000 x 1000 image fills the width of a 202 x 202 area and is centred vertically.
-    EXPECT_EQ(PreviewTargetRect(4000, 1000, 202, 202), QRect(1, 75, 200, 50));
+    EXPECT_EQ(PreviewTargetRect(4000, 1000, 202, 202), QRect(1, 76, 200, 50));
     // A 10 x 10 image is enlarged to the full height (square area: the height decides).
     EXPECT_EQ(PreviewTargetRect(10, 10, 202, 102), QRect(50, 1, 102, 100));
     EXPECT_EQ(PreviewTargetRect(0, 10, 202, 102), QRect());
