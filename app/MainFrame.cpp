@@ -616,6 +616,8 @@ void CMainFrame::buildPanes()
             dock->setWidget(new CUrImplPane(dock));
         } else if (s.id == PaneId::Histogram) {
             dock->setWidget(new CHistogramPane(&RegisterCameraHistogram, dock));
+        } else if (s.id == PaneId::Folders) {
+            dock->setWidget(buildFoldersPane());
         } else if (s.id == PaneId::ObjectCount) {
             dock->setWidget(new CCountResultPane(dock));
         } else
@@ -995,6 +997,8 @@ void CMainFrame::UpdateCommandUi()
 
 void CMainFrame::UpdateImageStatusPanes()
 {
+    updateBrowseStatusPanes();
+    updateCompareStatusPanes();
     const CScopeFrame* scope = activeScopeFrame();
     if (!scope || !scope->view())
         return;

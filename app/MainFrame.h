@@ -30,7 +30,11 @@ class MessageWindow;
 class CMdiTabStyle;
 class CRecentFileListEx;
 class CommandTarget;
+class CBrowseView;
 class CCameraPane;
+class CCompareView;
+class CFoldersPane;
+class ThumbnailService;
 class CameraControl;
 class CScopeFrame;
 class CScopeView;
@@ -68,6 +72,10 @@ struct MainFrameConfig {
     bool centigrade = true;   // the temperature unit the status bar is sized for
     // The recent-file list of the File menu (owned by the application); may be null.
     CRecentFileListEx* recentFiles = nullptr;
+    // The image browser's model (null: no browser).
+    ThumbnailService* thumbnails = nullptr;
+    // The capture folder of the edition (create: made when missing); empty when none.
+    std::function<QString(bool create)> captureFolder;
     // Clear Cache (31258): empties the thumbnail cache.
     std::function<void()> clearThumbnailCache;
     // The observation targets and the current one (astronomy edition's target box, 31456);
@@ -139,6 +147,20 @@ public:
     // window could be made. name: empty for an automatic name, "*name" for a display name.
     CScopeView* OpenImageDocument(PackedDibPtr image, const CaptureMetadata* metadata,
                                   const QString& name, bool activate, double resolution);
+    // ActivateBrowseWindow: shows the browser window, creating it when there is none; false
+    // when it cannot be made.
+    bool ActivateBrowseWindow();
+    CBrowseView* browseView() const;
+    QMdiSubWindow* browseFrame() const;
+    CFoldersPane* foldersPane() const { return m_foldersPane; }
+    // The thumbnails window of the open images (31476): activated, or made when missing.
+    bool ActivateThumbnailWindow();
+    QMdiSubWindow* thumbnailFrame() const;
+    // Browse Containing Folder (31099): the folder of the active image window's file in the
+    // folders pane and the browser.
+    bool BrowseContainingFolder(const QString& documentPath);
+    // A compare window of 2 to 4 image windows of one size; null when none was made.
+    CCompareView* OpenCompareWindow(const std::vector<CScopeView*>& views);
     // The image frame of the active MDI child, or null.
     CScopeFrame* activeScopeFrame() const;
     // Runs a command: the active document window first, then the application, then the frame.
@@ -278,6 +300,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    QWidget* buildFoldersPane();
+    void updateBrowseStatusPanes();
+    std::optional<bool> browseUpdateCommand(uint32_t id) const;
+    bool browseCommand(uint32_t id);
+    std::optional<bool> compareUpdateCommand(uint32_t id) const;
+    bool compareCommand(uint32_t id);
+    void updateCompareStatusPanes();
     void startTimer(uint32_t id, uint32_t periodMs) override;
     void stopTimer(uint32_t id) override;
 
@@ -377,6 +406,9 @@ private:
     std::vector<CStatusPane*> m_statusPanes;
     int32_t m_stitchIconShown = 0; // icon resource of the stitch state shown, 0 none
     ChildKindTracker m_kinds;
+    CFoldersPane* m_foldersPane = nullptr;
+    QPointer<QMdiSubWindow> m_browseFrame;
+    QPointer<QMdiSubWindow> m_thumbnailFrame;
     DeviceChangeTimers m_deviceTimers;
     UdevMonitor* m_udev = nullptr;
     GlobalHotKeys* m_hotKeys = nullptr;

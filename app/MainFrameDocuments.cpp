@@ -182,6 +182,10 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
 {
     if (const std::optional<bool> composite = compositeUpdateCommand(id))
         return composite;
+    if (const std::optional<bool> browse = browseUpdateCommand(id))
+        return browse;
+    if (const std::optional<bool> compare = compareUpdateCommand(id))
+        return compare;
     if (id == Cmd::CaptureImage) {
         const CScopeFrame* live = LiveFrame();
         return live && live->CanGrabImage();
@@ -256,6 +260,10 @@ void CMainFrame::RouteCommand(uint32_t id)
         }
     }
     if (m_cfg.appCommand && m_cfg.appCommand(id)) {
+        RequestCommandUpdate();
+        return;
+    }
+    if (browseCommand(id) || compareCommand(id)) {
         RequestCommandUpdate();
         return;
     }

@@ -6,6 +6,8 @@
 #include "app/FrameMenus.h"
 #include "app/MessageIds.h"
 #include "app/OpenUrlDlg.h"
+#include "app/ScopeApp.h"
+#include "browser/wnd/UrlFileDownload.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -20,9 +22,12 @@
 #include "view/wnd/WatermarkDlg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -129,6 +134,20 @@ void CMainFrame::OnOpenUrl()
     COpenurlDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted || dialog.address().isEmpty())
         return;
+    // The address of an image file opens the file; any other address is a stream.
+    if (IsWebFileAddress(dialog.address()) &&
+        IsCommandLineDocument(WebFileName(dialog.address()), m_cfg.astronomy)) {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        QString error;
+        const QString file = DownloadWebFile(dialog.address(), folder, this, &error);
+        if (!file.isEmpty())
+            OnOpenPath(file);
+        else if (!error.isEmpty())
+            QMessageBox::warning(this, windowTitle(), error);
+        return;
+    }
     PostMessage(handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(dialog.address()));
 }
 

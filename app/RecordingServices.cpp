@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -75,6 +76,24 @@ QString CScopeApp::RecordFolder()
     // Created when missing; a folder that cannot be made shows when the file cannot be.
     QDir().mkpath(folder);
     return folder;
+}
+
+QString CScopeApp::CaptureFolder(bool create)
+{
+    const QString section = m_settings.astro ? QStringLiteral("Autoastro") : QStringLiteral("Auto");
+    const QString base =
+        ResolveCaptureFolder(m_profile->getString(section, QStringLiteral("Path"), QString()),
+                             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                             m_identity.product, QDir::currentPath());
+    const int scheme = std::clamp(m_profile->getInt(section, QStringLiteral("Subdir"), 6), 0, 7);
+    const QString folder =
+        AppendDateSubfolder(base, scheme,
+                            m_profile->getString(QStringLiteral("Settings"),
+                                                 QStringLiteral("Target"), QStringLiteral("NA")),
+                            QDate::currentDate());
+    if (create)
+        QDir().mkpath(folder);
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 QString CScopeApp::AstroCaptureFolder()

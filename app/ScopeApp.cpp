@@ -27,6 +27,7 @@
 #include "app/UnitPage.h"
 #include "app/ViewScaleServices.h"
 #include "browser/ThumbnailCache.h"
+#include "browser/wnd/OpenDlg.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/CameraControlFactory.h"
 #include "camerapane/ExposureTimeText.h"
@@ -441,6 +442,8 @@ StartResult CScopeApp::InitInstance()
     config.targets = m_targets;
     config.currentTarget = m_settings.target;
     config.targetChosen = [this](const QString& target) { OnTargetChosen(target); };
+    config.thumbnails = m_thumbnailsStarted ? &m_thumbnails : nullptr;
+    config.captureFolder = [this](bool create) { return CaptureFolder(create); };
     config.clearThumbnailCache = [this] {
         if (m_thumbnailsStarted)
             ClearThumbnailCache(m_thumbnailCache);
@@ -1071,10 +1074,13 @@ void CScopeApp::OnFileOpen()
         OpenFilters(m_settings.astro, i18n_string(QStringLiteral("ids_allsupported")),
                     i18n_string(QStringLiteral("ids_allfiles")));
     const QStringList texts = QtFilterTexts(filters);
-    QFileDialog dialog(m_frame.data());
-    dialog.setObjectName(QStringLiteral("OpenDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The preview panel follows Settings\Preview, and a change of the box is kept there.
+    COpenDlg dialog(
+        m_settings.astro, ReadOpenDialogPreview(*m_profile),
+        [this](bool on) {
+            m_profile->writeInt(QStringLiteral("Settings"), QStringLiteral("Preview"), on ? 1 : 0);
+        },
+        m_frame.data());
     dialog.setNameFilters(texts);
     // The all-supported entry (the last before all files) is selected.
     if (texts.size() >= 2)

@@ -147,6 +147,9 @@ private:
     // The time-lapse capture folder: the Autoastro folder with its date or target sub-folder
     // (created when missing).
     QString AstroCaptureFolder();
+    // The edition's capture folder ("Auto" or "Autoastro"); made when missing with create,
+    // else empty when it does not exist.
+    QString CaptureFolder(bool create);
     std::optional<RecordFileChoice> NextRecordFile(bool allowRename, bool astronomy,
                                                    bool showRename);
     // The capture save queue: started with the program, drained (or, on the user's word,

@@ -4,11 +4,13 @@
 #include "app/AutoFileName.h"
 #include "app/BatchRecordPage.h"
 #include "app/CapturePage.h"
+#include "app/FilefmtPage.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "app/QuickSavePages.h"
 #include "app/RecordPage.h"
 #include "app/TargetPage.h"
+#include "browser/wnd/BrowseView.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
@@ -116,6 +118,19 @@ void CScopeApp::ShowPreferences(uint32_t command)
         hooks.applied = [this](bool showRename, bool quickRecord) {
             m_settings.recordShowRenameDlg = showRename;
             m_settings.quickRecord = quickRecord;
+        };
+        return hooks;
+    });
+    RegisterFilefmtPage([this] {
+        FilefmtPageHooks hooks;
+        hooks.table = [this] { return m_browseFormats; };
+        hooks.apply = [this](const std::vector<bool>& enabled) {
+            for (size_t i = 0; i < enabled.size() && i < m_browseFormats.rows.size(); ++i)
+                m_browseFormats.rows[i].enabled = enabled[i];
+            // The browser lists the folder again with the new choice.
+            if (m_frame)
+                if (CBrowseView* view = m_frame->browseView())
+                    view->ChangeCurrentFolder();
         };
         return hooks;
     });

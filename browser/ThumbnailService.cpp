@@ -104,6 +104,10 @@ void ThumbnailService::SetBrowseFolder(const std::u16string& folder)
 
 void ThumbnailService::SetBrowseView(BrowseViewSink* view)
 {
+    if (!view) {
+        control_ = LoaderAbort;
+        passComplete_ = 0;
+    }
     std::lock_guard<std::recursive_mutex> guard(lock_);
     view_ = view;
 }
@@ -112,6 +116,20 @@ void ThumbnailService::ClearBrowseItems()
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     list_.clear();
+}
+
+void ThumbnailService::RemoveDeletedBrowseItems()
+{
+    control_ = LoaderAbort;
+    std::unique_lock<std::recursive_mutex> held(lock_);
+    std::error_code ec;
+    std::erase_if(list_, [&ec](const std::unique_ptr<BrowseItem>& item) {
+        return (item->flags.load() & BrowseItemSelected) &&
+               !std::filesystem::exists(std::filesystem::symlink_status(item->path, ec));
+    });
+    if (view_)
+        view_->LayOut();
+    RestartThumbnailLoader(held);
 }
 
 void ThumbnailService::ScanBrowseFolder()

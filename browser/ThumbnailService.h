@@ -60,12 +60,17 @@ public:
     int ClassifyBrowseFile(const std::u16string& fileName, std::u16string& target) const;
 
     void SetBrowseFolder(const std::u16string& folder); // UI thread, loader aborted by the caller
+    // Detaches the view: the loader's pass is aborted first, so the view need not wait for it.
     void SetBrowseView(BrowseViewSink* view);
     void LoadBrowseFolder();
     void CheckBrowseFiles(bool viewInitialised);
     // The view asks for a restart when the first visible row changed mid-pass.
     void RequestRestart();
     void ClearBrowseItems();
+    // After a delete: drops the selected items whose file is gone, lays out, restarts the
+    // loader.
+    void RemoveDeletedBrowseItems();
+    const std::u16string& BrowseFolder() const { return folder_; }
 
     // The browse lock guards the list and the items' thumbnail fields.
     std::recursive_mutex& BrowseLock() { return lock_; }

@@ -61,6 +61,9 @@ void RunUrlDownload(UrlDownloadContext& context)
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
         context.result = int(curl_easy_perform(curl));
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        context.httpStatus = status;
         curl_easy_cleanup(curl);
     }
     if (context.result != 0)

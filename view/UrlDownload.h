@@ -23,6 +23,7 @@ struct UrlDownloadContext {
     std::atomic<int> stop{0};
     int result = 0;
     uint64_t maxBytes = MaxUrlDownloadBytes;
+    long httpStatus = 0; // the server's status of the last response (0: none)
     // Called on the worker thread: a percentage while the size is known, and once with
     // finished = true at the end. It must only post to the UI thread.
     std::function<void(int percent, bool finished)> notify;

@@ -67,17 +67,19 @@ int CDlGetProgressDlg::RunAndWait()
     return answer;
 }
 
-UrlDownloadResult RunDownloadDialog(const QString& url, QWidget* parent)
+UrlDownloadResult RunDownloadDialog(const QString& url, QWidget* parent, uint64_t maxBytes)
 {
     InitUrlDownloadLibrary();
     UrlDownloadContext context;
     context.url = QUrl(url).toEncoded().toStdString();
+    context.maxBytes = maxBytes;
     {
         CDlGetProgressDlg dialog(context, parent);
         dialog.RunAndWait();
     }
     UrlDownloadResult out;
     out.result = context.result;
+    out.httpStatus = context.httpStatus;
     out.data = std::move(context.data);
     return out;
 }

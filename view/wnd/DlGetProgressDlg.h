@@ -35,8 +35,10 @@ inline constexpr uint32_t MsgDownloadProgress = 1929;
 
 struct UrlDownloadResult {
     int result = 0;
+    long httpStatus = 0;
     std::vector<uint8_t> data;
 };
 
 // Downloads the URL behind the modal dialog (libcurl initialised once per process).
-UrlDownloadResult RunDownloadDialog(const QString& url, QWidget* parent);
+UrlDownloadResult RunDownloadDialog(const QString& url, QWidget* parent,
+                                    uint64_t maxBytes = MaxUrlDownloadBytes);

@@ -7,6 +7,7 @@
 #include "view/ViewServices.h"
 #include "view/wnd/DragSource.h"
 #include "view/wnd/FileNameDlg.h"
+#include "view/wnd/FileProperties.h"
 #include "view/wnd/ScopeFrame.h"
 
 #include <QDBusConnection>
@@ -28,6 +29,13 @@ bool HasFolder(const QString& path)
     return path.contains(u'/') || path.contains(u'\\');
 }
 
+QString ExternalProgram()
+{
+    return ViewProfileString(QStringLiteral("Settings"), QStringLiteral("External"), QString());
+}
+
+} // namespace
+
 // The desktop's file manager shows its properties window of the file (no answer awaited: a
 // session without a file manager shows nothing).
 void ShowFileProperties(const QString& path)
@@ -40,13 +48,6 @@ void ShowFileProperties(const QString& path)
          << QString();
     QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
 }
-
-QString ExternalProgram()
-{
-    return ViewProfileString(QStringLiteral("Settings"), QStringLiteral("External"), QString());
-}
-
-} // namespace
 
 bool StartExternalProgram(const QString& program, const QString& imagePath)
 {

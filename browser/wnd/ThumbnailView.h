@@ -1,0 +1,88 @@
+// CThumbnailView: the thumbnails window, a grid of the open image windows with captions; the
+// selection runs commands on those windows (close, compare, file commands).
+#pragma once
+
+#include "platform/win/CommandTarget.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class CScopeView;
+
+struct ThumbnailHost {
+    // The open still image windows, in the order they were opened.
+    std::function<std::vector<CScopeView*>()> views;
+    std::function<void(CScopeView* view)> activateView;
+    std::function<void(CScopeView* view)> closeView;
+    std::function<void(const QString& path)> browseContainingFolder;
+    std::function<void(const QString& folder)> openFolder;
+    std::function<void(const QString& path)> showProperties;
+    // Compare the views (2 or 4).
+    std::function<void(const std::vector<CScopeView*>& views)> compare;
+    std::function<int(int)> scale; // 96-DPI pixels to the screen's
+};
+
+namespace ThumbCmd {
+inline constexpr uint32_t Close = 31512;
+inline constexpr uint32_t CloseOthers = 31513;
+inline constexpr uint32_t SelectAll = 30778;
+inline constexpr uint32_t SelectNone = 30777;
+inline constexpr uint32_t FileProperties = 31190;
+inline constexpr uint32_t CopyFullPath = 31098;
+inline constexpr uint32_t BrowseFolder = 31099;
+inline constexpr uint32_t OpenFolder = 31100;
+inline constexpr uint32_t Compare = 31625;
+} // namespace ThumbCmd
+
+class CThumbnailView : public QAbstractScrollArea, public CommandTarget {
+public:
+    explicit CThumbnailView(ThumbnailHost host, QWidget* parent = nullptr);
+
+    // Brings the entries in line with the open windows (new ones appended, closed ones gone).
+    void RefreshEntries();
+    int entryCount() const { return int(m_entries.size()); }
+    int selectedCount() const;
+    CScopeView* entryView(int index) const;
+    bool isSelected(int index) const;
+    void setSelected(int index, bool selected);
+    QRect cellRect(int index) const; // client coordinates
+    QString StatusText() const;      // "selected/entries"
+
+    bool OnCommand(uint32_t id) override;
+    std::optional<bool> OnUpdateCommand(uint32_t id) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Entry {
+        QPointer<CScopeView> view;
+        bool selected = false;
+        int order = 0;
+        QImage thumb;
+        const void* thumbFrom = nullptr;
+    };
+    int hitTest(const QPoint& client) const;
+    int columns() const;
+    void UpdateScrollSize();
+    std::vector<CScopeView*> SelectedViews(bool selectionOrder) const;
+    std::vector<CScopeView*> CompareViews() const;
+    QString FirstSelectedPath() const;
+
+    ThumbnailHost m_host;
+    std::vector<Entry> m_entries;
+    int m_thumbSize = 128, m_spacing = 4, m_captionHeight = 20;
+    int m_selectionCounter = 0;
+    QTimer m_refresh;
+};

@@ -1,0 +1,96 @@
+#include "browser/wnd/UrlFileDownload.h"
+
+#include "view/UrlDownload.h"
+#include "view/wnd/DlGetProgressDlg.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+bool IsWebFileAddress(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.fileName().isEmpty();
+}
+
+QString WebFileName(const QString& address)
+{
+    QString name = QUrl(address.trimmed()).fileName();
+    // No separators, no control characters, no leading dots (hidden or "..").
+    QString clean;
+    for (const QChar c : name)
+        if (c != u'/' && c != u'\\' && c.unicode() >= 0x20 && c != QChar(0x7F))
+            clean += c;
+    while (clean.startsWith(u'.'))
+        clean.remove(0, 1);
+    clean = clean.trimmed();
+    if (clean.size() > 200)
+        clean = clean.right(200);
+    return clean.isEmpty() ? QStringLiteral("download") : clean;
+}
+
+QString SaveWebFile(const QString& folder, const QString& name, const std::vector<uint8_t>& data,
+                    QString* error)
+{
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("The folder %1 cannot be made.").arg(folder);
+        return {};
+    }
+    const QFileInfo plain(name);
+    const QString stem = plain.completeBaseName();
+    const QString suffix = plain.suffix().isEmpty() ? QString() : u'.' + plain.suffix();
+    QString target;
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate =
+            folder + u'/' +
+            (n == 1 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+        if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink()) {
+            target = candidate;
+            break;
+        }
+    }
+    QSaveFile file(target);
+    if (target.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(data.data()), qint64(data.size())) !=
+            qint64(data.size()) ||
+        !file.commit()) {
+        if (error)
+            *error =
+                QStringLiteral("The file %1 cannot be written: %2").arg(target, file.errorString());
+        return {};
+    }
+    return target;
+}
+
+QString DownloadWebFile(const QString& address, const QString& folder, QWidget* parent,
+                        QString* error, uint64_t maxBytes)
+{
+    if (error)
+        error->clear();
+    if (!IsWebFileAddress(address)) {
+        if (error)
+            *error = QStringLiteral("Only http and https addresses of files are opened.");
+        return {};
+    }
+    UrlDownloadResult download = RunDownloadDialog(address.trimmed(), parent, maxBytes);
+    if (download.result == UrlDownloadCancelled)
+        return {};
+    if (download.result != 0) {
+        if (error)
+            *error = QString::fromStdString(UrlDownloadErrorText(download.result));
+        return {};
+    }
+    // An error page is no image: the server's refusal is reported, nothing is saved.
+    if (download.httpStatus >= 400) {
+        if (error)
+            *error = QStringLiteral("The server answered %1.").arg(download.httpStatus);
+        return {};
+    }
+    return SaveWebFile(folder, WebFileName(address), download.data, error);
+}

@@ -1,0 +1,253 @@
+// The browser's file commands on a real folder: delete to the desktop's trash (records as file
+// managers read them), copy and move with name clashes, links never followed out of the
+// chosen folder, shortcuts, rename, and the clipboard's file lists.
+#include "browser/BrowseFileOps.h"
+#include "browser/DesktopTrash.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class BrowseFileOps : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = QFileInfo(tmp.path()).canonicalFilePath();
+        folder = root + "/pics";
+        outside = root + "/elsewhere";
+        data = root + "/data";
+        ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(outside) && QDir().mkpath(data));
+        qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+    }
+    QTemporaryDir tmp;
+    QString root, folder, outside, data;
+};
+
+} // namespace
+
+TEST_F(BrowseFileOps, EntriesOutsideTheFolderAreRefused)
+{
+    Write(folder + "/a.png", "a");
+    Write(outside + "/x.png", "x");
+    EXPECT_EQ(BrowseEntryInFolder(folder, folder + "/a.png"), folder + "/a.png");
+    EXPECT_EQ(BrowseEntryInFolder(folder + "/", "a.png"), folder + "/a.png");
+    EXPECT_EQ(BrowseEntryInFolder(folder, folder + "/../elsewhere/x.png"), std::nullopt);
+    EXPECT_EQ(BrowseEntryInFolder(folder, outside + "/x.png"), std::nullopt);
+    EXPECT_EQ(BrowseEntryInFolder(folder, folder + "/.."), std::nullopt);
+    // A linked folder inside the chosen one leads out of it.
+    ASSERT_TRUE(QFile::link(outside, folder + "/sub"));
+    EXPECT_EQ(BrowseEntryInFolder(folder, folder + "/sub/x.png"), std::nullopt);
+    // The link itself is an entry of the folder.
+    EXPECT_EQ(BrowseEntryInFolder(folder, folder + "/sub"), folder + "/sub");
+}
+
+TEST_F(BrowseFileOps, DeleteMovesToTheTrashWithItsRecord)
+{
+    Write(folder + "/a b%.png", "first");
+    BrowseFileOpResult r = DeleteBrowseFiles(folder, {folder + "/a b%.png"}, false);
+    EXPECT_TRUE(r.ok());
+    EXPECT_FALSE(QFileInfo::exists(folder + "/a b%.png"));
+    const QString trash = data + "/Trash";
+    EXPECT_EQ(HomeTrashFolder(), trash);
+    EXPECT_EQ(Read(trash + "/files/a b%.png"), "first");
+    const QByteArray info = Read(trash + "/info/a b%.png.trashinfo");
+    // Path percent-encoded as a URL path, the date in local time without a zone.
+    const QByteArray expectedPath = "Path=" + QFile::encodeName(folder) + "/a%20b%25.png\n";
+    EXPECT_TRUE(info.startsWith("[Trash Info]\n" + expectedPath)) << info.constData();
+    EXPECT_TRUE(QRegularExpression("\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$")
+                    .match(QString::fromLatin1(info))
+                    .hasMatch())
+        << info.constData();
+
+    // A second file of the same name gets a name of its own; the first stays.
+    Write(folder + "/a b%.png", "second");
+    r = DeleteBrowseFiles(folder, {folder + "/a b%.png"}, false);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(Read(trash + "/files/a b%.png"), "first");
+    EXPECT_EQ(Read(trash + "/files/a b%.2.png"), "second");
+    EXPECT_TRUE(QFileInfo::exists(trash + "/info/a b%.2.png.trashinfo"));
+}
+
+TEST_F(BrowseFileOps, DeleteNeverFollowsOutOfTheFolder)
+{
+    Write(outside + "/target.png", "keep");
+    ASSERT_TRUE(QFile::link(outside + "/target.png", folder + "/link.lnk"));
+    ASSERT_TRUE(QFile::link(outside, folder + "/sub"));
+    // The link goes to the trash, its target stays.
+    BrowseFileOpResult r = DeleteBrowseFiles(folder, {folder + "/link.lnk"}, false);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(Read(outside + "/target.png"), "keep");
+    EXPECT_TRUE(QFileInfo(data + "/Trash/files/link.lnk").isSymLink());
+    // Names leading out of the folder are refused, for good or to the trash.
+    for (bool permanent : {false, true}) {
+        r = DeleteBrowseFiles(folder,
+                              {folder + "/../elsewhere/target.png", folder + "/sub/target.png",
+                               outside + "/target.png"},
+                              permanent);
+        EXPECT_EQ(r.failed.size(), 3);
+        EXPECT_EQ(Read(outside + "/target.png"), "keep");
+    }
+    // A permanent delete of the linked folder removes the link, not what it points to.
+    r = DeleteBrowseFiles(folder, {folder + "/sub"}, true);
+    EXPECT_TRUE(r.ok());
+    EXPECT_FALSE(QFileInfo(folder + "/sub").isSymLink());
+    EXPECT_EQ(Read(outside + "/target.png"), "keep");
+    // A file that is gone is reported, not counted as done.
+    r = DeleteBrowseFiles(folder, {folder + "/none.png"}, false);
+    EXPECT_EQ(r.failed, QStringList{folder + "/none.png"});
+}
+
+TEST_F(BrowseFileOps, CopyAndMoveWithClashes)
+{
+    Write(outside + "/a.png", "new-a");
+    Write(outside + "/b.png", "new-b");
+    Write(outside + "/c.png", "new-c");
+    Write(folder + "/b.png", "old-b");
+    Write(folder + "/c.png", "old-c");
+    QStringList asked;
+    auto answers = [&](BrowseClash b, BrowseClash c) {
+        return [&asked, b, c](const QString& existing) {
+            asked << QFileInfo(existing).fileName();
+            return existing.endsWith("b.png") ? b : c;
+        };
+    };
+    // Copy: b skipped, c replaced; sources stay.
+    BrowseFileOpResult r =
+        TransferBrowseFiles({outside + "/a.png", outside + "/b.png", outside + "/c.png"}, folder,
+                            false, answers(BrowseClash::Skip, BrowseClash::Replace));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(asked, (QStringList{"b.png", "c.png"}));
+    EXPECT_EQ(Read(folder + "/a.png"), "new-a");
+    EXPECT_EQ(Read(folder + "/b.png"), "old-b");
+    EXPECT_EQ(Read(folder + "/c.png"), "new-c");
+    EXPECT_EQ(Read(outside + "/c.png"), "new-c");
+    // Move: Cancel on b stops before c; a (clash replaced) moved first.
+    asked.clear();
+    r = TransferBrowseFiles({outside + "/a.png", outside + "/b.png", outside + "/c.png"}, folder,
+                            true, [&](const QString& existing) {
+                                asked << QFileInfo(existing).fileName();
+                                return existing.endsWith("a.png") ? BrowseClash::Replace
+                                                                  : BrowseClash::Cancel;
+                            });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(asked, (QStringList{"a.png", "b.png"}));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/a.png"));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/b.png"));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/c.png"));
+    // Copying a file onto itself is refused and leaves it whole.
+    r = TransferBrowseFiles({folder + "/b.png"}, folder, false, {});
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(Read(folder + "/b.png"), "old-b");
+}
+
+TEST_F(BrowseFileOps, MovesNeverWriteThroughLinks)
+{
+    Write(outside + "/precious.png", "precious");
+    Write(root + "/incoming.png", "incoming");
+    // A link in the folder named like the incoming file points outside: replacing it removes
+    // the link; the file it pointed to is untouched.
+    ASSERT_TRUE(QFile::link(outside + "/precious.png", folder + "/incoming.png"));
+    BrowseFileOpResult r = TransferBrowseFiles({root + "/incoming.png"}, folder, true,
+                                               [](const QString&) { return BrowseClash::Replace; });
+    EXPECT_TRUE(r.ok());
+    EXPECT_FALSE(QFileInfo(folder + "/incoming.png").isSymLink());
+    EXPECT_EQ(Read(folder + "/incoming.png"), "incoming");
+    EXPECT_EQ(Read(outside + "/precious.png"), "precious");
+    // A link moved into the folder stays a link.
+    ASSERT_TRUE(QFile::link(outside + "/precious.png", root + "/moved.lnk"));
+    r = TransferBrowseFiles({root + "/moved.lnk"}, folder, true, {});
+    EXPECT_TRUE(r.ok());
+    EXPECT_TRUE(QFileInfo(folder + "/moved.lnk").isSymLink());
+    EXPECT_EQ(QFileInfo(folder + "/moved.lnk").symLinkTarget(), outside + "/precious.png");
+}
+
+TEST_F(BrowseFileOps, ShortcutsAndRename)
+{
+    Write(outside + "/a.png", "a");
+    EXPECT_EQ(CreateBrowseShortcut(folder, outside + "/a.png", {}), 1);
+    EXPECT_EQ(QFileInfo(folder + "/a.png.lnk").symLinkTarget(), outside + "/a.png");
+    // An existing shortcut: No skips (-1), Cancel stops (0), Yes replaces.
+    EXPECT_EQ(CreateBrowseShortcut(folder, outside + "/a.png",
+                                   [](const QString&) { return BrowseClash::Skip; }),
+              -1);
+    EXPECT_EQ(CreateBrowseShortcut(folder, outside + "/a.png",
+                                   [](const QString&) { return BrowseClash::Cancel; }),
+              0);
+    EXPECT_EQ(CreateBrowseShortcut(folder, outside + "/a.png",
+                                   [](const QString&) { return BrowseClash::Replace; }),
+              1);
+    EXPECT_EQ(CreateBrowseShortcut(folder, "a.png", {}), -1); // no folder in the path
+
+    Write(folder + "/r.png", "r");
+    EXPECT_TRUE(RenameBrowseFile(folder, folder + "/r.png", "s.png").isEmpty());
+    EXPECT_EQ(Read(folder + "/s.png"), "r");
+    for (const char* bad : {"../t.png", "x/t.png", "..", ""})
+        EXPECT_FALSE(RenameBrowseFile(folder, folder + "/s.png", bad).isEmpty()) << bad;
+    Write(folder + "/t.png", "t");
+    EXPECT_FALSE(RenameBrowseFile(folder, folder + "/s.png", "t.png").isEmpty());
+    EXPECT_EQ(Read(folder + "/t.png"), "t");
+    EXPECT_FALSE(QFileInfo::exists(root + "/t.png"));
+}
+
+TEST(BrowseClipboard, FileListsAndEffects)
+{
+    const auto copy = MakeBrowseFileData({"/d/a b.png", "", "/d/c.png"}, 5);
+    EXPECT_EQ(BrowseFilesOf(copy.get()), (QStringList{"/d/a b.png", "/d/c.png"}));
+    EXPECT_EQ(PreferredDropEffect(copy.get()), 5u);
+    EXPECT_EQ(copy->data("Preferred DropEffect"), QByteArray("\x05\0\0\0", 4));
+    EXPECT_EQ(copy->data("x-special/gnome-copied-files"),
+              QByteArray("copy\nfile:///d/a%20b.png\nfile:///d/c.png"));
+    const auto cut = MakeBrowseFileData({"/d/a.png"}, 2);
+    EXPECT_EQ(cut->data("x-special/gnome-copied-files"), QByteArray("cut\nfile:///d/a.png"));
+    // A file manager's cut without our own format still reads as a move.
+    QMimeData foreign;
+    foreign.setData("x-special/gnome-copied-files", "cut\nfile:///d/a.png");
+    EXPECT_EQ(PreferredDropEffect(&foreign), uint32_t(BrowseEffectMove));
+    QMimeData none;
+    EXPECT_EQ(PreferredDropEffect(&none), std::nullopt);
+    EXPECT_FALSE(HasBrowseFiles(&none));
+}
+
+TEST(BrowseClipboard, DragEffects)
+{
+    const struct {
+        bool folder, files, self, ctrl, shift, alt;
+        uint32_t effect;
+    } cases[] = {
+        {false, true, false, false, false, false, BrowseEffectNone},
+        {true, false, false, false, false, false, BrowseEffectNone},
+        {true, true, false, false, false, false, BrowseEffectMove},
+        {true, true, false, true, false, false, BrowseEffectCopy},
+        {true, true, false, true, true, false, BrowseEffectLink},
+        {true, true, false, false, false, true, BrowseEffectLink},
+        {true, true, true, false, false, false, BrowseEffectNone},
+        {true, true, true, true, false, false, BrowseEffectNone},
+        {true, true, true, true, true, false, BrowseEffectLink},
+        {true, true, true, false, false, true, BrowseEffectLink},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BrowseDragEffect(c.folder, c.files, c.self, c.ctrl, c.shift, c.alt), c.effect)
+            << c.folder << c.files << c.self << c.ctrl << c.shift << c.alt;
+}

@@ -1,0 +1,286 @@
+// The browser's windows on real folders: the browse view over the thumbnail service (selection
+// commands, delete to the trash, paste, icon modes), the folders pane's history, and opening
+// an image by its web address from a local HTTP server.
+#include "tests/view/wnd/WidgetApp.h"
+
+#include "browser/BrowseFileOps.h"
+#include "browser/ThumbnailService.h"
+#include "browser/wnd/BrowseView.h"
+#include "browser/wnd/FoldersPane.h"
+#include "browser/wnd/OpenDlg.h"
+#include "browser/wnd/UrlFileDownload.h"
+#include "platform/i18n/I18n.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+
+void WritePng(const QString& path, int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path, "PNG"));
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+class BrowseViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = QFileInfo(tmp.path()).canonicalFilePath();
+        folder = root + "/pics";
+        QDir().mkpath(folder);
+        qputenv("XDG_DATA_HOME", (root + "/data").toLocal8Bit());
+        WritePng(folder + "/a.png", 40, 30, qRgb(255, 0, 0));
+        WritePng(folder + "/b.png", 40, 30, qRgb(0, 255, 0));
+        WritePng(folder + "/c.png", 20, 60, qRgb(0, 0, 255));
+        ThumbnailServiceConfig config;
+        config.cacheFolder = (root + "/cache").toStdU16String();
+        config.extensionEnabled = [](const std::u16string& e) { return e == u"png"; };
+        config.idlePriority = false;
+        ASSERT_TRUE(service.InitThumbnailService(config));
+        BrowseHost host;
+        host.service = &service;
+        host.selectedFolder = [this] { return folder + "/"; };
+        host.openPath = [this](const QString& p) { opened << p; };
+        view = std::make_unique<CBrowseView>(host);
+        view->confirmDelete = [](const QString&) { return true; };
+        view->resize(400, 300);
+        view->show();
+        ASSERT_TRUE(
+            WaitFor([this] { return service.PassComplete() && service.Items().size() == 3; }));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        service.StopThumbnailService();
+    }
+    QTemporaryDir tmp;
+    QString root, folder;
+    ThumbnailService service;
+    std::unique_ptr<CBrowseView> view;
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(BrowseViewTest, SelectionCommandsAndStatusTexts)
+{
+    EXPECT_EQ(view->SelectionCountText(), "0, 3");
+    EXPECT_FALSE(view->OnUpdateCommand(BrowseCmd::SelectNone).value());
+    EXPECT_TRUE(view->OnCommand(BrowseCmd::SelectAll));
+    EXPECT_EQ(view->SelectionCountText(), "3, 3");
+    // Two of the three are 40 x 30: the size pane shows a size only when all agree.
+    EXPECT_EQ(view->SelectionSizeText(), "");
+    view->OnCommand(BrowseCmd::SelectNone);
+    // A click on the first cell selects it; Open hands its path to the document road.
+    const BrowseGeometry g = view->Geometry();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(g.margin + 4, g.margin + 4));
+    EXPECT_EQ(view->SelectionCountText(), "1/3");
+    EXPECT_EQ(view->SelectedPathText(), "a.png");
+    EXPECT_EQ(view->SelectionSizeText(), "40 " + i18n_string("ids_mul") + " 30");
+    view->OnCommand(BrowseCmd::Open);
+    EXPECT_EQ(opened, QStringList{folder + "/a.png"});
+    // Small icons keep the selection and lay the items out in the small cells.
+    view->OnCommand(BrowseCmd::SmallIcons);
+    EXPECT_TRUE(view->OnCheckCommand(BrowseCmd::SmallIcons).value());
+    EXPECT_EQ(view->SelectionCountText(), "1/3");
+    EXPECT_GT(service.Items()[1]->smallCell.right, 0);
+    // A click on empty space clears the selection on release.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(390, 290));
+    EXPECT_EQ(view->SelectionCountText(), "0, 3");
+}
+
+TEST_F(BrowseViewTest, DeleteGoesToTheTrashAndLeavesTheList)
+{
+    view->OnCommand(BrowseCmd::SelectAll);
+    BrowseList& list = service.Items();
+    DeselectBrowseItem(*list[0]);
+    DeselectBrowseItem(*list[2]);
+    ASSERT_TRUE(view->DeleteSelected(false));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/b.png"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/data/Trash/files/b.png"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/data/Trash/info/b.png.trashinfo"));
+    ASSERT_TRUE(WaitFor([this] { return service.Items().size() == 2; }));
+    EXPECT_EQ(view->SelectionCountText(), "0, 2");
+    // A refused confirmation deletes nothing.
+    view->OnCommand(BrowseCmd::SelectAll);
+    view->confirmDelete = [](const QString&) { return false; };
+    EXPECT_FALSE(view->DeleteSelected(false));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/a.png"));
+}
+
+TEST_F(BrowseViewTest, PasteCopiesMovesAndLinks)
+{
+    const QString other = root + "/other";
+    QDir().mkpath(other);
+    WritePng(other + "/d.png", 10, 10, qRgb(1, 2, 3));
+    WritePng(other + "/e.png", 10, 10, qRgb(1, 2, 3));
+    WritePng(other + "/a.png", 10, 10, qRgb(9, 9, 9));
+    view->clashQuestion = [](const QString&) { return -1; }; // skip
+    auto copy = MakeBrowseFileData({other + "/d.png", other + "/a.png"}, 5);
+    EXPECT_TRUE(view->PasteFiles(copy.get(), 1));
+    EXPECT_TRUE(QFileInfo::exists(other + "/d.png"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/d.png"));
+    EXPECT_EQ(QImage(folder + "/a.png").pixel(0, 0), qRgb(255, 0, 0)); // skipped, not replaced
+    auto cut = MakeBrowseFileData({other + "/e.png"}, 2);
+    EXPECT_TRUE(view->PasteFiles(cut.get(), 2));
+    EXPECT_FALSE(QFileInfo::exists(other + "/e.png"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/e.png"));
+    EXPECT_TRUE(view->PasteFiles(copy.get(), 4));
+    EXPECT_EQ(QFileInfo(folder + "/d.png.lnk").symLinkTarget(), other + "/d.png");
+    // New files show at the next check.
+    service.CheckBrowseFiles(true);
+    ASSERT_TRUE(WaitFor([this] { return service.Items().size() >= 5; }));
+}
+
+TEST(FoldersPane, BackAndForwardHistory)
+{
+    QTemporaryDir tmp;
+    const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+    for (const char* name : {"A", "B", "C", "D"})
+        QDir(root).mkdir(name);
+    int changes = 0;
+    FoldersPaneHost host;
+    host.folderChanged = [&] { ++changes; };
+    CFoldersPane pane(host);
+    for (const char* name : {"A", "B", "C"})
+        ASSERT_TRUE(pane.SelectFolder(root + "/" + name));
+    EXPECT_EQ(pane.GetSelectedFolder(), root + "/C/");
+    EXPECT_EQ(changes, 3);
+    pane.RunCommand(FoldersCmd::Back);
+    EXPECT_EQ(pane.GetSelectedFolder(), root + "/B/");
+    pane.RunCommand(FoldersCmd::Back);
+    EXPECT_EQ(pane.GetSelectedFolder(), root + "/A/");
+    EXPECT_FALSE(pane.CommandEnabled(FoldersCmd::Back));
+    pane.RunCommand(FoldersCmd::Forward);
+    EXPECT_EQ(pane.GetSelectedFolder(), root + "/B/");
+    ASSERT_TRUE(pane.SelectFolder(root + "/D"));
+    // A new selection keeps the forward history.
+    EXPECT_EQ(pane.forwardHistory(), QStringList{root + "/C"});
+    EXPECT_FALSE(pane.SelectFolder(root + "/missing"));
+}
+
+TEST(WebFile, AddressesAndNames)
+{
+    EXPECT_TRUE(IsWebFileAddress("http://127.0.0.1:8000/a.png"));
+    EXPECT_TRUE(IsWebFileAddress("  https://host/dir/b.tif "));
+    for (const char* bad : {"ftp://host/a.png", "file:///etc/passwd", "http://host/", "a.png",
+                            "http:///a.png", "javascript:alert(1)"})
+        EXPECT_FALSE(IsWebFileAddress(bad)) << bad;
+    EXPECT_EQ(WebFileName("http://h/x/..%2F..%2Fevil.png"), "evil.png");
+    EXPECT_EQ(WebFileName("http://h/x/..%2f.hidden.png"), "hidden.png");
+    EXPECT_EQ(WebFileName("http://h/x/img%20one.png?size=2"), "img one.png");
+}
+
+TEST(WebFile, DownloadFromALocalServer)
+{
+    QTemporaryDir tmp;
+    const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+    QDir().mkpath(root + "/served");
+    QDir().mkpath(root + "/out");
+    QByteArray bytes(300000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    {
+        QFile f(root + "/served/pic.png");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // A loopback server on a free port, ended with the test.
+    QProcess server;
+    server.setWorkingDirectory(root + "/served");
+    server.start("python3", {"-m", "http.server", "0", "--bind", "127.0.0.1"});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    int port = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const QByteArray out = server.readAllStandardOutput() + server.readAllStandardError();
+        const int at = out.indexOf("port ");
+        if (at >= 0)
+            port = out.mid(at + 5).split(' ').value(0).toInt();
+        return port > 0;
+    }));
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    QString error;
+    const QString saved = DownloadWebFile(base + "pic.png", root + "/out", nullptr, &error);
+    ASSERT_EQ(saved, root + "/out/pic.png") << error.toStdString();
+    QFile got(saved);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), bytes);
+    // A second download of the same name gets a name of its own.
+    EXPECT_EQ(DownloadWebFile(base + "pic.png", root + "/out", nullptr, &error),
+              root + "/out/pic (2).png");
+    // Over the size limit: nothing is left behind, not even a partial file.
+    EXPECT_TRUE(DownloadWebFile(base + "pic.png", root + "/out", nullptr, &error, 1000).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QDir(root + "/out").entryList(QDir::Files).size(), 2);
+    // A missing file is an error, not an empty image.
+    EXPECT_TRUE(DownloadWebFile(base + "none.png", root + "/out", nullptr, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    server.kill();
+    server.waitForFinished(3000);
+}
+
+TEST(OpenDialog, PreviewPlacement)
+{
+    // A 4000 x 1000 image fills the width of a 202 x 202 area and is centred vertically.
+    EXPECT_EQ(PreviewTargetRect(4000, 1000, 202, 202), QRect(1, 76, 200, 50));
+    // A 10 x 10 image is enlarged to the full height (square area: the height decides).
+    EXPECT_EQ(PreviewTargetRect(10, 10, 202, 102), QRect(50, 1, 102, 100));
+    EXPECT_EQ(PreviewTargetRect(0, 10, 202, 102), QRect());
+}
+
+TEST(OpenDialog, PreviewFollowsTheSwitch)
+{
+    QTemporaryDir tmp;
+    const QString png = tmp.path() + "/p.png";
+    WritePng(png, 64, 48, qRgb(10, 20, 30));
+    std::vector<bool> stored;
+    COpenDlg dialog(false, false, [&](bool on) { stored.push_back(on); });
+    // Switched off: nothing is read when the selection changes.
+    dialog.OnSelectionChanged(png);
+    EXPECT_TRUE(dialog.preview()->image().isNull());
+    EXPECT_EQ(dialog.widthText(), "");
+    // Switching on previews the current file at once, and the choice is stored.
+    dialog.previewBox()->setChecked(true);
+    EXPECT_EQ(stored, std::vector<bool>{true});
+    EXPECT_EQ(dialog.widthText(), "64");
+    EXPECT_EQ(dialog.heightText(), "48");
+    EXPECT_EQ(dialog.pathText(), png);
+    EXPECT_EQ(dialog.preview()->image().pixel(0, 0), qRgb(10, 20, 30));
+    // A file that does not load leaves the preview empty and the texts blank.
+    QFile bad(tmp.path() + "/bad.png");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not an image");
+    bad.close();
+    dialog.OnSelectionChanged(bad.fileName());
+    EXPECT_TRUE(dialog.preview()->image().isNull());
+    EXPECT_EQ(dialog.pathText(), "");
+}
