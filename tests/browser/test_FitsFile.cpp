@@ -373,6 +373,40 @@ TEST_F(FitsFileTest, DeepRawFramesWithAndWithoutStretch)
     EXPECT_EQ(Sample16(back.get(), 3, 3, 0), 65520);
 }
 
+TEST_F(FitsFileTest, SignedSixteenBitSamples)
+{
+    // Signed 16-bit data without BZERO, as many programs write it: positive samples are taken
+    // as they are, and a file with negative ones is shifted by 32768 instead of refused.
+    struct Case {
+        std::vector<int16_t> stored; // 3 x 2, top row first
+        std::vector<uint16_t> shown;
+    };
+    const Case cases[] = {
+        {{0, 1, 4095, 7, 100, 2000}, {0, 1, 4095, 7, 100, 2000}},
+        {{-32768, -1, 0, 1000, 32767, 5}, {0, 32767, 32768, 33768, 65535, 32773}},
+    };
+    for (const Case& c : cases) {
+        const fs::path p = TempPath("signed.fits");
+        fs::remove(p);
+        {
+            fitsfile* f = nullptr;
+            int status = 0;
+            long axes[2] = {3, 2};
+            fits_create_diskfile(&f, p.c_str(), &status);
+            fits_create_img(f, SHORT_IMG, 2, axes, &status);
+            fits_write_img(f, TSHORT, 1, 6, const_cast<int16_t*>(c.stored.data()), &status);
+            fits_close_file(f, &status);
+            ASSERT_EQ(status, 0);
+        }
+        PackedDibPtr back = ReadFitsImage(p.u16string());
+        ASSERT_TRUE(back) << c.stored[0];
+        for (int row = 0; row < 2; ++row)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(Sample16(back.get(), 1 - row, x, 0), c.shown[size_t(row * 3 + x)])
+                    << row << "," << x;
+    }
+}
+
 TEST_F(FitsFileTest, HeaderKeywordTable)
 {
     {
@@ -585,7 +619,6 @@ TEST_F(FitsFileTest, UnreadableFilesGiveNoImage)
         {make("bitpix64.fits", LONGLONG_IMG, {4, 4}, false), 64},
         {make("float.fits", FLOAT_IMG, {4, 4}, false), -32},
         {make("double.fits", DOUBLE_IMG, {4, 4}, false), -64},
-        {make("negative16.fits", SHORT_IMG, {4, 4}, true), 0},
     };
     for (const auto& c : cases) {
         int unsupported = 99;
