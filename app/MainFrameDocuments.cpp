@@ -182,6 +182,8 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
 {
     if (const std::optional<bool> composite = compositeUpdateCommand(id))
         return composite;
+    if (const std::optional<bool> multi = multiImageUpdateCommand(id))
+        return multi;
     if (id == Cmd::CaptureImage) {
         const CScopeFrame* live = LiveFrame();
         return live && live->CanGrabImage();
@@ -259,7 +261,9 @@ void CMainFrame::RouteCommand(uint32_t id)
         RequestCommandUpdate();
         return;
     }
-    if (id == Cmd::OpenVideo && !LiveFrame())
+    if (RouteMultiImageCommand(id))
+        ;
+    else if (id == Cmd::OpenVideo && !LiveFrame())
         OnOpenVideo();
     else if (id == Cmd::CloseTemporary)
         CloseTemporaryImages();
