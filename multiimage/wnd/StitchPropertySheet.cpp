@@ -220,6 +220,8 @@ CStitchPropertySheet::CStitchPropertySheet(std::vector<PickImage> sources, QWidg
     setPage(Option1Page, new ::Option1Page(m_options));
     setPage(Option2Page, new ::Option2Page(m_options));
     setStartId(withImages ? ImagePage : Option1Page);
+    // Both option pages may finish the wizard.
+    page(Option1Page)->setFinalPage(true);
     setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
     setOption(QWizard::NoBackButtonOnStartPage, true);
 }

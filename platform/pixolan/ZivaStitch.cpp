@@ -193,8 +193,13 @@ PackedDib* ziva_hdr(const PackedDib* const* images, int32_t count)
         }
         cv::Mat fused;
         cv::createMergeMertens()->process(pictures, fused);
+        // The pyramid blend overshoots past 1 at the brightest detail; scaling the whole
+        // picture back keeps that detail instead of clipping it to white.
+        double low = 0, high = 0;
+        cv::minMaxLoc(fused.reshape(1), &low, &high);
+        const double scale = 255.0 / std::max(1.0, high);
         cv::Mat bgr;
-        fused.convertTo(bgr, CV_8UC3, 255.0);
+        fused.convertTo(bgr, CV_8UC3, scale);
         return BlockOf(bgr);
     } catch (const cv::Exception&) {
         return nullptr;

@@ -132,7 +132,7 @@ TEST(FileFusionJobs, HdrKeepsWhatTheDarkestExposureSaw)
     cv::inRange(result, cv::Scalar::all(255), cv::Scalar::all(255), resultClipped);
     cv::Mat both;
     cv::bitwise_and(darkUnclipped, resultClipped, both);
-    EXPECT_LT(cv::countNonZero(both), int(result.total() / 1000));
+    EXPECT_LE(cv::countNonZero(both), 4); // at most the single brightest sample's pixels
     // And the bright end, which the middle exposure clips, keeps its texture.
     const cv::Rect bright(result.cols - 60, 0, 60, result.rows);
     cv::Scalar mean, deviation;
