@@ -15,6 +15,7 @@
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -24,6 +25,8 @@
 #include <chrono>
 #include <thread>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcMultiImage, "orbelund.multiimage")
 
 namespace {
 
@@ -238,6 +241,7 @@ void CLiveEdfController::OnCameraFrame(void* context, TesvikFrame* frame)
     // Counted before the checks: once a stop has seen the count at zero, no frame is on its
     // way into the fusion object.
     c->m_busy.fetch_add(1);
+    c->m_delivered.fetch_add(1);
     void* edf = c->m_edfForCallbacks.load();
     if (edf && c->m_accept.load() && c->m_running.load() && frame->bitCount == 24 &&
         frame->stride == TesvikStride24(frame->width) &&
@@ -298,6 +302,10 @@ void CLiveEdfController::StopEdf(bool keep)
     // The last picture becomes the window's still image.
     if (keep)
         OnEdfUpdate();
+    uint64_t fed = 0, fused = 0;
+    pixolan_edf_counts(m_edf, &fed, &fused);
+    qCInfo(lcMultiImage) << "live EDF:" << m_delivered.load() << "frames delivered," << fed
+                         << "fed," << fused << "fused";
     pixolan_edf_delete(m_edf);
     m_edf = nullptr;
     if (m_insetTimer)

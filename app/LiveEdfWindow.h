@@ -61,6 +61,7 @@ private:
     void* m_edf = nullptr;
     std::atomic<void*> m_edfForCallbacks{nullptr};
     std::atomic<int32_t> m_busy{0};
+    std::atomic<uint64_t> m_delivered{0};
     std::atomic<bool> m_accept{true};
     std::atomic<bool> m_running{true};
     std::atomic<bool> m_updatePending{false};

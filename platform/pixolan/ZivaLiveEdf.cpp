@@ -1,6 +1,7 @@
 // The live EDF object: per-pixel choice of the sharpest frame by smoothed Laplacian energy.
 #include "platform/pixolan/ZivaLiveEdf.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -45,18 +46,26 @@ cv::Mat FocusEnergy(const cv::Mat& frame, int32_t method)
 {
     cv::Mat grey, response, energy;
     cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    // Large frames are measured at half size: the choice of frame per pixel follows the
+    // focus of a neighbourhood anyway, and the camera's rate is kept.
+    const bool half = frame.total() >= 1000000;
+    if (half)
+        cv::resize(grey, grey, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
     if (method == 2) {
         // Local variance: sharper detail raises the spread of grey levels.
         cv::Mat g32, mean, meanSq;
         grey.convertTo(g32, CV_32F);
         cv::blur(g32, mean, cv::Size(7, 7));
         cv::blur(g32.mul(g32), meanSq, cv::Size(7, 7));
-        return meanSq - mean.mul(mean);
+        energy = meanSq - mean.mul(mean);
+    } else {
+        cv::Laplacian(grey, response, CV_32F, 3);
+        energy = response.mul(response);
+        const int size = method == 1 ? 9 : 5;
+        cv::GaussianBlur(energy, energy, cv::Size(size, size), 0);
     }
-    cv::Laplacian(grey, response, CV_32F, 3);
-    energy = response.mul(response);
-    const int size = method == 1 ? 9 : 5;
-    cv::GaussianBlur(energy, energy, cv::Size(size, size), 0);
+    if (half)
+        cv::resize(energy, energy, frame.size(), 0, 0, cv::INTER_LINEAR);
     return energy;
 }
 
@@ -69,9 +78,22 @@ void LiveEdf::fuse(const cv::Mat& frame)
         fused = frame.clone();
         best = energy.clone();
     } else {
-        cv::Mat sharper = energy > best;
-        frame.copyTo(fused, sharper);
-        cv::max(best, energy, best);
+        // One pass per row: a sharper pixel replaces the kept one and raises the bar.
+        cv::parallel_for_(cv::Range(0, frame.rows), [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y) {
+                const float* e = energy.ptr<float>(y);
+                float* b = best.ptr<float>(y);
+                const uint8_t* in = frame.ptr(y);
+                uint8_t* out = fused.ptr(y);
+                for (int x = 0; x < frame.cols; ++x)
+                    if (e[x] > b[x]) {
+                        b[x] = e[x];
+                        out[3 * x] = in[3 * x];
+                        out[3 * x + 1] = in[3 * x + 1];
+                        out[3 * x + 2] = in[3 * x + 2];
+                    }
+            }
+        });
     }
     fusedCount.fetch_add(1);
 }
