@@ -103,6 +103,14 @@ inline constexpr uint32_t ImageFolder = 30501;
 inline constexpr uint32_t GoToFolder = 31457;
 inline constexpr uint32_t LengthUnitFirst = 31162; // .. 31173: SetCurrentUnit(id - first)
 inline constexpr uint32_t LengthUnitLast = 31173;
+// Multi-image commands; the three "files" commands work over the image files of a folder.
+inline constexpr uint32_t Edf = 31078;
+inline constexpr uint32_t Stitch = 30244;
+inline constexpr uint32_t Hdr = 30261;
+inline constexpr uint32_t Mosaic = 30920;
+inline constexpr uint32_t EdfFiles = 31720;
+inline constexpr uint32_t StitchFiles = 31721;
+inline constexpr uint32_t HdrFiles = 31722;
 } // namespace Cmd
 
 // Docking pane ids.

@@ -836,11 +836,6 @@ void CMainFrame::registerMessages()
             OpenImageDocument(std::move(*image), nullptr, QString(), true, 0);
         return 0;
     });
-    // The EDF result comes with its record from the EDF road; until then it is freed.
-    m_hub->onMessage(Msg::EdfResult, [](WindowMessage& m) -> intptr_t {
-        m.takeBlock<PackedDibPtr>().reset();
-        return 0;
-    });
     m_hub->onMessage(Msg::RescanDevices, [this](WindowMessage&) -> intptr_t {
         if (m_cfg.refreshDeviceList && m_cfg.refreshDeviceList())
             PostMessage(handle(), Msg::CameraListChanged, 0, 1);
@@ -865,6 +860,7 @@ void CMainFrame::registerMessages()
     registerLiveMessages();
     registerCameraPaneMessages();
     registerCompositeMessages();
+    registerMultiImageMessages();
     registerCameraRoutes();
     m_hub->onMessage(Msg::CloseImageFrames, [this](WindowMessage& m) -> intptr_t {
         QMdiSubWindow* spare = nullptr;

@@ -364,6 +364,19 @@ private:
     void registerCompositeMessages();
     void CloseCompositeWindows();
     std::optional<bool> compositeUpdateCommand(uint32_t id) const;
+    // EDF, stitching, HDR and the contact sheet (MainFrameMultiImage.cpp).
+    void registerMultiImageMessages();
+    std::optional<bool> multiImageUpdateCommand(uint32_t id) const;
+    bool RouteMultiImageCommand(uint32_t id);
+    bool LiveWindowActive() const;
+    void RunEdfCommand();
+    void RunEdfFilesCommand();
+    void RunStitchCommand();
+    void RunStitchFilesCommand();
+    void RunHdrCommand();
+    void RunHdrFilesCommand();
+    void RunMosaicCommand();
+    QPointer<class CLiveEdfController> m_liveEdf; // the live EDF window while it fuses
     // The camera pane in its dock, and its messages (1524).
     QWidget* buildCameraPane();
     void registerCameraPaneMessages();

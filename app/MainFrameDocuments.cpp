@@ -186,6 +186,8 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
         return browse;
     if (const std::optional<bool> compare = compareUpdateCommand(id))
         return compare;
+    if (const std::optional<bool> multi = multiImageUpdateCommand(id))
+        return multi;
     if (id == Cmd::CaptureImage) {
         const CScopeFrame* live = LiveFrame();
         return live && live->CanGrabImage();
@@ -267,7 +269,9 @@ void CMainFrame::RouteCommand(uint32_t id)
         RequestCommandUpdate();
         return;
     }
-    if (id == Cmd::OpenVideo && !LiveFrame())
+    if (RouteMultiImageCommand(id))
+        ;
+    else if (id == Cmd::OpenVideo && !LiveFrame())
         OnOpenVideo();
     else if (id == Cmd::CloseTemporary)
         CloseTemporaryImages();

@@ -32,6 +32,8 @@ struct LiveServices {
         notifyCameraOpened;
     // An SDK camera reported the end of an automatic level range (its event 12).
     std::function<void()> levelRangeDone;
+    // A live window's camera is about to close (the live fusion windows let go of it).
+    std::function<void(uint64_t captureHandle)> sourceClosing;
     // A camera event (code, value) the camera pane routes: a network camera's changed
     // parameter, or an SDK camera's focus position.
     std::function<void(int32_t code, intptr_t value)> cameraEvent;

@@ -73,7 +73,8 @@ intptr_t CProgressDlg::OnProgress(uintptr_t percent)
 {
     m_bar->setValue(int(std::min<uintptr_t>(percent, 100))); // the bar shows its range only
     if (percent > 100)
-        OnCancel();
+        WaitForWorker(false); // the worker is done: its cancel flag tells the user's choice
+
     return 0;
 }
 
@@ -90,6 +91,11 @@ void CProgressDlg::closeEvent(QCloseEvent* event)
 
 void CProgressDlg::OnCancel()
 {
+    WaitForWorker(true);
+}
+
+void CProgressDlg::WaitForWorker(bool raiseCancel)
+{
     if (m_closing)
         return;
     m_closing = true;
@@ -97,7 +103,8 @@ void CProgressDlg::OnCancel()
         OnWorkerEnded();
         return;
     }
-    m_context->cancel.store(1);
+    if (raiseCancel)
+        m_context->cancel.store(1);
     // The dialog's own loop keeps running (paint, other windows, the worker's last posts)
     // until the thread's function has returned; then it ends.
     QPointer<CProgressDlg> self(this);

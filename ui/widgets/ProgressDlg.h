@@ -37,6 +37,8 @@ private:
     void OnInitDialog();
     intptr_t OnProgress(uintptr_t percent);
     void OnCancel();
+    // Ends the dialog once the worker's function has returned; raiseCancel asks it to stop.
+    void WaitForWorker(bool raiseCancel);
     void OnWorkerEnded();
 
     usys_ref<ProcessContextBase> m_context;

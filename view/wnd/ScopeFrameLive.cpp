@@ -131,6 +131,8 @@ void CScopeFrame::CloseSource()
     m_cameraInterface = nullptr;
     if (TheLiveServices().notifyCameraOpened)
         TheLiveServices().notifyCameraOpened(0, nullptr, 0, 0, nullptr);
+    if (TheLiveServices().sourceClosing)
+        TheLiveServices().sourceClosing(m_captureHandle);
     tesvik_free(m_captureHandle);
     m_captureHandle = 0;
     SetSourceOpen(false);

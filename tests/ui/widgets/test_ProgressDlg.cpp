@@ -39,7 +39,8 @@ TEST(ProgressDlg, AWorkerThatEndsAtOnce)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_TRUE(context->started);
     EXPECT_TRUE(context->thread.IsFinished());
-    EXPECT_EQ(context->cancel.load(), 1); // raised by the end, harmlessly
+    // The end leaves the flag alone: the result handler reads it as the user's cancel.
+    EXPECT_EQ(context->cancel.load(), 0);
     EXPECT_EQ(dialog.progressBar()->value(), 100);
     EXPECT_EQ(context->ProgressWindow(), dialog.handle());
 }
@@ -77,7 +78,7 @@ TEST(ProgressDlg, PercentagesMoveTheBarAndOnlyAboveHundredEnds)
     EXPECT_EQ(seen.back(), 100);
     EXPECT_TRUE(openAtHundred);
     EXPECT_TRUE(std::find(seen.begin(), seen.end(), 40) != seen.end());
-    EXPECT_EQ(context->cancel.load(), 1);
+    EXPECT_EQ(context->cancel.load(), 0);
 }
 
 TEST(ProgressDlg, CancelRaisesTheFlagWaitsForTheWorkerAndEndsOnce)
