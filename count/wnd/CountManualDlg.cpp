@@ -91,6 +91,8 @@ CCountManualDlg::CCountManualDlg(CScopeView* view) : QDialog(view)
 
     auto* layout = new QHBoxLayout(this);
     m_list = new CCountManualListCtrl(this, this);
+    // Room for the fixed columns (50 + 50 + 64 + 64) and a readable name.
+    m_list->setMinimumWidth(ScaleDpiX(400));
     layout->addWidget(m_list, 1);
     auto* column = new QVBoxLayout;
     auto button = [&](const char* text, int id) {

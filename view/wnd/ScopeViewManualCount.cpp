@@ -56,7 +56,7 @@ void CScopeView::SetCountManualDialog(QWidget* dialog)
 
 void CScopeView::FollowManualCount()
 {
-    if (m_countManualDlg || !g_manualHost || g_manualHost == this || !HasContent())
+    if (m_countManualDlg || !g_manualHost || g_manualHost == this)
         return;
     if (ManualCountLink* link = g_manualHost->m_manualLink)
         link->MoveToView(this);

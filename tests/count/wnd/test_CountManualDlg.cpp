@@ -176,9 +176,10 @@ TEST_F(CountManualDlgTest, MarksStayWithTheirViewAndTemplatesCarryOver)
     EXPECT_EQ(dialog->view(), first);
     EXPECT_EQ(dialog->categories()[0].points.size(), 2u);
 
-    // Closing keeps the marks with the view; the next dialog shows them again.
-    dialog->close();
+    // Closing (Escape) keeps the marks with the view; the next dialog shows them again.
+    QTest::keyClick(dialog, Qt::Key_Escape);
     Drain();
+    EXPECT_EQ(CCountManualDlg::Instance(), nullptr);
     EXPECT_EQ(first->countManualDialog(), nullptr);
     EXPECT_EQ(first->manualCountCategories()[0].points.size(), 2u);
     dialog = Open(first);
