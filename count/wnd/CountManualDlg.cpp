@@ -18,6 +18,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -158,9 +159,28 @@ CCountManualDlg::CCountManualDlg(CScopeView* view) : QDialog(view)
 
 CCountManualDlg::~CCountManualDlg()
 {
+    Leave();
+}
+
+void CCountManualDlg::Leave()
+{
     CommitToView();
     if (g_instance == this)
         g_instance = nullptr;
+}
+
+void CCountManualDlg::reject()
+{
+    Leave();
+    QDialog::reject();
+    deleteLater();
+}
+
+void CCountManualDlg::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    if (event->isAccepted())
+        Leave();
 }
 
 void CCountManualDlg::AttachTo(CScopeView* view)

@@ -79,10 +79,16 @@ public:
     bool HasCurrentCategory() const override { return m_current >= 0; }
     void MoveToView(QWidget* view) override;
 
+    // Close, Escape and the close box end the dialog: the view gets its categories back at
+    // once (the window itself goes later).
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void Leave();
     void AttachTo(CScopeView* view);
     void RefreshNames();
     void UpdateButtons();

@@ -33,10 +33,11 @@ void CScopeView::OnManualCount()
 {
     if (m_countManualDlg || !CanCountManually())
         return;
-    // Another view's dialog closes and gives its marks back first.
+    // Another view's dialog closes and gives its marks back first; one whose modal window
+    // runs stays, and then no second dialog opens.
     CloseAllViewToolWindows();
     if (g_manualHost && g_manualHost != this && g_manualHost->m_countManualDlg)
-        return; // the other view runs a modal window from its dialog
+        return;
     QWidget* dialog = TheViewServices().createCountManualDialog(this);
     if (!dialog)
         return;

@@ -186,6 +186,13 @@ TEST_F(CountManualDlgTest, MarksStayWithTheirViewAndTemplatesCarryOver)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->categories()[0].points.size(), 2u);
     EXPECT_EQ(dialog->list()->item(0, 3)->text(), QStringLiteral("2"));
+
+    // The command on another view closes this dialog (the marks go back) and opens a new one.
+    CCountManualDlg* other = Open(second);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->view(), second);
+    EXPECT_EQ(first->countManualDialog(), nullptr);
+    EXPECT_EQ(first->manualCountCategories()[0].points.size(), 2u);
 }
 
 TEST_F(CountManualDlgTest, PresetsAndExports)
