@@ -218,7 +218,9 @@ void CCountManualDlg::MoveToView(QWidget* target)
     CommitToView();
     setParent(view, windowFlags());
     AttachTo(view);
+    // A window that gets a new parent is made anew: it is shown and put on top again.
     show();
+    raise();
 }
 
 void CCountManualDlg::RefreshNames()
