@@ -4,6 +4,7 @@
 #include "count/CountRecords.h"
 #include "count/wnd/CountAutoDlg.h"
 #include "count/wnd/CountGlobalDlg.h"
+#include "count/wnd/CountManualDlg.h"
 #include "count/wnd/CountOptionDlg.h"
 #include "count/wnd/CountPresetUi.h"
 #include "count/wnd/CountResultPane.h"
@@ -19,6 +20,17 @@ void InstallCountServices()
             return nullptr;
         auto* dialog = new CCountAutoDlg(view);
         // Centred over the view.
+        const QPoint centre = view->mapToGlobal(view->rect().center());
+        dialog->adjustSize();
+        dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
+        dialog->show();
+        return dialog;
+    };
+    TheViewServices().createCountManualDialog = [](QWidget* host) -> QWidget* {
+        auto* view = dynamic_cast<CScopeView*>(host);
+        if (!view || CCountManualDlg::Instance())
+            return nullptr;
+        auto* dialog = new CCountManualDlg(view);
         const QPoint centre = view->mapToGlobal(view->rect().center());
         dialog->adjustSize();
         dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));

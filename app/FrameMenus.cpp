@@ -245,7 +245,8 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
            I(31588, "ids_menu_msmexport")}),
     };
     measure.insert(measure.end(), rest.begin(), rest.end());
-    std::vector<MenuItemDef> count = {I(31672, "ids_menu_countauto"), I(31266, "ids_roi"),
+    std::vector<MenuItemDef> count = {I(31672, "ids_menu_countauto"), I(30237, "ids_menu_countmanual"),
+                                      I(31266, "ids_roi"),
                                       Sep(), I(31671, "ids_objcount")};
     return {P("ids_menu_file", file),         P("ids_menu_edit", edit),
             P("ids_menu_view", view),         P("ids_menu_image", image),

@@ -131,6 +131,7 @@ inline constexpr uint32_t PlayStep = 31594;
 // Automatic counting and its region switch.
 inline constexpr uint32_t CountAuto = 31672;
 inline constexpr uint32_t InsertIntoDatabase = 31648;
+inline constexpr uint32_t CountManual = 30237;
 inline constexpr uint32_t CountRoi = 31266;
 } // namespace ViewCmd
 

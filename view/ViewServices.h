@@ -109,6 +109,9 @@ struct ViewServices : ImageServices {
     // The modeless automatic counting dialog of a view (a child of the view; the widget also
     // implements CountDialogLink). Empty: counting is not offered.
     std::function<QWidget*(QWidget* view)> createCountAutoDialog;
+    // The modeless manual counting dialog attached to a view (the widget also implements
+    // ManualCountLink). Empty: manual counting is not offered.
+    std::function<QWidget*(QWidget* view)> createCountManualDialog;
     // The objects of a view's segmentation changed (the count result list follows).
     std::function<void(QWidget* view)> countResultsChanged;
     // The analysis dialogs of the Image menu, on the view's image pointer: Curve, Range and

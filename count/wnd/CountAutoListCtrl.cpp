@@ -14,17 +14,6 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-const std::vector<COLORREF>& CountColorPalette()
-{
-    static const std::vector<COLORREF> palette = {
-        RGB(255, 0, 0),     RGB(0, 255, 0),     RGB(0, 0, 255),     RGB(128, 0, 0),
-        RGB(0, 255, 255),   RGB(0, 128, 0),     RGB(255, 0, 255),   RGB(128, 128, 0),
-        RGB(0, 0, 128),     RGB(255, 255, 0),   RGB(128, 0, 128),   RGB(0, 128, 128),
-        RGB(192, 220, 192), RGB(166, 202, 240), RGB(192, 128, 128), RGB(192, 128, 0),
-        RGB(192, 0, 128),   RGB(0, 192, 128),   RGB(0, 192, 255),   RGB(168, 192, 0)};
-    return palette;
-}
-
 namespace {
 
 constexpr COLORREF AutoObjectColor = 0x0000FF;

@@ -2,6 +2,7 @@
 // by a second click) and the object and label colours (picked from a colour popup).
 #pragma once
 
+#include "count/CountPalette.h"
 #include "platform/win/ColorRef.h"
 #include "ui/widgets/ColorPopupMenu.h"
 
@@ -12,8 +13,6 @@
 class CCountAutoDlg;
 class QLineEdit;
 
-// The 20 colours of the counting lists' popups, COLORREF.
-const std::vector<COLORREF>& CountColorPalette();
 
 class CCountAutoListCtrl : public QTableWidget, public IColorBarOwner {
 public:

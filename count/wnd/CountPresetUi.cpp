@@ -38,8 +38,9 @@ QMenu* CountPresetButton::BuildMenu()
 {
     delete m_menu;
     m_menu = new QMenu(this);
-    m_menu->addAction(i18n_string(QStringLiteral("ids_menu_presetsave")))
-        ->setData(CountPresetCmd::Save);
+    QAction* save = m_menu->addAction(i18n_string(QStringLiteral("ids_menu_presetsave")));
+    save->setData(CountPresetCmd::Save);
+    save->setEnabled(!canSave || canSave());
     m_menu->addAction(i18n_string(QStringLiteral("ids_menu_presetmanage")))
         ->setData(CountPresetCmd::Manage);
     m_menu->addSeparator();

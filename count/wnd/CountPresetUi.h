@@ -24,6 +24,8 @@ public:
     // The load items of the moment (CountPresetMenuItems).
     std::function<std::vector<CountPresetMenuItem>()> items;
     std::function<void(uint32_t command)> chosen;
+    // When set and false, "&Save..." shows greyed.
+    std::function<bool()> canSave;
     // The menu as it would be shown (tests and the gallery).
     QMenu* BuildMenu();
 

@@ -14,6 +14,7 @@
 #include "analysis/widgets/PseudoColorDlg.h"
 #include "analysis/widgets/SurfaceDlg.h"
 #include "count/wnd/CountGlobalDlg.h"
+#include "count/wnd/CountManualAddDlg.h"
 #include "count/wnd/CountOptionDlg.h"
 #include "count/wnd/CountPresetUi.h"
 #include "db/wnd/DbColumnDlg.h"
@@ -408,6 +409,8 @@ void GalleryWindow::makeDialogs()
          }},
         {QStringLiteral("countglobal"),
          [](QWidget* p) { return std::make_unique<CCountGlobalDlg>(p); }},
+        {QStringLiteral("countmanualadd"),
+         [](QWidget* p) { return std::make_unique<CCountManualAddDlg>(0x0000FFu, p); }},
         {QStringLiteral("selectcolor"),
          [](QWidget* p) { return std::make_unique<CDialogSelectColor>(0x00FF00u, QString(), p); }},
         {QStringLiteral("addimage"),

@@ -57,7 +57,11 @@ CScopeView::~CScopeView()
 {
     // A profile window following this view keeps its curves and follows nothing.
     ForgetProfileView(this);
-    // The counting dialog goes first as well: it reports to the view as it closes.
+    // The counting dialogs go first as well: they report to the view as they close (the
+    // manual one gives its categories back).
+    if (QWidget* dialog = m_countManualDlg)
+        delete dialog;
+    SetCountManualDialog(nullptr);
     if (QWidget* dialog = m_countAutoDlg) {
         OnCountAutoDialogGone();
         delete dialog;
@@ -389,6 +393,9 @@ bool CScopeView::OnCommand(uint32_t id)
     case ViewCmd::InsertIntoDatabase:
         OnInsertIntoDatabase();
         return true;
+    case ViewCmd::CountManual:
+        OnManualCount();
+        return true;
     case ViewCmd::CountRoi:
         ToggleCountRoi();
         return true;
@@ -442,6 +449,8 @@ std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
     if (id == ViewCmd::CountAuto)
         return m_kind != ViewLive && m_kind != ViewPlayback && CanCountObjects() &&
                TheViewServices().createCountAutoDialog != nullptr;
+    if (id == ViewCmd::CountManual)
+        return CanCountManually();
     if (id == ViewCmd::CountRoi)
         return m_image != nullptr;
     if (id == ViewCmd::InsertIntoDatabase) {

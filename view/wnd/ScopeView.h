@@ -4,6 +4,7 @@
 
 #include "analysis/GraphData.h"
 #include "count/CountRecords.h"
+#include "count/ManualCount.h"
 #include "image/CaptureMetadata.h"
 #include "image/ImageSaveInfo.h"
 #include "image/PackedDib.h"
@@ -16,6 +17,7 @@
 #include "video/SerFile.h"
 #include "view/CalibrationLine.h"
 #include "view/CountDialogLink.h"
+#include "view/ManualCountLink.h"
 #include "view/DisplayRender.h"
 #include "view/FitZoom.h"
 #include "view/GridLines.h"
@@ -236,6 +238,15 @@ public:
     QWidget* countAutoDialog() const { return m_countAutoDlg; }
     // The dialog reports its window gone.
     void OnCountAutoDialogGone() { m_countAutoDlg = nullptr; m_countLink = nullptr; }
+    // Manual counting: the view keeps its categories and marks; an attached dialog edits them
+    // and draws them.
+    std::vector<CountManualCategory>& manualCountCategories() { return m_manualCountCategories; }
+    QWidget* countManualDialog() const { return m_countManualDlg; }
+    // The dialog attaches (null: it leaves); the view repaints.
+    void SetCountManualDialog(QWidget* dialog);
+    // Command "&Manual...": opens the manual counting dialog on this view.
+    void OnManualCount();
+    bool CanCountManually() const;
     bool CanCountObjects() const;
     // Command "&Auto...": the automatic counting dialog for this view.
     void OnObjectCount();
@@ -335,8 +346,12 @@ public:
     // Burns the view's grid into a 24-bit image (captures with the grid).
     void DrawGrid(PackedDib* image, int32_t divisor, int32_t multiplier) const;
     // Export rendering: a 24-bit copy with the measurement overlays drawn at image scale.
+    // With markScale above 0 the attached manual count's marks go in too, at that scale percent.
     PackedDibPtr RenderOverlaysIntoDib(const PackedDib* image, int32_t fontSize,
-                                       int32_t fontWeight) const;
+                                       int32_t fontWeight, int32_t markScale = 0) const;
+    // The manual count's image export: the image (or a grabbed frame) with the overlays and
+    // the marks, after the export options dialog; null when cancelled or without a picture.
+    PackedDibPtr GetCountExportImage(CaptureMetadata* metadata, bool* captured, double* scale);
     // Still views render their image; live and playback views a grabbed frame (captured, its
     // metadata from the grab, the pixel scale left alone). Outputs may be null.
     PackedDibPtr RenderExportImage(double* pixelScale, bool askOptions,
@@ -686,6 +701,13 @@ private:
     std::vector<int32_t> m_selectedObjects;
     QPointer<QWidget> m_countAutoDlg;
     CountDialogLink* m_countLink = nullptr;
+    // Manual counting.
+    bool ManualCountMouseDown(const QPoint& client);
+    bool ManualCountMouseMove(const QPoint& client);
+    void FollowManualCount();
+    std::vector<CountManualCategory> m_manualCountCategories;
+    QPointer<QWidget> m_countManualDlg;
+    ManualCountLink* m_manualLink = nullptr;
     bool m_toolWindowsClosable = true;
     bool m_colorSamplingArmed = false;
     int32_t m_colorAverageIndex = 1;

@@ -35,6 +35,7 @@ void CScopeView::OnActivateView(bool activate)
     if (HasContent() && TheViewServices().showZoomPercent)
         TheViewServices().showZoomPercent(m_zoom.numerator, m_zoom.denominator);
     UpdateHistogramPane(true);
+    FollowManualCount();
     // A shown profile window follows the active view.
     if (CProfileDlg* profile = CProfileDlg::Instance(); profile && profile->isVisible()) {
         profile->setBoundView(this);

@@ -116,6 +116,8 @@ void CScopeView::CloseToolWindows()
         OnCountAutoDialogGone();
         counting->close();
     }
+    if (QWidget* manual = m_countManualDlg; manual && m_toolWindowsClosable)
+        manual->close();
     QWidget* dialog = m_calibrationDlg;
     if (!dialog || m_calibBusy)
         return;

@@ -55,6 +55,12 @@ void CScopeView::paintEvent(QPaintEvent* event)
         m_measure.draw(painter, view);
         painter.restore();
     }
+    if (m_manualLink && HasImage()) {
+        painter.save();
+        painter.setClipRect(imageRect & client);
+        m_manualLink->DrawMarks(painter, view);
+        painter.restore();
+    }
     DrawGridOverlay(painter);
     for (const auto& [id, overlay] : m_overlays) {
         painter.save();

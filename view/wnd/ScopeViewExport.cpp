@@ -24,7 +24,7 @@ constexpr int32_t FormatRgb24 = 0;
 } // namespace
 
 PackedDibPtr CScopeView::RenderOverlaysIntoDib(const PackedDib* image, int32_t fontSize,
-                                               int32_t fontWeight) const
+                                               int32_t fontWeight, int32_t markScale) const
 {
     if (!image)
         return nullptr;
@@ -48,6 +48,10 @@ PackedDibPtr CScopeView::RenderOverlaysIntoDib(const PackedDib* image, int32_t f
             m_measure.drawForExport(painter, oneToOne, fontSize, fontWeight);
         else
             m_measure.draw(painter, oneToOne);
+    }
+    if (markScale > 0 && m_manualLink) {
+        QPainter painter(&canvas);
+        m_manualLink->DrawMarksForExport(painter, fontWeight, markScale);
     }
     PackedDibPtr result = QImageToDib(canvas, 24);
     if (!result)

@@ -226,6 +226,9 @@ bool CScopeView::OnLButtonDown(QMouseEvent* event)
     if (!HasContent())
         return false;
     const QPoint p = event->position().toPoint();
+    // An attached manual count takes every left click and nothing else happens with it.
+    if (ManualCountMouseDown(p))
+        return true;
     if (CalibrationMouse(0, p))
         return true;
     if (CountMouseDown(p))
@@ -294,6 +297,8 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
         return;
     if (!held)
         CountMouseMove(p);
+    if (!held && ManualCountMouseMove(p))
+        return;
     if (TheViewServices().astronomy && IsReticleMode()) {
         if (IsPointOnImage(p))
             viewport()->setCursor(Qt::CrossCursor);
