@@ -123,6 +123,7 @@ void CScopeApp::ShowPreferences(uint32_t command)
     });
     RegisterFilefmtPage([this] {
         FilefmtPageHooks hooks;
+        hooks.astro = m_settings.astro;
         hooks.table = [this] { return m_browseFormats; };
         hooks.apply = [this](const std::vector<bool>& enabled) {
             for (size_t i = 0; i < enabled.size() && i < m_browseFormats.rows.size(); ++i)

@@ -3,8 +3,10 @@
 #include "platform/imgora/ImgoraFormats.h"
 
 #include "platform/imgora/Imgora.h"
+#include "platform/win/RegistryStore.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -32,7 +34,59 @@ struct OptionStore {
     uint64_t root = 0;
     std::u16string company;
     std::u16string product;
+    // The user's chosen defaults live in the product's own registry file, beside the program's
+    // settings, so a choice made in the preferences outlives the run.
+    std::unique_ptr<RegistryStore> registry;
 };
+
+const QString OptionsKey = QStringLiteral("Imgora\\Options");
+
+QString FormatValueName(int32_t fmt)
+{
+    return QString::number(fmt);
+}
+
+void BuiltInDefault(ImgoraOptions* out, int32_t fmt)
+{
+    std::memset(out, 0, sizeof *out);
+    switch (fmt) {
+    case ImgoraJpeg:
+    case ImgoraWebp:
+        out->word = 90;
+        break;
+    case ImgoraPng:
+        out->word = 3;
+        break;
+    case ImgoraTiff:
+        out->word = 1; // LZW: lossless and understood by every reader
+        break;
+    case ImgoraJpeg2000:
+        out->word = 1000;
+        break;
+    default:
+        break;
+    }
+}
+
+// A stored word outside the format's range is not trusted: the file may have been edited or
+// written by a later version.
+bool WordInRange(int32_t fmt, uint32_t word)
+{
+    switch (fmt) {
+    case ImgoraJpeg:
+        return word >= 1 && word <= 100;
+    case ImgoraWebp:
+        return word >= 1 && word <= 101;
+    case ImgoraPng:
+        return word <= 9;
+    case ImgoraTiff:
+        return word <= 2;
+    case ImgoraJpeg2000:
+        return word >= 1 && word <= 1000;
+    default:
+        return false;
+    }
+}
 
 OptionStore& Store()
 {
@@ -128,24 +182,36 @@ void iopt_get_default(ImgoraOptions* out, int32_t fmt)
 {
     if (!out)
         return;
-    std::memset(out, 0, sizeof *out);
-    switch (fmt) {
-    case ImgoraJpeg:
-    case ImgoraWebp:
-        out->word = 90;
-        break;
-    case ImgoraPng:
-        out->word = 3;
-        break;
-    case ImgoraTiff:
-        out->word = 1; // LZW: lossless and understood by every reader
-        break;
-    case ImgoraJpeg2000:
-        out->word = 1000;
-        break;
-    default:
-        break;
-    }
+    BuiltInDefault(out, fmt);
+    if (!iopt_bDlg(fmt))
+        return;
+    OptionStore& s = Store();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.registry)
+        return;
+    const std::optional<RegistryValue> stored =
+        s.registry->queryValue(OptionsKey, FormatValueName(fmt));
+    if (!stored || stored->type != REG_BINARY ||
+        stored->data.size() != qsizetype(sizeof(ImgoraOptions)))
+        return;
+    ImgoraOptions read;
+    std::memcpy(&read, stored->data.constData(), sizeof read);
+    if (WordInRange(fmt, read.word))
+        *out = read;
+}
+
+bool iopt_set_default(const ImgoraOptions* options, int32_t fmt)
+{
+    if (!options || !iopt_bDlg(fmt) || !WordInRange(fmt, options->word))
+        return false;
+    OptionStore& s = Store();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.registry)
+        return false;
+    return s.registry->setValue(
+        OptionsKey, FormatValueName(fmt),
+        RegistryValue::fromBinary(QByteArray(reinterpret_cast<const char*>(options),
+                                             qsizetype(sizeof *options))));
 }
 
 bool iopt_bDlg(int32_t fmt)
@@ -161,6 +227,10 @@ void iopt_init(uint64_t registryRoot, const char16_t* company, const char16_t* p
     s.root = registryRoot;
     s.company = company ? company : u"";
     s.product = product ? product : u"";
+    s.registry.reset();
+    if (!s.company.empty() && !s.product.empty())
+        s.registry = std::make_unique<RegistryStore>(QString::fromStdU16String(s.company),
+                                                     QString::fromStdU16String(s.product));
     s.open = true;
 }
 
@@ -169,6 +239,7 @@ void iopt_fini()
     OptionStore& s = Store();
     std::lock_guard<std::mutex> guard(s.lock);
     s.open = false;
+    s.registry.reset();
     s.company.clear();
     s.product.clear();
 }

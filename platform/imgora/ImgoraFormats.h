@@ -65,14 +65,20 @@ struct ImgoraOptions {
 static_assert(sizeof(ImgoraOptions) == 12);
 static_assert(offsetof(ImgoraOptions, bytes) == 4);
 
-// Default options of a format (all zero for a format without options).
+// Default options of a format (all zero for a format without options): the user's stored
+// choice when there is one, else the library's own.
 void iopt_get_default(ImgoraOptions* out, int32_t fmt);
+// Stores the user's default options of a format (after iopt_init); false for a format without
+// options, a word outside its range or a store that cannot be written.
+bool iopt_set_default(const ImgoraOptions* options, int32_t fmt);
 // True when the format has options a dialog can set.
 bool iopt_bDlg(int32_t fmt);
 // The options dialog of a format (in the library's dialog part): starts from *out, writes
 // the user's choice back on OK and returns true; false (and *out unchanged) on Cancel or
 // for a format without options. parent is the owning window (a QWidget*), or null.
-bool iopt_Dlg(ImgoraOptions* out, int32_t fmt, void* parent, int32_t reserved);
+// defaults 1: the dialog edits the format's stored defaults: it starts from them (not from
+// *out) and OK stores the choice as well as writing it back.
+bool iopt_Dlg(ImgoraOptions* out, int32_t fmt, void* parent, int32_t defaults);
 
 // Once at start-up and once at exit: where the library keeps its per-format options (the
 // registry root handle value, company and product).

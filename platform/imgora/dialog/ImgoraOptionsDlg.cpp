@@ -8,10 +8,12 @@
 #include <QFormLayout>
 #include <QSpinBox>
 
-bool iopt_Dlg(ImgoraOptions* out, int32_t fmt, void* parent, int32_t)
+bool iopt_Dlg(ImgoraOptions* out, int32_t fmt, void* parent, int32_t defaults)
 {
     if (!out || !iopt_bDlg(fmt))
         return false;
+    if (defaults == 1)
+        iopt_get_default(out, fmt);
     QDialog dialog(static_cast<QWidget*>(parent));
     dialog.setObjectName(QStringLiteral("ImgoraOptions"));
     const ImgoraFmtInfo* info = Imgora_GetFmtInfo(fmt);
@@ -69,5 +71,7 @@ bool iopt_Dlg(ImgoraOptions* out, int32_t fmt, void* parent, int32_t)
         out->word = uint32_t(number->value());
     else if (method)
         out->word = uint32_t(method->currentIndex());
+    if (defaults == 1)
+        iopt_set_default(out, fmt);
     return true;
 }
