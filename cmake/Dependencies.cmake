@@ -8,6 +8,7 @@ set(CMAKE_AUTOMOC OFF)
 
 find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs stitching photo features2d calib3d video videoio)
 find_package(ZLIB REQUIRED)
+find_package(TIFF REQUIRED)
 find_package(BZip2 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(Boost 1.74 REQUIRED)

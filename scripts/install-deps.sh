@@ -11,7 +11,7 @@ packages=(
   libgl-dev libxcb1-dev xvfb xauth fonts-dejavu-core
   # imaging and formats
   libopencv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libcfitsio-dev libfftw3-dev zlib1g-dev libbz2-dev libexiv2-dev libhwy-dev
+  libcfitsio-dev libfftw3-dev zlib1g-dev libbz2-dev libexiv2-dev libhwy-dev libtiff-dev
   # drawings read as live-video watermarks
   libdxflib-dev
   # broadcasting live video (an RTSP server and the RTP payloaders it streams through)

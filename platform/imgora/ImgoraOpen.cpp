@@ -9,6 +9,7 @@
 #include "platform/imgora/ImgoraMat.h"
 #include "platform/imgora/ImgoraRecord.h"
 #include "platform/imgora/TftFile.h"
+#include "platform/imgora/TiffDeep.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -184,6 +185,17 @@ PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info)
         PrepareRecord(info, format);
         return dib.release();
     } else {
+        if (format == ImgoraTiff) {
+            // The common deep TIFF goes straight into the block; other layouts, and files
+            // libtiff cannot read, take the general road below with its messages.
+            PackedDibPtr deep;
+            if (ReadDeepTiff(file, deep) == TiffDeepRead::Read) {
+                if (info && info->openFlag == 0)
+                    ReadExifFromFile(file, info);
+                PrepareRecord(info, format);
+                return deep.release();
+            }
+        }
         // Other formats decode straight from the file, so an uncompressed picture is never
         // held twice.
         try {

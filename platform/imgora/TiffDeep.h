@@ -1,0 +1,16 @@
+// A fast road for the common deep TIFF: 16-bit grey or RGB samples in strips, read by libtiff
+// straight into a new block's rows, bottom-up, so the picture is never held twice.
+#pragma once
+
+#include "image/PackedDib.h"
+
+#include <string>
+
+enum class TiffDeepRead {
+    Read,       // the block holds the picture
+    NotHandled, // another layout (or not a TIFF): read the file the general way
+    Failed,     // the file is this layout but its strips do not decode, or no memory
+};
+
+// On Read, out holds a 48-bit block (grey samples repeated in blue, green and red).
+TiffDeepRead ReadDeepTiff(const std::string& file, PackedDibPtr& out);
