@@ -376,6 +376,14 @@ private:
     void RunHdrCommand();
     void RunHdrFilesCommand();
     void RunMosaicCommand();
+    // The same over files the caller names (the browser's selection); each needs two or more.
+    void RunEdfFiles(const std::vector<std::u16string>& files);
+    void RunStitchFiles(const std::vector<std::u16string>& files);
+    void RunHdrFiles(const std::vector<std::u16string>& files);
+    // The browser's multi-image commands (MainFrameBrowseMulti.cpp): stitching, HDR and EDF
+    // over its files, and the colour composite of its selection opened in image windows.
+    void RunBrowseMultiImage(uint32_t id, const QStringList& sources);
+    void OpenBrowseComposite(const QStringList& sources);
     QPointer<class CLiveEdfController> m_liveEdf; // the live EDF window while it fuses
     // The camera pane in its dock, and its messages (1524).
     QWidget* buildCameraPane();

@@ -5,6 +5,7 @@
 
 #include "app/FrameMenus.h"
 #include "app/MessageIds.h"
+#include "app/ViewDependentPanes.h"
 #include "browser/wnd/BrowseView.h"
 #include "browser/wnd/FoldersPane.h"
 #include "browser/wnd/ThumbnailView.h"
@@ -85,6 +86,14 @@ bool CMainFrame::ActivateBrowseWindow()
         PostMessage(handle(), Msg::OpenPath, 0, MessageBlock(std::make_unique<QString>(path)));
     };
     host.selectionChanged = [this] { RequestCommandUpdate(); };
+    // The browser shows no image of its own: what the panes showed of the last image goes.
+    host.activated = [] {
+        CloseOtherAutoCountDialogs(nullptr);
+        ClearViewDependentPanes();
+    };
+    host.multiImage = [this](uint32_t id, const QStringList& sources) {
+        RunBrowseMultiImage(id, sources);
+    };
     host.scale = [](int v) { return ScaleDpiX(v); };
     auto* view = new CBrowseView(std::move(host));
     view->setWindowTitle(i18n_string(QStringLiteral("ids_browse")));

@@ -237,8 +237,11 @@ void CMainFrame::RunEdfCommand()
 
 void CMainFrame::RunEdfFilesCommand()
 {
-    const std::vector<std::u16string> files =
-        AskForImageFiles(this, i18n_string(QStringLiteral("ids_edf")));
+    RunEdfFiles(AskForImageFiles(this, i18n_string(QStringLiteral("ids_edf"))));
+}
+
+void CMainFrame::RunEdfFiles(const std::vector<std::u16string>& files)
+{
     if (files.size() < 2)
         return;
     CEdfPropertySheet sheet(EdfSheetFiles, {}, this);
@@ -282,8 +285,11 @@ void CMainFrame::RunStitchCommand()
 
 void CMainFrame::RunStitchFilesCommand()
 {
-    const std::vector<std::u16string> files =
-        AskForImageFiles(this, i18n_string(QStringLiteral("ids_stitch")));
+    RunStitchFiles(AskForImageFiles(this, i18n_string(QStringLiteral("ids_stitch"))));
+}
+
+void CMainFrame::RunStitchFiles(const std::vector<std::u16string>& files)
+{
     if (files.size() < 2)
         return;
     CStitchPropertySheet sheet({}, this);
@@ -327,8 +333,11 @@ void CMainFrame::RunHdrCommand()
 
 void CMainFrame::RunHdrFilesCommand()
 {
-    const std::vector<std::u16string> files =
-        AskForImageFiles(this, i18n_string(QStringLiteral("ids_hdr")));
+    RunHdrFiles(AskForImageFiles(this, i18n_string(QStringLiteral("ids_hdr"))));
+}
+
+void CMainFrame::RunHdrFiles(const std::vector<std::u16string>& files)
+{
     if (files.size() < 2)
         return;
     usys_ref<HdrJobContext> context(new HdrJobContext);

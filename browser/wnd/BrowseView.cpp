@@ -489,6 +489,18 @@ void CBrowseView::contextMenuEvent(QContextMenuEvent* event)
 
 // --- commands ---------------------------------------------------------------------------
 
+QStringList CBrowseView::CompositeSources() const
+{
+    std::vector<const BrowseItem*> items = SelectedBrowseItems(Items());
+    std::stable_sort(items.begin(), items.end(), [](const BrowseItem* a, const BrowseItem* b) {
+        return a->selectionOrder < b->selectionOrder;
+    });
+    QStringList sources;
+    for (const BrowseItem* item : items)
+        sources << Text(item->Source());
+    return sources;
+}
+
 QStringList CBrowseView::SelectedPaths(bool sources) const
 {
     QStringList paths;
@@ -679,7 +691,7 @@ bool CBrowseView::OnCommand(uint32_t id)
     case BrowseCmd::Composite:
         if (m_host.multiImage && OnUpdateCommand(id).value_or(false)) {
             const QStringList sources =
-                id == BrowseCmd::Composite ? SelectedPaths(true) : MultiImageSources();
+                id == BrowseCmd::Composite ? CompositeSources() : MultiImageSources();
             m_host.multiImage(id, sources);
         }
         return true;

@@ -134,6 +134,9 @@ private:
     void DropFiles(const QStringList& files, uint32_t effect);
     QStringList SelectedPaths(bool sources) const;
     QStringList MultiImageSources() const;
+    // The selected items' sources in the order they were selected (empty ones kept, so the
+    // composite can stop at them).
+    QStringList CompositeSources() const;
     bool EdfEnabled() const;
     bool CompositeEnabled() const;
     bool PassComplete() const;

@@ -25,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
@@ -70,6 +74,9 @@ protected:
         host.service = &service;
         host.selectedFolder = [this] { return folder + "/"; };
         host.openPath = [this](const QString& p) { opened << p; };
+        host.multiImage = [this](uint32_t id, const QStringList& sources) {
+            multi.emplace_back(id, sources);
+        };
         view = std::make_unique<CBrowseView>(host);
         view->confirmDelete = [](const QString&) { return true; };
         view->resize(400, 300);
@@ -87,6 +94,7 @@ protected:
     ThumbnailService service;
     std::unique_ptr<CBrowseView> view;
     QStringList opened;
+    std::vector<std::pair<uint32_t, QStringList>> multi;
 };
 
 } // namespace
@@ -116,6 +124,39 @@ TEST_F(BrowseViewTest, SelectionCommandsAndStatusTexts)
     // A click on empty space clears the selection on release.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(390, 290));
     EXPECT_EQ(view->SelectionCountText(), "0, 3");
+}
+
+// Stitching takes the selection in list order; the composite builds its channels in the order
+// the images were picked.
+TEST_F(BrowseViewTest, MultiImageCommandsHandOverTheirFiles)
+{
+    const BrowseList& list = service.Items();
+    auto centre = [&list](int i) {
+        const CellRect& c = list[size_t(i)]->largeCell;
+        return QPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+    };
+    ASSERT_TRUE(WaitFor([&list] {
+        return std::all_of(list.begin(), list.end(), [](const auto& i) { return i->IsDone(); });
+    }));
+    // Nothing selected: all three files, in list order.
+    EXPECT_TRUE(view->OnCommand(BrowseCmd::Stitch));
+    // b then a, both 40 x 30.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(0));
+    ASSERT_EQ(view->SelectionCountText(), "2, 3");
+    EXPECT_TRUE(view->OnCommand(BrowseCmd::Hdr));
+    EXPECT_TRUE(view->OnUpdateCommand(BrowseCmd::Composite).value());
+    EXPECT_TRUE(view->OnCommand(BrowseCmd::Composite));
+    const QString a = folder + "/a.png", b = folder + "/b.png", c = folder + "/c.png";
+    const std::vector<std::pair<uint32_t, QStringList>> expected = {
+        {BrowseCmd::Stitch, {a, b, c}},
+        {BrowseCmd::Hdr, {a, b}},
+        {BrowseCmd::Composite, {b, a}},
+    };
+    EXPECT_EQ(multi, expected);
+    // Images of two sizes make no composite.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(2));
+    EXPECT_FALSE(view->OnUpdateCommand(BrowseCmd::Composite).value());
 }
 
 TEST_F(BrowseViewTest, DeleteGoesToTheTrashAndLeavesTheList)
