@@ -3,7 +3,27 @@
 
 #include "app/MessageIds.h"
 #include "measure/layers/MeasureHost.h"
+#include "measure/layers/MeasureController.h"
 #include "platform/win/WindowMessages.h"
+#include "view/wnd/ScopeView.h"
+
+#include <QApplication>
+
+namespace {
+
+// The image or live view whose controller announced the event.
+CScopeView* ViewOfWindow(WindowHandle window)
+{
+    if (window == WindowHandle{})
+        return nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (CScopeView* view : top->findChildren<CScopeView*>())
+            if (view->handle() == window)
+                return view;
+    return nullptr;
+}
+
+} // namespace
 
 MeasureHostAction MeasureHostActionFor(MeasureEvent event, bool autoMeasurePane)
 {
@@ -17,8 +37,8 @@ MeasureHostAction MeasureHostActionFor(MeasureEvent event, bool autoMeasurePane)
 
 void InstallMeasureHostCallback(WindowHandle mainFrame, bool autoMeasurePane)
 {
-    MeasureHost().hostCallback = [mainFrame, autoMeasurePane](MeasureEvent event, WindowHandle,
-                                                              const void*) {
+    MeasureHost().hostCallback = [mainFrame, autoMeasurePane](MeasureEvent event,
+                                                              WindowHandle window, const void*) {
         const MeasureHostAction a = MeasureHostActionFor(event, autoMeasurePane);
         if (a.sendUnitMessage) {
             SendMessage(mainFrame, Msg::UnitListChanged, uintptr_t(event), 0);
@@ -26,6 +46,12 @@ void InstallMeasureHostCallback(WindowHandle mainFrame, bool autoMeasurePane)
         }
         if (a.showMeasurePane)
             PostMessage(mainFrame, Msg::ShowPane, kMeasurePaneId, 0);
-        // Image views join here with their own measurement-event handler.
+        if (event != MeasureEvent::LayerRemoved && event != MeasureEvent::CurrentLayerChanged)
+            return;
+        CScopeView* view = ViewOfWindow(window);
+        if (!view || view->kind() == ViewPlayback)
+            return;
+        const MeasureController* c = FindMeasureController(window);
+        view->OnToolChanged(int32_t(event), c && c->currentLayerIndex() >= 0);
     };
 }

@@ -1,6 +1,8 @@
 // Measuring in an image window as a user does it: tools chosen by command, clicks in the view,
 // a drag with the select tool, then the shapes stored in a ".tft" and a ".msm" and read back.
+#include "app/MeasureHostLink.h"
 #include "app/MeasureViewLink.h"
+#include "app/ViewDependentPanes.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureHost.h"
@@ -701,4 +703,72 @@ TEST_F(MeasureViewRoad, ShapesMeasureThePixelsOfTheirImage)
     EXPECT_EQ(st.minimum, 254);
     EXPECT_DOUBLE_EQ(st.mean, 254);
     view->SetModified(false, false);
+}
+
+// A window without an image of its own (the browser) empties what the panes showed of the last
+// image and closes the counting dialogs left on image views.
+TEST_F(MeasureViewRoad, AWindowWithoutAnImageClearsTheImagePanes)
+{
+    QPointer<QWidget> made;
+    TheViewServices().createCountAutoDialog = [&made](QWidget*) -> QWidget* {
+        auto* dialog = new QDialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        made = dialog;
+        return dialog;
+    };
+    cv::Mat m(90, 110, CV_8UC3, cv::Scalar(200, 10, 10));
+    ASSERT_TRUE(cv::imwrite(file("second.png").toStdString(), m));
+    CScopeView* first = Open(file("cells.png"));
+    CScopeView* second = Open(file("second.png"));
+    second->OnActivateView(true);
+    ASSERT_NE(MeasureControllerOfView(second), nullptr);
+    EXPECT_EQ(ActiveMeasureController(), MeasureControllerOfView(second));
+
+    first->OnObjectCount();
+    ASSERT_NE(first->countAutoDialog(), nullptr);
+    const QPointer<QWidget> dialog = made;
+    CloseOtherAutoCountDialogs(first);
+    Drain();
+    EXPECT_FALSE(dialog.isNull()) << "the kept view's dialog stays";
+    CloseOtherAutoCountDialogs(nullptr);
+    Drain();
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(first->countAutoDialog(), nullptr);
+
+    ClearViewDependentPanes();
+    EXPECT_EQ(ActiveMeasureController(), nullptr);
+    // The image itself keeps its measurements; activating it shows them again.
+    second->OnActivateView(true);
+    EXPECT_EQ(ActiveMeasureController(), MeasureControllerOfView(second));
+}
+
+// Choosing a layer ends the image selection mode and hides its rectangle; losing the last layer
+// ends the tool mode.
+TEST_F(MeasureViewRoad, LayerChangesEndTheModesThatConflictWithThem)
+{
+    InstallMeasureHostCallback(WindowHandle{}, false);
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    ASSERT_NE(c, nullptr);
+    c->AddLayer();
+    c->SetCurrentLayer(-1);
+
+    view->SetMouseMode(MouseImageSelect);
+    view->SetSelection(QRectF(10, 10, 40, 30));
+    ASSERT_TRUE(view->hasFlag(ViewFlag::SelectionShown));
+    c->SetCurrentLayer(0);
+    EXPECT_EQ(view->mouseMode(), MouseTrack);
+    EXPECT_FALSE(view->hasFlag(ViewFlag::SelectionShown));
+
+    view->SetMouseMode(MouseTools);
+    c->SetCurrentLayer(-1);
+    EXPECT_EQ(view->mouseMode(), MouseTrack);
+
+    // Other modes are left alone.
+    view->SetMouseMode(MousePipette);
+    c->SetCurrentLayer(0);
+    c->SetCurrentLayer(-1);
+    EXPECT_EQ(view->mouseMode(), MousePipette);
+    MeasureHost().hostCallback = nullptr;
 }

@@ -391,6 +391,9 @@ public:
     // Mouse modes and the selection.
     int32_t mouseMode() const { return m_mouseMode; }
     void SetMouseMode(int32_t mode);
+    // The measurement module changed its layers: the current layer (event 8) or a layer removed
+    // (event 6). Modes that need, or conflict with, a current layer end.
+    void OnToolChanged(int32_t event, bool hasCurrentLayer);
     bool HasContent() const;
     // The normalised rectangle of two client points within the shown image rectangle.
     bool SelectionRectFromPoints(const QPoint& a, const QPoint& b, QRect& out) const;

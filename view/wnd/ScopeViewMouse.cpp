@@ -60,6 +60,35 @@ void CScopeView::SetMouseMode(int32_t mode)
     viewport()->update();
 }
 
+void CScopeView::OnToolChanged(int32_t event, bool hasCurrentLayer)
+{
+    constexpr int32_t LayerRemoved = 6;
+    constexpr int32_t CurrentLayerChanged = 8;
+    if (event == CurrentLayerChanged) {
+        if (!hasCurrentLayer) {
+            // Without a layer the tools have nothing to draw into.
+            if (m_mouseMode == MouseTools)
+                m_mouseMode = MouseTrack;
+            m_crosshairShown = false;
+        } else {
+            // A chosen layer means shapes are drawn next, not an image region selected.
+            if (m_mouseMode == MouseImageSelect) {
+                m_mouseMode = MouseTrack;
+                DefaultMouseMode = MouseTrack;
+                m_selecting = false;
+            }
+            if (hasFlag(ViewFlag::SelectionShown))
+                ClearSelection(); // the counting region follows
+            else
+                ApplyCountRoi();
+        }
+        viewport()->unsetCursor();
+        viewport()->update();
+    }
+    if (event == LayerRemoved || event == CurrentLayerChanged)
+        RefreshFollowingProfile();
+}
+
 bool CScopeView::OnModeCommand(uint32_t id)
 {
     switch (id) {
