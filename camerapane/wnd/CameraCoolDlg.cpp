@@ -67,14 +67,15 @@ CCameraCoolDlg::CCameraCoolDlg(const CameraStateRefs& state, QWidget* parent)
     m_off = AddControl(new QRadioButton(QStringLiteral("Off")), IdOff, 80, 17, 50, 12);
     m_caption = AddControl(new QLabel(QStringLiteral("Target Temperature:")), IdCaption, 16, 35,
                            150, 10);
-    m_targetEdit = AddControl(new CMFCEditWithReturn, IdTargetEdit, 16, 48, 100, 14);
-    m_apply = AddControl(new QPushButton(QStringLiteral("Apply")), IdApply, 122, 48, 44, 14);
+    m_targetEdit = AddControl(new CMFCEditWithReturn, IdTargetEdit, 92, 48, 34, 14);
+    m_apply = AddControl(new QPushButton(QStringLiteral("Apply")), IdApply, 128, 48, 38, 14);
     auto* fan = AddControl(new QGroupBox(QStringLiteral("Fan")), IdFanGroup, 7, 74, 166, 40);
     AddControl(new QLabel(QStringLiteral("Off")), 0, 16, 88, 20, 10);
     m_fan = AddControl(TickedSlider(), IdSlider, 38, 85, 104, 16);
     AddControl(new QLabel(QStringLiteral("High")), IdHigh, 144, 88, 24, 10);
-    AddControl(new QLabel(QStringLiteral("Power:")), IdPowerLabel, 100, 119, 30, 10);
-    m_power = AddControl(new QLabel, IdPercent, 132, 119, 41, 10);
+    // "Power:" keeps to the left half, the read-out to the right one.
+    AddControl(new QLabel(QStringLiteral("Power:")), IdPowerLabel, 52, 119, 36, 10);
+    m_power = AddControl(new QLabel, IdPercent, 92, 119, 50, 10);
     // The group frames stay behind the controls they enclose.
     tec->lower();
     fan->lower();

@@ -18,6 +18,10 @@ namespace {
 
 // Below this peak of the phase correlation the shift found is noise, not the picture's.
 constexpr double MinResponse = 0.03;
+// Registration works on the frame shrunk to this longest side: averaging the pixels takes out
+// the sensor's noise, which would otherwise flatten the correlation's peak, and keeps the
+// stacker at the camera's rate.
+constexpr int RegisterSide = 512;
 // A deep-sky frame needs this many stars to be registered.
 constexpr int MinStars = 3;
 
@@ -43,7 +47,9 @@ struct LiveStack {
     std::thread worker;
 
     // The thread's own state.
-    cv::Mat reference; // CV_32F grey of the run's first frame
+    cv::Mat reference; // CV_32F grey of the run's first frame, shrunk for registration
+    double scale = 1;  // full frame over shrunk frame
+    cv::Size frameSize; // of the run's frames
     std::deque<cv::Mat> frames; // CV_32FC3, aligned, newest last
     cv::Mat sum;                // CV_32FC3 over `frames`
     std::vector<uint8_t> result;
@@ -51,7 +57,17 @@ struct LiveStack {
     void loop();
     void stack(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
     int32_t Register(const cv::Mat& grey, cv::Point2d& shift) const;
+    cv::Mat Shrunk(const cv::Mat& grey) const;
 };
+
+cv::Mat LiveStack::Shrunk(const cv::Mat& grey) const
+{
+    if (scale <= 1)
+        return grey;
+    cv::Mat small;
+    cv::resize(grey, small, cv::Size(), 1 / scale, 1 / scale, cv::INTER_AREA);
+    return small;
+}
 
 int CountStars(const cv::Mat& grey)
 {
@@ -75,10 +91,11 @@ int32_t LiveStack::Register(const cv::Mat& grey, cv::Point2d& shift) const
         return ZivaLiveStack::Normal;
     if (type == ZivaLiveStack::DeepSky && CountStars(grey) < MinStars)
         return ZivaLiveStack::NoStars;
+    const cv::Mat small = Shrunk(grey);
     cv::Mat window;
-    cv::createHanningWindow(window, grey.size(), CV_32F);
+    cv::createHanningWindow(window, small.size(), CV_32F);
     double response = 0;
-    shift = cv::phaseCorrelate(reference, grey, window, &response);
+    shift = cv::phaseCorrelate(reference, small, window, &response) * scale;
     if (response < MinResponse)
         return type == ZivaLiveStack::DeepSky ? ZivaLiveStack::NoMatches
                                               : ZivaLiveStack::ValidationFailed;
@@ -92,7 +109,7 @@ void LiveStack::stack(std::vector<uint8_t>& pixels, int32_t width, int32_t heigh
     cv::Mat colour, grey;
     view.convertTo(colour, CV_32FC3);
     cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
-    if (!reference.empty() && reference.size() != grey.size()) {
+    if (!reference.empty() && frameSize != grey.size()) {
         // Another frame size: the stack starts afresh.
         reference.release();
         frames.clear();
@@ -104,8 +121,11 @@ void LiveStack::stack(std::vector<uint8_t>& pixels, int32_t width, int32_t heigh
         status(context, pixels.data(), width, height, code, nullptr);
         return;
     }
-    if (reference.empty())
-        reference = grey;
+    if (reference.empty()) {
+        frameSize = grey.size();
+        scale = std::max(1.0, double(std::max(grey.cols, grey.rows)) / RegisterSide);
+        reference = Shrunk(grey);
+    }
     if (shift.x != 0 || shift.y != 0) {
         // Move the frame back onto the reference.
         const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, -shift.x, 0, 1, -shift.y);

@@ -2,6 +2,7 @@
 // stacking, the stacked picture shown in the frame's place, and stopping while frames flow.
 #include "PanelFixture.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/WindowMessages.h"
 #include "camerapane/wnd/CameraLiveStackDlg.h"
 #include "camerapane/wnd/UpDownControl.h"
 #include "tests/platform/tesvik/FakeCaptureSource.h"
@@ -121,15 +122,18 @@ TEST_F(LiveStack, NumberOutsideItsRangeIsRefusedWhileStacking)
     QTest::mouseClick(p.enableBox(), Qt::LeftButton, {}, QPoint(6, p.enableBox()->height() / 2));
     ASSERT_TRUE(p.stacking());
     EXPECT_EQ(profile["LiveStack\\Number"], 12) << "checked and kept when stacking starts";
-    for (const char* bad : {"0", "100", "x"}) {
-        p.numberEdit()->setEnabled(true); // as if typed; the panel keeps it locked
+    // The edit is locked while stacking; its commit message still reaches the panel.
+    for (const char* bad : {"0", "00", "x", ""}) {
         boxes.clear();
-        Type(p, bad);
+        p.numberEdit()->setText(QString::fromLatin1(bad));
+        PostMessage(p.handle(), 1174, 0, 0);
+        QTest::qWait(20);
         EXPECT_EQ(boxes, QStringList{"Please enter a number between 1 and 99."}) << bad;
         EXPECT_EQ(profile["LiveStack\\Number"], 12) << bad;
     }
-    p.numberEdit()->setEnabled(true);
-    Type(p, "5");
+    p.numberEdit()->setText(QStringLiteral("5"));
+    PostMessage(p.handle(), 1174, 0, 0);
+    QTest::qWait(20);
     EXPECT_EQ(profile["LiveStack\\Number"], 5);
 }
 
