@@ -797,6 +797,10 @@ void CScopeApp::InstallLiveServices()
         if (m_frame && m_frame->cameraPane())
             m_frame->cameraPane()->OnLevelRangeDone();
     };
+    s.correctionProgress = [this](int32_t code) {
+        if (m_frame && m_frame->cameraPane())
+            m_frame->cameraPane()->OnCorrectionProgress(code);
+    };
     InstallRoiSelectionRoute([this] { return m_frame ? m_frame->cameraPane() : nullptr; });
     // Recording, time-lapse and still states of the live window enable the pane's buttons.
     s.setCameraStateFlags = [](uint32_t bits, bool on) { SetCameraStateFlags(on, bits); };

@@ -5,6 +5,7 @@
 #include "app/MessageIds.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/CameraState.h"
+#include "camerapane/wnd/CameraCoolDlg.h"
 #include "camerapane/wnd/CameraExposureDlg.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "measure/props/MeasureStyleDefaults.h"
@@ -99,6 +100,9 @@ void CScopeApp::ApplyMiscValues(const MiscValues& before, const MiscValues& afte
 
     // The open SDK camera takes the new auto-exposure values at once.
     CCameraPane* pane = CCameraPane::Instance();
+    if (effects.centigradeChanged && pane)
+        if (auto* cool = pane->PanelAs<CCameraCoolDlg>(QStringLiteral("CCameraCoolDlg")))
+            cool->UpdateTemperatureUnit();
     const std::shared_ptr<CameraControl> camera = pane ? pane->camera() : nullptr;
     if (!live || !camera || pane->state().kind != CameraKind::Sdk)
         return;

@@ -346,6 +346,10 @@ int32_t CameraControl::put_Speed(uint16_t)
 {
     return CameraResult::NotImpl;
 }
+int32_t CameraControl::get_FanMaxSpeed()
+{
+    return NotImpl;
+}
 int32_t CameraControl::get_MaxSpeed()
 {
     return CameraResult::NotImpl;
@@ -373,4 +377,48 @@ int32_t CameraControl::put_BlackBalance(const uint16_t*)
 int32_t CameraControl::AbbOnce(BlackBalanceCallback, void*)
 {
     return CameraResult::NotImpl;
+}
+int32_t CameraControl::get_HZ(int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_HZ(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::getRange_PowerlineFrequency(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_PowerlineFrequency(int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_PowerlineFrequency(int32_t, int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::FfcOnce()
+{
+    return NotImpl;
+}
+int32_t CameraControl::DfcOnce()
+{
+    return NotImpl;
+}
+int32_t CameraControl::FfcImport(const char16_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::FfcExport(const char16_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::DfcImport(const char16_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::DfcExport(const char16_t*)
+{
+    return NotImpl;
 }

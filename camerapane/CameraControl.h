@@ -29,6 +29,18 @@ inline constexpr uint32_t FocusPosition = 36;
 inline constexpr uint32_t FocusMotor = 37;
 inline constexpr uint32_t FocusStatus = 39;
 inline constexpr uint32_t Denoise = 53;
+// Cooling and heating: fan speed, TEC on/off, TEC target (tenths of a degree Celsius), the
+// TEC's present and highest voltage, the heater's highest level and its level.
+inline constexpr uint32_t Fan = 7;
+inline constexpr uint32_t Tec = 8;
+inline constexpr uint32_t TecTarget = 15;
+inline constexpr uint32_t TecVoltage = 32;
+inline constexpr uint32_t TecVoltageMax = 33;
+inline constexpr uint32_t HeatMax = 54;
+inline constexpr uint32_t Heat = 55;
+// Flat-field and dark-field correction state words.
+inline constexpr uint32_t FlatField = 27;
+inline constexpr uint32_t DarkField = 29;
 } // namespace CameraOption
 
 // Camera properties of a video device, numbered as the panels ask for them.
@@ -77,6 +89,9 @@ public:
     // The auto-exposure limits: time in microseconds, gain in percent.
     virtual int32_t put_MaxAutoExpoTimeAGain(uint32_t microseconds, uint16_t gain);
     virtual int32_t put_VignetEnable(int32_t on);
+    // The fan's highest speed, or a failure when the camera has no fan. The speed, the TEC
+    // switch and its target are the options Fan, Tec and TecTarget.
+    virtual int32_t get_FanMaxSpeed();
 
     // Orientation.
     virtual int32_t get_HFlip(int32_t* flip);
@@ -114,6 +129,25 @@ public:
                                             int32_t* step, int32_t* defaultValue, int32_t* flags);
     virtual int32_t get_CameraProperty(int32_t property, int32_t* value, int32_t* flags);
     virtual int32_t put_CameraProperty(int32_t property, int32_t value, int32_t flags);
+
+    // Mains frequency for anti-flicker of an SDK camera: 0 60 Hz, 1 50 Hz, 2 DC.
+    virtual int32_t get_HZ(int32_t* frequency);
+    virtual int32_t put_HZ(int32_t frequency);
+    // A video device's power-line frequency, with its range as getRange_WhiteBalance gives it:
+    // 0 off (DC), 1 50 Hz, 2 60 Hz.
+    virtual int32_t getRange_PowerlineFrequency(int32_t* minimum, int32_t* maximum, int32_t* step,
+                                                int32_t* defaultValue, int32_t* flags);
+    virtual int32_t get_PowerlineFrequency(int32_t* value, int32_t* flags);
+    virtual int32_t put_PowerlineFrequency(int32_t value, int32_t flags);
+
+    // Flat-field and dark-field correction frames (options 27 and 29 switch them and set the
+    // frames to average): capture one now, or write and read it as a file (UTF-16 path).
+    virtual int32_t FfcOnce();
+    virtual int32_t DfcOnce();
+    virtual int32_t FfcImport(const char16_t* path);
+    virtual int32_t FfcExport(const char16_t* path);
+    virtual int32_t DfcImport(const char16_t* path);
+    virtual int32_t DfcExport(const char16_t* path);
 
     // Colour or grey output.
     virtual int32_t get_Chrome(int32_t* mono);

@@ -41,6 +41,15 @@ struct SdkControlFunctions {
     int32_t (*get_Speed)(void*, uint16_t*) = nullptr;
     int32_t (*put_Speed)(void*, uint16_t) = nullptr;
     int32_t (*get_MaxSpeed)(void*) = nullptr;
+    int32_t (*get_FanMaxSpeed)(void*) = nullptr;
+    int32_t (*get_HZ)(void*, int32_t*) = nullptr;
+    int32_t (*put_HZ)(void*, int32_t) = nullptr;
+    int32_t (*FfcOnce)(void*) = nullptr;
+    int32_t (*DfcOnce)(void*) = nullptr;
+    int32_t (*FfcImport)(void*, const char16_t*) = nullptr;
+    int32_t (*FfcExport)(void*, const char16_t*) = nullptr;
+    int32_t (*DfcImport)(void*, const char16_t*) = nullptr;
+    int32_t (*DfcExport)(void*, const char16_t*) = nullptr;
     int32_t (*get_Mode)(void*, int32_t*) = nullptr;
     int32_t (*put_Mode)(void*, int32_t) = nullptr;
     int32_t (*get_MaxBitDepth)(void*) = nullptr;
@@ -111,6 +120,15 @@ std::shared_ptr<SdkCameraControl> SdkCameraControl::Create(void* library, void* 
     Bind(library, p, "get_Speed", fn->get_Speed);
     Bind(library, p, "put_Speed", fn->put_Speed);
     Bind(library, p, "get_MaxSpeed", fn->get_MaxSpeed);
+    Bind(library, p, "get_FanMaxSpeed", fn->get_FanMaxSpeed);
+    Bind(library, p, "get_HZ", fn->get_HZ);
+    Bind(library, p, "put_HZ", fn->put_HZ);
+    Bind(library, p, "FfcOnce", fn->FfcOnce);
+    Bind(library, p, "DfcOnce", fn->DfcOnce);
+    Bind(library, p, "FfcImport", fn->FfcImport);
+    Bind(library, p, "FfcExport", fn->FfcExport);
+    Bind(library, p, "DfcImport", fn->DfcImport);
+    Bind(library, p, "DfcExport", fn->DfcExport);
     Bind(library, p, "get_Mode", fn->get_Mode);
     Bind(library, p, "put_Mode", fn->put_Mode);
     Bind(library, p, "get_MaxBitDepth", fn->get_MaxBitDepth);
@@ -369,6 +387,51 @@ int32_t SdkCameraControl::get_Speed(uint16_t* level)
 int32_t SdkCameraControl::put_Speed(uint16_t level)
 {
     return m_fn->put_Speed ? m_fn->put_Speed(m_camera, level) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::get_FanMaxSpeed()
+{
+    return m_fn->get_FanMaxSpeed ? m_fn->get_FanMaxSpeed(m_camera) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::get_HZ(int32_t* frequency)
+{
+    return m_fn->get_HZ ? m_fn->get_HZ(m_camera, frequency) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::put_HZ(int32_t frequency)
+{
+    return m_fn->put_HZ ? m_fn->put_HZ(m_camera, frequency) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::FfcOnce()
+{
+    return m_fn->FfcOnce ? m_fn->FfcOnce(m_camera) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::DfcOnce()
+{
+    return m_fn->DfcOnce ? m_fn->DfcOnce(m_camera) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::FfcImport(const char16_t* path)
+{
+    return m_fn->FfcImport ? m_fn->FfcImport(m_camera, path) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::FfcExport(const char16_t* path)
+{
+    return m_fn->FfcExport ? m_fn->FfcExport(m_camera, path) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::DfcImport(const char16_t* path)
+{
+    return m_fn->DfcImport ? m_fn->DfcImport(m_camera, path) : CameraResult::NotImpl;
+}
+
+int32_t SdkCameraControl::DfcExport(const char16_t* path)
+{
+    return m_fn->DfcExport ? m_fn->DfcExport(m_camera, path) : CameraResult::NotImpl;
 }
 
 int32_t SdkCameraControl::get_MaxSpeed()

@@ -45,6 +45,15 @@ public:
     int32_t query_TransportCapB() override;
     int32_t put_MaxAutoExpoTimeAGain(uint32_t microseconds, uint16_t gain) override;
     int32_t put_VignetEnable(int32_t on) override;
+    int32_t get_FanMaxSpeed() override;
+    int32_t get_HZ(int32_t* frequency) override;
+    int32_t put_HZ(int32_t frequency) override;
+    int32_t FfcOnce() override;
+    int32_t DfcOnce() override;
+    int32_t FfcImport(const char16_t* path) override;
+    int32_t FfcExport(const char16_t* path) override;
+    int32_t DfcImport(const char16_t* path) override;
+    int32_t DfcExport(const char16_t* path) override;
     int32_t get_HFlip(int32_t* flip) override;
     int32_t put_HFlip(int32_t flip) override;
     int32_t get_VFlip(int32_t* flip) override;

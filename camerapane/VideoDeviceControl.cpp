@@ -252,6 +252,31 @@ int32_t VideoDeviceControl::put_WhiteBalance(int32_t value, int32_t flags)
     return automatic ? Ok : m_io->Put(V4L2_CID_WHITE_BALANCE_TEMPERATURE, value);
 }
 
+int32_t VideoDeviceControl::getRange_PowerlineFrequency(int32_t* minimum, int32_t* maximum,
+                                                        int32_t* step, int32_t* defaultValue,
+                                                        int32_t* flags)
+{
+    return RangeOf(V4L2_CID_POWER_LINE_FREQUENCY, 0, minimum, maximum, step, defaultValue, flags);
+}
+
+int32_t VideoDeviceControl::get_PowerlineFrequency(int32_t* value, int32_t* flags)
+{
+    if (!value || !flags)
+        return Pointer;
+    if (const int32_t hr = m_io->Get(V4L2_CID_POWER_LINE_FREQUENCY, value); !Succeeded(hr))
+        return hr;
+    *flags = VideoDeviceFlags::Manual;
+    return Ok;
+}
+
+int32_t VideoDeviceControl::put_PowerlineFrequency(int32_t value, int32_t)
+{
+    // A device offers only some of the menu's items.
+    if (!m_io->HasMenuItem(V4L2_CID_POWER_LINE_FREQUENCY, uint32_t(value)))
+        return InvalidArg;
+    return m_io->Put(V4L2_CID_POWER_LINE_FREQUENCY, value);
+}
+
 int32_t VideoDeviceControl::get_HFlip(int32_t* flip)
 {
     return flip ? m_io->Get(V4L2_CID_HFLIP, flip) : Pointer;

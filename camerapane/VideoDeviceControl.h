@@ -46,6 +46,12 @@ public:
                                   int32_t* defaultValue, int32_t* flags) override;
     int32_t get_WhiteBalance(int32_t* value, int32_t* flags) override;
     int32_t put_WhiteBalance(int32_t value, int32_t flags) override;
+    // The kernel's power-line frequency menu, whose items are the panels' codes: 0 off (DC),
+    // 1 50 Hz, 2 60 Hz (3, automatic, is shown as none of them).
+    int32_t getRange_PowerlineFrequency(int32_t* minimum, int32_t* maximum, int32_t* step,
+                                        int32_t* defaultValue, int32_t* flags) override;
+    int32_t get_PowerlineFrequency(int32_t* value, int32_t* flags) override;
+    int32_t put_PowerlineFrequency(int32_t value, int32_t flags) override;
     int32_t get_HFlip(int32_t* flip) override;
     int32_t put_HFlip(int32_t flip) override;
     int32_t get_VFlip(int32_t* flip) override;

@@ -32,6 +32,9 @@ struct LiveServices {
         notifyCameraOpened;
     // An SDK camera reported the end of an automatic level range (its event 12).
     std::function<void()> levelRangeDone;
+    // An SDK camera reported the progress of a flat-field (event 9) or dark-field (event 10)
+    // capture.
+    std::function<void(int32_t code)> correctionProgress;
     // A live window's camera is about to close (the live fusion windows let go of it).
     std::function<void(uint64_t captureHandle)> sourceClosing;
     // A camera event (code, value) the camera pane routes: a network camera's changed

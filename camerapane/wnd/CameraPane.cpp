@@ -4,6 +4,7 @@
 #include "camerapane/CameraControl.h"
 #include "camerapane/NetworkCameraRecord.h"
 #include "camerapane/wnd/CameraBaseDlg.h"
+#include "camerapane/wnd/CameraFieldDlgs.h"
 #include "camerapane/wnd/CameraHistogramDlg.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
@@ -441,6 +442,13 @@ void CCameraPane::ChangeStateFlags(bool set, uint32_t bits)
     m_state.stateFlags = ApplyStateFlags(m_state.stateFlags, set, bits);
     for (CCameraBaseDlg* p : shownPanels())
         p->OnCameraStateChanged(set, bits);
+}
+
+void CCameraPane::OnCorrectionProgress(int32_t code)
+{
+    const QString name = code == 9 ? QStringLiteral("CCameraFfcDlg") : QStringLiteral("CCameraDfcDlg");
+    if (auto* panel = PanelAs<CCameraFieldDlg>(name))
+        panel->RefreshState();
 }
 
 void CCameraPane::OnLevelRangeDone()

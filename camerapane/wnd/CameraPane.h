@@ -100,6 +100,8 @@ public:
     // The camera finished an automatic level range (its event 12): the histogram panel reads
     // the new levels when the camera keeps them itself.
     void OnLevelRangeDone();
+    // The camera's flat-field (code 9) or dark-field (10) capture moved on: the panel shows it.
+    void OnCorrectionProgress(int32_t code);
 
     // Registers a panel object under its class name, with the dialog name given to its Init.
     // Called while the pane is built; panels of layouts live as long as the pane.

@@ -64,6 +64,16 @@ CameraPaneServices MakeDefaults()
                    ? dialog.selectedFiles().constFirst()
                    : QString();
     };
+    s.openFileName = [](QWidget* owner, const QString& filter, const QString& defaultSuffix) {
+        QFileDialog dialog(owner);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QtFileFilter(filter));
+        dialog.setDefaultSuffix(defaultSuffix);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().constFirst()
+                   : QString();
+    };
     s.triggerRunState = [] {
         CCameraPane* pane = CCameraPane::Instance();
         return pane && pane->config().triggerMode ? pane->config().triggerMode() : 0;

@@ -30,6 +30,10 @@ struct CameraPaneServices {
     // suffix without the dot; the chosen path, empty when the user cancelled.
     std::function<QString(QWidget* owner, const QString& filter, const QString& defaultSuffix)>
         saveFileName;
+    // The open-file dialog for an existing file (same filter form); the chosen path, empty
+    // when the user cancelled.
+    std::function<QString(QWidget* owner, const QString& filter, const QString& defaultSuffix)>
+        openFileName;
     // The trigger panel's run state and the live window's trigger sub-mode (0: none).
     std::function<int32_t()> triggerRunState;
     std::function<int32_t()> triggerSubMode;

@@ -2,11 +2,15 @@
 // names, in creation order.
 #include "camerapane/wnd/CameraAbbDlgs.h"
 #include "camerapane/wnd/CameraBinningDlg.h"
+#include "camerapane/wnd/CameraCoolDlg.h"
 #include "camerapane/wnd/CameraExposureDlg.h"
 #include "camerapane/wnd/CameraExposureUvcDlg.h"
+#include "camerapane/wnd/CameraFieldDlgs.h"
 #include "camerapane/wnd/CameraFlipDlg.h"
 #include "camerapane/wnd/CameraFormatDlgs.h"
 #include "camerapane/wnd/CameraHistogramDlg.h"
+#include "camerapane/wnd/CameraLiveStackDlg.h"
+#include "camerapane/wnd/CameraLsDlgs.h"
 #include "camerapane/wnd/CameraNetWhiteBalanceDlgs.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPresetDlg.h"
@@ -94,6 +98,22 @@ void CreateCameraPanels(CCameraPane& pane)
         d->refreshed[2] = abbMono->handle();
         d->frameRate = precise->handle();
     }
+    // Anti-flicker: SDK cameras, and network cameras and video devices.
+    auto* ls = new CCameraLsDlg(refs, &pane);
+    ls->exposurePanel = exposure->handle();
+    pane.RegisterPanel("CCameraLsDlg", ls, "IDD_CAMERALS");
+    if (!astronomy) {
+        pane.RegisterPanel("CCameraLsUvcDlg", new CCameraLsUvcDlg(refs, &pane), "IDD_CAMERALS");
+    }
+    if (astronomy)
+        pane.RegisterPanel("CCameraLiveStackDlg", new CCameraLiveStackDlg(refs, &pane),
+                           "IDD_CAMERALIVESTACK");
+    // Dark-field and flat-field correction.
+    pane.RegisterPanel("CCameraDfcDlg", new CCameraDfcDlg(refs, &pane), "IDD_CAMERADFC");
+    pane.RegisterPanel("CCameraFfcDlg", new CCameraFfcDlg(refs, &pane), "IDD_CAMERAFFC");
+    // Cooler and heater; the layout shows them only for cameras that have them.
+    pane.RegisterPanel("CCameraCoolDlg", new CCameraCoolDlg(refs, &pane), "IDD_CAMERACOOL");
+    pane.RegisterPanel("CCameraHeatDlg", new CCameraHeatDlg(refs, &pane), "IDD_CAMERACOOL");
     pane.RegisterPanel("CCameraPresetDlg", new CCameraPresetDlg(refs, &pane), "IDD_CAMERAPRESET");
     // RGB-gain white balance: always in the astronomy edition, else Settings\RGBGain.
     const RegistryProfile* profile = pane.config().profile;

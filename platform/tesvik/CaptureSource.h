@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/tesvik/BroadcastServer.h"
+#include "platform/tesvik/FieldCorrection.h"
 #include "platform/tesvik/FrameMailbox.h"
 #include "platform/tesvik/PlaybackControl.h"
 #include "platform/tesvik/Recorder.h"
@@ -155,6 +156,34 @@ public:
         m_hookContext = context;
     }
 
+    // Frame in/out (null: none). Setting waits for a call in progress, so once unhooked the
+    // source gives the old hooker nothing more.
+    void SetFrameInOut(TesvikFrameIn in, void* context)
+    {
+        std::lock_guard lock(m_inOutMutex);
+        m_in = in;
+        m_inContext = context;
+    }
+    // A picture handed back for a hooked frame: shown in the frame's place.
+    void ReturnFrame(const void* result, int32_t width, int32_t height)
+    {
+        if (!result || width <= 0 || height <= 0 || m_paused.load())
+            return;
+        auto frame = std::make_shared<TesvikFrame>();
+        frame->width = width;
+        frame->height = height;
+        frame->stride = TesvikStride24(width);
+        frame->topDown = true;
+        const auto* bytes = static_cast<const uint8_t*>(result);
+        frame->pixels.assign(bytes, bytes + frame->stride * height);
+        if (m_frames.Put(std::move(frame)))
+            PostRedraw();
+    }
+
+    // The library's own dark-field and flat-field correction of the live frames.
+    FieldCorrection& darkField() { return m_darkField; }
+    FieldCorrection& flatField() { return m_flatField; }
+
     FrameMailbox& frames() { return m_frames; }
     RecordingSlot& recording() { return m_recording; }
     BroadcastSlot& broadcast() { return m_broadcast; }
@@ -193,6 +222,8 @@ protected:
     // has to be told.
     bool Deliver(std::shared_ptr<TesvikFrame> frame)
     {
+        m_darkField.Apply(*frame);
+        m_flatField.Apply(*frame);
         RunFrameHook(*frame);
         TesvikFramePtr shared = frame;
         m_recording.Offer(shared);
@@ -200,7 +231,25 @@ protected:
         OfferSeries(shared);
         if (m_paused.load())
             return false;
+        // A hooked frame reaches the window as the picture handed back for it.
+        if (RunFrameIn(*frame))
+            return false;
         return m_frames.Put(std::move(frame));
+    }
+
+    // Tells the window that a new frame waits (the source's redraw message).
+    virtual void PostRedraw() {}
+
+    // Gives a 24-bit top-down frame to the frame in/out hooker; false when none takes it.
+    bool RunFrameIn(const TesvikFrame& frame)
+    {
+        std::lock_guard lock(m_inOutMutex);
+        if (!m_in || frame.bitCount != 24 || !frame.topDown ||
+            frame.stride != TesvikStride24(frame.width) ||
+            int64_t(frame.pixels.size()) < frame.stride * frame.height)
+            return false;
+        m_in(m_inContext, frame.pixels.data(), frame.width, frame.height);
+        return true;
     }
 
     // Runs the pre-processing hook on a frame nobody else holds yet.
@@ -245,6 +294,13 @@ private:
         m_seriesBytes += frame->pixels.size();
         m_seriesQueue.push_back(SeriesFrame{frame, CaptureFrame()});
     }
+
+    FieldCorrection m_darkField{FieldCorrection::Kind::Dark};
+    FieldCorrection m_flatField{FieldCorrection::Kind::Flat};
+
+    std::mutex m_inOutMutex;
+    TesvikFrameIn m_in = nullptr;
+    void* m_inContext = nullptr;
 
     std::mutex m_hookMutex;
     TesvikFrameCallback m_hook = nullptr;

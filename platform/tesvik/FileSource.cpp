@@ -320,6 +320,7 @@ private:
         m_abort = false;
     }
 
+    void PostRedraw() override { Post(m_messages.redraw, 0, 0); }
     void Post(uint32_t message, uint64_t wParam, int64_t lParam)
     {
         if (m_notify && message)

@@ -141,6 +141,7 @@ private:
             Post(m_messages.redraw, 0, 0);
     }
 
+    void PostRedraw() override { Post(m_messages.redraw, 0, 0); }
     void Post(uint32_t message, uint64_t wParam, int64_t lParam) const
     {
         if (m_notify && message)

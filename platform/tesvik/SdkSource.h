@@ -49,6 +49,7 @@ private:
     bool PullCaptureFrame(const SdkFrameInfo& peeked);
     void PullStill();
     void Post(uint32_t message, uint64_t wParam, int64_t lParam) const;
+    void PostRedraw() override { Post(m_messages.redraw, 0, 0); }
 
     SdkCameraApi m_api;
     void* m_camera;

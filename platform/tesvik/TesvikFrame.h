@@ -28,6 +28,13 @@ using TesvikFramePtr = std::shared_ptr<const TesvikFrame>;
 // may change its pixels in place (the window then shows the changed frame).
 using TesvikFrameCallback = void (*)(void* context, TesvikFrame* frame);
 
+// Frame in/out: while hooked, each live 24-bit frame (top row first, rows padded to 4 bytes)
+// goes to the in callback on the capture thread instead of to the window; the window shows
+// what the hooker hands back through the out function with the frame's own arguments.
+using TesvikFrameIn = void (*)(void* context, const void* pixels, int32_t width, int32_t height);
+using TesvikFrameOut = void (*)(void* returnContext, const void* pixels, int32_t width,
+                                int32_t height, const void* result);
+
 // Bytes per row of 24-bit pixels, padded to 4 bytes.
 inline int64_t TesvikStride24(int32_t width)
 {

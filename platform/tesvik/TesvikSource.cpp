@@ -135,13 +135,103 @@ int32_t tesvik_put_sam(TesvikHandle, int32_t, int32_t)
 {
     return TesvikUnexpected;
 }
-int32_t tesvik_has_dfc(TesvikHandle)
+namespace {
+
+FieldCorrection* CorrectionOf(const std::shared_ptr<CaptureSource>& source, bool dark)
 {
+    if (!source)
+        return nullptr;
+    return dark ? &source->darkField() : &source->flatField();
+}
+
+int32_t CorrectionImport(TesvikHandle handle, bool dark, const char* path)
+{
+    const std::shared_ptr<CaptureSource> source = TesvikFindSource(handle);
+    if (!source || !path)
+        return TesvikUnexpected;
+    int32_t width = 0, height = 0;
+    if (!source->VideoSize(width, height))
+        return TesvikUnexpected;
+    return CorrectionOf(source, dark)->Import(path, width, height);
+}
+
+int32_t CorrectionExport(TesvikHandle handle, bool dark, const char* path)
+{
+    const std::shared_ptr<CaptureSource> source = TesvikFindSource(handle);
+    if (!source || !path)
+        return TesvikUnexpected;
+    return CorrectionOf(source, dark)->Export(path);
+}
+
+} // namespace
+
+int32_t tesvik_is_dfc(TesvikHandle handle)
+{
+    const auto source = TesvikFindSource(handle);
+    return source && source->darkField().Enabled() ? 1 : 0;
+}
+int32_t tesvik_has_dfc(TesvikHandle handle)
+{
+    const auto source = TesvikFindSource(handle);
+    return source && source->darkField().Present() ? 1 : 0;
+}
+int32_t tesvik_dfc_enable(TesvikHandle handle, bool on)
+{
+    const auto source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    source->darkField().SetEnabled(on);
     return 0;
 }
-int32_t tesvik_has_ffc(TesvikHandle)
+int32_t tesvik_dfc_once(TesvikHandle handle, int32_t frames)
 {
+    const auto source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    source->darkField().Capture(frames);
     return 0;
+}
+int32_t tesvik_dfc_import(TesvikHandle handle, const char* path)
+{
+    return CorrectionImport(handle, true, path);
+}
+int32_t tesvik_dfc_export(TesvikHandle handle, const char* path)
+{
+    return CorrectionExport(handle, true, path);
+}
+int32_t tesvik_is_ffc(TesvikHandle handle)
+{
+    const auto source = TesvikFindSource(handle);
+    return source && source->flatField().Enabled() ? 1 : 0;
+}
+int32_t tesvik_has_ffc(TesvikHandle handle)
+{
+    const auto source = TesvikFindSource(handle);
+    return source && source->flatField().Present() ? 1 : 0;
+}
+int32_t tesvik_ffc_enable(TesvikHandle handle, bool on)
+{
+    const auto source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    source->flatField().SetEnabled(on);
+    return 0;
+}
+int32_t tesvik_ffc_once(TesvikHandle handle, int32_t frames)
+{
+    const auto source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    source->flatField().Capture(frames);
+    return 0;
+}
+int32_t tesvik_ffc_import(TesvikHandle handle, const char* path)
+{
+    return CorrectionImport(handle, false, path);
+}
+int32_t tesvik_ffc_export(TesvikHandle handle, const char* path)
+{
+    return CorrectionExport(handle, false, path);
 }
 
 int32_t tesvik_get_pixel(TesvikHandle, const int32_t*, int32_t, uint16_t*, uint16_t*)
@@ -159,6 +249,34 @@ int32_t tesvik_frame_pre(TesvikHandle handle, int32_t flag, TesvikFrameCallback 
         source->SetFrameHook(callback, context);
     else
         source->SetFrameHook(nullptr, nullptr);
+    return 0;
+}
+
+namespace {
+
+// The out function of frame in/out: the source is found again by its handle, so a late
+// picture for a source already closed is dropped.
+void ReturnHookedFrame(void* returnContext, const void*, int32_t width, int32_t height,
+                       const void* result)
+{
+    const auto handle = TesvikHandle(reinterpret_cast<uintptr_t>(returnContext));
+    if (const std::shared_ptr<CaptureSource> source = TesvikFindSource(handle))
+        source->ReturnFrame(result, width, height);
+}
+
+} // namespace
+
+int32_t tesvik_frame_inout(TesvikHandle handle, TesvikFrameIn callback, void* context,
+                           void** frameReturn)
+{
+    const std::shared_ptr<CaptureSource> source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    source->SetFrameInOut(callback, callback ? context : nullptr);
+    if (frameReturn) {
+        frameReturn[0] = callback ? reinterpret_cast<void*>(&ReturnHookedFrame) : nullptr;
+        frameReturn[1] = callback ? reinterpret_cast<void*>(uintptr_t(handle)) : nullptr;
+    }
     return 0;
 }
 

@@ -140,8 +140,23 @@ int32_t tesvik_put_sam(TesvikHandle handle, int32_t id, int32_t value);
 void* tesvik_get_interface(TesvikHandle handle, int32_t interfaceId);
 
 // Dark- and flat-field calibrations of the source exist.
+// Dark-field and flat-field correction of a source's live frames by the library itself:
+// whether it is on, whether a correction frame exists, on/off (only with a frame), averaging
+// the next frames (1..255) into a new one, and the frame as a 24-bit bitmap file (UTF-8 name;
+// import E_INVALIDARG for a file of another kind or size than the live frames, E_FAIL when it
+// cannot be read; export E_UNEXPECTED without a frame). 0 (or false) for an unknown handle.
+int32_t tesvik_is_dfc(TesvikHandle handle);
 int32_t tesvik_has_dfc(TesvikHandle handle);
+int32_t tesvik_dfc_enable(TesvikHandle handle, bool on);
+int32_t tesvik_dfc_once(TesvikHandle handle, int32_t frames);
+int32_t tesvik_dfc_import(TesvikHandle handle, const char* path);
+int32_t tesvik_dfc_export(TesvikHandle handle, const char* path);
+int32_t tesvik_is_ffc(TesvikHandle handle);
 int32_t tesvik_has_ffc(TesvikHandle handle);
+int32_t tesvik_ffc_enable(TesvikHandle handle, bool on);
+int32_t tesvik_ffc_once(TesvikHandle handle, int32_t frames);
+int32_t tesvik_ffc_import(TesvikHandle handle, const char* path);
+int32_t tesvik_ffc_export(TesvikHandle handle, const char* path);
 
 // 16-bit RGB samples (three per point) at count points (x, y pairs) of the live image; the
 // count read, or negative.
@@ -153,6 +168,16 @@ int32_t tesvik_get_pixel(TesvikHandle handle, const int32_t* points, int32_t cou
 // handle names no source.
 int32_t tesvik_frame_pre(TesvikHandle handle, int32_t flag, TesvikFrameCallback callback,
                          void* context);
+
+// Hooks frame in/out (TesvikFrame.h): with a callback, each live frame goes to it instead of
+// the window, and frameReturn[0] and [1] receive the out function and its context, through
+// which the hooker hands back the picture to show; the out function may be called from any
+// thread, also after the source is gone (it then does nothing). With a null callback the
+// frames go to the window again; this waits for a call in progress, so the context may be
+// freed once it returns, and frameReturn (when given) is cleared. 0, or negative when the
+// handle names no source.
+int32_t tesvik_frame_inout(TesvikHandle handle, TesvikFrameIn callback, void* context,
+                           void** frameReturn);
 
 // Broadcasting: the source's live video served as an RTSP stream,
 // rtsp://<address>:<port>/live. tesvik_put_broadcast_address sets where later broadcasts

@@ -267,6 +267,7 @@ private:
             m_ioctl(m_fd, VIDIOC_REQBUFS, &req); // count 0 frees the kernel's buffers
         }
     }
+    void PostRedraw() override { Post(m_messages.redraw, 0, 0); }
     void Post(uint32_t message, uint64_t wParam, int64_t lParam) const
     {
         if (m_notify && message)

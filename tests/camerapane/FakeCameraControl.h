@@ -257,6 +257,43 @@ public:
     {
         return setter(QStringLiteral("put_Speed(%1)").arg(v), speed, v);
     }
+    int32_t hz = 2; // mains: 0 60 Hz, 1 50 Hz, 2 DC
+    int32_t get_HZ(int32_t* v) override { return getter("get_HZ", v, hz); }
+    int32_t put_HZ(int32_t v) override
+    {
+        if (!log(QStringLiteral("put_HZ(%1)").arg(v)))
+            return CameraResult::NotImpl;
+        hz = v;
+        return CameraResult::Ok;
+    }
+    int32_t powerline = 1; // a video device's: 0 off, 1 50 Hz, 2 60 Hz
+    int32_t getRange_PowerlineFrequency(int32_t* mn, int32_t* mx, int32_t* st, int32_t* def,
+                                        int32_t* fl) override
+    {
+        if (!log(QStringLiteral("getRange_PowerlineFrequency()")))
+            return CameraResult::NotImpl;
+        *mn = 0, *mx = 3, *st = 1, *def = 1, *fl = 2;
+        return CameraResult::Ok;
+    }
+    int32_t get_PowerlineFrequency(int32_t* v, int32_t* fl) override
+    {
+        if (!log(QStringLiteral("get_PowerlineFrequency()")))
+            return CameraResult::NotImpl;
+        *v = powerline, *fl = 2;
+        return CameraResult::Ok;
+    }
+    int32_t put_PowerlineFrequency(int32_t v, int32_t fl) override
+    {
+        if (!log(QStringLiteral("put_PowerlineFrequency(%1,%2)").arg(v).arg(fl)))
+            return CameraResult::NotImpl;
+        powerline = v;
+        return CameraResult::Ok;
+    }
+    int32_t fanMaxSpeed = 3;
+    int32_t get_FanMaxSpeed() override
+    {
+        return log(QStringLiteral("get_FanMaxSpeed()")) ? fanMaxSpeed : CameraResult::NotImpl;
+    }
     int32_t get_MaxSpeed() override
     {
         return log(QStringLiteral("get_MaxSpeed()")) ? maxSpeed : CameraResult::NotImpl;

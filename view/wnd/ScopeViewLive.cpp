@@ -107,6 +107,8 @@ void CScopeView::OnCaptureEvent(int32_t code, intptr_t value)
         m_frame->OnCaptureEnded(code);
     else if (kind == 1 && code == 12 && TheLiveServices().levelRangeDone)
         TheLiveServices().levelRangeDone();
+    else if (kind == 1 && (code == 9 || code == 10) && TheLiveServices().correctionProgress)
+        TheLiveServices().correctionProgress(code);
     // A network camera reports its changed parameters as events; the camera pane shows them.
     // SDK cameras report their focus position the same way.
     constexpr int32_t SdkFocusEvent = 132;

@@ -10,6 +10,7 @@
 #include "sdk/platform/emulator/Scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -163,12 +164,52 @@ uint64_t EmulatedCamera::FlushCount() const
     return flushes_;
 }
 
+namespace {
+
+constexpr double kRoomTenths = 250;
+// How fast the sensor follows the cooler: it closes about two thirds of the gap in this time.
+constexpr double kThermalSeconds = 4.0;
+
+} // namespace
+
 int32_t EmulatedCamera::TemperatureTenths() const
 {
-    // The cooler holds its target; without it the sensor sits at 25.0 C.
-    if (profile_.letter == 'G' && cam_[0xF000] != 0)
-        return static_cast<int16_t>(cam_[0x4800]);
-    return 250;
+    std::lock_guard lock(mutex_);
+    return static_cast<int32_t>(std::lround(SensorTenthsLocked()));
+}
+
+double EmulatedCamera::SensorTenthsLocked() const
+{
+    // A running cooler pulls the sensor toward its target; without it the sensor drifts back
+    // to the room. On a clock without pauses (time scale 0, as in tests) it settles at once.
+    const bool cooling = profile_.letter == 'G' && cam_[0xF000] != 0;
+    const double goal = cooling ? static_cast<int16_t>(cam_[0x4800]) : kRoomTenths;
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds =
+        thermalAt_ == std::chrono::steady_clock::time_point{}
+            ? 0.0
+            : std::chrono::duration<double>(now - thermalAt_).count();
+    thermalAt_ = now;
+    const double tau = kThermalSeconds * options_.timeScale;
+    if (tau <= 0)
+        sensorTenths_ = goal;
+    else
+        sensorTenths_ += (goal - sensorTenths_) * (1 - std::exp(-seconds / tau));
+    return sensorTenths_;
+}
+
+uint16_t EmulatedCamera::CoolerVoltageLocked() const
+{
+    if (profile_.letter != 'G' || cam_[0xF000] == 0)
+        return 0;
+    // Holding a target below the room takes part of the cooler's power; pulling the sensor
+    // down toward it takes more, up to all of it.
+    const double target = static_cast<int16_t>(cam_[0x4800]);
+    const double share = std::clamp((kRoomTenths - target) / 500 +
+                                        (SensorTenthsLocked() - target) / 30,
+                                    0.0, 1.0);
+    const double maximum = profile_.coolerVoltageRange >> 16;
+    return static_cast<uint16_t>(std::lround(maximum * share));
 }
 
 bool EmulatedCamera::ValidChallengeCode(uint8_t code) const
@@ -231,9 +272,11 @@ uint16_t EmulatedCamera::ReadRegister(uint16_t reg) const
     if (reg == 0 && m == 'F')
         return 0x0050;
     if (reg == 0x6100 && m == 'G')
-        return static_cast<uint16_t>(TemperatureTenths());
+        return static_cast<uint16_t>(std::lround(SensorTenthsLocked()));
+    if (reg == 0x7300 && m == 'G')
+        return CoolerVoltageLocked();
     if (reg == 0x30B2 && m == 'F')
-        return static_cast<uint16_t>(331.92 + TemperatureTenths() / 8.15594160345812 + 0.5);
+        return static_cast<uint16_t>(331.92 + SensorTenthsLocked() / 8.15594160345812 + 0.5);
     if (reg == 0x3064 && m == 'F')
         return 0; // full rate
     if ((reg == 0x7200 || reg == 0x7300) && (m == 'A' || m == 'B' || m == 'C' || m == 'G'))

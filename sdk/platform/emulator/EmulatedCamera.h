@@ -115,6 +115,7 @@ public:
     uint16_t BridgeRegister(uint16_t reg) const;
     uint16_t SessionWord() const;
     uint16_t LedState(uint16_t led) const;
+    // The sensor's temperature, which follows the cooler over seconds on the emulated clock.
     int32_t TemperatureTenths() const;
     // A copy of a flash image (0 firmware, 1 FPGA) as written so far.
     std::vector<uint8_t> FlashContents(uint16_t target) const;
@@ -139,6 +140,10 @@ private:
     FrameLayout ModelLayout() const;
     double ModelExposureUs() const;
     double ModelGainPercent() const;
+    // The cooler's thermal state, under the lock: the sensor temperature moved on to now, and
+    // the voltage the cooler draws for it.
+    double SensorTenthsLocked() const;
+    uint16_t CoolerVoltageLocked() const;
 
     const ModelProfile& profile_;
     const uint16_t productId_;
@@ -161,6 +166,8 @@ private:
     uint8_t hardwareEvents_[256] = {};
     uint16_t leds_[256] = {};
     std::chrono::steady_clock::time_point pulseUntil_{};
+    mutable double sensorTenths_ = 250; // the room's 25.0 C until a cooler pulls it down
+    mutable std::chrono::steady_clock::time_point thermalAt_{};
     std::vector<uint16_t> cam_;
     std::vector<uint16_t> sensor_;
     std::vector<uint16_t> bridge_;

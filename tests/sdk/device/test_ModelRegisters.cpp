@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace pelmora;
 using namespace pelmora::testing_rig;
 
@@ -182,6 +185,45 @@ TEST(ModelRegisters, ModelGWindowTriggerCoolerAndVersions)
     ASSERT_EQ(m->EnableIsp(), HrOk);
     EXPECT_EQ(rig.Camera(0).CameraRegister(0xFC00), 1);
     EXPECT_EQ(rig.Camera(0).CameraRegister(0xF800), 1);
+}
+
+TEST(ModelRegisters, ModelGCoolerPullsTheSensorTowardItsTargetOverTime)
+{
+    EmulatedRig rig("G");
+    auto m = rig.Open(0);
+    ASSERT_TRUE(m);
+    ICam& cam = m->Device();
+    // A clock that runs: the sensor closes most of the gap to the target in about a second.
+    emu::EmulatorOptions o = rig.Camera(0).Options();
+    o.timeScale = 0.05;
+    rig.Camera(0).SetOptions(o);
+    auto temperature = [&] {
+        int16_t t = 0;
+        EXPECT_EQ(cam.ReadTemperature(&t), HrOk);
+        return int(t);
+    };
+    EXPECT_EQ(temperature(), 250) << "a sensor without cooling sits at room temperature";
+    EXPECT_EQ(cam.ReadStatusRegister(), 0) << "a cooler that is off draws nothing";
+
+    ASSERT_EQ(cam.WriteTecTarget(-100), HrOk);
+    ASSERT_EQ(cam.WriteTecOnOff(true), HrOk);
+    const int start = temperature();
+    EXPECT_GT(start, 150) << "the sensor cannot jump to its target";
+    EXPECT_EQ(cam.ReadStatusRegister(), 61) << "pulling down far from the target takes all power";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int midway = temperature();
+    EXPECT_LT(midway, start);
+    EXPECT_GT(midway, -100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_NEAR(temperature(), -100, 2);
+    // Holding 35 degrees below the room takes 70% of the highest voltage (61).
+    EXPECT_NEAR(cam.ReadStatusRegister(), 43, 1);
+
+    ASSERT_EQ(cam.WriteTecOnOff(false), HrOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int warming = temperature();
+    EXPECT_GT(warming, -100) << "without the cooler the sensor warms back toward the room";
+    EXPECT_LT(warming, 250);
 }
 
 TEST(ModelRegisters, ReducedModesBinTheWholeSensor)

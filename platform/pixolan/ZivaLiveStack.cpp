@@ -1,0 +1,270 @@
+// The live stacker: registration by phase correlation onto the first frame of a run, a sum
+// over the newest frames, additive (clipped) or averaged.
+#include "platform/pixolan/ZivaLiveStack.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Below this peak of the phase correlation the shift found is noise, not the picture's.
+constexpr double MinResponse = 0.03;
+// Registration works on the frame shrunk to this longest side: averaging the pixels takes out
+// the sensor's noise, which would otherwise flatten the correlation's peak, and keeps the
+// stacker at the camera's rate.
+constexpr int RegisterSide = 512;
+// A deep-sky frame needs this many stars to be registered.
+constexpr int MinStars = 3;
+
+int64_t Stride24(int32_t width)
+{
+    return ((int64_t(width) * 24 + 31) / 32) * 4;
+}
+
+struct LiveStack {
+    int32_t mode = ZivaLiveStack::Additive;
+    int32_t type = ZivaLiveStack::Planet;
+    ZivaLiveStackStatus status = nullptr;
+    void* context = nullptr;
+    std::atomic<bool> align{true};
+    std::atomic<int32_t> number{10};
+
+    std::mutex handLock;
+    std::condition_variable handWake;
+    std::vector<uint8_t> waiting; // padded rows of the newest frame, empty when none waits
+    int32_t waitingWidth = 0, waitingHeight = 0;
+    bool stopping = false;
+    bool running = false;
+    std::thread worker;
+
+    // The thread's own state.
+    cv::Mat reference; // CV_32F grey of the run's first frame, shrunk for registration
+    double scale = 1;  // full frame over shrunk frame
+    cv::Size frameSize; // of the run's frames
+    std::deque<cv::Mat> frames; // CV_32FC3, aligned, newest last
+    cv::Mat sum;                // CV_32FC3 over `frames`
+    std::vector<uint8_t> result;
+
+    void loop();
+    void stack(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
+    int32_t Register(const cv::Mat& grey, cv::Point2d& shift) const;
+    cv::Mat Shrunk(const cv::Mat& grey) const;
+};
+
+cv::Mat LiveStack::Shrunk(const cv::Mat& grey) const
+{
+    if (scale <= 1)
+        return grey;
+    cv::Mat small;
+    cv::resize(grey, small, cv::Size(), 1 / scale, 1 / scale, cv::INTER_AREA);
+    return small;
+}
+
+int CountStars(const cv::Mat& grey)
+{
+    // Stars: small spots well above the background's spread.
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(grey, mean, deviation);
+    cv::Mat bright = grey > mean[0] + 5 * std::max(1.0, deviation[0]);
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(bright, labels, stats, centroids, 8);
+    int stars = 0;
+    for (int i = 1; i < count; ++i)
+        if (stats.at<int>(i, cv::CC_STAT_AREA) <= 400)
+            ++stars;
+    return stars;
+}
+
+int32_t LiveStack::Register(const cv::Mat& grey, cv::Point2d& shift) const
+{
+    shift = {0, 0};
+    if (!align.load() || reference.empty())
+        return ZivaLiveStack::Normal;
+    if (type == ZivaLiveStack::DeepSky && CountStars(grey) < MinStars)
+        return ZivaLiveStack::NoStars;
+    const cv::Mat small = Shrunk(grey);
+    cv::Mat window;
+    cv::createHanningWindow(window, small.size(), CV_32F);
+    double response = 0;
+    shift = cv::phaseCorrelate(reference, small, window, &response) * scale;
+    if (response < MinResponse)
+        return type == ZivaLiveStack::DeepSky ? ZivaLiveStack::NoMatches
+                                              : ZivaLiveStack::ValidationFailed;
+    return ZivaLiveStack::Normal;
+}
+
+void LiveStack::stack(std::vector<uint8_t>& pixels, int32_t width, int32_t height)
+{
+    const int64_t stride = Stride24(width);
+    const cv::Mat view(height, width, CV_8UC3, pixels.data(), size_t(stride));
+    cv::Mat colour, grey;
+    view.convertTo(colour, CV_32FC3);
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    if (!reference.empty() && frameSize != grey.size()) {
+        // Another frame size: the stack starts afresh.
+        reference.release();
+        frames.clear();
+        sum.release();
+    }
+    cv::Point2d shift;
+    const int32_t code = Register(grey, shift);
+    if (code != ZivaLiveStack::Normal) {
+        status(context, pixels.data(), width, height, code, nullptr);
+        return;
+    }
+    if (reference.empty()) {
+        frameSize = grey.size();
+        scale = std::max(1.0, double(std::max(grey.cols, grey.rows)) / RegisterSide);
+        reference = Shrunk(grey);
+    }
+    if (shift.x != 0 || shift.y != 0) {
+        // Move the frame back onto the reference.
+        const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, -shift.x, 0, 1, -shift.y);
+        cv::warpAffine(colour, colour, move, colour.size(), cv::INTER_LINEAR,
+                       cv::BORDER_REPLICATE);
+    }
+    if (sum.empty())
+        sum = cv::Mat::zeros(colour.size(), CV_32FC3);
+    sum += colour;
+    frames.push_back(colour);
+    const size_t keep = size_t(std::clamp(number.load(), 1, 99));
+    while (frames.size() > keep) {
+        sum -= frames.front();
+        frames.pop_front();
+    }
+    cv::Mat out;
+    if (mode == ZivaLiveStack::Average)
+        out = sum / double(frames.size());
+    else
+        out = sum;
+    result.assign(size_t(stride) * size_t(height), 0);
+    cv::Mat target(height, width, CV_8UC3, result.data(), size_t(stride));
+    out.convertTo(target, CV_8UC3); // saturating: an additive stack clips at white
+    status(context, pixels.data(), width, height, ZivaLiveStack::Normal, result.data());
+}
+
+void LiveStack::loop()
+{
+    std::vector<uint8_t> pixels;
+    for (;;) {
+        int32_t width = 0, height = 0;
+        {
+            std::unique_lock lock(handLock);
+            handWake.wait(lock, [this] { return stopping || !waiting.empty(); });
+            if (stopping)
+                return;
+            pixels.swap(waiting);
+            waiting.clear();
+            width = waitingWidth;
+            height = waitingHeight;
+        }
+        try {
+            stack(pixels, width, height);
+        } catch (const std::exception&) {
+            // A frame OpenCV cannot take (no memory) is told as one that failed.
+            status(context, pixels.data(), width, height, ZivaLiveStack::ValidationFailed,
+                   nullptr);
+        }
+    }
+}
+
+LiveStack* Of(void* stacker)
+{
+    return static_cast<LiveStack*>(stacker);
+}
+
+} // namespace
+
+void* ziva_livestack_new(int32_t mode, int32_t type, ZivaLiveStackStatus status, void* context)
+{
+    auto* s = new (std::nothrow) LiveStack;
+    if (!s)
+        return nullptr;
+    s->mode = mode == ZivaLiveStack::Average ? ZivaLiveStack::Average : ZivaLiveStack::Additive;
+    s->type = type == ZivaLiveStack::DeepSky ? ZivaLiveStack::DeepSky : ZivaLiveStack::Planet;
+    s->status = status;
+    s->context = context;
+    return s;
+}
+
+void ziva_livestack_setalign(void* stacker, int32_t align)
+{
+    if (stacker)
+        Of(stacker)->align = align != 0;
+}
+
+void ziva_livestack_setnum(void* stacker, int32_t number)
+{
+    if (stacker)
+        Of(stacker)->number = std::clamp(number, 1, 99);
+}
+
+int32_t ziva_livestack_start(void* stacker)
+{
+    LiveStack* s = Of(stacker);
+    if (!s || !s->status)
+        return -1;
+    std::lock_guard lock(s->handLock);
+    if (s->running)
+        return 0;
+    s->stopping = false;
+    s->waiting.clear();
+    s->running = true;
+    s->worker = std::thread([s] { s->loop(); });
+    return 0;
+}
+
+void ziva_livestack_add(void* stacker, const void* pixels, int32_t width, int32_t height)
+{
+    LiveStack* s = Of(stacker);
+    if (!s || !pixels || width <= 0 || height <= 0)
+        return;
+    const size_t bytes = size_t(Stride24(width)) * size_t(height);
+    {
+        std::lock_guard lock(s->handLock);
+        if (!s->running || s->stopping)
+            return;
+        s->waiting.resize(bytes);
+        std::memcpy(s->waiting.data(), pixels, bytes);
+        s->waitingWidth = width;
+        s->waitingHeight = height;
+    }
+    s->handWake.notify_one();
+}
+
+void ziva_livestack_stop(void* stacker)
+{
+    LiveStack* s = Of(stacker);
+    if (!s)
+        return;
+    {
+        std::lock_guard lock(s->handLock);
+        if (!s->running)
+            return;
+        s->stopping = true;
+    }
+    s->handWake.notify_one();
+    if (s->worker.joinable())
+        s->worker.join();
+    std::lock_guard lock(s->handLock);
+    s->running = false;
+    s->waiting.clear();
+}
+
+void ziva_livestack_delete(void* stacker)
+{
+    LiveStack* s = Of(stacker);
+    if (!s)
+        return;
+    ziva_livestack_stop(s);
+    delete s;
+}

@@ -1,0 +1,202 @@
+// Dark-field and flat-field panels: the stored frame count, what a state word shows, what a
+// capture writes, and the import and export roads of SDK cameras and other devices.
+#include "PanelFixture.h"
+#include "platform/i18n/I18n.h"
+#include "camerapane/wnd/CameraFieldDlgs.h"
+#include "tests/platform/tesvik/FakeCaptureSource.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+// A camera that answers the correction calls and records them with their paths.
+class FieldCamera : public FakeCameraControl {
+public:
+    int32_t importResult = 0;
+    int32_t FfcOnce() override { return log(QStringLiteral("FfcOnce()")) ? 0 : CameraResult::NotImpl; }
+    int32_t DfcOnce() override { return log(QStringLiteral("DfcOnce()")) ? 0 : CameraResult::NotImpl; }
+    int32_t FfcImport(const char16_t* p) override { return file("FfcImport", p, importResult); }
+    int32_t FfcExport(const char16_t* p) override { return file("FfcExport", p, 0); }
+    int32_t DfcImport(const char16_t* p) override { return file("DfcImport", p, importResult); }
+    int32_t DfcExport(const char16_t* p) override { return file("DfcExport", p, 0); }
+
+private:
+    int32_t file(const char* name, const char16_t* path, int32_t result)
+    {
+        calls << QStringLiteral("%1(%2)").arg(QLatin1String(name), QString::fromUtf16(path));
+        return result;
+    }
+};
+
+class FieldPanels : public PanelTest {
+protected:
+    FieldPanels()
+    {
+        // The program's own English texts.
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+        state.cameraInterface = &field;
+        PaneServices().openFileName = [this](QWidget*, const QString& filter, const QString&) {
+            filters << filter;
+            return chosen;
+        };
+        PaneServices().saveFileName = PaneServices().openFileName;
+    }
+    FieldCamera field;
+    QString chosen;
+    QStringList filters;
+};
+
+} // namespace
+
+TEST(CorrectionValues, FrameCountAndStateWords)
+{
+    const std::pair<uint32_t, int32_t> counts[] = {{5, 5}, {0, 1}, {99, 99}, {100, 99}, {250, 99},
+                                                   {uint32_t(-1), 99}};
+    for (const auto& [stored, shown] : counts)
+        EXPECT_EQ(CorrectionFrameCount(stored), shown) << stored;
+    using E = CorrectionView::Enable;
+    const struct {
+        uint32_t word;
+        E enable;
+        const char* progress;
+    } words[] = {{0, E::Absent, ""},       {1, E::On, ""},       {2, E::Off, ""},
+                 {7, E::Keep, ""},         {0x0A0302, E::Off, "3 / 10"},
+                 {0x000302, E::Off, ""},   {0x00FFFF01, E::On, "255 / 255"}};
+    for (const auto& w : words) {
+        const CorrectionView v = CorrectionViewOf(w.word);
+        EXPECT_EQ(v.enable, w.enable) << std::hex << w.word;
+        EXPECT_EQ(v.progress, QString::fromLatin1(w.progress)) << std::hex << w.word;
+    }
+}
+
+TEST_F(FieldPanels, SdkStateShownInTheControls)
+{
+    const struct {
+        int32_t word;
+        bool checked, enabled;
+        const char* progress;
+    } cases[] = {{0, false, false, ""}, {2, false, true, ""}, {1, true, true, ""},
+                 {0x0A0301, true, true, "3 / 10"}};
+    for (const auto& c : cases) {
+        field.options[29] = c.word;
+        field.options[27] = c.word;
+        CCameraDfcDlg dfc(refs());
+        dfc.Init("IDD_CAMERADFC");
+        CCameraFfcDlg ffc(refs());
+        ffc.Init("IDD_CAMERAFFC");
+        for (CCameraFieldDlg* p : {static_cast<CCameraFieldDlg*>(&dfc),
+                                   static_cast<CCameraFieldDlg*>(&ffc)}) {
+            EXPECT_TRUE(p->progressText().isEmpty()) << "a panel opens without progress";
+            p->RefreshState(); // as the camera's correction event has it
+            EXPECT_EQ(p->enableBox()->isChecked(), c.checked) << c.word;
+            EXPECT_EQ(p->enableBox()->isEnabled(), c.enabled) << c.word;
+            EXPECT_EQ(p->exportButton()->isEnabled(), c.enabled) << c.word;
+            EXPECT_TRUE(p->captureButton()->isEnabled());
+            EXPECT_EQ(p->progressText(), QString::fromLatin1(c.progress)) << c.word;
+        }
+    }
+}
+
+TEST_F(FieldPanels, CaptureSetsTheCountThenStartsAndRemembersIt)
+{
+    profile["CameraDfc\\Num"] = 250;
+    field.options[29] = 2;
+    CCameraDfcDlg p(refs());
+    p.Init("IDD_CAMERADFC");
+    EXPECT_EQ(p.countEdit()->text(), "99");
+    p.countEdit()->setText("7");
+    field.clear();
+    QTest::mouseClick(p.captureButton(), Qt::LeftButton);
+    EXPECT_EQ(field.changes(), (QStringList{"put_Option(29,-16777209)", "DfcOnce()"}));
+    EXPECT_EQ(profile["CameraDfc\\Num"], 7);
+    // A count of 0 is taken as 1; a refused count starts nothing.
+    p.countEdit()->setText("0");
+    field.missing << "put_Option";
+    field.clear();
+    QTest::mouseClick(p.captureButton(), Qt::LeftButton);
+    EXPECT_EQ(field.changes(), QStringList{"put_Option(29,-16777215)"});
+    EXPECT_EQ(profile["CameraDfc\\Num"], 1);
+}
+
+TEST_F(FieldPanels, SdkImportAndExportWithTheirMessages)
+{
+    field.options[27] = 2;
+    CCameraFfcDlg p(refs());
+    p.Init("IDD_CAMERAFFC");
+    chosen = QStringLiteral("/tmp/Fläche.ffc");
+    field.clear();
+    QTest::mouseClick(p.importButton(), Qt::LeftButton);
+    EXPECT_EQ(field.changes(), QStringList{"FfcImport(/tmp/Fläche.ffc)"});
+    EXPECT_EQ(filters, QStringList{"FFC Files|*.ffc|All Files|*.*||"});
+    EXPECT_TRUE(boxes.isEmpty());
+    const struct {
+        int32_t result;
+        const char* message;
+    } failures[] = {{CameraResult::InvalidArg,
+                     "The file does not fit the camera's present frame size and format."},
+                    {CameraResult::Fail, "Failed to import."}};
+    for (const auto& f : failures) {
+        field.importResult = f.result;
+        boxes.clear();
+        QTest::mouseClick(p.importButton(), Qt::LeftButton);
+        EXPECT_EQ(boxes, QStringList{QString::fromLatin1(f.message)});
+    }
+    field.clear();
+    QTest::mouseClick(p.exportButton(), Qt::LeftButton);
+    EXPECT_EQ(field.changes(), QStringList{"FfcExport(/tmp/Fläche.ffc)"});
+    // Cancelled: nothing is asked of the camera.
+    chosen.clear();
+    field.clear();
+    QTest::mouseClick(p.exportButton(), Qt::LeftButton);
+    EXPECT_TRUE(field.changes().isEmpty());
+}
+
+TEST_F(FieldPanels, OtherDevicesUseTheLibrarysDarkFieldAndBitmaps)
+{
+    FakeSourceHandle source;
+    state.kind = CameraKind::DirectShow;
+    state.captureHandle = source.handle;
+    CCameraDfcDlg p(refs());
+    p.Init("IDD_CAMERADFC");
+    EXPECT_TRUE(p.captureButton()->isEnabled());
+    EXPECT_FALSE(p.enableBox()->isEnabled()) << "no dark frame yet";
+    p.countEdit()->setText("2");
+    QTest::mouseClick(p.captureButton(), Qt::LeftButton);
+    source.source->Push(10);
+    source.source->Push(20);
+    p.Refresh();
+    ASSERT_TRUE(p.enableBox()->isEnabled());
+    EXPECT_TRUE(p.exportButton()->isEnabled());
+    QTest::mouseClick(p.enableBox(), Qt::LeftButton, {}, QPoint(6, p.enableBox()->height() / 2));
+    EXPECT_TRUE(p.enableBox()->isChecked());
+    source.source->frames().Take();
+    source.source->Push(100);
+    const TesvikFramePtr shown = source.source->frames().Take();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pixels[0], 85) << "100 less the dark frame's 15";
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("dfcpanel-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    chosen = QString::fromStdString((dir / "dunkel.bmp").string());
+    QTest::mouseClick(p.exportButton(), Qt::LeftButton);
+    EXPECT_TRUE(std::filesystem::exists(dir / "dunkel.bmp"));
+    EXPECT_EQ(filters.last(), "Bitmap Files|*.bmp|All Files|*.*||");
+    QTest::mouseClick(p.importButton(), Qt::LeftButton);
+    EXPECT_TRUE(boxes.isEmpty());
+    std::ofstream(dir / "other.bmp") << "not a bitmap";
+    chosen = QString::fromStdString((dir / "other.bmp").string());
+    QTest::mouseClick(p.importButton(), Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList{"The file does not fit the camera's present frame size and format."});
+    std::filesystem::remove_all(dir);
+}
