@@ -1,6 +1,7 @@
 // The application object's UI style switch and its preferences sheet.
 #include "app/ScopeApp.h"
 
+#include "app/AppServices.h"
 #include "app/AutoFileName.h"
 #include "app/BatchRecordPage.h"
 #include "app/CapturePage.h"
@@ -9,7 +10,11 @@
 #include "app/MessageIds.h"
 #include "app/QuickSavePages.h"
 #include "app/RecordPage.h"
+#include "app/ReportNameDlg.h"
+#include "app/ReportPage.h"
 #include "app/TargetPage.h"
+#include "app/TemplateOpening.h"
+#include "browser/reports/ReportTemplates.h"
 #include "browser/wnd/BrowseView.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "imagesave/CaptureSaveFormats.h"
@@ -21,6 +26,7 @@
 #include "ui/widgets/UiStyleSwitch.h"
 #include "video/CaptureNaming.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -132,6 +138,24 @@ void CScopeApp::ShowPreferences(uint32_t command)
             if (m_frame)
                 if (CBrowseView* view = m_frame->browseView())
                     view->ChangeCurrentFolder();
+        };
+        return hooks;
+    });
+    RegisterReportPage([this] {
+        ReportPageHooks hooks;
+        hooks.reportFolder = ReportTemplateFolder(m_identity.company, m_identity.product);
+        hooks.installFolder = InstalledTemplateFolder(QCoreApplication::applicationFilePath());
+        hooks.product = m_identity.product;
+        hooks.clearRecovery = [] { ClearOfficeRecoveryFiles(QDir::tempPath()); };
+        hooks.editTemplate = [](const QString& path, QWidget* owner) {
+            OpenTemplateForEditing(path, owner);
+        };
+        hooks.askCloneName = [folder = hooks.reportFolder](
+                                 bool isWorkbook, QWidget* owner) -> std::optional<QString> {
+            CReportNameDlg dlg(isWorkbook, folder, owner);
+            if (dlg.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return dlg.acceptedName();
         };
         return hooks;
     });

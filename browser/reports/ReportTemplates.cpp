@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 QString InstalledTemplateFolder(const QString& programPath)
@@ -70,22 +72,29 @@ QStringList MatchingFiles(const QString& folder, const QString& pattern)
     return QDir(folder).entryList({pattern}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
-// Copies over an existing file through a temporary name, so a failed copy leaves the old one.
-bool CopyReplacing(const QString& from, const QString& to)
+} // namespace
+
+bool CopyTemplateFile(const QString& from, const QString& to, QString* error)
 {
+    // Through a temporary name, so a failed copy leaves the old file as it was.
     const QString temporary = to + QStringLiteral(".part");
     QFile::remove(temporary);
-    if (!QFile::copy(from, temporary))
+    QFile source(from);
+    if (!source.copy(temporary)) {
+        if (error)
+            *error = source.errorString();
+        QFile::remove(temporary);
         return false;
+    }
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(to).constData()) !=
         0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temporary);
         return false;
     }
     return true;
 }
-
-} // namespace
 
 int CopyDefaultReportTemplates(const QString& installFolder, const QString& reportFolder,
                                const QString& pattern)
@@ -97,7 +106,8 @@ int CopyDefaultReportTemplates(const QString& installFolder, const QString& repo
         const std::optional<QString> name = DecodeInstalledTemplateName(file);
         if (!name)
             continue;
-        if (CopyReplacing(QDir(installFolder).filePath(file), QDir(reportFolder).filePath(*name)))
+        if (CopyTemplateFile(QDir(installFolder).filePath(file), QDir(reportFolder).filePath(*name),
+                             nullptr))
             ++copied;
     }
     return copied;

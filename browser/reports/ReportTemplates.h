@@ -22,6 +22,10 @@ QString InstalledTemplateFolder(const QString& programPath);
 // holds a path separator. Any other name stays as it is.
 std::optional<QString> DecodeInstalledTemplateName(const QString& fileName);
 
+// Copies a file over any file at to, through a temporary name beside it so that a failed copy
+// leaves the old one; the system's reason in error on failure.
+bool CopyTemplateFile(const QString& from, const QString& to, QString* error);
+
 // Copies the installation files matching pattern ("*.docx", "*.xlsx") into the report folder,
 // replacing a template of the same name; returns how many were copied.
 int CopyDefaultReportTemplates(const QString& installFolder, const QString& reportFolder,

@@ -4,6 +4,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/ColorRef.h"
 #include "ui/ThemeColors.h"
+#include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QApplication>
@@ -252,6 +253,11 @@ void CThumbnailView::contextMenuEvent(QContextMenuEvent* event)
     add(ThumbCmd::OpenFolder, "&Open Containing Folder");
     menu.addSeparator();
     add(ThumbCmd::Compare, "Co&mpare");
+    // The astronomy edition's menu has no reports.
+    if (!TheViewServices().astronomy) {
+        menu.addSeparator();
+        AddReportItems(menu);
+    }
     menu.exec(event->globalPos());
 }
 
@@ -298,6 +304,8 @@ QString CThumbnailView::StatusText() const
 
 std::optional<bool> CThumbnailView::OnUpdateCommand(uint32_t id) const
 {
+    if (const std::optional<bool> report = ReportCommandState(id))
+        return report;
     switch (id) {
     case ThumbCmd::Close:
     case ThumbCmd::SelectNone:
@@ -370,7 +378,7 @@ bool CThumbnailView::OnCommand(uint32_t id)
             m_host.compare(CompareViews());
         break;
     default:
-        return false;
+        return OnReportCommand(id);
     }
     return true;
 }

@@ -1,5 +1,5 @@
 // CThumbnailView: the thumbnails window, a grid of the open image windows with captions; the
-// selection runs commands on those windows (close, compare, file commands).
+// selection runs commands on those windows (close, compare, file commands, reports).
 #pragma once
 
 #include "platform/win/CommandTarget.h"
@@ -13,6 +13,7 @@
 #include <vector>
 
 class CScopeView;
+class QMenu;
 
 struct ThumbnailHost {
     // The open still image windows, in the order they were opened.
@@ -37,6 +38,9 @@ inline constexpr uint32_t CopyFullPath = 31098;
 inline constexpr uint32_t BrowseFolder = 31099;
 inline constexpr uint32_t OpenFolder = 31100;
 inline constexpr uint32_t Compare = 31625;
+inline constexpr uint32_t CurrentReport = 31516;
+inline constexpr uint32_t ReportTemplateFirst = 30650;
+inline constexpr uint32_t ReportTemplateLast = 30681;
 } // namespace ThumbCmd
 
 class CThumbnailView : public QAbstractScrollArea, public CommandTarget {
@@ -79,6 +83,12 @@ private:
     std::vector<CScopeView*> SelectedViews(bool selectionOrder) const;
     std::vector<CScopeView*> CompareViews() const;
     QString FirstSelectedPath() const;
+    // Reports of the selected still images: the default template or one of the report folder.
+    std::vector<CScopeView*> ReportViews() const;
+    std::optional<bool> ReportCommandState(uint32_t id) const;
+    bool OnReportCommand(uint32_t id);
+    void MakeReport(const QString& templateName);
+    void AddReportItems(QMenu& menu);
 
     ThumbnailHost m_host;
     std::vector<Entry> m_entries;

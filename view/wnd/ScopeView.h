@@ -17,10 +17,10 @@
 #include "video/SerFile.h"
 #include "view/CalibrationLine.h"
 #include "view/CountDialogLink.h"
-#include "view/ManualCountLink.h"
 #include "view/DisplayRender.h"
 #include "view/FitZoom.h"
 #include "view/GridLines.h"
+#include "view/ManualCountLink.h"
 #include "view/MeasurementLink.h"
 #include "view/ReticleShapes.h"
 #include "view/UndoHistory.h"
@@ -237,7 +237,11 @@ public:
     bool countRoiEnabled() const { return m_countRoiEnabled; }
     QWidget* countAutoDialog() const { return m_countAutoDlg; }
     // The dialog reports its window gone.
-    void OnCountAutoDialogGone() { m_countAutoDlg = nullptr; m_countLink = nullptr; }
+    void OnCountAutoDialogGone()
+    {
+        m_countAutoDlg = nullptr;
+        m_countLink = nullptr;
+    }
     // Manual counting: the view keeps its categories and marks; an attached dialog edits them
     // and draws them.
     std::vector<CountManualCategory>& manualCountCategories() { return m_manualCountCategories; }
@@ -347,8 +351,8 @@ public:
     void DrawGrid(PackedDib* image, int32_t divisor, int32_t multiplier) const;
     // Export rendering: a 24-bit copy with the measurement overlays drawn at image scale.
     // With markScale above 0 the attached manual count's marks go in too, at that scale percent.
-    PackedDibPtr RenderOverlaysIntoDib(const PackedDib* image, int32_t fontSize,
-                                       int32_t fontWeight, int32_t markScale = 0) const;
+    PackedDibPtr RenderOverlaysIntoDib(const PackedDib* image, int32_t fontSize, int32_t fontWeight,
+                                       int32_t markScale = 0) const;
     // The manual count's image export: the image (or a grabbed frame) with the overlays and
     // the marks, after the export options dialog; null when cancelled or without a picture.
     PackedDibPtr GetCountExportImage(CaptureMetadata* metadata, bool* captured, double* scale);
@@ -356,6 +360,10 @@ public:
     // metadata from the grab, the pixel scale left alone). Outputs may be null.
     PackedDibPtr RenderExportImage(double* pixelScale, bool askOptions,
                                    CaptureMetadata* metadata = nullptr, bool* captured = nullptr);
+    // Reports of several views: whether the view's measurement layers hold a shape, and its
+    // measurement table as a report takes it.
+    bool HasMeasurementShapes() const;
+    ReportTable CollectMeasurements() const;
 
     // The file the document commands act on: the document path of still kinds, the video file
     // a live or playback window plays (empty otherwise).

@@ -52,6 +52,16 @@ void CScopeView::MakeReport(const QString& templateName)
     ReportData data;
     data.images.push_back(DibToQImage(rendered.get()).copy());
     rendered.reset();
-    data.tables.push_back(m_measure.reportTable ? m_measure.reportTable() : ReportTable{});
+    data.tables.push_back(CollectMeasurements());
     s.createReport(std::move(data), templateName, this);
+}
+
+bool CScopeView::HasMeasurementShapes() const
+{
+    return m_measure.shapeCount && m_measure.shapeCount() > 0;
+}
+
+ReportTable CScopeView::CollectMeasurements() const
+{
+    return m_measure.reportTable ? m_measure.reportTable() : ReportTable{};
 }
