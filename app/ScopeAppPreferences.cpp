@@ -11,6 +11,7 @@
 #include "app/RecordPage.h"
 #include "app/TargetPage.h"
 #include "browser/wnd/BrowseView.h"
+#include "browser/wnd/MetadataPage.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
@@ -132,6 +133,13 @@ void CScopeApp::ShowPreferences(uint32_t command)
                 if (CBrowseView* view = m_frame->browseView())
                     view->ChangeCurrentFolder();
         };
+        return hooks;
+    });
+    RegisterMetadataPage([this] {
+        // The page edits the program's list in place (under its lock); Apply writes it to the
+        // profile.
+        MetadataPageHooks hooks;
+        hooks.store = [this] { SaveMetadataList(); };
         return hooks;
     });
     RegisterTargetPage([refuse](QWidget* page) {
