@@ -290,6 +290,11 @@ FitsAddCheck CheckFitsAdd(const QString& keyword, const QString& value, int type
     return check;
 }
 
+bool CanAddMetadataUserField(const MetadataList& list)
+{
+    return list.userFields.size() < 254;
+}
+
 bool CanDeleteMetadataRow(const std::vector<MetadataRowId>& rows, int selected, size_t userCount,
                           bool astro)
 {

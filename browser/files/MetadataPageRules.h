@@ -98,6 +98,10 @@ struct FitsAddCheck {
 FitsAddCheck CheckFitsAdd(const QString& keyword, const QString& value, int typeSelection,
                           const MetadataList& list);
 
+// A new user field needs a row identity of its own (1 to 254); past that one would be saved but
+// could never be shown, edited or deleted.
+bool CanAddMetadataUserField(const MetadataList& list);
+
 // --- Delete key --------------------------------------------------------------------------------
 
 // Delete applies in the astronomy edition to one selected user-field row that is neither the

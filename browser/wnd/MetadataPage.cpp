@@ -173,6 +173,8 @@ void CMetadataPage::OnListDblClick(int row, int column)
     if (row < 0 || row >= int(m_rows.size()))
         return;
     if (m_astro && row == int(m_rows.size()) - 1) {
+        if (!CanAddMetadataUserField(m_data))
+            return;
         std::optional<FitsAddCheck> added;
         if (m_hooks.addField) {
             added = m_hooks.addField(m_data);

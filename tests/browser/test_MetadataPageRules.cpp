@@ -284,3 +284,20 @@ TEST(MetadataPageRules, DeleteKeyRows)
     EXPECT_FALSE(RemoveMetadataUserField(list, 0));
     EXPECT_EQ(list.userFields.size(), 2u);
 }
+
+TEST(MetadataPageRules, UserFieldsStopAt254)
+{
+    MetadataList list;
+    list.InitDefaults(true);
+    for (int i = 1; i <= 253; ++i)
+        ASSERT_TRUE(
+            list.AddUserField(u"K" + QString::number(i).toStdU16String(), u"", u"str", true));
+    EXPECT_TRUE(CanAddMetadataUserField(list));
+    ASSERT_TRUE(list.AddUserField(u"K254", u"", u"str", true));
+    EXPECT_FALSE(CanAddMetadataUserField(list));
+    // Every one of them still has a row, the last just above the add row.
+    const std::vector<MetadataRowId> rows = MetadataPageRows(list, true);
+    ASSERT_EQ(rows.size(), 61u + 254u + 1u);
+    EXPECT_EQ(rows[rows.size() - 2], 254u);
+    EXPECT_EQ(rows.back(), 0u);
+}

@@ -287,6 +287,25 @@ TEST_F(MetadataPageTest, AddRowAddsUserKeywords)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(MetadataPageTest, AddRowOpensNothingWhenEveryPositionIsTaken)
+{
+    list.InitDefaults(true);
+    for (int i = 1; i <= 254; ++i)
+        ASSERT_TRUE(
+            list.AddUserField(u"K" + QString::number(i).toStdU16String(), u"", u"str", true));
+    int asked = 0;
+    MetadataPageHooks hooks;
+    hooks.list = &list;
+    hooks.addField = [&asked](const MetadataList&) {
+        ++asked;
+        return std::optional<FitsAddCheck>();
+    };
+    CMetadataPage page(true, hooks);
+    page.OnListDblClick(page.list()->rowCount() - 1, 0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(list.userFields.size(), 254u);
+}
+
 TEST_F(MetadataPageTest, DeleteKeyRemovesOneUserKeyword)
 {
     list.InitDefaults(true);
