@@ -16,6 +16,7 @@
 #include "app/TemplateOpening.h"
 #include "browser/reports/ReportTemplates.h"
 #include "browser/wnd/BrowseView.h"
+#include "browser/wnd/MetadataPage.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
@@ -157,6 +158,13 @@ void CScopeApp::ShowPreferences(uint32_t command)
                 return std::nullopt;
             return dlg.acceptedName();
         };
+        return hooks;
+    });
+    RegisterMetadataPage([this] {
+        // The page edits the program's list in place (under its lock); Apply writes it to the
+        // profile.
+        MetadataPageHooks hooks;
+        hooks.store = [this] { SaveMetadataList(); };
         return hooks;
     });
     RegisterTargetPage([refuse](QWidget* page) {

@@ -44,6 +44,16 @@ ThemedControlKind ClassifyChildControl(const QWidget* control)
     return ThemedControlKind::None;
 }
 
+QSize GetThemedCheckBoxSize(const QWidget* window)
+{
+    if (ActiveManagerDrawsWithThemes()) {
+        const QStyle* style = window ? window->style() : QApplication::style();
+        return QSize(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, window),
+                     style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, window));
+    }
+    return DefaultGlyphSize();
+}
+
 void DrawCheckGlyph(QPainter& painter, const QRect& rect, bool radio, bool checked, bool enabled,
                     const QWidget* widget)
 {

@@ -105,6 +105,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The check-box glyph size of owner-drawn check lists: the widget style's indicator when the
+// visual manager draws with the desktop theme, else 13 x 13 scaled to the screen DPI.
+QSize GetThemedCheckBoxSize(const QWidget* window);
+
 // A check-box or radio glyph in rect. In the black style it is drawn here, a frame in the grey of
 // disabled text around the window colour with the mark in the theme text colour (the widget
 // style's own glyph vanishes on dark backgrounds); otherwise the widget style draws it.
