@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -235,11 +236,13 @@ MetadataValueCheck CheckMetadataValue(const QString& text, const char16_t* type,
         return check;
     }
     const double v = *read.value;
-    const std::optional<double> low =
-        minText ? ReadAs(type, QString::fromUtf16(minText)).value : std::nullopt;
-    const std::optional<double> high =
-        maxText ? ReadAs(type, QString::fromUtf16(maxText)).value : std::nullopt;
-    if ((low && v < *low) || (high && v > *high))
+    // A bound that is missing or does not read as the type leaves that side open.
+    const auto bound = [type](const char16_t* text, double open) {
+        return text ? ReadAs(type, QString::fromUtf16(text)).value.value_or(open) : open;
+    };
+    const double low = bound(minText, -std::numeric_limits<double>::infinity());
+    const double high = bound(maxText, std::numeric_limits<double>::infinity());
+    if (v < low || v > high)
         check.errorKey = "ids_outofrange";
     return check;
 }
