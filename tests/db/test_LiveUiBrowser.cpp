@@ -12,6 +12,7 @@
 #include "ui/widgets/DialogMessages.h"
 
 #include "LiveServers.h"
+#include "tests/view/wnd/WidgetApp.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,18 +24,7 @@
 
 namespace {
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv); }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[16] = "orbelund";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const App = ::testing::AddGlobalTestEnvironment(new WidgetApp("orbelund"));
 
 QString Q(const char* s)
 {

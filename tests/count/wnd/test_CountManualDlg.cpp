@@ -37,16 +37,7 @@ protected:
     }
     CScopeView* OpenDiscs()
     {
-        auto* frame = new CScopeFrame(ViewStill);
-        QMdiSubWindow* sub = area.addSubWindow(frame);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->resize(820, 640);
-        sub->show();
-        Drain();
-        CScopeView* view = frame->view();
-        EXPECT_EQ(view->LoadFile(qEnvironmentVariable("ORB_SOURCE_DIR") +
-                                 QStringLiteral("/tests/count/data/discs.png")),
-                  1);
+        CScopeView* view = OpenFile(DiscsPath());
         view->SetZoom(ZoomRatio{1, 1});
         Drain();
         return view;

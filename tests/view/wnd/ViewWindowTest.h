@@ -9,10 +9,13 @@
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
 
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -40,6 +43,29 @@ protected:
         area.closeAllSubWindows();
         Drain();
         TheViewServices() = ViewServices{};
+    }
+    // A frame of that kind in the MDI area, as the main frame makes it; closing deletes it.
+    CScopeFrame* OpenFrame(int32_t kind = ViewStill)
+    {
+        auto* frame = new CScopeFrame(kind);
+        QMdiSubWindow* sub = area.addSubWindow(frame);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(820, 640);
+        sub->show();
+        Drain();
+        return frame;
+    }
+    // A still image window with that file loaded.
+    CScopeView* OpenFile(const QString& path)
+    {
+        CScopeView* view = OpenFrame()->view();
+        EXPECT_EQ(view->LoadFile(path), 1);
+        return view;
+    }
+    // The counting tests' picture of dark discs on a light ground.
+    static QString DiscsPath()
+    {
+        return qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/tests/count/data/discs.png");
     }
 
     QTemporaryDir dir;

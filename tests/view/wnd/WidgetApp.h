@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 class WidgetApp : public ::testing::Environment {
 public:
+    // The program's name, for code that reads it (at most 15 characters).
+    explicit WidgetApp(const char* name = "view_wnd_test") { std::strncpy(m_name, name, 15); }
     void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv); }
     void TearDown() override { m_app.reset(); }
 
 private:
     int m_argc = 1;
-    char m_name[16] = "view_wnd_test";
+    char m_name[16] = {};
     char* m_argv[2] = {m_name, nullptr};
     std::unique_ptr<QApplication> m_app;
 };

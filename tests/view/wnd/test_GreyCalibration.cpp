@@ -34,14 +34,7 @@ protected:
     {
         const QString path = dir.filePath(QString::fromLatin1(name));
         EXPECT_TRUE(cv::imwrite(path.toStdString(), picture));
-        auto* frame = new CScopeFrame(ViewStill);
-        QMdiSubWindow* sub = area.addSubWindow(frame);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->resize(820, 640);
-        sub->show();
-        Drain();
-        CScopeView* view = frame->view();
-        EXPECT_EQ(view->LoadFile(path), 1);
+        CScopeView* view = OpenFile(path);
         view->ZoomTo(100);
         return view;
     }

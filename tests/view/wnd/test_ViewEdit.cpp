@@ -103,14 +103,7 @@ protected:
         original = Pattern(w, h);
         const QString path = dir.filePath(QStringLiteral("p.png"));
         EXPECT_TRUE(cv::imwrite(path.toStdString(), original));
-        auto* frame = new CScopeFrame(ViewStill);
-        QMdiSubWindow* sub = area.addSubWindow(frame);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->resize(820, 640);
-        sub->show();
-        Drain();
-        CScopeView* view = frame->view();
-        EXPECT_EQ(view->LoadFile(path), 1);
+        CScopeView* view = OpenFile(path);
         view->ZoomTo(100);
         CUrImplPane::ShowUndoHistory(view);
         return view;
