@@ -3,12 +3,11 @@
 #include "app/MainFrame.h"
 
 #include "browser/wnd/BrowseView.h"
-#include "multiimage/composite/CompositeArithmetic.h"
 #include "multiimage/wnd/DialogColorComposite.h"
+#include "view/wnd/CompositeOfViews.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -58,40 +57,5 @@ void CMainFrame::OpenBrowseComposite(const QStringList& sources)
             return;
         views.push_back(frame->view());
     }
-    std::vector<CompositeEntry> entries;
-    std::vector<CScopeView*> channels;
-    int32_t width = 0;
-    int32_t height = 0;
-    for (CScopeView* view : views) {
-        const PackedDib* image = view->image();
-        if (!image || !IsGreyOrRgbDib(image))
-            continue;
-        if (entries.empty()) {
-            width = image->header.biWidth;
-            height = std::abs(image->header.biHeight);
-        } else if (image->header.biWidth != width || std::abs(image->header.biHeight) != height) {
-            continue;
-        }
-        entries.push_back({view->documentPath(), image, view->calibrationResolution()});
-        channels.push_back(view);
-    }
-    if (entries.empty())
-        return;
-    for (CScopeView* view : channels) {
-        view->SetCompositeChannel(true);
-        view->setFileLocked(true);
-    }
-    CDialogColorComposite* dialog = CDialogColorComposite::LoadImages(this, handle(), entries);
-    if (!dialog) {
-        for (CScopeView* view : channels) {
-            view->SetCompositeChannel(false);
-            view->setFileLocked(false);
-        }
-        return;
-    }
-    dialog->adjustSize();
-    dialog->move(geometry().center() - dialog->rect().center());
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    OpenCompositeOfViews(views, this, handle(), this);
 }

@@ -11,6 +11,7 @@
 #include "platform/tesvik/TesvikSource.h"
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
+#include "view/wnd/CompositeOfViews.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
 
@@ -57,16 +58,6 @@ int64_t ChooseDye(QWidget* parent)
     ImageWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("DyeColor"), int32_t(colour));
     ImageWriteProfileString(QStringLiteral("Settings"), QStringLiteral("DyeName"), name);
     return colour;
-}
-
-void ShowCentred(QDialog* dlg, QWidget* over)
-{
-    dlg->adjustSize();
-    if (QWidget* w = over ? over->window() : nullptr)
-        dlg->move(w->geometry().center() - dlg->rect().center());
-    dlg->show();
-    dlg->raise();
-    dlg->activateWindow();
 }
 
 } // namespace
@@ -120,36 +111,12 @@ bool CScopeView::OnCompositeCommand(uint32_t id)
         return true;
     }
     if (id == ColorComposite) {
-        const int32_t w = m_image->header.biWidth;
-        const int32_t h = std::abs(m_image->header.biHeight);
-        std::vector<CompositeEntry> entries;
-        std::vector<CScopeView*> channels;
-        for (CScopeView* view : ImageViews()) {
-            const PackedDib* image = view->image();
-            if (!image || !IsStillKind(view->kind()) || view->compositeChannel() ||
-                image->header.biWidth != w || std::abs(image->header.biHeight) != h ||
-                !IsGreyOrRgbDib(image))
-                continue;
-            QString name = view->documentPath();
-            if (name.isEmpty() && view->frame())
-                name = view->frame()->windowTitle();
-            entries.push_back({name, image, view->calibrationResolution()});
-            channels.push_back(view);
-        }
-        // The views stay open and unchanged while the composite reads their images.
-        for (CScopeView* view : channels) {
-            view->SetCompositeChannel(true);
-            view->setFileLocked(true);
-        }
-        CDialogColorComposite* dlg = CDialogColorComposite::LoadImages(mainWindow, owner, entries);
-        if (!dlg) {
-            for (CScopeView* view : channels) {
-                view->SetCompositeChannel(false);
-                view->setFileLocked(false);
-            }
-            return true;
-        }
-        ShowCentred(dlg, this);
+        std::vector<CScopeView*> candidates;
+        for (CScopeView* view : ImageViews())
+            if (IsStillKind(view->kind()) && !view->compositeChannel())
+                candidates.push_back(view);
+        OpenCompositeOfViews(candidates, mainWindow, owner, this,
+                             QSize(m_image->header.biWidth, std::abs(m_image->header.biHeight)));
         return true;
     }
 

@@ -7,6 +7,8 @@
 #include "platform/win/RegistryStore.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
+#include "multiimage/wnd/DialogColorComposite.h"
+#include "view/wnd/CompositeOfViews.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
@@ -71,17 +73,6 @@ protected:
         ViewWindowTest::TearDown();
         PromptSaveAnswer = 0;
     }
-    // A frame of that kind inside the MDI area, as the main frame makes it.
-    CScopeFrame* Open(int32_t kind = ViewStill)
-    {
-        auto* frame = new CScopeFrame(kind);
-        QMdiSubWindow* sub = area.addSubWindow(frame);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->resize(820, 640);
-        sub->show();
-        Drain();
-        return frame;
-    }
     QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
     std::unique_ptr<MessageWindow> hub;
@@ -113,7 +104,7 @@ TEST_F(ViewTest, OpensEveryFormat)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(cv::imwrite(file(c.name).toStdString(), c.data));
-        CScopeFrame* frame = Open();
+        CScopeFrame* frame = OpenFrame();
         CScopeView* view = frame->view();
         EXPECT_EQ(view->LoadFile(file(c.name)), 1);
         ASSERT_NE(view->image(), nullptr);
@@ -139,7 +130,7 @@ TEST_F(ViewTest, OpensEveryFormat)
     info.measureBlob = blob.data();
     info.measureBlobSize = 3;
     ASSERT_NE(Imgora_Save(file("m.tft").toStdU16String().c_str(), block.get(), &info), 0);
-    CScopeView* view = Open()->view();
+    CScopeView* view = OpenFrame()->view();
     EXPECT_EQ(view->LoadFile(file("m.tft")), 1);
     EXPECT_EQ(view->tftVariant(), 0);
     EXPECT_EQ(view->loadedMeasureBlob(), blob);
@@ -154,7 +145,7 @@ TEST_F(ViewTest, DamagedFileSaysWhyAndClosesItsWindow)
     out.write(reinterpret_cast<const char*>(jpeg.data()), qint64(jpeg.size() / 2));
     out.close();
 
-    QPointer<CScopeFrame> frame = Open();
+    QPointer<CScopeFrame> frame = OpenFrame();
     EXPECT_EQ(frame->view()->LoadFile(file("cut.jpg")), 0);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], QStringLiteral("The file cannot be opened\nThe image data ends early: the "
@@ -168,7 +159,7 @@ TEST_F(ViewTest, DamagedFileSaysWhyAndClosesItsWindow)
 TEST_F(ViewTest, ZoomScrollAndPaint)
 {
     ASSERT_TRUE(cv::imwrite(file("big.png").toStdString(), Pattern(3000, 2000)));
-    CScopeView* view = Open()->view();
+    CScopeView* view = OpenFrame()->view();
     ASSERT_EQ(view->LoadFile(file("big.png")), 1);
     const QSize client = view->viewport()->size();
 
@@ -234,7 +225,7 @@ TEST_F(ViewTest, ZoomScrollAndPaint)
 TEST_F(ViewTest, SaveClearsTheFlagsAndCloseAsksOnce)
 {
     ASSERT_TRUE(cv::imwrite(file("s.png").toStdString(), Pattern(40, 30)));
-    QPointer<CScopeFrame> frame = Open();
+    QPointer<CScopeFrame> frame = OpenFrame();
     CScopeView* view = frame->view();
     ASSERT_EQ(view->LoadFile(file("s.png")), 1);
     EXPECT_EQ(view->OnUpdateCommand(ViewCmd::FileSave), std::optional<bool>(false));
@@ -275,8 +266,8 @@ TEST_F(ViewTest, SaveClearsTheFlagsAndCloseAsksOnce)
 TEST_F(ViewTest, NewImagesAreNamedAndQuickSaved)
 {
     profile->writeString("QuickSave", "Path", dir.filePath(QStringLiteral("quick")));
-    CScopeView* first = Open()->view();
-    CScopeView* second = Open()->view();
+    CScopeView* first = OpenFrame()->view();
+    CScopeView* second = OpenFrame()->view();
     ShowImageInView(first, AllocateDib(20, 10, 24), {}, 0, 0, QString(), nullptr, true, 0);
     ShowImageInView(second, AllocateDib(20, 10, 24), {}, 1, 4, QStringLiteral("*Result"), nullptr,
                     false, 5000);
@@ -318,7 +309,7 @@ TEST_F(ViewTest, AFloatFitsSaysItsSampleTypeInsteadOfDamaged)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(header + QByteArray(2880, '\0'));
     out.close();
-    CScopeView* view = Open()->view();
+    CScopeView* view = OpenFrame()->view();
     EXPECT_NE(view->LoadFile(path), 1);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], QStringLiteral("This FITS image stores 32-bit floating point samples; only "
@@ -333,7 +324,7 @@ TEST_F(ViewTest, SerWindowStepsAndDeletesFrames)
                                 QStringLiteral("/video/mono8_3frames_trailer.ser"),
                             ser));
     QFile::setPermissions(ser, QFile::ReadOwner | QFile::WriteOwner);
-    CScopeFrame* frame = Open(ViewSer);
+    CScopeFrame* frame = OpenFrame(ViewSer);
     CScopeView* view = frame->view();
     ASSERT_EQ(view->LoadFile(ser), 1);
     ASSERT_NE(frame->slider(), nullptr);
@@ -374,10 +365,56 @@ TEST_F(ViewTest, SerWindowStepsAndDeletesFrames)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("LUCAM-RECORDER");
     bad.close();
-    QPointer<CScopeFrame> other = Open(ViewSer);
+    QPointer<CScopeFrame> other = OpenFrame(ViewSer);
     EXPECT_EQ(other->view()->LoadFile(file("bad.ser")), 0);
     EXPECT_EQ(shown.back(),
               i18n_string(QStringLiteral("ids_errorfile")) + QLatin1Char('\n') + file("bad.ser"));
     Drain();
     EXPECT_TRUE(other.isNull());
+}
+
+TEST_F(ViewTest, CompositeTakesViewsOfOneSizeAndLocksThemWhileOpen)
+{
+    // A colour and a grey picture of one size, and a colour one of another size.
+    ASSERT_TRUE(cv::imwrite(file("a.png").toStdString(), Pattern(40, 30)));
+    ASSERT_TRUE(cv::imwrite(file("b.png").toStdString(), cv::Mat(30, 40, CV_8UC1, cv::Scalar(7))));
+    ASSERT_TRUE(cv::imwrite(file("c.png").toStdString(), Pattern(20, 20)));
+    std::vector<CScopeView*> views;
+    for (const char* name : {"c.png", "a.png", "b.png"}) {
+        CScopeView* view = OpenFrame()->view();
+        ASSERT_EQ(view->LoadFile(file(name)), 1);
+        views.push_back(view);
+    }
+    // Without a size the first readable image sets it: only c.png is taken.
+    CDialogColorComposite* dialog =
+        OpenCompositeOfViews(views, nullptr, hub->handle(), nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(views[0]->compositeChannel() && views[0]->fileLocked());
+    EXPECT_FALSE(views[1]->compositeChannel() || views[1]->fileLocked());
+    dialog->close();
+    Drain();
+    ASSERT_FALSE(CDialogColorComposite::AnyOpen());
+    // The main frame lets the channels go when the composite reports its end; by hand here.
+    for (CScopeView* view : views) {
+        view->SetCompositeChannel(false);
+        view->setFileLocked(false);
+    }
+
+    // With the size given, the two 40 × 30 images are the channels and c.png is left alone.
+    dialog = OpenCompositeOfViews(views, nullptr, hub->handle(), nullptr, QSize(40, 30));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(views[0]->compositeChannel() || views[0]->fileLocked());
+    for (CScopeView* view : {views[1], views[2]})
+        EXPECT_TRUE(view->compositeChannel() && view->fileLocked());
+    dialog->close();
+    Drain();
+    for (CScopeView* view : views) {
+        view->SetCompositeChannel(false);
+        view->setFileLocked(false);
+    }
+
+    // No image of the size: nothing opens and nothing stays locked.
+    EXPECT_EQ(OpenCompositeOfViews(views, nullptr, hub->handle(), nullptr, QSize(5, 5)), nullptr);
+    for (CScopeView* view : views)
+        EXPECT_FALSE(view->fileLocked());
 }
