@@ -1,10 +1,14 @@
 #include "browser/wnd/ThumbnailView.h"
 
 #include "image/DibQImage.h"
+#include "image/ImageServices.h"
+#include "multiimage/composite/CompositeArithmetic.h"
+#include "multiimage/wnd/DialogColorComposite.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/ColorRef.h"
 #include "ui/ThemeColors.h"
 #include "view/ViewServices.h"
+#include "view/wnd/CompositeOfViews.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QApplication>
@@ -253,6 +257,7 @@ void CThumbnailView::contextMenuEvent(QContextMenuEvent* event)
     add(ThumbCmd::OpenFolder, "&Open Containing Folder");
     menu.addSeparator();
     add(ThumbCmd::Compare, "Co&mpare");
+    add(ThumbCmd::ColorComposite, "Color &Composite...");
     // The astronomy edition's menu has no reports.
     if (!TheViewServices().astronomy) {
         menu.addSeparator();
@@ -287,6 +292,33 @@ std::vector<CScopeView*> CThumbnailView::CompareViews() const
             out.push_back(view);
     }
     return out;
+}
+
+bool CThumbnailView::CanCompose() const
+{
+    if (CDialogColorComposite::AnyOpen())
+        return false;
+    const std::vector<CScopeView*> views = SelectedViews(true);
+    if (views.size() == 1 && IsLiveKind(views.front()))
+        return views.front()->CompositeCommandState(ThumbCmd::ColorComposite).value_or(false);
+    for (CScopeView* view : views)
+        if (!IsLiveKind(view))
+            return view->image() && !view->compositeChannel() && IsGreyOrRgbDib(view->image());
+    return false;
+}
+
+void CThumbnailView::Compose()
+{
+    const std::vector<CScopeView*> views = SelectedViews(true);
+    if (views.size() == 1 && IsLiveKind(views.front())) {
+        views.front()->OnCompositeCommand(ThumbCmd::ColorComposite);
+        return;
+    }
+    std::vector<CScopeView*> stills;
+    for (CScopeView* view : views)
+        if (!IsLiveKind(view) && !view->compositeChannel())
+            stills.push_back(view);
+    OpenCompositeOfViews(stills, window(), TheImageServices().mainFrame, this);
 }
 
 QString CThumbnailView::FirstSelectedPath() const
@@ -325,6 +357,8 @@ std::optional<bool> CThumbnailView::OnUpdateCommand(uint32_t id) const
         const size_t n = CompareViews().size();
         return n == 2 || n == 4;
     }
+    case ThumbCmd::ColorComposite:
+        return CanCompose();
     default:
         return std::nullopt;
     }
@@ -376,6 +410,9 @@ bool CThumbnailView::OnCommand(uint32_t id)
     case ThumbCmd::Compare:
         if (m_host.compare)
             m_host.compare(CompareViews());
+        break;
+    case ThumbCmd::ColorComposite:
+        Compose();
         break;
     default:
         return OnReportCommand(id);

@@ -38,6 +38,7 @@ inline constexpr uint32_t CopyFullPath = 31098;
 inline constexpr uint32_t BrowseFolder = 31099;
 inline constexpr uint32_t OpenFolder = 31100;
 inline constexpr uint32_t Compare = 31625;
+inline constexpr uint32_t ColorComposite = 31409;
 inline constexpr uint32_t CurrentReport = 31516;
 inline constexpr uint32_t ReportTemplateFirst = 30650;
 inline constexpr uint32_t ReportTemplateLast = 30681;
@@ -82,6 +83,10 @@ private:
     void UpdateScrollSize();
     std::vector<CScopeView*> SelectedViews(bool selectionOrder) const;
     std::vector<CScopeView*> CompareViews() const;
+    // The colour composite of the selection: a selected live view's own, or the selected
+    // still images in selection order.
+    bool CanCompose() const;
+    void Compose();
     QString FirstSelectedPath() const;
     // Reports of the selected still images: the default template or one of the report folder.
     std::vector<CScopeView*> ReportViews() const;
