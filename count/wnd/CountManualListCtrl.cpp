@@ -5,13 +5,7 @@
 #include "count/wnd/CountManualDlg.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/ScreenDpi.h"
-#include "ui/widgets/DialogLayout.h"
 
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QStyledItemDelegate>
 
 namespace {
 
@@ -20,46 +14,17 @@ QString Tr(const char* key)
     return i18n_string(QString::fromLatin1(key));
 }
 
-// The colour column shows a swatch inset in its cell.
-class SwatchDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
-    {
-        const QVariant colour = index.data(Qt::UserRole);
-        if (index.column() == 2 && colour.isValid()) {
-            painter->fillRect(option.rect, option.state & QStyle::State_Selected
-                                               ? option.palette.highlight()
-                                               : option.palette.base());
-            painter->fillRect(
-                option.rect.adjusted(ScaleDpiX(3), ScaleDpiY(2), -ScaleDpiX(3), -ScaleDpiY(2)),
-                ToQColor(COLORREF(colour.toUInt())));
-            return;
-        }
-        QStyledItemDelegate::paint(painter, option, index);
-    }
-};
-
 } // namespace
 
 CCountManualListCtrl::CCountManualListCtrl(CCountManualDlg* owner, QWidget* parent)
-    : QTableWidget(0, 5, parent), m_owner(owner)
+    : CCountCategoryList(5, parent), m_owner(owner)
 {
-    SetControlId(this, 1136);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    verticalHeader()->hide();
-    setItemDelegate(new SwatchDelegate(this));
     setHorizontalHeaderLabels(
         {Tr("ids_current"), Tr("ids_type"), Tr("ids_color"), Tr("ids_count"), Tr("ids_perct")});
     setColumnWidth(0, ScaleDpiX(50));
     setColumnWidth(2, ScaleDpiX(50));
     setColumnWidth(3, ScaleDpiX(64));
     setColumnWidth(4, ScaleDpiX(64));
-    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { EndNameEdit(true); });
 }
 
 QTableWidgetItem* CCountManualListCtrl::Cell(int row, int column)
@@ -108,26 +73,6 @@ void CCountManualListCtrl::UpdateTexts()
     }
 }
 
-QRect CCountManualListCtrl::CheckBoxRect(int row) const
-{
-    const QRect cell = visualRect(model()->index(row, 0));
-    const int box = ScaleDpiX(13);
-    const int width = std::min(box, cell.width());
-    const int left = cell.left() + std::min(cell.width() - box, ScaleDpiX(4));
-    const int top = cell.height() > box ? cell.top() + (cell.height() - box) / 2 : cell.top();
-    // The item view draws its check box at the cell's left: take the whole left part.
-    return QRect(cell.left(), top, std::max(left - cell.left() + width, ScaleDpiX(20)), box);
-}
-
-void CCountManualListCtrl::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QTableWidget::mousePressEvent(event);
-        return;
-    }
-    ClickAt(event->position().toPoint());
-}
-
 void CCountManualListCtrl::ClickAt(const QPoint& pos)
 {
     const QModelIndex index = indexAt(pos);
@@ -147,85 +92,24 @@ void CCountManualListCtrl::ClickAt(const QPoint& pos)
         return;
     }
     if (column == 1) {
-        if (r == m_activeRow) {
-            if (!m_edit) {
-                selectRow(r);
-                m_edit = new QLineEdit(list[size_t(r)].name, viewport());
-                SetControlId(m_edit, 3);
-                m_edit->setGeometry(visualRect(index));
-                m_edit->installEventFilter(this);
-                m_edit->show();
-                m_edit->setFocus();
-                connect(m_edit, &QLineEdit::editingFinished, this, [this] {
-                    if (m_edit && !m_edit->hasFocus() && !hasFocus())
-                        EndNameEdit(true);
-                });
-                return;
-            }
-            EndNameEdit(false);
-        } else {
-            EndNameEdit(true);
-            m_activeRow = r;
-        }
-        selectRow(r);
+        ClickName(index, list[size_t(r)].name);
         return;
     }
     if (column == 2) {
         m_activeRow = r;
-        if (m_popup) {
-            m_popup->close();
-            m_popup = nullptr;
-            return;
-        }
-        ColorBarSetup setup;
-        setup.colours = CountColorPalette();
-        setup.current = list[size_t(r)].color;
-        setup.automaticLabel = Tr("ids_default");
-        setup.automaticColour = CountPaletteColor(size_t(r));
-        setup.otherLabel = Tr("ids_colorbuttonother");
-        setup.columns = 5;
-        m_popup = new CMFCColorPopupMenuEx(nullptr, setup, this);
-        m_popup->GetMenuBar()->SetOwner(this);
-        m_popup->ShowAt(viewport()->mapToGlobal(visualRect(index).bottomLeft()));
-        m_popup->GetMenuBar()->setFocus();
+        ToggleColorPopup(visualRect(index), list[size_t(r)].color, CountPaletteColor(size_t(r)));
         return;
     }
     selectRow(r);
 }
 
-void CCountManualListCtrl::EndNameEdit(bool commit)
+void CCountManualListCtrl::RenameRow(int row, const QString& name)
 {
-    if (!m_edit)
-        return;
-    QLineEdit* edit = m_edit;
-    m_edit = nullptr;
-    const QString text = edit->text().trimmed();
-    edit->hide();
-    edit->deleteLater();
     std::vector<CountManualCategory>& list = m_owner->categories();
-    if (commit && !text.isEmpty() && m_activeRow >= 0 && size_t(m_activeRow) < list.size() &&
-        text != list[size_t(m_activeRow)].name) {
-        list[size_t(m_activeRow)].name = text;
-        UpdateTexts();
-    }
-    setFocus();
-}
-
-bool CCountManualListCtrl::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_edit && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        // Return and Escape end the rename and never reach the dialog, which would close.
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            EndNameEdit(true);
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            EndNameEdit(false);
-            return true;
-        }
-    }
-    return QTableWidget::eventFilter(watched, event);
+    if (size_t(row) >= list.size() || name == list[size_t(row)].name)
+        return;
+    list[size_t(row)].name = name;
+    UpdateTexts();
 }
 
 void CCountManualListCtrl::OnColorSelected(COLORREF colour)
@@ -241,11 +125,6 @@ void CCountManualListCtrl::OnColorSelected(COLORREF colour)
     c.color = colour;
     UpdateTexts();
     m_owner->RepaintView();
-}
-
-void CCountManualListCtrl::OnColorBarClosed()
-{
-    m_popup = nullptr;
 }
 
 void CCountManualListCtrl::OnColorDialog(bool open)

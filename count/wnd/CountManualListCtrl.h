@@ -3,43 +3,28 @@
 // and their share, with a total row under two or more categories.
 #pragma once
 
-#include "platform/win/ColorRef.h"
-#include "ui/widgets/ColorPopupMenu.h"
-
-#include <QLineEdit>
-#include <QPointer>
-#include <QTableWidget>
+#include "count/wnd/CountCategoryList.h"
 
 class CCountManualDlg;
 
-class CCountManualListCtrl : public QTableWidget, public IColorBarOwner {
+class CCountManualListCtrl : public CCountCategoryList {
 public:
     CCountManualListCtrl(CCountManualDlg* owner, QWidget* parent);
 
     // Rows from the categories, and the texts of every row again.
     void Refill();
     void UpdateTexts();
-    void ClickAt(const QPoint& pos);
-    int activeRow() const { return m_activeRow; }
-    QLineEdit* nameEdit() const { return m_edit; }
-    QWidget* colorPopup() const { return m_popup; }
-    void EndNameEdit(bool commit);
+    void ClickAt(const QPoint& pos) override;
 
     // IColorBarOwner.
     void OnColorSelected(COLORREF colour) override;
-    void OnColorBarClosed() override;
     void OnColorDialog(bool open) override;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void RenameRow(int row, const QString& name) override;
 
 private:
-    QRect CheckBoxRect(int row) const;
     QTableWidgetItem* Cell(int row, int column);
 
     CCountManualDlg* m_owner;
-    QPointer<QLineEdit> m_edit;
-    QPointer<CMFCColorPopupMenuEx> m_popup;
-    int m_activeRow = -1;
 };
