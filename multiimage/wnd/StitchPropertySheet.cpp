@@ -51,11 +51,46 @@ private:
     std::vector<PickImage>& m_out;
 };
 
-class Option1Page : public QWizardPage {
+// An options page: it keeps its values in the wizard's options, and in the profile, whenever
+// it is left either way or the wizard finishes; Defaults shows the stitch mode's defaults.
+class OptionPage : public QWizardPage {
 public:
-    explicit Option1Page(StitchOptions& options) : m_options(options)
+    explicit OptionPage(StitchOptions& options) : m_options(options)
     {
         setTitle(i18n_string(QStringLiteral("ids_stitch")));
+    }
+    bool validatePage() override
+    {
+        save();
+        return true;
+    }
+    void cleanupPage() override { save(); }
+
+protected:
+    virtual void show(const StitchOptions& o) = 0;
+    virtual void take(StitchOptions& o) const = 0;
+    QPushButton* defaultsButton()
+    {
+        auto* defaults = new QPushButton(QStringLiteral("Defaults"), this);
+        SetControlId(defaults, 1092);
+        connect(defaults, &QPushButton::clicked, this,
+                [this] { show(DefaultStitchOptions(m_options.mode)); });
+        return defaults;
+    }
+    StitchOptions& m_options;
+
+private:
+    void save()
+    {
+        take(m_options);
+        WriteStitchOptions(m_options);
+    }
+};
+
+class Option1Page : public OptionPage {
+public:
+    explicit Option1Page(StitchOptions& options) : OptionPage(options)
+    {
         auto* form = new QFormLayout(this);
         const auto combo = [&](const char* label, int id, std::initializer_list<const char*> keys) {
             auto* box = new QComboBox(this);
@@ -77,33 +112,21 @@ public:
         m_exposure = combo("Exposure Compensation:", 1156,
                            {"ids_none", "ids_stitchecgain", "ids_stitchecbg"});
         m_bundle = combo("Bundle Adjust:", 1160, {"ids_stitchbaray", "ids_stitchbareproj"});
-        auto* defaults = new QPushButton(QStringLiteral("Defaults"), this);
-        SetControlId(defaults, 1092);
-        form->addRow(QString(), defaults);
-        connect(defaults, &QPushButton::clicked, this,
-                [this] { show(DefaultStitchOptions(m_options.mode)); });
+        form->addRow(QString(), defaultsButton());
         show(m_options);
         i18n_dialog(this, QStringLiteral("IDD_STITCHOPTION1"));
     }
-    // Leaving the page (either way) and finishing keep its values.
-    void save()
-    {
-        m_options.direction = m_direction->currentIndex();
-        m_options.wrapType = m_wrap->currentIndex();
-        m_options.seamFinder = m_seam->currentIndex();
-        m_options.exposure = m_exposure->currentIndex();
-        m_options.bundleAdjust = m_bundle->currentIndex();
-        WriteStitchOptions(m_options);
-    }
-    bool validatePage() override
-    {
-        save();
-        return true;
-    }
-    void cleanupPage() override { save(); }
 
 private:
-    void show(const StitchOptions& o)
+    void take(StitchOptions& o) const override
+    {
+        o.direction = m_direction->currentIndex();
+        o.wrapType = m_wrap->currentIndex();
+        o.seamFinder = m_seam->currentIndex();
+        o.exposure = m_exposure->currentIndex();
+        o.bundleAdjust = m_bundle->currentIndex();
+    }
+    void show(const StitchOptions& o) override
     {
         m_direction->setCurrentIndex(o.direction);
         m_wrap->setCurrentIndex(o.wrapType);
@@ -111,15 +134,13 @@ private:
         m_exposure->setCurrentIndex(o.exposure);
         m_bundle->setCurrentIndex(o.bundleAdjust);
     }
-    StitchOptions& m_options;
     QComboBox *m_direction, *m_wrap, *m_seam, *m_exposure, *m_bundle;
 };
 
-class Option2Page : public QWizardPage {
+class Option2Page : public OptionPage {
 public:
-    explicit Option2Page(StitchOptions& options) : m_options(options)
+    explicit Option2Page(StitchOptions& options) : OptionPage(options)
     {
-        setTitle(i18n_string(QStringLiteral("ids_stitch")));
         auto* grid = new QGridLayout(this);
         const auto slider = [&](int row, const char* label, int id, int readoutId, int low) {
             auto* s = new QSlider(Qt::Horizontal, this);
@@ -139,31 +160,20 @@ public:
         m_conf = slider(1, "Panorama Confidence:", 1423, 1177, 1);
         m_strength = slider(2, "Match Strength:", 1425, 1182, 0);
         m_blend = slider(3, "Blend Strength:", 1426, 1145, 0);
-        auto* defaults = new QPushButton(QStringLiteral("Defaults"), this);
-        SetControlId(defaults, 1092);
-        grid->addWidget(defaults, 4, 2);
-        connect(defaults, &QPushButton::clicked, this,
-                [this] { show(DefaultStitchOptions(m_options.mode)); });
+        grid->addWidget(defaultsButton(), 4, 2);
         show(m_options);
         i18n_dialog(this, QStringLiteral("IDD_STITCHOPTION2"));
     }
-    void save()
-    {
-        m_options.matchConf = m_match->value();
-        m_options.confThresh = m_conf->value();
-        m_options.matchStrength = m_strength->value();
-        m_options.blendStrength = m_blend->value();
-        WriteStitchOptions(m_options);
-    }
-    bool validatePage() override
-    {
-        save();
-        return true;
-    }
-    void cleanupPage() override { save(); }
 
 private:
-    void show(const StitchOptions& o)
+    void take(StitchOptions& o) const override
+    {
+        o.matchConf = m_match->value();
+        o.confThresh = m_conf->value();
+        o.matchStrength = m_strength->value();
+        o.blendStrength = m_blend->value();
+    }
+    void show(const StitchOptions& o) override
     {
         // Set twice so that the read-outs show equal values as well.
         for (auto [s, v] : {std::pair{m_match, o.matchConf},
@@ -174,7 +184,6 @@ private:
             s->setValue(v);
         }
     }
-    StitchOptions& m_options;
     QSlider *m_match, *m_conf, *m_strength, *m_blend;
 };
 

@@ -1,0 +1,78 @@
+// The stitch settings wizard: each option page keeps its values in the profile when it is left
+// forwards or backwards, and Defaults shows the stitch mode's defaults.
+#include "tests/view/wnd/WidgetApp.h"
+
+#include "image/ImageServices.h"
+#include "multiimage/wnd/StitchPropertySheet.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
+#include "ui/widgets/DialogLayout.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+
+class StitchSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
+        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
+        TheImageServices().profile = profile.get();
+    }
+    void TearDown() override { TheImageServices().profile = nullptr; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<RegistryProfile> profile;
+};
+
+} // namespace
+
+TEST_F(StitchSheetTest, PagesKeepTheirValuesWhenLeftEitherWay)
+{
+    CStitchPropertySheet sheet;
+    sheet.show();
+    Drain();
+    QWizardPage* first = sheet.page(CStitchPropertySheet::Option1Page);
+    QWizardPage* second = sheet.page(CStitchPropertySheet::Option2Page);
+    ASSERT_EQ(sheet.currentId(), int(CStitchPropertySheet::Option1Page));
+    GetDlgItem<QComboBox>(first, 1147)->setCurrentIndex(4); // projection
+    GetDlgItem<QComboBox>(first, 1160)->setCurrentIndex(1); // bundle adjustment
+    sheet.next();
+    EXPECT_EQ(ReadStitchOptions().wrapType, 4);
+    EXPECT_EQ(ReadStitchOptions().bundleAdjust, 1);
+
+    GetDlgItem<QSlider>(second, 1421)->setValue(12); // match confidence
+    GetDlgItem<QSlider>(second, 1426)->setValue(77); // blend strength
+    sheet.back();
+    StitchOptions stored = ReadStitchOptions();
+    EXPECT_EQ(stored.matchConf, 12);
+    EXPECT_EQ(stored.blendStrength, 77);
+    EXPECT_EQ(stored.wrapType, 4);
+
+    // Defaults shows the mode's defaults; they are kept when the page is left.
+    GetDlgItem<QPushButton>(first, 1092)->click();
+    EXPECT_EQ(GetDlgItem<QComboBox>(first, 1147)->currentIndex(), 1);
+    sheet.next();
+    stored = ReadStitchOptions();
+    EXPECT_EQ(stored.wrapType, 1);
+    EXPECT_EQ(stored.bundleAdjust, 0);
+    EXPECT_EQ(stored.matchConf, 12); // the other page's values stay
+    GetDlgItem<QPushButton>(second, 1092)->click();
+    EXPECT_EQ(GetDlgItem<QSlider>(second, 1421)->value(), 65);
+    sheet.back();
+    EXPECT_EQ(ReadStitchOptions().matchConf, 65);
+}
