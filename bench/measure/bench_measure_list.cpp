@@ -2,13 +2,10 @@
 // positions, and a re-sort by a value column followed by the first screen, beside a plain
 // QStandardItemModel that holds the same texts (and the same numbers as its sort role) and does
 // the same work. The list must manage both within one 60 Hz frame (16.7 ms).
-#include "measure/layers/Layer.h"
-#include "measure/layers/MeasureController.h"
 #include "measure/panes/MeasureListModel.h"
-#include "measure/props/MeasureStyleDefaults.h"
-#include "measure/shapes/Shape.h"
-#include "measure/shapes/ShapeFactory.h"
 #include "measure/table/MeasureListLayout.h"
+
+#include "ShapeScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,26 +29,8 @@ struct Scene {
 
     Scene()
     {
-        MeasureDefaults = MakeInitialMeasureDefaults();
         LiveListLayout() = MakeDefaultListLayout();
-        c.SetImageBounds(RECT{0, 0, 5999, 3999});
-        layer = c.AddLayer();
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int> x(0, 5900), y(0, 3900), d(5, 90);
-        const MeasureKind kinds[] = {MeasureKind::Point, MeasureKind::Line, MeasureKind::Rect2,
-                                     MeasureKind::Circle2};
-        for (int i = 0; i < 10000; ++i) {
-            const POINT a{x(rng), y(rng)};
-            auto s = CreateShapeForKind(kinds[i % 4], a);
-            if (!s)
-                continue;
-            if (kinds[i % 4] != MeasureKind::Point) {
-                s->AddCreationPoint(POINT{a.x + d(rng), a.y + d(rng)}, 0);
-                s->TrackCreationPoint(POINT{a.x + d(rng), a.y + d(rng)}, 0);
-            }
-            s->SetFinished(true);
-            layer->AddShape(std::move(s));
-        }
+        layer = AddShapeScene(c);
         list.InsertColumns();
         list.ResetItems(layer);
         // The peer holds what the list shows, made once.

@@ -1,12 +1,9 @@
 // 10,000 shapes (points, lines, rectangles, circles) on a 6000 x 4000 image seen at 400 % in a
 // 1600 x 1000 window: the view's repaint (visible shapes only) beside painting every shape, and
 // a click found through the spatial index beside a hit test of every shape.
-#include "measure/layers/Layer.h"
-#include "measure/layers/MeasureController.h"
-#include "measure/props/MeasureStyleDefaults.h"
 #include "measure/shapes/D2DRenderTarget.h"
-#include "measure/shapes/Shape.h"
-#include "measure/shapes/ShapeFactory.h"
+
+#include "ShapeScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,25 +22,7 @@ struct Scene {
 
     Scene()
     {
-        MeasureDefaults = MakeInitialMeasureDefaults();
-        c.SetImageBounds(RECT{0, 0, 5999, 3999});
-        layer = c.AddLayer();
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int> x(0, 5900), y(0, 3900), d(5, 90);
-        const MeasureKind kinds[] = {MeasureKind::Point, MeasureKind::Line, MeasureKind::Rect2,
-                                     MeasureKind::Circle2};
-        for (int i = 0; i < 10000; ++i) {
-            const POINT a{x(rng), y(rng)};
-            auto s = CreateShapeForKind(kinds[i % 4], a);
-            if (!s)
-                continue;
-            if (kinds[i % 4] != MeasureKind::Point) {
-                s->AddCreationPoint(POINT{a.x + d(rng), a.y + d(rng)}, 0);
-                s->TrackCreationPoint(POINT{a.x + d(rng), a.y + d(rng)}, 0);
-            }
-            s->SetFinished(true);
-            layer->AddShape(std::move(s));
-        }
+        layer = AddShapeScene(c);
         MeasureViewState& vs = c.viewState();
         vs.zoomNumerator = 4;
         vs.zoomDenominator = 1;
