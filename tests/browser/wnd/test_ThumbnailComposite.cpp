@@ -2,6 +2,8 @@
 // selected, those of the first one's size only, kept locked while the composite reads them.
 #include "tests/view/wnd/WidgetApp.h"
 
+#include "ThumbnailTestViews.h"
+
 #include "browser/wnd/ThumbnailView.h"
 #include "image/PackedDib.h"
 #include "multiimage/wnd/DialogColorComposite.h"
@@ -33,16 +35,10 @@ protected:
             int w, h;
             const char* name;
         } images[] = {{40, 30, "a"}, {20, 20, "b"}, {40, 30, "c"}};
-        for (const auto& i : images) {
-            auto frame = std::make_unique<CScopeFrame>(ViewStill);
-            CScopeView* view = frame->view();
-            ShowImageInView(view, AllocateDib(i.w, i.h, 24), {}, 1, 1, QString::fromLatin1(i.name),
-                            nullptr, false, 0);
-            views.push_back(view);
-            frames.push_back(std::move(frame));
-        }
+        for (const auto& i : images)
+            still.Add(QSize(i.w, i.h), QString::fromLatin1(i.name));
         ThumbnailHost host;
-        host.views = [this] { return views; };
+        host.views = [this] { return still.views; };
         thumbs = std::make_unique<CThumbnailView>(host);
     }
     void TearDown() override
@@ -52,13 +48,13 @@ protected:
                 dialog->close();
         Drain();
         thumbs.reset();
-        frames.clear();
+        still.Clear();
         Drain();
         TheViewServices() = ViewServices{};
     }
 
-    std::vector<std::unique_ptr<CScopeFrame>> frames;
-    std::vector<CScopeView*> views;
+    ThumbnailTestViews still;
+    std::vector<CScopeView*>& views = still.views;
     std::unique_ptr<CThumbnailView> thumbs;
 };
 

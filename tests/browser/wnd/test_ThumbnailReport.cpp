@@ -3,6 +3,8 @@
 // and the export options asked once and only when some image has measurements.
 #include "tests/view/wnd/WidgetApp.h"
 
+#include "ThumbnailTestViews.h"
+
 #include "browser/wnd/ThumbnailView.h"
 #include "image/PackedDib.h"
 #include "platform/i18n/I18n.h"
@@ -58,10 +60,7 @@ protected:
         // Three still images of different sizes, each with a table naming it.
         const QSize sizes[] = {{40, 30}, {50, 20}, {60, 10}};
         for (int i = 0; i < 3; ++i) {
-            auto frame = std::make_unique<CScopeFrame>(ViewStill);
-            CScopeView* view = frame->view();
-            ShowImageInView(view, AllocateDib(sizes[i].width(), sizes[i].height(), 24), {}, 1, 1,
-                            QStringLiteral("*image%1").arg(i), nullptr, false, 0);
+            CScopeView* view = still.Add(sizes[i], QStringLiteral("*image%1").arg(i));
             view->measurements().reportTable = [i] {
                 ReportTable table;
                 ReportRow row;
@@ -70,17 +69,15 @@ protected:
                 return table;
             };
             view->measurements().shapeCount = [this, i] { return shapes[size_t(i)]; };
-            views.push_back(view);
-            frames.push_back(std::move(frame));
         }
         ThumbnailHost host;
-        host.views = [this] { return views; };
+        host.views = [this] { return still.views; };
         thumbs = std::make_unique<CThumbnailView>(host);
     }
     void TearDown() override
     {
         thumbs.reset();
-        frames.clear();
+        still.Clear();
         Drain();
         TheViewServices() = ViewServices{};
     }
@@ -88,8 +85,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<RegistryStore> store;
     std::unique_ptr<RegistryProfile> profile;
-    std::vector<std::unique_ptr<CScopeFrame>> frames;
-    std::vector<CScopeView*> views;
+    ThumbnailTestViews still;
     std::array<int32_t, 3> shapes{};
     std::unique_ptr<CThumbnailView> thumbs;
     std::vector<MadeReport> reports;

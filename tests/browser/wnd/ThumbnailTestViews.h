@@ -1,0 +1,33 @@
+// Still image windows for the thumbnails window's tests: frames of their own (not in an MDI
+// area), each showing a blank 24-bit image of a size under a title.
+#pragma once
+
+#include "image/PackedDib.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
+
+#include <QSize>
+
+#include <memory>
+#include <vector>
+
+struct ThumbnailTestViews {
+    std::vector<std::unique_ptr<CScopeFrame>> frames;
+    std::vector<CScopeView*> views;
+
+    CScopeView* Add(QSize size, const QString& title)
+    {
+        auto frame = std::make_unique<CScopeFrame>(ViewStill);
+        CScopeView* view = frame->view();
+        ShowImageInView(view, AllocateDib(size.width(), size.height(), 24), {}, 1, 1, title,
+                        nullptr, false, 0);
+        views.push_back(view);
+        frames.push_back(std::move(frame));
+        return view;
+    }
+    void Clear()
+    {
+        frames.clear();
+        views.clear();
+    }
+};
