@@ -5,25 +5,8 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/layers/MeasureController.h"
 #include "platform/win/WindowMessages.h"
+#include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeView.h"
-
-#include <QApplication>
-
-namespace {
-
-// The image or live view whose controller announced the event.
-CScopeView* ViewOfWindow(WindowHandle window)
-{
-    if (window == WindowHandle{})
-        return nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (CScopeView* view : top->findChildren<CScopeView*>())
-            if (view->handle() == window)
-                return view;
-    return nullptr;
-}
-
-} // namespace
 
 MeasureHostAction MeasureHostActionFor(MeasureEvent event, bool autoMeasurePane)
 {
@@ -48,7 +31,7 @@ void InstallMeasureHostCallback(WindowHandle mainFrame, bool autoMeasurePane)
             PostMessage(mainFrame, Msg::ShowPane, kMeasurePaneId, 0);
         if (event != MeasureEvent::LayerRemoved && event != MeasureEvent::CurrentLayerChanged)
             return;
-        CScopeView* view = ViewOfWindow(window);
+        CScopeView* view = FindViewByWindow(window);
         if (!view || view->kind() == ViewPlayback)
             return;
         const MeasureController* c = FindMeasureController(window);

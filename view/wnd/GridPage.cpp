@@ -11,6 +11,7 @@
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/GridManDlg.h"
+#include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QApplication>
@@ -128,10 +129,6 @@ void RegisterGridPage()
 
 void RepaintAllViews()
 {
-    // CScopeView has no meta-object of its own: findChildren<CScopeView*> would hand back every
-    // scroll area (lists, trees) cast to a view, so the type is checked here.
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (QAbstractScrollArea* area : top->findChildren<QAbstractScrollArea*>())
-            if (auto* view = dynamic_cast<CScopeView*>(area))
-                SendMessage(view->handle(), ViewMsg::Repaint, 0, 0);
+    for (CScopeView* view : AllScopeViews())
+        SendMessage(view->handle(), ViewMsg::Repaint, 0, 0);
 }

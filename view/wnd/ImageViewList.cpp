@@ -4,6 +4,8 @@
 #include "view/DocumentTitle.h"
 #include "view/wnd/ScopeView.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -64,5 +66,25 @@ CScopeView* FindImageViewByPath(const QString& path)
         if (url ? open == path : CanonicalPath(open) == wanted)
             return view;
     }
+    return nullptr;
+}
+
+std::vector<CScopeView*> AllScopeViews()
+{
+    std::vector<CScopeView*> views;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QAbstractScrollArea* area : top->findChildren<QAbstractScrollArea*>())
+            if (auto* view = dynamic_cast<CScopeView*>(area))
+                views.push_back(view);
+    return views;
+}
+
+CScopeView* FindViewByWindow(WindowHandle window)
+{
+    if (window == WindowHandle{})
+        return nullptr;
+    for (CScopeView* view : AllScopeViews())
+        if (view->handle() == window)
+            return view;
     return nullptr;
 }

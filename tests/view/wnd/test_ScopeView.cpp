@@ -22,6 +22,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -417,4 +421,23 @@ TEST_F(ViewTest, CompositeTakesViewsOfOneSizeAndLocksThemWhileOpen)
     EXPECT_EQ(OpenCompositeOfViews(views, nullptr, hub->handle(), nullptr, QSize(5, 5)), nullptr);
     for (CScopeView* view : views)
         EXPECT_FALSE(view->fileLocked());
+}
+
+TEST_F(ViewTest, ViewsAreFoundAmongOtherScrollAreasByTheirWindow)
+{
+    // Lists and trees are scroll areas as views are; none of them may pass for a view.
+    QWidget panes;
+    auto* layout = new QVBoxLayout(&panes);
+    layout->addWidget(new QTreeWidget);
+    layout->addWidget(new QListWidget);
+    panes.show();
+    CScopeView* still = OpenFrame()->view();
+    CScopeView* live = OpenFrame(ViewLive)->view();
+    std::vector<CScopeView*> found = AllScopeViews();
+    std::sort(found.begin(), found.end());
+    std::vector<CScopeView*> expected = {still, live};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(FindViewByWindow(live->handle()), live);
+    EXPECT_EQ(FindViewByWindow(WindowHandle{}), nullptr);
 }
