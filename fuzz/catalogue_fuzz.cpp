@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     default: {
         // The bundle's record: whatever the text, a conversion either fills it or throws.
-        MeasureTable t;
+        MeasureTableBundle t;
         try {
             MeasureTableFromJson(nlohmann::json::parse(text), t);
         } catch (const std::exception&) {

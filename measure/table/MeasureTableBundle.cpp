@@ -29,7 +29,7 @@ void SetError(QString* error, const QString& text)
 
 } // namespace
 
-json MeasureTableToJson(const MeasureTable& t)
+json MeasureTableToJson(const MeasureTableBundle& t)
 {
     json j;
     j["colpreset"] = BytesToJson(t.colpreset);
@@ -43,7 +43,7 @@ json MeasureTableToJson(const MeasureTable& t)
     return j;
 }
 
-void MeasureTableFromJson(const json& j, MeasureTable& t)
+void MeasureTableFromJson(const json& j, MeasureTableBundle& t)
 {
     if (!j.is_object())
         throw json::type_error::create(302, "the bundle is not an object", &j);
@@ -59,7 +59,7 @@ void MeasureTableFromJson(const json& j, MeasureTable& t)
 
 std::string BuildMeasureTableImage(const MeasureListLayout& layout)
 {
-    MeasureTable t;
+    MeasureTableBundle t;
     if (!MeasurementTypeCatalogue().empty())
         t.meatype = SerializeMeasurementTypes(MeasurementTypeCatalogue());
     const auto& columns = ColumnTypeCatalogue();
@@ -123,7 +123,7 @@ bool ImportMeasureTableImage(const std::string& image, QString* error)
     const size_t end = image.find('\0', kBundleTag.size());
     const std::string text = image.substr(
         kBundleTag.size(), end == std::string::npos ? std::string::npos : end - kBundleTag.size());
-    MeasureTable t;
+    MeasureTableBundle t;
     try {
         MeasureTableFromJson(json::parse(text), t);
     } catch (const std::exception& e) {

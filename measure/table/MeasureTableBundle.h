@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-struct MeasureTable {
+struct MeasureTableBundle {
     std::string meatype, coltype, rowtype, luaobj, colpreset; // file images, or empty
     std::vector<int32_t> width, visible, order;               // 128 each in a valid bundle
 };
 
 // The eight keys in byte order of their names; "visible" as signed, the rest unsigned.
-nlohmann::json MeasureTableToJson(const MeasureTable& t);
+nlohmann::json MeasureTableToJson(const MeasureTableBundle& t);
 // Fills the fields in the order meatype, coltype, rowtype, luaobj, colpreset, width, visible,
 // order; a missing key or a value of the wrong type throws, the fields before keep their content.
-void MeasureTableFromJson(const nlohmann::json& j, MeasureTable& t);
+void MeasureTableFromJson(const nlohmann::json& j, MeasureTableBundle& t);
 
 // The bundle image of the program's catalogues and the layout: tag, then compact JSON.
 std::string BuildMeasureTableImage(const MeasureListLayout& layout);
