@@ -44,7 +44,7 @@ CCameraMiscSdkDlg::CCameraMiscSdkDlg(const CameraStateRefs& state, bool micro, Q
     : CCameraBaseDlg(state, parent), m_micro(micro)
 {
     SetTemplateSize(180, micro ? 91 : 63);
-    m_negative = AddControl(new QCheckBox(QStringLiteral("Negative")), Negative, 7, 7, 90, 12);
+    m_negative = AddControl(new QCheckBox(QStringLiteral("Negative")), Negative, 7, 7, 60, 12);
     m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), Defaults, 105, 5, 68, 14);
     int y = 24;
     if (micro) {
@@ -60,7 +60,8 @@ CCameraMiscSdkDlg::CCameraMiscSdkDlg(const CameraStateRefs& state, bool micro, Q
     if (micro)
         m_antiShutter = AddControl(new QCheckBox(QStringLiteral("Anti Shutter Effect")),
                                    AntiShutter, 7, y, 166, 12);
-    AddAnchors({{Defaults, AnchorCode::Centre},
+    // "Defaults" keeps to the right edge: centred it would cover "Negative" in a narrow pane.
+    AddAnchors({{Defaults, AnchorCode::KeepRight},
                 {LowNoise, AnchorCode::Stretch},
                 {Debayer, AnchorCode::Stretch}});
     if (micro)
@@ -226,7 +227,7 @@ CCameraMiscUvcNetDlg::CCameraMiscUvcNetDlg(const CameraStateRefs& state, QWidget
     : CCameraBaseDlg(state, parent)
 {
     SetTemplateSize(180, 99);
-    m_negative = AddControl(new QCheckBox(QStringLiteral("Negative")), Negative, 7, 7, 90, 12);
+    m_negative = AddControl(new QCheckBox(QStringLiteral("Negative")), Negative, 7, 7, 60, 12);
     m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), Defaults, 105, 5, 68, 14);
     AddControl(new QLabel(QStringLiteral("Sharpness:")), 0, 7, 27, 100, 10);
     m_sharpnessText = AddControl(new QLabel, SharpnessText, 130, 27, 43, 10);
@@ -238,7 +239,7 @@ CCameraMiscUvcNetDlg::CCameraMiscUvcNetDlg(const CameraStateRefs& state, QWidget
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     AddAnchors({{Sharpness, AnchorCode::Stretch},
                 {Denoise, AnchorCode::Stretch},
-                {Defaults, AnchorCode::Centre},
+                {Defaults, AnchorCode::KeepRight},
                 {SharpnessText, AnchorCode::KeepRight},
                 {DenoiseText, AnchorCode::KeepRight}});
     Unsupported(m_sharpness, m_sharpnessText);

@@ -247,3 +247,15 @@ TEST_F(MiscPanels, NetworkSharpnessAndDenoiseFollowTheRecord)
     EXPECT_EQ(net.changes(),
               QStringList({"put_Para(18,4)", "put_Para(22,2)", "put_Negative(0)"}));
 }
+
+TEST_F(MiscPanels, DefaultsNeverCoversNegativeInANarrowPane)
+{
+    CCameraMiscMicroDlg p(refs());
+    Open(p);
+    for (int width : {215, p.baseRect().width(), 400}) {
+        p.resize(width, p.height());
+        p.Relayout();
+        EXPECT_LE(p.negative()->geometry().right(), Defaults(p)->geometry().left()) << width;
+        EXPECT_LE(Defaults(p)->geometry().right(), width) << width;
+    }
+}
