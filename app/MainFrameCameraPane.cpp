@@ -46,6 +46,10 @@ QWidget* CMainFrame::buildCameraPane()
         if (CScopeFrame* live = LiveFrame())
             live->SetLiveRotation(angle, force);
     };
+    PaneServices().showFocusZone = [] {
+        if (CScopeFrame* live = LiveFrame())
+            live->view()->SetAfZone(live->view()->afZone());
+    };
     PaneServices().setLiveBinning = [](int32_t value, bool force) {
         if (CScopeFrame* live = LiveFrame())
             live->SetLiveBinning(value, force);

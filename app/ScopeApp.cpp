@@ -425,6 +425,8 @@ StartResult CScopeApp::InitInstance()
             calls.put_VFlip = m_varnest.put_VFlip;
             calls.get_Chrome = m_varnest.get_Chrome;
             calls.put_Chrome = m_varnest.put_Chrome;
+            calls.get_Negative = m_varnest.get_Negative;
+            calls.put_Negative = m_varnest.put_Negative;
             calls.get_Size = m_varnest.get_Size;
             calls.get_CapSize = m_varnest.get_CapSize;
             calls.get_Size_ById = m_varnest.get_Size_ById;

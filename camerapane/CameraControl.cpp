@@ -3,6 +3,71 @@
 
 using namespace CameraResult;
 
+int32_t CameraControl::get_Hue(int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Hue(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Saturation(int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Saturation(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Brightness(int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Brightness(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Contrast(int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Contrast(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Gamma(int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Gamma(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_Negative(int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_Negative(int32_t)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_AfParam(AfParam*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::getRange_ProcAmp(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::get_ProcAmp(int32_t, int32_t*, int32_t*)
+{
+    return NotImpl;
+}
+int32_t CameraControl::put_ProcAmp(int32_t, int32_t, int32_t)
+{
+    return NotImpl;
+}
+
 int32_t CameraControl::get_ExpTimeRange(uint32_t*, uint32_t*, uint32_t*)
 {
     return NotImpl;

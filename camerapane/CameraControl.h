@@ -49,11 +49,33 @@ inline constexpr int32_t Exposure = 4;
 inline constexpr int32_t LowLightCompensation = 19;
 } // namespace VideoDeviceProperty
 
+// Picture controls of a video device, numbered as the panels ask for them.
+namespace VideoProcAmpProperty {
+inline constexpr int32_t Brightness = 0;
+inline constexpr int32_t Contrast = 1;
+inline constexpr int32_t Hue = 2;
+inline constexpr int32_t Saturation = 3;
+inline constexpr int32_t Sharpness = 4;
+inline constexpr int32_t Gamma = 5;
+} // namespace VideoProcAmpProperty
+
 // Value and capability flags of a video device's controls.
 namespace VideoDeviceFlags {
 inline constexpr int32_t Auto = 0x1;
 inline constexpr int32_t Manual = 0x2;
 } // namespace VideoDeviceFlags
+
+// The focus motor's range: steps, its travel in micrometres and the autofocus zones.
+struct AfParam {
+    int32_t maximum = 0;
+    int32_t minimum = 0;
+    int32_t defaultValue = 0;
+    int32_t maximumMicrons = 0;
+    int32_t minimumMicrons = 0;
+    int32_t zoneColumns = 0;
+    int32_t zoneRows = 0;
+};
+static_assert(sizeof(AfParam) == 28);
 
 class CameraControl {
 public:
@@ -129,6 +151,30 @@ public:
                                             int32_t* step, int32_t* defaultValue, int32_t* flags);
     virtual int32_t get_CameraProperty(int32_t property, int32_t* value, int32_t* flags);
     virtual int32_t put_CameraProperty(int32_t property, int32_t value, int32_t flags);
+
+    // Colour adjustments of an SDK camera's picture: hue -180..180, saturation 0..255,
+    // brightness -64..64, contrast -100..100, gamma 20..180 (100 is linear).
+    virtual int32_t get_Hue(int32_t* hue);
+    virtual int32_t put_Hue(int32_t hue);
+    virtual int32_t get_Saturation(int32_t* saturation);
+    virtual int32_t put_Saturation(int32_t saturation);
+    virtual int32_t get_Brightness(int32_t* brightness);
+    virtual int32_t put_Brightness(int32_t brightness);
+    virtual int32_t get_Contrast(int32_t* contrast);
+    virtual int32_t put_Contrast(int32_t contrast);
+    virtual int32_t get_Gamma(int32_t* gamma);
+    virtual int32_t put_Gamma(int32_t gamma);
+    // The picture as its negative (SDK and network cameras).
+    virtual int32_t get_Negative(int32_t* on);
+    virtual int32_t put_Negative(int32_t on);
+    // The focus motor's range (options FocusPosition and FocusMotor move it).
+    virtual int32_t get_AfParam(AfParam* param);
+    // A video device's picture controls by number (VideoProcAmpProperty), with ranges as
+    // getRange_WhiteBalance gives them.
+    virtual int32_t getRange_ProcAmp(int32_t property, int32_t* minimum, int32_t* maximum,
+                                     int32_t* step, int32_t* defaultValue, int32_t* flags);
+    virtual int32_t get_ProcAmp(int32_t property, int32_t* value, int32_t* flags);
+    virtual int32_t put_ProcAmp(int32_t property, int32_t value, int32_t flags);
 
     // Mains frequency for anti-flicker of an SDK camera: 0 60 Hz, 1 50 Hz, 2 DC.
     virtual int32_t get_HZ(int32_t* frequency);

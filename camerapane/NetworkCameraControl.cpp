@@ -102,6 +102,23 @@ int32_t NetworkCameraControl::put_Chrome(int32_t mono)
     return putSwitch(NetParam::Grey, m_calls.put_Chrome, mono);
 }
 
+int32_t NetworkCameraControl::get_Negative(int32_t* on)
+{
+    if (!m_calls.get_Negative)
+        return NotImpl;
+    if (!on)
+        return Pointer;
+    int v = 0;
+    const int32_t hr = Result(m_calls.get_Negative(m_handle, &v));
+    if (Succeeded(hr))
+        *on = v;
+    return hr;
+}
+int32_t NetworkCameraControl::put_Negative(int32_t on)
+{
+    return m_calls.put_Negative ? Result(m_calls.put_Negative(m_handle, on)) : NotImpl;
+}
+
 int32_t NetworkCameraControl::get_Resolution(uint32_t index, int32_t* width, int32_t* height)
 {
     if (!m_calls.get_Size_ById || !width || !height)

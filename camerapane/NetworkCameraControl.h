@@ -18,6 +18,8 @@ struct NetworkParameterCalls {
     int (*put_VFlip)(void* handle, int value) = nullptr;
     int (*get_Chrome)(void* handle, int* value) = nullptr;
     int (*put_Chrome)(void* handle, int value) = nullptr;
+    int (*get_Negative)(void* handle, int* value) = nullptr;
+    int (*put_Negative)(void* handle, int value) = nullptr;
     int (*get_Size)(void* handle, int* width, int* height) = nullptr;
     int (*get_CapSize)(void* handle, int* width, int* height) = nullptr;
     int (*get_Size_ById)(void* handle, uint32_t index, int* width, int* height) = nullptr;
@@ -41,6 +43,9 @@ public:
     // Parameter 38 (1 grey) when adjustable, else the library's chrome calls.
     int32_t get_Chrome(int32_t* mono) override;
     int32_t put_Chrome(int32_t mono) override;
+    // The library's negative switch on the pictures it hands over.
+    int32_t get_Negative(int32_t* on) override;
+    int32_t put_Negative(int32_t on) override;
     // The camera's video sizes by index, its current video size, and the fixed size its
     // captures come in (0 x 0 when captures take the video size).
     int32_t get_Resolution(uint32_t index, int32_t* width, int32_t* height) override;

@@ -148,6 +148,7 @@ std::shared_ptr<SdkCameraControl> SdkCameraControl::Create(void* library, void* 
     Bind(library, p, "LevelRangeAuto", fn->LevelRangeAuto);
     auto control = std::make_shared<SdkCameraControl>(std::move(fn), camera);
     control->m_panel = BindSdkPanelFunctions(library, p);
+    control->m_picture = BindSdkPictureFunctions(library, p);
     return control;
 }
 

@@ -10,10 +10,15 @@
 
 struct SdkControlFunctions;
 struct SdkPanelFunctions;
+struct SdkPictureFunctions;
 
 // Binds the panel calls of "<prefix>_<name>" (SdkCameraControlPanels.cpp).
 std::shared_ptr<const SdkPanelFunctions> BindSdkPanelFunctions(void* library,
                                                                const std::string& prefix);
+
+// Binds the picture and focus calls (SdkCameraControlPicture.cpp).
+std::shared_ptr<const SdkPictureFunctions> BindSdkPictureFunctions(void* library,
+                                                                   const std::string& prefix);
 
 class SdkCameraControl final : public CameraControl {
 public:
@@ -102,6 +107,21 @@ public:
     int32_t UpdatePreset(int32_t index) override;
     int32_t put_Presets(const void* records480, uint32_t count) override;
 
+    // Colour adjustments, negative and the focus range (SdkCameraControlPicture.cpp).
+    int32_t get_Hue(int32_t* hue) override;
+    int32_t put_Hue(int32_t hue) override;
+    int32_t get_Saturation(int32_t* saturation) override;
+    int32_t put_Saturation(int32_t saturation) override;
+    int32_t get_Brightness(int32_t* brightness) override;
+    int32_t put_Brightness(int32_t brightness) override;
+    int32_t get_Contrast(int32_t* contrast) override;
+    int32_t put_Contrast(int32_t contrast) override;
+    int32_t get_Gamma(int32_t* gamma) override;
+    int32_t put_Gamma(int32_t gamma) override;
+    int32_t get_Negative(int32_t* on) override;
+    int32_t put_Negative(int32_t on) override;
+    int32_t get_AfParam(AfParam* param) override;
+
     // Settings export and its probes, through the camera object's own slots
     // (SdkCameraControlSettings.cpp).
     int32_t get_ProductionDate(char date[64]) override;
@@ -123,6 +143,7 @@ private:
 
     std::shared_ptr<const SdkControlFunctions> m_fn;
     std::shared_ptr<const SdkPanelFunctions> m_panel;
+    std::shared_ptr<const SdkPictureFunctions> m_picture;
     void* m_camera;
     std::atomic<HistogramBlocksCallback> m_histogram{nullptr};
     std::atomic<void*> m_histogramContext{nullptr};

@@ -1,6 +1,8 @@
 // VideoDeviceControl: a video device's controls as the panels ask for them.
 #include "camerapane/VideoDeviceControl.h"
 
+#include "platform/tesvik/TesvikSource.h"
+
 #include <linux/videodev2.h>
 
 #include <algorithm>
@@ -37,10 +39,39 @@ public:
     {
         return tesvik_put_control(m_handle, id, value);
     }
+    int32_t GetNegative(int32_t* on) override
+    {
+        if (!on)
+            return Pointer;
+        *on = tesvik_get_negative(m_handle);
+        return Ok;
+    }
+    int32_t PutNegative(int32_t on) override { return tesvik_put_negative(m_handle, on); }
 
 private:
     uint64_t m_handle;
 };
+
+// The kernel's control for a picture property, or 0.
+uint32_t ProcAmpControl(int32_t property)
+{
+    switch (property) {
+    case VideoProcAmpProperty::Brightness:
+        return V4L2_CID_BRIGHTNESS;
+    case VideoProcAmpProperty::Contrast:
+        return V4L2_CID_CONTRAST;
+    case VideoProcAmpProperty::Hue:
+        return V4L2_CID_HUE;
+    case VideoProcAmpProperty::Saturation:
+        return V4L2_CID_SATURATION;
+    case VideoProcAmpProperty::Sharpness:
+        return V4L2_CID_SHARPNESS;
+    case VideoProcAmpProperty::Gamma:
+        return V4L2_CID_GAMMA;
+    default:
+        return 0;
+    }
+}
 
 } // namespace
 
@@ -275,6 +306,41 @@ int32_t VideoDeviceControl::put_PowerlineFrequency(int32_t value, int32_t)
     if (!m_io->HasMenuItem(V4L2_CID_POWER_LINE_FREQUENCY, uint32_t(value)))
         return InvalidArg;
     return m_io->Put(V4L2_CID_POWER_LINE_FREQUENCY, value);
+}
+
+int32_t VideoDeviceControl::getRange_ProcAmp(int32_t property, int32_t* minimum, int32_t* maximum,
+                                             int32_t* step, int32_t* defaultValue, int32_t* flags)
+{
+    // The panels drive these by hand only: an automatic hue stays the device's own business.
+    const uint32_t id = ProcAmpControl(property);
+    return id ? RangeOf(id, 0, minimum, maximum, step, defaultValue, flags) : NotImpl;
+}
+
+int32_t VideoDeviceControl::get_ProcAmp(int32_t property, int32_t* value, int32_t* flags)
+{
+    const uint32_t id = ProcAmpControl(property);
+    if (!id)
+        return NotImpl;
+    if (!value || !flags)
+        return Pointer;
+    *flags = VideoDeviceFlags::Manual;
+    return m_io->Get(id, value);
+}
+
+int32_t VideoDeviceControl::put_ProcAmp(int32_t property, int32_t value, int32_t)
+{
+    const uint32_t id = ProcAmpControl(property);
+    return id ? m_io->Put(id, value) : NotImpl;
+}
+
+int32_t VideoDeviceControl::get_Negative(int32_t* on)
+{
+    return m_io->GetNegative(on);
+}
+
+int32_t VideoDeviceControl::put_Negative(int32_t on)
+{
+    return m_io->PutNegative(on != 0 ? 1 : 0);
 }
 
 int32_t VideoDeviceControl::get_HFlip(int32_t* flip)

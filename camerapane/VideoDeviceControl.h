@@ -1,5 +1,6 @@
 // VideoDeviceControl: the camera interface of a kernel video device: exposure, gain, low-light
-// compensation, white balance and flips mapped onto the device's own controls.
+// compensation, white balance, picture controls and flips mapped onto the device's own
+// controls.
 #pragma once
 
 #include "camerapane/CameraControl.h"
@@ -17,6 +18,9 @@ public:
     virtual bool HasMenuItem(uint32_t id, uint32_t index) = 0;
     virtual int32_t Get(uint32_t id, int32_t* value) = 0;
     virtual int32_t Put(uint32_t id, int32_t value) = 0;
+    // The capture library's negative picture of the source (the device has no such control).
+    virtual int32_t GetNegative(int32_t* on) = 0;
+    virtual int32_t PutNegative(int32_t on) = 0;
 };
 
 // The controls of the source open on a capture handle.
@@ -52,6 +56,14 @@ public:
                                         int32_t* defaultValue, int32_t* flags) override;
     int32_t get_PowerlineFrequency(int32_t* value, int32_t* flags) override;
     int32_t put_PowerlineFrequency(int32_t value, int32_t flags) override;
+    // Brightness, contrast, hue, saturation, sharpness and gamma as the kernel's controls of
+    // those names; a control the device lacks answers E_NOTIMPL.
+    int32_t getRange_ProcAmp(int32_t property, int32_t* minimum, int32_t* maximum, int32_t* step,
+                             int32_t* defaultValue, int32_t* flags) override;
+    int32_t get_ProcAmp(int32_t property, int32_t* value, int32_t* flags) override;
+    int32_t put_ProcAmp(int32_t property, int32_t value, int32_t flags) override;
+    int32_t get_Negative(int32_t* on) override;
+    int32_t put_Negative(int32_t on) override;
     int32_t get_HFlip(int32_t* flip) override;
     int32_t put_HFlip(int32_t flip) override;
     int32_t get_VFlip(int32_t* flip) override;

@@ -77,9 +77,13 @@ CCameraLiveStackDlg::CCameraLiveStackDlg(const CameraStateRefs& state, QWidget* 
 {
     SetTemplateSize(180, 147);
     m_enable = AddControl(new QCheckBox(QStringLiteral("Enable")), IdEnable, 7, 6, 80, 12);
-    AddControl(new QLabel(QStringLiteral("Number:")), IdNumberLabel, 7, 24, 40, 10);
-    m_number = AddControl(new CFocusEdit, IdNumber, 50, 22, 26, 14);
-    m_spin = AddControl(new CUpDownControl, IdSpin, 76, 22, 10, 14);
+    // The count sits at the right edge with its label just left of it; the label never goes
+    // left of the centre, so a wider pane keeps the three together.
+    auto* numberLabel =
+        AddControl(new QLabel(QStringLiteral("Number:")), IdNumberLabel, 90, 24, 44, 10);
+    numberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_number = AddControl(new CFocusEdit, IdNumber, 137, 22, 26, 14);
+    m_spin = AddControl(new CUpDownControl, IdSpin, 163, 22, 10, 14);
     auto* mode = AddControl(new QGroupBox(QStringLiteral("Mode")), IdModeGroup, 7, 40, 166, 28);
     m_additive = AddControl(new QRadioButton(QStringLiteral("Additive")), IdAdditive, 16, 52, 70,
                             12);

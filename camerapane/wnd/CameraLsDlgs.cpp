@@ -116,6 +116,8 @@ CCameraLsDlg::CCameraLsDlg(const CameraStateRefs& state, QWidget* parent)
     auto* text = AddControl(new QLabel, IdDescription, 7, 52, 168, 64);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // The text wraps inside the pane's width, whatever that is.
+    AddAnchors({{IdDescription, AnchorCode::Stretch}});
 }
 
 void CCameraLsDlg::Init(const QString& dialogName)

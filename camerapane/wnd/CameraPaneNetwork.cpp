@@ -37,8 +37,9 @@ void CCameraPane::OnNetworkParameterChanged(int32_t code, int32_t value)
 {
     if (m_state.kind == CameraKind::Sdk) {
         if (code == SdkFocusEvent)
-            if (CCameraBaseDlg* af = Panel(QStringLiteral("CCameraAfDlg")))
-                af->OnNetworkParameter(code, value);
+            for (const char* name : {"CCameraAfDlg", "CCameraMotorDlg"})
+                if (CCameraBaseDlg* focus = Panel(QString::fromLatin1(name)))
+                    focus->OnNetworkParameter(code, value);
         return;
     }
     if (m_state.kind != CameraKind::Network || code < 0)

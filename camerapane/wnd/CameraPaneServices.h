@@ -74,6 +74,9 @@ struct CameraPaneServices {
     std::function<bool(LiveRoiBox& box)> liveRoiBox;
     // Draws the box on the live view (unbinned pixels as displayed) and repaints it.
     std::function<void(double left, double top, double right, double bottom)> setLiveRoiBox;
+    // The live view shows the camera's autofocus zone for a while (nothing without a live
+    // window).
+    std::function<void()> showFocusZone;
     // A preset was applied: the pane reloads its panels.
     std::function<void(bool factory)> parametersReloaded;
     // An SDK camera went back to its factory settings (preview size, no ROI, no binning, no

@@ -7,10 +7,13 @@
 #include "camerapane/wnd/CameraExposureUvcDlg.h"
 #include "camerapane/wnd/CameraFieldDlgs.h"
 #include "camerapane/wnd/CameraFlipDlg.h"
+#include "camerapane/wnd/CameraFocusDlgs.h"
 #include "camerapane/wnd/CameraFormatDlgs.h"
+#include "camerapane/wnd/CameraHSBDlgs.h"
 #include "camerapane/wnd/CameraHistogramDlg.h"
 #include "camerapane/wnd/CameraLiveStackDlg.h"
 #include "camerapane/wnd/CameraLsDlgs.h"
+#include "camerapane/wnd/CameraMiscDlgs.h"
 #include "camerapane/wnd/CameraNetWhiteBalanceDlgs.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPresetDlg.h"
@@ -49,6 +52,13 @@ void CreateCameraPanels(CCameraPane& pane)
         // Video devices and temperature-only network cameras share one temperature panel.
         pane.RegisterPanel("CCameraWBUvcDlg", new CCameraWBUvcDlg(refs, &pane), wb);
     }
+    // Focus: the slider panel for cameras whose focus has modes, the motor panel otherwise.
+    pane.RegisterPanel("CCameraAfDlg", new CCameraAfDlg(refs, &pane), "IDD_CAMERAAF");
+    pane.RegisterPanel("CCameraMotorDlg", new CCameraMotorDlg(refs, &pane), "IDD_CAMERAMOTOR");
+    // Colour adjustments: SDK and network cameras, and video devices' picture controls.
+    pane.RegisterPanel("CCameraHSBDlg", new CCameraHSBDlg(refs, &pane), "IDD_CAMERAHSB");
+    if (!astronomy)
+        pane.RegisterPanel("CCameraHSBUvcDlg", new CCameraHSBUvcDlg(refs, &pane), "IDD_CAMERAHSB");
     auto* histogram = new CCameraHistogramDlg(refs, &pane);
     pane.RegisterPanel("CCameraHistogramDlg", histogram, "IDD_CAMERAHISTOGRAM");
     pane.RegisterPanel("CCameraFlipDlg", new CCameraFlipDlg(refs, &pane), "IDD_CAMERAFLIP");
@@ -109,11 +119,27 @@ void CreateCameraPanels(CCameraPane& pane)
         pane.RegisterPanel("CCameraLiveStackDlg", new CCameraLiveStackDlg(refs, &pane),
                            "IDD_CAMERALIVESTACK");
     // Dark-field and flat-field correction.
-    pane.RegisterPanel("CCameraDfcDlg", new CCameraDfcDlg(refs, &pane), "IDD_CAMERADFC");
-    pane.RegisterPanel("CCameraFfcDlg", new CCameraFfcDlg(refs, &pane), "IDD_CAMERAFFC");
+    auto* dfc = new CCameraDfcDlg(refs, &pane);
+    pane.RegisterPanel("CCameraDfcDlg", dfc, "IDD_CAMERADFC");
+    auto* ffc = new CCameraFfcDlg(refs, &pane);
+    pane.RegisterPanel("CCameraFfcDlg", ffc, "IDD_CAMERAFFC");
+    // A new sample format changes what a correction frame must match.
+    for (FormatDependants* d : {&bitDepth->dependants, &pixelFormat->dependants}) {
+        d->refreshed[3] = ffc->handle();
+        d->refreshed[4] = dfc->handle();
+    }
     // Cooler and heater; the layout shows them only for cameras that have them.
     pane.RegisterPanel("CCameraCoolDlg", new CCameraCoolDlg(refs, &pane), "IDD_CAMERACOOL");
     pane.RegisterPanel("CCameraHeatDlg", new CCameraHeatDlg(refs, &pane), "IDD_CAMERACOOL");
+    // Miscellaneous switches: one panel per edition for SDK cameras (and the network cameras of
+    // the check layouts); video devices and other network cameras share the third.
+    const QString misc = QStringLiteral("IDD_CAMERAMISC");
+    if (astronomy) {
+        pane.RegisterPanel("CCameraMiscAstroDlg", new CCameraMiscAstroDlg(refs, &pane), misc);
+    } else {
+        pane.RegisterPanel("CCameraMiscMicroDlg", new CCameraMiscMicroDlg(refs, &pane), misc);
+        pane.RegisterPanel("CCameraMiscUvcNetDlg", new CCameraMiscUvcNetDlg(refs, &pane), misc);
+    }
     pane.RegisterPanel("CCameraPresetDlg", new CCameraPresetDlg(refs, &pane), "IDD_CAMERAPRESET");
     // RGB-gain white balance: always in the astronomy edition, else Settings\RGBGain.
     const RegistryProfile* profile = pane.config().profile;

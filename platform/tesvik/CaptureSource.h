@@ -183,6 +183,9 @@ public:
     // The library's own dark-field and flat-field correction of the live frames.
     FieldCorrection& darkField() { return m_darkField; }
     FieldCorrection& flatField() { return m_flatField; }
+    // The live frames as their negative (24-bit frames only).
+    bool Negative() const { return m_negative.load(); }
+    void SetNegative(bool on) { m_negative.store(on); }
 
     FrameMailbox& frames() { return m_frames; }
     RecordingSlot& recording() { return m_recording; }
@@ -224,6 +227,8 @@ protected:
     {
         m_darkField.Apply(*frame);
         m_flatField.Apply(*frame);
+        if (m_negative.load())
+            InvertFrame(*frame);
         RunFrameHook(*frame);
         TesvikFramePtr shared = frame;
         m_recording.Offer(shared);
@@ -295,7 +300,21 @@ private:
         m_seriesQueue.push_back(SeriesFrame{frame, CaptureFrame()});
     }
 
+    static void InvertFrame(TesvikFrame& frame)
+    {
+        if (frame.bitCount != 24 || frame.width <= 0 || frame.height <= 0 ||
+            frame.stride < int64_t(frame.width) * 3 ||
+            int64_t(frame.pixels.size()) < frame.stride * frame.height)
+            return;
+        for (int32_t y = 0; y < frame.height; ++y) {
+            uint8_t* p = frame.pixels.data() + int64_t(y) * frame.stride;
+            for (int32_t x = 0; x < frame.width * 3; ++x)
+                p[x] = uint8_t(255 - p[x]);
+        }
+    }
+
     FieldCorrection m_darkField{FieldCorrection::Kind::Dark};
+    std::atomic<bool> m_negative{false};
     FieldCorrection m_flatField{FieldCorrection::Kind::Flat};
 
     std::mutex m_inOutMutex;

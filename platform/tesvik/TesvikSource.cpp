@@ -175,6 +175,19 @@ int32_t tesvik_has_dfc(TesvikHandle handle)
     const auto source = TesvikFindSource(handle);
     return source && source->darkField().Present() ? 1 : 0;
 }
+int32_t tesvik_get_negative(TesvikHandle handle)
+{
+    const auto source = TesvikFindSource(handle);
+    return source && source->Negative() ? 1 : 0;
+}
+int32_t tesvik_put_negative(TesvikHandle handle, int32_t on)
+{
+    const auto source = TesvikFindSource(handle);
+    if (!source)
+        return TesvikUnexpected;
+    source->SetNegative(on != 0);
+    return 0;
+}
 int32_t tesvik_dfc_enable(TesvikHandle handle, bool on)
 {
     const auto source = TesvikFindSource(handle);

@@ -140,6 +140,11 @@ int32_t tesvik_put_sam(TesvikHandle handle, int32_t id, int32_t value);
 void* tesvik_get_interface(TesvikHandle handle, int32_t interfaceId);
 
 // Dark- and flat-field calibrations of the source exist.
+// The source's live frames as their negative: the switch (0 or 1; 0 for an unknown handle)
+// and setting it (E_UNEXPECTED for an unknown handle).
+int32_t tesvik_get_negative(TesvikHandle handle);
+int32_t tesvik_put_negative(TesvikHandle handle, int32_t on);
+
 // Dark-field and flat-field correction of a source's live frames by the library itself:
 // whether it is on, whether a correction frame exists, on/off (only with a frame), averaging
 // the next frames (1..255) into a new one, and the frame as a 24-bit bitmap file (UTF-8 name;

@@ -571,6 +571,44 @@ public:
             expoCallback(expoContext);
     }
 
+    // Colour adjustments, negative and the focus motor's range.
+    int32_t hue = 0, saturation = 128, brightness = 0, contrast = 0, gamma = 100, negative = 0;
+    AfParam afParam{};
+    int32_t get_Hue(int32_t* v) override { return getter("get_Hue", v, hue); }
+    int32_t put_Hue(int32_t v) override { return setter(QStringLiteral("put_Hue(%1)").arg(v), hue, v); }
+    int32_t get_Saturation(int32_t* v) override { return getter("get_Saturation", v, saturation); }
+    int32_t put_Saturation(int32_t v) override
+    {
+        return setter(QStringLiteral("put_Saturation(%1)").arg(v), saturation, v);
+    }
+    int32_t get_Brightness(int32_t* v) override { return getter("get_Brightness", v, brightness); }
+    int32_t put_Brightness(int32_t v) override
+    {
+        return setter(QStringLiteral("put_Brightness(%1)").arg(v), brightness, v);
+    }
+    int32_t get_Contrast(int32_t* v) override { return getter("get_Contrast", v, contrast); }
+    int32_t put_Contrast(int32_t v) override
+    {
+        return setter(QStringLiteral("put_Contrast(%1)").arg(v), contrast, v);
+    }
+    int32_t get_Gamma(int32_t* v) override { return getter("get_Gamma", v, gamma); }
+    int32_t put_Gamma(int32_t v) override
+    {
+        return setter(QStringLiteral("put_Gamma(%1)").arg(v), gamma, v);
+    }
+    int32_t get_Negative(int32_t* v) override { return getter("get_Negative", v, negative); }
+    int32_t put_Negative(int32_t v) override
+    {
+        return setter(QStringLiteral("put_Negative(%1)").arg(v), negative, v);
+    }
+    int32_t get_AfParam(AfParam* p) override
+    {
+        if (!log(QStringLiteral("get_AfParam()")))
+            return CameraResult::NotImpl;
+        *p = afParam;
+        return CameraResult::Ok;
+    }
+
 protected:
     static QString Levels(const uint16_t v[4])
     {

@@ -19,6 +19,8 @@ struct FakeVideoDevice {
         std::set<uint32_t> menu; // items a menu control offers
     };
     std::map<uint32_t, Control> controls;
+    // The capture library's negative switch on the device's pictures.
+    int32_t negative = 0;
     // "id=value" of every write the device accepted, in order (ids by name where known).
     QStringList writes;
 
@@ -59,6 +61,18 @@ struct FakeVideoDevice {
             return QStringLiteral("hflip");
         case V4L2_CID_VFLIP:
             return QStringLiteral("vflip");
+        case V4L2_CID_BRIGHTNESS:
+            return QStringLiteral("brightness");
+        case V4L2_CID_CONTRAST:
+            return QStringLiteral("contrast");
+        case V4L2_CID_SATURATION:
+            return QStringLiteral("saturation");
+        case V4L2_CID_HUE:
+            return QStringLiteral("hue");
+        case V4L2_CID_GAMMA:
+            return QStringLiteral("gamma");
+        case V4L2_CID_SHARPNESS:
+            return QStringLiteral("sharpness");
         default:
             return QString::number(id);
         }
@@ -114,6 +128,18 @@ public:
         }
         it->second.value = value;
         m_device->writes << QStringLiteral("%1=%2").arg(FakeVideoDevice::Name(id)).arg(value);
+        return CameraResult::Ok;
+    }
+
+    int32_t GetNegative(int32_t* on) override
+    {
+        *on = m_device->negative;
+        return CameraResult::Ok;
+    }
+    int32_t PutNegative(int32_t on) override
+    {
+        m_device->negative = on;
+        m_device->writes << QStringLiteral("negative=%1").arg(on);
         return CameraResult::Ok;
     }
 

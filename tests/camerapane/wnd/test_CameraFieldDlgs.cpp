@@ -3,6 +3,9 @@
 #include "PanelFixture.h"
 #include "platform/i18n/I18n.h"
 #include "camerapane/wnd/CameraFieldDlgs.h"
+#include "camerapane/wnd/CameraFormatDlgs.h"
+#include "camerapane/wnd/CameraPane.h"
+#include "platform/win/MessageWindow.h"
 #include "tests/platform/tesvik/FakeCaptureSource.h"
 
 #include <QCheckBox>
@@ -199,4 +202,21 @@ TEST_F(FieldPanels, OtherDevicesUseTheLibrarysDarkFieldAndBitmaps)
     QTest::mouseClick(p.importButton(), Qt::LeftButton);
     EXPECT_EQ(boxes, QStringList{"The file does not fit the camera's present frame size and format."});
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(FieldPanels, AFormatChangeTellsBothCorrectionPanels)
+{
+    MessageWindow frame;
+    CameraPaneConfig c;
+    c.mainFrame = frame.handle();
+    CCameraPane pane(std::move(c));
+    const WindowHandle ffc = pane.Panel(QStringLiteral("CCameraFfcDlg"))->handle();
+    const WindowHandle dfc = pane.Panel(QStringLiteral("CCameraDfcDlg"))->handle();
+    const FormatDependants* lists[] = {
+        &pane.PanelAs<CCameraBitDepthDlg>(QStringLiteral("CCameraBitDepthDlg"))->dependants,
+        &pane.PanelAs<CCameraPixelFormatDlg>(QStringLiteral("CCameraPixelFormatDlg"))->dependants};
+    for (const FormatDependants* d : lists) {
+        EXPECT_NE(std::find(d->refreshed.begin(), d->refreshed.end(), ffc), d->refreshed.end());
+        EXPECT_NE(std::find(d->refreshed.begin(), d->refreshed.end(), dfc), d->refreshed.end());
+    }
 }

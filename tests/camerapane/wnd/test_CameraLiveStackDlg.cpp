@@ -178,3 +178,17 @@ TEST_F(LiveStack, TheCameraGoingAwayStopsStacking)
     EXPECT_FALSE(p.enableBox()->isEnabled());
     EXPECT_TRUE(source.source->Push(9)) << "the source was unhooked though the pane forgot it";
 }
+
+TEST_F(LiveStack, TheCountKeepsItsLabelBesideItAtEveryWidth)
+{
+    CCameraLiveStackDlg p(refs());
+    p.Init("ignored");
+    QWidget* label = p.Control(1177);
+    for (int width : {220, p.baseRect().width(), 400, 700}) {
+        p.resize(width, p.height());
+        p.Relayout(); // a hidden panel gets its resize event only when shown
+        EXPECT_GT(label->width(), 20) << width;
+        EXPECT_LE(label->geometry().right(), p.numberEdit()->geometry().left()) << width;
+        EXPECT_LE(p.numberEdit()->geometry().right(), width) << width;
+    }
+}

@@ -143,3 +143,16 @@ TEST_F(Mains, NetworkCameraByItsParameter)
         EXPECT_EQ(told, c.toldExposure ? std::vector<intptr_t>{2} : std::vector<intptr_t>{});
     }
 }
+
+TEST_F(Mains, TheDescriptionWrapsInsideThePanesWidth)
+{
+    CCameraLsDlg p(refs());
+    p.Init("IDD_CAMERALS");
+    QWidget* text = p.Control(1104);
+    for (int width : {220, 300, 500}) {
+        p.resize(width, p.height());
+        p.Relayout(); // a hidden panel gets its resize event only when shown
+        EXPECT_LT(text->geometry().right(), width) << width;
+        EXPECT_GT(text->geometry().right(), width - 30) << width;
+    }
+}
