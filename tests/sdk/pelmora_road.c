@@ -341,7 +341,9 @@ static void PushRoad(const char16_t* id)
     Pelmora_put_ExpoTime(h, 10000);
     ResetEvents();
     CHECK(Pelmora_StartPushModeV4(h, OnPushFrame, NULL, OnEvent, NULL) == PEL_R_OK, "start push");
-    CHECK(WaitEvent(0xF0, 30, 10000), "30 pushed frames");
+    /* The wait ends with the 30th frame; its deadline is for a sanitized build, whose
+       emulated full-HD frames come a few a second. */
+    CHECK(WaitEvent(0xF0, 30, 60000), "30 pushed frames");
     CHECK(Pelmora_Stop(h) == PEL_R_OK, "stop");
     pthread_mutex_lock(&g_push.mutex);
     CHECK(g_push.frames >= 30 && g_push.bad == 0, "%u frames, %u bad", g_push.frames, g_push.bad);

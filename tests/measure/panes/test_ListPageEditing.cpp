@@ -91,9 +91,10 @@ TEST(ListPageImport, AFileThatDoesNotReadIsReportedAndChangesNothing)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(
-            "\x80\xA5\x90\x16\x2D\xB6\xCC\x43\x9A\x64\x6F\x2B\x53\x30\xF7\x66{\"colpreset\":[1,",
-            35);
+        // Written without the literal's closing zero: the file is cut off inside the list.
+        const char cut[] =
+            "\x80\xA5\x90\x16\x2D\xB6\xCC\x43\x9A\x64\x6F\x2B\x53\x30\xF7\x66{\"colpreset\":[1,";
+        f.write(cut, sizeof cut - 1);
     }
     QStringList messages;
     const DialogMessageHook previous = SetDialogMessageHook([&](MsgIcon icon, const QString& t) {

@@ -127,6 +127,9 @@ TEST(Broadcast, ViewerInAnotherProcessSeesTheCameraPicture)
     const TesvikHandle h = tesvik_device(0, 77, &list[0]);
     tesvik_free_dsvi(list);
     ASSERT_NE(h, 0u);
+    // The smaller of the camera's two preview sizes: in a sanitized build a full-size frame
+    // takes seconds to make, and the viewers would run out of time waiting for ten of them.
+    ASSERT_EQ(tesvik_put_esize(h, 1, 0, nullptr), 1);
     ASSERT_GE(tesvik_start(h, nullptr), 0);
     TesvikFramePtr frame;
     for (int i = 0; i < 200 && !frame; ++i) {
@@ -136,16 +139,21 @@ TEST(Broadcast, ViewerInAnotherProcessSeesTheCameraPicture)
     ASSERT_NE(frame, nullptr);
     const int w = frame->width, hgt = frame->height;
 
-    // A port some other program listens on refuses the start, and says so.
-    const int port = 18531;
+    // A port some other program listens on refuses the start, and says so. The port is one
+    // the system hands out, so two test runs on one machine do not meet on it; once let go,
+    // the broadcast takes it.
+    int port = 0;
     {
         const int taken = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(port);
+        a.sin_port = 0;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         ASSERT_EQ(listen(taken, 1), 0);
+        socklen_t length = sizeof a;
+        ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length), 0);
+        port = ntohs(a.sin_port);
         tesvik_put_broadcast_address(u"127.0.0.1", port);
         EXPECT_LT(tesvik_start_broadcast(h), 0);
         EXPECT_EQ(tesvik_fbroadcasting(h), 0);
