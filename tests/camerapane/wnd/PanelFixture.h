@@ -3,6 +3,7 @@
 
 #include "../../app/QtAppEnvironment.h"
 #include "camerapane/CameraState.h"
+#include "camerapane/wnd/CameraBaseDlg.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "tests/camerapane/FakeCameraControl.h"
 
@@ -56,6 +57,16 @@ protected:
     ~PanelTest() override { PaneServices() = saved; }
 
     CameraStateRefs refs() { return CameraStateRefs::Of(state); }
+
+    // The pane builds its panels before any camera is attached, then refreshes them.
+    void OpenPanel(CCameraBaseDlg& panel, const QString& dialog)
+    {
+        const int32_t kind = state.kind;
+        state.kind = CameraKind::None;
+        panel.Init(dialog);
+        state.kind = kind;
+        panel.Refresh();
+    }
 
     // Runs posted messages until the condition holds or a second has passed.
     template <class Pred> bool WaitFor(Pred pred)

@@ -38,11 +38,7 @@ protected:
     }
     void Open(CCameraBaseDlg& p, const char* dialog = "IDD_CAMERAAF")
     {
-        const int32_t k = state.kind;
-        state.kind = CameraKind::None;
-        p.Init(QString::fromLatin1(dialog));
-        state.kind = k;
-        p.Refresh();
+        OpenPanel(p, QString::fromLatin1(dialog));
     }
     template <class T> static T* Get(CCameraBaseDlg& p, uint32_t id) { return p.ControlAs<T>(id); }
 

@@ -23,14 +23,7 @@ const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment
 
 class ColourPanels : public PanelTest {
 protected:
-    template <class Panel> void Open(Panel& p)
-    {
-        const int32_t k = state.kind;
-        state.kind = CameraKind::None;
-        p.Init(QStringLiteral("IDD_CAMERAHSB"));
-        state.kind = k;
-        p.Refresh();
-    }
+    void Open(CCameraBaseDlg& p) { OpenPanel(p, QStringLiteral("IDD_CAMERAHSB")); }
     static QPushButton* Defaults(CCameraBaseDlg& p)
     {
         return p.ControlAs<QPushButton>(HsbCtl::Defaults);

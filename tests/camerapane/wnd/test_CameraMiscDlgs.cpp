@@ -41,14 +41,7 @@ protected:
                           {MiscOption::LowNoise, 1},
                           {MiscOption::AntiShutterEffect, 0}};
     }
-    void Open(CCameraBaseDlg& p)
-    {
-        const int32_t k = state.kind;
-        state.kind = CameraKind::None;
-        p.Init(QStringLiteral("IDD_CAMERAMISC"));
-        state.kind = k;
-        p.Refresh();
-    }
+    void Open(CCameraBaseDlg& p) { OpenPanel(p, QStringLiteral("IDD_CAMERAMISC")); }
     static QPushButton* Defaults(CCameraBaseDlg& p)
     {
         return p.ControlAs<QPushButton>(MiscCtl::Defaults);
