@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev git
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld git
   # Qt 6
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libqt6opengl6-dev
   libgl-dev libxcb1-dev xvfb xauth fonts-dejavu-core
