@@ -61,7 +61,7 @@ endfunction()
 # orb_folder_tests(LIBS <targets...>)
 # Each test_*.cpp of a tests/ folder is one GoogleTest program, so a folder's
 # tests build and fail independently of each other. Other .cpp files of the
-# folder are shared fixtures linked into every program of the folder.
+# folder are shared fixtures, compiled once and linked into every program of the folder.
 function(orb_folder_tests)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   set(here ${CMAKE_CURRENT_SOURCE_DIR})
@@ -73,8 +73,15 @@ function(orb_folder_tests)
   endif()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${here})
   string(REPLACE "/" "_" prefix "${rel}")
+  # The shared fixtures are compiled once for the folder, not once for each of its programs.
+  set(fixtures)
+  if(shared)
+    add_library(${prefix}_fixtures OBJECT ${shared})
+    target_link_libraries(${prefix}_fixtures PUBLIC ${T_LIBS} GTest::gtest GTest::gmock)
+    set(fixtures ${prefix}_fixtures)
+  endif()
   foreach(t IN LISTS tests)
     get_filename_component(base ${t} NAME_WE)
-    orb_add_gtest(${prefix}_${base} SOURCES ${t} ${shared} LIBS ${T_LIBS})
+    orb_add_gtest(${prefix}_${base} SOURCES ${t} LIBS ${fixtures} ${T_LIBS})
   endforeach()
 endfunction()
