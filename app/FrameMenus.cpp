@@ -259,14 +259,25 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
 
 std::vector<MenuItemDef> TabMenuItems(bool imageFrame)
 {
-    if (imageFrame)
-        return {I(31101, "ids_menu_close"),     I(31097, "ids_menu_closeallbutthis"),
-                I(30432, "ids_menu_closetemp"), I(31477, "ids_menu_activatevideo"),
-                I(31190, "ids_menu_fileprops"), I(31662, "ids_menu_rename"),
-                I(31098, "ids_menu_copypath"),  I(31099, "ids_menu_browsefolder"),
-                I(31100, "ids_menu_openfolder")};
-    return {I(31101, "ids_menu_close"), I(31097, "ids_menu_closeallbutthis"),
-            I(31477, "ids_menu_activatevideo")};
+    std::vector<MenuItemDef> items =
+        imageFrame ? std::vector<MenuItemDef>{I(31101, "ids_menu_close"),
+                                              I(31097, "ids_menu_closeallbutthis"),
+                                              I(30432, "ids_menu_closetemp"),
+                                              I(31477, "ids_menu_activatevideo"),
+                                              I(31190, "ids_menu_fileprops"),
+                                              I(31662, "ids_menu_rename"),
+                                              I(31098, "ids_menu_copypath"),
+                                              I(31099, "ids_menu_browsefolder"),
+                                              I(31100, "ids_menu_openfolder")}
+                   : std::vector<MenuItemDef>{I(31101, "ids_menu_close"),
+                                              I(31097, "ids_menu_closeallbutthis"),
+                                              I(31477, "ids_menu_activatevideo")};
+    // The tab-group commands; the frame leaves out those its groups do not allow.
+    items.insert(items.end(), {Sep(), I(Cmd::NewHorzTabGroup, "ids_menu_newhtabgroup"),
+                               I(Cmd::NewVertTabGroup, "ids_menu_newvtabgroup"),
+                               I(Cmd::MoveToNextTabGroup, "ids_menu_nexttabgroup"),
+                               I(Cmd::MoveToPrevTabGroup, "ids_menu_prevtabgroup")});
+    return items;
 }
 
 const ToolTipEntry* MainToolbarTips(bool astronomy)

@@ -73,6 +73,14 @@ inline constexpr uint32_t CloseAllButThis = 31097;
 inline constexpr uint32_t CloseTemporary = 30432;
 inline constexpr uint32_t BatchSave = 31405;
 inline constexpr uint32_t ActivateVideo = 31477;
+inline constexpr uint32_t NewHorzTabGroup = 31435;
+inline constexpr uint32_t NewVertTabGroup = 31436;
+inline constexpr uint32_t MoveToNextTabGroup = 31437;
+inline constexpr uint32_t MoveToPrevTabGroup = 31438;
+constexpr bool IsTabGroupCommand(uint32_t id)
+{
+    return id >= NewHorzTabGroup && id <= MoveToPrevTabGroup;
+}
 inline constexpr uint32_t OpenVideo = 31393;
 inline constexpr uint32_t ExtraProgramFirst = 30700;
 inline constexpr uint32_t ExtraProgramCount = 10;

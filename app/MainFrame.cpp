@@ -3,11 +3,11 @@
 #include "view/ViewServices.h"
 
 #include "analysis/widgets/HistogramPane.h"
-#include "count/wnd/CountResultPane.h"
 #include "app/AnalysisServices.h"
 #include "app/FrameMenus.h"
 #include "app/GlobalHotKeys.h"
 #include "app/MdiTabColors.h"
+#include "app/MdiTabGroups.h"
 #include "app/MessageIds.h"
 #include "app/OemConfig.h"
 #include "app/RecentFileList.h"
@@ -18,6 +18,7 @@
 #include "app/UdevMonitor.h"
 #include "app/WindowsManagerDlg.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "count/wnd/CountResultPane.h"
 #include "db/DbSession.h"
 #include "image/PackedDib.h"
 #include "image/SaveState.h"
@@ -32,6 +33,7 @@
 #include "platform/win/ScreenDpi.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/ThemeColors.h"
+#include "ui/widgets/AutoHidePanes.h"
 #include "ui/widgets/DockablePaneEx.h"
 #include "ui/widgets/SmallDialogs.h"
 #include "ui/widgets/ToolBarEx.h"
@@ -111,14 +113,14 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
         m_objectRows =
             m_cfg.profile->getInt(QStringLiteral("CountResult"), QStringLiteral("Object"), 1) != 0;
 
-    m_mdi = new QMdiArea(this);
-    m_mdi->setViewMode(QMdiArea::TabbedView);
-    m_mdi->setTabsClosable(true);
-    m_mdi->setTabsMovable(true);
-    m_mdi->setDocumentMode(true);
+    m_mdi = new CMdiTabGroups(this);
     setCentralWidget(m_mdi);
     setAcceptDrops(true);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
+    connect(m_mdi, &CMdiTabGroups::groupsChanged, this, [this] {
+        hookTabBars();
+        LocaliseTabButtons();
+    });
+    connect(m_mdi, &CMdiTabGroups::subWindowActivated, this, [this](QMdiSubWindow* frame) {
         RequestCommandUpdate();
         // The panes follow the active image view (the undo pane shows none for other windows).
         const auto* scope = frame ? dynamic_cast<CScopeFrame*>(frame->widget()) : nullptr;
@@ -134,7 +136,7 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
         if (kind != 0)
             PostMessage(handle(), kind, 1, 0);
     });
-    hookTabBar();
+    hookTabBars();
 
     m_helpExists = !FindHelpFile(m_cfg.helpFolder, i18n_current().key).isEmpty();
     buildMenus();
@@ -597,6 +599,7 @@ void CMainFrame::buildPanes()
     defs.push_back({PaneId::Histogram, "ids_histogram", Qt::BottomDockWidgetArea});
 
     setDockOptions(AnimatedDocks | AllowTabbedDocks | AllowNestedDocks);
+    m_autoHide = new CAutoHidePanes(this);
     for (const PaneDef& s : defs) {
         auto* dock = new CDockablePaneEx(Tr(s.key), this);
         dock->setObjectName(QStringLiteral("Pane%1").arg(s.id));
@@ -662,8 +665,18 @@ void CMainFrame::buildPanes()
 
 void CMainFrame::togglePane(int paneId)
 {
-    if (QDockWidget* dock = pane(paneId))
-        dock->setVisible(dock->isHidden());
+    QDockWidget* dock = pane(paneId);
+    if (!dock)
+        return;
+    // An auto-hidden pane slides out of its strip, or back.
+    if (m_autoHide->IsAutoHidden(dock)) {
+        if (m_autoHide->shownPane() == dock)
+            m_autoHide->SlideIn();
+        else
+            m_autoHide->SlideOut(dock);
+        return;
+    }
+    dock->setVisible(dock->isHidden());
 }
 
 void CMainFrame::showPane(intptr_t paneId)
@@ -676,7 +689,9 @@ void CMainFrame::showPane(intptr_t paneId)
     QDockWidget* dock = pane(int(paneId));
     if (!dock)
         return;
-    if (dock->isHidden() || dock->visibleRegion().isEmpty()) {
+    if (m_autoHide->IsAutoHidden(dock)) {
+        m_autoHide->SlideOut(dock);
+    } else if (dock->isHidden() || dock->visibleRegion().isEmpty()) {
         dock->show();
         dock->raise();
     }
@@ -1083,7 +1098,7 @@ QMdiSubWindow* CMainFrame::OpenChildFrame(QWidget* content, uint32_t kindMessage
         if (kindMessage != 0)
             PostMessage(handle(), kindMessage, 1, 0);
     }
-    hookTabBar();
+    hookTabBars();
     applyTabColors();
     LocaliseTabButtons();
     return frame;
@@ -1108,7 +1123,16 @@ bool CMainFrame::RestoreWorkspace()
         m_cfg.profile->getBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"));
     if (!geometry || !state)
         return false;
-    return restoreGeometry(*geometry) && restoreState(*state);
+    if (!restoreGeometry(*geometry) || !restoreState(*state))
+        return false;
+    // The panes that were auto-hidden at exit go back to their strips.
+    const QStringList autoHidden =
+        m_cfg.profile->getString(QStringLiteral("Workspace"), QStringLiteral("AutoHidePanes"), {})
+            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& name : autoHidden)
+        if (auto* dock = findChild<QDockWidget*>(name, Qt::FindDirectChildrenOnly))
+            m_autoHide->AutoHide(dock);
+    return true;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -1124,6 +1148,14 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     PromptSaveAnswer = 0;
     if (m_cfg.profile) {
+        // Auto-hidden panes are kept by name; the layout is saved with them docked, where
+        // they go back to when pinned again.
+        const QStringList autoHidden = m_autoHide->autoHiddenNames();
+        for (const QString& name : autoHidden)
+            if (auto* dock = findChild<QDockWidget*>(name))
+                m_autoHide->Restore(dock);
+        m_cfg.profile->writeString(QStringLiteral("Workspace"), QStringLiteral("AutoHidePanes"),
+                                   autoHidden.join(QLatin1Char(',')));
         m_cfg.profile->writeBinary(QStringLiteral("Workspace"), QStringLiteral("FrameGeometry"),
                                    saveGeometry());
         m_cfg.profile->writeBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"),
@@ -1135,47 +1167,56 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void CMainFrame::hookTabBar()
+void CMainFrame::hookTabBars()
 {
-    if (m_tabBarHooked)
-        return;
-    QTabBar* bar = m_mdi->findChild<QTabBar*>();
-    if (!bar)
-        return;
-    bar->installEventFilter(this);
-    bar->setContextMenuPolicy(Qt::DefaultContextMenu);
-    // The tabs are painted in colours of their own; the style lives with the bar.
-    m_tabStyle = new CMdiTabStyle;
-    m_tabStyle->setParent(bar);
-    bar->setStyle(m_tabStyle);
-    m_tabBarHooked = true;
-    applyTabColors();
+    std::erase_if(m_tabStyles, [](const QPointer<CMdiTabStyle>& style) { return style.isNull(); });
+    bool hooked = false;
+    for (int i = 0; i < m_mdi->groupCount(); ++i) {
+        QTabBar* bar = m_mdi->group(i)->findChild<QTabBar*>();
+        if (!bar || bar->findChild<CMdiTabStyle*>(QString(), Qt::FindDirectChildrenOnly))
+            continue;
+        bar->installEventFilter(this);
+        bar->setContextMenuPolicy(Qt::DefaultContextMenu);
+        // The tabs are painted in colours of their own; the style lives with the bar.
+        auto* style = new CMdiTabStyle;
+        style->setParent(bar);
+        bar->setStyle(style);
+        m_tabStyles.emplace_back(style);
+        hooked = true;
+    }
+    if (hooked)
+        applyTabColors();
 }
 
 void CMainFrame::applyTabColors()
 {
-    if (!m_tabStyle)
-        return;
     const bool dark = darkTheme();
     const ThemeColorTable& theme = ActiveThemeColors();
-    m_tabStyle->setColors(NextTabColors(m_tabStyle->colors(), dark), dark, ToQColor(theme.tabText));
-    auto* bar = qobject_cast<QTabBar*>(m_tabStyle->parent());
-    if (!bar)
-        return;
-    // The room beside the tabs in the theme's tab face.
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, ToQColor(theme.tabFace));
-    bar->setPalette(palette);
-    bar->setAutoFillBackground(true);
-    // The bar's buttons draw through the same style (light images in the dark theme).
-    for (QAbstractButton* button : bar->findChildren<QAbstractButton*>())
-        button->setStyle(m_tabStyle);
-    bar->update();
+    for (const QPointer<CMdiTabStyle>& style : m_tabStyles) {
+        if (!style)
+            continue;
+        style->setColors(NextTabColors(style->colors(), dark), dark, ToQColor(theme.tabText));
+        auto* bar = qobject_cast<QTabBar*>(style->parent());
+        if (!bar)
+            continue;
+        // The room beside the tabs in the theme's tab face.
+        QPalette palette = bar->palette();
+        palette.setColor(QPalette::Window, ToQColor(theme.tabFace));
+        bar->setPalette(palette);
+        bar->setAutoFillBackground(true);
+        // The bar's buttons draw through the same style (light images in the dark theme).
+        for (QAbstractButton* button : bar->findChildren<QAbstractButton*>())
+            button->setStyle(style);
+        bar->update();
+    }
 }
 
 std::vector<QColor> CMainFrame::tabColors() const
 {
-    return m_tabStyle ? m_tabStyle->colors() : std::vector<QColor>{};
+    for (const QPointer<CMdiTabStyle>& style : m_tabStyles)
+        if (style)
+            return style->colors();
+    return {};
 }
 
 void CMainFrame::LocaliseTabButtons()
@@ -1246,8 +1287,8 @@ bool IsViewFrameActiveTab(const QWidget* view)
         return false;
     for (const QWidget* w = view; w; w = w->parentWidget())
         if (const auto* frame = qobject_cast<const QMdiSubWindow*>(w))
-            return frame->mdiArea() == MainFrame->mdiArea() &&
-                   MainFrame->mdiArea()->currentSubWindow() == frame;
+            return MainFrame->mdiArea()->groupIndexOf(frame) >= 0 &&
+                   frame->mdiArea()->currentSubWindow() == frame;
     return false;
 }
 
@@ -1273,8 +1314,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         auto* e = static_cast<QContextMenuEvent*>(event);
         const int index = bar->tabAt(e->pos());
         if (index >= 0) {
-            // Selecting the tab activates its frame (tabs may have been moved).
+            // Selecting the tab activates its frame (tabs may have been moved), in the tab
+            // group the bar belongs to.
             bar->setCurrentIndex(index);
+            if (auto* group = qobject_cast<QMdiArea*>(bar->parentWidget()))
+                if (QMdiSubWindow* frame = group->currentSubWindow())
+                    m_mdi->setActiveSubWindow(frame);
             if (QMdiSubWindow* frame = m_mdi->activeSubWindow())
                 showTabMenu(e->globalPos(), frame);
         }
@@ -1289,6 +1334,12 @@ QMenu* CMainFrame::CreateTabMenu(QMdiSubWindow* frame)
     const bool image = frame && frame->property(KindMessageProperty).toUInt() == Msg::KindImage;
     const QPointer<QMdiSubWindow> target = frame;
     for (const MenuItemDef& item : TabMenuItems(image)) {
+        if (item.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        if (Cmd::IsTabGroupCommand(item.id) && !tabGroupCommandAllowed(item.id))
+            continue;
         QAction* a = menu->addAction(Tr(item.key));
         a->setData(item.id);
         if (item.id == Cmd::Close) {
@@ -1309,6 +1360,9 @@ QMenu* CMainFrame::CreateTabMenu(QMdiSubWindow* frame)
             connect(a, &QAction::triggered, this, [this, id] { RouteCommand(id); });
         }
     }
+    // No trailing separator when none of the tab-group commands is allowed.
+    if (!menu->actions().isEmpty() && menu->actions().back()->isSeparator())
+        menu->removeAction(menu->actions().back());
     return menu;
 }
 

@@ -46,7 +46,8 @@ class QComboBox;
 class QToolButton;
 class QDockWidget;
 class QLabel;
-class QMdiArea;
+class CAutoHidePanes;
+class CMdiTabGroups;
 class QMdiSubWindow;
 class QMimeData;
 class QMenu;
@@ -116,7 +117,9 @@ public:
     ~CMainFrame() override;
 
     WindowHandle handle() const;
-    QMdiArea* mdiArea() const { return m_mdi; }
+    CMdiTabGroups* mdiArea() const { return m_mdi; }
+    // The strips of auto-hidden panes at the window's edges.
+    CAutoHidePanes* autoHidePanes() const { return m_autoHide; }
     QDockWidget* pane(int id) const;
     QAction* command(uint32_t id) const;
     int32_t childKind() const { return m_kinds.kind(); }
@@ -393,8 +396,12 @@ private:
     intptr_t ChangeVideoDeviceResolution(CScopeFrame& live, uint32_t packed, intptr_t still);
     void togglePane(int paneId);
     void showPane(intptr_t paneId);
-    void hookTabBar();
+    // Every tab group's bar takes the frame's filter and a tab style of its own.
+    void hookTabBars();
     void applyTabColors();
+    // Commands 31435-31438 on the active window's tab group.
+    bool tabGroupCommandAllowed(uint32_t id) const;
+    void OnTabGroupCommand(uint32_t id);
     void showTabMenu(const QPoint& globalPos, QMdiSubWindow* frame);
     // The accelerator table of the edition, and its keys shown beside the menu items.
     void installKeyboard();
@@ -403,7 +410,7 @@ private:
 
     MainFrameConfig m_cfg;
     MessageWindow* m_hub = nullptr;
-    QMdiArea* m_mdi = nullptr;
+    CMdiTabGroups* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
     QComboBox* m_targetBox = nullptr;
     QComboBox* m_zoomBox = nullptr;
@@ -435,8 +442,8 @@ private:
     GlobalHotKeys* m_hotKeys = nullptr;
     FrameKeyDispatch* m_keys = nullptr;
     bool m_helpExists = false;
-    bool m_tabBarHooked = false;
-    CMdiTabStyle* m_tabStyle = nullptr;
+    std::vector<QPointer<CMdiTabStyle>> m_tabStyles;
+    CAutoHidePanes* m_autoHide = nullptr;
 };
 
 // The program-wide main frame; null before it is created and after it is destroyed.

@@ -2,6 +2,7 @@
 // (ActivateBrowseWindow, command 30771), Browse Containing Folder (31099) and the browser's
 // status-bar panes.
 #include "app/MainFrame.h"
+#include "app/MdiTabGroups.h"
 
 #include "app/FrameMenus.h"
 #include "app/MessageIds.h"

@@ -1,5 +1,6 @@
 // CMainFrame: the main toolbar's length-unit and magnification boxes of the microscope edition.
 #include "app/MainFrame.h"
+#include "app/MdiTabGroups.h"
 
 #include "app/FrameMenus.h"
 #include "app/MessageIds.h"

@@ -1,6 +1,7 @@
 // The main frame's side of the compare window: the image windows' Compare command (31625)
 // picks the images and opens the window; the window's zoom reaches the status bar.
 #include "app/MainFrame.h"
+#include "app/MdiTabGroups.h"
 
 #include "app/MessageIds.h"
 #include "browser/wnd/CompareView.h"

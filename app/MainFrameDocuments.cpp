@@ -2,6 +2,7 @@
 // image windows.
 #include "app/DroppedStreams.h"
 #include "app/MainFrame.h"
+#include "app/MdiTabGroups.h"
 
 #include "app/FrameMenus.h"
 #include "app/MessageIds.h"
@@ -215,6 +216,8 @@ std::optional<bool> CMainFrame::frameUpdateCommand(uint32_t id) const
         return pane(CLayerPane::kPaneId) != nullptr;
     if (id == Cmd::ActivateVideo)
         return LiveFrame() != nullptr;
+    if (Cmd::IsTabGroupCommand(id))
+        return tabGroupCommandAllowed(id);
     if (id == Cmd::Broadcast) {
         const CScopeFrame* live = LiveFrame();
         return live && live->CanRecord();
@@ -287,6 +290,8 @@ void CMainFrame::RouteCommand(uint32_t id)
         BatchSaveViews(ImageViews());
     else if (id == Cmd::ActivateVideo)
         ActivateLiveWindow();
+    else if (Cmd::IsTabGroupCommand(id))
+        OnTabGroupCommand(id);
     else if (id == Cmd::RecordFolder)
         OpenRecordFolder();
     else if (id == Cmd::ImageFolder)

@@ -4,6 +4,7 @@
 #include "app/FrameMenus.h"
 #include "app/GlobalHotKeys.h"
 #include "app/MainFrame.h"
+#include "app/MdiTabGroups.h"
 
 #include "view/ViewCommands.h"
 #include "view/wnd/ScopeFrame.h"

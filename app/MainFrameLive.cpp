@@ -1,6 +1,7 @@
 // CMainFrame: the camera menu, opening the live window for a camera and the live window's
 // reports to the frame (open failure, camera lost).
 #include "app/MainFrame.h"
+#include "app/MdiTabGroups.h"
 
 #include "app/BroadcastAddress.h"
 #include "app/FrameMenus.h"

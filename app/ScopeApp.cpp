@@ -1,5 +1,6 @@
 // Start-up and shut-down of the program, in the order the subsystems depend on each other.
 #include "app/ScopeApp.h"
+#include "app/MdiTabGroups.h"
 #include "app/ReportServices.h"
 #include "app/RvUpdate.h"
 #include "app/SpaceKeyState.h"
@@ -742,7 +743,8 @@ void CScopeApp::InstallViewServices()
     s.fitZoom = [this](int32_t width, int32_t height) {
         FitArea area;
         if (m_frame) {
-            const QMdiArea* mdi = m_frame->mdiArea();
+            // The room of the tab group the new window opens in.
+            const QMdiArea* mdi = m_frame->mdiArea()->currentGroup();
             area.clientWidth = mdi->width();
             area.clientHeight = mdi->height();
             if (const QTabBar* tabs = mdi->findChild<QTabBar*>(); tabs && tabs->isVisible())

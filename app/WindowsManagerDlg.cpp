@@ -1,6 +1,8 @@
 // The windows dialog of the Window menu.
 #include "app/WindowsManagerDlg.h"
 
+#include "app/MdiTabGroups.h"
+
 #include "platform/i18n/I18n.h"
 #include "platform/win/CommandTarget.h"
 
@@ -26,7 +28,7 @@ QString Text(const char* key, const char* english)
 
 } // namespace
 
-CMFCWindowsManagerDialogEx::CMFCWindowsManagerDialogEx(QMdiArea* area, QWidget* parent)
+CMFCWindowsManagerDialogEx::CMFCWindowsManagerDialogEx(CMdiTabGroups* area, QWidget* parent)
     : QDialog(parent), m_area(area)
 {
     setObjectName(QStringLiteral("WindowsManagerDialog"));
@@ -72,7 +74,7 @@ CMFCWindowsManagerDialogEx::CMFCWindowsManagerDialogEx(QMdiArea* area, QWidget* 
     }
     column->addStretch(1);
     // Tabbed documents have no arrangement on screen: those buttons are not offered.
-    if (m_area && m_area->viewMode() == QMdiArea::TabbedView)
+    if (m_area && m_area->currentGroup()->viewMode() == QMdiArea::TabbedView)
         for (int id : {Cascade, TileHorizontal, TileVertical, Minimize})
             m_buttons[id]->hide();
     connect(m_ok, &QPushButton::clicked, this, [this] {
@@ -172,7 +174,7 @@ void CMFCWindowsManagerDialogEx::arrange(int id)
     const std::vector<QMdiSubWindow*> windows = selected();
     if (!m_area || windows.empty())
         return;
-    const QRect room = m_area->viewport()->rect();
+    const QRect room = m_area->currentGroup()->viewport()->rect();
     const int n = int(windows.size());
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* sub = windows[size_t(i)];

@@ -10,7 +10,7 @@
 
 class QLabel;
 class QListWidget;
-class QMdiArea;
+class CMdiTabGroups;
 class QMdiSubWindow;
 class QPushButton;
 
@@ -25,7 +25,7 @@ public:
     static constexpr int Cascade = 16926;
     static constexpr int TileVertical = 16928;
 
-    explicit CMFCWindowsManagerDialogEx(QMdiArea* area, QWidget* parent = nullptr);
+    explicit CMFCWindowsManagerDialogEx(CMdiTabGroups* area, QWidget* parent = nullptr);
 
     QListWidget* list() const { return m_list; }
     QLabel* label() const { return m_label; }
@@ -41,7 +41,7 @@ private:
     void closeSelected();
     void arrange(int id);
 
-    QMdiArea* m_area;
+    CMdiTabGroups* m_area;
     QListWidget* m_list = nullptr;
     QLabel* m_label = nullptr;
     QPushButton* m_ok = nullptr;

@@ -2,6 +2,7 @@
 // closing modified images.
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
+#include "app/MdiTabGroups.h"
 #include "app/MessageIds.h"
 #include "image/SaveState.h"
 #include "platform/i18n/I18n.h"

@@ -2,6 +2,7 @@
 // window, the keys edit fields keep, and Esc in full-screen mode.
 #include "app/FrameKeyDispatch.h"
 #include "app/MainFrame.h"
+#include "app/MdiTabGroups.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/CommandTarget.h"
 #include "ui/AcceleratorTables.h"

@@ -3,6 +3,7 @@
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MdiTabColors.h"
+#include "app/MdiTabGroups.h"
 #include "app/MessageIds.h"
 #include "app/OemConfig.h"
 #include "app/StatusPane.h"
@@ -19,6 +20,7 @@
 #include "platform/win/WindowMessages.h"
 #include "ui/ToolBarResources.h"
 #include "ui/UiStyle.h"
+#include "ui/widgets/AutoHidePanes.h"
 #include "ui/widgets/ToolBarEx.h"
 #include "ui/widgets/UiStyleSwitch.h"
 #include "view/GridLines.h"
@@ -152,6 +154,35 @@ TEST_F(MainFrameTest, CountResultObjectRowsSwitch)
     EXPECT_FALSE(make(false, &profile)->objectRows());
     profile.writeInt(QStringLiteral("CountResult"), QStringLiteral("Object"), 7);
     EXPECT_TRUE(make(false, &profile)->objectRows());
+}
+
+TEST_F(MainFrameTest, AutoHiddenPanesStayOnTheirStripAcrossARestart)
+{
+    const QString product = QStringLiteral("FrameAutoHide%1").arg(getpid());
+    RegistryStore store(QStringLiteral("FrameCo"), product);
+    RegistryProfile profile(store,
+                            RegistryProfile::profileKeyPath(QStringLiteral("FrameCo"), product));
+    {
+        auto frame = make(false, &profile);
+        frame->show();
+        Drain();
+        QDockWidget* folders = frame->pane(PaneId::Folders);
+        ASSERT_NE(folders, nullptr);
+        ASSERT_TRUE(frame->autoHidePanes()->AutoHide(folders));
+        // The pane command slides an auto-hidden pane out instead of docking it.
+        frame->command(Cmd::PaneFolders)->trigger();
+        Drain();
+        EXPECT_EQ(frame->autoHidePanes()->shownPane(), folders);
+        EXPECT_TRUE(frame->close());
+    }
+    auto again = make(false, &profile);
+    ASSERT_TRUE(again->RestoreWorkspace());
+    again->show();
+    Drain();
+    QDockWidget* folders = again->pane(PaneId::Folders);
+    EXPECT_TRUE(again->autoHidePanes()->IsAutoHidden(folders));
+    EXPECT_FALSE(again->autoHidePanes()->IsAutoHidden(again->pane(PaneId::Camera)));
+    EXPECT_TRUE(again->autoHidePanes()->strip(Qt::LeftDockWidgetArea)->isVisible());
 }
 
 TEST_F(MainFrameTest, SerFrameIndexInItsPane)
@@ -349,7 +380,8 @@ TEST_F(MainFrameTest, TabButtonsMenusAndDoubleClick)
     }
     EXPECT_EQ(scrollButtons, 2);
 
-    // Menu 314 for an image frame, 315 for others, both without the tab-group commands.
+    // Menu 314 for an image frame, 315 for others. All windows share one tab group, so a new
+    // group may be made but there is no other group to move to.
     auto ids = [](QMenu* menu) {
         std::vector<uint32_t> out;
         for (QAction* a : menu->actions())
@@ -358,10 +390,10 @@ TEST_F(MainFrameTest, TabButtonsMenusAndDoubleClick)
     };
     std::unique_ptr<QMenu> imageMenu(frame->CreateTabMenu(image));
     EXPECT_EQ(ids(imageMenu.get()), (std::vector<uint32_t>{31101, 31097, 30432, 31477, 31190, 31662,
-                                                           31098, 31099, 31100}));
+                                                           31098, 31099, 31100, 0, 31435, 31436}));
     std::unique_ptr<QMenu> browseMenu(frame->CreateTabMenu(browse));
-    EXPECT_EQ(ids(browseMenu.get()), (std::vector<uint32_t>{31101, 31097, 31477}));
-    EXPECT_EQ(browseMenu->actions().back()->text(), QStringLiteral("Activate &Video Window"));
+    EXPECT_EQ(ids(browseMenu.get()), (std::vector<uint32_t>{31101, 31097, 31477, 0, 31435, 31436}));
+    EXPECT_EQ(browseMenu->actions()[2]->text(), QStringLiteral("Activate &Video Window"));
     const int before = int(frame->mdiArea()->subWindowList().size());
     browseMenu->actions().front()->trigger(); // Close
     Drain();
@@ -378,6 +410,88 @@ TEST_F(MainFrameTest, TabButtonsMenusAndDoubleClick)
     Drain();
     EXPECT_EQ(barDoubleClicks, 1);
     EXPECT_TRUE(watch.isNull());
+}
+
+TEST_F(MainFrameTest, TabGroupsAreMadeAndLeftFromTheTabMenu)
+{
+    auto frame = make(false);
+    frame->resize(800, 600);
+    frame->show();
+    std::vector<QMdiSubWindow*> frames;
+    for (const char* text : {"a", "b", "c"})
+        frames.push_back(frame->OpenChildFrame(new QLabel(QString::fromLatin1(text)),
+                                               Msg::KindBrowse, true));
+    Drain();
+    CMdiTabGroups* groups = frame->mdiArea();
+    auto trigger = [&](QMdiSubWindow* tab, uint32_t id) {
+        std::unique_ptr<QMenu> menu(frame->CreateTabMenu(tab));
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->data().toUInt() == id) {
+                a->trigger();
+                Drain();
+                return true;
+            }
+        return false;
+    };
+    auto offers = [&](QMdiSubWindow* tab) {
+        std::vector<uint32_t> out;
+        std::unique_ptr<QMenu> menu(frame->CreateTabMenu(tab));
+        for (QAction* a : menu->actions())
+            if (Cmd::IsTabGroupCommand(a->data().toUInt()))
+                out.push_back(a->data().toUInt());
+        return out;
+    };
+
+    // A vertical group takes the active window (c) beside the others.
+    ASSERT_EQ(groups->activeSubWindow(), frames[2]);
+    ASSERT_TRUE(trigger(frames[2], Cmd::NewVertTabGroup));
+    ASSERT_EQ(groups->groupCount(), 2);
+    EXPECT_EQ(groups->orientation(), Qt::Horizontal);
+    EXPECT_EQ(groups->groupIndexOf(frames[2]), 1);
+    EXPECT_EQ(groups->groupIndexOf(frames[0]), 0);
+    EXPECT_EQ(groups->activeSubWindow(), frames[2]);
+    EXPECT_EQ(groups->subWindowList().size(), 3);
+    // Side by side, both current tabs are visible.
+    EXPECT_GT(groups->group(0)->width(), 100);
+    EXPECT_GT(groups->group(1)->width(), 100);
+    EXPECT_TRUE(IsViewFrameActiveTab(frames[2]->widget()));
+    EXPECT_TRUE(IsViewFrameActiveTab(frames[1]->widget()));
+    EXPECT_FALSE(IsViewFrameActiveTab(frames[0]->widget()));
+    // The new group's bar is hooked and localised like the first one.
+    QTabBar* second = groups->group(1)->findChild<QTabBar*>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->findChild<CMdiTabStyle*>(), nullptr);
+    ASSERT_NE(second->tabButton(0, QTabBar::RightSide), nullptr);
+    EXPECT_EQ(second->tabButton(0, QTabBar::RightSide)->toolTip(), QStringLiteral("Close"));
+
+    // c is alone in its group: only the move back is offered; b, in the first group, can go
+    // on to the next group, or split its group again in the same direction only.
+    EXPECT_EQ(offers(frames[2]), (std::vector<uint32_t>{Cmd::MoveToPrevTabGroup}));
+    groups->setActiveSubWindow(frames[1]);
+    EXPECT_EQ(groups->activeSubWindow(), frames[1]);
+    EXPECT_EQ(offers(frames[1]),
+              (std::vector<uint32_t>{Cmd::NewVertTabGroup, Cmd::MoveToNextTabGroup}));
+    ASSERT_TRUE(trigger(frames[1], Cmd::MoveToNextTabGroup));
+    EXPECT_EQ(groups->groupIndexOf(frames[1]), 1);
+    EXPECT_EQ(groups->groupCount(), 2);
+
+    // Moving the last window out of a group, or closing it, removes the group.
+    groups->setActiveSubWindow(frames[0]);
+    ASSERT_TRUE(trigger(frames[0], Cmd::MoveToNextTabGroup));
+    EXPECT_EQ(groups->groupCount(), 1);
+    EXPECT_EQ(groups->subWindowList().size(), 3);
+    EXPECT_EQ(groups->activeSubWindow(), frames[0]);
+    ASSERT_TRUE(trigger(frames[0], Cmd::NewHorzTabGroup));
+    EXPECT_EQ(groups->orientation(), Qt::Vertical);
+    const QPointer<QMdiSubWindow> moved = frames[0];
+    frames[0]->close();
+    Drain();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Drain();
+    EXPECT_TRUE(moved.isNull());
+    EXPECT_EQ(groups->groupCount(), 1);
+    EXPECT_EQ(groups->subWindowList().size(), 2);
+    EXPECT_NE(groups->activeSubWindow(), nullptr);
 }
 
 TEST_F(MainFrameTest, MainToolbarIsLoadedFromItsResourceWithTheTooltipTable)

@@ -1,6 +1,7 @@
 // The main frame's message hub: every heap block that travels with a message is freed once.
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
+#include "app/MdiTabGroups.h"
 #include "app/MessageIds.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageWindow.h"

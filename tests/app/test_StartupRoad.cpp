@@ -4,6 +4,7 @@
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MdiTabColors.h"
+#include "app/MdiTabGroups.h"
 #include "app/MessageIds.h"
 #include "app/ProgramPaths.h"
 #include "app/ScopeApp.h"

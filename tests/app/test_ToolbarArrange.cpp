@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
+#include "app/MdiTabGroups.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"

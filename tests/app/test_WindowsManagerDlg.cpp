@@ -1,4 +1,5 @@
 // Window ▸ Windows...: the document windows listed, activated, saved and closed from the list.
+#include "app/MdiTabGroups.h"
 #include "app/WindowsManagerDlg.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/CommandTarget.h"
@@ -11,7 +12,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -62,8 +62,7 @@ TEST(WindowsManagerDlg, ListsActivatesSavesAndClosesDocumentWindows)
 {
     i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
               QStringLiteral("en"));
-    QMdiArea area;
-    area.setViewMode(QMdiArea::TabbedView);
+    CMdiTabGroups area;
     area.resize(600, 400);
     area.show();
     const struct {

@@ -2,6 +2,7 @@
 #include "ui/widgets/DockablePaneEx.h"
 
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/AutoHidePanes.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -45,22 +46,42 @@ void CDockablePaneEx::LocalizeCaptionButtons()
 
 QMenu* CDockablePaneEx::CreatePaneMenu(QWidget* parent)
 {
+    CAutoHidePanes* panes = CAutoHidePanes::Of(this);
+    const bool autoHidden = panes && panes->IsAutoHidden(this);
     auto* menu = new QMenu(parent);
     QAction* floating = menu->addAction(QStringLiteral("&Floating"));
     floating->setCheckable(true);
     floating->setChecked(isFloating());
-    floating->setEnabled(features().testFlag(DockWidgetFloatable));
+    floating->setEnabled(features().testFlag(DockWidgetFloatable) && !autoHidden);
     connect(floating, &QAction::triggered, this, [this] { setFloating(true); });
     QAction* docking = menu->addAction(QStringLiteral("&Docking"));
     docking->setCheckable(true);
     docking->setChecked(!isFloating());
     connect(docking, &QAction::triggered, this, [this] { setFloating(false); });
     menu->addAction(QStringLiteral("Tabbed &Document"))->setEnabled(false);
+    // Auto Hide sends a docked pane to the strip at its edge of the main window, and docks an
+    // auto-hidden one again.
     QAction* autoHide = menu->addAction(QStringLiteral("&Auto Hide"));
-    autoHide->setEnabled(false);
+    autoHide->setCheckable(true);
+    autoHide->setChecked(autoHidden);
+    autoHide->setEnabled(panes && (autoHidden || (!isFloating() && isVisible())));
+    connect(autoHide, &QAction::triggered, this, [this] {
+        if (CAutoHidePanes* owner = CAutoHidePanes::Of(this)) {
+            if (owner->IsAutoHidden(this))
+                owner->Restore(this);
+            else
+                owner->AutoHide(this);
+        }
+    });
     QAction* hide = menu->addAction(QStringLiteral("&Hide"));
     hide->setEnabled(features().testFlag(DockWidgetClosable));
-    connect(hide, &QAction::triggered, this, &QWidget::close);
+    connect(hide, &QAction::triggered, this, [this] {
+        // An auto-hidden pane is hidden from its dock place, so the pane command brings it
+        // back there.
+        if (CAutoHidePanes* owner = CAutoHidePanes::Of(this); owner && owner->IsAutoHidden(this))
+            owner->Restore(this);
+        close();
+    });
     LocalizePaneMenu(menu);
     if (m_addItems)
         m_addItems(menu);

@@ -20,8 +20,8 @@ class CDockablePaneEx : public QDockWidget {
 public:
     explicit CDockablePaneEx(const QString& title, QWidget* parent = nullptr);
 
-    // The pane menu as it shows: Floating, Docking, Auto Hide, Hide (Auto Hide stays grey:
-    // panes dock or float, they do not slide in), then the pane's own items.
+    // The pane menu as it shows: Floating, Docking, Auto Hide, Hide, then the pane's own
+    // items. Auto Hide needs the main window's auto-hide strips (CAutoHidePanes).
     QMenu* CreatePaneMenu(QWidget* parent);
     // Adds the pane's own items to its menu after the docking items (the camera pane's
     // settings command).
