@@ -78,6 +78,9 @@ CMainFrame* MainFrame = nullptr;
 
 namespace {
 
+// The object name of the tab style each tab group's bar owns.
+const QString CMdiTabStyleName = QStringLiteral("MdiTabStyle");
+
 const char* const FrameNumberProperty = "orbFrameNumber";
 const char* const KindMessageProperty = "orbKindMessage";
 
@@ -116,11 +119,11 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     m_mdi = new CMdiTabGroups(this);
     setCentralWidget(m_mdi);
     setAcceptDrops(true);
-    connect(m_mdi, &CMdiTabGroups::groupsChanged, this, [this] {
+    m_mdi->onGroupsChanged = [this] {
         hookTabBars();
         LocaliseTabButtons();
-    });
-    connect(m_mdi, &CMdiTabGroups::subWindowActivated, this, [this](QMdiSubWindow* frame) {
+    };
+    m_mdi->onSubWindowActivated = [this](QMdiSubWindow* frame) {
         RequestCommandUpdate();
         // The panes follow the active image view (the undo pane shows none for other windows).
         const auto* scope = frame ? dynamic_cast<CScopeFrame*>(frame->widget()) : nullptr;
@@ -135,7 +138,7 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
         const uint32_t kind = frame->property(KindMessageProperty).toUInt();
         if (kind != 0)
             PostMessage(handle(), kind, 1, 0);
-    });
+    };
     hookTabBars();
 
     m_helpExists = !FindHelpFile(m_cfg.helpFolder, i18n_current().key).isEmpty();
@@ -170,8 +173,9 @@ CMainFrame::~CMainFrame()
     // gone by then.
     for (const auto& [id, dock] : m_panes)
         dock->disconnect(this);
-    // The MDI area reports its last activation while the base class destroys it.
-    m_mdi->disconnect(this);
+    // The tab groups report their last activation while the base class destroys them.
+    m_mdi->onSubWindowActivated = nullptr;
+    m_mdi->onGroupsChanged = nullptr;
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->disconnect(this);
     if (MainFrame == this)
@@ -1173,12 +1177,13 @@ void CMainFrame::hookTabBars()
     bool hooked = false;
     for (int i = 0; i < m_mdi->groupCount(); ++i) {
         QTabBar* bar = m_mdi->group(i)->findChild<QTabBar*>();
-        if (!bar || bar->findChild<CMdiTabStyle*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!bar || bar->findChild<QObject*>(CMdiTabStyleName, Qt::FindDirectChildrenOnly))
             continue;
         bar->installEventFilter(this);
         bar->setContextMenuPolicy(Qt::DefaultContextMenu);
         // The tabs are painted in colours of their own; the style lives with the bar.
         auto* style = new CMdiTabStyle;
+        style->setObjectName(CMdiTabStyleName);
         style->setParent(bar);
         bar->setStyle(style);
         m_tabStyles.emplace_back(style);

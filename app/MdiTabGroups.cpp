@@ -66,15 +66,28 @@ void CMdiTabGroups::onActivated(QMdiArea* area, QMdiSubWindow* frame)
         if (area != m_current)
             return;
         m_announced = true;
-        emit subWindowActivated(nullptr);
+        announce(nullptr);
         // The group's last window went: the group goes too, once the window is gone.
         if (count() > 1)
-            QMetaObject::invokeMethod(this, &CMdiTabGroups::dropEmptyGroups, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { dropEmptyGroups(); }, Qt::QueuedConnection);
         return;
     }
     m_current = area;
     m_announced = true;
-    emit subWindowActivated(frame);
+    announce(frame);
+}
+
+void CMdiTabGroups::announce(QMdiSubWindow* frame)
+{
+    if (onSubWindowActivated)
+        onSubWindowActivated(frame);
+}
+
+void CMdiTabGroups::announceGroups()
+{
+    if (onGroupsChanged)
+        onGroupsChanged();
 }
 
 void CMdiTabGroups::makeCurrent(QMdiArea* area)
@@ -82,14 +95,14 @@ void CMdiTabGroups::makeCurrent(QMdiArea* area)
     if (area == m_current)
         return;
     m_current = area;
-    emit subWindowActivated(activeSubWindow());
+    announce(activeSubWindow());
 }
 
 QMdiSubWindow* CMdiTabGroups::addSubWindow(QWidget* content)
 {
     QMdiSubWindow* frame = m_current->addSubWindow(content);
     if (frame)
-        connect(frame, &QObject::destroyed, this, &CMdiTabGroups::dropEmptyGroups,
+        connect(frame, &QObject::destroyed, this, [this] { dropEmptyGroups(); },
                 Qt::QueuedConnection);
     return frame;
 }
@@ -116,7 +129,7 @@ void CMdiTabGroups::setActiveSubWindow(QMdiSubWindow* frame)
     area->setActiveSubWindow(frame);
     // Already the active window of its group: the group did not say so.
     if (otherGroup && !m_announced && area->activeSubWindow() == frame)
-        emit subWindowActivated(frame);
+        announce(frame);
 }
 
 QList<QMdiSubWindow*> CMdiTabGroups::subWindowList() const
@@ -178,7 +191,7 @@ bool CMdiTabGroups::CreateGroup(Place place)
     // The groups share the room evenly.
     const int room = orientation() == Qt::Horizontal ? width() : height();
     setSizes(QList<int>(count(), std::max(1, room / count())));
-    emit groupsChanged();
+    announceGroups();
     return true;
 }
 
@@ -194,7 +207,7 @@ bool CMdiTabGroups::MoveToGroup(int step)
         return false;
     moveWindow(activeSubWindow(), group(indexOf(m_current) + step));
     dropEmptyGroups();
-    emit groupsChanged();
+    announceGroups();
     return true;
 }
 
@@ -209,7 +222,7 @@ void CMdiTabGroups::moveWindow(QMdiSubWindow* frame, QMdiArea* to)
     m_announced = false;
     to->setActiveSubWindow(frame);
     if (!m_announced)
-        emit subWindowActivated(frame);
+        announce(frame);
 }
 
 void CMdiTabGroups::dropEmptyGroups()
@@ -229,10 +242,10 @@ void CMdiTabGroups::dropEmptyGroups()
     }
     if (!dropped)
         return;
-    emit groupsChanged();
+    announceGroups();
     m_announced = false;
     if (QMdiSubWindow* frame = m_current->currentSubWindow())
         m_current->setActiveSubWindow(frame);
     if (!m_announced)
-        emit subWindowActivated(activeSubWindow());
+        announce(activeSubWindow());
 }

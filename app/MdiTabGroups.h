@@ -5,11 +5,12 @@
 #include <QList>
 #include <QSplitter>
 
+#include <functional>
+
 class QMdiArea;
 class QMdiSubWindow;
 
 class CMdiTabGroups : public QSplitter {
-    Q_OBJECT
 public:
     explicit CMdiTabGroups(QWidget* parent = nullptr);
     ~CMdiTabGroups() override;
@@ -42,10 +43,10 @@ public:
     bool CanMoveToGroup(int step) const;
     bool MoveToGroup(int step);
 
-signals:
-    void subWindowActivated(QMdiSubWindow* frame);
-    // A group was added or removed, or a window moved to another group.
-    void groupsChanged();
+    // Told the active window whenever it changes, null when there is none.
+    std::function<void(QMdiSubWindow*)> onSubWindowActivated;
+    // Told when a group was added or removed, or a window moved to another group.
+    std::function<void()> onGroupsChanged;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +57,8 @@ private:
     void onActivated(QMdiArea* area, QMdiSubWindow* frame);
     void makeCurrent(QMdiArea* area);
     void dropEmptyGroups();
+    void announce(QMdiSubWindow* frame);
+    void announceGroups();
 
     QMdiArea* m_current = nullptr;
     QBrush m_background;

@@ -460,7 +460,7 @@ TEST_F(MainFrameTest, TabGroupsAreMadeAndLeftFromTheTabMenu)
     // The new group's bar is hooked and localised like the first one.
     QTabBar* second = groups->group(1)->findChild<QTabBar*>();
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(second->findChild<CMdiTabStyle*>(), nullptr);
+    EXPECT_NE(second->findChild<QObject*>(QStringLiteral("MdiTabStyle")), nullptr);
     ASSERT_NE(second->tabButton(0, QTabBar::RightSide), nullptr);
     EXPECT_EQ(second->tabButton(0, QTabBar::RightSide)->toolTip(), QStringLiteral("Close"));
 

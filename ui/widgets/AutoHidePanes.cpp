@@ -162,7 +162,8 @@ CAutoHidePanes* CAutoHidePanes::Of(const QDockWidget* dock)
 {
     for (QWidget* w = dock ? dock->parentWidget() : nullptr; w; w = w->parentWidget())
         if (auto* window = qobject_cast<QMainWindow*>(w))
-            return window->findChild<CAutoHidePanes*>(QString(), Qt::FindDirectChildrenOnly);
+            return dynamic_cast<CAutoHidePanes*>(
+                window->findChild<QObject*>(QStringLiteral("AutoHidePanes"), Qt::FindDirectChildrenOnly));
     return nullptr;
 }
 

@@ -18,7 +18,6 @@ class QToolButton;
 class QVariantAnimation;
 
 class CAutoHidePanes : public QObject {
-    Q_OBJECT
 public:
     explicit CAutoHidePanes(QMainWindow* window);
     ~CAutoHidePanes() override;
