@@ -17,6 +17,10 @@ SqlStatement DbTimestampLiteral(const QString& text, DbmsKind dbms)
     case DbmsKind::Oracle:
         expr = QStringLiteral("TO_DATE(?, 'YYYY-MM-DD HH24:MI:SS')");
         break;
+    case DbmsKind::Sqlite:
+        // Times are kept as text in this one layout; a CAST would make a number of it.
+        expr = QStringLiteral("datetime(?)");
+        break;
     default:
         // A bare parameter has no type on these servers; the cast gives it one.
         expr = QStringLiteral("CAST(? AS TIMESTAMP)");
@@ -38,6 +42,9 @@ SqlStatement DbDateLiteral(const QString& text, DbmsKind dbms)
     case DbmsKind::PostgreSql:
     case DbmsKind::Oracle:
         expr = QStringLiteral("TO_DATE(?, 'YYYY-MM-DD')");
+        break;
+    case DbmsKind::Sqlite:
+        expr = QStringLiteral("date(?)");
         break;
     default:
         expr = QStringLiteral("CAST(? AS DATE)");

@@ -26,6 +26,9 @@ QString InsertHead(DbmsKind dbms)
         return QStringLiteral("INSERT INTO TBMAINZY VALUES (SMAINXL.NEXTVAL, SYSDATE");
     case DbmsKind::Db2:
         return QStringLiteral("INSERT INTO TBMAINZY VALUES (DEFAULT, CURRENT TIMESTAMP");
+    case DbmsKind::Sqlite:
+        // The file's clock is the user's: local time, as the time range is read.
+        return QStringLiteral("INSERT INTO TBMAINZY VALUES (NULL, datetime('now', 'localtime')");
     default:
         return QStringLiteral("INSERT INTO TBMAINZY VALUES (NULL, NOW()");
     }
