@@ -93,6 +93,14 @@ TEST_P(LiveBlobsTest, UpdateAndUnknownIds)
     ASSERT_EQ(read.size, 5000u);
     EXPECT_EQ(std::memcmp(read.data.get(), edited.data.get(), 5000), 0);
 
+    // Saving an image back after its record went: refused with a message, not a silent update
+    // of nothing.
+    DbImageBlob gone = Blob(10, 1, QStringLiteral("gone.png"));
+    gone.id = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    EXPECT_FALSE(UpdateDbBlob(*db, gone));
+    EXPECT_EQ(ui->messages, QStringList{Text("ids_dbblobgone")});
+    ui->messages.clear();
+
     // An id naming no row: the blob keeps what it had and nothing is shown.
     DbImageBlob kept = Blob(3, 9, QStringLiteral("kept.png"));
     kept.id = QStringLiteral("00000000-0000-0000-0000-000000000000");
