@@ -53,6 +53,13 @@ SqlStatement DbDateLiteral(const QString& text, DbmsKind dbms)
     return SqlStatement(expr, {DbParam::String(text)});
 }
 
+SqlStatement DbDecimalValue(const QString& text, int32_t scale, DbmsKind dbms)
+{
+    if (dbms == DbmsKind::Sqlite)
+        return SqlStatement(QStringLiteral("ROUND(?, %1)").arg(scale), {DbParam::DecimalText(text)});
+    return SqlStatement(QStringLiteral("?"), {DbParam::DecimalText(text)});
+}
+
 QString DbTimestampText(const QDateTime& value)
 {
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -371,6 +371,12 @@ TEST(DbLiteralsTest, ServerConversionsOfBoundTexts)
         EXPECT_EQ(dd.text, QString::fromLatin1(r.date));
         EXPECT_EQ(dd.params, std::vector<DbParam>{DbParam::String(d)});
     }
+    // Decimals: the servers keep the column's scale; a file database is told to round.
+    EXPECT_EQ(DbDecimalValue(QStringLiteral("3.14159"), 2, Pg).text, QStringLiteral("?"));
+    const SqlStatement lite = DbDecimalValue(QStringLiteral("3.14159"), 2, Lite);
+    EXPECT_EQ(lite.text, QStringLiteral("ROUND(?, 2)"));
+    EXPECT_EQ(lite.params,
+              std::vector<DbParam>{DbParam::DecimalText(QStringLiteral("3.14159"))});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -34,6 +35,34 @@ protected:
                    QByteArrayView(reinterpret_cast<const char*>(b.data.get()), qsizetype(b.size)),
                    QCryptographicHash::Md5)
             .toHex();
+    }
+    // A file database has no MD5: the bytes at its head, across the first chunk boundary and
+    // at its tail, in hex, on both sides.
+    static QString Slices(const DbImageBlob& b)
+    {
+        const QByteArray all(reinterpret_cast<const char*>(b.data.get()), qsizetype(b.size));
+        const qsizetype boundary = qsizetype(OdbcStatement::ChunkSize) - 16;
+        const qsizetype tail = std::min<qsizetype>(64, all.size());
+        return QString::fromLatin1((all.left(64).toHex() +
+                                    (boundary < all.size() ? all.mid(boundary, 32).toHex() : "") +
+                                    all.right(tail).toHex())
+                                       .toUpper());
+    }
+    QStringList StoredDigest(const DbImageBlob& b) const
+    {
+        if (server->kind == DbmsKind::Sqlite)
+            return RawSql(values,
+                          {QStringLiteral("SELECT hex(substr(CVAL, 1, 64)) || hex(substr(CVAL, "
+                                          "%1, 32)) || hex(substr(CVAL, -64)) FROM TBIMGTX "
+                                          "WHERE CID = '%2'")
+                               .arg(OdbcStatement::ChunkSize - 15)
+                               .arg(b.id)});
+        return RawSql(values,
+                      {QStringLiteral("SELECT MD5(CVAL) FROM TBIMGTX WHERE CID = '%1'").arg(b.id)});
+    }
+    QString Digest(const DbImageBlob& b) const
+    {
+        return server->kind == DbmsKind::Sqlite ? Slices(b) : QString::fromLatin1(Md5(b));
     }
     QString StoredLength(const QString& id) const
     {
@@ -62,11 +91,7 @@ TEST_P(LiveBlobsTest, RoundTripsOfEverySize)
         EXPECT_EQ(stored.id.size(), 36);
         EXPECT_EQ(stored.id, stored.id.toLower());
         EXPECT_EQ(StoredLength(stored.id), QString::number(size));
-        EXPECT_EQ(
-            RawSql(
-                values,
-                {QStringLiteral("SELECT MD5(CVAL) FROM TBIMGTX WHERE CID = '%1'").arg(stored.id)}),
-            QStringList{QString::fromLatin1(Md5(stored))});
+        EXPECT_EQ(StoredDigest(stored), QStringList{Digest(stored)});
 
         DbImageBlob read;
         read.id = stored.id;

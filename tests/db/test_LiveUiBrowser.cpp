@@ -130,8 +130,10 @@ TEST_P(LiveUiBrowserTest, EnterBrowseEditFindSortAndDelete)
     EXPECT_EQ(profile.getString(Q("DbDef"), Q("Ratio"), {}), Q("0.0"));
     EnterRecord(Q("alpha"), Q("1"), Q("2.5"));
     EnterRecord(Q("100%_pure"), Q("2"), Q("1e3"));
+    // (A file database's own text of a real number keeps a ".0".)
     EXPECT_EQ(RawSql(values, {Q("SELECT %1 FROM TBMAINZY ORDER BY CID").arg(Table("Ratio"))}),
-              (QStringList{Q("0"), Q("2.5"), Q("1000")}));
+              server->kind == DbmsKind::Sqlite ? (QStringList{Q("0.0"), Q("2.5"), Q("1000.0")})
+                                               : (QStringList{Q("0"), Q("2.5"), Q("1000")}));
 
     frame = OpenFrame(*db);
     ASSERT_EQ(frame->model()->rowCount(), 3);
