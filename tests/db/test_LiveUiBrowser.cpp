@@ -4,17 +4,21 @@
 #include "db/DbColumnCommands.h"
 #include "db/DbRecords.h"
 #include "db/DbSession.h"
+#include "db/wnd/DbConnectDlg.h"
 #include "db/wnd/DbFrame.h"
 #include "db/wnd/DbInsertDlg.h"
 #include "db/wnd/DbRecordModel.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/ModalChoosers.h"
 
 #include "LiveServers.h"
 #include "tests/view/wnd/WidgetApp.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -308,6 +312,47 @@ TEST_P(LiveUiBrowserTest, CopyReportAndStatusPanes)
     frame->findTextCombo()->setEditText(Q("third"));
     frame->onFind();
     EXPECT_EQ(frame->totalPaneText(), Q("%1: 1/3").arg(Text("ids_total")));
+}
+
+TEST_P(LiveUiBrowserTest, ConnectDialogRoad)
+{
+    OnDbDisconnect();
+    CDbConnectDlg dlg(profile, nullptr, {values.driver});
+    auto* host = GetDlgItem<QLineEdit>(&dlg, 1039);
+    auto* user = GetDlgItem<QLineEdit>(&dlg, 1050);
+    auto* password = GetDlgItem<QLineEdit>(&dlg, 1057);
+    auto* database = GetDlgItem<QLineEdit>(&dlg, 1044);
+    auto* ok = GetDlgItem<QPushButton>(&dlg, IDOK);
+    auto* browse = dlg.findChild<QPushButton*>(Q("DbFileBrowse"));
+    ASSERT_TRUE(host && user && password && database && ok && browse);
+    const bool file = server->kind == DbmsKind::Sqlite;
+    // A database file is chosen with the file chooser; server, user and password do not apply.
+    EXPECT_EQ(host->isEnabled(), !file);
+    EXPECT_EQ(password->isEnabled(), !file);
+    EXPECT_EQ(browse->isVisibleTo(&dlg), file);
+    if (file) {
+        ChooserHook before = SetChooserHook([&](const ChooserRequest& r) {
+            EXPECT_EQ(r.kind, ChooserKind::OpenFile);
+            return std::optional<ChooserAnswer>(ChooserAnswer{values.database, 0, {}});
+        });
+        database->setText(values.database + Q(";Timeout=1"));
+        EXPECT_FALSE(ok->isEnabled());
+        browse->click();
+        SetChooserHook(before);
+        EXPECT_EQ(database->text(), values.database);
+    } else {
+        host->setText(values.host);
+        user->setText(values.user);
+        database->setText(values.database);
+    }
+    ASSERT_TRUE(ok->isEnabled());
+    dlg.accept();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(profile.getString(Q("Db"), Q("Db"), {}), values.database);
+    ASSERT_TRUE(OnDbConnect(dlg.values())) << ui->messages.join('\n').toStdString();
+    ASSERT_NE(CurrentDb(), nullptr);
+    EXPECT_EQ(CurrentDb()->columns.size(), StandardColumns().size());
+    OnDbDisconnect();
 }
 
 } // namespace
