@@ -38,9 +38,8 @@ QString BuildDbConnectionString(const DbConnectionValues& values, bool withDatab
     if (kind == DbmsKind::Sqlite) {
         if (!IsUsableDbFilePath(values.database))
             return {};
-        QString text =
-            QStringLiteral("DRIVER=") + Braced(values.driver) + QStringLiteral(";DATABASE=") +
-            values.database;
+        QString text = QStringLiteral("DRIVER=") + Braced(values.driver) +
+                       QStringLiteral(";DATABASE=") + values.database;
         // A wait for another program's write lock instead of failing at once.
         text += QStringLiteral(";Timeout=5000");
         if (withDatabase)

@@ -56,7 +56,8 @@ SqlStatement DbDateLiteral(const QString& text, DbmsKind dbms)
 SqlStatement DbDecimalValue(const QString& text, int32_t scale, DbmsKind dbms)
 {
     if (dbms == DbmsKind::Sqlite)
-        return SqlStatement(QStringLiteral("ROUND(?, %1)").arg(scale), {DbParam::DecimalText(text)});
+        return SqlStatement(QStringLiteral("ROUND(?, %1)").arg(scale),
+                            {DbParam::DecimalText(text)});
     return SqlStatement(QStringLiteral("?"), {DbParam::DecimalText(text)});
 }
 

@@ -98,8 +98,8 @@ void CDbFrame::addRecordItems(QMenu& menu)
     const QStringList names = m_hooks.reportTemplates ? m_hooks.reportTemplates() : QStringList();
     if (!names.isEmpty())
         report->addSeparator();
-    for (qsizetype i = 0;
-         i < names.size() && i <= qsizetype(DbFrameId::ReportTemplateLast - DbFrameId::ReportTemplateFirst);
+    for (qsizetype i = 0; i < names.size() && i <= qsizetype(DbFrameId::ReportTemplateLast -
+                                                             DbFrameId::ReportTemplateFirst);
          ++i) {
         // A name's ampersands show as themselves, not as mnemonics.
         QString text = names[i];

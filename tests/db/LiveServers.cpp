@@ -116,7 +116,8 @@ QStringList RawSql(const DbConnectionValues& values, const QStringList& statemen
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
     const QString cs =
         values.driver.startsWith(QLatin1String("SQLite"))
-            ? QStringLiteral("DRIVER={%1};DATABASE=%2;NoCreat=1").arg(values.driver, values.database)
+            ? QStringLiteral("DRIVER={%1};DATABASE=%2;NoCreat=1")
+                  .arg(values.driver, values.database)
             : QStringLiteral("DRIVER={%1};SERVER=%2;PORT=%3;UID=%4;DATABASE=%5")
                   .arg(values.driver, values.host.section(QLatin1Char(':'), 0, 0),
                        values.host.section(QLatin1Char(':'), 1, 1), values.user, values.database);

@@ -19,9 +19,9 @@ struct LiveServer {
     DbmsKind kind = DbmsKind::Unknown;
 };
 
-// The servers (and the SQLite file folder), read from the env file of this run's fixture (under ORB_DB_SERVERS_RUNS, or the
-// file ORB_DB_SERVERS_ENV names). The driver list of the
-// fixture is put in place (ODBCSYSINI). A missing file fails the calling test.
+// The servers (and the SQLite file folder), read from the env file of this run's fixture (under
+// ORB_DB_SERVERS_RUNS, or the file ORB_DB_SERVERS_ENV names). The driver list of the fixture is put
+// in place (ODBCSYSINI). A missing file fails the calling test.
 const std::vector<LiveServer>& LiveServers();
 const LiveServer& LiveServerNamed(const std::string& name);
 

@@ -115,7 +115,8 @@ TEST(DbConnectionStringTest, DatabaseFilesByPath)
         {"/home/me/lab images.db", true,
          "DRIVER={SQLite3};DATABASE=/home/me/lab images.db;Timeout=5000;NoCreat=1"},
         {"/home/me/new.db", false, "DRIVER={SQLite3};DATABASE=/home/me/new.db;Timeout=5000"},
-        {"/home/me/a{b}.db", true, "DRIVER={SQLite3};DATABASE=/home/me/a{b}.db;Timeout=5000;NoCreat=1"},
+        {"/home/me/a{b}.db", true,
+         "DRIVER={SQLite3};DATABASE=/home/me/a{b}.db;Timeout=5000;NoCreat=1"},
         {"/tmp/x.db;LoadExt=/tmp/evil.so", true, ""},
         {"relative.db", true, ""},
         {"", false, ""},
@@ -319,23 +320,23 @@ TEST(DbSqlTextTest, ColumnChangesInEachServersForm)
               QStringLiteral("DROP INDEX INDEXSample"));
 
     // A file database declares the column again; its index goes first and comes back last.
-    EXPECT_EQ(BuildRedeclareDecimalSql(QStringLiteral("Weight"), QStringLiteral("ORBRESCALE"), 3,
-                                       true),
-              (std::vector<QString>{
-                  QStringLiteral("DROP INDEX INDEXWeight"),
-                  QStringLiteral("ALTER TABLE TBMAINZY ADD COLUMN \"ORBRESCALE\" DECIMAL(38, 3)"),
-                  QStringLiteral("UPDATE TBMAINZY SET \"ORBRESCALE\" = ROUND(\"Weight\", 3)"),
-                  QStringLiteral("ALTER TABLE TBMAINZY DROP COLUMN \"Weight\""),
-                  QStringLiteral("ALTER TABLE TBMAINZY RENAME COLUMN \"ORBRESCALE\" TO \"Weight\""),
-                  QStringLiteral("CREATE INDEX INDEXWeight ON TBMAINZY (\"Weight\")"),
-              }));
+    EXPECT_EQ(
+        BuildRedeclareDecimalSql(QStringLiteral("Weight"), QStringLiteral("ORBRESCALE"), 3, true),
+        (std::vector<QString>{
+            QStringLiteral("DROP INDEX INDEXWeight"),
+            QStringLiteral("ALTER TABLE TBMAINZY ADD COLUMN \"ORBRESCALE\" DECIMAL(38, 3)"),
+            QStringLiteral("UPDATE TBMAINZY SET \"ORBRESCALE\" = ROUND(\"Weight\", 3)"),
+            QStringLiteral("ALTER TABLE TBMAINZY DROP COLUMN \"Weight\""),
+            QStringLiteral("ALTER TABLE TBMAINZY RENAME COLUMN \"ORBRESCALE\" TO \"Weight\""),
+            QStringLiteral("CREATE INDEX INDEXWeight ON TBMAINZY (\"Weight\")"),
+        }));
     EXPECT_EQ(BuildRedeclareDecimalSql(QStringLiteral("W"), QStringLiteral("S"), 0, false).size(),
               4u);
     const struct {
         const char* declared;
         std::optional<int32_t> scale;
     } declared[] = {
-        {"DECIMAL(38, 2)", 2}, {"decimal(10,0)", 0}, {" NUMERIC ( 12 , 4 ) ", 4},
+        {"DECIMAL(38, 2)", 2},     {"decimal(10,0)", 0},          {" NUMERIC ( 12 , 4 ) ", 4},
         {"DECIMAL", std::nullopt}, {"DECIMAL(38)", std::nullopt}, {"NVARCHAR(4000)", std::nullopt},
         {"", std::nullopt},
     };
@@ -375,8 +376,7 @@ TEST(DbLiteralsTest, ServerConversionsOfBoundTexts)
     EXPECT_EQ(DbDecimalValue(QStringLiteral("3.14159"), 2, Pg).text, QStringLiteral("?"));
     const SqlStatement lite = DbDecimalValue(QStringLiteral("3.14159"), 2, Lite);
     EXPECT_EQ(lite.text, QStringLiteral("ROUND(?, 2)"));
-    EXPECT_EQ(lite.params,
-              std::vector<DbParam>{DbParam::DecimalText(QStringLiteral("3.14159"))});
+    EXPECT_EQ(lite.params, std::vector<DbParam>{DbParam::DecimalText(QStringLiteral("3.14159"))});
 }
 
 } // namespace

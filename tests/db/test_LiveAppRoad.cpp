@@ -19,9 +19,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
-#include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace {

@@ -18,12 +18,12 @@
 #include "tests/view/wnd/WidgetApp.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -203,7 +203,7 @@ TEST_P(LiveUiBrowserTest, RowsAreReadInBlocksAsTheyComeIntoView)
         statements << (server->kind == DbmsKind::PostgreSql
                            ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, \"Name\") VALUES "
                                "(NEXTVAL('SMAINXL'), NOW(), '', 'row %1')")
-                           : server->kind == DbmsKind::Sqlite
+                       : server->kind == DbmsKind::Sqlite
                            ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
                                "(NULL, datetime('now', 'localtime'), '', 'row %1')")
                            : Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "

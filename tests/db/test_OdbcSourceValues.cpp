@@ -94,8 +94,8 @@ TEST_F(OdbcSourceTest, UsableInput)
         const char* path;
         bool usable;
     } files[] = {
-        {0, "", "/data/lab.db", true},        {0, "", " /data/lab.db ", true},
-        {-1, "", "/data/lab.db", false},      {0, "localhost", "DIMAGE", false},
+        {0, "", "/data/lab.db", true},          {0, "", " /data/lab.db ", true},
+        {-1, "", "/data/lab.db", false},        {0, "localhost", "DIMAGE", false},
         {0, "", "/data/a;Timeout=1.db", false}, {0, "", "", false},
     };
     for (const auto& c : files)
