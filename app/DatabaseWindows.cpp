@@ -13,6 +13,7 @@
 #include "image/ImageSaveInfo.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
+#include "view/ViewServices.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -64,7 +65,24 @@ void InstallDatabaseWindowHooks(DbUiHooks& hooks, DatabaseWindowsContext context
         frameHooks.profile = context.profile;
         frameHooks.tempFolder = context.tempFolder;
         frameHooks.openImageFile = context.openImage;
+        frameHooks.openRecordImage = context.openRecordImage;
         frameHooks.decodeThumbnail = &DecodeThumbnail;
+        frameHooks.statusChanged = [main] { main->UpdateImageStatusPanes(); };
+        // Reports of a record's images go the image windows' way, without measurement tables:
+        // the shapes stored in a file are not drawn outside a window.
+        frameHooks.reportTemplates = [] {
+            const ViewServices& s = TheViewServices();
+            return s.reportTemplates ? s.reportTemplates() : QStringList();
+        };
+        frameHooks.createReport = [main](std::vector<QImage> images, const QString& name) {
+            const ViewServices& s = TheViewServices();
+            if (!s.createReport)
+                return;
+            ReportData data;
+            data.tables.resize(images.size());
+            data.images = std::move(images);
+            s.createReport(std::move(data), name, main);
+        };
         // Later, from the main window: a changed date layout replaces the frame that asked.
         frameHooks.options = [main] {
             QTimer::singleShot(0, main, [main] { RunDbOptions(main); });

@@ -16,6 +16,9 @@ struct DatabaseWindowsContext {
     RegistryProfile* profile = nullptr;
     QString tempFolder;
     std::function<void(const QString& path)> openImage;
+    // Opens a record's image and binds its window to the stored image (blob id, file name).
+    std::function<void(const QString& path, const QString& blobId, const QString& fileName)>
+        openRecordImage;
 };
 
 // Fills the hooks that open and close the browser frame and ask for a password.

@@ -1014,6 +1014,7 @@ void CMainFrame::UpdateImageStatusPanes()
 {
     updateBrowseStatusPanes();
     updateCompareStatusPanes();
+    updateDbStatusPanes();
     const CScopeFrame* scope = activeScopeFrame();
     if (!scope || !scope->view())
         return;

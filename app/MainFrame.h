@@ -310,6 +310,7 @@ private:
     std::optional<bool> compareUpdateCommand(uint32_t id) const;
     bool compareCommand(uint32_t id);
     void updateCompareStatusPanes();
+    void updateDbStatusPanes();
     void startTimer(uint32_t id, uint32_t periodMs) override;
     void stopTimer(uint32_t id) override;
 

@@ -1269,6 +1269,11 @@ void CScopeApp::StartDatabaseSession()
     windows.profile = m_profile.get();
     windows.tempFolder = m_tempFolder;
     windows.openImage = [this](const QString& path) { OpenDocumentFile(path); };
+    windows.openRecordImage = [this](const QString& path, const QString& blobId,
+                                     const QString& fileName) {
+        if (CScopeFrame* frame = OpenDocumentFile(path); frame && frame->view())
+            frame->view()->SetDatabaseKey(blobId, fileName);
+    };
     InstallDatabaseWindowHooks(hooks, std::move(windows));
     SetDbUiHooks(std::move(hooks));
 }

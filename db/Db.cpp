@@ -20,6 +20,10 @@ bool ConnectDb(CDb& db, const DbConnectionValues& values, bool withDatabase)
     db.kind = GetDbmsKind(values.driver);
     db.databaseName = values.database;
     const QString text = BuildDbConnectionString(values, withDatabase);
+    if (text.isEmpty()) {
+        ShowDbMessage(i18n_string(QStringLiteral("ids_dbfilepath")));
+        return false;
+    }
     DbWaitCursor wait;
     try {
         db.connection().open(text, DbLoginTimeoutSeconds);
@@ -33,7 +37,10 @@ bool ConnectDb(CDb& db, const DbConnectionValues& values, bool withDatabase)
 
 bool OpenDbFromSource(CDb& db, const DbConnectionValues& values, bool withDatabase)
 {
-    if (values.driver.isEmpty() || values.host.isEmpty() || values.database.isEmpty())
+    // A database file has no server.
+    const bool needsHost = GetDbmsKind(values.driver) != DbmsKind::Sqlite;
+    if (values.driver.isEmpty() || (needsHost && values.host.isEmpty()) ||
+        values.database.isEmpty())
         return false;
     return ConnectDb(db, values, withDatabase);
 }

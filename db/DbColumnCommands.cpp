@@ -28,6 +28,31 @@ SqlStatement ConfigUpdate(const CDb& db, const QString& set, std::vector<DbParam
                         std::move(params));
 }
 
+// The new scale of a file database's decimal column, in one transaction.
+bool RedeclareDecimal(CDb& db, const DbColumn& c, int32_t scale)
+{
+    const auto taken = [&](const QString& name) {
+        for (const DbColumn& other : db.columns)
+            if (other.name.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    QString spare = QStringLiteral("ORBRESCALE");
+    for (int n = 1; taken(spare); ++n)
+        spare = QStringLiteral("ORBRESCALE%1").arg(n);
+    DbWaitCursor wait;
+    try {
+        DbTransaction transaction(db.connection());
+        for (const QString& s : BuildRedeclareDecimalSql(c.name, spare, scale, c.indexed))
+            db.ExecuteSQL(SqlStatement(s));
+        transaction.commit();
+    } catch (const DbException& e) {
+        ReportDbError(e);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool SaveColumnVisible(CDb& db, size_t index)
@@ -97,8 +122,12 @@ bool AlterDbColumnScale(CDb& db, size_t index, int32_t scale)
     DbColumn& c = db.columns[index];
     if (c.kind != DbValueKind::Decimal || scale < 0 || scale > 20)
         return false;
-    if (!Run(db, SqlStatement(BuildAlterDecimalScaleSql(c.name, scale, db.kind))))
+    if (db.kind == DbmsKind::Sqlite) {
+        if (!RedeclareDecimal(db, c, scale))
+            return false;
+    } else if (!Run(db, SqlStatement(BuildAlterDecimalScaleSql(c.name, scale, db.kind)))) {
         return false;
+    }
     c.scale = scale;
     return true;
 }

@@ -21,7 +21,11 @@ void MergeConfigRow(OdbcStatement& stmt, DbColumn& c, size_t position, DbmsKind 
 
     if (position >= size_t(DbFirstUserColumn)) {
         c.displayName = name;
-        if (c.kind != DbValueKind::NotSet) {
+        if (dbms == DbmsKind::Sqlite && ctype != DbValueKind::NotSet) {
+            // A file database keeps any value in any column and its driver reports types only
+            // from the declared names: the stored kind is the one the column was made with.
+            c.kind = ctype;
+        } else if (c.kind != DbValueKind::NotSet) {
             if (ctype == DbValueKind::Image || ctype == DbValueKind::Date) {
                 c.kind = ctype;
             } else if (dbms == DbmsKind::Oracle && c.kind == DbValueKind::Decimal &&
@@ -69,8 +73,29 @@ SqlStatement IndexCountQuery(const CDb& db, const DbColumn& c)
         return SqlStatement(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE tablename = "
                                            "'tbmainzy' AND indexname = ?"),
                             {DbParam::String(index)});
+    case DbmsKind::Sqlite:
+        return SqlStatement(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = "
+                                           "'index' AND tbl_name = 'TBMAINZY' AND name = ?"),
+                            {DbParam::String(index)});
     default:
         return {};
+    }
+}
+
+// The scales of the decimal columns of a file database, from their declared types (its driver
+// reports decimals as text, without a scale).
+void ReadDeclaredScales(OdbcConnection& connection, std::vector<DbColumn>& columns)
+{
+    OdbcStatement stmt(connection);
+    stmt.execute(SqlStatement(QStringLiteral("PRAGMA table_info(TBMAINZY)")));
+    while (stmt.fetch()) {
+        const QString name = stmt.getText(1).value_or(QString());
+        const std::optional<int32_t> scale =
+            DeclaredDecimalScale(stmt.getText(2).value_or(QString()));
+        for (DbColumn& c : columns)
+            if (scale && c.kind == DbValueKind::Decimal &&
+                c.name.compare(name, Qt::CaseInsensitive) == 0)
+                c.scale = *scale;
     }
 }
 
@@ -109,6 +134,14 @@ bool CDb::LoadColumns()
                              {DbParam::String(DbConfigKey(c.name, kind))}));
             if (stmt.fetch())
                 MergeConfigRow(stmt, c, i, kind);
+        } catch (const DbException& e) {
+            ReportDbError(e);
+        }
+    }
+
+    if (kind == DbmsKind::Sqlite) {
+        try {
+            ReadDeclaredScales(m_connection, columns);
         } catch (const DbException& e) {
             ReportDbError(e);
         }

@@ -1,6 +1,7 @@
 // ODBC connection strings of each server family.
 #include "db/DbConnectionString.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace {
@@ -21,9 +22,30 @@ QString QuoteOdbcAttribute(const QString& value)
     return needs ? Braced(value) : value;
 }
 
+bool IsUsableDbFilePath(const QString& path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QLatin1Char(';')))
+        return false;
+    for (const QChar c : path)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
 QString BuildDbConnectionString(const DbConnectionValues& values, bool withDatabase)
 {
     const DbmsKind kind = GetDbmsKind(values.driver);
+    if (kind == DbmsKind::Sqlite) {
+        if (!IsUsableDbFilePath(values.database))
+            return {};
+        QString text = QStringLiteral("DRIVER=") + Braced(values.driver) +
+                       QStringLiteral(";DATABASE=") + values.database;
+        // A wait for another program's write lock instead of failing at once.
+        text += QStringLiteral(";Timeout=5000");
+        if (withDatabase)
+            text += QStringLiteral(";NoCreat=1");
+        return text;
+    }
     const QString user = values.user.isEmpty() ? DefaultDbUser(kind) : values.user;
 
     QString text = QStringLiteral("DRIVER=") + Braced(values.driver);

@@ -2,6 +2,7 @@
 #include "db/DbImageBlob.h"
 
 #include "db/Db.h"
+#include "db/DbFieldFormat.h"
 #include "db/DbUi.h"
 #include "db/OdbcStatement.h"
 #include "platform/i18n/I18n.h"
@@ -108,6 +109,15 @@ bool UpdateDbBlob(CDb& db, const DbImageBlob& blob)
 {
     try {
         DbWaitCursor wait;
+        // An update of no row would look like a success: a record deleted meanwhile (here or by
+        // another user) takes its images with it, and the picture must stay in the window.
+        OdbcStatement count(db.connection());
+        count.execute(SqlStatement(QStringLiteral("SELECT COUNT(*) FROM TBIMGTX WHERE CID = ?"),
+                                   {DbParam::String(blob.id)}));
+        if (!count.fetch() || GetDbFieldInt(count, 0) != 1) {
+            ShowDbMessage(i18n_string(QStringLiteral("ids_dbblobgone")));
+            return false;
+        }
         db.ExecuteSQL(
             SqlStatement(QStringLiteral("UPDATE TBIMGTX SET CVAL = ? WHERE CID = ?"),
                          {DbParam::Bytes(blob.data.get(), blob.size), DbParam::String(blob.id)}));

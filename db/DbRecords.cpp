@@ -26,6 +26,9 @@ QString InsertHead(DbmsKind dbms)
         return QStringLiteral("INSERT INTO TBMAINZY VALUES (SMAINXL.NEXTVAL, SYSDATE");
     case DbmsKind::Db2:
         return QStringLiteral("INSERT INTO TBMAINZY VALUES (DEFAULT, CURRENT TIMESTAMP");
+    case DbmsKind::Sqlite:
+        // The file's clock is the user's: local time, as the time range is read.
+        return QStringLiteral("INSERT INTO TBMAINZY VALUES (NULL, datetime('now', 'localtime')");
     default:
         return QStringLiteral("INSERT INTO TBMAINZY VALUES (NULL, NOW()");
     }
@@ -58,9 +61,9 @@ SqlStatement InsertValue(const DbColumn& column, const QVariant& value, DbmsKind
         const QString t = text.isEmpty() ? QStringLiteral("0") : text.trimmed();
         if (!ParseDbDoubleWhole(t, v))
             throw Refused("ids_inputv");
-        return SqlStatement(
-            QStringLiteral(", ?"),
-            {column.kind == DbValueKind::Decimal ? DbParam::DecimalText(t) : DbParam::Real(v)});
+        if (column.kind == DbValueKind::Decimal)
+            return SqlStatement(QStringLiteral(", ")) + DbDecimalValue(t, column.scale, dbms);
+        return SqlStatement(QStringLiteral(", ?"), {DbParam::Real(v)});
     }
     case DbValueKind::Timestamp:
         return SqlStatement(QStringLiteral(", ")) +
@@ -190,9 +193,9 @@ DbCellWrite UpdateDbCell(CDb& db, size_t columnIndex, int32_t recordId, const QV
         }
         if (text.isEmpty())
             text = QStringLiteral("0");
-        set = SqlStatement(
-            QStringLiteral("?"),
-            {column->kind == DbValueKind::Decimal ? DbParam::DecimalText(text) : DbParam::Real(v)});
+        set = column->kind == DbValueKind::Decimal
+                  ? DbDecimalValue(text, column->scale, db.kind)
+                  : SqlStatement(QStringLiteral("?"), {DbParam::Real(v)});
         out.display = text;
         break;
     }

@@ -153,6 +153,11 @@ bool CreateDbDatabase(const DbConnectionValues& values)
     const DbmsKind kind = GetDbmsKind(values.driver);
     if (kind == DbmsKind::Oracle)
         return true;
+    if (kind == DbmsKind::Sqlite) {
+        // The database is a file: opening it without the DATABASE-only rule makes it.
+        CDb file;
+        return ConnectDb(file, values, false);
+    }
     // The name goes into the statement text: only names of letters and digits are taken.
     if (!IsValidDbIdentifier(values.database)) {
         ShowDbMessage(i18n_string(QStringLiteral("ids_dbname")));

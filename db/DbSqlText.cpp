@@ -1,6 +1,8 @@
 // Type names, quoting, index names and the schema statements of each server family.
 #include "db/DbSqlText.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString CaseForServer(const QString& name, DbmsKind dbms)
@@ -31,6 +33,11 @@ QString RecordTableHead(DbmsKind dbms)
         // DB2 numbers the records itself, like SQL Server's identity column.
         return QStringLiteral("CREATE TABLE TBMAINZY (CID INTEGER NOT NULL GENERATED ALWAYS AS "
                               "IDENTITY PRIMARY KEY, CTIME %1")
+            .arg(ts);
+    case DbmsKind::Sqlite:
+        // AUTOINCREMENT: the id of a deleted last record is never handed out again.
+        return QStringLiteral("CREATE TABLE TBMAINZY (CID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "CTIME %1")
             .arg(ts);
     case DbmsKind::Unknown:
         break;
@@ -116,6 +123,7 @@ QString QuoteDbIdentifier(const QString& name, DbmsKind dbms)
         return QLatin1Char('[') + n.replace(QLatin1Char(']'), QStringLiteral("]]")) +
                QLatin1Char(']');
     case DbmsKind::PostgreSql:
+    case DbmsKind::Sqlite:
         return QLatin1Char('"') + n.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                QLatin1Char('"');
     default:
@@ -178,7 +186,7 @@ QString BuildCreateIndexSql(const QString& column, DbmsKind dbms)
 
 QString BuildDropIndexSql(const QString& column, DbmsKind dbms)
 {
-    if (dbms == DbmsKind::PostgreSql || dbms == DbmsKind::Oracle)
+    if (dbms == DbmsKind::PostgreSql || dbms == DbmsKind::Oracle || dbms == DbmsKind::Sqlite)
         return QStringLiteral("DROP INDEX %1").arg(DbIndexName(column, dbms));
     return QStringLiteral("DROP INDEX %1 ON TBMAINZY").arg(DbIndexName(column, dbms));
 }
@@ -217,6 +225,21 @@ std::vector<SqlStatement> BuildCreateSchemaSql(const std::vector<DbColumn>& colu
     return out;
 }
 
+std::optional<int32_t> DeclaredDecimalScale(const QString& declared)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(DECIMAL|NUMERIC)\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(declared);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int32_t scale = m.captured(2).toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return scale;
+}
+
 QString BuildAlterDecimalScaleSql(const QString& column, int32_t scale, DbmsKind dbms)
 {
     const QString name = DbColumnReference(column, dbms);
@@ -237,6 +260,28 @@ QString BuildAlterDecimalScaleSql(const QString& column, int32_t scale, DbmsKind
     default:
         return QStringLiteral("ALTER TABLE TBMAINZY ALTER COLUMN %1 %2").arg(name, type);
     }
+}
+
+std::vector<QString> BuildRedeclareDecimalSql(const QString& column, const QString& spareName,
+                                              int32_t scale, bool indexed)
+{
+    const DbmsKind dbms = DbmsKind::Sqlite;
+    const QString name = QuoteDbIdentifier(column, dbms);
+    const QString spare = QuoteDbIdentifier(spareName, dbms);
+    std::vector<QString> out;
+    if (indexed)
+        out.push_back(BuildDropIndexSql(column, dbms));
+    out.push_back(QStringLiteral("ALTER TABLE TBMAINZY ADD COLUMN %1 %2(%3, %4)")
+                      .arg(spare, SqlTypeName(DbValueKind::Decimal, dbms))
+                      .arg(38)
+                      .arg(scale));
+    out.push_back(
+        QStringLiteral("UPDATE TBMAINZY SET %1 = ROUND(%2, %3)").arg(spare, name).arg(scale));
+    out.push_back(QStringLiteral("ALTER TABLE TBMAINZY DROP COLUMN %1").arg(name));
+    out.push_back(QStringLiteral("ALTER TABLE TBMAINZY RENAME COLUMN %1 TO %2").arg(spare, name));
+    if (indexed)
+        out.push_back(BuildCreateIndexSql(column, dbms));
+    return out;
 }
 
 QString BuildDbOrderClause(const QString& column, bool descending, DbmsKind dbms)

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // The text of the version row's CVLIST: a database without it is not ours.
@@ -43,7 +44,15 @@ std::vector<SqlStatement> BuildCreateSchemaSql(const std::vector<DbColumn>& colu
 // CREATE INDEX / DROP INDEX of a user column.
 QString BuildCreateIndexSql(const QString& column, DbmsKind dbms);
 QString BuildDropIndexSql(const QString& column, DbmsKind dbms);
+// The scale of a declared decimal type ("DECIMAL(38, 2)" gives 2); none for other types.
+std::optional<int32_t> DeclaredDecimalScale(const QString& declared);
 // The statement that gives a decimal column a new scale, in the form the server accepts.
 QString BuildAlterDecimalScaleSql(const QString& column, int32_t scale, DbmsKind dbms);
+// A file database (SQLite) cannot change a column's declared type: the column is declared
+// again under a spare name, takes the values rounded to the new scale, and replaces the old
+// one under its name (it then stands last in the table; the list order is kept apart). An
+// index is dropped first and made again at the end.
+std::vector<QString> BuildRedeclareDecimalSql(const QString& column, const QString& spareName,
+                                              int32_t scale, bool indexed);
 // " ORDER BY <quoted column> ASC|DESC".
 QString BuildDbOrderClause(const QString& column, bool descending, DbmsKind dbms);

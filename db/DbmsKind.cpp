@@ -7,7 +7,7 @@
 namespace {
 
 // Searched in this order: the first match wins.
-constexpr std::array<std::pair<const char*, DbmsKind>, 9> FamilyNames = {{
+constexpr std::array<std::pair<const char*, DbmsKind>, 10> FamilyNames = {{
     {"Sql Server", DbmsKind::SqlServer},
     {"Azure Cosmos", DbmsKind::SqlServer},
     {"MySql", DbmsKind::MySql},
@@ -17,6 +17,8 @@ constexpr std::array<std::pair<const char*, DbmsKind>, 9> FamilyNames = {{
     {"Postgre", DbmsKind::PostgreSql},
     {"Oracle", DbmsKind::Oracle},
     {"DB2", DbmsKind::Db2},
+    // Only the driver of version 3 files: the older "SQLite" driver reads another format.
+    {"SQLite3", DbmsKind::Sqlite},
 }};
 
 } // namespace
@@ -42,6 +44,7 @@ QString DefaultDbUser(DbmsKind kind)
         return QStringLiteral("system");
     case DbmsKind::Db2:
         return QStringLiteral("db2admin");
+    case DbmsKind::Sqlite: // a file has no users
     case DbmsKind::Unknown:
         break;
     }

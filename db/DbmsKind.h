@@ -12,6 +12,7 @@ enum class DbmsKind : int32_t {
     PostgreSql = 3,
     Oracle = 4,
     Db2 = 5,
+    Sqlite = 6, // one file on the user's own disk, no server
 };
 
 // The first name of the family table that occurs anywhere in the driver's name, ignoring case.

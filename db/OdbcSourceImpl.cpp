@@ -67,13 +67,24 @@ void COdbcSourceImpl::LoadFromProfile(const RegistryProfile& profile, DbPassword
 bool COdbcSourceImpl::IsUsable(int32_t selectedDriver, const QString& hostText,
                                const QString& databaseText)
 {
-    return selectedDriver >= 0 && !hostText.trimmed().isEmpty() &&
-           IsValidDbIdentifier(databaseText.trimmed());
+    return IsUsable(selectedDriver, DbmsKind::Unknown, hostText, databaseText);
+}
+
+bool COdbcSourceImpl::IsUsable(int32_t selectedDriver, DbmsKind kind, const QString& hostText,
+                               const QString& databaseText)
+{
+    if (selectedDriver < 0)
+        return false;
+    if (kind == DbmsKind::Sqlite)
+        return IsUsableDbFilePath(databaseText.trimmed());
+    return !hostText.trimmed().isEmpty() && IsValidDbIdentifier(databaseText.trimmed());
 }
 
 bool COdbcSourceImpl::IsUsable() const
 {
-    return IsUsable(selected, host, database) && size_t(selected) < drivers.size();
+    if (selected < 0 || size_t(selected) >= drivers.size())
+        return false;
+    return IsUsable(selected, GetDbmsKind(drivers[size_t(selected)]), host, database);
 }
 
 bool COdbcSourceImpl::ReadControls(RegistryProfile& profile, int32_t selectedDriver,
@@ -149,7 +160,8 @@ std::optional<DbConnectionValues> ReadDbProfileValues(const RegistryProfile& pro
         profile.getInt(Section, Entry("PasswordStore"), int32_t(DbPasswordPlace::None)));
     if (place == DbPasswordPlace::None)
         return v;
-    if (v.driver.isEmpty() || v.host.isEmpty() || v.database.isEmpty())
+    if (v.driver.isEmpty() || v.database.isEmpty() ||
+        (v.host.isEmpty() && GetDbmsKind(v.driver) != DbmsKind::Sqlite))
         return v; // nothing will be connected: no reason to ask
     if (place == DbPasswordPlace::SecretService && passwords) {
         if (std::optional<QString> stored = passwords->lookup(StoreKey(v))) {

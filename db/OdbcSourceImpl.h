@@ -31,9 +31,12 @@ public:
                          std::vector<QString> driverList);
 
     // The input can be used: a driver chosen, a server, and a database name that passes the
-    // identifier rule (blanks at the ends do not count).
+    // identifier rule (blanks at the ends do not count). For a database file (SQLite) the
+    // database is the file's path (IsUsableDbFilePath) and no server is needed.
     bool IsUsable() const;
     static bool IsUsable(int32_t selectedDriver, const QString& host, const QString& database);
+    static bool IsUsable(int32_t selectedDriver, DbmsKind kind, const QString& host,
+                         const QString& database);
 
     // Takes the controls' values (trimmed) and writes "AutoConnect" at once; false, changing
     // nothing, when no driver is selected.

@@ -19,7 +19,7 @@ packages=(
   # devices
   libusb-1.0-0-dev libudev-dev
   # database
-  unixodbc-dev odbc-postgresql odbc-mariadb libsecret-1-dev
+  unixodbc-dev odbc-postgresql odbc-mariadb libsqliteodbc libsecret-1-dev
   # private database servers for the database tests and benchmarks (started on loopback by the tests)
   postgresql mariadb-server
   # network, scripting, documents

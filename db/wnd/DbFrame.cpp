@@ -12,6 +12,7 @@
 #include "db/DbUi.h"
 #include "db/wnd/DbCellDelegate.h"
 #include "db/wnd/DbColumnDlg.h"
+#include "db/wnd/DbFrameIds.h"
 #include "db/wnd/DbInsertDlg.h"
 #include "db/wnd/DbRecordModel.h"
 #include "db/wnd/DbShowDlg.h"
@@ -64,12 +65,7 @@ template <class Handler> QAction* AddEntry(QMenu& menu, const QString& text, Han
     return a;
 }
 
-namespace Id {
-constexpr uint32_t Refresh = 31257;
-constexpr uint32_t Delete = 30231;
-constexpr uint32_t SelectAll = 30778;
-constexpr uint32_t SelectNone = 30777;
-} // namespace Id
+namespace Id = DbFrameId;
 
 } // namespace
 
@@ -168,10 +164,6 @@ void CDbFrame::buildToolbar(QToolBar* bar)
     button(QStyle::SP_MediaSeekBackward, "ids_prevp", [this] { onPage(-1); });
     button(QStyle::SP_MediaSeekForward, "ids_nextp", [this] { onPage(1); });
     button(QStyle::SP_MediaSkipForward, "ids_lasp", [this] { onPage(2); });
-    m_status = new QLabel(bar);
-    m_status->setObjectName(QStringLiteral("DbStatus"));
-    m_status->setContentsMargins(6, 0, 6, 0);
-    bar->addWidget(m_status);
     bar->addSeparator();
     auto* gotoButton = new QToolButton(bar);
     gotoButton->setText(Tr("ids_goto"));
@@ -390,33 +382,41 @@ int CDbFrame::rowsPerPage() const
     return rowHeight > 0 ? std::max(0, m_list->viewport()->height() / rowHeight) : 0;
 }
 
-QString CDbFrame::statusText() const
+QString CDbFrame::totalPaneText() const
 {
     const DbRecordQuery& q = m_model->query();
-    if (!q.IsOpen())
+    if (!q.IsOpen() || q.filteredCount < 0 || q.totalCount < 0)
         return {};
-    QString text = q.filteredCount == q.totalCount
-                       ? QStringLiteral("%1: %2").arg(Tr("ids_total")).arg(q.filteredCount)
-                       : QStringLiteral("%1: %2/%3")
-                             .arg(Tr("ids_total"))
-                             .arg(q.filteredCount)
-                             .arg(q.totalCount);
+    return q.filteredCount == q.totalCount
+               ? QStringLiteral("%1: %2").arg(Tr("ids_total")).arg(q.filteredCount)
+               : QStringLiteral("%1: %2/%3")
+                     .arg(Tr("ids_total"))
+                     .arg(q.filteredCount)
+                     .arg(q.totalCount);
+}
+
+QString CDbFrame::pagePaneText() const
+{
+    const DbRecordQuery& q = m_model->query();
     const int r = rowsPerPage();
-    if (r > 0) {
-        const int pages = (q.filteredCount + r - 1) / r;
-        const int top = std::max(0, m_list->rowAt(0));
-        text += QStringLiteral("   %1: %2/%3")
-                    .arg(Tr("ids_page"))
-                    .arg(pages == 0 ? 0 : top / r + 1)
-                    .arg(pages);
-    }
-    return text;
+    if (r <= 0 || !q.IsOpen() || q.filteredCount < 0)
+        return {};
+    const int pages = (q.filteredCount + r - 1) / r;
+    // The page the top row of the view belongs to: the grid scrolls freely between pages.
+    const int top = std::max(0, m_list->rowAt(0));
+    return QStringLiteral("%1: %2/%3").arg(Tr("ids_page")).arg(top / r + 1).arg(pages);
+}
+
+QString CDbFrame::statusText() const
+{
+    const QString page = pagePaneText();
+    return page.isEmpty() ? totalPaneText() : totalPaneText() + QStringLiteral("   ") + page;
 }
 
 void CDbFrame::updateStatus()
 {
-    if (m_status)
-        m_status->setText(statusText());
+    if (m_hooks.statusChanged)
+        m_hooks.statusChanged();
 }
 
 void CDbFrame::goToPage(int page)
@@ -556,7 +556,21 @@ bool CDbFrame::OnCommand(uint32_t id)
     case Id::SelectNone:
         m_list->clearSelection();
         return true;
+    case Id::Copy:
+        copyRecords();
+        return true;
+    case Id::CurrentReport:
+        makeReport({});
+        return true;
     default:
+        if (id >= Id::ReportTemplateFirst && id <= Id::ReportTemplateLast) {
+            // The templates as they are now: an id beyond them does nothing.
+            const QStringList names =
+                m_hooks.reportTemplates ? m_hooks.reportTemplates() : QStringList();
+            if (qsizetype(id - Id::ReportTemplateFirst) < names.size())
+                makeReport(names[qsizetype(id - Id::ReportTemplateFirst)]);
+            return true;
+        }
         return false;
     }
 }
@@ -569,8 +583,14 @@ std::optional<bool> CDbFrame::OnUpdateCommand(uint32_t id) const
         return true;
     case Id::Delete:
     case Id::SelectNone:
+    case Id::Copy:
         return m_list->selectionModel()->hasSelection();
+    case Id::CurrentReport:
+        return canMakeReport();
     default:
+        if (id >= Id::ReportTemplateFirst && id <= Id::ReportTemplateLast)
+            return canMakeReport() && m_hooks.reportTemplates &&
+                   qsizetype(id - Id::ReportTemplateFirst) < m_hooks.reportTemplates().size();
         return std::nullopt;
     }
 }
@@ -589,7 +609,7 @@ void CDbFrame::onDoubleClicked(const QModelIndex& index)
 void CDbFrame::openRecordImages(int row)
 {
     const QString images = m_model->recordImages(row);
-    if (images.isEmpty() || !m_hooks.openImageFile)
+    if (images.isEmpty() || (!m_hooks.openImageFile && !m_hooks.openRecordImage))
         return;
     DbWaitCursor wait;
     for (const QString& id : images.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -600,7 +620,11 @@ void CDbFrame::openRecordImages(int row)
             continue;
         const QString path = WriteDbBlobToPrivateFile(blob, m_hooks.tempFolder,
                                                       blob.fileName.isEmpty() ? id : blob.fileName);
-        if (!path.isEmpty())
+        if (path.isEmpty())
+            continue;
+        if (m_hooks.openRecordImage)
+            m_hooks.openRecordImage(path, id, blob.fileName);
+        else
             m_hooks.openImageFile(path);
     }
 }
@@ -715,6 +739,7 @@ void CDbFrame::showCellMenu(const QPoint& pos)
     AddEntry(menu, Tr("ids_menu_dbopenimage"), [=, this] {
         openRecordImages(row);
     })->setEnabled(selectedRows().size() == 1 && !m_model->recordImages(row).isEmpty());
+    addRecordItems(menu);
     menu.addSeparator();
     AddEntry(menu, Tr("ids_menu_dbdelete"), [this] { deleteRecords(); });
     menu.exec(m_list->viewport()->mapToGlobal(pos));

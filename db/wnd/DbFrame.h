@@ -29,10 +29,20 @@ struct DbFrameHooks {
     QString tempFolder;
     // Opens an image file in an image window of the program (never runs it).
     std::function<void(const QString& path)> openImageFile;
+    // Opens one of a record's images (written to path) in an image window bound to its stored
+    // image, so that saving the window writes the picture back into the record. Without it the
+    // image opens as a file (openImageFile).
+    std::function<void(const QString& path, const QString& blobId, const QString& fileName)>
+        openRecordImage;
     // Decodes image file bytes for the thumbnails of the images column.
     std::function<QImage(const QByteArray& bytes)> decodeThumbnail;
     // The Options command.
     std::function<void()> options;
+    // The counts or the page changed: the main window's status panes show them again.
+    std::function<void()> statusChanged;
+    // The report templates, and a report of images from one (empty name: the default one).
+    std::function<QStringList()> reportTemplates;
+    std::function<void(std::vector<QImage> images, const QString& templateName)> createReport;
 };
 
 class CDbFrame : public QWidget, public CommandTarget {
@@ -56,6 +66,12 @@ public:
     void onPage(int step); // -2 first, -1 previous, 1 next, 2 last
     // Record commands.
     void deleteRecords();
+    // Copy: the selected records as text on the clipboard, the shown columns in shown order.
+    void copyRecords();
+    QString selectedRecordsText() const;
+    // A report of the selected record's images (exactly one record selected).
+    void makeReport(const QString& templateName);
+    bool canMakeReport() const;
     void openRecordImages(int row);
     // Image cell commands (row and header position).
     void openImageCellFile(int row, int section);
@@ -79,6 +95,12 @@ public:
     QDateTimeEdit* timeTo() const { return m_to; }
     const QStringList& findHistory() const { return m_history; }
     int rowsPerPage() const;
+    // Status pane 563: "Total: n", or "Total: filtered/total" while a find or time range
+    // leaves records out; empty without a query.
+    QString totalPaneText() const;
+    // Status pane 566: "Page: p/pages" of the page the view's top row stands on.
+    QString pagePaneText() const;
+    // Both, as one line (tests).
     QString statusText() const;
 
 protected:
@@ -92,6 +114,7 @@ private:
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void showCellMenu(const QPoint& pos);
     void showHeaderMenu(const QPoint& pos);
+    void addRecordItems(class QMenu& menu);
     void onDoubleClicked(const class QModelIndex& index);
     void updateStatus();
     void saveWidths();
@@ -110,7 +133,6 @@ private:
     QDateTimeEdit* m_from = nullptr;
     QDateTimeEdit* m_to = nullptr;
     QLineEdit* m_pageBox = nullptr;
-    QLabel* m_status = nullptr;
     QTimer* m_widthTimer = nullptr;
     QStringList m_history;
     std::vector<size_t> m_widthsChanged;

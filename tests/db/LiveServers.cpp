@@ -49,6 +49,8 @@ std::vector<LiveServer> Load()
     servers.push_back({"MariaDB", env.value(QStringLiteral("MARIADB_DRIVER")),
                        env.value(QStringLiteral("MARIADB_HOST")),
                        env.value(QStringLiteral("MARIADB_USER")), DbmsKind::MySql});
+    servers.push_back({"SQLite", env.value(QStringLiteral("SQLITE_DRIVER")),
+                       env.value(QStringLiteral("SQLITE_DIR")), QString(), DbmsKind::Sqlite});
     for (const LiveServer& s : servers)
         if (s.driver.isEmpty() || s.host.isEmpty())
             ADD_FAILURE() << "The env file names no " << s.name << " server.";
@@ -87,6 +89,14 @@ DbConnectionValues FreshDatabase(const LiveServer& server)
     const QString name =
         QStringLiteral("orbt%1x%2x%3").arg(getpid()).arg(counter++).arg(std::rand() % 100000);
     DbConnectionValues v = LiveValues(server, name);
+    if (server.kind == DbmsKind::Sqlite) {
+        // An empty file is an empty database; the connection opens only files that exist.
+        v.database = QStringLiteral("%1/%2.db").arg(server.host, name);
+        QFile file(v.database);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            ADD_FAILURE() << "cannot make " << v.database.toStdString();
+        return v;
+    }
     // Made by hand, so a fault in the code under test cannot hide behind it.
     DbConnectionValues admin = v;
     admin.database =
@@ -105,9 +115,12 @@ QStringList RawSql(const DbConnectionValues& values, const QStringList& statemen
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
     const QString cs =
-        QStringLiteral("DRIVER={%1};SERVER=%2;PORT=%3;UID=%4;DATABASE=%5")
-            .arg(values.driver, values.host.section(QLatin1Char(':'), 0, 0),
-                 values.host.section(QLatin1Char(':'), 1, 1), values.user, values.database);
+        values.driver.startsWith(QLatin1String("SQLite"))
+            ? QStringLiteral("DRIVER={%1};DATABASE=%2;NoCreat=1")
+                  .arg(values.driver, values.database)
+            : QStringLiteral("DRIVER={%1};SERVER=%2;PORT=%3;UID=%4;DATABASE=%5")
+                  .arg(values.driver, values.host.section(QLatin1Char(':'), 0, 0),
+                       values.host.section(QLatin1Char(':'), 1, 1), values.user, values.database);
     const auto wide = [](const QString& s) {
         return const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(s.utf16()));
     };
@@ -198,7 +211,7 @@ std::string LiveServerName(const ::testing::TestParamInfo<std::string>& info)
 void LiveDbTest::SetUp()
 {
     ui = std::make_unique<CapturedDbUi>();
-    ASSERT_EQ(LiveServers().size(), 2u);
+    ASSERT_EQ(LiveServers().size(), 3u);
     server = &LiveServerNamed(GetParam());
     values = FreshDatabase(*server);
     auto fresh = std::make_unique<CDb>();

@@ -12,16 +12,16 @@
 #include <vector>
 
 struct LiveServer {
-    std::string name; // "PostgreSQL", "MariaDB": the test parameter's name
+    std::string name; // "PostgreSQL", "MariaDB", "SQLite": the test parameter's name
     QString driver;
-    QString host;
+    QString host; // SQLite: the folder of the database files
     QString user;
     DbmsKind kind = DbmsKind::Unknown;
 };
 
-// Both servers, read from the env file of this run's fixture (under ORB_DB_SERVERS_RUNS, or the
-// file ORB_DB_SERVERS_ENV names). The driver list of the
-// fixture is put in place (ODBCSYSINI). A missing file fails the calling test.
+// The servers (and the SQLite file folder), read from the env file of this run's fixture (under
+// ORB_DB_SERVERS_RUNS, or the file ORB_DB_SERVERS_ENV names). The driver list of the fixture is put
+// in place (ODBCSYSINI). A missing file fails the calling test.
 const std::vector<LiveServer>& LiveServers();
 const LiveServer& LiveServerNamed(const std::string& name);
 
@@ -66,5 +66,5 @@ protected:
 std::string LiveServerName(const ::testing::TestParamInfo<std::string>& info);
 
 #define LIVE_SERVER_TESTS(Fixture)                                                                 \
-    INSTANTIATE_TEST_SUITE_P(Live, Fixture, ::testing::Values("PostgreSQL", "MariaDB"),            \
+    INSTANTIATE_TEST_SUITE_P(Live, Fixture, ::testing::Values("PostgreSQL", "MariaDB", "SQLite"),  \
                              LiveServerName)

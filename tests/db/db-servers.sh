@@ -125,8 +125,10 @@ installdb=$(command -v mariadb-install-db || true)
 [ -n "$mariadbd" ] && [ -n "$installdb" ] || { log "MariaDB server not found (package mariadb-server)"; exit 1; }
 pgdriver=$(find_driver "PostgreSQL Unicode" psqlodbcw.so)
 madriver=$(find_driver "MariaDB Unicode" libmaodbc.so)
+sqdriver=$(find_driver "SQLite3" libsqlite3odbc.so)
 [ -n "$pgdriver" ] || { log "PostgreSQL ODBC driver not found (package odbc-postgresql)"; exit 1; }
 [ -n "$madriver" ] || { log "MariaDB ODBC driver not found (package odbc-mariadb)"; exit 1; }
+[ -n "$sqdriver" ] || { log "SQLite ODBC driver not found (package libsqliteodbc)"; exit 1; }
 
 if [ "$(id -u)" -eq 0 ]; then
   owner=nobody
@@ -215,7 +217,14 @@ Driver=$pgdriver
 [MariaDB Unicode]
 Description=MariaDB Connector/ODBC(Unicode)
 Driver=$madriver
+
+[SQLite3]
+Description=SQLite3 ODBC Driver
+Driver=$sqdriver
 EOF
+# The database files of the SQLite tests: no server, one file per test database.
+mkdir -p "$dir/sqlite"
+chmod a+rwx "$dir/sqlite"
 : > "$dir/odbc/odbc.ini"
 chmod -R a+rX "$dir/odbc"
 
@@ -231,6 +240,8 @@ MARIADB_DRIVER=MariaDB Unicode
 MARIADB_HOST=127.0.0.1:$maport
 MARIADB_USER=root
 MARIADB_SOCKET=$dir/maria.sock
+SQLITE_DRIVER=SQLite3
+SQLITE_DIR=$dir/sqlite
 EOF
 trap - ERR
 log "PostgreSQL on 127.0.0.1:$pgport, MariaDB on 127.0.0.1:$maport ($dir)"

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr DbmsKind Ms = DbmsKind::SqlServer, My = DbmsKind::MySql, Pg = DbmsKind::PostgreSql,
-                   Ora = DbmsKind::Oracle, Db2 = DbmsKind::Db2, None = DbmsKind::Unknown;
+                   Ora = DbmsKind::Oracle, Db2 = DbmsKind::Db2, Lite = DbmsKind::Sqlite,
+                   None = DbmsKind::Unknown;
 
 DbColumn Col(const char* name, DbValueKind kind, int32_t scale = 0, bool indexed = false)
 {
@@ -51,7 +52,9 @@ TEST(DbmsKindTest, DriverNamesInTableOrder)
         {"Oracle in XE", Ora, "system"},
         {"IBM DB2 ODBC DRIVER", Db2, "db2admin"},
         {"Amazon Aurora MySQL", My, "root"},
-        {"SQLite3", None, ""},
+        {"SQLite3", Lite, ""},
+        {"SQLite3 ODBC Driver", Lite, ""},
+        {"SQLite", None, ""}, // the driver of the older file format
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetDbmsKind(QString::fromLatin1(c.driver)), c.kind) << c.driver;
@@ -86,7 +89,7 @@ TEST(DbConnectionStringTest, FormsOfEachFamily)
          "DRIVER={Oracle in XE};Dbq=orahost:1521/DIMAGE;UID=system;PWD=secret;FWC=T"},
         {"ODBC Driver 18 for SQL Server", "sqlhost", "", "", false,
          "DRIVER={ODBC Driver 18 for SQL Server};SERVER=sqlhost;UID=sa"},
-        {"SQLite3", "here", "", "", true, "DRIVER={SQLite3};SERVER=here;DATABASE=DIMAGE"},
+        {"FreeTDS", "here", "", "", true, "DRIVER={FreeTDS};SERVER=here;DATABASE=DIMAGE"},
     };
     for (const auto& c : cases) {
         DbConnectionValues v;
@@ -97,6 +100,37 @@ TEST(DbConnectionStringTest, FormsOfEachFamily)
         v.database = QStringLiteral("DIMAGE");
         EXPECT_EQ(BuildDbConnectionString(v, c.withDatabase), QString::fromLatin1(c.expected))
             << c.driver << " " << c.host;
+    }
+}
+
+TEST(DbConnectionStringTest, DatabaseFilesByPath)
+{
+    // The file driver knows no braces: a path it cannot take whole gives no connection string,
+    // and opening (with the database) never makes a missing file.
+    const struct {
+        const char* path;
+        bool withDatabase;
+        const char* expected;
+    } cases[] = {
+        {"/home/me/lab images.db", true,
+         "DRIVER={SQLite3};DATABASE=/home/me/lab images.db;Timeout=5000;NoCreat=1"},
+        {"/home/me/new.db", false, "DRIVER={SQLite3};DATABASE=/home/me/new.db;Timeout=5000"},
+        {"/home/me/a{b}.db", true,
+         "DRIVER={SQLite3};DATABASE=/home/me/a{b}.db;Timeout=5000;NoCreat=1"},
+        {"/tmp/x.db;LoadExt=/tmp/evil.so", true, ""},
+        {"relative.db", true, ""},
+        {"", false, ""},
+        {"/tmp/line\nbreak.db", true, ""},
+    };
+    for (const auto& c : cases) {
+        DbConnectionValues v;
+        v.driver = QStringLiteral("SQLite3");
+        v.host = QStringLiteral("ignored");
+        v.user = QStringLiteral("ignored");
+        v.database = QString::fromUtf8(c.path);
+        EXPECT_EQ(BuildDbConnectionString(v, c.withDatabase), QString::fromLatin1(c.expected))
+            << c.path;
+        EXPECT_EQ(IsUsableDbFilePath(v.database), *c.expected != 0) << c.path;
     }
 }
 
@@ -194,6 +228,10 @@ TEST(DbSqlTextTest, RecordTableOfEachFamily)
               QStringLiteral("CREATE TABLE TBMAINZY (CID INTEGER, CTIME TIMESTAMP, CIMAGE "
                              "NVARCHAR2(2000), Sample NVARCHAR2(2000), Weight DECIMAL(38, 2), "
                              "Photo NVARCHAR2(256))"));
+    EXPECT_EQ(BuildCreateRecordTableSql(columns, Lite),
+              QStringLiteral("CREATE TABLE TBMAINZY (CID INTEGER PRIMARY KEY AUTOINCREMENT, CTIME "
+                             "TIMESTAMP, CIMAGE NVARCHAR(4000), \"Sample\" NVARCHAR(4000), "
+                             "\"Weight\" DECIMAL(38, 2), \"Photo\" NVARCHAR(256))"));
     EXPECT_TRUE(BuildCreateRecordTableSql(columns, None).isEmpty());
 }
 
@@ -278,6 +316,33 @@ TEST(DbSqlTextTest, ColumnChangesInEachServersForm)
               QStringLiteral(" ORDER BY CTIME ASC"));
     EXPECT_EQ(BuildCreateIndexSql(QStringLiteral("CTIME"), Pg),
               QStringLiteral("CREATE INDEX indexctime ON TBMAINZY (CTIME)"));
+    EXPECT_EQ(BuildDropIndexSql(QStringLiteral("Sample"), Lite),
+              QStringLiteral("DROP INDEX INDEXSample"));
+
+    // A file database declares the column again; its index goes first and comes back last.
+    EXPECT_EQ(
+        BuildRedeclareDecimalSql(QStringLiteral("Weight"), QStringLiteral("ORBRESCALE"), 3, true),
+        (std::vector<QString>{
+            QStringLiteral("DROP INDEX INDEXWeight"),
+            QStringLiteral("ALTER TABLE TBMAINZY ADD COLUMN \"ORBRESCALE\" DECIMAL(38, 3)"),
+            QStringLiteral("UPDATE TBMAINZY SET \"ORBRESCALE\" = ROUND(\"Weight\", 3)"),
+            QStringLiteral("ALTER TABLE TBMAINZY DROP COLUMN \"Weight\""),
+            QStringLiteral("ALTER TABLE TBMAINZY RENAME COLUMN \"ORBRESCALE\" TO \"Weight\""),
+            QStringLiteral("CREATE INDEX INDEXWeight ON TBMAINZY (\"Weight\")"),
+        }));
+    EXPECT_EQ(BuildRedeclareDecimalSql(QStringLiteral("W"), QStringLiteral("S"), 0, false).size(),
+              4u);
+    const struct {
+        const char* declared;
+        std::optional<int32_t> scale;
+    } declared[] = {
+        {"DECIMAL(38, 2)", 2},     {"decimal(10,0)", 0},          {" NUMERIC ( 12 , 4 ) ", 4},
+        {"DECIMAL", std::nullopt}, {"DECIMAL(38)", std::nullopt}, {"NVARCHAR(4000)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& d : declared)
+        EXPECT_EQ(DeclaredDecimalScale(QString::fromLatin1(d.declared)), d.scale) << d.declared;
+
     EXPECT_EQ(DbColumnReference(QStringLiteral("CID"), My), QStringLiteral("CID"));
     EXPECT_EQ(DbColumnReference(QStringLiteral("Cid"), My), QStringLiteral("`Cid`"));
 }
@@ -296,6 +361,8 @@ TEST(DbLiteralsTest, ServerConversionsOfBoundTexts)
         {Pg, "TO_TIMESTAMP(?, 'YYYY-MM-DD HH24:MI:SS')", "TO_DATE(?, 'YYYY-MM-DD')"},
         {Ora, "TO_DATE(?, 'YYYY-MM-DD HH24:MI:SS')", "TO_DATE(?, 'YYYY-MM-DD')"},
         {Db2, "CAST(? AS TIMESTAMP)", "CAST(? AS DATE)"},
+        // A file database keeps times as text: a CAST would turn "2024-..." into 2024.
+        {Lite, "datetime(?)", "date(?)"},
     };
     for (const auto& r : rows) {
         const SqlStatement t = DbTimestampLiteral(ts, r.kind);
@@ -305,6 +372,11 @@ TEST(DbLiteralsTest, ServerConversionsOfBoundTexts)
         EXPECT_EQ(dd.text, QString::fromLatin1(r.date));
         EXPECT_EQ(dd.params, std::vector<DbParam>{DbParam::String(d)});
     }
+    // Decimals: the servers keep the column's scale; a file database is told to round.
+    EXPECT_EQ(DbDecimalValue(QStringLiteral("3.14159"), 2, Pg).text, QStringLiteral("?"));
+    const SqlStatement lite = DbDecimalValue(QStringLiteral("3.14159"), 2, Lite);
+    EXPECT_EQ(lite.text, QStringLiteral("ROUND(?, 2)"));
+    EXPECT_EQ(lite.params, std::vector<DbParam>{DbParam::DecimalText(QStringLiteral("3.14159"))});
 }
 
 } // namespace

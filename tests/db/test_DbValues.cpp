@@ -4,6 +4,7 @@
 #include "db/DbException.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbImageBlob.h"
+#include "db/DbRecordCopy.h"
 #include "db/OdbcDrivers.h"
 
 #include "DbTestSupport.h"
@@ -166,15 +167,28 @@ TEST(DbErrorTextTest, FormsOfTheText)
     EXPECT_EQ(FormatDbError(bare), Q("ODBC: -1"));
 }
 
+TEST(DbRecordCopyTest, TabSeparatedLines)
+{
+    const QStringList headers = {QStringLiteral("Name"), QStringLiteral("Count")};
+    const std::vector<QStringList> rows = {
+        {QStringLiteral("O'Brien"), QStringLiteral("3")},
+        {QStringLiteral("two\tparts"), QStringLiteral("line\r\nbreak")},
+        {QString(), QStringLiteral("5")},
+    };
+    EXPECT_EQ(DbRecordsAsText(headers, rows),
+              QStringLiteral("Name\tCount\nO'Brien\t3\ntwo parts\tline  break\n\t5\n"));
+    EXPECT_EQ(DbRecordsAsText(headers, {}), QStringLiteral("Name\tCount\n"));
+}
+
 TEST(OdbcDriversTest, ListedDescriptions)
 {
     for (const char* listed :
          {"PostgreSQL Unicode", "MariaDB Unicode", "ODBC Driver 18 for SQL Server",
           "SQL Server Native Client 11.0", "Oracle in XE", "IBM DB2 ODBC DRIVER",
-          "MySQL ODBC 8.0 Unicode Driver"})
+          "MySQL ODBC 8.0 Unicode Driver", "SQLite3"})
         EXPECT_TRUE(IsListedOdbcDriver(Q(listed))) << listed;
     for (const char* hidden :
-         {"SQL Server", "PostgreSQL ANSI", "MySQL ODBC 8.0 ANSI Driver", "SQLite3", "FreeTDS", ""})
+         {"SQL Server", "PostgreSQL ANSI", "MySQL ODBC 8.0 ANSI Driver", "SQLite", "FreeTDS", ""})
         EXPECT_FALSE(IsListedOdbcDriver(Q(hidden))) << hidden;
 }
 

@@ -1,10 +1,13 @@
 // The application's road to the database: the start-up message connects to the saved
 // database, and the Database menu disconnects and drops, against the live servers.
+#include "app/DatabaseWindows.h"
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "db/DbSession.h"
 #include "db/OdbcSourceImpl.h"
+#include "db/wnd/DbFrame.h"
+#include "db/wnd/DbRecordModel.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/WindowMessages.h"
@@ -13,8 +16,12 @@
 #include "tests/view/wnd/WidgetApp.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace {
@@ -86,6 +93,9 @@ TEST_P(LiveAppRoadTest, StartupMessageConnectsAndTheMenuDisconnectsAndDrops)
     EXPECT_EQ(RawSql(values, {server->kind == DbmsKind::PostgreSql
                                   ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
                                                    "WHERE table_schema = 'public'")
+                              : server->kind == DbmsKind::Sqlite
+                                  ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type "
+                                                   "= 'table' AND name NOT LIKE 'sqlite%'")
                                   : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
                                                    "WHERE table_schema = '%1'")
                                         .arg(values.database)}),
@@ -118,6 +128,122 @@ TEST_P(LiveAppRoadTest, DatabaseMenuUnderView)
                                     Text("ids_menu_dbconnect"), Text("ids_menu_dbdisconnect"),
                                     QStringLiteral("-"), Text("ids_menu_dbinsert"),
                                     QStringLiteral("-"), Text("ids_menu_dboptions")}));
+}
+
+// The section of a column in the open browser frame, or -1.
+int FrameSection(const char* column)
+{
+    const CDbFrame* f = CurrentDbFrame();
+    for (int s = 0; f && s < f->model()->columnCount(); ++s)
+        if (CurrentDb()->columns[size_t(f->model()->columnAt(s))].name == QLatin1String(column))
+            return s;
+    return -1;
+}
+
+// Everything the program wrote below a folder, as one text.
+QByteArray FilesBelow(const QString& folder)
+{
+    QByteArray all;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            all += f.readAll();
+    }
+    return all;
+}
+
+TEST_P(LiveAppRoadTest, RestartFindsColumnsAndConnectionAsLeft)
+{
+    // A connection with a password, saved as the Connect dialog saves it; the password may only
+    // go to the secret store.
+    const QString password = QStringLiteral("Rs7!pw;x");
+    DbConnectionValues withPassword = values;
+    if (server->kind == DbmsKind::MySql) {
+        withPassword.user = values.database + QStringLiteral("u");
+        RawSql(values, {QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'")
+                            .arg(withPassword.user, password),
+                        QStringLiteral("GRANT ALL ON %1.* TO '%2'@'127.0.0.1'")
+                            .arg(values.database, withPassword.user)});
+    }
+    MemoryPasswordStore secrets(true);
+    COdbcSourceImpl saved;
+    saved.drivers = {values.driver};
+    saved.selected = 0;
+    saved.host = values.host;
+    saved.user = withPassword.user;
+    saved.password = password;
+    saved.database = values.database;
+    saved.SaveToProfile(profile, &secrets);
+    SetDbSession(&profile, &secrets);
+
+    // The application's own frame hooks, over the main window of the moment.
+    DbUiHooks hooks = DbUi();
+    DatabaseWindowsContext context;
+    context.mainFrame = [this] { return frame.get(); };
+    context.profile = &profile;
+    context.tempFolder = dir.filePath(QStringLiteral("tmp"));
+    InstallDatabaseWindowHooks(hooks, context);
+    SetDbUiHooks(hooks);
+    frame->resize(1400, 900);
+    frame->show();
+
+    const auto start = [&] {
+        ASSERT_TRUE(PostMessage(frame->handle(), Msg::DatabaseAutoConnect, 0, 0));
+        Drain();
+        ASSERT_NE(CurrentDb(), nullptr) << ui->messages.join(QLatin1Char('\n')).toStdString();
+        COdbcSourceImpl dialog;
+        dialog.LoadFromProfile(profile, &secrets, {values.driver});
+        ASSERT_TRUE(OnDbConnect(dialog));
+        Drain();
+        ASSERT_NE(CurrentDbFrame(), nullptr);
+    };
+    start();
+    if (HasFatalFailure())
+        return;
+    QHeaderView* header = CurrentDbFrame()->list()->horizontalHeader();
+    const int name = FrameSection("Name");
+    ASSERT_GE(name, 0);
+    header->resizeSection(name, 90);
+    const int32_t nameWidth = CurrentDb()->columns[StandardColumn("Name")].width;
+    CurrentDbFrame()->hideColumn(FrameSection("Small"));
+    header = CurrentDbFrame()->list()->horizontalHeader();
+    header->moveSection(header->visualIndex(FrameSection("Ratio")), 0);
+    Drain();
+
+    // The program ends: the frame, the connection and the main window go.
+    OnDbDisconnect();
+    EXPECT_EQ(CurrentDbFrame(), nullptr);
+    frame.reset();
+    const QByteArray written = FilesBelow(dir.path());
+    EXPECT_FALSE(written.contains(password.toUtf8()));
+    EXPECT_FALSE(written.contains(
+        QByteArray(reinterpret_cast<const char*>(password.utf16()), password.size() * 2)));
+
+    // And starts again on the same profile.
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.messages = [this](MessageIcon, const QString& text) { shown << text; };
+    frame = std::make_unique<CMainFrame>(std::move(config));
+    frame->resize(1400, 900);
+    frame->show();
+    start();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CurrentDb()->databaseName, values.database);
+    EXPECT_EQ(CurrentDb()->columns[StandardColumn("Name")].width, nameWidth);
+    EXPECT_FALSE(CurrentDb()->columns[StandardColumn("Small")].visible);
+    EXPECT_EQ(FrameSection("Small"), -1);
+    header = CurrentDbFrame()->list()->horizontalHeader();
+    EXPECT_EQ(header->logicalIndex(0), FrameSection("Ratio"));
+    EXPECT_NEAR(header->sectionSize(FrameSection("Name")), 90, 2);
+    const std::optional<DbConnectionValues> read = ReadDbProfileValues(profile, &secrets);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->password, password);
+    EXPECT_EQ(read->database, values.database);
+    OnDbDisconnect();
+    if (server->kind == DbmsKind::MySql)
+        RawSql(values, {QStringLiteral("DROP USER '%1'@'127.0.0.1'").arg(withPassword.user)});
 }
 
 } // namespace

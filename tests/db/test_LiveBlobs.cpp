@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -34,6 +35,34 @@ protected:
                    QByteArrayView(reinterpret_cast<const char*>(b.data.get()), qsizetype(b.size)),
                    QCryptographicHash::Md5)
             .toHex();
+    }
+    // A file database has no MD5: the bytes at its head, across the first chunk boundary and
+    // at its tail, in hex, on both sides.
+    static QString Slices(const DbImageBlob& b)
+    {
+        const QByteArray all(reinterpret_cast<const char*>(b.data.get()), qsizetype(b.size));
+        const qsizetype boundary = qsizetype(OdbcStatement::ChunkSize) - 16;
+        const qsizetype tail = std::min<qsizetype>(64, all.size());
+        return QString::fromLatin1((all.left(64).toHex() +
+                                    (boundary < all.size() ? all.mid(boundary, 32).toHex() : "") +
+                                    all.right(tail).toHex())
+                                       .toUpper());
+    }
+    QStringList StoredDigest(const DbImageBlob& b) const
+    {
+        if (server->kind == DbmsKind::Sqlite)
+            return RawSql(values,
+                          {QStringLiteral("SELECT hex(substr(CVAL, 1, 64)) || hex(substr(CVAL, "
+                                          "%1, 32)) || hex(substr(CVAL, -64)) FROM TBIMGTX "
+                                          "WHERE CID = '%2'")
+                               .arg(OdbcStatement::ChunkSize - 15)
+                               .arg(b.id)});
+        return RawSql(values,
+                      {QStringLiteral("SELECT MD5(CVAL) FROM TBIMGTX WHERE CID = '%1'").arg(b.id)});
+    }
+    QString Digest(const DbImageBlob& b) const
+    {
+        return server->kind == DbmsKind::Sqlite ? Slices(b) : QString::fromLatin1(Md5(b));
     }
     QString StoredLength(const QString& id) const
     {
@@ -62,11 +91,7 @@ TEST_P(LiveBlobsTest, RoundTripsOfEverySize)
         EXPECT_EQ(stored.id.size(), 36);
         EXPECT_EQ(stored.id, stored.id.toLower());
         EXPECT_EQ(StoredLength(stored.id), QString::number(size));
-        EXPECT_EQ(
-            RawSql(
-                values,
-                {QStringLiteral("SELECT MD5(CVAL) FROM TBIMGTX WHERE CID = '%1'").arg(stored.id)}),
-            QStringList{QString::fromLatin1(Md5(stored))});
+        EXPECT_EQ(StoredDigest(stored), QStringList{Digest(stored)});
 
         DbImageBlob read;
         read.id = stored.id;
@@ -92,6 +117,14 @@ TEST_P(LiveBlobsTest, UpdateAndUnknownIds)
     EXPECT_EQ(read.fileName, QStringLiteral("a.png")); // the name stays
     ASSERT_EQ(read.size, 5000u);
     EXPECT_EQ(std::memcmp(read.data.get(), edited.data.get(), 5000), 0);
+
+    // Saving an image back after its record went: refused with a message, not a silent update
+    // of nothing.
+    DbImageBlob gone = Blob(10, 1, QStringLiteral("gone.png"));
+    gone.id = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    EXPECT_FALSE(UpdateDbBlob(*db, gone));
+    EXPECT_EQ(ui->messages, QStringList{Text("ids_dbblobgone")});
+    ui->messages.clear();
 
     // An id naming no row: the blob keeps what it had and nothing is shown.
     DbImageBlob kept = Blob(3, 9, QStringLiteral("kept.png"));

@@ -349,6 +349,10 @@ TEST_P(LiveRecordsTest, DeleteRecordsWithTheirImages)
                                "EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"),
                 QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX FOR EACH ROW "
                                "EXECUTE FUNCTION refuse()")});
+    else if (server->kind == DbmsKind::Sqlite)
+        RawSql(values,
+               {QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX BEGIN SELECT "
+                               "RAISE(ABORT, 'refused'); END")});
     else
         RawSql(values,
                {QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX FOR EACH ROW "

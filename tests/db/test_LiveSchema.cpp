@@ -9,6 +9,7 @@
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -65,6 +66,31 @@ TEST_P(LiveSchemaTest, ExistingDatabaseAndSecondSchemaRun)
 
 TEST_P(LiveSchemaTest, NewDatabaseThroughTheWizardValues)
 {
+    if (server->kind == DbmsKind::Sqlite) {
+        // A new file: the wizard makes it, with the schema, and the browser opens on it.
+        COdbcSourceImpl wizard;
+        wizard.drivers = {values.driver};
+        wizard.selected = 0;
+        wizard.database = values.database + QStringLiteral("-new.db");
+        ASSERT_FALSE(QFileInfo::exists(wizard.database));
+        ASSERT_TRUE(OnDbNewFinish(wizard, StandardColumns()))
+            << ui->messages.join(QLatin1Char('\n')).toStdString();
+        ASSERT_NE(CurrentDb(), nullptr);
+        EXPECT_EQ(CurrentDb()->columns.size(), StandardColumns().size());
+        EXPECT_EQ(ui->framesOpened, 1);
+        OnDbDisconnect();
+        DbConnectionValues created = values;
+        created.database = wizard.database;
+        EXPECT_EQ(RawSql(created, {QStringLiteral("SELECT COUNT(*) FROM TBCFGPZ")}),
+                  QStringList{QString::number(StandardColumns().size() + 1)});
+        // A path the driver cannot be handed whole is refused before anything is opened.
+        wizard.database = values.database + QStringLiteral(";LoadExt=x.db");
+        ui->messages.clear();
+        EXPECT_FALSE(OnDbNewFinish(wizard, StandardColumns()));
+        EXPECT_EQ(ui->messages, QStringList{Text("ids_dbfilepath")});
+        EXPECT_FALSE(QFileInfo::exists(values.database + QStringLiteral(";LoadExt=x.db")));
+        return;
+    }
     // A user allowed to create databases, with no database named after them.
     const QString maker = values.database + QStringLiteral("mk");
     const bool postgres = server->kind == DbmsKind::PostgreSql;
@@ -128,18 +154,25 @@ TEST_P(LiveSchemaTest, OnlyOurDatabasesBecomeCurrent)
     EXPECT_FALSE(ConnectCurrentDb(values));
     EXPECT_EQ(CurrentDb(), first);
 
-    // A server that does not answer: the error is shown, nothing changes.
+    // A server that does not answer (a database file that is not there): the error is shown,
+    // nothing changes, and no file is made in passing.
     DbConnectionValues nowhere = values;
     nowhere.host = QStringLiteral("127.0.0.1:1");
+    if (server->kind == DbmsKind::Sqlite)
+        nowhere.database = values.database + QStringLiteral(".missing");
     ui->messages.clear();
     EXPECT_FALSE(ConnectCurrentDb(nowhere));
     EXPECT_EQ(ui->messages.size(), 1);
     EXPECT_EQ(CurrentDb(), first);
+    if (server->kind == DbmsKind::Sqlite)
+        EXPECT_FALSE(QFileInfo::exists(nowhere.database));
     OnDbDisconnect();
 }
 
 TEST_P(LiveSchemaTest, PasswordsWithSeparatorsAndBraces)
 {
+    if (server->kind == DbmsKind::Sqlite)
+        GTEST_SKIP() << "a database file has no users or passwords";
     const QString password = QStringLiteral("p;w}d={x ;DATABASE=nothing");
     if (server->kind == DbmsKind::PostgreSql)
         RawSql(values,
@@ -184,6 +217,9 @@ TEST_P(LiveSchemaTest, DropRemovesTablesAndKeepsTheDatabase)
     const QString tables = server->kind == DbmsKind::PostgreSql
                                ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
                                                 "WHERE table_schema = 'public'")
+                           : server->kind == DbmsKind::Sqlite
+                               ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = "
+                                                "'table' AND name NOT LIKE 'sqlite%'")
                                : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
                                                 "WHERE table_schema = '%1'")
                                      .arg(values.database);

@@ -4,21 +4,26 @@
 #include "db/DbColumnCommands.h"
 #include "db/DbRecords.h"
 #include "db/DbSession.h"
+#include "db/wnd/DbConnectDlg.h"
 #include "db/wnd/DbFrame.h"
 #include "db/wnd/DbInsertDlg.h"
 #include "db/wnd/DbRecordModel.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/ModalChoosers.h"
 
 #include "LiveServers.h"
 #include "tests/view/wnd/WidgetApp.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -50,12 +55,14 @@ protected:
         LiveDbTest::TearDown();
     }
 
-    std::unique_ptr<CDbFrame> OpenFrame(CDb& on)
+    std::unique_ptr<CDbFrame> OpenFrame(CDb& on, std::function<void(DbFrameHooks&)> more = {})
     {
         DbFrameHooks hooks;
         hooks.profile = &profile;
         hooks.tempFolder = dir.filePath(Q("tmp"));
         hooks.openImageFile = [this](const QString& path) { opened << path; };
+        if (more)
+            more(hooks);
         auto f = std::make_unique<CDbFrame>(on, std::move(hooks));
         f->resize(1200, 600);
         f->show();
@@ -127,8 +134,10 @@ TEST_P(LiveUiBrowserTest, EnterBrowseEditFindSortAndDelete)
     EXPECT_EQ(profile.getString(Q("DbDef"), Q("Ratio"), {}), Q("0.0"));
     EnterRecord(Q("alpha"), Q("1"), Q("2.5"));
     EnterRecord(Q("100%_pure"), Q("2"), Q("1e3"));
+    // (A file database's own text of a real number keeps a ".0".)
     EXPECT_EQ(RawSql(values, {Q("SELECT %1 FROM TBMAINZY ORDER BY CID").arg(Table("Ratio"))}),
-              (QStringList{Q("0"), Q("2.5"), Q("1000")}));
+              server->kind == DbmsKind::Sqlite ? (QStringList{Q("0.0"), Q("2.5"), Q("1000.0")})
+                                               : (QStringList{Q("0"), Q("2.5"), Q("1000")}));
 
     frame = OpenFrame(*db);
     ASSERT_EQ(frame->model()->rowCount(), 3);
@@ -194,6 +203,9 @@ TEST_P(LiveUiBrowserTest, RowsAreReadInBlocksAsTheyComeIntoView)
         statements << (server->kind == DbmsKind::PostgreSql
                            ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, \"Name\") VALUES "
                                "(NEXTVAL('SMAINXL'), NOW(), '', 'row %1')")
+                       : server->kind == DbmsKind::Sqlite
+                           ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
+                               "(NULL, datetime('now', 'localtime'), '', 'row %1')")
                            : Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
                                "(NULL, NOW(), '', 'row %1')"))
                           .arg(i);
@@ -234,6 +246,113 @@ TEST_P(LiveUiBrowserTest, ColumnLayoutSurvivesANewConnection)
     EXPECT_EQ(again->columns[StandardColumn("Ratio")].order, 0);
     CDbFrame reopened(*again, {});
     EXPECT_EQ(again->columns[size_t(reopened.model()->columnAt(0))].name, Q("Ratio"));
+}
+
+TEST_P(LiveUiBrowserTest, CopyReportAndStatusPanes)
+{
+    EnterRecord(Q("O'Brien"), Q("3"), Q(""));
+    EnterRecord(Q("tab\there"), Q("1"), Q(""));
+    EnterRecord(Q("third"), Q("2"), Q(""));
+    QByteArrayList decoded;
+    std::vector<std::pair<size_t, QString>> reports;
+    frame = OpenFrame(*db, [&](DbFrameHooks& h) {
+        h.decodeThumbnail = [&](const QByteArray& bytes) {
+            decoded << QByteArray(bytes.constData(), bytes.size());
+            return QImage(4, 3, QImage::Format_RGB32);
+        };
+        h.reportTemplates = [] { return QStringList{Q("a.docx"), Q("b.xlsx")}; };
+        h.createReport = [&](std::vector<QImage> images, const QString& name) {
+            reports.emplace_back(images.size(), name);
+        };
+    });
+    ASSERT_EQ(frame->model()->rowCount(), 3);
+    EXPECT_EQ(frame->totalPaneText(), Q("%1: 3").arg(Text("ids_total")));
+    EXPECT_EQ(frame->pagePaneText(), Q("%1: 1/1").arg(Text("ids_page")));
+
+    // Copy: the shown columns in shown order, a header line, one line per selected record.
+    frame->list()->horizontalHeader()->moveSection(
+        frame->list()->horizontalHeader()->visualIndex(Section(*frame, "Name")), 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->OnUpdateCommand(57634).value_or(true));
+    frame->list()->selectRow(0);
+    frame->list()->selectionModel()->select(
+        frame->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_TRUE(frame->OnUpdateCommand(57634).value_or(false));
+    ASSERT_TRUE(frame->OnCommand(57634));
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4); // three lines and the end of the last
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_EQ(lines[0].section(QLatin1Char('\t'), 0, 0), Q("Display Name"));
+    EXPECT_EQ(lines[1].section(QLatin1Char('\t'), 0, 0), Q("O'Brien"));
+    // A tab inside a cell would shift every later cell: it is copied as a space.
+    EXPECT_EQ(lines[2].section(QLatin1Char('\t'), 0, 0), Q("tab here"));
+    const int columns = lines[0].count(QLatin1Char('\t'));
+    EXPECT_EQ(lines[1].count(QLatin1Char('\t')), columns);
+    EXPECT_EQ(lines[2].count(QLatin1Char('\t')), columns);
+    EXPECT_TRUE(lines[0].contains(Q("Display SampleCount")));
+
+    // Reports: only of exactly one record with images; the template commands by position.
+    EXPECT_FALSE(frame->OnUpdateCommand(31516).value_or(true));
+    frame->list()->selectRow(0);
+    EXPECT_TRUE(frame->OnUpdateCommand(31516).value_or(false));
+    EXPECT_TRUE(frame->OnUpdateCommand(30651).value_or(false));
+    EXPECT_FALSE(frame->OnUpdateCommand(30652).value_or(true));
+    ASSERT_TRUE(frame->OnCommand(31516));
+    ASSERT_TRUE(frame->OnCommand(30651));
+    ASSERT_TRUE(frame->OnCommand(30660)); // beyond the templates: nothing
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], std::make_pair(size_t(1), QString()));
+    EXPECT_EQ(reports[1], std::make_pair(size_t(1), Q("b.xlsx")));
+    ASSERT_FALSE(decoded.isEmpty());
+    EXPECT_EQ(decoded.front(), QByteArray("image of O'Brien"));
+
+    // The panes follow a find.
+    QComboBox* column = frame->findColumnCombo();
+    column->setCurrentIndex(column->findData(int(StandardColumn("Name"))));
+    frame->findTextCombo()->setEditText(Q("third"));
+    frame->onFind();
+    EXPECT_EQ(frame->totalPaneText(), Q("%1: 1/3").arg(Text("ids_total")));
+}
+
+TEST_P(LiveUiBrowserTest, ConnectDialogRoad)
+{
+    OnDbDisconnect();
+    CDbConnectDlg dlg(profile, nullptr, {values.driver});
+    auto* host = GetDlgItem<QLineEdit>(&dlg, 1039);
+    auto* user = GetDlgItem<QLineEdit>(&dlg, 1050);
+    auto* password = GetDlgItem<QLineEdit>(&dlg, 1057);
+    auto* database = GetDlgItem<QLineEdit>(&dlg, 1044);
+    auto* ok = GetDlgItem<QPushButton>(&dlg, IDOK);
+    auto* browse = dlg.findChild<QPushButton*>(Q("DbFileBrowse"));
+    ASSERT_TRUE(host && user && password && database && ok && browse);
+    const bool file = server->kind == DbmsKind::Sqlite;
+    // A database file is chosen with the file chooser; server, user and password do not apply.
+    EXPECT_EQ(host->isEnabled(), !file);
+    EXPECT_EQ(password->isEnabled(), !file);
+    EXPECT_EQ(browse->isVisibleTo(&dlg), file);
+    if (file) {
+        ChooserHook before = SetChooserHook([&](const ChooserRequest& r) {
+            EXPECT_EQ(r.kind, ChooserKind::OpenFile);
+            return std::optional<ChooserAnswer>(ChooserAnswer{values.database, 0, {}});
+        });
+        database->setText(values.database + Q(";Timeout=1"));
+        EXPECT_FALSE(ok->isEnabled());
+        browse->click();
+        SetChooserHook(before);
+        EXPECT_EQ(database->text(), values.database);
+    } else {
+        host->setText(values.host);
+        user->setText(values.user);
+        database->setText(values.database);
+    }
+    ASSERT_TRUE(ok->isEnabled());
+    dlg.accept();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(profile.getString(Q("Db"), Q("Db"), {}), values.database);
+    ASSERT_TRUE(OnDbConnect(dlg.values())) << ui->messages.join('\n').toStdString();
+    ASSERT_NE(CurrentDb(), nullptr);
+    EXPECT_EQ(CurrentDb()->columns.size(), StandardColumns().size());
+    OnDbDisconnect();
 }
 
 } // namespace

@@ -86,6 +86,22 @@ TEST_F(OdbcSourceTest, UsableInput)
     for (const auto& c : cases)
         EXPECT_EQ(COdbcSourceImpl::IsUsable(c.selected, Q(c.host), Q(c.database)), c.usable)
             << c.host << "/" << c.database;
+
+    // A database file: its whole path, no server needed.
+    const struct {
+        int selected;
+        const char* host;
+        const char* path;
+        bool usable;
+    } files[] = {
+        {0, "", "/data/lab.db", true},          {0, "", " /data/lab.db ", true},
+        {-1, "", "/data/lab.db", false},        {0, "localhost", "DIMAGE", false},
+        {0, "", "/data/a;Timeout=1.db", false}, {0, "", "", false},
+    };
+    for (const auto& c : files)
+        EXPECT_EQ(COdbcSourceImpl::IsUsable(c.selected, DbmsKind::Sqlite, Q(c.host), Q(c.path)),
+                  c.usable)
+            << c.path;
 }
 
 TEST_F(OdbcSourceTest, ReadControlsTrimsAndWritesAutoConnectAtOnce)

@@ -45,10 +45,17 @@ std::optional<ChooserAnswer> RunChooser(QWidget* parent, const ChooserRequest& r
         return Hook()(request);
     ChooserAnswer answer;
     switch (request.kind) {
-    case ChooserKind::OpenFile: {
+    case ChooserKind::OpenFile:
+    case ChooserKind::NewFile: {
         QFileDialog dialog(parent, request.title, request.initial, QtFileFilter(request.filter));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        if (request.kind == ChooserKind::OpenFile) {
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        } else {
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        }
         if (!request.okText.isEmpty())
             dialog.setLabelText(QFileDialog::Accept, request.okText);
         if (!request.initial.isEmpty())

@@ -12,7 +12,9 @@
 
 class QWidget;
 
-enum class ChooserKind { OpenFile, Folder, Colour, Font };
+// NewFile: a file that may not exist yet (one that does is chosen without an overwrite question:
+// the caller opens it, it does not replace it).
+enum class ChooserKind { OpenFile, NewFile, Folder, Colour, Font };
 
 struct ChooserRequest {
     ChooserKind kind = ChooserKind::OpenFile;

@@ -288,6 +288,12 @@ public:
     bool SaveToTempFile(DbImageBlob& blob);
     // Insert into Database: the image with a new record; an unnamed image then counts as saved.
     void OnInsertIntoDatabase();
+    // Binds the view to a stored image of the database (its TBIMGTX id and file name): Save
+    // then writes the picture back into that record instead of into a file.
+    void SetDatabaseKey(const QString& blobId, const QString& fileName);
+    const QString& DatabaseBlobId() const { return m_dbBlobId; }
+    // Save of a view bound to the database: the picture in its format into its TBIMGTX row.
+    bool SaveToDatabase();
     // The close question of the frame: true when the window may close.
     bool PromptSaveOnClose();
     // The measurement blob to embed (empty: none), and its size.
@@ -619,6 +625,9 @@ private:
     QString m_path;
     bool m_isUrl = false;
     bool m_hasFile = false;
+    // The stored image this view shows (SetDatabaseKey); empty for a file or a new image.
+    QString m_dbBlobId;
+    QString m_dbFileName;
     bool m_userNamed = false;
     bool m_captured = false;
     bool m_fileLocked = false;

@@ -123,6 +123,8 @@ bool CScopeView::Save()
 {
     if (m_info.formatId == 17 || !m_image)
         return true;
+    if (!m_dbBlobId.isEmpty())
+        return SaveToDatabase();
     if (m_path.isEmpty() || !m_hasFile)
         return SaveAs();
     const bool astronomy = TheViewServices().astronomy;
@@ -465,6 +467,32 @@ bool CScopeView::SaveToTempFile(DbImageBlob& blob)
         return false;
     if (m_hasFile)
         blob.fileName = QFileInfo(m_path).fileName();
+    return true;
+}
+
+void CScopeView::SetDatabaseKey(const QString& blobId, const QString& fileName)
+{
+    m_dbBlobId = blobId;
+    m_dbFileName = fileName;
+}
+
+bool CScopeView::SaveToDatabase()
+{
+    CDb* db = CurrentDb();
+    if (!db || !db->IsOpen()) {
+        // The picture stays in the window, still marked as changed.
+        ViewMessageBox(Tr("ids_dbnotconnected"), MsgBox::Ok | MsgBox::IconExclamation, this);
+        return false;
+    }
+    DbImageBlob blob;
+    if (!SaveToTempFile(blob))
+        return false;
+    blob.id = m_dbBlobId;
+    blob.fileName = m_dbFileName;
+    if (!UpdateDbBlob(*db, blob))
+        return false;
+    ApplySaveResult(SaveResult::ImageSaved | SaveResult::MeasurementsSaved);
+    UpdateTitle();
     return true;
 }
 
