@@ -1,5 +1,6 @@
 // The main window's status panes while the database frame is active.
 #include "app/MainFrame.h"
+#include "app/MdiTabGroups.h"
 
 #include "db/wnd/DbFrame.h"
 

@@ -75,7 +75,7 @@ const std::vector<COLORREF>& StandardGreyCells()
     return greys;
 }
 
-HslColor ColorToHsl(COLORREF c)
+HslValues ColorToHsl(COLORREF c)
 {
     const QColor q = ToQColor(c);
     float h = 0, s = 0, l = 0;
@@ -85,7 +85,7 @@ HslColor ColorToHsl(COLORREF c)
     return {int(std::lround(h * 255)), int(std::lround(s * 255)), int(std::lround(l * 255))};
 }
 
-COLORREF HslToColor(const HslColor& hsl)
+COLORREF HslToColor(const HslValues& hsl)
 {
     const auto unit = [](int v) { return std::clamp(v, 0, 255) / 255.0; };
     return FromHslF(std::min(unit(hsl.hue), 1.0 - 1e-9), unit(hsl.saturation), unit(hsl.luminance));

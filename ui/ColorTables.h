@@ -24,13 +24,13 @@ const std::vector<HexagonCell>& StandardHexagonCells();
 const std::vector<COLORREF>& StandardGreyCells();
 
 // Hue, saturation and luminance on 0..255, as the custom page's spin boxes show them.
-struct HslColor {
+struct HslValues {
     int hue;
     int saturation;
     int luminance;
 };
-HslColor ColorToHsl(COLORREF c);
-COLORREF HslToColor(const HslColor& hsl);
+HslValues ColorToHsl(COLORREF c);
+COLORREF HslToColor(const HslValues& hsl);
 
 // English text of a static control → localisation key. A static is localised only when its
 // whole text equals the English text.

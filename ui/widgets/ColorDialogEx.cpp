@@ -190,7 +190,7 @@ protected:
             }
         }
         p.drawImage(0, 0, m_image);
-        const HslColor hsl{m_page->m_hue->value(), m_page->m_sat->value(), 0};
+        const HslValues hsl{m_page->m_hue->value(), m_page->m_sat->value(), 0};
         const QPoint at(hsl.hue * (width() - 1) / 255,
                         (255 - hsl.saturation) * (height() - 1) / 255);
         p.setPen(QPen(Qt::black, 2));
@@ -307,7 +307,7 @@ void CMFCCustomColorsPropertyPageEx::show(COLORREF colour, bool keepHsl)
     m_updating = true;
     m_colour = colour;
     if (!keepHsl) {
-        const HslColor hsl = ColorToHsl(colour);
+        const HslValues hsl = ColorToHsl(colour);
         m_hue->setValue(hsl.hue);
         m_sat->setValue(hsl.saturation);
         m_lum->setValue(hsl.luminance);
