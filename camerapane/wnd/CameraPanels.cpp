@@ -7,6 +7,7 @@
 #include "camerapane/wnd/CameraExposureUvcDlg.h"
 #include "camerapane/wnd/CameraFieldDlgs.h"
 #include "camerapane/wnd/CameraFlipDlg.h"
+#include "camerapane/wnd/CameraAfdmDlg.h"
 #include "camerapane/wnd/CameraFocusDlgs.h"
 #include "camerapane/wnd/CameraFormatDlgs.h"
 #include "camerapane/wnd/CameraHSBDlgs.h"
@@ -52,8 +53,10 @@ void CreateCameraPanels(CCameraPane& pane)
         // Video devices and temperature-only network cameras share one temperature panel.
         pane.RegisterPanel("CCameraWBUvcDlg", new CCameraWBUvcDlg(refs, &pane), wb);
     }
-    // Focus: the slider panel for cameras whose focus has modes, the motor panel otherwise.
+    // Focus: the slider panel for cameras whose focus has modes, the motor panel otherwise, and
+    // focus with zoom for the network cameras that drive both.
     pane.RegisterPanel("CCameraAfDlg", new CCameraAfDlg(refs, &pane), "IDD_CAMERAAF");
+    pane.RegisterPanel("CCameraAfdmDlg", new CCameraAfdmDlg(refs, &pane), "IDD_CAMERAAF");
     pane.RegisterPanel("CCameraMotorDlg", new CCameraMotorDlg(refs, &pane), "IDD_CAMERAMOTOR");
     // Colour adjustments: SDK and network cameras, and video devices' picture controls.
     pane.RegisterPanel("CCameraHSBDlg", new CCameraHSBDlg(refs, &pane), "IDD_CAMERAHSB");

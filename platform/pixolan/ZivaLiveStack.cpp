@@ -1,5 +1,5 @@
-// The live stacker: registration by phase correlation onto the first frame of a run, a sum
-// over the newest frames, additive (clipped) or averaged.
+// The live stacker: registration by phase correlation, frame to frame, back onto the first
+// frame of a run; a sum over the newest frames, additive (clipped) or averaged.
 #include "platform/pixolan/ZivaLiveStack.h"
 
 #include <opencv2/imgproc.hpp>
@@ -16,8 +16,9 @@
 
 namespace {
 
-// Below this peak of the phase correlation the shift found is noise, not the picture's.
-constexpr double MinResponse = 0.03;
+// Below this peak of the phase correlation the shift found is noise, not the picture's: a
+// frame of unrelated content peaks near 0.02, consecutive frames of one scene near 1.
+constexpr double MinResponse = 0.1;
 // Registration works on the frame shrunk to this longest side: averaging the pixels takes out
 // the sensor's noise, which would otherwise flatten the correlation's peak, and keeps the
 // stacker at the camera's rate.
@@ -46,9 +47,13 @@ struct LiveStack {
     bool running = false;
     std::thread worker;
 
-    // The thread's own state.
-    cv::Mat reference; // CV_32F grey of the run's first frame, shrunk for registration
-    double scale = 1;  // full frame over shrunk frame
+    // The thread's own state. Each frame is registered against the newest frame stacked, whose
+    // own shift back onto the run's first frame is known: a scene that changes slowly (a
+    // planet turning, seeing, a field rotating) keeps matching its neighbour long after it
+    // stopped matching the first frame.
+    cv::Mat reference;      // CV_32F grey of the newest frame stacked, shrunk for registration
+    cv::Point2d offset;     // that frame's shift from the run's first frame, full-frame pixels
+    double scale = 1;       // full frame over shrunk frame
     cv::Size frameSize; // of the run's frames
     std::deque<cv::Mat> frames; // CV_32FC3, aligned, newest last
     cv::Mat sum;                // CV_32FC3 over `frames`
@@ -56,7 +61,7 @@ struct LiveStack {
 
     void loop();
     void stack(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
-    int32_t Register(const cv::Mat& grey, cv::Point2d& shift) const;
+    int32_t Register(const cv::Mat& small, const cv::Mat& grey, cv::Point2d& shift) const;
     cv::Mat Shrunk(const cv::Mat& grey) const;
 };
 
@@ -84,21 +89,21 @@ int CountStars(const cv::Mat& grey)
     return stars;
 }
 
-int32_t LiveStack::Register(const cv::Mat& grey, cv::Point2d& shift) const
+int32_t LiveStack::Register(const cv::Mat& small, const cv::Mat& grey, cv::Point2d& shift) const
 {
     shift = {0, 0};
     if (!align.load() || reference.empty())
         return ZivaLiveStack::Normal;
     if (type == ZivaLiveStack::DeepSky && CountStars(grey) < MinStars)
         return ZivaLiveStack::NoStars;
-    const cv::Mat small = Shrunk(grey);
     cv::Mat window;
     cv::createHanningWindow(window, small.size(), CV_32F);
     double response = 0;
-    shift = cv::phaseCorrelate(reference, small, window, &response) * scale;
+    const cv::Point2d step = cv::phaseCorrelate(reference, small, window, &response) * scale;
     if (response < MinResponse)
         return type == ZivaLiveStack::DeepSky ? ZivaLiveStack::NoMatches
                                               : ZivaLiveStack::ValidationFailed;
+    shift = offset + step;
     return ZivaLiveStack::Normal;
 }
 
@@ -115,17 +120,21 @@ void LiveStack::stack(std::vector<uint8_t>& pixels, int32_t width, int32_t heigh
         frames.clear();
         sum.release();
     }
-    cv::Point2d shift;
-    const int32_t code = Register(grey, shift);
-    if (code != ZivaLiveStack::Normal) {
-        status(context, pixels.data(), width, height, code, nullptr);
-        return;
-    }
     if (reference.empty()) {
         frameSize = grey.size();
         scale = std::max(1.0, double(std::max(grey.cols, grey.rows)) / RegisterSide);
-        reference = Shrunk(grey);
+        offset = {0, 0};
     }
+    const cv::Mat small = Shrunk(grey);
+    cv::Point2d shift;
+    const int32_t code = Register(small, grey, shift);
+    if (code != ZivaLiveStack::Normal) {
+        // The frame is left out; the next one is matched against the same neighbour.
+        status(context, pixels.data(), width, height, code, nullptr);
+        return;
+    }
+    reference = small;
+    offset = shift;
     if (shift.x != 0 || shift.y != 0) {
         // Move the frame back onto the reference.
         const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, -shift.x, 0, 1, -shift.y);

@@ -51,7 +51,7 @@ constexpr CameraModel kCameraModels[] = {
      "MODELC",
      {0x1122, 0, 0},
      {0x1123, 0, 0},
-     0x81042041,
+     0x2081842041, // autofocus: positions, modes and focus events
      2,
      3,
      {{5440, 3648}, {2736, 1824}, {1824, 1216}},
@@ -85,7 +85,7 @@ constexpr CameraModel kCameraModels[] = {
      "MODELF",
      {0x3018, 0, 0},
      {0x4018, 0, 0},
-     0x81000461,
+     0x2081000461, // a focus motor without modes
      3,
      3,
      {{4912, 3684}, {2456, 1842}, {1228, 922}},

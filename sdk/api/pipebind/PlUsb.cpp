@@ -2,6 +2,7 @@
 #include "sdk/api/pipebind/PlUsb.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pelmora {
 
@@ -103,6 +104,20 @@ void PlUsb::GetColorMatrix(double matrix[9])
 void PlUsb::GetColorBalanceFactors(int32_t factors[3])
 {
     std::copy(model_.Profile().whiteBalance, model_.Profile().whiteBalance + 3, factors);
+}
+
+HRESULT PlUsb::GetAfParam(PelmoraAfParam* out)
+{
+    const ModelFocus& f = model_.Profile().focus;
+    if (out == nullptr || !f.Present())
+        return PlBase::GetAfParam(out);
+    // Seven int32 in the record's order: steps maximum, minimum, default; micrometres maximum,
+    // minimum; zone columns, rows.
+    const int32_t values[7] = {f.maximum,        f.minimum,     f.defaultValue, f.maximumMicrons,
+                               f.minimumMicrons, f.zoneColumns, f.zoneRows};
+    static_assert(sizeof values == sizeof out->bytes);
+    std::memcpy(out->bytes, values, sizeof values);
+    return HrOk;
 }
 
 } // namespace pelmora

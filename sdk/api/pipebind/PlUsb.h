@@ -24,6 +24,8 @@ public:
     uint16_t GetMaxLightSource() override { return 0; }
     void GetColorMatrix(double matrix[9]) override;
     void GetColorBalanceFactors(int32_t factors[3]) override;
+    // The focus motor's travel and zone grid for models that have one; zeros for the others.
+    HRESULT GetAfParam(PelmoraAfParam* out) override;
 
     UsbCameraModel& Model() { return model_; }
 

@@ -4,6 +4,7 @@
 
 #include "sdk/device/CCmos.h"
 #include "sdk/device/CSonyCmos.h"
+#include "sdk/device/FocusRegisters.h"
 #include "sdk/device/FrameTrailer.h"
 #include "sdk/device/models/ModelProfile.h"
 #include "sdk/platform/DeviceLog.h"
@@ -88,6 +89,63 @@ public:
         return Cam(0xF800, 1);
     }
 
+    // The focus motor of models that have one (the others keep ICam's E_NOTIMPL).
+    HRESULT WriteFocusPos(int32_t position) override
+    {
+        const ModelFocus& f = profile_.focus;
+        if (!f.Present())
+            return Base::WriteFocusPos(position);
+        if (position < f.minimum || position > f.maximum)
+            return HrInvalidArg;
+        return Cam(focusreg::Target, static_cast<uint16_t>(position));
+    }
+    HRESULT ReadFocusPos(int32_t* position) override
+    {
+        if (!profile_.focus.Present())
+            return Base::ReadFocusPos(position);
+        return ReadFocusRegister(focusreg::Position, position);
+    }
+    int32_t PollFocusPos() override
+    {
+        int32_t position = 0;
+        return Succeeded(ReadFocusPos(&position)) ? position : 0;
+    }
+    HRESULT WriteAfMode(uint32_t mode) override
+    {
+        if (!profile_.focus.Present())
+            return Base::WriteAfMode(mode);
+        if (mode > 3)
+            return HrInvalidArg;
+        return Cam(focusreg::Mode, static_cast<uint16_t>(mode));
+    }
+    HRESULT ReadAfMode(uint32_t* mode) override
+    {
+        if (!profile_.focus.Present())
+            return Base::ReadAfMode(mode);
+        return ReadFocusRegister(focusreg::Mode, mode);
+    }
+    HRESULT WriteAfZone(uint32_t zone) override
+    {
+        const ModelFocus& f = profile_.focus;
+        if (!f.Present())
+            return Base::WriteAfZone(zone);
+        if (zone >= static_cast<uint32_t>(std::max(1, f.zoneColumns * f.zoneRows)))
+            return HrInvalidArg;
+        return Cam(focusreg::Zone, static_cast<uint16_t>(zone));
+    }
+    HRESULT ReadAfZone(uint32_t* zone) override
+    {
+        if (!profile_.focus.Present())
+            return Base::ReadAfZone(zone);
+        return ReadFocusRegister(focusreg::Zone, zone);
+    }
+    HRESULT ReadAfStatus(uint32_t* status) override
+    {
+        if (!profile_.focus.Present())
+            return Base::ReadAfStatus(status);
+        return ReadFocusRegister(focusreg::Status, status);
+    }
+
     // The values last written; the binding may route re-application through
     // its own bridges instead.
     uint32_t Exposure() const { return exposure_; }
@@ -144,6 +202,17 @@ protected:
         return this->Registers().WriteSensorTable(pairs);
     }
     HRESULT Cam(uint16_t reg, uint16_t value) { return this->Registers().WriteReg(reg, value); }
+    template <class T> HRESULT ReadFocusRegister(uint16_t reg, T* out)
+    {
+        if (out == nullptr)
+            return HrPointer;
+        uint16_t v = 0;
+        const HRESULT hr = this->Registers().ReadReg(reg, &v);
+        if (Succeeded(hr))
+            *out = static_cast<T>(v);
+        return hr;
+    }
+
     HRESULT Sensor(uint16_t reg, uint16_t value)
     {
         return this->Registers().WriteSensorReg(reg, value);

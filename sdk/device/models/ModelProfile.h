@@ -23,6 +23,20 @@ struct ModelResolutionEntry {
     uint32_t ratio; // size ratio 1 : ratio to the full frame
 };
 
+// A focus motor: its travel in steps and in micrometres, the autofocus zone grid and how fast it
+// runs. All zero for a model without one.
+struct ModelFocus {
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    int32_t defaultValue = 0; // the parfocal position, where the camera starts
+    int32_t minimumMicrons = 0;
+    int32_t maximumMicrons = 0;
+    int32_t zoneColumns = 0;
+    int32_t zoneRows = 0;
+    int32_t stepsPerSecond = 0;
+    bool Present() const { return maximum > minimum; }
+};
+
 struct ModelProfile {
     char letter; // the model's letter, as the emulator is asked for it
     const char* modelId;
@@ -52,6 +66,7 @@ struct ModelProfile {
     const uint8_t* toneTable; // 256 entries, or null
     // Cooler voltage limits, minimum in the low and maximum in the high 16 bits (0: no cooler).
     uint32_t coolerVoltageRange;
+    ModelFocus focus;
 };
 
 // The profiles of models A..G; null for any other letter.

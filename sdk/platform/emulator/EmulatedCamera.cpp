@@ -2,6 +2,7 @@
 #include "sdk/platform/emulator/EmulatedCamera.h"
 
 #include "sdk/device/DeviceKeys.h"
+#include "sdk/device/FocusRegisters.h"
 #include "sdk/device/JtagLoader.h"
 #include "sdk/device/RegisterEncoding.h"
 #include "sdk/device/RegisterMask.h"
@@ -50,7 +51,8 @@ int32_t FpgaOf(char letter)
 
 EmulatedCamera::EmulatedCamera(const ModelProfile& profile, uint16_t productId, uint32_t serial)
     : profile_(profile), productId_(productId), usb3_(true), fpga_(FpgaOf(profile.letter)),
-      cam_(65536, 0), sensor_(65536, 0), bridge_(65536, 0), memory_(profile, serial)
+      cam_(65536, 0), sensor_(65536, 0), bridge_(65536, 0), memory_(profile, serial),
+      focus_(profile.focus)
 {
 }
 
@@ -212,6 +214,52 @@ uint16_t EmulatedCamera::CoolerVoltageLocked() const
     return static_cast<uint16_t>(std::lround(maximum * share));
 }
 
+int32_t EmulatedCamera::FocusPosition() const
+{
+    std::lock_guard lock(mutex_);
+    return focus_.Position(std::chrono::steady_clock::now(), options_.timeScale);
+}
+
+bool EmulatedCamera::WriteFocusRegisterLocked(uint16_t reg, uint16_t value)
+{
+    if (!focus_.Present())
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    switch (reg) {
+    case focusreg::Target:
+        focus_.WriteTarget(value, now, options_.timeScale);
+        return true;
+    case focusreg::Mode:
+        focus_.WriteMode(value, now, options_.timeScale);
+        return true;
+    case focusreg::Position:
+    case focusreg::Status:
+        return true; // read only
+    default:
+        return false; // the zone is a plain register
+    }
+}
+
+bool EmulatedCamera::ReadFocusRegisterLocked(uint16_t reg, uint16_t* value) const
+{
+    if (!focus_.Present())
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    switch (reg) {
+    case focusreg::Position:
+        *value = static_cast<uint16_t>(focus_.Position(now, options_.timeScale));
+        return true;
+    case focusreg::Mode:
+        *value = focus_.Mode(now, options_.timeScale);
+        return true;
+    case focusreg::Status:
+        *value = focus_.Status(now, options_.timeScale);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool EmulatedCamera::ValidChallengeCode(uint8_t code) const
 {
     if (profile_.bridge2630)
@@ -233,6 +281,8 @@ void EmulatedCamera::WriteRegister(uint8_t request, uint16_t reg, uint16_t value
         sensor_[reg] = value;
         return;
     }
+    if (WriteFocusRegisterLocked(reg, value))
+        return;
     cam_[reg] = value;
     // These sensors answer to line and frame length under two numbers each.
     if (profile_.letter == 'E' || profile_.letter == 'F') {
@@ -267,6 +317,8 @@ uint16_t EmulatedCamera::ReadRegister(uint16_t reg) const
     }
     if (reg == 0xFEFF)
         return static_cast<uint16_t>(fpga_);
+    if (uint16_t focus = 0; ReadFocusRegisterLocked(reg, &focus))
+        return focus;
     if (reg == 0 && m == 'E')
         return 0x0457;
     if (reg == 0 && m == 'F')
@@ -699,6 +751,8 @@ void EmulatedCamera::RenderFrame(const FrameLayout& layout, uint64_t frame, uint
             view.signal = ModelExposureUs() / 30000.0 * ModelGainPercent() / 100.0;
             view.gain = ModelGainPercent() / 100.0;
             view.defocus = options_.defocus;
+            if (focus_.Present())
+                view.defocus += focus_.Blur(std::chrono::steady_clock::now(), options_.timeScale);
         }
         view.left = layout.left;
         view.top = layout.top;

@@ -6,6 +6,7 @@
 #include "sdk/device/FrameTrailer.h"
 #include "sdk/device/models/ModelProfile.h"
 #include "sdk/platform/DeviceTransport.h"
+#include "sdk/platform/emulator/EmulatedFocusMotor.h"
 #include "sdk/platform/emulator/EmulatedMemory.h"
 
 #include <chrono>
@@ -117,6 +118,8 @@ public:
     uint16_t LedState(uint16_t led) const;
     // The sensor's temperature, which follows the cooler over seconds on the emulated clock.
     int32_t TemperatureTenths() const;
+    // Where the focus motor stands now, in steps (models with a focus motor).
+    int32_t FocusPosition() const;
     // A copy of a flash image (0 firmware, 1 FPGA) as written so far.
     std::vector<uint8_t> FlashContents(uint16_t target) const;
 
@@ -144,6 +147,9 @@ private:
     // the voltage the cooler draws for it.
     double SensorTenthsLocked() const;
     uint16_t CoolerVoltageLocked() const;
+    // The focus registers, under the lock (false: not one of them, or no motor).
+    bool WriteFocusRegisterLocked(uint16_t reg, uint16_t value);
+    bool ReadFocusRegisterLocked(uint16_t reg, uint16_t* value) const;
 
     const ModelProfile& profile_;
     const uint16_t productId_;
@@ -175,6 +181,7 @@ private:
     std::vector<uint16_t> tone_; // the tone table as sent, chunk by chunk
     uint32_t toneEntries_ = 0;   // entries sent so far (0: no table)
     EmulatedMemory memory_;
+    mutable EmulatedFocusMotor focus_;
     EmulatorOptions options_;
     uint64_t optionsVersion_ = 0;
 };

@@ -1,5 +1,6 @@
-// The live stacker: sums and averages over the newest frames, registration of a moved frame,
-// the refusals it reports, and no callback once it has stopped.
+// The live stacker: sums and averages over the newest frames, registration of moved frames
+// (shifts made by OpenCV's warpAffine) and of a scene that keeps changing, the refusals it
+// reports, and no callback once it has stopped.
 #include "platform/pixolan/ZivaLiveStack.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,44 @@ cv::Mat Spots(int dx, int dy, int count)
     for (int i = 0; i < count; ++i)
         cv::circle(m, places[i] + cv::Point(dx, dy), 2, cv::Scalar::all(250), -1);
     return m;
+}
+
+// Smoothed noise of a fixed seed: detail everywhere for the phase correlation.
+cv::Mat Texture(uint64_t seed)
+{
+    cv::Mat grey(H, W, CV_32F);
+    cv::RNG rng(seed);
+    rng.fill(grey, cv::RNG::UNIFORM, 0, 256);
+    cv::GaussianBlur(grey, grey, cv::Size(0, 0), 1.2);
+    cv::Mat bgr;
+    cv::cvtColor(grey, bgr, cv::COLOR_GRAY2BGR);
+    bgr.convertTo(bgr, CV_8UC3);
+    return bgr;
+}
+
+// The picture moved by (dx, dy) pixels or turned by degrees about its centre, by OpenCV.
+cv::Mat Moved(const cv::Mat& m, double dx, double dy)
+{
+    const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy);
+    cv::Mat out;
+    cv::warpAffine(m, out, move, m.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    return out;
+}
+cv::Mat Turned(const cv::Mat& m, double degrees)
+{
+    cv::Mat out;
+    cv::warpAffine(m, out, cv::getRotationMatrix2D(cv::Point2f(W / 2.0f, H / 2.0f), degrees, 1),
+                   m.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    return out;
+}
+
+// The mean absolute difference of two pictures away from their borders.
+double InteriorDifference(const cv::Mat& a, const cv::Mat& b)
+{
+    const cv::Rect inner(8, 8, W - 16, H - 16);
+    cv::Mat d;
+    cv::absdiff(a(inner), b(inner), d);
+    return cv::mean(d.reshape(1))[0];
 }
 
 // Adds one frame and waits until the stacker has answered it.
@@ -184,4 +223,71 @@ TEST(ZivaLiveStack, NothingIsToldOnceItHasStoppedWhileFramesKeepComing)
     feeding = false;
     feeder.join();
     ziva_livestack_delete(s);
+}
+
+TEST(ZivaLiveStack, KnownShiftsAreTakenBack)
+{
+    const cv::Mat first = Texture(7);
+    const struct {
+        double dx, dy;
+    } shifts[] = {{3, 2}, {-4, 1}, {2, -3}, {1.5, 0.5}};
+    for (const auto& m : shifts) {
+        const cv::Mat moved = Moved(first, m.dx, m.dy);
+        cv::Mat unaligned;
+        cv::addWeighted(first, 0.5, moved, 0.5, 0, unaligned);
+        const double apart = InteriorDifference(unaligned, first);
+        Watch w;
+        Stacker s(ZivaLiveStack::Average, ZivaLiveStack::Planet, w, true, 2);
+        ASSERT_TRUE(Feed(s.handle, w, first));
+        ASSERT_TRUE(Feed(s.handle, w, moved));
+        std::lock_guard guard(w.lock);
+        EXPECT_EQ(w.codes, (std::vector<int32_t>{0, 0})) << m.dx << " " << m.dy;
+        // Aligned, the average is the first frame again, up to the resampling's softening.
+        const double aligned = InteriorDifference(w.last, first);
+        EXPECT_LT(aligned, apart / 3) << m.dx << " " << m.dy << ": " << aligned << " " << apart;
+    }
+}
+
+TEST(ZivaLiveStack, AChangingSceneKeepsStackingPastItsFirstFrame)
+{
+    // A picture turning 4 degrees a frame: each frame matches the one before it, while the
+    // later ones no longer match the first at all.
+    const cv::Mat first = Texture(11);
+    std::vector<cv::Mat> frames;
+    for (int k = 0; k <= 12; ++k)
+        frames.push_back(Turned(first, 4.0 * k));
+    cv::Mat a, b, window;
+    cv::createHanningWindow(window, first.size(), CV_32F);
+    double worst = 1;
+    for (size_t k = 1; k < frames.size(); ++k) {
+        cv::cvtColor(frames[0], a, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(frames[k], b, cv::COLOR_BGR2GRAY);
+        a.convertTo(a, CV_32F);
+        b.convertTo(b, CV_32F);
+        double response = 0;
+        cv::phaseCorrelate(a, b, window, &response);
+        worst = std::min(worst, response);
+    }
+    ASSERT_LT(worst, 0.1) << "the scene must drift away from its first frame";
+
+    Watch w;
+    Stacker s(ZivaLiveStack::Average, ZivaLiveStack::Planet, w, true, 3);
+    for (const cv::Mat& f : frames)
+        ASSERT_TRUE(Feed(s.handle, w, f));
+    std::lock_guard guard(w.lock);
+    EXPECT_EQ(w.codes, std::vector<int32_t>(frames.size(), ZivaLiveStack::Normal));
+}
+
+TEST(ZivaLiveStack, UnrelatedContentIsRefusedAndTheNextMatchStacks)
+{
+    const cv::Mat first = Texture(7);
+    Watch w;
+    Stacker s(ZivaLiveStack::Average, ZivaLiveStack::Planet, w, true, 3);
+    ASSERT_TRUE(Feed(s.handle, w, first));
+    ASSERT_TRUE(Feed(s.handle, w, Texture(99))); // another scene altogether
+    ASSERT_TRUE(Feed(s.handle, w, Moved(first, 2, 1)));
+    std::lock_guard guard(w.lock);
+    EXPECT_EQ(w.codes, (std::vector<int32_t>{ZivaLiveStack::Normal, ZivaLiveStack::ValidationFailed,
+                                             ZivaLiveStack::Normal}));
+    EXPECT_LT(InteriorDifference(w.last, first), 3);
 }
