@@ -214,9 +214,18 @@ bool CMdiTabGroups::MoveToGroup(int step)
 void CMdiTabGroups::moveWindow(QMdiSubWindow* frame, QMdiArea* to)
 {
     m_moving = true;
-    frame->mdiArea()->removeSubWindow(frame);
+    QMdiArea* from = frame->mdiArea();
+    from->removeSubWindow(frame);
+    // A group whose active window went shows its others shrunk, none current: one of them
+    // becomes its current tab again, filling the group.
+    const QList<QMdiSubWindow*> left = from->subWindowList();
+    if (!left.isEmpty()) {
+        QMdiSubWindow* next = from->currentSubWindow() ? from->currentSubWindow() : left.back();
+        from->setActiveSubWindow(next);
+        next->showMaximized();
+    }
     to->addSubWindow(frame);
-    frame->show();
+    frame->showMaximized();
     m_moving = false;
     m_current = to;
     m_announced = false;

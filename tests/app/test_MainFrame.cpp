@@ -451,12 +451,19 @@ TEST_F(MainFrameTest, TabGroupsAreMadeAndLeftFromTheTabMenu)
     EXPECT_EQ(groups->groupIndexOf(frames[0]), 0);
     EXPECT_EQ(groups->activeSubWindow(), frames[2]);
     EXPECT_EQ(groups->subWindowList().size(), 3);
+    // Each group has a current tab that fills it, the first group too.
+    for (int i = 0; i < 2; ++i) {
+        QMdiSubWindow* current = groups->group(i)->currentSubWindow();
+        ASSERT_NE(current, nullptr) << i;
+        EXPECT_TRUE(current->isMaximized()) << i;
+    }
     // Side by side, both current tabs are visible.
     EXPECT_GT(groups->group(0)->width(), 100);
     EXPECT_GT(groups->group(1)->width(), 100);
     EXPECT_TRUE(IsViewFrameActiveTab(frames[2]->widget()));
-    EXPECT_TRUE(IsViewFrameActiveTab(frames[1]->widget()));
-    EXPECT_FALSE(IsViewFrameActiveTab(frames[0]->widget()));
+    // One of the two left behind is the current tab of the first group.
+    EXPECT_NE(IsViewFrameActiveTab(frames[0]->widget()),
+              IsViewFrameActiveTab(frames[1]->widget()));
     // The new group's bar is hooked and localised like the first one.
     QTabBar* second = groups->group(1)->findChild<QTabBar*>();
     ASSERT_NE(second, nullptr);

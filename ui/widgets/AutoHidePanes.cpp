@@ -224,12 +224,8 @@ bool CAutoHidePanes::AutoHide(QDockWidget* dock)
     bar->show();
     e.tab = tab;
     tab->installEventFilter(this);
-    connect(tab, &QToolButton::clicked, this, [this, dock] {
-        if (m_shown == dock && m_animation->endValue().toInt() != 0)
-            SlideIn();
-        else
-            SlideOut(dock);
-    });
+    // Pointing at the tab has usually slid the pane out already: the click keeps it out.
+    connect(tab, &QToolButton::clicked, this, [this, dock] { SlideOut(dock); });
     connect(dock, &QWidget::windowTitleChanged, tab, &QToolButton::setText);
     connect(dock, &QObject::destroyed, this, [this, dock] { dropEntry(dock); });
     m_entries.push_back(e);
