@@ -164,8 +164,9 @@ TEST_P(LiveSchemaTest, OnlyOurDatabasesBecomeCurrent)
     EXPECT_FALSE(ConnectCurrentDb(nowhere));
     EXPECT_EQ(ui->messages.size(), 1);
     EXPECT_EQ(CurrentDb(), first);
-    if (server->kind == DbmsKind::Sqlite)
+    if (server->kind == DbmsKind::Sqlite) {
         EXPECT_FALSE(QFileInfo::exists(nowhere.database));
+    }
     OnDbDisconnect();
 }
 
