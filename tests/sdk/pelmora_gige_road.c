@@ -18,6 +18,15 @@
 #include <string.h>
 #include <time.h>
 
+/* Growth of resident memory over the open/close cycles that still counts as settled. Under
+   AddressSanitizer freed blocks wait in its quarantine (256 MB by default) before they are
+   reused, so resident memory rises by that much with nothing leaked. */
+#if defined(__SANITIZE_ADDRESS__)
+#define RESIDENT_GROWTH_MB (64 + 256)
+#else
+#define RESIDENT_GROWTH_MB 64
+#endif
+
 #define R_OK ((HRESULT)0)
 #define R_PENDING ((HRESULT)0x8000000A)
 #define R_INVALIDARG ((HRESULT)0x80070057)
@@ -395,8 +404,8 @@ static void Cycles(const char16_t* id, int count)
     }
     printf("%d open/start/stop/close cycles in %.1f s, resident %ld MB after 3, at most %ld MB\n",
            count, (NowMs() - start) / 1000.0, settled, most);
-    CHECK(count <= 3 || most - settled < 64, "resident memory grew from %ld MB to %ld MB", settled,
-          most);
+    CHECK(count <= 3 || most - settled < RESIDENT_GROWTH_MB,
+          "resident memory grew from %ld MB to %ld MB", settled, most);
 }
 
 /* The camera leaves the network while it streams: the stream ends with the disconnection
