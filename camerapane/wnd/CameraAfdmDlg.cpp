@@ -6,6 +6,7 @@
 #include "camerapane/NetworkCameraRecord.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/FocusButtons.h"
+#include "camerapane/wnd/FocusPanelCommon.h"
 #include "camerapane/wnd/FocusValueDlgs.h"
 #include "ui/widgets/VisualManagerDialog.h"
 
@@ -18,24 +19,14 @@
 namespace {
 
 using namespace AfdmCtl;
+using namespace FocusPanel;
 
-// Focus modes of the network library.
-constexpr int32_t ModeManual = 0;
-constexpr int32_t ModeAuto = 1;
-constexpr int32_t ModeOnce = 2;
+// The network library's fourth focus mode.
 constexpr int32_t ModeReset = 3;
 
-// Network parameters: focus position, focus mode and zoom (tenths of magnification). Their
-// entries in the device record carry the ranges and the locks.
-constexpr uint32_t NetFocusPosition = 25;
-constexpr uint32_t NetFocusMode = 26;
+// Network parameter: zoom (tenths of magnification). Its entry in the device record carries
+// the range and the lock.
 constexpr uint32_t NetZoom = 41;
-
-void SetQuietly(QSlider* slider, int value)
-{
-    const QSignalBlocker block(slider);
-    slider->setValue(value);
-}
 
 QSlider* CountingDownSlider()
 {

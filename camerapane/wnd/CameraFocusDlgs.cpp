@@ -5,6 +5,7 @@
 #include "camerapane/NetworkCameraRecord.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/FocusButtons.h"
+#include "camerapane/wnd/FocusPanelCommon.h"
 #include "camerapane/wnd/FocusValueDlgs.h"
 #include "ui/widgets/VisualManagerDialog.h"
 
@@ -17,27 +18,14 @@
 namespace {
 
 using namespace AfCtl;
+using namespace FocusPanel;
 
-// Focus modes, the same on every road.
-constexpr int32_t ModeManual = 0;
-constexpr int32_t ModeAuto = 1;
-constexpr int32_t ModeOnce = 2;
+// The SDK's fourth focus mode.
 constexpr int32_t ModeCalibration = 3;
-
-// Network parameters: focus position and mode. Their entries in the device record carry the
-// range (position) and the locks (a disabled entry cannot be written).
-constexpr uint32_t NetFocusPosition = 25;
-constexpr uint32_t NetFocusMode = 26;
 // The SDK's focus event.
 constexpr int32_t SdkFocusEvent = 132;
 // Model flag bit 23: the camera's focus has modes.
 constexpr uint64_t FocusModesFlag = 0x800000;
-
-void SetQuietly(QSlider* slider, int value)
-{
-    const QSignalBlocker block(slider);
-    slider->setValue(value);
-}
 
 } // namespace
 
