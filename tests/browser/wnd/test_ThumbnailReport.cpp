@@ -1,22 +1,19 @@
 // The thumbnails window's report commands: the selected still images in the order they were
 // selected, with their measurement tables, from the default template or a template by position,
 // and the export options asked once and only when some image has measurements.
+#include "tests/view/wnd/ScratchProfile.h"
 #include "tests/view/wnd/WidgetApp.h"
 
 #include "ThumbnailTestViews.h"
 
 #include "browser/wnd/ThumbnailView.h"
 #include "image/PackedDib.h"
-#include "platform/i18n/I18n.h"
-#include "platform/win/RegistryProfile.h"
-#include "platform/win/RegistryStore.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -39,13 +36,9 @@ class ThumbnailReportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-                  QStringLiteral("en"));
-        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
-        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
         ViewServices& s = TheViewServices();
         s = ViewServices{};
-        s.profile = profile.get();
+        s.profile = &scratch.profile;
         s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
         s.reportTemplates = [] { return QStringList{"Plain.docx", "Counts.xlsx"}; };
         s.createReport = [this](ReportData data, const QString& templateName, QWidget*) {
@@ -82,9 +75,7 @@ protected:
         TheViewServices() = ViewServices{};
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<RegistryProfile> profile;
+    ScratchProfile scratch;
     ThumbnailTestViews still;
     std::array<int32_t, 3> shapes{};
     std::unique_ptr<CThumbnailView> thumbs;
@@ -153,7 +144,7 @@ TEST_F(ThumbnailReportTest, TheExportOptionsAreAskedOnceWhenAnImageHasMeasuremen
     EXPECT_TRUE(reports.empty());
 
     // Told not to ask, the report is made straight away.
-    profile->writeInt("ExportOptions", "ShowDlg", 0);
+    scratch.profile.writeInt("ExportOptions", "ShowDlg", 0);
     thumbs->OnCommand(ThumbCmd::CurrentReport);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].imageSizes, (std::vector<QSize>{{50, 20}, {40, 30}}));

@@ -1,22 +1,17 @@
 // The stitch settings wizard: each option page keeps its values in the profile when it is left
 // forwards or backwards, and Defaults shows the stitch mode's defaults.
+#include "tests/view/wnd/ScratchProfile.h"
 #include "tests/view/wnd/WidgetApp.h"
 
 #include "image/ImageServices.h"
 #include "multiimage/wnd/StitchPropertySheet.h"
-#include "platform/i18n/I18n.h"
-#include "platform/win/RegistryProfile.h"
-#include "platform/win/RegistryStore.h"
 #include "ui/widgets/DialogLayout.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QSlider>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
@@ -24,19 +19,10 @@ const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class StitchSheetTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-                  QStringLiteral("en"));
-        store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("registry")));
-        profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
-        TheImageServices().profile = profile.get();
-    }
+    void SetUp() override { TheImageServices().profile = &scratch.profile; }
     void TearDown() override { TheImageServices().profile = nullptr; }
 
-    QTemporaryDir dir;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<RegistryProfile> profile;
+    ScratchProfile scratch;
 };
 
 } // namespace
