@@ -379,6 +379,10 @@ private:
     void RunStitchFilesCommand();
     void RunHdrCommand();
     void RunHdrFilesCommand();
+    // The thumbnails window's roads: images it chose, without the image pages.
+    void RunStitchOfViews(const std::vector<CScopeView*>& views);
+    void RunHdrOfViews(const std::vector<CScopeView*>& views);
+    void RunEdfOfViews(const std::vector<CScopeView*>& views);
     void RunMosaicCommand();
     // The same over files the caller names (the browser's selection); each needs two or more.
     void RunEdfFiles(const std::vector<std::u16string>& files);

@@ -146,6 +146,9 @@ bool CMainFrame::ActivateThumbnailWindow()
     host.openFolder = m_cfg.openFolder;
     host.showProperties = [](const QString& path) { ShowFileProperties(path); };
     host.compare = [this](const std::vector<CScopeView*>& views) { OpenCompareWindow(views); };
+    host.stitch = [this](const std::vector<CScopeView*>& views) { RunStitchOfViews(views); };
+    host.hdr = [this](const std::vector<CScopeView*>& views) { RunHdrOfViews(views); };
+    host.edf = [this](const std::vector<CScopeView*>& views) { RunEdfOfViews(views); };
     host.scale = [](int v) { return ScaleDpiX(v); };
     auto* view = new CThumbnailView(std::move(host));
     QMdiSubWindow* frame = OpenChildFrame(view, Msg::KindThumbnail, true);

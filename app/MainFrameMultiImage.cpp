@@ -48,11 +48,13 @@ QString DisplayName(const CScopeView* view)
 
 enum class SourceKind { Edf, Stitch, Mosaic };
 
-std::vector<OpenSource> CollectSources(SourceKind kind)
+// The still images among candidates (every open image window by default) that take part.
+std::vector<OpenSource> CollectSources(SourceKind kind,
+                                       const std::vector<CScopeView*>& candidates = ImageViews())
 {
     std::vector<CScopeView*> views;
     std::vector<int> bits;
-    for (CScopeView* view : ImageViews()) {
+    for (CScopeView* view : candidates) {
         if (view->kind() != ViewStill || !view->HasImage() || !view->image())
             continue;
         views.push_back(view);
@@ -329,6 +331,74 @@ void CMainFrame::RunHdrCommand()
     }
     OpenImageDocument(std::move(result), nullptr, QString(), true,
                       dialog.chosenImages().front().pixelScale);
+}
+
+void CMainFrame::RunStitchOfViews(const std::vector<CScopeView*>& views)
+{
+    // The images were chosen already: the sheet shows only its option pages.
+    const std::vector<OpenSource> sources = CollectSources(SourceKind::Stitch, views);
+    if (sources.size() < 2)
+        return;
+    CStitchPropertySheet sheet({}, this);
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    usys_ref<StitchJobContext> context(new StitchJobContext);
+    context->settings = StitchOptionWords(sheet.options());
+    context->allCaptured = AllCaptured(sources);
+    context->pixelScale = CommonScale(Picks(sources));
+    for (const OpenSource& s : sources) {
+        PackedDibPtr copy = CopyDib(s.pick.image);
+        if (!copy) {
+            ShowDialogMessage(this, MsgIcon::Stop, i18n_string(QStringLiteral("ids_stitchfail")));
+            return;
+        }
+        context->copies.push_back(std::move(copy));
+    }
+    StitchJobContext* c = context.get();
+    const WindowHandle frame = handle();
+    RunWorkerWithProgress(
+        c,
+        [c, frame] {
+            RunStitchJob(*c);
+            PostWhenDone(c, frame, Msg::StitchImagesDone);
+        },
+        i18n_string(QStringLiteral("ids_stitchfail")), this);
+}
+
+void CMainFrame::RunHdrOfViews(const std::vector<CScopeView*>& views)
+{
+    const std::vector<OpenSource> sources = CollectSources(SourceKind::Stitch, views);
+    if (sources.size() < 2)
+        return;
+    std::vector<const PackedDib*> images;
+    for (const OpenSource& s : sources)
+        images.push_back(s.pick.image);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PackedDibPtr result(ziva_hdr(images.data(), int32_t(images.size())));
+    QApplication::restoreOverrideCursor();
+    if (!result) {
+        ShowDialogMessage(this, MsgIcon::Stop, i18n_string(QStringLiteral("ids_hdrfail")));
+        return;
+    }
+    // The scale of the last image taken, as the open-images road keeps the first.
+    OpenImageDocument(std::move(result), nullptr, QString(), true, sources.back().pick.pixelScale);
+}
+
+void CMainFrame::RunEdfOfViews(const std::vector<CScopeView*>& views)
+{
+    const std::vector<OpenSource> sources = CollectSources(SourceKind::Edf, views);
+    if (sources.size() < 2)
+        return;
+    CEdfPropertySheet sheet(EdfSheetChosenImages, Picks(sources), this);
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    std::vector<const PackedDib*> images;
+    for (const OpenSource& s : sources)
+        images.push_back(s.pick.image);
+    CEDFProgessDlg progress(EdfSheetChosenImages, {}, std::move(images), sheet.method(),
+                            sheet.alignment(), sheet.params(), AllCaptured(sources),
+                            CommonScale(Picks(sources)), handle(), this);
+    progress.exec();
 }
 
 void CMainFrame::RunHdrFilesCommand()

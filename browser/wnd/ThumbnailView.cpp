@@ -84,7 +84,7 @@ void CThumbnailView::RefreshEntries()
         }
     if (changed) {
         UpdateScrollSize();
-        viewport()->update();
+        Changed();
     }
 }
 
@@ -112,7 +112,15 @@ void CThumbnailView::setSelected(int index, bool selected)
     if (selected && !e.selected)
         e.order = ++m_selectionCounter;
     e.selected = selected;
+    Changed();
+}
+
+void CThumbnailView::Changed()
+{
     viewport()->update();
+    // The status bar's count and the commands follow the selection and the entries.
+    if (TheViewServices().updateCommandUi)
+        TheViewServices().updateCommandUi();
 }
 
 int CThumbnailView::columns() const
@@ -245,24 +253,40 @@ void CThumbnailView::contextMenuEvent(QContextMenuEvent* event)
         a->setEnabled(OnUpdateCommand(id).value_or(false));
         connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
     };
+    // The astronomy edition's menu keeps to saving, closing and the file commands.
+    const bool astronomy = TheViewServices().astronomy;
+    if (!astronomy)
+        add(ThumbCmd::QuickSave, "&Quick Save...");
+    add(ThumbCmd::BatchSave, "&Batch Save...");
+    menu.addSeparator();
     add(ThumbCmd::Close, "&Close");
     add(ThumbCmd::CloseOthers, "Close Ot&hers");
-    menu.addSeparator();
-    add(ThumbCmd::SelectAll, "Select &All");
-    add(ThumbCmd::SelectNone, "Select &None");
+    add(ThumbCmd::Delete, "&Delete");
+    if (!astronomy) {
+        menu.addSeparator();
+        add(ThumbCmd::SelectAll, "Select &All");
+        add(ThumbCmd::SelectNone, "Select &None");
+    }
     menu.addSeparator();
     add(ThumbCmd::FileProperties, "&File Properties...");
     add(ThumbCmd::CopyFullPath, "Cop&y Full Path");
     add(ThumbCmd::BrowseFolder, "&Browse Containing Folder");
     add(ThumbCmd::OpenFolder, "&Open Containing Folder");
+    if (astronomy) {
+        menu.exec(event->globalPos());
+        return;
+    }
+    add(ThumbCmd::ExternalApplication, "Externa&l Application");
     menu.addSeparator();
     add(ThumbCmd::Compare, "Co&mpare");
+    add(ThumbCmd::Stitch, "S&titch...");
+    add(ThumbCmd::Hdr, "&High Dynamic Range (HDR)...");
     add(ThumbCmd::ColorComposite, "Color &Composite...");
-    // The astronomy edition's menu has no reports.
-    if (!TheViewServices().astronomy) {
-        menu.addSeparator();
-        AddReportItems(menu);
-    }
+    add(ThumbCmd::Edf, "ED&F...");
+    menu.addSeparator();
+    AddReportItems(menu);
+    menu.addSeparator();
+    add(ThumbCmd::InsertIntoDatabase, "&Insert into Database...");
     menu.exec(event->globalPos());
 }
 
@@ -338,6 +362,8 @@ std::optional<bool> CThumbnailView::OnUpdateCommand(uint32_t id) const
 {
     if (const std::optional<bool> report = ReportCommandState(id))
         return report;
+    if (const std::optional<bool> file = FileCommandState(id))
+        return file;
     switch (id) {
     case ThumbCmd::Close:
     case ThumbCmd::SelectNone:
@@ -415,7 +441,7 @@ bool CThumbnailView::OnCommand(uint32_t id)
         Compose();
         break;
     default:
-        return OnReportCommand(id);
+        return OnFileCommand(id) || OnReportCommand(id);
     }
     return true;
 }

@@ -25,23 +25,36 @@ struct ThumbnailHost {
     std::function<void(const QString& path)> showProperties;
     // Compare the views (2 or 4).
     std::function<void(const std::vector<CScopeView*>& views)> compare;
+    // Stitch (after the option pages), HDR and EDF (after its settings) of these still images,
+    // which share the bit count the operation takes.
+    std::function<void(const std::vector<CScopeView*>& views)> stitch;
+    std::function<void(const std::vector<CScopeView*>& views)> hdr;
+    std::function<void(const std::vector<CScopeView*>& views)> edf;
     std::function<int(int)> scale; // 96-DPI pixels to the screen's
 };
 
 namespace ThumbCmd {
+inline constexpr uint32_t QuickSave = 30248;
+inline constexpr uint32_t BatchSave = 31405;
 inline constexpr uint32_t Close = 31512;
 inline constexpr uint32_t CloseOthers = 31513;
+inline constexpr uint32_t Delete = 30231;
 inline constexpr uint32_t SelectAll = 30778;
 inline constexpr uint32_t SelectNone = 30777;
 inline constexpr uint32_t FileProperties = 31190;
 inline constexpr uint32_t CopyFullPath = 31098;
 inline constexpr uint32_t BrowseFolder = 31099;
 inline constexpr uint32_t OpenFolder = 31100;
+inline constexpr uint32_t ExternalApplication = 31478;
 inline constexpr uint32_t Compare = 31625;
+inline constexpr uint32_t Stitch = 30244;
+inline constexpr uint32_t Hdr = 30261;
 inline constexpr uint32_t ColorComposite = 31409;
+inline constexpr uint32_t Edf = 31078;
 inline constexpr uint32_t CurrentReport = 31516;
 inline constexpr uint32_t ReportTemplateFirst = 30650;
 inline constexpr uint32_t ReportTemplateLast = 30681;
+inline constexpr uint32_t InsertIntoDatabase = 31648;
 } // namespace ThumbCmd
 
 class CThumbnailView : public QAbstractScrollArea, public CommandTarget {
@@ -79,6 +92,7 @@ private:
         const void* thumbFrom = nullptr;
     };
     int hitTest(const QPoint& client) const;
+    void Changed(); // repaint, and the status bar and commands follow
     int columns() const;
     void UpdateScrollSize();
     std::vector<CScopeView*> SelectedViews(bool selectionOrder) const;
@@ -88,6 +102,15 @@ private:
     bool CanCompose() const;
     void Compose();
     QString FirstSelectedPath() const;
+    // Saving, deleting, the external program, the database and the fusions of the selection.
+    std::optional<bool> FileCommandState(uint32_t id) const;
+    bool OnFileCommand(uint32_t id);
+    std::vector<CScopeView*> SelectedStills() const; // entries order
+    // Stitch, HDR and EDF: the still images of the selection, or of every entry when nothing
+    // is selected, that have an image of the bit count the operation takes.
+    std::vector<CScopeView*> FusionViews(bool edf) const;
+    void DeleteSelected();
+    void InsertSelectedIntoDatabase();
     // Reports of the selected still images: the default template or one of the report folder.
     std::vector<CScopeView*> ReportViews() const;
     std::optional<bool> ReportCommandState(uint32_t id) const;

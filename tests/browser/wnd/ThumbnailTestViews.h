@@ -1,5 +1,5 @@
 // Still image windows for the thumbnails window's tests: frames of their own (not in an MDI
-// area), each showing a blank 24-bit image of a size under a title.
+// area), each showing a blank image of a size and bit count (24 unless said) under a title.
 #pragma once
 
 #include "image/PackedDib.h"
@@ -15,11 +15,11 @@ struct ThumbnailTestViews {
     std::vector<std::unique_ptr<CScopeFrame>> frames;
     std::vector<CScopeView*> views;
 
-    CScopeView* Add(QSize size, const QString& title)
+    CScopeView* Add(QSize size, const QString& title, int bitCount = 24)
     {
         auto frame = std::make_unique<CScopeFrame>(ViewStill);
         CScopeView* view = frame->view();
-        ShowImageInView(view, AllocateDib(size.width(), size.height(), 24), {}, 1, 1, title,
+        ShowImageInView(view, AllocateDib(size.width(), size.height(), bitCount), {}, 1, 1, title,
                         nullptr, false, 0);
         views.push_back(view);
         frames.push_back(std::move(frame));
