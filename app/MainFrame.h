@@ -162,6 +162,8 @@ public:
     // Browse Containing Folder (31099): the folder of the active image window's file in the
     // folders pane and the browser.
     bool BrowseContainingFolder(const QString& documentPath);
+    // The live window's view, when a live window is open.
+    CScopeView* liveWindowView() const;
     // A compare window of 2 to 4 image windows of one size; null when none was made.
     CCompareView* OpenCompareWindow(const std::vector<CScopeView*>& views);
     // The image frame of the active MDI child, or null.

@@ -26,20 +26,24 @@ bool IsLiveKind(const CScopeView* view)
     return view->kind() == ViewLive || view->kind() == ViewPlayback;
 }
 
-bool SameSize(const PackedDib* a, const PackedDib* b)
-{
-    return a && b && a->header.biWidth == b->header.biWidth &&
-           std::abs(a->header.biHeight) == std::abs(b->header.biHeight);
-}
-
-// Still images of the same size as the current one, in the image-view list's order.
-std::vector<CScopeView*> CompareCandidates(const CScopeView* current)
+// What the current view can be compared with: the live window's picture when its size is the
+// current one and no compare window shows live video yet, then the still images of that size
+// in the image-view list's order.
+std::vector<CScopeView*> CompareCandidates(const CScopeView* current, CScopeView* liveView)
 {
     std::vector<CScopeView*> out;
-    if (!current || !current->image() || IsLiveKind(current))
+    if (!current)
         return out;
+    const QSize size = ComparePaneImageSize(current);
+    if (size.isEmpty())
+        return out;
+    if (liveView && liveView != current && !CompareHasLivePane() &&
+        (IsLiveKind(liveView) ? liveView->liveFrame() != nullptr : liveView->image() != nullptr) &&
+        ComparePaneImageSize(liveView) == size)
+        out.push_back(liveView);
     for (CScopeView* view : ImageViews())
-        if (view != current && !IsLiveKind(view) && SameSize(view->image(), current->image()))
+        if (view != current && !IsLiveKind(view) && view->image() &&
+            ComparePaneImageSize(view) == size)
             out.push_back(view);
     return out;
 }
@@ -51,7 +55,12 @@ std::optional<bool> CMainFrame::compareUpdateCommand(uint32_t id) const
     if (id != CompareCommand)
         return std::nullopt;
     const CScopeFrame* scope = activeScopeFrame();
-    return scope && !CompareCandidates(scope->view()).empty();
+    if (!scope || !scope->view())
+        return false;
+    // One live comparison at a time.
+    if (IsLiveKind(scope->view()) && CompareHasLivePane())
+        return false;
+    return !CompareCandidates(scope->view(), liveWindowView()).empty();
 }
 
 bool CMainFrame::compareCommand(uint32_t id)
@@ -60,13 +69,18 @@ bool CMainFrame::compareCommand(uint32_t id)
         return false;
     const CScopeFrame* scope = activeScopeFrame();
     CScopeView* current = scope ? scope->view() : nullptr;
-    const std::vector<CScopeView*> candidates = CompareCandidates(current);
+    const std::vector<CScopeView*> candidates = CompareCandidates(current, liveWindowView());
     if (candidates.empty())
         return true;
     std::vector<CompareCandidate> entries;
     for (CScopeView* view : candidates) {
-        const QString path = view->DocumentFilePath();
-        entries.push_back({view, path.isEmpty() ? view->windowTitle() : path, false});
+        // Windows without a file (the live window, new images) go by their title.
+        QString path = view->DocumentFilePath();
+        if (path.isEmpty())
+            path = view->documentPath();
+        if (path.isEmpty() && view->frame())
+            path = view->frame()->windowTitle();
+        entries.push_back({view, path, IsLiveKind(view)});
     }
     CCompareDlg dialog(entries, QFileInfo(current->DocumentFilePath()).fileName(), this);
     if (dialog.exec() != QDialog::Accepted || dialog.chosen().empty())
@@ -78,6 +92,12 @@ bool CMainFrame::compareCommand(uint32_t id)
                 panes.push_back(view);
     OpenCompareWindow(panes);
     return true;
+}
+
+CScopeView* CMainFrame::liveWindowView() const
+{
+    const CScopeFrame* live = LiveFrame();
+    return live ? live->view() : nullptr;
 }
 
 CCompareView* CMainFrame::OpenCompareWindow(const std::vector<CScopeView*>& views)

@@ -28,6 +28,7 @@
 #include "app/UnitPage.h"
 #include "app/ViewScaleServices.h"
 #include "browser/ThumbnailCache.h"
+#include "browser/wnd/CompareView.h"
 #include "browser/wnd/OpenDlg.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/CameraControlFactory.h"
@@ -759,6 +760,11 @@ void CScopeApp::InstallViewServices()
     s.showZoomPercent = [this](int32_t numerator, int32_t denominator) {
         if (m_frame)
             m_frame->ShowZoomPercent(numerator, denominator);
+    };
+    // The live compare window shows the running video beside its still images.
+    s.liveFrameShown = [](QWidget* liveView) {
+        if (CCompareView* compare = LiveCompareWindow())
+            compare->OnLiveFrame(dynamic_cast<const CScopeView*>(liveView));
     };
     s.updateCommandUi = [this] {
         if (m_frame)

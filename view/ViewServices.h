@@ -52,6 +52,8 @@ struct ViewServices : ImageServices {
     std::function<void(int32_t numerator, int32_t denominator)> showZoomPercent;
     // Command states changed (image, flags or the active view).
     std::function<void()> updateCommandUi;
+    // A live view showed a new frame: windows that mirror the live video draw it again.
+    std::function<void(QWidget* liveView)> liveFrameShown;
     // The live picture goes full screen (true) or comes back (false): the main window's docked
     // menu bar and toolbar hide and show with it.
     std::function<void(bool fullScreen)> showSidePanes;

@@ -4,6 +4,8 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/ColorRef.h"
 #include "ui/ThemeColors.h"
+#include "platform/tesvik/TesvikFrame.h"
+#include "video/LiveVideoGeometry.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QKeyEvent>
@@ -21,7 +23,42 @@ QColor WorkspaceColour(const QWidget* w)
     return w->palette().color(QPalette::Dark);
 }
 
+bool IsLiveKind(const CScopeView* view)
+{
+    return view->kind() == ViewLive || view->kind() == ViewPlayback;
+}
+
+QPointer<CCompareView>& LiveCompareSlot()
+{
+    static QPointer<CCompareView> window;
+    return window;
+}
+
 } // namespace
+
+CCompareView* LiveCompareWindow()
+{
+    return LiveCompareSlot().data();
+}
+
+QSize ComparePaneImageSize(const CScopeView* view)
+{
+    if (!view)
+        return {};
+    if (IsLiveKind(view)) {
+        const LiveVideoGeometry& g = TheLiveGeometry();
+        const int32_t w = GetLiveImageWidth(g), h = GetLiveImageHeight(g);
+        if (w > 0 && h > 0)
+            return {w, h};
+        // Before the library told the size the frames do.
+        if (const TesvikFramePtr& f = view->liveFrame())
+            return {f->width, f->height};
+        return {};
+    }
+    if (const PackedDib* dib = view->image())
+        return {dib->header.biWidth, std::abs(dib->header.biHeight)};
+    return {};
+}
 
 CCompareView::CCompareView(CompareHost host, QWidget* parent)
     : QAbstractScrollArea(parent), m_host(std::move(host))
@@ -32,6 +69,18 @@ CCompareView::CCompareView(CompareHost host, QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_gap = std::max(2, style()->pixelMetric(QStyle::PM_SplitterWidth));
     setWindowTitle(i18n_string(QStringLiteral("ids_compare")));
+}
+
+CCompareView::~CCompareView()
+{
+    if (LiveCompareSlot() == this)
+        LiveCompareSlot().clear();
+}
+
+bool CompareHasLivePane()
+{
+    const CCompareView* window = LiveCompareWindow();
+    return window && window->hasLivePane();
 }
 
 void CCompareView::SetPanes(const std::vector<CScopeView*>& views)
@@ -47,11 +96,11 @@ void CCompareView::SetPanes(const std::vector<CScopeView*>& views)
                     this, [this] { ViewClosed(); }, Qt::QueuedConnection);
             });
     }
-    m_imageWidth = m_imageHeight = 0;
-    if (!views.empty() && views.front() && views.front()->image()) {
-        m_imageWidth = views.front()->image()->header.biWidth;
-        m_imageHeight = std::abs(views.front()->image()->header.biHeight);
-    }
+    const QSize size = views.empty() ? QSize() : ComparePaneImageSize(views.front());
+    m_imageWidth = size.width() > 0 ? size.width() : 0;
+    m_imageHeight = size.height() > 0 ? size.height() : 0;
+    if (hasLivePane())
+        LiveCompareSlot() = this;
     ZoomToFit(-4);
     viewport()->update();
 }
@@ -60,6 +109,47 @@ int CCompareView::liveViewCount() const
 {
     return int(std::count_if(m_panes.begin(), m_panes.end(),
                              [](const Pane& p) { return !p.view.isNull(); }));
+}
+
+bool CCompareView::hasLivePane() const
+{
+    return std::any_of(m_panes.begin(), m_panes.end(),
+                       [](const Pane& p) { return p.view && IsLiveKind(p.view); });
+}
+
+void CCompareView::OnLiveFrame(const CScopeView* liveView)
+{
+    // Only the current tab of its group draws; the others catch up when shown.
+    if (!isVisible())
+        return;
+    for (int k = 0; k < paneCount(); ++k)
+        if (m_panes[size_t(k)].view == liveView) {
+            const PaneRect pr = paneRect(k);
+            viewport()->update(QRect(pr.left, pr.top, pr.width(), pr.height()));
+        }
+}
+
+void CCompareView::DrawLivePane(QPainter& painter, const CScopeView* view, const QRect& imageQ)
+{
+    const TesvikFramePtr& frame = view->liveFrame();
+    if (!frame || frame->bitCount != 24 || frame->width <= 0 || frame->height <= 0)
+        return;
+    const TesvikFrame& f = *frame;
+    // The live picture may be a little larger than the live image size (odd sizes are
+    // trimmed): the compared part is its top-left corner of the image size.
+    const PaneRect ir{imageQ.left(), imageQ.top(), imageQ.right() + 1, imageQ.bottom() + 1};
+    const PaneRect sr = CompareSourceRect(ir, scrollX(), scrollY(), {m_zoomNum, m_zoomDen},
+                                          m_imageWidth, m_imageHeight);
+    // A view over the frame's rows: the shared frame stays alive while the painter reads it.
+    QImage picture(f.pixels.data(), f.width, f.height, qsizetype(f.stride), QImage::Format_BGR888);
+    if (!f.topDown)
+        picture = picture.mirrored(false, true);
+    const QRectF target(
+        imageQ.left(), imageQ.top(),
+        std::min<double>(imageQ.width(), double(sr.width()) * m_zoomNum / m_zoomDen),
+        std::min<double>(imageQ.height(), double(sr.height()) * m_zoomNum / m_zoomDen));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoomNum < m_zoomDen);
+    painter.drawImage(target, picture, QRectF(sr.left, sr.top, sr.width(), sr.height()));
 }
 
 void CCompareView::ViewClosed()
@@ -222,6 +312,25 @@ void CCompareView::paintEvent(QPaintEvent* event)
         const PaneRect pr = paneRect(k);
         const QRect paneQ(pr.left, pr.top, pr.width(), pr.height());
         Pane* pane = k < paneCount() ? &m_panes[size_t(k)] : nullptr;
+        if (pane && pane->view && IsLiveKind(pane->view)) {
+            // A live pane shows the running video while its size is the compared one.
+            const QSize live = ComparePaneImageSize(pane->view);
+            const PaneRect ir = CompareImageRect(pr, zw, zh);
+            const QRect imageQ(ir.left, ir.top, ir.width(), ir.height());
+            painter.save();
+            if (live != QSize(m_imageWidth, m_imageHeight) || !pane->view->liveFrame()) {
+                painter.fillRect(paneQ, workspace);
+            } else {
+                painter.save();
+                painter.setClipRegion(QRegion(paneQ).subtracted(QRegion(imageQ)));
+                painter.fillRect(paneQ, workspace);
+                painter.restore();
+                painter.setClipRect(imageQ);
+                DrawLivePane(painter, pane->view, imageQ);
+            }
+            painter.restore();
+            continue;
+        }
         const PackedDib* dib = pane && pane->view ? pane->view->image() : nullptr;
         if (!dib || dib->header.biWidth != m_imageWidth ||
             std::abs(dib->header.biHeight) != m_imageHeight) {

@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPointer>
+#include <QSize>
 
 #include <functional>
 #include <vector>
@@ -43,9 +44,13 @@ inline constexpr uint32_t ZoomOut = 30982;
 class CCompareView : public QAbstractScrollArea, public CommandTarget {
 public:
     explicit CCompareView(CompareHost host, QWidget* parent = nullptr);
+    ~CCompareView() override;
 
-    // SetPanes: 2 to 4 views of equal image size; fits the zoom (never above 100 %).
+    // SetPanes: 2 to 4 views of equal image size (a live view: its live picture's size); fits
+    // the zoom (never above 100 %). A window with a live pane becomes the live compare window.
     void SetPanes(const std::vector<CScopeView*>& views);
+    // A live view showed a new frame: its panes are drawn again while this is the current tab.
+    void OnLiveFrame(const CScopeView* liveView);
     void ZoomToFit(int mode);
     void SetZoom(int32_t num, int32_t den);
     void ScrollBy(int32_t dx, int32_t dy);
@@ -56,6 +61,8 @@ public:
     int paneCount() const { return int(m_panes.size()); }
     // Views still shown (closed image windows leave blank panes).
     int liveViewCount() const;
+    // A pane shows a live or playback view.
+    bool hasLivePane() const;
     QString ZoomText() const;
     QString SizeText() const;
 
@@ -88,6 +95,7 @@ private:
     bool ImagesFit() const;
     void UpdateCursor();
     void ViewClosed();
+    void DrawLivePane(QPainter& painter, const CScopeView* view, const QRect& imageRect);
 
     CompareHost m_host;
     std::vector<Pane> m_panes;
@@ -97,3 +105,10 @@ private:
     bool m_tracking = false;
     QPoint m_trackPoint;
 };
+
+// The compare window that shows live video (at most one), and whether one of its panes still
+// shows a live or playback view: a second live comparison is refused while it does.
+CCompareView* LiveCompareWindow();
+bool CompareHasLivePane();
+// The size a view takes part in a comparison with: a live view's live picture, else its image.
+QSize ComparePaneImageSize(const CScopeView* view);

@@ -1,5 +1,6 @@
 #include "browser/wnd/ThumbnailView.h"
 
+#include "browser/wnd/CompareView.h"
 #include "image/DibQImage.h"
 #include "image/ImageServices.h"
 #include "multiimage/composite/CompositeArithmetic.h"
@@ -26,12 +27,6 @@ namespace {
 bool IsLiveKind(const CScopeView* view)
 {
     return view->kind() == ViewLive || view->kind() == ViewPlayback;
-}
-
-bool SameSize(const PackedDib* a, const PackedDib* b)
-{
-    return a && b && a->header.biWidth == b->header.biWidth &&
-           std::abs(a->header.biHeight) == std::abs(b->header.biHeight);
 }
 
 } // namespace
@@ -308,12 +303,19 @@ std::vector<CScopeView*> CThumbnailView::SelectedViews(bool selectionOrder) cons
 // The selected still images of the first one's size, in selection order.
 std::vector<CScopeView*> CThumbnailView::CompareViews() const
 {
+    // The selection in window order; every image must have the first one's size, and one
+    // that has not stops the comparison. A live picture joins only while no compare window
+    // shows live video.
     std::vector<CScopeView*> out;
-    for (CScopeView* view : SelectedViews(true)) {
-        if (IsLiveKind(view) || !view->image())
-            continue;
-        if (out.empty() || SameSize(out.front()->image(), view->image()))
-            out.push_back(view);
+    QSize size;
+    for (CScopeView* view : SelectedViews(false)) {
+        if (IsLiveKind(view) && CompareHasLivePane())
+            return {};
+        const QSize own = ComparePaneImageSize(view);
+        if (own.isEmpty() || (!out.empty() && own != size))
+            return {};
+        size = own;
+        out.push_back(view);
     }
     return out;
 }

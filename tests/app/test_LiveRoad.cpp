@@ -5,6 +5,7 @@
 #include "app/GlobalHotKeys.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
+#include "browser/wnd/CompareView.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -134,6 +135,37 @@ TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
     frame->OnHotKey(int(HotKey::Capture));
     ASSERT_TRUE(WaitUntil([&] { return ImageViews().size() > stills + 1; }));
 
+    // Compare: a captured still beside the running video. The still window offers the live
+    // window, the live pane follows the camera while the still pane stays as it is, and the
+    // live window cannot start a second live comparison.
+    TheViewServices().liveFrameShown = [](QWidget* liveView) {
+        if (CCompareView* compare = LiveCompareWindow())
+            compare->OnLiveFrame(dynamic_cast<const CScopeView*>(liveView));
+    };
+    CScopeView* captured = ImageViews().back();
+    frame->OnHotKey(int(HotKey::VideoWindow));
+    ASSERT_EQ(frame->activeScopeFrame(), live);
+    EXPECT_TRUE(frame->CommandEnabled(31625)) << "the captured stills have the live size";
+    CCompareView* compare = frame->OpenCompareWindow({captured, view});
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(LiveCompareWindow(), compare);
+    EXPECT_TRUE(CompareHasLivePane());
+    const auto paneShot = [&](int index) {
+        const PaneRect r = ComparePaneRect(index, 2, compare->viewport()->width(),
+                                           compare->viewport()->height(), compare->gap());
+        return compare->viewport()->grab(QRect(r.left, r.top, r.width(), r.height())).toImage();
+    };
+    PumpEvents(200);
+    const QImage stillBefore = paneShot(0), liveBefore = paneShot(1);
+    const uint64_t shownBefore = view->framesShown();
+    ASSERT_TRUE(WaitUntil([&] { return view->framesShown() >= shownBefore + 3; }));
+    PumpEvents(200);
+    EXPECT_EQ(paneShot(0), stillBefore);
+    EXPECT_NE(paneShot(1), liveBefore) << "the emulated scene moves from frame to frame";
+    frame->OnHotKey(int(HotKey::VideoWindow));
+    ASSERT_EQ(frame->activeScopeFrame(), live);
+    EXPECT_FALSE(frame->CommandEnabled(31625)) << "one live comparison at a time";
+
     // Unplugged: the live window closes and the user is told.
     EXPECT_EQ(replug(devices[0].address.toStdU16String().c_str()), 1);
     ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
@@ -141,6 +173,7 @@ TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
     EXPECT_TRUE(shown.back().startsWith(i18n_string(QStringLiteral("ids_cameralost"))))
         << shown.back().toStdString();
     EXPECT_TRUE(shown.back().contains(devices[0].display));
+    EXPECT_FALSE(CompareHasLivePane()) << "the live pane went with the live window";
 
     frame.reset();
     TheLiveServices() = LiveServices{};

@@ -94,6 +94,8 @@ void CScopeView::OnFrameArrived()
         UpdateScrollSizes();
     }
     viewport()->update();
+    if (TheViewServices().liveFrameShown)
+        TheViewServices().liveFrameShown(this);
     m_frame->OnFrameDelivered();
 }
 

@@ -97,15 +97,30 @@ std::string Text(const char16_t* s)
     return out;
 }
 
+// The test's own settings folder with the viewers' pictures (tens of megabytes), removed
+// however the test ends: a failed assertion returns early.
+struct ScratchFolder {
+    fs::path path;
+    explicit ScratchFolder(fs::path p) : path(std::move(p))
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 } // namespace
 
 #ifdef PELMORA_LIBRARY_PATH
 TEST(Broadcast, ViewerInAnotherProcessSeesTheCameraPicture)
 {
-    const fs::path home =
-        fs::temp_directory_path() / ("tesvik-broadcast-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const ScratchFolder scratch(fs::temp_directory_path() /
+                                ("tesvik-broadcast-" + std::to_string(getpid())));
+    const fs::path& home = scratch.path;
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     setenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key", 1);
     setenv("PELMORA_EMULATE", "A", 1);
@@ -235,6 +250,5 @@ TEST(Broadcast, ViewerInAnotherProcessSeesTheCameraPicture)
     tesvik_free(h);
     tesvik_fini();
     tesvik_put_poster(nullptr);
-    fs::remove_all(home);
 }
 #endif
