@@ -841,6 +841,8 @@ void CMainFrame::registerMessages()
                 layoutStatusBar();
             // A new layout starts with empty panes: the image view fills its own.
             UpdateImageStatusPanes();
+            if (m.message == Msg::KindStitch && m.wParam != 0)
+                ShowLiveStitchPanes();
             return 0;
         });
     }
