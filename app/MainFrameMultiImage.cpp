@@ -429,11 +429,11 @@ void CMainFrame::RunMosaicCommand()
 
 void CMainFrame::registerMultiImageMessages()
 {
-    // A live window whose camera closes ends live EDF over it; the fused picture stays.
-    TheLiveServices().sourceClosing = [this](uint64_t captureHandle) {
+    // A live window whose camera closes ends live EDF and live stitching over it; the fused or
+    // stitched picture stays.
+    TheLiveServices().sourceClosing = [](uint64_t captureHandle) {
         CLiveEdfController::SourceClosing(captureHandle);
-        if (LiveStitchRunning() && m_liveStitch->stitchView()->captureHandle() == captureHandle)
-            StopLiveStitch();
+        CStitchView::SourceClosing(captureHandle);
     };
     TheStitchServices().showStateIcon = [this](uint32_t state) { ShowStitchStateIcon(state); };
     // A stitching window whose result stays is an image window from now on.

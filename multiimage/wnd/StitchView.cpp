@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,13 @@ QColor StateColour(int32_t state)
     return rgb < 0 ? QColor() : QColor::fromRgb(QRgb(rgb));
 }
 
+// The stitching views that exist (UI thread only).
+std::vector<CStitchView*>& StitchViews()
+{
+    static std::vector<CStitchView*> all;
+    return all;
+}
+
 bool ScrollModeSet()
 {
     return ImageProfileInt(Section, QStringLiteral("ScrollMode"), 1) != 0;
@@ -50,6 +58,7 @@ CStitchView::CStitchView(CScopeFrame* frame, CScopeFrame* liveFrame, int32_t w, 
       m_window(new MessageWindow(this))
 {
     m_handle = m_window->handle();
+    StitchViews().push_back(this);
     m_window->onMessage(MsgStatusRecord, [this](WindowMessage& m) -> intptr_t {
         OnStatusRecord(m.takeBlock<StitchStatusRecord>());
         return 0;
@@ -90,6 +99,14 @@ CStitchView::CStitchView(CScopeFrame* frame, CScopeFrame* liveFrame, int32_t w, 
 CStitchView::~CStitchView()
 {
     StopStitching(false);
+    std::erase(StitchViews(), this);
+}
+
+void CStitchView::SourceClosing(uint64_t captureHandle)
+{
+    for (CStitchView* v : std::vector<CStitchView*>(StitchViews()))
+        if (v->stitching() && v->m_capture == captureHandle)
+            v->StopStitching(true);
 }
 
 void CStitchView::OnInitialUpdate()

@@ -38,6 +38,8 @@ public:
     void OnInitialUpdate();
     // Ends stitching; with keepResult the stitched canvas becomes the view's image.
     void StopStitching(bool keepResult);
+    // Stops, keeping their results, the stitching views over a camera that closes.
+    static void SourceClosing(uint64_t captureHandle);
     bool stitching() const { return m_stitchLive.load() != nullptr; }
     bool frozen() const { return !m_following.load(); }
     uint64_t captureHandle() const { return m_capture; }
