@@ -336,6 +336,7 @@ QRect CStitchView::PrepareCanvasCache()
         pixolan_stitch_readdata(m_stitcher.load(), DibBits(m_cache.get()), zoomed.width(),
                                 zoomed.height(), m_readRect.left(), canvas.height() - readBottom,
                                 m_readRect.width(), m_readRect.height());
+        m_cacheImage = DibToQImage(m_cache.get()).convertToFormat(QImage::Format_RGB32);
     }
     return zoomed;
 }
@@ -354,8 +355,8 @@ void CStitchView::paintEvent(QPaintEvent* event)
     const StitchZoom z = Zoom();
 
     const QRect read = PrepareCanvasCache().translated(origin);
-    if (m_cache)
-        painter.drawImage(read.topLeft(), DibToQImage(m_cache.get()));
+    if (m_cache && !m_cacheImage.isNull())
+        painter.drawImage(read.topLeft(), m_cacheImage);
 
     const QRect current =
         StitchFrameRect(QPoint(m_status.x, m_status.y), QSize(m_w, m_h), canvasSize().height(), z)
@@ -364,11 +365,17 @@ void CStitchView::paintEvent(QPaintEvent* event)
         if (const TesvikFramePtr& frame = m_live->view()->liveFrame();
             frame && frame->bitCount == 24 && frame->width == m_w && frame->height == m_h &&
             int64_t(frame->pixels.size()) >= frame->stride * frame->height) {
-            QImage picture(frame->pixels.data(), frame->width, frame->height,
-                           qsizetype(frame->stride), QImage::Format_BGR888);
-            if (!frame->topDown)
-                picture = picture.mirrored(false, true);
-            painter.drawImage(current, picture);
+            // Scaled once per frame and size: paints come more often than frames.
+            if (m_liveImage.size() != current.size() || m_liveSequence != frame->sequence) {
+                const QImage picture(frame->pixels.data(), frame->width, frame->height,
+                                     qsizetype(frame->stride), QImage::Format_BGR888);
+                m_liveImage = picture.scaled(current.size(), Qt::IgnoreAspectRatio,
+                                             Qt::FastTransformation)
+                                  .mirrored(false, !frame->topDown)
+                                  .convertToFormat(QImage::Format_RGB32);
+                m_liveSequence = frame->sequence;
+            }
+            painter.drawImage(current.topLeft(), m_liveImage);
         }
     }
 
@@ -442,6 +449,8 @@ void CStitchView::StopStitching(bool keepResult)
     m_stitcher = nullptr;
     pixolan_stitch_delete(stitcher);
     m_cache.reset();
+    m_cacheImage = QImage();
+    m_liveImage = QImage();
     InvalidateDisplayCache();
     m_status.state = 0;
     m_status.progress = -1.0f;

@@ -8,6 +8,7 @@
 #include "platform/win/WindowMessage.h"
 #include "view/wnd/ScopeView.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include <atomic>
@@ -105,5 +106,8 @@ private:
     QPoint m_centred;
     QRect m_lastVisible, m_readRect;
     PackedDibPtr m_cache; // 24-bit canvas part at the zoom, bottom-up
+    QImage m_cacheImage;  // the same as drawn, converted once per read
+    QImage m_liveImage;   // the live frame at its drawn size
+    uint32_t m_liveSequence = 0;
     MessageWindow* m_window = nullptr;
 };

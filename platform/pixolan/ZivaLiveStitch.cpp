@@ -79,13 +79,19 @@ void FillBackground(cv::Mat& area, int32_t background)
         area.setTo(cv::Scalar::all(0));
         return;
     }
-    // A checker of 16-pixel squares in two greys, so the uncovered part reads as empty.
-    for (int y = 0; y < area.rows; ++y) {
-        auto* row = area.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < area.cols; ++x) {
+    // A checker of 16-pixel squares in two greys, so the uncovered part reads as empty: two
+    // rows of squares are drawn once and repeated down the area.
+    cv::Mat band(std::min(32, area.rows), area.cols, CV_8UC3);
+    for (int y = 0; y < band.rows; ++y) {
+        auto* row = band.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < band.cols; ++x) {
             const uint8_t v = ((x / 16 + y / 16) & 1) ? 204 : 153;
             row[x] = cv::Vec3b(v, v, v);
         }
+    }
+    for (int y = 0; y < area.rows; y += band.rows) {
+        const int rows = std::min(band.rows, area.rows - y);
+        band.rowRange(0, rows).copyTo(area.rowRange(y, y + rows));
     }
 }
 
@@ -184,7 +190,24 @@ bool LiveStitch::FindOnCanvas(const cv::Mat& frame, cv::Point& found, double& qu
     cv::minMaxLoc(result, nullptr, &best, nullptr, &at);
     found += cv::Point(int(std::lround(at.x / coarse)), int(std::lround(at.y / coarse)));
     quality = best;
-    return std::isfinite(best);
+    if (!std::isfinite(best))
+        return false;
+    // The coarse place is refined against the canvas there at the match scale.
+    const cv::Rect place = cv::Rect(found, cv::Size(w, h)) & cv::Rect(cv::Point(), canvas.size());
+    if (place.size() != cv::Size(w, h))
+        return true;
+    cv::Mat there;
+    {
+        std::lock_guard guard(canvasLock);
+        there = canvas(place).clone();
+    }
+    cv::Point2d offset;
+    const double refined = MatchShift(MatchGrey(there), MatchGrey(frame), hann, offset);
+    if (refined >= quality) {
+        found += cv::Point(int(std::lround(offset.x / scale)), int(std::lround(offset.y / scale)));
+        quality = refined;
+    }
+    return true;
 }
 
 void LiveStitch::report(int32_t newState, float fraction, bool changed, bool resized)
@@ -446,7 +469,11 @@ int32_t pixolan_stitch_readdata(void* object, void* pixels, int32_t width, int32
                                 int(std::lround(part.width * fx)), int(std::lround(part.height * fy)));
             const cv::Rect clipped = dest & cv::Rect(0, 0, width, height);
             if (!clipped.empty()) {
-                const int inter = fx < 1.0 || fy < 1.0 ? cv::INTER_AREA : cv::INTER_NEAREST;
+                // Area averaging for moderate reductions; far out the view only needs a
+                // quick sample of a large canvas part, read again for every change.
+                const int inter = fx >= 1.0 && fy >= 1.0 ? cv::INTER_NEAREST
+                                  : fx >= 0.5 && fy >= 0.5 ? cv::INTER_AREA
+                                                          : cv::INTER_LINEAR;
                 cv::resize(s->canvas(part), out(clipped), clipped.size(), 0, 0, inter);
             }
         }
