@@ -8,6 +8,7 @@
 #include "app/GlobalHotKeys.h"
 #include "app/MdiTabColors.h"
 #include "app/MdiTabGroups.h"
+#include "multiimage/wnd/StitchServices.h"
 #include "app/MessageIds.h"
 #include "app/OemConfig.h"
 #include "app/RecentFileList.h"
@@ -180,6 +181,8 @@ CMainFrame::~CMainFrame()
         clipboard->disconnect(this);
     if (MainFrame == this)
         MainFrame = nullptr;
+    // Stitching windows closed with the base class stop without this object.
+    TheStitchServices() = {};
 }
 
 WindowHandle CMainFrame::handle() const
@@ -841,6 +844,8 @@ void CMainFrame::registerMessages()
                 layoutStatusBar();
             // A new layout starts with empty panes: the image view fills its own.
             UpdateImageStatusPanes();
+            if (m.message == Msg::KindStitch && m.wParam != 0)
+                ShowLiveStitchPanes();
             return 0;
         });
     }

@@ -378,6 +378,11 @@ private:
     void RunEdfCommand();
     void RunEdfFilesCommand();
     void RunStitchCommand();
+    // Live stitching: opened over the active live window, stopped by the same command.
+    bool LiveStitchRunning() const;
+    void StartLiveStitch();
+    void StopLiveStitch();
+    void ShowLiveStitchPanes();
     void RunStitchFilesCommand();
     void RunHdrCommand();
     void RunHdrFilesCommand();
@@ -395,6 +400,7 @@ private:
     void RunBrowseMultiImage(uint32_t id, const QStringList& sources);
     void OpenBrowseComposite(const QStringList& sources);
     QPointer<class CLiveEdfController> m_liveEdf; // the live EDF window while it fuses
+    QPointer<class CStitchFrame> m_liveStitch; // the live stitching window while it stitches
     // The camera pane in its dock, and its messages (1524).
     QWidget* buildCameraPane();
     void registerCameraPaneMessages();

@@ -4,13 +4,17 @@
 
 #include "app/FrameMenus.h"
 #include "app/LiveEdfWindow.h"
+#include "app/MdiTabGroups.h"
 #include "app/MessageIds.h"
 #include "multiimage/fusion/FileFusionJobs.h"
 #include "multiimage/fusion/FusionRules.h"
 #include "multiimage/wnd/EdfProgressDlg.h"
 #include "multiimage/wnd/EdfPropertySheet.h"
 #include "multiimage/wnd/MosaicSheet.h"
+#include "multiimage/wnd/StitchFrame.h"
 #include "multiimage/wnd/StitchPropertySheet.h"
+#include "multiimage/wnd/StitchServices.h"
+#include "multiimage/wnd/StitchView.h"
 #include "platform/i18n/I18n.h"
 #include "platform/pixolan/ZivaStitch.h"
 #include "platform/win/MessageWindow.h"
@@ -24,6 +28,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include <QAction>
+#include <QMdiSubWindow>
 #include <QApplication>
 #include <QCollator>
 #include <QDir>
@@ -157,6 +162,11 @@ std::optional<bool> CMainFrame::multiImageUpdateCommand(uint32_t id) const
         }
         return CollectSources(SourceKind::Edf).size() >= 2;
     case Cmd::Stitch:
+        if (LiveStitchRunning())
+            return true;
+        if (LiveWindowActive() && !(m_liveEdf && m_liveEdf->live()))
+            return activeScopeFrame()->CanGrabImage();
+        return CollectSources(SourceKind::Stitch).size() >= 2;
     case Cmd::Hdr:
         return CollectSources(SourceKind::Stitch).size() >= 2;
     case Cmd::Mosaic:
@@ -254,8 +264,62 @@ void CMainFrame::RunEdfFiles(const std::vector<std::u16string>& files)
     progress.exec();
 }
 
+bool CMainFrame::LiveStitchRunning() const
+{
+    return m_liveStitch && m_liveStitch->stitchView()->stitching();
+}
+
+void CMainFrame::StopLiveStitch()
+{
+    QPointer<CStitchFrame> running = m_liveStitch;
+    m_liveStitch.clear();
+    if (running)
+        running->stitchView()->StopStitching(true);
+}
+
+void CMainFrame::StartLiveStitch()
+{
+    CScopeFrame* live = activeScopeFrame();
+    const TesvikFramePtr current = live->view()->liveFrame();
+    if (!current || current->width <= 0 || current->height <= 0)
+        return;
+    auto* frame = new CStitchFrame(live, current->width, current->height);
+    QMdiSubWindow* sub = OpenChildFrame(frame, Msg::KindStitch, true);
+    if (!sub) {
+        delete frame;
+        return;
+    }
+    sub->setWindowIcon(windowIcon());
+    if (!frame->stitchView()->stitching()) {
+        ShowDialogMessage(this, MsgIcon::Exclamation, i18n_string(QStringLiteral("ids_errgeneric")));
+        sub->close();
+        return;
+    }
+    m_liveStitch = frame;
+    frame->stitchView()->OnInitialUpdate();
+}
+
+void CMainFrame::ShowLiveStitchPanes()
+{
+    const CScopeFrame* active = activeScopeFrame();
+    if (!LiveStitchRunning() || active != m_liveStitch)
+        return;
+    const CStitchView* view = m_liveStitch->stitchView();
+    view->ShowStatusPanes();
+    ShowStitchStateIcon(uint32_t(view->status().state));
+}
+
 void CMainFrame::RunStitchCommand()
 {
+    // While live stitching runs the command stops it; over a live window it starts it.
+    if (LiveStitchRunning()) {
+        StopLiveStitch();
+        return;
+    }
+    if (LiveWindowActive() && !(m_liveEdf && m_liveEdf->live())) {
+        StartLiveStitch();
+        return;
+    }
     const std::vector<OpenSource> sources = CollectSources(SourceKind::Stitch);
     if (sources.size() < 2)
         return;
@@ -435,8 +499,22 @@ void CMainFrame::RunMosaicCommand()
 
 void CMainFrame::registerMultiImageMessages()
 {
-    // A live window whose camera closes ends live EDF over it; the fused picture stays.
-    TheLiveServices().sourceClosing = &CLiveEdfController::SourceClosing;
+    // A live window whose camera closes ends live EDF and live stitching over it; the fused or
+    // stitched picture stays.
+    TheLiveServices().sourceClosing = [](uint64_t captureHandle) {
+        CLiveEdfController::SourceClosing(captureHandle);
+        CStitchView::SourceClosing(captureHandle);
+    };
+    TheStitchServices().showStateIcon = [this](uint32_t state) { ShowStitchStateIcon(state); };
+    // A stitching window whose result stays is an image window from now on.
+    TheStitchServices().stitchingEnded = [this](CScopeFrame* frame) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame ? frame->parentWidget() : nullptr)) {
+            sub->setProperty("orbKindMessage", Msg::KindImage);
+            if (m_mdi->activeSubWindow() == sub)
+                SendMessage(handle(), Msg::KindImage, 1, 0);
+        }
+        RequestCommandUpdate();
+    };
     m_hub->onMessage(Msg::EdfResult, [this](WindowMessage& m) -> intptr_t {
         const auto record = m.takeBlock<EdfResultRecord>();
         if (!record || !record->image)

@@ -1,6 +1,7 @@
 // Start of the processing library: the program's allocator and the live frame feeds.
 #include "platform/pixolan/Pixolan.h"
 #include "platform/pixolan/ZivaLiveEdf.h"
+#include "platform/pixolan/ZivaLiveStitch.h"
 
 #include <atomic>
 
@@ -14,8 +15,7 @@ void ziva_init(ZivaAlloc alloc, ZivaFeed feeds[2])
 {
     Allocator = alloc;
     if (feeds) {
-        // The live stitcher is not offered; the live EDF object takes frames through its feed.
-        feeds[0] = nullptr;
+        feeds[0] = &pixolan_stitch_feed;
         feeds[1] = &pixolan_edf_feed;
     }
 }

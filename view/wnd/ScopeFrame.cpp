@@ -19,12 +19,15 @@
 
 #include <algorithm>
 
-CScopeFrame::CScopeFrame(int32_t kind, QWidget* parent) : QWidget(parent), m_kind(kind)
+CScopeFrame::CScopeFrame(int32_t kind, QWidget* parent) : CScopeFrame(kind, ViewFactory(), parent) {}
+
+CScopeFrame::CScopeFrame(int32_t kind, const ViewFactory& makeView, QWidget* parent)
+    : QWidget(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("ScopeFrame"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_window = new MessageWindow(this);
-    m_view = new CScopeView(this, kind, this);
+    m_view = makeView ? makeView(this) : new CScopeView(this, kind, this);
     m_hRuler = new CScopeRuler(this, false);
     m_vRuler = new CScopeRuler(this, true);
     if (kind == ViewPlayback || kind == ViewSer) {

@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class CScopeRuler;
 class CScopeView;
 class MessageWindow;
@@ -34,6 +36,9 @@ class CScopeFrame : public QWidget, public CommandTarget {
 public:
     // kind: the ViewKind of the view made with the frame (0 image, 3 SER, ...).
     explicit CScopeFrame(int32_t kind, QWidget* parent = nullptr);
+    // A frame whose view is a derived view that makeView builds (with the frame as parent).
+    using ViewFactory = std::function<CScopeView*(CScopeFrame* frame)>;
+    CScopeFrame(int32_t kind, const ViewFactory& makeView, QWidget* parent = nullptr);
     ~CScopeFrame() override;
 
     int32_t kind() const { return m_kind; }

@@ -1,0 +1,527 @@
+// The live stitcher: each frame is placed by phase correlation against the frame placed before
+// it, checked by the normalised correlation of their overlap, and pasted onto a canvas that
+// grows when a frame leaves it. A frame that matches nothing is looked for on the whole canvas.
+#include "platform/pixolan/ZivaLiveStitch.h"
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace {
+
+// Largest canvas the stitcher builds (its pixels, and a copy of the same size for the result).
+constexpr int64_t MaxCanvasPixels = int64_t(160) << 20;
+constexpr int32_t MaxCanvasSide = 32000;
+// Frames are matched at this longer side at most: the shift is found with sub-pixel accuracy,
+// so a smaller picture keeps the camera's rate without losing the placement.
+constexpr int32_t MatchSide = 480;
+// Overlap correlation of a good match, and of one still placed but shown as weak.
+constexpr double GoodMatch = 0.80;
+constexpr double WeakMatch = 0.70;
+// Frames without a match before the stitcher counts itself lost.
+constexpr int32_t LostAfter = 12;
+
+struct LiveStitch {
+    int32_t flag = 0;
+    int32_t w = 0, h = 0;
+    int32_t background = 0;
+    PixolanStitchData data = nullptr;
+    PixolanStitchStatus status = nullptr;
+    void* context = nullptr;
+
+    // The hand-over: the feed leaves the newest frame, the thread takes it. One lock and one
+    // condition whose predicate (a frame waiting, or a stop) cannot miss a wake-up.
+    std::mutex handLock;
+    std::condition_variable handWake;
+    cv::Mat waiting; // top-down BGR
+    bool stopping = false;
+    bool running = false;
+    std::thread worker;
+
+    // The canvas, read by readdata and stop under its own lock.
+    mutable std::mutex canvasLock;
+    cv::Mat canvas;  // top-down BGR
+    cv::Mat covered; // CV_8U, non-zero where a frame was pasted
+
+    // Placement, touched by the thread only.
+    double scale = 1.0;  // match pictures to frames
+    cv::Mat lastGrey;    // the last placed frame at match size, CV_32F
+    cv::Mat hann;
+    cv::Point pos{0, 0}; // top-left of the last placed frame on the canvas (rows top-down)
+    cv::Point2d exact;   // the same before rounding
+    bool anyPlaced = false;
+    int32_t misses = 0;
+    int32_t placedCount = 0;
+    int32_t state = 0;
+
+    void loop();
+    bool place(const cv::Mat& frame);
+    void report(int32_t newState, float fraction, bool changed, bool resized);
+    bool grow(const cv::Rect& wanted, bool& tooLarge);
+    cv::Mat MatchGrey(const cv::Mat& frame) const;
+    bool FindOnCanvas(const cv::Mat& frame, cv::Point& found, double& quality) const;
+};
+
+void FillBackground(cv::Mat& area, int32_t background)
+{
+    if (background == 1) {
+        area.setTo(cv::Scalar::all(255));
+        return;
+    }
+    if (background == 2) {
+        area.setTo(cv::Scalar::all(0));
+        return;
+    }
+    // A checker of 16-pixel squares in two greys, so the uncovered part reads as empty: two
+    // rows of squares are drawn once and repeated down the area.
+    cv::Mat band(std::min(32, area.rows), area.cols, CV_8UC3);
+    for (int y = 0; y < band.rows; ++y) {
+        auto* row = band.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < band.cols; ++x) {
+            const uint8_t v = ((x / 16 + y / 16) & 1) ? 204 : 153;
+            row[x] = cv::Vec3b(v, v, v);
+        }
+    }
+    for (int y = 0; y < area.rows; y += band.rows) {
+        const int rows = std::min(band.rows, area.rows - y);
+        band.rowRange(0, rows).copyTo(area.rowRange(y, y + rows));
+    }
+}
+
+// The correlation of two equal-sized pictures (1 for a perfect match, 0 when flat).
+double Correlation(const cv::Mat& a, const cv::Mat& b)
+{
+    if (a.empty() || a.size() != b.size() || a.cols < 8 || a.rows < 8)
+        return 0;
+    // A flat picture correlates with nothing.
+    cv::Scalar mean, spreadA, spreadB;
+    cv::meanStdDev(a, mean, spreadA);
+    cv::meanStdDev(b, mean, spreadB);
+    if (spreadA[0] < 1e-3 || spreadB[0] < 1e-3)
+        return 0;
+    cv::Mat result;
+    cv::matchTemplate(a, b, result, cv::TM_CCOEFF_NORMED);
+    const double r = result.at<float>(0, 0);
+    return std::isfinite(r) ? r : 0;
+}
+
+// The offset of the new picture within the last one (new(x) = last(x + offset)) by phase
+// correlation, and the correlation of their overlap at that offset (0 when too small or flat).
+// Whole pixels of the match pictures.
+double MatchShift(const cv::Mat& last, const cv::Mat& next, const cv::Mat& window,
+                  cv::Point2d& exact)
+{
+    // phaseCorrelate applies the window in place when the sizes need no padding: it gets
+    // copies.
+    cv::Point2d shift = cv::phaseCorrelate(last.clone(), next.clone(), window);
+    if (!std::isfinite(shift.x) || !std::isfinite(shift.y)) // a flat picture
+        return 0;
+    // The peak's sub-pixel estimate leans towards whole pixels unevenly; the whole-pixel
+    // offset with the best overlap correlation next to it is the one kept.
+    const cv::Point rounded(int(std::lround(-shift.x)), int(std::lround(-shift.y)));
+    double best = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const cv::Point offset = rounded + cv::Point(dx, dy);
+            const cv::Rect inLast =
+                cv::Rect(offset, next.size()) & cv::Rect(cv::Point(), last.size());
+            if (inLast.width < next.cols / 8 || inLast.height < next.rows / 8)
+                continue;
+            const double q = Correlation(last(inLast), next(inLast - offset));
+            if (q > best) {
+                best = q;
+                exact = cv::Point2d(offset);
+            }
+        }
+    return best;
+}
+
+cv::Mat LiveStitch::MatchGrey(const cv::Mat& frame) const
+{
+    cv::Mat grey, small;
+    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    if (scale < 1.0)
+        cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    else
+        small = grey;
+    cv::Mat f;
+    small.convertTo(f, CV_32F, 1.0 / 255.0);
+    if (!flag)
+        cv::GaussianBlur(f, f, cv::Size(3, 3), 0); // noisy sensors: the noise must not match
+    return f;
+}
+
+// Looks for the frame on the covered part of the canvas at a coarse scale; the top-left of
+// the best place and its correlation.
+bool LiveStitch::FindOnCanvas(const cv::Mat& frame, cv::Point& found, double& quality) const
+{
+    cv::Mat canvasCopy, coveredCopy;
+    {
+        std::lock_guard guard(canvasLock);
+        const cv::Rect box = cv::boundingRect(covered);
+        if (box.width < w || box.height < h)
+            return false;
+        canvasCopy = canvas(box).clone();
+        found = box.tl();
+    }
+    const double coarse = std::min(1.0, 96.0 / std::max(w, h));
+    cv::Mat a, b;
+    cv::cvtColor(canvasCopy, a, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(frame, b, cv::COLOR_BGR2GRAY);
+    cv::Scalar mean, spread;
+    cv::meanStdDev(b, mean, spread);
+    if (spread[0] < 1.0) // a flat frame fits anywhere
+        return false;
+    cv::resize(a, a, cv::Size(), coarse, coarse, cv::INTER_AREA);
+    cv::resize(b, b, cv::Size(), coarse, coarse, cv::INTER_AREA);
+    if (b.cols > a.cols || b.rows > a.rows || b.cols < 8 || b.rows < 8)
+        return false;
+    cv::Mat result;
+    cv::matchTemplate(a, b, result, cv::TM_CCOEFF_NORMED);
+    double best = 0;
+    cv::Point at;
+    cv::minMaxLoc(result, nullptr, &best, nullptr, &at);
+    found += cv::Point(int(std::lround(at.x / coarse)), int(std::lround(at.y / coarse)));
+    quality = best;
+    if (!std::isfinite(best))
+        return false;
+    // The coarse place is refined against the canvas there at the match scale.
+    const cv::Rect place = cv::Rect(found, cv::Size(w, h)) & cv::Rect(cv::Point(), canvas.size());
+    if (place.size() != cv::Size(w, h))
+        return true;
+    cv::Mat there;
+    {
+        std::lock_guard guard(canvasLock);
+        there = canvas(place).clone();
+    }
+    cv::Point2d offset;
+    const double refined = MatchShift(MatchGrey(there), MatchGrey(frame), hann, offset);
+    if (refined >= quality) {
+        found += cv::Point(int(std::lround(offset.x / scale)), int(std::lround(offset.y / scale)));
+        quality = refined;
+    }
+    return true;
+}
+
+void LiveStitch::report(int32_t newState, float fraction, bool changed, bool resized)
+{
+    state = newState;
+    if (!data)
+        return;
+    int32_t cw = 0, ch = 0;
+    {
+        std::lock_guard guard(canvasLock);
+        cw = canvas.cols;
+        ch = canvas.rows;
+    }
+    // The frame's lower-left corner, y counted from the canvas bottom.
+    const int32_t x = pos.x;
+    const int32_t y = ch - pos.y - h;
+    data(context, w, h, cw, ch, placedCount, 0, 0, x, y, newState, std::clamp(fraction, 0.0f, 1.0f),
+         changed ? 1 : 0, resized ? 1 : 0);
+}
+
+// Grows the canvas so that the rectangle fits, with a margin of a frame on the side that grew;
+// positions move with the old content. False when the canvas may not grow that far.
+bool LiveStitch::grow(const cv::Rect& wanted, bool& tooLarge)
+{
+    tooLarge = false;
+    std::lock_guard guard(canvasLock);
+    const int left = wanted.x < 0 ? -wanted.x + w : 0;
+    const int top = wanted.y < 0 ? -wanted.y + h : 0;
+    const int right = wanted.br().x > canvas.cols ? wanted.br().x - canvas.cols + w : 0;
+    const int bottom = wanted.br().y > canvas.rows ? wanted.br().y - canvas.rows + h : 0;
+    const int64_t nw = int64_t(canvas.cols) + left + right;
+    const int64_t nh = int64_t(canvas.rows) + top + bottom;
+    if (nw > MaxCanvasSide || nh > MaxCanvasSide || nw * nh > MaxCanvasPixels) {
+        tooLarge = true;
+        return false;
+    }
+    cv::Mat bigger(int(nh), int(nw), CV_8UC3);
+    FillBackground(bigger, background);
+    cv::Mat biggerCovered(int(nh), int(nw), CV_8U, cv::Scalar(0));
+    canvas.copyTo(bigger(cv::Rect(left, top, canvas.cols, canvas.rows)));
+    covered.copyTo(biggerCovered(cv::Rect(left, top, covered.cols, covered.rows)));
+    canvas = std::move(bigger);
+    covered = std::move(biggerCovered);
+    pos += cv::Point(left, top);
+    return true;
+}
+
+// Places one frame; false when the stitcher must end (the status callback was told why).
+bool LiveStitch::place(const cv::Mat& frame)
+{
+    const cv::Mat grey = MatchGrey(frame);
+    cv::Point at = pos;
+    cv::Point2d exactAt(pos);
+    int32_t newState = StitchState::Placed;
+    double quality = 1.0;
+    if (anyPlaced) {
+        // The windowed correlation is the surer one for small moves; a large move leaves
+        // little overlap inside the window, so that case is tried without it as well.
+        cv::Point2d offset;
+        quality = MatchShift(lastGrey, grey, hann, offset);
+        if (quality < GoodMatch) {
+            cv::Point2d plain;
+            const double plainQuality = MatchShift(lastGrey, grey, cv::Mat(), plain);
+            if (plainQuality > quality) {
+                quality = plainQuality;
+                offset = plain;
+            }
+        }
+        if (quality >= WeakMatch) {
+            // Sub-pixel positions add up without the rounding of each step.
+            exactAt = exact + offset * (1.0 / scale);
+            at = cv::Point(int(std::lround(exactAt.x)), int(std::lround(exactAt.y)));
+            newState = quality >= GoodMatch ? StitchState::Placed : StitchState::Weak;
+        } else {
+            // Lost the neighbour: perhaps the frame shows a part already on the canvas.
+            cv::Point found;
+            double foundQuality = 0;
+            if (FindOnCanvas(frame, found, foundQuality) && foundQuality >= GoodMatch) {
+                at = found;
+                exactAt = cv::Point2d(found);
+                quality = foundQuality;
+                newState = StitchState::Weak;
+            } else {
+                ++misses;
+                report(misses >= LostAfter ? StitchState::Lost : StitchState::Searching,
+                       float(std::max(quality, 0.0)), false, false);
+                return true;
+            }
+        }
+    } else {
+        std::lock_guard guard(canvasLock);
+        at = cv::Point((canvas.cols - w) / 2, (canvas.rows - h) / 2);
+        exactAt = cv::Point2d(at);
+    }
+
+    bool resized = false;
+    cv::Rect target(at, frame.size());
+    bool inside = false;
+    {
+        std::lock_guard guard(canvasLock);
+        inside = (target & cv::Rect(0, 0, canvas.cols, canvas.rows)) == target;
+    }
+    if (!inside) {
+        if (status)
+            status(context, StitchStatus::Expanding);
+        pos = at; // grow moves it with the content
+        bool tooLarge = false;
+        if (!grow(target, tooLarge)) {
+            if (status)
+                status(context, tooLarge ? StitchStatus::TooLarge : StitchStatus::Failed);
+            return false;
+        }
+        exactAt += cv::Point2d(pos - at);
+        at = pos;
+        target = cv::Rect(at, frame.size());
+        resized = true;
+        if (status)
+            status(context, 0);
+    }
+    {
+        std::lock_guard guard(canvasLock);
+        frame.copyTo(canvas(target));
+        covered(target).setTo(255);
+    }
+    pos = at;
+    exact = exactAt;
+    lastGrey = grey;
+    anyPlaced = true;
+    misses = 0;
+    ++placedCount;
+    report(newState, float(std::max(quality, 0.0)), true, resized);
+    return true;
+}
+
+void LiveStitch::loop()
+{
+    for (;;) {
+        cv::Mat frame;
+        {
+            std::unique_lock guard(handLock);
+            handWake.wait(guard, [this] { return stopping || !waiting.empty(); });
+            if (stopping)
+                return;
+            frame = std::move(waiting);
+            waiting.release();
+        }
+        try {
+            if (!place(frame))
+                return;
+        } catch (const std::bad_alloc&) {
+            if (status)
+                status(context, StitchStatus::NoMemory);
+            return;
+        } catch (const cv::Exception& e) {
+            if (status)
+                status(context,
+                       e.code == cv::Error::StsNoMem ? StitchStatus::NoMemory : StitchStatus::Failed);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void* pixolan_stitch_new(int32_t flag, int32_t w, int32_t h, int32_t background,
+                         PixolanStitchData data, PixolanStitchStatus status, void* context)
+{
+    if (w < 16 || h < 16 || int64_t(w) * 4 > MaxCanvasSide || int64_t(h) * 4 > MaxCanvasSide)
+        return nullptr;
+    auto* s = new (std::nothrow) LiveStitch;
+    if (!s)
+        return nullptr;
+    try {
+        s->flag = flag;
+        s->w = w;
+        s->h = h;
+        s->background = std::clamp(background, 0, 2);
+        s->data = data;
+        s->status = status;
+        s->context = context;
+        s->scale = std::min(1.0, double(MatchSide) / std::max(w, h));
+        const cv::Size match(std::max(1, int(std::lround(w * s->scale))),
+                             std::max(1, int(std::lround(h * s->scale))));
+        cv::createHanningWindow(s->hann, match, CV_32F);
+        // The canvas starts at four frames each way, the first frame in its middle.
+        s->canvas.create(4 * h, 4 * w, CV_8UC3);
+        FillBackground(s->canvas, s->background);
+        s->covered = cv::Mat(4 * h, 4 * w, CV_8U, cv::Scalar(0));
+        s->pos = cv::Point((s->canvas.cols - w) / 2, (s->canvas.rows - h) / 2);
+    } catch (...) {
+        delete s;
+        return nullptr;
+    }
+    return s;
+}
+
+int32_t pixolan_stitch_start(void* object)
+{
+    auto* s = static_cast<LiveStitch*>(object);
+    if (!s)
+        return -1;
+    std::lock_guard guard(s->handLock);
+    if (s->running || s->stopping)
+        return 0;
+    s->running = true;
+    s->worker = std::thread([s] { s->loop(); });
+    return 0;
+}
+
+void pixolan_stitch_feed(void* object, const void* data, int32_t width, int32_t height,
+                         int32_t bitCount, int32_t flags)
+{
+    auto* s = static_cast<LiveStitch*>(object);
+    if (!s || !data || (bitCount != 24 && bitCount != 32) || width != s->w || height != s->h)
+        return;
+    const size_t stride = (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
+    cv::Mat frame(height, width, CV_8UC3);
+    const auto* rows = static_cast<const uint8_t*>(data);
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t source = (flags & 1) ? y : height - 1 - y;
+        const uint8_t* in = rows + size_t(source) * stride;
+        if (bitCount == 24) {
+            std::memcpy(frame.ptr(y), in, size_t(width) * 3);
+            continue;
+        }
+        uint8_t* out = frame.ptr(y);
+        for (int32_t x = 0; x < width; ++x) {
+            out[3 * x] = in[4 * x];
+            out[3 * x + 1] = in[4 * x + 1];
+            out[3 * x + 2] = in[4 * x + 2];
+        }
+    }
+    {
+        std::lock_guard guard(s->handLock);
+        if (!s->running || s->stopping)
+            return;
+        s->waiting = std::move(frame);
+    }
+    s->handWake.notify_one();
+}
+
+int32_t pixolan_stitch_readdata(void* object, void* pixels, int32_t width, int32_t height,
+                                int32_t sx, int32_t sy, int32_t sw, int32_t sh)
+{
+    auto* s = static_cast<LiveStitch*>(object);
+    if (!s || !pixels || width <= 0 || height <= 0 || sw <= 0 || sh <= 0)
+        return -1;
+    const size_t stride = (size_t(width) * 24 + 31) / 32 * 4;
+    cv::Mat out(height, width, CV_8UC3, cv::Scalar::all(0));
+    {
+        std::lock_guard guard(s->canvasLock);
+        // The rectangle in top-down rows, and the part of it on the canvas.
+        const cv::Rect asked(sx, s->canvas.rows - sy - sh, sw, sh);
+        const cv::Rect part = asked & cv::Rect(0, 0, s->canvas.cols, s->canvas.rows);
+        if (!part.empty()) {
+            const double fx = double(width) / sw, fy = double(height) / sh;
+            const cv::Rect dest(int(std::lround((part.x - asked.x) * fx)),
+                                int(std::lround((part.y - asked.y) * fy)),
+                                int(std::lround(part.width * fx)), int(std::lround(part.height * fy)));
+            const cv::Rect clipped = dest & cv::Rect(0, 0, width, height);
+            if (!clipped.empty()) {
+                // Area averaging for moderate reductions; far out the view only needs a
+                // quick sample of a large canvas part, read again for every change.
+                const int inter = fx >= 1.0 && fy >= 1.0 ? cv::INTER_NEAREST
+                                  : fx >= 0.5 && fy >= 0.5 ? cv::INTER_AREA
+                                                          : cv::INTER_LINEAR;
+                cv::resize(s->canvas(part), out(clipped), clipped.size(), 0, 0, inter);
+            }
+        }
+    }
+    auto* rows = static_cast<uint8_t*>(pixels);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = rows + size_t(y) * stride;
+        std::memcpy(row, out.ptr(height - 1 - y), size_t(width) * 3);
+        std::memset(row + size_t(width) * 3, 0, stride - size_t(width) * 3);
+    }
+    return 0;
+}
+
+PackedDib* pixolan_stitch_stop(void* object, int32_t keepResult, int32_t autoCrop)
+{
+    auto* s = static_cast<LiveStitch*>(object);
+    if (!s)
+        return nullptr;
+    {
+        std::lock_guard guard(s->handLock);
+        s->stopping = true;
+        s->running = false;
+        s->waiting.release();
+    }
+    s->handWake.notify_all();
+    if (s->worker.joinable())
+        s->worker.join();
+    if (!keepResult)
+        return nullptr;
+    std::lock_guard guard(s->canvasLock);
+    const cv::Rect box = autoCrop ? cv::boundingRect(s->covered)
+                                  : cv::Rect(0, 0, s->canvas.cols, s->canvas.rows);
+    if (box.empty() || cv::countNonZero(s->covered) == 0)
+        return nullptr;
+    PackedDibPtr dib = AllocateDib(box.width, box.height, 24);
+    if (!dib)
+        return nullptr;
+    const cv::Mat part = s->canvas(box);
+    for (int y = 0; y < box.height; ++y)
+        std::memcpy(DibStoredRow(dib.get(), box.height - 1 - y), part.ptr(y), size_t(box.width) * 3);
+    return dib.release();
+}
+
+void pixolan_stitch_delete(void* object)
+{
+    auto* s = static_cast<LiveStitch*>(object);
+    if (!s)
+        return;
+    pixolan_stitch_stop(s, 0, 0);
+    delete s;
+}
