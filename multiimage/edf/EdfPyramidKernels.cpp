@@ -70,20 +70,23 @@ ORB_VECTOR_CLONES void ExpandRow(const int32_t* coarse, int32_t* fine, int64_t f
         fine[last] = coarse[last / 2 + 1];
 }
 
-// Detail blur weights: row above 0 2 2, own row 2 4 2, row below 1 2 1.
+// The detail is taken against the same binomial 1 2 1 / 2 4 2 / 1 2 1 that the
+// reconstructions blur the expanded coarser level with: with any other blur a
+// level would not come back as it went in, and the difference (a slope of the
+// row above) adds up over the levels into a visible tone shift.
 ORB_VECTOR_CLONES void DetailRow(int32_t* level, const int32_t* up, const int32_t* mid,
                                  const int32_t* down, int64_t n, bool squared)
 {
     if (squared) {
         for (int64_t x = 1; x < n - 1; ++x) {
-            const int32_t blur = 2 * up[x] + 2 * up[x + 1] + 2 * mid[x - 1] + 4 * mid[x] +
+            const int32_t blur = up[x - 1] + 2 * up[x] + up[x + 1] + 2 * mid[x - 1] + 4 * mid[x] +
                                  2 * mid[x + 1] + down[x - 1] + 2 * down[x] + down[x + 1];
             const int32_t d = level[x] - blur / 16;
             level[x] = d * d;
         }
     } else {
         for (int64_t x = 1; x < n - 1; ++x) {
-            const int32_t blur = 2 * up[x] + 2 * up[x + 1] + 2 * mid[x - 1] + 4 * mid[x] +
+            const int32_t blur = up[x - 1] + 2 * up[x] + up[x + 1] + 2 * mid[x - 1] + 4 * mid[x] +
                                  2 * mid[x + 1] + down[x - 1] + 2 * down[x] + down[x + 1];
             level[x] -= blur / 16;
         }
