@@ -103,6 +103,22 @@ ORB_VECTOR_CLONES void BinomialRow(const int32_t* up, const int32_t* mid, const 
     }
 }
 
+// Band k of n takes a block of consecutive rows of [first, end). Every output
+// row depends only on the kernel's inputs, so any split gives the same result;
+// with blocks each band streams its own part of the planes once, where
+// interleaved rows had every band read the neighbouring rows of all the others
+// (and expand every coarse row again), so the work grew with the band count.
+struct RowBlock {
+    int64_t begin;
+    int64_t end;
+};
+
+RowBlock BandBlock(int64_t first, int64_t end, int k, int n)
+{
+    const int64_t rows = std::max<int64_t>(end - first, 0);
+    return {first + rows * k / n, first + rows * (k + 1) / n};
+}
+
 // Last interior row (column) that survives the margin fill of a level.
 int64_t LastKept(int32_t size, bool odd)
 {
@@ -190,7 +206,8 @@ void EdfChannelToBase(EdfContext& ctx, const uint32_t* frame, EdfLevel base, int
     const int32_t hp = ctx.paddedHeight;
     const int shift = 8 * channel;
     auto band = [&](int k, int n) {
-        for (int64_t y = k; y < hp; y += n)
+        const RowBlock r = BandBlock(0, hp, k, n);
+        for (int64_t y = r.begin; y < r.end; ++y)
             ChannelRow(frame + y * wp, base.row(y + 2) + 2, wp, shift, 16);
     };
     const EdfTaskCode code = channel == 2   ? EdfTaskChannelRed
@@ -205,7 +222,8 @@ void EdfGreyToBase(EdfContext& ctx, const uint32_t* frame, EdfLevel base)
     const int32_t wp = ctx.paddedWidth;
     const int32_t hp = ctx.paddedHeight;
     auto band = [&](int k, int n) {
-        for (int64_t y = k; y < hp; y += n)
+        const RowBlock r = BandBlock(0, hp, k, n);
+        for (int64_t y = r.begin; y < r.end; ++y)
             GreyRow(frame + y * wp, base.row(y + 2) + 2, wp);
     };
     ctx.bands.run(EdfTaskGrey, ctx.bands.count(), band);
@@ -243,7 +261,8 @@ void EdfReduce(EdfContext& ctx, EdfLevel src, EdfLevel dst, const EdfLevel* copy
     const int64_t lastRow = LastKept(dst.h, dst.oddRows);
     const int64_t lastCol = LastKept(dst.w, dst.oddCols);
     auto band = [&](int k, int n) {
-        for (int64_t g = 2 + k; g <= lastRow; g += n) {
+        const RowBlock r = BandBlock(2, lastRow + 1, k, n);
+        for (int64_t g = r.begin; g < r.end; ++g) {
             ReduceRow(src.row(2 * g - 2), src.row(2 * g - 1), dst.row(g), 2, lastCol);
             if (copy)
                 std::copy(dst.row(g) + 2, dst.row(g) + lastCol + 1, copy->row(g) + 2);
@@ -260,7 +279,8 @@ void EdfExpand(EdfContext& ctx, EdfLevel coarse, EdfLevel fine)
     const int64_t lastRow = std::min<int64_t>(LastKept(fine.h, fine.oddRows), 2 * coarse.h - 5);
     const int64_t lastCol = std::min<int64_t>(LastKept(fine.w, fine.oddCols), 2 * coarse.w - 5);
     auto band = [&](int k, int n) {
-        for (int64_t r = 2 + k; r <= lastRow; r += n)
+        const RowBlock rows = BandBlock(2, lastRow + 1, k, n);
+        for (int64_t r = rows.begin; r < rows.end; ++r)
             ExpandRow(coarse.row(r / 2 + 1), fine.row(r), 2, lastCol);
     };
     ctx.bands.run(EdfTaskExpand, EdfLevelBands(ctx, fine), band);
@@ -270,7 +290,8 @@ void EdfExpand(EdfContext& ctx, EdfLevel coarse, EdfLevel fine)
 void EdfDetail(EdfContext& ctx, EdfLevel level, EdfLevel expanded, bool squared)
 {
     auto band = [&](int k, int n) {
-        for (int64_t y = 1 + k; y < level.h - 1; y += n)
+        const RowBlock r = BandBlock(1, level.h - 1, k, n);
+        for (int64_t y = r.begin; y < r.end; ++y)
             DetailRow(level.row(y), expanded.row(y - 1), expanded.row(y), expanded.row(y + 1),
                       level.w, squared);
     };
@@ -310,7 +331,8 @@ void EdfDetailFromCoarse(EdfContext& ctx, EdfLevel level, EdfLevel coarse, bool 
                 dst[x] = dst[lastCol];
             return dst;
         };
-        for (int64_t y = 1 + k; y < level.h - 1; y += n) {
+        const RowBlock r = BandBlock(1, level.h - 1, k, n);
+        for (int64_t y = r.begin; y < r.end; ++y) {
             const int32_t* up = expandedRow(y - 1);
             const int32_t* mid = expandedRow(y);
             const int32_t* down = expandedRow(y + 1);
@@ -326,7 +348,8 @@ void EdfBlurBinomial(EdfContext& ctx, EdfLevel src, EdfLevel dst)
     const int64_t lastRow = LastKept(dst.h, dst.oddRows);
     const int64_t lastCol = LastKept(dst.w, dst.oddCols);
     auto band = [&](int k, int n) {
-        for (int64_t y = 2 + k; y <= lastRow; y += n)
+        const RowBlock r = BandBlock(2, lastRow + 1, k, n);
+        for (int64_t y = r.begin; y < r.end; ++y)
             BinomialRow(src.row(y - 1), src.row(y), src.row(y + 1), dst.row(y), 2, lastCol);
     };
     ctx.bands.run(EdfTaskExpand, EdfLevelBands(ctx, dst), band);
