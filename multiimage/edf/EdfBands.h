@@ -62,7 +62,7 @@ public:
 
     // Runs fn(band, bandCount) on `bands` band threads (at most count()) and
     // waits for all of them; with fewer than 2 the calling thread runs
-    // fn(0, 1) itself. Each band handles rows band, band + n, band + 2n, ...
+    // fn(0, 1) itself. fn decides which rows band k of n handles.
     template <class F> void run(EdfTaskCode code, int bands, F& fn)
     {
         if (bands > count_)

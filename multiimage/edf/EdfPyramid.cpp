@@ -30,22 +30,30 @@ void ZeroPlane(EdfContext& ctx, int32_t id)
     FillWords(ctx, id, 0);
 }
 
-// Sums of energy x detail and of energy; the sums saturate instead of
-// wrapping when a long stack of strong edges would pass the int32 range.
+// Sums of weight x detail and of weights, the detail kept in its fixed point
+// (times 16) so that the mean detail comes back whole. The weight is the grey
+// energy / 16 plus one: never 0, so that a detail of a channel where the grey
+// image is flat (a pure colour edge) is kept rather than dropped, and small
+// enough that a stack of strong edges rarely reaches the int32 range; the sums
+// saturate instead of wrapping when it does.
 ORB_VECTOR_CLONES void AccumulateRange(int32_t* sum, int32_t* weight, const int32_t* energy,
                                        const int32_t* detail, int64_t n)
 {
     for (int64_t i = 0; i < n; ++i) {
-        const int64_t s = int64_t(sum[i]) + int64_t(energy[i]) * (detail[i] >> 4);
-        sum[i] = SaturatedInt32(s);
-        weight[i] = SaturatedInt32(int64_t(weight[i]) + energy[i]);
+        const int64_t w = int64_t(energy[i] >> 4) + 1;
+        sum[i] = SaturatedInt32(int64_t(sum[i]) + w * detail[i]);
+        weight[i] = SaturatedInt32(int64_t(weight[i]) + w);
     }
 }
 
-ORB_VECTOR_CLONES void ShiftedCopy(const int32_t* src, int32_t* dst, int64_t n)
+// The weighted mean detail times cf / 100, rounded to the nearest value.
+int64_t MeanDetail(int64_t sum, int64_t weight, int64_t cf)
 {
-    for (int64_t i = 0; i < n; ++i)
-        dst[i] = src[i] >> 4;
+    if (weight <= 0)
+        return 0;
+    const int64_t num = sum * cf;
+    const int64_t den = weight * 100;
+    return num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
 }
 
 // The expansion of `coarse` blurred with the binomial, at the layout of level kFine.
@@ -171,9 +179,11 @@ void EdfAccumulateFrame(EdfContext& ctx, int32_t frame)
         const int32_t* e = energyPyramid.words();
         EdfRunFlat(ctx, EdfTaskAccumulateLevel, levelWords, [&](int64_t begin, int64_t end) {
             AccumulateRange(acc + begin, acc + 2 * z + begin, e + begin, pyr + begin, end - begin);
-            if (last)
-                ShiftedCopy(pyr + z + begin, acc + z + begin, end - begin);
         });
+        // The last frame's Gaussian levels, the residual at L + 1 included:
+        // the reconstruction starts from the residual.
+        if (last)
+            std::memcpy(acc + z, pyr + z, size_t(z) * sizeof(int32_t));
         int32_t* sum = sums[c].words();
         int32_t* weight = weights[c].words();
         const int32_t* e0 = energy.words();
@@ -209,17 +219,17 @@ void EdfReconstructPyramid(EdfContext& ctx, int32_t brightness, int32_t foregrou
             std::memcpy(work.words(), pyramid.words(), size_t(ctx.planeBytes));
             int32_t* p = work.words();
 
-            // Coarsest level: its Gaussian scaled by the background factor plus the mean detail.
+            // The residual (the last frame's Gaussian at L + 1) scaled by the
+            // background factor, then every level from the coarser one: the
+            // mean detail plus the blurred expansion, all times 16. With the
+            // factors at 100 a level comes back exactly as it went in.
             {
-                const int64_t begin = g.offset[levels];
-                const int64_t end = begin + int64_t(g.width[levels]) * g.height[levels];
-                for (int64_t i = begin; i < end; ++i) {
-                    const int32_t w = p[2 * z + i];
-                    const int32_t mean = w != 0 ? p[i] / w : 0;
-                    p[i] = int32_t(int64_t(p[z + i]) * background / 100) + mean;
-                }
+                const int64_t begin = g.offset[levels + 1];
+                const int64_t end = begin + int64_t(g.width[levels + 1]) * g.height[levels + 1];
+                for (int64_t i = begin; i < end; ++i)
+                    p[i] = int32_t(int64_t(p[z + i]) * background / 100);
             }
-            for (int k = levels; k >= 1; --k) {
+            for (int k = levels + 1; k >= 1; --k) {
                 ctx.checkRun();
                 const EdfLevel coarse = EdfPyramidLevel(ctx, p, 0, k);
                 const EdfLevel blurred =
@@ -229,26 +239,25 @@ void EdfReconstructPyramid(EdfContext& ctx, int32_t brightness, int32_t foregrou
                     const int64_t cb = EdfPyramidBackgroundFactor(background, k, levels);
                     const EdfLevel fine = EdfPyramidLevel(ctx, p, 0, k - 1);
                     const int32_t* weight = p + 2 * z + g.offset[k - 1];
-                    for (int64_t i = 0; i < fine.words(); ++i) {
-                        const int64_t q = int64_t(weight[i]) * 100 / cf;
-                        const int64_t up = cb * blurred.data[i] / 100;
-                        fine.data[i] = int32_t(q != 0 ? fine.data[i] / q + up : up);
-                    }
+                    for (int64_t i = 0; i < fine.words(); ++i)
+                        fine.data[i] = SaturatedInt32(MeanDetail(fine.data[i], weight[i], cf) +
+                                                      cb * blurred.data[i] / 100);
                 } else {
                     const EdfLevel fine = EdfBaseLevel(ctx, results[c].words());
                     const int32_t* weight = weightBase.words();
-                    for (int64_t i = 0; i < fine.words(); ++i) {
-                        const int64_t q = int64_t(weight[i]) * 100 / cf;
-                        fine.data[i] =
-                            int32_t(q != 0 ? fine.data[i] / q + blurred.data[i] : blurred.data[i]);
-                    }
+                    int32_t* f = fine.data;
+                    const int32_t* b = blurred.data;
+                    EdfRunFlat(ctx, EdfTaskExpand, fine.words(), [&](int64_t begin, int64_t end) {
+                        for (int64_t i = begin; i < end; ++i)
+                            f[i] = SaturatedInt32(MeanDetail(f[i], weight[i], cf) + b[i]);
+                    });
                 }
             }
         }
     }
     EdfPlane out(ctx, EdfPlaneResult, EdfPlane::Modified);
     const int32_t w0 = g.width[0];
-    const int64_t scale = int64_t(16) * brightness;
+    const int64_t scale = brightness;
     for (int32_t y = 0; y < ctx.paddedHeight; ++y) {
         const int64_t src = int64_t(y + 2) * w0 + 2;
         uint32_t* dst = out.pixels() + int64_t(y) * ctx.paddedWidth;

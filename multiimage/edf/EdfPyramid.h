@@ -45,9 +45,10 @@ int32_t EdfForegroundFactor(int32_t foreground, int32_t k);
 int32_t EdfPyramidBackgroundFactor(int32_t background, int32_t k, int32_t levels);
 int32_t EdfSelectionBackgroundFactor(int32_t background, int32_t k, int32_t levels);
 
-// A channel value v of the reconstruction: v * scale / 1600 in 64 bits, 0..255.
-inline uint32_t EdfOutputChannel(int64_t v, int64_t scale)
+// A channel value v of the reconstruction (times 16): v * brightness / 1600 in
+// 64 bits, rounded to the nearest level, 0..255.
+inline uint32_t EdfOutputChannel(int64_t v, int64_t brightness)
 {
-    const int64_t out = v * scale / 1600;
+    const int64_t out = (v * brightness + 800) / 1600;
     return uint32_t(out < 0 ? 0 : out > 255 ? 255 : out);
 }

@@ -70,20 +70,23 @@ ORB_VECTOR_CLONES void ExpandRow(const int32_t* coarse, int32_t* fine, int64_t f
         fine[last] = coarse[last / 2 + 1];
 }
 
-// Detail blur weights: row above 0 2 2, own row 2 4 2, row below 1 2 1.
+// The detail is taken against the same binomial 1 2 1 / 2 4 2 / 1 2 1 that the
+// reconstructions blur the expanded coarser level with: with any other blur a
+// level would not come back as it went in, and the difference (a slope of the
+// row above) adds up over the levels into a visible tone shift.
 ORB_VECTOR_CLONES void DetailRow(int32_t* level, const int32_t* up, const int32_t* mid,
                                  const int32_t* down, int64_t n, bool squared)
 {
     if (squared) {
         for (int64_t x = 1; x < n - 1; ++x) {
-            const int32_t blur = 2 * up[x] + 2 * up[x + 1] + 2 * mid[x - 1] + 4 * mid[x] +
+            const int32_t blur = up[x - 1] + 2 * up[x] + up[x + 1] + 2 * mid[x - 1] + 4 * mid[x] +
                                  2 * mid[x + 1] + down[x - 1] + 2 * down[x] + down[x + 1];
             const int32_t d = level[x] - blur / 16;
             level[x] = d * d;
         }
     } else {
         for (int64_t x = 1; x < n - 1; ++x) {
-            const int32_t blur = 2 * up[x] + 2 * up[x + 1] + 2 * mid[x - 1] + 4 * mid[x] +
+            const int32_t blur = up[x - 1] + 2 * up[x] + up[x + 1] + 2 * mid[x - 1] + 4 * mid[x] +
                                  2 * mid[x + 1] + down[x - 1] + 2 * down[x] + down[x + 1];
             level[x] -= blur / 16;
         }
@@ -98,6 +101,22 @@ ORB_VECTOR_CLONES void BinomialRow(const int32_t* up, const int32_t* mid, const 
                           2 * mid[x + 1] + down[x - 1] + 2 * down[x] + down[x + 1];
         out[x] = s / 16;
     }
+}
+
+// Band k of n takes a block of consecutive rows of [first, end). Every output
+// row depends only on the kernel's inputs, so any split gives the same result;
+// with blocks each band streams its own part of the planes once, where
+// interleaved rows had every band read the neighbouring rows of all the others
+// (and expand every coarse row again), so the work grew with the band count.
+struct RowBlock {
+    int64_t begin;
+    int64_t end;
+};
+
+RowBlock BandBlock(int64_t first, int64_t end, int k, int n)
+{
+    const int64_t rows = std::max<int64_t>(end - first, 0);
+    return {first + rows * k / n, first + rows * (k + 1) / n};
 }
 
 // Last interior row (column) that survives the margin fill of a level.
@@ -187,7 +206,8 @@ void EdfChannelToBase(EdfContext& ctx, const uint32_t* frame, EdfLevel base, int
     const int32_t hp = ctx.paddedHeight;
     const int shift = 8 * channel;
     auto band = [&](int k, int n) {
-        for (int64_t y = k; y < hp; y += n)
+        const RowBlock r = BandBlock(0, hp, k, n);
+        for (int64_t y = r.begin; y < r.end; ++y)
             ChannelRow(frame + y * wp, base.row(y + 2) + 2, wp, shift, 16);
     };
     const EdfTaskCode code = channel == 2   ? EdfTaskChannelRed
@@ -202,7 +222,8 @@ void EdfGreyToBase(EdfContext& ctx, const uint32_t* frame, EdfLevel base)
     const int32_t wp = ctx.paddedWidth;
     const int32_t hp = ctx.paddedHeight;
     auto band = [&](int k, int n) {
-        for (int64_t y = k; y < hp; y += n)
+        const RowBlock r = BandBlock(0, hp, k, n);
+        for (int64_t y = r.begin; y < r.end; ++y)
             GreyRow(frame + y * wp, base.row(y + 2) + 2, wp);
     };
     ctx.bands.run(EdfTaskGrey, ctx.bands.count(), band);
@@ -240,7 +261,8 @@ void EdfReduce(EdfContext& ctx, EdfLevel src, EdfLevel dst, const EdfLevel* copy
     const int64_t lastRow = LastKept(dst.h, dst.oddRows);
     const int64_t lastCol = LastKept(dst.w, dst.oddCols);
     auto band = [&](int k, int n) {
-        for (int64_t g = 2 + k; g <= lastRow; g += n) {
+        const RowBlock r = BandBlock(2, lastRow + 1, k, n);
+        for (int64_t g = r.begin; g < r.end; ++g) {
             ReduceRow(src.row(2 * g - 2), src.row(2 * g - 1), dst.row(g), 2, lastCol);
             if (copy)
                 std::copy(dst.row(g) + 2, dst.row(g) + lastCol + 1, copy->row(g) + 2);
@@ -257,7 +279,8 @@ void EdfExpand(EdfContext& ctx, EdfLevel coarse, EdfLevel fine)
     const int64_t lastRow = std::min<int64_t>(LastKept(fine.h, fine.oddRows), 2 * coarse.h - 5);
     const int64_t lastCol = std::min<int64_t>(LastKept(fine.w, fine.oddCols), 2 * coarse.w - 5);
     auto band = [&](int k, int n) {
-        for (int64_t r = 2 + k; r <= lastRow; r += n)
+        const RowBlock rows = BandBlock(2, lastRow + 1, k, n);
+        for (int64_t r = rows.begin; r < rows.end; ++r)
             ExpandRow(coarse.row(r / 2 + 1), fine.row(r), 2, lastCol);
     };
     ctx.bands.run(EdfTaskExpand, EdfLevelBands(ctx, fine), band);
@@ -267,7 +290,8 @@ void EdfExpand(EdfContext& ctx, EdfLevel coarse, EdfLevel fine)
 void EdfDetail(EdfContext& ctx, EdfLevel level, EdfLevel expanded, bool squared)
 {
     auto band = [&](int k, int n) {
-        for (int64_t y = 1 + k; y < level.h - 1; y += n)
+        const RowBlock r = BandBlock(1, level.h - 1, k, n);
+        for (int64_t y = r.begin; y < r.end; ++y)
             DetailRow(level.row(y), expanded.row(y - 1), expanded.row(y), expanded.row(y + 1),
                       level.w, squared);
     };
@@ -307,7 +331,8 @@ void EdfDetailFromCoarse(EdfContext& ctx, EdfLevel level, EdfLevel coarse, bool 
                 dst[x] = dst[lastCol];
             return dst;
         };
-        for (int64_t y = 1 + k; y < level.h - 1; y += n) {
+        const RowBlock r = BandBlock(1, level.h - 1, k, n);
+        for (int64_t y = r.begin; y < r.end; ++y) {
             const int32_t* up = expandedRow(y - 1);
             const int32_t* mid = expandedRow(y);
             const int32_t* down = expandedRow(y + 1);
@@ -323,7 +348,8 @@ void EdfBlurBinomial(EdfContext& ctx, EdfLevel src, EdfLevel dst)
     const int64_t lastRow = LastKept(dst.h, dst.oddRows);
     const int64_t lastCol = LastKept(dst.w, dst.oddCols);
     auto band = [&](int k, int n) {
-        for (int64_t y = 2 + k; y <= lastRow; y += n)
+        const RowBlock r = BandBlock(2, lastRow + 1, k, n);
+        for (int64_t y = r.begin; y < r.end; ++y)
             BinomialRow(src.row(y - 1), src.row(y), src.row(y + 1), dst.row(y), 2, lastCol);
     };
     ctx.bands.run(EdfTaskExpand, EdfLevelBands(ctx, dst), band);

@@ -35,7 +35,7 @@ void EdfBoxMean(EdfContext& ctx, EdfLevel src, EdfLevel dst);
 void EdfReduce(EdfContext& ctx, EdfLevel src, EdfLevel dst, const EdfLevel* copy);
 // Every pixel of the coarser level to its four pixels of the finer one.
 void EdfExpand(EdfContext& ctx, EdfLevel coarse, EdfLevel fine);
-// level minus the detail blur of the expansion / 16, or its square; ring filled.
+// level minus the binomial blur of the expansion / 16, or its square; ring filled.
 void EdfDetail(EdfContext& ctx, EdfLevel level, EdfLevel expanded, bool squared);
 // The same from the coarser level itself: its expansion into this level (with
 // the margin fill of EdfExpand) is made row by row, never as a whole plane.

@@ -61,12 +61,12 @@ ORB_VECTOR_CLONES void CombineBase(int32_t* fine, const int32_t* blurred, int64_
         fine[i] = cf * ClampValue(fine[i]) / 100 + blurred[i];
 }
 
-// Output row: v * brightness / 1600 per channel, 0..255, as (blue, green, red, flag 1).
+// Output row: v * brightness / 1600 per channel, rounded, 0..255, as (blue, green, red, flag 1).
 ORB_VECTOR_CLONES void OutputRow(const int32_t* r, const int32_t* g, const int32_t* b,
                                  uint32_t* out, int64_t n, int32_t brightness)
 {
     auto channel = [brightness](int32_t v) {
-        const int32_t o = ClampValue(v) * brightness / 1600;
+        const int32_t o = (ClampValue(v) * brightness + 800) / 1600;
         return uint32_t(o < 0 ? 0 : o > 255 ? 255 : o);
     };
     for (int64_t x = 0; x < n; ++x)
@@ -118,9 +118,11 @@ void EdfSelectFrame(EdfContext& ctx, int32_t frame)
         EdfRunFlat(ctx, EdfTaskSelectLevel, levelWords, [&](int64_t b, int64_t e) {
             SelectRange(p + b, ctx.pyramidStack ? p + 2 * z + b : nullptr, bestLevels.words() + b,
                         newPyr + b, energyPyramid.words() + b, e - b, entry, last);
-            if (lastFrame)
-                std::memcpy(p + z + b, newPyr + z + b, size_t(e - b) * sizeof(int32_t));
         });
+        // The last frame's Gaussian levels, the residual at L + 1 included:
+        // the reconstruction starts from the residual.
+        if (lastFrame)
+            std::memcpy(p + z, newPyr + z, size_t(z) * sizeof(int32_t));
         EdfRunFlat(ctx, EdfTaskSelectBase, base.words(), [&](int64_t b, int64_t e) {
             SelectRange(kept[c].words() + b, maps[c] ? maps[c]->words() + b : nullptr,
                         bestBase.words() + b, channel.words() + b, energy.words() + b, e - b, entry,
@@ -154,13 +156,18 @@ void EdfReconstructSelection(EdfContext& ctx, int32_t brightness, int32_t foregr
             std::memcpy(results[c].words(), keptBase.words(), size_t(ctx.planeBytes));
             std::memcpy(work.words(), pyramid.words(), size_t(ctx.planeBytes));
             int32_t* p = work.words();
+            // The residual (the last frame's Gaussian at L + 1, where no
+            // detail is kept) scaled by the background factor; every finer
+            // level is its kept detail plus the blurred expansion of the
+            // coarser one, so with the factors at 100 a frame fused with
+            // itself comes back exactly.
             {
-                const int64_t begin = g.offset[levels];
-                const int64_t end = begin + int64_t(g.width[levels]) * g.height[levels];
+                const int64_t begin = g.offset[levels + 1];
+                const int64_t end = begin + int64_t(g.width[levels + 1]) * g.height[levels + 1];
                 for (int64_t i = begin; i < end; ++i)
-                    p[i] += int32_t(int64_t(p[z + i]) * background / 100);
+                    p[i] = int32_t(int64_t(p[z + i]) * background / 100);
             }
-            for (int k = levels; k >= 1; --k) {
+            for (int k = levels + 1; k >= 1; --k) {
                 ctx.checkRun();
                 const EdfLevel coarse = EdfPyramidLevel(ctx, p, 0, k);
                 const EdfLevel expanded = EdfScratchLevel(ctx, expandPlane.words(), k - 1);

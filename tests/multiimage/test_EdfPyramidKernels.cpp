@@ -62,7 +62,7 @@ TEST(EdfPyramidKernels, BoxMeanOfEveryInteriorPixel)
 // of a pyramid with odd-rounded levels and the residual.
 TEST(EdfPyramidKernels, DetailFromTheCoarseLevelEqualsExpandThenDetail)
 {
-    for (const int bands : {0, 2}) {
+    for (const int bands : {0, 2, 4}) {
         Levels l(2048, 1152, bands);
         const EdfPyramidGeometry& g = l.ctx.pyramid;
         for (int k = 0; k <= g.levelCount; ++k) {
@@ -108,6 +108,37 @@ TEST(EdfPyramidKernels, ReduceTakesTruncatedMeansAndFillsTheMargin)
             ASSERT_EQ(dst[size_t(gy * cw + j)], mean(sg, sj)) << j << "," << gy;
         }
     EXPECT_EQ(dst, copy);
+}
+
+// Every row kernel gives the same planes whatever the number of bands that
+// share its rows, on the levels large enough to be split.
+TEST(EdfPyramidKernels, BandsShareTheRowsWithoutChangingTheResult)
+{
+    auto run = [](int bands) {
+        Levels l(2048, 1152, bands);
+        const EdfPyramidGeometry& g = l.ctx.pyramid;
+        std::vector<std::vector<int32_t>> out;
+        for (int k = 0; k < 2; ++k) {
+            const int32_t w = g.width[k], h = g.height[k];
+            const int32_t cw = g.width[k + 1], ch = g.height[k + 1];
+            std::vector<int32_t> level = Random(size_t(w) * h, 11 + k, 0, 4080);
+            std::vector<int32_t> coarse(size_t(cw) * ch, 0), expanded(level.size(), 0),
+                blurred(level.size(), 0);
+            const EdfLevel fine = LevelOver(level, w, h, g.oddColumns(k), g.oddRows(k));
+            const EdfLevel next = LevelOver(coarse, cw, ch, g.oddColumns(k + 1), g.oddRows(k + 1));
+            const EdfLevel ex = LevelOver(expanded, w, h, g.oddColumns(k), g.oddRows(k));
+            EdfReduce(l.ctx, fine, next, nullptr);
+            EdfExpand(l.ctx, next, ex);
+            EdfBlurBinomial(l.ctx, ex, LevelOver(blurred, w, h, g.oddColumns(k), g.oddRows(k)));
+            EdfDetailFromCoarse(l.ctx, fine, next, false);
+            for (auto* v : {&coarse, &expanded, &blurred, &level})
+                out.push_back(*v);
+        }
+        return out;
+    };
+    const auto alone = run(0);
+    EXPECT_EQ(run(2), alone);
+    EXPECT_EQ(run(4), alone);
 }
 
 } // namespace
