@@ -8,7 +8,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/WindowMessages.h"
 #include "view/ViewServices.h"
-#include "view/wnd/DragSource.h"
+#include "ui/widgets/DragSource.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/SaveViews.h"
 #include "view/wnd/ScopeFrame.h"
