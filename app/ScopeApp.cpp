@@ -1271,8 +1271,7 @@ void CScopeApp::StartDatabaseSession()
     windows.openImage = [this](const QString& path) { OpenDocumentFile(path); };
     windows.openRecordImage = [this](const QString& path, const QString& blobId,
                                      const QString& fileName) {
-        if (CScopeFrame* frame = OpenDocumentFile(path); frame && frame->view())
-            frame->view()->SetDatabaseKey(blobId, fileName);
+        OpenRecordImage(m_frame.data(), path, blobId, fileName);
     };
     InstallDatabaseWindowHooks(hooks, std::move(windows));
     SetDbUiHooks(std::move(hooks));
