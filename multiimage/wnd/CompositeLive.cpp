@@ -122,6 +122,21 @@ void CDialogColorComposite::StopLive()
     }
 }
 
+void CDialogColorComposite::CloseForLostSource()
+{
+    if (m_mode != LiveMode)
+        return;
+    StopLive();
+    {
+        std::lock_guard guard(lock());
+        m_liveTint.reset(); // nothing more to capture
+    }
+    m_live.cameraExposure = false;
+    m_live.readExposure = nullptr;
+    m_live.applyExposure = nullptr;
+    close();
+}
+
 void CDialogColorComposite::SelectPendingLiveChannel()
 {
     const CompositeChannel* pending = nullptr;

@@ -68,6 +68,11 @@ public:
     ~CDialogColorComposite() override;
 
     Mode mode() const { return m_mode; }
+    // Live: the capture source whose frames it takes.
+    uint64_t liveCaptureHandle() const { return m_live.captureHandle; }
+    // Live: the source is about to go. Its frames and its camera are let go at once, and the
+    // window closes (it is deleted from the event loop, so a dialog it runs ends first).
+    void CloseForLostSource();
     // Under lock() in live mode.
     const CompositeModel& model() const { return m_model; }
     std::mutex& lock() const;

@@ -279,6 +279,45 @@ TEST(ColorComposite, LiveRowDragCarriesAnOwnCopyOfItsCapturedFrame)
     CloseAndDrain(dlg);
 }
 
+TEST(ColorComposite, ALostLiveSourceLeavesNothingToCaptureAndCloses)
+{
+    constexpr int W = 4, H = 2;
+    Owner owner;
+    int cameraCalls = 0;
+    CompositeLiveSource source;
+    source.width = W;
+    source.height = H;
+    source.cameraExposure = true;
+    source.readExposure = [&](int32_t&, uint32_t&, uint32_t&) { return ++cameraCalls > 0; };
+    source.applyExposure = [&](int32_t, uint32_t, uint32_t) { ++cameraCalls; };
+    CDialogColorComposite* dlg =
+        CDialogColorComposite::StartLive(nullptr, owner.window.handle(), source);
+    ASSERT_TRUE(dlg);
+    CompositePreset preset;
+    preset.name = u"one";
+    preset.brightness = preset.contrast = preset.gamma = 50;
+    preset.channels = {{0x00FF00, 50, 50, 50, 0, 0, 0, 0, 0, 0, u""}};
+    dlg->SetPresets({preset});
+    dlg->ApplyPreset(0);
+    const int callsBefore = cameraCalls;
+
+    dlg->CloseForLostSource();
+    TesvikFrame f;
+    f.width = W;
+    f.height = H;
+    f.stride = TesvikStride24(W);
+    f.pixels.assign(size_t(f.stride) * H, 90);
+    CDialogColorComposite::CompositeLiveFrameCallback(dlg, &f);
+    EXPECT_EQ(f.pixels[1], 90) << "a frame was tinted after the source was let go";
+    dlg->OnChannelCommand();
+    EXPECT_EQ(dlg->FrameForDrag(0), nullptr);
+    EXPECT_EQ(cameraCalls, callsBefore) << "the camera was asked after it was let go";
+    Drain();
+    EXPECT_FALSE(CDialogColorComposite::AnyOpen());
+    ASSERT_FALSE(owner.notices.empty());
+    EXPECT_EQ(owner.notices.back(), 2);
+}
+
 TEST(DialogSelectColor, FixedColoursAndDyeName)
 {
     struct Case {
