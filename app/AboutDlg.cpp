@@ -3,7 +3,7 @@
 
 #include "app/OemConfig.h"
 #include "platform/i18n/I18n.h"
-#include "view/wnd/DragSource.h"
+#include "ui/widgets/DragSource.h"
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>

@@ -4,6 +4,7 @@
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
+#include "app/RecordReportPage.h"
 #include "db/DbConnectionString.h"
 #include "db/DbSession.h"
 #include "db/DbUi.h"
@@ -14,11 +15,14 @@
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -68,20 +72,26 @@ void InstallDatabaseWindowHooks(DbUiHooks& hooks, DatabaseWindowsContext context
         frameHooks.openRecordImage = context.openRecordImage;
         frameHooks.decodeThumbnail = &DecodeThumbnail;
         frameHooks.statusChanged = [main] { main->UpdateImageStatusPanes(); };
-        // Reports of a record's images go the image windows' way, without measurement tables:
-        // the shapes stored in a file are not drawn outside a window.
+        // Reports of a record's images go the image windows' way: each picture with the shapes
+        // saved in its file drawn in, and their measurement rows.
         frameHooks.reportTemplates = [] {
             const ViewServices& s = TheViewServices();
             return s.reportTemplates ? s.reportTemplates() : QStringList();
         };
-        frameHooks.createReport = [main](std::vector<QImage> images, const QString& name) {
+        frameHooks.createReport = [main](std::vector<DbStoredFile> files, const QString& name) {
             const ViewServices& s = TheViewServices();
-            if (!s.createReport)
-                return;
             ReportData data;
-            data.tables.resize(images.size());
-            data.images = std::move(images);
-            s.createReport(std::move(data), name, main);
+            for (const DbStoredFile& file : files)
+                if (std::optional<RecordReportPage> page =
+                        MakeRecordReportPage(file.name, file.bytes, !s.astronomy, s.profile)) {
+                    data.images.push_back(std::move(page->image));
+                    data.tables.push_back(std::move(page->table));
+                }
+            if (data.images.empty())
+                return false;
+            if (s.createReport)
+                s.createReport(std::move(data), name, main);
+            return true;
         };
         // Later, from the main window: a changed date layout replaces the frame that asked.
         frameHooks.options = [main] {
@@ -113,6 +123,20 @@ void InstallDatabaseWindowHooks(DbUiHooks& hooks, DatabaseWindowsContext context
             return std::nullopt;
         return text;
     };
+}
+
+CScopeView* OpenRecordImage(CMainFrame* main, const QString& path, const QString& blobId,
+                            const QString& fileName)
+{
+    if (!main)
+        return nullptr;
+    ViewServices& s = TheViewServices();
+    const QScopedValueRollback keepRecent(s.addRecentFile, {});
+    CScopeFrame* frame = main->OnOpenPath(path);
+    if (!frame || !frame->view() || !frame->view()->image())
+        return nullptr;
+    frame->view()->SetDatabaseKey(blobId, fileName);
+    return frame->view();
 }
 
 bool OnDatabaseMenuCommand(uint32_t id, CMainFrame* frame)

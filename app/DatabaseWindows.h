@@ -7,6 +7,7 @@
 #include <functional>
 
 class CMainFrame;
+class CScopeView;
 class RegistryProfile;
 struct DbUiHooks;
 
@@ -23,6 +24,13 @@ struct DatabaseWindowsContext {
 
 // Fills the hooks that open and close the browser frame and ask for a password.
 void InstallDatabaseWindowHooks(DbUiHooks& hooks, DatabaseWindowsContext context);
+
+// Opens a record's image from its private copy at path in a new image window bound to the
+// stored image: the window is titled by the record's file name and saves into the record, and
+// the copy, which the program removes when it ends, stays out of the recent files. Null when
+// the copy does not open.
+CScopeView* OpenRecordImage(CMainFrame* main, const QString& path, const QString& blobId,
+                            const QString& fileName);
 
 // The Database menu's dialogs (New..., Connect..., Options...): true when id is one of them
 // and it ran.

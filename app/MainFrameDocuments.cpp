@@ -24,7 +24,7 @@
 #include "view/DocumentTitle.h"
 #include "view/MetafileRender.h"
 #include "view/ViewGeometry.h"
-#include "view/wnd/DragSource.h"
+#include "ui/widgets/DragSource.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/SaveViews.h"
 #include "view/wnd/ScopeFrame.h"

@@ -525,6 +525,21 @@ std::optional<ProfileShape> ProfileShapeOf(MeasureController& c)
     return shape;
 }
 
+ReportTable MeasureReportTable(const MeasureController& c)
+{
+    // Every row the list shows for each layer, cells by layout position.
+    MeasureTable table = BuildAllTableRows(c, LiveListLayout());
+    ReportTable report;
+    report.calibrated = table.calibrated;
+    report.rows.reserve(table.rows.size());
+    for (MeasureTableRow& row : table.rows) {
+        ReportRow& cells = report.rows.emplace_back();
+        for (int32_t k = 0; k < kReportPositions && k < kListSlots; ++k)
+            cells[size_t(k)] = std::move(row.cells[size_t(k)]);
+    }
+    return report;
+}
+
 void AttachMeasureController(CScopeView* view)
 {
     if (!view || MeasureControllerOfView(view))
@@ -561,19 +576,7 @@ void AttachMeasureController(CScopeView* view)
     link.setPixelSource = [ctl](const PackedDib* image) { ctl->SetPixelSource(image); };
     link.offsetAllShapes = [ctl](int32_t dx, int32_t dy) { ctl->OffsetAllShapes(dx, dy); };
     link.shapeCount = [ctl] { return ctl->CountShapes(); };
-    link.reportTable = [ctl] {
-        // Every row the list shows for each layer, cells by layout position.
-        MeasureTable table = BuildAllTableRows(*ctl, LiveListLayout());
-        ReportTable report;
-        report.calibrated = table.calibrated;
-        report.rows.reserve(table.rows.size());
-        for (MeasureTableRow& row : table.rows) {
-            ReportRow& cells = report.rows.emplace_back();
-            for (int32_t k = 0; k < kReportPositions && k < kListSlots; ++k)
-                cells[size_t(k)] = std::move(row.cells[size_t(k)]);
-        }
-        return report;
-    };
+    link.reportTable = [ctl] { return MeasureReportTable(*ctl); };
     link.draw = [view, ctl](QPainter& painter, const ViewTransform& t) {
         DrawMeasurements(*view, *ctl, painter, t);
     };

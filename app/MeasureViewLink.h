@@ -14,6 +14,9 @@ class MeasureController;
 
 // Makes the view's controller and fills the view's MeasurementLink (once per view).
 void AttachMeasureController(CScopeView* view);
+// The measurement list's rows of every layer of a controller, cells by layout position, as
+// reports take them.
+ReportTable MeasureReportTable(const MeasureController& c);
 // The controller of a view (null before it is attached).
 MeasureController* MeasureControllerOfView(const CScopeView* view);
 // The one selected line or polyline of the current layer as the line profile walks it (it

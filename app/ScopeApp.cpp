@@ -78,7 +78,7 @@
 #include "view/GridLines.h"
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
-#include "view/wnd/DragSource.h"
+#include "ui/widgets/DragSource.h"
 #include "view/wnd/GridPage.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
@@ -1277,8 +1277,7 @@ void CScopeApp::StartDatabaseSession()
     windows.openImage = [this](const QString& path) { OpenDocumentFile(path); };
     windows.openRecordImage = [this](const QString& path, const QString& blobId,
                                      const QString& fileName) {
-        if (CScopeFrame* frame = OpenDocumentFile(path); frame && frame->view())
-            frame->view()->SetDatabaseKey(blobId, fileName);
+        OpenRecordImage(m_frame.data(), path, blobId, fileName);
     };
     InstallDatabaseWindowHooks(hooks, std::move(windows));
     SetDbUiHooks(std::move(hooks));

@@ -39,6 +39,13 @@ QString DocumentTitle(const QString& path, bool isUrl, bool modified)
     return name;
 }
 
+QString DatabaseDocumentTitle(const QString& fileName, bool modified)
+{
+    if (fileName.isEmpty())
+        return {};
+    return u'*' + fileName + (modified ? QStringLiteral("*") : QString());
+}
+
 QString AutoDocumentName(uint32_t number)
 {
     return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));

@@ -14,5 +14,10 @@ bool IsUrlPath(const QString& path);
 // follows the last "/" or "\". A "*" is appended when modified.
 QString DocumentTitle(const QString& path, bool isUrl, bool modified);
 
+// The window title of an image taken from a database record: the record's file name with "*"
+// in front, so that it cannot be taken for a file on disk ("*" appended as well when modified);
+// empty when the record names no file.
+QString DatabaseDocumentTitle(const QString& fileName, bool modified);
+
 // The name of a new unnamed document: "%04u" of the auto-name number.
 QString AutoDocumentName(uint32_t number);

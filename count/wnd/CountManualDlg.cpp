@@ -14,7 +14,7 @@
 #include "ui/widgets/DialogLayout.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewServices.h"
-#include "view/wnd/DragSource.h"
+#include "ui/widgets/DragSource.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QCheckBox>

@@ -23,6 +23,13 @@ class QTableView;
 class QTimer;
 class RegistryProfile;
 
+// A record's stored image file as a report takes it: its name, which tells its format, and its
+// bytes as they are kept, with the measurements saved in them.
+struct DbStoredFile {
+    QString name;
+    QByteArray bytes;
+};
+
 struct DbFrameHooks {
     RegistryProfile* profile = nullptr;
     // The program's temporary folder: images taken out of the database are written below it.
@@ -40,9 +47,10 @@ struct DbFrameHooks {
     std::function<void()> options;
     // The counts or the page changed: the main window's status panes show them again.
     std::function<void()> statusChanged;
-    // The report templates, and a report of images from one (empty name: the default one).
+    // The report templates, and a report from one (empty name: the default one) of a record's
+    // stored image files; false when none of them is an image.
     std::function<QStringList()> reportTemplates;
-    std::function<void(std::vector<QImage> images, const QString& templateName)> createReport;
+    std::function<bool(std::vector<DbStoredFile> files, const QString& templateName)> createReport;
 };
 
 class CDbFrame : public QWidget, public CommandTarget {

@@ -58,7 +58,7 @@ void CDbFrame::copyRecords()
 bool CDbFrame::canMakeReport() const
 {
     const std::vector<int> rows = selectedRows();
-    return m_hooks.createReport && m_hooks.decodeThumbnail && rows.size() == 1 &&
+    return m_hooks.createReport && rows.size() == 1 &&
            !m_model->recordImages(rows.front()).isEmpty();
 }
 
@@ -66,7 +66,7 @@ void CDbFrame::makeReport(const QString& templateName)
 {
     if (!canMakeReport())
         return;
-    std::vector<QImage> images;
+    std::vector<DbStoredFile> files;
     {
         DbWaitCursor wait;
         const QString ids = m_model->recordImages(selectedRows().front());
@@ -74,19 +74,14 @@ void CDbFrame::makeReport(const QString& templateName)
             DbImageBlob blob;
             blob.id = id;
             ReadDbBlob(m_db, blob);
-            if (!blob.hasData())
-                continue;
-            QImage image = m_hooks.decodeThumbnail(QByteArray::fromRawData(
-                reinterpret_cast<const char*>(blob.data.get()), qsizetype(blob.size)));
-            if (!image.isNull())
-                images.push_back(image.copy());
+            if (blob.hasData())
+                files.push_back({blob.fileName.isEmpty() ? id : blob.fileName,
+                                 QByteArray(reinterpret_cast<const char*>(blob.data.get()),
+                                            qsizetype(blob.size))});
         }
     }
-    if (images.empty()) {
+    if (files.empty() || !m_hooks.createReport(std::move(files), templateName))
         ShowDbMessage(Tr("ids_erropenfile"));
-        return;
-    }
-    m_hooks.createReport(std::move(images), templateName);
 }
 
 void CDbFrame::addRecordItems(QMenu& menu)

@@ -6,6 +6,8 @@
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/DragSource.h"
+#include "ui/widgets/ListCtrlCy.h"
 
 #include <QApplication>
 
@@ -120,6 +122,21 @@ void CDialogColorComposite::StopLive()
     }
 }
 
+void CDialogColorComposite::CloseForLostSource()
+{
+    if (m_mode != LiveMode)
+        return;
+    StopLive();
+    {
+        std::lock_guard guard(lock());
+        m_liveTint.reset(); // nothing more to capture
+    }
+    m_live.cameraExposure = false;
+    m_live.readExposure = nullptr;
+    m_live.applyExposure = nullptr;
+    close();
+}
+
 void CDialogColorComposite::SelectPendingLiveChannel()
 {
     const CompositeChannel* pending = nullptr;
@@ -136,4 +153,29 @@ void CDialogColorComposite::SelectPendingLiveChannel()
     if (pending && m_applyExposure && m_live.cameraExposure && pending->exposureValid() &&
         m_live.applyExposure)
         m_live.applyExposure(pending->autoExposure, pending->exposureTime, pending->gain);
+}
+
+PackedDibPtr CDialogColorComposite::FrameForDrag(int row) const
+{
+    if (m_mode != LiveMode)
+        return nullptr;
+    const int index = ChannelOfRow(row);
+    if (index < 0)
+        return nullptr;
+    // The worker may be composing from the same frame: the copy is taken under the lock.
+    std::lock_guard guard(lock());
+    const CompositeChannel& c = m_model.channels[size_t(index)];
+    return c.pending() ? nullptr : CopyDib(c.image);
+}
+
+void CDialogColorComposite::OnBeginDrag(int row)
+{
+    const PackedDibPtr frame = FrameForDrag(row);
+    if (!frame)
+        return;
+    // The row as it looks in the list goes with the cursor.
+    QPixmap picture;
+    if (QTreeWidgetItem* item = m_list->topLevelItem(row))
+        picture = m_list->viewport()->grab(m_list->visualItemRect(item));
+    StartImageDrag(m_list, frame.get(), picture);
 }

@@ -80,7 +80,7 @@ QPointer<CDialogColorComposite>& CDialogColorComposite::Slot(Mode mode)
     return mode == ImageMode ? image : live;
 }
 
-std::mutex& CDialogColorComposite::lock()
+std::mutex& CDialogColorComposite::lock() const
 {
     return liveLock;
 }
@@ -242,6 +242,8 @@ void CDialogColorComposite::BuildWindow()
     m_list->setColumnWidth(0, ScaleDpiX(c0));
     m_list->setColumnWidth(1, ScaleDpiX(c1));
     m_list->setToolTipProvider([this](int row) { return GetItemTip(row); });
+    if (!image)
+        m_list->setBeginDrag([this](int row) { OnBeginDrag(row); });
     left->addWidget(m_list, 1);
 
     auto* buttonRow = new QHBoxLayout;

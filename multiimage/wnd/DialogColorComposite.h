@@ -68,9 +68,14 @@ public:
     ~CDialogColorComposite() override;
 
     Mode mode() const { return m_mode; }
+    // Live: the capture source whose frames it takes.
+    uint64_t liveCaptureHandle() const { return m_live.captureHandle; }
+    // Live: the source is about to go. Its frames and its camera are let go at once, and the
+    // window closes (it is deleted from the event loop, so a dialog it runs ends first).
+    void CloseForLostSource();
     // Under lock() in live mode.
     const CompositeModel& model() const { return m_model; }
-    std::mutex& lock();
+    std::mutex& lock() const;
     const std::vector<CompositePreset>& presets() const { return m_presets; }
     CListCtrlEx* channelList() const { return m_list; }
     QComboBox* sourceCombo() const { return m_source; }
@@ -97,6 +102,11 @@ public:
     // management dialog).
     void SetPresets(std::vector<CompositePreset> presets) { m_presets = std::move(presets); }
     QString GetItemTip(int row) const;
+    // Live: a copy of a row's captured frame as a drag carries it; null for a pending row.
+    PackedDibPtr FrameForDrag(int row) const;
+    // Live: a row dragged out of the list offers a copy of its frame to any drop target that
+    // takes images (the main window opens it as a new image).
+    void OnBeginDrag(int row);
     // Builds the preset menu as it opens.
     void BuildPresetMenu(QMenu* menu);
     // Live: the frame hook of the capture library.

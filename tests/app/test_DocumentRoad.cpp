@@ -1,5 +1,6 @@
 // The main frame's document road: open or activate, drops, command routing, the zoom box and
 // closing modified images.
+#include "app/DatabaseWindows.h"
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/MdiTabGroups.h"
@@ -7,8 +8,8 @@
 #include "image/SaveState.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/DragSource.h"
 #include "view/ViewServices.h"
-#include "view/wnd/DragSource.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/SaveViews.h"
 #include "view/wnd/ScopeFrame.h"
@@ -165,6 +166,33 @@ TEST_F(DocumentRoad, OpenActivateAndMissingFiles)
     emit frame->zoomBox()->lineEdit()->returnPressed();
     EXPECT_EQ(first->view()->zoom(), (ZoomRatio{2500, 1000}));
     EXPECT_EQ(frame->zoomText(), QStringLiteral("250%"));
+}
+
+TEST_F(DocumentRoad, ARecordsImageOpensUnderTheRecordsNameAndStaysOutOfRecentFiles)
+{
+    QStringList recent;
+    TheViewServices().addRecentFile = [&](const QString& p) { recent << p; };
+    // The database frame's private copy of a stored "O'Brien.png".
+    const QString copy = image("O_Brien.png");
+    CScopeView* view =
+        OpenRecordImage(frame.get(), copy, QStringLiteral("5f0c"), QStringLiteral("O'Brien.png"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->frame()->windowTitle(), QStringLiteral("*O'Brien.png"));
+    EXPECT_EQ(view->DatabaseBlobId(), QStringLiteral("5f0c"));
+    EXPECT_TRUE(recent.isEmpty());
+    // Files the user opens still go to the list.
+    ASSERT_NE(frame->OnOpenPath(image("plain.png")), nullptr);
+    EXPECT_EQ(recent, QStringList{dir.filePath(QStringLiteral("plain.png"))});
+    // A copy that is no image opens nothing.
+    const QString broken = dir.filePath(QStringLiteral("broken.png"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("image of O'Brien");
+    f.close();
+    EXPECT_EQ(OpenRecordImage(frame.get(), broken, QStringLiteral("77aa"), QStringLiteral("x.png")),
+              nullptr);
+    Drain();
+    EXPECT_EQ(windows(), 2);
 }
 
 TEST_F(DocumentRoad, DropsOpenImagesAndRefuseWhatTheEditionDoesNot)

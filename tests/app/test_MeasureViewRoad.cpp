@@ -2,6 +2,7 @@
 // a drag with the select tool, then the shapes stored in a ".tft" and a ".msm" and read back.
 #include "app/MeasureHostLink.h"
 #include "app/MeasureViewLink.h"
+#include "app/RecordReportPage.h"
 #include "app/ViewDependentPanes.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
@@ -30,8 +31,11 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -703,6 +707,65 @@ TEST_F(MeasureViewRoad, ShapesMeasureThePixelsOfTheirImage)
     EXPECT_EQ(st.minimum, 254);
     EXPECT_DOUBLE_EQ(st.mean, 254);
     view->SetModified(false, false);
+}
+
+// A record's stored image file reports as its window would: the shapes saved in the file drawn
+// in and the same measurement rows. A line from (10, 20) to (40, 60) is 50 pixels long.
+TEST_F(MeasureViewRoad, AStoredFileReportsItsSavedShapesAsItsWindowDoes)
+{
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    ASSERT_NE(c, nullptr);
+    c->AddLayer()->AddShape(std::make_unique<Rect>(RectLine, RECT{10, 20, 40, 60}));
+    const std::vector<uint8_t> blob = view->MeasurementBlob().value();
+    ImageSaveInfo info{};
+    info.measureBlob = const_cast<uint8_t*>(blob.data());
+    info.measureBlobSize = uint32_t(blob.size());
+    ASSERT_NE(Imgora_Save(file("stored.tft").toStdU16String().c_str(), view->image(), &info), 0);
+    view->SetModified(false, false);
+    auto bytesOf = [this](const char* name) {
+        QFile f(file(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray stored = bytesOf("stored.tft");
+    ASSERT_FALSE(stored.isEmpty());
+
+    const std::optional<RecordReportPage> page =
+        MakeRecordReportPage(QStringLiteral("stored.tft"), stored, true, nullptr);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->image.size(), QSize(160, 120));
+    ASSERT_FALSE(page->table.rows.empty());
+    const ReportRow& first = page->table.rows.front();
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const QString& cell) {
+        bool number = false;
+        return cell.toDouble(&number) == 50 && number;
+    })) << "no cell holds the line's length";
+    const ReportTable window = Open(file("stored.tft"))->CollectMeasurements();
+    ASSERT_EQ(page->table.rows.size(), window.rows.size());
+    for (size_t r = 0; r < window.rows.size(); ++r)
+        EXPECT_EQ(page->table.rows[r], window.rows[r]) << "row " << r;
+    EXPECT_EQ(page->table.calibrated, window.calibrated);
+    // The line is drawn over the picture; away from it the picture is the file's (30, 60, 90).
+    const QColor picture(90, 60, 30);
+    EXPECT_NE(page->image.pixelColor(25, 40), picture);
+    EXPECT_EQ(page->image.pixelColor(150, 110), picture);
+
+    // A file without measurements, the astronomy edition's report, and bytes that are no image.
+    const size_t controllers = MeasureHost().controllers.size();
+    ASSERT_TRUE(MakeRecordReportPage(QStringLiteral("stored.tft"), stored, true, nullptr));
+    EXPECT_EQ(MeasureHost().controllers.size(), controllers) << "a report's controller stayed";
+    const std::optional<RecordReportPage> plain =
+        MakeRecordReportPage(QStringLiteral("cells.png"), bytesOf("cells.png"), true, nullptr);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->table.rows.empty());
+    EXPECT_EQ(plain->image.pixelColor(25, 40), picture);
+    const std::optional<RecordReportPage> astro =
+        MakeRecordReportPage(QStringLiteral("stored.tft"), stored, false, nullptr);
+    ASSERT_TRUE(astro);
+    EXPECT_TRUE(astro->table.rows.empty());
+    EXPECT_EQ(astro->image.pixelColor(25, 40), picture);
+    EXPECT_FALSE(MakeRecordReportPage(QStringLiteral("O'Brien.tif"), QByteArray("image of O'Brien"),
+                                      true, nullptr));
 }
 
 // A window without an image of its own (the browser) empties what the panes showed of the last

@@ -253,16 +253,17 @@ TEST_P(LiveUiBrowserTest, CopyReportAndStatusPanes)
     EnterRecord(Q("O'Brien"), Q("3"), Q(""));
     EnterRecord(Q("tab\there"), Q("1"), Q(""));
     EnterRecord(Q("third"), Q("2"), Q(""));
-    QByteArrayList decoded;
+    QByteArrayList handed;
     std::vector<std::pair<size_t, QString>> reports;
+    bool readable = true;
     frame = OpenFrame(*db, [&](DbFrameHooks& h) {
-        h.decodeThumbnail = [&](const QByteArray& bytes) {
-            decoded << QByteArray(bytes.constData(), bytes.size());
-            return QImage(4, 3, QImage::Format_RGB32);
-        };
         h.reportTemplates = [] { return QStringList{Q("a.docx"), Q("b.xlsx")}; };
-        h.createReport = [&](std::vector<QImage> images, const QString& name) {
-            reports.emplace_back(images.size(), name);
+        // The report gets the stored files as they are: their measurements come with them.
+        h.createReport = [&](std::vector<DbStoredFile> files, const QString& name) {
+            for (const DbStoredFile& f : files)
+                handed << f.name.toUtf8() + '|' + f.bytes;
+            reports.emplace_back(files.size(), name);
+            return readable;
         };
     });
     ASSERT_EQ(frame->model()->rowCount(), 3);
@@ -303,8 +304,13 @@ TEST_P(LiveUiBrowserTest, CopyReportAndStatusPanes)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0], std::make_pair(size_t(1), QString()));
     EXPECT_EQ(reports[1], std::make_pair(size_t(1), Q("b.xlsx")));
-    ASSERT_FALSE(decoded.isEmpty());
-    EXPECT_EQ(decoded.front(), QByteArray("image of O'Brien"));
+    ASSERT_FALSE(handed.isEmpty());
+    EXPECT_EQ(handed.front(), QByteArray("O'Brien.tif|image of O'Brien"));
+    // Files that hold no image say so.
+    ui->messages.clear();
+    readable = false;
+    ASSERT_TRUE(frame->OnCommand(31516));
+    EXPECT_EQ(ui->messages, QStringList{Text("ids_erropenfile")});
 
     // The panes follow a find.
     QComboBox* column = frame->findColumnCombo();

@@ -88,6 +88,20 @@ QString CListCtrlEx::ToolTipAt(const QPoint& viewportPos) const
     return m_provider(indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)));
 }
 
+void CListCtrlEx::setBeginDrag(std::function<void(int row)> beginDrag)
+{
+    m_beginDrag = std::move(beginDrag);
+    setDragEnabled(m_beginDrag != nullptr);
+    setDragDropMode(m_beginDrag ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+}
+
+void CListCtrlEx::startDrag(Qt::DropActions)
+{
+    // The owner knows what a row carries; the list's own item data never leaves it.
+    if (QTreeWidgetItem* item = currentItem(); item && m_beginDrag)
+        m_beginDrag(indexOfTopLevelItem(item));
+}
+
 bool CListCtrlEx::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {

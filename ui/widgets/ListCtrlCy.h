@@ -29,10 +29,15 @@ public:
     void setToolTipProvider(std::function<QString(int row)> provider);
     // The tooltip of the item at a viewport point; empty when there is none.
     QString ToolTipAt(const QPoint& viewportPos) const;
+    // Rows may be dragged out: a drag begun on a row hands its index to the owner, which
+    // starts the drag of its own data (or nothing).
+    void setBeginDrag(std::function<void(int row)> beginDrag);
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     std::function<QString(int)> m_provider;
+    std::function<void(int)> m_beginDrag;
 };

@@ -3,6 +3,7 @@
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/St4Dlg.h"
 
+#include "multiimage/wnd/DialogColorComposite.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/Tesvik.h"
@@ -117,6 +118,11 @@ void CScopeFrame::CloseSource()
     delete m_st4;
     if (!m_captureHandle)
         return;
+    // The live composite hooks this source's frames and asks its camera for exposures: it
+    // closes while both are still there, and a new source starts without it.
+    if (CDialogColorComposite* composite = CDialogColorComposite::LiveInstance();
+        composite && composite->liveCaptureHandle() == m_captureHandle)
+        composite->CloseForLostSource();
     // A running series ends with its window's source; a recording completes its file when
     // the source is freed.
     if (m_timeLapseRunning)

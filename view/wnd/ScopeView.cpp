@@ -327,7 +327,10 @@ void CScopeView::UpdateTitle()
     if (m_kind == ViewLive || m_kind == ViewPlayback || !m_frame)
         return;
     const bool modified = hasFlag(ViewFlag::ImageModified) || HasUnsavedMeasurements();
-    m_frame->setWindowTitle(DocumentTitle(m_path, m_isUrl, modified));
+    // A record's image is read from a private copy whose name means nothing to the user.
+    const QString record =
+        m_dbBlobId.isEmpty() ? QString() : DatabaseDocumentTitle(m_dbFileName, modified);
+    m_frame->setWindowTitle(record.isEmpty() ? DocumentTitle(m_path, m_isUrl, modified) : record);
 }
 
 void CScopeView::OnMeasurementsChanged()

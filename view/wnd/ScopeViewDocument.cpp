@@ -5,7 +5,7 @@
 #include "platform/i18n/I18n.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
-#include "view/wnd/DragSource.h"
+#include "ui/widgets/DragSource.h"
 #include "view/wnd/FileNameDlg.h"
 #include "view/wnd/FileProperties.h"
 #include "view/wnd/ScopeFrame.h"

@@ -9,7 +9,7 @@
 #include "ui/widgets/ExportOptionsDlg.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
-#include "view/wnd/DragSource.h"
+#include "ui/widgets/DragSource.h"
 #include "view/wnd/ScopeFrame.h"
 
 #include <QClipboard>

@@ -474,6 +474,7 @@ void CScopeView::SetDatabaseKey(const QString& blobId, const QString& fileName)
 {
     m_dbBlobId = blobId;
     m_dbFileName = fileName;
+    UpdateTitle();
 }
 
 bool CScopeView::SaveToDatabase()

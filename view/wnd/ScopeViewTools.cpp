@@ -8,7 +8,7 @@
 #include "view/ToolCommands.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
-#include "view/wnd/DragSource.h"
+#include "ui/widgets/DragSource.h"
 #include "view/wnd/GridContextMenu.h"
 #include "view/wnd/ScopeFrame.h"
 

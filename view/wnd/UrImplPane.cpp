@@ -4,7 +4,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/ScreenDpi.h"
 #include "view/UndoHistory.h"
-#include "view/wnd/DragSource.h"
+#include "ui/widgets/DragSource.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -1,17 +1,19 @@
 // The composite window: which images become channels, presets composing the same image, the
-// result notices to the owner, the live worker's start and close under frames, and the dye
-// colour dialog's fixed colours.
+// result notices to the owner, the live worker's start and close under frames, rows dragged out
+// of the live list, and the dye colour dialog's fixed colours.
 #include "tests/view/wnd/WidgetApp.h"
 
 #include "multiimage/wnd/DialogColorComposite.h"
 #include "multiimage/wnd/DialogSelectColor.h"
 #include "platform/tesvik/TesvikFrame.h"
 #include "platform/win/MessageWindow.h"
+#include "ui/widgets/DragSource.h"
 #include "ui/widgets/ListCtrlCy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 
@@ -210,6 +212,110 @@ TEST(ColorComposite, LiveWorkerComposesFramesAndClosesWhileFramesArrive)
         EXPECT_LT(t.elapsed(), 2000) << "closing waited for the worker";
         ASSERT_FALSE(CDialogColorComposite::AnyOpen());
     }
+}
+
+TEST(ColorComposite, LiveRowDragCarriesAnOwnCopyOfItsCapturedFrame)
+{
+    constexpr int W = 5, H = 3; // rows of 15 bytes, padded to 16
+    Owner owner;
+    CompositeLiveSource source;
+    source.width = W;
+    source.height = H;
+    CDialogColorComposite* dlg =
+        CDialogColorComposite::StartLive(nullptr, owner.window.handle(), source);
+    ASSERT_TRUE(dlg);
+    CompositePreset preset;
+    preset.name = u"two";
+    preset.brightness = preset.contrast = preset.gamma = 50;
+    preset.channels = {{0x0000FF, 50, 50, 50, 0, 0, 0, 0, 0, 0, u""},
+                       {0x00FF00, 50, 50, 50, 0, 0, 0, 0, 0, 0, u""}};
+    dlg->SetPresets({preset});
+    dlg->ApplyPreset(0);
+    EXPECT_TRUE(dlg->channelList()->dragEnabled());
+
+    // A camera frame, top row first: every byte of picture row y is 10 y + 1.
+    TesvikFrame f;
+    f.width = W;
+    f.height = H;
+    f.stride = TesvikStride24(W);
+    f.pixels.assign(size_t(f.stride) * H, 0);
+    for (int y = 0; y < H; ++y)
+        std::memset(f.pixels.data() + y * f.stride, 10 * y + 1, size_t(3 * W));
+    CDialogColorComposite::CompositeLiveFrameCallback(dlg, &f);
+    dlg->OnChannelCommand(); // row 0 captures it; row 1 is pending now
+
+    PackedDibPtr dragged = dlg->FrameForDrag(0);
+    ASSERT_TRUE(dragged);
+    EXPECT_EQ(dragged->header.biWidth, W);
+    EXPECT_EQ(dragged->header.biHeight, H); // bottom-up: stored row 0 is the picture's bottom
+    EXPECT_EQ(dragged->header.biBitCount, 24);
+    for (int r = 0; r < H; ++r) {
+        const uint8_t* row = DibStoredRow(dragged.get(), r);
+        const int y = H - 1 - r;
+        for (int b = 0; b < 3 * W; ++b)
+            ASSERT_EQ(row[b], 10 * y + 1) << "stored row " << r << " byte " << b;
+    }
+    // Pending rows, rows past the list and the image instance's rows drag nothing.
+    EXPECT_EQ(dlg->FrameForDrag(1), nullptr);
+    EXPECT_EQ(dlg->FrameForDrag(2), nullptr);
+    EXPECT_EQ(dlg->FrameForDrag(-1), nullptr);
+
+    // The copy outlives the frames the composite frees; the drop side reads the same bytes.
+    dlg->OnDelete(31666);
+    EXPECT_EQ(dlg->FrameForDrag(0), nullptr);
+    std::unique_ptr<QMimeData> data(MakeImageMimeData(dragged.get()));
+    EXPECT_TRUE(data->hasFormat(QString::fromLatin1(DibMimeType)));
+    PackedDibPtr dropped = DibFromMimeData(data.get());
+    ASSERT_TRUE(dropped);
+    ASSERT_EQ(DibTotalSize(dropped.get()), DibTotalSize(dragged.get()));
+    EXPECT_EQ(0, std::memcmp(dropped.get(), dragged.get(), size_t(DibTotalSize(dragged.get()))));
+    CloseAndDrain(dlg);
+
+    PackedDibPtr g = Grey(W, H, 0);
+    dlg = CDialogColorComposite::LoadImages(nullptr, owner.window.handle(), {{"g", g.get(), 0}});
+    ASSERT_TRUE(dlg);
+    EXPECT_FALSE(dlg->channelList()->dragEnabled());
+    EXPECT_EQ(dlg->FrameForDrag(0), nullptr);
+    CloseAndDrain(dlg);
+}
+
+TEST(ColorComposite, ALostLiveSourceLeavesNothingToCaptureAndCloses)
+{
+    constexpr int W = 4, H = 2;
+    Owner owner;
+    int cameraCalls = 0;
+    CompositeLiveSource source;
+    source.width = W;
+    source.height = H;
+    source.cameraExposure = true;
+    source.readExposure = [&](int32_t&, uint32_t&, uint32_t&) { return ++cameraCalls > 0; };
+    source.applyExposure = [&](int32_t, uint32_t, uint32_t) { ++cameraCalls; };
+    CDialogColorComposite* dlg =
+        CDialogColorComposite::StartLive(nullptr, owner.window.handle(), source);
+    ASSERT_TRUE(dlg);
+    CompositePreset preset;
+    preset.name = u"one";
+    preset.brightness = preset.contrast = preset.gamma = 50;
+    preset.channels = {{0x00FF00, 50, 50, 50, 0, 0, 0, 0, 0, 0, u""}};
+    dlg->SetPresets({preset});
+    dlg->ApplyPreset(0);
+    const int callsBefore = cameraCalls;
+
+    dlg->CloseForLostSource();
+    TesvikFrame f;
+    f.width = W;
+    f.height = H;
+    f.stride = TesvikStride24(W);
+    f.pixels.assign(size_t(f.stride) * H, 90);
+    CDialogColorComposite::CompositeLiveFrameCallback(dlg, &f);
+    EXPECT_EQ(f.pixels[1], 90) << "a frame was tinted after the source was let go";
+    dlg->OnChannelCommand();
+    EXPECT_EQ(dlg->FrameForDrag(0), nullptr);
+    EXPECT_EQ(cameraCalls, callsBefore) << "the camera was asked after it was let go";
+    Drain();
+    EXPECT_FALSE(CDialogColorComposite::AnyOpen());
+    ASSERT_FALSE(owner.notices.empty());
+    EXPECT_EQ(owner.notices.back(), 2);
 }
 
 TEST(DialogSelectColor, FixedColoursAndDyeName)

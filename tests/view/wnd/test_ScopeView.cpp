@@ -1,13 +1,14 @@
 // The image view in its frame: loading every format, damaged files, zoom and scrolling, painting,
 // saving, the close question and SER files.
+#include "multiimage/wnd/DialogColorComposite.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "view/DocumentTitle.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
-#include "multiimage/wnd/DialogColorComposite.h"
 #include "view/wnd/CompositeOfViews.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
@@ -20,11 +21,10 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -32,6 +32,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -267,6 +269,44 @@ TEST_F(ViewTest, SaveClearsTheFlagsAndCloseAsksOnce)
     EXPECT_EQ(shown.back(), i18n_string(QStringLiteral("ids_filelock")));
 }
 
+TEST_F(ViewTest, ARecordsImageIsTitledByTheRecordAndNeverSavedIntoItsPrivateCopy)
+{
+    // The database frame writes a record's image to a private copy with a plain name.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("db-1a2b")));
+    const QString copy = dir.filePath(QStringLiteral("db-1a2b/O_Brien.png"));
+    ASSERT_TRUE(cv::imwrite(copy.toStdString(), Pattern(40, 30)));
+    CScopeFrame* frame = OpenFrame();
+    CScopeView* view = frame->view();
+    ASSERT_EQ(view->LoadFile(copy), 1);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("O_Brien.png"));
+    view->SetDatabaseKey(QStringLiteral("5f0c"), QStringLiteral("O'Brien.png"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("*O'Brien.png"));
+
+    DibStoredRow(view->mutableImage(), 29)[0] = 250;
+    view->OnPixelsEdited(false);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("*O'Brien.png*"));
+    // Save goes to the record: without a connection it says so, and neither the private copy
+    // nor the window's changed state is touched.
+    EXPECT_FALSE(view->Save());
+    EXPECT_EQ(shown.back(), i18n_string(QStringLiteral("ids_dbnotconnected")));
+    EXPECT_EQ(cv::imread(copy.toStdString()).at<cv::Vec3b>(0, 0)[0], 0);
+    EXPECT_TRUE(view->hasFlag(ViewFlag::ImageModified));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("*O'Brien.png*"));
+
+    // A stored image without a file name keeps the name it was opened under.
+    view->SetDatabaseKey(QStringLiteral("5f0c"), QString());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("O_Brien.png*"));
+}
+
+TEST(DocumentTitle, DatabaseImages)
+{
+    EXPECT_EQ(DatabaseDocumentTitle(QStringLiteral("cells 2.tif"), false),
+              QStringLiteral("*cells 2.tif"));
+    EXPECT_EQ(DatabaseDocumentTitle(QStringLiteral("cells 2.tif"), true),
+              QStringLiteral("*cells 2.tif*"));
+    EXPECT_EQ(DatabaseDocumentTitle(QString(), true), QString());
+}
+
 TEST_F(ViewTest, NewImagesAreNamedAndQuickSaved)
 {
     profile->writeString("QuickSave", "Path", dir.filePath(QStringLiteral("quick")));
@@ -390,8 +430,7 @@ TEST_F(ViewTest, CompositeTakesViewsOfOneSizeAndLocksThemWhileOpen)
         views.push_back(view);
     }
     // Without a size the first readable image sets it: only c.png is taken.
-    CDialogColorComposite* dialog =
-        OpenCompositeOfViews(views, nullptr, hub->handle(), nullptr);
+    CDialogColorComposite* dialog = OpenCompositeOfViews(views, nullptr, hub->handle(), nullptr);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(views[0]->compositeChannel() && views[0]->fileLocked());
     EXPECT_FALSE(views[1]->compositeChannel() || views[1]->fileLocked());

@@ -8,7 +8,7 @@
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/DivideDlg.h"
-#include "view/wnd/DragSource.h"
+#include "ui/widgets/DragSource.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 #include "view/wnd/UrImplPane.h"

@@ -1,5 +1,5 @@
 // Clipboard text, image drags and image data in MIME form.
-#include "view/wnd/DragSource.h"
+#include "ui/widgets/DragSource.h"
 
 #include "image/DibConvert.h"
 #include "image/DibQImage.h"
