@@ -3,7 +3,8 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Xml Network Concurrent OpenGL OpenGLWidgets Test DBus)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Xml Network Concurrent OpenGL OpenGLWidgets Test DBus
+             PrintSupport)
 set(CMAKE_AUTOMOC OFF)
 
 find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs stitching photo features2d calib3d video videoio)

@@ -101,3 +101,13 @@ MosaicRect FitIntoCell(int imageWidth, int imageHeight, const MosaicRect& area)
     }
     return out;
 }
+
+MosaicPageSize MosaicPrinterPageSize(int paperWidthThou, int paperHeightThou, int dpiX, int dpiY,
+                                     bool quarter)
+{
+    const double d = quarter ? 4.0 : 1.0;
+    MosaicPageSize page;
+    page.width = int(double(paperWidthThou) / 1000.0 * dpiX / d);
+    page.height = int(double(paperHeightThou) / 1000.0 * dpiY / d);
+    return page;
+}

@@ -29,6 +29,15 @@ struct MosaicPageSpec {
 // The grid for n images: columns = floor(sqrt(n)) + 1, rows = ceil(n / columns).
 MosaicGrid AutoMosaicGrid(int count);
 
+// The page a printer paper gives: the paper's width and height in thousandths of an inch at the
+// printer's dots per inch, a quarter of each side with quarter set, truncated.
+struct MosaicPageSize {
+    int width = 0, height = 0;
+    bool operator==(const MosaicPageSize&) const = default;
+};
+MosaicPageSize MosaicPrinterPageSize(int paperWidthThou, int paperHeightThou, int dpiX, int dpiY,
+                                     bool quarter);
+
 // The largest grid whose every cell is at least one pixel wide and high on the page: rows and
 // columns are cut back to it (and to at least 1).
 MosaicGrid LimitMosaicGrid(const MosaicPageSpec& spec, MosaicGrid grid);

@@ -15,7 +15,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -120,6 +123,10 @@ CMosaicSheet::CMosaicSheet(std::vector<PickImage> sources, WindowHandle mainFram
     m_printerSize = new QRadioButton(QStringLiteral("Use printer's size"), page);
     SetControlId(m_printerSize, 1508);
     m_printerSize->setChecked(true);
+    m_pageSetup = new QPushButton(QStringLiteral("Change..."), page);
+    SetControlId(m_pageSetup, 1509);
+    m_paperText = new QLabel(QStringLiteral("8267 x 11692"), page);
+    SetControlId(m_paperText, 1510);
     m_quarter = new QCheckBox(QStringLiteral("Use 1/4 Size"), page);
     SetControlId(m_quarter, 1511);
     m_quarter->setChecked(true);
@@ -144,6 +151,8 @@ CMosaicSheet::CMosaicSheet(std::vector<PickImage> sources, WindowHandle mainFram
     grid->addWidget(m_defaultSize, row, 0);
     grid->addWidget(m_printerSize, row, 1);
     grid->addWidget(m_quarter, row++, 2);
+    grid->addWidget(m_pageSetup, row, 1);
+    grid->addWidget(m_paperText, row++, 2);
     add("Width", m_width);
     add("Height", m_height);
     add("Font", fontButton, m_fontText);
@@ -194,6 +203,28 @@ CMosaicSheet::CMosaicSheet(std::vector<PickImage> sources, WindowHandle mainFram
         }
         syncPageSize();
     });
+    pageSetup = [this](int& paperWidth, int& paperHeight, int& dpiX, int& dpiY) {
+        QPrinter printer(QPrinter::HighResolution);
+        QPageSetupDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Inch);
+        paperWidth = int(std::lround(paper.width() * 1000));
+        paperHeight = int(std::lround(paper.height() * 1000));
+        dpiX = dpiY = printer.resolution();
+        return true;
+    };
+    connect(m_pageSetup, &QPushButton::clicked, this, [this] {
+        int paperWidth = 0, paperHeight = 0, dpiX = 0, dpiY = 0;
+        if (!pageSetup || !pageSetup(paperWidth, paperHeight, dpiX, dpiY))
+            return;
+        const MosaicPageSize size = MosaicPrinterPageSize(paperWidth, paperHeight, dpiX, dpiY,
+                                                          m_quarter->isChecked());
+        m_printerWidth = size.width;
+        m_printerHeight = size.height;
+        m_paperText->setText(QStringLiteral("%1 x %2").arg(paperWidth).arg(paperHeight));
+        syncPageSize();
+    });
     connect(fontButton, &QPushButton::clicked, this, [this] {
         bool ok = false;
         const QFont chosen = QFontDialog::getFont(&ok, m_font, this);
@@ -217,6 +248,7 @@ void CMosaicSheet::syncPageSize()
     m_width->setEnabled(!printer);
     m_height->setEnabled(!printer);
     m_quarter->setEnabled(printer);
+    m_pageSetup->setEnabled(printer);
     if (printer) {
         m_width->setValue(std::max(1, m_printerWidth));
         m_height->setValue(std::max(1, m_printerHeight));

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFont>
 
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -43,6 +44,10 @@ public:
     bool Apply();
     ImagePickLists* lists() const { return m_lists; }
     MosaicPageSpec pageSpec() const;
+    // The printer's page setup behind "Change...": fills the paper size in thousandths of an
+    // inch and the printer's dots per inch; false when cancelled. Tests replace it.
+    std::function<bool(int& paperWidthThou, int& paperHeightThou, int& dpiX, int& dpiY)>
+        pageSetup;
 
 private:
     void changed();
@@ -58,6 +63,8 @@ private:
     QRadioButton *m_defaultSize, *m_printerSize;
     QLineEdit *m_title, *m_footer;
     QLabel* m_fontText;
+    QPushButton* m_pageSetup;
+    QLabel* m_paperText;
     QPushButton* m_apply;
     int m_printerWidth, m_printerHeight;
     bool m_syncing = false;
