@@ -337,14 +337,22 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     auto find = [&](const std::string& prefix) {
-        // With repetitions, the median of them.
-        if (auto it = reporter.seconds.find(prefix + "_median"); it != reporter.seconds.end())
-            return it->second;
+        // With repetitions, the median of them. The names carry the iteration count before the
+        // aggregate's suffix ("…/iterations:2_median"), and the mean, deviation and variation
+        // sort before the median: only a median or a plain run is a time.
+        const auto ends = [](const std::string& s, const std::string& tail) {
+            return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        double plain = 0.0;
         for (const auto& [name, t] : reporter.seconds) {
-            if (name.rfind(prefix, 0) == 0)
+            if (name.rfind(prefix, 0) != 0 || (name.size() > prefix.size() && name[prefix.size()] != '/'))
+                continue;
+            if (ends(name, "_median"))
                 return t;
+            if (!ends(name, "_mean") && !ends(name, "_stddev") && !ends(name, "_cv"))
+                plain = t;
         }
-        return 0.0;
+        return plain;
     };
     auto ratio = [&](const char* a, const char* b) {
         const double x = find(a), y = find(b);
