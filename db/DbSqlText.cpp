@@ -57,7 +57,9 @@ QString SqlTypeName(DbValueKind kind, DbmsKind dbms)
     case DbValueKind::Int:
         return pg ? QStringLiteral("INTEGER") : QStringLiteral("INT");
     case DbValueKind::Text:
-        return my    ? QStringLiteral("NVARCHAR(768)")
+        // MariaDB's NVARCHAR is its three-byte "utf8" whatever the database's character set:
+        // emoji and rarer scripts would be refused. 768 four-byte characters still fit an index.
+        return my    ? QStringLiteral("VARCHAR(768) CHARACTER SET utf8mb4")
                : pg  ? QStringLiteral("VARCHAR(8000)")
                : ora ? QStringLiteral("NVARCHAR2(2000)")
                      : QStringLiteral("NVARCHAR(4000)");
@@ -93,6 +95,8 @@ QString ImageColumnSqlType(DbmsKind dbms)
         return QStringLiteral("VARCHAR(256)");
     if (dbms == DbmsKind::Oracle)
         return QStringLiteral("NVARCHAR2(256)");
+    if (dbms == DbmsKind::MySql)
+        return QStringLiteral("VARCHAR(256) CHARACTER SET utf8mb4");
     return QStringLiteral("NVARCHAR(256)");
 }
 

@@ -161,8 +161,8 @@ TEST(DbSqlTextTest, TypeNamesOfEveryFamily)
     } rows[] = {
         {DbValueKind::BigInt, "BIGINT", "BIGINT", "BIGINT", "NUMBER(19,0)", "BIGINT"},
         {DbValueKind::Int, "INT", "INT", "INTEGER", "INT", "INT"},
-        {DbValueKind::Text, "NVARCHAR(4000)", "NVARCHAR(768)", "VARCHAR(8000)", "NVARCHAR2(2000)",
-         "NVARCHAR(4000)"},
+        {DbValueKind::Text, "NVARCHAR(4000)", "VARCHAR(768) CHARACTER SET utf8mb4", "VARCHAR(8000)",
+         "NVARCHAR2(2000)", "NVARCHAR(4000)"},
         {DbValueKind::Bit, "BIT", "BOOLEAN", "BOOLEAN", "NUMBER(1,0)", "BOOLEAN"},
         {DbValueKind(-2), "VARBINARY(MAX)", "LONGBLOB", "BYTEA", "BLOB", "BLOB"},
         {DbValueKind::Decimal, "DECIMAL", "DECIMAL", "DECIMAL", "DECIMAL", "DECIMAL"},
@@ -185,6 +185,7 @@ TEST(DbSqlTextTest, TypeNamesOfEveryFamily)
     EXPECT_EQ(ImageColumnSqlType(Pg), QStringLiteral("VARCHAR(256)"));
     EXPECT_EQ(ImageColumnSqlType(Ora), QStringLiteral("NVARCHAR2(256)"));
     EXPECT_EQ(ImageColumnSqlType(Ms), QStringLiteral("NVARCHAR(256)"));
+    EXPECT_EQ(ImageColumnSqlType(My), QStringLiteral("VARCHAR(256) CHARACTER SET utf8mb4"));
 }
 
 TEST(DbSqlTextTest, QuotingIndexNamesAndConfigKeys)
@@ -218,8 +219,9 @@ TEST(DbSqlTextTest, RecordTableOfEachFamily)
                              "DECIMAL(38, 2), [Photo] NVARCHAR(256))"));
     EXPECT_EQ(BuildCreateRecordTableSql(columns, My),
               QStringLiteral("CREATE TABLE TBMAINZY (CID INT PRIMARY KEY AUTO_INCREMENT, CTIME "
-                             "DATETIME, CIMAGE NVARCHAR(768), `Sample` NVARCHAR(768), `Weight` "
-                             "DECIMAL(38, 2), `Photo` NVARCHAR(256))"));
+                             "DATETIME, CIMAGE VARCHAR(768) CHARACTER SET utf8mb4, `Sample` "
+                             "VARCHAR(768) CHARACTER SET utf8mb4, `Weight` DECIMAL(38, 2), "
+                             "`Photo` VARCHAR(256) CHARACTER SET utf8mb4)"));
     EXPECT_EQ(BuildCreateRecordTableSql(columns, Pg),
               QStringLiteral("CREATE TABLE TBMAINZY (CID INTEGER PRIMARY KEY, CTIME TIMESTAMP, "
                              "CIMAGE VARCHAR(8000), \"Sample\" VARCHAR(8000), \"Weight\" "

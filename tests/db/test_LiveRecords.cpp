@@ -1,5 +1,6 @@
 // Against the live servers: storing records with images, counting, paging, finding with the
 // whole grammar (hostile texts included), sorting, editing cells and deleting records.
+#include "db/DbColumnCommands.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbFindClause.h"
 #include "db/DbRecordQuery.h"
@@ -224,6 +225,30 @@ TEST_P(LiveRecordsTest, FindWithTheGrammar)
 
     EXPECT_EQ(Count(QStringLiteral("TBMAINZY")), QStringLiteral("12"));
     EXPECT_EQ(Count(QStringLiteral("TBCFGPZ")), QString::number(StandardColumns().size() + 1));
+}
+
+// Characters outside the basic plane (emoji, rarer CJK) take four bytes in UTF-8: every server
+// stores and finds them as typed, in record cells as in the column settings.
+TEST_P(LiveRecordsTest, TextOutsideTheBasicPlane)
+{
+    const QString smiley = QString::fromUtf8("Zo\xc3\xab \xf0\x9f\x98\x80");
+    const QString cjk = QString::fromUtf8("\xf0\xa0\x80\x80 sample");
+    InsertRecords(3, {smiley, cjk});
+    EXPECT_EQ(Find("Name", smiley), QStringList{smiley});
+    EXPECT_EQ(Find("Name", cjk), QStringList{cjk});
+
+    const size_t i = StandardColumn("Name");
+    DbColumn edited = db->columns[i];
+    edited.displayName = QString::fromUtf8("Name \xf0\x9f\x94\xac");
+    edited.defaultValue = smiley;
+    edited.valueList = JoinDbValueList({smiley, cjk});
+    ASSERT_TRUE(UpdateDbColumnSettings(*db, i, edited))
+        << ui->messages.join(QLatin1Char('\n')).toStdString();
+    const std::unique_ptr<CDb> again = Connect();
+    EXPECT_EQ(again->columns[i].displayName, edited.displayName);
+    EXPECT_EQ(again->columns[i].defaultValue, smiley);
+    EXPECT_EQ(ParseDbValueList(again->columns[i].valueList), (QStringList{smiley, cjk}));
+    EXPECT_TRUE(ui->messages.isEmpty()) << ui->messages.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(LiveRecordsTest, EditCells)
