@@ -35,6 +35,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -140,6 +141,33 @@ void PostWhenDone(Context* context, WindowHandle mainFrame, uint32_t message)
     PostMessage(
         mainFrame, message, 0,
         MakeMessageBlock<usys_ref<ProcessContextBase>>(usys_ref<ProcessContextBase>(context)));
+}
+
+// Stitches copies of the images on a worker behind the progress dialog; the result comes back
+// to the main frame with its stitch message. A copy that cannot be made stops it with a message.
+void StartStitchJob(const std::array<int32_t, 10>& settings, const std::vector<PickImage>& images,
+                    bool allCaptured, WindowHandle mainFrame, QWidget* parent)
+{
+    usys_ref<StitchJobContext> context(new StitchJobContext);
+    context->settings = settings;
+    context->allCaptured = allCaptured;
+    context->pixelScale = CommonScale(images);
+    for (const PickImage& p : images) {
+        PackedDibPtr copy = CopyDib(p.image);
+        if (!copy) {
+            ShowDialogMessage(parent, MsgIcon::Stop, i18n_string(QStringLiteral("ids_stitchfail")));
+            return;
+        }
+        context->copies.push_back(std::move(copy));
+    }
+    StitchJobContext* c = context.get();
+    RunWorkerWithProgress(
+        c,
+        [c, mainFrame] {
+            RunStitchJob(*c);
+            PostWhenDone(c, mainFrame, Msg::StitchImagesDone);
+        },
+        i18n_string(QStringLiteral("ids_stitchfail")), parent);
 }
 
 } // namespace
@@ -326,27 +354,8 @@ void CMainFrame::RunStitchCommand()
     CStitchPropertySheet sheet(Picks(sources), this);
     if (sheet.exec() != QDialog::Accepted || sheet.chosenImages().size() < 2)
         return;
-    usys_ref<StitchJobContext> context(new StitchJobContext);
-    context->settings = StitchOptionWords(sheet.options());
-    context->allCaptured = AllCaptured(sources);
-    context->pixelScale = CommonScale(sheet.chosenImages());
-    for (const PickImage& p : sheet.chosenImages()) {
-        PackedDibPtr copy = CopyDib(p.image);
-        if (!copy) {
-            ShowDialogMessage(this, MsgIcon::Stop, i18n_string(QStringLiteral("ids_stitchfail")));
-            return;
-        }
-        context->copies.push_back(std::move(copy));
-    }
-    StitchJobContext* c = context.get();
-    const WindowHandle frame = handle();
-    RunWorkerWithProgress(
-        c,
-        [c, frame] {
-            RunStitchJob(*c);
-            PostWhenDone(c, frame, Msg::StitchImagesDone);
-        },
-        i18n_string(QStringLiteral("ids_stitchfail")), this);
+    StartStitchJob(StitchOptionWords(sheet.options()), sheet.chosenImages(), AllCaptured(sources),
+                   handle(), this);
 }
 
 void CMainFrame::RunStitchFilesCommand()
@@ -406,27 +415,8 @@ void CMainFrame::RunStitchOfViews(const std::vector<CScopeView*>& views)
     CStitchPropertySheet sheet({}, this);
     if (sheet.exec() != QDialog::Accepted)
         return;
-    usys_ref<StitchJobContext> context(new StitchJobContext);
-    context->settings = StitchOptionWords(sheet.options());
-    context->allCaptured = AllCaptured(sources);
-    context->pixelScale = CommonScale(Picks(sources));
-    for (const OpenSource& s : sources) {
-        PackedDibPtr copy = CopyDib(s.pick.image);
-        if (!copy) {
-            ShowDialogMessage(this, MsgIcon::Stop, i18n_string(QStringLiteral("ids_stitchfail")));
-            return;
-        }
-        context->copies.push_back(std::move(copy));
-    }
-    StitchJobContext* c = context.get();
-    const WindowHandle frame = handle();
-    RunWorkerWithProgress(
-        c,
-        [c, frame] {
-            RunStitchJob(*c);
-            PostWhenDone(c, frame, Msg::StitchImagesDone);
-        },
-        i18n_string(QStringLiteral("ids_stitchfail")), this);
+    StartStitchJob(StitchOptionWords(sheet.options()), Picks(sources), AllCaptured(sources),
+                   handle(), this);
 }
 
 void CMainFrame::RunHdrOfViews(const std::vector<CScopeView*>& views)

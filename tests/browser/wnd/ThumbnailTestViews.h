@@ -3,6 +3,8 @@
 #pragma once
 
 #include "image/PackedDib.h"
+#include "platform/i18n/I18n.h"
+#include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
@@ -10,6 +12,15 @@
 
 #include <memory>
 #include <vector>
+
+// The English texts and fresh view services that show images at 1:1: where each test starts.
+inline void ResetThumbnailTestServices()
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    TheViewServices() = ViewServices{};
+    TheViewServices().fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
+}
 
 struct ThumbnailTestViews {
     std::vector<std::unique_ptr<CScopeFrame>> frames;

@@ -23,10 +23,7 @@ class ThumbnailCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-                  QStringLiteral("en"));
-        TheViewServices() = ViewServices{};
-        TheViewServices().fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
+        ResetThumbnailTestServices();
         const struct {
             const char* name;
             int bits;

@@ -26,10 +26,7 @@ class ThumbnailCompositeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-                  QStringLiteral("en"));
-        TheViewServices() = ViewServices{};
-        TheViewServices().fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
+        ResetThumbnailTestServices();
         // a and c share a size, b has another.
         const struct {
             int w, h;
