@@ -1,16 +1,16 @@
 // The live EDF object: per-pixel choice of the sharpest frame by smoothed Laplacian energy.
 #include "platform/pixolan/ZivaLiveEdf.h"
 
+#include "platform/pixolan/FrameHandOver.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -22,14 +22,7 @@ struct LiveEdf {
     PixolanEdfError error = nullptr;
     void* context = nullptr;
 
-    // The hand-over: the feed writes the newest frame, the thread takes it; one lock and one
-    // condition whose predicate (a frame waiting, or a stop) cannot miss a wake-up.
-    std::mutex handLock;
-    std::condition_variable handWake;
-    cv::Mat waiting; // top-down BGR, empty when none waits
-    bool stopping = false;
-    bool running = false;
-    std::thread worker;
+    FrameHandOver hand; // top-down BGR frames
 
     // The fusion's state, read by readdata under its own lock.
     std::mutex resultLock;
@@ -101,15 +94,9 @@ void LiveEdf::fuse(const cv::Mat& frame)
 void LiveEdf::loop()
 {
     for (;;) {
-        cv::Mat frame;
-        {
-            std::unique_lock guard(handLock);
-            handWake.wait(guard, [this] { return stopping || !waiting.empty(); });
-            if (stopping)
-                return;
-            frame = std::move(waiting);
-            waiting.release();
-        }
+        const cv::Mat frame = hand.Take();
+        if (frame.empty())
+            return;
         try {
             fuse(frame);
         } catch (const std::bad_alloc&) {
@@ -146,12 +133,7 @@ int32_t pixolan_edf_start(void* object)
     auto* edf = static_cast<LiveEdf*>(object);
     if (!edf)
         return -1;
-    std::lock_guard guard(edf->handLock);
-    if (edf->running)
-        return 0;
-    edf->stopping = false;
-    edf->running = true;
-    edf->worker = std::thread([edf] { edf->loop(); });
+    edf->hand.Start([edf] { edf->loop(); }, true);
     return 0;
 }
 
@@ -161,21 +143,8 @@ void pixolan_edf_feed(void* object, const void* data, int32_t width, int32_t hei
     auto* edf = static_cast<LiveEdf*>(object);
     if (!edf || !data || bitCount != 24 || width <= 0 || height <= 0)
         return;
-    const size_t stride = (size_t(width) * 24 + 31) / 32 * 4;
-    cv::Mat frame(height, width, CV_8UC3);
-    const auto* rows = static_cast<const uint8_t*>(data);
-    for (int32_t y = 0; y < height; ++y) {
-        const int32_t source = (flags & 1) ? y : height - 1 - y;
-        std::memcpy(frame.ptr(y), rows + size_t(source) * stride, size_t(width) * 3);
-    }
-    {
-        std::lock_guard guard(edf->handLock);
-        if (!edf->running || edf->stopping)
-            return;
-        edf->waiting = std::move(frame);
+    if (edf->hand.Offer(TopDownBgr(data, width, height, 24, flags)))
         edf->fed.fetch_add(1);
-    }
-    edf->handWake.notify_one();
 }
 
 int32_t pixolan_edf_readdata(void* object, void* pixels, int32_t width, int32_t height,
@@ -213,14 +182,7 @@ void pixolan_edf_stop(void* object)
     auto* edf = static_cast<LiveEdf*>(object);
     if (!edf)
         return;
-    {
-        std::lock_guard guard(edf->handLock);
-        edf->stopping = true;
-        edf->running = false;
-    }
-    edf->handWake.notify_all();
-    if (edf->worker.joinable())
-        edf->worker.join();
+    edf->hand.Stop();
 }
 
 void pixolan_edf_delete(void* object)

@@ -3,16 +3,16 @@
 // grows when a frame leaves it. A frame that matches nothing is looked for on the whole canvas.
 #include "platform/pixolan/ZivaLiveStitch.h"
 
+#include "platform/pixolan/FrameHandOver.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 
 namespace {
 
@@ -36,14 +36,7 @@ struct LiveStitch {
     PixolanStitchStatus status = nullptr;
     void* context = nullptr;
 
-    // The hand-over: the feed leaves the newest frame, the thread takes it. One lock and one
-    // condition whose predicate (a frame waiting, or a stop) cannot miss a wake-up.
-    std::mutex handLock;
-    std::condition_variable handWake;
-    cv::Mat waiting; // top-down BGR
-    bool stopping = false;
-    bool running = false;
-    std::thread worker;
+    FrameHandOver hand; // top-down BGR frames
 
     // The canvas, read by readdata and stop under its own lock.
     mutable std::mutex canvasLock;
@@ -345,15 +338,9 @@ bool LiveStitch::place(const cv::Mat& frame)
 void LiveStitch::loop()
 {
     for (;;) {
-        cv::Mat frame;
-        {
-            std::unique_lock guard(handLock);
-            handWake.wait(guard, [this] { return stopping || !waiting.empty(); });
-            if (stopping)
-                return;
-            frame = std::move(waiting);
-            waiting.release();
-        }
+        const cv::Mat frame = hand.Take();
+        if (frame.empty())
+            return;
         try {
             if (!place(frame))
                 return;
@@ -409,11 +396,8 @@ int32_t pixolan_stitch_start(void* object)
     auto* s = static_cast<LiveStitch*>(object);
     if (!s)
         return -1;
-    std::lock_guard guard(s->handLock);
-    if (s->running || s->stopping)
-        return 0;
-    s->running = true;
-    s->worker = std::thread([s] { s->loop(); });
+    // A stitch that was stopped has given its canvas away: it does not start again.
+    s->hand.Start([s] { s->loop(); }, false);
     return 0;
 }
 
@@ -423,30 +407,7 @@ void pixolan_stitch_feed(void* object, const void* data, int32_t width, int32_t 
     auto* s = static_cast<LiveStitch*>(object);
     if (!s || !data || (bitCount != 24 && bitCount != 32) || width != s->w || height != s->h)
         return;
-    const size_t stride = (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
-    cv::Mat frame(height, width, CV_8UC3);
-    const auto* rows = static_cast<const uint8_t*>(data);
-    for (int32_t y = 0; y < height; ++y) {
-        const int32_t source = (flags & 1) ? y : height - 1 - y;
-        const uint8_t* in = rows + size_t(source) * stride;
-        if (bitCount == 24) {
-            std::memcpy(frame.ptr(y), in, size_t(width) * 3);
-            continue;
-        }
-        uint8_t* out = frame.ptr(y);
-        for (int32_t x = 0; x < width; ++x) {
-            out[3 * x] = in[4 * x];
-            out[3 * x + 1] = in[4 * x + 1];
-            out[3 * x + 2] = in[4 * x + 2];
-        }
-    }
-    {
-        std::lock_guard guard(s->handLock);
-        if (!s->running || s->stopping)
-            return;
-        s->waiting = std::move(frame);
-    }
-    s->handWake.notify_one();
+    s->hand.Offer(TopDownBgr(data, width, height, bitCount, flags));
 }
 
 int32_t pixolan_stitch_readdata(void* object, void* pixels, int32_t width, int32_t height,
@@ -492,15 +453,7 @@ PackedDib* pixolan_stitch_stop(void* object, int32_t keepResult, int32_t autoCro
     auto* s = static_cast<LiveStitch*>(object);
     if (!s)
         return nullptr;
-    {
-        std::lock_guard guard(s->handLock);
-        s->stopping = true;
-        s->running = false;
-        s->waiting.release();
-    }
-    s->handWake.notify_all();
-    if (s->worker.joinable())
-        s->worker.join();
+    s->hand.Stop();
     if (!keepResult)
         return nullptr;
     std::lock_guard guard(s->canvasLock);
