@@ -5,6 +5,7 @@
 #include "camerapane/wnd/CameraBaseDlg.h"
 #include "image/DibQImage.h"
 #include "image/ImageServices.h"
+#include "multiimage/live/FrameUploadRing.h"
 #include "platform/i18n/I18n.h"
 #include "platform/pixolan/ZivaLiveEdf.h"
 #include "platform/tesvik/TesvikFrame.h"
@@ -13,6 +14,7 @@
 #include "platform/win/WindowMessages.h"
 #include "ui/widgets/DialogMessages.h"
 #include "view/wnd/ScopeFrame.h"
+#include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QLoggingCategory>
@@ -184,9 +186,15 @@ CLiveEdfController* CLiveEdfController::Start(CScopeFrame* edfFrame, CScopeFrame
     c->m_width = first->header.biWidth;
     c->m_height = std::abs(first->header.biHeight);
     c->m_readBuffer = AllocateDib(c->m_width, c->m_height, 24);
+    const bool ring = TheViewServices().ringDrawing;
+    if (ring) {
+        c->m_ringRows = AllocateDib(c->m_width, c->m_height, 32);
+        c->m_ring = std::make_unique<FrameUploadRing>(c->m_width, c->m_height,
+                                                      TheViewServices().traceLevel);
+    }
     const int method = std::clamp(ImageProfileInt(Section, QStringLiteral("Method"), 0), 0, 2);
     c->m_edf = pixolan_edf_new(method, &OnEdfData, &OnEdfError, c);
-    if (!c->m_readBuffer || !c->m_edf) {
+    if (!c->m_readBuffer || (ring && !c->m_ringRows) || !c->m_edf) {
         delete c;
         return nullptr;
     }
@@ -197,6 +205,16 @@ CLiveEdfController* CLiveEdfController::Start(CScopeFrame* edfFrame, CScopeFrame
                              ? liveFrame->view()->calibrationResolution()
                              : 0.0;
     ShowImageInView(c->m_view, std::move(first), {}, 0, 0, name, nullptr, false, scale);
+    if (FrameUploadRing* ring = c->m_ring.get())
+        c->m_view->SetPictureSource([ring](QPainter& painter, const QRect& imageRect) {
+            ring->Reclaim();
+            const QImage* front = ring->Front();
+            if (!front)
+                return false;
+            painter.drawImage(imageRect, *front);
+            ring->MarkDrawn();
+            return true;
+        });
     SetCameraStateFlags(true, CameraStateFlags::LiveEdf);
     c->m_corner = EdfInsetCorner(ImageProfileInt(Section, QStringLiteral("Pos"), 1));
     c->m_inset = new LiveEdfInset(
@@ -254,7 +272,18 @@ void CLiveEdfController::OnCameraFrame(void* context, TesvikFrame* frame)
 void CLiveEdfController::OnEdfData(void* context)
 {
     auto* c = static_cast<CLiveEdfController*>(context);
-    // The newest picture wins: one read-back waits at a time.
+    if (c->m_ring) {
+        // Ring drawing: the picture is read and handed over here, off the UI thread; when the
+        // painting is behind, the ring drops it.
+        c->m_busy.fetch_add(1);
+        if (void* edf = c->m_edfForCallbacks.load();
+            edf && pixolan_edf_readdata(edf, DibBits(c->m_ringRows.get()), c->m_width,
+                                        c->m_height, int32_t(DibStride(c->m_ringRows.get())),
+                                        32) == 0)
+            c->m_ring->Upload(DibBits(c->m_ringRows.get()));
+        c->m_busy.fetch_sub(1);
+    }
+    // The newest picture wins: one read-back (or repaint) waits at a time.
     if (!c->m_updatePending.exchange(true))
         PostMessage(c->m_hub->handle(), MsgEdfUpdate, 0, 0);
 }
@@ -268,10 +297,22 @@ void CLiveEdfController::OnEdfError(void* context, int32_t code)
 void CLiveEdfController::OnEdfUpdate()
 {
     m_updatePending = false;
+    if (!m_edf || !m_view)
+        return;
+    // With the ring, the picture is already on its way to the painting; otherwise it becomes
+    // the view's image.
+    if (m_ring)
+        m_view->viewport()->update();
+    else
+        ReadFusedIntoImage();
+}
+
+void CLiveEdfController::ReadFusedIntoImage()
+{
     if (!m_edf || !m_view || !m_readBuffer)
         return;
     if (pixolan_edf_readdata(m_edf, DibBits(m_readBuffer.get()), m_width, m_height,
-                             int32_t(DibStride(m_readBuffer.get()))) == 0)
+                             int32_t(DibStride(m_readBuffer.get())), 24) == 0)
         m_view->ReplacePixels(m_readBuffer.get());
 }
 
@@ -299,9 +340,12 @@ void CLiveEdfController::StopEdf(bool keep)
     pixolan_edf_stop(m_edf);
     while (m_busy.load() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    // The last picture becomes the window's still image.
+    // The last picture becomes the window's still image, in both drawing modes.
     if (keep)
-        OnEdfUpdate();
+        ReadFusedIntoImage();
+    if (m_view && m_view->hasPictureSource())
+        m_view->SetPictureSource({});
+    m_ring.reset(); // no callback is left to upload into it
     uint64_t fed = 0, fused = 0;
     pixolan_edf_counts(m_edf, &fed, &fused);
     qCInfo(lcMultiImage) << "live EDF:" << m_delivered.load() << "frames delivered," << fed

@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class CScopeFrame;
+class FrameUploadRing;
 class CScopeView;
 class MessageWindow;
 class QTimer;
@@ -45,6 +47,9 @@ public:
     static void SourceClosing(uint64_t captureHandle);
     // Frames fed and fused since the start.
     void counts(uint64_t& fed, uint64_t& fused) const;
+    // The ring through which fused pictures reach the view's painting when the program draws
+    // through the hidden drawing switch; null otherwise and after the stop.
+    const FrameUploadRing* uploadRing() const { return m_ring.get(); }
 
 private:
     CLiveEdfController(CScopeFrame* edfFrame, CScopeFrame* liveFrame, WindowHandle mainFrame);
@@ -53,6 +58,8 @@ private:
     static void OnEdfError(void* context, int32_t code);          // library thread
     void OnEdfUpdate();
     void OnEdfFailed(int32_t code);
+    // Reads the fused picture into the view's own image (UI thread).
+    void ReadFusedIntoImage();
 
     QPointer<CScopeFrame> m_frame;
     QPointer<CScopeView> m_view;
@@ -67,6 +74,10 @@ private:
     std::atomic<bool> m_updatePending{false};
     int32_t m_width = 0, m_height = 0;
     PackedDibPtr m_readBuffer;
+    // Ring drawing: the library thread reads each picture into m_ringRows (32-bit) and uploads
+    // it; the view's painting draws the ring's front picture.
+    std::unique_ptr<FrameUploadRing> m_ring;
+    PackedDibPtr m_ringRows;
     MessageWindow* m_hub = nullptr;
     QPointer<LiveEdfInset> m_inset;
     QTimer* m_insetTimer = nullptr;

@@ -637,6 +637,7 @@ void CScopeApp::InstallViewServices()
     s.profile = m_profile.get();
     s.ctrlZoom = m_settings.ctrlZoom;
     s.traceLevel = m_settings.appLogLevel;
+    s.ringDrawing = m_settings.direct2dSwitch;
     s.mainFrame = m_frame->handle();
     const MessageSink messages = m_opt.messages;
     s.messageBox = [messages](const QString& text, uint32_t flags, QWidget* owner) -> int {

@@ -42,6 +42,9 @@ struct ViewServices : ImageServices {
     bool ctrlZoom = true;
     // Drawing traces: 0 none, 1 every 100th paint, 2 every paint.
     uint32_t traceLevel = 0;
+    // The hidden drawing switch: views fed by another thread (live EDF) hand their pictures to
+    // the painting through an upload ring instead of rewriting their image for every picture.
+    bool ringDrawing = false;
     // The next number of the program-wide auto-name sequence (shared with capture names).
     std::function<uint32_t()> nextAutoNameNumber;
     // A path opened or saved goes to the front of the recent-file list.

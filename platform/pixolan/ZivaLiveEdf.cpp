@@ -17,7 +17,6 @@ namespace {
 
 struct LiveEdf {
     int32_t method = 0;
-    bool wide = false; // 32-bit read-outs
     PixolanEdfData data = nullptr;
     PixolanEdfError error = nullptr;
     void* context = nullptr;
@@ -120,8 +119,7 @@ void* pixolan_edf_new(int32_t method, PixolanEdfData data, PixolanEdfError error
     auto* edf = new (std::nothrow) LiveEdf;
     if (!edf)
         return nullptr;
-    edf->wide = method < 0;
-    edf->method = std::clamp(method < 0 ? -method : method, 0, 2);
+    edf->method = std::clamp(method, 0, 2);
     edf->data = data;
     edf->error = error;
     edf->context = context;
@@ -148,22 +146,22 @@ void pixolan_edf_feed(void* object, const void* data, int32_t width, int32_t hei
 }
 
 int32_t pixolan_edf_readdata(void* object, void* pixels, int32_t width, int32_t height,
-                             int32_t stride)
+                             int32_t stride, int32_t bitCount)
 {
     auto* edf = static_cast<LiveEdf*>(object);
-    if (!edf || !pixels)
+    if (!edf || !pixels || (bitCount != 24 && bitCount != 32))
         return -1;
     std::lock_guard guard(edf->resultLock);
     if (edf->fused.empty() || edf->fused.cols != width || edf->fused.rows != height)
         return -1;
-    const int bytes = edf->wide ? 4 : 3;
-    if (stride < width * bytes)
+    const bool wide = bitCount == 32;
+    if (int64_t(stride) < int64_t(width) * (wide ? 4 : 3))
         return -1;
     auto* out = static_cast<uint8_t*>(pixels);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* in = edf->fused.ptr(height - 1 - y);
         uint8_t* row = out + size_t(y) * size_t(stride);
-        if (!edf->wide) {
+        if (!wide) {
             std::memcpy(row, in, size_t(width) * 3);
             continue;
         }

@@ -9,8 +9,7 @@ using PixolanEdfData = void (*)(void* context);
 // Told on the object's thread that fusion failed: 2 no memory, 1 any other failure.
 using PixolanEdfError = void (*)(void* context, int32_t code);
 
-// A new object; method 0..2 (other values are clamped; a negative value asks for 32-bit
-// read-outs with the magnitude as the method). Null on bad arguments or no memory.
+// A new object; method 0..2 (other values are clamped). Null on no memory.
 void* pixolan_edf_new(int32_t method, PixolanEdfData data, PixolanEdfError error, void* context);
 // Starts the fusion thread; frames fed before are ignored.
 int32_t pixolan_edf_start(void* object);
@@ -20,11 +19,12 @@ int32_t pixolan_edf_start(void* object);
 // thread is busy; older waiting frames are dropped. Never blocks on the fusion.
 void pixolan_edf_feed(void* object, const void* data, int32_t width, int32_t height,
                       int32_t bitCount, int32_t flags);
-// Copies the fused picture into bottom-up rows of the caller (24 bits, or 32 for an object
-// made with a negative method) of width x height with the given stride. -1, and nothing
-// written, when the picture has another size or nothing is fused yet; 0 otherwise.
+// Copies the fused picture into bottom-up rows of the caller, width x height pixels of
+// bitCount 24 or 32 (the fourth byte 0) with the given stride. -1, and nothing written, when
+// the picture has another size, nothing is fused yet, or the depth or stride does not fit;
+// 0 otherwise.
 int32_t pixolan_edf_readdata(void* object, void* pixels, int32_t width, int32_t height,
-                             int32_t stride);
+                             int32_t stride, int32_t bitCount);
 // Stops the thread and waits for it; no callback runs afterwards.
 void pixolan_edf_stop(void* object);
 // Frees a stopped (or never started) object.

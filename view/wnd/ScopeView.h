@@ -187,6 +187,13 @@ public:
     virtual void DrawGdi(QPainter& painter, const QRect& area);
     virtual bool IsLiveProcessing() const { return false; }
 
+    // Draws, in place of the image, a picture a live fusion makes on another thread (live EDF
+    // hands its pictures over through an upload ring). The painter is clipped to the part being
+    // painted; false when there is nothing to show yet, and the image is drawn instead.
+    using PictureSource = std::function<bool(QPainter& painter, const QRect& imageRect)>;
+    void SetPictureSource(PictureSource source);
+    bool hasPictureSource() const { return bool(m_pictureSource); }
+
     // Overlays drawn over the image, in the order added (grids, tools, shapes).
     using OverlayPainter = std::function<void(QPainter& painter, const ViewTransform& transform)>;
     int AddOverlay(OverlayPainter painter);
@@ -650,6 +657,7 @@ private:
     QRectF m_thirds;
     QRectF m_selection;
     std::map<int, OverlayPainter> m_overlays;
+    PictureSource m_pictureSource;
     int m_nextOverlay = 1;
 
     SerFile m_ser;

@@ -13,6 +13,12 @@ Q_LOGGING_CATEGORY(lcViewDraw, "orbelund.view.draw")
 
 void CScopeView::DrawGdi(QPainter&, const QRect&) {}
 
+void CScopeView::SetPictureSource(PictureSource source)
+{
+    m_pictureSource = std::move(source);
+    viewport()->update();
+}
+
 void CScopeView::paintEvent(QPaintEvent* event)
 {
     QElapsedTimer timer;
@@ -31,13 +37,15 @@ void CScopeView::paintEvent(QPaintEvent* event)
     const QRect drawn = event->rect() & imageRect;
     if (HasImage() && !drawn.isEmpty()) {
         if (DrawsImage() && m_image) {
-            // The visible part in displayed coordinates (relative to the image rectangle).
-            const QRect visible = drawn.translated(-imageRect.topLeft());
-            const DisplayPiece piece =
-                m_cache.Prepare(m_image.get(), m_zoom, visible, TheViewServices().memoryBudget);
             painter.save();
             painter.setClipRect(drawn);
-            DrawDisplayPiece(painter, piece, imageRect.topLeft());
+            if (!m_pictureSource || !m_pictureSource(painter, imageRect)) {
+                // The visible part in displayed coordinates (relative to the image rectangle).
+                const QRect visible = drawn.translated(-imageRect.topLeft());
+                const DisplayPiece piece = m_cache.Prepare(m_image.get(), m_zoom, visible,
+                                                           TheViewServices().memoryBudget);
+                DrawDisplayPiece(painter, piece, imageRect.topLeft());
+            }
             painter.restore();
         }
         if (m_liveFrame && !m_image)

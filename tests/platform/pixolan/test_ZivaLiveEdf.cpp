@@ -43,7 +43,7 @@ cv::Mat ReadBack(void* edf, int w, int h)
 {
     const int stride = (w * 24 + 31) / 32 * 4;
     std::vector<uint8_t> rows(size_t(stride) * size_t(h));
-    if (pixolan_edf_readdata(edf, rows.data(), w, h, stride) != 0)
+    if (pixolan_edf_readdata(edf, rows.data(), w, h, stride, 24) != 0)
         return {};
     cv::Mat out(h, w, CV_8UC3);
     for (int y = 0; y < h; ++y)
@@ -123,12 +123,28 @@ TEST(ZivaLiveEdf, AnotherSizeRestartsAndAnotherDepthIsRefused)
     // The old size reads nothing now: a caller's buffer of the old size is never overrun
     // nor filled with a picture of another shape.
     std::vector<uint8_t> guard(size_t(((64 * 24 + 31) / 32) * 4) * 48, 0xAB);
-    EXPECT_EQ(pixolan_edf_readdata(edf, guard.data(), 64, 48, (64 * 24 + 31) / 32 * 4), -1);
+    EXPECT_EQ(pixolan_edf_readdata(edf, guard.data(), 64, 48, (64 * 24 + 31) / 32 * 4, 24), -1);
     EXPECT_TRUE(std::all_of(guard.begin(), guard.end(), [](uint8_t b) { return b == 0xAB; }));
-    EXPECT_EQ(pixolan_edf_readdata(edf, guard.data(), 20, 10, 8), -1); // stride too short
+    EXPECT_EQ(pixolan_edf_readdata(edf, guard.data(), 20, 10, 8, 24), -1); // stride too short
+    EXPECT_EQ(pixolan_edf_readdata(edf, guard.data(), 20, 10, 60, 32), -1); // 4 bytes a pixel
+    EXPECT_EQ(pixolan_edf_readdata(edf, guard.data(), 20, 10, 80, 16), -1); // no such depth
+    EXPECT_TRUE(std::all_of(guard.begin(), guard.end(), [](uint8_t b) { return b == 0xAB; }));
     const cv::Mat fused = ReadBack(edf, 20, 10);
     ASSERT_FALSE(fused.empty());
     EXPECT_EQ(cv::norm(fused, small, cv::NORM_INF), 0.0); // the first frame of the new size
+    // The 32-bit read-out (for a view's upload ring) holds the same picture, bottom-up, with
+    // the fourth byte 0.
+    std::vector<uint8_t> wideRows(size_t(20) * 10 * 4, 0xAB);
+    ASSERT_EQ(pixolan_edf_readdata(edf, wideRows.data(), 20, 10, 80, 32), 0);
+    cv::Mat bgra(10, 20, CV_8UC4);
+    for (int y = 0; y < 10; ++y)
+        std::memcpy(bgra.ptr(9 - y), wideRows.data() + size_t(y) * 80, 80);
+    cv::Mat channels[4];
+    cv::split(bgra, channels);
+    EXPECT_EQ(cv::countNonZero(channels[3]), 0);
+    cv::Mat bgr;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    EXPECT_EQ(cv::norm(bgr, small, cv::NORM_INF), 0.0);
     pixolan_edf_delete(edf);
 }
 
