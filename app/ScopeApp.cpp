@@ -231,6 +231,8 @@ CScopeApp::~CScopeApp()
     // The key names this application's registry store, which goes with it.
     if (m_store)
         CloseImageOpsKey();
+    // A start that gave up never reaches ExitInstance; its temporary folder goes here.
+    RemoveTempFolder();
 }
 
 StartResult CScopeApp::fatal(const QString& text)
@@ -1330,8 +1332,14 @@ void CScopeApp::ExitInstance()
         EdfEngineShutdown();
         m_edfStarted = false;
     }
-    if (!m_tempFolder.isEmpty())
-        RemoveProcessTempFolder(m_tempFolder, m_identity.product,
-                                QCoreApplication::applicationPid());
+    RemoveTempFolder();
     m_instance.reset();
+}
+
+void CScopeApp::RemoveTempFolder()
+{
+    if (m_tempFolder.isEmpty())
+        return;
+    RemoveProcessTempFolder(m_tempFolder, m_identity.product, QCoreApplication::applicationPid());
+    m_tempFolder.clear();
 }

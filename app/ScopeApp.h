@@ -129,6 +129,8 @@ public:
 
 private:
     StartResult fatal(const QString& text);
+    // Removes this process's temporary folder once (exit, or a start that gave up).
+    void RemoveTempFolder();
     QString targetFilePath() const;
     void OnTargetChosen(const QString& target);
     void LoadMetadataList();

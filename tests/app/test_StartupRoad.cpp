@@ -297,18 +297,29 @@ TEST_F(StartupRoad, FatalTextsEndTheStartBeforeAnyWindow)
          QStringLiteral("libNoSuchNet.so is missing.")},
     };
     (void)libs;
+    int tempFolders = 0;
     for (const Case& c : cases) {
         Installation install;
         c.prepare(install);
         QStringList shown;
-        CScopeApp app(install.options(&shown));
-        EXPECT_EQ(app.InitInstance(), StartResult::Exit) << c.what;
-        EXPECT_EQ(shown, QStringList{c.text}) << c.what;
-        EXPECT_EQ(app.mainFrame(), nullptr) << c.what;
-        EXPECT_EQ(MainFrame, nullptr) << c.what;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            EXPECT_FALSE(w->isVisible()) << c.what << ": " << w->metaObject()->className();
+        QString tempFolder;
+        {
+            CScopeApp app(install.options(&shown));
+            EXPECT_EQ(app.InitInstance(), StartResult::Exit) << c.what;
+            EXPECT_EQ(shown, QStringList{c.text}) << c.what;
+            EXPECT_EQ(app.mainFrame(), nullptr) << c.what;
+            EXPECT_EQ(MainFrame, nullptr) << c.what;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                EXPECT_FALSE(w->isVisible()) << c.what << ": " << w->metaObject()->className();
+            tempFolder = app.tempFolder();
+        }
+        // A start that gave up leaves no temporary folder behind.
+        if (!tempFolder.isEmpty()) {
+            ++tempFolders;
+            EXPECT_FALSE(QFileInfo::exists(tempFolder)) << c.what;
+        }
     }
+    EXPECT_GT(tempFolders, 0) << "the library checks come after the temporary folder is made";
 }
 
 TEST_F(StartupRoad, MicroscopeEditionUpToTheMainFrameAndClosed)
