@@ -9,6 +9,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/widgets/DragSource.h"
+#include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/SaveViews.h"
@@ -180,6 +181,12 @@ TEST_F(DocumentRoad, ARecordsImageOpensUnderTheRecordsNameAndStaysOutOfRecentFil
     EXPECT_EQ(view->frame()->windowTitle(), QStringLiteral("*O'Brien.png"));
     EXPECT_EQ(view->DatabaseBlobId(), QStringLiteral("5f0c"));
     EXPECT_TRUE(recent.isEmpty());
+    // The path pane and the path commands name the record, never our private copy.
+    EXPECT_EQ(view->StatusPaneText(149), QStringLiteral("O'Brien.png"));
+    for (const uint32_t id : {ViewCmd::CopyFullPath, ViewCmd::OpenContainingFolder,
+                              ViewCmd::FileProperties})
+        EXPECT_EQ(view->OnUpdateCommand(id), std::optional<bool>(false)) << id;
+    EXPECT_TRUE(view->DocumentFilePath().isEmpty());
     // Files the user opens still go to the list.
     ASSERT_NE(frame->OnOpenPath(image("plain.png")), nullptr);
     EXPECT_EQ(recent, QStringList{dir.filePath(QStringLiteral("plain.png"))});

@@ -140,7 +140,8 @@ std::optional<QString> CScopeView::StatusPaneText(uint32_t indicator) const
     const QSize size = imageSize();
     switch (indicator) {
     case 149:
-        return m_path;
+        // A record's image shows the record's file name, not the path of our private copy.
+        return m_dbBlobId.isEmpty() ? m_path : m_dbFileName;
     case 152:
         return ZoomStatusText(Tr("ids_zoom"), m_zoom.numerator, m_zoom.denominator);
     case 154:

@@ -71,6 +71,10 @@ QString CScopeView::VideoFilePath() const
 
 QString CScopeView::DocumentFilePath() const
 {
+    // A record's image lives in the database: its file on disk is a private copy of ours, which
+    // no path command hands out.
+    if (!m_dbBlobId.isEmpty())
+        return QString();
     return IsStillKind(m_kind) ? m_path : VideoFilePath();
 }
 
@@ -126,10 +130,11 @@ std::optional<bool> CScopeView::DocumentCommandState(uint32_t id) const
         return !DocumentFilePath().isEmpty();
     case ViewCmd::OpenContainingFolder:
         if (IsStillKind(m_kind))
-            return m_hasFile && HasFolder(m_path);
+            return m_hasFile && m_dbBlobId.isEmpty() && HasFolder(m_path);
         return !VideoFilePath().isEmpty();
     case ViewCmd::FileProperties:
-        return IsStillKind(m_kind) ? m_hasFile : !VideoFilePath().isEmpty();
+        return IsStillKind(m_kind) ? m_hasFile && m_dbBlobId.isEmpty()
+                                   : !VideoFilePath().isEmpty();
     case ViewCmd::Rename:
         return IsStillKind(m_kind) && !m_hasFile;
     case ViewCmd::ExternalApplication:
