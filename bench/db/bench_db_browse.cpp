@@ -1,6 +1,7 @@
 // The browser's record model beside a plain SELECT of the same rows through the same driver, in
 // the same run, on 100,000 records: the first screen (the count, the query and its first 40
-// rows) and the jump to the end (the last 40 rows). Started by run-db-bench.sh with
+// rows), the jump to the end (the last 40 rows), and wheel scrolling (a screen per step).
+// Started by run-db-bench.sh with
 // "bench_db_browse" as the program.
 #include "db/Db.h"
 #include "db/DbColumn.h"
@@ -15,6 +16,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
@@ -135,6 +138,74 @@ void BrowseDriver(benchmark::State& state, const Server*, DbConnectionValues v)
     }
 }
 
+// Wheel scrolling through the second half of the table after a jump to its middle: three rows
+// a step, each step showing a screen, a new block read when the screen reaches one. The mean is
+// the usual frame's work; worst_ms, the slowest step, is the stutter a user would see.
+void ScrollOurs(benchmark::State& state, const Server*, DbConnectionValues v)
+{
+    CDb db;
+    if (!ConnectDb(db, v, true) || !db.LoadSchema()) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    DbRecordModel model(db);
+    model.query().timeFrom = now.addDays(-1);
+    model.query().timeTo = now.addDays(1);
+    model.query().orderColumn = QStringLiteral("CID");
+    model.requery();
+    int first = Records / 2;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ReadScreen(model, first);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+        first += 3;
+        if (first + ScreenRows > Records)
+            first = Records / 2;
+    }
+    state.counters["worst_ms"] = worst * 1000;
+}
+
+// The same steps over the driver's static cursor: each step positions it and reads a screen.
+void ScrollDriver(benchmark::State& state, const Server*, DbConnectionValues v)
+{
+    RawConnection c(v);
+    SQLHSTMT rs;
+    SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &rs);
+    SQLSetStmtAttrW(rs, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
+    SQLExecDirectW(rs, W(QStringLiteral("SELECT * FROM TBMAINZY ORDER BY CID")), SQL_NTS);
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(rs, &columns);
+    int first = Records / 2;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        SQLRETURN r = SQLFetchScroll(rs, SQL_FETCH_ABSOLUTE, first + 1);
+        for (int row = 0; row < ScreenRows && SQL_SUCCEEDED(r); ++row) {
+            for (SQLUSMALLINT col = 1; col <= SQLUSMALLINT(columns); ++col) {
+                SQLWCHAR buffer[256];
+                SQLLEN ind = 0;
+                SQLGetData(rs, col, SQL_C_WCHAR, buffer, sizeof buffer, &ind);
+                benchmark::DoNotOptimize(buffer);
+            }
+            r = SQLFetch(rs);
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+        first += 3;
+        if (first + ScreenRows > Records)
+            first = Records / 2;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, rs);
+    state.counters["worst_ms"] = worst * 1000;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,6 +228,13 @@ int main(int argc, char** argv)
                 ->Arg(toEnd)
                 ->Unit(benchmark::kMillisecond);
         }
+        const std::string scroll = "Browse100kScroll/" + s.name;
+        benchmark::RegisterBenchmark((scroll + "/ours").c_str(), ScrollOurs, &s, db)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((scroll + "/driver").c_str(), ScrollDriver, &s, db)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
