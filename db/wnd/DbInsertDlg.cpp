@@ -120,6 +120,10 @@ CDbInsertDlg::CDbInsertDlg(const std::vector<DbColumn>& columns, RegistryProfile
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     i18n_dialog(this, QStringLiteral("IDD_DBINSERT"));
     resize(480, std::min(640, 120 + 34 * int(m_editors.size())));
+    // The user types the first value straight away; without this the first key goes nowhere
+    // and Return stores an empty record.
+    if (!m_editors.empty())
+        m_editors.front()->setFocus();
 }
 
 QVariant CDbInsertDlg::editorValue(size_t k) const

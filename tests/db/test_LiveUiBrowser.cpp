@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -193,6 +194,21 @@ TEST_P(LiveUiBrowserTest, EnterBrowseEditFindSortAndDelete)
     ASSERT_TRUE(frame->OnCommand(30231));
     EXPECT_EQ(Column(*frame, "Name"), QStringList{Q("O'Brien")});
     EXPECT_EQ(RawSql(values, {Q("SELECT COUNT(*) FROM TBIMGTX")}), QStringList{Q("1")});
+}
+
+TEST_P(LiveUiBrowserTest, RecordEntryTakesTheFirstValueTypedAtOnce)
+{
+    // Typed as a user would, straight after Insert: the first field has the keyboard.
+    CDbInsertDlg dlg(db->columns, &profile);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_EQ(QApplication::focusWidget(), dlg.editor(0));
+    QTest::keyClicks(QApplication::focusWidget(), Q("O'Brien"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    const std::vector<DbFieldValue>& values = dlg.values();
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.front().value.toString(), Q("O'Brien"));
 }
 
 TEST_P(LiveUiBrowserTest, RowsAreReadInBlocksAsTheyComeIntoView)
