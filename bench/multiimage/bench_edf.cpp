@@ -5,6 +5,7 @@
 // the same frames and the same number of threads, in alternating rounds. Small
 // cases run by default; pass --edf_large for 1920x1080x50 and the 4000x3000
 // stacks. A table of medians and ratios against the peer is printed at the end.
+// --edf_write=<folder> writes the 4000x3000x20 stack's frames as PNG files instead.
 #include "EdfBenchMemory.h"
 #include "EdfReferenceStack.h"
 #include "EdfSyntheticStack.h"
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <sched.h>
 
@@ -197,6 +199,24 @@ cv::Mat Fuse(Prepared& p, Impl impl)
     }
 }
 
+// Writes the 4000x3000x20 stack as lossless PNG files into a folder, so the program's EDF of a
+// folder can be timed on the very frames the engine is timed on here.
+int WriteStack(const char* folder)
+{
+    const Case c{4000, 3000, 20};
+    const EdfSyntheticStack stack =
+        EdfMakeSyntheticStack(c.width, c.height, c.frames, kMaxShift, 1234);
+    for (size_t i = 0; i < stack.frames.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame%02zu.png", i);
+        if (!cv::imwrite(std::string(folder) + name, stack.frames[i])) {
+            std::fprintf(stderr, "cannot write %s%s\n", folder, name);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 // Child mode: one fusion of a case, printing how far the resident size rose.
 int PeakChild(const std::string& spec)
 {
@@ -344,6 +364,8 @@ int main(int argc, char** argv)
             large = true;
         else if (std::strncmp(argv[i], "--edf_peak=", 11) == 0)
             return PeakChild(argv[i] + 11);
+        else if (std::strncmp(argv[i], "--edf_write=", 12) == 0)
+            return WriteStack(argv[i] + 12);
         else
             args.push_back(argv[i]);
     }

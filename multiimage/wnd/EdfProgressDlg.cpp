@@ -8,12 +8,15 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+Q_LOGGING_CATEGORY(lcEdfJob, "orbelund.multiimage.edf")
 
 struct EdfJobShared {
     WindowHandle window;
@@ -115,6 +118,7 @@ void CEDFProgessDlg::showEvent(QShowEvent* event)
 void CEDFProgessDlg::SubmitJob()
 {
     m_bar->setValue(0);
+    m_clock.start();
     const int32_t methodWord = EdfMethodWord(m_method, m_alignment);
     const uint64_t cookie = reinterpret_cast<uint64_t>(m_shared.get());
     const size_t count = m_mode == EdfSheetFiles ? size_t(m_fileNames.size()) : m_images.size();
@@ -185,6 +189,10 @@ intptr_t CEDFProgessDlg::OnEdfProgress(uintptr_t buffer, int32_t code)
     if (!result)
         return 0;
     m_running = false;
+    qCInfo(lcEdfJob, "EDF of %lld images (%d x %d): %lld ms",
+           qlonglong(m_mode == EdfSheetFiles ? m_fileNames.size() : qsizetype(m_images.size())),
+           int(result->header.biWidth), int(std::abs(result->header.biHeight)),
+           qlonglong(m_clock.elapsed()));
     auto record = std::make_unique<EdfResultRecord>();
     record->image = std::move(result);
     record->pixelScale = m_pixelScale;

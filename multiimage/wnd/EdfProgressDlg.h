@@ -8,6 +8,7 @@
 #include "platform/win/WindowMessage.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <memory>
@@ -69,4 +70,5 @@ private:
     QProgressBar* m_bar;
     bool m_submitted = false;
     bool m_running = false;
+    QElapsedTimer m_clock; // from the submission to the result, for the log
 };
