@@ -7,6 +7,7 @@
 #include "sdk/platform/emulator/EmulatedGuideAccessory.h"
 #include "sdk/platform/emulator/GigeEmulation.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -29,9 +30,9 @@ uint16_t ProductIdOf(char letter)
 
 } // namespace
 
-std::string ParseEmulateSetting(std::string_view setting)
+std::vector<std::string> EmulateTokens(std::string_view setting)
 {
-    std::string letters;
+    std::vector<std::string> tokens;
     size_t i = 0;
     while (i < setting.size()) {
         while (i < setting.size() &&
@@ -44,15 +45,31 @@ std::string ParseEmulateSetting(std::string_view setting)
         std::string token(setting.substr(i, j - i));
         for (char& c : token)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!token.empty())
+            tokens.push_back(std::move(token));
+        i = j;
+    }
+    return tokens;
+}
+
+std::string ParseEmulateSetting(std::string_view setting)
+{
+    std::string letters;
+    for (const std::string& token : EmulateTokens(setting)) {
         if (token == "ALL")
             letters += "ABCDEFG";
         else if (token.size() == 1 && token[0] >= 'A' && token[0] <= 'G')
             letters += token[0];
-        else if (!token.empty() && !IsGigeToken(token) && token != "GUIDE" && DevErrorOn())
+        else if (!IsGigeToken(token) && token != "GUIDE" && token != "PAN" && DevErrorOn())
             DevLog("%s: unknown model \"%s\"", "PELMORA_EMULATE", token.c_str());
-        i = j;
     }
     return letters;
+}
+
+bool EmulateSettingPans(std::string_view setting)
+{
+    const std::vector<std::string> tokens = EmulateTokens(setting);
+    return std::find(tokens.begin(), tokens.end(), "PAN") != tokens.end();
 }
 
 EmulatedBackend::EmulatedBackend(std::string_view letters)
@@ -119,6 +136,12 @@ std::shared_ptr<EmulatedBackend> InstallEmulatedCameras(std::string_view setting
     InstallEmulatedGigeCameras(setting);
     InstallEmulatedGuideAccessory(setting);
     auto backend = std::make_shared<EmulatedBackend>(ParseEmulateSetting(setting));
+    if (EmulateSettingPans(setting))
+        for (size_t i = 0; i < backend->Count(); ++i) {
+            EmulatorOptions options = backend->Camera(i)->Options();
+            options.panning = true;
+            backend->Camera(i)->SetOptions(options);
+        }
     if (backend->Count() == 0) {
         Devices().SetEmulatedBackend(nullptr);
         return nullptr;

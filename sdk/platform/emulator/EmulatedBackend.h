@@ -34,6 +34,11 @@ private:
 // commas or spaces, "all" for one of each; GigE tokens ("gigeG") are the
 // GigE emulation's; anything else is left out.
 std::string ParseEmulateSetting(std::string_view setting);
+// The setting's words, upper-cased, in order.
+std::vector<std::string> EmulateTokens(std::string_view setting);
+// Whether the setting holds "pan": the USB cameras' field then wanders over the scene as if a
+// motorised stage moved the sample (for trying live stitching).
+bool EmulateSettingPans(std::string_view setting);
 
 // Puts the cameras the setting names into the library's device directory
 // (replacing earlier ones); null and no cameras when it names none. The

@@ -751,6 +751,8 @@ void EmulatedCamera::RenderFrame(const FrameLayout& layout, uint64_t frame, uint
             view.signal = ModelExposureUs() / 30000.0 * ModelGainPercent() / 100.0;
             view.gain = ModelGainPercent() / 100.0;
             view.defocus = options_.defocus;
+            if (options_.panning)
+                StagePath(frame, view.sensorWidth, view.sensorHeight, view.panU, view.panV);
             if (focus_.Present())
                 view.defocus += focus_.Blur(std::chrono::steady_clock::now(), options_.timeScale);
         }

@@ -37,6 +37,7 @@ struct EmulatorOptions {
     double timeScale = 1.0;   // the host's pauses between requests (0: none, for tests)
     bool staticScene = false; // render the picture once and send it again (benchmarks)
     double defocus = 0.0;     // blur of the scene's edges, in sensor pixels
+    bool panning = false;     // the field wanders over the scene, as on a moving stage
     std::vector<Fault> faults;
 };
 

@@ -68,7 +68,7 @@ public:
     Row RowAt(uint32_t outY) const
     {
         Row r{};
-        r.v = (static_cast<float>(s_.top + outY) + 0.5f) * static_cast<float>(s_.bin);
+        r.v = (static_cast<float>(s_.top + outY) + 0.5f) * static_cast<float>(s_.bin) + s_.panV;
         r.y = r.v / H_;
         r.wedge = r.y >= 0.04f && r.y < 0.12f;
         r.bars = r.y >= 0.84f && r.y < 0.96f;
@@ -189,6 +189,22 @@ void SetBalancedResponse(SceneView& view, const int32_t factors[3])
         view.response[c] = static_cast<float>(factors[1]) / static_cast<float>(factors[c]);
 }
 
+void StagePath(uint64_t frame, uint32_t sensorWidth, uint32_t sensorHeight, float& panU,
+               float& panV)
+{
+    // A triangle wave: out to +amplitude, back through 0 to -amplitude, and home again.
+    const auto sweep = [](double travelled, double amplitude) {
+        if (amplitude <= 0.0)
+            return 0.0;
+        const double t = std::fmod(travelled, 4.0 * amplitude);
+        return t < amplitude ? t : t < 3.0 * amplitude ? 2.0 * amplitude - t : t - 4.0 * amplitude;
+    };
+    const double speed = static_cast<double>(sensorWidth) / 500.0; // sensor pixels a frame
+    const double travelled = static_cast<double>(frame) * speed;
+    panU = static_cast<float>(sweep(travelled, sensorWidth / 4.0));
+    panV = static_cast<float>(sweep(travelled / 3.0, sensorHeight / 6.0));
+}
+
 void RenderScene(const SceneView& s, std::span<uint8_t> out)
 {
     const uint64_t need = uint64_t{s.width} * s.height * s.bytesPerPixel;
@@ -205,7 +221,7 @@ void RenderScene(const SceneView& s, std::span<uint8_t> out)
         const Row row = scene.RowAt(y);
         uint8_t* line = out.data() + uint64_t{y} * s.width * s.bytesPerPixel;
         for (uint32_t x = 0; x < s.width; ++x) {
-            const float u = (static_cast<float>(s.left + x) + 0.5f) * bin;
+            const float u = (static_cast<float>(s.left + x) + 0.5f) * bin + s.panU;
             const Rgb c = scene.At(row, u);
             const int ch = Channel(s.bayer, x, y);
             const float radiance = s.mono    ? 0.299f * c.r + 0.587f * c.g + 0.114f * c.b

@@ -20,6 +20,9 @@ struct SceneView {
     uint32_t bitDepth = 8;
     uint8_t bayer = 1;    // 0 GBRG, 1 RGGB, 2 BGGR, 3 GRBG
     uint64_t frame = 0;   // drives the motion
+    // Where the field sits on the scene, in sensor pixels (a moving stage); 0 keeps it still.
+    float panU = 0.0f;
+    float panV = 0.0f;
     double signal = 1.0;  // exposure x gain relative to a well-exposed frame
     double gain = 1.0;    // analog gain (noise grows with it)
     double defocus = 0.0; // blur of every edge, in sensor pixels
@@ -35,6 +38,11 @@ struct SceneView {
 // neutral: each channel's response is the green factor over its own. Factors that are not all
 // positive leave the response flat.
 void SetBalancedResponse(SceneView& view, const int32_t factors[3]);
+
+// The field's place on the scene at a frame, for a stage sweeping back and forth: a quarter
+// of the sensor's width either way, and a sixth of its height at a third of the speed.
+void StagePath(uint64_t frame, uint32_t sensorWidth, uint32_t sensorHeight, float& panU,
+               float& panV);
 
 // Writes width x height samples into out (width * height * bytesPerPixel bytes).
 // The scene: a colour gradient, a rotating 48-spoke star with a fine centre,

@@ -55,6 +55,15 @@ TEST(EmulateSetting, LettersAndAll)
         EXPECT_EQ(ParseEmulateSetting(c.text), c.letters) << c.text;
 }
 
+TEST(EmulateSetting, PanIsAWordOfItsOwn)
+{
+    EXPECT_TRUE(EmulateSettingPans("all,pan"));
+    EXPECT_TRUE(EmulateSettingPans(" A , Pan "));
+    EXPECT_FALSE(EmulateSettingPans("all"));
+    EXPECT_FALSE(EmulateSettingPans("panorama,A"));
+    EXPECT_EQ(ParseEmulateSetting("A,pan,G"), "AG");
+}
+
 TEST(EmulateSetting, InstallsTheNamedCamerasUnderTheirOwnIndexes)
 {
     DirectoryGuard guard;

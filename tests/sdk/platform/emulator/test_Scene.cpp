@@ -61,6 +61,42 @@ TEST(EmulatedScene, MovesWithTheFrameNumber)
     EXPECT_GT(cv::norm(a, b, cv::NORM_L1) / static_cast<double>(a.total()), 5.0);
 }
 
+TEST(EmulatedScene, APannedFieldIsTheSceneSeenFromFurtherAlong)
+{
+    // Panned by an even number of pixels each way (the mosaic's colours stay on their sites),
+    // the field shows what a readout that far into the sensor shows.
+    SceneView panned = View(7);
+    panned.panU = 64;
+    panned.panV = 32;
+    SceneView offset = View(7);
+    offset.left = 64;
+    offset.top = 32;
+    offset.width = panned.width - 64;
+    offset.height = panned.height - 32;
+    const cv::Mat a = Raw(panned), b = Raw(offset);
+    const cv::Rect common(0, 0, b.cols, b.rows);
+    EXPECT_EQ(cv::norm(a(common), b, cv::NORM_INF), 0.0);
+    EXPECT_GT(cv::norm(a, Raw(View(7)), cv::NORM_L1) / static_cast<double>(a.total()), 5.0);
+}
+
+TEST(EmulatedScene, TheStageSweepsBackAndForthWithinItsRange)
+{
+    // 1000 x 600 sensor: 2 pixels a frame, out to 250 across and 100 down (at a third of the
+    // speed), then back through the middle to the other side.
+    const struct {
+        uint64_t frame;
+        float u, v;
+    } cases[] = {{0, 0, 0},          {50, 100, 33.333f},   {125, 250, 83.333f},
+                 {150, 200, 100},    {250, 0, 33.333f},    {300, -100, 0},
+                 {375, -250, -50},   {500, 0, -66.667f},   {1000, 0, -66.667f}};
+    for (const auto& c : cases) {
+        float u = -1, v = -1;
+        StagePath(c.frame, 1000, 600, u, v);
+        EXPECT_NEAR(u, c.u, 0.01) << c.frame;
+        EXPECT_NEAR(v, c.v, 0.01) << c.frame;
+    }
+}
+
 TEST(EmulatedScene, SignalScalesTheLevelsAndClipsAtFullScale)
 {
     const double dim = cv::mean(Raw(View(0, 0.25)))[0];
