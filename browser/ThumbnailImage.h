@@ -40,6 +40,11 @@ DecodedThumbnails DecodeImageForThumbnail(const std::u16string& path, bool astro
 // the box or the source, aspect kept, sides at least 1.
 void FitThumbnailSize(int64_t sw, int64_t sh, int64_t bw, int64_t bh, int32_t& w, int32_t& h);
 
+// Scales the image to exactly width x height: ResampleRgb24 for a 24-bit image larger than
+// that in a side, else the nearest-neighbour stretch of any depth.
+ThumbnailPixels ScaleThumbnail(const PackedDib* image, int32_t width, int32_t height);
+
+// Fits the image into the box (FitThumbnailSize) and scales it there.
 ThumbnailPixels MakeThumbnail(const PackedDib* image, int32_t boxWidth, int32_t boxHeight,
                               int32_t& width, int32_t& height);
 
