@@ -123,10 +123,10 @@ void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
     }
 
     // Area averaging: each source pixel adds to the target pixels it overlaps,
-    // weighted by the overlapped fraction; one pass over the source rows. A row's
-    // horizontal split is the same for every row: each source column's target column and
-    // its two weights are found once, the row is summed into target columns, and that sum
-    // goes to the current and next target rows by the row's vertical weights.
+    // weighted by the overlapped fraction; one pass over the source rows. The sum is
+    // separable: each source row adds, by its vertical weights, to two running column rows
+    // (the current and the next target row) in plain sequential loops; when a target row is
+    // complete, its columns are split between target columns by weights found once.
     std::vector<int32_t> column(static_cast<size_t>(sw));
     std::vector<float> hCur(static_cast<size_t>(sw)), hNext(static_cast<size_t>(sw));
     for (int64_t x = 0; x < sw; ++x) {
@@ -144,18 +144,29 @@ void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
         hCur[size_t(x)] = cur;
         hNext[size_t(x)] = next;
     }
-    const size_t accumulated = size_t(3 * dw + 3);
-    std::vector<float> cur(accumulated, 0.f);
-    std::vector<float> next(accumulated, 0.f);
-    std::vector<float> rowSum(accumulated, 0.f);
+    const size_t samples = size_t(3 * sw);
+    std::vector<float> cur(samples, 0.f);
+    std::vector<float> next(samples, 0.f);
+    std::vector<float> target(size_t(3 * dw + 3), 0.f);
     const float area = fx * fy;
     int64_t r = 0; // target row being accumulated
     auto flush = [&](int64_t row) {
         if (row >= dh)
             return;
+        std::fill(target.begin(), target.end(), 0.f);
+        for (int64_t x = 0; x < sw; ++x) {
+            float* t = target.data() + column[size_t(x)];
+            const float* v = cur.data() + 3 * x;
+            const float a = hCur[size_t(x)];
+            const float b = hNext[size_t(x)];
+            for (int c = 0; c < 3; ++c) {
+                t[c] += v[c] * a;
+                t[c + 3] += v[c] * b;
+            }
+        }
         uint8_t* dst = out + row * dstride;
         for (int64_t k = 0; k < 3 * int64_t(dw); ++k)
-            dst[k] = Round255(cur[size_t(k)] / area);
+            dst[k] = Round255(target[size_t(k)] / area);
     };
     for (int64_t y = 0; y < sh; ++y) {
         const float top = float(y);
@@ -168,26 +179,15 @@ void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
             wCur = std::max(0.f, rowEnd - top);
             wNext = 1.f - wCur;
         }
-        std::fill(rowSum.begin(), rowSum.end(), 0.f);
         const uint8_t* p = px(0, y);
-        float* sum = rowSum.data();
-        for (int64_t x = 0; x < sw; ++x, p += 3) {
-            float* s = sum + column[size_t(x)];
-            const float a = hCur[size_t(x)];
-            const float b = hNext[size_t(x)];
-            const float v0 = p[0], v1 = p[1], v2 = p[2];
-            s[0] += v0 * a;
-            s[1] += v1 * a;
-            s[2] += v2 * a;
-            s[3] += v0 * b;
-            s[4] += v1 * b;
-            s[5] += v2 * b;
+        float* c = cur.data();
+        for (size_t i = 0; i < samples; ++i)
+            c[i] += float(p[i]) * wCur;
+        if (wNext != 0.f) {
+            float* n = next.data();
+            for (size_t i = 0; i < samples; ++i)
+                n[i] += float(p[i]) * wNext;
         }
-        for (size_t k = 0; k < accumulated; ++k)
-            cur[k] += rowSum[k] * wCur;
-        if (wNext != 0.f)
-            for (size_t k = 0; k < accumulated; ++k)
-                next[k] += rowSum[k] * wNext;
         if (bottom >= rowEnd && r + 1 < dh) {
             flush(r);
             std::swap(cur, next);

@@ -206,12 +206,14 @@ void BM_PlainReadCopyFrames(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSerFrames);
 }
 
-// The browser window as the program first opens it: the browse view's client area inside the
-// main frame's default size (1280 x 800 at 96 dpi) with its default panes, measured in the
-// running program. The first screen is every cell of the large-icon grid that shows in it,
-// the last row partly.
-constexpr int32_t kFirstScreenClientWidth = 0;
-constexpr int32_t kFirstScreenClientHeight = 0;
+// The browser window as the program first opens it: the browse view inside the main frame's
+// default size (1280 x 800 at 96 dpi) with its default panes, measured in the running program
+// (Xvfb, 96 dpi): a viewport of 1000 x 491 pixels beside a 15-pixel vertical scroll bar. The
+// first screen is every cell of the large-icon grid (ComputeBrowseLayout) that shows in it,
+// the last row partly: 8 columns x 4 rows.
+constexpr int32_t kFirstScreenClientWidth = 1000;
+constexpr int32_t kFirstScreenClientHeight = 491;
+constexpr int32_t kScrollBarWidth = 15;
 
 int64_t FirstScreenCount()
 {
@@ -220,6 +222,8 @@ int64_t FirstScreenCount()
     in.count = g_imageCount;
     in.clientWidth = kFirstScreenClientWidth;
     in.clientHeight = kFirstScreenClientHeight;
+    in.vScrollWidth = kScrollBarWidth;
+    in.vScrollShown = true;
     const BrowseLayout layout = ComputeBrowseLayout(in, g);
     const int64_t visibleRows = (int64_t(kFirstScreenClientHeight) + g.cellHeight - 1) / g.cellHeight;
     return std::min<int64_t>(int64_t(layout.columns) * visibleRows, g_imageCount);
