@@ -33,6 +33,8 @@ struct DecodedThumbnails {
 
 // Loads the file by its kind (edition decides which kinds the program reads
 // itself) and makes both thumbnails; both null when the file does not load.
+// Library files open reduced to what the larger box needs (a JPEG decodes at
+// 1/8, 1/4 or 1/2 of its size); the sizes and facts are the full picture's.
 DecodedThumbnails DecodeImageForThumbnail(const std::u16string& path, bool astronomyEdition,
                                           int32_t largeBox, int32_t smallBox);
 
