@@ -369,9 +369,12 @@ void BM_ThumbnailPassWarm(benchmark::State& state)
 }
 
 // The peer on one thread, as our loader: OpenCV's reduced decode of the first `count` files
-// in the browser's order, from a cold page cache.
+// in the browser's order, from a cold page cache. OpenCV's own worker threads (its resize
+// runs on them) are off, so both sides use one thread.
 void ImreadReduced8(benchmark::State& state, int64_t count, bool cold)
 {
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
     std::vector<fs::path> all = ImageFiles();
     const std::vector<fs::path> files(all.begin(), all.begin() + std::min<int64_t>(count, int64_t(all.size())));
     for (auto _ : state) {
@@ -385,6 +388,7 @@ void ImreadReduced8(benchmark::State& state, int64_t count, bool cold)
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
+    cv::setNumThreads(threads);
     state.SetItemsProcessed(state.iterations() * int64_t(files.size()));
 }
 
