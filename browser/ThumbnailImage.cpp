@@ -123,17 +123,50 @@ void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
     }
 
     // Area averaging: each source pixel adds to the target pixels it overlaps,
-    // weighted by the overlapped fraction; one pass over the source rows.
-    std::vector<float> cur(size_t(3 * dw + 3), 0.f);
-    std::vector<float> next(size_t(3 * dw + 3), 0.f);
+    // weighted by the overlapped fraction; one pass over the source rows. The sum is
+    // separable: each source row adds, by its vertical weights, to two running column rows
+    // (the current and the next target row) in plain sequential loops; when a target row is
+    // complete, its columns are split between target columns by weights found once.
+    std::vector<int32_t> column(static_cast<size_t>(sw));
+    std::vector<float> hCur(static_cast<size_t>(sw)), hNext(static_cast<size_t>(sw));
+    for (int64_t x = 0; x < sw; ++x) {
+        const float left = float(x);
+        const float right = float(x + 1);
+        const int64_t k = std::min<int64_t>(int64_t(left / fx), dw - 1);
+        const float colEnd = float(k + 1) * fx;
+        float cur = 1.f;
+        float next = 0.f;
+        if (right > colEnd && k + 1 < dw) {
+            cur = std::max(0.f, colEnd - left);
+            next = 1.f - cur;
+        }
+        column[size_t(x)] = int32_t(3 * k);
+        hCur[size_t(x)] = cur;
+        hNext[size_t(x)] = next;
+    }
+    const size_t samples = size_t(3 * sw);
+    std::vector<float> cur(samples, 0.f);
+    std::vector<float> next(samples, 0.f);
+    std::vector<float> target(size_t(3 * dw + 3), 0.f);
     const float area = fx * fy;
     int64_t r = 0; // target row being accumulated
     auto flush = [&](int64_t row) {
         if (row >= dh)
             return;
+        std::fill(target.begin(), target.end(), 0.f);
+        for (int64_t x = 0; x < sw; ++x) {
+            float* t = target.data() + column[size_t(x)];
+            const float* v = cur.data() + 3 * x;
+            const float a = hCur[size_t(x)];
+            const float b = hNext[size_t(x)];
+            for (int c = 0; c < 3; ++c) {
+                t[c] += v[c] * a;
+                t[c + 3] += v[c] * b;
+            }
+        }
         uint8_t* dst = out + row * dstride;
         for (int64_t k = 0; k < 3 * int64_t(dw); ++k)
-            dst[k] = Round255(cur[size_t(k)] / area);
+            dst[k] = Round255(target[size_t(k)] / area);
     };
     for (int64_t y = 0; y < sh; ++y) {
         const float top = float(y);
@@ -146,25 +179,14 @@ void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
             wCur = std::max(0.f, rowEnd - top);
             wNext = 1.f - wCur;
         }
-        for (int64_t x = 0; x < sw; ++x) {
-            const float left = float(x);
-            const float right = float(x + 1);
-            int64_t k = std::min<int64_t>(int64_t(left / fx), dw - 1);
-            const float colEnd = float(k + 1) * fx;
-            float hCur = 1.f;
-            float hNext = 0.f;
-            if (right > colEnd && k + 1 < dw) {
-                hCur = std::max(0.f, colEnd - left);
-                hNext = 1.f - hCur;
-            }
-            const uint8_t* p = px(x, y);
-            for (int c = 0; c < 3; ++c) {
-                const float v = p[c];
-                cur[size_t(3 * k + c)] += v * hCur * wCur;
-                cur[size_t(3 * k + 3 + c)] += v * hNext * wCur;
-                next[size_t(3 * k + c)] += v * hCur * wNext;
-                next[size_t(3 * k + 3 + c)] += v * hNext * wNext;
-            }
+        const uint8_t* p = px(0, y);
+        float* c = cur.data();
+        for (size_t i = 0; i < samples; ++i)
+            c[i] += float(p[i]) * wCur;
+        if (wNext != 0.f) {
+            float* n = next.data();
+            for (size_t i = 0; i < samples; ++i)
+                n[i] += float(p[i]) * wNext;
         }
         if (bottom >= rowEnd && r + 1 < dh) {
             flush(r);
@@ -181,14 +203,13 @@ void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
     }
 }
 
-ThumbnailPixels MakeThumbnail(const PackedDib* image, int32_t boxWidth, int32_t boxHeight,
-                              int32_t& width, int32_t& height)
+ThumbnailPixels ScaleThumbnail(const PackedDib* image, int32_t width, int32_t height)
 {
-    if (!image || image->header.biWidth <= 0 || image->header.biHeight <= 0)
+    if (!image || image->header.biWidth <= 0 || image->header.biHeight <= 0 || width <= 0 ||
+        height <= 0)
         return nullptr;
     const int64_t sw = image->header.biWidth;
     const int64_t sh = image->header.biHeight;
-    FitThumbnailSize(sw, sh, boxWidth, boxHeight, width, height);
     if (image->header.biBitCount == 24 && (width < sw || height < sh)) {
         ThumbnailPixels out = Allocate(width, height);
         if (out)
@@ -196,6 +217,16 @@ ThumbnailPixels MakeThumbnail(const PackedDib* image, int32_t boxWidth, int32_t 
         return out;
     }
     return StretchAnyDepth(image, width, height);
+}
+
+ThumbnailPixels MakeThumbnail(const PackedDib* image, int32_t boxWidth, int32_t boxHeight,
+                              int32_t& width, int32_t& height)
+{
+    if (!image || image->header.biWidth <= 0 || image->header.biHeight <= 0)
+        return nullptr;
+    FitThumbnailSize(image->header.biWidth, image->header.biHeight, boxWidth, boxHeight, width,
+                     height);
+    return ScaleThumbnail(image, width, height);
 }
 
 DecodedThumbnails DecodeImageForThumbnail(const std::u16string& path, bool astronomyEdition,
@@ -207,6 +238,7 @@ DecodedThumbnails DecodeImageForThumbnail(const std::u16string& path, bool astro
     // Our own readers give C-heap blocks; the library's blocks go back to it.
     PackedDibPtr own;
     PackedDib* library = nullptr;
+    uint32_t fullWidth = 0, fullHeight = 0;
     if (astronomyEdition && HasExtension(path, u"ser"))
         own = SerLoadFirstFrame(path);
     else if (astronomyEdition && (HasExtension(path, u"fit") || HasExtension(path, u"fits")))
@@ -214,12 +246,15 @@ DecodedThumbnails DecodeImageForThumbnail(const std::u16string& path, bool astro
     else if (!astronomyEdition && HasExtension(path, u"tft"))
         own = ReadTftFile(path);
     else
-        library = Imgora_Open(path.c_str(), nullptr);
+        // A picture as large as the larger box needs: a JPEG decodes at a fraction of its
+        // size, and the facts below still name the full picture.
+        library = Imgora_OpenReduced(path.c_str(), std::max(largeBox, smallBox),
+                                     std::max(largeBox, smallBox), &fullWidth, &fullHeight);
     const PackedDib* image = own ? own.get() : library;
     if (!image)
         return d;
-    d.imageWidth = uint32_t(image->header.biWidth);
-    d.imageHeight = uint32_t(image->header.biHeight);
+    d.imageWidth = own ? uint32_t(image->header.biWidth) : fullWidth;
+    d.imageHeight = own ? uint32_t(image->header.biHeight) : fullHeight;
     d.imageBitCount = image->header.biBitCount;
     if (IsGreyDib(image))
         d.imageFlags = ThumbnailFlagGrey;
@@ -229,8 +264,14 @@ DecodedThumbnails DecodeImageForThumbnail(const std::u16string& path, bool astro
         image = copy24.get();
     }
     if (image) {
-        d.large = MakeThumbnail(image, largeBox, largeBox, d.largeWidth, d.largeHeight);
-        d.small = MakeThumbnail(image, smallBox, smallBox, d.smallWidth, d.smallHeight);
+        // Sizes from the full picture: a reduced one, rounded up at its scale, may fit one
+        // pixel differently.
+        FitThumbnailSize(d.imageWidth, d.imageHeight, largeBox, largeBox, d.largeWidth,
+                         d.largeHeight);
+        FitThumbnailSize(d.imageWidth, d.imageHeight, smallBox, smallBox, d.smallWidth,
+                         d.smallHeight);
+        d.large = ScaleThumbnail(image, d.largeWidth, d.largeHeight);
+        d.small = ScaleThumbnail(image, d.smallWidth, d.smallHeight);
     }
     if (library)
         Imgora_Free(library);

@@ -33,6 +33,8 @@ struct DecodedThumbnails {
 
 // Loads the file by its kind (edition decides which kinds the program reads
 // itself) and makes both thumbnails; both null when the file does not load.
+// Library files open reduced to what the larger box needs (a JPEG decodes at
+// 1/8, 1/4 or 1/2 of its size); the sizes and facts are the full picture's.
 DecodedThumbnails DecodeImageForThumbnail(const std::u16string& path, bool astronomyEdition,
                                           int32_t largeBox, int32_t smallBox);
 
@@ -40,6 +42,11 @@ DecodedThumbnails DecodeImageForThumbnail(const std::u16string& path, bool astro
 // the box or the source, aspect kept, sides at least 1.
 void FitThumbnailSize(int64_t sw, int64_t sh, int64_t bw, int64_t bh, int32_t& w, int32_t& h);
 
+// Scales the image to exactly width x height: ResampleRgb24 for a 24-bit image larger than
+// that in a side, else the nearest-neighbour stretch of any depth.
+ThumbnailPixels ScaleThumbnail(const PackedDib* image, int32_t width, int32_t height);
+
+// Fits the image into the box (FitThumbnailSize) and scales it there.
 ThumbnailPixels MakeThumbnail(const PackedDib* image, int32_t boxWidth, int32_t boxHeight,
                               int32_t& width, int32_t& height);
 

@@ -1,5 +1,6 @@
 // SER frame reading against plain read(), browser thumbnail passes against OpenCV's reduced
 // decode, and FITS reading (with its checks of compressed files) against the FITS library alone.
+#include "browser/BrowseLayout.h"
 #include "browser/ThumbnailService.h"
 #include "browser/files/FitsFile.h"
 #include "video/BayerPattern.h"
@@ -11,6 +12,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -203,9 +206,65 @@ void BM_PlainReadCopyFrames(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSerFrames);
 }
 
+// The browser window as the program first opens it: the browse view inside the main frame's
+// default size (1280 x 800 at 96 dpi) with its default panes, measured in the running program
+// (Xvfb, 96 dpi): a viewport of 1000 x 491 pixels beside a 15-pixel vertical scroll bar. The
+// first screen is every cell of the large-icon grid (ComputeBrowseLayout) that shows in it,
+// the last row partly: 8 columns x 4 rows.
+constexpr int32_t kFirstScreenClientWidth = 1000;
+constexpr int32_t kFirstScreenClientHeight = 491;
+constexpr int32_t kScrollBarWidth = 15;
+
+int64_t FirstScreenCount()
+{
+    const BrowseGeometry g = MakeBrowseGeometry(true, [](int32_t v) { return v; });
+    BrowseLayoutInput in;
+    in.count = g_imageCount;
+    in.clientWidth = kFirstScreenClientWidth;
+    in.clientHeight = kFirstScreenClientHeight;
+    in.vScrollWidth = kScrollBarWidth;
+    in.vScrollShown = true;
+    const BrowseLayout layout = ComputeBrowseLayout(in, g);
+    const int64_t visibleRows = (int64_t(kFirstScreenClientHeight) + g.cellHeight - 1) / g.cellHeight;
+    return std::min<int64_t>(int64_t(layout.columns) * visibleRows, g_imageCount);
+}
+
+// The folder's files in the browser's default order (by name).
+std::vector<fs::path> ImageFiles()
+{
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(ImageFolder()))
+        files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Cold start for both sides: the files' pages leave the page cache, so every decode reads
+// from the disk.
+void DropFromPageCache(const std::vector<fs::path>& files)
+{
+    for (const auto& f : files) {
+        const int fd = ::open(f.c_str(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Notes when the first `wanted` thumbnails arrived (the loader starts at the top row and goes
+// in list order) and when the pass completed.
 class PassView : public BrowseViewSink {
 public:
-    void InvalidateBrowseItem(const CellRect&) override {}
+    explicit PassView(int64_t wanted = 0) : wanted_(wanted) {}
+    void InvalidateBrowseItem(const CellRect&) override
+    {
+        if (++made_ == wanted_)
+            firstScreen_ = Clock::now();
+    }
     void PostPassComplete() override
     {
         std::lock_guard<std::mutex> g(m);
@@ -221,15 +280,28 @@ public:
         std::unique_lock<std::mutex> g(m);
         cv.wait_for(g, std::chrono::minutes(10), [&] { return done; });
     }
+    Clock::time_point FirstScreen() const { return firstScreen_; }
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
+
+private:
+    int64_t wanted_;
+    std::atomic<int64_t> made_{0};
+    Clock::time_point firstScreen_{};
 };
 
-// One full loader pass over the folder; returns the items with a thumbnail.
-size_t ThumbnailPass(const fs::path& cache)
+struct PassTimes {
+    size_t made = 0;          // items with a large thumbnail of the expected size
+    double firstScreen = 0.0; // seconds from the folder load to the first screen's thumbnails
+    double whole = 0.0;       // seconds from the folder load to the pass's end
+};
+
+// One full loader pass over the folder, timed from the folder load (the service is running
+// already, as it is from the program's start).
+PassTimes ThumbnailPass(const fs::path& cache, int64_t firstScreen = 0)
 {
-    PassView view;
+    PassView view(firstScreen);
     ThumbnailService service;
     ThumbnailServiceConfig config;
     config.cacheFolder = cache;
@@ -240,26 +312,49 @@ size_t ThumbnailPass(const fs::path& cache)
     service.InitThumbnailService(config);
     service.SetBrowseView(&view);
     service.SetBrowseFolder(ImageFolder().u16string());
+    const Clock::time_point start = Clock::now();
     service.LoadBrowseFolder();
     view.Wait();
-    size_t made = 0;
+    PassTimes t;
+    t.whole = std::chrono::duration<double>(Clock::now() - start).count();
+    if (firstScreen > 0)
+        t.firstScreen = std::chrono::duration<double>(view.FirstScreen() - start).count();
     std::lock_guard<std::recursive_mutex> g(service.BrowseLock());
     for (const auto& item : service.Items())
-        made += item->largePixels && item->largeWidth == 96 && item->largeHeight == 72;
-    return made;
+        t.made += item->largePixels && item->largeWidth == 96 && item->largeHeight == 72;
+    return t;
 }
 
 void BM_ThumbnailPassCold(benchmark::State& state)
 {
     const fs::path cache = g_root / "cache";
+    const std::vector<fs::path> files = ImageFiles();
     for (auto _ : state) {
-        state.PauseTiming();
         fs::remove_all(cache);
-        state.ResumeTiming();
-        if (ThumbnailPass(cache) != size_t(g_imageCount))
+        DropFromPageCache(files);
+        const PassTimes t = ThumbnailPass(cache);
+        if (t.made != size_t(g_imageCount))
             state.SkipWithError("missing thumbnails");
+        state.SetIterationTime(t.whole);
     }
     state.SetItemsProcessed(state.iterations() * g_imageCount);
+}
+
+// The time until the thumbnails of the default window's first screen are there.
+void BM_ThumbnailFirstScreenCold(benchmark::State& state)
+{
+    const fs::path cache = g_root / "cache";
+    const std::vector<fs::path> files = ImageFiles();
+    const int64_t n = FirstScreenCount();
+    for (auto _ : state) {
+        fs::remove_all(cache);
+        DropFromPageCache(files);
+        const PassTimes t = ThumbnailPass(cache, n);
+        if (t.made != size_t(g_imageCount) || t.firstScreen <= 0.0)
+            state.SkipWithError("missing thumbnails");
+        state.SetIterationTime(t.firstScreen);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
 }
 
 void BM_ThumbnailPassWarm(benchmark::State& state)
@@ -267,25 +362,49 @@ void BM_ThumbnailPassWarm(benchmark::State& state)
     const fs::path cache = g_root / "cache";
     ThumbnailPass(cache); // fills the cache
     for (auto _ : state) {
-        if (ThumbnailPass(cache) != size_t(g_imageCount))
+        if (ThumbnailPass(cache).made != size_t(g_imageCount))
             state.SkipWithError("missing thumbnails");
     }
     state.SetItemsProcessed(state.iterations() * g_imageCount);
 }
 
-void BM_ImreadReduced8(benchmark::State& state)
+// The peer on one thread, as our loader: OpenCV's reduced decode of the first `count` files
+// in the browser's order, from a cold page cache. OpenCV's own worker threads (its resize
+// runs on them) are off, so both sides use one thread.
+void ImreadReduced8(benchmark::State& state, int64_t count, bool cold)
 {
-    std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(ImageFolder()))
-        files.push_back(e.path().string());
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    std::vector<fs::path> all = ImageFiles();
+    const std::vector<fs::path> files(all.begin(), all.begin() + std::min<int64_t>(count, int64_t(all.size())));
     for (auto _ : state) {
+        if (cold)
+            DropFromPageCache(all);
+        const Clock::time_point start = Clock::now();
         for (const auto& f : files) {
-            const cv::Mat m = cv::imread(f, cv::IMREAD_REDUCED_COLOR_8);
+            const cv::Mat m = cv::imread(f.string(), cv::IMREAD_REDUCED_COLOR_8);
             if (m.cols != 128)
                 state.SkipWithError("decode failed");
         }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
+    cv::setNumThreads(threads);
     state.SetItemsProcessed(state.iterations() * int64_t(files.size()));
+}
+
+void BM_ImreadReduced8(benchmark::State& state)
+{
+    ImreadReduced8(state, g_imageCount, true);
+}
+
+void BM_ImreadReduced8FirstScreen(benchmark::State& state)
+{
+    ImreadReduced8(state, FirstScreenCount(), true);
+}
+
+void BM_ImreadReduced8Warm(benchmark::State& state)
+{
+    ImreadReduced8(state, g_imageCount, false);
 }
 
 // Keeps each benchmark's time per iteration to print the ratios at the end.
@@ -310,6 +429,9 @@ int main(int argc, char** argv)
     fs::create_directories(g_root);
     MakeSerFile();
     MakeImages();
+    // Written out once, so dropping the files from the page cache leaves nothing dirty behind.
+    ::sync();
+    std::printf("first screen: %lld thumbnails\n", static_cast<long long>(FirstScreenCount()));
     MakeFitsFiles();
 
     benchmark::RegisterBenchmark("SerReadFrames", BM_SerReadFrames)->Unit(benchmark::kMillisecond);
@@ -319,12 +441,26 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ThumbnailPassCold", BM_ThumbnailPassCold)
         ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("ThumbnailFirstScreenCold", BM_ThumbnailFirstScreenCold)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
         ->Iterations(1);
     benchmark::RegisterBenchmark("ThumbnailPassWarm", BM_ThumbnailPassWarm)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("ImreadReduced8", BM_ImreadReduced8)
         ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("ImreadReduced8FirstScreen", BM_ImreadReduced8FirstScreen)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("ImreadReduced8Warm", BM_ImreadReduced8Warm)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
         ->Iterations(2);
     benchmark::RegisterBenchmark("FitsRead", BM_FitsRead, false)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CfitsioRead", BM_CfitsioRead, false)
@@ -356,12 +492,13 @@ int main(int argc, char** argv)
     };
     auto ratio = [&](const char* a, const char* b) {
         const double x = find(a), y = find(b);
-        std::printf("%-18s / %-16s = %.3g\n", a, b, y > 0 ? x / y : 0.0);
+        std::printf("%-24s / %-25s = %.3g\n", a, b, y > 0 ? x / y : 0.0);
     };
     ratio("SerReadFrames", "PlainReadFrames");
     ratio("SerReadFrames", "PlainReadCopyFrames");
+    ratio("ThumbnailFirstScreenCold", "ImreadReduced8FirstScreen");
     ratio("ThumbnailPassCold", "ImreadReduced8");
-    ratio("ThumbnailPassWarm", "ImreadReduced8");
+    ratio("ThumbnailPassWarm", "ImreadReduced8Warm");
     ratio("FitsRead", "CfitsioRead");
     ratio("FitsReadGzip", "CfitsioReadGzip");
     fs::remove_all(g_root);

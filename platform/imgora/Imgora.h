@@ -19,6 +19,15 @@ struct ImageSaveInfo;
 // its length.
 PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info);
 
+// Opens an image file for a preview fitted into a boxWidth x boxHeight box. A JPEG of grey or
+// colour 8-bit samples is decoded at the smallest of its decoder's scales (1/8, 1/4, 1/2, 1)
+// that is still at least min(full side, box side) in both sides, upright by its EXIF
+// orientation; any other file opens as Imgora_Open(path, nullptr) opens it. Either way the
+// block has the bit depth the full open gives, and fullWidth and fullHeight receive the size
+// of the full picture. Null (sizes 0) when the file does not open.
+PackedDib* Imgora_OpenReduced(const char16_t* path, int32_t boxWidth, int32_t boxHeight,
+                              uint32_t* fullWidth, uint32_t* fullHeight);
+
 // The same for a file held in memory; its format is told by its content.
 PackedDib* Imgora_OpenMemory(const void* bytes, size_t size, ImageSaveInfo* info);
 

@@ -8,6 +8,8 @@
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/imgora/ImgoraMat.h"
 #include "platform/imgora/ImgoraRecord.h"
+#include "platform/imgora/ImgoraSniff.h"
+#include "platform/imgora/JpegReduced.h"
 #include "platform/imgora/TftFile.h"
 #include "platform/imgora/TiffDeep.h"
 
@@ -27,55 +29,6 @@ const char* const NotAnImage =
 const char* const Truncated = "The image data ends early: the file is truncated.";
 const char* const NoMemory = "There is not enough memory for this image.";
 const char* const UnsupportedSamples = "The image has a sample format this program cannot show.";
-
-bool StartsWith(const uint8_t* bytes, size_t size, const char* magic, size_t n)
-{
-    return size >= n && std::memcmp(bytes, magic, n) == 0;
-}
-
-// The format of encoded bytes by their signature.
-int32_t SniffFormat(const uint8_t* b, size_t n)
-{
-    if (StartsWith(b, n, "\xFF\xD8\xFF", 3))
-        return ImgoraJpeg;
-    if (StartsWith(b, n, "\x89PNG\r\n\x1A\n", 8))
-        return ImgoraPng;
-    if (StartsWith(b, n, "BM", 2))
-        return ImgoraBmp;
-    if (StartsWith(b, n, "II*\0", 4) || StartsWith(b, n, "MM\0*", 4))
-        return ImgoraTiff;
-    if (n >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WEBP", 4) == 0)
-        return ImgoraWebp;
-    if (StartsWith(b, n, "\0\0\0\x0CjP  \r\n\x87\n", 12) || StartsWith(b, n, "\xFF\x4F\xFF\x51", 4))
-        return ImgoraJpeg2000;
-    if (n >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6')
-        return ImgoraPnm;
-    return ImgoraNoFormat;
-}
-
-// A JPEG is whole when its last start-of-scan marker is followed by the end-of-image marker.
-// Entropy-coded data never holds 0xFF followed by either marker byte, so the scan is exact;
-// a thumbnail embedded in an APP segment ends before the first scan and cannot hide a cut.
-bool JpegIsComplete(const uint8_t* b, size_t n)
-{
-    // The last end-of-image marker, searched from the end (it is normally the last two
-    // bytes), must not be followed by another start of scan.
-    size_t end = n;
-    while (end >= 2) {
-        const auto* hit = static_cast<const uint8_t*>(memrchr(b, 0xFF, end - 1));
-        if (!hit)
-            return false;
-        const size_t i = size_t(hit - b);
-        if (b[i + 1] == 0xD9) {
-            for (size_t j = i + 2; j + 1 < n; ++j)
-                if (b[j] == 0xFF && b[j + 1] == 0xDA)
-                    return false;
-            return true;
-        }
-        end = i + 1;
-    }
-    return false;
-}
 
 void PrepareRecord(ImageSaveInfo* info, int32_t format)
 {
@@ -214,6 +167,49 @@ PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info)
     if (dib)
         PrepareRecord(info, format != ImgoraNoFormat ? format : byExtension);
     return dib;
+}
+
+PackedDib* Imgora_OpenReduced(const char16_t* path, int32_t boxWidth, int32_t boxHeight,
+                              uint32_t* fullWidth, uint32_t* fullHeight)
+{
+    uint32_t width = 0, height = 0;
+    PackedDib* image = nullptr;
+    const std::string file = NarrowPath(path);
+    std::string error;
+    uint8_t head[16] = {};
+    bool jpeg = false;
+    if (!file.empty() && Imgora_GetExtFmt(path) != ImgoraTft) {
+        const size_t headBytes = ReadFileHead(file, head, sizeof head, error);
+        jpeg = headBytes != size_t(-1) && SniffFormat(head, headBytes) == ImgoraJpeg;
+    }
+    JpegReducedRead read = JpegReducedRead::NotHandled;
+    if (jpeg) {
+        std::vector<uint8_t> bytes;
+        if (!ReadWholeFile(file, MaxEncodedBytes, bytes, error) ||
+            !JpegIsComplete(bytes.data(), bytes.size())) {
+            read = JpegReducedRead::Failed;
+        } else {
+            JpegReduced reduced = DecodeJpegReduced(bytes.data(), bytes.size(), boxWidth, boxHeight);
+            read = reduced.read;
+            if (read == JpegReducedRead::Decoded) {
+                width = reduced.fullWidth;
+                height = reduced.fullHeight;
+                image = reduced.image.release();
+            }
+        }
+    }
+    if (read == JpegReducedRead::NotHandled) {
+        image = Imgora_Open(path, nullptr);
+        if (image) {
+            width = uint32_t(image->header.biWidth);
+            height = uint32_t(image->header.biHeight);
+        }
+    }
+    if (fullWidth)
+        *fullWidth = width;
+    if (fullHeight)
+        *fullHeight = height;
+    return image;
 }
 
 PackedDib* Imgora_OpenMemory(const void* data, size_t size, ImageSaveInfo* info)
