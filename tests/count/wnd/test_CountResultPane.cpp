@@ -137,6 +137,16 @@ TEST_F(CountResultPaneTest, ListsSortsSelectsAndExportsTheCountedDiscs)
     EXPECT_EQ(first[0], "Discs");
     EXPECT_EQ(first[4], QString::asprintf("%.2f", areas[0]).toLatin1());
 
+    // The workbook: the table and, below it, the view's image as a picture part.
+    const QString book = dir.filePath(QStringLiteral("discs.xlsx"));
+    ASSERT_TRUE(pane->ExportWorkbookTo(book).isEmpty());
+    QFile workbook(book);
+    ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
+    const QByteArray zip = workbook.readAll();
+    EXPECT_TRUE(zip.contains("xl/media/image1.png"));
+    EXPECT_TRUE(zip.contains("xl/drawings/drawing1.xml"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".discs.xlsx.part"))));
+
     // Category mode: one row holding every object.
     pane->SetShowObjects(false);
     ASSERT_EQ(list->topLevelItemCount(), 1);
