@@ -372,7 +372,8 @@ std::vector<uint8_t> WriteCountOptionsPresets(const std::vector<CountOptionsSave
 {
     json a = json::array();
     for (const CountOptionsSave& p : presets)
-        a.push_back(json{{"name", Utf8(p.name)}, {"color", p.color}, {"extra", OptionsJson(p.extra)}});
+        a.push_back(
+            json{{"name", Utf8(p.name)}, {"color", p.color}, {"extra", OptionsJson(p.extra)}});
     return Blob(a.dump(4));
 }
 

@@ -4,9 +4,9 @@
 #include "view/wnd/ScopeView.h"
 
 #include "platform/i18n/I18n.h"
-#include "ui/ProgramCursors.h"
 #include "platform/pixolan/ZivaLine.h"
 #include "platform/pixolan/ZivaSegm.h"
+#include "ui/ProgramCursors.h"
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
 

@@ -21,8 +21,8 @@
 #include <QTreeWidget>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -165,9 +165,7 @@ TEST_F(CountResultPaneTest, ListsSortsSelectsAndExportsTheCountedDiscs)
 void DragOverImage(CScopeView* view, const std::vector<QPointF>& points)
 {
     QWidget* port = view->viewport();
-    const auto client = [&](const QPointF& p) {
-        return view->transform().ImageToClient(p);
-    };
+    const auto client = [&](const QPointF& p) { return view->transform().ImageToClient(p); };
     const auto send = [&](QEvent::Type type, const QPointF& p, Qt::MouseButtons buttons) {
         const QPointF c = client(p);
         QMouseEvent e(type, c, port->mapToGlobal(c), Qt::LeftButton, buttons, Qt::NoModifier);
