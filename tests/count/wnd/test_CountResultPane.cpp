@@ -253,6 +253,47 @@ TEST_F(CountResultPaneTest, SplitLinesCutObjectsAndFollowUndoRedoAndRemoval)
     EXPECT_EQ(Objects(view).size(), before);
 }
 
+TEST_F(CountResultPaneTest, TheCountingRegionFollowsTheSelectionBandAndItsMove)
+{
+    CScopeView* view = CountDiscs();
+    const size_t whole = Objects(view).size();
+    view->SetMouseMode(MouseImageSelect);
+    view->SetSelection(QRectF(0, 0, 300, 250));
+    view->ToggleCountRoi();
+    const size_t inRegion = Objects(view).size();
+    ASSERT_GT(inRegion, 0u);
+    ASSERT_LT(inRegion, whole);
+
+    // A new band: once it has a size the old region goes and the whole image counts; at the
+    // release the band is the region.
+    QWidget* port = view->viewport();
+    const auto mouse = [&](QEvent::Type type, const QPointF& image, Qt::MouseButtons buttons) {
+        const QPointF c = view->transform().ImageToClient(image);
+        QMouseEvent e(type, c, port->mapToGlobal(c), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(port, &e);
+    };
+    mouse(QEvent::MouseButtonPress, QPointF(400, 320), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPointF(450, 360), Qt::LeftButton);
+    EXPECT_EQ(Objects(view).size(), whole);
+    mouse(QEvent::MouseMove, QPointF(700, 560), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPointF(700, 560), Qt::NoButton);
+    const size_t inBand = Objects(view).size();
+    EXPECT_GT(inBand, 0u);
+    EXPECT_LT(inBand, whole);
+
+    // Moving the region by its inside: the count follows at the end of the move.
+    const QRectF band = view->selection();
+    mouse(QEvent::MouseButtonPress, band.center(), Qt::LeftButton);
+    mouse(QEvent::MouseMove, band.center() - QPointF(380, 300), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, band.center() - QPointF(380, 300), Qt::NoButton);
+    EXPECT_NE(view->selection(), band);
+    EXPECT_LT(view->selection().left(), band.left());
+    std::vector<SegmObject> moved = Objects(view);
+    ASSERT_FALSE(moved.empty());
+    for (const SegmObject& o : moved)
+        EXPECT_LT(o.x, band.left()) << o.number;
+}
+
 TEST_F(CountResultPaneTest, GlobalSettingsRelabelOrResetTheObjectColumns)
 {
     CScopeView* view = CountDiscs();
