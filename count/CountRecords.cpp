@@ -368,6 +368,39 @@ std::vector<CountHistogramSave> ReadCountHistogramPresets(const uint8_t* data, s
     });
 }
 
+std::vector<uint8_t> WriteCountOptionsPresets(const std::vector<CountOptionsSave>& presets)
+{
+    json a = json::array();
+    for (const CountOptionsSave& p : presets)
+        a.push_back(
+            json{{"name", Utf8(p.name)}, {"color", p.color}, {"extra", OptionsJson(p.extra)}});
+    return Blob(a.dump(4));
+}
+
+std::vector<CountOptionsSave> ReadCountOptionsPresets(const uint8_t* data, size_t size)
+{
+    return ReadList<CountOptionsSave>(data, size, [](const json& e) {
+        CountOptionsSave p;
+        p.name = Text(e, "name");
+        p.color = U32(e, "color");
+        p.extra = OptionsFrom(Object(e, "extra"));
+        return p;
+    });
+}
+
+std::vector<CountOptionsSave> LoadCountOptionsPresets()
+{
+    const std::vector<uint8_t> blob =
+        ReadCountPresetBlob(QStringLiteral("CountOption"), QStringLiteral("preset"));
+    return ReadCountOptionsPresets(blob.data(), blob.size());
+}
+
+bool StoreCountOptionsPresets(const std::vector<CountOptionsSave>& presets)
+{
+    return WriteCountPresetBlob(QStringLiteral("CountOption"), QStringLiteral("preset"),
+                                WriteCountOptionsPresets(presets));
+}
+
 std::vector<uint8_t> ReadCountPresetBlob(const QString& section, const QString& entry)
 {
     const RegistryProfile* profile = TheImageServices().profile;

@@ -72,6 +72,14 @@ struct CountHistogramSave {
     bool operator==(const CountHistogramSave&) const = default;
 };
 
+// One preset of the count options dialog: the object colour and the options.
+struct CountOptionsSave {
+    QString name;
+    uint32_t color = 0x0000FF;
+    CountOptions extra;
+    bool operator==(const CountOptionsSave&) const = default;
+};
+
 // The program-wide settings; the first three go to the segmentation as they are.
 struct CountGlobalSettings {
     int32_t os = 1;
@@ -98,6 +106,8 @@ std::vector<uint8_t> WriteCountColorCubePresets(const std::vector<CountColorCube
 std::vector<CountColorCubeSave> ReadCountColorCubePresets(const uint8_t* data, size_t size);
 std::vector<uint8_t> WriteCountHistogramPresets(const std::vector<CountHistogramSave>& presets);
 std::vector<CountHistogramSave> ReadCountHistogramPresets(const uint8_t* data, size_t size);
+std::vector<uint8_t> WriteCountOptionsPresets(const std::vector<CountOptionsSave>& presets);
+std::vector<CountOptionsSave> ReadCountOptionsPresets(const uint8_t* data, size_t size);
 
 // The JSON text of the lists (indent 4, keys in ascending order).
 std::string CountAutoPresetsJson(const std::vector<CountAutoSave>& presets);
@@ -107,3 +117,6 @@ std::vector<uint8_t> ReadCountPresetBlob(const QString& section, const QString& 
 bool WriteCountPresetBlob(const QString& section, const QString& entry,
                           const std::vector<uint8_t>& blob);
 std::vector<CountAutoSave> LoadCountAutoPresets();
+// The options presets of the profile ("CountOption"/"preset").
+std::vector<CountOptionsSave> LoadCountOptionsPresets();
+bool StoreCountOptionsPresets(const std::vector<CountOptionsSave>& presets);

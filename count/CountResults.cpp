@@ -409,7 +409,8 @@ QString WriteCountFile(const QString& path, const QByteArray& bytes)
 }
 
 QString WriteCountWorkbook(const QString& path, const QStringList& headers,
-                           const std::vector<QStringList>& rows, const std::vector<bool>& numeric)
+                           const std::vector<QStringList>& rows, const std::vector<bool>& numeric,
+                           const CountWorkbookPicture& picture)
 {
     const QFileInfo info(path);
     const QString temp =
@@ -440,6 +441,16 @@ QString WriteCountWorkbook(const QString& path, const QStringList& headers,
                 ok = worksheet_write_string(sheet, row, col, f.toUtf8().constData(), nullptr) ==
                      LXW_NO_ERROR;
         }
+    }
+    if (ok && !picture.png.isEmpty()) {
+        lxw_image_options options{};
+        options.x_scale = 2.0 / 3.0;
+        options.y_scale = 2.0 / 3.0;
+        // A picture that cannot be added does not fail the table.
+        worksheet_insert_image_buffer_opt(
+            sheet, lxw_row_t(CountPictureRow(rows.size())), 0,
+            reinterpret_cast<const unsigned char*>(picture.png.constData()),
+            size_t(picture.png.size()), &options);
     }
     // Closing writes the file and frees the book whether or not the cells went in.
     const lxw_error closed = workbook_close(book);

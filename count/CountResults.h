@@ -101,7 +101,22 @@ QByteArray CountCsvText(const std::vector<QStringList>& rows, const std::vector<
 // Writes bytes to a temporary name beside path and renames it over path; an empty result or
 // the error text.
 QString WriteCountFile(const QString& path, const QByteArray& bytes);
-// A workbook: header row, then the rows; cells of numeric columns as numbers, the rest as text.
-// Written to a temporary name and renamed; an empty result or the error text.
+// The picture put below a workbook's table: PNG bytes and the image's size in pixels.
+struct CountWorkbookPicture {
+    QByteArray png;
+    int width = 0;
+    int height = 0;
+};
+// The zero-based sheet row where the picture starts: one empty row below the header and the
+// data rows.
+inline int CountPictureRow(size_t dataRows)
+{
+    return int(dataRows) + 2;
+}
+// A workbook: header row, then the rows; cells of numeric columns as numbers, the rest as text;
+// a picture (when given) below them at two thirds of its pixel size. A picture the workbook
+// refuses is left out; the table is still written. Written to a temporary name and renamed; an
+// empty result or the error text.
 QString WriteCountWorkbook(const QString& path, const QStringList& headers,
-                           const std::vector<QStringList>& rows, const std::vector<bool>& numeric);
+                           const std::vector<QStringList>& rows, const std::vector<bool>& numeric,
+                           const CountWorkbookPicture& picture = {});

@@ -152,4 +152,8 @@ inline constexpr uint32_t CursorPosition = 1225;
 inline constexpr uint32_t ZoomRatio = 1226; // wParam numerator, lParam denominator
 inline constexpr uint32_t Repaint = 1136;
 inline constexpr uint32_t CloseWithoutAsking = 1147;
+// The unit list or the current unit changed (wParam the measurement event: 17 the list, 18
+// the current unit).
+inline constexpr uint32_t UnitListChanged = 1230;
+inline constexpr uint32_t CurrentUnitChangedEvent = 18;
 } // namespace ViewMsg

@@ -1,6 +1,7 @@
 // The counting category options dialog.
 #include "count/wnd/CountOptionDlg.h"
 
+#include "count/wnd/CountPresetUi.h"
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/ColorButton.h"
@@ -70,7 +71,20 @@ CCountOptionDlg::CCountOptionDlg(QWidget* parent, uint32_t objectColor, const Co
     grid->addWidget(m_edits[2], 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Maximum:")), 4, 2);
     grid->addWidget(m_edits[3], 4, 3);
+    m_preset = new CountPresetButton(this);
+    m_preset->setText(QStringLiteral("Preset"));
+    SetControlId(m_preset, 1542);
+    m_presets = LoadCountOptionsPresets();
+    m_preset->items = [this] {
+        std::vector<QString> names;
+        for (const CountOptionsSave& p : m_presets)
+            names.push_back(p.name);
+        return CountPresetMenuItems(names, std::vector<int32_t>(names.size(), 0), std::nullopt,
+                                    i18n_string(QStringLiteral("ids_countpresetmore")));
+    };
+    m_preset->chosen = [this](uint32_t command) { OnPreset(command); };
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->addButton(m_preset, QDialogButtonBox::ActionRole);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -166,4 +180,48 @@ void CCountOptionDlg::accept()
     ImageWriteProfileInt(section, QStringLiteral("area"), m_options.bEnableArea);
     ImageWriteProfileInt(section, QStringLiteral("perimeter"), m_options.bEnablePerimeter);
     QDialog::accept();
+}
+
+void CCountOptionDlg::OnPreset(uint32_t command)
+{
+    if (command == CountPresetCmd::Save) {
+        SavePreset();
+    } else if (command == CountPresetCmd::Manage) {
+        ManagePresets();
+    } else if (const int index = CountPresetIndexOfCommand(command);
+               index >= 0 && size_t(index) < m_presets.size()) {
+        const CountOptionsSave& p = m_presets[size_t(index)];
+        m_objectColor = p.color;
+        m_options = p.extra;
+        ShowOptions();
+        Changed();
+    }
+}
+
+void CCountOptionDlg::SavePreset()
+{
+    // The preset keeps what the controls hold, so they must read first.
+    if (!ReadControls())
+        return;
+    if (int(m_presets.size()) >= CountPresetCmd::MaxPresets)
+        return;
+    QStringList used;
+    for (const CountOptionsSave& p : m_presets)
+        used << p.name;
+    CCountPresetNameDlg dialog(QString(), QString(), used, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_presets.push_back(CountOptionsSave{dialog.name(), m_objectColor, m_options});
+    StoreCountOptionsPresets(m_presets);
+}
+
+void CCountOptionDlg::ManagePresets()
+{
+    CCountPreset<CountOptionsSave> manager(QStringLiteral(".copst"), LoadCountOptionsPresets(),
+                                           &ReadCountOptionsPresets, &WriteCountOptionsPresets,
+                                           this);
+    if (manager.exec() != QDialog::Accepted)
+        return;
+    StoreCountOptionsPresets(manager.presets());
+    m_presets = LoadCountOptionsPresets();
 }

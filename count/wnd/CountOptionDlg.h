@@ -6,7 +6,10 @@
 
 #include <QDialog>
 
+#include <vector>
+
 class CColorButton;
+class CountPresetButton;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -26,8 +29,14 @@ public:
     QCheckBox* perimeterCheck() const { return m_perimeter; }
     QLineEdit* edit(int index) const { return m_edits[index]; }
     QPushButton* okButton() const { return m_ok; }
+    CountPresetButton* presetButton() const { return m_preset; }
+    const std::vector<CountOptionsSave>& presets() const { return m_presets; }
+    // A command of the preset menu: save, manage, or load preset i.
+    void OnPreset(uint32_t command);
 
 private:
+    void SavePreset();
+    void ManagePresets();
     void ShowOptions();
     void Changed();
     void EnableEdits();
@@ -40,4 +49,6 @@ private:
     QCheckBox* m_perimeter = nullptr;
     QLineEdit* m_edits[4] = {};
     QPushButton* m_ok = nullptr;
+    CountPresetButton* m_preset = nullptr;
+    std::vector<CountOptionsSave> m_presets;
 };

@@ -1,16 +1,22 @@
 // The count result pane and its list.
 #include "count/wnd/CountResultPane.h"
 
+#include "count/CountColumnWidths.h"
 #include "count/CountRecords.h"
 #include "count/wnd/CountPresetUi.h"
 #include "image/ImageServices.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/ScreenDpi.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
 
+#include "image/DibQImage.h"
+
 #include <QAction>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -60,6 +66,12 @@ CCountResultPane::CCountResultPane(QWidget* parent) : QWidget(parent)
             m_view->OnObjectCount();
     });
     m_toolBar->addSeparator();
+    m_split = add(QStyle::SP_DialogResetButton, "ids_objsplit", [this] {
+        if (m_view)
+            m_view->ToggleSplitMode();
+        UpdateActions();
+    });
+    m_split->setCheckable(true);
     m_roi = add(QStyle::SP_DialogNoButton, "ids_roi", [this] {
         if (m_view)
             m_view->ToggleCountRoi();
@@ -92,6 +104,11 @@ CCountResultPane::CCountResultPane(QWidget* parent) : QWidget(parent)
     m_list->header()->setStretchLastSection(false);
     connect(m_list->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { OnHeaderClicked(column); });
+    // A divider dragged by the user: the widths are kept for this column count.
+    connect(m_list->header(), &QHeaderView::sectionResized, this, [this] {
+        if (!m_settingWidths)
+            SaveColumnWidths();
+    });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
 
     auto* layout = new QHBoxLayout(this);
@@ -118,16 +135,83 @@ void CCountResultPane::SetupColumns()
 {
     const QStringList headers =
         m_showObjects ? CountObjectHeaders(TheCountGlobalSettings().shape) : CountCategoryHeaders();
+    m_settingWidths = true;
     m_list->setColumnCount(int(headers.size()));
     m_list->setHeaderLabels(headers);
+    m_settingWidths = false;
     const int column = sortColumn();
     m_list->header()->setSortIndicatorShown(column >= 0);
     if (column >= 0)
         m_list->header()->setSortIndicator(column, sortAscending() ? Qt::AscendingOrder
                                                                    : Qt::DescendingOrder);
-    for (int i = 0; i < headers.size(); ++i)
-        m_list->resizeColumnToContents(i);
-    m_fitColumns = true;
+}
+
+namespace {
+
+RegistryProfile* Profile()
+{
+    return TheImageServices().profile;
+}
+
+int ListClientWidth(const QTreeWidget* list)
+{
+    return list->width() - 2 * list->frameWidth();
+}
+
+int ScrollBarWidth(const QWidget* w)
+{
+    return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+}
+
+} // namespace
+
+void CCountResultPane::SaveColumnWidths()
+{
+    if (!m_widthsRestored)
+        return;
+    std::vector<int> widths;
+    for (int i = 0; i < m_list->columnCount(); ++i)
+        widths.push_back(m_list->columnWidth(i));
+    const std::optional<QByteArray> bytes = CountColumnFractions(
+        widths, ListClientWidth(m_list), ScrollBarWidth(m_list), ScreenDpi.horizontalDpi);
+    if (bytes && Profile())
+        Profile()->writeBinary(QStringLiteral("Workspace"),
+                               CountColumnWidthsEntry(int(widths.size())), *bytes);
+}
+
+void CCountResultPane::RestoreColumnWidths(bool force)
+{
+    const int client = ListClientWidth(m_list);
+    if (!force && client == m_restoredClientWidth)
+        return;
+    const int n = m_list->columnCount();
+    std::optional<QByteArray> stored;
+    if (Profile())
+        stored = Profile()->getBinary(QStringLiteral("Workspace"), CountColumnWidthsEntry(n));
+    const std::optional<std::vector<int>> widths =
+        CountColumnWidthsFrom(stored, n, client, ScrollBarWidth(m_list), ScreenDpi.horizontalDpi);
+    if (!widths)
+        return;
+    m_settingWidths = true;
+    for (int i = 0; i < n; ++i)
+        m_list->setColumnWidth(i, (*widths)[size_t(i)]);
+    m_settingWidths = false;
+    m_restoredClientWidth = client;
+    m_widthsRestored = true;
+}
+
+void CCountResultPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        RestoreColumnWidths(false);
+}
+
+void CCountResultPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A pane sized while hidden gets no resize once shown.
+    RestoreColumnWidths(false);
 }
 
 void CCountResultPane::UpdateForImage(CScopeView* view, bool attach)
@@ -226,13 +310,6 @@ void CCountResultPane::FillList()
                 items.append(item);
             }
             m_list->addTopLevelItems(items);
-            // Fitted once per column layout: later refills (a sort) keep the headers where
-            // the user clicked them.
-            if (m_fitColumns) {
-                for (int i = 0; i < m_list->columnCount(); ++i)
-                    m_list->resizeColumnToContents(i);
-                m_fitColumns = false;
-            }
         }
         m_list->setUpdatesEnabled(true);
     }
@@ -276,10 +353,13 @@ void CCountResultPane::ApplySort(int column, bool ascending)
 void CCountResultPane::SetShowObjects(bool objects)
 {
     if (objects != m_showObjects) {
+        // The widths go under the old column count before the columns change.
+        SaveColumnWidths();
         m_showObjects = objects;
         ImageWriteProfileInt(QStringLiteral("CountResult"), QStringLiteral("Object"),
                              objects ? 1 : 0);
         SetupColumns();
+        RestoreColumnWidths(true);
         Resort();
     }
     UpdateActions();
@@ -295,6 +375,9 @@ void CCountResultPane::UpdateActions()
 {
     const bool still = m_view && m_view->kind() != ViewLive && m_view->kind() != ViewPlayback;
     m_auto->setEnabled(still && m_view->CanCountObjects());
+    const bool segmented = m_view && m_view->image() && m_view->segmHandle();
+    m_split->setEnabled(segmented);
+    m_split->setChecked(segmented && m_view->splitMode());
     m_roi->setEnabled(m_view != nullptr);
     m_roi->setChecked(m_view && m_view->countRoiEnabled());
     m_objects->setChecked(m_showObjects);
@@ -333,7 +416,27 @@ QString CCountResultPane::ExportWorkbookTo(const QString& path) const
     const std::vector<QStringList> rows = ExportRows(numeric);
     const QStringList headers =
         m_showObjects ? CountExportObjectHeaders(m_ctx) : CountCategoryHeaders();
-    return WriteCountWorkbook(path, headers, rows, numeric);
+    return WriteCountWorkbook(path, headers, rows, numeric, WorkbookPicture());
+}
+
+CountWorkbookPicture CCountResultPane::WorkbookPicture() const
+{
+    CountWorkbookPicture picture;
+    if (!m_view || !m_view->image())
+        return picture;
+    QImage image = DibToQImage(m_view->image());
+    if (image.isNull())
+        return picture;
+    // The sheet sizes a picture by its resolution: at 96 DPI a pixel is a sheet pixel.
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    QBuffer buffer(&picture.png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    picture.width = image.width();
+    picture.height = image.height();
+    return picture;
 }
 
 void CCountResultPane::ExportCsv()
@@ -390,12 +493,18 @@ void CCountResultPane::RunGlobalSettings()
         return;
     const CountGlobalSettings& g = TheCountGlobalSettings();
     if (g.shape != oldShape && m_showObjects) {
+        m_list->clear();
         if ((oldShape == 0) != (g.shape == 0)) {
-            // The column count changes: the object mode's sort no longer names the same column.
+            // The column count changes (7 or 8): the widths of the old count are kept under it,
+            // and the object mode's sort no longer names the same column.
+            SaveColumnWidths();
             m_sortColumn[0] = -1;
             m_ascending[0] = true;
+            SetupColumns();
+            RestoreColumnWidths(true);
+        } else {
+            SetupColumns();
         }
-        SetupColumns();
     }
     if (m_view && m_view->segmHandle()) {
         ziva_segm_global(m_view->segmHandle(), m_view->mutableImage(), g.os, g.withholes, g.shape);

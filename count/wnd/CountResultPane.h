@@ -12,6 +12,8 @@
 
 class CScopeView;
 class QAction;
+class QResizeEvent;
+class QShowEvent;
 class QToolBar;
 class QTreeWidget;
 
@@ -40,12 +42,21 @@ public:
     bool sortAscending() const { return m_ascending[m_showObjects ? 0 : 1]; }
 
     QTreeWidget* list() const { return m_list; }
+    // Column widths as fractions of the usable width, one profile value per column count;
+    // restoring does nothing while the list's width is the one of the last restore (unless
+    // forced), saving nothing before the widths were restored once.
+    void SaveColumnWidths();
+    void RestoreColumnWidths(bool force);
     // The current mode has data rows (the exports are offered).
     bool HasDataRows() const;
     // Export of the rows shown, in display order; an empty result or the error text.
     QString ExportCsvTo(const QString& path) const;
     QString ExportWorkbookTo(const QString& path) const;
     void UpdateActions();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void SetupColumns();
@@ -56,12 +67,15 @@ private:
     void ExportCsv();
     void ExportWorkbook();
     void RunGlobalSettings();
+    // The attached view's image as the workbook's picture (none without an image).
+    CountWorkbookPicture WorkbookPicture() const;
     std::vector<QStringList> ExportRows(std::vector<bool>& numeric) const;
     void RefreshContext();
 
     QToolBar* m_toolBar = nullptr;
     QTreeWidget* m_list = nullptr;
     QAction* m_auto = nullptr;
+    QAction* m_split = nullptr;
     QAction* m_roi = nullptr;
     QAction* m_objects = nullptr;
     QAction* m_categories = nullptr;
@@ -72,7 +86,9 @@ private:
     QMetaObject::Connection m_viewGone;
     bool m_showObjects = true;
     bool m_filling = false;
-    bool m_fitColumns = true;
+    bool m_widthsRestored = false;
+    bool m_settingWidths = false;
+    int m_restoredClientWidth = -1;
     int m_sortColumn[2] = {-1, -1};
     bool m_ascending[2] = {true, true};
     CountResultContext m_ctx;

@@ -156,4 +156,58 @@ TEST(CountRecords, ColourCubeAndHistogramPresets)
     EXPECT_TRUE(ReadCountHistogramPresets(shortBlob.data(), shortBlob.size()).empty());
 }
 
+TEST(CountRecords, OptionsPresetsAsWrittenAndAsReadFromAnotherVersion)
+{
+    CountOptionsSave preset;
+    preset.name = QStringLiteral("A");
+    preset.color = 255;
+    preset.extra.bEnableArea = 1;
+    preset.extra.strminArea = QStringLiteral("5");
+    preset.extra.areaMin = 5;
+    const std::vector<uint8_t> blob = WriteCountOptionsPresets({preset});
+    const std::string expected = R"([
+    {
+        "color": 255,
+        "extra": {
+            "bEnableArea": 1,
+            "bEnablePerimeter": 0,
+            "labelcolor": 65280,
+            "strmaxArea": "",
+            "strmaxPerimeter": "",
+            "strminArea": "5",
+            "strminPerimeter": ""
+        },
+        "name": "A"
+    }
+])";
+    EXPECT_EQ(blob, BlobOf(expected));
+    const std::vector<CountOptionsSave> back = ReadCountOptionsPresets(blob.data(), blob.size());
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0], preset);
+
+    // Written elsewhere: a boolean switch, a perimeter range; then the same with a bad bound,
+    // a wrong digest, and an object instead of the array.
+    const std::string other = R"([{"name": "B", "color": 16711680, "extra": {"labelcolor": 1,
+        "bEnableArea": true, "strminArea": "", "strmaxArea": "9.5",
+        "bEnablePerimeter": 1, "strminPerimeter": "2", "strmaxPerimeter": ""}}])";
+    const std::vector<uint8_t> otherBlob = BlobOf(other);
+    const std::vector<CountOptionsSave> read =
+        ReadCountOptionsPresets(otherBlob.data(), otherBlob.size());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].color, 0xFF0000u);
+    EXPECT_EQ(read[0].extra.bEnableArea, 1);
+    EXPECT_DOUBLE_EQ(read[0].extra.areaMax, 9.5);
+    EXPECT_DOUBLE_EQ(read[0].extra.perimeterMin, 2);
+    EXPECT_DOUBLE_EQ(read[0].extra.perimeterMax, CountFilterOpenMax);
+    std::string bad = other;
+    bad.replace(bad.find("9.5"), 3, "9 m");
+    const std::vector<uint8_t> badBlob = BlobOf(bad);
+    EXPECT_TRUE(ReadCountOptionsPresets(badBlob.data(), badBlob.size()).empty());
+    std::vector<uint8_t> wrongDigest = otherBlob;
+    wrongDigest[3] ^= 1;
+    EXPECT_TRUE(ReadCountOptionsPresets(wrongDigest.data(), wrongDigest.size()).empty());
+    const std::vector<uint8_t> object = BlobOf(R"({"name": "C"})");
+    EXPECT_TRUE(ReadCountOptionsPresets(object.data(), object.size()).empty());
+}
+
 } // namespace

@@ -96,6 +96,12 @@ void CScopeFrame::registerMessages()
         CloseWithoutAsking();
         return 0;
     });
+    m_window->onMessage(ViewMsg::UnitListChanged, [this](WindowMessage& m) -> intptr_t {
+        // The count results and labels are shown in the current unit.
+        if (m.wParam == ViewMsg::CurrentUnitChangedEvent)
+            m_view->OnCountUnitChanged();
+        return 0;
+    });
 }
 
 void CScopeFrame::RepaintRulers()

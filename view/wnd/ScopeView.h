@@ -271,11 +271,24 @@ public:
     void OnSegmentationChanged();
     void RenderCountLabels();
     void OutputSegmentedObjects(const std::vector<int32_t>& ids);
+    // The current length unit changed: the result list refills and, unless only selected
+    // objects carry their numbers, the labels are stamped again in the new unit.
+    void OnCountUnitChanged();
     // The counting region: the selection while countRoiEnabled is set.
     void ApplyCountRoi();
     void ToggleCountRoi();
     // The colour under a client point for the counting tool windows (all -1 without one).
     std::array<int32_t, 3> GetCountColorAt(const QPoint& client);
+    // The library's reading at a client point as the open counting tool window asks it (all -1
+    // without an automatic counting dialog or its tool window).
+    std::array<int32_t, 3> HitTestSegmentedObject(const QPoint& client);
+    // Split lines: while splitMode is set, a drag over the image draws a line along which the
+    // counted objects are cut; each finished line is one undo step.
+    bool splitMode() const { return m_splitMode; }
+    // Toggles split mode; only a view with an image and a segmentation can enter it.
+    void ToggleSplitMode();
+    // The drawn points of the line under way (x, y pairs, image pixels, rows from the top).
+    const std::vector<int32_t>& splitPoints() const { return m_splitPoints; }
 
     // Loading (message 1125) and saving.
     int32_t LoadFile(const QString& path);
@@ -323,6 +336,9 @@ public:
     void StartUndoHistory(int32_t mode);
     bool ApplyUndoStep(const UndoStep& step);
     bool RestoreUndoImage(const PackedDib* data, uint64_t size);
+    // A step left the middle of the history (reason 1: a split line, which the segmentation
+    // drops).
+    void OnUndoStepRemoved(int32_t reason, int32_t serial);
     // Records the view's image as an edit step; tells the user when it could not be kept.
     bool RecordEdit(const QString& label);
     // Position of the shown image within the image first opened (crop moves it).
@@ -729,6 +745,14 @@ private:
     std::vector<int32_t> m_selectedObjects;
     QPointer<QWidget> m_countAutoDlg;
     CountDialogLink* m_countLink = nullptr;
+    // Split lines.
+    bool SplitMouseDown(const QPoint& client);
+    bool SplitMouseMove(const QPoint& client, bool held);
+    bool SplitMouseUp(const QPoint& client, bool commit);
+    bool AddSplitPoint(const QPoint& client);
+    bool m_splitMode = false;
+    bool m_splitDrawing = false;
+    std::vector<int32_t> m_splitPoints;
     // Manual counting.
     bool ManualCountMouseDown(const QPoint& client);
     bool ManualCountMouseMove(const QPoint& client);

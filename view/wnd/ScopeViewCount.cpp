@@ -6,6 +6,7 @@
 #include "count/CountResults.h"
 #include "platform/i18n/I18n.h"
 #include "platform/pixolan/ZivaSegm.h"
+#include "ui/ProgramCursors.h"
 #include "view/LabelCanvas.h"
 #include "view/UndoHistory.h"
 #include "view/ViewCommands.h"
@@ -74,6 +75,9 @@ void CScopeView::EndSegmentation()
     }
     m_selectedObjects.clear();
     m_autoCountCategories.clear();
+    m_splitMode = false;
+    m_splitDrawing = false;
+    m_splitPoints.clear();
     if (QWidget* dialog = m_countAutoDlg) {
         OnCountAutoDialogGone();
         dialog->close();
@@ -172,6 +176,19 @@ void CScopeView::OutputSegmentedObjects(const std::vector<int32_t>& ids)
     RefreshCountOutput();
 }
 
+void CScopeView::OnCountUnitChanged()
+{
+    if (!m_segm || !m_image)
+        return;
+    if (TheCountGlobalSettings().label == 2) {
+        if (TheViewServices().countResultsChanged)
+            TheViewServices().countResultsChanged(this);
+        return;
+    }
+    ziva_segm_outimg(m_segm, m_image.get());
+    OnSegmentationChanged();
+}
+
 void CScopeView::ApplyCountRoi()
 {
     if (!m_segm || !m_image)
@@ -238,7 +255,7 @@ void CScopeView::CountMouseMove(const QPoint& client)
         return;
     const bool histogram = tool != CountDialogLink::Tool::ColorCube;
     if (IsPointOnImage(client) && (m_colorSamplingArmed || histogram)) {
-        viewport()->setCursor(Qt::CrossCursor);
+        viewport()->setCursor(ProgramCursor(CursorId::ColorPick));
         const std::array<int32_t, 3> reading = GetCountColorAt(client);
         m_countLink->ShowPixelColor(reading[0], reading[1], reading[2]);
     } else if (m_colorSamplingArmed) {

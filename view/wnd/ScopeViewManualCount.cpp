@@ -3,6 +3,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "image/MetadataCopy.h"
+#include "ui/ProgramCursors.h"
 #include "ui/widgets/ExportOptionsDlg.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewServices.h"
@@ -76,9 +77,9 @@ bool CScopeView::ManualCountMouseMove(const QPoint& client)
     if (!m_manualLink || !IsPointOnImage(client))
         return false;
     if (m_manualLink->EraseMode())
-        viewport()->setCursor(Qt::PointingHandCursor);
+        viewport()->setCursor(ProgramCursor(CursorId::ManualErase));
     else if (m_manualLink->HasCurrentCategory())
-        viewport()->setCursor(Qt::CrossCursor);
+        viewport()->setCursor(ProgramCursor(CursorId::ManualMark));
     else
         return false;
     return true;

@@ -52,6 +52,9 @@ void CScopeView::SetMouseMode(int32_t mode)
 {
     m_mouseMode = mode;
     DefaultMouseMode = mode;
+    m_splitMode = false;
+    m_splitDrawing = false;
+    m_splitPoints.clear();
     m_selecting = false;
     m_panning = false;
     m_grabbedHandle = -1;
@@ -262,6 +265,8 @@ bool CScopeView::OnLButtonDown(QMouseEvent* event)
         return true;
     if (CountMouseDown(p))
         return true;
+    if (SplitMouseDown(p))
+        return true;
     m_gestureStart = p;
     m_gestureLast = p;
     // Reticle modes of the astronomy edition: the click places the reticle and a drag moves it.
@@ -328,6 +333,8 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
         CountMouseMove(p);
     if (!held && ManualCountMouseMove(p))
         return;
+    if (SplitMouseMove(p, held))
+        return;
     if (TheViewServices().astronomy && IsReticleMode()) {
         if (IsPointOnImage(p))
             viewport()->setCursor(Qt::CrossCursor);
@@ -386,6 +393,11 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
             }
         } else if (held && m_selecting) {
             m_gestureLast = p;
+            // A new band replaces the old selection (and the counting region) once it has size.
+            QRect band;
+            if (hasFlag(ViewFlag::SelectionShown) &&
+                SelectionRectFromPoints(m_gestureStart, m_gestureLast, band))
+                ClearSelection();
             viewport()->update();
         } else {
             viewport()->setCursor(HandleCursor(SelectionHandleAt(p)));
@@ -437,6 +449,8 @@ void CScopeView::mouseReleaseEvent(QMouseEvent* event)
 
 void CScopeView::EndMouseTracking(const QPoint& point, bool commit)
 {
+    if (SplitMouseUp(point, commit))
+        return;
     if (m_regionGrabbed >= 0) {
         // The last step sends what a camera only takes at the end of a drag.
         if (commit)

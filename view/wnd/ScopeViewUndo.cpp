@@ -3,6 +3,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/pixolan/ZivaSegm.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/UrImplPane.h"
@@ -64,6 +65,10 @@ void InstallViewUndoWiring()
         if (data && TheViewServices().openImageAsNew)
             TheViewServices().openImageAsNew(data);
     };
+    ops.stepRemoved = [](const void* key, int32_t reason, int32_t serial) {
+        if (CScopeView* view = LiveView(key))
+            view->OnUndoStepRemoved(reason, serial);
+    };
     ops.provideUnedited = [](const void* key) -> PackedDibPtr {
         CScopeView* view = LiveView(key);
         return view && view->image() ? CopyDib(view->image()) : nullptr;
@@ -119,8 +124,14 @@ bool CScopeView::RecordEdit(const QString& label)
 
 bool CScopeView::ApplyUndoStep(const UndoStep& step)
 {
-    if (step.kind != UndoImageSnapshot)
-        return false; // segmentation steps belong to object counting
+    if (step.kind != UndoImageSnapshot) {
+        // The segmentation goes back (or forward) to the cuts made up to this step.
+        if (!m_segm || !m_image)
+            return false;
+        ziva_segm_split_uid(m_segm, m_image.get(), step.serial);
+        OnSegmentationChanged();
+        return true;
+    }
     if (!step.data)
         return false;
     PackedDibPtr copy = CopyBlockOfSize(step.data.get(), step.size);
@@ -146,6 +157,15 @@ bool CScopeView::ApplyUndoStep(const UndoStep& step)
     }
     OnImageChanged(ImageChange::All);
     return true;
+}
+
+void CScopeView::OnUndoStepRemoved(int32_t reason, int32_t serial)
+{
+    // Only a removed split line changes the segmentation.
+    if (reason != 1 || !m_segm || !m_image)
+        return;
+    ziva_segm_split_del(m_segm, m_image.get(), serial);
+    OnSegmentationChanged();
 }
 
 bool CScopeView::RestoreUndoImage(const PackedDib* data, uint64_t size)

@@ -6,6 +6,7 @@
 #include "count/wnd/CountAutoDlg.h"
 #include "count/wnd/CountHistogramDlg.h"
 #include "count/wnd/CountOptionDlg.h"
+#include "count/wnd/CountPresetUi.h"
 #include "count/wnd/CountResultPane.h"
 #include "ui/widgets/DialogMessages.h"
 #include "view/ViewCommands.h"
@@ -19,7 +20,15 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -128,6 +137,16 @@ TEST_F(CountResultPaneTest, ListsSortsSelectsAndExportsTheCountedDiscs)
     EXPECT_EQ(first[0], "Discs");
     EXPECT_EQ(first[4], QString::asprintf("%.2f", areas[0]).toLatin1());
 
+    // The workbook: the table and, below it, the view's image as a picture part.
+    const QString book = dir.filePath(QStringLiteral("discs.xlsx"));
+    ASSERT_TRUE(pane->ExportWorkbookTo(book).isEmpty());
+    QFile workbook(book);
+    ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
+    const QByteArray zip = workbook.readAll();
+    EXPECT_TRUE(zip.contains("xl/media/image1.png"));
+    EXPECT_TRUE(zip.contains("xl/drawings/drawing1.xml"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".discs.xlsx.part"))));
+
     // Category mode: one row holding every object.
     pane->SetShowObjects(false);
     ASSERT_EQ(list->topLevelItemCount(), 1);
@@ -140,6 +159,254 @@ TEST_F(CountResultPaneTest, ListsSortsSelectsAndExportsTheCountedDiscs)
     Drain();
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_FALSE(pane->HasDataRows());
+}
+
+// Drags the left button over the view along image points (rows from the top).
+void DragOverImage(CScopeView* view, const std::vector<QPointF>& points)
+{
+    QWidget* port = view->viewport();
+    const auto client = [&](const QPointF& p) { return view->transform().ImageToClient(p); };
+    const auto send = [&](QEvent::Type type, const QPointF& p, Qt::MouseButtons buttons) {
+        const QPointF c = client(p);
+        QMouseEvent e(type, c, port->mapToGlobal(c), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(port, &e);
+    };
+    send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton);
+    for (const QPointF& p : points)
+        send(QEvent::MouseMove, p, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, points.back(), Qt::NoButton);
+}
+
+// A vertical line through the middle of an object, from well above to well below it.
+std::vector<QPointF> LineThrough(const SegmObject& o)
+{
+    const double r = std::sqrt(o.area / 3.141592653589793) + 6;
+    std::vector<QPointF> points;
+    for (double y = o.y - r; y <= o.y + r; y += 1)
+        points.emplace_back(o.x, y);
+    return points;
+}
+
+// The largest object well inside the part of the image the window shows.
+SegmObject LargestShown(const std::vector<SegmObject>& objects, int skipNumber = -1)
+{
+    SegmObject best;
+    for (const SegmObject& o : objects)
+        if (o.x > 40 && o.x < 560 && o.y > 40 && o.y < 420 && o.number != skipNumber &&
+            o.area > best.area)
+            best = o;
+    return best;
+}
+
+TEST_F(CountResultPaneTest, SplitLinesCutObjectsAndFollowUndoRedoAndRemoval)
+{
+    CScopeView* view = CountDiscs();
+    const size_t before = Objects(view).size();
+    ASSERT_GT(before, 90u);
+    EXPECT_FALSE(view->splitMode());
+    view->ToggleSplitMode();
+    ASSERT_TRUE(view->splitMode());
+
+    // A line through one disc makes two objects of it, and one undo step.
+    const SegmObject first = LargestShown(Objects(view));
+    ASSERT_GT(first.area, 500);
+    const int32_t stepsBefore = FindUndoHistory(view).count();
+    DragOverImage(view, LineThrough(first));
+    Drain();
+    EXPECT_EQ(Objects(view).size(), before + 1);
+    EXPECT_EQ(size_t(pane->list()->topLevelItemCount()), before + 1 + 2);
+    const UndoHistory& h = FindUndoHistory(view);
+    ASSERT_EQ(h.count(), stepsBefore + 1);
+    EXPECT_EQ(h.steps.back().kind, UndoSegmentationSplit);
+    EXPECT_EQ(h.steps.back().label, i18n_string(QStringLiteral("ids_objsplit")));
+
+    // Undo takes the cut back, redo brings it again; the list follows.
+    ASSERT_TRUE(UndoStepBack(view));
+    EXPECT_EQ(Objects(view).size(), before);
+    EXPECT_EQ(size_t(pane->list()->topLevelItemCount()), before + 2);
+    ASSERT_TRUE(UndoStepForward(view));
+    EXPECT_EQ(Objects(view).size(), before + 1);
+
+    // Undone, then another line: the undone one is gone for good (no redo, and it does not come
+    // back with the new cut).
+    ASSERT_TRUE(UndoStepBack(view));
+    const SegmObject second = LargestShown(Objects(view), first.number);
+    DragOverImage(view, LineThrough(second));
+    Drain();
+    EXPECT_EQ(Objects(view).size(), before + 1);
+    EXPECT_FALSE(UndoStepForward(view));
+    EXPECT_EQ(Objects(view).size(), before + 1);
+
+    // Removing the split step from the history removes its cut.
+    RemoveSegmentationUndoStep(view, FindUndoHistory(view).count() - 1);
+    EXPECT_EQ(Objects(view).size(), before);
+
+    // A click without a drag cuts nothing and records nothing; leaving split mode lets the
+    // drag pan again.
+    const int32_t steps = FindUndoHistory(view).count();
+    DragOverImage(view, {QPointF(first.x, first.y)});
+    EXPECT_EQ(Objects(view).size(), before);
+    EXPECT_EQ(FindUndoHistory(view).count(), steps);
+    view->ToggleSplitMode();
+    EXPECT_FALSE(view->splitMode());
+    DragOverImage(view, LineThrough(first));
+    EXPECT_EQ(Objects(view).size(), before);
+}
+
+TEST_F(CountResultPaneTest, TheCountingRegionFollowsTheSelectionBandAndItsMove)
+{
+    CScopeView* view = CountDiscs();
+    const size_t whole = Objects(view).size();
+    view->SetMouseMode(MouseImageSelect);
+    view->SetSelection(QRectF(0, 0, 300, 250));
+    view->ToggleCountRoi();
+    const size_t inRegion = Objects(view).size();
+    ASSERT_GT(inRegion, 0u);
+    ASSERT_LT(inRegion, whole);
+
+    // A new band: once it has a size the old region goes and the whole image counts; at the
+    // release the band is the region.
+    QWidget* port = view->viewport();
+    const auto mouse = [&](QEvent::Type type, const QPointF& image, Qt::MouseButtons buttons) {
+        const QPointF c = view->transform().ImageToClient(image);
+        QMouseEvent e(type, c, port->mapToGlobal(c), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(port, &e);
+    };
+    mouse(QEvent::MouseButtonPress, QPointF(400, 320), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPointF(450, 360), Qt::LeftButton);
+    EXPECT_EQ(Objects(view).size(), whole);
+    mouse(QEvent::MouseMove, QPointF(700, 560), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPointF(700, 560), Qt::NoButton);
+    const size_t inBand = Objects(view).size();
+    EXPECT_GT(inBand, 0u);
+    EXPECT_LT(inBand, whole);
+
+    // Moving the region by its inside: the count follows at the end of the move.
+    const QRectF band = view->selection();
+    mouse(QEvent::MouseButtonPress, band.center(), Qt::LeftButton);
+    mouse(QEvent::MouseMove, band.center() - QPointF(380, 300), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, band.center() - QPointF(380, 300), Qt::NoButton);
+    EXPECT_NE(view->selection(), band);
+    EXPECT_LT(view->selection().left(), band.left());
+    std::vector<SegmObject> moved = Objects(view);
+    ASSERT_FALSE(moved.empty());
+    for (const SegmObject& o : moved)
+        EXPECT_LT(o.x, band.left()) << o.number;
+}
+
+TEST_F(CountResultPaneTest, GlobalSettingsRelabelOrResetTheObjectColumns)
+{
+    CScopeView* view = CountDiscs();
+    const size_t objects = Objects(view).size();
+    QAction* settings = nullptr;
+    for (QAction* a : pane->findChildren<QAction*>())
+        if (a->toolTip() == i18n_string(QStringLiteral("ids_settings")))
+            settings = a;
+    ASSERT_NE(settings, nullptr);
+    int32_t nextShape = 1;
+    bool confirm = true;
+    TheCountDialogHooks().runGlobalDialog = [&](QWidget*) {
+        if (!confirm)
+            return false;
+        CountGlobalSettings g = TheCountGlobalSettings();
+        g.shape = nextShape;
+        StoreCountGlobalSettings(g);
+        return true;
+    };
+    pane->UpdateActions();
+    QTreeWidget* list = pane->list();
+    const auto header = [&](int i) { return list->headerItem()->text(i); };
+
+    // None to circle: a radius column comes in and the sort on area is dropped.
+    pane->ApplySort(4, false);
+    settings->trigger();
+    EXPECT_EQ(list->columnCount(), 8);
+    EXPECT_EQ(header(3), i18n_string(QStringLiteral("ids_radius")));
+    EXPECT_EQ(pane->sortColumn(), -1);
+    ASSERT_EQ(size_t(list->topLevelItemCount()), objects + 2);
+    EXPECT_FALSE(list->topLevelItem(0)->text(3).isEmpty());
+
+    // Circle to ellipse: one column relabelled, the sort kept.
+    pane->ApplySort(5, true);
+    nextShape = 2;
+    settings->trigger();
+    EXPECT_EQ(list->columnCount(), 8);
+    EXPECT_EQ(header(3), i18n_string(QStringLiteral("ids_labelaxis")));
+    EXPECT_EQ(pane->sortColumn(), 5);
+    EXPECT_TRUE(list->topLevelItem(0)->text(3).startsWith(QLatin1Char('(')));
+
+    // A cancelled dialog changes nothing.
+    confirm = false;
+    nextShape = 0;
+    settings->trigger();
+    EXPECT_EQ(TheCountGlobalSettings().shape, 2);
+    EXPECT_EQ(list->columnCount(), 8);
+    TheCountDialogHooks().runGlobalDialog = nullptr;
+    TheCountGlobalSettings() = {};
+}
+
+TEST_F(CountResultPaneTest, OptionsPresetsAreOfferedAndApplied)
+{
+    CountOptionsSave stored;
+    stored.name = QStringLiteral("Big & round");
+    stored.color = 0x00FF00FF;
+    stored.extra.bEnablePerimeter = 1;
+    stored.extra.strminPerimeter = QStringLiteral("12");
+    stored.extra.perimeterMin = 12;
+    ASSERT_TRUE(StoreCountOptionsPresets({stored}));
+
+    CCountOptionDlg dialog(nullptr, 0x123456, CountOptions{});
+    ASSERT_EQ(dialog.presets().size(), 1u);
+    QStringList texts;
+    for (QAction* a : dialog.presetButton()->BuildMenu()->actions())
+        texts << a->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Big && round")));
+    EXPECT_FALSE(dialog.perimeterCheck()->isChecked());
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+
+    // Applying it sets the perimeter filter with its edits and makes OK available.
+    dialog.OnPreset(CountPresetCmd::FirstLoad);
+    EXPECT_TRUE(dialog.perimeterCheck()->isChecked());
+    EXPECT_TRUE(dialog.edit(2)->isEnabled());
+    EXPECT_EQ(dialog.edit(2)->text(), QStringLiteral("12"));
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    ASSERT_TRUE(dialog.ReadControls());
+    EXPECT_EQ(dialog.objectColor(), 0x00FF00FFu);
+    EXPECT_DOUBLE_EQ(dialog.options().perimeterMin, 12);
+    // A load command past the list does nothing.
+    dialog.OnPreset(CountPresetCmd::FirstLoad + 1);
+    EXPECT_EQ(dialog.objectColor(), 0x00FF00FFu);
+}
+
+TEST_F(CountResultPaneTest, ColumnWidthsAreKeptPerColumnCount)
+{
+    pane->resize(900, 300);
+    pane->show();
+    Drain();
+    QTreeWidget* list = pane->list();
+    ASSERT_EQ(list->columnCount(), 7);
+    // Restored once with nothing stored: equal shares.
+    // Equal shares of the width left beside the margin and the scroll bar, not the default
+    // section size.
+    const int share = list->columnWidth(0);
+    EXPECT_GT(share, 80);
+    EXPECT_NE(share, list->header()->defaultSectionSize());
+    for (int i = 1; i < 7; ++i)
+        EXPECT_EQ(list->columnWidth(i), share) << i;
+    // A divider drag stores the object layout's widths; the category layout has its own.
+    list->header()->resizeSection(1, 3 * share);
+    const auto stored =
+        profile->getBinary(QStringLiteral("Workspace"), QStringLiteral("CountResult7"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 7 * 8);
+    pane->SetShowObjects(false);
+    ASSERT_EQ(list->columnCount(), 10);
+    EXPECT_EQ(list->columnWidth(0), list->columnWidth(9));
+    // Back in object mode the dragged column comes back wider than the others (rounding of the
+    // fractions between the two margins aside).
+    pane->SetShowObjects(true);
+    EXPECT_GT(list->columnWidth(1), 2 * list->columnWidth(0));
+    EXPECT_TRUE(profile->getBinary(QStringLiteral("Workspace"), QStringLiteral("CountResult10")));
 }
 
 } // namespace
