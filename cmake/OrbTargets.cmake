@@ -1,12 +1,12 @@
 # Helpers that keep the per-folder CMakeLists short and alike.
 
-# orb_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest program; every test case is a ctest test. Tests run through
-# test-env.sh (see cmake/test-env.sh.in) with
+# orb_add_gtest(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>])
+# One GoogleTest program; every test case is a ctest test of its own, run in a process of its
+# own. Tests run through test-env.sh (see cmake/test-env.sh.in) with
 # their home, settings, cache and data folders inside the build tree, so no
 # test ever touches the user's own files, and GUI tests draw offscreen.
 function(orb_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/test-env.sh)
@@ -20,8 +20,33 @@ function(orb_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${timeout}
+    PROPERTIES TIMEOUT ${timeout} ${T_PROPERTIES}
   )
+endfunction()
+
+# orb_test_units(<out-var> PREFIX <prefix> FILES <test files...> LIBS <targets...>)
+# Each test file becomes an object library of its own, <prefix>_<file name> (app_test_StartupRoad),
+# so what only one file needs (a definition, a source, a library) is added to that file alone.
+# The names of the object libraries are stored in <out-var>, for the program that links them.
+function(orb_test_units out)
+  cmake_parse_arguments(U "" "PREFIX" "FILES;LIBS" ${ARGN})
+  set(units)
+  foreach(t IN LISTS U_FILES)
+    get_filename_component(base ${t} NAME_WE)
+    add_library(${U_PREFIX}_${base} OBJECT ${t})
+    target_link_libraries(${U_PREFIX}_${base} PUBLIC ${U_LIBS} GTest::gtest GTest::gmock)
+    # A unit only ever goes into a program: compiled as a program's code (-fPIE, where an object
+    # library would get -fPIC), in the place of the flag, so the objects stay the same as before
+    # the units were split out and the compiler cache of earlier builds still serves them.
+    get_target_property(options ${U_PREFIX}_${base} COMPILE_OPTIONS)
+    if(NOT options)
+      set(options)
+    endif()
+    set_target_properties(${U_PREFIX}_${base} PROPERTIES POSITION_INDEPENDENT_CODE OFF
+      COMPILE_OPTIONS "${CMAKE_CXX_COMPILE_OPTIONS_PIE};${options}")
+    list(APPEND units ${U_PREFIX}_${base})
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
 if(ORB_BUILD_TESTS)
@@ -59,9 +84,12 @@ function(orb_folder_library name)
 endfunction()
 
 # orb_folder_tests(LIBS <targets...>)
-# Each test_*.cpp of a tests/ folder is one GoogleTest program, so a folder's
-# tests build and fail independently of each other. Other .cpp files of the
-# folder are shared fixtures, compiled once and linked into every program of the folder.
+# All tests of a tests/ folder are one GoogleTest program, <prefix>_tests, where the prefix is the
+# folder's path below tests/ with "_" for "/" (measure/shapes: measure_shapes_tests). A program
+# links the tree's libraries once, so a program per folder rather than per file keeps the test
+# build short and its folder small. Each test_*.cpp is a unit of its own (see orb_test_units);
+# the folder's other .cpp files are its shared fixtures, compiled once. Test files of one folder
+# share one program, so a helper a file keeps to itself goes into an anonymous namespace.
 function(orb_folder_tests)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   set(here ${CMAKE_CURRENT_SOURCE_DIR})
@@ -73,15 +101,13 @@ function(orb_folder_tests)
   endif()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${here})
   string(REPLACE "/" "_" prefix "${rel}")
-  # The shared fixtures are compiled once for the folder, not once for each of its programs.
+  # The shared fixtures are compiled once for the folder, not once for each test file.
   set(fixtures)
   if(shared)
     add_library(${prefix}_fixtures OBJECT ${shared})
     target_link_libraries(${prefix}_fixtures PUBLIC ${T_LIBS} GTest::gtest GTest::gmock)
     set(fixtures ${prefix}_fixtures)
   endif()
-  foreach(t IN LISTS tests)
-    get_filename_component(base ${t} NAME_WE)
-    orb_add_gtest(${prefix}_${base} SOURCES ${t} LIBS ${fixtures} ${T_LIBS})
-  endforeach()
+  orb_test_units(units PREFIX ${prefix} FILES ${tests} LIBS ${T_LIBS})
+  orb_add_gtest(${prefix}_tests LIBS ${fixtures} ${units} ${T_LIBS})
 endfunction()

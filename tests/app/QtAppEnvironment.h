@@ -1,4 +1,5 @@
-// One QApplication for a whole test program, destroyed after the last test.
+// One QApplication for a whole test program, destroyed after the last test. Each test file of a
+// program registers one; the first to set up makes the application, the others find it there.
 #pragma once
 
 #include <QApplication>
@@ -9,7 +10,11 @@
 
 class QtAppEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv); }
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance())
+            m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
     void TearDown() override { m_app.reset(); }
 
 private:

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -43,7 +44,10 @@ TEST(SingleInstance, SecondStartHandsItsPathToTheFirst)
     int argc = 1;
     char name[] = "test";
     char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    // The program's other test files set up one application for all of them.
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
 
     const QString server = SingleInstanceName(QStringLiteral("HandOverTest-%1").arg(getpid()));
     QStringList received;

@@ -1,4 +1,5 @@
-// A QGuiApplication for the whole test program (fonts and painting need one).
+// A QGuiApplication for the whole test program (fonts and painting need one). Each test file of a
+// program may register one; the first to set up makes the application.
 #pragma once
 
 #include <QGuiApplication>
@@ -13,7 +14,8 @@ public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+        if (!QCoreApplication::instance())
+            app_ = std::make_unique<QGuiApplication>(argc_, argv_);
     }
     void TearDown() override { app_.reset(); }
 

@@ -26,7 +26,9 @@ class UvcExposurePanel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app = std::make_unique<QApplication>(argc, argv);
+        // The program's other test files set up one application for all of them.
+        if (!QCoreApplication::instance())
+            app = std::make_unique<QApplication>(argc, argv);
         i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
                   QStringLiteral("en"));
         frame = std::make_unique<MessageWindow>();

@@ -78,7 +78,9 @@ class CameraPaneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app = std::make_unique<QApplication>(argc, argv);
+        // The program's other test files set up one application for all of them.
+        if (!QCoreApplication::instance())
+            app = std::make_unique<QApplication>(argc, argv);
         store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("profile")));
         profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\Co\\P\\P"));
         frame = std::make_unique<MessageWindow>();

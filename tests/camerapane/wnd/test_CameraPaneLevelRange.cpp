@@ -16,7 +16,10 @@ TEST(CameraPaneLevelRange, OnlyCamerasKeepingTheirOwnLevelsEndTheWait)
     int argc = 1;
     char name[5] = "test";
     char* argv[2] = {name, nullptr};
-    QApplication app(argc, argv);
+    // The program's other test files set up one application for all of them.
+    std::unique_ptr<QApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QApplication>(argc, argv);
     i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
               QStringLiteral("en"));
     MessageWindow frame;

@@ -20,7 +20,9 @@ class SettingsExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app = std::make_unique<QApplication>(argc, argv);
+        // The program's other test files set up one application for all of them.
+        if (!QCoreApplication::instance())
+            app = std::make_unique<QApplication>(argc, argv);
         saved = PaneServices();
         PaneServices().messageBox = [this](const QString& text, uint32_t flags, QWidget*) {
             boxes << QStringLiteral("%1 %2").arg(flags, 0, 16).arg(text);

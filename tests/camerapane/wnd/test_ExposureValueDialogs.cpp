@@ -18,7 +18,9 @@ class ValueDialogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app = std::make_unique<QApplication>(argc, argv);
+        // The program's other test files set up one application for all of them.
+        if (!QCoreApplication::instance())
+            app = std::make_unique<QApplication>(argc, argv);
         // The program's own English texts.
         i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
                   QStringLiteral("en"));

@@ -25,7 +25,9 @@ class DialogApp : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+        // Every test file of the program registers this set-up; the first makes the application.
+        if (!QCoreApplication::instance())
+            m_app = std::make_unique<QApplication>(m_argc, m_argv);
         i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
                   QStringLiteral("en"));
     }

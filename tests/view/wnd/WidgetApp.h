@@ -1,4 +1,5 @@
-// One QApplication for a whole widget test program, and a drain of the events a test left.
+// One QApplication for a whole widget test program, and a drain of the events a test left. Each
+// test file of a program registers one; the first to set up makes the application.
 #pragma once
 
 #include <QApplication>
@@ -12,7 +13,11 @@ class WidgetApp : public ::testing::Environment {
 public:
     // The program's name, for code that reads it (at most 15 characters).
     explicit WidgetApp(const char* name = "view_wnd_test") { std::strncpy(m_name, name, 15); }
-    void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv); }
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance())
+            m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
     void TearDown() override { m_app.reset(); }
 
 private:
