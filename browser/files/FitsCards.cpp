@@ -14,12 +14,12 @@ struct FileClose {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
 
+// The card's name as the FITS library reads it: the first eight characters up to the first
+// blank or "=", so that "ZIMAGE ." counts as a ZIMAGE card here as it does there.
 std::string Keyword(const std::string& card)
 {
-    std::string name = card.substr(0, 8);
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
-    return name;
+    const std::string field = card.substr(0, 8);
+    return field.substr(0, field.find_first_of(" ="));
 }
 
 // The value field of the one "KEYWORD = value / comment" card of that name;

@@ -754,11 +754,28 @@ TEST_F(FitsFileTest, StoredFilesOfEveryKindOpen)
     // library meets what it cannot survive: tile descriptors pointing
     // gigabytes past the heap (a buffer sized by them), an image axis that is
     // no number, a tile size given twice and a RICE block size of 0 (a
-    // division by zero), a GZIP tile that never ends (an endless inflate).
+    // division by zero), a GZIP tile that never ends (an endless inflate), a
+    // "ZIMAGE ." card the library reads as ZIMAGE beside an axis that is no
+    // number and no tile size (a division by zero).
     for (const char* name :
          {"damaged_tile_descriptors.fits", "damaged_tile_axis.fits", "damaged_tile_duplicate.fits",
-          "damaged_tile_gzip.fits", "damaged_tile_rice.fits"})
+          "damaged_tile_gzip.fits", "damaged_tile_rice.fits", "damaged_tile_keyword.fits"})
         EXPECT_FALSE(ReadFitsImage((folder / name).u16string())) << name;
+}
+
+TEST(FitsCards, KeywordsEndWhereTheLibraryEndsThem)
+{
+    // The library takes a card's name up to its first blank: "ZIMAGE ." is a ZIMAGE card, and
+    // its header is checked as a compressed image's.
+    auto card = [](const std::string& text) { return text + std::string(80 - text.size(), ' '); };
+    const std::vector<std::string> garbled = {
+        card("ZIMAGE .=                    T"), card("ZBITPIX =                    8"),
+        card("ZNAXIS  =                    2"), card("ZNAXIS1 =         F          8"),
+        card("ZNAXIS2 =                    6"), card("ZCMPTYPE= 'GZIP_1  '"), card("END")};
+    EXPECT_FALSE(TileCompressionHeaderIsSound(garbled));
+    std::vector<std::string> sound = garbled;
+    sound[3] = card("ZNAXIS1 =                    8");
+    EXPECT_TRUE(TileCompressionHeaderIsSound(sound));
 }
 
 TEST(FitsCards, IntegerValuesAsTheLibraryReadsThem)
