@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -155,6 +158,41 @@ bool EdfLoadFrames(EdfContext& ctx, const void* const* frames, int32_t count, in
     return true;
 }
 
+namespace {
+
+// Files 1..count-1 of a job, decoded a few ahead of the one taken.
+class FileDecodes {
+public:
+    FileDecodes(const void* const* names, int32_t count) : m_names(names), m_count(count) {}
+
+    ImgoraBlock take()
+    {
+        while (m_next < m_count && m_pending.size() < kAhead) {
+            const auto* name = static_cast<const char16_t*>(m_names[m_next++]);
+            auto open = [name] { return ImgoraBlock(Imgora_Open(name, nullptr)); };
+            try {
+                m_pending.push_back(std::async(std::launch::async, open));
+            } catch (const std::system_error&) {
+                m_pending.push_back(std::async(std::launch::deferred, open)); // no thread to spare
+            }
+        }
+        if (m_pending.empty())
+            return nullptr;
+        ImgoraBlock block = m_pending.front().get();
+        m_pending.pop_front();
+        return block;
+    }
+
+private:
+    static constexpr size_t kAhead = 4;
+    const void* const* m_names;
+    int32_t m_count;
+    int32_t m_next = 1;
+    std::deque<std::future<ImgoraBlock>> m_pending;
+};
+
+} // namespace
+
 bool EdfLoadFiles(EdfContext& ctx, const void* const* names, int32_t count)
 {
     ctx.frameCount = count;
@@ -195,8 +233,12 @@ bool EdfLoadFiles(EdfContext& ctx, const void* const* names, int32_t count)
         return false;
     }
     ctx.progress(4);
+    // Decoding dominates a folder of large pictures: the next files decode on threads of their
+    // own while the ones before them are stored, and are taken in order, so progress and
+    // errors come as they did one by one. An early return waits for those under way.
+    FileDecodes ahead(names, count);
     for (int32_t i = 1; i < count; ++i) {
-        block.reset(Imgora_Open(static_cast<const char16_t*>(names[i]), nullptr));
+        block = ahead.take();
         if (!block || !Usable(block.get())) {
             ctx.report(IndexArg(i), 0, 0, EdfErrOpen);
             return false;
