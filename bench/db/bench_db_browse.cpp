@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -138,6 +139,27 @@ void BrowseDriver(benchmark::State& state, const Server*, DbConnectionValues v)
     }
 }
 
+// The steps of a scroll from the table's middle, three rows each, starting over at the middle
+// near the end; each step shows the screen starting at its first row. The slowest step goes
+// into the counter worst_ms.
+void ScrollSteps(benchmark::State& state, const std::function<void(int first)>& showScreen)
+{
+    int first = Records / 2;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        showScreen(first);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+        first += 3;
+        if (first + ScreenRows > Records)
+            first = Records / 2;
+    }
+    state.counters["worst_ms"] = worst * 1000;
+}
+
 // Wheel scrolling through the second half of the table after a jump to its middle: three rows
 // a step, each step showing a screen, a new block read when the screen reaches one. The mean is
 // the usual frame's work; worst_ms, the slowest step, is the stutter a user would see.
@@ -154,20 +176,7 @@ void ScrollOurs(benchmark::State& state, const Server*, DbConnectionValues v)
     model.query().timeTo = now.addDays(1);
     model.query().orderColumn = QStringLiteral("CID");
     model.requery();
-    int first = Records / 2;
-    double worst = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        ReadScreen(model, first);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        worst = std::max(worst, seconds);
-        state.SetIterationTime(seconds);
-        first += 3;
-        if (first + ScreenRows > Records)
-            first = Records / 2;
-    }
-    state.counters["worst_ms"] = worst * 1000;
+    ScrollSteps(state, [&](int first) { ReadScreen(model, first); });
 }
 
 // The same steps over the driver's static cursor: each step positions it and reads a screen.
@@ -180,10 +189,7 @@ void ScrollDriver(benchmark::State& state, const Server*, DbConnectionValues v)
     SQLExecDirectW(rs, W(QStringLiteral("SELECT * FROM TBMAINZY ORDER BY CID")), SQL_NTS);
     SQLSMALLINT columns = 0;
     SQLNumResultCols(rs, &columns);
-    int first = Records / 2;
-    double worst = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    ScrollSteps(state, [&](int first) {
         SQLRETURN r = SQLFetchScroll(rs, SQL_FETCH_ABSOLUTE, first + 1);
         for (int row = 0; row < ScreenRows && SQL_SUCCEEDED(r); ++row) {
             for (SQLUSMALLINT col = 1; col <= SQLUSMALLINT(columns); ++col) {
@@ -194,16 +200,8 @@ void ScrollDriver(benchmark::State& state, const Server*, DbConnectionValues v)
             }
             r = SQLFetch(rs);
         }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        worst = std::max(worst, seconds);
-        state.SetIterationTime(seconds);
-        first += 3;
-        if (first + ScreenRows > Records)
-            first = Records / 2;
-    }
+    });
     SQLFreeHandle(SQL_HANDLE_STMT, rs);
-    state.counters["worst_ms"] = worst * 1000;
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // composite goes before the camera, letting its result window go too.
 #include "app/MainFrame.h"
 #include "multiimage/wnd/DialogColorComposite.h"
-#include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "video/LiveServices.h"
@@ -23,7 +22,6 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
-#include <dlfcn.h>
 
 #include <cstdlib>
 
@@ -59,15 +57,7 @@ bool AllPixels(const PackedDib* image, const std::function<bool(int b, int g, in
 TEST(LiveCompositeRoad, MonochromeCameraChannelAndTheLiveWindowClosing)
 {
     QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toUtf8());
-    qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key");
-    qputenv("PELMORA_EMULATE", "gige-m");
-    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-              QStringLiteral("en"));
-    // The capture library binds the SDK the program has loaded.
-    ASSERT_NE(dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW), nullptr) << dlerror();
-    ASSERT_TRUE(StartCaptureLibrary(PELMORA_LIBRARY_PATH));
+    ASSERT_TRUE(StartEmulatedRoad(home, "gige-m", PELMORA_LIBRARY_PATH));
     // The GigE camera is listed once discovery has answered.
     std::vector<StreamRecord> devices;
     ASSERT_TRUE(WaitUntil([&] {

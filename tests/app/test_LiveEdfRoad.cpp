@@ -7,7 +7,6 @@
 #include "app/MainFrame.h"
 #include "image/PackedDib.h"
 #include "multiimage/live/FrameUploadRing.h"
-#include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ImageViewList.h"
@@ -22,8 +21,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTemporaryDir>
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <memory>
@@ -63,14 +60,7 @@ TEST_P(LiveEdfRoad, FusesTheCameraAndKeepsTheLastPictureAtTheStop)
 {
     const bool ringDrawing = GetParam();
     QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toUtf8());
-    qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key");
-    qputenv("PELMORA_EMULATE", "A");
-    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-              QStringLiteral("en"));
-    ASSERT_NE(dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW), nullptr) << dlerror();
-    ASSERT_TRUE(StartCaptureLibrary(PELMORA_LIBRARY_PATH));
+    ASSERT_TRUE(StartEmulatedRoad(home, "A", PELMORA_LIBRARY_PATH));
     std::vector<StreamRecord> devices = CaptureDeviceRecords();
     ASSERT_FALSE(devices.empty());
 

@@ -228,14 +228,7 @@ TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUs
 TEST(RecordingIntegrity, EveryFrameTimeLapseTakesFramesTheViewNeverShowed)
 {
     QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toUtf8());
-    qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key");
-    qputenv("PELMORA_EMULATE", "A");
-    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-              QStringLiteral("en"));
-    ASSERT_NE(dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW), nullptr) << dlerror();
-    ASSERT_TRUE(StartCaptureLibrary(PELMORA_LIBRARY_PATH));
+    ASSERT_TRUE(StartEmulatedRoad(home, "A", PELMORA_LIBRARY_PATH));
     std::vector<StreamRecord> devices = CaptureDeviceRecords();
     ASSERT_FALSE(devices.empty());
     RegistryStore store(home.filePath(QStringLiteral("registry")));
