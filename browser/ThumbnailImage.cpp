@@ -90,6 +90,26 @@ void FitThumbnailSize(int64_t sw, int64_t sh, int64_t bw, int64_t bh, int32_t& w
     h = int32_t(std::max<int64_t>(rh, 1));
 }
 
+namespace {
+
+// How a source pixel [pos, pos + 1) divides between target cells k and k + 1 of size step: the
+// part before cell k's end stays in k, the rest goes to k + 1 (none past the last cell).
+struct AreaSplit {
+    float here = 1.f;
+    float next = 0.f;
+};
+
+AreaSplit SplitSourcePixel(float pos, float step, int64_t k, int64_t cells)
+{
+    const float end = float(k + 1) * step;
+    if (pos + 1.f <= end || k + 1 >= cells)
+        return {};
+    const float here = std::max(0.f, end - pos);
+    return {here, 1.f - here};
+}
+
+} // namespace
+
 void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
                    const BitmapInfoHeader& source)
 {
@@ -130,19 +150,11 @@ void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
     std::vector<int32_t> column(static_cast<size_t>(sw));
     std::vector<float> hCur(static_cast<size_t>(sw)), hNext(static_cast<size_t>(sw));
     for (int64_t x = 0; x < sw; ++x) {
-        const float left = float(x);
-        const float right = float(x + 1);
-        const int64_t k = std::min<int64_t>(int64_t(left / fx), dw - 1);
-        const float colEnd = float(k + 1) * fx;
-        float cur = 1.f;
-        float next = 0.f;
-        if (right > colEnd && k + 1 < dw) {
-            cur = std::max(0.f, colEnd - left);
-            next = 1.f - cur;
-        }
+        const int64_t k = std::min<int64_t>(int64_t(float(x) / fx), dw - 1);
+        const AreaSplit split = SplitSourcePixel(float(x), fx, k, dw);
         column[size_t(x)] = int32_t(3 * k);
-        hCur[size_t(x)] = cur;
-        hNext[size_t(x)] = next;
+        hCur[size_t(x)] = split.here;
+        hNext[size_t(x)] = split.next;
     }
     const size_t samples = size_t(3 * sw);
     std::vector<float> cur(samples, 0.f);
@@ -169,16 +181,12 @@ void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
             dst[k] = Round255(target[size_t(k)] / area);
     };
     for (int64_t y = 0; y < sh; ++y) {
-        const float top = float(y);
         const float bottom = float(y + 1);
         const float rowEnd = float(r + 1) * fy;
         // Vertical split of this source row between target rows r and r+1.
-        float wCur = 1.f;
-        float wNext = 0.f;
-        if (bottom > rowEnd && r + 1 < dh) {
-            wCur = std::max(0.f, rowEnd - top);
-            wNext = 1.f - wCur;
-        }
+        const AreaSplit split = SplitSourcePixel(float(y), fy, r, dh);
+        const float wCur = split.here;
+        const float wNext = split.next;
         const uint8_t* p = px(0, y);
         float* c = cur.data();
         for (size_t i = 0; i < samples; ++i)

@@ -103,18 +103,25 @@ void BrowseOurs(benchmark::State& state, const Server*, DbConnectionValues v)
     }
 }
 
+// The plain SELECT of every record through the driver's static cursor (the driver reads the
+// whole result); columns receives the result's column count.
+SQLHSTMT OpenStaticCursor(const RawConnection& c, SQLSMALLINT& columns)
+{
+    SQLHSTMT rs;
+    SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &rs);
+    SQLSetStmtAttrW(rs, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
+    SQLExecDirectW(rs, W(QStringLiteral("SELECT * FROM TBMAINZY ORDER BY CID")), SQL_NTS);
+    SQLNumResultCols(rs, &columns);
+    return rs;
+}
+
 void BrowseDriver(benchmark::State& state, const Server*, DbConnectionValues v)
 {
     RawConnection c(v);
     const bool toEnd = state.range(0) != 0;
     for (auto _ : state) {
-        SQLHSTMT rs;
-        SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &rs);
-        SQLSetStmtAttrW(rs, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC),
-                        0);
-        SQLExecDirectW(rs, W(QStringLiteral("SELECT * FROM TBMAINZY ORDER BY CID")), SQL_NTS);
         SQLSMALLINT columns = 0;
-        SQLNumResultCols(rs, &columns);
+        const SQLHSTMT rs = OpenStaticCursor(c, columns);
         const auto readRows = [&](SQLRETURN r) {
             int rows = 0;
             for (; rows < ScreenRows && SQL_SUCCEEDED(r); ++rows) {
@@ -183,12 +190,8 @@ void ScrollOurs(benchmark::State& state, const Server*, DbConnectionValues v)
 void ScrollDriver(benchmark::State& state, const Server*, DbConnectionValues v)
 {
     RawConnection c(v);
-    SQLHSTMT rs;
-    SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &rs);
-    SQLSetStmtAttrW(rs, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
-    SQLExecDirectW(rs, W(QStringLiteral("SELECT * FROM TBMAINZY ORDER BY CID")), SQL_NTS);
     SQLSMALLINT columns = 0;
-    SQLNumResultCols(rs, &columns);
+    const SQLHSTMT rs = OpenStaticCursor(c, columns);
     ScrollSteps(state, [&](int first) {
         SQLRETURN r = SQLFetchScroll(rs, SQL_FETCH_ABSOLUTE, first + 1);
         for (int row = 0; row < ScreenRows && SQL_SUCCEEDED(r); ++row) {
