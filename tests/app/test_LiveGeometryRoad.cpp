@@ -318,7 +318,8 @@ TEST_F(LiveGeometryRoad, SilentServerDoesNotHoldTheWindow)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         longest = std::max(longest, step.elapsed());
     }
-    EXPECT_LT(longest, 500);
+    // An open held on the event loop would take one turn of the open's whole 5 s timeout.
+    EXPECT_LT(longest, std::min(500 * RealTimeSlack, 2500));
     ASSERT_NE(LiveFrame(), nullptr);
     EXPECT_EQ(LiveFrame()->captureHandle(), 0u);
     EXPECT_FALSE(kept.empty()); // the worker did connect

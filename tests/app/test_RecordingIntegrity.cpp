@@ -188,7 +188,9 @@ TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUs
         arrivals += int(now - seen);
         seen = now;
     };
-    while (recording.elapsed() < 3000) {
+    // Three seconds, and five arrivals where the camera's frames come slower than that.
+    while (recording.elapsed() < 3000 ||
+           (arrivals < 5 && recording.elapsed() < 3000 * RealTimeSlack)) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(2);
         track();
@@ -274,7 +276,8 @@ TEST(RecordingIntegrity, EveryFrameTimeLapseTakesFramesTheViewNeverShowed)
     // The program is busy until the camera has delivered five frames: none is shown meanwhile.
     QElapsedTimer busy;
     busy.start();
-    while (tesvik_frame_counts(capture).delivered - deliveredBefore < 5 && busy.elapsed() < 20000)
+    while (tesvik_frame_counts(capture).delivered - deliveredBefore < 5 &&
+           busy.elapsed() < 20000 * RealTimeSlack)
         QThread::msleep(20);
     const uint64_t deliveredWhileBusy = tesvik_frame_counts(capture).delivered - deliveredBefore;
     ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }, 20000));

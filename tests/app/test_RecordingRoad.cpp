@@ -105,7 +105,10 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     frame->RouteCommand(30823);
     ASSERT_TRUE(tesvik_fcapturing(handle));
     EXPECT_EQ(recordingFlag & 1u, 1u);
+    // Two and a half seconds, and six frames where the camera's frames come slower than that.
+    const uint64_t deliveredBefore = tesvik_frame_counts(handle).delivered;
     PumpEvents(2500);
+    WaitUntil([&] { return tesvik_frame_counts(handle).delivered - deliveredBefore >= 6; }, 2500);
     frame->RouteCommand(30823);
     EXPECT_FALSE(tesvik_fcapturing(handle));
     ASSERT_TRUE(WaitUntil([&] { return (recordingFlag & 1u) == 0; }));
