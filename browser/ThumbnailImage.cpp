@@ -145,24 +145,40 @@ std::vector<float> AreaSumsRgb24(int32_t dw, int32_t dh, const uint8_t* rows,
     const size_t targetSamples = size_t(3 * dw);
     std::vector<float> cur(samples, 0.f);
     std::vector<float> next(samples, 0.f);
-    std::vector<float> target(targetSamples + 3, 0.f);
     std::vector<float> sums(targetSamples * size_t(dh), 0.f);
+    // Target column k takes the source pixels [first[k], first[k + 1]) at their weights, after
+    // the part of the pixel before them that crosses into it: per cell, the same additions in
+    // the same order as spreading every pixel over its two cells, with no store between them.
+    std::vector<int64_t> first(size_t(dw) + 1, sw);
+    for (int64_t x = sw - 1; x >= 0; --x)
+        first[size_t(column[size_t(x)] / 3)] = x;
     int64_t r = 0; // target row being accumulated
     auto flush = [&](int64_t row) {
         if (row >= dh)
             return;
-        std::fill(target.begin(), target.end(), 0.f);
-        for (int64_t x = 0; x < sw; ++x) {
-            float* t = target.data() + column[size_t(x)];
-            const float* v = cur.data() + 3 * x;
-            const float a = hCur[size_t(x)];
-            const float b = hNext[size_t(x)];
-            for (int c = 0; c < 3; ++c) {
-                t[c] += v[c] * a;
-                t[c + 3] += v[c] * b;
+        float* t = sums.data() + size_t(row) * targetSamples;
+        const float* v = cur.data();
+        for (int64_t k = 0; k < dw; ++k) {
+            float s0 = 0.f, s1 = 0.f, s2 = 0.f;
+            const int64_t x0 = first[size_t(k)];
+            if (x0 > 0) {
+                const float b = hNext[size_t(x0 - 1)];
+                const float* p = v + 3 * (x0 - 1);
+                s0 += p[0] * b;
+                s1 += p[1] * b;
+                s2 += p[2] * b;
             }
+            for (int64_t x = x0; x < first[size_t(k + 1)]; ++x) {
+                const float a = hCur[size_t(x)];
+                const float* p = v + 3 * x;
+                s0 += p[0] * a;
+                s1 += p[1] * a;
+                s2 += p[2] * a;
+            }
+            t[3 * k] = s0;
+            t[3 * k + 1] = s1;
+            t[3 * k + 2] = s2;
         }
-        std::copy_n(target.begin(), targetSamples, sums.begin() + ptrdiff_t(size_t(row) * targetSamples));
     };
     for (int64_t y = 0; y < sh; ++y) {
         const float bottom = float(y + 1);
