@@ -2,6 +2,7 @@
 #include "browser/ThumbnailImage.h"
 
 #include "browser/files/FitsFile.h"
+#include "imageops/VectorClones.h"
 #include "image/DibConvert.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/TftFile.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -108,6 +110,114 @@ AreaSplit SplitSourcePixel(float pos, float step, int64_t k, int64_t cells)
     return {here, 1.f - here};
 }
 
+// acc[i] += p[i] * w over one source row: the loop that the area averaging spends its time in,
+// vectorised for AVX2 where the processor has it (the same products and sums either way).
+ORB_VECTOR_CLONES void AddWeightedRow(float* acc, const uint8_t* p, size_t n, float w)
+{
+    for (size_t i = 0; i < n; ++i)
+        acc[i] += float(p[i]) * w;
+}
+
+// Area averaging: each source pixel adds to the target pixels it overlaps, weighted by the
+// overlapped fraction; one pass over the source rows. The sum is separable: each source row adds,
+// by its vertical weights, to two running column rows (the current and the next target row) in
+// plain sequential loops; when a target row is complete, its columns are split between target
+// columns by weights found once. The result is each target cell's weighted sum (dh rows of
+// 3 * dw samples, in the source's row order), not yet divided by the cell's area.
+std::vector<float> AreaSumsRgb24(int32_t dw, int32_t dh, const uint8_t* rows,
+                                 const BitmapInfoHeader& source)
+{
+    const int64_t sw = source.biWidth;
+    const int64_t sh = source.biHeight;
+    const int64_t sstride = ThumbnailStride(sw);
+    const float fx = float(sw) / float(dw);
+    const float fy = float(sh) / float(dh);
+    std::vector<int32_t> column(static_cast<size_t>(sw));
+    std::vector<float> hCur(static_cast<size_t>(sw)), hNext(static_cast<size_t>(sw));
+    for (int64_t x = 0; x < sw; ++x) {
+        const int64_t k = std::min<int64_t>(int64_t(float(x) / fx), dw - 1);
+        const AreaSplit split = SplitSourcePixel(float(x), fx, k, dw);
+        column[size_t(x)] = int32_t(3 * k);
+        hCur[size_t(x)] = split.here;
+        hNext[size_t(x)] = split.next;
+    }
+    const size_t samples = size_t(3 * sw);
+    const size_t targetSamples = size_t(3 * dw);
+    std::vector<float> cur(samples, 0.f);
+    std::vector<float> next(samples, 0.f);
+    std::vector<float> sums(targetSamples * size_t(dh), 0.f);
+    // Target column k takes the source pixels [first[k], first[k + 1]) at their weights, after
+    // the part of the pixel before them that crosses into it: per cell, the same additions in
+    // the same order as spreading every pixel over its two cells, with no store between them.
+    std::vector<int64_t> first(size_t(dw) + 1, sw);
+    for (int64_t x = sw - 1; x >= 0; --x)
+        first[size_t(column[size_t(x)] / 3)] = x;
+    int64_t r = 0; // target row being accumulated
+    auto flush = [&](int64_t row) {
+        if (row >= dh)
+            return;
+        float* t = sums.data() + size_t(row) * targetSamples;
+        const float* v = cur.data();
+        for (int64_t k = 0; k < dw; ++k) {
+            float s0 = 0.f, s1 = 0.f, s2 = 0.f;
+            const int64_t x0 = first[size_t(k)];
+            if (x0 > 0) {
+                const float b = hNext[size_t(x0 - 1)];
+                const float* p = v + 3 * (x0 - 1);
+                s0 += p[0] * b;
+                s1 += p[1] * b;
+                s2 += p[2] * b;
+            }
+            for (int64_t x = x0; x < first[size_t(k + 1)]; ++x) {
+                const float a = hCur[size_t(x)];
+                const float* p = v + 3 * x;
+                s0 += p[0] * a;
+                s1 += p[1] * a;
+                s2 += p[2] * a;
+            }
+            t[3 * k] = s0;
+            t[3 * k + 1] = s1;
+            t[3 * k + 2] = s2;
+        }
+    };
+    for (int64_t y = 0; y < sh; ++y) {
+        const float bottom = float(y + 1);
+        const float rowEnd = float(r + 1) * fy;
+        // Vertical split of this source row between target rows r and r+1.
+        const AreaSplit split = SplitSourcePixel(float(y), fy, r, dh);
+        const uint8_t* p = rows + y * sstride;
+        AddWeightedRow(cur.data(), p, samples, split.here);
+        if (split.next != 0.f)
+            AddWeightedRow(next.data(), p, samples, split.next);
+        if (bottom >= rowEnd && r + 1 < dh) {
+            flush(r);
+            std::swap(cur, next);
+            std::fill(next.begin(), next.end(), 0.f);
+            ++r;
+        }
+    }
+    // The last target row (and any left unfinished by rounding) from what it holds.
+    for (; r < dh; ++r) {
+        flush(r);
+        std::swap(cur, next);
+        std::fill(next.begin(), next.end(), 0.f);
+    }
+    return sums;
+}
+
+// 8-bit averages of the cells' sums into padded rows.
+void WriteAreaAverages(uint8_t* out, int32_t dw, int32_t dh, const float* sums, float area)
+{
+    const int64_t dstride = ThumbnailStride(dw);
+    const size_t n = size_t(3 * dw);
+    for (int64_t row = 0; row < dh; ++row) {
+        const float* t = sums + size_t(row) * n;
+        uint8_t* dst = out + row * dstride;
+        for (size_t k = 0; k < n; ++k)
+            dst[k] = Round255(t[k] / area);
+    }
+}
+
 } // namespace
 
 void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
@@ -142,73 +252,13 @@ void ResampleRgb24(uint8_t* out, int32_t dw, int32_t dh, const uint8_t* rows,
         return;
     }
 
-    // Area averaging: each source pixel adds to the target pixels it overlaps,
-    // weighted by the overlapped fraction; one pass over the source rows. The sum is
-    // separable: each source row adds, by its vertical weights, to two running column rows
-    // (the current and the next target row) in plain sequential loops; when a target row is
-    // complete, its columns are split between target columns by weights found once.
-    std::vector<int32_t> column(static_cast<size_t>(sw));
-    std::vector<float> hCur(static_cast<size_t>(sw)), hNext(static_cast<size_t>(sw));
-    for (int64_t x = 0; x < sw; ++x) {
-        const int64_t k = std::min<int64_t>(int64_t(float(x) / fx), dw - 1);
-        const AreaSplit split = SplitSourcePixel(float(x), fx, k, dw);
-        column[size_t(x)] = int32_t(3 * k);
-        hCur[size_t(x)] = split.here;
-        hNext[size_t(x)] = split.next;
+    std::vector<float> sums;
+    try {
+        sums = AreaSumsRgb24(dw, dh, rows, source);
+    } catch (const std::bad_alloc&) {
+        return;
     }
-    const size_t samples = size_t(3 * sw);
-    std::vector<float> cur(samples, 0.f);
-    std::vector<float> next(samples, 0.f);
-    std::vector<float> target(size_t(3 * dw + 3), 0.f);
-    const float area = fx * fy;
-    int64_t r = 0; // target row being accumulated
-    auto flush = [&](int64_t row) {
-        if (row >= dh)
-            return;
-        std::fill(target.begin(), target.end(), 0.f);
-        for (int64_t x = 0; x < sw; ++x) {
-            float* t = target.data() + column[size_t(x)];
-            const float* v = cur.data() + 3 * x;
-            const float a = hCur[size_t(x)];
-            const float b = hNext[size_t(x)];
-            for (int c = 0; c < 3; ++c) {
-                t[c] += v[c] * a;
-                t[c + 3] += v[c] * b;
-            }
-        }
-        uint8_t* dst = out + row * dstride;
-        for (int64_t k = 0; k < 3 * int64_t(dw); ++k)
-            dst[k] = Round255(target[size_t(k)] / area);
-    };
-    for (int64_t y = 0; y < sh; ++y) {
-        const float bottom = float(y + 1);
-        const float rowEnd = float(r + 1) * fy;
-        // Vertical split of this source row between target rows r and r+1.
-        const AreaSplit split = SplitSourcePixel(float(y), fy, r, dh);
-        const float wCur = split.here;
-        const float wNext = split.next;
-        const uint8_t* p = px(0, y);
-        float* c = cur.data();
-        for (size_t i = 0; i < samples; ++i)
-            c[i] += float(p[i]) * wCur;
-        if (wNext != 0.f) {
-            float* n = next.data();
-            for (size_t i = 0; i < samples; ++i)
-                n[i] += float(p[i]) * wNext;
-        }
-        if (bottom >= rowEnd && r + 1 < dh) {
-            flush(r);
-            std::swap(cur, next);
-            std::fill(next.begin(), next.end(), 0.f);
-            ++r;
-        }
-    }
-    // The last target row (and any left unfinished by rounding) from what it holds.
-    for (; r < dh; ++r) {
-        flush(r);
-        std::swap(cur, next);
-        std::fill(next.begin(), next.end(), 0.f);
-    }
+    WriteAreaAverages(out, dw, dh, sums.data(), fx * fy);
 }
 
 ThumbnailPixels ScaleThumbnail(const PackedDib* image, int32_t width, int32_t height)
@@ -226,6 +276,46 @@ ThumbnailPixels ScaleThumbnail(const PackedDib* image, int32_t width, int32_t he
     }
     return StretchAnyDepth(image, width, height);
 }
+
+namespace {
+
+// Both thumbnails of a 24-bit picture that both shrink, when the small size divides the large
+// one: each small cell then covers whole large cells and its sum is theirs, so one pass over
+// the picture gives both. Null pixels when that road does not apply.
+bool ScaleBothFromOnePass(const PackedDib* image, DecodedThumbnails& d)
+{
+    const int64_t sw = image->header.biWidth, sh = image->header.biHeight;
+    const int32_t lw = d.largeWidth, lh = d.largeHeight, tw = d.smallWidth, th = d.smallHeight;
+    if (image->header.biBitCount != 24 || lw >= sw || lh >= sh || tw <= 0 || th <= 0 ||
+        tw > lw || th > lh || lw % tw != 0 || lh % th != 0)
+        return false;
+    const int32_t kx = lw / tw, ky = lh / th;
+    try {
+        const std::vector<float> sums = AreaSumsRgb24(lw, lh, DibBits(image), image->header);
+        std::vector<float> small(size_t(3 * tw) * size_t(th), 0.f);
+        const size_t largeRow = size_t(3 * lw), smallRow = size_t(3 * tw);
+        for (int32_t row = 0; row < lh; ++row) {
+            const float* from = sums.data() + size_t(row) * largeRow;
+            float* to = small.data() + size_t(row / ky) * smallRow;
+            for (int32_t x = 0; x < lw; ++x)
+                for (int c = 0; c < 3; ++c)
+                    to[size_t(3 * (x / kx) + c)] += from[size_t(3 * x + c)];
+        }
+        ThumbnailPixels large = Allocate(lw, lh), smallPixels = Allocate(tw, th);
+        if (!large || !smallPixels)
+            return false;
+        const float area = (float(sw) / float(lw)) * (float(sh) / float(lh));
+        WriteAreaAverages(large.get(), lw, lh, sums.data(), area);
+        WriteAreaAverages(smallPixels.get(), tw, th, small.data(), area * float(kx * ky));
+        d.large = std::move(large);
+        d.small = std::move(smallPixels);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+} // namespace
 
 ThumbnailPixels MakeThumbnail(const PackedDib* image, int32_t boxWidth, int32_t boxHeight,
                               int32_t& width, int32_t& height)
@@ -278,8 +368,10 @@ DecodedThumbnails DecodeImageForThumbnail(const std::u16string& path, bool astro
                          d.largeHeight);
         FitThumbnailSize(d.imageWidth, d.imageHeight, smallBox, smallBox, d.smallWidth,
                          d.smallHeight);
-        d.large = ScaleThumbnail(image, d.largeWidth, d.largeHeight);
-        d.small = ScaleThumbnail(image, d.smallWidth, d.smallHeight);
+        if (!ScaleBothFromOnePass(image, d)) {
+            d.large = ScaleThumbnail(image, d.largeWidth, d.largeHeight);
+            d.small = ScaleThumbnail(image, d.smallWidth, d.smallHeight);
+        }
     }
     if (library)
         Imgora_Free(library);

@@ -237,10 +237,11 @@ void ThumbnailService::ProcessItem(BrowseItem& item)
     item.smallPixels = std::move(d.small);
     item.flags.fetch_or(BrowseItemDone, std::memory_order_release);
     if (any) {
-        WriteThumbnailCacheFile(item, config_.cacheFolder);
+        // The view first: the thumbnail shows while its cache file is still being written.
         if (view_)
             view_->InvalidateBrowseItem(config_.settings.largeIcons ? item.largeCell
                                                                     : item.smallCell);
+        WriteThumbnailCacheFile(item, config_.cacheFolder);
     }
 }
 

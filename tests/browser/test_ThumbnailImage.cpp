@@ -209,6 +209,48 @@ TEST(ThumbnailImage, AreaAveragingMatchesItsDefinition)
     }
 }
 
+// Both thumbnails of a file, made in one pass when the small size divides the large one
+// (1024 x 768: 96 x 72 and 32 x 24) and apart when it does not (1001 x 333: 96 x 31 and 32 x 10;
+// 333 x 334: 95 x 96 and 31 x 32), against the definition, from a lossless file of noise.
+TEST(ThumbnailImage, BothThumbnailsOfAFileMatchTheDefinition)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "thumbpair";
+    fs::create_directories(dir);
+    struct Case {
+        int32_t sw, sh;
+    };
+    uint32_t seed = 11;
+    for (const Case& c : {Case{1024, 768}, Case{1001, 333}, Case{333, 334}}) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh);
+        PackedDibPtr img = AllocateDib(c.sw, c.sh, 24);
+        cv::Mat picture(c.sh, c.sw, CV_8UC3);
+        for (int y = 0; y < c.sh; ++y) {
+            uint8_t* row = DibStoredRow(img.get(), y);
+            for (int x = 0; x < 3 * c.sw; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = uint8_t(seed >> 24);
+            }
+            std::memcpy(picture.ptr(c.sh - 1 - y), row, size_t(3 * c.sw));
+        }
+        const fs::path file = dir / (std::to_string(c.sw) + ".png");
+        ASSERT_TRUE(cv::imwrite(file.string(), picture));
+        const DecodedThumbnails d = DecodeImageForThumbnail(file.u16string(), false, 96, 32);
+        ASSERT_TRUE(d.large && d.small);
+        for (const auto& [pixels, w, h] : {std::tuple{&d.large, d.largeWidth, d.largeHeight},
+                                           std::tuple{&d.small, d.smallWidth, d.smallHeight}}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h);
+            const std::vector<double> ref = AreaReference(img.get(), w, h);
+            int worst = 0;
+            for (int32_t r = 0; r < h; ++r)
+                for (int32_t k = 0; k < 3 * w; ++k)
+                    worst = std::max(worst, std::abs(int(pixels->get()[r * ThumbnailStride(w) + k]) -
+                                                     int(std::lround(ref[size_t(r) * w * 3 + k]))));
+            EXPECT_LE(worst, 1);
+        }
+    }
+    fs::remove_all(dir);
+}
+
 // A JPEG's thumbnails come from a reduced decode; they must show what decoding in full and
 // shrinking by area shows, upright by the EXIF orientation, with the full picture's facts.
 TEST(ThumbnailImage, JpegThumbnailsMatchTheFullDecode)
