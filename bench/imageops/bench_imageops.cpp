@@ -62,10 +62,9 @@ cv::Mat View(PackedDib* dib)
 void Compare(benchmark::State& state, const cv::Mat& ours, const cv::Mat& peer, int margin)
 {
     const cv::Rect inner(margin, margin, ours.cols - 2 * margin, ours.rows - 2 * margin);
-    double maxDiff = 0;
-    cv::minMaxLoc(cv::abs(ours(inner) - peer(inner)) + cv::abs(peer(inner) - ours(inner)), nullptr,
-                  &maxDiff);
-    state.counters["maxdiff"] = maxDiff;
+    // cv::norm rather than saturated differences summed both ways: OpenCV takes abs(a - b) of
+    // two byte images for absdiff(a, b), so such a sum counted every difference twice.
+    state.counters["maxdiff"] = cv::norm(ours(inner), peer(inner), cv::NORM_INF);
     state.counters["psnr"] = std::min(99.0, cv::PSNR(ours(inner), peer(inner)));
 }
 
