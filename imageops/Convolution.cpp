@@ -276,7 +276,7 @@ void ConvolveBand(RowBand& band, int64_t width, int channels, const KERNAL& k, i
 // size, then a division by its cell count).
 struct ShiftRoad {
     std::vector<uint16_t> rowWeight, colWeight;
-    ShiftKernel kernel; // points into the vectors above
+    int shift = 0;
 };
 
 std::optional<ShiftRoad> ShiftRoadOf(const KERNAL& k, const SeparableKernel& s, int64_t weightSum)
@@ -288,15 +288,11 @@ std::optional<ShiftRoad> ShiftRoadOf(const KERNAL& k, const SeparableKernel& s, 
     if (std::any_of(s.rowWeight.begin(), s.rowWeight.end(), negative) ||
         std::any_of(s.colWeight.begin(), s.colWeight.end(), negative))
         return std::nullopt;
-    std::optional<ShiftRoad> road(std::in_place);
-    road->rowWeight.assign(s.rowWeight.begin(), s.rowWeight.end());
-    road->colWeight.assign(s.colWeight.begin(), s.colWeight.end());
-    int shift = 0;
-    while ((int64_t(1) << shift) < weightSum)
-        ++shift;
-    road->kernel =
-        ShiftKernel{road->rowWeight.data(),       k.height, road->colWeight.data(), k.width, shift,
-                    std::clamp(k.bias, -255, 255)};
+    ShiftRoad road;
+    road.rowWeight.assign(s.rowWeight.begin(), s.rowWeight.end());
+    road.colWeight.assign(s.colWeight.begin(), s.colWeight.end());
+    while ((int64_t(1) << road.shift) < weightSum)
+        ++road.shift;
     return road;
 }
 
@@ -315,10 +311,16 @@ std::optional<WordDivider> BoxRoadOf(const KERNAL& k, const SeparableKernel& s)
 }
 
 // One pass of the power-of-two road over a band, rows written upward as in ConvolveBand.
-void ShiftBand(RowBand& band, int64_t width, int channels, const KERNAL& k, const ShiftKernel& sk,
+void ShiftBand(RowBand& band, int64_t width, int channels, const KERNAL& k, const ShiftRoad& road,
                PassBuffers& buf)
 {
     const RowForm form = BestRowForm();
+    const ShiftKernel sk{.rowWeight = road.rowWeight.data(),
+                         .height = k.height,
+                         .colWeight = road.colWeight.data(),
+                         .width = k.width,
+                         .shift = road.shift,
+                         .bias = std::clamp(k.bias, -255, 255)};
     const int64_t firstCol = k.anchorX, lastCol = width - k.width + k.anchorX;
     const int64_t n = (lastCol - firstCol + 1) * channels;
     for (int64_t r = band.Begin(); r < band.End(); ++r) {
@@ -427,7 +429,7 @@ int ConvolveDib(PackedDib* dib, const KERNAL& kernel, int passes, int strength)
             if (boxRoad)
                 BoxBand(band, width, channels, kernel, *boxRoad, buf);
             else if (shiftRoad)
-                ShiftBand(band, width, channels, kernel, shiftRoad->kernel, buf);
+                ShiftBand(band, width, channels, kernel, *shiftRoad, buf);
             else
                 ConvolveBand(band, width, channels, kernel, sum, absSum, strength, buf);
         });
