@@ -25,8 +25,8 @@ std::optional<WordDivider> MakeWordDivider(int d, int limit);
 constexpr int kMaxShiftKernelSide = 32;
 
 // A separable kernel: weight (x, y) = colWeight[x] * rowWeight[y], x from the left and y from the
-// top, all >= 0, summing to 2^shift with 255 * 2^shift <= 65535. bias is added after the shift,
-// then the value is held to 0..255.
+// top, all >= 0, summing to 2^shift with 255 * 2^shift <= 65535. bias (-255..255, which covers
+// every result) is added after the shift, then the value is held to 0..255.
 struct ShiftKernel {
     const uint16_t* rowWeight = nullptr;
     int height = 0;
@@ -49,7 +49,7 @@ void SlideBoxRows(RowForm form, uint16_t* sums, const uint8_t* entering, const u
                   int64_t n);
 
 // out[i] = (sum over x < width of sums[i + x ch]) / d + bias, held to 0..255, for i in [0, n),
-// where divide is the divider of d for every such sum; sums readable over
-// [0, n + (width - 1) ch).
+// where divide is the divider of d for every such sum and bias is within -255..255; sums
+// readable over [0, n + (width - 1) ch).
 void BoxRow(RowForm form, const uint16_t* sums, int width, int ch, WordDivider divide, int bias,
             uint8_t* out, int64_t n);
