@@ -2,6 +2,7 @@
 #include "imageops/Convolution.h"
 
 #include "imageops/BandedRows.h"
+#include "imageops/ConvolutionRows.h"
 #include "imageops/DibAccess.h"
 #include "imageops/RowBuffer.h"
 #include "imageops/VectorClones.h"
@@ -65,6 +66,8 @@ struct PassBuffers {
     std::vector<const uint8_t*> rows;
     std::vector<int32_t> column;
     std::vector<int16_t> column16;
+    // The box road: the column sums of the rows under the kernel.
+    std::vector<uint16_t> boxSums;
 };
 
 // Sums of one output row; Acc is int16_t when every sum fits in 16 bits,
@@ -266,6 +269,95 @@ void ConvolveBand(RowBand& band, int64_t width, int channels, const KERNAL& k, i
     }
 }
 
+// Kernels of non-negative weights at full strength have two roads of their own, with the
+// results of the integer sums above: a separable kernel whose weights sum to a power of two
+// (column and row sums of a chunk of the row in one loop, then a shift), and a box of equal
+// weights (sums of its columns carried from row to row, so its cost does not grow with its
+// size, then a division by its cell count).
+struct ShiftRoad {
+    std::vector<uint16_t> rowWeight, colWeight;
+    int shift = 0;
+};
+
+std::optional<ShiftRoad> ShiftRoadOf(const KERNAL& k, const SeparableKernel& s, int64_t weightSum)
+{
+    if (weightSum <= 0 || (weightSum & (weightSum - 1)) != 0 || 255 * weightSum > 65535 ||
+        k.width > kMaxShiftKernelSide || k.height > kMaxShiftKernelSide)
+        return std::nullopt;
+    auto negative = [](int32_t w) { return w < 0; };
+    if (std::any_of(s.rowWeight.begin(), s.rowWeight.end(), negative) ||
+        std::any_of(s.colWeight.begin(), s.colWeight.end(), negative))
+        return std::nullopt;
+    ShiftRoad road;
+    road.rowWeight.assign(s.rowWeight.begin(), s.rowWeight.end());
+    road.colWeight.assign(s.colWeight.begin(), s.colWeight.end());
+    while ((int64_t(1) << road.shift) < weightSum)
+        ++road.shift;
+    return road;
+}
+
+// Every cell of the rectangle has the same positive weight: the column factors are then all 1
+// and the row factors all that weight.
+std::optional<WordDivider> BoxRoadOf(const KERNAL& k, const SeparableKernel& s)
+{
+    const int64_t cells = int64_t(k.width) * k.height;
+    auto same = [](const std::vector<int32_t>& v) {
+        return v.front() > 0 &&
+               std::all_of(v.begin(), v.end(), [&](int32_t w) { return w == v.front(); });
+    };
+    if (255 * cells > 65535 || !same(s.rowWeight) || !same(s.colWeight))
+        return std::nullopt;
+    return MakeWordDivider(int(cells), int(255 * cells));
+}
+
+// One pass of the power-of-two road over a band, rows written upward as in ConvolveBand.
+void ShiftBand(RowBand& band, int64_t width, int channels, const KERNAL& k, const ShiftRoad& road,
+               PassBuffers& buf)
+{
+    const RowForm form = BestRowForm();
+    const ShiftKernel sk{.rowWeight = road.rowWeight.data(),
+                         .height = k.height,
+                         .colWeight = road.colWeight.data(),
+                         .width = k.width,
+                         .shift = road.shift,
+                         .bias = std::clamp(k.bias, -255, 255)};
+    const int64_t firstCol = k.anchorX, lastCol = width - k.width + k.anchorX;
+    const int64_t n = (lastCol - firstCol + 1) * channels;
+    for (int64_t r = band.Begin(); r < band.End(); ++r) {
+        for (int32_t y = 0; y < k.height; ++y)
+            buf.rows[size_t(y)] = band.Row(r + k.anchorY - y, r); // the kernel's rows from the top
+        ShiftKernelRow(form, buf.rows.data(), sk, channels, buf.line.data(), n);
+        band.Save(r);
+        std::memcpy(band.Target(r) + firstCol * channels, buf.line.data(), size_t(n));
+    }
+}
+
+// One pass of the box road over a band. The sums hold the columns of the rows under the kernel;
+// before row r is saved (its slot among the saved rows is the one of the row leaving the sums)
+// they move up one row.
+void BoxBand(RowBand& band, int64_t width, int channels, const KERNAL& k, WordDivider divide,
+             PassBuffers& buf)
+{
+    const RowForm form = BestRowForm();
+    const int64_t firstCol = k.anchorX, lastCol = width - k.width + k.anchorX;
+    const int64_t n = (lastCol - firstCol + 1) * channels;
+    const int64_t wide = n + int64_t(k.width - 1) * channels;
+    const int64_t below = k.height - 1 - k.anchorY, above = k.anchorY;
+    const int bias = std::clamp(k.bias, -255, 255);
+    uint16_t* sums = buf.boxSums.data();
+    const int64_t begin = band.Begin();
+    std::fill(sums, sums + wide, uint16_t(0));
+    for (int64_t q = begin - below; q <= begin + above; ++q)
+        AddBoxRow(form, sums, band.Row(q, begin), wide);
+    for (int64_t r = begin; r < band.End(); ++r) {
+        BoxRow(form, sums, k.width, channels, divide, bias, buf.line.data(), n);
+        if (r + 1 < band.End())
+            SlideBoxRows(form, sums, band.Row(r + 1 + above, r), band.Row(r - below, r), wide);
+        band.Save(r);
+        std::memcpy(band.Target(r) + firstCol * channels, buf.line.data(), size_t(n));
+    }
+}
+
 } // namespace
 
 int ConvolveDib(PackedDib* dib, const KERNAL& kernel, int passes, int strength)
@@ -298,18 +390,32 @@ int ConvolveDib(PackedDib* dib, const KERNAL& kernel, int passes, int strength)
     BandedRows bands;
     if (!bands.Prepare(pixels, stride, stride, firstRow, endRow, height, below, above))
         return 0;
+    const int64_t sum = KernelWeightSum(kernel);
     std::optional<SeparableKernel> separable;
+    std::optional<ShiftRoad> shiftRoad;
+    std::optional<WordDivider> boxRoad;
     std::vector<PassBuffers> buffers;
     try {
         separable = Separate(kernel);
+        if (separable && strength == 10) {
+            boxRoad = BoxRoadOf(kernel, *separable);
+            if (!boxRoad)
+                shiftRoad = ShiftRoadOf(kernel, *separable, sum);
+        }
+        const bool ownRoad = boxRoad || shiftRoad;
         buffers.resize(size_t(bands.Count()));
         for (PassBuffers& buf : buffers) {
+            buf.line.resize(size_t(width * channels));
+            if (boxRoad)
+                buf.boxSums.resize(size_t(width * channels));
+            if (separable)
+                buf.rows.resize(size_t(kernel.height));
+            if (ownRoad)
+                continue;
             buf.acc.resize(size_t(width * channels));
             buf.acc16.resize(size_t(width * channels));
-            buf.line.resize(size_t(width * channels));
             if (separable) {
                 buf.separable = &*separable;
-                buf.rows.resize(size_t(kernel.height));
                 buf.column.resize(size_t(width * channels));
                 buf.column16.resize(size_t(width * channels));
             }
@@ -317,11 +423,15 @@ int ConvolveDib(PackedDib* dib, const KERNAL& kernel, int passes, int strength)
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    const int64_t sum = KernelWeightSum(kernel);
     for (int pass = 0; pass < passes; ++pass) {
         bands.Run([&](RowBand& band) {
-            ConvolveBand(band, width, channels, kernel, sum, absSum, strength,
-                         buffers[size_t(band.Index())]);
+            PassBuffers& buf = buffers[size_t(band.Index())];
+            if (boxRoad)
+                BoxBand(band, width, channels, kernel, *boxRoad, buf);
+            else if (shiftRoad)
+                ShiftBand(band, width, channels, kernel, *shiftRoad, buf);
+            else
+                ConvolveBand(band, width, channels, kernel, sum, absSum, strength, buf);
         });
     }
     return 1;

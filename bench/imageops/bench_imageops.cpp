@@ -62,10 +62,9 @@ cv::Mat View(PackedDib* dib)
 void Compare(benchmark::State& state, const cv::Mat& ours, const cv::Mat& peer, int margin)
 {
     const cv::Rect inner(margin, margin, ours.cols - 2 * margin, ours.rows - 2 * margin);
-    double maxDiff = 0;
-    cv::minMaxLoc(cv::abs(ours(inner) - peer(inner)) + cv::abs(peer(inner) - ours(inner)), nullptr,
-                  &maxDiff);
-    state.counters["maxdiff"] = maxDiff;
+    // cv::norm rather than saturated differences summed both ways: OpenCV takes abs(a - b) of
+    // two byte images for absdiff(a, b), so such a sum counted every difference twice.
+    state.counters["maxdiff"] = cv::norm(ours(inner), peer(inner), cv::NORM_INF);
     state.counters["psnr"] = std::min(99.0, cv::PSNR(ours(inner), peer(inner)));
 }
 
@@ -154,19 +153,20 @@ cv::Mat RotationMatrix(int w, int h, int newW, int newH, float angle)
 
 void RegisterAll()
 {
+    // The peers are OpenCV's dedicated smoothing calls. Ours divides the weighted sum and cuts
+    // the fraction off, where they round to nearest: inside the margin (where ours keeps the
+    // input and they replicate the border) outputs differ by at most 1 ("maxdiff").
     Pair(
         "convolution_gauss3", [](PackedDib* d) { ConvolveDib(d, *GetGaussKernel(0), 1, 10); },
         [](const cv::Mat& s, cv::Mat& d) {
-            const cv::Mat k = (cv::Mat_<float>(3, 3) << 1, 2, 1, 2, 4, 2, 1, 2, 1) / 16.0f;
-            cv::filter2D(s, d, -1, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+            cv::GaussianBlur(s, d, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
         },
         1);
     Pair(
         "convolution_lopass7",
         [](PackedDib* d) { ConvolveDib(d, *GetPredefinedKernel(20), 1, 10); },
         [](const cv::Mat& s, cv::Mat& d) {
-            cv::filter2D(s, d, -1, cv::Mat::ones(7, 7, CV_32F) / 49.0f, cv::Point(-1, -1), 0,
-                         cv::BORDER_REPLICATE);
+            cv::blur(s, d, cv::Size(7, 7), cv::Point(-1, -1), cv::BORDER_REPLICATE);
         },
         3);
     Pair(
@@ -231,7 +231,8 @@ void RegisterAll()
         },
         0, {24});
 
-    // Resampling: a new block per call, so the peer also allocates its output.
+    // Resampling: ours makes a new block per call; the peer resizes into an output made once,
+    // its fastest use.
     for (const auto& size : kSizes) {
         for (int bits : kBits) {
             const std::string base = std::string(size.name) + "/" + std::to_string(bits) + "bit";
@@ -263,6 +264,7 @@ void RegisterAll()
                 ("resize_0.7/" + base + "/opencv").c_str(),
                 [=](benchmark::State& state) {
                     PackedDibPtr image = MakeImage(size.width, size.height, bits);
+                    cv::Mat dst(newH, newW, View(image.get()).type());
                     for (auto _ : state) {
                         // The same untimed copy as ours: both start from a freshly written
                         // source after the same idle pause, and both free it in the timing.
@@ -270,7 +272,6 @@ void RegisterAll()
                         PackedDibPtr work = CloneDibBlock(image.get());
                         const cv::Mat src = View(work.get());
                         state.ResumeTiming();
-                        cv::Mat dst;
                         cv::resize(src, dst, cv::Size(newW, newH), 0, 0, cv::INTER_LINEAR);
                         benchmark::DoNotOptimize(dst.data);
                     }

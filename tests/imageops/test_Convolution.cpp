@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,33 @@ struct OwnKernel {
     }
 };
 
+// A w x h box of one weight.
+OwnKernel Box(int w, int h, int anchorX, int anchorY, int32_t weight, int32_t bias = 0)
+{
+    return OwnKernel(w, h, anchorX, anchorY, std::vector<int32_t>(size_t(w * h), weight), bias);
+}
+
+// The kernel colWeight[x] * rowWeight[y], rows from the top.
+OwnKernel Product(const std::vector<int32_t>& colWeight, const std::vector<int32_t>& rowWeight,
+                  int anchorX, int anchorY, int32_t bias = 0)
+{
+    std::vector<int32_t> grid;
+    for (int32_t r : rowWeight)
+        for (int32_t c : colWeight)
+            grid.push_back(c * r);
+    return OwnKernel(int(colWeight.size()), int(rowWeight.size()), anchorX, anchorY, grid, bias);
+}
+
+// Random bytes with a white patch in the middle, where the sums are largest.
+void FillWithWhitePatch(PackedDib* d, uint32_t seed)
+{
+    FillPattern(d, seed);
+    const int ch = d->header.biBitCount / 8;
+    const int64_t w = d->header.biWidth, h = d->header.biHeight;
+    for (int64_t r = h / 4; r < h * 3 / 4 + 1 && r < h; ++r)
+        std::memset(DibRow(d, r) + w / 4 * ch, 255, size_t((w / 2 + 1) * ch));
+}
+
 } // namespace
 
 // Kernels that split into a column and a row factor take the two-step road; their sums and
@@ -196,10 +225,17 @@ TEST(ConvolveDib, TallImagesRunInBandsAndMatchTheDefinition)
         const KERNAL* kernel;
         int bits, passes, width, height;
     };
+    // Boxes carry their column sums from the first row of each band, with the anchor on the
+    // kernel's lower and upper edge.
+    const OwnKernel boxBelow = Box(3, 4, 1, 0, 2), boxAbove = Box(5, 2, 2, 1, 1, 9);
     const Case cases[] = {{GetGaussKernel(2), 24, 2, 41, 1400},
                           {GetPredefinedKernel(KernelSculpt), 8, 2, 97, 2100},
                           {&offCentre.k, 8, 3, 53, 2600},
-                          {GetPredefinedKernel(KernelLopass3 + 2), 24, 1, 30, 1900}};
+                          {GetPredefinedKernel(KernelLopass3 + 2), 24, 1, 30, 1900},
+                          {GetPredefinedKernel(KernelLopass3 + 2), 8, 2, 61, 2500},
+                          {GetGaussKernel(0), 24, 2, 43, 1500},
+                          {&boxBelow.k, 24, 1, 39, 1700},
+                          {&boxAbove.k, 8, 2, 87, 2300}};
     for (const auto& c : cases) {
         PackedDibPtr image = MakeDib(c.width, c.height, c.bits);
         FillPattern(image.get(), uint32_t(c.height));
@@ -211,6 +247,58 @@ TEST(ConvolveDib, TallImagesRunInBandsAndMatchTheDefinition)
         ASSERT_EQ(ConvolveDib(image.get(), *c.kernel, c.passes, 10), 1);
         EXPECT_TRUE(SameBlock(image.get(), expected.get()))
             << c.width << "x" << c.height << " bits " << c.bits << " passes " << c.passes;
+    }
+}
+
+// Non-negative kernels at full strength take a power-of-two road or a box road of their own;
+// at lower strengths, with signed weights and past their limits the other roads serve. Every
+// pass must give the per-pixel definition's bytes: odd widths, images only as large as the
+// kernel, anchors at the kernel's edges, biases past either end, and sums up to the largest the
+// 16-bit roads hold.
+TEST(ConvolveDib, NonNegativeRoadsMatchTheDefinition)
+{
+    const OwnKernel own[] = {
+        Box(2, 2, 0, 0, 3, -20),                             // anchor at a corner, lowered
+        Box(4, 3, 3, 2, 1, 40),                              // anchor at the right and top edges
+        Box(16, 16, 8, 8, 1),                                // 256 cells: sums up to 255 * 256
+        Box(14, 14, 7, 7, 1),                                // 196 cells: no exact 16-bit divider
+        Box(3, 3, 1, 1, -2),                                 // equal negative weights
+        Product({1, 4, 6, 4, 1}, {1, 2, 1}, 1, 2, 7),        // sum 64, off centre, raised
+        Product({0, 2, 2}, {1, 3, 0, 4}, 2, 0, -300),        // zero factors, a bias past black
+        Product({1, 14, 1}, {1, 14, 1}, 1, 1, 300),          // sum 256, a bias past white
+        Product(std::vector<int32_t>(33, 1), {1, 1}, 16, 0), // wider than the road takes
+        Product({1, 2, 1}, {1, 2, 2}, 1, 1),                 // sum 20: not a power of two
+    };
+    std::vector<const KERNAL*> kernels = {GetGaussKernel(0), GetPredefinedKernel(KernelLopass3 + 1),
+                                          GetPredefinedKernel(KernelLopass3 + 2)};
+    for (const auto& o : own)
+        kernels.push_back(&o.k);
+    struct Run {
+        int strength, passes;
+    };
+    const Run runs[] = {{10, 1}, {10, 3}, {6, 1}, {0, 2}};
+    for (size_t i = 0; i < kernels.size(); ++i) {
+        const KERNAL& k = *kernels[i];
+        const int sizes[][2] = {{k.width, k.height},
+                                {k.width + 1, k.height + 2},
+                                {std::max(37, k.width + 4), std::max(19, k.height + 3)},
+                                {107, std::max(16, k.height + 1)}};
+        for (const auto& size : sizes)
+            for (int bits : {8, 24})
+                for (const Run& run : runs) {
+                    SCOPED_TRACE(testing::Message() << "kernel " << i << " " << size[0] << "x"
+                                                    << size[1] << " bits " << bits << " strength "
+                                                    << run.strength << " passes " << run.passes);
+                    PackedDibPtr image = MakeDib(size[0], size[1], bits);
+                    FillWithWhitePatch(image.get(), uint32_t(i * 31 + size[0] + bits));
+                    PackedDibPtr expected = CloneDibBlock(image.get());
+                    for (int p = 0; p < run.passes; ++p) {
+                        PackedDibPtr input = CloneDibBlock(expected.get());
+                        ReferencePass(input.get(), expected.get(), k, run.strength);
+                    }
+                    ASSERT_EQ(ConvolveDib(image.get(), k, run.passes, run.strength), 1);
+                    EXPECT_TRUE(SameBlock(image.get(), expected.get()));
+                }
     }
 }
 
