@@ -27,7 +27,9 @@ void OpenWithDesktopProgram(const QString& path, std::function<void()> failed,
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     auto done = std::make_shared<bool>(false);
     auto fail = [failed, done, path](const QString& why) {
-        if (std::exchange(*done, true))
+        // An opener still running when the program ends is killed with the application object:
+        // that is no failure to report, and whoever asked may already be gone.
+        if (std::exchange(*done, true) || QCoreApplication::closingDown())
             return;
         qCWarning(lcTemplateOpening) << "no program opened" << path << ":" << why;
         if (failed)

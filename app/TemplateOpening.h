@@ -10,7 +10,8 @@ class QWidget;
 
 // Starts opener (the desktop's file opener) with the path as its only argument. failed runs
 // later, on the UI thread, when the opener cannot be started or ends without success (no
-// program for the file, or the program could not be started).
+// program for the file, or the program could not be started); not when the opener is still
+// running as the program ends.
 void OpenWithDesktopProgram(const QString& path, std::function<void()> failed,
                             const QString& opener = QStringLiteral("xdg-open"));
 
