@@ -80,7 +80,7 @@ using namespace convolution_rows;
 const RowLoops& LoopsOf(RowForm form)
 {
     switch (form) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
     case RowForm::Avx512:
         return kAvx512Loops;
     case RowForm::Avx2:

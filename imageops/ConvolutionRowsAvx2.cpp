@@ -1,7 +1,8 @@
 // The convolution roads' row loops in 256-bit vectors (AVX2).
 #include "imageops/ConvolutionRowsForms.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// clang (the fuzz build) takes no #pragma GCC target; there the baseline form runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 
 #include <immintrin.h>
 
