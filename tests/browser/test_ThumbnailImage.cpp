@@ -263,9 +263,10 @@ TEST(ThumbnailImage, JpegThumbnailsMatchTheFullDecode)
     const uint8_t exif[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0,
                             8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0,
                             0, 0};
-    std::vector<uint8_t> turned(plain.begin(), plain.begin() + 2);
-    turned.insert(turned.end(), std::begin(exif), std::end(exif));
-    turned.insert(turned.end(), plain.begin() + 2, plain.end());
+    std::vector<uint8_t> turned(plain.size() + sizeof exif);
+    std::copy_n(plain.begin(), 2, turned.begin());
+    std::copy(std::begin(exif), std::end(exif), turned.begin() + 2);
+    std::copy(plain.begin() + 2, plain.end(), turned.begin() + 2 + ptrdiff_t(sizeof exif));
     // 1001 x 333 decodes at 1/2 as 501 x 167, which would fit as 96 x 32; the full picture
     // fits as 96 x 31.
     std::vector<uint8_t> wide;
