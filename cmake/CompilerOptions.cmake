@@ -26,6 +26,20 @@ endif()
 # Debug information goes into .dwo files beside the objects: links and the executables stay small
 # (every test program would otherwise carry a copy of the whole tree's debug information), and
 # gdb still finds it all through the paths the executables keep.
+# The optimised build keeps line tables only (backtraces and profiles name file and line); full
+# debug information (types and variables) makes every compile about a third slower and is what the
+# Debug builds (the sanitizer preset) are for. ORB_DEBUG_INFO=full brings it back.
+set(ORB_DEBUG_INFO "lines" CACHE STRING "Debug information of the optimised build: lines or full")
+set_property(CACHE ORB_DEBUG_INFO PROPERTY STRINGS lines full)
+if(ORB_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+
+# Test code (the test files, their fixtures and programs) is compiled for a quick build rather
+# than speed: the code under test lives in the libraries, built as above, and the tests' own loops
+# are small. -Og keeps what a debugger needs and halves the compile time of a test file at -O2.
+set(ORB_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+
 option(ORB_SPLIT_DWARF "Keep debug information out of objects and executables (-gsplit-dwarf)" ON)
 if(ORB_SPLIT_DWARF)
   add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)

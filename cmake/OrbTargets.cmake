@@ -1,5 +1,7 @@
 # Helpers that keep the per-folder CMakeLists short and alike.
 
+option(ORB_UNITY_BUILD "Compile each folder library's files in batches (unity build)" ON)
+
 # orb_add_gtest(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>])
 # One GoogleTest program; every test case is a ctest test of its own, run in a process of its
 # own. Tests run through test-env.sh (see cmake/test-env.sh.in) with
@@ -57,12 +59,14 @@ if(ORB_BUILD_TESTS)
   file(CHMOD ${CMAKE_BINARY_DIR}/test-home/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endif()
 
-# orb_folder_library(<name> [RECURSE] [EXCLUDE <files...>] LIBS <targets...>)
+# orb_folder_library(<name> [RECURSE] [EXCLUDE <files...>] [ALONE <files...>] LIBS <targets...>)
 # The static library of one subsystem folder: every .cpp and .c file of the
 # folder (and of its sub-folders with RECURSE). Includes are written from the
 # source root ("image/PackedDib.h"), so the root is the public include path.
+# ALONE names files that are compiled on their own, outside the unity batches
+# (their file-local names or macros clash with a neighbour's).
 function(orb_folder_library name)
-  cmake_parse_arguments(L "RECURSE" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "RECURSE" "" "LIBS;EXCLUDE;ALONE" ${ARGN})
   set(here ${CMAKE_CURRENT_SOURCE_DIR})
   if(L_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${here}/*.cpp ${here}/*.c)
@@ -79,6 +83,24 @@ function(orb_folder_library name)
     list(REMOVE_ITEM srcs ${here}/${ex})
   endforeach()
   add_library(${name} STATIC ${srcs})
+  # A folder's files share most of their headers: compiled in batches, the headers are parsed and
+  # their inline code emitted once per batch instead of once per file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${ORB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+  # A file that sets its instruction set or optimisation by #pragma would pass it on to the files
+  # after it in its batch, so it is always compiled on its own.
+  set(alone_files)
+  foreach(alone IN LISTS L_ALONE)
+    list(APPEND alone_files ${here}/${alone})
+  endforeach()
+  foreach(src IN LISTS srcs)
+    file(STRINGS ${src} pragma REGEX "^[ \t]*#[ \t]*pragma[ \t]+GCC[ \t]+(target|optimize|push_options)" LIMIT_COUNT 1)
+    if(pragma)
+      list(APPEND alone_files ${src})
+    endif()
+  endforeach()
+  if(alone_files)
+    set_source_files_properties(${alone_files} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()

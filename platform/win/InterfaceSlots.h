@@ -26,7 +26,7 @@ struct UnknownSlots {
     uint32_t (*Release)(void* self);
 };
 
-// Asks the camera object for the interface `iid` and calls `call(slots, interface)` with its slot
+// Asks the camera object for the interface `iid` and calls `call(table, interface)` with its slot
 // table (Slots starts with UnknownSlots `unknown`); NoInterface when the object does not have it.
 template <class Slots, class Call> int32_t WithInterface(void* object, const Guid& iid, Call call)
 {
@@ -37,10 +37,11 @@ template <class Slots, class Call> int32_t WithInterface(void* object, const Gui
     if (!unknown || !unknown->QueryInterface || unknown->QueryInterface(object, &iid, &side) < 0 ||
         !side)
         return NoInterface;
-    const auto* slots = *static_cast<const Slots* const*>(side);
-    const int32_t result = call(*slots, side);
-    if (slots->unknown.Release)
-        slots->unknown.Release(side);
+    // Not named "slots": a file that includes Qt before this header has that word as a macro.
+    const auto* table = *static_cast<const Slots* const*>(side);
+    const int32_t result = call(*table, side);
+    if (table->unknown.Release)
+        table->unknown.Release(side);
     return result;
 }
 
