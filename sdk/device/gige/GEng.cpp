@@ -8,6 +8,7 @@
 #include "sdk/platform/DeviceLog.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -18,8 +19,25 @@ namespace pelmora::gige {
 namespace {
 
 constexpr int kReceiveBuffer = 0x1000000;
+// Asked for beyond the usual cap where the process may raise it: two frames of the largest
+// cameras in flight with the kernel's per-datagram overhead.
+constexpr int kReceiveBufferWanted = 0x4000000;
 // Datagrams taken per system call.
-constexpr unsigned kBatch = 64;
+constexpr unsigned kBatch = 256;
+// How long one receive waits for the first datagram before the loop looks at its flags, the
+// start repetition and the keep-alive.
+constexpr long kWaitUs = 10000;
+
+// The data socket blocks in its receive for at most kWaitUs: one system call per wake, where a
+// non-blocking read, a poll and a read again took three.
+bool WaitInReceive(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return false;
+    const timeval wait{0, kWaitUs};
+    return setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0;
+}
 
 } // namespace
 
@@ -51,8 +69,13 @@ GEng::GEng(GCam& camera) : camera_(camera)
         dataSocket_.Close();
         return;
     }
+    // A privileged process may go beyond the system's cap; anyone else gets the cap quietly.
+    const int wanted = kReceiveBufferWanted;
     const int size = kReceiveBuffer;
-    const int r = setsockopt(dataSocket_.Fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    const int r =
+        setsockopt(dataSocket_.Fd(), SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) == 0
+            ? 0
+            : setsockopt(dataSocket_.Fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     if (r != 0) {
         if (DevErrorOn())
             DevLog("%s: err = %u, ret = %d", "socksetopt", static_cast<unsigned>(errno), r);
@@ -63,6 +86,10 @@ GEng::GEng(GCam& camera) : camera_(camera)
         dataSocket_.Close();
         return;
     }
+    const bool waits = WaitInReceive(dataSocket_.Fd());
+    if (!waits && DevErrorOn())
+        DevLog("%s: err = %u", "socksetopt", static_cast<unsigned>(errno));
+    waitsInReceive_ = waits;
     // Acknowledgements and resend requests go to the camera itself, never to
     // every host of the network.
     ackSocket_ = socknew(camera.Adapter().address);
@@ -172,7 +199,9 @@ void GEng::LoopSock()
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
-        const int got = recvmmsg(dataSocket_.Fd(), msgs, count, MSG_DONTWAIT, nullptr);
+        // Waits (up to kWaitUs) for the first datagram only, then takes what is queued.
+        const int got = recvmmsg(dataSocket_.Fd(), msgs, count,
+                                 waitsInReceive_ ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
         const int n = got < 0 ? 0 : got;
         for (int i = 0; i < n; ++i) {
             if (msgs[i].msg_hdr.msg_flags & MSG_TRUNC)
@@ -191,8 +220,10 @@ void GEng::LoopSock()
             Fatal();
             break;
         }
-        pollfd p{dataSocket_.Fd(), POLLIN, 0};
-        poll(&p, 1, 10);
+        if (!waitsInReceive_) {
+            pollfd p{dataSocket_.Fd(), POLLIN, 0};
+            poll(&p, 1, 10);
+        }
         if (!heard) {
             // The start repeats every 10 ms until the camera's first packet.
             socksend(dataSocket_, start_);

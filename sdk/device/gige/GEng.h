@@ -64,6 +64,7 @@ private:
     std::vector<uint8_t> stop_;
     std::vector<uint8_t> ack_; // kept up to date with the last delivered frame
 
+    bool waitsInReceive_ = false; // the data socket blocks in its receive, with a time-out
     std::atomic<uint32_t> state_{0}; // 3 while running
     std::atomic<uint32_t> waitPercent_{1};
     std::atomic<bool> pause_{false};
