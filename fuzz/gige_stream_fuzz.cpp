@@ -41,7 +41,7 @@ struct Sink : AssemblerSink {
         if (first > last || fno == 0)
             std::abort();
     }
-    void Deliver(uint32_t fno, std::span<GigePacket* const> packets) override
+    void Deliver(uint32_t fno, std::span<GigePacket* const> packets, const FrameTarget*) override
     {
         for (const GigePacket* p : packets)
             if (p == nullptr)
