@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 using namespace pelmora;
@@ -91,6 +92,30 @@ TEST_F(GigeFrames, MonochromeSensorSamplesHaveNoMosaic)
         EXPECT_LT(one, two) << "one column apart " << one << ", two apart " << two;
         EXPECT_EQ(Pelmora_Stop(h), HrOk);
     }
+}
+
+TEST_F(GigeFrames, StopReturnsWhileAFrameWaitsForPacketsThatNeverCome)
+{
+    // The camera leaves after its third frame, whose packets from 20 on were lost: that frame
+    // stays in assembly, holding the front buffer it was being received into.
+    emu::GigeCameraSpec spec = Spec(false);
+    spec.leaveAfterFrames = 3;
+    ASSERT_NO_FATAL_FAILURE(Start(spec));
+    emu::GigeFaultPlan plan;
+    for (uint32_t p = 20; p < 200; ++p)
+        plan.faults.push_back({3, p, emu::GigePacketFaultKind::Drop});
+    rig->Server().SetFaults(0, plan);
+    Camera h(Pelmora_Open(id.c_str()));
+    ASSERT_NE(h.get(), nullptr);
+    ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, nullptr, nullptr), HrOk);
+    std::vector<uint8_t> frame(160 * 120 * 3);
+    PelmoraFrameInfo info{};
+    ASSERT_TRUE(PullFrame(h, frame, &info));
+    ASSERT_TRUE(WaitUntil([&] { return rig->Server().FramesSent(0) >= 3; }, 5000ms));
+    std::this_thread::sleep_for(100ms);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Pelmora_Stop(h), HrOk);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
 }
 
 // Turns automatic exposure on from the given exposure and pulls frames until the exposure has
