@@ -46,7 +46,7 @@ struct Sink : AssemblerSink {
         for (const GigePacket* p : packets)
             if (p == nullptr)
                 std::abort();
-        device->onframe(fno, packets);
+        device->onframe(fno, packets, nullptr);
     }
     void Acknowledge(uint32_t) override {}
 };
