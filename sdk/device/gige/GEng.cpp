@@ -240,7 +240,7 @@ void GEng::LoopSock()
             // A read that emptied the queue with a small batch: let datagrams gather for a
             // moment (the receive buffer holds several milliseconds of the link), so that the
             // next wake takes many at once.
-            if (n < kBatchGather)
+            if (n < count && n < kBatchGather)
                 std::this_thread::sleep_for(kGatherTime);
             continue;
         }
