@@ -42,17 +42,18 @@ double ThreadCpuSeconds()
 
 // One emulated model-G camera streaming its picture (drawn once) as fast as
 // the host acknowledges, 8000-byte payloads, into a GigE device whose front
-// buffers are two blocks used in turn.
+// buffers come from a small pool, as the camera object's ring lends them:
+// taken while a frame arrives, back when it is done or given up.
 struct Rig {
     std::unique_ptr<emu::GigeLoopbackServer> server;
     std::unique_ptr<gige::GImpl> device;
-    std::vector<uint8_t> buffers[2];
+    std::vector<uint8_t> buffers[6];
+    std::vector<uint8_t*> free;
     std::mutex mutex;
     std::condition_variable cv;
     uint64_t frames = 0;
     uint64_t failed = 0;
     double cpu = 0; // the stream thread's CPU time at the last frame
-    uint32_t next = 0;
 
     explicit Rig(double linkBytesPerSecond)
     {
@@ -74,21 +75,31 @@ struct Rig {
         if (!cam || cam->PayloadSize() != 8000)
             Fail("discovery");
         device = std::make_unique<gige::GImpl>(cam, nullptr);
-        for (auto& b : buffers)
+        for (auto& b : buffers) {
             b.assign(device->Values().maxRawFrameBytes, 0);
+            free.push_back(b.data());
+        }
         device->Open(
             [this](gige::GigeFrameBuffer& b) {
-                auto& block = buffers[next++ & 1];
-                b.data = block.data();
-                b.capacity = block.size();
+                std::lock_guard lock(mutex);
+                if (free.empty())
+                    return false;
+                b.data = free.back();
+                free.pop_back();
+                b.capacity = buffers[0].size();
                 b.pixelFormat = 2;
                 return true;
             },
-            [this](bool ok, gige::GigeFrameBuffer&) {
+            [this](bool ok, gige::GigeFrameBuffer& b) {
                 std::lock_guard lock(mutex);
                 ok ? ++frames : ++failed;
+                free.push_back(b.data);
                 cpu = ThreadCpuSeconds();
                 cv.notify_all();
+            },
+            [this](gige::GigeFrameBuffer& b) {
+                std::lock_guard lock(mutex);
+                free.push_back(b.data);
             });
         if (device->StartCamera(0) != HrOk)
             Fail("start");

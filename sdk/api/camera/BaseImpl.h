@@ -370,6 +370,9 @@ protected:
     void ReturnFrontBuffer(FrontBuffer* buffer, bool filled);
     // The transport's counters in the log when streaming stops (USB: the frame-read counters).
     virtual void LogTransportStatistics();
+    // Supplied buffers still held for frames that have not completed are to come back: stop
+    // waits for every one of them.
+    virtual void RecallTransportBuffers() {}
 
     ICam* device_ = nullptr;
     CUsb* usb_ = nullptr;

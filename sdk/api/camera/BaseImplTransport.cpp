@@ -11,8 +11,12 @@ void BaseImpl::OpenTransportSupply()
 
 void BaseImpl::CloseTransportSupply()
 {
+    {
+        std::lock_guard lock(transportMutex_);
+        transportOpen_ = false;
+    }
+    RecallTransportBuffers();
     std::unique_lock lock(transportMutex_);
-    transportOpen_ = false;
     // A frame being copied finishes first: its buffer must not be freed under it.
     transportCond_.wait(lock, [&] { return transportHeld_ == 0; });
     transportId_ = std::thread::id{};

@@ -25,7 +25,8 @@ ImplGam::ImplGam(Key, std::unique_ptr<gige::GImpl> device, std::unique_ptr<Implc
     binding_ = std::make_unique<PlGige>(*device_, Model(), Settings(), Settings().cameraKey);
     Bind(device_.get(), nullptr, binding_.get(), device_.get());
     device_->Open([this](gige::GigeFrameBuffer& b) { return Provide(b); },
-                  [this](bool success, gige::GigeFrameBuffer& b) { Done(success, b); });
+                  [this](bool success, gige::GigeFrameBuffer& b) { Done(success, b); },
+                  [this](gige::GigeFrameBuffer& b) { Done(false, b); });
 }
 
 ImplGam::~ImplGam()
@@ -83,6 +84,13 @@ StillResult ImplGam::GrabStill(void*, void*, uint32_t, Event*, uint32_t, uint32_
 void ImplGam::CloseDevice()
 {
     device_->Close();
+}
+
+// Frames in assembly hold front buffers they are being received into; giving them up returns
+// those buffers, so that stop does not wait for frames that may never complete.
+void ImplGam::RecallTransportBuffers()
+{
+    device_->DropFramesInAssembly();
 }
 
 void ImplGam::LogTransportStatistics()

@@ -32,6 +32,7 @@ public:
                           uint32_t resolutionIndex) override;
     void CloseDevice() override;
     void LogTransportStatistics() override;
+    void RecallTransportBuffers() override;
 
     gige::GImpl& Device() { return *device_; }
 

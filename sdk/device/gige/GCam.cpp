@@ -151,7 +151,7 @@ void GCam::Queue(std::shared_ptr<GCmd> cmd)
         waker_->Wake();
 }
 
-HRESULT GCam::Start(FrameCallback onFrame, EventCallback onEvent)
+HRESULT GCam::Start(FrameCallback onFrame, EventCallback onEvent, FrameBufferLending lending)
 {
     {
         std::lock_guard cb(callbackMutex_);
@@ -175,6 +175,7 @@ HRESULT GCam::Start(FrameCallback onFrame, EventCallback onEvent)
     {
         std::lock_guard cb(callbackMutex_);
         onFrame_ = std::move(onFrame);
+        lending_ = std::move(lending);
         onEvent_ = std::move(onEvent);
     }
     std::shared_ptr<GEng> stream;
@@ -207,6 +208,7 @@ void GCam::Stop()
     {
         std::lock_guard cb(callbackMutex_);
         onFrame_ = nullptr;
+        lending_ = {};
         onEvent_ = nullptr;
     }
 }
@@ -397,10 +399,23 @@ void GCam::Abandon()
         Finish(cmd, GRes::State::Dropped, {});
 }
 
-void GCam::DeliverFrame(uint32_t fno, std::span<GigePacket* const> packets)
+bool GCam::TakeFrameBuffer(GigeFrameBuffer& buffer)
+{
+    return lending_.take && lending_.give && lending_.take(buffer);
+}
+
+void GCam::GiveFrameBuffer(GigeFrameBuffer& buffer)
+{
+    if (lending_.give)
+        lending_.give(buffer);
+}
+
+void GCam::DeliverFrame(uint32_t fno, std::span<GigePacket* const> packets, GigeFrameBuffer* lent)
 {
     if (onFrame_)
-        onFrame_(fno, packets);
+        onFrame_(fno, packets, lent);
+    else if (lent != nullptr)
+        GiveFrameBuffer(*lent);
 }
 
 void GCam::RaiseEvent(uint32_t event, uint32_t value)

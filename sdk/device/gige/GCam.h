@@ -5,6 +5,7 @@
 #include "sdk/device/gige/CommandWire.h"
 #include "sdk/device/gige/GCamInfo.h"
 #include "sdk/device/gige/GigeAdapters.h"
+#include "sdk/device/gige/GigeFrameBuffer.h"
 #include "sdk/device/gige/GigeModels.h"
 #include "sdk/platform/HResult.h"
 
@@ -48,8 +49,17 @@ struct GigePacket {
     const uint8_t* payload = nullptr;
     uint32_t length = 0;
 };
-// A complete frame: its number and its packets in packet-number order.
-using FrameCallback = std::function<void(uint32_t fno, std::span<GigePacket* const> packets)>;
+// A complete frame: its number, its packets in packet-number order and, when the frame was
+// received into a lent front buffer, that buffer (null: none; packets already in their place
+// point into it).
+using FrameCallback = std::function<void(uint32_t fno, std::span<GigePacket* const> packets,
+                                         GigeFrameBuffer* lent)>;
+// Front buffers the stream may receive a frame into while it arrives: take one (false: none)
+// and give one back unused. Both empty: frames are held in packet slots until complete.
+struct FrameBufferLending {
+    std::function<bool(GigeFrameBuffer& buffer)> take;
+    std::function<void(GigeFrameBuffer& buffer)> give;
+};
 using EventCallback = std::function<void(uint32_t event, uint32_t value)>;
 
 // Milliseconds of the steady clock.
@@ -105,7 +115,7 @@ public:
     // The value the camera last notified for id; E_INVALIDARG when none.
     HRESULT GetValue(uint32_t id, int32_t* out);
     // Sends the open request and starts the stream engine.
-    HRESULT Start(FrameCallback onFrame, EventCallback onEvent);
+    HRESULT Start(FrameCallback onFrame, EventCallback onEvent, FrameBufferLending lending = {});
     // Stops and releases the stream engine and clears the callbacks.
     void Stop();
     bool Started();
@@ -125,7 +135,9 @@ public:
     void Abandon();
 
     // --- The stream thread ---
-    void DeliverFrame(uint32_t fno, std::span<GigePacket* const> packets);
+    void DeliverFrame(uint32_t fno, std::span<GigePacket* const> packets, GigeFrameBuffer* lent);
+    bool TakeFrameBuffer(GigeFrameBuffer& buffer);
+    void GiveFrameBuffer(GigeFrameBuffer& buffer);
     void RaiseEvent(uint32_t event, uint32_t value);
 
 private:
@@ -158,6 +170,7 @@ private:
     // Guards the callbacks against their clearing while another thread calls them.
     std::mutex callbackMutex_;
     FrameCallback onFrame_;
+    FrameBufferLending lending_;
     EventCallback onEvent_;
 };
 

@@ -4,6 +4,7 @@
 #include "sdk/device/gige/FrameAssembler.h"
 #include "sdk/device/gige/GigeSocket.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -53,8 +54,11 @@ private:
     void LoopSock();
     void Fatal();
     void RequestResend(uint32_t fno, uint32_t first, uint32_t last) override;
-    void Deliver(uint32_t fno, std::span<GigePacket* const> packets) override;
+    void Deliver(uint32_t fno, std::span<GigePacket* const> packets,
+                 const FrameTarget* target) override;
     void Acknowledge(uint32_t fno) override;
+    bool TakeTarget(FrameTarget& target) override;
+    void GiveTarget(const FrameTarget& target) override;
 
     GCam& camera_;
     std::unique_ptr<FrameAssembler> assembler_;
@@ -63,7 +67,11 @@ private:
     std::vector<uint8_t> start_;
     std::vector<uint8_t> stop_;
     std::vector<uint8_t> ack_; // kept up to date with the last delivered frame
+    // Front buffers lent for frames in assembly, at most one per basket.
+    std::array<GigeFrameBuffer, kBaskets> lent_{};
+    std::array<bool, kBaskets> lentInUse_{};
 
+    bool waitsInReceive_ = false; // the data socket blocks in its receive, with a time-out
     std::atomic<uint32_t> state_{0}; // 3 while running
     std::atomic<uint32_t> waitPercent_{1};
     std::atomic<bool> pause_{false};

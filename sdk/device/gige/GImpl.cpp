@@ -108,11 +108,13 @@ std::shared_ptr<GCam> GImpl::Cam()
     return camera_;
 }
 
-HRESULT GImpl::Open(FrontBufferProvider provider, FrameDoneNotice notice)
+HRESULT GImpl::Open(FrontBufferProvider provider, FrameDoneNotice notice,
+                    FrontBufferReturn giveBack)
 {
     std::lock_guard lock(mutex_);
     provider_ = std::move(provider);
     notice_ = std::move(notice);
+    giveBack_ = std::move(giveBack);
     return HrOk;
 }
 
@@ -133,9 +135,13 @@ HRESULT GImpl::StartCamera(uint8_t resolutionIndex)
     if (!cam)
         return HrUnexpected;
     SetResolutionIndex(resolutionIndex);
-    const HRESULT hr =
-        cam->Start([this](uint32_t fno, std::span<GigePacket* const> p) { onframe(fno, p); },
-                   [this](uint32_t event, uint32_t value) { EvtCallback(event, value); });
+    const HRESULT hr = cam->Start(
+        [this](uint32_t fno, std::span<GigePacket* const> p, GigeFrameBuffer* lent) {
+            onframe(fno, p, lent);
+        },
+        [this](uint32_t event, uint32_t value) { EvtCallback(event, value); },
+        {[this](GigeFrameBuffer& b) { return LendFrontBuffer(b); },
+         [this](GigeFrameBuffer& b) { ReturnFrontBuffer(b); }});
     if (Failed(hr))
         return hr;
     // The camera keeps the window it was last given, also from an earlier session or another
@@ -151,6 +157,41 @@ void GImpl::StopCamera()
         cam->Stop();
 }
 
+void GImpl::DropFramesInAssembly()
+{
+    if (const auto cam = Cam())
+        cam->Put(kParamFlush, 1);
+}
+
+// Only a camera object that takes unused buffers back lends them for frames still arriving.
+bool GImpl::LendFrontBuffer(GigeFrameBuffer& buffer)
+{
+    FrontBufferProvider provider;
+    {
+        std::lock_guard lock(mutex_);
+        if (!giveBack_ || !camera_)
+            return false;
+        provider = provider_;
+    }
+    return provider && provider(buffer);
+}
+
+void GImpl::ReturnFrontBuffer(GigeFrameBuffer& buffer)
+{
+    FrontBufferReturn giveBack;
+    FrameDoneNotice notice;
+    {
+        std::lock_guard lock(mutex_);
+        giveBack = giveBack_;
+        notice = notice_;
+    }
+    // A buffer must never stay out: without its return, the notice takes it back as not filled.
+    if (giveBack)
+        giveBack(buffer);
+    else if (notice)
+        notice(false, buffer);
+}
+
 void GImpl::EvtCallback(uint32_t event, uint32_t value)
 {
     (void)value;
@@ -160,7 +201,7 @@ void GImpl::EvtCallback(uint32_t event, uint32_t value)
         eventSink.fn(eventSink.ctx, DeviceEventRecord{event});
 }
 
-void GImpl::onframe(uint32_t fno, std::span<GigePacket* const> packets)
+void GImpl::onframe(uint32_t fno, std::span<GigePacket* const> packets, GigeFrameBuffer* lent)
 {
     FrontBufferProvider provider;
     FrameDoneNotice notice;
@@ -172,8 +213,15 @@ void GImpl::onframe(uint32_t fno, std::span<GigePacket* const> packets)
         cam = camera_;
     }
     GigeFrameBuffer buffer;
-    if (!cam || !provider || !provider(buffer))
+    if (lent != nullptr) {
+        buffer = *lent;
+        if (!cam) {
+            ReturnFrontBuffer(buffer);
+            return;
+        }
+    } else if (!cam || !provider || !provider(buffer)) {
         return;
+    }
     const GCamInfo& info = cam->Info();
     uint64_t got = 0;
     for (const GigePacket* p : packets)
@@ -197,12 +245,15 @@ void GImpl::onframe(uint32_t fno, std::span<GigePacket* const> packets)
             notice(false, buffer);
         return;
     }
-    // The payloads one after the other, never more than the buffer holds.
+    // The payloads one after the other, never more than the buffer holds. Payloads received
+    // into a lent buffer mostly lie in their place already; one that does not (a short packet
+    // before it) moves down within the buffer.
     const uint64_t copied = std::min(got, buffer.capacity);
     uint64_t at = 0;
     for (const GigePacket* p : packets) {
         const uint64_t n = std::min<uint64_t>(p->length, copied - at);
-        std::memcpy(buffer.data + at, p->payload, n);
+        if (p->payload != buffer.data + at)
+            std::memmove(buffer.data + at, p->payload, n);
         at += n;
         if (at == copied)
             break;

@@ -25,13 +25,18 @@ public:
 
     // --- The camera object's transport operations ---
     using ICam::Open;
-    // Keeps the camera object's front-buffer provider and frame-done notice.
-    HRESULT Open(FrontBufferProvider provider, FrameDoneNotice notice);
+    // Keeps the camera object's front-buffer provider, frame-done notice and, when it has one,
+    // the return of unused buffers.
+    HRESULT Open(FrontBufferProvider provider, FrameDoneNotice notice,
+                 FrontBufferReturn giveBack = {});
     // Sends the open request and starts the stream at that resolution
     // (E_UNEXPECTED without a camera, E_ACCESSDENIED when already started,
     // RPC_E_TIMEOUT when the camera does not answer).
     HRESULT StartCamera(uint8_t resolutionIndex);
     void StopCamera();
+    // Frames in assembly are given up and their front buffers go back (within one wait of the
+    // stream thread); for a camera object that is closing its supply of buffers.
+    void DropFramesInAssembly();
     // GigE cameras have no separate still path.
     void SetStillMode() {}
 
@@ -54,7 +59,10 @@ public:
 
     // --- Stream and channel callbacks ---
     void EvtCallback(uint32_t event, uint32_t value);
-    void onframe(uint32_t fno, std::span<GigePacket* const> packets);
+    // `lent`: the front buffer the frame was received into (null: ask the provider for one).
+    void onframe(uint32_t fno, std::span<GigePacket* const> packets, GigeFrameBuffer* lent);
+    bool LendFrontBuffer(GigeFrameBuffer& buffer);
+    void ReturnFrontBuffer(GigeFrameBuffer& buffer);
 
     // --- ICam ---
     bool IsOpen() override { return true; }
@@ -174,6 +182,7 @@ private:
     const GigeCameraValues values_;
     FrontBufferProvider provider_;
     FrameDoneNotice notice_;
+    FrontBufferReturn giveBack_;
 };
 
 } // namespace pelmora::gige

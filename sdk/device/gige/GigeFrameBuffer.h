@@ -52,5 +52,8 @@ struct GigeFrameBuffer {
 // none, the frame is dropped) and the notice of a filled or failed one.
 using FrontBufferProvider = std::function<bool(GigeFrameBuffer& buffer)>;
 using FrameDoneNotice = std::function<void(bool success, GigeFrameBuffer& buffer)>;
+// A provided buffer given back unused (its frame never completed). A camera object that has it
+// lets frames be received straight into its front buffers while they arrive.
+using FrontBufferReturn = std::function<void(GigeFrameBuffer& buffer)>;
 
 } // namespace pelmora::gige

@@ -93,6 +93,37 @@ TEST_F(GigeFrames, MonochromeSensorSamplesHaveNoMosaic)
     }
 }
 
+TEST_F(GigeFrames, StopReturnsWhileAFrameWaitsForPacketsThatNeverCome)
+{
+    // The camera leaves after its 30th frame, whose packets from 20 on were lost: that frame
+    // stays in assembly, holding the front buffer it was being received into.
+    emu::GigeCameraSpec spec = Spec(false);
+    spec.leaveAfterFrames = 30;
+    ASSERT_NO_FATAL_FAILURE(Start(spec));
+    emu::GigeFaultPlan plan;
+    for (uint32_t p = 20; p < 200; ++p)
+        plan.faults.push_back({30, p, emu::GigePacketFaultKind::Drop});
+    rig->Server().SetFaults(0, plan);
+    Camera h(Pelmora_Open(id.c_str()));
+    ASSERT_NE(h.get(), nullptr);
+    ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, nullptr, nullptr), HrOk);
+    std::vector<uint8_t> frame(160 * 120 * 3);
+    PelmoraFrameInfo info{};
+    ASSERT_TRUE(PullFrame(h, frame, &info));
+    // Frames are taken as they come, so that the camera object has a buffer free to lend.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            PullFrame(h, frame, &info, 24, 50);
+            return rig->Server().FramesSent(0) >= 30;
+        },
+        20000ms));
+    for (int i = 0; i < 5; ++i)
+        PullFrame(h, frame, &info, 24, 50);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Pelmora_Stop(h), HrOk);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+}
+
 // Turns automatic exposure on from the given exposure and pulls frames until the exposure has
 // stayed the same for `steady` frames in a row, or `most` frames have come: the frames pulled
 // up to its last change and the value it ended at. Counted in frames, not seconds, so a loaded

@@ -4,6 +4,8 @@
 
 #include "sdk/device/gige/GImpl.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -24,10 +26,19 @@ class FrameSink {
 public:
     explicit FrameSink(uint64_t capacity) : capacity_(capacity) {}
 
-    // Wires the device's front-buffer provider, frame-done notice and event sink to this.
-    void Attach(gige::GImpl& device, uint8_t pixelFormat = 2)
+    // Wires the device's front-buffer provider, frame-done notice and event sink to this; with
+    // `lend`, also the return of unused buffers, so that frames are received straight into them.
+    void Attach(gige::GImpl& device, uint8_t pixelFormat = 2, bool lend = true)
     {
         pixelFormat_ = pixelFormat;
+        gige::FrontBufferReturn giveBack;
+        if (lend) {
+            giveBack = [this](gige::GigeFrameBuffer& b) {
+                std::lock_guard lock(mutex_);
+                ++givenBack_;
+                Release(b);
+            };
+        }
         device.Open(
             [this](gige::GigeFrameBuffer& b) {
                 std::lock_guard lock(mutex_);
@@ -52,9 +63,10 @@ public:
                     f.trailerLength = b.trailerLength;
                     frames_.push_back(std::move(f));
                 }
-                buffers_.pop_front();
+                Release(b);
                 cv_.notify_all();
-            });
+            },
+            std::move(giveBack));
         device.eventSink = {[](void* ctx, const DeviceEventRecord& r) {
                                 auto* self = static_cast<FrameSink*>(ctx);
                                 std::lock_guard lock(self->mutex_);
@@ -102,8 +114,28 @@ public:
         std::lock_guard lock(mutex_);
         return failed_;
     }
+    // Buffers given back unused, and buffers still out.
+    size_t GivenBack()
+    {
+        std::lock_guard lock(mutex_);
+        return givenBack_;
+    }
+    size_t Outstanding()
+    {
+        std::lock_guard lock(mutex_);
+        return buffers_.size();
+    }
 
 private:
+    // Buffers may come back in another order than they went out.
+    void Release(const gige::GigeFrameBuffer& b)
+    {
+        const auto it = std::find_if(buffers_.begin(), buffers_.end(),
+                                     [&](const auto& v) { return v.data() == b.data; });
+        ASSERT_NE(it, buffers_.end()) << "a buffer came back that was not out";
+        buffers_.erase(it);
+    }
+
     const uint64_t capacity_;
     uint8_t pixelFormat_ = 2;
     std::mutex mutex_;
@@ -114,6 +146,7 @@ private:
     std::deque<std::vector<uint8_t>> buffers_;
     std::deque<ReceivedFrame> frames_;
     size_t failed_ = 0;
+    size_t givenBack_ = 0;
     std::vector<uint32_t> events_;
 };
 

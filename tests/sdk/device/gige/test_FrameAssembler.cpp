@@ -26,7 +26,7 @@ struct Recorder : AssemblerSink {
     {
         resends.emplace_back(fno, first, last);
     }
-    void Deliver(uint32_t fno, std::span<GigePacket* const> packets) override
+    void Deliver(uint32_t fno, std::span<GigePacket* const> packets, const FrameTarget*) override
     {
         delivered.push_back(fno);
         std::string s;

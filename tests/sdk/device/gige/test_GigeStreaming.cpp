@@ -83,6 +83,31 @@ TEST_F(Streaming, ThousandFramesWithOnePercentLossArrivePixelExact)
     EXPECT_EQ(frames.back().info.sequence, frames.size());
 }
 
+TEST_F(Streaming, ACameraObjectThatTakesNoBuffersBackGetsFramesCopiedFromSlots)
+{
+    // Without a return for unused buffers nothing is lent while frames arrive: each frame's
+    // buffer is asked for once it is complete, as before.
+    rig = std::make_unique<GigeRig>(std::vector{SmallCamera()}, 1500);
+    ASSERT_EQ(rig->InitResult(), HrOk);
+    auto cam = rig->Find(0);
+    ASSERT_TRUE(cam);
+    device = std::make_unique<gige::GImpl>(cam, nullptr);
+    sink = std::make_unique<FrameSink>(device->Values().maxRawFrameBytes);
+    sink->Attach(*device, 2, false);
+    emu::GigeFaultPlan plan;
+    plan.dropEvery = 50;
+    rig->Server().SetFaults(0, plan);
+    ASSERT_EQ(device->StartCamera(0), HrOk);
+    rig->Find(0)->Put(gige::kParamWaitPercent, 100);
+    ASSERT_TRUE(sink->WaitFrames(100, 30s));
+    device->StopCamera();
+    EXPECT_EQ(sink->Failed(), 0u);
+    EXPECT_EQ(sink->GivenBack(), 0u);
+    const auto frames = sink->TakeFrames();
+    CheckFrames(frames);
+    EXPECT_EQ(frames.back().info.sequence, frames.size());
+}
+
 TEST_F(Streaming, DuplicatesReorderingAndStaleFrameNumbersAreRepaired)
 {
     Open(9000);
@@ -98,6 +123,7 @@ TEST_F(Streaming, DuplicatesReorderingAndStaleFrameNumbersAreRepaired)
     rig->Find(0)->Put(gige::kParamWaitPercent, 100);
     ASSERT_TRUE(sink->WaitFrames(50, 20s));
     device->StopCamera();
+    EXPECT_EQ(sink->Outstanding(), 0u) << "a front buffer was kept";
     const auto frames = sink->TakeFrames();
     CheckFrames(frames);
     EXPECT_EQ(frames.back().info.sequence, frames.size());
