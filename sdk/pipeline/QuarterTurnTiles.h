@@ -223,27 +223,15 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
         masks.pack = Ops::Mask(Spread<P>::kIn);
         masks.packHigh = Ops::Mask(Spread<P>::kInHigh);
     }
-    // Narrow bands of destination rows, written whole before the next band: few lines are in
-    // flight at once, and a band's source lines are still cached for the next band. Measured:
-    // bands of 8 pixels are faster than 16 for 4-byte ones on 4K frames; 6-byte pixels of HD
-    // frames go faster in bands of 16. 3-byte pixels go 15-25% faster on HD and 4K frames in
-    // bands of 24 than of 8; on 20 MP frames bands of 8, 16 and 24 are within a few percent
-    // and 32 is a third slower, so the band's source bytes (width x rows) are kept to about
-    // 192 KB and taller frames take narrower bands.
-    constexpr int32_t kBand = P >= 6 ? 16 : 8;
-    int32_t BX = Step >= kBand ? Step : kBand;
-    if constexpr (P == 3) {
-        constexpr std::size_t kBandSourceBytes = std::size_t{192} << 10;
-        for (const int32_t wide : {24, 16}) {
-            if (wide % Step == 0 && static_cast<std::size_t>(wide) * P *
-                                            static_cast<std::size_t>(tiledRows) <=
-                                        kBandSourceBytes) {
-                BX = wide;
-                break;
-            }
-        }
-    }
-    constexpr int32_t BY = 64;
+    // Blocks of BX source columns by BY source rows, the blocks of one column band written
+    // before the next band. Each block reads BY runs of about 384 source bytes (six lines,
+    // which the prefetchers follow along the row, every line used whole within the block)
+    // and writes BX destination runs of BY pixels. Measured against the former narrow bands
+    // (8 to 24 columns by 64 rows) on one core: 20 MP frames of 6-byte pixels turn in about
+    // half the time, of 3-byte pixels 15-25% faster, 4K ones 1.5-3 times as fast; 16, 32 and
+    // 64 rows were within the noise, and 768 source bytes were slower.
+    const int32_t BX = std::max<int32_t>(Step, 384 / P / Step * Step);
+    constexpr int32_t BY = 16; // a multiple of every tile height
     for (int32_t x0 = colBegin; x0 < tiledEnd; x0 += BX) {
         const int32_t x1 = std::min(x0 + BX, tiledEnd);
         for (int32_t y0 = 0; y0 < tiledRows; y0 += BY) {
