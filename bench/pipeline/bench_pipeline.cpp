@@ -3,6 +3,8 @@
 #include "sdk/pipeline/Binning.h"
 #include "sdk/pipeline/Orientation.h"
 #include "sdk/pipeline/Pl.h"
+#include "sdk/pipeline/PlServices.h"
+#include "sdk/pipeline/QuarterTurnCopy.h"
 #include "sdk/pipeline/UnsharpMask.h"
 
 #include <benchmark/benchmark.h>
@@ -181,6 +183,40 @@ void RegisterRotations(Size s, int depth)
                 SetBytes(st, m);
             });
     }
+}
+
+// The turn's copy alone, from one SDK buffer into another, without the copy into scratch that
+// RotateImage90 makes first: what the kernel costs beside memcpy of the same bytes.
+void RegisterTurnCopy(Size s, int depth)
+{
+    benchmark::RegisterBenchmark(
+        Name("turn90_copy", "ours", s, depth).c_str(), [=](benchmark::State& st) {
+            AlignedBuffer source, target;
+            cv::Mat m = SdkOwned(RandomFrame(s, depth, 3), source);
+            cv::Mat dst = SdkOwned(m, target);
+            TurnCopy t;
+            t.src = m.data;
+            t.srcStride = m.step;
+            t.dst = dst.data;
+            t.dstStride = static_cast<std::size_t>(s.h) * m.elemSize();
+            t.width = s.w;
+            t.height = s.h;
+            t.pixelBytes = static_cast<uint32_t>(m.elemSize());
+            t.clockwise = false;
+            QuarterTurnCopy(t, 0, s.w, GetCpuFeatures());
+            // Counter-clockwise on the bottom-up bitmap is clockwise on the top-down matrix.
+            cv::Mat ref;
+            cv::rotate(m, ref, cv::ROTATE_90_CLOCKWISE);
+            if (cv::norm(cv::Mat(ref.rows, ref.cols, ref.type(), dst.data), ref, cv::NORM_INF) !=
+                0) {
+                Fail("turn90_copy");
+            }
+            for (auto _ : st) {
+                QuarterTurnCopy(t, 0, s.w, GetCpuFeatures());
+                benchmark::ClobberMemory();
+            }
+            SetBytes(st, m);
+        });
 }
 
 void RegisterMemcpy(Size s, int depth)
@@ -371,6 +407,7 @@ int main(int argc, char** argv)
             RegisterMemcpy(s, depth);
             RegisterFlips(s, depth);
             RegisterRotations(s, depth);
+            RegisterTurnCopy(s, depth);
             RegisterBinning(s, depth);
             RegisterUsm(s, depth);
         }

@@ -9,6 +9,7 @@
 #include "sdk/pipeline/Negative.h"
 #include "sdk/pipeline/PlServices.h"
 #include "sdk/pipeline/QuarterTurnCopy.h"
+#include "sdk/pipeline/ReversePixelsSimd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,7 +57,8 @@ PEL_VECTOR_CLONES void ReverseRow(S* __restrict dst, const S* __restrict src, in
         const auto* s = reinterpret_cast<const unsigned char*>(src);
         auto* d = reinterpret_cast<unsigned char*>(dst);
         const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(P);
-        int32_t j = 0;
+        // The wider vectors first where the processor has them; this loop does what they leave.
+        int32_t j = GetCpuFeatures().avx2 ? ReversePixelsAvx2(d, s, width, sizeof(P)) : 0;
         for (; j + K <= width && static_cast<std::size_t>(j) * sizeof(P) + 16 <= rowBytes &&
                static_cast<std::size_t>(width - j - K) * sizeof(P) >= static_cast<std::size_t>(O);
              j += K) {

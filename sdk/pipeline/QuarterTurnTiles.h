@@ -203,7 +203,72 @@ template <class Ops, int P, bool Clockwise>
     }
 }
 
-// Turns the whole tiles of source columns [colBegin, colEnd) and rows [0, height - height % L):
+#ifdef PEL_TURN_TILES_256
+// 6-byte pixels in 256-bit vectors, 4 x 4 pixels a tile: each source row's 4 pixels are spread
+// to the 4 quadword lanes, interleaved by quadwords within the halves and exchanged between
+// halves, which makes the columns, and each column is packed to the 24 bytes of its
+// destination run. Half the instructions and a quarter of the stores of two 2 x 2 tiles.
+struct Wide6Masks {
+    __m256i spread, pack, joinLow, joinHigh;
+    Wide6Masks()
+        : spread(Ops256::Mask(Spread<6>::kOut)), pack(Ops256::Mask(Spread<6>::kIn)),
+          // The two 12-byte halves joined at the vector's start, or at its end.
+          joinLow(_mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7)),
+          joinHigh(_mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6))
+    {
+    }
+};
+
+template <bool Clockwise>
+[[gnu::always_inline]] inline void TurnTileWide6(const TurnCopy& t, int32_t y, int32_t x,
+                                                 const Wide6Masks& m, bool lastInRow)
+{
+    constexpr int P = 6;
+    const unsigned char* const src = t.src;
+    const std::size_t srcStride = t.srcStride;
+    __m256i v[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        // Counter-clockwise rows bottom first, as in TurnTile.
+        const int32_t row = Clockwise ? y + i : y + 3 - i;
+        v[i] = _mm256_shuffle_epi8(
+            Ops256::Load(src + row * srcStride + static_cast<std::size_t>(x) * P, 2 * P), m.spread);
+    }
+    const __m256i t0 = _mm256_unpacklo_epi64(v[0], v[1]); // a0 b0 | a2 b2
+    const __m256i t1 = _mm256_unpackhi_epi64(v[0], v[1]); // a1 b1 | a3 b3
+    const __m256i t2 = _mm256_unpacklo_epi64(v[2], v[3]); // c0 d0 | c2 d2
+    const __m256i t3 = _mm256_unpackhi_epi64(v[2], v[3]); // c1 d1 | c3 d3
+    const __m256i column[4] = {
+        _mm256_permute2x128_si256(t0, t2, 0x20), _mm256_permute2x128_si256(t1, t3, 0x20),
+        _mm256_permute2x128_si256(t0, t2, 0x31), _mm256_permute2x128_si256(t1, t3, 0x31)};
+    // Unless the tile ends its destination rows, each run is stored as 32 bytes, the 8 extra
+    // landing on the pixels the next tile of the row writes (after it clockwise, before it
+    // counter-clockwise), as TurnTile does.
+    const std::size_t c = static_cast<std::size_t>(Clockwise ? y : t.height - 4 - y) * P;
+    unsigned char* const first =
+        t.dst + static_cast<std::size_t>(Clockwise ? t.width - 1 - x : x) * t.dstStride + c;
+    const auto rowStep = static_cast<std::ptrdiff_t>(t.dstStride);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        unsigned char* const out = first + (Clockwise ? -k : k) * rowStep;
+        const __m256i packed = _mm256_shuffle_epi8(column[k], m.pack);
+        if (lastInRow) {
+            const __m256i run = _mm256_permutevar8x32_epi32(packed, m.joinLow);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(run));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(run, 1));
+        } else if (Clockwise) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                _mm256_permutevar8x32_epi32(packed, m.joinLow));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out - 8),
+                                _mm256_permutevar8x32_epi32(packed, m.joinHigh));
+        }
+    }
+}
+#endif
+
+// Turns the whole tiles of source columns [colBegin, colEnd) and rows [0, height - height % L)
+// (L = 4 for TurnTileWide6):
 // whole steps of tiles whose loads (16 bytes from each tile's first pixel) stay inside the
 // row's pixels. The caller does the rest.
 template <class Ops, int P, bool Clockwise>
@@ -216,40 +281,62 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
                                             static_cast<std::size_t>(t.width) * P) {
         tiledEnd += Step;
     }
-    const int32_t tiledRows = t.height - t.height % L;
+    // 6-byte pixels in 256-bit vectors go in tiles of 4 rows (TurnTileWide6).
+#ifdef PEL_TURN_TILES_256
+    constexpr bool kWide6 = P == 6 && std::is_same_v<Ops, Ops256>;
+#else
+    constexpr bool kWide6 = false;
+#endif
+    constexpr int Rows = kWide6 ? 4 : L;
+    const int32_t tiledRows = t.height - t.height % Rows;
     TileMasks<Ops> masks;
     if constexpr (kLaneBytes<P> != P) {
         masks.spread = Ops::Mask(Spread<P>::kOut);
         masks.pack = Ops::Mask(Spread<P>::kIn);
         masks.packHigh = Ops::Mask(Spread<P>::kInHigh);
     }
-    // Narrow bands of destination rows, written whole before the next band: few lines are in
-    // flight at once, and a band's source lines are still cached for the next band. Measured:
-    // bands of 8 pixels are faster than 16 for 4-byte ones on 4K frames; 6-byte pixels of HD
-    // frames go faster in bands of 16. 3-byte pixels go 15-25% faster on HD and 4K frames in
-    // bands of 24 than of 8; on 20 MP frames bands of 8, 16 and 24 are within a few percent
-    // and 32 is a third slower, so the band's source bytes (width x rows) are kept to about
-    // 192 KB and taller frames take narrower bands.
-    constexpr int32_t kBand = P >= 6 ? 16 : 8;
-    int32_t BX = Step >= kBand ? Step : kBand;
-    if constexpr (P == 3) {
-        constexpr std::size_t kBandSourceBytes = std::size_t{192} << 10;
-        for (const int32_t wide : {24, 16}) {
-            if (wide % Step == 0 && static_cast<std::size_t>(wide) * P *
-                                            static_cast<std::size_t>(tiledRows) <=
-                                        kBandSourceBytes) {
-                BX = wide;
-                break;
-            }
-        }
-    }
-    constexpr int32_t BY = 64;
+    // Blocks of BX source columns by BY source rows, the blocks of one column band written
+    // before the next band. Each block reads BY runs of about 384 source bytes (six lines,
+    // which the prefetchers follow along the row, every line used whole within the block)
+    // and writes BX destination runs of BY pixels. Measured against the former narrow bands
+    // (8 to 24 columns by 64 rows) on one core: 20 MP frames of 6-byte pixels turn in about
+    // half the time, of 3-byte pixels 15-25% faster, 4K ones 1.5-3 times as fast; 16, 32 and
+    // 64 rows were within the noise, and 768 source bytes were slower.
+#ifdef PEL_TURN_TILES_256
+    const Wide6Masks wide6;
+#endif
+    const int32_t BX = std::max<int32_t>(Step, 384 / P / Step * Step);
+    constexpr int32_t BY = 16; // a multiple of every tile height
+    // Source rows between a block and the block whose lines are fetched meanwhile: measured,
+    // the block after next (20 MP frames turn 25-35% faster), where the next block's lines came
+    // too late to gain much and three blocks on gained less.
+    constexpr int32_t kAheadRows = 2 * BY;
     for (int32_t x0 = colBegin; x0 < tiledEnd; x0 += BX) {
         const int32_t x1 = std::min(x0 + BX, tiledEnd);
         for (int32_t y0 = 0; y0 < tiledRows; y0 += BY) {
             const int32_t y1 = std::min(y0 + BY, tiledRows);
-            for (int32_t y = y0; y < y1; y += L) {
+            {
+                // The source lines of a later block of the band, fetched while this one is
+                // turned: its runs are too short for the hardware prefetchers to follow.
+                const int32_t end = std::min(y1 + kAheadRows, tiledRows);
+                const std::size_t runBytes = static_cast<std::size_t>(x1 - x0) * P;
+                for (int32_t r = std::max(y1, end - BY); r < end; ++r) {
+                    const unsigned char* run =
+                        t.src + r * t.srcStride + static_cast<std::size_t>(x0) * P;
+                    // Every line the run touches, its last one included.
+                    for (std::size_t b = 0; b < runBytes + 63; b += 64) {
+                        _mm_prefetch(reinterpret_cast<const char*>(run + b), _MM_HINT_T0);
+                    }
+                }
+            }
+            for (int32_t y = y0; y < y1; y += Rows) {
                 for (int32_t x = x0; x < x1; x += Step) {
+#ifdef PEL_TURN_TILES_256
+                    if constexpr (kWide6) {
+                        TurnTileWide6<Clockwise>(t, y, x, wide6, y + Rows == tiledRows);
+                        continue;
+                    }
+#endif
                     TurnTile<Ops, P, Clockwise>(t, y, x, masks, y + L == tiledRows);
                 }
             }

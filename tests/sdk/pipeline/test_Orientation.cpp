@@ -2,6 +2,7 @@
 #include "sdk/pipeline/DepthConversion.h"
 #include "sdk/pipeline/Negative.h"
 #include "sdk/pipeline/Orientation.h"
+#include "sdk/pipeline/PlServices.h"
 #include "sdk/pipeline/ResizeToOutput.h"
 
 #include <gtest/gtest.h>
@@ -358,12 +359,20 @@ template <typename S> void CheckTurnsAgainstReference(int32_t w, int32_t h, uint
 
 TEST(Orientation, TurnsMatchThePixelRuleOnWideImages)
 {
-    for (int32_t w : {1, 2, 5, 6, 7, 17, 40, 107}) {
-        for (int32_t h : {1, 3, 4, 37, 70}) {
-            for (uint8_t n : {1, 3, 4}) {
-                CheckTurnsAgainstReference<uint8_t>(w, h, n);
-                CheckTurnsAgainstReference<uint16_t>(w, h, n);
+    // The baseline forms and those of this processor; widths around the vector blocks of the
+    // row reversal (2 and 5 pixels of 6 bytes, 5 and 10 of 3 bytes) and past several of them.
+    const CpuFeatures cpu = GetCpuFeatures();
+    for (const CpuFeatures& features : {CpuFeatures{}, cpu}) {
+        OverrideCpuFeatures(features);
+        for (int32_t w : {1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 17, 21, 40, 64, 65, 107}) {
+            for (int32_t h : {1, 3, 4, 37, 70}) {
+                for (uint8_t n : {1, 3, 4}) {
+                    SCOPED_TRACE(features.avx2 ? "avx2" : "baseline");
+                    CheckTurnsAgainstReference<uint8_t>(w, h, n);
+                    CheckTurnsAgainstReference<uint16_t>(w, h, n);
+                }
             }
         }
     }
+    OverrideCpuFeatures(cpu);
 }

@@ -47,9 +47,12 @@ private:
 struct Size {
     int32_t w, h;
 };
-// The tall ones are turned in narrower bands of columns than the short ones.
-constexpr Size kSizes[] = {{1, 1},  {1, 37},  {29, 1}, {7, 5},   {5, 7},   {16, 16},  {17, 4},
-                           {33, 17}, {40, 9}, {64, 33}, {70, 65}, {41, 2800}, {45, 4200}};
+// Around the tile sizes (2 to 16 pixels) and the blocks of tiles (16 rows by 384 source
+// bytes: 384 1-byte, 128 3-byte, 64 6-byte, 48 8-byte pixels), and tall ones.
+constexpr Size kSizes[] = {{1, 1},    {1, 37},   {29, 1},   {7, 5},    {5, 7},   {16, 16},
+                           {17, 4},   {33, 17},  {40, 9},   {64, 33},  {70, 65}, {9, 15},
+                           {8, 63},   {49, 31},  {129, 16}, {127, 34}, {65, 18}, {385, 17},
+                           {41, 2800}};
 
 } // namespace
 
