@@ -59,6 +59,41 @@ if(ORB_BUILD_TESTS)
   file(CHMOD ${CMAKE_BINARY_DIR}/test-home/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endif()
 
+# orb_sets_code_generation(<file> <out-var>): whether <file>, or a header of the tree it includes
+# ("folder/Header.h"), has a #pragma GCC target, optimize or push_options line. A header's answer
+# is kept for the rest of the configure run.
+set(orb_pragma_regex "^[ \t]*#[ \t]*pragma[ \t]+GCC[ \t]+(target|optimize|push_options)")
+function(orb_sets_code_generation file out)
+  file(STRINGS ${file} lines REGEX "(${orb_pragma_regex})|(^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\")")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "${orb_pragma_regex}")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT line MATCHES "include[ \t]+\"([^\"]+)\"")
+      continue()
+    endif()
+    set(header ${CMAKE_SOURCE_DIR}/${CMAKE_MATCH_1})
+    if(EXISTS ${header} AND NOT IS_DIRECTORY ${header})
+      get_property(known GLOBAL PROPERTY "orb_pragma:${header}" SET)
+      if(NOT known)
+        file(STRINGS ${header} pragma REGEX "${orb_pragma_regex}" LIMIT_COUNT 1)
+        if(pragma)
+          set_property(GLOBAL PROPERTY "orb_pragma:${header}" ON)
+        else()
+          set_property(GLOBAL PROPERTY "orb_pragma:${header}" OFF)
+        endif()
+      endif()
+      get_property(sets GLOBAL PROPERTY "orb_pragma:${header}")
+      if(sets)
+        set(${out} ON PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set(${out} OFF PARENT_SCOPE)
+endfunction()
+
 # orb_folder_library(<name> [RECURSE] [EXCLUDE <files...>] [ALONE <files...>] LIBS <targets...>)
 # The static library of one subsystem folder: every .cpp and .c file of the
 # folder (and of its sub-folders with RECURSE). Includes are written from the
@@ -86,15 +121,16 @@ function(orb_folder_library name)
   # A folder's files share most of their headers: compiled in batches, the headers are parsed and
   # their inline code emitted once per batch instead of once per file.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${ORB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
-  # A file that sets its instruction set or optimisation by #pragma would pass it on to the files
-  # after it in its batch, so it is always compiled on its own.
+  # A file that sets its instruction set or optimisation by #pragma, itself or through a header it
+  # includes, would pass it on to the files after it in its batch (and the functions before it
+  # would be compiled without it), so it is always compiled on its own.
   set(alone_files)
   foreach(alone IN LISTS L_ALONE)
     list(APPEND alone_files ${here}/${alone})
   endforeach()
   foreach(src IN LISTS srcs)
-    file(STRINGS ${src} pragma REGEX "^[ \t]*#[ \t]*pragma[ \t]+GCC[ \t]+(target|optimize|push_options)" LIMIT_COUNT 1)
-    if(pragma)
+    orb_sets_code_generation(${src} sets)
+    if(sets)
       list(APPEND alone_files ${src})
     endif()
   endforeach()
