@@ -26,7 +26,8 @@ std::vector<uint8_t> ExpectedPixels(emu::EmulatedGigeCamera& camera, uint32_t fn
 }
 
 struct Streaming : ::testing::Test {
-    void Open(uint32_t mtu = 1500, emu::GigeCameraSpec spec = SmallCamera())
+    // lend: the sink lends its buffers to frames while they arrive, as the camera object does.
+    void Open(uint32_t mtu = 1500, emu::GigeCameraSpec spec = SmallCamera(), bool lend = true)
     {
         rig = std::make_unique<GigeRig>(std::vector{spec}, mtu);
         ASSERT_EQ(rig->InitResult(), HrOk);
@@ -34,7 +35,7 @@ struct Streaming : ::testing::Test {
         ASSERT_TRUE(cam);
         device = std::make_unique<gige::GImpl>(cam, nullptr);
         sink = std::make_unique<FrameSink>(device->Values().maxRawFrameBytes);
-        sink->Attach(*device);
+        sink->Attach(*device, 2, lend);
     }
     void TearDown() override
     {
@@ -87,13 +88,7 @@ TEST_F(Streaming, ACameraObjectThatTakesNoBuffersBackGetsFramesCopiedFromSlots)
 {
     // Without a return for unused buffers nothing is lent while frames arrive: each frame's
     // buffer is asked for once it is complete, as before.
-    rig = std::make_unique<GigeRig>(std::vector{SmallCamera()}, 1500);
-    ASSERT_EQ(rig->InitResult(), HrOk);
-    auto cam = rig->Find(0);
-    ASSERT_TRUE(cam);
-    device = std::make_unique<gige::GImpl>(cam, nullptr);
-    sink = std::make_unique<FrameSink>(device->Values().maxRawFrameBytes);
-    sink->Attach(*device, 2, false);
+    Open(1500, SmallCamera(), false);
     emu::GigeFaultPlan plan;
     plan.dropEvery = 50;
     rig->Server().SetFaults(0, plan);
