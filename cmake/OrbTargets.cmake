@@ -26,29 +26,71 @@ function(orb_add_gtest name)
   )
 endfunction()
 
-# orb_test_units(<out-var> PREFIX <prefix> FILES <test files...> LIBS <targets...>)
-# Each test file becomes an object library of its own, <prefix>_<file name> (app_test_StartupRoad),
-# so what only one file needs (a definition, a source, a library) is added to that file alone.
-# The names of the object libraries are stored in <out-var>, for the program that links them.
+# orb_test_units(<out-var> PREFIX <prefix> FILES <test files...> LIBS <targets...>
+#                [ALONE <files...>])
+# The test files are compiled in unity batches of eight: most of a test file's compile time goes
+# to the headers it shares with its neighbours (GoogleTest, Qt, the panes under test), so a batch
+# parses them once for eight files. A file keeps an object library of its own, <prefix>_<file name>
+# (app_test_StartupRoad), when the calling list file names that library (to add a definition, a
+# source or a library to that file alone; a name matches every file it begins: db_test_LiveUi),
+# when it sets its code generation by #pragma GCC, or when it is listed after ALONE (its
+# file-local names clash with a batch neighbour's). The names of the object libraries are stored
+# in <out-var>, for the program that links them.
 function(orb_test_units out)
-  cmake_parse_arguments(U "" "PREFIX" "FILES;LIBS" ${ARGN})
+  cmake_parse_arguments(U "" "PREFIX" "FILES;LIBS;ALONE" ${ARGN})
+  file(STRINGS ${CMAKE_CURRENT_LIST_FILE} named REGEX "${U_PREFIX}_test_[A-Za-z0-9_]+")
+  string(REGEX MATCHALL "${U_PREFIX}_test_[A-Za-z0-9_]+" named "${named}")
   set(units)
+  set(batched)
   foreach(t IN LISTS U_FILES)
     get_filename_component(base ${t} NAME_WE)
-    add_library(${U_PREFIX}_${base} OBJECT ${t})
-    target_link_libraries(${U_PREFIX}_${base} PUBLIC ${U_LIBS} GTest::gtest GTest::gmock)
-    # A unit only ever goes into a program: compiled as a program's code (-fPIE, where an object
-    # library would get -fPIC), in the place of the flag, so the objects stay the same as before
-    # the units were split out and the compiler cache of earlier builds still serves them.
-    get_target_property(options ${U_PREFIX}_${base} COMPILE_OPTIONS)
-    if(NOT options)
-      set(options)
+    get_filename_component(name ${t} NAME)
+    set(own OFF)
+    if(name IN_LIST U_ALONE)
+      set(own ON)
+    else()
+      orb_sets_code_generation(${t} own)
     endif()
-    set_target_properties(${U_PREFIX}_${base} PROPERTIES POSITION_INDEPENDENT_CODE OFF
-      COMPILE_OPTIONS "${CMAKE_CXX_COMPILE_OPTIONS_PIE};${options}")
-    list(APPEND units ${U_PREFIX}_${base})
+    foreach(n IN LISTS named)
+      string(FIND "${U_PREFIX}_${base}" "${n}" at)
+      if(at EQUAL 0)
+        set(own ON)
+      endif()
+    endforeach()
+    if(own)
+      orb_test_unit(${U_PREFIX}_${base} "${t}" "${U_LIBS}")
+      list(APPEND units ${U_PREFIX}_${base})
+    else()
+      list(APPEND batched ${t})
+    endif()
   endforeach()
+  if(batched)
+    orb_test_unit(${U_PREFIX}_${out} "${batched}" "${U_LIBS}")
+    set_target_properties(${U_PREFIX}_${out} PROPERTIES
+      UNITY_BUILD ${ORB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+    # A fixture class in a file's anonymous namespace is, inside a batch, one in an included file,
+    # which GCC would warn about for every test of it.
+    if(ORB_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${U_PREFIX}_${out} PRIVATE -Wno-subobject-linkage)
+    endif()
+    list(APPEND units ${U_PREFIX}_${out})
+  endif()
   set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# orb_test_unit(<name> <files> <libs>): one object library of test code. It only ever goes into a
+# program: compiled as a program's code (-fPIE, where an object library would get -fPIC), in the
+# place of the flag, so the objects stay the same as a program's own and the compiler cache of
+# earlier builds still serves them.
+function(orb_test_unit name files libs)
+  add_library(${name} OBJECT ${files})
+  target_link_libraries(${name} PUBLIC ${libs} GTest::gtest GTest::gmock)
+  get_target_property(options ${name} COMPILE_OPTIONS)
+  if(NOT options)
+    set(options)
+  endif()
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF
+    COMPILE_OPTIONS "${CMAKE_CXX_COMPILE_OPTIONS_PIE};${options}")
 endfunction()
 
 if(ORB_BUILD_TESTS)
@@ -141,15 +183,16 @@ function(orb_folder_library name)
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()
 
-# orb_folder_tests(LIBS <targets...>)
+# orb_folder_tests(LIBS <targets...> [ALONE <test files...>])
 # All tests of a tests/ folder are one GoogleTest program, <prefix>_tests, where the prefix is the
 # folder's path below tests/ with "_" for "/" (measure/shapes: measure_shapes_tests). A program
 # links the tree's libraries once, so a program per folder rather than per file keeps the test
-# build short and its folder small. Each test_*.cpp is a unit of its own (see orb_test_units);
-# the folder's other .cpp files are its shared fixtures, compiled once. Test files of one folder
-# share one program, so a helper a file keeps to itself goes into an anonymous namespace.
+# build short and its folder small. The test_*.cpp files are compiled in batches (see
+# orb_test_units); the folder's other .cpp files are its shared fixtures, compiled once. Test
+# files of one folder share one program and often one batch, so a helper a file keeps to itself
+# goes into an anonymous namespace under a name no other file of the folder uses.
 function(orb_folder_tests)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;ALONE" ${ARGN})
   set(here ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB tests CONFIGURE_DEPENDS ${here}/test_*.cpp)
   file(GLOB all CONFIGURE_DEPENDS ${here}/*.cpp)
@@ -166,6 +209,6 @@ function(orb_folder_tests)
     target_link_libraries(${prefix}_fixtures PUBLIC ${T_LIBS} GTest::gtest GTest::gmock)
     set(fixtures ${prefix}_fixtures)
   endif()
-  orb_test_units(units PREFIX ${prefix} FILES ${tests} LIBS ${T_LIBS})
+  orb_test_units(units PREFIX ${prefix} FILES ${tests} LIBS ${T_LIBS} ALONE ${T_ALONE})
   orb_add_gtest(${prefix}_tests LIBS ${fixtures} ${units} ${T_LIBS})
 endfunction()

@@ -16,7 +16,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kAppServicesApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 } // namespace
 

@@ -30,7 +30,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCalibrationRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 void Drain()
 {

@@ -18,7 +18,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCapturePageApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 } // namespace
 

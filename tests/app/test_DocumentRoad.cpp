@@ -37,9 +37,9 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kDocumentRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-void Drain()
+void DrainDocumentEvents()
 {
     for (int i = 0; i < 5; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -82,7 +82,7 @@ protected:
             return MsgBox::IdNo;
         };
         frame.reset();
-        Drain();
+        DrainDocumentEvents();
         TheViewServices() = ViewServices{};
         PromptSaveAnswer = 0;
     }
@@ -111,7 +111,7 @@ protected:
             QApplication::sendEvent(frame.get(), &event);
         }
         delete data;
-        Drain();
+        DrainDocumentEvents();
     }
     static QMimeData* Files(const QStringList& paths)
     {
@@ -198,7 +198,7 @@ TEST_F(DocumentRoad, ARecordsImageOpensUnderTheRecordsNameAndStaysOutOfRecentFil
     f.close();
     EXPECT_EQ(OpenRecordImage(frame.get(), broken, QStringLiteral("77aa"), QStringLiteral("x.png")),
               nullptr);
-    Drain();
+    DrainDocumentEvents();
     EXPECT_EQ(windows(), 2);
 }
 
@@ -279,7 +279,7 @@ TEST_F(DocumentRoad, ClosingAsksOnceAboutSeveralModifiedImages)
     };
     QCloseEvent close;
     QApplication::sendEvent(frame.get(), &close);
-    Drain();
+    DrainDocumentEvents();
     EXPECT_FALSE(close.isAccepted());
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(windows(), 2);
@@ -293,7 +293,7 @@ TEST_F(DocumentRoad, ClosingAsksOnceAboutSeveralModifiedImages)
     };
     shown.clear();
     frame->CloseImageFrames(nullptr);
-    Drain();
+    DrainDocumentEvents();
     EXPECT_EQ(windows(), 0);
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(prompts, 2);
@@ -304,7 +304,7 @@ TEST_F(DocumentRoad, ClosingAsksOnceAboutSeveralModifiedImages)
     one->view()->OnPixelsEdited(false);
     answers = {MsgBox::IdNo};
     frame->CloseImageFrames(nullptr);
-    Drain();
+    DrainDocumentEvents();
     EXPECT_EQ(prompts, 2);
     EXPECT_EQ(shown, QStringList{i18n_string(QStringLiteral("ids_saveimage"))});
     EXPECT_EQ(windows(), 0);
@@ -322,7 +322,7 @@ TEST_F(DocumentRoad, CloseTemporaryImagesClosesUnsavedCaptures)
     EXPECT_TRUE(frame->command(Cmd::CloseTemporary)->isEnabled());
     answers = {MsgBox::IdNo};
     frame->CloseTemporaryImages();
-    Drain();
+    DrainDocumentEvents();
     EXPECT_EQ(windows(), 1);
     EXPECT_EQ(frame->activeScopeFrame(), result);
     frame->UpdateCommandUi();

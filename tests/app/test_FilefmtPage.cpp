@@ -25,7 +25,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kFilefmtPageApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 BrowseFormatTable Table()
 {

@@ -27,7 +27,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kLiveCompositeRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 constexpr uint32_t ColorCompositeCommand = 31409;
 

@@ -28,7 +28,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kLiveEdfRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 CScopeView* LiveEdfView()
 {

@@ -26,7 +26,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kLiveExternalRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 } // namespace
 

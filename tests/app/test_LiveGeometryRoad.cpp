@@ -50,7 +50,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kLiveGeometryRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 template <typename T> T Bind(void* sdk, const char* name)
 {

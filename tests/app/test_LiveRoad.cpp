@@ -34,7 +34,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kLiveRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 } // namespace
 

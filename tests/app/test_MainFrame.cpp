@@ -55,7 +55,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kMainFrameApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 void Drain()
 {

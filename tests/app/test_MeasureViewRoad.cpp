@@ -46,9 +46,9 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kMeasureViewRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-void Drain()
+void DrainViewEvents()
 {
     for (int i = 0; i < 4; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -79,7 +79,7 @@ protected:
     {
         answer = MsgBox::IdNo; // closing without saving
         area.closeAllSubWindows();
-        Drain();
+        DrainViewEvents();
         TheViewServices() = ViewServices{};
         MeasureHost().messageBox = nullptr;
         Tools().currentKind = MeasureKind::Select;
@@ -91,10 +91,10 @@ protected:
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->resize(820, 640);
         sub->show();
-        Drain();
+        DrainViewEvents();
         CScopeView* view = frame->view();
         EXPECT_EQ(view->LoadFile(path), 1);
-        Drain();
+        DrainViewEvents();
         return view;
     }
     // The client point of an image pixel in the view.
@@ -233,7 +233,7 @@ TEST_F(MeasureViewRoad, AShapeStillBeingDrawnLeavesWindowAndFileAlike)
     drag();
     for (CScopeView* v : {other, view})
         SendMessage(v->handle(), ViewMsg::CancelMode, 0, 0);
-    Drain();
+    DrainViewEvents();
     EXPECT_EQ(c->CountShapes(), 0);
     EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{});
 
@@ -450,7 +450,7 @@ TEST_F(MeasureViewRoad, CancelModeEndsDrawingGesturesAndToolWindows)
     QWidget* port = view->viewport();
     auto cancel = [view] {
         EXPECT_EQ(SendMessage(view->handle(), ViewMsg::CancelMode, 0, 0), 0);
-        Drain();
+        DrainViewEvents();
     };
 
     // A line with its first point placed goes.
@@ -488,13 +488,13 @@ TEST_F(MeasureViewRoad, CancelModeEndsDrawingGesturesAndToolWindows)
     QDialog* box = new QDialog(calibration);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
-    Drain();
+    DrainViewEvents();
     ASSERT_EQ(QApplication::activeModalWidget(), box);
     cancel();
     EXPECT_TRUE(calibration) << "the dialog showing a modal box stays";
     EXPECT_EQ(view->calibrationDialog(), calibration.data());
     box->close();
-    Drain();
+    DrainViewEvents();
     cancel();
     EXPECT_FALSE(calibration);
     EXPECT_EQ(view->calibrationDialog(), nullptr);
@@ -616,7 +616,7 @@ TEST_F(MeasureViewRoad, EveryKindSurvivesTftMsmAndTheUndoOfACrop)
     EXPECT_FALSE(view->hasFlag(ViewFlag::MeasurementsModified));
     AnswerFileDialog(file("all.msm"));
     ASSERT_TRUE(view->OnCommand(31588));
-    Drain();
+    DrainViewEvents();
     ASSERT_TRUE(QFileInfo::exists(file("all.msm")));
 
     CScopeView* fromTft = Open(file("all.tft"));
@@ -629,7 +629,7 @@ TEST_F(MeasureViewRoad, EveryKindSurvivesTftMsmAndTheUndoOfACrop)
     m->SetResolution(250000);
     AnswerFileDialog(file("all.msm"));
     ASSERT_TRUE(fromMsm->OnCommand(31587));
-    Drain();
+    DrainViewEvents();
     EXPECT_EQ(StatesOf(*m), drawn);
 
     // Crop at (20, 15): every shape moves by (-20, -15); undoing the crop puts them back.
@@ -647,7 +647,7 @@ TEST_F(MeasureViewRoad, EveryKindSurvivesTftMsmAndTheUndoOfACrop)
             << i;
     }
     ASSERT_TRUE(UndoStepBack(view));
-    Drain();
+    DrainViewEvents();
     EXPECT_EQ(view->cropOrigin(), QPoint(0, 0));
     EXPECT_EQ(view->image()->header.biWidth, 160);
     EXPECT_EQ(StatesOf(*c), drawn);
@@ -792,10 +792,10 @@ TEST_F(MeasureViewRoad, AWindowWithoutAnImageClearsTheImagePanes)
     ASSERT_NE(first->countAutoDialog(), nullptr);
     const QPointer<QWidget> dialog = made;
     CloseOtherAutoCountDialogs(first);
-    Drain();
+    DrainViewEvents();
     EXPECT_FALSE(dialog.isNull()) << "the kept view's dialog stays";
     CloseOtherAutoCountDialogs(nullptr);
-    Drain();
+    DrainViewEvents();
     EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(first->countAutoDialog(), nullptr);
 

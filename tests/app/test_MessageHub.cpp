@@ -22,7 +22,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kMessageHubApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 // Counts its live instances, so a leaked or doubly freed block shows.
 struct Counted {
@@ -31,7 +31,7 @@ struct Counted {
     ~Counted() { --alive; }
 };
 
-void Drain()
+void DrainHubEvents()
 {
     for (int i = 0; i < 5; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -81,7 +81,7 @@ TEST_F(MessageHub, BlocksAreFreedOnEveryRoad)
                              Msg::MagnificationChanged, Msg::OverlayPage, uint32_t(4000)})
         EXPECT_TRUE(PostMessage(hub, message, 0, MakeMessageBlock<Counted>()));
     EXPECT_EQ(Counted::alive, 7);
-    Drain();
+    DrainHubEvents();
     EXPECT_EQ(Counted::alive, 0);
     EXPECT_EQ(opened, QStringList{QStringLiteral("/a.tif")});
 
@@ -91,7 +91,7 @@ TEST_F(MessageHub, BlocksAreFreedOnEveryRoad)
     EXPECT_EQ(Counted::alive, 0);
     // Posted after it is gone: refused, and still freed.
     EXPECT_FALSE(PostMessage(hub, Msg::OpenStream, 0, MakeMessageBlock<Counted>()));
-    Drain();
+    DrainHubEvents();
     EXPECT_EQ(Counted::alive, 0);
 }
 
@@ -109,7 +109,7 @@ TEST_F(MessageHub, VideoOpenFailureTexts)
         shown.clear();
         PostMessage(hub, Msg::VideoOpenFailed, code,
                     MakeMessageBlock<QString>(QStringLiteral("/v.avi")));
-        Drain();
+        DrainHubEvents();
         EXPECT_EQ(shown, QStringList{text}) << std::hex << code;
     }
 }
@@ -119,7 +119,7 @@ TEST_F(MessageHub, RescanPostsCameraListOnlyWhenChanged)
     const WindowHandle hub = frame->handle();
     PostMessage(hub, Msg::RescanDevices, 0, 0);
     PostMessage(hub, Msg::RescanDevices, 0, 0);
-    Drain();
+    DrainHubEvents();
     EXPECT_EQ(rescans, 2);
     // The first rescan changed the list: the camera pane's list was refilled once.
     QListWidget* list = frame->pane(PaneId::Camera)->findChild<QListWidget*>();
@@ -133,21 +133,21 @@ TEST_F(MessageHub, ChildKindsFollowFramesAndFallBackWhenTheLastCloses)
     EXPECT_EQ(frame->statusPaneIds(), (std::vector<uint32_t>{122}));
     QMdiSubWindow* a = frame->OpenChildFrame(new QLabel(QStringLiteral("a")), Msg::KindImage, true);
     ASSERT_NE(a, nullptr);
-    Drain();
+    DrainHubEvents();
     EXPECT_EQ(frame->childKind(), KindImage);
     EXPECT_EQ(frame->statusPaneIds(),
               (std::vector<uint32_t>{149, 154, 283, 152, 156, 179, 31259, 158}));
     QMdiSubWindow* b =
         frame->OpenChildFrame(new QLabel(QStringLiteral("b")), Msg::KindBrowse, true);
-    Drain();
+    DrainHubEvents();
     EXPECT_EQ(frame->childKind(), KindBrowse);
 
     // 1924 names the frame to spare: every other one closes.
     PostMessage(frame->handle(), Msg::CloseImageFrames, CMainFrame::FrameNumber(b), 0);
-    Drain();
+    DrainHubEvents();
     EXPECT_EQ(frame->mdiArea()->subWindowList(), QList<QMdiSubWindow*>{b});
     b->close();
-    Drain();
+    DrainHubEvents();
     EXPECT_EQ(frame->childKind(), KindNone);
     EXPECT_EQ(frame->statusPaneIds(), (std::vector<uint32_t>{122}));
 
@@ -164,11 +164,11 @@ TEST_F(MessageHub, ShowPaneMessage)
     ASSERT_NE(histogram, nullptr);
     EXPECT_TRUE(histogram->isHidden()); // first start: out of the way
     PostMessage(frame->handle(), Msg::ShowPane, PaneId::Histogram, 0);
-    Drain();
+    DrainHubEvents();
     EXPECT_FALSE(histogram->isHidden());
     // An unknown pane id changes nothing.
     PostMessage(frame->handle(), Msg::ShowPane, 9999, 0);
-    Drain();
+    DrainHubEvents();
     EXPECT_FALSE(histogram->isHidden());
 }
 
@@ -199,7 +199,7 @@ TEST_F(MessageHub, EdfStatusMessages)
                         MakeMessageBlock<QString>(QStringLiteral("/b.tif")));
         else
             PostMessage(hub, Msg::EdfStatus, uintptr_t(c.code), 0);
-        Drain();
+        DrainHubEvents();
         EXPECT_EQ(shown, QStringList{QString::fromUtf8(c.text)}) << c.code;
         ASSERT_EQ(icons.size(), 1u) << c.code;
         EXPECT_EQ(icons[0], c.icon) << c.code;
@@ -208,12 +208,12 @@ TEST_F(MessageHub, EdfStatusMessages)
     shown.clear();
     frame->command(Cmd::FileOpen)->setEnabled(true);
     PostMessage(hub, Msg::EdfStatus, 40, 0);
-    Drain();
+    DrainHubEvents();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(frame->command(Cmd::FileOpen)->isEnabled());
     frame->command(Cmd::FileOpen)->setEnabled(true);
     PostMessage(hub, Msg::UpdateCommandUi, 1, 0);
-    Drain();
+    DrainHubEvents();
     EXPECT_FALSE(frame->command(Cmd::FileOpen)->isEnabled());
     EXPECT_TRUE(frame->command(Cmd::PaneCamera)->isEnabled());
 }
@@ -222,7 +222,7 @@ TEST_F(MessageHub, CaptureSaveFailure)
 {
     PostMessage(frame->handle(), Msg::CaptureSaveFailed, 0,
                 MakeMessageBlock<QString>(QStringLiteral("/caps/a.tif")));
-    Drain();
+    DrainHubEvents();
     EXPECT_EQ(shown, QStringList{QStringLiteral("The file /caps/a.tif could not be saved.")});
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_EQ(icons[0], MessageIcon::Exclamation);
@@ -243,14 +243,14 @@ TEST_F(MessageHub, ModalWindowCancelsModeInEveryWindowInside)
             return 0;
         });
     frame->OpenChildFrame(content, Msg::KindImage, true);
-    Drain();
+    DrainHubEvents();
     EXPECT_EQ(cancelled, 0);
 
     QDialog modal;
     modal.setModal(true);
     modal.show();
-    Drain();
+    DrainHubEvents();
     EXPECT_EQ(cancelled, 2);
     modal.hide();
-    Drain();
+    DrainHubEvents();
 }

@@ -34,7 +34,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kNetworkRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 // A frame of the capture library as a top-down BGR picture.
 cv::Mat AsMat(const TesvikFrame& f)

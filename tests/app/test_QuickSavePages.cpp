@@ -18,7 +18,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kQuickSavePagesApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct NamingPages : ::testing::Test {
     static void SetUpTestSuite()

@@ -21,7 +21,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kRecordPageApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct RecordPageTest : ::testing::Test {
     static void SetUpTestSuite()

@@ -40,7 +40,8 @@ extern "C" {
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kRecordingIntegrityApp =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct Played {
     bool opened = false;

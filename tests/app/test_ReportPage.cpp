@@ -29,7 +29,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kReportPageApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 void Write(const QString& path, const QByteArray& bytes)
 {

@@ -23,9 +23,9 @@
 
 namespace {
 
-const auto* const env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kServiceDialogsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-void LoadEnglish()
+void LoadEnglishTexts()
 {
     i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
               QStringLiteral("en"));
@@ -49,7 +49,7 @@ AboutInputs Scope()
 
 TEST(AboutTexts, TitleCaptionLinkAndContactsFollowTheOemFile)
 {
-    LoadEnglish();
+    LoadEnglishTexts();
     struct Case {
         const char* what;
         void (*edit)(AboutInputs&);
@@ -102,7 +102,7 @@ TEST(AboutTexts, TitleCaptionLinkAndContactsFollowTheOemFile)
 
 TEST(AboutDlg, CtrlCCopiesFiveLinesLinkLastAndTheUpgradeButtonFollowsTheUpdater)
 {
-    LoadEnglish();
+    LoadEnglishTexts();
     AboutInputs in = Scope();
     in.company = QStringLiteral("Corvane");
     const AboutTexts texts = MakeAboutTexts(in);
@@ -186,7 +186,7 @@ public:
 
 TEST(VenReqDlg, SendsReadsAndWritesAndRefusesBadFields)
 {
-    LoadEnglish();
+    LoadEnglishTexts();
     QStringList messages;
     TheViewServices().messageBox = [&messages](const QString& text, uint32_t, QWidget*) {
         messages << text;

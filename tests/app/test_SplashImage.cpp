@@ -15,7 +15,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kSplashImageApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 // The header of the fixtures below: H[i] = (37 i + 5) mod 256.
 void FixtureHeader(uint8_t header[SplashHeaderBytes])

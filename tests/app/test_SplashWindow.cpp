@@ -12,7 +12,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kSplashWindowApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 // Records the clicks that reach it.
 class ClickTarget : public QWidget {

@@ -61,7 +61,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kStartupRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 // One key pair for the whole program; its public half goes into the system setting
 // "OemKey", as a packager's key would.

@@ -23,7 +23,8 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kTargetAndBatchPagesApp =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct Pages : ::testing::Test {
     static void SetUpTestSuite()

@@ -34,9 +34,9 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kToolbarArrangeApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-void Drain()
+void DrainToolbarEvents()
 {
     for (int i = 0; i < 5; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -69,7 +69,7 @@ protected:
         auto frame = std::make_unique<CMainFrame>(std::move(config));
         frame->resize(1200, 700);
         frame->show();
-        Drain();
+        DrainToolbarEvents();
         bar = frame->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
         return frame;
     }
@@ -106,7 +106,7 @@ protected:
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : from,
                             Qt::Key_Escape);
         QTest::mouseRelease(from, Qt::LeftButton, mods, end);
-        Drain();
+        DrainToolbarEvents();
     }
     QPoint leftPartOf(CMainFrame& frame, QWidget* w) const
     {
@@ -152,7 +152,7 @@ TEST_F(ToolbarArrangeTest, ButtonsMoveAlongTheBarAndLeaveItWhenDraggedOff)
     ASSERT_TRUE(frame->ToolbarCustomising());
     // While customising a click runs nothing.
     QTest::mouseClick(button(*frame, Cmd::PaneFolders), Qt::LeftButton);
-    Drain();
+    DrainToolbarEvents();
     EXPECT_EQ(folderRuns.count(), 0);
 
     // Save let go on the near half of Open goes in front of it.
@@ -177,7 +177,7 @@ TEST_F(ToolbarArrangeTest, ButtonsMoveAlongTheBarAndLeaveItWhenDraggedOff)
     EXPECT_EQ(onBar().front(), Cmd::ZoomBox);
 
     frame->toolbarCustomizeDialog()->close();
-    Drain();
+    DrainToolbarEvents();
     EXPECT_FALSE(frame->ToolbarCustomising());
     const auto stored = ParseToolbarLayout(profile->getString(Section, Entry, QString()));
     ASSERT_FALSE(stored.empty());
@@ -231,7 +231,7 @@ TEST_F(ToolbarArrangeTest, BarContextMenuByPlace)
     QDockWidget* folders = frame->pane(PaneId::Folders);
     ASSERT_NE(folders, nullptr);
     folders->show();
-    Drain();
+    DrainToolbarEvents();
     const QStringList panes = {QStringLiteral("Camera"), QStringLiteral("Folders"),
                                QStringLiteral("Undo/Redo"), QStringLiteral("Histogram"),
                                QStringLiteral("Segmentation & Count")};
@@ -264,7 +264,7 @@ TEST_F(ToolbarArrangeTest, BarContextMenuByPlace)
             EXPECT_TRUE(folders->isHidden());
         }
         menu->close();
-        Drain();
+        DrainToolbarEvents();
     }
     // While customising the bars show none.
     frame->command(Cmd::CustomizeToolbar)->trigger();
@@ -323,7 +323,7 @@ TEST_F(ToolbarArrangeTest, NextStartShowsTheResourceButtonsAgain)
                 QDialog* dialog = frame->toolbarCustomizeDialog();
                 ASSERT_NE(dialog, nullptr);
                 dialog->close();
-                Drain();
+                DrainToolbarEvents();
             }
             EXPECT_FALSE(select->isVisible() && bar->actions().contains(select));
         }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const auto* const QtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kWindowsManagerDlgApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 // A document window: Save enabled or not, counting its saves; it may refuse to close.
 class Document : public QWidget, public CommandTarget {

@@ -11,6 +11,12 @@
 #include <map>
 #include <optional>
 
+// A QString from UTF-8 text.
+inline QString Q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
 // Installs hooks that record every message and answer questions as told, and loads the
 // English texts; the previous hooks come back at the end.
 class CapturedDbUi {

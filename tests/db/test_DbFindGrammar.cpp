@@ -11,11 +11,6 @@ namespace {
 
 using Texts = std::vector<QString>;
 
-QString Q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 TEST(ParseFindDateTest, PartialDates)
 {
     const struct {

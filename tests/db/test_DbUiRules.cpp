@@ -15,11 +15,6 @@
 
 namespace {
 
-QString Q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 DbColumn Column(const char* name, DbValueKind kind, bool visible = true, int order = 0)
 {
     DbColumn c;

@@ -22,11 +22,6 @@
 
 namespace {
 
-QString Q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 TEST(DbValueListTest, TextFormRoundTrips)
 {
     EXPECT_EQ(ParseDbValueList(QString()), QStringList());

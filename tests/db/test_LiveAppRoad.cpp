@@ -26,7 +26,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new WidgetApp("orbelund"));
+const auto* const kLiveAppRoadApp = ::testing::AddGlobalTestEnvironment(new WidgetApp("orbelund"));
 
 class LiveAppRoadTest : public LiveDbTest {
 protected:

@@ -30,7 +30,8 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new WidgetApp("orbelund"));
+const auto* const kLiveUiBrowserApp =
+    ::testing::AddGlobalTestEnvironment(new WidgetApp("orbelund"));
 
 QString Q(const char* s)
 {

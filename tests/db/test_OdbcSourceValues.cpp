@@ -14,11 +14,6 @@
 
 namespace {
 
-QString Q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 class OdbcSourceTest : public ::testing::Test {
 protected:
     CapturedDbUi ui;

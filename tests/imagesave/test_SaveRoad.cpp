@@ -23,7 +23,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new GuiApp);
+const auto* const kSaveRoadApp = ::testing::AddGlobalTestEnvironment(new GuiApp);
 
 // A profile of its own and the message boxes recorded, per test.
 class SaveRoad : public ::testing::Test {

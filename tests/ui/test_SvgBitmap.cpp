@@ -18,7 +18,7 @@ public:
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QGuiApplication> app;
 };
-const auto* const App = ::testing::AddGlobalTestEnvironment(new GuiApp);
+const auto* const kSvgBitmapApp = ::testing::AddGlobalTestEnvironment(new GuiApp);
 
 int OpaquePixels(const QImage& image, const QRect& area)
 {

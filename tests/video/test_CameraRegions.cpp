@@ -129,7 +129,7 @@ struct Scripted {
 };
 Scripted* TheCamera = nullptr;
 
-CameraRegionCalls ScriptedCalls()
+CameraRegionCalls ScriptedRegionCalls()
 {
     CameraRegionCalls c;
     c.getRoi = [](void*, uint32_t* x, uint32_t* y, uint32_t* w, uint32_t* h) -> int32_t {
@@ -166,7 +166,7 @@ TEST(CameraRegions, SdkRegionOutsideRoiIsPlacedAnewAndShifted)
     int dummy = 0;
     LiveVideoGeometry g = Video(640, 480);
     SetLiveRoiGeometry(g, 100, 50, 200, 100);
-    auto regions = LoadSdkCameraRegions(&dummy, ScriptedCalls(), g);
+    auto regions = LoadSdkCameraRegions(&dummy, ScriptedRegionCalls(), g);
     // 200 x 100 ROI: margin 0.2 -> (140, 70, 260, 130) written, less the ROI offset shown.
     ASSERT_EQ(camera.puts.size(), 1u);
     EXPECT_EQ(camera.puts[0], (std::vector<int32_t>{140, 70, 260, 130}));
@@ -177,7 +177,7 @@ TEST(CameraRegions, SdkRegionOutsideRoiIsPlacedAnewAndShifted)
     EXPECT_EQ(regions[CameraRegion::BlackBalance], (RegionRect{40, 20, 160, 80}));
 
     camera.hflip = true;
-    regions = LoadSdkCameraRegions(&dummy, ScriptedCalls(), g);
+    regions = LoadSdkCameraRegions(&dummy, ScriptedRegionCalls(), g);
     EXPECT_EQ(regions[CameraRegion::WhiteBalance], (RegionRect{100, 10, 180, 50}));
     TheCamera = nullptr;
 }

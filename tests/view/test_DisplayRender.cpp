@@ -15,7 +15,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new GuiApp);
+const auto* const kDisplayRenderApp = ::testing::AddGlobalTestEnvironment(new GuiApp);
 
 constexpr int64_t Budget = int64_t(512) << 20;
 

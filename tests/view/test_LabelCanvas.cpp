@@ -10,7 +10,8 @@
 
 namespace {
 
-[[maybe_unused]] const auto* const guiApp = ::testing::AddGlobalTestEnvironment(new GuiApp);
+[[maybe_unused]] const auto* const kLabelCanvasApp =
+    ::testing::AddGlobalTestEnvironment(new GuiApp);
 
 using Spot = std::pair<int, int>; // column, stored row
 

@@ -10,7 +10,8 @@
 
 namespace {
 
-[[maybe_unused]] const auto* const guiApp = ::testing::AddGlobalTestEnvironment(new GuiApp);
+[[maybe_unused]] const auto* const kMetafileRenderApp =
+    ::testing::AddGlobalTestEnvironment(new GuiApp);
 
 // A picture covering (0,0)-(100,100) in its own units: white left half.
 QPicture HalfWhitePicture() {

@@ -22,7 +22,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kAnalysisCommandsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 // A view as the commands see it: its undo steps and how often it redrew.
 struct FakeView {

@@ -28,7 +28,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kAnalysisWindowsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct Registrations {
     std::vector<bool> calls; // true registered, false removed

@@ -11,7 +11,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kGraphCtrlApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct Profile {
     explicit Profile(int n, bool colour)

@@ -10,7 +10,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kHistogramGraphApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct Owner : IHistogramGraph {
     void GetRange(uint16_t l[4], uint16_t h[4]) override

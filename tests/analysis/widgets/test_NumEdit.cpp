@@ -8,7 +8,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kNumEditApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 } // namespace
 

@@ -31,7 +31,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kBrowserWindowsApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 void WritePng(const QString& path, int w, int h, QRgb colour)
 {

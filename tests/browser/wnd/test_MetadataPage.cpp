@@ -23,7 +23,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kMetadataPageApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 QString Tr(const char* key)
 {

@@ -17,7 +17,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kThumbnailCommandsApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class ThumbnailCommandsTest : public ::testing::Test {
 protected:

@@ -20,7 +20,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kThumbnailCompositeApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class ThumbnailCompositeTest : public ::testing::Test {
 protected:

@@ -24,7 +24,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kThumbnailReportApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 struct MadeReport {
     std::vector<QSize> imageSizes;

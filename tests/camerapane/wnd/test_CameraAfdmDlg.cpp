@@ -15,7 +15,7 @@ using namespace AfdmCtl;
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraAfdmDlgApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 class FocusZoomPanel : public PanelTest {
 protected:

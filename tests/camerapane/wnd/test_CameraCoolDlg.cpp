@@ -12,7 +12,7 @@
 #include <QTest>
 
 namespace {
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraCoolDlgApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 constexpr uint64_t Tec = 0x80, Fan = 0x10000, TecSwitch = 0x20000;
 constexpr uint64_t Heater = 1ull << 39;

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 namespace {
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraFieldDlgsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 // A camera that answers the correction calls and records them with their paths.
 class FieldCamera : public FakeCameraControl {

@@ -20,7 +20,7 @@ using namespace AfCtl;
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraFocusDlgsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 constexpr uint64_t FocusBit = 1ull << 37;
 constexpr uint64_t FocusModes = 0x800000;

@@ -19,7 +19,7 @@ using namespace ColourAdjust;
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraHSBDlgsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 class ColourPanels : public PanelTest {
 protected:

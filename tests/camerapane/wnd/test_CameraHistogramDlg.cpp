@@ -10,7 +10,8 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraHistogramDlgApp =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 constexpr uint64_t HardwareLevelRange = 0x20000000000ull;
 

@@ -15,7 +15,8 @@
 #include <thread>
 
 namespace {
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraLiveStackDlgApp =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 class LiveStack : public PanelTest {
 protected:

@@ -11,7 +11,7 @@
 #include <cstring>
 
 namespace {
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraLsDlgsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 using Mains = PanelTest;
 
 void Click(CCameraMainsDlg& p, MainsChoice c)

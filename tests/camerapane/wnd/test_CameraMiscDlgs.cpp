@@ -24,7 +24,7 @@ using namespace MiscCtl;
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraMiscDlgsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 constexpr uint64_t LowNoiseFlag = 1ull << 40;
 

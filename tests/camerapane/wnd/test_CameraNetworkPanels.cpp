@@ -15,7 +15,8 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraNetworkPanelsApp =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 class NetworkPanels : public PanelTest {
 protected:

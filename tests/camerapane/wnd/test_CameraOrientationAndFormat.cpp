@@ -9,7 +9,8 @@
 #include <QTest>
 
 namespace {
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraOrientationAndFormatApp =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 using Orientation = PanelTest;
 
 void Click(QWidget* w)

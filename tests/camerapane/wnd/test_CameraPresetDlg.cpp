@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 
 namespace {
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraPresetDlgApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 using Presets = PanelTest;
 
 PresetRecord Named(const char16_t* name)

@@ -11,7 +11,8 @@
 #include <QTest>
 
 namespace {
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraPropertyPanelsApp =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 using PropertyPanels = PanelTest;
 
 QString Text(const CCameraBaseDlg& p, uint32_t id)

@@ -20,7 +20,8 @@
 #include <QTreeWidget>
 
 namespace {
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraRoiAndPreviewApp =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 using Capture = PanelTest;
 
 // A video device's source as the capture library holds it: its sizes, and stills apart from

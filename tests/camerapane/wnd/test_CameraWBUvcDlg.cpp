@@ -22,7 +22,7 @@ using namespace WbCtl;
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraWBUvcDlgApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 class UvcWhiteBalance : public PanelTest {
 protected:

@@ -9,7 +9,8 @@
 #include <thread>
 
 namespace {
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCameraWhiteBalanceDlgsApp =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 using WhiteBalance = PanelTest;
 } // namespace
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kCountAutoDlgApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 struct FreeObjects {
     void operator()(SegmObject* p) const noexcept { std::free(p); }

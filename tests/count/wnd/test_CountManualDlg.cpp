@@ -21,7 +21,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kCountManualDlgApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class CountManualDlgTest : public ViewWindowTest {
 protected:

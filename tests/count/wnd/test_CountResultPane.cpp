@@ -34,9 +34,9 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kCountResultPaneApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
-struct FreeObjects {
+struct FreeResultObjects {
     void operator()(SegmObject* p) const noexcept { std::free(p); }
 };
 
@@ -87,7 +87,7 @@ protected:
     {
         SegmObject* raw = nullptr;
         const int n = ziva_segm_result(view->segmHandle(), nullptr, &raw);
-        std::unique_ptr<SegmObject, FreeObjects> owned(raw);
+        std::unique_ptr<SegmObject, FreeResultObjects> owned(raw);
         return n > 0 ? std::vector<SegmObject>(raw, raw + n) : std::vector<SegmObject>{};
     }
     std::unique_ptr<CCountResultPane> pane;

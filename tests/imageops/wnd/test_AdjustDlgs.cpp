@@ -13,7 +13,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new DialogApp);
+const auto* const kAdjustDlgsApp = ::testing::AddGlobalTestEnvironment(new DialogApp);
 
 PackedDibPtr Gradient()
 {

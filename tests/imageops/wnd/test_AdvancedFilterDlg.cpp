@@ -16,7 +16,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new DialogApp);
+const auto* const kAdvancedFilterDlgApp = ::testing::AddGlobalTestEnvironment(new DialogApp);
 
 // An 8-bit grey or 24-bit picture with an edge and some noise.
 PackedDibPtr Picture(int bits)

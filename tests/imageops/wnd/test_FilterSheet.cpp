@@ -20,7 +20,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new DialogApp);
+const auto* const kFilterSheetApp = ::testing::AddGlobalTestEnvironment(new DialogApp);
 
 PackedDibPtr Noise(int w, int h, int bits, uint32_t seed)
 {

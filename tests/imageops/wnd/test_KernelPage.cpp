@@ -21,7 +21,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new DialogApp);
+const auto* const kKernelPageApp = ::testing::AddGlobalTestEnvironment(new DialogApp);
 
 PackedDibPtr Noise(int w, int h)
 {
@@ -35,7 +35,7 @@ PackedDibPtr Noise(int w, int h)
     return d;
 }
 
-cv::Mat TopDown(const PackedDib* d)
+cv::Mat KernelTopDown(const PackedDib* d)
 {
     cv::Mat m(d->header.biHeight, d->header.biWidth, CV_8UC3);
     for (int y = 0; y < m.rows; ++y)
@@ -119,13 +119,13 @@ TEST_F(KernelPageTest, ANewKernelSortsIntoItsLineAndApplyUsesIt)
     EXPECT_EQ(stored[0].weights(), (std::vector<int32_t>{2, -1}));
 
     page->strengthBox()->edit()->setText(QStringLiteral("10"));
-    const cv::Mat before = TopDown(view.image.get());
+    const cv::Mat before = KernelTopDown(view.image.get());
     ASSERT_TRUE(sheet->Apply());
     cv::Mat expected;
     const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, 0, 0, 0, 2, 0, 0, 0, -1);
     cv::filter2D(before, expected, -1, kernel);
     const cv::Rect inside(1, 1, before.cols - 2, before.rows - 2);
-    EXPECT_EQ(cv::norm(TopDown(view.image.get())(inside), expected(inside), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(KernelTopDown(view.image.get())(inside), expected(inside), cv::NORM_INF), 0);
     EXPECT_EQ(view.labels.back(), Tr("ids_pdkernel"));
 }
 

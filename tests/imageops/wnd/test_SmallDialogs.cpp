@@ -15,7 +15,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new DialogApp);
+const auto* const kSmallDialogsApp = ::testing::AddGlobalTestEnvironment(new DialogApp);
 
 class SmallDialogTest : public DialogTest {
 protected:

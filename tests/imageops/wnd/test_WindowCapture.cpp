@@ -11,7 +11,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new DialogApp);
+const auto* const kWindowCaptureApp = ::testing::AddGlobalTestEnvironment(new DialogApp);
 
 // A window painted in two known colours: red on the left half, blue on the right.
 class TwoColours : public QWidget {

@@ -31,24 +31,24 @@ void AnswerNameDialog(const QString& text)
     });
 }
 
-struct Fixture {
+struct DialogsFixture {
     MeasureController c{WindowHandle{}, nullptr};
     CLayer* layer = c.AddLayer();
     CPropertyList list;
-    Fixture()
+    DialogsFixture()
     {
         c.SetImageBounds(RECT{0, 0, 639, 479});
         list.CreateGrid();
         SetActiveMeasureController(&c);
     }
-    ~Fixture() { SetActiveMeasureController(nullptr); }
+    ~DialogsFixture() { SetActiveMeasureController(nullptr); }
 };
 
 } // namespace
 
 TEST(PropertyListDialogs, ShapeNameIsTakenOnlyWhenChanged)
 {
-    Fixture f;
+    DialogsFixture f;
     Shape* line = f.layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 1, 50, 50}));
     line->SetStoredName(QStringLiteral("Rim"));
     f.list.BuildForShape(line);
@@ -64,7 +64,7 @@ TEST(PropertyListDialogs, ShapeNameIsTakenOnlyWhenChanged)
 
 TEST(PropertyListDialogs, GroupRenameNamesTheLayersGroupWithTheSameMembers)
 {
-    Fixture f;
+    DialogsFixture f;
     Shape* a = f.layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 1, 50, 50}));
     Shape* b = f.layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 60, 50, 90}));
     static const std::string key = "5d0c1e6a-0000-4000-8000-000000000002";
@@ -89,7 +89,7 @@ TEST(PropertyListDialogs, GroupRenameNamesTheLayersGroupWithTheSameMembers)
 
 TEST(PropertyListDialogs, SegmentSelectorExportsAndResets)
 {
-    Fixture f;
+    DialogsFixture f;
     auto* shape = f.layer->AddShape(std::make_unique<SegmentShape>(std::vector<double>{1, 2.5}));
     f.list.BuildForShape(shape);
     PropertyGridItem* selector = f.list.model().group(GroupGeometry)->subItems().at(0).get();

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 class CircleTest : public MeasureTest {
 protected:
@@ -140,9 +140,9 @@ TEST_F(CircleTest, QuantitiesByHand)
     ASSERT_TRUE(c1->GetRadius(v));
     EXPECT_DOUBLE_EQ(v, 5);
     ASSERT_TRUE(c1->GetArea(v));
-    EXPECT_DOUBLE_EQ(v, 25 * kPi);
+    EXPECT_DOUBLE_EQ(v, 25 * pi);
     ASSERT_TRUE(c1->GetLength(v));
-    EXPECT_DOUBLE_EQ(v, 10 * kPi);
+    EXPECT_DOUBLE_EQ(v, 10 * pi);
     PointD centre;
     ASSERT_TRUE(c1->GetCenter(centre));
     EXPECT_EQ(centre, (PointD{50, 50}));
@@ -152,15 +152,15 @@ TEST_F(CircleTest, QuantitiesByHand)
     double a = 0, b = 0;
     ring->SetFillFlag(1);
     ASSERT_TRUE(ring->GetArea(v));
-    EXPECT_DOUBLE_EQ(v, 75 * kPi) << "the ring";
+    EXPECT_DOUBLE_EQ(v, 75 * pi) << "the ring";
     EXPECT_FALSE(ring->GetAreas(a, b));
     ring->SetFillFlag(0);
     ASSERT_TRUE(ring->GetArea(v));
-    EXPECT_DOUBLE_EQ(v, 25 * kPi) << "the first disc";
+    EXPECT_DOUBLE_EQ(v, 25 * pi) << "the first disc";
     ASSERT_TRUE(ring->GetAreas(a, b));
-    EXPECT_DOUBLE_EQ(b, 100 * kPi);
+    EXPECT_DOUBLE_EQ(b, 100 * pi);
     ASSERT_TRUE(ring->GetSecondLength(v));
-    EXPECT_DOUBLE_EQ(v, 20 * kPi);
+    EXPECT_DOUBLE_EQ(v, 20 * pi);
 
     // Three collinear points: no circle, but a measurement; three handles.
     Circle* flat = Clicked(MeasureKind::Circle3, {{0, 0}, {5, 5}, {10, 10}});
@@ -189,11 +189,11 @@ TEST_F(CircleTest, ArcSweepsThroughTheMiddlePoint)
     double sweep = 0;
     ASSERT_TRUE(arc->GetAngle(sweep));
     // The points are rounded to whole pixels, so the fitted circle differs slightly.
-    EXPECT_NEAR(sweep, 2 * kPi - 6, 1e-2);
+    EXPECT_NEAR(sweep, 2 * pi - 6, 1e-2);
     double len = 0;
     ASSERT_TRUE(arc->GetLength(len));
-    EXPECT_NEAR(len, 1000 * (2 * kPi - 6), 10);
-    EXPECT_TRUE(arc->HitTest(at(kPi))) << "the arc includes the angle pi";
+    EXPECT_NEAR(len, 1000 * (2 * pi - 6), 10);
+    EXPECT_TRUE(arc->HitTest(at(pi))) << "the arc includes the angle pi";
     EXPECT_FALSE(arc->HitTest(at(0))) << "the far side is not on the arc";
     PointD end;
     ASSERT_TRUE(arc->GetEndPoint(end));
@@ -212,7 +212,7 @@ TEST_F(CircleTest, TwoCircleAnglesAndHollowness)
     const std::vector<POINT> six = {{0, 10}, {10, 0}, {20, 10}, {0, 10}, {10, 20}, {20, 10}};
     Circle* two = Clicked(MeasureKind::TwoCircle3, six);
     ASSERT_TRUE(two->GetAngle(v));
-    EXPECT_DOUBLE_EQ(v, kPi / 2) << "coincident centres of TWOCIRCLE3";
+    EXPECT_DOUBLE_EQ(v, pi / 2) << "coincident centres of TWOCIRCLE3";
 
     Circle* hollow = Clicked(MeasureKind::CircleHollowness, six);
     hollow->SetLabelFlagsField(LabelBit(LabelHollowness));
@@ -277,7 +277,7 @@ TEST_F(CircleTest, LabelsAndRows)
     QString text;
     ASSERT_TRUE(ring->GetValueText(text));
     EXPECT_EQ(text,
-              QString::asprintf("%.2fmm", 75 * kPi) + i18n_string(QStringLiteral("ids_square")));
+              QString::asprintf("%.2fmm", 75 * pi) + i18n_string(QStringLiteral("ids_square")));
     ring->SetFillFlag(0);
     ring->SetLabelFlagsField(LabelBit(LabelRadius));
     ASSERT_TRUE(ring->GetValueText(text));

@@ -9,16 +9,16 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 TEST(SegmentAngle, DirectionWithYDownAndEitherOrder)
 {
-    EXPECT_DOUBLE_EQ(SegmentAngle(POINT{5, 0}, POINT{5, 9}), kPi / 2);
+    EXPECT_DOUBLE_EQ(SegmentAngle(POINT{5, 0}, POINT{5, 9}), pi / 2);
     EXPECT_DOUBLE_EQ(SegmentAngle(POINT{0, 5}, POINT{9, 5}), 0);
     // Up and to the right on screen: 45 degrees whichever end comes first.
-    EXPECT_DOUBLE_EQ(SegmentAngle(POINT{0, 10}, POINT{10, 0}), kPi / 4);
-    EXPECT_DOUBLE_EQ(SegmentAngle(POINT{10, 0}, POINT{0, 10}), kPi / 4);
-    EXPECT_DOUBLE_EQ(SegmentAngle(POINT{0, 0}, POINT{10, 10}), 3 * kPi / 4);
+    EXPECT_DOUBLE_EQ(SegmentAngle(POINT{0, 10}, POINT{10, 0}), pi / 4);
+    EXPECT_DOUBLE_EQ(SegmentAngle(POINT{10, 0}, POINT{0, 10}), pi / 4);
+    EXPECT_DOUBLE_EQ(SegmentAngle(POINT{0, 0}, POINT{10, 10}), 3 * pi / 4);
 }
 
 TEST(LineAngle, AcuteAngleBetweenLines)
@@ -36,7 +36,7 @@ TEST(LineAngle, AcuteAngleBetweenLines)
         {{0, 0}, {10, 10}, {0, 10}, {10, 0}, 90}, // 1 + m1 m2 = 0
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(LineAngle(c.a, c.b, c.c, c.d) * 180 / kPi, c.degrees, 1e-9);
+        EXPECT_NEAR(LineAngle(c.a, c.b, c.c, c.d) * 180 / pi, c.degrees, 1e-9);
 }
 
 TEST(LineIntersection, CrossingParallelAndOnSegment)
@@ -89,7 +89,7 @@ TEST(EllipseFits, ThreeCorners)
 
     const POINT tall[3] = {{0, 0}, {0, 10}, {4, 10}};
     ASSERT_TRUE(FitEllipseThreePoints(tall, r));
-    EXPECT_DOUBLE_EQ(r.angle, kPi / 2);
+    EXPECT_DOUBLE_EQ(r.angle, pi / 2);
     EXPECT_DOUBLE_EQ(r.semiMajor, 5);
     EXPECT_DOUBLE_EQ(r.semiMinor, 2);
 
@@ -107,7 +107,7 @@ TEST(EllipseFits, FivePointsOfAKnownEllipse)
     EXPECT_NEAR(r.centre.y, 50, 1e-6);
     EXPECT_NEAR(r.semiMajor, 10, 1e-6);
     EXPECT_NEAR(r.semiMinor, 5, 1e-6);
-    EXPECT_NEAR(std::fmod(r.angle + kPi, kPi), 0, 1e-6);
+    EXPECT_NEAR(std::fmod(r.angle + pi, pi), 0, 1e-6);
     EXPECT_NEAR(std::abs(r.focus1.x - 50), std::sqrt(75.0), 1e-6);
     EXPECT_NEAR(r.focus1.y, 50, 1e-6);
 }
@@ -126,8 +126,8 @@ TEST(EllipseFits, FivePointFailures)
 
 TEST(EllipsePerimeter, RamanujanEndPoints)
 {
-    EXPECT_DOUBLE_EQ(RamanujanEllipsePerimeter(1, 1), 2 * kPi);
-    EXPECT_NEAR(RamanujanEllipsePerimeter(5, 0), 70 * kPi / 11, 1e-12);
+    EXPECT_DOUBLE_EQ(RamanujanEllipsePerimeter(1, 1), 2 * pi);
+    EXPECT_NEAR(RamanujanEllipsePerimeter(5, 0), 70 * pi / 11, 1e-12);
 }
 
 } // namespace

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 class PolyTest : public MeasureTest {
 protected:
@@ -275,7 +275,7 @@ TEST_F(PolyTest, QuantitiesByHandCalibrated)
     EXPECT_EQ(tri->GetSegmentCount(), 3u) << "the closing edge counts";
     EXPECT_EQ(tri->GetSegmentAngleCount(), 3u);
     const double lengths[] = {20, 25, 15};
-    const double angles[] = {kPi / 2, std::atan(30.0 / 40.0), std::atan(40.0 / 30.0)};
+    const double angles[] = {pi / 2, std::atan(30.0 / 40.0), std::atan(40.0 / 30.0)};
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(tri->GetSegmentLength(i, v)) << i;
         EXPECT_DOUBLE_EQ(v, lengths[i]) << i;
@@ -299,17 +299,17 @@ TEST_F(PolyTest, QuantitiesByHandCalibrated)
     ASSERT_TRUE(curve->GetMeanSegmentLength(v));
     EXPECT_DOUBLE_EQ(v, 5);
     ASSERT_TRUE(curve->GetSegmentAngle(1, v));
-    EXPECT_DOUBLE_EQ(v, kPi / 2);
+    EXPECT_DOUBLE_EQ(v, pi / 2);
     EXPECT_FALSE(curve->GetArea(v));
 
     // A three-point ellipse in a 10 x 4 rectangle: semi-axes 5 and 2 px = 2.5 and 1 mm.
     Poly* e = Make(PolyEllipse, {{0, 0}, {10, 0}, {10, 4}}, PolyThreePointEllipse);
     ASSERT_TRUE(e->fitValid());
     ASSERT_TRUE(e->GetArea(v));
-    EXPECT_NEAR(v, kPi * 2.5, 1e-12);
+    EXPECT_NEAR(v, pi * 2.5, 1e-12);
     const double h = 9.0 / 49.0; // ((5 - 2) / (5 + 2))^2
     ASSERT_TRUE(e->GetLength(v));
-    EXPECT_NEAR(v, kPi * 7 * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h))) / 2, 1e-12);
+    EXPECT_NEAR(v, pi * 7 * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h))) / 2, 1e-12);
     ASSERT_TRUE(e->GetEccentricity(v));
     EXPECT_NEAR(v, std::sqrt(21.0) / 5, 1e-12);
     double a = 0, b = 0;

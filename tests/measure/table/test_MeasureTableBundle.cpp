@@ -20,7 +20,7 @@ namespace {
 
 const std::string kTag("\x80\xA5\x90\x16\x2D\xB6\xCC\x43\x9A\x64\x6F\x2B\x53\x30\xF7\x66", 16);
 
-std::string ReadFile(const QString& path)
+std::string ReadBundleFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -29,7 +29,7 @@ std::string ReadFile(const QString& path)
     return std::string(b.constData(), size_t(b.size()));
 }
 
-void WriteFile(const QString& path, const std::string& bytes)
+void WriteBundleFile(const QString& path, const std::string& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -92,7 +92,7 @@ TEST_F(Bundle, ExportedBytesFollowTheFormat)
 {
     // Nothing in the catalogues: five empty images and the layout.
     ASSERT_TRUE(ExportMeasureTable(LiveListLayout(), Path("empty.jmt")));
-    const std::string empty = ReadFile(Path("empty.jmt"));
+    const std::string empty = ReadBundleFile(Path("empty.jmt"));
     EXPECT_EQ(empty.substr(0, 16), kTag);
     const std::string emptyStart = R"({"colpreset":[],"coltype":[],"luaobj":[],"meatype":[],)";
     EXPECT_EQ(empty.substr(16, emptyStart.size()), emptyStart);
@@ -103,7 +103,7 @@ TEST_F(Bundle, ExportedBytesFollowTheFormat)
     ASSERT_TRUE(ExportMeasureTable(LiveListLayout(), Path("types.jmt")));
     const std::string typesStart =
         R"({"colpreset":[],"coltype":[],"luaobj":[],"meatype":[5,235,9,195,)";
-    EXPECT_EQ(ReadFile(Path("types.jmt")).substr(16, typesStart.size()), typesStart);
+    EXPECT_EQ(ReadBundleFile(Path("types.jmt")).substr(16, typesStart.size()), typesStart);
 
     // A user column is written as its place in the column catalogue (the third: 2^31 + 2), a
     // column whose type is gone as 0; two exports in a row give the same bytes.
@@ -112,8 +112,8 @@ TEST_F(Bundle, ExportedBytesFollowTheFormat)
     LiveListLayout().key[30] = 999; // no such column type
     ASSERT_TRUE(ExportMeasureTable(LiveListLayout(), Path("a.jmt")));
     ASSERT_TRUE(ExportMeasureTable(LiveListLayout(), Path("b.jmt")));
-    const std::string a = ReadFile(Path("a.jmt"));
-    EXPECT_EQ(a, ReadFile(Path("b.jmt")));
+    const std::string a = ReadBundleFile(Path("a.jmt"));
+    EXPECT_EQ(a, ReadBundleFile(Path("b.jmt")));
     const nlohmann::json j = nlohmann::json::parse(a.substr(16));
     EXPECT_EQ(j.at("order")[28].get<uint64_t>(), 2147483650u);
     EXPECT_EQ(j.at("order")[30].get<uint64_t>(), 0u);
@@ -153,7 +153,7 @@ TEST_F(Bundle, ABundleThatDoesNotReadChangesNothing)
     Fill();
     ASSERT_TRUE(ExportMeasureTable(LiveListLayout(), Path("good.jmt")));
     ASSERT_TRUE(SaveCatalogue(CatalogueKind::ColumnTypes));
-    const std::string good = ReadFile(Path("good.jmt"));
+    const std::string good = ReadBundleFile(Path("good.jmt"));
     nlohmann::json j = nlohmann::json::parse(good.substr(16));
 
     auto variant = [&](auto edit) {
@@ -188,12 +188,12 @@ TEST_F(Bundle, ABundleThatDoesNotReadChangesNothing)
         {"a name that is not UTF-8", badName},
         {"raw bytes that are not UTF-8", kTag + "{\"colpreset\":\"\xC3\"}"},
     };
-    const std::string filesBefore = ReadFile(CataloguePath(CatalogueKind::ColumnTypes));
+    const std::string filesBefore = ReadBundleFile(CataloguePath(CatalogueKind::ColumnTypes));
     const MeasureListLayout layoutBefore = LiveListLayout();
     const ColumnType* columnBefore = ColumnTypeCatalogue()[0].get();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFile(Path("bad.jmt"), c.bytes);
+        WriteBundleFile(Path("bad.jmt"), c.bytes);
         QString error;
         EXPECT_FALSE(ImportMeasureTable(Path("bad.jmt"), &error));
         EXPECT_FALSE(error.isEmpty());
@@ -202,13 +202,13 @@ TEST_F(Bundle, ABundleThatDoesNotReadChangesNothing)
         EXPECT_EQ(ColumnTypeCatalogue()[0].get(), columnBefore);
         EXPECT_EQ(LuaObjectList().size(), 1u);
         EXPECT_EQ(LiveListLayout().key, layoutBefore.key);
-        EXPECT_EQ(ReadFile(CataloguePath(CatalogueKind::ColumnTypes)), filesBefore);
+        EXPECT_EQ(ReadBundleFile(CataloguePath(CatalogueKind::ColumnTypes)), filesBefore);
     }
-    WriteFile(Path("bad.jmt"), good.substr(0, 500));
+    WriteBundleFile(Path("bad.jmt"), good.substr(0, 500));
     QString error;
     ImportMeasureTable(Path("bad.jmt"), &error);
     EXPECT_TRUE(error.contains(QStringLiteral("cut short"))) << error.toStdString();
-    WriteFile(Path("bad.jmt"), badName);
+    WriteBundleFile(Path("bad.jmt"), badName);
     ImportMeasureTable(Path("bad.jmt"), &error);
     EXPECT_TRUE(error.contains(QStringLiteral("UTF-8"))) << error.toStdString();
 }

@@ -171,3 +171,8 @@ TEST(CompositePresets, MenuTextDoublesAmpersands)
     EXPECT_EQ(EscapeMenuAmpersands(u"&&"), u"&&&&");
     EXPECT_EQ(EscapeMenuAmpersands(u"plain"), u"plain");
 }
+
+// The byte macros above are this file's own: a file compiled after it in a batch must not see them.
+#undef V1
+#undef V2
+#undef V3

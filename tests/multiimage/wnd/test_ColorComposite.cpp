@@ -25,7 +25,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kColorCompositeApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 // The main frame's part: counts the notices and keeps a copy of the last result.
 struct Owner {

@@ -16,7 +16,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kMosaicSheetApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 QSize PageBoxes(QWidget& sheet)
 {

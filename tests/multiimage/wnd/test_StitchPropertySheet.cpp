@@ -15,7 +15,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kStitchPropertySheetApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class StitchSheetTest : public ::testing::Test {
 protected:

@@ -22,7 +22,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kStitchViewApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class StitchViewTest : public ::testing::Test {
 protected:

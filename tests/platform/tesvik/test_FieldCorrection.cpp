@@ -42,14 +42,14 @@ std::vector<uint8_t> Samples(const TesvikFrame& f)
     return out;
 }
 
-struct TempDir {
-    TempDir()
+struct FieldTempDir {
+    FieldTempDir()
         : path(std::filesystem::temp_directory_path() /
                ("fieldcorrection-" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(path);
     }
-    ~TempDir() { std::filesystem::remove_all(path); }
+    ~FieldTempDir() { std::filesystem::remove_all(path); }
     std::filesystem::path path;
 };
 
@@ -94,7 +94,7 @@ TEST(FieldCorrection, FlatFrameEvensEachChannelToItsMean)
 
 TEST(FieldCorrection, BitmapFileRoundTripAndRefusals)
 {
-    TempDir dir;
+    FieldTempDir dir;
     FieldCorrection dark(FieldCorrection::Kind::Dark);
     const std::string file = (dir.path / "dunkel Ä.bmp").string();
     EXPECT_EQ(dark.Export(file), int32_t(0x8000FFFFu)) << "no frame to write";

@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
+struct OverlayTempDir {
     fs::path path = fs::temp_directory_path() / ("tesvik-overlay-" + std::to_string(::getpid()));
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
+    OverlayTempDir() { fs::create_directories(path); }
+    ~OverlayTempDir() { fs::remove_all(path); }
 };
 
 // A 32-bit watermark bitmap: the 40-byte header and w x h opaque white pixels.
@@ -57,7 +57,7 @@ int32_t Y(int64_t packed)
 
 TEST(LiveOverlay, WatermarkMovesAndTurnsFromWhereItIs)
 {
-    TempDir dir;
+    OverlayTempDir dir;
     const fs::path file = dir.path / "clip.avi";
     {
         cv::VideoWriter writer(file.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
@@ -119,7 +119,7 @@ TEST(LiveOverlay, WatermarkMovesAndTurnsFromWhereItIs)
 
 TEST(LiveOverlay, MarkerSettingsAreKeptBetweenRuns)
 {
-    TempDir dir;
+    OverlayTempDir dir;
     const std::string store = (dir.path / "cfg" / "videooverlay.bin").string();
     TesvikKeepMarkerSettings(store);
     const MarkerGeoSettings geo{2, 0x00FF00, 1, 30, 40, 50, 60, -7, 9, 45000};

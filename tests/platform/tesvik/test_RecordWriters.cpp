@@ -24,16 +24,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
+struct RecordTempDir {
     fs::path path;
-    TempDir()
+    RecordTempDir()
     {
         path = fs::temp_directory_path() /
                ("tesvik-record-" + std::to_string(::getpid()) + "-" +
                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(path);
     }
-    ~TempDir() { fs::remove_all(path); }
+    ~RecordTempDir() { fs::remove_all(path); }
 };
 
 std::vector<uint8_t> ReadAll(const fs::path& p)
@@ -91,7 +91,7 @@ std::shared_ptr<TesvikFrame> Solid(int32_t w, int32_t h, uint8_t b, uint8_t g, u
 
 TEST(RecordWriters, SerHoldsTheRggbMosaicHeaderAndStamps)
 {
-    TempDir dir;
+    RecordTempDir dir;
     const fs::path file = dir.path / "a.ser";
     // An odd width and both row orders: the mosaic is taken from the picture, top row first.
     for (bool topDown : {true, false}) {
@@ -132,7 +132,7 @@ TEST(RecordWriters, SerHoldsTheRggbMosaicHeaderAndStamps)
 
 TEST(RecordWriters, SerKeepsRawSamplesAtTheirDepthWithTheirColourId)
 {
-    TempDir dir;
+    RecordTempDir dir;
     // A mono 12-bit frame in two-byte samples and an 8-bit GBRG mosaic, 5 x 3, rows packed.
     const struct {
         const char* fourcc;
@@ -191,7 +191,7 @@ TEST(RecordWriters, SerKeepsRawSamplesAtTheirDepthWithTheirColourId)
 TEST(RecordWriters, SerMosaicOfWideRowsKeepsEverySite)
 {
     // Rows wide enough for the sixteen-site path, with widths that leave a rest of each kind.
-    TempDir dir;
+    RecordTempDir dir;
     for (int32_t w : {16, 37, 50}) {
         const int32_t h = 4;
         const fs::path file = dir.path / ("w" + std::to_string(w) + ".ser");
@@ -216,7 +216,7 @@ TEST(RecordWriters, SerMosaicOfWideRowsKeepsEverySite)
 
 TEST(RecordWriters, Mp4AndMotionJpegAviReadBackWithOpenCv)
 {
-    TempDir dir;
+    RecordTempDir dir;
     struct Case {
         const char* name;
         RecordContainer container;
@@ -251,7 +251,7 @@ TEST(RecordWriters, Mp4AndMotionJpegAviReadBackWithOpenCv)
 
 TEST(RecordWriters, UncompressedTimeLapseAviKeepsEveryPixel)
 {
-    TempDir dir;
+    RecordTempDir dir;
     const fs::path file = dir.path / "t.avi";
     const std::u16string path = file.u16string();
     TesvikAvi avi = tesvik_avi_open(path.c_str(), 6, 4, -1, 5);
@@ -286,7 +286,7 @@ TEST(RecordWriters, UncompressedTimeLapseAviKeepsEveryPixel)
 
 TEST(Recorder, FrameLimitEndsTheRecordingOnceWithThatManyFrames)
 {
-    TempDir dir;
+    RecordTempDir dir;
     std::atomic<int> ended{0};
     RecordRequest request;
     request.path = (dir.path / "limit.ser").string();
@@ -306,7 +306,7 @@ TEST(Recorder, FrameLimitEndsTheRecordingOnceWithThatManyFrames)
 
 TEST(Recorder, TimeLimitEndsTheRecordingWithoutFrames)
 {
-    TempDir dir;
+    RecordTempDir dir;
     std::atomic<int> ended{0};
     RecordRequest request;
     request.path = (dir.path / "time.mp4").string();

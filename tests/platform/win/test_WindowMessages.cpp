@@ -28,7 +28,7 @@ private:
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QCoreApplication> app;
 };
-const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const kWindowMessagesApp = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 // Runs the UI thread's event loop until the condition holds or five seconds pass.
 bool PumpUntil(const std::function<bool()>& done) {

@@ -86,10 +86,10 @@ struct FakeCamera {
 };
 static_assert(offsetof(FakeCamera, header) == 0);
 
-std::vector<std::string> g_lines;
-void Capture(const char* line)
+std::vector<std::string> g_exportLines;
+void CaptureExportLine(const char* line)
 {
-    g_lines.emplace_back(line);
+    g_exportLines.emplace_back(line);
 }
 
 void Cb1(const void*, const PelmoraBitmapInfoHeader*, int32_t, void*) {}
@@ -193,17 +193,17 @@ TEST(Wrappers, TraceComesBeforeTheCheck)
 {
     const uint32_t flags = PrivateFlags();
     SetPrivateFlags(Flag::DebugLog);
-    SetDebugOutputSink(Capture);
-    g_lines.clear();
+    SetDebugOutputSink(CaptureExportLine);
+    g_exportLines.clear();
     Pelmora_put_Hue(nullptr, -12);
     Pelmora_get_Hue(nullptr, nullptr);
-    ASSERT_EQ(g_lines.size(), 1u);
-    EXPECT_NE(g_lines[0].find("]Pelmora_put_Hue: arg = ((nil), -12)\n"), std::string::npos)
-        << g_lines[0];
-    g_lines.clear();
+    ASSERT_EQ(g_exportLines.size(), 1u);
+    EXPECT_NE(g_exportLines[0].find("]Pelmora_put_Hue: arg = ((nil), -12)\n"), std::string::npos)
+        << g_exportLines[0];
+    g_exportLines.clear();
     SetPrivateFlags(Flag::ErrorLog);
     Pelmora_put_Hue(nullptr, 1);
-    EXPECT_TRUE(g_lines.empty());
+    EXPECT_TRUE(g_exportLines.empty());
     SetDebugOutputSink(nullptr);
     SetPrivateFlags(flags);
 }

@@ -25,10 +25,10 @@ using namespace pelmora;
 
 namespace {
 
-std::vector<std::string> g_lines;
-void Capture(const char* line)
+std::vector<std::string> g_pipelineLines;
+void CapturePipelineLine(const char* line)
 {
-    g_lines.emplace_back(line);
+    g_pipelineLines.emplace_back(line);
 }
 
 // Starts the library with the given system values, as a process load does.
@@ -162,15 +162,15 @@ TEST(PipelineConnection, DisableDefectSwitch)
 TEST(PipelineConnection, PipelineTraceReachesTheLog)
 {
     Startup start({});
-    SetDebugOutputSink(Capture);
-    g_lines.clear();
+    SetDebugOutputSink(CapturePipelineLine);
+    g_pipelineLines.clear();
     Camera cam;
     pel::PL_New<uint8_t>(cam.cp);
-    EXPECT_TRUE(g_lines.empty()) << "no trace bit, no line";
+    EXPECT_TRUE(g_pipelineLines.empty()) << "no trace bit, no line";
     DllputPrivateFlag(0x8000, 0x8000);
     pel::PL_New<uint8_t>(cam.cp);
     bool seen = false;
-    for (const auto& l : g_lines) {
+    for (const auto& l : g_pipelineLines) {
         seen = seen || l.find("]PL_New: ColorBGR = false") != std::string::npos;
     }
     EXPECT_TRUE(seen);

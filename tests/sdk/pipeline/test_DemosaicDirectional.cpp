@@ -129,7 +129,7 @@ TEST(DemosaicDirectional, RowOrderByteOrderAndFourthSample)
 // unaligned starts, every pattern and row order, samples above the bit depth included. The
 // widths end rows on every kind of ragged vector and pixel block, and on none.
 template <typename T>
-void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8_t depth, uint32_t spikes = 0)
+void ExpectDirectionalFormsEqualScalar(uint32_t maxValue, uint8_t depth, uint32_t spikes = 0)
 {
     std::vector<KernelForm> forms{KernelForm::Vector128};
     if (BestKernelForm() == KernelForm::Vector256) {
@@ -164,21 +164,21 @@ void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8_t depth, uint32_t spi
 
 TEST(DemosaicDirectional, VectorFormsEqualScalar8)
 {
-    ExpectVectorFormsEqualScalar<uint8_t>(255, 8);
+    ExpectDirectionalFormsEqualScalar<uint8_t>(255, 8);
 }
 TEST(DemosaicDirectional, VectorFormsEqualScalar16)
 {
-    ExpectVectorFormsEqualScalar<uint16_t>(65535, 16);
-    ExpectVectorFormsEqualScalar<uint16_t>(1300, 10);
+    ExpectDirectionalFormsEqualScalar<uint16_t>(65535, 16);
+    ExpectDirectionalFormsEqualScalar<uint16_t>(1300, 10);
 }
 
 // 12-bit data runs in narrower lanes row by row: full-range 12-bit samples, then the same with
 // rows holding samples above 4095 (the 32-bit lanes there), and a clamp above 4095.
 TEST(DemosaicDirectional, VectorFormsEqualScalar12)
 {
-    ExpectVectorFormsEqualScalar<uint16_t>(4095, 12);
-    ExpectVectorFormsEqualScalar<uint16_t>(4095, 12, 3);
-    ExpectVectorFormsEqualScalar<uint16_t>(4095, 13);
+    ExpectDirectionalFormsEqualScalar<uint16_t>(4095, 12);
+    ExpectDirectionalFormsEqualScalar<uint16_t>(4095, 12, 3);
+    ExpectDirectionalFormsEqualScalar<uint16_t>(4095, 13);
 }
 
 } // namespace

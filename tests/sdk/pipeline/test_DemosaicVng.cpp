@@ -124,7 +124,7 @@ TEST(DemosaicVng, RowOrderByteOrderAndFourthSample)
 
 // Every vector form writes exactly what the per-pixel definition writes: odd sizes, unaligned
 // starts, every pattern and row order, samples above the bit depth included.
-template <typename T> void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8_t depth)
+template <typename T> void ExpectVngFormsEqualScalar(uint32_t maxValue, uint8_t depth)
 {
     std::vector<KernelForm> forms{KernelForm::Vector128};
     if (BestKernelForm() == KernelForm::Vector256) {
@@ -155,18 +155,18 @@ template <typename T> void ExpectVectorFormsEqualScalar(uint32_t maxValue, uint8
 
 TEST(DemosaicVng, VectorFormsEqualScalar8)
 {
-    ExpectVectorFormsEqualScalar<uint8_t>(255, 8);
+    ExpectVngFormsEqualScalar<uint8_t>(255, 8);
     // Samples above a 6-bit depth: estimates clamp to 63.
-    ExpectVectorFormsEqualScalar<uint8_t>(255, 6);
+    ExpectVngFormsEqualScalar<uint8_t>(255, 6);
 }
 TEST(DemosaicVng, VectorFormsEqualScalar16)
 {
-    ExpectVectorFormsEqualScalar<uint16_t>(65535, 16);
-    ExpectVectorFormsEqualScalar<uint16_t>(5000, 12);
+    ExpectVngFormsEqualScalar<uint16_t>(65535, 16);
+    ExpectVngFormsEqualScalar<uint16_t>(5000, 12);
     // 12-bit data, whose rows run in 16-bit lanes, under three clamps.
-    ExpectVectorFormsEqualScalar<uint16_t>(4095, 12);
-    ExpectVectorFormsEqualScalar<uint16_t>(4095, 16);
-    ExpectVectorFormsEqualScalar<uint16_t>(4095, 10);
+    ExpectVngFormsEqualScalar<uint16_t>(4095, 12);
+    ExpectVngFormsEqualScalar<uint16_t>(4095, 16);
+    ExpectVngFormsEqualScalar<uint16_t>(4095, 10);
 }
 
 // 12-bit data with one sample above 4095: the rows that read it take the other kernels, the

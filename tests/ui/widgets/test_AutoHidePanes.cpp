@@ -21,7 +21,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kAutoHidePanesApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 bool WaitFor(const std::function<bool()>& done)
 {

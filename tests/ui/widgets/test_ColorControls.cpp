@@ -19,7 +19,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kColorControlsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct Owner : IColorBarOwner {
     void OnColorSelected(COLORREF c) override { selected.push_back(c); }

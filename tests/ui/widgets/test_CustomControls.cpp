@@ -14,7 +14,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kCustomControlsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 void Wait(const std::function<bool()>& done)
 {

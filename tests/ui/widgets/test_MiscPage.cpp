@@ -12,7 +12,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kMiscPageApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 class MiscPageTest : public ::testing::Test {
 protected:

@@ -10,7 +10,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kPreferencesSheetApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct Page : CPreferencesPage {
     explicit Page(std::vector<std::string>* log, std::string name, bool refuse)

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kProgressDlgApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct Context : ProcessContextBase {
     std::atomic<bool> started{false};

@@ -20,7 +20,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kSmallDialogsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 class DialogTest : public ::testing::Test {
 protected:

@@ -21,7 +21,8 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kStyleAndThemedDialogApp =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct Panel : CVisualManagerDialog {
     Panel()

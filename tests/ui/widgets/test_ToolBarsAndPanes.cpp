@@ -14,7 +14,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kToolBarsAndPanesApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 QAction* Action(QObject* parent, uint32_t id, const QString& text)
 {

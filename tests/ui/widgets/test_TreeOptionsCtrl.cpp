@@ -11,7 +11,7 @@
 
 namespace {
 
-const auto* const App = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+const auto* const kTreeOptionsCtrlApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 class TreeTest : public ::testing::Test {
 protected:

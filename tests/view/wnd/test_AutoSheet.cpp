@@ -25,7 +25,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kAutoSheetApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class Wizard : public ::testing::Test {
 protected:

@@ -16,7 +16,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kFitsDlgApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class FitsOptions : public ::testing::Test {
 protected:

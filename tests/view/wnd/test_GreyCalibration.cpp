@@ -26,7 +26,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kGreyCalibrationApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class GreyCalibrationTest : public ViewWindowTest {
 protected:

@@ -26,7 +26,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kGridPresetManagerApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class GridPresetManager : public ::testing::Test {
 protected:

@@ -34,7 +34,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kImageDialogCommandsApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 QString Tr(const char* key)
 {

@@ -32,7 +32,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kSaveDialogsApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class Dialogs : public ::testing::Test {
 protected:

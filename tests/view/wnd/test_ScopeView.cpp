@@ -40,7 +40,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kScopeViewApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 // A picture whose pixel (x, y) is (x mod 251, y mod 241, 60) in BGR, top row first.
 cv::Mat Pattern(int w, int h)

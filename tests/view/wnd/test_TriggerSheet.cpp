@@ -30,7 +30,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kTriggerSheetApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class TriggerSheetTest : public ::testing::Test {
 protected:

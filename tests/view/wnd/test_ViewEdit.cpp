@@ -39,10 +39,10 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kViewEditApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 // Pixel (x, y) is (x mod 251, y mod 241, 60) in BGR, top row first.
-cv::Mat Pattern(int w, int h)
+cv::Mat EditPattern(int w, int h)
 {
     cv::Mat m(h, w, CV_8UC3);
     for (int y = 0; y < h; ++y)
@@ -52,7 +52,7 @@ cv::Mat Pattern(int w, int h)
 }
 
 // The view's image as a top-down BGR matrix (24-bit images).
-cv::Mat Pixels(const PackedDib* dib)
+cv::Mat EditPixels(const PackedDib* dib)
 {
     const int w = dib->header.biWidth;
     const int h = std::abs(dib->header.biHeight);
@@ -62,7 +62,7 @@ cv::Mat Pixels(const PackedDib* dib)
     return m;
 }
 
-bool Same(const cv::Mat& a, const cv::Mat& b)
+bool SamePixels(const cv::Mat& a, const cv::Mat& b)
 {
     return a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0;
 }
@@ -100,7 +100,7 @@ protected:
     }
     CScopeView* OpenPattern(int w, int h)
     {
-        original = Pattern(w, h);
+        original = EditPattern(w, h);
         const QString path = dir.filePath(QStringLiteral("p.png"));
         EXPECT_TRUE(cv::imwrite(path.toStdString(), original));
         CScopeView* view = OpenFile(path);
@@ -152,14 +152,14 @@ TEST_F(ViewEditTest, SelectCropFlipUndoRedo)
 
     ASSERT_TRUE(view->OnCommand(ViewCmd::Crop));
     const cv::Mat cropped = original(cv::Rect(10, 20, 40, 40)).clone();
-    EXPECT_TRUE(Same(Pixels(view->image()), cropped));
+    EXPECT_TRUE(SamePixels(EditPixels(view->image()), cropped));
     EXPECT_FALSE(view->hasFlag(ViewFlag::SelectionShown));
     EXPECT_EQ(view->cropOrigin(), QPoint(10, 20));
 
     ASSERT_TRUE(view->OnCommand(ViewCmd::FlipHorizontal));
     cv::Mat flipped;
     cv::flip(cropped, flipped, 1);
-    EXPECT_TRUE(Same(Pixels(view->image()), flipped));
+    EXPECT_TRUE(SamePixels(EditPixels(view->image()), flipped));
     EXPECT_EQ(Rows(), (QStringList{"1 Open", "2 Crop", "*3 Flip Horizontal"}));
     EXPECT_TRUE(view->hasFlag(ViewFlag::ImageModified));
 
@@ -167,26 +167,26 @@ TEST_F(ViewEditTest, SelectCropFlipUndoRedo)
     pane->UpdateButtons();
     ASSERT_TRUE(pane->undoAction()->isEnabled());
     pane->undoAction()->trigger();
-    EXPECT_TRUE(Same(Pixels(view->image()), cropped));
+    EXPECT_TRUE(SamePixels(EditPixels(view->image()), cropped));
     pane->undoAction()->trigger();
-    EXPECT_TRUE(Same(Pixels(view->image()), original));
+    EXPECT_TRUE(SamePixels(EditPixels(view->image()), original));
     EXPECT_EQ(view->cropOrigin(), QPoint(0, 0));
     EXPECT_FALSE(pane->undoAction()->isEnabled());
     EXPECT_EQ(Rows(), (QStringList{"*1 Open", "2 Crop", "3 Flip Horizontal"}));
 
     // Redo through the view's command, then a double click on the last row.
     ASSERT_TRUE(view->OnCommand(ViewCmd::Redo));
-    EXPECT_TRUE(Same(Pixels(view->image()), cropped));
+    EXPECT_TRUE(SamePixels(EditPixels(view->image()), cropped));
     EXPECT_EQ(view->cropOrigin(), QPoint(10, 20));
     GoToUndoStep(view, 2);
-    EXPECT_TRUE(Same(Pixels(view->image()), flipped));
+    EXPECT_TRUE(SamePixels(EditPixels(view->image()), flipped));
 
     // An edit after undo drops the redo tail.
     UndoStepBack(view);
     ASSERT_TRUE(view->OnCommand(ViewCmd::Rotate90));
     cv::Mat turned;
     cv::rotate(cropped, turned, cv::ROTATE_90_CLOCKWISE);
-    EXPECT_TRUE(Same(Pixels(view->image()), turned));
+    EXPECT_TRUE(SamePixels(EditPixels(view->image()), turned));
     EXPECT_EQ(Rows(), (QStringList{"1 Open", "2 Crop", QString::fromUtf8("*3 Rotate: 90°")}));
 }
 
@@ -269,7 +269,7 @@ TEST_F(ViewEditTest, ShortUndoMemoryDropsOldStepsAndSaysSoOnce)
     UndoStepBack(view);
     cv::Mat inverted = cv::Scalar::all(255) - original;
     cv::flip(inverted, inverted, 0);
-    EXPECT_TRUE(Same(Pixels(view->image()), inverted));
+    EXPECT_TRUE(SamePixels(EditPixels(view->image()), inverted));
     EXPECT_FALSE(UndoStepBack(view));
 }
 
@@ -336,9 +336,9 @@ TEST_F(ViewEditTest, ExportDrawsTheOverlaysIntoA24BitCopy)
     EXPECT_EQ(opened->header.biBitCount, 24);
     cv::Mat expected = original.clone();
     expected(cv::Rect(10, 12, 5, 5)).setTo(cv::Scalar(255, 0, 0));
-    EXPECT_TRUE(Same(Pixels(opened.get()), expected));
+    EXPECT_TRUE(SamePixels(EditPixels(opened.get()), expected));
     // The view's own image is untouched.
-    EXPECT_TRUE(Same(Pixels(view->image()), original));
+    EXPECT_TRUE(SamePixels(EditPixels(view->image()), original));
 }
 
 TEST_F(ViewEditTest, ExternalProgramGetsThePathAsOneArgument)
@@ -404,10 +404,10 @@ TEST_F(ViewEditTest, UndoRowsDragOutTheirPictures)
     const cv::Mat cropped = original(cv::Rect(5, 6, 20, 10)).clone();
     const PackedDib* first = pane->StepImageForDrag(0);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(Same(Pixels(first), original));
+    EXPECT_TRUE(SamePixels(EditPixels(first), original));
     const PackedDib* second = pane->StepImageForDrag(1);
     ASSERT_TRUE(second);
-    EXPECT_TRUE(Same(Pixels(second), cropped));
+    EXPECT_TRUE(SamePixels(EditPixels(second), cropped));
     EXPECT_EQ(pane->StepImageForDrag(3), nullptr);
     EXPECT_EQ(pane->StepImageForDrag(-1), nullptr);
 }
@@ -430,7 +430,7 @@ TEST_F(ViewEditTest, MergeToImageCarriesScaleAndCapturedFlag)
     };
     ASSERT_TRUE(view->OnCommand(ViewCmd::MergeToImage));
     ASSERT_TRUE(opened);
-    EXPECT_TRUE(Same(Pixels(opened.get()), original));
+    EXPECT_TRUE(SamePixels(EditPixels(opened.get()), original));
     EXPECT_DOUBLE_EQ(scale, 2500.0);
     EXPECT_FALSE(captured); // opened from a file
 }
@@ -471,7 +471,7 @@ TEST_F(ViewEditTest, RulerUnitItemsLeaveTheFrameCommandsAlone)
     for (QAction* item : unitMenu->actions())
         if (!item->isSeparator())
             ids << item->text();
-    // Pixels and units 1 to 11: the numbers the main frame takes as unit choices.
+    // EditPixels and units 1 to 11: the numbers the main frame takes as unit choices.
     ASSERT_EQ(ids.size(), 12);
     EXPECT_EQ(ids.back(), "u11 (a11)");
 

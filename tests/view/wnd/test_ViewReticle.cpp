@@ -17,7 +17,7 @@
 
 namespace {
 
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+const auto* const kViewReticleApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 // A live view that behaves as if a camera were delivering frames (no picture is painted).
 class CameraLiveView : public CScopeView {

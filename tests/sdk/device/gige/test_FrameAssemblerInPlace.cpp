@@ -16,7 +16,7 @@ using namespace pelmora::gige;
 
 namespace {
 
-constexpr uint32_t kPayload = 8;
+constexpr uint32_t kInPlacePayload = 8;
 constexpr uint32_t kMaxnum = 32;
 
 using Datagram = std::vector<uint8_t>;
@@ -25,11 +25,11 @@ using Resend = std::tuple<uint32_t, uint32_t, uint32_t>;
 // Packet pno of frame fno: 8 payload bytes "f<fno>p<pno>" padded with '.'.
 Datagram Packet(uint32_t header, uint32_t fno, uint32_t pno, uint32_t total)
 {
-    Datagram d(header + kPayload);
+    Datagram d(header + kInPlacePayload);
     EncodeStreamHeader(d.data(), header, {fno, pno, total});
     char text[16];
     std::snprintf(text, sizeof text, "f%up%u........", fno, pno);
-    std::memcpy(d.data() + header, text, kPayload);
+    std::memcpy(d.data() + header, text, kInPlacePayload);
     return d;
 }
 
@@ -50,7 +50,7 @@ struct Outcome {
 // A sink that lends buffers from a small pool (or none), and puts delivered frames together
 // as the device does: payloads one after the other, those already in place left where they are.
 struct Lender : AssemblerSink {
-    explicit Lender(bool lend) : lend(lend), pool(6, std::vector<uint8_t>(kMaxnum * kPayload)), out(6)
+    explicit Lender(bool lend) : lend(lend), pool(6, std::vector<uint8_t>(kMaxnum * kInPlacePayload)), out(6)
     {
     }
 
@@ -153,7 +153,7 @@ Played Play(uint32_t header, bool lend, uint32_t waitPercent,
          const std::vector<std::vector<Datagram>>& batches)
 {
     Lender sink(lend);
-    auto a = FrameAssembler::Create(header, header + kPayload, kMaxnum, sink);
+    auto a = FrameAssembler::Create(header, header + kInPlacePayload, kMaxnum, sink);
     a->SetWaitPercent(waitPercent);
     for (const auto& b : batches) {
         if (lend) {
@@ -245,12 +245,12 @@ TEST(AssemblerInPlace, BatchesGiveTheFramesRequestsAndCountersOfTheSlotRoad)
 TEST(AssemblerInPlace, ALongFrameInOrderIsReceivedInPlaceButForItsFirstPacket)
 {
     Lender sink(true);
-    auto a = FrameAssembler::Create(16, 16 + kPayload, kMaxnum, sink);
+    auto a = FrameAssembler::Create(16, 16 + kInPlacePayload, kMaxnum, sink);
     std::string want;
     std::vector<Datagram> rest;
     for (uint32_t p = 0; p < kMaxnum; ++p) {
         const Datagram d = Packet(16, 7, p, kMaxnum);
-        want.append(reinterpret_cast<const char*>(d.data()) + 16, kPayload);
+        want.append(reinterpret_cast<const char*>(d.data()) + 16, kInPlacePayload);
         if (p > 0)
             rest.push_back(d);
     }
@@ -265,7 +265,7 @@ TEST(AssemblerInPlace, WithoutABufferToLendTheSlotRoadCarriesOn)
 {
     Lender sink(true);
     std::fill(sink.out.begin(), sink.out.end(), true); // every buffer is out
-    auto a = FrameAssembler::Create(16, 16 + kPayload, kMaxnum, sink);
+    auto a = FrameAssembler::Create(16, 16 + kInPlacePayload, kMaxnum, sink);
     ReadBatch(*a, {Packet(16, 1, 0, 2)});
     ReadBatch(*a, {Packet(16, 1, 1, 2)});
     EXPECT_EQ(sink.seen.contents, std::vector<std::string>{"f1p0....f1p1...."});
@@ -275,7 +275,7 @@ TEST(AssemblerInPlace, WithoutABufferToLendTheSlotRoadCarriesOn)
 TEST(AssemblerInPlace, FlushGivesTheBuffersOfFramesInAssemblyBack)
 {
     Lender sink(true);
-    auto a = FrameAssembler::Create(16, 16 + kPayload, kMaxnum, sink);
+    auto a = FrameAssembler::Create(16, 16 + kInPlacePayload, kMaxnum, sink);
     ReadBatch(*a, {Packet(16, 1, 0, 3), Packet(16, 2, 0, 3)});
     EXPECT_EQ(sink.Outstanding(), 2u);
     a->Flush();
