@@ -3,10 +3,11 @@
 option(ORB_UNITY_BUILD "Compile each folder library's files in batches (unity build)" ON)
 
 # orb_add_gtest(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>])
-# One GoogleTest program; every test case is a ctest test of its own, run in a process of its
-# own. Tests run through test-env.sh (see cmake/test-env.sh.in) with
-# their home, settings, cache and data folders inside the build tree, so no
-# test ever touches the user's own files, and GUI tests draw offscreen.
+# One GoogleTest program; every test suite of it is a ctest test of its own, run in a process of
+# its own (see OrbSuiteTests.cmake, which lists the suites when ctest starts, after each build of
+# the program). Tests run through test-env.sh (see cmake/test-env.sh.in) with their home,
+# settings, cache and data folders inside the build tree, so no test ever touches the user's own
+# files, and GUI tests draw offscreen.
 function(orb_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -19,11 +20,27 @@ function(orb_add_gtest name)
   else()
     set(timeout 120)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${timeout} ${T_PROPERTIES}
-  )
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  file(GENERATE OUTPUT ${base}_include.cmake CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  if(NOT EXISTS [==[${base}_suites.cmake]==] OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==] OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE})
+    set(ORB_TEST_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+    set(ORB_TEST_EMULATOR [==[${CMAKE_BINARY_DIR}/test-env.sh]==])
+    set(ORB_TEST_TIMEOUT ${timeout})
+    set(ORB_TEST_PROPERTIES [==[${T_PROPERTIES}]==])
+    set(ORB_TEST_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(ORB_CTEST_FILE [==[${base}_suites.cmake]==])
+    set(ORB_DISCOVERY_TIMEOUT 60)
+    include([==[${CMAKE_SOURCE_DIR}/cmake/OrbSuiteTests.cmake]==])
+  endif()
+  include([==[${base}_suites.cmake]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
 endfunction()
 
 # orb_test_units(<out-var> PREFIX <prefix> FILES <test files...> LIBS <targets...>

@@ -309,7 +309,11 @@ TEST_F(MainFrameTest, ActiveTabAndSidePanes)
     EXPECT_TRUE(bar->isVisible());
 }
 
-TEST_F(MainFrameTest, TabColoursFollowTheTheme)
+// The theme switch sets the style of the whole process, which later tests of a suite would
+// inherit: a suite of its own runs it in a process of its own.
+class MainFrameThemeTest : public MainFrameTest {};
+
+TEST_F(MainFrameThemeTest, TabColoursFollowTheTheme)
 {
     struct Case {
         const char* what;
