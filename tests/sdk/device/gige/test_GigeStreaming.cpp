@@ -42,6 +42,17 @@ struct Streaming : ::testing::Test {
         device.reset();
         rig.reset();
     }
+    // Streams under the fault plan until count frames arrived, then stops. Frames come in strict
+    // order, each waiting for its resends (as in trigger mode): in video mode a newer complete
+    // frame may overtake one still being repaired.
+    void StreamInOrder(const emu::GigeFaultPlan& plan, size_t count, std::chrono::seconds timeout)
+    {
+        rig->Server().SetFaults(0, plan);
+        ASSERT_EQ(device->StartCamera(0), HrOk);
+        rig->Find(0)->Put(gige::kParamWaitPercent, 100);
+        ASSERT_TRUE(sink->WaitFrames(count, timeout));
+        device->StopCamera();
+    }
     // Frames in order, each equal to the scene's drawing of its frame number.
     void CheckFrames(const std::vector<ReceivedFrame>& frames)
     {
@@ -66,13 +77,7 @@ TEST_F(Streaming, ThousandFramesWithOnePercentLossArrivePixelExact)
     Open();
     emu::GigeFaultPlan plan;
     plan.dropEvery = 100;
-    rig->Server().SetFaults(0, plan);
-    ASSERT_EQ(device->StartCamera(0), HrOk);
-    // Frames in strict order, each waiting for its resends (as in trigger mode):
-    // in video mode a newer complete frame may overtake one still being repaired.
-    rig->Find(0)->Put(gige::kParamWaitPercent, 100);
-    ASSERT_TRUE(sink->WaitFrames(1000, 60s));
-    device->StopCamera();
+    ASSERT_NO_FATAL_FAILURE(StreamInOrder(plan, 1000, 60s));
     const auto frames = sink->TakeFrames();
     EXPECT_EQ(sink->Failed(), 0u);
     ASSERT_GE(frames.size(), 1000u);
@@ -91,11 +96,7 @@ TEST_F(Streaming, ACameraObjectThatTakesNoBuffersBackGetsFramesCopiedFromSlots)
     Open(1500, SmallCamera(), false);
     emu::GigeFaultPlan plan;
     plan.dropEvery = 50;
-    rig->Server().SetFaults(0, plan);
-    ASSERT_EQ(device->StartCamera(0), HrOk);
-    rig->Find(0)->Put(gige::kParamWaitPercent, 100);
-    ASSERT_TRUE(sink->WaitFrames(100, 30s));
-    device->StopCamera();
+    ASSERT_NO_FATAL_FAILURE(StreamInOrder(plan, 100, 30s));
     EXPECT_EQ(sink->Failed(), 0u);
     EXPECT_EQ(sink->GivenBack(), 0u);
     const auto frames = sink->TakeFrames();
@@ -113,11 +114,7 @@ TEST_F(Streaming, DuplicatesReorderingAndStaleFrameNumbersAreRepaired)
         plan.faults.push_back({f + 1, 1, emu::GigePacketFaultKind::StaleFrame});
         plan.faults.push_back({f + 1, 3, emu::GigePacketFaultKind::Drop});
     }
-    rig->Server().SetFaults(0, plan);
-    ASSERT_EQ(device->StartCamera(0), HrOk);
-    rig->Find(0)->Put(gige::kParamWaitPercent, 100);
-    ASSERT_TRUE(sink->WaitFrames(50, 20s));
-    device->StopCamera();
+    ASSERT_NO_FATAL_FAILURE(StreamInOrder(plan, 50, 20s));
     EXPECT_EQ(sink->Outstanding(), 0u) << "a front buffer was kept";
     const auto frames = sink->TakeFrames();
     CheckFrames(frames);
