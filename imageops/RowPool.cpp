@@ -1,11 +1,19 @@
 // RowPool: worker threads started on first use, sized to the machine, joined at exit.
+//
+// A row pass often follows another within microseconds (a filter's passes, a frame's stages, a
+// user dragging a slider), and waking a sleeping thread costs tens of microseconds, more on a
+// virtual machine: as much as a whole pass over a small image. So a worker that runs out of
+// parts keeps looking for the next call for a short while before it sleeps, and a caller that
+// has done its own parts looks for the others to finish before it blocks.
 #include "imageops/RowPool.h"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -14,23 +22,64 @@
 
 namespace {
 
+// How long a worker or a caller keeps looking before it sleeps.
+constexpr auto kSpin = std::chrono::microseconds(100);
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Polls done() until it holds or kSpin has passed; true when it held.
+template <class Done>
+bool SpinUntil(const Done& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int k = 0; k < 64; ++k) {
+            if (done())
+                return true;
+            CpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+    }
+}
+
 struct Job {
     const std::function<void(int)>* part = nullptr;
     int parts = 0;
     std::atomic<int> next{0};
-    int finished = 0; // guarded by mutex
+    std::atomic<int> finished{0};
     std::mutex mutex;
     std::condition_variable allDone;
 
-    // Claims and runs parts until none is left; true when it ran the last one to finish.
+    bool Done() const { return finished.load(std::memory_order_acquire) == parts; }
+
+    // Claims and runs parts until none is left.
     void Work()
     {
         for (int i = next.fetch_add(1); i < parts; i = next.fetch_add(1)) {
             (*part)(i);
-            std::lock_guard lock(mutex);
-            if (++finished == parts)
+            if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
+                // Under the lock, so a caller that found the job unfinished is already
+                // waiting when the notice comes.
+                std::lock_guard lock(mutex);
                 allDone.notify_all();
+            }
         }
+    }
+
+    void Wait()
+    {
+        if (SpinUntil([this] { return Done(); }))
+            return;
+        std::unique_lock lock(mutex);
+        allDone.wait(lock, [this] { return Done(); });
     }
 };
 
@@ -58,6 +107,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
+            posted_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
         for (std::thread& t : threads_)
@@ -73,30 +123,45 @@ public:
         auto job = std::make_shared<Job>();
         job->part = &part;
         job->parts = parts;
+        bool sleepers = false;
         {
             std::lock_guard lock(mutex_);
             jobs_.push_back(job);
+            posted_.fetch_add(1, std::memory_order_release);
+            sleepers = sleeping_ > 0;
         }
-        wake_.notify_all();
+        if (sleepers)
+            wake_.notify_all();
         job->Work();
         {
             std::lock_guard lock(mutex_);
             jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
         }
-        std::unique_lock lock(job->mutex);
-        job->allDone.wait(lock, [&] { return job->finished == job->parts; });
+        job->Wait();
     }
 
 private:
     void Loop()
     {
         for (;;) {
+            // Read before looking, so a call posted after the look shows as a new count.
+            const uint64_t seen = posted_.load(std::memory_order_acquire);
             std::shared_ptr<Job> job;
             {
+                std::lock_guard lock(mutex_);
+                if (stop_)
+                    return;
+                job = Pending();
+            }
+            if (!job) {
+                if (SpinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; }))
+                    continue;
                 std::unique_lock lock(mutex_);
-                // The job is taken from the same look that woke us: parts are claimed without
-                // this lock, so a second look may find none left.
+                // The job is taken from the same look that lets us go on: parts are claimed
+                // without this lock, so a second look may find none left.
+                ++sleeping_;
                 wake_.wait(lock, [&] { return stop_ || (job = Pending()) != nullptr; });
+                --sleeping_;
                 if (stop_)
                     return;
             }
@@ -117,6 +182,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Job>> jobs_;
+    std::atomic<uint64_t> posted_{0}; // calls posted so far, for spinning workers to watch
+    int sleeping_ = 0;                // workers blocked on wake_; guarded by mutex_
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };

@@ -1,11 +1,19 @@
 // BandPool: worker threads sized to the machine, running while a pipeline holds a lease.
+//
+// A frame's stages call the pool one after another within microseconds, and waking a sleeping
+// thread costs tens of microseconds, more on a virtual machine: as much as a stage of a small
+// frame. So a worker that runs out of bands keeps looking for the next call for a short while
+// before it sleeps, and a caller that has done its own bands looks for the others to finish
+// before it blocks.
 #include "sdk/pipeline/BandPool.h"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -16,24 +24,66 @@
 namespace pel {
 namespace {
 
+// How long a worker or a caller keeps looking before it sleeps.
+constexpr auto kSpin = std::chrono::microseconds(100);
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Polls done() until it holds or kSpin has passed; true when it held.
+template <class Done> bool SpinUntil(const Done& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int k = 0; k < 64; ++k) {
+            if (done()) {
+                return true;
+            }
+            CpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done();
+        }
+    }
+}
+
 struct Job {
     const std::function<void(int)>* band = nullptr;
     int bands = 0;
     std::atomic<int> next{0};
-    int finished = 0; // guarded by mutex
+    std::atomic<int> finished{0};
     std::mutex mutex;
     std::condition_variable allDone;
+
+    bool Done() const { return finished.load(std::memory_order_acquire) == bands; }
 
     // Claims and runs bands until none is left.
     void Work()
     {
         for (int i = next.fetch_add(1); i < bands; i = next.fetch_add(1)) {
             (*band)(i);
-            std::lock_guard<std::mutex> lock(mutex);
-            if (++finished == bands) {
+            if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) {
+                // Under the lock, so a caller that found the job unfinished is already
+                // waiting when the notice comes.
+                std::lock_guard<std::mutex> lock(mutex);
                 allDone.notify_all();
             }
         }
+    }
+
+    void Wait()
+    {
+        if (SpinUntil([this] { return Done(); })) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        allDone.wait(lock, [this] { return Done(); });
     }
 };
 
@@ -92,30 +142,48 @@ public:
         auto job = std::make_shared<Job>();
         job->band = &band;
         job->bands = bands;
+        bool sleepers = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             jobs_.push_back(job);
+            posted_.fetch_add(1, std::memory_order_release);
+            sleepers = sleeping_ > 0;
         }
-        wake_.notify_all();
+        if (sleepers) {
+            wake_.notify_all();
+        }
         job->Work();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
         }
-        std::unique_lock<std::mutex> lock(job->mutex);
-        job->allDone.wait(lock, [&] { return job->finished == job->bands; });
+        job->Wait();
     }
 
 private:
     void Loop()
     {
         for (;;) {
+            // Read before looking, so a call posted after the look shows as a new count.
+            const uint64_t seen = posted_.load(std::memory_order_acquire);
             std::shared_ptr<Job> job;
             {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stop_) {
+                    return;
+                }
+                job = Pending();
+            }
+            if (!job) {
+                if (SpinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; })) {
+                    continue;
+                }
                 std::unique_lock<std::mutex> lock(mutex_);
-                // The job is taken from the same look that woke us: bands are claimed
+                // The job is taken from the same look that lets us go on: bands are claimed
                 // without this lock, so a second look may find none left.
+                ++sleeping_;
                 wake_.wait(lock, [&] { return stop_ || (job = Pending()) != nullptr; });
+                --sleeping_;
                 if (stop_) {
                     return;
                 }
@@ -142,6 +210,7 @@ private:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
+            posted_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
         for (std::thread& t : threads_) {
@@ -158,6 +227,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Job>> jobs_;
+    std::atomic<uint64_t> posted_{0}; // calls posted so far, for spinning workers to watch
+    int sleeping_ = 0;                // workers blocked on wake_; guarded by mutex_
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };

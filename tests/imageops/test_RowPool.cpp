@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -56,4 +58,23 @@ TEST(RowPool, ConcurrentAndNestedCallsFinish)
     for (std::thread& t : callers)
         t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Workers that find no call for a while go to sleep, and a caller whose parts outlast its own
+// look for them blocks: calls after idle gaps, with parts slower than both, still finish with
+// every part run once.
+TEST(RowPool, CallsAfterIdleGapsAndSlowPartsFinish)
+{
+    const int parts = std::max(2, 2 * RowPoolThreads());
+    for (int round = 0; round < 20; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::vector<std::atomic<int>> hits(static_cast<size_t>(parts));
+        RunRowParts(parts, [&](int i) {
+            if (i % 2 == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++hits[static_cast<size_t>(i)];
+        });
+        for (int i = 0; i < parts; ++i)
+            ASSERT_EQ(hits[static_cast<size_t>(i)].load(), 1) << "round " << round << ", part " << i;
+    }
 }

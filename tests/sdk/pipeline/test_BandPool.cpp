@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,29 @@ TEST(BandPool, EveryBandRunsOnce)
         RunOnBandPool(bands, [&](int i) { ++hits[static_cast<std::size_t>(i)]; });
         for (int i = 0; i < bands; ++i) {
             ASSERT_EQ(hits[static_cast<std::size_t>(i)].load(), 1) << bands << " bands, band " << i;
+        }
+    }
+}
+
+// Workers that find no call for a while go to sleep, and a caller whose bands outlast its own
+// look for them blocks: calls after idle gaps, with bands slower than both, still finish with
+// every band run once.
+TEST(BandPool, CallsAfterIdleGapsAndSlowBandsFinish)
+{
+    const BandPoolLease lease;
+    const int bands = std::max(2, 2 * BandPoolThreads());
+    for (int round = 0; round < 20; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::vector<std::atomic<int>> hits(static_cast<std::size_t>(bands));
+        RunOnBandPool(bands, [&](int i) {
+            if (i % 2 == 1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ++hits[static_cast<std::size_t>(i)];
+        });
+        for (int i = 0; i < bands; ++i) {
+            ASSERT_EQ(hits[static_cast<std::size_t>(i)].load(), 1)
+                << "round " << round << ", band " << i;
         }
     }
 }
