@@ -138,18 +138,32 @@ template <typename S> void MirrorRows(S* image, int32_t width, int32_t height, i
     }
 }
 
-// Rows exchange through a temporary row of one stride.
+// Exchanges two rows of `bytes` bytes through registers: each byte is read and written once,
+// where a temporary row would move it three times.
+PEL_VECTOR_CLONES void ExchangeRows(unsigned char* __restrict a, unsigned char* __restrict b,
+                                    std::size_t bytes)
+{
+    typedef uint8_t V __attribute__((vector_size(32)));
+    std::size_t i = 0;
+    for (; i + sizeof(V) <= bytes; i += sizeof(V)) {
+        V va, vb;
+        std::memcpy(&va, a + i, sizeof va);
+        std::memcpy(&vb, b + i, sizeof vb);
+        std::memcpy(a + i, &vb, sizeof vb);
+        std::memcpy(b + i, &va, sizeof va);
+    }
+    for (; i < bytes; ++i) {
+        std::swap(a[i], b[i]);
+    }
+}
+
 template <typename S> void SwapRowsT(int32_t width, int32_t height, S* image, int n)
 {
     const std::size_t strideBytes = StrideBytes<S>(width, n);
-    const std::size_t stride = strideBytes / sizeof(S);
-    std::vector<unsigned char> temp(strideBytes);
+    auto* bytes = reinterpret_cast<unsigned char*>(image);
     for (int32_t i = 0; i < height / 2; ++i) {
-        S* top = image + i * stride;
-        S* bottom = image + (height - 1 - i) * stride;
-        std::memcpy(temp.data(), top, strideBytes);
-        std::memcpy(top, bottom, strideBytes);
-        std::memcpy(bottom, temp.data(), strideBytes);
+        ExchangeRows(bytes + static_cast<std::size_t>(i) * strideBytes,
+                     bytes + static_cast<std::size_t>(height - 1 - i) * strideBytes, strideBytes);
     }
 }
 
