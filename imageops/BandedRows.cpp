@@ -44,7 +44,9 @@ bool BandedRows::Prepare(uint8_t* base, int64_t stride, int64_t rowBytes, int64_
         b.hasLower_ = i > 0 && below > 0;
         b.hasUpper_ = i + 1 < count && above > 0;
         const int64_t edgeRows = (b.hasLower_ ? below : 0) + (b.hasUpper_ ? above : 0);
-        if (!b.saved_.Allocate(stride, below) || !b.edges_.Allocate(edgeRows * rowBytes))
+        // One row more than the pass reads below: a pass that saves the row it writes before
+        // reading it keeps that row beside the ones under it.
+        if (!b.saved_.Allocate(stride, below + 1) || !b.edges_.Allocate(edgeRows * rowBytes))
             return false;
         if (!b.hasLower_)
             b.below_ = 0;
@@ -55,6 +57,7 @@ bool BandedRows::Prepare(uint8_t* base, int64_t stride, int64_t rowBytes, int64_
 void BandedRows::Run(const std::function<void(RowBand&)>& pass)
 {
     for (RowBand& b : bands_) {
+        b.kept_ = b.begin_ - 1; // a new pass has saved nothing yet
         if (b.hasLower_) {
             for (int64_t k = 0; k < b.below_; ++k)
                 std::memcpy(b.edges_.Data() + k * b.rowBytes_,

@@ -14,8 +14,8 @@
 
 class RowBand {
 public:
-    // The row the pass reads as row q while it writes row r, both inside [0, height).
-    const uint8_t* Row(int64_t q, int64_t r) const
+    // The original of row q, inside [0, height): from the copies once the pass has saved it.
+    const uint8_t* Row(int64_t q) const
     {
         if (q < begin_)
             return hasLower_ ? edges_.Data() + (q - (begin_ - below_)) * rowBytes_
@@ -23,12 +23,18 @@ public:
         if (q >= end_)
             return hasUpper_ ? edges_.Data() + (below_ + q - end_) * rowBytes_
                              : base_ + q * stride_;
-        return q < r ? saved_.Get(q) : base_ + q * stride_;
+        return q <= kept_ ? saved_.Get(q) : base_ + q * stride_;
     }
     // Row r of the image, which the pass overwrites after Save(r).
     uint8_t* Target(int64_t r) { return base_ + r * stride_; }
-    // Keeps row r's original before the pass overwrites it.
-    void Save(int64_t r) { saved_.Save(r, base_ + r * stride_); }
+    // Keeps row r's original before the pass overwrites it: after all its reads of row r, or
+    // before them, when the pass writes its results straight into the row (it then reads row
+    // r from the copy).
+    void Save(int64_t r)
+    {
+        saved_.Save(r, base_ + r * stride_);
+        kept_ = r;
+    }
     int64_t Begin() const { return begin_; }
     int64_t End() const { return end_; }
     int Index() const { return index_; }
@@ -38,6 +44,7 @@ private:
     uint8_t* base_ = nullptr;
     int64_t stride_ = 0, rowBytes_ = 0;
     int64_t begin_ = 0, end_ = 0;
+    int64_t kept_ = -1; // the last row saved; rows are saved in order from begin_
     int64_t below_ = 0, above_ = 0;
     bool hasLower_ = false, hasUpper_ = false;
     int index_ = 0;

@@ -60,7 +60,6 @@ struct SeparableKernel;
 struct PassBuffers {
     std::vector<int32_t> acc;
     std::vector<int16_t> acc16;
-    std::vector<uint8_t> line;
     // The separable road: the kernel's factors, its rows and the column sums of a row.
     const SeparableKernel* separable = nullptr;
     std::vector<const uint8_t*> rows;
@@ -222,25 +221,28 @@ void ConvolveBand(RowBand& band, int64_t width, int channels, const KERNAL& k, i
     sources.reserve(size_t(k.pointCount));
     weights.reserve(size_t(k.pointCount));
     for (int64_t r = band.Begin(); r < band.End(); ++r) {
+        // Saved first, so every read of the row comes from its copy and the results go straight
+        // into it.
+        band.Save(r);
         sources.clear();
         weights.clear();
         for (int32_t p = 0; p < k.pointCount; ++p) {
             if (k.weights[p] == 0)
                 continue;
             const int64_t q = r + k.points[p].dy;
-            const uint8_t* row = band.Row(q, r);
+            const uint8_t* row = band.Row(q);
             sources.push_back(row + (firstCol + k.points[p].dx) * channels);
             weights.push_back(k.weights[p]);
         }
-        uint8_t* target = band.Target(r);
-        const uint8_t* in = target + firstCol * channels;
+        uint8_t* out = band.Target(r) + firstCol * channels;
+        const uint8_t* in = band.Row(r) + firstCol * channels;
         if (buf.separable) {
             // Rows of the kernel from the top; columns from the first one the row reads.
             const SeparableKernel& sk = *buf.separable;
             const int64_t wide = n + int64_t(k.width - 1) * channels;
             for (int32_t y = 0; y < k.height; ++y) {
                 const int64_t q = r + k.anchorY - y;
-                const uint8_t* row = band.Row(q, r);
+                const uint8_t* row = band.Row(q);
                 buf.rows[size_t(y)] = row + (firstCol - k.anchorX) * channels;
             }
             if (narrow) {
@@ -248,24 +250,22 @@ void ConvolveBand(RowBand& band, int64_t width, int channels, const KERNAL& k, i
                            wide);
                 RowSums(buf.column16.data(), sk.colWeight.data(), k.width, channels,
                         buf.acc16.data(), n);
-                Finish(buf.acc16.data(), in, buf.line.data(), n, weightSum, useFloat, strength,
+                Finish(buf.acc16.data(), in, out, n, weightSum, useFloat, strength,
                        k.bias);
             } else {
                 ColumnSums(buf.rows.data(), sk.rowWeight.data(), k.height, buf.column.data(), wide);
                 RowSums(buf.column.data(), sk.colWeight.data(), k.width, channels, buf.acc.data(),
                         n);
-                Finish(buf.acc.data(), in, buf.line.data(), n, weightSum, useFloat, strength,
+                Finish(buf.acc.data(), in, out, n, weightSum, useFloat, strength,
                        k.bias);
             }
         } else if (narrow) {
             AccumulateRow(sources.data(), weights.data(), int(sources.size()), buf.acc16.data(), n);
-            Finish(buf.acc16.data(), in, buf.line.data(), n, weightSum, useFloat, strength, k.bias);
+            Finish(buf.acc16.data(), in, out, n, weightSum, useFloat, strength, k.bias);
         } else {
             AccumulateRow(sources.data(), weights.data(), int(sources.size()), buf.acc.data(), n);
-            Finish(buf.acc.data(), in, buf.line.data(), n, weightSum, useFloat, strength, k.bias);
+            Finish(buf.acc.data(), in, out, n, weightSum, useFloat, strength, k.bias);
         }
-        band.Save(r);
-        std::memcpy(target + firstCol * channels, buf.line.data(), size_t(n));
     }
 }
 
@@ -324,11 +324,12 @@ void ShiftBand(RowBand& band, int64_t width, int channels, const KERNAL& k, cons
     const int64_t firstCol = k.anchorX, lastCol = width - k.width + k.anchorX;
     const int64_t n = (lastCol - firstCol + 1) * channels;
     for (int64_t r = band.Begin(); r < band.End(); ++r) {
-        for (int32_t y = 0; y < k.height; ++y)
-            buf.rows[size_t(y)] = band.Row(r + k.anchorY - y, r); // the kernel's rows from the top
-        ShiftKernelRow(form, buf.rows.data(), sk, channels, buf.line.data(), n);
+        // Saved first, so the row is read from its copy and the sums go straight into it.
         band.Save(r);
-        std::memcpy(band.Target(r) + firstCol * channels, buf.line.data(), size_t(n));
+        for (int32_t y = 0; y < k.height; ++y)
+            buf.rows[size_t(y)] = band.Row(r + k.anchorY - y); // the kernel's rows from the top
+        ShiftKernelRow(form, buf.rows.data(), sk, channels, band.Target(r) + firstCol * channels,
+                       n);
     }
 }
 
@@ -348,13 +349,14 @@ void BoxBand(RowBand& band, int64_t width, int channels, const KERNAL& k, WordDi
     const int64_t begin = band.Begin();
     std::fill(sums, sums + wide, uint16_t(0));
     for (int64_t q = begin - below; q <= begin + above; ++q)
-        AddBoxRow(form, sums, band.Row(q, begin), wide);
+        AddBoxRow(form, sums, band.Row(q), wide);
     for (int64_t r = begin; r < band.End(); ++r) {
-        BoxRow(form, sums, k.width, channels, divide, bias, buf.line.data(), n);
-        if (r + 1 < band.End())
-            SlideBoxRows(form, sums, band.Row(r + 1 + above, r), band.Row(r - below, r), wide);
+        // Saved first: the sums go straight into the row, and the slide reads its copy.
         band.Save(r);
-        std::memcpy(band.Target(r) + firstCol * channels, buf.line.data(), size_t(n));
+        BoxRow(form, sums, k.width, channels, divide, bias, band.Target(r) + firstCol * channels,
+               n);
+        if (r + 1 < band.End())
+            SlideBoxRows(form, sums, band.Row(r + 1 + above), band.Row(r - below), wide);
     }
 }
 
@@ -405,7 +407,6 @@ int ConvolveDib(PackedDib* dib, const KERNAL& kernel, int passes, int strength)
         const bool ownRoad = boxRoad || shiftRoad;
         buffers.resize(size_t(bands.Count()));
         for (PassBuffers& buf : buffers) {
-            buf.line.resize(size_t(width * channels));
             if (boxRoad)
                 buf.boxSums.resize(size_t(width * channels));
             if (separable)

@@ -403,7 +403,7 @@ void RankBand(RowBand& band, int64_t width, int ch, int side, int k, RankScratch
     for (int64_t r = band.Begin(); r < band.End(); ++r) {
         for (int m = 0; m < side; ++m) {
             const int64_t q = r - o + m;
-            rows[size_t(m)] = q < band.Begin() || q >= band.End() ? band.Row(q, r) : band.Target(q);
+            rows[size_t(m)] = q < band.Begin() || q >= band.End() ? band.Row(q) : band.Target(q);
         }
         uint8_t* out = line(r);
         if (side == 3)

@@ -345,7 +345,7 @@ int FlatMorph(PackedDib* dib, int bits, const KernelPoint* points, int count, in
                 for (int dy : run.dys) {
                     const int64_t q = r + dy;
                     if (q >= 0 && q < height)
-                        s.rows[size_t(k++)] = b.Row(q, r);
+                        s.rows[size_t(k++)] = b.Row(q);
                 }
                 if (k == 0)
                     continue;
