@@ -250,14 +250,12 @@ void ConvolveBand(RowBand& band, int64_t width, int channels, const KERNAL& k, i
                            wide);
                 RowSums(buf.column16.data(), sk.colWeight.data(), k.width, channels,
                         buf.acc16.data(), n);
-                Finish(buf.acc16.data(), in, out, n, weightSum, useFloat, strength,
-                       k.bias);
+                Finish(buf.acc16.data(), in, out, n, weightSum, useFloat, strength, k.bias);
             } else {
                 ColumnSums(buf.rows.data(), sk.rowWeight.data(), k.height, buf.column.data(), wide);
                 RowSums(buf.column.data(), sk.colWeight.data(), k.width, channels, buf.acc.data(),
                         n);
-                Finish(buf.acc.data(), in, out, n, weightSum, useFloat, strength,
-                       k.bias);
+                Finish(buf.acc.data(), in, out, n, weightSum, useFloat, strength, k.bias);
             }
         } else if (narrow) {
             AccumulateRow(sources.data(), weights.data(), int(sources.size()), buf.acc16.data(), n);

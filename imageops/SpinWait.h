@@ -1,0 +1,33 @@
+// SpinWait: looking for a condition a short while before blocking on it.
+//
+// Waking a sleeping thread costs tens of microseconds, more on a virtual machine. Where the
+// awaited thing usually comes sooner (the next call of a pipeline, the last band of a pass), a
+// thread looks for it that long first and sleeps only when it did not come.
+#pragma once
+
+#include <chrono>
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Polls done() until it holds or `limit` has passed; true when it held.
+template <class Done> bool SpinUntil(std::chrono::microseconds limit, const Done& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        // The clock is read once per batch of looks: it costs more than a look.
+        for (int k = 0; k < 64; ++k) {
+            if (done())
+                return true;
+            CpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+    }
+}
