@@ -45,6 +45,15 @@ void RowsSplit(const DirectionalKernels<T>& wideKernels, const DirectionalKernel
             P* even = rawSplit.data() + (lastSplit & 7) * plane;
             rawBits[lastSplit & 7] = kernels.planes.split(
                 raw + static_cast<std::size_t>(lastSplit) * w, w, even, even + half);
+            // The next raw row is asked for one row of work later; its lines are fetched
+            // meanwhile instead of stalling the split then.
+            if (lastSplit + 1 < h) {
+                const char* next = reinterpret_cast<const char*>(
+                    raw + static_cast<std::size_t>(lastSplit + 1) * w);
+                for (std::size_t b = 0; b < w * sizeof(T); b += 64) {
+                    _mm_prefetch(next + b, _MM_HINT_T0);
+                }
+            }
         }
         return static_cast<const P*>(rawSplit.data() + (y & 7) * plane);
     };
