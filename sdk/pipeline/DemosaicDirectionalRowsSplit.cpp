@@ -12,7 +12,7 @@ namespace pel {
 namespace {
 
 // Output frames above this many bytes are streamed.
-constexpr std::size_t kStreamBytes = std::size_t{32} << 20;
+constexpr std::size_t kStreamBytes = std::size_t{16} << 20;
 
 // Passes 2 and 3 read only raw samples and greens, so a rolling window of three green rows
 // (the ring's greens from the border fill, pass 1 inside) feeds the kernels one row at a time.
