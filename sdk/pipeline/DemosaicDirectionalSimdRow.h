@@ -119,11 +119,9 @@ template <typename Ops> struct DirectionalBody {
     using T = uint16_t;
     static constexpr int kLanes = Ops::kLanes;
 
-    // C++ division by 4 truncates toward zero: add 3 to negative values before the shift.
-    static V Quarter(V x)
-    {
-        return Ops::Srai(Ops::Add(x, Ops::And(Ops::Srai(x, Ops::kLaneBits - 1), Ops::Set(3))), 2);
-    }
+    // C++ division by 4 truncates toward zero: the magnitude's quarter, signed back. The
+    // magnitudes stay far below the lanes' top, so an arithmetic shift of one is a logical one.
+    static V Quarter(V x) { return Ops::Sign(Ops::Srai(Ops::Abs(x), 2), x); }
 
     static V Clamp(V v, V m) { return Ops::Min(Ops::Max(v, Ops::Zero()), m); }
 
@@ -142,10 +140,11 @@ template <typename Ops> struct DirectionalBody {
 
     static V AbsDiff(V a, V b) { return Ops::Abs(Ops::Sub(a, b)); }
 
-    // Green along one direction: three times the near green, the far green, less the colour.
-    static V Estimate(V near, V far, V c)
+    // Green along one direction: three times the near green, the far green, less the colour;
+    // sum is near + far, shared by the two directions of an axis.
+    static V Estimate(V near, V sum, V c)
     {
-        return Ops::Sub(Ops::Add(Ops::Add(Ops::Add(near, near), near), far), c);
+        return Ops::Sub(Ops::Add(Ops::Add(near, near), sum), c);
     }
 
     static void Greens(const T* const raw[5], std::ptrdiff_t other, int32_t count, int32_t maxValue,
@@ -165,16 +164,17 @@ template <typename Ops> struct DirectionalBody {
                 const V d = AbsDiff(c, C);
                 return Ops::Add(flat, Ops::Add(d, d));
             };
+            const V sumV = Ops::Add(gn, gs), sumH = Ops::Add(gw, ge);
             // Ties keep the earlier direction: north, east, west, south.
             V best = grad(vertical, cn);
-            V est = Estimate(gn, gs, cn);
+            V est = Estimate(gn, sumV, cn);
             const V gradE = grad(horizontal, ce);
-            est = Ops::Blend(est, Estimate(ge, gw, ce), Ops::Gt(best, gradE));
+            est = Ops::Blend(est, Estimate(ge, sumH, ce), Ops::Gt(best, gradE));
             best = Ops::Min(best, gradE);
             const V gradW = grad(horizontal, cw);
-            est = Ops::Blend(est, Estimate(gw, ge, cw), Ops::Gt(best, gradW));
+            est = Ops::Blend(est, Estimate(gw, sumH, cw), Ops::Gt(best, gradW));
             best = Ops::Min(best, gradW);
-            est = Ops::Blend(est, Estimate(gs, gn, cs), Ops::Gt(best, grad(vertical, cs)));
+            est = Ops::Blend(est, Estimate(gs, sumV, cs), Ops::Gt(best, grad(vertical, cs)));
             // An arithmetic shift floors where the division truncates; the two differ only
             // below zero, where the clamp makes both 0.
             Ops::Store(green + j, Clamp(Ops::Srai(Ops::Add(C, est), 2), m));
