@@ -98,7 +98,9 @@ struct Ops256 : Lanes16Avx2 {
         }
     };
     // 32 three-byte pixels from three planes of 32 samples each: each half of a vector makes
-    // 48 bytes, and the halves' blocks are put back in order as they are stored.
+    // 48 bytes, and the halves' blocks are put back in order as they are stored. Streamed,
+    // dst must be 32-byte aligned; the stores then bypass the caches.
+    template <bool Stream = false>
     static void PixelsZipped(const Masks& k, __m256i p0, __m256i p1, __m256i p2, uint8_t* dst)
     {
         // Written out block by block: a loop here left the blocks on the stack.
@@ -110,9 +112,16 @@ struct Ops256 : Lanes16Avx2 {
         };
         const __m256i q0 = block(0), q1 = block(1), q2 = block(2);
         __m256i* o = reinterpret_cast<__m256i*>(dst);
-        _mm256_storeu_si256(o, _mm256_permute2x128_si256(q0, q1, 0x20));
-        _mm256_storeu_si256(o + 1, _mm256_blend_epi32(q2, q0, 0xF0));
-        _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(q1, q2, 0x31));
+        const auto store = [](__m256i* at, __m256i v) {
+            if constexpr (Stream) {
+                _mm256_stream_si256(at, v);
+            } else {
+                _mm256_storeu_si256(at, v);
+            }
+        };
+        store(o, _mm256_permute2x128_si256(q0, q1, 0x20));
+        store(o + 1, _mm256_blend_epi32(q2, q0, 0xF0));
+        store(o + 2, _mm256_permute2x128_si256(q1, q2, 0x31));
     }
     // The same from planes of 16 + 16 samples.
     static void Pixels32(const Masks& k, __m128i lo0, __m128i hi0, __m128i lo1, __m128i hi1,
@@ -121,19 +130,23 @@ struct Ops256 : Lanes16Avx2 {
         PixelsZipped(k, _mm256_set_m128i(hi0, lo0), _mm256_set_m128i(hi1, lo1),
                      _mm256_set_m128i(hi2, lo2), dst);
     }
+    // Output blocks here may be streamed past the caches.
+    static constexpr bool kStreams = true;
     // The same from 16-bit planes of bytes, 16 pairs from pair j on: the even word with the
     // odd one shifted into its high byte.
+    template <bool Stream = false>
     static void PixelsFromWords(const Masks& k, const uint16_t* const even[3],
                                 const uint16_t* const odd[3], int32_t j, uint8_t* dst)
     {
         const auto zip = [&](int c) {
             return _mm256_or_si256(Load(even[c] + j), _mm256_slli_epi16(Load(odd[c] + j), 8));
         };
-        PixelsZipped(k, zip(0), zip(1), zip(2), dst);
+        PixelsZipped<Stream>(k, zip(0), zip(1), zip(2), dst);
     }
     // 32 pixels of three 16-bit samples from 16-bit planes, 16 pairs from pair j on (masks of
     // kMasks16): each plane's halves zipped within the 128-bit halves, whose quarters the
     // permutes put in pixel order, 8 pixels a half.
+    template <bool Stream = false>
     static void PixelsFromWords16(const Masks& k, const uint16_t* const even[3],
                                   const uint16_t* const odd[3], int32_t j, uint16_t* dst)
     {
@@ -145,8 +158,8 @@ struct Ops256 : Lanes16Avx2 {
             second[c] = _mm256_permute2x128_si256(lo, hi, 0x31);
         }
         auto* out = reinterpret_cast<uint8_t*>(dst);
-        PixelsZipped(k, first[0], first[1], first[2], out);
-        PixelsZipped(k, second[0], second[1], second[2], out + 96);
+        PixelsZipped<Stream>(k, first[0], first[1], first[2], out);
+        PixelsZipped<Stream>(k, second[0], second[1], second[2], out + 96);
     }
 };
 

@@ -1,6 +1,8 @@
 // Row loop of demosaic method 2 on the hand-vectorised kernels, 8- and 16-bit samples.
 #include "sdk/pipeline/DemosaicDirectionalSimd.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
@@ -8,6 +10,9 @@
 namespace pel {
 
 namespace {
+
+// Output frames above this many bytes are streamed.
+constexpr std::size_t kStreamBytes = std::size_t{16} << 20;
 
 // Passes 2 and 3 read only raw samples and greens, so a rolling window of three green rows
 // (the ring's greens from the border fill, pass 1 inside) feeds the kernels one row at a time.
@@ -40,6 +45,15 @@ void RowsSplit(const DirectionalKernels<T>& wideKernels, const DirectionalKernel
             P* even = rawSplit.data() + (lastSplit & 7) * plane;
             rawBits[lastSplit & 7] = kernels.planes.split(
                 raw + static_cast<std::size_t>(lastSplit) * w, w, even, even + half);
+            // The next raw row is asked for one row of work later; its lines are fetched
+            // meanwhile instead of stalling the split then.
+            if (lastSplit + 1 < h) {
+                const char* next = reinterpret_cast<const char*>(
+                    raw + static_cast<std::size_t>(lastSplit + 1) * w);
+                for (std::size_t b = 0; b < w * sizeof(T); b += 64) {
+                    _mm_prefetch(next + b, _MM_HINT_T0);
+                }
+            }
         }
         return static_cast<const P*>(rawSplit.data() + (y & 7) * plane);
     };
@@ -88,6 +102,10 @@ void RowsSplit(const DirectionalKernels<T>& wideKernels, const DirectionalKernel
     fillGreens(1);
     fillGreens(2);
     const int32_t pairs = (w - 4) / 2;
+    // A frame beyond the size of a last-level cache would only evict what it replaces there on
+    // its way to memory; its pixels are streamed past the caches instead.
+    const bool stream = out.stride * sizeof(T) * static_cast<std::size_t>(h) > kStreamBytes;
+    const auto interleave3 = stream ? kernels.interleave3Streamed : kernels.planes.interleave3;
     for (int32_t y = 2; y <= h - 3; ++y) {
         fillGreens(y + 1);
         const P* r = rawRow(y);
@@ -122,7 +140,7 @@ void RowsSplit(const DirectionalKernels<T>& wideKernels, const DirectionalKernel
         const P* const* even = xc == 2 ? colourSite : greenSite;
         const P* const* odd = xc == 2 ? greenSite : colourSite;
         T* o = out.Row(y) + 2 * n;
-        (n == 3 ? kernels.planes.interleave3 : kernels.planes.interleave4)(even, odd, pairs, o);
+        (n == 3 ? interleave3 : kernels.planes.interleave4)(even, odd, pairs, o);
         if ((w - 4) & 1) {
             // Odd widths end on an even column, w - 3.
             T* px = o + 2 * n * static_cast<std::size_t>(pairs);
@@ -130,6 +148,10 @@ void RowsSplit(const DirectionalKernels<T>& wideKernels, const DirectionalKernel
                 px[s] = static_cast<T>(even[s][pairs]);
             }
         }
+    }
+    if (stream) {
+        // Streamed stores are weakly ordered: the frame is complete before anyone is told.
+        _mm_sfence();
     }
 }
 

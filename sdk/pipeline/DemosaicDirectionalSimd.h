@@ -31,6 +31,11 @@ template <typename T, typename P = T> struct DemosaicPlaneKernels {
 // handles count sites and writes the same values as the scalar definition.
 template <typename T> struct DirectionalKernels {
     DemosaicPlaneKernels<T, uint16_t> planes;
+    // planes.interleave3 storing past the caches where the instruction set allows it, for
+    // frames too large to stay cached for whoever reads them next; the caller fences the
+    // stores once the frame is done.
+    void (*interleave3Streamed)(const uint16_t* const even[3], const uint16_t* const odd[3],
+                                int32_t pairs, T* out);
     // Green at red and blue sites from raw rows y - 2 .. y + 2.
     void (*greens)(const uint16_t* const raw[5], std::ptrdiff_t other, int32_t count,
                    int32_t maxValue, uint16_t* green);

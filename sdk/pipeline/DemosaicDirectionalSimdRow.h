@@ -119,11 +119,9 @@ template <typename Ops> struct DirectionalBody {
     using T = uint16_t;
     static constexpr int kLanes = Ops::kLanes;
 
-    // C++ division by 4 truncates toward zero: add 3 to negative values before the shift.
-    static V Quarter(V x)
-    {
-        return Ops::Srai(Ops::Add(x, Ops::And(Ops::Srai(x, Ops::kLaneBits - 1), Ops::Set(3))), 2);
-    }
+    // C++ division by 4 truncates toward zero: the magnitude's quarter, signed back. The
+    // magnitudes stay far below the lanes' top, so an arithmetic shift of one is a logical one.
+    static V Quarter(V x) { return Ops::Sign(Ops::Srai(Ops::Abs(x), 2), x); }
 
     static V Clamp(V v, V m) { return Ops::Min(Ops::Max(v, Ops::Zero()), m); }
 
@@ -142,10 +140,11 @@ template <typename Ops> struct DirectionalBody {
 
     static V AbsDiff(V a, V b) { return Ops::Abs(Ops::Sub(a, b)); }
 
-    // Green along one direction: three times the near green, the far green, less the colour.
-    static V Estimate(V near, V far, V c)
+    // Green along one direction: three times the near green, the far green, less the colour;
+    // sum is near + far, shared by the two directions of an axis.
+    static V Estimate(V near, V sum, V c)
     {
-        return Ops::Sub(Ops::Add(Ops::Add(Ops::Add(near, near), near), far), c);
+        return Ops::Sub(Ops::Add(Ops::Add(near, near), sum), c);
     }
 
     static void Greens(const T* const raw[5], std::ptrdiff_t other, int32_t count, int32_t maxValue,
@@ -165,16 +164,17 @@ template <typename Ops> struct DirectionalBody {
                 const V d = AbsDiff(c, C);
                 return Ops::Add(flat, Ops::Add(d, d));
             };
+            const V sumV = Ops::Add(gn, gs), sumH = Ops::Add(gw, ge);
             // Ties keep the earlier direction: north, east, west, south.
             V best = grad(vertical, cn);
-            V est = Estimate(gn, gs, cn);
+            V est = Estimate(gn, sumV, cn);
             const V gradE = grad(horizontal, ce);
-            est = Ops::Blend(est, Estimate(ge, gw, ce), Ops::Gt(best, gradE));
+            est = Ops::Blend(est, Estimate(ge, sumH, ce), Ops::Gt(best, gradE));
             best = Ops::Min(best, gradE);
             const V gradW = grad(horizontal, cw);
-            est = Ops::Blend(est, Estimate(gw, ge, cw), Ops::Gt(best, gradW));
+            est = Ops::Blend(est, Estimate(gw, sumH, cw), Ops::Gt(best, gradW));
             best = Ops::Min(best, gradW);
-            est = Ops::Blend(est, Estimate(gs, gn, cs), Ops::Gt(best, grad(vertical, cs)));
+            est = Ops::Blend(est, Estimate(gs, sumV, cs), Ops::Gt(best, grad(vertical, cs)));
             // An arithmetic shift floors where the division truncates; the two differ only
             // below zero, where the clamp makes both 0.
             Ops::Store(green + j, Clamp(Ops::Srai(Ops::Add(C, est), 2), m));
@@ -399,10 +399,23 @@ inline void Interleave4Split(const uint8_t* const even[3], const uint8_t* const 
     }
 }
 
+// Streamed stores need 32-byte aligned blocks: the first pair below limit whose pixels start
+// on such an address, or -1 where none does (a row starting on an odd byte).
+template <typename T> int32_t FirstAlignedPair(const T* out, int32_t limit)
+{
+    for (int32_t k = 0; k < limit; ++k) {
+        if (reinterpret_cast<std::uintptr_t>(out + 6 * static_cast<std::size_t>(k)) % 32 == 0) {
+            return k;
+        }
+    }
+    return -1;
+}
+
 // The same from 16-bit planes of bytes: a pixel pair's two samples of a plane are the even
 // word with the odd one shifted into its high byte. Ops::PixelsFromWords zips and shuffles 16
-// pairs.
-template <typename Ops>
+// pairs. Streamed, the blocks go past the caches where the row allows aligned ones: one block
+// through the caches covers the pairs before the first aligned one.
+template <typename Ops, bool Stream = false>
 void Interleave3Words8(const uint16_t* const even[3], const uint16_t* const odd[3], int32_t pairs,
                        uint8_t* out)
 {
@@ -411,6 +424,16 @@ void Interleave3Words8(const uint16_t* const even[3], const uint16_t* const odd[
     const uint16_t* const e[3] = {even[0], even[1], even[2]};
     const uint16_t* const o[3] = {odd[0], odd[1], odd[2]};
     int32_t k = 0;
+    if constexpr (Stream) {
+        const int32_t first = pairs >= 32 ? FirstAlignedPair(out, 16) : -1;
+        if (first >= 0) {
+            Ops::PixelsFromWords(masks, e, o, 0, out);
+            for (k = first; k + 16 <= pairs; k += 16) {
+                Ops::template PixelsFromWords<true>(masks, e, o, k,
+                                                    out + 6 * static_cast<std::size_t>(k));
+            }
+        }
+    }
     for (; k + 16 <= pairs; k += 16) {
         Ops::PixelsFromWords(masks, e, o, k, out + 6 * static_cast<std::size_t>(k));
     }
@@ -480,8 +503,8 @@ inline void Interleave4Words8(const uint16_t* const even[3], const uint16_t* con
 
 // Ops::kLanes pixel pairs at a time by Ops::PixelsFromWords16, which zips each plane's even
 // and odd halves and shuffles the three planes into pixels. A ragged end is one more block
-// ending at the last pair.
-template <typename Ops>
+// ending at the last pair. Streamed as Interleave3Words8.
+template <typename Ops, bool Stream = false>
 void Interleave3Split16(const uint16_t* const even[3], const uint16_t* const odd[3], int32_t pairs,
                         uint16_t* out)
 {
@@ -491,6 +514,16 @@ void Interleave3Split16(const uint16_t* const even[3], const uint16_t* const odd
     const uint16_t* const o[3] = {odd[0], odd[1], odd[2]};
     constexpr int32_t kBlock = Ops::kLanes;
     int32_t k = 0;
+    if constexpr (Stream) {
+        const int32_t first = pairs >= 2 * kBlock ? FirstAlignedPair(out, kBlock) : -1;
+        if (first >= 0) {
+            Ops::PixelsFromWords16(masks, e, o, 0, out);
+            for (k = first; k + kBlock <= pairs; k += kBlock) {
+                Ops::template PixelsFromWords16<true>(masks, e, o, k,
+                                                      out + 6 * static_cast<std::size_t>(k));
+            }
+        }
+    }
     for (; k + kBlock <= pairs; k += kBlock) {
         Ops::PixelsFromWords16(masks, e, o, k, out + 6 * static_cast<std::size_t>(k));
     }
@@ -557,17 +590,19 @@ template <typename Ops> const DirectionalKernels<typename Ops::Sample>& KernelTa
     if constexpr (sizeof(typename Ops::Sample) == 1) {
         static const DirectionalKernels8 table{
             {SplitRow8Words<Ops>, Interleave3Words8<Ops>, Interleave4Words8},
+            Interleave3Words8<Ops, Ops::kStreams>,
             Body::Greens,
             Body::GreenSites,
             Body::ColourSites};
         return table;
     } else {
-        static const DirectionalKernels16 table{{SplitRow16<typename Ops::PixelOps>,
-                                                 Interleave3Split16<typename Ops::PixelOps>,
-                                                 Interleave4Split16},
-                                                Body::Greens,
-                                                Body::GreenSites,
-                                                Body::ColourSites};
+        static const DirectionalKernels16 table{
+            {SplitRow16<typename Ops::PixelOps>, Interleave3Split16<typename Ops::PixelOps>,
+             Interleave4Split16},
+            Interleave3Split16<typename Ops::PixelOps, Ops::PixelOps::kStreams>,
+            Body::Greens,
+            Body::GreenSites,
+            Body::ColourSites};
         return table;
     }
 }

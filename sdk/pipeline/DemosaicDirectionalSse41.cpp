@@ -98,6 +98,8 @@ struct Ops128 : Lanes16Sse41 {
         Pixels16(k, lo0, lo1, lo2, dst);
         Pixels16(k, hi0, hi1, hi2, dst + 48);
     }
+    // Output blocks are always stored through the caches.
+    static constexpr bool kStreams = false;
     // The same from 16-bit planes of bytes, 16 pairs from pair j on.
     static void PixelsFromWords(const Masks& k, const uint16_t* const even[3],
                                 const uint16_t* const odd[3], int32_t j, uint8_t* dst)

@@ -181,4 +181,26 @@ TEST(DemosaicDirectional, VectorFormsEqualScalar12)
     ExpectDirectionalFormsEqualScalar<uint16_t>(4095, 13);
 }
 
+// Outputs beyond 16 MiB are written past the caches; the frame still equals the scalar one.
+// An odd width ends rows on a ragged block and a lone pixel, and rows then start on addresses
+// of every alignment the padding allows.
+template <typename T>
+void ExpectLargeFrameEqualsScalar(int32_t w, int32_t h, uint32_t maxValue, uint8_t depth)
+{
+    const Frame<T> f = Random<T>(w, h, maxValue, 11);
+    Image<T> expect(w, h, 3, 0x44);
+    DemosaicDirectionalWith(KernelForm::Scalar, 2, kMapBgr, w, h, f.raw.data(), expect.ptr(), depth,
+                            3, 1);
+    ASSERT_GT(expect.data.size() * sizeof(T), std::size_t{16} << 20);
+    Image<T> got(w, h, 3, 0x44);
+    DemosaicDirectional(2, kMapBgr, w, h, f.raw.data(), got.ptr(), depth, 3, 1);
+    EXPECT_TRUE(got.data == expect.data);
+}
+
+TEST(DemosaicDirectional, LargeFramesEqualScalar)
+{
+    ExpectLargeFrameEqualsScalar<uint8_t>(2435, 2400, 255, 8);
+    ExpectLargeFrameEqualsScalar<uint16_t>(1723, 1700, 4095, 12);
+}
+
 } // namespace

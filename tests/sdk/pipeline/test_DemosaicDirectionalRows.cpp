@@ -272,4 +272,60 @@ TEST(DemosaicDirectionalRows, SixteenBitLaneQuotientsTruncateExactly)
     ExpectSixteenBitQuotientsExact(narrow, pel::kDirectionalNarrowMax);
 }
 
+// Pixels streamed past the caches start with a block through them up to the first 32-byte
+// boundary, so each output alignment (odd ones take no streaming at all) meets each kind of row
+// end: shorter than a block, whole blocks, a ragged block. Every pixel is each plane's sample,
+// even columns from the even planes, and nothing past the last pixel is touched.
+template <typename T>
+void ExpectStreamedPixels(const pel::DirectionalKernels<T>& kernels, uint32_t maxValue)
+{
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<uint32_t> dist(0, maxValue);
+    for (const int32_t pairs : {1, 15, 16, 17, 31, 32, 33, 48, 63, 100, 257}) {
+        std::vector<uint16_t> planes[6];
+        for (auto& p : planes) {
+            p.resize(static_cast<std::size_t>(pairs));
+            for (auto& v : p) {
+                v = static_cast<uint16_t>(dist(gen));
+            }
+        }
+        const uint16_t* even[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+        const uint16_t* odd[3] = {planes[3].data(), planes[4].data(), planes[5].data()};
+        const std::size_t samples = 6 * static_cast<std::size_t>(pairs);
+        for (std::size_t offset = 0; offset < 32 / sizeof(T) + 1; ++offset) {
+            std::vector<T> expect(samples + 64, T{0x5A});
+            for (int32_t k = 0; k < pairs; ++k) {
+                for (int c = 0; c < 3; ++c) {
+                    expect[offset + 6 * k + c] = static_cast<T>(even[c][k]);
+                    expect[offset + 6 * k + 3 + c] = static_cast<T>(odd[c][k]);
+                }
+            }
+            // Storage on a cache line, so the offset alone sets the alignment.
+            struct alignas(64) Line {
+                unsigned char bytes[64];
+            };
+            std::vector<Line> storage((expect.size() * sizeof(T) + 63) / 64);
+            T* got = reinterpret_cast<T*>(storage.data());
+            std::fill(got, got + expect.size(), T{0x5A});
+            kernels.interleave3Streamed(even, odd, pairs, got + offset);
+            ASSERT_TRUE(std::equal(expect.begin(), expect.end(), got))
+                << "pairs " << pairs << " offset " << offset;
+        }
+    }
+}
+
+TEST(DemosaicDirectionalRows, StreamedPixelsAtEveryAlignment)
+{
+    if (pel::GetCpuFeatures().sse41) {
+        ExpectStreamedPixels(pel::DirectionalKernels8Sse41(), 255);
+        ExpectStreamedPixels(pel::DirectionalKernels16Sse41(), 65535);
+        ExpectStreamedPixels(pel::DirectionalKernels16NarrowSse41(), 4095);
+    }
+    if (pel::GetCpuFeatures().avx2) {
+        ExpectStreamedPixels(pel::DirectionalKernels8Avx2(), 255);
+        ExpectStreamedPixels(pel::DirectionalKernels16Avx2(), 65535);
+        ExpectStreamedPixels(pel::DirectionalKernels16NarrowAvx2(), 4095);
+    }
+}
+
 } // namespace
