@@ -238,57 +238,82 @@ int PeakChild(const std::string& spec)
     return 0;
 }
 
-// Runs every implementation of a group in turn, round after round, so that a
-// change in the machine's load falls on all of them alike; each benchmark
-// entry then reports its own rounds.
-void MeasureGroup(const Case& c, const std::vector<Impl>& impls, int processors,
-                  const std::string& group)
+// The group a case is reported under: the case alone, or with the processors
+// the engine was confined to.
+std::string GroupName(const Case& c, int processors)
 {
-    Prepared& p = Prepare(c);
+    return processors > 0 ? "threads" + std::to_string(processors) + "/" + c.name() : c.name();
+}
+
+// Confines the engine to `processors` (0: all of them) and gives the peer the
+// band threads the engine would start there; the thread count is returned.
+int UseProcessors(const Case& c, int processors)
+{
     const int threads =
         std::max(1, BandThreads(c, processors > 0 ? processors : EdfProcessorCount()));
     if (processors > 0)
         RestartEngineOn(processors);
     cv::setNumThreads(threads);
+    return threads;
+}
+
+// Runs every implementation of a case in turn, round after round, and in each
+// round under every processor count of the list, so that a change in the
+// machine's load falls on all of them alike (the scaling from one processor
+// to several compares runs of the same moments); each benchmark entry then
+// reports its own rounds.
+void MeasureGroups(const Case& c, const std::vector<Impl>& impls,
+                   const std::vector<int>& processorCounts)
+{
+    Prepared& p = Prepare(c);
     const int margin = kMaxShift + 16;
     const cv::Rect inner(margin, margin, c.width - 2 * margin, c.height - 2 * margin);
-    CaseOrder().push_back(group);
-    for (const Impl impl : impls) {
-        Stats& stats = Summary()[group][ImplName(impl)];
-        stats.threads = threads;
-        // Peak memory in a fresh process (it does not depend on the thread count).
-        if (processors == 0) {
-            const std::string spec = "--edf_peak=" + c.name() + "," + std::to_string(int(impl)) +
-                                     "," + std::to_string(threads);
-            stats.peakMiB.push_back(double(EdfBenchRunChild({spec})) / double(1 << 20));
-        }
-        // One run first, untimed: FFTW plans a size once per process.
-        const cv::Mat warm = Fuse(p, impl);
-        stats.failed = warm.empty();
-        if (!stats.failed)
-            stats.psnr = cv::PSNR(warm(inner), p.stack.sharp(inner));
-    }
-    for (int round = 0; round < kRepetitions; ++round) {
+    for (const int processors : processorCounts) {
+        const std::string group = GroupName(c, processors);
+        const int threads = UseProcessors(c, processors);
+        CaseOrder().push_back(group);
         for (const Impl impl : impls) {
             Stats& stats = Summary()[group][ImplName(impl)];
-            if (stats.failed)
-                continue;
-            const auto t0 = std::chrono::steady_clock::now();
-            const cv::Mat fused = Fuse(p, impl);
-            stats.seconds.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            stats.failed = fused.empty();
+            stats.threads = threads;
+            // Peak memory in a fresh process (it does not depend on the thread count).
+            if (processors == 0) {
+                const std::string spec = "--edf_peak=" + c.name() + "," +
+                                         std::to_string(int(impl)) + "," + std::to_string(threads);
+                stats.peakMiB.push_back(double(EdfBenchRunChild({spec})) / double(1 << 20));
+            }
+            // One run first, untimed: FFTW plans a size once per process.
+            const cv::Mat warm = Fuse(p, impl);
+            stats.failed = warm.empty();
+            if (!stats.failed)
+                stats.psnr = cv::PSNR(warm(inner), p.stack.sharp(inner));
         }
     }
-    if (processors > 0)
+    for (int round = 0; round < kRepetitions; ++round) {
+        for (const int processors : processorCounts) {
+            const std::string group = GroupName(c, processors);
+            if (processorCounts.size() > 1)
+                UseProcessors(c, processors);
+            for (const Impl impl : impls) {
+                Stats& stats = Summary()[group][ImplName(impl)];
+                if (stats.failed)
+                    continue;
+                const auto t0 = std::chrono::steady_clock::now();
+                const cv::Mat fused = Fuse(p, impl);
+                stats.seconds.push_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                stats.failed = fused.empty();
+            }
+        }
+    }
+    if (processorCounts.back() > 0)
         RestartEngineOn(0);
 }
 
 void Measure(benchmark::State& state, const Case& c, const std::vector<Impl>& impls, Impl impl,
-             int processors, const std::string& group)
+             const std::vector<int>& processorCounts, const std::string& group)
 {
     if (std::find(CaseOrder().begin(), CaseOrder().end(), group) == CaseOrder().end())
-        MeasureGroup(c, impls, processors, group);
+        MeasureGroups(c, impls, processorCounts);
     Stats& stats = Summary()[group][ImplName(impl)];
     for (auto _ : state) {
         if (stats.failed || stats.reported >= stats.seconds.size()) {
@@ -335,22 +360,41 @@ void PrintSummary()
                             name.c_str(), s.threads, t, tr, "-", "-", s.psnr, dp);
         }
     }
+    // Speed-up of every processor count over one, from the rounds measured together.
+    const auto one = Summary().find("threads1/" + Case{1920, 1080, 20}.name());
+    if (one == Summary().end())
+        return;
+    std::printf("\nSpeed-up over one processor (median time with one / with n).\n");
+    for (const std::string& group : CaseOrder()) {
+        if (group.rfind("threads", 0) != 0 || group == one->first)
+            continue;
+        for (const auto& [name, s] : Summary()[group]) {
+            const auto base = one->second.find(name);
+            if (base == one->second.end() || s.seconds.empty() || base->second.seconds.empty())
+                continue;
+            std::printf("%-28s %-22s %7.2f\n", group.c_str(), name.c_str(),
+                        Median(base->second.seconds) / Median(s.seconds));
+        }
+    }
 }
 
-void Register(const Case& c, const std::vector<Impl>& impls, int processors,
-              const std::string& group)
+// Registers the groups of a case, one per processor count, measured together.
+void Register(const Case& c, const std::vector<Impl>& impls,
+              const std::vector<int>& processorCounts)
 {
-    for (const Impl impl : impls) {
-        const std::string name = group + "/" + ImplName(impl);
-        benchmark::RegisterBenchmark(
-            name.c_str(),
-            [=](benchmark::State& s) { Measure(s, c, impls, impl, processors, group); })
-            ->Iterations(1)
-            ->Repetitions(kRepetitions)
-            ->ReportAggregatesOnly(true)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
+    for (const int processors : processorCounts)
+        for (const Impl impl : impls) {
+            const std::string group = GroupName(c, processors);
+            const std::string name = group + "/" + ImplName(impl);
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [=](benchmark::State& s) { Measure(s, c, impls, impl, processorCounts, group); })
+                ->Iterations(1)
+                ->Repetitions(kRepetitions)
+                ->ReportAggregatesOnly(true)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
 }
 
 } // namespace
@@ -384,12 +428,10 @@ int main(int argc, char** argv)
         Register(c,
                  {Impl::Selection, Impl::PyramidStack, Impl::PyramidStackPlain, Impl::Pyramid,
                   Impl::Reference},
-                 0, c.name());
-    // Scaling with band threads: the same stack with the engine confined to 1, 2 and 4 processors.
-    const Case scaling{1920, 1080, 20};
-    for (int processors : {1, 2, 4})
-        Register(scaling, {Impl::Selection, Impl::Reference}, processors,
-                 "threads" + std::to_string(processors) + "/" + scaling.name());
+                 {0});
+    // Scaling with band threads: the same stack with the engine confined to 1, 2 and 4
+    // processors, the three measured in alternating rounds.
+    Register(Case{1920, 1080, 20}, {Impl::Selection, Impl::Reference}, {1, 2, 4});
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -100,6 +100,15 @@ ORB_VECTOR_CLONES void WarpRun(const uint32_t* top, const uint32_t* bottom, int3
     }
 }
 
+// The warp source: the frame plane copied by the bands, so that the copy (and
+// the first touch of the source plane's memory) is shared out too.
+void CopyPlane(EdfContext& ctx, EdfTaskCode code, const uint32_t* from, uint32_t* to)
+{
+    EdfRunFlat(ctx, code, ctx.planeWords(), [&](int64_t begin, int64_t end) {
+        std::memcpy(to + begin, from + begin, size_t(end - begin) * sizeof(uint32_t));
+    });
+}
+
 bool OutsideLimits(int32_t n, int32_t m, int32_t dx, int32_t dy, float s)
 {
     const float inv = 1.0f / s;
@@ -321,9 +330,9 @@ void EdfWarpShiftScale(EdfContext& ctx, int32_t frame, double dx, double dy, dou
 {
     EdfPlane plane(ctx, frame, EdfPlane::Modified);
     const EdfPlane copy(ctx, kPlaneWarpSource, EdfPlane::Plain);
-    const int64_t n = ctx.planeWords();
-    std::memcpy(copy.pixels(), plane.pixels(), size_t(n) * sizeof(uint32_t));
-    std::fill_n(plane.pixels(), n, EdfFlagOutside << 24);
+    CopyPlane(ctx, EdfTaskWarpShiftScale, plane.pixels(), copy.pixels());
+    // No fill beforehand: the warp writes every pixel of the image area and
+    // the mirrored border every pixel around it.
     const int32_t wp = ctx.paddedWidth;
     const int32_t b = ctx.border;
     const int32_t w = ctx.width;
@@ -407,8 +416,7 @@ void EdfWarpRotation(EdfContext& ctx, int32_t frame, double dx, double dy, doubl
 {
     EdfPlane plane(ctx, frame, EdfPlane::Modified);
     const EdfPlane copy(ctx, kPlaneWarpSource, EdfPlane::Plain);
-    const int64_t n = ctx.planeWords();
-    std::memcpy(copy.pixels(), plane.pixels(), size_t(n) * sizeof(uint32_t));
+    CopyPlane(ctx, EdfTaskWarpRotation, plane.pixels(), copy.pixels());
     const int32_t wp = ctx.paddedWidth;
     const int32_t hp = ctx.paddedHeight;
     const double cx = wp / 2;

@@ -1,8 +1,6 @@
-// Band threads of one EDF job: up to four helpers that split a per-pixel kernel by interleaved
-// rows.
+// Band threads of one EDF job: up to four bands that split a per-pixel kernel by rows; the
+// calling thread runs band 0 and helper threads the others.
 #pragma once
-
-#include "multiimage/edf/EdfEvent.h"
 
 #include <array>
 #include <atomic>
@@ -54,15 +52,18 @@ public:
     EdfBands& operator=(const EdfBands&) = delete;
     ~EdfBands() { stop(); }
 
-    // Starts up to `wanted` band threads; the count is the number that started.
+    // Makes up to `wanted` bands: the calling thread and wanted - 1 helper
+    // threads. The count is the number of bands there are, 0 when no helper
+    // started.
     void start(int wanted);
-    // Ends every band thread and waits for them.
+    // Ends every helper thread and waits for them.
     void stop();
     int count() const { return count_; }
 
-    // Runs fn(band, bandCount) on `bands` band threads (at most count()) and
-    // waits for all of them; with fewer than 2 the calling thread runs
-    // fn(0, 1) itself. fn decides which rows band k of n handles.
+    // Runs fn(band, bandCount) for `bands` bands (at most count()) and waits
+    // for all of them: band 0 on the calling thread, the others on helpers.
+    // With fewer than 2 the calling thread runs fn(0, 1) alone. fn decides
+    // which rows band k of n handles.
     template <class F> void run(EdfTaskCode code, int bands, F& fn)
     {
         if (bands > count_)
@@ -73,23 +74,30 @@ public:
         }
         kernel_ = [](void* obj, int band, int n) { (*static_cast<F*>(obj))(band, n); };
         kernelObject_ = const_cast<void*>(static_cast<const void*>(&fn));
-        dispatch(code, bands);
+        release(code, bands);
+        fn(0, bands);
+        awaitHelpers();
     }
 
 private:
-    struct Band {
+    struct Helper {
         std::thread thread;
-        EdfEvent start;
-        EdfEvent done;
+        // Raised by the coordinator for every kernel this helper takes part in.
+        std::atomic<uint32_t> round{0};
     };
 
-    void dispatch(EdfTaskCode code, int bands);
-    void loop(Band& self, int band);
+    // Hands the kernel to helpers 1 .. bands - 1.
+    void release(EdfTaskCode code, int bands);
+    // Waits until every helper released by the last call has finished.
+    void awaitHelpers();
+    void loop(Helper& self, int band);
 
-    std::array<std::unique_ptr<Band>, kMaxBands> bands_;
+    std::array<std::unique_ptr<Helper>, kMaxBands> helpers_; // [0] stays empty: the caller
     int count_ = 0;
-    // Written by the coordinator before it signals the start events; the
-    // events order these writes before the band threads read them.
+    // Helpers still running the current kernel.
+    std::atomic<int32_t> pending_{0};
+    // Written by the coordinator before it raises the helpers' rounds; the
+    // release-acquire pair on a round orders these writes before the reads.
     std::atomic<int32_t> taskCode_{0};
     std::atomic<int32_t> bandsInTask_{0};
     void (*kernel_)(void*, int, int) = nullptr;
