@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 inline void CpuRelax()
 {
@@ -16,7 +17,10 @@ inline void CpuRelax()
 #endif
 }
 
-// Polls done() until it holds or `limit` has passed; true when it held.
+// Polls done() until it holds or `limit` has passed; true when it held. The poller yields between
+// batches of looks: when more threads than processors share the work (another program is busy,
+// or callers outnumber the processors), the thread it waits for may be the one its processor
+// would otherwise run.
 template <class Done> bool SpinUntil(std::chrono::microseconds limit, const Done& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -29,5 +33,6 @@ template <class Done> bool SpinUntil(std::chrono::microseconds limit, const Done
         }
         if (std::chrono::steady_clock::now() >= deadline)
             return done();
+        std::this_thread::yield();
     }
 }

@@ -2,6 +2,8 @@
 // counter per helper and runs band 0 itself.
 #include "multiimage/edf/EdfBands.h"
 
+#include "imageops/SpinWait.h"
+
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -14,33 +16,6 @@ namespace {
 // handed back to the host). A waiting side therefore polls for about this long
 // before it sleeps.
 constexpr auto kSpin = std::chrono::microseconds(200);
-
-void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Polls until ready() holds or the spin time is up; true when it holds. The
-// poller yields between rounds: when more threads than processors share the
-// work (another program is busy, or bands were asked for beyond the
-// processors), the thread it waits for may be the one its processor would
-// otherwise run after it.
-template <class Ready> bool SpinUntil(Ready&& ready)
-{
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (ready())
-                return true;
-            Pause();
-        }
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::yield();
-    }
-}
 
 } // namespace
 
@@ -94,7 +69,7 @@ void EdfBands::release(EdfTaskCode code, int bands)
 void EdfBands::awaitHelpers()
 {
     auto done = [this] { return pending_.load(std::memory_order_acquire) == 0; };
-    if (SpinUntil(done))
+    if (SpinUntil(kSpin, done))
         return;
     for (int32_t left = pending_.load(std::memory_order_acquire); left != 0;
          left = pending_.load(std::memory_order_acquire))
@@ -106,7 +81,7 @@ void EdfBands::loop(Helper& self, int band)
     uint32_t seen = 0;
     for (;;) {
         auto raised = [&] { return self.round.load(std::memory_order_acquire) != seen; };
-        if (!SpinUntil(raised)) {
+        if (!SpinUntil(kSpin, raised)) {
             while (!raised())
                 self.round.wait(seen, std::memory_order_acquire);
         }
