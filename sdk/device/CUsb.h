@@ -171,8 +171,9 @@ protected:
     uint16_t RandomWord() { return static_cast<uint16_t>(random_()); }
     bool Usb3() const;
     std::mt19937& Random() { return random_; }
-    // The bytes a slot's last read brought.
-    const uint8_t* SlotData(uint32_t slot) const { return buffers_[slot].get(); }
+    // The bytes a slot's last read brought: its own buffer, or the caller's frame when the block
+    // was read straight into its place there.
+    const uint8_t* SlotData(uint32_t slot) const { return landing_[slot]; }
 
     uint8_t ispVersion_ = 0;
     uint8_t deviceByte_ = 0;
@@ -211,6 +212,10 @@ private:
     int GiveUp(Event* stop, uint32_t waitMs);
     int OnReadError(uint32_t error, int line, Event* stop, uint32_t waitMs);
     int Drain(int result);
+    // Where the read of block `block` (0-based, of this try) lands.
+    uint8_t* ReadTarget(const GrabContext& ctx, uint32_t slot, uint32_t block, uint64_t destSize,
+                        bool direct) const;
+    bool LandsInFrame(uint32_t slot) const { return landing_[slot] != buffers_[slot].get(); }
     void ReapFinished();
     int32_t DataRequest(uint8_t request, bool in, uint16_t value, uint16_t index, void* data,
                         uint32_t length, bool notifyLoss);
@@ -239,6 +244,7 @@ private:
     std::mt19937 random_;
 
     SlotBuffer buffers_[kMaxReadSlots];
+    uint8_t* landing_[kMaxReadSlots] = {};
     Event slotEvents_[kMaxReadSlots];
     bool busy_[kMaxReadSlots] = {};
     Event pipeEvent_;

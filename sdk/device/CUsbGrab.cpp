@@ -41,8 +41,10 @@ bool CUsb::OnGrabPacket(GrabContext& ctx, uint32_t slot)
                    expected, count);
         return false;
     }
-    if (count > 0)
-        std::memcpy(ctx.dest + offset, SlotData(slot), count);
+    // A block read straight into its place is there already; one that landed elsewhere (a
+    // slot buffer, or its place of the try before a retry) moves in.
+    if (count > 0 && SlotData(slot) != ctx.dest + offset)
+        std::memmove(ctx.dest + offset, SlotData(slot), count);
     ctx.blocksDone.fetch_add(1);
     if (DevVerboseOn())
         DevLog("%s: ok, nReaded = %u, nLength = %u, nReturn = %u", "OnGrabPacket", done, expected,
@@ -72,7 +74,31 @@ int CUsb::Drain(int result)
         result = Grab::Failure;
     if (link_)
         ReapFinished();
+    // A read that writes into the caller's frame must not outlive this call: the caller reuses
+    // the buffer once it returns. Such reads are cancelled and waited for however long it takes.
+    n = 0;
+    for (uint32_t i = 0; i < kMaxReadSlots; ++i) {
+        if (busy_[i] && LandsInFrame(i))
+            events[n++] = &slotEvents_[i];
+    }
+    if (n > 0 && link_) {
+        AbortPipe();
+        WaitAll(std::span<Event* const>(events, n), kInfiniteWait);
+        ReapFinished();
+    }
     return result;
+}
+
+uint8_t* CUsb::ReadTarget(const GrabContext& ctx, uint32_t slot, uint32_t block, uint64_t destSize,
+                          bool direct) const
+{
+    // A block goes straight to its place in the frame when the whole read fits the caller's
+    // buffer there, so that its bytes are copied once, by the link. Short and bad blocks are
+    // still checked before they count; a frame that fails leaves no promise about the buffer.
+    const uint64_t offset = uint64_t{block} * ctx.blockSize;
+    if (direct && offset + ctx.blockSize <= destSize)
+        return ctx.dest + offset;
+    return buffers_[slot].get();
 }
 
 int CUsb::GiveUp(Event* stop, uint32_t waitMs)
@@ -135,8 +161,8 @@ int CUsb::UsbGrabFrame(uint8_t* dest, uint64_t destSize, Event* stopEvent, uint3
 {
     if (!link_)
         return Grab::Failure;
-    // Each block lands in a slot buffer first and the frame in the caller's
-    // buffer: neither may be smaller than what is asked of it.
+    // A block lands in a slot buffer or in its place in the caller's buffer, the frame in the
+    // caller's buffer: neither may be smaller than what is asked of it.
     if (dest == nullptr || blockSize == 0 || blockSize > bufferSize_ || frameLength > destSize ||
         transferCount_ == 0) {
         if (DevErrorOn())
@@ -161,6 +187,10 @@ int CUsb::UsbGrabFrame(uint8_t* dest, uint64_t destSize, Event* stopEvent, uint3
     else
         ctx.plan = PlainPlan(frameLength, blockSize);
 
+    // Reads land in the frame itself, except behind the bridge (whose blocks move by what
+    // arrived) and after a retry, when reads of the try before still write where their blocks
+    // were meant to go.
+    bool direct = !bridge2630_;
     // Slots in the order their reads were issued; blocks complete in that order.
     uint32_t order[kMaxReadSlots];
     uint32_t head = 0;
@@ -181,8 +211,9 @@ int CUsb::UsbGrabFrame(uint8_t* dest, uint64_t destSize, Event* stopEvent, uint3
             if (slowGrab_ != 0xFFFFFFFF)
                 Sleep(slowGrab_);
             slotEvents_[slot].Reset();
-            const uint32_t err = link_->BeginRead(slot, framePipe_, buffers_[slot].get(), blockSize,
-                                                  slotEvents_[slot]);
+            landing_[slot] = ReadTarget(ctx, slot, issued, destSize, direct);
+            const uint32_t err =
+                link_->BeginRead(slot, framePipe_, landing_[slot], blockSize, slotEvents_[slot]);
             if (err != UsbError::None)
                 return OnReadError(err, 2603, stop, waitMs);
             busy_[slot] = true;
@@ -239,6 +270,7 @@ int CUsb::UsbGrabFrame(uint8_t* dest, uint64_t destSize, Event* stopEvent, uint3
         // The reads still in flight become the first blocks of the new try.
         ctx.blocksDone = 0;
         issued = queued;
+        direct = false;
         if (bridge2630_)
             Calc2630(ctx);
     }

@@ -21,6 +21,8 @@ std::condition_variable& HubCondition()
     return cv;
 }
 
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
+
 inline void CpuRelax()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -71,12 +73,18 @@ int WaitAny(std::span<Event* const> events, uint32_t timeoutMs)
     };
     if (ready())
         return found;
-    // Block completions often follow within microseconds: look a little
-    // while before going to sleep on the condition.
-    for (int spin = 0; spin < 256 && timeoutMs != 0; ++spin) {
-        CpuRelax();
-        if (ready())
-            return found;
+    // Block completions often follow within tens of microseconds (a block of a fast link):
+    // look that long before going to sleep on the condition, since waking a sleeper costs
+    // the setter a system call and the sleeper its latency, every block.
+    if (timeoutMs != 0) {
+        const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+        for (uint32_t spin = 1;; ++spin) {
+            CpuRelax();
+            if (ready())
+                return found;
+            if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until)
+                break;
+        }
     }
     WaitUntil(timeoutMs, ready);
     return found;

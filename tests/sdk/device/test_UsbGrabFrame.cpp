@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <thread>
 
@@ -193,6 +194,33 @@ TEST_F(PlainGrab, StopEventEndsTheWait)
     t.QueueRead(Bytes(kBlock));
     EXPECT_EQ(Grab(2500, kInfiniteWait, &stop), Grab::None);
     stopper.join();
+}
+
+TEST_F(PlainGrab, NothingLandsBeyondTheCallersSizeEvenFromAnOverlongBlock)
+{
+    // The caller lends 2500 bytes of a larger allocation. Blocks are read straight into it where
+    // a whole block fits; the last one does not, and arrives too long.
+    std::fill(dest.begin(), dest.end(), 0xEE);
+    for (ScriptedRead r : {Bytes(kBlock), Bytes(kBlock), Bytes(kBlock, 9), Bytes(kBlock, 1),
+                           Bytes(kBlock, 3), Bytes(452, 5)})
+        t.QueueRead(r);
+    EXPECT_EQ(dev.UsbGrabFrame(dest.data(), 2500, nullptr, kBlock, 2500, 200), Grab::Frame);
+    EXPECT_EQ(dev.BadPackets(), 1u);
+    EXPECT_EQ(dest[0], 1);
+    EXPECT_EQ(dest[kBlock], 3);
+    EXPECT_EQ(dest[2 * kBlock], 5);
+    EXPECT_TRUE(std::all_of(dest.begin() + 2500, dest.end(), [](uint8_t b) { return b == 0xEE; }));
+}
+
+TEST_F(PlainGrab, AReadIntoTheCallersFrameDoesNotOutliveTheCall)
+{
+    // Stopped while reads wait for data that never comes, with a wait too short to abort them:
+    // once the drain's time is up they are cancelled, since they would write into a buffer the
+    // caller takes back when the call returns.
+    Event stop(true);
+    EXPECT_EQ(Grab(2500, 100, &stop), Grab::Failure);
+    EXPECT_EQ(t.PendingReads(), 0u);
+    EXPECT_EQ(Count(t, Kind::AbortPipe), 1u);
 }
 
 TEST_F(PlainGrab, SizesAreCheckedBeforeAnyRead)
