@@ -7,6 +7,8 @@
 // before it blocks.
 #include "sdk/pipeline/BandPool.h"
 
+#include "sdk/platform/SpinWait.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -24,34 +26,10 @@
 namespace pel {
 namespace {
 
+using pelmora::SpinUntil;
+
 // How long a worker or a caller keeps looking before it sleeps.
 constexpr auto kSpin = std::chrono::microseconds(100);
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-// Polls done() until it holds or kSpin has passed; true when it held.
-template <class Done> bool SpinUntil(const Done& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kSpin;
-    for (;;) {
-        for (int k = 0; k < 64; ++k) {
-            if (done()) {
-                return true;
-            }
-            CpuRelax();
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return done();
-        }
-    }
-}
 
 struct Job {
     const std::function<void(int)>* band = nullptr;
@@ -79,7 +57,7 @@ struct Job {
 
     void Wait()
     {
-        if (SpinUntil([this] { return Done(); })) {
+        if (SpinUntil(kSpin, [this] { return Done(); })) {
             return;
         }
         std::unique_lock<std::mutex> lock(mutex);
@@ -175,7 +153,8 @@ private:
                 job = Pending();
             }
             if (!job) {
-                if (SpinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; })) {
+                if (SpinUntil(kSpin,
+                              [&] { return posted_.load(std::memory_order_acquire) != seen; })) {
                     continue;
                 }
                 std::unique_lock<std::mutex> lock(mutex_);

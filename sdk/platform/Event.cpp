@@ -1,6 +1,8 @@
 // Event: one process-wide condition for all events, so that a wait can span events of any owner.
 #include "sdk/platform/Event.h"
 
+#include "sdk/platform/SpinWait.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -22,15 +24,6 @@ std::condition_variable& HubCondition()
 }
 
 constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 template <typename Ready> bool WaitUntil(uint32_t timeoutMs, Ready ready)
 {
@@ -76,16 +69,8 @@ int WaitAny(std::span<Event* const> events, uint32_t timeoutMs)
     // Block completions often follow within tens of microseconds (a block of a fast link):
     // look that long before going to sleep on the condition, since waking a sleeper costs
     // the setter a system call and the sleeper its latency, every block.
-    if (timeoutMs != 0) {
-        const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-        for (uint32_t spin = 1;; ++spin) {
-            CpuRelax();
-            if (ready())
-                return found;
-            if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until)
-                break;
-        }
-    }
+    if (timeoutMs != 0 && SpinUntil(kSpinBeforeSleep, ready))
+        return found;
     WaitUntil(timeoutMs, ready);
     return found;
 }
