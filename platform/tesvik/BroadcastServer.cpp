@@ -158,8 +158,22 @@ public:
         m_wake.notify_all();
         if (m_encoder.joinable())
             m_encoder.join();
-        if (m_loop)
-            g_main_loop_quit(m_loop);
+        if (m_loop) {
+            // Quit from inside the loop: a quit called before the server thread has entered
+            // g_main_loop_run is lost (the run starts by marking the loop running), and the
+            // join below would wait for ever. A source attached to the loop's context runs
+            // once the loop runs, however late that is.
+            GSource* quit = g_idle_source_new();
+            g_source_set_callback(
+                quit,
+                [](gpointer loop) -> gboolean {
+                    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                    return G_SOURCE_REMOVE;
+                },
+                m_loop, nullptr);
+            g_source_attach(quit, m_context);
+            g_source_unref(quit);
+        }
         if (m_server_thread.joinable())
             m_server_thread.join();
         if (m_server) {

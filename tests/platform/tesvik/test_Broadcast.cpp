@@ -1,6 +1,7 @@
 // Broadcasting the live video of the SDK's emulated camera: a viewer in another process
 // receives the stream with FFmpeg and sees the camera's picture; a port already taken refuses
 // the start with a reason; stopping frees the port.
+#include "platform/tesvik/BroadcastServer.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikInitParams.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -252,3 +253,32 @@ TEST(Broadcast, ViewerInAnotherProcessSeesTheCameraPicture)
     tesvik_put_poster(nullptr);
 }
 #endif
+
+// A broadcast stopped right after it started: the stop may come before the server's thread has
+// entered its loop, and must still end it (a quit sent before the loop runs used to be lost, and
+// the stop then waited for ever).
+TEST(Broadcast, StopRightAfterStartReturns)
+{
+    for (int round = 0; round < 30; ++round) {
+        std::string why;
+        // A port the system says is free, so rounds do not wait for each other's sockets.
+        int port = 0;
+        {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            ASSERT_GE(fd, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof a;
+            ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+            port = ntohs(a.sin_port);
+            close(fd);
+        }
+        std::unique_ptr<BroadcastServer> server = BroadcastServer::Start("127.0.0.1", port, &why);
+        if (!server && round == 0 && why.find("H.264") != std::string::npos)
+            GTEST_SKIP() << why;
+        ASSERT_NE(server, nullptr) << why;
+        server.reset();
+    }
+}
