@@ -1,5 +1,6 @@
 // Bit-depth conversions, row flips and crops between PackedDib formats.
 #include "image/DibConvert.h"
+#include "image/ImageMemory.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,7 +24,7 @@ PackedDibPtr AllocateForWrite(int32_t width, int32_t height, int bitCount) {
     const int64_t size = DibBlockSize(width, height, bitCount);
     if (size < 0)
         return nullptr;
-    PackedDibPtr dib(static_cast<PackedDib*>(std::malloc(size_t(size))));
+    PackedDibPtr dib(static_cast<PackedDib*>(AllocateImageMemory(size_t(size))));
     if (!dib)
         return nullptr;
     const int64_t stride = DibStride(width, bitCount);

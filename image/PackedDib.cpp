@@ -1,5 +1,6 @@
 // Layout rules and allocation of PackedDib blocks.
 #include "image/PackedDib.h"
+#include "image/ImageMemory.h"
 
 #include <cstring>
 
@@ -108,7 +109,7 @@ PackedDibPtr AllocateDib(int32_t width, int32_t height, int bitCount)
     const int64_t size = DibBlockSize(width, height, bitCount);
     if (size < 0)
         return nullptr;
-    PackedDibPtr dib(static_cast<PackedDib*>(std::calloc(1, size_t(size))));
+    PackedDibPtr dib(static_cast<PackedDib*>(AllocateZeroedImageMemory(size_t(size))));
     if (!dib)
         return nullptr;
     auto& h = dib->header;
@@ -144,7 +145,7 @@ PackedDibPtr CopyDib(const PackedDib* dib)
     const int64_t size = DibTotalSize(dib);
     const int64_t missing =
         4 * int64_t(DibFullPaletteEntries(dib->header.biBitCount) - DibColorTableEntries(dib));
-    auto* bytes = static_cast<uint8_t*>(std::malloc(size_t(size + missing)));
+    auto* bytes = static_cast<uint8_t*>(AllocateImageMemory(size_t(size + missing)));
     PackedDibPtr copy(reinterpret_cast<PackedDib*>(bytes));
     if (!copy)
         return nullptr;

@@ -1,5 +1,6 @@
 // Addressing of PackedDib blocks and the palette helpers.
 #include "imageops/DibAccess.h"
+#include "image/ImageMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,7 +54,7 @@ PackedDibPtr NewDibBlockUncleared(int64_t width, int64_t height, int bitCount)
     if (size < 0 || rows < 0 || rows > size || rows > int64_t(UINT32_MAX))
         return nullptr;
     // Zeroing pages that are about to be overwritten costs as much as a light operation.
-    PackedDibPtr dib(static_cast<PackedDib*>(std::malloc(size_t(size))));
+    PackedDibPtr dib(static_cast<PackedDib*>(AllocateImageMemory(size_t(size))));
     if (!dib)
         return nullptr;
     std::memset(dib.get(), 0, size_t(size - rows)); // header and colour table
@@ -73,7 +74,7 @@ PackedDibPtr CloneDibBlock(const PackedDib* dib)
     if (!dib)
         return nullptr;
     const int64_t bytes = DibBlockBytes(dib);
-    PackedDibPtr copy(static_cast<PackedDib*>(std::malloc(size_t(bytes))));
+    PackedDibPtr copy(static_cast<PackedDib*>(AllocateImageMemory(size_t(bytes))));
     if (copy)
         std::memcpy(copy.get(), dib, size_t(bytes));
     return copy;

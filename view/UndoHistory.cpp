@@ -2,12 +2,13 @@
 // budget by dropping the oldest snapshots first.
 #include "view/UndoHistory.h"
 
+#include "image/ImageMemory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
 
-#include <sys/mman.h>
 
 namespace {
 
@@ -47,30 +48,14 @@ void SelectionModeMayChange(const void* view, bool before, const UndoHistory& h)
         State().observers.selectionModeChanged(view);
 }
 
-// Snapshots of camera-sized images are mostly page faults: a fresh block of tens of megabytes
-// faults in 4 KB at a time. Large blocks are aligned to 2 MB and asked for huge pages, which
-// cuts the faults by 512; the block is still released with free().
-constexpr size_t HugePage = size_t(2) << 20;
-constexpr size_t HugeBlockFrom = size_t(4) << 20;
-
-void* AllocateSnapshot(size_t size)
-{
-    if (size < HugeBlockFrom)
-        return std::malloc(size);
-    const size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
-    void* block = std::aligned_alloc(HugePage, rounded);
-    if (block)
-        madvise(block, rounded, MADV_HUGEPAGE); // a hint: failure only costs speed
-    return block;
-}
-
 // A copy of a block of size bytes (the block's own heap size), null when it fails.
 PackedDibPtr CopyBlock(const PackedDib* data, uint64_t size)
 {
     if (!data || size < sizeof(BitmapInfoHeader) ||
-        size > uint64_t(std::numeric_limits<size_t>::max()) - HugePage)
+        size > uint64_t(std::numeric_limits<size_t>::max()))
         return nullptr;
-    PackedDibPtr copy(static_cast<PackedDib*>(AllocateSnapshot(size_t(size))));
+    // Snapshots of camera-sized images are mostly first writes into fresh pages.
+    PackedDibPtr copy(static_cast<PackedDib*>(AllocateImageMemory(size_t(size))));
     if (copy)
         std::memcpy(copy.get(), data, size_t(size));
     return copy;

@@ -1,6 +1,7 @@
 // The EDF progress dialog.
 #include "multiimage/wnd/EdfProgressDlg.h"
 
+#include "image/ImageMemory.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
@@ -34,7 +35,7 @@ void* EdfProgressCallback(void* arg, int32_t width, int32_t height, uint64_t coo
         const int64_t bytes = DibBlockSize(width, height, 24);
         if (bytes < EdfResultBlockBytes(width, height))
             return nullptr;
-        PackedDibPtr block(static_cast<PackedDib*>(std::malloc(size_t(bytes))));
+        PackedDibPtr block(static_cast<PackedDib*>(AllocateImageMemory(size_t(bytes))));
         if (!block)
             return nullptr;
         std::lock_guard guard(shared->lock);

@@ -3,6 +3,7 @@
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/St4Dlg.h"
 
+#include "image/ImageMemory.h"
 #include "multiimage/wnd/DialogColorComposite.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/LiveOverlay.h"
@@ -410,7 +411,7 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
     if (bytes <= 0 || bytes > MaxDibImageBytes)
         return nullptr;
     const size_t blockSize = sizeof(BitmapInfoHeader) + size_t(bytes);
-    PackedDibPtr image(static_cast<PackedDib*>(std::calloc(1, blockSize)));
+    PackedDibPtr image(static_cast<PackedDib*>(AllocateZeroedImageMemory(blockSize)));
     if (!image)
         return nullptr;
     uint8_t info[40] = {};

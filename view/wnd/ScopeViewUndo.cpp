@@ -2,6 +2,7 @@
 // edits) and the wiring of the history's default operations.
 #include "view/wnd/ScopeView.h"
 
+#include "image/ImageMemory.h"
 #include "platform/i18n/I18n.h"
 #include "platform/pixolan/ZivaSegm.h"
 #include "view/ViewServices.h"
@@ -26,7 +27,7 @@ PackedDibPtr CopyBlockOfSize(const PackedDib* data, uint64_t size)
 {
     if (!data || size < sizeof(BitmapInfoHeader))
         return nullptr;
-    PackedDibPtr copy(static_cast<PackedDib*>(std::malloc(size_t(size))));
+    PackedDibPtr copy(static_cast<PackedDib*>(AllocateImageMemory(size_t(size))));
     if (copy)
         std::memcpy(copy.get(), data, size_t(size));
     return copy;
