@@ -57,8 +57,7 @@ PEL_VECTOR_CLONES void ReverseRow(S* __restrict dst, const S* __restrict src, in
         const auto* s = reinterpret_cast<const unsigned char*>(src);
         auto* d = reinterpret_cast<unsigned char*>(dst);
         const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(P);
-        // The wider vectors first where the processor has them; this loop does what they leave.
-        int32_t j = GetCpuFeatures().avx2 ? ReversePixelsAvx2(d, s, width, sizeof(P)) : 0;
+        int32_t j = 0;
         for (; j + K <= width && static_cast<std::size_t>(j) * sizeof(P) + 16 <= rowBytes &&
                static_cast<std::size_t>(width - j - K) * sizeof(P) >= static_cast<std::size_t>(O);
              j += K) {
@@ -79,9 +78,41 @@ PEL_VECTOR_CLONES void ReverseRow(S* __restrict dst, const S* __restrict src, in
     }
 }
 
+// Exchanges pixel j of row a with pixel width - 1 - j of row b for j in [first, count).
+template <typename S, int N>
+void ExchangePixels(S* a, S* b, int32_t width, int32_t first, int32_t count)
+{
+    for (int32_t j = first; j < count; ++j) {
+        std::swap_ranges(a + static_cast<std::size_t>(j) * N, a + static_cast<std::size_t>(j) * N + N,
+                         b + static_cast<std::size_t>(width - 1 - j) * N);
+    }
+}
+
+// Row a takes row b reversed and the other way (a == b mirrors the row): vector blocks from
+// both ends in registers, which reads and writes every byte once, then the pixels between.
+template <typename S, int N>
+void ExchangeReversedAvx2(S* a, S* b, int32_t width, std::ptrdiff_t fetchAhead)
+{
+    const int32_t count = a == b ? width / 2 : width;
+    const int32_t done = ExchangeReversedPixelsAvx2(reinterpret_cast<unsigned char*>(a),
+                                                    reinterpret_cast<unsigned char*>(b), width,
+                                                    count, N * sizeof(S), fetchAhead);
+    ExchangePixels<S, N>(a, b, width, done, count);
+}
+
 template <typename S, int N> void MirrorRowsT(S* image, int32_t width, int32_t height)
 {
     const std::size_t stride = StrideBytes<S>(width, N) / sizeof(S);
+    if (GetCpuFeatures().avx2) {
+        for (int32_t y = 0; y < height; ++y) {
+            S* row = image + y * stride;
+            // Each row's two short streams, one of them backwards, start too late for the
+            // hardware prefetchers; the next row's lines are fetched while this one turns.
+            const std::ptrdiff_t next = y + 1 < height ? stride * sizeof(S) : 0;
+            ExchangeReversedAvx2<S, N>(row, row, width, next);
+        }
+        return;
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * N * sizeof(S);
     std::vector<S> temp(static_cast<std::size_t>(width) * N);
     for (int32_t y = 0; y < height; ++y) {
@@ -95,6 +126,16 @@ template <typename S, int N> void MirrorRowsT(S* image, int32_t width, int32_t h
 template <typename S, int N> void HalfTurnT(S* image, int32_t width, int32_t height)
 {
     const std::size_t stride = StrideBytes<S>(width, N) / sizeof(S);
+    if (GetCpuFeatures().avx2) {
+        for (int32_t i = 0; i < height / 2; ++i) {
+            ExchangeReversedAvx2<S, N>(image + i * stride, image + (height - 1 - i) * stride,
+                                       width, 0);
+        }
+        if (height % 2 == 1) {
+            MirrorRowsT<S, N>(image + (height / 2) * stride, width, 1);
+        }
+        return;
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * N * sizeof(S);
     std::vector<S> temp(static_cast<std::size_t>(width) * N);
     for (int32_t i = 0; i < height / 2; ++i) {
