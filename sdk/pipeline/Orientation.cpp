@@ -180,13 +180,19 @@ template <typename S> void MirrorRows(S* image, int32_t width, int32_t height, i
 }
 
 // Exchanges two rows of `bytes` bytes through registers: each byte is read and written once,
-// where a temporary row would move it three times.
+// where a temporary row would move it three times. The lines nextA and nextB bytes on from a's
+// and b's are fetched meanwhile (none where both are 0).
 PEL_VECTOR_CLONES void ExchangeRows(unsigned char* __restrict a, unsigned char* __restrict b,
-                                    std::size_t bytes)
+                                    std::size_t bytes, std::ptrdiff_t nextA, std::ptrdiff_t nextB)
 {
     typedef uint8_t V __attribute__((vector_size(32)));
+    const bool fetch = nextA != 0 || nextB != 0;
     std::size_t i = 0;
     for (; i + sizeof(V) <= bytes; i += sizeof(V)) {
+        if (fetch) {
+            __builtin_prefetch(a + i + nextA, 0, 3);
+            __builtin_prefetch(b + i + nextB, 0, 3);
+        }
         V va, vb;
         std::memcpy(&va, a + i, sizeof va);
         std::memcpy(&vb, b + i, sizeof vb);
@@ -202,9 +208,14 @@ template <typename S> void SwapRowsT(int32_t width, int32_t height, S* image, in
 {
     const std::size_t strideBytes = StrideBytes<S>(width, n);
     auto* bytes = reinterpret_cast<unsigned char*>(image);
+    const auto step = static_cast<std::ptrdiff_t>(strideBytes);
     for (int32_t i = 0; i < height / 2; ++i) {
+        // The rows move towards each other; each pair's two forward runs restart the
+        // hardware prefetchers, so the next pair's lines are fetched while this one is exchanged.
+        const bool last = i + 1 == height / 2;
         ExchangeRows(bytes + static_cast<std::size_t>(i) * strideBytes,
-                     bytes + static_cast<std::size_t>(height - 1 - i) * strideBytes, strideBytes);
+                     bytes + static_cast<std::size_t>(height - 1 - i) * strideBytes, strideBytes,
+                     last ? 0 : step, last ? 0 : -step);
     }
 }
 
