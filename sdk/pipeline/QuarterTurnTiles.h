@@ -267,6 +267,38 @@ template <bool Clockwise>
 }
 #endif
 
+// Fetches the destination lines that source rows [r0, r1) of columns [x0, x1) write first
+// (each run's first line in writing order is shared with the run before it, already cached).
+// The stores of the next block then find their lines: 64 destination runs at a time were too
+// many for the hardware to fetch ahead. Measured on one core over several runs, with 6-byte
+// pixels 7-33% faster from 2 to 20 MP, but 5-25% slower on images that fit the L2 cache
+// (256 x 256), which therefore go without; with the other sizes (blocks of 128 to 384
+// shorter runs) up to twice as slow, so they never fetch.
+template <int P, bool Clockwise>
+[[gnu::always_inline]] inline void FetchDestination(const TurnCopy& t, int32_t x0, int32_t x1,
+                                                    int32_t r0, int32_t r1)
+{
+    if (r0 >= r1) {
+        return;
+    }
+    // The destination columns, in bytes, of those rows.
+    const std::size_t c0 = static_cast<std::size_t>(Clockwise ? r0 : t.height - r1) * P;
+    const std::size_t c1 = static_cast<std::size_t>(Clockwise ? r1 : t.height - r0) * P;
+    constexpr std::uintptr_t kLine = 64;
+    for (int32_t x = x0; x < x1; ++x) {
+        const unsigned char* row =
+            t.dst + static_cast<std::size_t>(Clockwise ? t.width - 1 - x : x) * t.dstStride;
+        const auto low = reinterpret_cast<std::uintptr_t>(row + c0) & ~(kLine - 1);
+        const auto high = reinterpret_cast<std::uintptr_t>(row + c1 - 1) & ~(kLine - 1);
+        // Clockwise runs are written upwards in memory, the others downwards.
+        const std::uintptr_t first = Clockwise ? low + kLine : low;
+        const std::uintptr_t last = Clockwise ? high : high - kLine;
+        for (std::uintptr_t line = first; line <= last; line += kLine) {
+            _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T0);
+        }
+    }
+}
+
 // Turns the whole tiles of source columns [colBegin, colEnd) and rows [0, height - height % L)
 // (L = 4 for TurnTileWide6):
 // whole steps of tiles whose loads (16 bytes from each tile's first pixel) stay inside the
@@ -311,6 +343,9 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
     // the block after next (20 MP frames turn 25-35% faster), where the next block's lines came
     // too late to gain much and three blocks on gained less.
     constexpr int32_t kAheadRows = 2 * BY;
+    constexpr std::size_t kFetchDestinationBytes = std::size_t{1} << 20;
+    const bool fetchDestination =
+        kWide6 && static_cast<std::size_t>(t.width) * t.height * P >= kFetchDestinationBytes;
     for (int32_t x0 = colBegin; x0 < tiledEnd; x0 += BX) {
         const int32_t x1 = std::min(x0 + BX, tiledEnd);
         for (int32_t y0 = 0; y0 < tiledRows; y0 += BY) {
@@ -328,6 +363,9 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
                         _mm_prefetch(reinterpret_cast<const char*>(run + b), _MM_HINT_T0);
                     }
                 }
+            }
+            if (fetchDestination) {
+                FetchDestination<P, Clockwise>(t, x0, x1, y1, std::min(y1 + BY, tiledRows));
             }
             for (int32_t y = y0; y < y1; y += Rows) {
                 for (int32_t x = x0; x < x1; x += Step) {
