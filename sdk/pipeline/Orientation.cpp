@@ -83,7 +83,8 @@ template <typename S, int N>
 void ExchangePixels(S* a, S* b, int32_t width, int32_t first, int32_t count)
 {
     for (int32_t j = first; j < count; ++j) {
-        std::swap_ranges(a + static_cast<std::size_t>(j) * N, a + static_cast<std::size_t>(j) * N + N,
+        std::swap_ranges(a + static_cast<std::size_t>(j) * N,
+                         a + static_cast<std::size_t>(j) * N + N,
                          b + static_cast<std::size_t>(width - 1 - j) * N);
     }
 }
@@ -128,8 +129,8 @@ template <typename S, int N> void HalfTurnT(S* image, int32_t width, int32_t hei
     const std::size_t stride = StrideBytes<S>(width, N) / sizeof(S);
     if (GetCpuFeatures().avx2) {
         for (int32_t i = 0; i < height / 2; ++i) {
-            ExchangeReversedAvx2<S, N>(image + i * stride, image + (height - 1 - i) * stride,
-                                       width, 0);
+            ExchangeReversedAvx2<S, N>(image + i * stride, image + (height - 1 - i) * stride, width,
+                                       0);
         }
         if (height % 2 == 1) {
             MirrorRowsT<S, N>(image + (height / 2) * stride, width, 1);

@@ -124,8 +124,8 @@ int32_t Exchange(unsigned char* a, unsigned char* b, int32_t width, int32_t coun
 
 } // namespace
 
-int32_t ExchangeReversedPixelsAvx2(unsigned char* a, unsigned char* b, int32_t width,
-                                   int32_t count, uint32_t pixelBytes, std::ptrdiff_t fetchAhead)
+int32_t ExchangeReversedPixelsAvx2(unsigned char* a, unsigned char* b, int32_t width, int32_t count,
+                                   uint32_t pixelBytes, std::ptrdiff_t fetchAhead)
 {
     const bool sameRow = a == b;
     switch (pixelBytes) {
