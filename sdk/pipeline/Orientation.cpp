@@ -57,8 +57,7 @@ PEL_VECTOR_CLONES void ReverseRow(S* __restrict dst, const S* __restrict src, in
         const auto* s = reinterpret_cast<const unsigned char*>(src);
         auto* d = reinterpret_cast<unsigned char*>(dst);
         const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(P);
-        // The wider vectors first where the processor has them; this loop does what they leave.
-        int32_t j = GetCpuFeatures().avx2 ? ReversePixelsAvx2(d, s, width, sizeof(P)) : 0;
+        int32_t j = 0;
         for (; j + K <= width && static_cast<std::size_t>(j) * sizeof(P) + 16 <= rowBytes &&
                static_cast<std::size_t>(width - j - K) * sizeof(P) >= static_cast<std::size_t>(O);
              j += K) {
@@ -79,9 +78,42 @@ PEL_VECTOR_CLONES void ReverseRow(S* __restrict dst, const S* __restrict src, in
     }
 }
 
+// Exchanges pixel j of row a with pixel width - 1 - j of row b for j in [first, count).
+template <typename S, int N>
+void ExchangePixels(S* a, S* b, int32_t width, int32_t first, int32_t count)
+{
+    for (int32_t j = first; j < count; ++j) {
+        std::swap_ranges(a + static_cast<std::size_t>(j) * N,
+                         a + static_cast<std::size_t>(j) * N + N,
+                         b + static_cast<std::size_t>(width - 1 - j) * N);
+    }
+}
+
+// Row a takes row b reversed and the other way (a == b mirrors the row): vector blocks from
+// both ends in registers, which reads and writes every byte once, then the pixels between.
+template <typename S, int N>
+void ExchangeReversedAvx2(S* a, S* b, int32_t width, std::ptrdiff_t fetchAhead)
+{
+    const int32_t count = a == b ? width / 2 : width;
+    const int32_t done = ExchangeReversedPixelsAvx2(reinterpret_cast<unsigned char*>(a),
+                                                    reinterpret_cast<unsigned char*>(b), width,
+                                                    count, N * sizeof(S), fetchAhead);
+    ExchangePixels<S, N>(a, b, width, done, count);
+}
+
 template <typename S, int N> void MirrorRowsT(S* image, int32_t width, int32_t height)
 {
     const std::size_t stride = StrideBytes<S>(width, N) / sizeof(S);
+    if (GetCpuFeatures().avx2) {
+        for (int32_t y = 0; y < height; ++y) {
+            S* row = image + y * stride;
+            // Each row's two short streams, one of them backwards, start too late for the
+            // hardware prefetchers; the next row's lines are fetched while this one turns.
+            const std::ptrdiff_t next = y + 1 < height ? stride * sizeof(S) : 0;
+            ExchangeReversedAvx2<S, N>(row, row, width, next);
+        }
+        return;
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * N * sizeof(S);
     std::vector<S> temp(static_cast<std::size_t>(width) * N);
     for (int32_t y = 0; y < height; ++y) {
@@ -95,6 +127,16 @@ template <typename S, int N> void MirrorRowsT(S* image, int32_t width, int32_t h
 template <typename S, int N> void HalfTurnT(S* image, int32_t width, int32_t height)
 {
     const std::size_t stride = StrideBytes<S>(width, N) / sizeof(S);
+    if (GetCpuFeatures().avx2) {
+        for (int32_t i = 0; i < height / 2; ++i) {
+            ExchangeReversedAvx2<S, N>(image + i * stride, image + (height - 1 - i) * stride, width,
+                                       0);
+        }
+        if (height % 2 == 1) {
+            MirrorRowsT<S, N>(image + (height / 2) * stride, width, 1);
+        }
+        return;
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * N * sizeof(S);
     std::vector<S> temp(static_cast<std::size_t>(width) * N);
     for (int32_t i = 0; i < height / 2; ++i) {
@@ -139,13 +181,19 @@ template <typename S> void MirrorRows(S* image, int32_t width, int32_t height, i
 }
 
 // Exchanges two rows of `bytes` bytes through registers: each byte is read and written once,
-// where a temporary row would move it three times.
+// where a temporary row would move it three times. The lines nextA and nextB bytes on from a's
+// and b's are fetched meanwhile (none where both are 0).
 PEL_VECTOR_CLONES void ExchangeRows(unsigned char* __restrict a, unsigned char* __restrict b,
-                                    std::size_t bytes)
+                                    std::size_t bytes, std::ptrdiff_t nextA, std::ptrdiff_t nextB)
 {
     typedef uint8_t V __attribute__((vector_size(32)));
+    const bool fetch = nextA != 0 || nextB != 0;
     std::size_t i = 0;
     for (; i + sizeof(V) <= bytes; i += sizeof(V)) {
+        if (fetch) {
+            __builtin_prefetch(a + i + nextA, 0, 3);
+            __builtin_prefetch(b + i + nextB, 0, 3);
+        }
         V va, vb;
         std::memcpy(&va, a + i, sizeof va);
         std::memcpy(&vb, b + i, sizeof vb);
@@ -161,9 +209,14 @@ template <typename S> void SwapRowsT(int32_t width, int32_t height, S* image, in
 {
     const std::size_t strideBytes = StrideBytes<S>(width, n);
     auto* bytes = reinterpret_cast<unsigned char*>(image);
+    const auto step = static_cast<std::ptrdiff_t>(strideBytes);
     for (int32_t i = 0; i < height / 2; ++i) {
+        // The rows move towards each other; each pair's two forward runs restart the
+        // hardware prefetchers, so the next pair's lines are fetched while this one is exchanged.
+        const bool last = i + 1 == height / 2;
         ExchangeRows(bytes + static_cast<std::size_t>(i) * strideBytes,
-                     bytes + static_cast<std::size_t>(height - 1 - i) * strideBytes, strideBytes);
+                     bytes + static_cast<std::size_t>(height - 1 - i) * strideBytes, strideBytes,
+                     last ? 0 : step, last ? 0 : -step);
     }
 }
 

@@ -255,7 +255,8 @@ template <bool Clockwise>
         if (lastInRow) {
             const __m256i run = _mm256_permutevar8x32_epi32(packed, m.joinLow);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(run));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(run, 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16),
+                             _mm256_extracti128_si256(run, 1));
         } else if (Clockwise) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                                 _mm256_permutevar8x32_epi32(packed, m.joinLow));
@@ -266,6 +267,38 @@ template <bool Clockwise>
     }
 }
 #endif
+
+// Fetches the destination lines that source rows [r0, r1) of columns [x0, x1) write first
+// (each run's first line in writing order is shared with the run before it, already cached).
+// The stores of the next block then find their lines: 64 or 128 destination runs at a time
+// are too many for the hardware to fetch ahead. Measured on one core over several runs, with 6-byte
+// pixels 7-33% faster from 2 to 20 MP, but 5-25% slower on images that fit the L2 cache
+// (256 x 256), which therefore go without; 1- and 4-byte pixels (blocks of 384 and 96 runs)
+// were up to twice as slow, and they and 2- and 8-byte pixels never fetch.
+template <int P, bool Clockwise>
+[[gnu::always_inline]] inline void FetchDestination(const TurnCopy& t, int32_t x0, int32_t x1,
+                                                    int32_t r0, int32_t r1)
+{
+    if (r0 >= r1) {
+        return;
+    }
+    // The destination columns, in bytes, of those rows.
+    const std::size_t c0 = static_cast<std::size_t>(Clockwise ? r0 : t.height - r1) * P;
+    const std::size_t c1 = static_cast<std::size_t>(Clockwise ? r1 : t.height - r0) * P;
+    constexpr std::uintptr_t kLine = 64;
+    for (int32_t x = x0; x < x1; ++x) {
+        const unsigned char* row =
+            t.dst + static_cast<std::size_t>(Clockwise ? t.width - 1 - x : x) * t.dstStride;
+        const auto low = reinterpret_cast<std::uintptr_t>(row + c0) & ~(kLine - 1);
+        const auto high = reinterpret_cast<std::uintptr_t>(row + c1 - 1) & ~(kLine - 1);
+        // Clockwise runs are written upwards in memory, the others downwards.
+        const std::uintptr_t first = Clockwise ? low + kLine : low;
+        const std::uintptr_t last = Clockwise ? high : high - kLine;
+        for (std::uintptr_t line = first; line <= last; line += kLine) {
+            _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T0);
+        }
+    }
+}
 
 // Turns the whole tiles of source columns [colBegin, colEnd) and rows [0, height - height % L)
 // (L = 4 for TurnTileWide6):
@@ -284,8 +317,10 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
     // 6-byte pixels in 256-bit vectors go in tiles of 4 rows (TurnTileWide6).
 #ifdef PEL_TURN_TILES_256
     constexpr bool kWide6 = P == 6 && std::is_same_v<Ops, Ops256>;
+    constexpr bool kPairs3 = P == 3 && std::is_same_v<Ops, Ops256>;
 #else
     constexpr bool kWide6 = false;
+    constexpr bool kPairs3 = false;
 #endif
     constexpr int Rows = kWide6 ? 4 : L;
     const int32_t tiledRows = t.height - t.height % Rows;
@@ -311,6 +346,15 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
     // the block after next (20 MP frames turn 25-35% faster), where the next block's lines came
     // too late to gain much and three blocks on gained less.
     constexpr int32_t kAheadRows = 2 * BY;
+    // Destination lines of the next block, fetched (FetchDestination) for 6-byte pixels all at
+    // the block's start, for 3-byte pixels a quarter of the runs before each row of tiles: at
+    // once, 3-byte pixels gained nowhere (128 runs), spread out 6-byte pixels lost 13-19%.
+    // Spread, 3-byte pixels turn in 0.79-0.83 of the time at 4K, 0.94-0.97 at 20 MP and
+    // 0.91-1.02 at 2 MP.
+    constexpr std::size_t kFetchDestinationBytes = std::size_t{1} << 20;
+    const bool large = static_cast<std::size_t>(t.width) * t.height * P >= kFetchDestinationBytes;
+    const bool fetchAtStart = kWide6 && large;
+    const bool fetchSpread = kPairs3 && large;
     for (int32_t x0 = colBegin; x0 < tiledEnd; x0 += BX) {
         const int32_t x1 = std::min(x0 + BX, tiledEnd);
         for (int32_t y0 = 0; y0 < tiledRows; y0 += BY) {
@@ -329,7 +373,18 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
                     }
                 }
             }
+            const int32_t nextEnd = std::min(y1 + BY, tiledRows);
+            if (fetchAtStart) {
+                FetchDestination<P, Clockwise>(t, x0, x1, y1, nextEnd);
+            }
             for (int32_t y = y0; y < y1; y += Rows) {
+                if (fetchSpread) {
+                    constexpr int32_t kParts = BY / Rows;
+                    const int32_t part = (y - y0) / Rows;
+                    FetchDestination<P, Clockwise>(t, x0 + (x1 - x0) * part / kParts,
+                                                   x0 + (x1 - x0) * (part + 1) / kParts, y1,
+                                                   nextEnd);
+                }
                 for (int32_t x = x0; x < x1; x += Step) {
 #ifdef PEL_TURN_TILES_256
                     if constexpr (kWide6) {

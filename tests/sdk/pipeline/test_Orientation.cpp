@@ -360,11 +360,13 @@ template <typename S> void CheckTurnsAgainstReference(int32_t w, int32_t h, uint
 TEST(Orientation, TurnsMatchThePixelRuleOnWideImages)
 {
     // The baseline forms and those of this processor; widths around the vector blocks of the
-    // row reversal (2 and 5 pixels of 6 bytes, 5 and 10 of 3 bytes) and past several of them.
+    // row reversal (2 and 5 pixels of 6 bytes, 5 and 10 of 3 bytes, 32 bytes of the others,
+    // taken from both ends of a row at once: a mirror of 3-byte pixels takes its first block
+    // at 22 pixels) and past several of them.
     const CpuFeatures cpu = GetCpuFeatures();
     for (const CpuFeatures& features : {CpuFeatures{}, cpu}) {
         OverrideCpuFeatures(features);
-        for (int32_t w : {1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 17, 21, 40, 64, 65, 107}) {
+        for (int32_t w : {1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 17, 21, 22, 40, 64, 65, 107, 261}) {
             for (int32_t h : {1, 3, 4, 37, 70}) {
                 for (uint8_t n : {1, 3, 4}) {
                     SCOPED_TRACE(features.avx2 ? "avx2" : "baseline");
