@@ -24,7 +24,11 @@ bool BandedRows::Prepare(uint8_t* base, int64_t stride, int64_t rowBytes, int64_
     const int64_t minRows =
         std::max({kMinBandRows, below, above,
                   (kMinBandBytes + rowBytes - 1) / std::max<int64_t>(rowBytes, 1)});
-    const int64_t count = std::clamp<int64_t>(rows / minRows, 1, RowPoolThreads());
+    // Three bands a thread: after a wake the threads start tens of microseconds apart, and other
+    // programs may hold some processors; bands are claimed as threads come free, so the ones
+    // that start early take more of them.
+    const int64_t threads = RowPoolThreads();
+    const int64_t count = std::clamp<int64_t>(rows / minRows, 1, threads > 1 ? 3 * threads : 1);
     try {
         bands_.resize(size_t(count));
     } catch (const std::bad_alloc&) {

@@ -6,7 +6,8 @@
 // are copied before any band starts.
 #pragma once
 
-#include "imageops/RowBuffer.h"
+#include "imageops/SavedRows.h"
+#include "imageops/ScratchBuffer.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,7 +50,7 @@ private:
     bool hasLower_ = false, hasUpper_ = false;
     int index_ = 0;
     SavedRows saved_;
-    RowBuffer edges_;
+    ScratchBuffer edges_;
 };
 
 class BandedRows {

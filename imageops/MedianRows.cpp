@@ -2,6 +2,8 @@
 // whole vectors, per instruction set.
 #include "imageops/MedianRows.h"
 
+#include "imageops/MedianRows3Forms.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -107,7 +109,10 @@ void BaselineRow(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_
     VectorRow<Bytes32>(rows, out, first, last, ch);
 }
 
-void ScalarRow3(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t last, int ch)
+} // namespace
+
+void median_rows::ScalarRow3(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t last,
+                             int ch)
 {
     for (int64_t i = first; i < last; ++i) {
         uint8_t v[9];
@@ -118,6 +123,10 @@ void ScalarRow3(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t
         out[i] = v[4];
     }
 }
+
+namespace {
+
+using median_rows::ScalarRow3;
 
 template <class V> __attribute__((always_inline)) inline V Load(const uint8_t* p)
 {
@@ -215,15 +224,25 @@ __attribute__((target("avx512bw"))) void Avx512Row(const uint8_t* const* rows, u
     VectorRow<Bytes64>(rows, out, first, last, ch);
 }
 
+// Pixels of 1 or 3 bytes go to the register loops of their own files; other sizes read the
+// column sorts back from scratch rows.
 __attribute__((target("avx2"))) void Avx2Row3(const uint8_t* const* rows, uint8_t* out,
                                               int64_t first, int64_t last, int ch)
 {
+#ifdef ORB_MEDIAN3_FORMS
+    if (ch == 1 || ch == 3)
+        return median_rows::Avx2Row3(rows, out, first, last, ch);
+#endif
     Median3Vectors<Bytes32>(rows, out, first, last, ch);
 }
 
 __attribute__((target("avx512bw"))) void Avx512Row3(const uint8_t* const* rows, uint8_t* out,
                                                     int64_t first, int64_t last, int ch)
 {
+#ifdef ORB_MEDIAN3_FORMS
+    if (ch == 1 || ch == 3)
+        return median_rows::Avx512Row3(rows, out, first, last, ch);
+#endif
     Median3Vectors<Bytes64>(rows, out, first, last, ch);
 }
 #endif

@@ -13,9 +13,11 @@ using RowFn = void (*)(MedianForm, const uint8_t* const*, uint8_t*, int64_t, int
 void CheckForms(int side, RowFn fn)
 {
     const MedianForm forms[] = {MedianForm::Baseline, MedianForm::Avx2, MedianForm::Avx512};
-    // Around one and two vectors, and past the 3 x 3 form's chunk of 16 vectors (512 and 1024
-    // bytes) with short and long remainders.
-    const int lengths[] = {1, 31, 32, 33, 63, 64, 65, 100, 257, 1024, 1025, 1090, 2047};
+    // Around one and two vectors; around the shortest rows the 3 x 3 forms run their register
+    // loop on (three vectors less one pixel: 93 to 96 bytes for 32-byte vectors, 189 to 192 for
+    // 64-byte ones); past 512 and 1024 bytes with short and long remainders.
+    const int lengths[] = {1,   31,  32,  33,  63,  64,  65,   93,   94,   95,  96,
+                           100, 189, 190, 191, 192, 257, 1024, 1025, 1090, 2047};
     const int o = side / 2;
     uint32_t seed = 3;
     for (int ch : {1, 3})
