@@ -60,29 +60,28 @@ struct Ops256 : Lanes16Avx2 {
         x = _mm_or_si128(x, _mm_srli_si128(x, 2));
         return static_cast<uint16_t>(_mm_cvtsi128_si32(x));
     }
-    // 32-bit float lanes of the low and high quarters of each 128-bit half of an unsigned v;
-    // _mm256_packs_epi32 of the two puts the lanes back in order.
+    // 32-bit float lanes of the low and high quarters of each 128-bit half of a signed v, each
+    // word widened with its sign; _mm256_packs_epi32 of the two puts the lanes back in order.
     static __m256 Low(V v)
     {
-        return _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(v, _mm256_setzero_si256()));
+        return _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(v, _mm256_srai_epi16(v, 15)));
     }
     static __m256 High(V v)
     {
-        return _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(v, _mm256_setzero_si256()));
+        return _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(v, _mm256_srai_epi16(v, 15)));
     }
     // a x b / d truncated toward zero, per lane, for |a| < |d| <= kDirectionalNarrowMax with a and
-    // d of one sign and |b| <= kDirectionalNarrowMax; other lanes get some value. The
-    // magnitudes' product is formed in 32 bits from its two 16-bit halves; the quotient remark
-    // in DemosaicDirectionalSimdRow.h tells why one float division makes it exact.
+    // d of one sign and |b| <= kDirectionalNarrowMax; other lanes get some value. The signed
+    // product is formed in 32 bits from its two 16-bit halves; the quotient remark in
+    // DemosaicDirectionalSimdRow.h tells why one float division of signed values makes it exact.
     static V MulDiv(V a, V b, V d)
     {
-        const V ma = _mm256_abs_epi16(a), mb = _mm256_abs_epi16(b), md = _mm256_abs_epi16(d);
-        const V nLow = _mm256_mullo_epi16(ma, mb), nHigh = _mm256_mulhi_epu16(ma, mb);
+        const V nLow = _mm256_mullo_epi16(a, b), nHigh = _mm256_mulhi_epi16(a, b);
         const __m256i lo = _mm256_cvttps_epi32(
-            _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(nLow, nHigh)), Low(md)));
+            _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(nLow, nHigh)), Low(d)));
         const __m256i hi = _mm256_cvttps_epi32(
-            _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(nLow, nHigh)), High(md)));
-        return _mm256_sign_epi16(_mm256_packs_epi32(lo, hi), b);
+            _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(nLow, nHigh)), High(d)));
+        return _mm256_packs_epi32(lo, hi);
     }
 
     // The nine pixel masks, each in both 128-bit halves.

@@ -82,8 +82,10 @@ inline T DiagonalSite(const T* const g[3], const T* const raw[5], std::ptrdiff_t
 // product, below 2^24, and |d| are exact in float, and the division rounds correctly. A quotient
 // that is an integer comes out exactly; one that is not lies at least 1 / |d| >= 1 / 4095 below
 // the next integer, more than half the spacing of floats there (at most 2^-13 below 4096), so
-// it cannot round up to it: truncation gives the integer quotient exactly. Every sum of the
-// method stays below 2^15 there, so these samples run in 16-bit lanes.
+// it cannot round up to it: truncation gives the integer quotient exactly. The product and
+// divisor may keep their signs: floats are symmetric about 0, so the signed quotient rounds to
+// the magnitudes' one, signed, and truncation toward zero takes the same integer. Every sum of
+// the method stays below 2^15 there, so these samples run in 16-bit lanes.
 
 // For 16-bit samples, |a| < |d| <= 65535, |b| <= 65535, the product no longer fits a float: on
 // magnitudes, the float quotient from a once-refined reciprocal is within 2^16 x 2^-21 < 1 of the
