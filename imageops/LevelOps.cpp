@@ -429,13 +429,31 @@ int AutoLevelDib(PackedDib* dib, double lowFraction, double highFraction)
         }
     }
     if (bits == 24) {
+        // Four pixels a step, read and written as whole words: byte stores into the row may
+        // alias anything, so byte by byte the compiler reloads the tables and the width at
+        // every pixel.
+        const uint8_t* const blue = map[0].data();
+        const uint8_t* const green = map[1].data();
+        const uint8_t* const red = map[2].data();
+        const int64_t width = h.biWidth;
         ForRowRanges(h.biHeight, DibRowStride(dib), [&](int64_t begin, int64_t end) {
             for (int64_t r = begin; r < end; ++r) {
                 uint8_t* p = DibRow(dib, r);
-                for (int64_t x = 0; x < h.biWidth; ++x, p += 3) {
-                    p[0] = map[0][p[0]];
-                    p[1] = map[1][p[1]];
-                    p[2] = map[2][p[2]];
+                int64_t x = 0;
+                for (; x + 4 <= width; x += 4, p += 12) {
+                    uint8_t in[12], out[12];
+                    std::memcpy(in, p, 12);
+                    for (int k = 0; k < 12; k += 3) {
+                        out[k] = blue[in[k]];
+                        out[k + 1] = green[in[k + 1]];
+                        out[k + 2] = red[in[k + 2]];
+                    }
+                    std::memcpy(p, out, 12);
+                }
+                for (; x < width; ++x, p += 3) {
+                    p[0] = blue[p[0]];
+                    p[1] = green[p[1]];
+                    p[2] = red[p[2]];
                 }
             }
         });

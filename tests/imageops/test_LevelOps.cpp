@@ -145,6 +145,32 @@ TEST(LevelOps, AutoLevelStretchesEachChannel)
     EXPECT_EQ(Px24(d.get(), 99, 0), (Bgr{255, 0, 255}));
 }
 
+TEST(LevelOps, AutoLevelMapsEveryPixelOfARowTheSameWayInEachChannel)
+{
+    // Widths around the four-pixel steps of the row loop: pixels in the last, partial step
+    // must come out as pixels of equal levels in whole steps do, channel by channel.
+    for (const int64_t w : {4, 5, 6, 7, 9, 11}) {
+        SCOPED_TRACE(w);
+        PackedDibPtr d = Make24(w, 2);
+        for (int64_t y = 0; y < 2; ++y)
+            for (int64_t x = 0; x < w; ++x)
+                SetPx24(d.get(), x, y,
+                        {uint8_t(40 + 20 * (x % 4)), uint8_t(200 - 30 * (x % 4)),
+                         uint8_t(100 + 10 * (x % 4))});
+        ASSERT_EQ(AutoLevelDib(d.get(), 0.005, 0.995), 1);
+        // The lowest level of every channel stretches to 0; each channel by its own table
+        // (blue rises along the step, green falls).
+        EXPECT_EQ(Px24(d.get(), 0, 0).b, 0);
+        EXPECT_EQ(Px24(d.get(), 3, 0).g, 0);
+        EXPECT_EQ(Px24(d.get(), 0, 0).r, 0);
+        EXPECT_GT(Px24(d.get(), 3, 0).b, Px24(d.get(), 0, 0).b);
+        EXPECT_GT(Px24(d.get(), 0, 0).g, Px24(d.get(), 3, 0).g);
+        for (int64_t y = 0; y < 2; ++y)
+            for (int64_t x = 4; x < w; ++x)
+                EXPECT_EQ(Px24(d.get(), x, y), Px24(d.get(), x % 4, 0)) << x << "," << y;
+    }
+}
+
 TEST(LevelOps, UniformImagesAreNotStretchedToWhite)
 {
     for (int v : {1, 90, 254}) {
