@@ -113,10 +113,20 @@ void Pair(const std::string& topic, const Ours& ours, const Peer& peer, int marg
                                          [=](benchmark::State& state) {
                                              PackedDibPtr image =
                                                  MakeImage(size.width, size.height, bits);
-                                             const cv::Mat src = View(image.get());
+                                             PackedDibPtr work = CloneDibBlock(image.get());
+                                             const size_t bytes =
+                                                 size_t(DibBlockBytes(image.get()));
+                                             const cv::Mat src = View(work.get());
                                              cv::Mat dst;
                                              peer(src, dst);
                                              for (auto _ : state) {
+                                                 // The same untimed copy as ours before each
+                                                 // call: both read a freshly written source
+                                                 // after the same pause, in which either
+                                                 // side's idle threads may fall asleep.
+                                                 state.PauseTiming();
+                                                 std::memcpy(work.get(), image.get(), bytes);
+                                                 state.ResumeTiming();
                                                  peer(src, dst);
                                                  benchmark::DoNotOptimize(dst.data);
                                              }
