@@ -19,6 +19,8 @@
 namespace {
 
 constexpr size_t kLargePage = size_t(2) << 20;
+// Blocks from this size on ask for large pages.
+constexpr size_t kLargePageBlockBytes = size_t(4) << 20;
 
 void* AllocateLarge(size_t bytes)
 {
