@@ -203,6 +203,7 @@ void RegisterTurnCopy(Size s, int depth)
             t.height = s.h;
             t.pixelBytes = static_cast<uint32_t>(m.elemSize());
             t.clockwise = false;
+            t.wholeLines = TurnWritesWholeLines(m.total() * m.elemSize(), t.pixelBytes);
             QuarterTurnCopy(t, 0, s.w, GetCpuFeatures());
             // Counter-clockwise on the bottom-up bitmap is clockwise on the top-down matrix.
             cv::Mat ref;

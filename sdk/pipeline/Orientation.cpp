@@ -272,6 +272,7 @@ bool RotateQuarter(S* image, std::size_t imageBytes, S* scratch, std::size_t scr
     turn.height = height;
     turn.pixelBytes = n * sizeof(S);
     turn.clockwise = Clockwise;
+    turn.wholeLines = TurnWritesWholeLines(srcBytes, turn.pixelBytes);
     const CpuFeatures& features = GetCpuFeatures();
     if (bands == 1) {
         QuarterTurnCopy(turn, 0, width, features);

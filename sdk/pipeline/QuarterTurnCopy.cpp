@@ -75,6 +75,15 @@ void TurnPixelsAny(const TurnCopy& t, int32_t y0, int32_t y1, int32_t x0, int32_
 
 } // namespace
 
+bool TurnWritesWholeLines(std::size_t frameBytes, uint32_t pixelBytes)
+{
+    // Where written in whole lines past the cache turned faster, measured on one core from 1
+    // to 20 MP: from 6 MB on (2-byte pixels from 12 MB; 1-byte pixels never). Smaller frames
+    // are better left in the cache for whoever reads them next.
+    constexpr std::size_t kMB = std::size_t{1} << 20;
+    return pixelBytes >= 2 && frameBytes >= (pixelBytes == 2 ? 12 : 6) * kMB;
+}
+
 void QuarterTurnCopy(const TurnCopy& t, int32_t colBegin, int32_t colEnd,
                      const CpuFeatures& features)
 {

@@ -20,7 +20,15 @@ struct TurnCopy {
     int32_t width = 0, height = 0;
     uint32_t pixelBytes = 0;
     bool clockwise = true;
+    // Write the destination in whole cache lines that bypass the cache, through a small
+    // buffer per block: for frames far larger than the cache, where the turned frame would
+    // not stay there anyway and each partly written line would first be read.
+    bool wholeLines = false;
 };
+
+// Whether a turn of a frame of this many bytes, in pixels of pixelBytes, should write whole
+// lines (TurnCopy::wholeLines).
+bool TurnWritesWholeLines(std::size_t frameBytes, uint32_t pixelBytes);
 
 // Writes the destination rows that source columns [colBegin, colEnd) make. Pixels of 1, 2, 3,
 // 4, 6 and 8 bytes go through the vector tiles of the best instruction set that features

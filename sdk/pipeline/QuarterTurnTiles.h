@@ -68,6 +68,14 @@ struct Ops128 {
             return _mm_unpackhi_epi64(a, b);
     }
     static void Store(unsigned char* p, V v, int, int bytes) { Store128(p, v, bytes); }
+    // One 64-byte line, aligned, past the cache.
+    static void StreamLine(unsigned char* line, const unsigned char* from)
+    {
+        for (int i = 0; i < 64; i += 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(line + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        }
+    }
 };
 
 #ifdef PEL_TURN_TILES_256
@@ -110,6 +118,13 @@ struct Ops256 {
     static void Store(unsigned char* p, V v, int half, int bytes)
     {
         Store128(p, half == 0 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1), bytes);
+    }
+    static void StreamLine(unsigned char* line, const unsigned char* from)
+    {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(line),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(line + 32),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)));
     }
 };
 #endif
@@ -400,12 +415,188 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
     return {tiledEnd, tiledRows};
 }
 
+// Source columns (TX) and rows (TY) of one block of TurnStaged, per pixel size: source runs
+// of 192-512 bytes, destination runs of 128-384, and the block's two buffers (2 x TX x
+// (64 + TY * P) bytes) within the first-level cache. Measured on one core at 4K and 20 MP
+// against the other shapes of 32-128 columns by 32-128 rows; 1-byte pixels are not staged
+// (see TurnTilesFor).
+template <int P> struct StageShape;
+template <> struct StageShape<2> { static constexpr int TX = 64, TY = 128; };
+template <> struct StageShape<3> { static constexpr int TX = 64, TY = 64; };
+template <> struct StageShape<4> { static constexpr int TX = 64, TY = 32; };
+template <> struct StageShape<6> { static constexpr int TX = 32, TY = 64; };
+template <> struct StageShape<8> { static constexpr int TX = 64, TY = 32; };
+
+// Writes a run of n bytes of one destination row, from its copy at row + 64 whose 64 bytes
+// before it hold the end of the row's previous run: every whole line the two make, past the
+// cache. The head of a row's first run and the tail of its last go by ordinary stores; the
+// tail of any other run is saved to carry (the next buffer's row) for the next run's line.
+template <class Ops>
+[[gnu::always_inline]] inline void StreamRun(unsigned char* out, const unsigned char* row,
+                                             std::size_t n, bool first, bool last,
+                                             unsigned char* carry)
+{
+    constexpr std::uintptr_t kLine = 64;
+    const auto begin = reinterpret_cast<std::uintptr_t>(out);
+    const std::uintptr_t end = begin + n;
+    std::uintptr_t line = begin & ~(kLine - 1);
+    if (first) {
+        const std::uintptr_t head = std::min(line == begin ? begin : line + kLine, end);
+        std::memcpy(out, row + kLine, head - begin);
+        line = head;
+    }
+    // row + 64 is the run's first byte, so a line starting before it reads the carried bytes.
+    const auto from = [&](std::uintptr_t at) {
+        return row + kLine + static_cast<std::ptrdiff_t>(at - begin);
+    };
+    for (; line + kLine <= end; line += kLine) {
+        Ops::StreamLine(reinterpret_cast<unsigned char*>(line), from(line));
+    }
+    if (last) {
+        std::memcpy(reinterpret_cast<unsigned char*>(line), from(line), end - line);
+    } else {
+        std::memcpy(carry, row + n, kLine);
+    }
+}
+
+// Turns source columns [colBegin, colEnd) in bands of TX columns, like TurnTiles but through
+// a buffer: each block of TX x TY pixels is turned by the same tiles into TX rows of TY
+// pixels in the buffer, and written out as whole lines, past the cache, while the next block
+// is turned into the other buffer (a share of the rows after each row of tiles, so that the
+// stores drain while the tiles compute). Blocks go in the order of their destination columns,
+// so each destination row is written forwards. Returns the columns and rows done, as
+// TurnTiles does; the columns after the last whole band are left to it.
+template <class Ops, int P, bool Clockwise>
+TurnTiled TurnStaged(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
+{
+    constexpr int L = kTile<P>;
+#ifdef PEL_TURN_TILES_256
+    constexpr bool kWide6 = P == 6 && std::is_same_v<Ops, Ops256>;
+#else
+    constexpr bool kWide6 = false;
+#endif
+    constexpr int Rows = kWide6 ? 4 : L;
+    constexpr int Step = kWide6 ? 4 : L * Ops::kAcross;
+    constexpr int TX = StageShape<P>::TX;
+    constexpr int TY = StageShape<P>::TY;
+    static_assert(TX % Step == 0 && TY % Rows == 0);
+    // A buffer row: 64 carried bytes, then the block's run.
+    constexpr int kRow = (64 + TY * P + 63) / 64 * 64;
+    constexpr int kSteps = TY / Rows;
+    constexpr int32_t kWritePerStep = (TX + kSteps - 1) / kSteps;
+    // The bands whose tile loads (16 bytes from each tile's first pixel) stay in the row.
+    int32_t stagedEnd = colBegin;
+    while (stagedEnd + TX <= colEnd && static_cast<std::size_t>(stagedEnd + TX - L) * P + 16 <=
+                                           static_cast<std::size_t>(t.width) * P) {
+        stagedEnd += TX;
+    }
+    const int32_t tiledRows = t.height - t.height % Rows;
+    if (stagedEnd == colBegin || tiledRows == 0) {
+        return {colBegin, tiledRows};
+    }
+    TileMasks<Ops> masks;
+    if constexpr (kLaneBytes<P> != P) {
+        masks.spread = Ops::Mask(Spread<P>::kOut);
+        masks.pack = Ops::Mask(Spread<P>::kIn);
+        masks.packHigh = Ops::Mask(Spread<P>::kInHigh);
+    }
+#ifdef PEL_TURN_TILES_256
+    const Wide6Masks wide6;
+#endif
+    alignas(64) unsigned char buffers[2][TX * kRow];
+    const int32_t blocks = (tiledRows + TY - 1) / TY;
+    for (int32_t x0 = colBegin; x0 < stagedEnd; x0 += TX) {
+        // Buffer row i is destination row firstRow + i.
+        const int32_t firstRow = Clockwise ? t.width - x0 - TX : x0;
+        unsigned char* const rows0 = t.dst + static_cast<std::size_t>(firstRow) * t.dstStride;
+        std::size_t prevColumn = 0, prevBytes = 0;
+        // One pass more than blocks: the last turns nothing and writes the last block.
+        for (int32_t k = 0; k <= blocks; ++k) {
+            unsigned char* const buffer = buffers[k & 1];
+            const unsigned char* const previous = buffers[(k + 1) & 1];
+            int32_t y0 = 0, y1 = 0;
+            if (k < blocks) {
+                y0 = Clockwise ? k * TY : std::max(tiledRows - (k + 1) * TY, 0);
+                y1 = Clockwise ? std::min(y0 + TY, tiledRows) : tiledRows - k * TY;
+            }
+            const int32_t rows = y1 - y0;
+            // The block as a bitmap of its own, turned into the buffer.
+            TurnCopy block;
+            block.src = t.src + y0 * t.srcStride + static_cast<std::size_t>(x0) * P;
+            block.srcStride = t.srcStride;
+            block.dst = buffer + 64;
+            block.dstStride = kRow;
+            block.width = TX;
+            block.height = rows;
+            block.pixelBytes = P;
+            block.clockwise = Clockwise;
+            // The next block's source rows, fetched a share per row of tiles: their runs are
+            // too short for the hardware prefetchers to follow.
+            int32_t next0 = 0, next1 = 0;
+            if (k + 1 < blocks) {
+                next0 = Clockwise ? y1 : std::max(y0 - TY, 0);
+                next1 = Clockwise ? std::min(y1 + TY, tiledRows) : y0;
+            }
+            const int32_t fetchPerStep = (next1 - next0 + kSteps - 1) / kSteps;
+            for (int step = 0; step < kSteps; ++step) {
+                const int32_t fetchEnd = std::min(next0 + (step + 1) * fetchPerStep, next1);
+                for (int32_t r = next0 + step * fetchPerStep; r < fetchEnd; ++r) {
+                    const unsigned char* run =
+                        t.src + r * t.srcStride + static_cast<std::size_t>(x0) * P;
+                    // Unrolled: as a loop (-O2 keeps it one) the whole turn measured 25-30%
+                    // slower.
+#pragma GCC unroll 8
+                    for (int b = 0; b < TX * P + 63; b += 64) {
+                        _mm_prefetch(reinterpret_cast<const char*>(run + b), _MM_HINT_T0);
+                    }
+                }
+                const int32_t y = step * Rows;
+                if (y < rows) {
+                    for (int32_t x = 0; x < TX; x += Step) {
+#ifdef PEL_TURN_TILES_256
+                        if constexpr (kWide6) {
+                            TurnTileWide6<Clockwise>(block, y, x, wide6, y + Rows == rows);
+                            continue;
+                        }
+#endif
+                        TurnTile<Ops, P, Clockwise>(block, y, x, masks, y + L == rows);
+                    }
+                }
+                if (k > 0) {
+                    const int32_t writeEnd = std::min((step + 1) * kWritePerStep, TX);
+                    for (int32_t i = step * kWritePerStep; i < writeEnd; ++i) {
+                        StreamRun<Ops>(rows0 + static_cast<std::size_t>(i) * t.dstStride +
+                                           prevColumn,
+                                       previous + i * kRow, prevBytes, k == 1, k == blocks,
+                                       buffer + i * kRow);
+                    }
+                }
+            }
+            prevColumn = static_cast<std::size_t>(Clockwise ? y0 : t.height - y1) * P;
+            prevBytes = static_cast<std::size_t>(rows) * P;
+        }
+    }
+    // The streamed lines are weakly ordered: whoever reads the frame next must see them.
+    _mm_sfence();
+    return {stagedEnd, tiledRows};
+}
+
 template <class Ops> TurnTiled TurnTilesFor(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
 {
     auto run = [&](auto bytes) -> TurnTiled {
         constexpr int P = decltype(bytes)::value;
-        return t.clockwise ? TurnTiles<Ops, P, true>(t, colBegin, colEnd)
-                           : TurnTiles<Ops, P, false>(t, colBegin, colEnd);
+        int32_t first = colBegin;
+        // 1-byte pixels measured slower staged, at every size from 2 to 20 MP.
+        if constexpr (P != 1) {
+            if (t.wholeLines) {
+                first = (t.clockwise ? TurnStaged<Ops, P, true>(t, colBegin, colEnd)
+                                     : TurnStaged<Ops, P, false>(t, colBegin, colEnd))
+                            .colEnd;
+            }
+        }
+        // Both tile the same rows, so the columns after the staged bands continue them.
+        return t.clockwise ? TurnTiles<Ops, P, true>(t, first, colEnd)
+                           : TurnTiles<Ops, P, false>(t, first, colEnd);
     };
     switch (t.pixelBytes) {
     case 1:

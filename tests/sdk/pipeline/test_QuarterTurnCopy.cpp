@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace pel;
@@ -47,12 +48,13 @@ private:
 struct Size {
     int32_t w, h;
 };
-// Around the tile sizes (2 to 16 pixels) and the blocks of tiles (16 rows by 384 source
-// bytes: 384 1-byte, 128 3-byte, 64 6-byte, 48 8-byte pixels), and tall ones.
-constexpr Size kSizes[] = {{1, 1},    {1, 37},   {29, 1},   {7, 5},    {5, 7},   {16, 16},
-                           {17, 4},   {33, 17},  {40, 9},   {64, 33},  {70, 65}, {9, 15},
-                           {8, 63},   {49, 31},  {129, 16}, {127, 34}, {65, 18}, {385, 17},
-                           {41, 2800}};
+// Around the tile sizes (2 to 16 pixels), the blocks of tiles (16 rows by 384 source
+// bytes: 384 1-byte, 128 3-byte, 64 6-byte, 48 8-byte pixels) and the blocks written in whole
+// lines (32 or 64 columns by 32 to 128 rows: several, and a part one), and tall ones.
+constexpr Size kSizes[] = {{1, 1},     {1, 37},   {29, 1},   {7, 5},    {5, 7},    {16, 16},
+                           {17, 4},    {33, 17},  {40, 9},   {64, 33},  {70, 65},  {9, 15},
+                           {8, 63},    {49, 31},  {129, 16}, {127, 34}, {65, 18},  {385, 17},
+                           {41, 2800}, {97, 67},  {131, 133}, {200, 301}};
 
 } // namespace
 
@@ -65,7 +67,8 @@ TEST(QuarterTurnCopy, EveryVariantGivesThePixelRule)
         }
         for (uint32_t p : {1u, 2u, 3u, 4u, 5u, 6u, 8u}) {
             for (const Size& s : kSizes) {
-                for (bool clockwise : {true, false}) {
+                for (const auto& [clockwise, wholeLines] :
+                     {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
                     // Unaligned starts, and row strides with a few bytes to spare.
                     const size_t offset = rng() % 4;
                     const size_t srcStride = s.w * p + rng() % 5;
@@ -84,6 +87,7 @@ TEST(QuarterTurnCopy, EveryVariantGivesThePixelRule)
                     t.height = s.h;
                     t.pixelBytes = p;
                     t.clockwise = clockwise;
+                    t.wholeLines = wholeLines;
                     // Two column ranges meeting at an odd column, as bands split the work.
                     const int32_t split = (s.w / 2) | 1;
                     QuarterTurnCopy(t, 0, split, v.features);
@@ -99,7 +103,8 @@ TEST(QuarterTurnCopy, EveryVariantGivesThePixelRule)
                     }
                     ASSERT_EQ(dst, rule) << v.name << " " << p << " bytes " << s.w << "x" << s.h
                                          << (clockwise ? " clockwise" : " counter-clockwise")
-                                         << " offset " << offset;
+                                         << (wholeLines ? " in whole lines" : "") << " offset "
+                                         << offset;
                 }
             }
         }
@@ -167,11 +172,13 @@ TEST(QuarterTurnCopy, RotateImageTurnsWithEveryVariant)
 TEST(QuarterTurnCopy, LargeTurnsSplitOverTheBandPool)
 {
     // With the pool running, a few megabytes are split into row bands for the copy and
-    // column bands for the turn; the band edges must not show.
+    // column bands for the turn; the band edges must not show. 3- and 4-byte pixels make
+    // frames large enough to be written in whole lines.
     BandPoolLease lease;
     std::mt19937 rng(3);
     for (uint8_t n : {1, 3, 4}) {
-        const int32_t w = 1531, h = 1201 + n;
+        const int32_t w = 1531, h = 1401 + n;
+        ASSERT_EQ(TurnWritesWholeLines(Stride8(w, n) * h, n), n > 1);
         const size_t stride = Stride8(w, n), turned = Stride8(h, n);
         const size_t bytes = std::max(stride * h, turned * w);
         std::vector<uint8_t> img(bytes);
