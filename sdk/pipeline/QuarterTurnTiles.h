@@ -147,6 +147,17 @@ template <class Ops> struct TileMasks {
     typename Ops::V spread{}, pack{}, packHigh{};
 };
 
+template <class Ops, int P> TileMasks<Ops> MasksFor()
+{
+    TileMasks<Ops> masks;
+    if constexpr (kLaneBytes<P> != P) {
+        masks.spread = Ops::Mask(Spread<P>::kOut);
+        masks.pack = Ops::Mask(Spread<P>::kIn);
+        masks.packHigh = Ops::Mask(Spread<P>::kInHigh);
+    }
+    return masks;
+}
+
 // One tile (or two across). A tile row of 3- or 6-byte pixels is 12 bytes; unless it is the
 // last tile of its destination row it is stored as 16, the 4 extra bytes landing on the
 // pixels the next tile of that row writes (after it clockwise, before it counter-clockwise,
@@ -283,6 +294,41 @@ template <bool Clockwise>
 }
 #endif
 
+// The tiles a pixel size turns with: TurnTileWide6 (4 rows) for 6-byte pixels in 256-bit
+// vectors, else TurnTile (kTile rows); Step source columns a call.
+template <class Ops, int P> struct TileKind {
+#ifdef PEL_TURN_TILES_256
+    static constexpr bool kWide6 = P == 6 && std::is_same_v<Ops, Ops256>;
+#else
+    static constexpr bool kWide6 = false;
+#endif
+    static constexpr int kRows = kWide6 ? 4 : kTile<P>;
+    static constexpr int kStep = kTile<P> * Ops::kAcross;
+};
+
+#ifdef PEL_TURN_TILES_256
+using WideMasks = Wide6Masks;
+#else
+struct WideMasks {};
+#endif
+
+// One call of the tiles at source row y, column x of t, whose tiled rows end at rowsEnd.
+template <class Ops, int P, bool Clockwise>
+[[gnu::always_inline]] inline void TurnStep(const TurnCopy& t, int32_t y, int32_t x,
+                                            const TileMasks<Ops>& masks,
+                                            [[maybe_unused]] const WideMasks& wide6,
+                                            int32_t rowsEnd)
+{
+    const bool lastInRow = y + TileKind<Ops, P>::kRows == rowsEnd;
+#ifdef PEL_TURN_TILES_256
+    if constexpr (TileKind<Ops, P>::kWide6) {
+        TurnTileWide6<Clockwise>(t, y, x, wide6, lastInRow);
+        return;
+    }
+#endif
+    TurnTile<Ops, P, Clockwise>(t, y, x, masks, lastInRow);
+}
+
 // Fetches the destination lines that source rows [r0, r1) of columns [x0, x1) write first
 // (each run's first line in writing order is shared with the run before it, already cached).
 // The stores of the next block then find their lines: 64 or 128 destination runs at a time
@@ -323,28 +369,22 @@ template <class Ops, int P, bool Clockwise>
 TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
 {
     constexpr int L = kTile<P>;
-    constexpr int32_t Step = L * Ops::kAcross;
+    constexpr int32_t Step = TileKind<Ops, P>::kStep;
     int32_t tiledEnd = colBegin;
     while (tiledEnd + Step <= colEnd && static_cast<std::size_t>(tiledEnd + Step - L) * P + 16 <=
                                             static_cast<std::size_t>(t.width) * P) {
         tiledEnd += Step;
     }
     // 6-byte pixels in 256-bit vectors go in tiles of 4 rows (TurnTileWide6).
+    constexpr bool kWide6 = TileKind<Ops, P>::kWide6;
 #ifdef PEL_TURN_TILES_256
-    constexpr bool kWide6 = P == 6 && std::is_same_v<Ops, Ops256>;
     constexpr bool kPairs3 = P == 3 && std::is_same_v<Ops, Ops256>;
 #else
-    constexpr bool kWide6 = false;
     constexpr bool kPairs3 = false;
 #endif
-    constexpr int Rows = kWide6 ? 4 : L;
+    constexpr int Rows = TileKind<Ops, P>::kRows;
     const int32_t tiledRows = t.height - t.height % Rows;
-    TileMasks<Ops> masks;
-    if constexpr (kLaneBytes<P> != P) {
-        masks.spread = Ops::Mask(Spread<P>::kOut);
-        masks.pack = Ops::Mask(Spread<P>::kIn);
-        masks.packHigh = Ops::Mask(Spread<P>::kInHigh);
-    }
+    const TileMasks<Ops> masks = MasksFor<Ops, P>();
     // Blocks of BX source columns by BY source rows, the blocks of one column band written
     // before the next band. Each block reads BY runs of about 384 source bytes (six lines,
     // which the prefetchers follow along the row, every line used whole within the block)
@@ -352,9 +392,7 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
     // (8 to 24 columns by 64 rows) on one core: 20 MP frames of 6-byte pixels turn in about
     // half the time, of 3-byte pixels 15-25% faster, 4K ones 1.5-3 times as fast; 16, 32 and
     // 64 rows were within the noise, and 768 source bytes were slower.
-#ifdef PEL_TURN_TILES_256
-    const Wide6Masks wide6;
-#endif
+    const WideMasks wide6;
     const int32_t BX = std::max<int32_t>(Step, 384 / P / Step * Step);
     constexpr int32_t BY = 16; // a multiple of every tile height
     // Source rows between a block and the block whose lines are fetched meanwhile: measured,
@@ -401,13 +439,7 @@ TurnTiled TurnTiles(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
                                                    nextEnd);
                 }
                 for (int32_t x = x0; x < x1; x += Step) {
-#ifdef PEL_TURN_TILES_256
-                    if constexpr (kWide6) {
-                        TurnTileWide6<Clockwise>(t, y, x, wide6, y + Rows == tiledRows);
-                        continue;
-                    }
-#endif
-                    TurnTile<Ops, P, Clockwise>(t, y, x, masks, y + L == tiledRows);
+                    TurnStep<Ops, P, Clockwise>(t, y, x, masks, wide6, tiledRows);
                 }
             }
         }
@@ -470,13 +502,8 @@ template <class Ops, int P, bool Clockwise>
 TurnTiled TurnStaged(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
 {
     constexpr int L = kTile<P>;
-#ifdef PEL_TURN_TILES_256
-    constexpr bool kWide6 = P == 6 && std::is_same_v<Ops, Ops256>;
-#else
-    constexpr bool kWide6 = false;
-#endif
-    constexpr int Rows = kWide6 ? 4 : L;
-    constexpr int Step = kWide6 ? 4 : L * Ops::kAcross;
+    constexpr int Rows = TileKind<Ops, P>::kRows;
+    constexpr int Step = TileKind<Ops, P>::kStep;
     constexpr int TX = StageShape<P>::TX;
     constexpr int TY = StageShape<P>::TY;
     static_assert(TX % Step == 0 && TY % Rows == 0);
@@ -494,15 +521,8 @@ TurnTiled TurnStaged(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
     if (stagedEnd == colBegin || tiledRows == 0) {
         return {colBegin, tiledRows};
     }
-    TileMasks<Ops> masks;
-    if constexpr (kLaneBytes<P> != P) {
-        masks.spread = Ops::Mask(Spread<P>::kOut);
-        masks.pack = Ops::Mask(Spread<P>::kIn);
-        masks.packHigh = Ops::Mask(Spread<P>::kInHigh);
-    }
-#ifdef PEL_TURN_TILES_256
-    const Wide6Masks wide6;
-#endif
+    const TileMasks<Ops> masks = MasksFor<Ops, P>();
+    const WideMasks wide6;
     alignas(64) unsigned char buffers[2][TX * kRow];
     const int32_t blocks = (tiledRows + TY - 1) / TY;
     for (int32_t x0 = colBegin; x0 < stagedEnd; x0 += TX) {
@@ -553,13 +573,7 @@ TurnTiled TurnStaged(const TurnCopy& t, int32_t colBegin, int32_t colEnd)
                 const int32_t y = step * Rows;
                 if (y < rows) {
                     for (int32_t x = 0; x < TX; x += Step) {
-#ifdef PEL_TURN_TILES_256
-                        if constexpr (kWide6) {
-                            TurnTileWide6<Clockwise>(block, y, x, wide6, y + Rows == rows);
-                            continue;
-                        }
-#endif
-                        TurnTile<Ops, P, Clockwise>(block, y, x, masks, y + L == rows);
+                        TurnStep<Ops, P, Clockwise>(block, y, x, masks, wide6, rows);
                     }
                 }
                 if (k > 0) {
