@@ -1,5 +1,6 @@
 // Benchmarks of the orientation, binning and sharpening kernels beside OpenCV and memcpy.
 #include "sdk/pipeline/AlignedBuffer.h"
+#include "sdk/pipeline/BandPool.h"
 #include "sdk/pipeline/Binning.h"
 #include "sdk/pipeline/Orientation.h"
 #include "sdk/pipeline/Pl.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -71,6 +73,7 @@ cv::Mat SdkOwned(const cv::Mat& m, AlignedBuffer& buffer)
     return owned;
 }
 
+// Benchmarks named "…_all" run ours on every thread of the band pool, as a pipeline does.
 std::string Name(const char* op, const char* who, Size s, int depth)
 {
     return std::string(op) + "/" + who + "/" + std::to_string(s.w) + "x" + std::to_string(s.h) +
@@ -123,10 +126,21 @@ void RegisterFlips(Size s, int depth)
 
 void RegisterRotations(Size s, int depth)
 {
-    for (int angle : {90, 180}) {
-        const std::string op = "rotate" + std::to_string(angle);
+    struct Turn {
+        int angle;
+        bool all;
+    };
+    // The quarter turn again on all threads, beside memcpy_rgb_all (OpenCV's rotate has one).
+    for (const Turn turn : {Turn{90, false}, Turn{180, false}, Turn{90, true}}) {
+        const int angle = turn.angle;
+        const bool all = turn.all;
+        const std::string op = "rotate" + std::to_string(angle) + (all ? "_all" : "");
         benchmark::RegisterBenchmark(
             Name(op.c_str(), "ours", s, depth).c_str(), [=](benchmark::State& st) {
+                std::optional<BandPoolLease> lease;
+                if (all) {
+                    lease.emplace();
+                }
                 AlignedBuffer image, scratchBuffer;
                 cv::Mat m = SdkOwned(RandomFrame(s, depth, 3), image);
                 cv::Mat ref;
@@ -171,6 +185,9 @@ void RegisterRotations(Size s, int depth)
                 }
                 SetBytes(st, m);
             });
+        if (all) {
+            continue;
+        }
         benchmark::RegisterBenchmark(
             Name(op.c_str(), "opencv", s, depth).c_str(), [=](benchmark::State& st) {
                 cv::Mat m = RandomFrame(s, depth, 3);
@@ -187,10 +204,16 @@ void RegisterRotations(Size s, int depth)
 
 // The turn's copy alone, from one SDK buffer into another, without the copy into scratch that
 // RotateImage90 makes first: what the kernel costs beside memcpy of the same bytes.
-void RegisterTurnCopy(Size s, int depth)
+void RegisterTurnCopy(Size s, int depth, bool all)
 {
     benchmark::RegisterBenchmark(
-        Name("turn90_copy", "ours", s, depth).c_str(), [=](benchmark::State& st) {
+        Name(all ? "turn90_copy_all" : "turn90_copy", "ours", s, depth).c_str(),
+        [=](benchmark::State& st) {
+            std::optional<BandPoolLease> lease;
+            if (all) {
+                lease.emplace();
+            }
+            const int bands = BandPoolThreads();
             AlignedBuffer source, target;
             cv::Mat m = SdkOwned(RandomFrame(s, depth, 3), source);
             cv::Mat dst = SdkOwned(m, target);
@@ -204,7 +227,7 @@ void RegisterTurnCopy(Size s, int depth)
             t.pixelBytes = static_cast<uint32_t>(m.elemSize());
             t.clockwise = false;
             t.wholeLines = TurnWritesWholeLines(m.total() * m.elemSize(), t.pixelBytes);
-            QuarterTurnCopy(t, 0, s.w, GetCpuFeatures());
+            QuarterTurnCopyBands(t, bands, GetCpuFeatures());
             // Counter-clockwise on the bottom-up bitmap is clockwise on the top-down matrix.
             cv::Mat ref;
             cv::rotate(m, ref, cv::ROTATE_90_CLOCKWISE);
@@ -213,7 +236,7 @@ void RegisterTurnCopy(Size s, int depth)
                 Fail("turn90_copy");
             }
             for (auto _ : st) {
-                QuarterTurnCopy(t, 0, s.w, GetCpuFeatures());
+                QuarterTurnCopyBands(t, bands, GetCpuFeatures());
                 benchmark::ClobberMemory();
             }
             SetBytes(st, m);
@@ -222,20 +245,33 @@ void RegisterTurnCopy(Size s, int depth)
 
 void RegisterMemcpy(Size s, int depth)
 {
-    // Source and destination from the SDK's allocator, like the turns' image and scratch.
-    benchmark::RegisterBenchmark(Name("memcpy_rgb", "memcpy", s, depth).c_str(),
-                                 [=](benchmark::State& st) {
-                                     AlignedBuffer source, target;
-                                     cv::Mat m = SdkOwned(RandomFrame(s, depth, 3), source);
-                                     cv::Mat dst = SdkOwned(m, target);
-                                     const size_t bytes = m.total() * m.elemSize();
-                                     std::memcpy(dst.data, m.data, bytes); // touch the pages
-                                     for (auto _ : st) {
-                                         std::memcpy(dst.data, m.data, bytes);
-                                         benchmark::ClobberMemory();
-                                     }
-                                     SetBytes(st, m);
-                                 });
+    // Source and destination from the SDK's allocator, like the turns' image and scratch; on
+    // all threads, bands of rows on the band pool.
+    for (const bool all : {false, true}) {
+        benchmark::RegisterBenchmark(
+            Name(all ? "memcpy_rgb_all" : "memcpy_rgb", "memcpy", s, depth).c_str(),
+            [=](benchmark::State& st) {
+                std::optional<BandPoolLease> lease;
+                if (all) {
+                    lease.emplace();
+                }
+                const int bands = BandPoolThreads();
+                AlignedBuffer source, target;
+                cv::Mat m = SdkOwned(RandomFrame(s, depth, 3), source);
+                cv::Mat dst = SdkOwned(m, target);
+                const size_t bytes = m.total() * m.elemSize();
+                std::memcpy(dst.data, m.data, bytes); // touch the pages
+                for (auto _ : st) {
+                    RunOnBandPool(bands, [&](int i) {
+                        const size_t first = m.step * (m.rows * size_t(i) / bands);
+                        const size_t end = m.step * (m.rows * size_t(i + 1) / bands);
+                        std::memcpy(dst.data + first, m.data + first, end - first);
+                    });
+                    benchmark::ClobberMemory();
+                }
+                SetBytes(st, m);
+            });
+    }
     benchmark::RegisterBenchmark(Name("memcpy_raw", "memcpy", s, depth).c_str(),
                                  [=](benchmark::State& st) {
                                      cv::Mat m = RandomFrame(s, depth, 1);
@@ -408,7 +444,8 @@ int main(int argc, char** argv)
             RegisterMemcpy(s, depth);
             RegisterFlips(s, depth);
             RegisterRotations(s, depth);
-            RegisterTurnCopy(s, depth);
+            RegisterTurnCopy(s, depth, false);
+            RegisterTurnCopy(s, depth, true);
             RegisterBinning(s, depth);
             RegisterUsm(s, depth);
         }

@@ -273,19 +273,7 @@ bool RotateQuarter(S* image, std::size_t imageBytes, S* scratch, std::size_t scr
     turn.pixelBytes = n * sizeof(S);
     turn.clockwise = Clockwise;
     turn.wholeLines = TurnWritesWholeLines(srcBytes, turn.pixelBytes);
-    const CpuFeatures& features = GetCpuFeatures();
-    if (bands == 1) {
-        QuarterTurnCopy(turn, 0, width, features);
-    } else {
-        // Band edges on multiples of 64 columns keep every band's tiles whole.
-        RunOnBandPool(bands, [&](int i) {
-            const int32_t first = static_cast<int32_t>(int64_t{width} * i / bands) & ~63;
-            const int32_t end = i == bands - 1
-                                    ? width
-                                    : static_cast<int32_t>(int64_t{width} * (i + 1) / bands) & ~63;
-            QuarterTurnCopy(turn, first, end, features);
-        });
-    }
+    QuarterTurnCopyBands(turn, bands, GetCpuFeatures());
     return true;
 }
 

@@ -2,6 +2,7 @@
 // pixels around them (or all, on a baseline CPU) one by one in cache-sized blocks.
 #include "sdk/pipeline/QuarterTurnCopy.h"
 
+#include "sdk/pipeline/BandPool.h"
 #include "sdk/pipeline/QuarterTurnSimd.h"
 
 #include <algorithm>
@@ -102,6 +103,22 @@ void QuarterTurnCopy(const TurnCopy& t, int32_t colBegin, int32_t colEnd,
     // the rows under them go pixel by pixel.
     TurnPixelsAny(t, 0, tiled.rowEnd, tiled.colEnd, colEnd);
     TurnPixelsAny(t, tiled.rowEnd, t.height, colBegin, colEnd);
+}
+
+void QuarterTurnCopyBands(const TurnCopy& t, int bands, const CpuFeatures& features)
+{
+    if (bands <= 1) {
+        QuarterTurnCopy(t, 0, t.width, features);
+        return;
+    }
+    // Band edges on multiples of 64 columns keep every band's tiles and staged blocks whole.
+    const int64_t width = t.width;
+    RunOnBandPool(bands, [&](int i) {
+        const auto first = static_cast<int32_t>(width * i / bands) & ~63;
+        const int32_t end =
+            i == bands - 1 ? t.width : static_cast<int32_t>(width * (i + 1) / bands) & ~63;
+        QuarterTurnCopy(t, first, end, features);
+    });
 }
 
 } // namespace pel

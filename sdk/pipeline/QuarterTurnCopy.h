@@ -36,4 +36,8 @@ bool TurnWritesWholeLines(std::size_t frameBytes, uint32_t pixelBytes);
 void QuarterTurnCopy(const TurnCopy& t, int32_t colBegin, int32_t colEnd,
                      const CpuFeatures& features);
 
+// The whole turn of t split into bands of source columns (whole destination rows) run at once
+// on the band pool; one band runs on the calling thread alone.
+void QuarterTurnCopyBands(const TurnCopy& t, int bands, const CpuFeatures& features);
+
 } // namespace pel
