@@ -73,7 +73,36 @@ cv::Mat SdkOwned(const cv::Mat& m, AlignedBuffer& buffer)
     return owned;
 }
 
-// Benchmarks named "…_all" run ours on every thread of the band pool, as a pipeline does.
+// Benchmarks named "…_all" keep the band pool running for the whole benchmark, so that ours
+// run on every thread of it, as in a pipeline; the others run on the calling thread alone.
+class PoolFor {
+public:
+    explicit PoolFor(bool all)
+    {
+        if (all) {
+            lease_.emplace();
+        }
+    }
+    int Bands() const { return BandPoolThreads(); }
+
+private:
+    std::optional<BandPoolLease> lease_;
+};
+
+// A copy from one buffer into another, both from SDK memory: a random frame, a second buffer
+// of its size, and the bands the pool splits the work into.
+struct CopyBench {
+    PoolFor pool;
+    AlignedBuffer source, target;
+    cv::Mat src, dst;
+    int bands;
+    CopyBench(Size s, int depth, bool all)
+        : pool(all), src(SdkOwned(RandomFrame(s, depth, 3), source)), dst(SdkOwned(src, target)),
+          bands(pool.Bands())
+    {
+    }
+};
+
 std::string Name(const char* op, const char* who, Size s, int depth)
 {
     return std::string(op) + "/" + who + "/" + std::to_string(s.w) + "x" + std::to_string(s.h) +
@@ -137,10 +166,7 @@ void RegisterRotations(Size s, int depth)
         const std::string op = "rotate" + std::to_string(angle) + (all ? "_all" : "");
         benchmark::RegisterBenchmark(
             Name(op.c_str(), "ours", s, depth).c_str(), [=](benchmark::State& st) {
-                std::optional<BandPoolLease> lease;
-                if (all) {
-                    lease.emplace();
-                }
+                const PoolFor pool(all);
                 AlignedBuffer image, scratchBuffer;
                 cv::Mat m = SdkOwned(RandomFrame(s, depth, 3), image);
                 cv::Mat ref;
@@ -209,34 +235,28 @@ void RegisterTurnCopy(Size s, int depth, bool all)
     benchmark::RegisterBenchmark(
         Name(all ? "turn90_copy_all" : "turn90_copy", "ours", s, depth).c_str(),
         [=](benchmark::State& st) {
-            std::optional<BandPoolLease> lease;
-            if (all) {
-                lease.emplace();
-            }
-            const int bands = BandPoolThreads();
-            AlignedBuffer source, target;
-            cv::Mat m = SdkOwned(RandomFrame(s, depth, 3), source);
-            cv::Mat dst = SdkOwned(m, target);
+            const CopyBench bench(s, depth, all);
+            const cv::Mat& m = bench.src;
             TurnCopy t;
             t.src = m.data;
             t.srcStride = m.step;
-            t.dst = dst.data;
+            t.dst = bench.dst.data;
             t.dstStride = static_cast<std::size_t>(s.h) * m.elemSize();
             t.width = s.w;
             t.height = s.h;
             t.pixelBytes = static_cast<uint32_t>(m.elemSize());
             t.clockwise = false;
             t.wholeLines = TurnWritesWholeLines(m.total() * m.elemSize(), t.pixelBytes);
-            QuarterTurnCopyBands(t, bands, GetCpuFeatures());
+            QuarterTurnCopyBands(t, bench.bands, GetCpuFeatures());
             // Counter-clockwise on the bottom-up bitmap is clockwise on the top-down matrix.
             cv::Mat ref;
             cv::rotate(m, ref, cv::ROTATE_90_CLOCKWISE);
-            if (cv::norm(cv::Mat(ref.rows, ref.cols, ref.type(), dst.data), ref, cv::NORM_INF) !=
-                0) {
+            if (cv::norm(cv::Mat(ref.rows, ref.cols, ref.type(), bench.dst.data), ref,
+                         cv::NORM_INF) != 0) {
                 Fail("turn90_copy");
             }
             for (auto _ : st) {
-                QuarterTurnCopyBands(t, bands, GetCpuFeatures());
+                QuarterTurnCopyBands(t, bench.bands, GetCpuFeatures());
                 benchmark::ClobberMemory();
             }
             SetBytes(st, m);
@@ -251,21 +271,16 @@ void RegisterMemcpy(Size s, int depth)
         benchmark::RegisterBenchmark(
             Name(all ? "memcpy_rgb_all" : "memcpy_rgb", "memcpy", s, depth).c_str(),
             [=](benchmark::State& st) {
-                std::optional<BandPoolLease> lease;
-                if (all) {
-                    lease.emplace();
-                }
-                const int bands = BandPoolThreads();
-                AlignedBuffer source, target;
-                cv::Mat m = SdkOwned(RandomFrame(s, depth, 3), source);
-                cv::Mat dst = SdkOwned(m, target);
-                const size_t bytes = m.total() * m.elemSize();
-                std::memcpy(dst.data, m.data, bytes); // touch the pages
+                const CopyBench bench(s, depth, all);
+                const cv::Mat& m = bench.src;
+                const int bands = bench.bands;
+                unsigned char* const out = bench.dst.data;
+                std::memcpy(out, m.data, m.total() * m.elemSize()); // touch the pages
                 for (auto _ : st) {
                     RunOnBandPool(bands, [&](int i) {
                         const size_t first = m.step * (m.rows * size_t(i) / bands);
                         const size_t end = m.step * (m.rows * size_t(i + 1) / bands);
-                        std::memcpy(dst.data + first, m.data + first, end - first);
+                        std::memcpy(out + first, m.data + first, end - first);
                     });
                     benchmark::ClobberMemory();
                 }
