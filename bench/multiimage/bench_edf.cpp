@@ -24,7 +24,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -155,23 +158,43 @@ std::vector<std::string>& CaseOrder()
     return order;
 }
 
-// Confines the engine's worker (and the band threads it starts) to the first n processors.
-void RestartEngineOn(int processors)
+// Confines the engine's worker, and so the band threads it starts for the next
+// job, to the first n of the processors the process started with; 0 gives them
+// all back. The engine keeps running, as it does in the program, so what a job
+// leaves for the next (its kept planes) carries over between rounds as it does
+// between a user's jobs; the peer's threads stay free.
+void ConfineEngineTo(int processors)
 {
-    EdfEngineShutdown();
-    cpu_set_t all, some;
-    sched_getaffinity(0, sizeof all, &all);
-    CPU_ZERO(&some);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &some);
-            ++taken;
+    static const cpu_set_t all = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof set, &set);
+        return set;
+    }();
+    cpu_set_t some = all;
+    if (processors > 0) {
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
         }
     }
-    if (processors > 0)
-        sched_setaffinity(0, sizeof some, &some);
-    EdfEngineStart();
-    sched_setaffinity(0, sizeof all, &all);
+    bool found = false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "edf-worker")
+            continue;
+        const pid_t tid = pid_t(std::strtol(entry.path().filename().c_str(), nullptr, 10));
+        found = sched_setaffinity(tid, sizeof some, &some) == 0 || found;
+    }
+    if (!found) {
+        std::fprintf(stderr, "the engine's worker thread was not found\n");
+        std::exit(1);
+    }
 }
 
 cv::Mat Fuse(Prepared& p, Impl impl)
@@ -252,7 +275,7 @@ int UseProcessors(const Case& c, int processors)
     const int threads =
         std::max(1, BandThreads(c, processors > 0 ? processors : EdfProcessorCount()));
     if (processors > 0)
-        RestartEngineOn(processors);
+        ConfineEngineTo(processors);
     cv::setNumThreads(threads);
     return threads;
 }
@@ -306,7 +329,7 @@ void MeasureGroups(const Case& c, const std::vector<Impl>& impls,
         }
     }
     if (processorCounts.back() > 0)
-        RestartEngineOn(0);
+        ConfineEngineTo(0);
 }
 
 void Measure(benchmark::State& state, const Case& c, const std::vector<Impl>& impls, Impl impl,

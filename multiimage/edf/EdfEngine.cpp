@@ -4,8 +4,10 @@
 #include "multiimage/edf/EdfEvent.h"
 #include "multiimage/edf/EdfFftw.h"
 #include "multiimage/edf/EdfJobDrivers.h"
+#include "multiimage/edf/EdfPlaneMemory.h"
 #include "multiimage/edf/EdfSystem.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,6 +22,9 @@ namespace {
 
 // How much nicer than the program the worker runs a job: below normal priority.
 constexpr int kJobNiceStep = 4;
+// How long the planes of the last job stay mapped for a next one (the same
+// stack again under another method or setting) once the worker is idle.
+constexpr int kKeepPlanesMs = 60'000;
 
 struct EdfEngine {
     EdfJob job;
@@ -61,15 +66,23 @@ void RestorePriority(int before)
 void EdfWorkerThread()
 {
     EdfEngine& e = Engine();
+    // Named so that it can be told apart in a process list (top -H) and confined on its own:
+    // the band threads of a job inherit its processors.
+    ::pthread_setname_np(::pthread_self(), "edf-worker");
     for (;;) {
-        e.jobEvent.wait();
+        if (!e.jobEvent.waitFor(kKeepPlanesMs)) {
+            EdfReleaseKeptPlanes();
+            e.jobEvent.wait();
+        }
         EdfJob local;
         {
             const std::lock_guard lock(e.jobLock);
             local = e.job;
         }
-        if (local.code == EdfJobQuit)
+        if (local.code == EdfJobQuit) {
+            EdfReleaseKeptPlanes();
             break;
+        }
         if (local.code == EdfJobFrames || local.code == EdfJobFiles) {
             const int before = LowerPriority();
             const EdfJobEnvironment env{&e.runFlag, e.memoryBudget.load()};

@@ -1,5 +1,5 @@
-// Memory of the EDF working planes: page-aligned blocks mapped for the job and given back at its
-// end.
+// Memory of the EDF working planes: page-aligned blocks mapped for a job and kept mapped for
+// the next job of the same plane size.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,8 @@
 
 // One anonymous mapping, aligned to 2 MiB and offered to the kernel for huge
 // pages: a plane of a few megabytes then costs a handful of page faults
-// instead of thousands. Zero-filled. Movable, not copyable.
+// instead of thousands. Contents undefined: a block may be one an earlier job
+// gave back. Movable, not copyable.
 class EdfPlaneBlock {
 public:
     EdfPlaneBlock() = default;
@@ -27,3 +28,9 @@ private:
     size_t mappingBytes_ = 0;
     uint8_t* start_ = nullptr;
 };
+
+// Unmaps every block that jobs gave back and no job has taken again.
+void EdfReleaseKeptPlanes();
+
+// Bytes of the blocks kept for the next job.
+size_t EdfKeptPlaneBytes();

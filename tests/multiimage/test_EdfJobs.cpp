@@ -4,7 +4,9 @@
 
 #include "image/PackedDib.h"
 #include "multiimage/edf/EdfContext.h"
+#include "multiimage/edf/EdfEngine.h"
 #include "multiimage/edf/EdfJobDrivers.h"
+#include "multiimage/edf/EdfPlaneMemory.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -272,6 +274,76 @@ TEST(EdfJobs, StacksOfManyFramesRun)
     JobLog log;
     EXPECT_FALSE(RunFrames(frames, EdfMethodSelection, EdfDefaultPyramidParams, log).empty())
         << log.final;
+}
+
+// A stack of `count` frames over its own picture, its sharp band moving down.
+std::vector<cv::Mat> Stack(int w, int h, int count, uint32_t seed)
+{
+    cv::Mat depth(h, w, CV_8U);
+    for (int y = 0; y < h; ++y)
+        depth.row(y).setTo(y * count / h);
+    return MakeFocusStack(MakeSharpImage(w, h, seed), depth, count, 2.0);
+}
+
+bool SameImage(const cv::Mat& a, const cv::Mat& b)
+{
+    return !a.empty() && a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+TEST(EdfJobs, AJobGivesTheSameImageWhateverTheJobBeforeLeftInItsPlanes)
+{
+    // The next job of the same size works in the planes the last one gave back,
+    // with the last one's values still in them: a stage that read a plane before
+    // writing it would show here (the first job of each method has fresh, zeroed
+    // planes).
+    const std::vector<cv::Mat> first = Stack(200, 150, 4, 11);
+    const std::vector<cv::Mat> second = Stack(200, 150, 4, 12);
+    const struct {
+        const char* name;
+        int32_t method;
+        EdfParams params;
+    } cases[] = {
+        {"selection", EdfMethodSelection, EdfDefaultPyramidParams},
+        {"pyramid", EdfMethodPyramid, EdfDefaultPyramidParams},
+        {"pyramid stack", EdfMethodPyramidStack, EdfDefaultStackParams},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EdfReleaseKeptPlanes();
+        JobLog log1, log2, log3, log4;
+        const cv::Mat a1 = RunFrames(first, c.method, c.params, log1);
+        ASSERT_FALSE(a1.empty()) << log1.final;
+        EXPECT_GT(EdfKeptPlaneBytes(), 0u);
+        const cv::Mat b1 = RunFrames(second, c.method, c.params, log2);
+        const cv::Mat a2 = RunFrames(first, c.method, c.params, log3);
+        const cv::Mat b2 = RunFrames(second, c.method, c.params, log4);
+        EXPECT_TRUE(SameImage(a1, a2));
+        EXPECT_TRUE(SameImage(b1, b2));
+    }
+}
+
+TEST(EdfJobs, KeptPlanesAreOneJobsAndGoWhenTheEngineStops)
+{
+    EdfReleaseKeptPlanes();
+    const std::vector<cv::Mat> small = Stack(120, 90, 3, 5);
+    const std::vector<cv::Mat> large = Stack(1000, 700, 3, 6);
+    JobLog log1, log2, log3;
+    ASSERT_FALSE(RunFrames(small, EdfMethodSelection, EdfDefaultPyramidParams, log1).empty());
+    const size_t keptSmall = EdfKeptPlaneBytes();
+    ASSERT_FALSE(RunFrames(large, EdfMethodSelection, EdfDefaultPyramidParams, log2).empty());
+    const size_t keptLarge = EdfKeptPlaneBytes();
+    EXPECT_GT(keptLarge, keptSmall);
+    // A job of another size unmaps what it cannot use: memory held stays one job's.
+    ASSERT_FALSE(RunFrames(small, EdfMethodSelection, EdfDefaultPyramidParams, log3).empty());
+    EXPECT_EQ(EdfKeptPlaneBytes(), keptSmall);
+
+    EdfEngineStart();
+    JobLog log4;
+    ASSERT_FALSE(RunFramesJob(large, EdfMethodSelection, EdfDefaultPyramidParams, log4).empty());
+    EdfEngineCancel(); // returns once the job has given its planes back
+    EXPECT_EQ(EdfKeptPlaneBytes(), keptLarge);
+    EdfEngineShutdown();
+    EXPECT_EQ(EdfKeptPlaneBytes(), 0u);
 }
 
 } // namespace
