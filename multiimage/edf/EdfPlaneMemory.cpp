@@ -48,24 +48,19 @@ uint8_t* AlignedStart(void* mapping)
 // are unmapped, since the job asking works on planes of another size.
 void* TakeKept(size_t bytes)
 {
-    std::vector<KeptMapping> others;
-    void* found = nullptr;
     {
         KeptPlanes& kept = Kept();
         const std::lock_guard lock(kept.mutex);
         for (auto it = kept.mappings.begin(); it != kept.mappings.end(); ++it) {
             if (it->bytes == bytes) {
-                found = it->mapping;
+                void* found = it->mapping;
                 kept.mappings.erase(it);
-                break;
+                return found;
             }
         }
-        if (!found)
-            others.swap(kept.mappings);
     }
-    for (const KeptMapping& m : others)
-        ::munmap(m.mapping, m.bytes);
-    return found;
+    EdfReleaseKeptPlanes();
+    return nullptr;
 }
 
 } // namespace
