@@ -77,7 +77,7 @@ TEST_P(LiveEdfRoad, FusesTheCameraAndKeepsTheLastPictureAtTheStop)
     frame->BuildCameraMenu();
     ASSERT_FALSE(frame->cameraMenu()->actions().isEmpty());
     frame->cameraMenu()->actions()[0]->trigger();
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 2; }));
+    ASSERT_TRUE(WaitForLiveFrames(2));
 
     // The EDF command over the live window opens the live EDF window.
     frame->RouteCommand(Cmd::Edf);
