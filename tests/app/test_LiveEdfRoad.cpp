@@ -98,8 +98,12 @@ TEST_P(LiveEdfRoad, FusesTheCameraAndKeepsTheLastPictureAtTheStop)
         ASSERT_TRUE(WaitUntil([&] { return ring->uploadCount() >= 3; }));
         EXPECT_EQ(ring->width(), view->imageSize().width());
         EXPECT_EQ(ring->height(), view->imageSize().height());
-        view->viewport()->repaint();
-        EXPECT_EQ(ring->writtenCount(), 0u);
+        // The fusion goes on meanwhile, and may write the next picture right after a paint:
+        // painting again takes it.
+        EXPECT_TRUE(WaitUntil([&] {
+            view->viewport()->repaint();
+            return ring->writtenCount() == 0;
+        }));
         EXPECT_GE(ring->readyCount(), 1u);
         EXPECT_EQ(Pixels(view->image()), first);
     } else {

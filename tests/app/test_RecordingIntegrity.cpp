@@ -36,6 +36,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -236,18 +237,33 @@ TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUs
     EXPECT_GE(told.played.pictures, int(came.size()) - 1);
     EXPECT_LE(told.played.pictures, int(came.size()) + 1);
     const double spanSeconds = double(came.back() - came.front()) / 1e6;
-    const double gapSeconds = spanSeconds / double(came.size() - 1);
+    double longestGap = 0, longestFirstGap = 0;
+    for (size_t i = 1; i < came.size(); ++i) {
+        const double gap = double(came[i] - came[i - 1]) / 1e6;
+        longestGap = std::max(longestGap, gap);
+        if (i < 8)
+            longestFirstGap = std::max(longestFirstGap, gap);
+    }
+    const QString frames = QStringLiteral("%1 pictures; %2 frames came over %3 s, the longest gap "
+                                          "%4 s, among the first eight %5 s")
+                               .arg(told.played.pictures)
+                               .arg(came.size())
+                               .arg(spanSeconds)
+                               .arg(longestGap)
+                               .arg(longestFirstGap);
     // A file stamped at a fixed rate plays far too short (0.4 of the time at ten frames a
     // second against 25). Played at the camera's pace it lasts the span of the frames it holds
-    // and one frame more, whatever the load did to the pace: so it may not fall short of the
-    // span. On a loaded machine the camera may run faster after the first second that set the
-    // file's pace, and the frames that then come closer than a tick stretch the file.
-    EXPECT_GT(told.played.seconds, 0.95 * spanSeconds)
-        << told.played.pictures << " pictures, " << came.size() << " frames came over "
-        << spanSeconds << " s";
-    EXPECT_LT(told.played.seconds, 1.6 * (spanSeconds + gapSeconds))
-        << told.played.pictures << " pictures, " << came.size() << " frames came over "
-        << spanSeconds << " s";
+    // and one frame more, however unevenly a loaded machine let them come: it may never fall
+    // short of the span.
+    EXPECT_GT(told.played.seconds, 0.95 * spanSeconds) << frames.toStdString();
+    // An AVI states one rate, the one its first frames showed (their median gap). Frames that
+    // come closer than that later move on by one tick each, so on a loaded machine, where the
+    // first frames may come slowly and the rest faster, the file plays longer: at most a tick
+    // (no longer than the longest of the first gaps) for every frame, or the span and its
+    // last gap where the frames kept their pace.
+    const double longest = std::max(double(came.size()) * longestFirstGap,
+                                     spanSeconds + longestGap);
+    EXPECT_LT(told.played.seconds, 1.1 * longest) << frames.toStdString();
     EXPECT_EQ(told.flags & 1u, 0u);
     EXPECT_EQ(told.paneKind, 0);
     EXPECT_FALSE(told.paneCamera);
