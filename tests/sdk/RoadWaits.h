@@ -4,27 +4,16 @@
  * a run of frames gives up only when the camera has stopped delivering, not after a fixed time. */
 #pragma once
 
-#include <time.h>
+#include "tests/RealTimeSlack.h"
 
-/* The sanitized build runs the pipeline unoptimised and instrumented: a full-size frame of the
- * 18 MP model takes about a second there, against a few milliseconds in the optimised build. */
-#if defined(__SANITIZE_ADDRESS__)
-#define ROAD_SLACK 10
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ROAD_SLACK 10
-#endif
-#endif
-#ifndef ROAD_SLACK
-#define ROAD_SLACK 1
-#endif
+#include <time.h>
 
 /* One frame, still or event of a streaming camera. The bound is far above a frame's time: on a
  * machine with a load of 20 the 18 MP model's frames came more than 5 s apart even optimised. */
-#define ROAD_FRAME_MS (30000.0 * ROAD_SLACK)
+#define ROAD_FRAME_MS (30000.0 * ORB_REAL_TIME_SLACK)
 /* What a camera does once, unpaced by its frames: GigE discovery answering, the four silent
  * seconds after which a GigE camera is taken for gone, a closed camera's threads ending. */
-#define ROAD_ONCE_MS (30000.0 * ROAD_SLACK)
+#define ROAD_ONCE_MS (30000.0 * ORB_REAL_TIME_SLACK)
 
 static inline double RoadNowMs(void)
 {

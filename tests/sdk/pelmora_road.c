@@ -528,7 +528,7 @@ static void Cycles(int count, int needGige)
         /* A worker of the camera just closed may still be winding down: what a cycle holds is
            measured again for up to a few seconds (a loaded machine may leave an ending thread
            unscheduled that long) before it counts, so only what stays is reported. */
-        const double settled = RoadNowMs() + 5000.0 * ROAD_SLACK;
+        const double settled = RoadNowMs() + 5000.0 * ORB_REAL_TIME_SLACK;
         while (reported < 5 &&
                (last.fds > base.fds || last.threads > base.threads ||
                 last.rssKb > base.rssKb + marginKb) &&

@@ -5,6 +5,7 @@
 #include "../device/EmulatedRig.h"
 
 #include "sdk/api/PelmoraExports.h"
+#include "tests/RealTimeSlack.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,10 @@
 
 namespace pelmora::camera_test {
 
-// How many times longer than in the optimised build the camera's work may take: the sanitized
-// build runs the pipeline unoptimised and instrumented.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr int kRigSlack = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr int kRigSlack = 10;
-#else
-inline constexpr int kRigSlack = 1;
-#endif
-#else
-inline constexpr int kRigSlack = 1;
-#endif
-
 // The bound of a wait for one frame, still or event. A wait ends as soon as what it waits for
 // has come, so the bound only says when to give up: it is set for a loaded machine, where the
 // emulated cameras' frames come seconds apart, never for a quiet one.
-inline constexpr int kFrameWaitMs = 30000 * kRigSlack;
+inline constexpr int kFrameWaitMs = 30000 * ORB_REAL_TIME_SLACK;
 
 // Counts events by id; a wait for several gives up only when they stop coming.
 class EventLog {
