@@ -596,7 +596,12 @@ void AttachMeasureController(CScopeView* view)
         vs.zoomNumerator = saved.zoomNumerator;
         vs.zoomDenominator = saved.zoomDenominator;
     };
-    link.activate = [ctl] { SetActiveMeasureController(ctl); };
+    link.activate = [ctl] {
+        // The shape another window was drawing is ended as a dialog would end it: the user
+        // has gone to this window.
+        FinishToolCreationElsewhere(ctl->viewWindow());
+        SetActiveMeasureController(ctl);
+    };
     link.profileShape = [ctl] { return ProfileShapeOf(*ctl); };
     link.hasImageBounds = [ctl] { return !IsRectEmpty(ctl->imageBounds()); };
     link.toolChosen = [ctl](int32_t kind) { ChooseTool(*ctl, kind); };
@@ -609,7 +614,7 @@ void AttachMeasureController(CScopeView* view)
         view->viewport()->update();
         return used;
     };
-    link.cancelTool = [ctl] { CancelToolCreation(ctl); };
+    link.finishTool = [ctl] { FinishToolCreation(ctl); };
     link.command = [view, ctl](uint32_t id) { return OnMeasureCommand(*view, *ctl, id); };
     link.commandState = [view, ctl](uint32_t id) { return MeasureCommandState(*view, *ctl, id); };
     link.commandCheck = [view](uint32_t id) { return MeasureCommandCheck(*view, id); };
