@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <functional>
@@ -88,10 +89,19 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
     return true;
 }
 
+QString CsvHeaderText(const MeasureListLayout& layout)
+{
+    QStringList captions;
+    for (int32_t i = 0; i < kListSlots; ++i)
+        if (layout.IsShown(i))
+            captions << CsvCell(layout.caption[size_t(i)]);
+    return captions.join(QLatin1Char(',')) + QLatin1String("\r\n");
+}
+
 QByteArray CsvExportBytes(const MeasureListLayout& layout, const MeasureTable& table, bool utf8)
 {
     QByteArray out = utf8 ? kBom : QByteArray();
-    out += EncodeCsvText(CsvRowsText(layout, table.rows, false), utf8);
+    out += EncodeCsvText(CsvHeaderText(layout) + CsvRowsText(layout, table.rows, false), utf8);
     return out;
 }
 
