@@ -17,6 +17,7 @@
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/PaintTypes.h"
 #include "measure/shapes/ShapeGeometry.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/table/MeasureTable.h"
 #include "measure/tools/ToolSet.h"
 #include "platform/i18n/I18n.h"
@@ -527,7 +528,9 @@ std::optional<ProfileShape> ProfileShapeOf(MeasureController& c)
 
 ReportTable MeasureReportTable(const MeasureController& c)
 {
-    // Every row the list shows for each layer, cells by layout position.
+    // Every row the list shows for each layer, cells by layout position. A report is written at
+    // once: a Lua value the list has not shown yet is computed now.
+    const LuaEvaluations::ImmediateScope now;
     MeasureTable table = BuildAllTableRows(c, LiveListLayout());
     ReportTable report;
     report.calibrated = table.calibrated;

@@ -51,6 +51,7 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/props/MeasureSettingsStore.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/table/CatalogueFiles.h"
 #include "measure/table/ListCatalogues.h"
 #include "measure/tools/MeaobjTool.h"
@@ -397,6 +398,8 @@ StartResult CScopeApp::InitInstance()
         InitMeasureListLayout(measureKey ? &*measureKey : nullptr);
         RefreshStatisticRowTypes();
         InstallLuaColumnHooks();
+        // The list's scripts run on a worker thread: a slow one never stops the window.
+        LuaEvaluations::SetBackground(true);
         InstallMeaobjCatalogueHook();
         m_magnificationNotice = InitMagnificationTable(GetUserDataPath(
             m_paths, m_identity.company, m_identity.product, QStringLiteral(".magn")));
@@ -1296,6 +1299,7 @@ void CScopeApp::ExitInstance()
         ExitMagnificationTable();
     }
     MeasureHost().hostCallback = nullptr;
+    LuaEvaluations::Shutdown();
     // The connection goes before the profile and the password store it was opened with.
     OnDbDisconnect();
     SetDbSession(nullptr, nullptr);

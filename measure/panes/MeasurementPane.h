@@ -94,6 +94,9 @@ public:
 
 private:
     void ShowError(const QString& text);
+    static MeasureController* ControllerForExport();
+    bool WriteWhenSettled(std::function<bool()> write);
+    bool WriteCsv(const QString& path);
 
     CMeasureList* m_list;
     QToolBar* m_toolBar;

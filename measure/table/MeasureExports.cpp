@@ -5,6 +5,7 @@
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/table/ListCatalogues.h"
 #include "measure/table/LuaColumns.h"
 #include "platform/i18n/I18n.h"
@@ -331,9 +332,13 @@ bool AppendDeletionLog(const QString& path, std::span<Shape* const> shapes,
         bytes = kBom;
     }
     std::vector<MeasureTableRow> rows;
-    for (Shape* s : shapes)
-        if (s)
-            rows.push_back(BuildShapeRowTexts(*s, 0, layout));
+    {
+        // The shapes are on their way out: their Lua values are taken now, not later.
+        const LuaEvaluations::ImmediateScope now;
+        for (Shape* s : shapes)
+            if (s)
+                rows.push_back(BuildShapeRowTexts(*s, 0, layout));
+    }
     bytes += EncodeCsvText(CsvRowsText(layout, rows, true), useUtf8);
     if (!file.seek(file.size()) || file.write(bytes) != bytes.size() || !file.flush()) {
         if (error)
