@@ -1,0 +1,70 @@
+// Painting the measurement list with a slow Lua column: a paint never turns the event loop (a
+// paint that let other events run inside it drew over itself and left the new rows of a rebuilt
+// list blank until a click).
+#include "measure/layers/Layer.h"
+#include "measure/layers/MeasureController.h"
+#include "measure/panes/MeasureListModel.h"
+#include "measure/panes/MeasurementPane.h"
+#include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/Point.h"
+#include "measure/table/ListCatalogues.h"
+#include "measure/table/MeasureListLayout.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(MeasureListPaint, SlowLuaCellsArePaintedWithoutTurningTheEventLoop)
+{
+    MeasureDefaults = MakeInitialMeasureDefaults();
+    MeasureDefaults.StaMean = 1;
+    RefreshStatisticRowTypes();
+    ColumnType* column = AddColumnType("c0ffee00-0000-4000-8000-00000000000a",
+                                       QStringLiteral("Slow"));
+    auto lua = std::make_unique<LuaObject>();
+    // Tens of milliseconds of string work for every point, well inside the instruction budget.
+    lua->code = "function main(s) local n = 0 for i = 1, 300000 do "
+                "if #(tostring(i) .. 'x') > 0 then n = n + 1 end end return n / 100000 end";
+    lua->column = column;
+    lua->draw = ToInt(MeasureKind::Point);
+    LuaObjectList().push_back(std::move(lua));
+    const MeasureListLayout saved = LiveListLayout();
+    MeasureListLayout& layout = LiveListLayout();
+    for (int32_t i = 2; i < kListSlots; ++i)
+        if (layout.key[size_t(i)] == 0) {
+            layout.key[size_t(i)] = column->key;
+            layout.visible[size_t(i)] = 1;
+            layout.caption[size_t(i)] = column->name;
+            layout.width[size_t(i)] = 80;
+            break;
+        }
+    MeasureController controller{WindowHandle{}, nullptr};
+    CLayer* layer = controller.AddLayer();
+    for (int i = 0; i < 3; ++i)
+        layer->AddShape(std::make_unique<Point>(POINT{i, i}))->SetFinished(true);
+    SetActiveMeasureController(&controller);
+
+    CMeasureList list;
+    list.resize(3000, 300);
+    list.show();
+    list.InsertColumns();
+    list.ResetItems(); // three points and the mean row
+    ASSERT_EQ(list.listModel()->rowCount(), 4);
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    list.grab();
+    EXPECT_FALSE(turned) << "the event loop ran inside the paint";
+    QApplication::processEvents();
+    EXPECT_TRUE(turned);
+    const int slow = list.listModel()->columnCount() - 1;
+    EXPECT_EQ(list.listModel()->CellText(0, slow), QStringLiteral("3.00"));
+    EXPECT_EQ(list.listModel()->CellText(3, slow), QStringLiteral("3.00")) << "the mean row";
+
+    SetActiveMeasureController(nullptr);
+    LiveListLayout() = saved;
+    LuaObjectList().clear();
+    ColumnTypeCatalogue().clear();
+    MeasureDefaults = MakeInitialMeasureDefaults();
+    RefreshStatisticRowTypes();
+}
