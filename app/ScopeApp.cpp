@@ -391,7 +391,11 @@ StartResult CScopeApp::InitInstance()
                                                 m_identity.product, QStringLiteral(".joj"));
             !joj.isEmpty()) {
             SetCatalogueBasePath(joj.chopped(4));
-            LoadMeasureCatalogues();
+            // A file that does not read is left out, never changed; the user learns which and
+            // why once the main window is up.
+            for (const CatalogueProblem& p : LoadMeasureCatalogues())
+                m_catalogueNotice.append(i18n_string(QStringLiteral("ids_cataloguesetaside"))
+                                             .arg(QDir::toNativeSeparators(p.path), p.reason));
         }
         // The list's columns follow the catalogues the module loaded.
         const std::optional<RegistryKey>& measureKey = MeasureModuleKey();
@@ -554,6 +558,9 @@ StartResult CScopeApp::InitInstance()
                                 QDir::toNativeSeparators(aside)));
     if (!m_magnificationNotice.isEmpty())
         m_opt.messages(MessageIcon::Exclamation, std::exchange(m_magnificationNotice, QString()));
+    if (!m_catalogueNotice.isEmpty())
+        m_opt.messages(MessageIcon::Exclamation,
+                       std::exchange(m_catalogueNotice, QStringList()).join(QStringLiteral("\n\n")));
 
     if (CSplashWnd* splash = CSplashWnd::Current())
         splash->StartTimer();
