@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -35,6 +36,7 @@
 #include <QStyle>
 #include <QTemporaryFile>
 #include <QToolBar>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -234,10 +236,45 @@ QString CMeasureList::SelectedRowsText() const
     for (int r : rows) {
         QStringList cells;
         for (int col = 0; col < m_model->columnCount(); ++col)
-            cells << m_model->CellText(r, col);
-        out += cells.join(QLatin1Char('\t')) + QLatin1String("\r\n");
+            cells << m_model->CellText(r, col).left(4095);
+        // Rows are joined, not ended: a paste adds no empty last line.
+        if (!out.isEmpty())
+            out += QLatin1String("\r\n");
+        out += cells.join(QLatin1Char('\t'));
     }
     return out;
+}
+
+bool CMeasureList::event(QEvent* event)
+{
+    // The main window's Copy copies the view's shapes; in the list the user means the rows.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+bool CMeasureList::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text = index.isValid() ? m_model->CellText(index.row(), index.column())
+                                             : QString();
+        // The cell's own margins on both sides of the text.
+        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        if (!text.isEmpty() &&
+            viewport()->fontMetrics().horizontalAdvance(text) + margin > visualRect(index).width())
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void CMeasureList::keyPressEvent(QKeyEvent* event)
@@ -266,7 +303,12 @@ void CMeasureList::keyPressEvent(QKeyEvent* event)
         }
     }
     if (event->matches(QKeySequence::Copy)) {
-        QApplication::clipboard()->setText(SelectedRowsText());
+        // Only selected rows are copied; without a selection the clipboard keeps what it holds.
+        if (selectionModel()->hasSelection()) {
+            const QString text = SelectedRowsText();
+            if (!text.isEmpty())
+                QApplication::clipboard()->setText(text);
+        }
         event->accept();
         return;
     }
