@@ -11,7 +11,10 @@
 #include "measure/table/MeasureListLayout.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -67,4 +70,52 @@ TEST(MeasureListPaint, SlowLuaCellsArePaintedWithoutTurningTheEventLoop)
     ColumnTypeCatalogue().clear();
     MeasureDefaults = MakeInitialMeasureDefaults();
     RefreshStatisticRowTypes();
+}
+
+// A Lua error message longer than its cell shows whole as the cell's tooltip.
+TEST(MeasureListPaint, ACellTooNarrowForItsTextShowsItAsTooltip)
+{
+    MeasureDefaults = MakeInitialMeasureDefaults();
+    ColumnType* column = AddColumnType("c0ffee00-0000-4000-8000-00000000000c",
+                                       QStringLiteral("Error"));
+    auto lua = std::make_unique<LuaObject>();
+    lua->code = "function main(s) error('the calibration table has no entry for this lens', 0) end";
+    lua->column = column;
+    lua->draw = ToInt(MeasureKind::Point);
+    LuaObjectList().push_back(std::move(lua));
+    const MeasureListLayout saved = LiveListLayout();
+    MeasureListLayout& layout = LiveListLayout();
+    for (int32_t i = 2; i < kListSlots; ++i)
+        layout.visible[size_t(i)] = 0;
+    layout.key[2] = column->key;
+    layout.visible[2] = 1;
+    layout.caption[2] = column->name;
+    layout.width[2] = 60;
+    MeasureController controller{WindowHandle{}, nullptr};
+    controller.AddLayer()->AddShape(std::make_unique<Point>(POINT{1, 1}))->SetFinished(true);
+    SetActiveMeasureController(&controller);
+
+    CMeasureList list;
+    list.resize(400, 200);
+    list.show();
+    list.InsertColumns();
+    list.ResetItems();
+    const QString message = QStringLiteral("the calibration table has no entry for this lens");
+    ASSERT_EQ(list.listModel()->CellText(0, 2), message);
+    const QRect cell = list.visualRect(list.listModel()->index(0, 2));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), list.viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), message);
+    // The index cell is wide enough for its text: no tooltip.
+    const QRect index = list.visualRect(list.listModel()->index(0, 0));
+    QHelpEvent fits(QEvent::ToolTip, index.center(), list.viewport()->mapToGlobal(index.center()));
+    QApplication::sendEvent(list.viewport(), &fits);
+    for (int i = 0; i < 200 && QToolTip::isVisible(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    SetActiveMeasureController(nullptr);
+    LiveListLayout() = saved;
+    LuaObjectList().clear();
+    ColumnTypeCatalogue().clear();
 }
