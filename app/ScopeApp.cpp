@@ -559,8 +559,9 @@ StartResult CScopeApp::InitInstance()
     if (!m_magnificationNotice.isEmpty())
         m_opt.messages(MessageIcon::Exclamation, std::exchange(m_magnificationNotice, QString()));
     if (!m_catalogueNotice.isEmpty())
-        m_opt.messages(MessageIcon::Exclamation,
-                       std::exchange(m_catalogueNotice, QStringList()).join(QStringLiteral("\n\n")));
+        m_opt.messages(
+            MessageIcon::Exclamation,
+            std::exchange(m_catalogueNotice, QStringList()).join(QStringLiteral("\n\n")));
 
     if (CSplashWnd* splash = CSplashWnd::Current())
         splash->StartTimer();

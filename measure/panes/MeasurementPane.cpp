@@ -263,10 +263,11 @@ bool CMeasureList::viewportEvent(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());
-        const QString text = index.isValid() ? m_model->CellText(index.row(), index.column())
-                                             : QString();
+        const QString text =
+            index.isValid() ? m_model->CellText(index.row(), index.column()) : QString();
         // The cell's own margins on both sides of the text.
-        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        const int margin =
+            2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
         if (!text.isEmpty() &&
             viewport()->fontMetrics().horizontalAdvance(text) + margin > visualRect(index).width())
             QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));

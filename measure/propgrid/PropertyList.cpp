@@ -73,10 +73,10 @@ CPropertyList::CPropertyList(QWidget* parent)
     m_model->SetBoolLabels(Text("ids_true"), Text("ids_false"));
     m_model->SetNoneText(Text("ids_none"));
     m_model->SetPropertyChangedHandler([this](PropertyGridItem* p) { ApplyChangedProperty(p); });
-    m_delegate->SetButtonHandler([this](uint32_t message, PropertyGridItem* p,
-                                        const QString& typed) {
-        OnButtonMessage(message, p, typed);
-    });
+    m_delegate->SetButtonHandler(
+        [this](uint32_t message, PropertyGridItem* p, const QString& typed) {
+            OnButtonMessage(message, p, typed);
+        });
 }
 
 CPropertyList::~CPropertyList() = default;

@@ -22,8 +22,8 @@ protected:
     void Complete(bool repaint = true);
 
 private:
-    POINT m_pressed{};     // image point of the last press of the creation
-    POINT m_floating{};    // image point the floating point was last moved to
+    POINT m_pressed{};         // image point of the last press of the creation
+    POINT m_floating{};        // image point the floating point was last moved to
     uint32_t m_floatFlags = 0; // the keys held then (they constrain the point)
 };
 

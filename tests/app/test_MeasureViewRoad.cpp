@@ -298,14 +298,21 @@ TEST_F(MeasureViewRoad, AnInterruptedCreationKeepsWhatThePlacedPointsMake)
     const Case cases[] = {
         {"line, pressed only", 31017, {{10, 10}}, {10, 10}, false, 0},
         {"rectangle, dragged corner", 31624, {{10, 10}}, {50, 40}, true, 8},
-        {"three-point angle, third point floating", 30851, {{10, 10}, {50, 10}}, {50, 40}, true,
-         3},
+        {"three-point angle, third point floating", 30851, {{10, 10}, {50, 10}}, {50, 40}, true, 3},
         {"three-point angle, second point floating", 30851, {{10, 10}}, {50, 10}, false, 0},
-        {"polygon: the floating vertex goes", 31191, {{10, 10}, {50, 10}, {50, 40}}, {20, 40},
-         true, 3},
+        {"polygon: the floating vertex goes",
+         31191,
+         {{10, 10}, {50, 10}, {50, 40}},
+         {20, 40},
+         true,
+         3},
         {"polygon of two points", 31191, {{10, 10}, {50, 10}}, {50, 40}, false, 0},
-        {"three-point rectangle, third point floating", 31623, {{10, 10}, {50, 10}}, {50, 40},
-         true, 3},
+        {"three-point rectangle, third point floating",
+         31623,
+         {{10, 10}, {50, 10}},
+         {50, 40},
+         true,
+         3},
     };
     CScopeView* view = Open(file("cells.png"));
     MeasureController* c = MeasureControllerOfView(view);

@@ -10,6 +10,7 @@
 #include "measure/shapes/Point.h"
 #include "measure/table/ListCatalogues.h"
 #include "measure/table/MeasureListLayout.h"
+#include "tests/measure/panes/LuaColumnFixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,23 +27,6 @@ class ExportWait : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MeasureDefaults = MakeInitialMeasureDefaults();
-        saved = LiveListLayout();
-        column = AddColumnType("c0ffee00-0000-4000-8000-00000000000b", QStringLiteral("Stuck"));
-        auto lua = std::make_unique<LuaObject>();
-        // A pattern search that runs out its wall-clock budget inside one library call.
-        lua->code = "function main(s) return ('a'):rep(20):find(('a*'):rep(20)..'b') end";
-        lua->column = column;
-        lua->draw = ToInt(MeasureKind::Point);
-        LuaObjectList().push_back(std::move(lua));
-        MeasureListLayout& layout = LiveListLayout();
-        for (int32_t i = 2; i < kListSlots; ++i)
-            if (layout.key[size_t(i)] == 0) {
-                layout.key[size_t(i)] = column->key;
-                layout.visible[size_t(i)] = 1;
-                layout.caption[size_t(i)] = column->name;
-                break;
-            }
         layer = controller.AddLayer();
         layer->AddShape(std::make_unique<Point>(POINT{3, 4}))->SetFinished(true);
         SetActiveMeasureController(&controller);
@@ -53,10 +37,14 @@ protected:
         LuaEvaluations::Shutdown();
         LuaEvaluations::ClearResults();
         SetActiveMeasureController(nullptr);
-        LiveListLayout() = saved;
-        LuaObjectList().clear();
-        ColumnTypeCatalogue().clear();
-        MeasureDefaults = MakeInitialMeasureDefaults();
+    }
+    // The pane docked in a shown window, as the program has it.
+    static CMeasurementPane* ShowPane(QMainWindow& frame)
+    {
+        auto* pane = new CMeasurementPane(&frame);
+        frame.addDockWidget(Qt::BottomDockWidgetArea, pane);
+        frame.show();
+        return pane;
     }
     // Turns the event loop until the file is there (or a minute has passed).
     static bool WaitForFile(const QString& path)
@@ -67,8 +55,9 @@ protected:
         return QFile::exists(path);
     }
 
-    MeasureListLayout saved;
-    ColumnType* column = nullptr;
+    // A pattern search that runs out its wall-clock budget inside one library call.
+    LuaPointColumn stuck{"c0ffee00-0000-4000-8000-00000000000b", QStringLiteral("Stuck"),
+                         "function main(s) return ('a'):rep(20):find(('a*'):rep(20)..'b') end"};
     MeasureController controller{WindowHandle{}, nullptr};
     CLayer* layer = nullptr;
     QTemporaryDir dir;
@@ -79,9 +68,7 @@ protected:
 TEST_F(ExportWait, TheHtmlReportWaitsForItsValuesWithoutStoppingTheWindow)
 {
     QMainWindow frame;
-    auto* pane = new CMeasurementPane(&frame);
-    frame.addDockWidget(Qt::BottomDockWidgetArea, pane);
-    frame.show();
+    CMeasurementPane* pane = ShowPane(frame);
     const QString path = dir.filePath(QStringLiteral("report.html"));
     ASSERT_TRUE(pane->ExportHtmlReport(path, false));
     EXPECT_FALSE(QFile::exists(path)) << "nothing is written before the values are there";
@@ -99,9 +86,7 @@ TEST_F(ExportWait, TheHtmlReportWaitsForItsValuesWithoutStoppingTheWindow)
 TEST_F(ExportWait, CancelDropsTheExport)
 {
     QMainWindow frame;
-    auto* pane = new CMeasurementPane(&frame);
-    frame.addDockWidget(Qt::BottomDockWidgetArea, pane);
-    frame.show();
+    CMeasurementPane* pane = ShowPane(frame);
     const QString path = dir.filePath(QStringLiteral("dropped.csv"));
     ASSERT_TRUE(pane->ExportCsv(path));
     auto* wait = frame.findChild<CLuaWaitDlg*>();

@@ -9,6 +9,7 @@
 #include "measure/shapes/Point.h"
 #include "measure/table/ListCatalogues.h"
 #include "measure/table/MeasureListLayout.h"
+#include "tests/measure/panes/LuaColumnFixture.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -20,28 +21,13 @@
 
 TEST(MeasureListPaint, SlowLuaCellsArePaintedWithoutTurningTheEventLoop)
 {
-    MeasureDefaults = MakeInitialMeasureDefaults();
+    // Tens of milliseconds of string work for every point, well inside the instruction budget.
+    const LuaPointColumn fixture("c0ffee00-0000-4000-8000-00000000000a", QStringLiteral("Slow"),
+                                 "function main(s) local n = 0 for i = 1, 300000 do "
+                                 "if #(tostring(i) .. 'x') > 0 then n = n + 1 end end "
+                                 "return n / 100000 end");
     MeasureDefaults.StaMean = 1;
     RefreshStatisticRowTypes();
-    ColumnType* column = AddColumnType("c0ffee00-0000-4000-8000-00000000000a",
-                                       QStringLiteral("Slow"));
-    auto lua = std::make_unique<LuaObject>();
-    // Tens of milliseconds of string work for every point, well inside the instruction budget.
-    lua->code = "function main(s) local n = 0 for i = 1, 300000 do "
-                "if #(tostring(i) .. 'x') > 0 then n = n + 1 end end return n / 100000 end";
-    lua->column = column;
-    lua->draw = ToInt(MeasureKind::Point);
-    LuaObjectList().push_back(std::move(lua));
-    const MeasureListLayout saved = LiveListLayout();
-    MeasureListLayout& layout = LiveListLayout();
-    for (int32_t i = 2; i < kListSlots; ++i)
-        if (layout.key[size_t(i)] == 0) {
-            layout.key[size_t(i)] = column->key;
-            layout.visible[size_t(i)] = 1;
-            layout.caption[size_t(i)] = column->name;
-            layout.width[size_t(i)] = 80;
-            break;
-        }
     MeasureController controller{WindowHandle{}, nullptr};
     CLayer* layer = controller.AddLayer();
     for (int i = 0; i < 3; ++i)
@@ -65,32 +51,15 @@ TEST(MeasureListPaint, SlowLuaCellsArePaintedWithoutTurningTheEventLoop)
     EXPECT_EQ(list.listModel()->CellText(3, slow), QStringLiteral("3.00")) << "the mean row";
 
     SetActiveMeasureController(nullptr);
-    LiveListLayout() = saved;
-    LuaObjectList().clear();
-    ColumnTypeCatalogue().clear();
-    MeasureDefaults = MakeInitialMeasureDefaults();
-    RefreshStatisticRowTypes();
 }
 
 // A Lua error message longer than its cell shows whole as the cell's tooltip.
 TEST(MeasureListPaint, ACellTooNarrowForItsTextShowsItAsTooltip)
 {
-    MeasureDefaults = MakeInitialMeasureDefaults();
-    ColumnType* column = AddColumnType("c0ffee00-0000-4000-8000-00000000000c",
-                                       QStringLiteral("Error"));
-    auto lua = std::make_unique<LuaObject>();
-    lua->code = "function main(s) error('the calibration table has no entry for this lens', 0) end";
-    lua->column = column;
-    lua->draw = ToInt(MeasureKind::Point);
-    LuaObjectList().push_back(std::move(lua));
-    const MeasureListLayout saved = LiveListLayout();
-    MeasureListLayout& layout = LiveListLayout();
-    for (int32_t i = 2; i < kListSlots; ++i)
-        layout.visible[size_t(i)] = 0;
-    layout.key[2] = column->key;
-    layout.visible[2] = 1;
-    layout.caption[2] = column->name;
-    layout.width[2] = 60;
+    const LuaPointColumn fixture(
+        "c0ffee00-0000-4000-8000-00000000000c", QStringLiteral("Error"),
+        "function main(s) error('the calibration table has no entry for this lens', 0) end", 60,
+        true);
     MeasureController controller{WindowHandle{}, nullptr};
     controller.AddLayer()->AddShape(std::make_unique<Point>(POINT{1, 1}))->SetFinished(true);
     SetActiveMeasureController(&controller);
@@ -115,7 +84,4 @@ TEST(MeasureListPaint, ACellTooNarrowForItsTextShowsItAsTooltip)
     EXPECT_FALSE(QToolTip::isVisible());
 
     SetActiveMeasureController(nullptr);
-    LiveListLayout() = saved;
-    LuaObjectList().clear();
-    ColumnTypeCatalogue().clear();
 }

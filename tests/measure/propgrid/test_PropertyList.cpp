@@ -208,7 +208,8 @@ TEST(PropertyList, PointListVertexNumberIsClampedAndLeavesTheShape)
 TEST(PropertyList, APointListThatGetsItsFirstVertexIsShown)
 {
     Fixture f;
-    auto* poly = static_cast<PolygonShape*>(f.Add(std::make_unique<PolygonShape>(std::vector<POINT>{})));
+    auto* poly =
+        static_cast<PolygonShape*>(f.Add(std::make_unique<PolygonShape>(std::vector<POINT>{})));
     f.list.BuildForShape(poly);
     EXPECT_TRUE(f.group(GroupCoordinates)->subItems().empty());
     poly->vertices = {{4, 5}, {40, 5}, {40, 50}};

@@ -173,9 +173,8 @@ TEST_F(LuaValues, ACellAskedWhileAnotherScriptRunsGetsItsOwnValue)
     Object("function main(s) local n = 0 for i = 1, 300000 do "
            "if #(tostring(i) .. 'x') > 0 then n = n + 1 end end return s[1].name .. n end");
     QString asked;
-    QTimer::singleShot(0, [this, &asked] {
-        asked = ListCellText(LayerRows(layer), 1, column->key, true);
-    });
+    QTimer::singleShot(
+        0, [this, &asked] { asked = ListCellText(LayerRows(layer), 1, column->key, true); });
     EXPECT_EQ(Cell(), QStringLiteral("A300000"));
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, QStringLiteral("B300000"));
