@@ -232,6 +232,7 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
     const std::vector<MenuItemDef> rest = {
         I(30862, "ids_menu_measureoptions"),
         I(30233, "ids_menu_angleunit"),
+        I(Cmd::Magnification, "ids_menu_magnification"),
         Sep(),
         I(30860, "ids_menu_measuresheet"),
         I(30859, "ids_menu_layer"),

@@ -26,6 +26,7 @@
 #include "measure/panes/LayerPane.h"
 #include "measure/panes/MeasurementPane.h"
 #include "measure/propgrid/PropertyPane.h"
+#include "measure/tools/Tool.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/CommandTarget.h"
@@ -128,10 +129,13 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
         RequestCommandUpdate();
         // The panes follow the active image view (the undo pane shows none for other windows).
         const auto* scope = frame ? dynamic_cast<CScopeFrame*>(frame->widget()) : nullptr;
-        if (scope && scope->view())
+        if (scope && scope->view()) {
             scope->view()->OnActivateView(true);
-        else
+        } else {
+            // A shape still being drawn in an image window ends as the user leaves it.
+            FinishToolCreationElsewhere(WindowHandle{});
             CUrImplPane::ShowUndoHistory(nullptr);
+        }
         if (CCountResultPane* count = CCountResultPane::Instance(); count && frame)
             count->UpdateForImage(scope ? scope->view() : nullptr, true);
         if (!frame)

@@ -51,6 +51,7 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/props/MeasureSettingsStore.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/table/CatalogueFiles.h"
 #include "measure/table/ListCatalogues.h"
 #include "measure/tools/MeaobjTool.h"
@@ -390,13 +391,19 @@ StartResult CScopeApp::InitInstance()
                                                 m_identity.product, QStringLiteral(".joj"));
             !joj.isEmpty()) {
             SetCatalogueBasePath(joj.chopped(4));
-            LoadMeasureCatalogues();
+            // A file that does not read is left out, never changed; the user learns which and
+            // why once the main window is up.
+            for (const CatalogueProblem& p : LoadMeasureCatalogues())
+                m_catalogueNotice.append(i18n_string(QStringLiteral("ids_cataloguesetaside"))
+                                             .arg(QDir::toNativeSeparators(p.path), p.reason));
         }
         // The list's columns follow the catalogues the module loaded.
         const std::optional<RegistryKey>& measureKey = MeasureModuleKey();
         InitMeasureListLayout(measureKey ? &*measureKey : nullptr);
         RefreshStatisticRowTypes();
         InstallLuaColumnHooks();
+        // The list's scripts run on a worker thread: a slow one never stops the window.
+        LuaEvaluations::SetBackground(true);
         InstallMeaobjCatalogueHook();
         m_magnificationNotice = InitMagnificationTable(GetUserDataPath(
             m_paths, m_identity.company, m_identity.product, QStringLiteral(".magn")));
@@ -551,6 +558,10 @@ StartResult CScopeApp::InitInstance()
                                 QDir::toNativeSeparators(aside)));
     if (!m_magnificationNotice.isEmpty())
         m_opt.messages(MessageIcon::Exclamation, std::exchange(m_magnificationNotice, QString()));
+    if (!m_catalogueNotice.isEmpty())
+        m_opt.messages(
+            MessageIcon::Exclamation,
+            std::exchange(m_catalogueNotice, QStringList()).join(QStringLiteral("\n\n")));
 
     if (CSplashWnd* splash = CSplashWnd::Current())
         splash->StartTimer();
@@ -1296,6 +1307,7 @@ void CScopeApp::ExitInstance()
         ExitMagnificationTable();
     }
     MeasureHost().hostCallback = nullptr;
+    LuaEvaluations::Shutdown();
     // The connection goes before the profile and the password store it was opened with.
     OnDbDisconnect();
     SetDbSession(nullptr, nullptr);

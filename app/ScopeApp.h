@@ -206,6 +206,8 @@ private:
     MeasureModulePaths m_measurePaths;
     // What the user is told about the magnification file once the main frame shows.
     QString m_magnificationNotice;
+    // The catalogue files left out at start, one text each.
+    QStringList m_catalogueNotice;
     bool m_captureStarted = false;
     uint32_t m_recordCounter = 0; // numbered recording names since the start
     KeepAwake m_keepAwake;        // held while a live window shows video

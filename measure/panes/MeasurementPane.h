@@ -32,7 +32,8 @@ public:
     void SaveColumnWidths();
     void OnMeasureEvent(MeasureController& c, MeasureEvent event, const void* arg);
 
-    // The selected rows (all when none is selected) as tab-separated text.
+    // The selected rows (all when none is selected) as text: cells separated by a tab, rows
+    // joined by CR LF.
     QString SelectedRowsText() const;
     // Hides the column of a header section (not the index column).
     void HideColumn(int section);
@@ -45,7 +46,11 @@ public:
     bool ApplyColumnPreset(int index);
 
 protected:
+    // Copy belongs to the list while it has the focus, before any window shortcut.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A cell whose text does not fit shows it whole as a tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void OnRowActivated();
@@ -94,6 +99,9 @@ public:
 
 private:
     void ShowError(const QString& text);
+    static MeasureController* ControllerForExport();
+    bool WriteWhenSettled(std::function<bool()> write);
+    bool WriteCsv(const QString& path);
 
     CMeasureList* m_list;
     QToolBar* m_toolBar;

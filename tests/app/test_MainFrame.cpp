@@ -51,6 +51,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -200,6 +201,44 @@ TEST_F(MainFrameTest, SerFrameIndexInItsPane)
     PostMessage(micro->handle(), Msg::SerFrameIndex, 2, 10);
     Drain();
     EXPECT_FALSE(micro->SetPaneText(159, QStringLiteral("x")));
+}
+
+// The magnification table is a command of the Measure menu, and a double-click on the live
+// window's magnification pane runs the same command.
+TEST_F(MainFrameTest, MagnificationTableFromTheMenuAndTheLivePane)
+{
+    MainFrameConfig config;
+    config.astronomy = false;
+    config.watchDevices = false;
+    config.messages = [this](MessageIcon, const QString& text) { shown << text; };
+    std::vector<uint32_t> ran;
+    config.appCommand = [&ran](uint32_t id) {
+        ran.push_back(id);
+        return id == Cmd::Magnification;
+    };
+    config.appUpdateCommand = [](uint32_t id) -> std::optional<bool> {
+        if (id == Cmd::Magnification)
+            return true;
+        return std::nullopt;
+    };
+    auto frame = std::make_unique<CMainFrame>(std::move(config));
+    QAction* item = frame->command(Cmd::Magnification);
+    ASSERT_NE(item, nullptr) << "on a menu";
+    bool inMeasureMenu = false;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(item))
+            inMeasureMenu = top->text().remove(u'&') == QStringLiteral("Measure");
+    EXPECT_TRUE(inMeasureMenu);
+
+    frame->OpenChildFrame(new QLabel(QStringLiteral("live")), Msg::KindVideo, true);
+    Drain();
+    CStatusPane* pane = frame->statusPane(31262);
+    ASSERT_NE(pane, nullptr);
+    frame->RequestCommandUpdate();
+    Drain();
+    QTest::mouseDClick(pane, Qt::LeftButton);
+    Drain();
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), Cmd::Magnification), 1);
 }
 
 TEST_F(MainFrameTest, PaneIconsDoubleClicksAndStitchStates)

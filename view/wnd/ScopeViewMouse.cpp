@@ -497,8 +497,8 @@ void CScopeView::EndMouseTracking(const QPoint& point, bool commit)
 void CScopeView::OnCancelMode()
 {
     CloseToolWindows();
-    if (m_measure.cancelTool)
-        m_measure.cancelTool();
+    if (m_measure.finishTool)
+        m_measure.finishTool();
     EndMouseTracking(QPoint(), false);
     m_calibDrag = -1;
     if (QWidget::mouseGrabber() == viewport())
