@@ -78,6 +78,7 @@
 #include "view/GridLines.h"
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
+#include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/DragSource.h"
 #include "view/wnd/GridPage.h"
 #include "view/wnd/ImageViewList.h"
@@ -93,7 +94,6 @@
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QSessionManager>
@@ -654,20 +654,7 @@ void CScopeApp::InstallViewServices()
                          text);
             return MsgBox::IdOk;
         }
-        QMessageBox box(icon == MsgBox::IconExclamation ? QMessageBox::Warning
-                        : icon == MsgBox::IconStop      ? QMessageBox::Critical
-                        : icon == MsgBox::IconQuestion  ? QMessageBox::Question
-                                                        : QMessageBox::Information,
-                        QApplication::applicationName(), text, QMessageBox::NoButton,
-                        owner ? owner->window() : MainFrame);
-        box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
-        if (buttons == MsgBox::YesNoCancel)
-            box.addButton(QMessageBox::Cancel);
-        const int answer = box.exec();
-        return answer == QMessageBox::Yes  ? MsgBox::IdYes
-               : answer == QMessageBox::No ? MsgBox::IdNo
-                                           : MsgBox::IdCancel;
+        return RunFlaggedMessageBox(owner ? owner : MainFrame, text, flags);
     };
     s.nextAutoNameNumber = [this] { return m_naming.NextRunningNumber(); };
     s.lengthUnitRatio = [] {
@@ -1269,10 +1256,7 @@ void CScopeApp::StartDatabaseSession()
     hooks.showMessage = [sink = m_opt.messages](const QString& text) {
         sink(MessageIcon::Exclamation, text);
     };
-    hooks.askYesNo = [](const QString& text) {
-        return QMessageBox::question(MainFrame, QString(), text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
-    };
+    hooks.askYesNo = [](const QString& text) { return AskBeforeLosingData(MainFrame, text); };
     DatabaseWindowsContext windows;
     windows.mainFrame = [this] { return m_frame.data(); };
     windows.profile = m_profile.get();
