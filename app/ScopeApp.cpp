@@ -78,6 +78,7 @@
 #include "view/GridLines.h"
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
+#include "ui/widgets/DesktopDocuments.h"
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/DragSource.h"
 #include "view/wnd/GridPage.h"
@@ -310,6 +311,12 @@ StartResult CScopeApp::InitInstance()
     // A temporary folder of this process only (removed at exit).
     m_tempFolder = ProcessTempFolder(m_identity.product, QCoreApplication::applicationPid());
     QDir().mkpath(m_tempFolder);
+    // Reports and workbooks written for the user to go on with stay with their documents.
+    SetWrittenDocumentFolder(
+        QDir(ResolveCaptureFolder(
+                 {}, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                 m_identity.product, QDir::currentPath()))
+            .filePath(QStringLiteral("Reports")));
 
     // Splash, shown before the slow library loading.
     if (m_profile->getInt(QStringLiteral("Settings"), QStringLiteral("SplashWnd"), 1) != 0 &&
