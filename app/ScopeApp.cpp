@@ -85,6 +85,7 @@
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
+#include "view/wnd/VideoOverlaySheet.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -484,6 +485,7 @@ StartResult CScopeApp::InitInstance()
     InstallViewServices();
     InstallReportServices(m_identity.company, m_identity.product);
     RegisterGridPage();
+    RegisterMarkerTxtPage();
     RegisterMiscPage([this](const PreferencesContext&) { return MakeMiscPageHooks(); });
     InstallLiveServices();
     if (!astro)
