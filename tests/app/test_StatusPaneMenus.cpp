@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,8 @@ protected:
     }
     void SetUp() override
     {
+        // No session bus: no file manager answers File Properties.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         MainFrameConfig config;
         config.watchDevices = false;
         config.messages = [](MessageIcon, const QString&) {};
@@ -174,7 +177,19 @@ TEST_F(StatusPaneMenus, DoubleClickRunsTheResolutionAndFilePropertiesOfTheImage)
     ASSERT_NE(properties, nullptr);
     int ran = 0;
     QObject::connect(properties, &QAction::triggered, [&] { ++ran; });
+    QStringList told;
+    TheViewServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        told << text;
+        return MsgBox::IdOk;
+    };
     QTest::mouseDClick(file, Qt::LeftButton, Qt::NoModifier, file->rect().center());
     DrainPaneMenuEvents();
     EXPECT_EQ(ran, 1);
+    // With no file manager on the desktop (this test's session has no bus), the user still
+    // learns what the file is.
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Name: cells.png\nFolder: ") +
+                                   QDir::toNativeSeparators(dir.path()) +
+                                   QStringLiteral("\nSize: ")))
+        << told[0].toStdString();
 }
