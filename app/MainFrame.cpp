@@ -308,21 +308,7 @@ void CMainFrame::buildMenus()
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         if (menu->actions().contains(command(30210)))
             connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-                menu->clear();
-                const auto& presets = TheGridPresets();
-                if (presets.empty()) {
-                    QAction* none = action(30210, QString());
-                    none->setText(Tr("ids_na"));
-                    menu->addAction(none);
-                }
-                for (size_t i = 0; i < presets.size() && i < MaxGridPresetCommands; ++i) {
-                    // A name's ampersands show as themselves, not as mnemonics.
-                    QString text = presets[i].name;
-                    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-                    QAction* a = action(uint32_t(30210 + i), text);
-                    a->setText(text);
-                    menu->addAction(a);
-                }
+                fillGridPresetMenu(menu);
                 UpdateCommandUi();
             });
     // The report templates' popup lists the report folder afresh whenever it opens (at most
@@ -392,6 +378,25 @@ void CMainFrame::buildMenus()
             a->setCheckable(true);
             connect(a, &QAction::triggered, this, [this, paneId] { togglePane(paneId); });
         }
+}
+
+void CMainFrame::fillGridPresetMenu(QMenu* menu)
+{
+    menu->clear();
+    const auto& presets = TheGridPresets();
+    if (presets.empty()) {
+        QAction* none = action(30210, QString());
+        none->setText(Tr("ids_na"));
+        menu->addAction(none);
+    }
+    for (size_t i = 0; i < presets.size() && i < MaxGridPresetCommands; ++i) {
+        // A name's ampersands show as themselves, not as mnemonics.
+        QString text = presets[i].name;
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a = action(uint32_t(30210 + i), text);
+        a->setText(text);
+        menu->addAction(a);
+    }
 }
 
 void CMainFrame::fillRecentFileMenu(QMenu* menu)
@@ -760,6 +765,11 @@ void CMainFrame::layoutStatusBar()
             for (uint32_t command : PaneDoubleClickCommands(id))
                 PostCommand(command);
         };
+        pane->onRightClick = [this, pane](uint32_t id, const QPoint& at) {
+            const QPoint p = pane->mapTo(statusBar(), at);
+            PostMessage(handle(), Msg::StatusPaneMenu, id,
+                        intptr_t((uint32_t(p.y() & 0xFFFF) << 16) | uint32_t(p.x() & 0xFFFF)));
+        };
         if (def.id == 122)
             pane->setText(m_cfg.statusTitle);
         // A stretching pane takes the remaining room of a narrow window.
@@ -817,19 +827,17 @@ void CMainFrame::ShowStitchStateIcon(uint32_t state)
 
 void CMainFrame::PostCommand(uint32_t id)
 {
+    // As a key does: the states are those of now, and a command without a menu item of the
+    // frame (Resolution, the unit customisation) still reaches the window that handles it.
     QMetaObject::invokeMethod(
-        this,
-        [this, id] {
-            if (QAction* a = command(id); a && a->isEnabled())
-                a->trigger();
-        },
-        Qt::QueuedConnection);
+        this, [this, id] { RunKeyCommand(id); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::registerMessages()
 {
     if (!m_cfg.astronomy)
         registerCalibrationBoxMessages();
+    registerStatusPaneMessages();
     m_hub->onMessage(Msg::OpenPath, [this](WindowMessage& m) -> intptr_t {
         const auto path = m.takeBlock<QString>();
         if (!path || path->isEmpty())

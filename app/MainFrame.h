@@ -231,7 +231,8 @@ public:
     void SetPaneIconSized(int paneIndex, const QPixmap& icon);
     // Live stitching's quality state in pane 151 (only while the kind is stitch).
     void ShowStitchStateIcon(uint32_t state);
-    // Sends a command to the frame as a menu would, after the current event.
+    // Sends a command to the frame as a menu would, after the current event (with the states
+    // brought up to date first, as for a key).
     void PostCommand(uint32_t id);
     // A command from the keyboard: runs it as its menu item would, with the states brought up
     // to date first. False when nobody handles it or it is disabled (nothing runs).
@@ -256,6 +257,9 @@ public:
     QMenu* recentFileMenu() const { return m_recentMenu; }
     // The context menu of a tab (menu 314 for image frames, else 315); the caller owns it.
     QMenu* CreateTabMenu(QMdiSubWindow* frame);
+    // The context menu of a status-bar pane (menus 346, 345 and 221); null for a pane without
+    // one. The caller owns it.
+    QMenu* CreateStatusPaneMenu(uint32_t paneId);
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
     // The live window opened (non-zero handle) or closed its source: the camera pane takes it.
@@ -333,6 +337,10 @@ private:
     void SyncUnitToMagnification();
     void OnMagnificationChosen(int index);
     void registerCalibrationBoxMessages();
+    // Message 1324: the context menu of a status-bar pane at a point of the bar.
+    void registerStatusPaneMessages();
+    // Fills a popup of the grid presets, one item per preset (or "ids_na" without one).
+    void fillGridPresetMenu(QMenu* menu);
     const CommandTarget* activeCommandTarget() const;
     std::optional<bool> frameUpdateCommand(uint32_t id) const;
     bool AnyImageViewNeedsSaving() const;

@@ -236,7 +236,8 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
         const QString name = dlg.name();
         if (IsLayerNameTaken(c, name, nullptr) &&
             ViewMessageBox(i18n_string(QStringLiteral("ids_layersamename")),
-                           MsgBox::YesNo | MsgBox::IconQuestion) != MsgBox::IdYes)
+                           MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2) !=
+                MsgBox::IdYes)
             return true;
         c.AddLayer(name);
         c.NotifyModified();

@@ -79,11 +79,14 @@
 #include "view/GridLines.h"
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
+#include "ui/widgets/DesktopDocuments.h"
+#include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/DragSource.h"
 #include "view/wnd/GridPage.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
+#include "view/wnd/VideoOverlaySheet.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -94,7 +97,6 @@
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QSessionManager>
@@ -311,6 +313,12 @@ StartResult CScopeApp::InitInstance()
     // A temporary folder of this process only (removed at exit).
     m_tempFolder = ProcessTempFolder(m_identity.product, QCoreApplication::applicationPid());
     QDir().mkpath(m_tempFolder);
+    // Reports and workbooks written for the user to go on with stay with their documents.
+    SetWrittenDocumentFolder(
+        QDir(ResolveCaptureFolder(
+                 {}, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                 m_identity.product, QDir::currentPath()))
+            .filePath(QStringLiteral("Reports")));
 
     // Splash, shown before the slow library loading.
     if (m_profile->getInt(QStringLiteral("Settings"), QStringLiteral("SplashWnd"), 1) != 0 &&
@@ -484,6 +492,7 @@ StartResult CScopeApp::InitInstance()
     InstallViewServices();
     InstallReportServices(m_identity.company, m_identity.product);
     RegisterGridPage();
+    RegisterMarkerTxtPage();
     RegisterMiscPage([this](const PreferencesContext&) { return MakeMiscPageHooks(); });
     InstallLiveServices();
     if (!astro)
@@ -665,20 +674,7 @@ void CScopeApp::InstallViewServices()
                          text);
             return MsgBox::IdOk;
         }
-        QMessageBox box(icon == MsgBox::IconExclamation ? QMessageBox::Warning
-                        : icon == MsgBox::IconStop      ? QMessageBox::Critical
-                        : icon == MsgBox::IconQuestion  ? QMessageBox::Question
-                                                        : QMessageBox::Information,
-                        QApplication::applicationName(), text, QMessageBox::NoButton,
-                        owner ? owner->window() : MainFrame);
-        box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
-        if (buttons == MsgBox::YesNoCancel)
-            box.addButton(QMessageBox::Cancel);
-        const int answer = box.exec();
-        return answer == QMessageBox::Yes  ? MsgBox::IdYes
-               : answer == QMessageBox::No ? MsgBox::IdNo
-                                           : MsgBox::IdCancel;
+        return RunFlaggedMessageBox(owner ? owner : MainFrame, text, flags);
     };
     s.nextAutoNameNumber = [this] { return m_naming.NextRunningNumber(); };
     s.lengthUnitRatio = [] {
@@ -1280,10 +1276,7 @@ void CScopeApp::StartDatabaseSession()
     hooks.showMessage = [sink = m_opt.messages](const QString& text) {
         sink(MessageIcon::Exclamation, text);
     };
-    hooks.askYesNo = [](const QString& text) {
-        return QMessageBox::question(MainFrame, QString(), text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
-    };
+    hooks.askYesNo = [](const QString& text) { return AskBeforeLosingData(MainFrame, text); };
     DatabaseWindowsContext windows;
     windows.mainFrame = [this] { return m_frame.data(); };
     windows.profile = m_profile.get();

@@ -530,7 +530,7 @@ void CDbFrame::deleteRecords()
         return;
     const QString question =
         rows.size() == 1 ? Tr("ids_dbdeleterecord") : Tr("ids_dbdeleterecords").arg(rows.size());
-    if (!ShowDialogMessage(this, MsgIcon::Question, question))
+    if (!AskBeforeLosingData(this, question))
         return;
     std::vector<int32_t> ids;
     for (int r : rows)
@@ -677,7 +677,7 @@ void CDbFrame::deleteImageCell(int row, int section)
     const int32_t c = m_model->columnAt(section);
     if (blobId.isEmpty() || c < DbFirstUserColumn)
         return;
-    if (!ShowDialogMessage(this, MsgIcon::Question, Tr("ids_pddeletesure")))
+    if (!AskBeforeLosingData(this, Tr("ids_pddeletesure")))
         return;
     if (DeleteDbImageCell(m_db, size_t(c), m_model->recordId(row), blobId))
         requery(true);
@@ -840,7 +840,7 @@ void CDbFrame::deleteColumn(int section)
     const int32_t c = m_model->columnAt(section);
     if (c < DbFirstUserColumn)
         return;
-    if (!ShowDialogMessage(this, MsgIcon::Question, Tr("ids_dbdelc")))
+    if (!AskBeforeLosingData(this, Tr("ids_dbdelc")))
         return;
     if (DeleteDbColumn(m_db, size_t(c)))
         reconnectSoon();

@@ -247,8 +247,7 @@ void CKerStructDlg::accept()
             QDialog::accept();
             return;
         }
-        if (!ShowDialogMessage(this, MsgIcon::Question,
-                               i18n_string(QStringLiteral("ids_pdoverwrite"))))
+        if (!AskBeforeLosingData(this, i18n_string(QStringLiteral("ids_pdoverwrite"))))
             return;
     }
     m_stored = KernelOfDraft(draft);

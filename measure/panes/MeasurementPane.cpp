@@ -19,12 +19,12 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryKey.h"
 #include "platform/win/ScreenDpi.h"
+#include "ui/widgets/DesktopDocuments.h"
 #include "ui/widgets/DialogMessages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -32,12 +32,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QToolBar>
 #include <QToolTip>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,17 +59,6 @@ CLayer* ActiveLayer()
 QString CsvFilter()
 {
     return QStringLiteral("CSV Files (*.csv);;%1 (*)").arg(Text("ids_allfiles"));
-}
-
-// A unique new file in the temporary folder with the suffix; empty on failure.
-QString TemporaryName(const QString& stem, const QString& suffix)
-{
-    QTemporaryFile f(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                         .filePath(stem + QStringLiteral("-XXXXXX") + suffix));
-    f.setAutoRemove(false);
-    if (!f.open())
-        return {};
-    return f.fileName();
 }
 
 } // namespace
@@ -628,15 +614,16 @@ bool CMeasurementPane::ExportHtmlReport(QString path, bool open)
         return WriteWhenSettled([this, path, open] { return ExportHtmlReport(path, open); });
     const MeasureTable* tables[] = {&table};
     const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
+    // Without a path the report is the user's to keep, beside their other reports.
     if (path.isEmpty())
-        path = TemporaryName(QStringLiteral("measurements"), QStringLiteral(".html"));
+        path = NewWrittenDocumentPath(Text("ids_measurelist"), QStringLiteral(".html"));
     QString error;
     if (path.isEmpty() || !WriteFileReplacing(path, HtmlReportBytes(*c, pruned), &error)) {
         ShowError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
     if (open)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        OpenWrittenDocument(path, Text("ids_nohtml"), this);
     return true;
 }
 
@@ -655,7 +642,7 @@ bool CMeasurementPane::ExportWorkbook(QString path, bool open)
     const MeasureTable* tables[] = {&table};
     const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
     if (path.isEmpty())
-        path = TemporaryName(QStringLiteral("measurements"), QStringLiteral(".xlsx"));
+        path = NewWrittenDocumentPath(Text("ids_measurelist"), QStringLiteral(".xlsx"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     const bool ok = !path.isEmpty() && WriteMeasureWorkbook(path, pruned, tables, &error);
@@ -665,7 +652,7 @@ bool CMeasurementPane::ExportWorkbook(QString path, bool open)
         return false;
     }
     if (open)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        OpenWrittenDocument(path, Text("ids_noexcel"), this);
     return true;
 }
 

@@ -89,8 +89,9 @@ public:
     const QString& deletionLogPath() const { return m_logPath; }
     void SetDeletionLogPath(const QString& path);
 
-    // The exports; each reports its own failure. path empty asks for one (CSV) or takes a
-    // temporary name (HTML, workbook, which then open in the desktop's program).
+    // The exports; each reports its own failure. path empty asks for one (CSV) or takes a new
+    // name among the user's reports (HTML, workbook, which then open in the desktop's program;
+    // without one the user is told where the file is).
     bool ExportCsv(QString path = {});
     bool ExportHtmlReport(QString path = {}, bool open = true);
     bool ExportWorkbook(QString path = {}, bool open = true);

@@ -94,9 +94,9 @@ void CLayerNameDlg::accept()
             }
         static const QString background = i18n_string(QStringLiteral("ids_layerbackground"));
         if (same || m_name == background)
-            take =
-                MeasureMessage("ids_layersamename", MeasureBox::YesNo | MeasureBox::IconQuestion) ==
-                MeasureBox::IdYes;
+            take = MeasureMessage("ids_layersamename",
+                                  MeasureBox::YesNo | MeasureBox::IconQuestion |
+                                      MeasureBox::DefButton2) == MeasureBox::IdYes;
     }
     if (take)
         m_layer->SetName(m_name);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include <QAction>
@@ -167,6 +168,21 @@ TEST_F(DocumentRoad, OpenActivateAndMissingFiles)
     emit frame->zoomBox()->lineEdit()->returnPressed();
     EXPECT_EQ(first->view()->zoom(), (ZoomRatio{2500, 1000}));
     EXPECT_EQ(frame->zoomText(), QStringLiteral("250%"));
+}
+
+TEST_F(DocumentRoad, ARefusedAddressIsOneMessageAndLeavesNoWindow)
+{
+    // The download takes http and https only: an ftp address is refused at once, without a
+    // server. The user learns it once, with the reason and the address, and no empty window
+    // stays behind.
+    const QString url = QStringLiteral("ftp://127.0.0.1:9/a.png");
+    frame->OnOpenPath(url);
+    DrainDocumentEvents();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown[0],
+              QStringLiteral("The file cannot be opened\n%1\n%2")
+                  .arg(QString::fromLatin1(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)), url));
+    EXPECT_EQ(windows(), 0);
 }
 
 TEST_F(DocumentRoad, ARecordsImageOpensUnderTheRecordsNameAndStaysOutOfRecentFiles)

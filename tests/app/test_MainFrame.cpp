@@ -89,10 +89,16 @@ protected:
         config.watchDevices = false;
         config.profile = profile;
         config.messages = [this](MessageIcon, const QString& text) { shown << text; };
+        config.appUpdateCommand = [this](uint32_t id) -> std::optional<bool> {
+            if (id == 30780 && takesActualSize)
+                return true;
+            return std::nullopt;
+        };
         return std::make_unique<CMainFrame>(std::move(config));
     }
     void TearDown() override { Drain(); }
     QStringList shown;
+    bool takesActualSize = false;
 };
 
 } // namespace
@@ -263,10 +269,11 @@ TEST_F(MainFrameTest, PaneIconsDoubleClicksAndStitchStates)
     EXPECT_FALSE(frame->statusPane(154)->hasIcon());
     frame->SetPaneIconSized(99, big); // no such pane: nothing
 
-    // A double-click on the zoom pane runs Actual Size.
+    // A double-click on the zoom pane runs Actual Size, as its key does: only while a window
+    // takes it (here the application, for the label that stands in for an image).
     QAction* actualSize = frame->command(30780);
     ASSERT_NE(actualSize, nullptr);
-    actualSize->setEnabled(true);
+    takesActualSize = true;
     int ran = 0;
     QObject::connect(actualSize, &QAction::triggered, [&ran] { ++ran; });
     QTest::mouseDClick(frame->statusPane(152), Qt::LeftButton);

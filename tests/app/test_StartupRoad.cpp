@@ -13,6 +13,7 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "imageops/ImageOpsKey.h"
 #include "multiimage/edf/EdfEngine.h"
+#include "platform/i18n/I18n.h"
 #include "platform/pixolan/Pixolan.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/MessageWindow.h"
@@ -31,6 +32,7 @@
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
+#include "view/wnd/VideoOverlaySheet.h"
 
 #include "QtAppEnvironment.h"
 
@@ -46,6 +48,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -1141,6 +1144,39 @@ TEST_F(StartupRoad, PreferencesCommandsOpenTheSheetAtTheirPage)
         EXPECT_TRUE(frame->close());
         app.ExitInstance();
     }
+}
+
+TEST_F(StartupRoad, AstronomyPreferencesHaveTheVideoPageBetweenGridsAndMetadata)
+{
+    // The program's own pages, as a user of the astronomy edition meets them.
+    Installation install;
+    install.writeOem("ascom=\"TRUE\"",
+                     UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    RunModalCommand(frame, PrefCmd::Preferences, [&](CPreferencesSheet* sheet) {
+        ASSERT_EQ(sheet->pageCount(), 9);
+        const int video = PageIndex(sheet, "CMarkerTxtPage");
+        ASSERT_EQ(video, 6);
+        EXPECT_EQ(PageIndex(sheet, "CGridPage"), 5);
+        EXPECT_EQ(PageIndex(sheet, "CMetadataPage"), 7);
+        EXPECT_EQ(sheet->navigation()->item(video)->text(),
+                  i18n_string(QStringLiteral("ids_video")));
+        sheet->setCurrentPage(video);
+        auto* page = dynamic_cast<CMarkerTxtPage*>(sheet->page(video));
+        ASSERT_NE(page, nullptr);
+        // The text goes to the right top corner: the overlay's position 2 (list row + 1).
+        page->positionList()->setCurrentIndex(1);
+        EXPECT_TRUE(sheet->applyButton()->isEnabled());
+        ASSERT_TRUE(sheet->ApplyPages());
+        MarkerTextSettings written{};
+        marker_get_txt(&written);
+        EXPECT_EQ(written.position, 2);
+    });
+    EXPECT_TRUE(frame->close());
+    app.ExitInstance();
 }
 
 TEST_F(StartupRoad, PreferencesPagesHandTheProgramTheirValues)

@@ -23,10 +23,12 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -239,6 +241,50 @@ TEST_P(LiveUiBrowserTest, RowsAreReadInBlocksAsTheyComeIntoView)
               Q("row %1").arg(DbRecordModel::BlockRows));
     frame->onPage(2); // last page
     EXPECT_EQ(frame->list()->rowAt(frame->list()->viewport()->height() - 2), records - 1);
+}
+
+TEST_P(LiveUiBrowserTest, ReturnOnADeleteQuestionKeepsTheData)
+{
+    EnterRecord(Q("alpha"), Q("1"), Q("2.5"));
+    DbFieldValue photo;
+    photo.value = Q("/tmp/cell.png");
+    photo.blob.size = 2;
+    photo.blob.data = std::make_unique<uint8_t[]>(2);
+    const std::optional<QString> blob =
+        ReplaceDbImageCell(*db, StandardColumn("Photo"), 1, std::nullopt, photo);
+    ASSERT_TRUE(blob) << ui->messages.join('\n').toStdString();
+    frame = OpenFrame(*db);
+    ASSERT_EQ(frame->model()->rowCount(), 1);
+
+    // The real questions, answered with Return as a hurried user does: each keeps its data.
+    const DialogMessageHook hook = SetDialogMessageHook({});
+    QStringList asked;
+    QTimer returnKey;
+    returnKey.setInterval(10);
+    QObject::connect(&returnKey, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    returnKey.start();
+    frame->deleteImageCell(0, Section(*frame, "Photo"));
+    frame->deleteColumn(Section(*frame, "SampleCount"));
+    frame->list()->selectRow(0);
+    frame->deleteRecords();
+    returnKey.stop();
+    SetDialogMessageHook(hook);
+
+    // Three questions: the image cell's (whatever its wording), the column's and the record's.
+    ASSERT_EQ(asked.size(), 3) << asked.join('\n').toStdString();
+    EXPECT_EQ(asked[1], Text("ids_dbdelc"));
+    EXPECT_EQ(asked[2], Text("ids_dbdeleterecord"));
+    EXPECT_EQ(ReadDbCellText(*db, Q("Photo"), 1), *blob + Q("*cell.png"));
+    std::unique_ptr<CDb> again = Connect();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->columns[StandardColumn("SampleCount")].name, Q("SampleCount"));
+    EXPECT_EQ(RawSql(values, {Q("SELECT COUNT(*) FROM TBMAINZY")}), QStringList{Q("1")});
+    EXPECT_EQ(RawSql(values, {Q("SELECT COUNT(*) FROM TBIMGTX")}), QStringList{Q("2")});
 }
 
 TEST_P(LiveUiBrowserTest, ColumnLayoutSurvivesANewConnection)

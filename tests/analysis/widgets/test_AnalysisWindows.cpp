@@ -10,11 +10,16 @@
 #include "analysis/widgets/ProfileDlg.h"
 #include "analysis/widgets/SurfaceDlg.h"
 #include "image/PackedDib.h"
+#include "platform/i18n/I18n.h"
 #include "tests/app/QtAppEnvironment.h"
+#include "ui/widgets/DesktopDocuments.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -137,6 +142,54 @@ TEST(ProfileDlg, TipOnceThenCurvesAndTextExport)
     dialog.setBoundView(nullptr);
     dialog.RefreshProfile();
     EXPECT_TRUE(dialog.graph()->HasData());
+    TheImageDialogHooks() = ImageDialogHooks{};
+}
+
+TEST(ProfileDlg, TheSheetWithoutASpreadsheetProgramIsKeptAndTheUserTold)
+{
+    TheImageDialogHooks().getProfileSamples = [](QWidget*, std::vector<COLORREF16>& s) {
+        for (uint16_t v = 0; v < 10; ++v)
+            s.push_back({v, v, v});
+        return 255;
+    };
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + "/res/i18n", "en");
+    QTemporaryDir dir;
+    SetWrittenDocumentFolder(dir.filePath("Reports"));
+    // The desktop's opener finds no program for a workbook (its exit code 3).
+    QFile opener(dir.filePath("opener"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetDesktopOpener(opener.fileName());
+    QStringList shown;
+    const DialogMessageHook previous = SetDialogMessageHook([&](MsgIcon, const QString& text) {
+        shown << text;
+        return true;
+    });
+
+    QWidget view;
+    CProfileDlg dialog(true);
+    dialog.setBoundView(&view);
+    dialog.RefreshProfile();
+    ASSERT_TRUE(dialog.action(31518)->isEnabled());
+    dialog.action(31518)->trigger();
+    QDeadlineTimer deadline(10000);
+    while (shown.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    const QStringList files = QDir(dir.filePath("Reports")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    // Named after the window the user exported from.
+    EXPECT_TRUE(files[0].startsWith(dialog.windowTitle() + u' ')) << files[0].toStdString();
+    const QString path = QDir(dir.filePath("Reports")).filePath(files[0]);
+    EXPECT_EQ(shown, QStringList{"No program to edit workbooks (.xlsx) was found on this "
+                                 "computer.\n\nThe file is saved as:\n" +
+                                 QDir::toNativeSeparators(path)});
+
+    SetDialogMessageHook(previous);
+    SetDesktopOpener({});
+    SetWrittenDocumentFolder({});
     TheImageDialogHooks() = ImageDialogHooks{};
 }
 

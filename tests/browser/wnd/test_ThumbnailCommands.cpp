@@ -117,6 +117,8 @@ TEST_F(ThumbnailCommandsTest, DeleteAsksOnceAndClosesTheSelectedWithoutTheSaveQu
         ++questions;
         EXPECT_EQ(icon, MsgIcon::Question);
         EXPECT_EQ(text, i18n_string(QStringLiteral("ids_deleteitem")));
+        // The windows close unsaved on Yes: Return must not give it.
+        EXPECT_TRUE(DialogMessageDefaultsToNo());
         return answer;
     });
     thumbs->OnCommand(ThumbCmd::Delete);
