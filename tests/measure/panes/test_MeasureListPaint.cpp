@@ -21,11 +21,12 @@
 
 TEST(MeasureListPaint, SlowLuaCellsArePaintedWithoutTurningTheEventLoop)
 {
-    // Tens of milliseconds of string work for every point, well inside the instruction budget.
+    // Milliseconds of string work for every point: slow beside a paint, yet far inside the
+    // script's one-second wall-clock budget even on a loaded machine.
     const LuaPointColumn fixture("c0ffee00-0000-4000-8000-00000000000a", QStringLiteral("Slow"),
-                                 "function main(s) local n = 0 for i = 1, 300000 do "
+                                 "function main(s) local n = 0 for i = 1, 30000 do "
                                  "if #(tostring(i) .. 'x') > 0 then n = n + 1 end end "
-                                 "return n / 100000 end");
+                                 "return n / 10000 end");
     MeasureDefaults.StaMean = 1;
     RefreshStatisticRowTypes();
     MeasureController controller{WindowHandle{}, nullptr};

@@ -211,7 +211,8 @@ TEST_F(LuaBridgeTest, BackgroundRequestsLeaveTheEventLoopTurning)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_EQ(LuaEvaluations::Pending(), 1u);
     const auto deadline = start + std::chrono::seconds(60);
-    while ((LuaEvaluations::Pending() > 0 || ticks < 3) &&
+    // The result is kept on the helper's side before its arrival is told on this thread.
+    while ((LuaEvaluations::Pending() > 0 || ticks < 3 || arrivals < 1) &&
            std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     LuaEvaluations::Unsubscribe(listener);
