@@ -177,8 +177,10 @@ void CDbFrame::buildToolbar(QToolBar* bar)
     auto go = [this] {
         bool ok = false;
         const uint n = m_pageBox->text().toUInt(&ok);
-        if (ok && n != 0)
+        if (ok && n != 0 && int(n) - 1 != currentPage())
             goToPage(int(n) - 1);
+        // A page that does not exist leaves the list where it is: the box says where that is.
+        showPageInBox();
     };
     connect(m_pageBox, &QLineEdit::returnPressed, this, go);
     connect(gotoButton, &QToolButton::clicked, this, go);
@@ -368,6 +370,9 @@ void CDbFrame::requery(bool keepPage)
     const int top = keepPage ? m_list->rowAt(0) : 0;
     m_model->query().findEscaped = m_model->query().findEscaped;
     m_model->requery();
+    // The scroll range follows the new rows now, not at the next layout pass: scrolling back to
+    // the page shown would otherwise stop at the old range.
+    m_list->doItemsLayout();
     if (keepPage && top > 0 && top < m_model->rowCount())
         m_list->scrollTo(m_model->index(top, 0), QAbstractItemView::PositionAtTop);
     else
@@ -395,6 +400,26 @@ QString CDbFrame::totalPaneText() const
                      .arg(q.totalCount);
 }
 
+int CDbFrame::pageCount() const
+{
+    const int r = rowsPerPage();
+    return r > 0 ? (m_model->rowCount() + r - 1) / r : 0;
+}
+
+int CDbFrame::currentPage() const
+{
+    const int r = rowsPerPage();
+    const int pages = pageCount();
+    if (r <= 0 || pages <= 0)
+        return 0;
+    // The grid cannot scroll a short last page to its top: scrolled to its end, the last page
+    // is the one shown. Elsewhere it is the page of the top row (the grid scrolls freely).
+    const QScrollBar* bar = m_list->verticalScrollBar();
+    if (bar->maximum() > 0 && bar->value() >= bar->maximum())
+        return pages - 1;
+    return std::min(std::max(0, m_list->rowAt(0)) / r, pages - 1);
+}
+
 QString CDbFrame::pagePaneText() const
 {
     const DbRecordQuery& q = m_model->query();
@@ -402,9 +427,15 @@ QString CDbFrame::pagePaneText() const
     if (r <= 0 || !q.IsOpen() || q.filteredCount < 0)
         return {};
     const int pages = (q.filteredCount + r - 1) / r;
-    // The page the top row of the view belongs to: the grid scrolls freely between pages.
-    const int top = std::max(0, m_list->rowAt(0));
-    return QStringLiteral("%1: %2/%3").arg(Tr("ids_page")).arg(top / r + 1).arg(pages);
+    return QStringLiteral("%1: %2/%3").arg(Tr("ids_page")).arg(currentPage() + 1).arg(pages);
+}
+
+void CDbFrame::showPageInBox()
+{
+    const QString text =
+        m_model->query().IsOpen() && pageCount() > 0 ? QString::number(currentPage() + 1) : QString();
+    if (m_pageBox->text() != text)
+        m_pageBox->setText(text);
 }
 
 QString CDbFrame::statusText() const
@@ -415,6 +446,7 @@ QString CDbFrame::statusText() const
 
 void CDbFrame::updateStatus()
 {
+    showPageInBox();
     if (m_hooks.statusChanged)
         m_hooks.statusChanged();
 }
@@ -422,8 +454,7 @@ void CDbFrame::updateStatus()
 void CDbFrame::goToPage(int page)
 {
     const int r = rowsPerPage();
-    const int pages = r > 0 ? (m_model->rowCount() + r - 1) / r : 0;
-    if (page < 0 || page >= pages)
+    if (page < 0 || page >= pageCount())
         return;
     m_list->scrollTo(m_model->index(page * r, 0), QAbstractItemView::PositionAtTop);
     updateStatus();
@@ -431,11 +462,10 @@ void CDbFrame::goToPage(int page)
 
 void CDbFrame::onPage(int step)
 {
-    const int r = rowsPerPage();
-    if (r <= 0)
+    if (rowsPerPage() <= 0)
         return;
-    const int pages = (m_model->rowCount() + r - 1) / r;
-    const int current = std::max(0, m_list->rowAt(0)) / r;
+    const int pages = pageCount();
+    const int current = currentPage();
     switch (step) {
     case -2:
         goToPage(0);

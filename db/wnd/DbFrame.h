@@ -106,7 +106,11 @@ public:
     // Status pane 563: "Total: n", or "Total: filtered/total" while a find or time range
     // leaves records out; empty without a query.
     QString totalPaneText() const;
-    // Status pane 566: "Page: p/pages" of the page the view's top row stands on.
+    // The page shown, counted from 0: the page of the view's top row, or the last page when the
+    // view stands at its end.
+    int currentPage() const;
+    int pageCount() const;
+    // Status pane 566: "Page: p/pages" of the page shown.
     QString pagePaneText() const;
     // Both, as one line (tests).
     QString statusText() const;
@@ -125,6 +129,8 @@ private:
     void addRecordItems(class QMenu& menu);
     void onDoubleClicked(const class QModelIndex& index);
     void updateStatus();
+    // The page box shows the page shown (the tool bar's "Go to" field).
+    void showPageInBox();
     void saveWidths();
     // After a change of the table's columns: the connection is made again, and this frame goes
     // with the old one.

@@ -119,6 +119,23 @@ protected:
         return server->kind == DbmsKind::PostgreSql ? Q("\"%1\"").arg(Q(name)) : Q(name);
     }
 
+    // Records "row 0" … "row n-1" stored beside the code under test.
+    void InsertRows(int n)
+    {
+        QStringList statements;
+        for (int i = 0; i < n; ++i)
+            statements << (server->kind == DbmsKind::PostgreSql
+                               ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, \"Name\") VALUES "
+                                   "(NEXTVAL('SMAINXL'), NOW(), '', 'row %1')")
+                           : server->kind == DbmsKind::Sqlite
+                               ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
+                                   "(NULL, datetime('now', 'localtime'), '', 'row %1')")
+                               : Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
+                                   "(NULL, NOW(), '', 'row %1')"))
+                              .arg(i);
+        RawSql(values, statements);
+    }
+
     QTemporaryDir dir;
     RegistryStore store{dir.filePath(Q("profile"))};
     RegistryProfile profile{store, RegistryProfile::profileKeyPath(Q("Corvane"), Q("Orbelund"))};
@@ -215,18 +232,7 @@ TEST_P(LiveUiBrowserTest, RecordEntryTakesTheFirstValueTypedAtOnce)
 TEST_P(LiveUiBrowserTest, RowsAreReadInBlocksAsTheyComeIntoView)
 {
     const int records = 3 * DbRecordModel::BlockRows + 7;
-    QStringList statements;
-    for (int i = 0; i < records; ++i)
-        statements << (server->kind == DbmsKind::PostgreSql
-                           ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, \"Name\") VALUES "
-                               "(NEXTVAL('SMAINXL'), NOW(), '', 'row %1')")
-                       : server->kind == DbmsKind::Sqlite
-                           ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
-                               "(NULL, datetime('now', 'localtime'), '', 'row %1')")
-                           : Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
-                               "(NULL, NOW(), '', 'row %1')"))
-                          .arg(i);
-    RawSql(values, statements);
+    InsertRows(records);
     frame = OpenFrame(*db);
     DbRecordModel* model = frame->model();
     ASSERT_EQ(model->rowCount(), records);
@@ -239,6 +245,53 @@ TEST_P(LiveUiBrowserTest, RowsAreReadInBlocksAsTheyComeIntoView)
               Q("row %1").arg(DbRecordModel::BlockRows));
     frame->onPage(2); // last page
     EXPECT_EQ(frame->list()->rowAt(frame->list()->viewport()->height() - 2), records - 1);
+}
+
+TEST_P(LiveUiBrowserTest, PagingReachesTheLastPageAndTheBoxShowsThePage)
+{
+    frame = OpenFrame(*db);
+    const int r = frame->rowsPerPage();
+    ASSERT_GE(r, 4);
+    // Seven full pages and a short eighth, which the grid cannot scroll to its top.
+    const int records = 7 * r + r / 2;
+    InsertRows(records);
+    frame->requery(false);
+    auto* box = frame->findChild<QLineEdit*>(Q("DbPageBox"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    const auto page = [](int p) { return Q("%1: %2/8").arg(Text("ids_page")).arg(p); };
+    const auto go = [&](const char* typed) {
+        box->setText(Q(typed));
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    EXPECT_EQ(frame->pagePaneText(), page(1));
+    EXPECT_EQ(box->text(), Q("1"));
+
+    go("3");
+    EXPECT_EQ(frame->list()->rowAt(0), 2 * r);
+    EXPECT_EQ(frame->pagePaneText(), page(3));
+
+    frame->onPage(2); // last page
+    EXPECT_EQ(frame->list()->rowAt(frame->list()->viewport()->height() - 2), records - 1);
+    EXPECT_EQ(frame->pagePaneText(), page(8));
+    EXPECT_EQ(box->text(), Q("8"));
+    frame->onPage(1); // there is no next page
+    EXPECT_EQ(frame->pagePaneText(), page(8));
+
+    frame->onPage(-1);
+    EXPECT_EQ(frame->list()->rowAt(0), 6 * r);
+    EXPECT_EQ(frame->pagePaneText(), page(7));
+    EXPECT_EQ(box->text(), Q("7"));
+
+    // A page that does not exist changes nothing, and the box shows the page again.
+    go("9");
+    EXPECT_EQ(frame->list()->rowAt(0), 6 * r);
+    EXPECT_EQ(box->text(), Q("7"));
+
+    // Refresh reads the records again and stays on the page.
+    ASSERT_TRUE(frame->OnCommand(31257));
+    EXPECT_EQ(frame->list()->rowAt(0), 6 * r);
+    EXPECT_EQ(frame->pagePaneText(), page(7));
 }
 
 TEST_P(LiveUiBrowserTest, ColumnLayoutSurvivesANewConnection)
