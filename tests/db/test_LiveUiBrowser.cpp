@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -227,6 +228,42 @@ TEST_P(LiveUiBrowserTest, RecordEntryTakesTheFirstValueTypedAtOnce)
     const std::vector<DbFieldValue>& values = dlg.values();
     ASSERT_FALSE(values.empty());
     EXPECT_EQ(values.front().value.toString(), Q("O'Brien"));
+}
+
+TEST_P(LiveUiBrowserTest, RecordEntryKeepsTheKeyboardAndAsksBeforeAnEmptyRecord)
+{
+    CDbInsertDlg dlg(db->columns, &profile);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QWidget* first = dlg.editor(0);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    // A click beside the fields (on a field's label) leaves the keyboard with the field.
+    const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    QTest::mouseClick(labels.front(), Qt::LeftButton, {}, labels.front()->rect().center());
+    EXPECT_EQ(QApplication::focusWidget(), first);
+
+    // Nothing typed: Return asks first, and No keeps the dialog open.
+    ui->answerYes = false;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(ui->questions, QStringList{Text("ids_dbemptyrecord")});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+
+    QTest::keyClicks(QApplication::focusWidget(), Q("typed"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(ui->questions.size(), 1); // a record with a value is stored without a question
+    ASSERT_FALSE(dlg.values().empty());
+    EXPECT_EQ(dlg.values().front().value.toString(), Q("typed"));
+
+    // Asked and confirmed, an empty record is stored as the user wants (no profile: nothing
+    // remembered from the record above fills a field).
+    CDbInsertDlg empty(db->columns, nullptr);
+    ui->answerYes = true;
+    empty.accept();
+    EXPECT_EQ(empty.result(), QDialog::Accepted);
+    EXPECT_EQ(ui->questions.size(), 2);
 }
 
 TEST_P(LiveUiBrowserTest, RowsAreReadInBlocksAsTheyComeIntoView)
