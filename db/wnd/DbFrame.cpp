@@ -830,24 +830,36 @@ void CDbFrame::modifyColumn(int section)
     const int32_t c = m_model->columnAt(section);
     if (c < 0)
         return;
-    const DbColumn before = m_db.columns[size_t(c)];
-    CDbColumnDlg dlg(m_db.columns, c, false, before, this);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    const DbColumn edited = dlg.column();
+    const size_t index = size_t(c);
+    CDbColumnDlg dlg(m_db.columns, c, false, m_db.columns[index], this);
+    bool changed = false;
     bool reconnect = false;
-    if (!UpdateDbColumnSettings(m_db, size_t(c), edited))
-        return;
-    if (c >= DbFirstUserColumn && edited.kind == DbValueKind::Decimal &&
-        edited.scale != before.scale)
-        reconnect = AlterDbColumnScale(m_db, size_t(c), edited.scale);
-    if (c >= DbFirstUserColumn && edited.indexed != before.indexed &&
-        SetDbColumnIndexed(m_db, size_t(c), edited.indexed))
-        m_db.columns[size_t(c)].indexed = edited.indexed;
+    dlg.setApply([&](const DbColumn& edited) {
+        // Compared with what is stored now: a part stored by an earlier OK is not done again.
+        const DbColumn before = m_db.columns[index];
+        if (!UpdateDbColumnSettings(m_db, index, edited))
+            return false;
+        changed = true;
+        bool stored = true;
+        if (c >= DbFirstUserColumn && edited.kind == DbValueKind::Decimal &&
+            edited.scale != before.scale) {
+            if (AlterDbColumnScale(m_db, index, edited.scale))
+                reconnect = true;
+            else
+                stored = false;
+        }
+        if (c >= DbFirstUserColumn && edited.indexed != before.indexed &&
+            !SetDbColumnIndexed(m_db, index, edited.indexed))
+            stored = false;
+        return stored;
+    });
+    dlg.exec();
     if (reconnect) {
         reconnectSoon();
         return;
     }
+    if (!changed)
+        return;
     m_model->rebuildColumns();
     refillFindColumns();
     requery(true);
@@ -859,9 +871,8 @@ void CDbFrame::addColumn()
     c.visible = true;
     c.order = -1;
     CDbColumnDlg dlg(m_db.columns, -1, true, c, this);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    if (AddDbColumn(m_db, dlg.column()))
+    dlg.setApply([this](const DbColumn& column) { return AddDbColumn(m_db, column); });
+    if (dlg.exec() == QDialog::Accepted)
         reconnectSoon();
 }
 

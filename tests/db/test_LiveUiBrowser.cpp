@@ -4,6 +4,7 @@
 #include "db/DbColumnCommands.h"
 #include "db/DbRecords.h"
 #include "db/DbSession.h"
+#include "db/wnd/DbColumnDlg.h"
 #include "db/wnd/DbConnectDlg.h"
 #include "db/wnd/DbFrame.h"
 #include "db/wnd/DbInsertDlg.h"
@@ -28,6 +29,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -329,6 +331,65 @@ TEST_P(LiveUiBrowserTest, PagingReachesTheLastPageAndTheBoxShowsThePage)
     ASSERT_TRUE(frame->OnCommand(31257));
     EXPECT_EQ(frame->list()->rowAt(0), 6 * r);
     EXPECT_EQ(frame->pagePaneText(), page(7));
+}
+
+TEST_P(LiveUiBrowserTest, ColumnDialogKeepsARefusedDefinitionAndLimitsTheDisplayName)
+{
+    // The server refuses one display name, as it refuses any value it cannot keep.
+    if (server->kind == DbmsKind::Sqlite)
+        RawSql(values, {Q("CREATE TRIGGER refusing BEFORE INSERT ON TBCFGPZ WHEN NEW.CNAME = "
+                          "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                        Q("CREATE TRIGGER refusing2 BEFORE UPDATE ON TBCFGPZ WHEN NEW.CNAME = "
+                          "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+    else
+        RawSql(values, {Q("ALTER TABLE TBCFGPZ ADD CONSTRAINT refusing CHECK (CNAME <> 'refused')")});
+    frame = OpenFrame(*db);
+    const QString longName(303, QLatin1Char('n'));
+    bool stayedOpen = false;
+    QString keptId, keptName;
+    int shownLength = -1;
+    // The dialog is modal: it is filled in once it shows, as a user does.
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CDbColumnDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->idEdit()->setText(Q("Extra"));
+        dlg->displayEdit()->setText(Q("refused"));
+        GetDlgItem<QPushButton>(dlg, IDOK)->click();
+        stayedOpen = dlg->isVisible();
+        keptId = dlg->idEdit()->text();
+        keptName = dlg->displayEdit()->text();
+        dlg->displayEdit()->setText(longName);
+        shownLength = int(dlg->displayEdit()->text().size());
+        GetDlgItem<QPushButton>(dlg, IDOK)->click();
+    });
+    ui->messages.clear();
+    frame->addColumn();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(keptId, Q("Extra"));
+    EXPECT_EQ(keptName, Q("refused"));
+    EXPECT_EQ(ui->messages.size(), 1); // the server's refusal
+    // The name as long as the settings table keeps it, stored whole.
+    EXPECT_EQ(shownLength, 256);
+    const QString key = server->kind == DbmsKind::PostgreSql ? Q("extra") : Q("Extra");
+    EXPECT_EQ(RawSql(values, {Q("SELECT CNAME FROM TBCFGPZ WHERE CID = '%1'").arg(key)}),
+              QStringList{longName.left(256)});
+
+    // Modify: the refused name leaves the dialog open; Cancel then keeps the stored one.
+    frame = OpenFrame(*db);
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CDbColumnDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->displayEdit()->setText(Q("refused"));
+        GetDlgItem<QPushButton>(dlg, IDOK)->click();
+        stayedOpen = dlg->isVisible();
+        dlg->reject();
+    });
+    stayedOpen = false;
+    frame->modifyColumn(Section(*frame, "Name"));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(frame->model()->headerData(Section(*frame, "Name"), Qt::Horizontal, Qt::DisplayRole)
+                  .toString(),
+              Q("Display Name"));
 }
 
 TEST_P(LiveUiBrowserTest, ColumnLayoutSurvivesANewConnection)
