@@ -262,3 +262,57 @@ TEST_P(LiveSchemaTest, AutoConnectFromTheProfile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(LiveSchemaTest, AReconnectKeepsThePasswordOfTheSession)
+{
+    if (server->kind == DbmsKind::Sqlite)
+        GTEST_SKIP() << "a database file has no users or passwords";
+    const QString password = QStringLiteral("s3ssion only");
+    if (server->kind == DbmsKind::PostgreSql)
+        RawSql(values,
+               {QStringLiteral("DO $$ BEGIN CREATE ROLE orbsession LOGIN PASSWORD 's3ssion only'; "
+                               "EXCEPTION WHEN duplicate_object THEN NULL; END $$"),
+                QStringLiteral("GRANT ALL ON DATABASE %1 TO orbsession").arg(values.database),
+                QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO orbsession")});
+    else
+        RawSql(values,
+               {QStringLiteral("CREATE USER IF NOT EXISTS 'orbsession'@'127.0.0.1' IDENTIFIED BY "
+                               "'s3ssion only'"),
+                QStringLiteral("GRANT ALL ON %1.* TO 'orbsession'@'127.0.0.1'").arg(values.database)});
+    // The saved connection of a desktop without a secret store: its password is asked for.
+    QTemporaryDir dir;
+    RegistryStore store(dir.filePath(QStringLiteral("profile")));
+    RegistryProfile profile(store, RegistryProfile::profileKeyPath(QStringLiteral("Corvane"),
+                                                                   QStringLiteral("Orbelund")));
+    COdbcSourceImpl saved;
+    saved.drivers = {values.driver};
+    saved.selected = 0;
+    saved.host = values.host;
+    saved.user = QStringLiteral("orbsession");
+    saved.password = password;
+    saved.database = values.database;
+    saved.SaveToProfile(profile, nullptr);
+    SetDbSession(&profile, nullptr);
+
+    ASSERT_TRUE(ConnectCurrentDb(saved.values())) << ui->messages.join(QLatin1Char('\n')).toStdString();
+    // After a column change (or a new date layout) the same connection is made again.
+    ReconnectDb();
+    EXPECT_EQ(ui->passwordQuestions, 0);
+    EXPECT_NE(CurrentDb(), nullptr);
+    EXPECT_EQ(ui->framesOpened, 1);
+    OnDbDisconnect();
+    SetDbSession(nullptr, nullptr);
+    // The profile never holds the password, in any form.
+    QFile file(store.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_FALSE(written.contains("s3ssion"));
+    EXPECT_FALSE(written.contains(password.toUtf8().toHex()));
+    if (server->kind == DbmsKind::PostgreSql)
+        RawSql(values, {QStringLiteral("DROP OWNED BY orbsession"),
+                        QStringLiteral("DROP ROLE orbsession")});
+}
+
+} // namespace
