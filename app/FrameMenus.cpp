@@ -103,6 +103,9 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
            I(31178, "ids_menu_zoom75"), I(31179, "ids_menu_zoom100"), I(31180, "ids_menu_zoom150"),
            I(31181, "ids_menu_zoom200"), I(31182, "ids_menu_zoom300"),
            I(31183, "ids_menu_zoom400")}));
+    // Reads the active browser or database window again.
+    view.push_back(Sep());
+    view.push_back(I(31257, "ids_menu_refresh"));
     if (!astronomy) {
         // The image database: setup, connection, records and options, in groups.
         view.push_back(Sep());

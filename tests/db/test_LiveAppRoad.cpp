@@ -130,6 +130,54 @@ TEST_P(LiveAppRoadTest, DatabaseMenuUnderView)
                                     QStringLiteral("-"), Text("ids_menu_dboptions")}));
 }
 
+TEST_P(LiveAppRoadTest, RefreshOnTheViewMenuReadsTheRecordsAgain)
+{
+    DbUiHooks hooks = DbUi();
+    DatabaseWindowsContext context;
+    context.mainFrame = [this] { return frame.get(); };
+    context.profile = &profile;
+    context.tempFolder = dir.filePath(QStringLiteral("tmp"));
+    InstallDatabaseWindowHooks(hooks, context);
+    SetDbUiHooks(hooks);
+    frame->resize(1400, 900);
+    frame->show();
+    ASSERT_TRUE(PostMessage(frame->handle(), Msg::DatabaseAutoConnect, 0, 0));
+    Drain();
+    ASSERT_TRUE(OnDbConnect(COdbcSourceImpl{}));
+    Drain();
+    CDbFrame* browser = CurrentDbFrame();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->model()->rowCount(), 0);
+
+    QMenu* view = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == Text("ids_menu_view"))
+            view = a->menu();
+    ASSERT_NE(view, nullptr);
+    QAction* refresh = nullptr;
+    for (QAction* a : view->actions())
+        if (!a->isSeparator() && a->data().toUInt() == 31257)
+            refresh = a;
+    ASSERT_NE(refresh, nullptr) << "Refresh is not on the View menu";
+    EXPECT_EQ(refresh->text(), Text("ids_menu_refresh"));
+
+    // A record stored by another program shows after Refresh.
+    RawSql(values, {server->kind == DbmsKind::PostgreSql
+                        ? QStringLiteral("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE) VALUES "
+                                         "(NEXTVAL('SMAINXL'), NOW(), '')")
+                    : server->kind == DbmsKind::Sqlite
+                        ? QStringLiteral("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE) VALUES "
+                                         "(NULL, datetime('now', 'localtime'), '')")
+                        : QStringLiteral("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE) VALUES "
+                                         "(NULL, NOW(), '')")});
+    EXPECT_EQ(browser->model()->rowCount(), 0);
+    emit view->aboutToShow(); // the menu's enabled states, as when it opens
+    ASSERT_TRUE(refresh->isEnabled());
+    refresh->trigger();
+    Drain();
+    EXPECT_EQ(browser->model()->rowCount(), 1);
+}
+
 // The section of a column in the open browser frame, or -1.
 int FrameSection(const char* column)
 {
