@@ -707,7 +707,8 @@ void CDbFrame::deleteImageCell(int row, int section)
     const int32_t c = m_model->columnAt(section);
     if (blobId.isEmpty() || c < DbFirstUserColumn)
         return;
-    if (!ShowDialogMessage(this, MsgIcon::Question, Tr("ids_pddeletesure")))
+    const QString file = m_model->data(m_model->index(row, section), Qt::DisplayRole).toString();
+    if (!ShowDialogMessage(this, MsgIcon::Question, Tr("ids_dbdeletefile").arg(file)))
         return;
     if (DeleteDbImageCell(m_db, size_t(c), m_model->recordId(row), blobId))
         requery(true);
@@ -738,18 +739,22 @@ void CDbFrame::replaceImageCell(int row, int section)
 void CDbFrame::showCellMenu(const QPoint& pos)
 {
     const QModelIndex index = m_list->indexAt(pos);
-    if (!index.isValid())
+    if (!index.isValid() || m_model->columnAt(index.column()) < 0)
         return;
-    const int row = index.row();
-    const int section = index.column();
+    if (!m_list->selectionModel()->isRowSelected(index.row(), {})) {
+        m_list->clearSelection();
+        m_list->selectRow(index.row());
+    }
+    QMenu menu(this);
+    buildCellMenu(menu, index.row(), index.column());
+    menu.exec(m_list->viewport()->mapToGlobal(pos));
+}
+
+void CDbFrame::buildCellMenu(QMenu& menu, int row, int section)
+{
     const int32_t c = m_model->columnAt(section);
     if (c < 0)
         return;
-    if (!m_list->selectionModel()->isRowSelected(row, {})) {
-        m_list->clearSelection();
-        m_list->selectRow(row);
-    }
-    QMenu menu(this);
     const bool imageColumn =
         c >= DbFirstUserColumn && m_db.columns[size_t(c)].kind == DbValueKind::Image;
     const bool hasFile = imageColumn && !m_model->imageCellBlob(row, section).isEmpty();
@@ -771,8 +776,10 @@ void CDbFrame::showCellMenu(const QPoint& pos)
     })->setEnabled(selectedRows().size() == 1 && !m_model->recordImages(row).isEmpty());
     addRecordItems(menu);
     menu.addSeparator();
-    AddEntry(menu, Tr("ids_menu_dbdelete"), [this] { deleteRecords(); });
-    menu.exec(m_list->viewport()->mapToGlobal(pos));
+    // The cell menu also deletes a cell's file: this entry names what it deletes.
+    AddEntry(menu,
+             Tr(selectedRows().size() > 1 ? "ids_menu_dbdeleterecords" : "ids_menu_dbdeleterecord"),
+             [this] { deleteRecords(); });
 }
 
 void CDbFrame::showHeaderMenu(const QPoint& pos)

@@ -94,6 +94,9 @@ public:
     void deleteColumn(int section);
     // Sorting by the column at a header position (a second click turns the direction).
     void sortBy(int section);
+    // The context menu of a cell (row and header position): the image cell's commands for an
+    // image column, then the record commands.
+    void buildCellMenu(class QMenu& menu, int row, int section);
 
     QTableView* list() const { return m_list; }
     DbRecordModel* model() const { return m_model; }

@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -390,6 +391,54 @@ TEST_P(LiveUiBrowserTest, ColumnDialogKeepsARefusedDefinitionAndLimitsTheDisplay
     EXPECT_EQ(frame->model()->headerData(Section(*frame, "Name"), Qt::Horizontal, Qt::DisplayRole)
                   .toString(),
               Q("Display Name"));
+}
+
+TEST_P(LiveUiBrowserTest, ImageCellMenuSaysWhatEachDeleteTakes)
+{
+    // A record whose image column holds a file.
+    const QString path = dir.filePath(Q("O'Brien.png"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("picture bytes");
+    }
+    std::vector<DbFieldValue> v(db->columns.size() - DbFirstUserColumn);
+    for (size_t k = 0; k < v.size(); ++k) {
+        const DbValueKind kind = db->columns[k + DbFirstUserColumn].kind;
+        v[k].value = kind == DbValueKind::Timestamp ? QVariant(QDateTime::currentDateTime())
+                     : kind == DbValueKind::Date    ? QVariant(QDate::currentDate())
+                     : kind == DbValueKind::Bit     ? QVariant(true)
+                                                    : QVariant(QString());
+    }
+    DbFieldValue& photo = v[StandardColumn("Photo") - DbFirstUserColumn];
+    photo.value = path;
+    ASSERT_TRUE(ReadFileIntoBlob(photo.blob, path));
+    std::vector<DbImageBlob> none;
+    ASSERT_TRUE(InsertDbRecordValues(*db, v, none)) << ui->messages.join('\n').toStdString();
+
+    frame = OpenFrame(*db);
+    ASSERT_EQ(frame->model()->rowCount(), 1);
+    const int cell = Section(*frame, "Photo");
+    frame->list()->selectRow(0);
+    QMenu menu;
+    frame->buildCellMenu(menu, 0, cell);
+    QStringList captions;
+    for (QAction* a : menu.actions())
+        if (!a->isSeparator() && !a->menu())
+            captions << a->text();
+    // One entry takes the cell's file, another the record: never under one caption.
+    EXPECT_EQ(captions.removeDuplicates(), 0) << captions.join(" | ").toStdString();
+    EXPECT_TRUE(captions.contains(Text("ids_menu_dbdeletefile")));
+    EXPECT_TRUE(captions.contains(Text("ids_menu_dbdeleterecord")));
+
+    // The cell's question names the file; Yes takes the file and leaves the record.
+    for (QAction* a : menu.actions())
+        if (a->text() == Text("ids_menu_dbdeletefile"))
+            a->trigger();
+    ASSERT_EQ(dialogMessages.size(), 1);
+    EXPECT_EQ(dialogMessages[0], Text("ids_dbdeletefile").arg(Q("O'Brien.png")));
+    EXPECT_EQ(RawSql(values, {Q("SELECT COUNT(*) FROM TBIMGTX")}), QStringList{Q("0")});
+    EXPECT_EQ(RawSql(values, {Q("SELECT COUNT(*) FROM TBMAINZY")}), QStringList{Q("1")});
 }
 
 TEST_P(LiveUiBrowserTest, ColumnLayoutSurvivesANewConnection)
