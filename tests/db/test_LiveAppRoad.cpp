@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -176,6 +177,36 @@ TEST_P(LiveAppRoadTest, RefreshOnTheViewMenuReadsTheRecordsAgain)
     refresh->trigger();
     Drain();
     EXPECT_EQ(browser->model()->rowCount(), 1);
+}
+
+TEST_P(LiveAppRoadTest, DisconnectLeavesTheOtherWindowsAsTheyWere)
+{
+    DbUiHooks hooks = DbUi();
+    DatabaseWindowsContext context;
+    context.mainFrame = [this] { return frame.get(); };
+    context.profile = &profile;
+    context.tempFolder = dir.filePath(QStringLiteral("tmp"));
+    InstallDatabaseWindowHooks(hooks, context);
+    SetDbUiHooks(hooks);
+    frame->resize(1400, 900);
+    frame->show();
+    // Another document window, then the browser in front of it.
+    QMdiSubWindow* other = frame->OpenChildFrame(new QWidget, 0, true);
+    ASSERT_NE(other, nullptr);
+    Drain();
+    ASSERT_TRUE(other->isMaximized());
+    ASSERT_TRUE(PostMessage(frame->handle(), Msg::DatabaseAutoConnect, 0, 0));
+    Drain();
+    ASSERT_TRUE(OnDbConnect(COdbcSourceImpl{}));
+    Drain();
+    ASSERT_NE(CurrentDbFrame(), nullptr);
+
+    frame->command(Cmd::DbDisconnect)->trigger();
+    Drain();
+    EXPECT_EQ(CurrentDbFrame(), nullptr);
+    // The window left fills the document area again, as after closing any window.
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_TRUE(other->isMaximized());
 }
 
 // The section of a column in the open browser frame, or -1.
