@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -115,7 +116,14 @@ CDbInsertDlg::CDbInsertDlg(const std::vector<DbColumn>& columns, RegistryProfile
         }
         }
         editor->setObjectName(c.name);
-        form->addRow(c.displayName, editor);
+        // A long display name is shortened so that the field beside it stays in view; the
+        // whole name is the label's tip.
+        auto* label = new QLabel(grid);
+        label->setText(label->fontMetrics().elidedText(c.displayName, Qt::ElideRight,
+                                                       label->fontMetrics().averageCharWidth() * 32));
+        if (label->text() != c.displayName)
+            label->setToolTip(c.displayName);
+        form->addRow(label, editor);
         m_editors.push_back(editor);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

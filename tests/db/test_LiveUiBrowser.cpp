@@ -269,6 +269,18 @@ TEST_P(LiveUiBrowserTest, RecordEntryKeepsTheKeyboardAndAsksBeforeAnEmptyRecord)
     EXPECT_EQ(ui->questions.size(), 2);
 }
 
+TEST_P(LiveUiBrowserTest, RecordEntryKeepsItsFieldsInViewBesideALongName)
+{
+    // A display name as long as the settings table keeps.
+    std::vector<DbColumn> columns = db->columns;
+    columns[StandardColumn("Name")].displayName = QString(256, QLatin1Char('n'));
+    CDbInsertDlg dlg(columns, nullptr);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    for (size_t k = 0; k + DbFirstUserColumn < columns.size(); ++k)
+        EXPECT_FALSE(dlg.editor(k)->visibleRegion().isEmpty()) << "field " << k << " out of view";
+}
+
 TEST_P(LiveUiBrowserTest, RowsAreReadInBlocksAsTheyComeIntoView)
 {
     const int records = 3 * DbRecordModel::BlockRows + 7;
