@@ -56,6 +56,29 @@ protected:
         SetDbSession(nullptr, nullptr);
         LiveDbTest::TearDown();
     }
+    // The application's own frame hooks, over the main window of the moment, and the window
+    // shown.
+    void ShowWindows()
+    {
+        DbUiHooks hooks = DbUi();
+        DatabaseWindowsContext context;
+        context.mainFrame = [this] { return frame.get(); };
+        context.profile = &profile;
+        context.tempFolder = dir.filePath(QStringLiteral("tmp"));
+        InstallDatabaseWindowHooks(hooks, context);
+        SetDbUiHooks(hooks);
+        frame->resize(1400, 900);
+        frame->show();
+    }
+    // The saved connection made at start-up, and Connect... opening the browser on it.
+    void OpenBrowser()
+    {
+        ASSERT_TRUE(PostMessage(frame->handle(), Msg::DatabaseAutoConnect, 0, 0));
+        Drain();
+        ASSERT_TRUE(OnDbConnect(COdbcSourceImpl{}));
+        Drain();
+    }
+
     QTemporaryDir dir;
     RegistryStore store{dir.filePath(QStringLiteral("profile"))};
     RegistryProfile profile{store, RegistryProfile::profileKeyPath(QStringLiteral("Corvane"),
@@ -133,19 +156,8 @@ TEST_P(LiveAppRoadTest, DatabaseMenuUnderView)
 
 TEST_P(LiveAppRoadTest, RefreshOnTheViewMenuReadsTheRecordsAgain)
 {
-    DbUiHooks hooks = DbUi();
-    DatabaseWindowsContext context;
-    context.mainFrame = [this] { return frame.get(); };
-    context.profile = &profile;
-    context.tempFolder = dir.filePath(QStringLiteral("tmp"));
-    InstallDatabaseWindowHooks(hooks, context);
-    SetDbUiHooks(hooks);
-    frame->resize(1400, 900);
-    frame->show();
-    ASSERT_TRUE(PostMessage(frame->handle(), Msg::DatabaseAutoConnect, 0, 0));
-    Drain();
-    ASSERT_TRUE(OnDbConnect(COdbcSourceImpl{}));
-    Drain();
+    ShowWindows();
+    OpenBrowser();
     CDbFrame* browser = CurrentDbFrame();
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->model()->rowCount(), 0);
@@ -181,24 +193,13 @@ TEST_P(LiveAppRoadTest, RefreshOnTheViewMenuReadsTheRecordsAgain)
 
 TEST_P(LiveAppRoadTest, DisconnectLeavesTheOtherWindowsAsTheyWere)
 {
-    DbUiHooks hooks = DbUi();
-    DatabaseWindowsContext context;
-    context.mainFrame = [this] { return frame.get(); };
-    context.profile = &profile;
-    context.tempFolder = dir.filePath(QStringLiteral("tmp"));
-    InstallDatabaseWindowHooks(hooks, context);
-    SetDbUiHooks(hooks);
-    frame->resize(1400, 900);
-    frame->show();
+    ShowWindows();
     // Another document window, then the browser in front of it.
     QMdiSubWindow* other = frame->OpenChildFrame(new QWidget, 0, true);
     ASSERT_NE(other, nullptr);
     Drain();
     ASSERT_TRUE(other->isMaximized());
-    ASSERT_TRUE(PostMessage(frame->handle(), Msg::DatabaseAutoConnect, 0, 0));
-    Drain();
-    ASSERT_TRUE(OnDbConnect(COdbcSourceImpl{}));
-    Drain();
+    OpenBrowser();
     ASSERT_NE(CurrentDbFrame(), nullptr);
 
     frame->command(Cmd::DbDisconnect)->trigger();
@@ -256,16 +257,7 @@ TEST_P(LiveAppRoadTest, RestartFindsColumnsAndConnectionAsLeft)
     saved.SaveToProfile(profile, &secrets);
     SetDbSession(&profile, &secrets);
 
-    // The application's own frame hooks, over the main window of the moment.
-    DbUiHooks hooks = DbUi();
-    DatabaseWindowsContext context;
-    context.mainFrame = [this] { return frame.get(); };
-    context.profile = &profile;
-    context.tempFolder = dir.filePath(QStringLiteral("tmp"));
-    InstallDatabaseWindowHooks(hooks, context);
-    SetDbUiHooks(hooks);
-    frame->resize(1400, 900);
-    frame->show();
+    ShowWindows();
 
     const auto start = [&] {
         ASSERT_TRUE(PostMessage(frame->handle(), Msg::DatabaseAutoConnect, 0, 0));
