@@ -312,6 +312,7 @@ public:
     // then writes the picture back into that record instead of into a file.
     void SetDatabaseKey(const QString& blobId, const QString& fileName);
     const QString& DatabaseBlobId() const { return m_dbBlobId; }
+    const QString& DatabaseFileName() const { return m_dbFileName; }
     // Save of a view bound to the database: the picture in its format into its TBIMGTX row.
     bool SaveToDatabase();
     // The close question of the frame: true when the window may close.
