@@ -537,10 +537,7 @@ StartResult CScopeApp::InitInstance()
     if (m_varnest.PriFlag)
         m_varnest.PriFlag(m_oem.rtpOverRtsp ? 1 : 0, 1);
 
-    if (m_frame->RestoreWorkspace())
-        m_frame->show();
-    else
-        m_frame->showMaximized();
+    m_frame->ShowWorkspace();
 
     // Settings that could not be read were set aside whole and the program runs on defaults;
     // the user learns where the old file went.

@@ -176,8 +176,7 @@ TEST_F(MainFrameTest, AutoHiddenPanesStayOnTheirStripAcrossARestart)
         EXPECT_TRUE(frame->close());
     }
     auto again = make(false, &profile);
-    ASSERT_TRUE(again->RestoreWorkspace());
-    again->show();
+    ASSERT_TRUE(again->ShowWorkspace());
     Drain();
     QDockWidget* folders = again->pane(PaneId::Folders);
     EXPECT_TRUE(again->autoHidePanes()->IsAutoHidden(folders));
