@@ -1212,6 +1212,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     PromptSaveAnswer = 0;
     if (m_cfg.profile) {
+        // The layout, the camera pane and the toolbar go to the profile in one write.
+        const RegistryStore::Batch oneWrite(m_cfg.profile->store());
         // Auto-hidden panes are kept by name; the layout is saved with them docked, where
         // they go back to when pinned again.
         const QStringList autoHidden = m_autoHide->autoHiddenNames();

@@ -107,6 +107,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcApp, "orbelund.app")
@@ -1285,6 +1286,10 @@ void CScopeApp::StartDatabaseSession()
 
 void CScopeApp::ExitInstance()
 {
+    // Every value written at exit goes to the profile in one durable write.
+    std::optional<RegistryStore::Batch> oneWrite;
+    if (m_store)
+        oneWrite.emplace(*m_store);
     // The unit file, then the measurement settings; the astronomy edition never started them.
     if (m_running && !m_settings.astro) {
         if (const std::optional<RegistryKey>& key = MeasureModuleKey())

@@ -16,6 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -23,6 +24,9 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -253,6 +257,71 @@ TEST(WorkspaceRestartRoadUnreadable, LayoutIsDroppedAndTheStartGoesOn)
         ASSERT_TRUE(next.started);
         EXPECT_TRUE(next.frame()->pane(PaneId::Folders)->isFloating());
     }
+}
+
+// Counts the times a file in a folder is replaced (a settings write renames a new file into
+// place), as the kernel reports them.
+class ReplacementCounter {
+public:
+    ReplacementCounter(const QString& folder, QByteArray name)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_name(std::move(name))
+    {
+        if (m_fd >= 0)
+            // Both halves of a rename: the kernel folds an event into an unread one just like
+            // it, so replacements reported alone would count as one.
+            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                              IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~ReplacementCounter()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    ReplacementCounter(const ReplacementCounter&) = delete;
+    ReplacementCounter& operator=(const ReplacementCounter&) = delete;
+    bool watching() const { return m_fd >= 0; }
+    int count()
+    {
+        alignas(inotify_event) char buffer[16384];
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((e->mask & IN_MOVED_TO) && e->len > 0 && m_name == e->name)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        return m_count;
+    }
+
+private:
+    int m_fd;
+    QByteArray m_name;
+    int m_count = 0;
+};
+
+// A new user's first exit writes every value the program keeps (some hundreds): they reach
+// the profile in one durable write for the frame and one for the application, not one each.
+TEST(WorkspaceRestartRoadExit, FirstExitWritesTheProfileInTwoWrites)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    ProgramRun run(install, product);
+    ASSERT_TRUE(run.started);
+    const QString folder = RegistryStore::productFolder(QStringLiteral("Corvane"),
+                                                        QString::fromLatin1(product));
+    ReplacementCounter writes(folder, "registry.txt");
+    ASSERT_TRUE(writes.watching());
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(run.exit());
+    const qint64 ms = clock.elapsed();
+    EXPECT_LE(writes.count(), 2) << "in " << ms << " ms";
+    Profile saved(QString::fromLatin1(product));
+    EXPECT_GT(saved.store.valueNames(RegistryProfile::profileKeyPath(
+                                         QStringLiteral("Corvane"), QString::fromLatin1(product)) +
+                                     QStringLiteral("\\Workspace"))
+                  .size(),
+              1);
 }
 
 const QSize kSizes[] = {{1280, 800}, {1300, 900}, {1920, 1080}, {}};
