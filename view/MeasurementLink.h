@@ -73,6 +73,8 @@ struct MeasurementLink {
     std::function<bool(uint32_t key, uint32_t repeat, uint32_t keyFlags)> toolKey;
     // Abandons the shape a tool is building (message 1144, a new image window).
     std::function<void()> cancelTool;
+    // A tool of this view is building a shape: from its first press until the shape is done.
+    std::function<bool()> toolDrawing;
     // The measurement commands of the view other than the tool choices: run (true when the id
     // is theirs), enabled state and check state (nullopt: not theirs).
     std::function<bool(uint32_t id)> command;
