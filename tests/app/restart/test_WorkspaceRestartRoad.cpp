@@ -324,38 +324,38 @@ TEST(WorkspaceRestartRoadExit, FirstExitWritesTheProfileInTwoWrites)
               1);
 }
 
-const QSize kSizes[] = {{1280, 800}, {1300, 900}, {1920, 1080}, {}};
-
-std::vector<RestartCase> RestartCases()
+// The cases of one window size (empty: maximised), one for each pane arrangement.
+std::vector<RestartCase> RestartCases(QSize size)
 {
     struct Arrangement {
         const char* name;
         PaneArrangement panes;
     };
-    const Arrangement arrangements[] = {
+    static const Arrangement arrangements[] = {
         {"AsStarted", PaneArrangement::AsStarted},
         {"CountPaneAutoHidden", PaneArrangement::CountPaneAutoHidden},
         {"FoldersPaneFloating", PaneArrangement::FoldersPaneFloating},
         {"TwoTabGroups", PaneArrangement::TwoTabGroups},
     };
-    static std::vector<std::string> names;
     std::vector<RestartCase> cases;
-    for (const QSize& size : kSizes)
-        for (const Arrangement& a : arrangements) {
-            names.push_back((size.isEmpty() ? std::string("Maximised")
-                                            : std::to_string(size.width()) + "x" +
-                                                  std::to_string(size.height())) +
-                            "_" + a.name);
-            cases.push_back({nullptr, size, a.panes});
-        }
-    for (size_t i = 0; i < cases.size(); ++i)
-        cases[i].name = names[i].c_str();
+    for (const Arrangement& a : arrangements)
+        cases.push_back({a.name, size, a.panes});
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(SizesAndPanes, WorkspaceRestartRoad, ::testing::ValuesIn(RestartCases()),
-                         [](const ::testing::TestParamInfo<RestartCase>& info) {
-                             return std::string(info.param.name);
-                         });
+std::string CaseName(const ::testing::TestParamInfo<RestartCase>& info)
+{
+    return info.param.name;
+}
+
+// One suite for each window size, so that the sizes run side by side.
+INSTANTIATE_TEST_SUITE_P(Window1280x800, WorkspaceRestartRoad,
+                         ::testing::ValuesIn(RestartCases({1280, 800})), CaseName);
+INSTANTIATE_TEST_SUITE_P(Window1300x900, WorkspaceRestartRoad,
+                         ::testing::ValuesIn(RestartCases({1300, 900})), CaseName);
+INSTANTIATE_TEST_SUITE_P(Window1920x1080, WorkspaceRestartRoad,
+                         ::testing::ValuesIn(RestartCases({1920, 1080})), CaseName);
+INSTANTIATE_TEST_SUITE_P(WindowMaximised, WorkspaceRestartRoad,
+                         ::testing::ValuesIn(RestartCases({})), CaseName);
 
 } // namespace
