@@ -32,6 +32,7 @@
 #include "platform/win/CommandTarget.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
 #include "platform/win/ScreenDpi.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/ThemeColors.h"
@@ -56,6 +57,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -68,6 +70,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWidgetAction>
@@ -1135,25 +1138,76 @@ void CMainFrame::ActivateFromOutside()
     activateWindow();
 }
 
-bool CMainFrame::RestoreWorkspace()
+namespace {
+
+const QString WorkspaceSection = QStringLiteral("Workspace");
+// Set while a saved layout is being put back; a start that finds it set ended on the way.
+const QString RestorePendingEntry = QStringLiteral("RestorePending");
+// How long a restored layout must have lived through the event loop to count as good.
+constexpr int RestoreSettleMs = 1500;
+
+} // namespace
+
+bool CMainFrame::ShowWorkspace()
+{
+    const bool restored = restoreWorkspace();
+    if (!restored)
+        showMaximized();
+    return restored;
+}
+
+void CMainFrame::dropSavedWorkspace()
+{
+    RegistryStore& store = m_cfg.profile->store();
+    const QString key = m_cfg.profile->sectionPath(WorkspaceSection);
+    for (const QString& entry : {QStringLiteral("FrameGeometry"), QStringLiteral("FrameState"),
+                                 QStringLiteral("AutoHidePanes"), RestorePendingEntry})
+        store.deleteValue(key, entry);
+}
+
+bool CMainFrame::restoreWorkspace()
 {
     if (!m_cfg.profile)
         return false;
-    const auto geometry =
-        m_cfg.profile->getBinary(QStringLiteral("Workspace"), QStringLiteral("FrameGeometry"));
-    const auto state =
-        m_cfg.profile->getBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"));
+    const RegistryProfile& profile = *m_cfg.profile;
+    // The last start ended while its saved layout was being put back: that layout is dropped,
+    // and this start comes up with the default one.
+    if (profile.getInt(WorkspaceSection, RestorePendingEntry, 0) != 0) {
+        dropSavedWorkspace();
+        return false;
+    }
+    const auto geometry = profile.getBinary(WorkspaceSection, QStringLiteral("FrameGeometry"));
+    const auto state = profile.getBinary(WorkspaceSection, QStringLiteral("FrameState"));
     if (!geometry || !state)
         return false;
-    if (!restoreGeometry(*geometry) || !restoreState(*state))
+    profile.writeInt(WorkspaceSection, RestorePendingEntry, 1);
+    if (!restoreGeometry(*geometry)) {
+        dropSavedWorkspace();
         return false;
+    }
+    // The panes go back only once the window is shown: a dock layout restored into a hidden
+    // window is first fitted by the layout pass after showing, and that pass shows the tab bars
+    // of the layout it replaced from inside itself, which lays the window out again beneath it
+    // and frees the pane items it is walking. Into a shown window the layout is fitted at once.
+    show();
+    if (!restoreState(*state)) {
+        // A layout that does not read leaves the default one in place.
+        dropSavedWorkspace();
+        return false;
+    }
     // The panes that were auto-hidden at exit go back to their strips.
-    const QStringList autoHidden =
-        m_cfg.profile->getString(QStringLiteral("Workspace"), QStringLiteral("AutoHidePanes"), {})
-            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList autoHidden = profile.getString(WorkspaceSection,
+                                                     QStringLiteral("AutoHidePanes"), {})
+                                       .split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : autoHidden)
         if (auto* dock = findChild<QDockWidget*>(name, Qt::FindDirectChildrenOnly))
             m_autoHide->AutoHide(dock);
+    if (QLayout* frameLayout = layout())
+        frameLayout->activate();
+    QTimer::singleShot(RestoreSettleMs, this, [this] {
+        m_cfg.profile->store().deleteValue(m_cfg.profile->sectionPath(WorkspaceSection),
+                                           RestorePendingEntry);
+    });
     return true;
 }
 
@@ -1170,12 +1224,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     PromptSaveAnswer = 0;
     if (m_cfg.profile) {
+        // The layout, the camera pane and the toolbar go to the profile in one write.
+        const RegistryStore::Batch oneWrite(m_cfg.profile->store());
         // Auto-hidden panes are kept by name; the layout is saved with them docked, where
         // they go back to when pinned again.
         const QStringList autoHidden = m_autoHide->autoHiddenNames();
         for (const QString& name : autoHidden)
             if (auto* dock = findChild<QDockWidget*>(name))
                 m_autoHide->Restore(dock);
+        m_cfg.profile->store().deleteValue(m_cfg.profile->sectionPath(WorkspaceSection),
+                                           RestorePendingEntry);
         m_cfg.profile->writeString(QStringLiteral("Workspace"), QStringLiteral("AutoHidePanes"),
                                    autoHidden.join(QLatin1Char(',')));
         m_cfg.profile->writeBinary(QStringLiteral("Workspace"), QStringLiteral("FrameGeometry"),

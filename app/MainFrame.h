@@ -129,8 +129,10 @@ public:
     FrameKeyDispatch* keyDispatch() const { return m_keys; }
     bool helpFileExists() const { return m_helpExists; }
 
-    // Restores the saved window placement and panes; false when there was none.
-    bool RestoreWorkspace();
+    // Shows the frame with the saved window placement and panes, or maximised with the default
+    // layout when there are none or they cannot be restored (then they are dropped); true when
+    // the saved ones were restored.
+    bool ShowWorkspace();
     // Creates an MDI child around content and tells the status bar its kind (kindMessage,
     // posted with wParam 1 when the child is activated; 0 for none).
     QMdiSubWindow* OpenChildFrame(QWidget* content, uint32_t kindMessage, bool activate);
@@ -309,6 +311,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    bool restoreWorkspace();
+    // Removes the saved window placement and panes from the profile.
+    void dropSavedWorkspace();
     QWidget* buildFoldersPane();
     void updateBrowseStatusPanes();
     std::optional<bool> browseUpdateCommand(uint32_t id) const;

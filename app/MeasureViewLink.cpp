@@ -619,6 +619,9 @@ void AttachMeasureController(CScopeView* view)
         return used;
     };
     link.finishTool = [ctl] { FinishToolCreation(ctl); };
+    link.toolDrawing = [ctl] {
+        return ctl->viewWindow() && Tools().shapeCreationWindow == ctl->viewWindow();
+    };
     link.command = [view, ctl](uint32_t id) { return OnMeasureCommand(*view, *ctl, id); };
     link.commandState = [view, ctl](uint32_t id) { return MeasureCommandState(*view, *ctl, id); };
     link.commandCheck = [view](uint32_t id) { return MeasureCommandCheck(*view, id); };

@@ -110,6 +110,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcApp, "orbelund.app")
@@ -553,10 +554,7 @@ StartResult CScopeApp::InitInstance()
     if (m_varnest.PriFlag)
         m_varnest.PriFlag(m_oem.rtpOverRtsp ? 1 : 0, 1);
 
-    if (m_frame->RestoreWorkspace())
-        m_frame->show();
-    else
-        m_frame->showMaximized();
+    m_frame->ShowWorkspace();
 
     // Settings that could not be read were set aside whole and the program runs on defaults;
     // the user learns where the old file went.
@@ -1292,6 +1290,10 @@ void CScopeApp::StartDatabaseSession()
 
 void CScopeApp::ExitInstance()
 {
+    // Every value written at exit goes to the profile in one durable write.
+    std::optional<RegistryStore::Batch> oneWrite;
+    if (m_store)
+        oneWrite.emplace(*m_store);
     // The unit file, then the measurement settings; the astronomy edition never started them.
     if (m_running && !m_settings.astro) {
         if (const std::optional<RegistryKey>& key = MeasureModuleKey())

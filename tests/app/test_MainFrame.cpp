@@ -52,6 +52,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -183,8 +184,7 @@ TEST_F(MainFrameTest, AutoHiddenPanesStayOnTheirStripAcrossARestart)
         EXPECT_TRUE(frame->close());
     }
     auto again = make(false, &profile);
-    ASSERT_TRUE(again->RestoreWorkspace());
-    again->show();
+    ASSERT_TRUE(again->ShowWorkspace());
     Drain();
     QDockWidget* folders = again->pane(PaneId::Folders);
     EXPECT_TRUE(again->autoHidePanes()->IsAutoHidden(folders));
@@ -549,6 +549,106 @@ TEST_F(MainFrameTest, TabGroupsAreMadeAndLeftFromTheTabMenu)
     EXPECT_EQ(groups->groupCount(), 1);
     EXPECT_EQ(groups->subWindowList().size(), 2);
     EXPECT_NE(groups->activeSubWindow(), nullptr);
+}
+
+// Every group is a row of tabs whose current window fills it; no window of a group is shown
+// as a frame of its own, and picking a tab shows that tab's window.
+void ExpectTabbedGroups(CMdiTabGroups* groups)
+{
+    for (int g = 0; g < groups->groupCount(); ++g) {
+        SCOPED_TRACE(g);
+        QMdiArea* area = groups->group(g);
+        ASSERT_EQ(area->viewMode(), QMdiArea::TabbedView);
+        const QList<QMdiSubWindow*> windows = area->subWindowList();
+        QTabBar* bar = area->findChild<QTabBar*>();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->count(), windows.size());
+        for (int i = 0; i < windows.size(); ++i) {
+            bar->setCurrentIndex(i);
+            Drain();
+            QMdiSubWindow* picked = area->currentSubWindow();
+            ASSERT_NE(picked, nullptr) << i;
+            EXPECT_TRUE(picked->isMaximized()) << i;
+            EXPECT_EQ(picked->geometry(), area->viewport()->rect()) << i;
+            for (QMdiSubWindow* w : windows)
+                EXPECT_FALSE(w->isMinimized()) << i;
+            // The window on top in the middle of the group is the picked one.
+            QWidget* shown = area->viewport()->childAt(area->viewport()->rect().center());
+            while (shown && !qobject_cast<QMdiSubWindow*>(shown))
+                shown = shown->parentWidget();
+            EXPECT_EQ(shown, picked) << i;
+        }
+    }
+}
+
+TEST_F(MainFrameTest, TabGroupMovesKeepEveryGroupTabbed)
+{
+    struct Move {
+        const char* name;
+        // Moves after c went into a new vertical group: gets the three windows.
+        std::function<void(CMdiTabGroups*, std::vector<QMdiSubWindow*>&)> run;
+        int groupsAfter;
+    };
+    const Move moves[] = {
+        {"c back to the previous group",
+         [](CMdiTabGroups* g, std::vector<QMdiSubWindow*>& w) {
+             g->setActiveSubWindow(w[2]);
+             ASSERT_TRUE(g->MoveToGroup(-1));
+         },
+         1},
+        {"b on to the next group",
+         [](CMdiTabGroups* g, std::vector<QMdiSubWindow*>& w) {
+             g->setActiveSubWindow(w[1]);
+             ASSERT_TRUE(g->MoveToGroup(+1));
+         },
+         2},
+        {"a and b on to the next group, then a back",
+         [](CMdiTabGroups* g, std::vector<QMdiSubWindow*>& w) {
+             g->setActiveSubWindow(w[0]);
+             ASSERT_TRUE(g->MoveToGroup(+1));
+             g->setActiveSubWindow(w[1]);
+             ASSERT_TRUE(g->MoveToGroup(+1));
+             Drain();
+             g->setActiveSubWindow(w[0]);
+             ASSERT_TRUE(g->CreateGroup(CMdiTabGroups::Place::Beside));
+             Drain();
+             ASSERT_TRUE(g->MoveToGroup(-1));
+         },
+         1},
+        {"c closed, the last window of its group",
+         [](CMdiTabGroups*, std::vector<QMdiSubWindow*>& w) {
+             w[2]->close();
+             w.pop_back();
+         },
+         1},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.name);
+        auto frame = make(false);
+        frame->resize(900, 600);
+        frame->show();
+        std::vector<QMdiSubWindow*> windows;
+        for (const char* text : {"a", "b", "c"})
+            windows.push_back(frame->OpenChildFrame(new QLabel(QString::fromLatin1(text)),
+                                                    Msg::KindBrowse, true));
+        Drain();
+        CMdiTabGroups* groups = frame->mdiArea();
+        ASSERT_TRUE(groups->CreateGroup(CMdiTabGroups::Place::Beside));
+        Drain();
+        move.run(groups, windows);
+        Drain();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Drain();
+        EXPECT_EQ(groups->groupCount(), move.groupsAfter);
+        ExpectTabbedGroups(groups);
+        // A window opened now joins the tabs of the current group and fills it.
+        QMdiSubWindow* fresh =
+            frame->OpenChildFrame(new QLabel(QStringLiteral("d")), Msg::KindBrowse, true);
+        Drain();
+        EXPECT_TRUE(fresh->isMaximized());
+        EXPECT_EQ(groups->activeSubWindow(), fresh);
+        ExpectTabbedGroups(groups);
+    }
 }
 
 TEST_F(MainFrameTest, MainToolbarIsLoadedFromItsResourceWithTheTooltipTable)

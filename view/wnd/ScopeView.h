@@ -518,6 +518,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Lets the image take its place for the client size again once no tool draws.
+    void ReleaseHeldImage();
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -671,6 +673,11 @@ private:
     ScrollSteps m_hSteps;
     ScrollSteps m_vSteps;
     QPoint m_lastLayoutScroll{-1, -1};
+    // While a tool builds a shape the image keeps its place in the client area (a pane that
+    // opens beside the view must not move it under the pointer): the client position of its
+    // top-left corner, until the shape is done.
+    std::optional<QPoint> m_heldImageOrigin;
+    QSize m_settledViewport; // the client size the image was last placed in
     QRectF m_thirds;
     QRectF m_selection;
     std::map<int, OverlayPainter> m_overlays;
