@@ -200,15 +200,20 @@ TEST(CameraDelivery, StillsFromTheStreamAndTheStillPath)
     PelmoraFrameInfo info{};
     EXPECT_EQ(Pelmora_SnapN(h, 0xFFFFFFFFu, 0), HrInvalidArg);
     EXPECT_EQ(Pelmora_Snap(h, 7), HrInvalidArg);
-    // Three from the stream. Video frames that came before the request hold back-end records
-    // until pulled, and the stream waits for free records: keep pulling them while waiting.
+    // Video frames that came before a request hold back-end records until pulled, and the
+    // stream waits for free records: a wait for stills keeps pulling them.
+    const auto waitStills = [&](unsigned n) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameWaitMs);
+        while (events.Count(5) < n && std::chrono::steady_clock::now() < deadline) {
+            if (Pelmora_PullImageV3(h, frame.data(), 0, 24, 0, &info) != HrOk)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return events.Count(5) >= n;
+    };
+    // Three from the stream.
     ASSERT_EQ(Pelmora_SnapN(h, 0xFFFFFFFFu, 3), HrOk);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameWaitMs);
-    while (events.Count(5) < 3 && std::chrono::steady_clock::now() < deadline) {
-        if (Pelmora_PullImageV3(h, frame.data(), 0, 24, 0, &info) != HrOk)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_GE(events.Count(5), 3u);
+    ASSERT_TRUE(waitStills(3));
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(PullFrame(h, frame, &info, 24, kFrameWaitMs, true)) << i;
         EXPECT_EQ(info.width, 1536u);
@@ -216,7 +221,7 @@ TEST(CameraDelivery, StillsFromTheStreamAndTheStillPath)
     }
     // Two at the full resolution on the still path, then the stream goes on.
     ASSERT_EQ(Pelmora_SnapN(h, 0, 2), HrOk);
-    ASSERT_TRUE(events.Wait(5, 5));
+    ASSERT_TRUE(waitStills(5));
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(PullFrame(h, frame, &info, 24, kFrameWaitMs, true)) << i;
         EXPECT_EQ(info.width, 3072u);
@@ -224,7 +229,7 @@ TEST(CameraDelivery, StillsFromTheStreamAndTheStillPath)
     }
     // A raw still: the samples of the full frame, 8 bits each.
     ASSERT_EQ(Pelmora_SnapR(h, 0, 1), HrOk);
-    ASSERT_TRUE(events.Wait(5, 6));
+    ASSERT_TRUE(waitStills(6));
     ASSERT_EQ(Pelmora_PullImageV3(h, frame.data(), 1, 0, 0, &info), HrOk);
     EXPECT_EQ(info.width, 3072u);
     Pelmora_Flush(h);
