@@ -259,8 +259,12 @@ void CScopeView::OnImageChanged(uint32_t changeBits)
         TheViewServices().updateCommandUi();
 }
 
-void CScopeView::OnPixelsEdited(bool)
+void CScopeView::OnPixelsEdited(bool endSegmentation)
 {
+    // The edits end a count before they change the pixels (PrepareImageEdit); one still
+    // running here would paint its objects over the edited picture later.
+    if (endSegmentation && m_segm)
+        EndSegmentation();
     InvalidateDisplayCache();
     if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
         SetFlag(ViewFlag::ImageModified, true);

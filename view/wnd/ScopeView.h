@@ -263,6 +263,10 @@ public:
     void OnObjectCount();
     void StartSegmentation();
     void EndSegmentation();
+    // Before the pixels are edited: a running count gives the counted picture back (its
+    // objects are painted over the view's image) and ends, then the first undo step keeps the
+    // unedited image.
+    void PrepareImageEdit();
     // Preview of one category (colour cube without samples: the plain image).
     void RunSegmentation(const CountAutoParam& param, const SegmParams& params);
     // After the library changed its output: labels stamped, caches dropped, repaint.

@@ -248,7 +248,7 @@ void CScopeView::OnDecolorize()
     int status = 0;
     {
         const WaitCursor wait(true);
-        SnapshotUneditedImage(this, m_image.get());
+        PrepareImageEdit();
         PackedDibPtr grey(ziva_decolor(m_image.get(), &status));
         if (grey) {
             m_image = std::move(grey);

@@ -102,7 +102,7 @@ bool CScopeView::BeginImageEdit(bool refuseDeep)
         return false;
     if (refuseDeep && IsDeepColorDib(m_image.get()))
         return false;
-    SnapshotUneditedImage(this, m_image.get());
+    PrepareImageEdit();
     return true;
 }
 
