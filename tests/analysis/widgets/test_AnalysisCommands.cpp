@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,26 @@ TEST(AnalysisCommands, BinaryTypedThresholdAndCancel)
     EXPECT_EQ(view.image->header.biBitCount, 24);
     EXPECT_EQ(view.restores, 1);
     EXPECT_EQ(view.labels.size(), 1);
+}
+
+// A level past 255 is refused: the threshold the user started from comes back, in the box and
+// in the result, not the part typed before the refused digit.
+TEST(AnalysisCommands, BinaryRefusedLevelPutsBackTheStartingThreshold)
+{
+    FakeView view;
+    view.Open(GreyRamp24());
+    QString start;
+    WhenShown<CThresholdDlg>([&start](CThresholdDlg* d) {
+        start = d->edit()->text();
+        d->edit()->selectAll();
+        QTest::keyClicks(d->edit(), "256");
+        EXPECT_EQ(d->edit()->text(), start);
+        d->accept();
+    });
+    ASSERT_TRUE(RunThresholdDialog(view.image, nullptr));
+    ASSERT_FALSE(start.isEmpty());
+    ASSERT_EQ(view.labels.size(), 1);
+    EXPECT_TRUE(view.labels[0].endsWith(": " + start)) << view.labels[0].toStdString();
 }
 
 TEST(AnalysisCommands, RangeStretchesTheTypedRange)
