@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imageops/wnd/FilterPage.h"
-#include "imageops/wnd/LivePreview.h"
+#include "imageops/LivePreview.h"
 
 #include <QDialog>
 

@@ -24,7 +24,7 @@ QString Tr(const char* key)
 
 PreviewTarget TargetOf(CScopeView* view, PackedDibPtr& slot)
 {
-    return PreviewTarget{&slot, [view] { RefreshViewAfterPreview(view); }, view};
+    return PreviewTarget{&slot, [view] { RefreshViewAfterPreview(view); }, view, {}};
 }
 
 // "%s: %s" with the operation's text and the channel's name.

@@ -102,6 +102,22 @@ TEST(AnalysisCommands, BinaryTypedThresholdAndCancel)
     ASSERT_EQ(view.labels.size(), 1);
     EXPECT_TRUE(view.labels[0].endsWith(": 100"));
 
+    // The preview is made off the UI thread: the level typed shows once the worker is done.
+    view.Open(GreyRamp24());
+    WhenShown<CThresholdDlg>([&view](CThresholdDlg* d) {
+        d->edit()->setText("200");
+        EXPECT_EQ(view.image->header.biBitCount, 24); // not yet: the window went on at once
+        for (int i = 0; i < 200 && view.image->header.biBitCount != 1; ++i)
+            QTest::qWait(5);
+        EXPECT_EQ(view.image->header.biBitCount, 1);
+        EXPECT_FALSE(Bit(view.image.get(), 2)); // 101 < 200: black
+        d->accept();
+    });
+    ASSERT_TRUE(RunThresholdDialog(view.image, nullptr));
+    EXPECT_TRUE(Bit(view.image.get(), 3));
+    EXPECT_FALSE(Bit(view.image.get(), 2));
+    ASSERT_EQ(view.labels.size(), 2);
+
     // Cancel after previews: the colour image of the current step comes back.
     view.Open(GreyRamp24());
     WhenShown<CThresholdDlg>([](CThresholdDlg* d) {
@@ -111,7 +127,7 @@ TEST(AnalysisCommands, BinaryTypedThresholdAndCancel)
     EXPECT_FALSE(RunThresholdDialog(view.image, nullptr));
     EXPECT_EQ(view.image->header.biBitCount, 24);
     EXPECT_EQ(view.restores, 1);
-    EXPECT_EQ(view.labels.size(), 1);
+    EXPECT_EQ(view.labels.size(), 2);
 }
 
 // A level past 255 is refused: the threshold the user started from comes back, in the box and
