@@ -38,19 +38,40 @@ protected:
         return state == QValidator::Invalid && number && v > maximum() ? QValidator::Intermediate
                                                                        : state;
     }
+    // Keys reach the box itself (it hands them on to its edit directly) or, from a program,
+    // the edit: both are watched.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        Watch(event);
+        QSpinBox::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_start.reset();
+        QSpinBox::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        m_start.reset();
+        QSpinBox::focusOutEvent(event);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             m_start.reset();
-        } else if (event->type() == QEvent::KeyPress) {
-            const QString typed = static_cast<QKeyEvent*>(event)->text();
-            if (!m_start && !typed.isEmpty() && typed[0].isPrint())
-                m_start = value();
-        }
+        else if (event->type() == QEvent::KeyPress)
+            Watch(event);
         return QSpinBox::eventFilter(watched, event);
     }
 
 private:
+    void Watch(QEvent* event)
+    {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (!m_start && !typed.isEmpty() && typed[0].isPrint())
+            m_start = value();
+    }
+
     std::optional<int> m_start;
 };
 

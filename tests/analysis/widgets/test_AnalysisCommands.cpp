@@ -11,6 +11,7 @@
 #include "tests/app/QtAppEnvironment.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -139,9 +140,14 @@ TEST(AnalysisCommands, BinaryRefusedLevelPutsBackTheStartingThreshold)
     QString start;
     WhenShown<CThresholdDlg>([&start](CThresholdDlg* d) {
         start = d->edit()->text();
-        d->edit()->selectAll();
-        QTest::keyClicks(d->edit(), "256");
-        EXPECT_EQ(d->edit()->text(), start);
+        // Keys reach the spin box, as the keyboard's do, and the edit directly, as a program's.
+        for (QWidget* target : {d->edit()->parentWidget(), static_cast<QWidget*>(d->edit())}) {
+            d->edit()->selectAll();
+            QTest::keyClicks(target, "256");
+            EXPECT_EQ(d->edit()->text(), start);
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(target, &out);
+        }
         d->accept();
     });
     ASSERT_TRUE(RunThresholdDialog(view.image, nullptr));
