@@ -53,7 +53,11 @@ TEST(LiveStitchRoad, ANewWindowShowsItsCanvasAndZoom)
     // The Stitch command over the live window opens the live stitching window; its canvas and
     // zoom are in their panes without the window being activated again.
     frame->RouteCommand(Cmd::Stitch);
-    auto* stitch = frame->findChild<CStitchView*>();
+    // The stitching view declares no meta-object of its own, so it is told apart by its kind.
+    CStitchView* stitch = nullptr;
+    for (CScopeView* view : frame->findChildren<CScopeView*>())
+        if (view->kind() == ViewLiveStitch)
+            stitch = static_cast<CStitchView*>(view);
     ASSERT_NE(stitch, nullptr);
     ASSERT_TRUE(stitch->stitching());
     WaitUntil([] { return false; }, 200);
