@@ -185,9 +185,9 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         process.push_back(Sep());
     }
     const std::vector<MenuItemDef> processing = {
-        I(31078, "ids_edf"),
-        I(30244, "ids_stitch"),
-        I(30261, "ids_hdr"),
+        I(31078, "ids_menu_edf"),
+        I(30244, "ids_menu_stitch"),
+        I(30261, "ids_menu_hdr"),
         P("ids_menu_fromfiles",
           {I(31720, "ids_menu_edffiles"), I(31721, "ids_menu_stitchfiles"),
            I(31722, "ids_menu_hdrfiles")}),

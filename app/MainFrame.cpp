@@ -857,10 +857,9 @@ void CMainFrame::registerMessages()
         m_hub->onMessage(kindMessage, [this](WindowMessage& m) -> intptr_t {
             if (m_kinds.onKindMessage(m.message, m.wParam))
                 layoutStatusBar();
-            // A new layout starts with empty panes: the image view fills its own.
+            // A new layout starts with empty panes: the image view (or the running live stitch)
+            // fills its own.
             UpdateImageStatusPanes();
-            if (m.message == Msg::KindStitch && m.wParam != 0)
-                ShowLiveStitchPanes();
             return 0;
         });
     }
@@ -1037,6 +1036,9 @@ void CMainFrame::UpdateImageStatusPanes()
     updateDbStatusPanes();
     const CScopeFrame* scope = activeScopeFrame();
     if (!scope || !scope->view())
+        return;
+    // A running live stitch shows its canvas and zoom, not the (empty) image of its view.
+    if (ShowLiveStitchPanes())
         return;
     for (const uint32_t id : {149u, 152u, 154u, 156u, 158u, 283u})
         if (const std::optional<QString> text = scope->view()->StatusPaneText(id))

@@ -395,7 +395,9 @@ private:
     bool LiveStitchRunning() const;
     void StartLiveStitch();
     void StopLiveStitch();
-    void ShowLiveStitchPanes();
+    // The running live stitch's canvas size, zoom and state icon, while its window is the
+    // active one; false otherwise.
+    bool ShowLiveStitchPanes();
     void RunStitchFilesCommand();
     void RunHdrCommand();
     void RunHdrFilesCommand();

@@ -536,8 +536,7 @@ bool CBrowseView::EdfEnabled() const
             return item->IsDone() && item->imageBitCount == 24;
         });
     };
-    if (selected.size() == 1)
-        return false;
+    // With fewer than two selected, the job takes every item of the folder.
     if (selected.size() >= 2)
         return all24(selected.begin(), selected.end());
     return Items().size() >= 2 && all24(Items().begin(), Items().end());
@@ -593,7 +592,8 @@ std::optional<bool> CBrowseView::OnUpdateCommand(uint32_t id) const
         return selected == 1;
     case BrowseCmd::Stitch:
     case BrowseCmd::Hdr:
-        return bool(m_host.multiImage) && (selected >= 2 || (selected == 0 && Items().size() >= 2));
+        // Fewer than two selected: the job takes every item of the folder.
+        return bool(m_host.multiImage) && (selected >= 2 || Items().size() >= 2);
     case BrowseCmd::Edf:
         return bool(m_host.multiImage) && EdfEnabled();
     case BrowseCmd::Composite:

@@ -6,7 +6,9 @@
 #include "app/MdiTabGroups.h"
 #include "app/MessageIds.h"
 #include "image/SaveState.h"
+#include "multiimage/wnd/CompositeResultNotice.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/widgets/DragSource.h"
 #include "view/ViewCommands.h"
@@ -35,6 +37,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <array>
 
 namespace {
 
@@ -343,4 +347,57 @@ TEST_F(DocumentRoad, CloseTemporaryImagesClosesUnsavedCaptures)
     EXPECT_EQ(frame->activeScopeFrame(), result);
     frame->UpdateCommandUi();
     EXPECT_FALSE(frame->command(Cmd::CloseTemporary)->isEnabled());
+}
+
+// The colour composite's result window: every new result marks it modified (so it can be saved
+// again), and after the composite's full Reset it is an ordinary image that the next
+// composition leaves alone.
+TEST_F(DocumentRoad, CompositeResultWindowIsModifiedByEveryResultAndLetGoByReset)
+{
+    PackedDibPtr result = AllocateDib(6, 4, 24);
+    const auto fill = [&](uint8_t b, uint8_t g, uint8_t r) {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                uint8_t* p = DibStoredRow(result.get(), y) + x * 3;
+                p[0] = b, p[1] = g, p[2] = r;
+            }
+    };
+    const auto firstPixel = [](const CScopeView* view) {
+        const uint8_t* p = DibStoredRow(view->image(), 0);
+        return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+    };
+    CompositeResultNotice notice;
+    notice.result = result.get();
+    fill(0, 0, 200); // red
+    SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 0);
+    DrainDocumentEvents();
+    auto* first = dynamic_cast<CScopeView*>(notice.resultView.data());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(windows(), 1);
+    EXPECT_TRUE(first->hasFlag(ViewFlag::ImageModified));
+    // Saved: then a moved slider sends a new result into the same window.
+    first->SetModified(false, false);
+    fill(0, 200, 0); // green
+    SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 0);
+    DrainDocumentEvents();
+    EXPECT_EQ(firstPixel(first), (std::array<uint8_t, 3>{0, 200, 0}));
+    EXPECT_TRUE(first->hasFlag(ViewFlag::ImageModified));
+    EXPECT_TRUE(frame->CommandEnabled(ViewCmd::FileSave));
+    // Saved again, then the full Reset lets the window go.
+    first->SetModified(false, false);
+    SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 1);
+    DrainDocumentEvents();
+    EXPECT_EQ(notice.resultView.data(), nullptr);
+    EXPECT_FALSE(first->fileLocked());
+    // The next composition opens a window of its own; the saved one keeps its picture.
+    fill(200, 0, 0); // blue
+    SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 0);
+    DrainDocumentEvents();
+    EXPECT_EQ(windows(), 2);
+    ASSERT_NE(notice.resultView.data(), nullptr);
+    EXPECT_NE(notice.resultView.data(), first);
+    EXPECT_EQ(firstPixel(first), (std::array<uint8_t, 3>{0, 200, 0}));
+    EXPECT_FALSE(first->hasFlag(ViewFlag::ImageModified));
+    // Closing releases every window the composite held.
+    SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 2);
 }

@@ -114,6 +114,30 @@ TEST_P(LiveEdfRoad, FusesTheCameraAndKeepsTheLastPictureAtTheStop)
     edf->counts(fed, fused);
     EXPECT_GT(fused, 0u);
 
+    // Capture > Freeze (the Pause key) holds the fusion while the window stays live; it shows
+    // checked, and a second Freeze lets the frames in again.
+    constexpr uint32_t Freeze = 31246;
+    EXPECT_TRUE(frame->CommandEnabled(Freeze));
+    frame->RouteCommand(Freeze);
+    EXPECT_TRUE(edf->frozen());
+    frame->UpdateCommandUi();
+    EXPECT_TRUE(frame->command(Freeze)->isChecked());
+    WaitUntil([] { return false; }, 150); // frames on their way settle
+    edf->counts(fed, fused);
+    const uint64_t fedWhenFrozen = fed;
+    const uint64_t delivered = LiveFrame()->view()->framesShown();
+    ASSERT_TRUE(WaitUntil([&] { return LiveFrame()->view()->framesShown() >= delivered + 3; }));
+    edf->counts(fed, fused);
+    EXPECT_EQ(fed, fedWhenFrozen);
+    frame->RouteCommand(Freeze);
+    EXPECT_FALSE(edf->frozen());
+    frame->UpdateCommandUi();
+    EXPECT_FALSE(frame->command(Freeze)->isChecked());
+    ASSERT_TRUE(WaitUntil([&] {
+        edf->counts(fed, fused);
+        return fed > fedWhenFrozen;
+    }));
+
     // The command again stops it: the last fused picture is the window's still image and the
     // painting draws that image again.
     frame->RouteCommand(Cmd::Edf);

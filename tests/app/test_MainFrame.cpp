@@ -1041,3 +1041,24 @@ TEST_F(MainFrameTest, MeasureMenuHoldsEveryToolCommand)
     for (const auto& [id, path] : paths)
         EXPECT_EQ(found[id].path, QString::fromUtf8(path)) << id;
 }
+
+// The Process menu's multi-image commands carry their own captions; each opens a dialog.
+TEST_F(MainFrameTest, ProcessMenuCaptionsOfTheMultiImageCommands)
+{
+    auto frame = make(false);
+    QMenu* process = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == i18n_string(QStringLiteral("ids_menu_process")))
+            process = a->menu();
+    ASSERT_NE(process, nullptr);
+    std::map<uint32_t, MenuEntry> found;
+    CollectMenu(process, QString(), found);
+    const std::pair<uint32_t, const char*> captions[] = {
+        {31078, "ED&F..."},
+        {30244, "S&titch..."},
+        {30261, "&High Dynamic Range (HDR)..."},
+        {30920, "M&osaic..."},
+    };
+    for (const auto& [id, caption] : captions)
+        EXPECT_EQ(found[id].path, QString::fromUtf8(caption)) << id;
+}

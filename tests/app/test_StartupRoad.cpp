@@ -11,6 +11,7 @@
 #include "app/TargetFile.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "count/wnd/CountResultPane.h"
 #include "imageops/ImageOpsKey.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "platform/i18n/I18n.h"
@@ -52,6 +53,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <array>
 #include <map>
@@ -465,6 +467,63 @@ TEST_F(StartupRoad, BrowserValuesSurviveARun)
         EXPECT_EQ(after.profile.getInt("browse", "sortby", -1), c.afterExit[0]) << c.what;
         EXPECT_EQ(after.profile.getInt("browse", "sortmode", -1), c.afterExit[1]) << c.what;
         EXPECT_EQ(after.profile.getInt("browse", "bLargemode", -1), c.afterExit[2]) << c.what;
+    }
+}
+
+// The count result pane takes the counting settings of the last run: its headers name the
+// columns the rows of that approximation shape and mode fill.
+TEST_F(StartupRoad, CountPaneHeadersFollowTheStoredCountSettings)
+{
+    struct Case {
+        const char* what;
+        int32_t shape, objects;
+        QStringList headers;
+    };
+    const Case cases[] = {
+        {"circle, object rows",
+         1,
+         1,
+         {"Index", "Category", "Center", "Radius", "Perimeter", "Area", "Percentage",
+          "Mean Intensity"}},
+        {"ellipse, object rows",
+         2,
+         1,
+         {"Index", "Category", "Center", "Axes", "Perimeter", "Area", "Percentage",
+          "Mean Intensity"}},
+        {"no shape, object rows",
+         0,
+         1,
+         {"Index", "Category", "Center", "Perimeter", "Area", "Percentage", "Mean Intensity"}},
+        {"category rows",
+         1,
+         0,
+         {"Category", "Count", "Count (Percentage)", "Intensity (Mean)", "Intensity (Std. dev.)",
+          "Area (Mean)", "Area (Std. dev.)", "Area (Percentage)", "Perimeter (Mean)",
+          "Perimeter (Std. dev.)"}},
+    };
+    for (const Case& c : cases) {
+        Installation install;
+        const QByteArray product = UniqueProductName();
+        install.writeOem({}, "app=\"" + product +
+                                 "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        {
+            Profile before(QString::fromLatin1(product));
+            before.profile.writeInt("CountGlobal", "shape", c.shape);
+            before.profile.writeInt("CountResult", "Object", c.objects);
+        }
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running) << c.what;
+        CCountResultPane* pane = CCountResultPane::Instance();
+        ASSERT_NE(pane, nullptr) << c.what;
+        EXPECT_EQ(pane->showObjects(), c.objects != 0) << c.what;
+        QStringList headers;
+        const QTreeWidgetItem* header = pane->list()->headerItem();
+        for (int i = 0; i < pane->list()->columnCount(); ++i)
+            headers << header->text(i);
+        EXPECT_EQ(headers, c.headers) << c.what;
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
     }
 }
 

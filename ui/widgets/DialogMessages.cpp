@@ -51,6 +51,11 @@ bool ShowDialogMessage(QWidget* parent, MsgIcon icon, const QString& text)
     case MsgIcon::Question:
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::Yes) == QMessageBox::Yes;
+    case MsgIcon::None: {
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+        box.exec();
+        return true;
+    }
     }
     return true;
 }

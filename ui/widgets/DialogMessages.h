@@ -8,10 +8,10 @@
 
 class QWidget;
 
-enum class MsgIcon { Stop, Information, Exclamation, Question };
+enum class MsgIcon { Stop, Information, Exclamation, Question, None };
 
 // Shows a modal message box (title: the program's name). Question boxes ask Yes/No and return
-// true for Yes; the others return true.
+// true for Yes; the others return true. None shows the text without an icon.
 bool ShowDialogMessage(QWidget* parent, MsgIcon icon, const QString& text);
 
 // Asks a Yes/No question whose Yes throws data away (deletes, overwrites, discards changes):

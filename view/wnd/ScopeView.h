@@ -263,6 +263,10 @@ public:
     void OnObjectCount();
     void StartSegmentation();
     void EndSegmentation();
+    // Before the pixels are edited: a running count gives the counted picture back (its
+    // objects are painted over the view's image) and ends, then the first undo step keeps the
+    // unedited image.
+    void PrepareImageEdit();
     // Preview of one category (colour cube without samples: the plain image).
     void RunSegmentation(const CountAutoParam& param, const SegmParams& params);
     // After the library changed its output: labels stamped, caches dropped, repaint.
@@ -510,6 +514,15 @@ public:
     void ToggleFullScreen();
     bool IsFullScreen() const { return m_fullScreen; }
 
+    // Commands that whatever runs the window answers before the view does (live EDF's Freeze):
+    // run returns true when it took the command; the other two answer nullopt for the rest.
+    struct CommandHook {
+        std::function<bool(uint32_t id)> run;
+        std::function<std::optional<bool>(uint32_t id)> enabled;
+        std::function<std::optional<bool>(uint32_t id)> checked;
+    };
+    void SetCommandHook(CommandHook hook) { m_commandHook = std::move(hook); }
+
     // CommandTarget.
     bool OnCommand(uint32_t id) override;
     std::optional<bool> OnUpdateCommand(uint32_t id) const override;
@@ -668,6 +681,7 @@ private:
     ImageSaveInfo m_info{};
     std::vector<uint8_t> m_loadedBlob;
     MeasurementLink m_measure;
+    CommandHook m_commandHook;
 
     ZoomRatio m_zoom{1, 1};
     ScrollSteps m_hSteps;

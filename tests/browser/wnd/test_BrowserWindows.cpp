@@ -159,6 +159,28 @@ TEST_F(BrowseViewTest, MultiImageCommandsHandOverTheirFiles)
     EXPECT_FALSE(view->OnUpdateCommand(BrowseCmd::Composite).value());
 }
 
+// One selected item among several: stitching, HDR and EDF are offered and take every item of
+// the folder.
+TEST_F(BrowseViewTest, OneSelectedItemCombinesTheWholeFolder)
+{
+    const BrowseList& list = service.Items();
+    ASSERT_TRUE(WaitFor([&list] {
+        return std::all_of(list.begin(), list.end(), [](const auto& i) { return i->IsDone(); });
+    }));
+    const CellRect& cell = list[1]->largeCell;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    ASSERT_EQ(view->SelectedPathText(), "b.png");
+    const QString a = folder + "/a.png", b = folder + "/b.png", c = folder + "/c.png";
+    for (uint32_t id : {BrowseCmd::Stitch, BrowseCmd::Hdr, BrowseCmd::Edf}) {
+        EXPECT_TRUE(view->OnUpdateCommand(id).value()) << id;
+        multi.clear();
+        EXPECT_TRUE(view->OnCommand(id));
+        const std::vector<std::pair<uint32_t, QStringList>> expected = {{id, {a, b, c}}};
+        EXPECT_EQ(multi, expected) << id;
+    }
+}
+
 TEST_F(BrowseViewTest, DeleteGoesToTheTrashAndLeavesTheList)
 {
     view->OnCommand(BrowseCmd::SelectAll);
