@@ -21,6 +21,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -756,11 +758,33 @@ TEST_F(FitsFileTest, StoredFilesOfEveryKindOpen)
     // no number, a tile size given twice and a RICE block size of 0 (a
     // division by zero), a GZIP tile that never ends (an endless inflate), a
     // "ZIMAGE ." card the library reads as ZIMAGE beside an axis that is no
-    // number and no tile size (a division by zero).
+    // number and no tile size (a division by zero), a table extension whose
+    // row length is blank and row count missing (a column table allocated from
+    // whatever the library made of them).
     for (const char* name :
          {"damaged_tile_descriptors.fits", "damaged_tile_axis.fits", "damaged_tile_duplicate.fits",
-          "damaged_tile_gzip.fits", "damaged_tile_rice.fits", "damaged_tile_keyword.fits"})
+          "damaged_tile_gzip.fits", "damaged_tile_rice.fits", "damaged_tile_keyword.fits",
+          "damaged_table_header.fits"})
         EXPECT_FALSE(ReadFitsImage((folder / name).u16string())) << name;
+}
+
+// A suite of its own, so that its process has read no other file before: the peak resident
+// size it watches is the process's.
+TEST(FitsHostileTable, ColumnCountIsCheckedBeforeTheLibraryAllocatesFromIt)
+{
+    // A small GZIP file of ours with its table's column count raised to five million: the
+    // library would build (and fill) a column table of 800 MB for it before any check.
+    const char* root = std::getenv("ORB_TEST_DATA");
+    const fs::path file =
+        fs::path(root ? root : "tests/data") / "browser" / "fits" / "damaged_table_columns.fits";
+    ASSERT_LT(fs::file_size(file), 10000u);
+    rusage before{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    EXPECT_FALSE(ReadFitsImage(file.u16string()));
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    // The peak resident size (kilobytes) may grow a little, never by hundreds of megabytes.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);
 }
 
 TEST(FitsCards, KeywordsEndWhereTheLibraryEndsThem)
@@ -804,4 +828,67 @@ TEST(FitsCards, IntegerValuesAsTheLibraryReadsThem)
     EXPECT_EQ(FitsCardInteger({card("ZNAXIS1", "8"), card("ZNAXIS1", "9")}, "ZNAXIS1"),
               std::nullopt); // given twice
     EXPECT_EQ(FitsCardInteger({card("ZNAXIS2", "8")}, "ZNAXIS1"), std::nullopt);
+}
+
+TEST(FitsCards, CompressedImageExtensionStructure)
+{
+    auto card = [](const std::string& text) { return text + std::string(80 - text.size(), ' '); };
+    // The table of a small GZIP-compressed 8 x 6 image, as a FITS writer lays it out: 6 rows of
+    // one 16-byte descriptor, 300 bytes of heap.
+    const std::vector<std::string> sound = {card("XTENSION= 'BINTABLE'"),
+                                            card("BITPIX  =                    8"),
+                                            card("NAXIS   =                    2"),
+                                            card("NAXIS1  =                   16"),
+                                            card("NAXIS2  =                    6"),
+                                            card("PCOUNT  =                  300"),
+                                            card("GCOUNT  =                    1"),
+                                            card("TFIELDS =                    1"),
+                                            card("TTYPE1  = 'COMPRESSED_DATA'"),
+                                            card("TFORM1  = '1PB(50) '"),
+                                            card("ZIMAGE  =                    T"),
+                                            card("ZBITPIX =                    8"),
+                                            card("ZNAXIS  =                    2"),
+                                            card("ZNAXIS1 =                    8"),
+                                            card("ZNAXIS2 =                    6"),
+                                            card("ZCMPTYPE= 'GZIP_1  '"),
+                                            card("END")};
+    constexpr int64_t kData = 16 * 6 + 300;
+    EXPECT_TRUE(CompressedImageExtensionIsSound(sound, kData));
+    EXPECT_TRUE(CompressedImageExtensionIsSound(sound, kData + 2000)); // padding after it
+
+    const struct {
+        size_t index;     // card replaced
+        const char* text; // its new text, "" to drop it
+        int64_t dataBytes;
+    } cases[] = {
+        {3, "NAXIS1  =                   ", kData},       // blank row length
+        {4, "", kData},                                   // row count missing
+        {4, "NAXIS2  =                   -6", kData},     // negative row count
+        {5, "PCOUNT  =                  301", kData},     // heap past the file's end
+        {4, "NAXIS2  =      999999999999999", kData},     // rows past the file's end
+        {7, "TFIELDS =                    0", kData},     // no column
+        {7, "TFIELDS =                 1000", kData},     // more columns than a table may have
+        {7, "TFIELDS = '1'", kData},                      // a column count that is no number
+        {6, "GCOUNT  =                    2", kData},     // groups a table cannot have
+        {1, "BITPIX  =                   16", kData},     // a table is bytes
+        {2, "NAXIS   =                    3", kData},     // a table has two axes
+        {0, "XTENSION= 'TABLE   '", kData},               // an ASCII table holds no image
+        {10, "ZIMAGE  =                    F", kData},    // not a compressed image
+        {10, "", kData},                                  // not a compressed image
+        {13, "ZNAXIS1 =                    0", kData},    // the image's own sizes are checked too
+        {3, "NAXIS1  =                   16", kData - 1}, // one byte short
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> cards = sound;
+        if (*c.text)
+            cards[c.index] = card(c.text);
+        else
+            cards.erase(cards.begin() + long(c.index));
+        EXPECT_FALSE(CompressedImageExtensionIsSound(cards, c.dataBytes))
+            << c.index << ": " << c.text << " with " << c.dataBytes << " bytes";
+    }
+    // A card given twice may be met either way by the library's search.
+    std::vector<std::string> twice = sound;
+    twice.insert(twice.begin() + 5, card("NAXIS2  =                  900"));
+    EXPECT_FALSE(CompressedImageExtensionIsSound(twice, kData));
 }
