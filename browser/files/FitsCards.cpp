@@ -165,6 +165,12 @@ bool CompressedImageExtensionIsSound(const std::vector<std::string>& cards, int6
 {
     if (cards.empty() || Keyword(cards.front()) != "XTENSION")
         return false;
+    // A header is printable ASCII; the library stops parsing at any other byte and then
+    // allocates from values it never read.
+    for (const std::string& card : cards)
+        for (const char c : card)
+            if (c < 0x20 || c > 0x7E)
+                return false;
     const auto kind = StringValue(cards, "XTENSION");
     const auto image = ValueField(cards, "ZIMAGE");
     const size_t flag = image ? image->find_first_not_of(' ') : std::string::npos;

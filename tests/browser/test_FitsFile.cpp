@@ -2,6 +2,7 @@
 #include "browser/files/FitsCards.h"
 #include "browser/files/FitsFile.h"
 #include "browser/files/FitsText.h"
+#include "browser/files/FitsTiles.h"
 
 #include "browser/files/MetadataList.h"
 #include "image/DibConvert.h"
@@ -218,6 +219,78 @@ TEST_F(FitsFileTest, CompressedFilesReadBack)
         ASSERT_TRUE(back);
         EXPECT_EQ(0, std::memcmp(DibBits(back.get()), DibBits(img.get()), 8 * 48));
     }
+}
+
+TEST_F(FitsFileTest, RiceFilesWithCutEdgeTilesReadBack)
+{
+    // Written by the FITS library itself: tiles of 4 x 3 over a 10 x 7 image leave the last
+    // tiles of each row and column short, and noisy samples give raw and coded blocks alike.
+    for (const int bitpix : {BYTE_IMG, USHORT_IMG}) {
+        SCOPED_TRACE(bitpix);
+        const fs::path p = TempPath("rice" + std::to_string(bitpix) + ".fits");
+        fs::remove(p);
+        fitsfile* f = nullptr;
+        int status = 0;
+        long axes[2] = {10, 7};
+        long tile[2] = {4, 3};
+        // The library writes compressed images only from samples of the image's own type.
+        std::vector<long> px(70);
+        std::vector<uint8_t> bytes(70);
+        std::vector<uint16_t> words(70);
+        for (size_t i = 0; i < px.size(); ++i) {
+            px[i] = bitpix == BYTE_IMG ? long((i * 37) % 256) : long((i * 7919) % 65536);
+            bytes[i] = uint8_t(px[i]);
+            words[i] = uint16_t(px[i]);
+        }
+        fits_create_diskfile(&f, p.c_str(), &status);
+        fits_set_compression_type(f, RICE_1, &status);
+        fits_set_tile_dim(f, 2, tile, &status);
+        fits_create_img(f, bitpix, 2, axes, &status);
+        if (bitpix == BYTE_IMG)
+            fits_write_img(f, TBYTE, 1, 70, bytes.data(), &status);
+        else
+            fits_write_img(f, TUSHORT, 1, 70, words.data(), &status);
+        fits_close_file(f, &status);
+        ASSERT_EQ(status, 0);
+        PackedDibPtr back = ReadFitsImage(p.u16string());
+        ASSERT_TRUE(back);
+        // Mono data, first row on top: FITS row y is stored row 6 - y (the record is
+        // bottom-up), each sample in the blue, green and red places.
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const long expected = px[size_t(y * 10 + x)];
+                const long got = bitpix == BYTE_IMG ? long(DibStoredRow(back.get(), 6 - y)[3 * x])
+                                                    : long(Sample16(back.get(), 6 - y, x, 0));
+                EXPECT_EQ(got, expected) << x << "," << y;
+            }
+    }
+}
+
+TEST(FitsRiceTiles, StreamsAreWalkedAsTheDecoderReadsThem)
+{
+    // Hand-coded tiles: the first sample raw, then per block a code (3 bits for byte samples,
+    // 4 for 16-bit) of -1 + its value: 0 a block of equal samples, 15 (16-bit) raw samples of
+    // 16 bits, else Rice codes of a unary part ended by a one bit and code - 1 low bits.
+    const struct {
+        std::vector<uint8_t> tile;
+        int64_t samples, blockSize, bytesPerSample;
+        bool inside;
+    } cases[] = {
+        {{0x12, 0x34, 0x00}, 64, 32, 2, true},             // two codes 0000 in the last byte
+        {{0x12, 0x34, 0x00}, 65, 32, 2, false},            // a third block has no code
+        {{0x00, 0x00, 0x1F}, 4, 32, 2, true},              // code 0001, four samples "1"
+        {{0x00, 0x00, 0x1F}, 5, 32, 2, false},             // a fifth sample past the end
+        {{0x00, 0x00, 0x10, 0x00, 0x00}, 1, 32, 2, false}, // zeros to the end: no one bit
+        {{0x00, 0x00, 0xF0, 0xAB, 0xCD}, 1, 32, 2, true},  // code 1111: one raw sample
+        {{0x00, 0x00, 0xF0, 0xAB, 0xCD}, 2, 32, 2, false},
+        {{0x05, 0x00}, 32, 16, 1, true}, // byte samples: two codes 000
+        {{0x05, 0x00}, 33, 16, 1, false},
+        {{0x05}, 1, 16, 1, false}, // nothing after the first sample
+        {{}, 1, 32, 4, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RiceTileStaysInside(c.tile, c.samples, c.blockSize, c.bytesPerSample), c.inside)
+            << c.tile.size() << " bytes, " << c.samples << " samples";
 }
 
 // The file names the pattern as seen from its top row; the reader hands the
@@ -760,11 +833,13 @@ TEST_F(FitsFileTest, StoredFilesOfEveryKindOpen)
     // "ZIMAGE ." card the library reads as ZIMAGE beside an axis that is no
     // number and no tile size (a division by zero), a table extension whose
     // row length is blank and row count missing (a column table allocated from
-    // whatever the library made of them).
+    // whatever the library made of them), the same allocation after a table
+    // card that is no ASCII text, a Rice tile moved two bytes back
+    // (a decoder that reads on past the tile's end).
     for (const char* name :
          {"damaged_tile_descriptors.fits", "damaged_tile_axis.fits", "damaged_tile_duplicate.fits",
           "damaged_tile_gzip.fits", "damaged_tile_rice.fits", "damaged_tile_keyword.fits",
-          "damaged_table_header.fits"})
+          "damaged_table_header.fits", "damaged_table_text.fits", "damaged_tile_rice_stream.fits"})
         EXPECT_FALSE(ReadFitsImage((folder / name).u16string())) << name;
 }
 
@@ -877,6 +952,8 @@ TEST(FitsCards, CompressedImageExtensionStructure)
         {10, "", kData},                                  // not a compressed image
         {13, "ZNAXIS1 =                    0", kData},    // the image's own sizes are checked too
         {3, "NAXIS1  =                   16", kData - 1}, // one byte short
+        {3, "NAXIS1  =                   16 / width \xff\xff", kData}, // no ASCII
+        {8, "TTYPE1  = 'COMPRESSED\tDATA'", kData},                    // a control character
     };
     for (const auto& c : cases) {
         std::vector<std::string> cards = sound;
