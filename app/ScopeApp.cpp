@@ -31,6 +31,7 @@
 #include "browser/wnd/CompareView.h"
 #include "browser/wnd/OpenDlg.h"
 #include "browser/files/MetadataList.h"
+#include "browser/files/MetadataServices.h"
 #include "camerapane/CameraControlFactory.h"
 #include "camerapane/ExposureTimeText.h"
 #include "camerapane/CameraState.h"
@@ -788,13 +789,7 @@ void CScopeApp::InstallViewServices()
         request.number = number;
         return BuildAutoSavePath(m_naming, request, nullptr);
     };
-    s.metadataFieldEnabled = [](const QString& field) {
-        const std::u16string key = field.toStdU16String();
-        std::lock_guard<std::mutex> guard(MetadataListLock());
-        const MetadataList& list = TheMetadataList();
-        const MetadataField& found = list.Find(key.c_str());
-        return &found != &list.none && found.enabled;
-    };
+    InstallMetadataListServices(s);
 }
 
 void CScopeApp::InstallLiveServices()
