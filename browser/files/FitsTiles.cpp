@@ -100,14 +100,19 @@ bool RiceTileStaysInside(const std::vector<uint8_t>& tile, int64_t samples, int6
     if (!next(bits))
         return false;
     int left = 8; // bits not yet used in the buffer
-    for (int64_t i = 0; i < samples;) {
-        left -= codeBits;
-        while (left < 0) {
+    // Takes bytes until no bits are owed.
+    auto refill = [&] {
+        for (; left < 0; left += 8) {
             if (!next(byte))
                 return false;
             bits = (bits << 8) | byte;
-            left += 8;
         }
+        return true;
+    };
+    for (int64_t i = 0; i < samples;) {
+        left -= codeBits;
+        if (!refill())
+            return false;
         const int code = int(bits >> left) - 1;
         bits &= (1u << left) - 1;
         const int64_t end = std::min(samples, i + blockSize);
@@ -137,12 +142,8 @@ bool RiceTileStaysInside(const std::vector<uint8_t>& tile, int64_t samples, int6
                 left = std::bit_width(bits) - 1;
                 bits ^= 1u << left;
                 left -= code;
-                while (left < 0) {
-                    if (!next(byte))
-                        return false;
-                    bits = (bits << 8) | byte;
-                    left += 8;
-                }
+                if (!refill())
+                    return false;
                 bits &= (1u << left) - 1;
             }
         }
