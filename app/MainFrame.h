@@ -144,8 +144,8 @@ public:
 
     // The document road: activates the window that shows the path, or opens a new image
     // (or SER) window and has its view load the path; a missing file is reported. Returns
-    // the frame, or null.
-    CScopeFrame* OnOpenPath(const QString& path);
+    // the frame, or null. loaded, when given, tells whether the view took the file.
+    CScopeFrame* OnOpenPath(const QString& path, bool* loaded = nullptr);
     // A new image (kind 0) or SER (kind 3) window.
     CScopeFrame* OpenImageFrame(int32_t kind, bool activate);
     // Shows an image in a new image window (the window takes the block). Null when no
@@ -287,6 +287,11 @@ public:
     // which opens in a new live window.
     void OnOpenBroadcast();
     void OnOpenUrl();
+    // What Open URL does with the address entered: the web address of an image file is
+    // downloaded into downloadFolder and opened (a download that does not open as an image is
+    // removed again); a network stream address opens in a live window; any other address
+    // (a local file's, another scheme's) is refused with a message.
+    void OpenAddress(const QString& address, const QString& downloadFolder);
     // Video overlay sheet (30236) and the live window's watermark (30985).
     void OnVideoOverlay();
     void OnVideoWatermark();

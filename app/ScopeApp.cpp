@@ -31,6 +31,7 @@
 #include "browser/wnd/CompareView.h"
 #include "browser/wnd/OpenDlg.h"
 #include "browser/files/MetadataList.h"
+#include "browser/files/MetadataServices.h"
 #include "camerapane/CameraControlFactory.h"
 #include "camerapane/ExposureTimeText.h"
 #include "camerapane/CameraState.h"
@@ -201,6 +202,13 @@ bool IsCommandLineDocument(const QString& path, bool astronomy)
     if (ext == QLatin1String("ser") || ext == QLatin1String("fit") || ext == QLatin1String("fits"))
         return astronomy || ImageFileLibraryKnows(ext);
     return ImageFileLibraryKnows(ext);
+}
+
+QString UnreadableFileText(const QString& path)
+{
+    return QStringLiteral("%1\n%2\n%3")
+        .arg(i18n_string(QStringLiteral("ids_erropenfile")),
+             i18n_string(QStringLiteral("ids_errorfile")), path);
 }
 
 QString MainWindowTitle(const OemConfig& oem, const AppIdentity& id, const QString& language,
@@ -605,9 +613,15 @@ StartResult CScopeApp::InitInstance()
     if (CSplashWnd* splash = CSplashWnd::Current(); splash && splash->AgeMs() >= 2000)
         splash->close();
 
-    // A file named on the command line, when the edition opens its kind.
-    if (m_opt.arguments.size() == 1 && IsCommandLineDocument(m_opt.arguments.front(), astro))
-        OpenDocumentFile(m_opt.arguments.front());
+    // A file named on the command line, when the edition opens its kind. A file of any other
+    // kind opens nothing, and the user is told rather than left with an empty window.
+    if (m_opt.arguments.size() == 1) {
+        const QString& argument = m_opt.arguments.front();
+        if (IsCommandLineDocument(argument, astro))
+            OpenDocumentFile(argument);
+        else if (QFileInfo(argument).isFile() && m_opt.messages)
+            m_opt.messages(MessageIcon::Exclamation, UnreadableFileText(argument));
+    }
     if (!astro && m_settings.dbAutoConnect)
         PostMessage(hub, Msg::DatabaseAutoConnect, 0, 0);
     m_running = true;
@@ -793,13 +807,7 @@ void CScopeApp::InstallViewServices()
         request.number = number;
         return BuildAutoSavePath(m_naming, request, nullptr);
     };
-    s.metadataFieldEnabled = [](const QString& field) {
-        const std::u16string key = field.toStdU16String();
-        std::lock_guard<std::mutex> guard(MetadataListLock());
-        const MetadataList& list = TheMetadataList();
-        const MetadataField& found = list.Find(key.c_str());
-        return &found != &list.none && found.enabled;
-    };
+    InstallMetadataListServices(s);
 }
 
 void CScopeApp::InstallLiveServices()

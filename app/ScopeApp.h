@@ -54,6 +54,9 @@ AppIdentity MakeAppIdentity(const OemConfig& oem);
 // of the image-file library, ".tft" in the microscope edition, SER and FITS files in the
 // astronomy edition.
 bool IsCommandLineDocument(const QString& path, bool astronomy);
+// "The file cannot be opened", why, and the path: a file named on the command line that the
+// edition does not open.
+QString UnreadableFileText(const QString& path);
 
 // The main window's title (with the per-language title when withLanguageTitle).
 QString MainWindowTitle(const OemConfig& oem, const AppIdentity& id, const QString& language,

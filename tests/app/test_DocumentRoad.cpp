@@ -35,6 +35,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -187,6 +188,64 @@ TEST_F(DocumentRoad, ARefusedAddressIsOneMessageAndLeavesNoWindow)
               QStringLiteral("The file cannot be opened\n%1\n%2")
                   .arg(QString::fromLatin1(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)), url));
     EXPECT_EQ(windows(), 0);
+}
+
+TEST_F(DocumentRoad, OpenUrlTakesWebImagesAndNetworkStreamsOnly)
+{
+    // A loopback web server on a free port over a folder of its own, ended with the test.
+    const QString served = dir.filePath(QStringLiteral("served"));
+    const QString downloads = dir.filePath(QStringLiteral("downloads"));
+    ASSERT_TRUE(QDir().mkpath(served));
+    ASSERT_TRUE(cv::imwrite((served + "/real.png").toStdString(),
+                            cv::Mat(20, 30, CV_8UC3, cv::Scalar(1, 2, 3))));
+    QFile page(served + "/page.png"); // what a web server answers for a moved picture
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>This picture has moved.</body></html>");
+    page.close();
+    QProcess server;
+    server.setWorkingDirectory(served);
+    server.start(QStringLiteral("python3"),
+                 {QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+                  QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    int port = 0;
+    for (int i = 0; i < 500 && port == 0; ++i) {
+        server.waitForReadyRead(20);
+        const QByteArray out = server.readAllStandardOutput() + server.readAllStandardError();
+        const qsizetype at = out.indexOf("port ");
+        if (at >= 0)
+            port = out.mid(at + 5).split(' ').value(0).toInt();
+    }
+    ASSERT_GT(port, 0);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+
+    // A download that is no image is refused by the view and not left behind.
+    frame->OpenAddress(base + "page.png", downloads);
+    DrainDocumentEvents();
+    EXPECT_EQ(windows(), 0);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.back().startsWith(i18n_string(QStringLiteral("ids_erropenfile"))))
+        << shown.back().toStdString();
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList{});
+    // A real picture opens and stays where it was saved.
+    frame->OpenAddress(base + "real.png", downloads);
+    DrainDocumentEvents();
+    EXPECT_EQ(windows(), 1);
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList{QStringLiteral("real.png")});
+
+    // Local files and other schemes are refused, saying what is opened; no window comes up.
+    for (const char* address : {"file:///etc/passwd", "/etc/passwd", "ftp://host/clip.mp4"}) {
+        shown.clear();
+        frame->OpenAddress(QString::fromLatin1(address), downloads);
+        DrainDocumentEvents();
+        EXPECT_EQ(windows(), 1) << address;
+        ASSERT_EQ(shown.size(), 1) << address;
+        EXPECT_TRUE(shown.front().startsWith(
+            QStringLiteral("Only network addresses are opened here (http, https")))
+            << shown.front().toStdString();
+    }
+    server.kill();
+    server.waitForFinished(3000);
 }
 
 TEST_F(DocumentRoad, ARecordsImageOpensUnderTheRecordsNameAndStaysOutOfRecentFiles)

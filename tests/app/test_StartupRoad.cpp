@@ -420,6 +420,38 @@ TEST_F(StartupRoad, MissingCommandLineFileIsReportedAndStartContinues)
     app.ExitInstance();
 }
 
+TEST_F(StartupRoad, DamagedFitsFileOnTheCommandLineIsReported)
+{
+    // The damaged FITS file the fuzz target found: the astronomy edition's reader refuses it,
+    // the microscope edition does not read FITS files; either way the user is told.
+    const QString source = qEnvironmentVariable("ORB_TEST_DATA") +
+                           QStringLiteral("/browser/fits/damaged_table_header.fits");
+    for (const bool astro : {false, true}) {
+        SCOPED_TRACE(astro ? "astronomy" : "microscope");
+        Installation install;
+        install.writeOem(astro ? "ascom=\"TRUE\"" : "",
+                         UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        const QString file = install.bin + QStringLiteral("/broken.fits");
+        ASSERT_TRUE(QFile::copy(source, file));
+        QStringList shown;
+        StartOptions options = install.options(&shown);
+        options.arguments = {file};
+        CScopeApp app(std::move(options));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown.front().startsWith(QStringLiteral("The file cannot be opened\n")))
+            << shown.front().toStdString();
+        EXPECT_TRUE(shown.front().endsWith(QStringLiteral("\n") + file))
+            << shown.front().toStdString();
+        // Nothing stays open for it.
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(app.mainFrame()->activeScopeFrame(), nullptr);
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+    }
+}
+
 TEST_F(StartupRoad, HiddenModeSkipsTheSingleInstance)
 {
     Installation install;
