@@ -623,11 +623,15 @@ static void DeepRoad(const char16_t* id)
     }
     CHECK(beyond > 0 && fine > row * (size_t)ht / 8, "deep samples: %zu beyond 8 bits, %zu fine",
           beyond, fine);
-    /* Pitches no buffer can have: refused, nothing written. */
+    /* Pitches no buffer can have: refused, nothing written. Each pull, refused or not, takes
+       a frame off the queue: each waits until one more frame came than were taken. (Waiting
+       for a frame after those already counted could wait for ever: on a loaded machine the
+       queue may be full by then, and a full queue holds the stream.) */
+    unsigned taken = 1;
     memset(frame, 0x5A, row * (size_t)ht);
     const int32_t pitches[] = {-(int32_t)row, -2, (int32_t)0x80000000, 7};
     for (size_t k = 0; k < sizeof pitches / sizeof pitches[0]; ++k) {
-        CHECK(WaitEvent(4, EventCount(4) + 1), "a frame to pull");
+        CHECK(WaitEvent(4, ++taken), "a frame to pull");
         hr = Pelmora_PullImageWithRowPitchV2(h, frame, 48, pitches[k], &info);
         CHECK(hr == R_OUTOFMEMORY, "pitch %d gives 0x%08x", pitches[k], (unsigned)hr);
     }
@@ -638,7 +642,7 @@ static void DeepRoad(const char16_t* id)
         touched += frame[i] != 0x5A;
     CHECK(touched == 0, "%zu bytes written by refused pulls", touched);
     /* -1 is the packed pitch. */
-    CHECK(WaitEvent(4, EventCount(4) + 1), "a frame to pull");
+    CHECK(WaitEvent(4, ++taken), "a frame to pull");
     CHECK(Pelmora_PullImageWithRowPitchV2(h, frame, 48, -1, &info) == PEL_R_OK, "packed pull");
     CHECK(EventCount(EV_ERROR) == 0, "%u error events", EventCount(EV_ERROR));
     CHECK(Pelmora_Stop(h) == PEL_R_OK, "stop");
