@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace pelmora::emu {
 namespace {
@@ -16,6 +19,8 @@ constexpr float kBlack = 0.02f;
 constexpr float kDark = 0.04f;
 constexpr float kWhite = 0.9f;
 constexpr int kSpokes = 48;
+// Threads that render one large frame together.
+constexpr uint32_t kRenderThreads = 4;
 // A mid-grey card over the middle of the frame, where the camera measures exposure and white
 // balance by default (the middle fifth of each side). Metering the black-and-white star
 // instead drives its white spokes past full scale in the strongest channel, and no balance
@@ -217,31 +222,59 @@ void RenderScene(const SceneView& s, std::span<uint8_t> out)
     const float signal = static_cast<float>(s.signal);
     const auto frame = static_cast<uint32_t>(s.frame);
     const float bin = static_cast<float>(s.bin);
-    for (uint32_t y = 0; y < s.height; ++y) {
-        const Row row = scene.RowAt(y);
-        uint8_t* line = out.data() + uint64_t{y} * s.width * s.bytesPerPixel;
-        for (uint32_t x = 0; x < s.width; ++x) {
-            const float u = (static_cast<float>(s.left + x) + 0.5f) * bin + s.panU;
-            const Rgb c = scene.At(row, u);
-            const int ch = Channel(s.bayer, x, y);
-            const float radiance = s.mono    ? 0.299f * c.r + 0.587f * c.g + 0.114f * c.b
-                                   : ch == 0 ? c.r
-                                   : ch == 1 ? c.g
-                                             : c.b;
-            const float response = s.mono ? 1.0f : s.response[ch];
-            const float n =
-                (static_cast<float>(Hash(x, y, frame) >> 8) * (1.0f / 16777216.0f) - 0.5f) * noise;
-            const float v =
-                std::clamp((kBlack + radiance * signal) * response + n, 0.0f, 1.0f) * maxValue;
-            const auto sample = static_cast<uint32_t>(v + 0.5f);
-            if (s.bytesPerPixel == 1) {
-                line[x] = static_cast<uint8_t>(sample);
-            } else {
-                line[2 * x] = static_cast<uint8_t>(sample);
-                line[2 * x + 1] = static_cast<uint8_t>(sample >> 8);
+    const auto renderRows = [&](uint32_t firstRow, uint32_t endRow) {
+        for (uint32_t y = firstRow; y < endRow; ++y) {
+            const Row row = scene.RowAt(y);
+            uint8_t* line = out.data() + uint64_t{y} * s.width * s.bytesPerPixel;
+            for (uint32_t x = 0; x < s.width; ++x) {
+                const float u = (static_cast<float>(s.left + x) + 0.5f) * bin + s.panU;
+                const Rgb c = scene.At(row, u);
+                const int ch = Channel(s.bayer, x, y);
+                const float radiance = s.mono    ? 0.299f * c.r + 0.587f * c.g + 0.114f * c.b
+                                       : ch == 0 ? c.r
+                                       : ch == 1 ? c.g
+                                                 : c.b;
+                const float response = s.mono ? 1.0f : s.response[ch];
+                const float n =
+                    (static_cast<float>(Hash(x, y, frame) >> 8) * (1.0f / 16777216.0f) - 0.5f) *
+                    noise;
+                const float v =
+                    std::clamp((kBlack + radiance * signal) * response + n, 0.0f, 1.0f) * maxValue;
+                const auto sample = static_cast<uint32_t>(v + 0.5f);
+                if (s.bytesPerPixel == 1) {
+                    line[x] = static_cast<uint8_t>(sample);
+                } else {
+                    line[2 * x] = static_cast<uint8_t>(sample);
+                    line[2 * x + 1] = static_cast<uint8_t>(sample >> 8);
+                }
             }
         }
+    };
+    // A sensor reads its rows out in a fixed time whatever else the host runs. A large frame is
+    // rendered by a few threads, so that on a busy machine the emulated camera still keeps
+    // within the time a host waits for a frame's first block (each row depends on nothing else).
+    const uint64_t pixels = uint64_t{s.width} * s.height;
+    const uint32_t bands =
+        pixels < (uint64_t{1} << 20)
+            ? 1u
+            : std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1u, kRenderThreads);
+    if (bands == 1) {
+        renderRows(0, s.height);
+        return;
     }
+    std::vector<std::jthread> workers;
+    workers.reserve(bands - 1);
+    const uint32_t step = (s.height + bands - 1) / bands;
+    for (uint32_t b = 1; b < bands; ++b) {
+        const uint32_t first = std::min(s.height, b * step);
+        const uint32_t end = std::min(s.height, first + step);
+        try {
+            workers.emplace_back(renderRows, first, end);
+        } catch (const std::system_error&) {
+            renderRows(first, end); // no thread to be had: this one does the band
+        }
+    }
+    renderRows(0, std::min(s.height, step));
 }
 
 bool SumRectColours(const SceneView& view, std::span<const uint8_t> samples, uint32_t x, uint32_t y,
