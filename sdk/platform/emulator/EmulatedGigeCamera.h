@@ -4,6 +4,7 @@
 
 #include "sdk/device/gige/CommandWire.h"
 #include "sdk/device/gige/GCamInfo.h"
+#include "sdk/platform/emulator/EmulatedIoLines.h"
 
 #include <cstdint>
 #include <map>
@@ -122,7 +123,7 @@ private:
     std::string name_;
     std::map<uint32_t, uint32_t> values_;
     std::map<uint32_t, std::vector<uint8_t>> bytes_;
-    std::map<uint64_t, uint32_t> io_; // (line << 32 | type) -> value
+    EmulatedIoLines ioLines_;
     std::vector<uint8_t> uartOut_;
     std::vector<GigeReceivedCommand> log_;
     std::vector<GigeCommandFault> faults_;

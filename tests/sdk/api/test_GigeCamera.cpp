@@ -61,18 +61,62 @@ TEST_F(GigeCamera, IoControlIsCheckedBeforeItReachesTheCamera)
         int32_t* out;
         HRESULT want;
     } cases[] = {
-        {2, 6, 1, nullptr, HrInvalidArg},  // two lines: 0 and 1
+        {4, 6, 1, nullptr, HrInvalidArg},  // four lines: 0 to 3
         {0, 6, 6, nullptr, HrInvalidArg},  // 0..5
         {0, 18, 0, nullptr, HrInvalidArg}, // 1..65535
         {0, 7, 0, nullptr, HrPointer},     // a read needs somewhere to put it
         {0, 14, 5, nullptr, HrInvalidArg}, // trigger source outside trigger mode
         {0, 42, 1, nullptr, HrNotImpl},    // the camera does not consent to 41..46
-        {1, 6, 3, nullptr, HrOk},          {1, 7, 0, &v, HrOk},
+        {1, 6, 3, nullptr, HrOk},          {1, 5, 0, &v, HrOk},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Pelmora_IoControl(h, c.line, c.type, c.value, c.out), c.want)
             << "line " << c.line << ", type " << c.type << ", value " << c.value;
     EXPECT_EQ(v, 3);
+}
+
+// What the IO page shows when it opens: each line's direction, and a counter value that the page
+// accepts again on Apply (1..1023). Each odd type reads back the setting one above it.
+TEST_F(GigeCamera, IoLinesReadAsTheIoPageExpects)
+{
+    Camera h(Pelmora_Open(id.c_str()));
+    ASSERT_NE(h.get(), nullptr);
+    const auto read = [&](uint32_t line, uint32_t type) {
+        int32_t v = -1;
+        EXPECT_EQ(Pelmora_IoControl(h, line, type, 0, &v), HrOk) << line << ", " << type;
+        return v;
+    };
+    // Abilities: bit 0 input, bit 1 output.
+    EXPECT_EQ(read(0, 1), 1) << "the isolated input";
+    EXPECT_EQ(read(1, 1), 2) << "the isolated output";
+    EXPECT_EQ(read(2, 1), 3) << "GPIO 0 works either way";
+    EXPECT_EQ(read(3, 1), 3) << "GPIO 1 works either way";
+    EXPECT_EQ(read(0, 3), 0);
+    EXPECT_EQ(read(1, 3), 1);
+    const int32_t counter = read(0, 21);
+    EXPECT_GE(counter, 1);
+    EXPECT_LE(counter, 1023);
+    const struct {
+        uint32_t line, set, get;
+        int32_t value;
+    } settings[] = {
+        {0, 22, 21, 37},  // counter value
+        {0, 20, 19, 2},   // counter source
+        {0, 30, 29, 1},   // PWM source
+        {2, 4, 3, 1},     // GPIO 0 as an output
+        {2, 32, 31, 3},   // output mode
+        {0, 38, 37, 500}, // strobe duration
+    };
+    for (const auto& s : settings) {
+        EXPECT_EQ(Pelmora_IoControl(h, s.line, s.set, s.value, nullptr), HrOk) << s.set;
+        EXPECT_EQ(read(s.line, s.get), s.value) << "type " << s.get;
+    }
+    // The counter source is a setting of its own, not the frame count of a trigger.
+    EXPECT_EQ(Pelmora_IoControl(h, 0, 18, 9, nullptr), HrOk);
+    EXPECT_EQ(read(0, 19), 2);
+    // The isolated lines keep their direction.
+    EXPECT_EQ(Pelmora_IoControl(h, 0, 4, 1, nullptr), HrOk);
+    EXPECT_EQ(read(0, 3), 0);
 }
 
 TEST_F(GigeCamera, IoSettingsComeBackAtTheNextOpen)
