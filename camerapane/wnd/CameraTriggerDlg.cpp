@@ -205,6 +205,12 @@ CCameraTriggerDlg::CCameraTriggerDlg(const CameraStateRefs& state, bool simple, 
             return;
         if (camera())
             camera()->put_ModeExpoTime(false, m_videoExposure);
+        if (m_snapResolution && stillsAtLiveSize()) {
+            const bool was = m_filling;
+            m_filling = true;
+            m_snapResolution->setCurrentIndex(index);
+            m_filling = was;
+        }
         PaneServices().postToMainFrame(MsgChangeResolution, uintptr_t(index), 0);
     });
     if (m_snapResolution)
@@ -386,7 +392,13 @@ void CCameraTriggerDlg::ReadVideoValues()
     m_filling = was;
 }
 
-void CCameraTriggerDlg::FillLists()
+bool CCameraTriggerDlg::stillsAtLiveSize() const
+{
+    CameraControl* c = camera();
+    return c && c->get_StillResolutionNumber() <= 0;
+}
+
+void CCameraTriggerDlg::FillResolutionLists()
 {
     CameraControl* c = camera();
     const bool was = m_filling;
@@ -400,31 +412,45 @@ void CCameraTriggerDlg::FillLists()
     const int32_t n = c->get_ResolutionNumber();
     for (int32_t i = 0; i < n; ++i) {
         int32_t w = 0, h = 0;
-        if (Succeeded(c->get_Resolution(uint32_t(i), &w, &h)))
+        if (Succeeded(c->get_Resolution(uint32_t(i), &w, &h))) {
             m_resolution->addItem(size(w, h), i);
+            if (m_snapResolution)
+                m_snapResolution->addItem(size(w, h), i);
+        }
     }
     uint32_t current = 0;
     if (Succeeded(c->get_eSize(&current)))
         m_resolution->setCurrentIndex(m_resolution->findData(int(current)));
     EnableWindowThemed(m_resolution, m_resolution->count() > 0);
     if (m_snapResolution) {
-        const int32_t still = c->get_StillResolutionNumber();
-        for (int32_t i = 0; i < still; ++i) {
-            int32_t w = 0, h = 0;
-            if (Succeeded(c->get_StillResolution(uint32_t(i), &w, &h)))
-                m_snapResolution->addItem(size(w, h), i);
+        uint32_t still = 0;
+        if (stillsAtLiveSize()) {
+            m_snapResolution->setCurrentIndex(m_resolution->currentIndex());
+            EnableWindowThemed(m_snapResolution, false);
+        } else {
+            if (Succeeded(c->get_eStillSize(&still)))
+                m_snapResolution->setCurrentIndex(m_snapResolution->findData(int(still)));
+            EnableWindowThemed(m_snapResolution, m_snapResolution->count() > 0);
         }
-        uint32_t s = 0;
-        if (Succeeded(c->get_eStillSize(&s)))
-            m_snapResolution->setCurrentIndex(m_snapResolution->findData(int(s)));
-        EnableWindowThemed(m_snapResolution, m_snapResolution->count() > 0);
     }
+    m_filling = was;
+    FillFormatCombo();
+}
+
+void CCameraTriggerDlg::FillFormatCombo()
+{
+    CameraControl* c = camera();
+    if (!c || !state().captureHandle || !*state().captureHandle)
+        return;
+    const bool was = m_filling;
+    m_filling = true;
     // Capture formats: RGB24, and RAW and RGB48 for a Bayer or grey raw format.
     m_format->clear();
     m_format->addItem(QStringLiteral("RGB24"), CaptureFormat::Rgb24);
     bool raw = false, rgb48 = false;
     uint32_t fourcc = 0, depth = 0;
-    if (Succeeded(c->get_RawFormat(&fourcc, &depth)) && IsRawFourCc(fourcc)) {
+    if (kind() == CameraKind::Sdk && Succeeded(c->get_RawFormat(&fourcc, &depth)) &&
+        IsRawFourCc(fourcc)) {
         raw = true;
         m_format->addItem(QStringLiteral("RAW"), CaptureFormat::Raw);
         if (depth > 8) {
@@ -501,7 +527,7 @@ void CCameraTriggerDlg::Refresh()
     for (QWidget* w : std::initializer_list<QWidget*>{m_video, m_trigger, m_snap, m_record, m_auto})
         EnableWindowThemed(w, true);
     ReadVideoValues();
-    FillLists();
+    FillResolutionLists();
     UpdateModeControls();
     m_filling = false;
     if (Trigger().mode != 0)
