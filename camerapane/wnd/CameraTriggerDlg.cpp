@@ -383,8 +383,12 @@ void CCameraTriggerDlg::ReadVideoValues()
     const bool read = Trigger().mode != 0 ? Succeeded(c->get_ModeExpoTime(false, &us))
                                           : Succeeded(c->get_RealExpoTime(&us));
     if (read) {
+        const uint32_t previous = m_videoExposure;
         m_videoExposure = us;
         ShowVideoExposure(us);
+        // Auto exposure chose another time: the countdown starts over with it.
+        if (Trigger().mode == 0 && us != previous)
+            PaneServices().exposureProgress(us / 100000, 1);
     }
     uint16_t gain = 0;
     if (Succeeded(c->get_ExpoAGain(&gain)))
@@ -530,6 +534,9 @@ void CCameraTriggerDlg::Refresh()
     FillResolutionLists();
     UpdateModeControls();
     m_filling = false;
+    // A long video exposure counts down from the first frame on.
+    if (Trigger().mode == 0)
+        PaneServices().exposureProgress(m_videoExposure / 100000, 1);
     if (Trigger().mode != 0)
         if (const uint32_t v = ParseTriggerExposure(true)) {
             c->put_ModeExpoTime(true, v);
@@ -1127,9 +1134,18 @@ void CCameraTriggerDlg::OnExposureMoved(int position)
     if (m_filling || !camera() || Trigger().mode != 0)
         return;
     const uint32_t t = SliderPosToExposure(uint32_t(position), m_expMin, m_maxSlider);
+    const uint32_t previous = m_videoExposure;
     m_videoExposure = t;
     camera()->put_ModeExpoTime(false, t);
     m_exposureButton->setText(FormatExposureTime(t));
+    ShowVideoExposureProgress(previous);
+}
+
+void CCameraTriggerDlg::ShowVideoExposureProgress(uint32_t previous)
+{
+    uint32_t real = 0;
+    if (camera() && Succeeded(camera()->get_RealExpoTime(&real)) && real != previous)
+        PaneServices().exposureProgress(real / 100000, 1);
 }
 
 void CCameraTriggerDlg::OnGainMoved(int position)
@@ -1148,9 +1164,11 @@ void CCameraTriggerDlg::OnExposureButton()
     CExposureTimeDlg dlg(m_expMin, m_maxSlider, m_videoExposure, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
+    const uint32_t previous = m_videoExposure;
     m_videoExposure = dlg.chosen();
     camera()->put_ModeExpoTime(false, m_videoExposure);
     ShowVideoExposure(m_videoExposure);
+    ShowVideoExposureProgress(previous);
 }
 
 void CCameraTriggerDlg::OnGainButton()

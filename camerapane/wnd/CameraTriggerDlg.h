@@ -138,6 +138,8 @@ private:
     void OnExposureButton();
     void OnGainButton();
     void ShowVideoExposure(uint32_t microseconds);
+    // A video exposure that differs from `previous` restarts the live window's countdown.
+    void ShowVideoExposureProgress(uint32_t previous);
     void ShowGain(uint16_t gain);
 
     bool m_simple;
