@@ -50,6 +50,8 @@ private:
     QSpinBox* m_x;
     QSpinBox* m_y;
     QSpinBox* m_rotation;
+    QLabel* m_rotationLabel;
+    QLabel* m_kindPicture;
 };
 
 class CMarkerTxtPage : public QWidget {
