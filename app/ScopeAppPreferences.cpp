@@ -64,6 +64,10 @@ PreferencesContext CScopeApp::MakePreferencesContext()
         m_naming.nameStyle = naming.nameStyle;
         m_naming.dateSubfolder = naming.dateSubfolder;
         m_settings.autoSubdir = uint32_t(naming.dateSubfolder);
+        // The astronomy page keeps its own scheme, which it has just written.
+        if (m_settings.astro && m_profile)
+            m_settings.autoastroSubdir = uint32_t(std::clamp(
+                m_profile->getInt(QStringLiteral("Autoastro"), QStringLiteral("Subdir"), 6), 0, 7));
     };
     context.applyUiStyle = [this](int32_t code) { ApplyUiStyle(code); };
     return context;
