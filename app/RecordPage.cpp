@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -214,10 +215,37 @@ CQuickRecordPage::CQuickRecordPage(const PreferencesContext& context, RecordPage
     m_rename = new QCheckBox(QStringLiteral("Show the rename dialog"), this);
     m_rename->setChecked(Get(m_profile, "ShowRenameDlg", 0) != 0);
     m_rename->setEnabled(m_enable->isChecked());
+    m_fileNameOptions = new QPushButton(QStringLiteral("File Name Options..."), this);
+    m_directoryOptions = new QPushButton(QStringLiteral("Directory Options..."), this);
+    m_note = new QLabel(QStringLiteral("Note:\n"
+                                       "1. With quick recording the record wizard is not shown: "
+                                       "the file name and folder come from the file name and "
+                                       "directory options.\n"
+                                       "2. The bit rate is the default bit rate of the video size "
+                                       "and frame rate, scaled by the percentage of the last "
+                                       "recording.\n"
+                                       "3. The codec, time-lapse and other options are those of "
+                                       "the last recording."),
+                        this);
+    m_note->setWordWrap(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_fileNameOptions);
+    buttons->addWidget(m_directoryOptions);
+    buttons->addStretch(1);
     auto* form = new QFormLayout(this);
     form->addRow(m_enable);
     form->addRow(m_rename);
+    form->addRow(buttons);
+    form->addRow(m_note);
     i18n_dialog(this, "IDD_RECORD");
+    connect(m_fileNameOptions, &QPushButton::clicked, this, [this] {
+        if (m_hooks.fileNameOptions)
+            m_hooks.fileNameOptions(this);
+    });
+    connect(m_directoryOptions, &QPushButton::clicked, this, [this] {
+        if (m_hooks.directoryOptions)
+            m_hooks.directoryOptions(this);
+    });
     connect(m_enable, &QCheckBox::toggled, this, [this](bool on) {
         m_rename->setEnabled(on);
         SetModified();

@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "app/QuickSavePages.h"
+#include "app/RecordNameOptionsDlg.h"
 #include "app/RecordPage.h"
 #include "app/ReportNameDlg.h"
 #include "app/ReportPage.h"
@@ -129,6 +130,26 @@ void CScopeApp::ShowPreferences(uint32_t command)
         hooks.applied = [this](bool showRename, bool quickRecord) {
             m_settings.recordShowRenameDlg = showRename;
             m_settings.quickRecord = quickRecord;
+        };
+        // Quick recordings take their prefix, name format and folder from these (Record\Title,
+        // Format and Path); each dialog keeps its choice at once.
+        hooks.fileNameOptions = [this, refuse](QWidget* owner) {
+            const QString section = QStringLiteral("Record");
+            CRecordNameOptionsDlg dialog(
+                m_profile->getString(section, QStringLiteral("Title"), QString()),
+                m_profile->getInt(section, QStringLiteral("Format"), 4), m_recordCounter + 1,
+                owner);
+            dialog.refuse = refuse;
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            m_profile->writeString(section, QStringLiteral("Title"), dialog.title());
+            m_profile->writeInt(section, QStringLiteral("Format"), dialog.format());
+        };
+        hooks.directoryOptions = [this](QWidget* owner) {
+            const QString chosen = QFileDialog::getExistingDirectory(
+                owner, QStringLiteral("Directory Options"), RecordFolder());
+            if (!chosen.isEmpty())
+                m_profile->writeString(QStringLiteral("Record"), QStringLiteral("Path"), chosen);
         };
         return hooks;
     });
