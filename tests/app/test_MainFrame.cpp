@@ -895,3 +895,40 @@ TEST_F(MainFrameTest, MeasureMenuHoldsEveryToolCommand)
     for (const auto& [id, path] : paths)
         EXPECT_EQ(found[id].path, QString::fromUtf8(path)) << id;
 }
+
+// The watermark's placement commands are on the Setup menu, and the video layout's offsets pane
+// puts the watermark back (its rotation, then its position) on a double-click.
+TEST_F(MainFrameTest, WatermarkPlacementCommandsAndTheOffsetsPane)
+{
+    auto frame = make(false);
+    QMenu* setup = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == i18n_string(QStringLiteral("ids_menu_setup")))
+            setup = a->menu();
+    ASSERT_NE(setup, nullptr);
+    std::map<uint32_t, MenuEntry> found;
+    CollectMenu(setup, QString(), found);
+    const std::pair<uint32_t, const char*> commands[] = {{31051, "&Move to..."},
+                                                         {31052, "Move to &zero"},
+                                                         {31049, "&Rotate to..."},
+                                                         {31050, "Rotate to &zero"}};
+    for (const auto& [id, text] : commands) {
+        ASSERT_TRUE(found.count(id)) << id;
+        EXPECT_TRUE(found[id].path.endsWith(QString::fromUtf8(text))) << found[id].path.toStdString();
+        EXPECT_EQ(found[id].action, frame->command(id)) << id;
+    }
+
+    frame->OpenChildFrame(new QLabel(QStringLiteral("live")), Msg::KindVideo, true);
+    Drain();
+    ASSERT_NE(frame->statusPane(31261), nullptr);
+    std::vector<uint32_t> ran;
+    for (uint32_t id : {31050u, 31052u}) {
+        QAction* action = frame->command(id);
+        ASSERT_NE(action, nullptr);
+        action->setEnabled(true);
+        QObject::connect(action, &QAction::triggered, [&ran, id] { ran.push_back(id); });
+    }
+    QTest::mouseDClick(frame->statusPane(31261), Qt::LeftButton);
+    Drain();
+    EXPECT_EQ(ran, (std::vector<uint32_t>{31050, 31052}));
+}
