@@ -1,6 +1,7 @@
 // The video overlay sheet's pages: every setting of the text page has its name beside it in
 // both editions, and the marker page shows a picture of the chosen marker kind.
 #include "view/wnd/VideoOverlaySheet.h"
+#include "view/wnd/WatermarkDlg.h"
 
 #include "WidgetApp.h"
 
@@ -80,6 +81,16 @@ TEST(VideoOverlaySheet, MarkerPageShowsTheChosenKind)
     EXPECT_TRUE(inked(shown[5], 16, 16));
     EXPECT_NE(shown[2], shown[3]);
     EXPECT_NE(shown[4], shown[5]);
+}
+
+TEST(VideoOverlaySheet, WatermarkDialogNamesItsFields)
+{
+    CWatermarkDlg dialog(0, 50);
+    const QStringList labels = RowLabels(&dialog);
+    ASSERT_GE(labels.size(), 2);
+    EXPECT_FALSE(labels[0].isEmpty());
+    EXPECT_NE(labels[0], QStringLiteral("%")) << "the transparency is named";
+    EXPECT_FALSE(labels[1].isEmpty()) << "the file is named";
 }
 
 } // namespace
