@@ -290,6 +290,8 @@ void CMainFrame::registerLiveMessages()
             key = "ids_filenofound";
         else if (code == 0x8004022Fu || code == 0x80040240u || code == 0x80040265u)
             key = "ids_videofileformat";
+        else if (code == 0x800704D0u)
+            key = "ids_streamunreachable";
         if (m_cfg.messages)
             m_cfg.messages(MessageIcon::Exclamation,
                            QStringLiteral("%1\n%2").arg(Tr(key), title ? *title : QString()));
