@@ -12,6 +12,7 @@
 #include "camerapane/wnd/CameraFormatDlgs.h"
 #include "camerapane/wnd/CameraHSBDlgs.h"
 #include "camerapane/wnd/CameraHistogramDlg.h"
+#include "camerapane/wnd/CameraLightSourceDlg.h"
 #include "camerapane/wnd/CameraLiveStackDlg.h"
 #include "camerapane/wnd/CameraLsDlgs.h"
 #include "camerapane/wnd/CameraMiscDlgs.h"
@@ -110,6 +111,9 @@ void CreateCameraPanels(CCameraPane& pane)
     auto* blackLevel = new CCameraBlackLevelDlg(refs, &pane);
     pane.RegisterPanel("CCameraBlackLevelDlg", blackLevel, "IDD_CAMERABLACKLEVEL");
     pane.RegisterPanel("CCameraUsmDlg", new CCameraUsmDlg(refs, &pane), "IDD_CAMERAUSM");
+    // The camera's own light source: the layout shows it only for cameras that have one.
+    pane.RegisterPanel("CCameraLightSourceDlg", new CCameraLightSourceDlg(refs, &pane),
+                       "IDD_CAMERALIGHTSOURCE");
     pane.RegisterPanel("CCameraNrDlg", new CCameraNrDlg(refs, &pane), "IDD_CAMERANR");
     // A new sample format or colour mode changes their ranges.
     for (FormatDependants* d : {&bitDepth->dependants, &pixelFormat->dependants}) {

@@ -86,7 +86,8 @@ gige::GCamInfo EmulatedGigeCamera::Describe(uint16_t commandPort, uint16_t strea
               ModelFlag::TriggerSoftware | ModelFlag::TriggerExternal | ModelFlag::BlackLevel |
               gige::kGigeModelBit |
               (spec_.deep ? ModelFlag::Raw12 | ModelFlag::OutputFormat10 : 0) |
-              (mono ? ModelFlag::Mono : 0);
+              (mono ? ModelFlag::Mono : 0) |
+              (spec_.lightSourceSteps > 0 ? ModelFlag::LightSource : 0);
     d.features = gige::GigeFeature::IoFeature;
     d.pixelSizeX = d.pixelSizeY = 2.9f;
     d.ioCount = EmulatedIoLines::kLineCount;
@@ -137,6 +138,8 @@ gige::GCamInfo EmulatedGigeCamera::Describe(uint16_t commandPort, uint16_t strea
         {58, 0, 15, 0},
         {59, 0, 0, 0},
     };
+    if (spec_.lightSourceSteps > 0)
+        d.capabilities.push_back({33, 0, spec_.lightSourceSteps, 0});
     return d;
 }
 

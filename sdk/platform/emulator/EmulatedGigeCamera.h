@@ -29,6 +29,8 @@ struct GigeCameraSpec {
     bool staticScene = false; // draw the picture once and send it again (benchmarks)
     // The camera leaves the network once it has sent this many frames (0: never).
     uint32_t leaveAfterFrames = 0;
+    // Steps of the camera's own light source above off (0: it has none).
+    uint32_t lightSourceSteps = 0;
 };
 
 // Faults of the command channel, by command sequence number.

@@ -2,6 +2,7 @@
 // white-balance panels, against a fake camera that keeps parameters as the library does.
 #include "PanelFixture.h"
 #include "camerapane/wnd/CameraExposureDlg.h"
+#include "camerapane/wnd/CameraLightSourceDlg.h"
 #include "camerapane/wnd/CameraNetWhiteBalanceDlgs.h"
 #include "tests/camerapane/FakeNetworkCamera.h"
 
@@ -314,4 +315,27 @@ TEST_F(NetworkPanels, ThreeModesKeepADisabledGainDisabled)
     EXPECT_EQ(net.puts(), (QStringList{"put_Para(19,128)", "put_Para(21,128)", "put_Para(12,1)"}));
     EXPECT_TRUE(p.ControlAs<QRadioButton>(WbCtl::GlobalAuto)->isChecked());
     EXPECT_FALSE(red->isEnabled());
+}
+
+// A network camera that offers parameter 40: its range from the record, each move sent, notices
+// shown unless the user holds the slider, and the camera's level read back when it is let go.
+TEST_F(NetworkPanels, LightSourceFollowsTheCameraButNotWhileHeld)
+{
+    net.Offer(40, 0, 10, 5);
+    Attach();
+    CCameraLightSourceDlg p(refs());
+    Open(p, "IDD_CAMERALIGHTSOURCE");
+    ASSERT_TRUE(p.slider()->isEnabled());
+    EXPECT_EQ(p.slider()->maximum(), 10);
+    EXPECT_EQ(p.slider()->value(), 5);
+    net.clear();
+    Drag(p.slider(), {7, 8}, false);
+    EXPECT_EQ(net.changes(), (QStringList{"put_Para(40,7)", "put_Para(40,8)"}));
+    p.OnNetworkParameter(40, 2); // held: not shown
+    EXPECT_EQ(p.slider()->value(), 8);
+    p.slider()->setSliderDown(false);
+    EXPECT_EQ(p.slider()->value(), 8) << "the camera's level after the release";
+    p.OnNetworkParameter(40, 2);
+    EXPECT_EQ(p.slider()->value(), 2);
+    EXPECT_EQ(p.valueText(), QStringLiteral("2"));
 }

@@ -627,3 +627,20 @@ TEST_F(CameraPaneTest, BlackBalanceAndPowerFrequencyOnlyInTheMicroscopeEdition)
         EXPECT_EQ(p.Panel(QStringLiteral("CCameraAbbRgbDlg")) != nullptr, !astronomy);
     }
 }
+
+// A model with its own light source (flag bit 43) gets the light-source group in both editions.
+TEST_F(CameraPaneTest, LightSourceGroupForModelsWithALightSource)
+{
+    for (const bool astronomy : {false, true}) {
+        SCOPED_TRACE(astronomy ? "astronomy" : "microscope");
+        CCameraPane& p = MakePane(astronomy);
+        const ModelRecord lit = Model(1ull << 43);
+        p.SetCamera(3, std::make_shared<FakeCameraControl>(), 1, 0, &lit);
+        const int group = p.groupIndexOf(31);
+        ASSERT_GT(group, 0);
+        EXPECT_EQ(p.groupPanel(group), p.Panel(QStringLiteral("CCameraLightSourceDlg")));
+        const ModelRecord plain = Model(0);
+        p.SetCamera(4, std::make_shared<FakeCameraControl>(), 1, 0, &plain);
+        EXPECT_EQ(p.groupIndexOf(31), -1);
+    }
+}

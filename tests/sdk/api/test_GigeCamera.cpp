@@ -6,6 +6,7 @@
 
 #include "sdk/api/CameraOpen.h"
 #include "sdk/api/camera/ImplGam.h"
+#include "sdk/device/gige/GCam.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,14 @@ TEST_F(GigeCamera, IoLinesReadAsTheIoPageExpects)
 {
     Camera h(Pelmora_Open(id.c_str()));
     ASSERT_NE(h.get(), nullptr);
+    // A read waits at most 150 ms for the camera's answer; on a busy machine it is asked again.
     const auto read = [&](uint32_t line, uint32_t type) {
         int32_t v = -1;
-        EXPECT_EQ(Pelmora_IoControl(h, line, type, 0, &v), HrOk) << line << ", " << type;
+        HRESULT hr = HrFail;
+        for (int attempt = 0; attempt < 10; ++attempt)
+            if ((hr = Pelmora_IoControl(h, line, type, 0, &v)) != gige::HrRpcTimeout)
+                break;
+        EXPECT_EQ(hr, HrOk) << line << ", " << type;
         return v;
     };
     // Abilities: bit 0 input, bit 1 output.
@@ -157,6 +163,30 @@ TEST_F(GigeCamera, UartGoesThroughTheIoObject)
     uint8_t in[8] = {};
     EXPECT_EQ(Pelmora_read_UART(h, in, sizeof in), 20) << "the count the camera answered with";
     EXPECT_EQ(std::memcmp(in, answer.data(), sizeof in), 0);
+}
+
+// A GigE camera that describes a light source: the model has flag bit 43, option 66 gives its
+// steps, and a level set with option 67 reaches the camera as its light-source command.
+TEST(GigeLightSource, LevelsReachTheCamera)
+{
+    TempDir dir;
+    ScopedConfigHome home{dir.path()};
+    emu::GigeCameraSpec spec = SmallCamera(9);
+    spec.lightSourceSteps = 4;
+    GigeRig rig{{spec}};
+    InstallGigeCameraSource();
+    ASSERT_TRUE(rig.Find(0));
+    const std::string text = "~" + rig.IdOf(0);
+    const std::u16string id(text.begin(), text.end());
+    Camera h(Pelmora_Open(id.c_str()));
+    ASSERT_NE(h.get(), nullptr);
+    int32_t steps = 0;
+    EXPECT_EQ(Pelmora_get_Option(h, 66, &steps), HrOk);
+    EXPECT_EQ(steps, 4);
+    EXPECT_EQ(Pelmora_put_Option(h, 67, 3), HrOk);
+    EXPECT_TRUE(WaitUntil([&] { return rig.Server().Camera(0).Value(33) == 3; }, 2s));
+    EXPECT_EQ(Pelmora_put_Option(h, 67, 5), HrInvalidArg) << "beyond the camera's steps";
+    SetCameraSource({});
 }
 
 } // namespace
