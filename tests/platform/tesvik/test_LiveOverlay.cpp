@@ -117,6 +117,47 @@ TEST(LiveOverlay, WatermarkMovesAndTurnsFromWhereItIs)
     tesvik_free(h);
 }
 
+// A watermark set on one source is on the next source opened in the run, where it was placed
+// (the marker settings are, too); removing it removes it for later sources as well.
+TEST(LiveOverlay, ASourceOpenedLaterShowsTheWatermark)
+{
+    OverlayTempDir dir;
+    const fs::path file = dir.path / "clip.avi";
+    {
+        cv::VideoWriter writer(file.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
+                               cv::Size(64, 48));
+        ASSERT_TRUE(writer.isOpened());
+        for (int i = 0; i < 3; ++i)
+            writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(i * 40, 0, 0)));
+    }
+    const std::u16string path = file.u16string();
+    const std::vector<uint8_t> bitmap = WatermarkBitmap(4, 2);
+    const WatermarkSource source{nullptr, bitmap.data()};
+    const TesvikHandle first = tesvik_file(0, 1, path.c_str());
+    ASSERT_NE(first, 0u);
+    ASSERT_EQ(tesvik_set_water(first, &source, 64, 48, nullptr), 0);
+    tesvik_water_move(first, 5, 6);
+    tesvik_water_rotate(first, 1000);
+    tesvik_free(first);
+
+    const TesvikHandle again = tesvik_file(0, 1, path.c_str());
+    ASSERT_NE(again, 0u);
+    EXPECT_NE(tesvik_water_can(again), 0);
+    TesvikOverlay overlay;
+    ASSERT_TRUE(tesvik_get_overlay(again, &overlay));
+    EXPECT_EQ(overlay.waterBitmap, bitmap);
+    EXPECT_EQ(overlay.waterX, 5);
+    EXPECT_EQ(overlay.waterY, 6);
+    EXPECT_EQ(overlay.waterAngle, 1000);
+    ASSERT_EQ(tesvik_set_water(again, nullptr, 64, 48, nullptr), 0);
+    tesvik_free(again);
+
+    const TesvikHandle later = tesvik_file(0, 1, path.c_str());
+    ASSERT_NE(later, 0u);
+    EXPECT_EQ(tesvik_water_can(later), 0);
+    tesvik_free(later);
+}
+
 TEST(LiveOverlay, MarkerSettingsAreKeptBetweenRuns)
 {
     OverlayTempDir dir;
