@@ -488,8 +488,10 @@ void CCameraTriggerDlg::Refresh()
                  m_resolution, m_format,   m_source,   m_fields[0], m_fields[1],
                  m_fields[2],  m_fields[3]})
             EnableWindowThemed(w, false);
-        if (m_snapResolution)
+        if (m_snapResolution) {
             EnableWindowThemed(m_snapResolution, false);
+            m_snapResolution->clear();
+        }
         Trigger().mode = 0;
         SetRunState(TriggerRun::Idle);
         Trigger().ioTrigger = false;

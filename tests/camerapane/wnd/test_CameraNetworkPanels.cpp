@@ -4,6 +4,7 @@
 #include "camerapane/wnd/CameraExposureDlg.h"
 #include "camerapane/wnd/CameraLightSourceDlg.h"
 #include "camerapane/wnd/CameraNetWhiteBalanceDlgs.h"
+#include "platform/i18n/I18n.h"
 #include "tests/camerapane/FakeNetworkCamera.h"
 
 #include <QCheckBox>
@@ -135,9 +136,9 @@ TEST_F(NetworkPanels, TargetSliderByTheRecord)
         const char* write; // what moving the slider writes, "" nothing
     };
     const Case cases[] = {
-        {true, true, "ids_expta:", true, "put_Para(3,50)"},
-        {false, true, "ids_ec:", true, "put_Para(17,50)"},
-        {false, false, "ids_expta:", false, ""},
+        {true, true, "ids_expta", true, "put_Para(3,50)"},
+        {false, true, "ids_ec", true, "put_Para(17,50)"},
+        {false, false, "ids_expta", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -151,7 +152,9 @@ TEST_F(NetworkPanels, TargetSliderByTheRecord)
         CCameraExposureDlg p(refs(), false);
         Open(p, "IDD_CAMERAEXPOSURE");
         auto* target = p.ControlAs<QSlider>(ExposureCtl::Target);
-        EXPECT_EQ(p.ControlAs<QLabel>(ExposureCtl::TargetCaption)->text(), c.caption);
+        // Whether or not another test of the program loaded the texts first.
+        EXPECT_EQ(p.ControlAs<QLabel>(ExposureCtl::TargetCaption)->text(),
+                  i18n_string(QString::fromLatin1(c.caption)) + QLatin1Char(':'));
         EXPECT_EQ(target->isEnabled(), c.enabled);
         net.clear();
         Drag(target, {50});

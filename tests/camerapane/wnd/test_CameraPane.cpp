@@ -609,6 +609,10 @@ TEST_F(CameraPaneTest, SnapListOfACameraWithoutStillSizesShowsTheLiveSize)
     ASSERT_NE(live, nullptr);
     live->setCurrentIndex(0);
     EXPECT_EQ(snap->currentIndex(), 0);
+    // The camera gone: no size is left behind in either list.
+    p.SetCamera(0, nullptr, 0, 0, nullptr);
+    EXPECT_EQ(live->count(), 0);
+    EXPECT_EQ(snap->count(), 0);
 }
 
 // The astronomy edition builds no black-balance and no anti-flicker panel, so an SDK camera's
