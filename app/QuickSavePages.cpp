@@ -8,6 +8,7 @@
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/SpinButtonCtrl.h"
 #include "video/CaptureNaming.h"
+#include "view/wnd/CaptureNamingBox.h"
 #include "view/CaptureFolderCheck.h"
 
 #include <QCheckBox>
@@ -39,41 +40,19 @@ CNamingPage::CNamingPage(const PreferencesContext& context, NamingPageHooks hook
     m_folder = new QLineEdit(m_hooks.folder ? m_hooks.folder(section) : QString(), this);
     m_folder->setMaxLength(260);
     m_subfolder = new QComboBox(this);
-    const QString date = Tr("ids_date"), year = Tr("ids_year"), month = Tr("ids_month"),
-                  day = Tr("ids_day"), target = Tr("ids_target");
-    m_subfolder->addItem(Tr("ids_none"));
-    if (astro)
-        m_subfolder->addItems(
-            {target, QStringLiteral("%1(YYYYMMDD)").arg(date),
-             QStringLiteral("%1(YYYY)\\%2(MM)\\%3(DD)").arg(year, month, day),
-             QStringLiteral("%1\\%2(YYYYMMDD)").arg(target, date),
-             QStringLiteral("%1\\%2(YYYY)\\%3(MM)\\%4(DD)").arg(target, year, month, day),
-             QStringLiteral("%1(YYYYMMDD)\\%2").arg(date, target),
-             QStringLiteral("%1(YYYY)\\%2(MM)\\%3(DD)\\%4").arg(year, month, day, target)});
-    else
-        m_subfolder->addItems({QStringLiteral("%1(YYYYMMDD)").arg(date),
-                               QStringLiteral("%1(YYYY)\\%2(MM)\\%3(DD)").arg(year, month, day)});
+    m_subfolder->addItems(SubfolderSchemeLabels(astro));
     const int scheme =
         astro && context.profile
             ? context.profile->getInt(QStringLiteral("Autoastro"), QStringLiteral("Subdir"), 6)
             : context.naming.dateSubfolder;
     m_subfolder->setCurrentIndex(std::clamp(scheme, 0, m_subfolder->count() - 1));
     m_nameFormat = new QComboBox(this);
-    m_nameFormat->addItems({QStringLiteral("yymmddHHMMSS"), QStringLiteral("yyyymmddHHMMSS"),
-                            QStringLiteral("yy-mm-dd-HH-MM-SS"),
-                            QStringLiteral("yyyy-mm-dd-HH-MM-SS"),
-                            QStringLiteral("yyyymmddHHMMSSsss"),
-                            QStringLiteral("yyyy-mm-dd-HH-MM-SS-sss"), Tr("ids_nameformatnnnn")});
+    m_nameFormat->addItems(NameFormatLabels());
     m_nameFormat->setCurrentIndex(std::clamp(context.naming.nameStyle, 0, NumberedStyle));
     m_prefix = new QLineEdit(context.naming.prefix, this);
     m_format = new QComboBox(this);
     m_format->addItems(m_hooks.formats);
-    int chosen = 0;
-    for (int i = 0; i < m_hooks.formats.size(); ++i)
-        if (!context.naming.extension.isEmpty() &&
-            m_hooks.formats[i].startsWith(context.naming.extension, Qt::CaseInsensitive))
-            chosen = i;
-    m_format->setCurrentIndex(chosen);
+    m_format->setCurrentIndex(FileTypeIndex(m_hooks.formats, context.naming.extension));
     m_example = new QLineEdit(this);
     m_example->setReadOnly(true);
     const auto changed = [this] {

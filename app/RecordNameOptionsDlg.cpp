@@ -4,6 +4,7 @@
 #include "app/RecordFileName.h"
 #include "platform/i18n/I18n.h"
 #include "video/CaptureNaming.h"
+#include "view/wnd/CaptureNamingBox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,10 +21,7 @@ CRecordNameOptionsDlg::CRecordNameOptionsDlg(const QString& title, int32_t forma
     setWindowTitle(QStringLiteral("File Name Options"));
     m_title = new QLineEdit(title, this);
     m_format = new QComboBox(this);
-    m_format->addItems({QStringLiteral("yymmddHHMMSS"), QStringLiteral("yyyymmddHHMMSS"),
-                        QStringLiteral("yy-mm-dd-HH-MM-SS"), QStringLiteral("yyyy-mm-dd-HH-MM-SS"),
-                        QStringLiteral("yyyymmddHHMMSSsss"), QStringLiteral("yyyy-mm-dd-HH-MM-SS-sss"),
-                        i18n_string(QStringLiteral("ids_nameformatnnnn"))});
+    m_format->addItems(NameFormatLabels());
     m_format->setCurrentIndex(std::clamp(format, 0, 6));
     m_example = new QLabel(this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

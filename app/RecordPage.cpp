@@ -6,6 +6,7 @@
 #include "platform/win/RegistryProfile.h"
 #include "ui/widgets/DialogLayout.h"
 #include "video/CaptureNaming.h"
+#include "view/wnd/CaptureNamingBox.h"
 #include "view/CaptureFolderCheck.h"
 
 #include <QCheckBox>
@@ -47,25 +48,13 @@ CRecordPage::CRecordPage(const PreferencesContext& context, RecordPageHooks hook
     m_folder = new QLineEdit(m_hooks.folder ? m_hooks.folder() : QString(), this);
     m_folder->setMaxLength(260);
     m_subfolder = new QComboBox(this);
-    const QString date = Tr("ids_date"), year = Tr("ids_year"), month = Tr("ids_month"),
-                  day = Tr("ids_day"), target = Tr("ids_target");
-    m_subfolder->addItems(
-        {Tr("ids_none"), target, QStringLiteral("%1(YYYYMMDD)").arg(date),
-         QStringLiteral("%1(YYYY)\\%2(MM)\\%3(DD)").arg(year, month, day),
-         QStringLiteral("%1\\%2(YYYYMMDD)").arg(target, date),
-         QStringLiteral("%1\\%2(YYYY)\\%3(MM)\\%4(DD)").arg(target, year, month, day),
-         QStringLiteral("%1(YYYYMMDD)\\%2").arg(date, target),
-         QStringLiteral("%1(YYYY)\\%2(MM)\\%3(DD)\\%4").arg(year, month, day, target)});
+    m_subfolder->addItems(SubfolderSchemeLabels(true));
     m_subfolder->setCurrentIndex(std::clamp(Get(m_profile, "Subdir", 6), 0, 7));
     m_prefix = new QLineEdit(
         m_profile ? m_profile->getString(Section, QStringLiteral("Title"), QString()) : QString(),
         this);
     m_nameFormat = new QComboBox(this);
-    m_nameFormat->addItems({QStringLiteral("yymmddHHMMSS"), QStringLiteral("yyyymmddHHMMSS"),
-                            QStringLiteral("yy-mm-dd-HH-MM-SS"),
-                            QStringLiteral("yyyy-mm-dd-HH-MM-SS"),
-                            QStringLiteral("yyyymmddHHMMSSsss"),
-                            QStringLiteral("yyyy-mm-dd-HH-MM-SS-sss"), Tr("ids_nameformatnnnn")});
+    m_nameFormat->addItems(NameFormatLabels());
     m_nameFormat->setCurrentIndex(std::clamp(Get(m_profile, "Format", 4), 0, 6));
     m_container = new QComboBox(this);
     m_container->addItems({QStringLiteral("SER"), QStringLiteral("AVI"), QStringLiteral("MP4")});

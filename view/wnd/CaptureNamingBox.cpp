@@ -26,8 +26,17 @@ QString Tr(const char* key)
     return i18n_string(QString::fromLatin1(key));
 }
 
-// The sub-folder schemes of an edition, in the order of their numbers.
-QStringList SubfolderSchemes(bool astro)
+} // namespace
+
+QStringList NameFormatLabels()
+{
+    return {QStringLiteral("yymmddHHMMSS"),        QStringLiteral("yyyymmddHHMMSS"),
+            QStringLiteral("yy-mm-dd-HH-MM-SS"),   QStringLiteral("yyyy-mm-dd-HH-MM-SS"),
+            QStringLiteral("yyyymmddHHMMSSsss"),   QStringLiteral("yyyy-mm-dd-HH-MM-SS-sss"),
+            Tr("ids_nameformatnnnn")};
+}
+
+QStringList SubfolderSchemeLabels(bool astro)
 {
     const QString date = Tr("ids_date"), year = Tr("ids_year"), month = Tr("ids_month"),
                   day = Tr("ids_day"), target = Tr("ids_target");
@@ -45,7 +54,14 @@ QStringList SubfolderSchemes(bool astro)
     return schemes;
 }
 
-} // namespace
+int FileTypeIndex(const QStringList& labels, const QString& extension)
+{
+    int chosen = 0;
+    for (int i = 0; i < labels.size(); ++i)
+        if (!extension.isEmpty() && labels[i].startsWith(extension, Qt::CaseInsensitive))
+            chosen = i;
+    return chosen;
+}
 
 bool NamingTakesExtension(int32_t formatId, bool astro)
 {
@@ -104,24 +120,15 @@ void CCaptureNamingBox::Fill(const CaptureNamingSetup& setup, uint32_t seqStart,
     m_seqStart->setValue(int(std::min<uint32_t>(seqStart, 2147483647u)));
     m_seqCheck->setChecked(seqEnabled);
     m_nameFormat->clear();
-    for (const char* f : {"yymmddHHMMSS", "yyyymmddHHMMSS", "yy-mm-dd-HH-MM-SS",
-                          "yyyy-mm-dd-HH-MM-SS", "yyyymmddHHMMSSsss", "yyyy-mm-dd-HH-MM-SS-sss"})
-        m_nameFormat->addItem(QString::fromLatin1(f));
-    m_nameFormat->addItem(Tr("ids_nameformatnnnn"));
+    m_nameFormat->addItems(NameFormatLabels());
     m_nameFormat->setCurrentIndex(std::clamp(setup.naming.nameFormat, 0, NumberedNameFormat));
     m_folder->setText(setup.naming.folder);
     m_prefix->setText(setup.naming.prefix);
-    // The last file type that begins with the stored label (the first when none does).
     m_fileType->clear();
     m_fileType->addItems(setup.formats);
-    int chosen = 0;
-    for (int i = 0; i < setup.formats.size(); ++i)
-        if (!setup.naming.extension.isEmpty() &&
-            setup.formats[i].startsWith(setup.naming.extension, Qt::CaseInsensitive))
-            chosen = i;
-    m_fileType->setCurrentIndex(chosen);
+    m_fileType->setCurrentIndex(FileTypeIndex(setup.formats, setup.naming.extension));
     m_subfolder->clear();
-    m_subfolder->addItems(SubfolderSchemes(setup.astro));
+    m_subfolder->addItems(SubfolderSchemeLabels(setup.astro));
     m_subfolder->setCurrentIndex(std::clamp(setup.naming.subfolder, 0, m_subfolder->count() - 1));
     m_ready = true;
     UpdateSample();

@@ -38,6 +38,15 @@ struct CaptureNamingSetup {
 // Name formats: six time stamps, then the numbered one.
 inline constexpr int32_t NumberedNameFormat = 6;
 
+// The labels of the name formats, in the order of their numbers.
+QStringList NameFormatLabels();
+// The labels of an edition's sub-folder schemes, in the order of their numbers: none and the
+// two date schemes; in the astronomy edition none, the target and six date-and-target schemes.
+QStringList SubfolderSchemeLabels(bool astro);
+// The file type a stored extension names: the last label that begins with it, the first when
+// none does.
+int FileTypeIndex(const QStringList& labels, const QString& extension);
+
 // Whether a chosen file type becomes the program's extension: formats the image-file library
 // does not know (0) and DNG (17) keep the earlier one, except unknown ones in the astronomy
 // edition.

@@ -5,6 +5,7 @@
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikInitParams.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "../StreamFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -263,19 +264,8 @@ TEST(Broadcast, StopRightAfterStartReturns)
     for (int round = 0; round < 30; ++round) {
         std::string why;
         // A port the system says is free, so rounds do not wait for each other's sockets.
-        int port = 0;
-        {
-            const int fd = socket(AF_INET, SOCK_STREAM, 0);
-            ASSERT_GE(fd, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t len = sizeof a;
-            ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-            ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
-            port = ntohs(a.sin_port);
-            close(fd);
-        }
+        const uint16_t port = ClosedLoopbackPort();
+        ASSERT_NE(port, 0);
         std::unique_ptr<BroadcastServer> server = BroadcastServer::Start("127.0.0.1", port, &why);
         if (!server && round == 0 && why.find("H.264") != std::string::npos)
             GTEST_SKIP() << why;
@@ -289,19 +279,8 @@ TEST(Broadcast, StopRightAfterStartReturns)
 // rate the camera gives.
 TEST(Broadcast, SlowCameraIsSeenAtOnceAtItsOwnRate)
 {
-    int port = 0;
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
-        port = ntohs(a.sin_port);
-        close(fd);
-    }
+    const uint16_t port = ClosedLoopbackPort();
+    ASSERT_NE(port, 0);
     std::string why;
     std::unique_ptr<BroadcastServer> server = BroadcastServer::Start("127.0.0.1", port, &why);
     if (!server && why.find("H.264") != std::string::npos)

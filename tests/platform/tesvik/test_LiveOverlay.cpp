@@ -43,6 +43,18 @@ std::vector<uint8_t> WatermarkBitmap(int32_t w, int32_t h)
     return bytes;
 }
 
+// Three 64×48 frames in a file: a source to put a watermark on.
+bool WriteClip(const fs::path& file)
+{
+    cv::VideoWriter writer(file.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
+                           cv::Size(64, 48));
+    if (!writer.isOpened())
+        return false;
+    for (int i = 0; i < 3; ++i)
+        writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(i * 40, 0, 0)));
+    return true;
+}
+
 int32_t X(int64_t packed)
 {
     return int32_t(packed & 0xFFFFFFFF);
@@ -59,13 +71,7 @@ TEST(LiveOverlay, WatermarkMovesAndTurnsFromWhereItIs)
 {
     OverlayTempDir dir;
     const fs::path file = dir.path / "clip.avi";
-    {
-        cv::VideoWriter writer(file.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
-                               cv::Size(64, 48));
-        ASSERT_TRUE(writer.isOpened());
-        for (int i = 0; i < 3; ++i)
-            writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(i * 40, 0, 0)));
-    }
+    ASSERT_TRUE(WriteClip(file));
     const std::u16string path = file.u16string();
     const TesvikHandle h = tesvik_file(0, 1, path.c_str());
     ASSERT_NE(h, 0u);
@@ -123,13 +129,7 @@ TEST(LiveOverlay, ASourceOpenedLaterShowsTheWatermark)
 {
     OverlayTempDir dir;
     const fs::path file = dir.path / "clip.avi";
-    {
-        cv::VideoWriter writer(file.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
-                               cv::Size(64, 48));
-        ASSERT_TRUE(writer.isOpened());
-        for (int i = 0; i < 3; ++i)
-            writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(i * 40, 0, 0)));
-    }
+    ASSERT_TRUE(WriteClip(file));
     const std::u16string path = file.u16string();
     const std::vector<uint8_t> bitmap = WatermarkBitmap(4, 2);
     const WatermarkSource source{nullptr, bitmap.data()};

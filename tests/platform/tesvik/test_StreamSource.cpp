@@ -191,19 +191,9 @@ TEST_F(StreamSourceTest, RefusedAndUnreachableUrlsFailTheStart)
         EXPECT_EQ(tesvik_frame_counts(h).delivered, 4u);
         tesvik_free(h);
     }
-    // A port nobody listens on: bind one, close it, and ask there.
-    int closedPort = 0;
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), n), 0);
-        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
-        closedPort = ntohs(a.sin_port);
-        ::close(s);
-    }
+    // A port nobody listens on.
+    const uint16_t closedPort = ClosedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
     const std::string urls[] = {
         "concat:" + file.string() + "|" + file.string(),
         "subfile:,,start,0,end,0,,:" + file.string(),
@@ -225,23 +215,15 @@ TEST_F(StreamSourceTest, RefusedAndUnreachableUrlsFailTheStart)
 // nobody listening, and a listener that never answers (the wait ends at the library's deadline).
 TEST_F(StreamSourceTest, UnreachableSendersSaySo)
 {
-    int closedPort = 0;
+    const uint16_t closedPort = ClosedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
     const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
     int silentPort = 0;
     {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), n), 0);
-        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
-        closedPort = ntohs(a.sin_port);
-        ::close(s);
         sockaddr_in b{};
         b.sin_family = AF_INET;
         b.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        n = sizeof b;
+        socklen_t n = sizeof b;
         ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&b), n), 0);
         ASSERT_EQ(::listen(silent, 4), 0);
         ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&b), &n), 0);
