@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -91,7 +92,7 @@ protected:
         config.profile = profile;
         config.messages = [this](MessageIcon, const QString& text) { shown << text; };
         config.appUpdateCommand = [this](uint32_t id) -> std::optional<bool> {
-            if (id == 30780 && takesActualSize)
+            if (takes.count(id))
                 return true;
             return std::nullopt;
         };
@@ -99,7 +100,7 @@ protected:
     }
     void TearDown() override { Drain(); }
     QStringList shown;
-    bool takesActualSize = false;
+    std::set<uint32_t> takes; // commands a window stands ready to take
 };
 
 } // namespace
@@ -273,7 +274,7 @@ TEST_F(MainFrameTest, PaneIconsDoubleClicksAndStitchStates)
     // takes it (here the application, for the label that stands in for an image).
     QAction* actualSize = frame->command(30780);
     ASSERT_NE(actualSize, nullptr);
-    takesActualSize = true;
+    takes = {30780};
     int ran = 0;
     QObject::connect(actualSize, &QAction::triggered, [&ran] { ++ran; });
     QTest::mouseDClick(frame->statusPane(152), Qt::LeftButton);
@@ -1068,10 +1069,10 @@ TEST_F(MainFrameTest, WatermarkPlacementCommandsAndTheOffsetsPane)
     Drain();
     ASSERT_NE(frame->statusPane(31261), nullptr);
     std::vector<uint32_t> ran;
+    takes = {31050, 31052};
     for (uint32_t id : {31050u, 31052u}) {
         QAction* action = frame->command(id);
         ASSERT_NE(action, nullptr);
-        action->setEnabled(true);
         QObject::connect(action, &QAction::triggered, [&ran, id] { ran.push_back(id); });
     }
     QTest::mouseDClick(frame->statusPane(31261), Qt::LeftButton);
