@@ -162,6 +162,9 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         Sep(),
         I(30236, "ids_menu_overlay"),
         I(30985, "ids_menu_watermark"),
+        P("ids_menu_watermarkplace",
+          {I(31051, "ids_menu_watermove"), I(31052, "ids_menu_watermovezero"), Sep(),
+           I(31049, "ids_menu_waterrotate"), I(31050, "ids_menu_waterrotatezero")}),
     };
     std::vector<MenuItemDef> capture = {
         I(30835, "ids_menu_capture"),

@@ -382,6 +382,8 @@ private:
     void buildMeasurePanes();
     void buildStatusBar();
     void layoutStatusBar();
+    // Closes the live window, if any, and runs then once the window has gone.
+    void CloseLiveWindowThen(std::function<void()> then);
     void registerMessages();
     void registerLiveMessages();
     // Message 1146 of the colour composite and the dye list command.

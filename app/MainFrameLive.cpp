@@ -29,6 +29,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
@@ -302,32 +303,54 @@ void CMainFrame::registerLiveMessages()
     // A source that did not start: the live window closes and the frame says why.
     m_hub->onMessage(Msg::VideoOpenFailed, [this](WindowMessage& m) -> intptr_t {
         const auto title = m.takeBlock<QString>();
-        if (CScopeFrame* live = LiveFrame())
-            live->CloseWithoutAsking();
         const uint32_t code = uint32_t(m.wParam);
         const char* key = "ids_videofilestartfail";
         if (code == 0x80040216u)
             key = "ids_filenofound";
         else if (code == 0x8004022Fu || code == 0x80040240u || code == 0x80040265u)
             key = "ids_videofileformat";
-        if (m_cfg.messages)
-            m_cfg.messages(MessageIcon::Exclamation,
-                           QStringLiteral("%1\n%2").arg(Tr(key), title ? *title : QString()));
+        else if (code == 0x800704D0u)
+            key = "ids_streamunreachable";
+        const QString text = QStringLiteral("%1\n%2").arg(Tr(key), title ? *title : QString());
+        CloseLiveWindowThen([this, text] {
+            if (m_cfg.messages)
+                m_cfg.messages(MessageIcon::Exclamation, text);
+        });
         return 0;
     });
     // The camera went away or stopped answering: its window closes, the user is told, and the
     // camera list is looked at again.
     m_hub->onMessage(Msg::LiveCameraLost, [this](WindowMessage& m) -> intptr_t {
         const auto title = m.takeBlock<QString>();
-        if (CScopeFrame* live = LiveFrame())
-            live->CloseWithoutAsking();
-        if (m_cfg.messages)
-            m_cfg.messages(
-                MessageIcon::Exclamation,
-                QStringLiteral("%1\n%2").arg(Tr("ids_cameralost"), title ? *title : QString()));
-        if (m_cfg.refreshDeviceList && m_cfg.refreshDeviceList())
-            PostMessage(handle(), Msg::CameraListChanged, 0, 1);
+        const QString text =
+            QStringLiteral("%1\n%2").arg(Tr("ids_cameralost"), title ? *title : QString());
+        CloseLiveWindowThen([this, text] {
+            if (m_cfg.messages)
+                m_cfg.messages(MessageIcon::Exclamation, text);
+            if (m_cfg.refreshDeviceList && m_cfg.refreshDeviceList())
+                PostMessage(handle(), Msg::CameraListChanged, 0, 1);
+        });
         return 0;
+    });
+}
+
+void CMainFrame::CloseLiveWindowThen(std::function<void()> then)
+{
+    // A closed child window goes on the next turn of the event loop, and the status bar takes
+    // the layout of the windows left when it has gone. A message box shown before that would
+    // keep the gone window's panes (its recording line among them) up behind it for as long
+    // as the user leaves it open: the message waits for the window to go.
+    CScopeFrame* live = LiveFrame();
+    QPointer<QMdiSubWindow> sub = live ? qobject_cast<QMdiSubWindow*>(live->parentWidget()) : nullptr;
+    if (live)
+        live->CloseWithoutAsking();
+    if (!sub || sub->isVisible()) {
+        then();
+        return;
+    }
+    // Queued behind the frame's own note of the destroyed child, which was connected first.
+    connect(sub.data(), &QObject::destroyed, this, [this, then = std::move(then)] {
+        QMetaObject::invokeMethod(this, then, Qt::QueuedConnection);
     });
 }
 

@@ -6,7 +6,9 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/SpinButtonCtrl.h"
 #include "video/CaptureNaming.h"
+#include "view/wnd/CaptureNamingBox.h"
 #include "view/CaptureFolderCheck.h"
 
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -37,41 +40,19 @@ CNamingPage::CNamingPage(const PreferencesContext& context, NamingPageHooks hook
     m_folder = new QLineEdit(m_hooks.folder ? m_hooks.folder(section) : QString(), this);
     m_folder->setMaxLength(260);
     m_subfolder = new QComboBox(this);
-    const QString date = Tr("ids_date"), year = Tr("ids_year"), month = Tr("ids_month"),
-                  day = Tr("ids_day"), target = Tr("ids_target");
-    m_subfolder->addItem(Tr("ids_none"));
-    if (astro)
-        m_subfolder->addItems(
-            {target, QStringLiteral("%1(YYYYMMDD)").arg(date),
-             QStringLiteral("%1(YYYY)\\%2(MM)\\%3(DD)").arg(year, month, day),
-             QStringLiteral("%1\\%2(YYYYMMDD)").arg(target, date),
-             QStringLiteral("%1\\%2(YYYY)\\%3(MM)\\%4(DD)").arg(target, year, month, day),
-             QStringLiteral("%1(YYYYMMDD)\\%2").arg(date, target),
-             QStringLiteral("%1(YYYY)\\%2(MM)\\%3(DD)\\%4").arg(year, month, day, target)});
-    else
-        m_subfolder->addItems({QStringLiteral("%1(YYYYMMDD)").arg(date),
-                               QStringLiteral("%1(YYYY)\\%2(MM)\\%3(DD)").arg(year, month, day)});
+    m_subfolder->addItems(SubfolderSchemeLabels(astro));
     const int scheme =
         astro && context.profile
             ? context.profile->getInt(QStringLiteral("Autoastro"), QStringLiteral("Subdir"), 6)
             : context.naming.dateSubfolder;
     m_subfolder->setCurrentIndex(std::clamp(scheme, 0, m_subfolder->count() - 1));
     m_nameFormat = new QComboBox(this);
-    m_nameFormat->addItems({QStringLiteral("yymmddHHMMSS"), QStringLiteral("yyyymmddHHMMSS"),
-                            QStringLiteral("yy-mm-dd-HH-MM-SS"),
-                            QStringLiteral("yyyy-mm-dd-HH-MM-SS"),
-                            QStringLiteral("yyyymmddHHMMSSsss"),
-                            QStringLiteral("yyyy-mm-dd-HH-MM-SS-sss"), Tr("ids_nameformatnnnn")});
+    m_nameFormat->addItems(NameFormatLabels());
     m_nameFormat->setCurrentIndex(std::clamp(context.naming.nameStyle, 0, NumberedStyle));
     m_prefix = new QLineEdit(context.naming.prefix, this);
     m_format = new QComboBox(this);
     m_format->addItems(m_hooks.formats);
-    int chosen = 0;
-    for (int i = 0; i < m_hooks.formats.size(); ++i)
-        if (!context.naming.extension.isEmpty() &&
-            m_hooks.formats[i].startsWith(context.naming.extension, Qt::CaseInsensitive))
-            chosen = i;
-    m_format->setCurrentIndex(chosen);
+    m_format->setCurrentIndex(FileTypeIndex(m_hooks.formats, context.naming.extension));
     m_example = new QLineEdit(this);
     m_example->setReadOnly(true);
     const auto changed = [this] {
@@ -160,6 +141,14 @@ CQuickSavePage::CQuickSavePage(const PreferencesContext& context, NamingPageHook
     form->addRow(QStringLiteral("Format:"), m_format);
     form->addRow(m_rename);
     form->addRow(QStringLiteral("Example:"), m_example);
+    m_note = new QLabel(QStringLiteral("Note:\n"
+                                       "1. These settings apply to the Quick Save command and "
+                                       "toolbar button.\n"
+                                       "2. RGB48 images are always saved as TIF or PNG: only those "
+                                       "formats hold RGB48."),
+                        this);
+    m_note->setWordWrap(true);
+    form->addRow(m_note);
     i18n_dialog(this, "IDD_BATCHSAVE");
     connect(m_rename, &QCheckBox::toggled, this, [this] { SetModified(); });
     UpdateExample();
@@ -217,14 +206,29 @@ CAutoastroPage::CAutoastroPage(const PreferencesContext& context, NamingPageHook
     m_everyFrame = new QRadioButton(QStringLiteral("Capture every frame"), this);
     m_slot = new QRadioButton(QStringLiteral("Time slot(second)"), this);
     (get("AutoastroAll", 0) ? m_everyFrame : m_slot)->setChecked(true);
+    // The interval takes five typed characters, so that every interval up to a day (86400 s)
+    // can be typed as well as stepped.
     m_interval =
         new QLineEdit(QString::number(std::clamp(get("AutoastroInteval", 6), 1, 86400)), this);
-    m_interval->setMaxLength(4);
+    m_interval->setMaxLength(5);
+    m_intervalSpin = new CSpinButtonCtrl(this);
+    m_intervalSpin->SetBuddy(m_interval);
+    m_intervalSpin->SetRange32(1, 86400);
     m_limit = new QCheckBox(QStringLiteral("Total Images"), this);
     m_limit->setChecked(get("bAutoastroTimes", 1) != 0);
     m_count =
         new QLineEdit(QString::number(std::clamp(get("AutoastroTimes", 100), 1, 99999)), this);
     m_count->setMaxLength(5);
+    m_countSpin = new CSpinButtonCtrl(this);
+    m_countSpin->SetBuddy(m_count);
+    m_countSpin->SetRange32(1, 99999);
+    const auto withSpin = [this](QLineEdit* edit, CSpinButtonCtrl* spin) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(edit, 1);
+        row->addWidget(spin);
+        return row;
+    };
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Folder:"), m_folder);
     form->addRow(QStringLiteral("Sub:"), m_subfolder);
@@ -232,8 +236,8 @@ CAutoastroPage::CAutoastroPage(const PreferencesContext& context, NamingPageHook
     form->addRow(QStringLiteral("Prefix:"), m_prefix);
     form->addRow(QStringLiteral("Format:"), m_format);
     form->addRow(m_everyFrame);
-    form->addRow(m_slot, m_interval);
-    form->addRow(m_limit, m_count);
+    form->addRow(m_slot, withSpin(m_interval, m_intervalSpin));
+    form->addRow(m_limit, withSpin(m_count, m_countSpin));
     form->addRow(QStringLiteral("Example:"), m_example);
     i18n_dialog(this, "IDD_AUTO");
     for (QAbstractButton* b :
@@ -244,6 +248,8 @@ CAutoastroPage::CAutoastroPage(const PreferencesContext& context, NamingPageHook
         });
     connect(m_interval, &QLineEdit::textEdited, this, [this] { SetModified(); });
     connect(m_count, &QLineEdit::textEdited, this, [this] { SetModified(); });
+    m_intervalSpin->SetStepped([this] { SetModified(); });
+    m_countSpin->SetStepped([this] { SetModified(); });
     UpdateEnabled();
     UpdateExample();
 }

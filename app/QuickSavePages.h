@@ -9,8 +9,10 @@
 
 #include <functional>
 
+class CSpinButtonCtrl;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -61,9 +63,11 @@ public:
                    QWidget* parent = nullptr);
     bool OnApply() override;
     QCheckBox* renameCheck() const { return m_rename; }
+    QLabel* noteLabel() const { return m_note; }
 
 private:
     QCheckBox* m_rename;
+    QLabel* m_note;
 };
 
 class CAutoastroPage : public CNamingPage {
@@ -75,14 +79,18 @@ public:
     QLineEdit* intervalEdit() const { return m_interval; }
     QCheckBox* limitCheck() const { return m_limit; }
     QLineEdit* countEdit() const { return m_count; }
+    CSpinButtonCtrl* intervalSpin() const { return m_intervalSpin; }
+    CSpinButtonCtrl* countSpin() const { return m_countSpin; }
 
 private:
     void UpdateEnabled();
     QRadioButton* m_everyFrame;
     QRadioButton* m_slot;
     QLineEdit* m_interval;
+    CSpinButtonCtrl* m_intervalSpin;
     QCheckBox* m_limit;
     QLineEdit* m_count;
+    CSpinButtonCtrl* m_countSpin;
 };
 
 // Registers both pages unless pages of those names are registered already.

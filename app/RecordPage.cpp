@@ -6,6 +6,7 @@
 #include "platform/win/RegistryProfile.h"
 #include "ui/widgets/DialogLayout.h"
 #include "video/CaptureNaming.h"
+#include "view/wnd/CaptureNamingBox.h"
 #include "view/CaptureFolderCheck.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -46,25 +48,13 @@ CRecordPage::CRecordPage(const PreferencesContext& context, RecordPageHooks hook
     m_folder = new QLineEdit(m_hooks.folder ? m_hooks.folder() : QString(), this);
     m_folder->setMaxLength(260);
     m_subfolder = new QComboBox(this);
-    const QString date = Tr("ids_date"), year = Tr("ids_year"), month = Tr("ids_month"),
-                  day = Tr("ids_day"), target = Tr("ids_target");
-    m_subfolder->addItems(
-        {Tr("ids_none"), target, QStringLiteral("%1(YYYYMMDD)").arg(date),
-         QStringLiteral("%1(YYYY)\\%2(MM)\\%3(DD)").arg(year, month, day),
-         QStringLiteral("%1\\%2(YYYYMMDD)").arg(target, date),
-         QStringLiteral("%1\\%2(YYYY)\\%3(MM)\\%4(DD)").arg(target, year, month, day),
-         QStringLiteral("%1(YYYYMMDD)\\%2").arg(date, target),
-         QStringLiteral("%1(YYYY)\\%2(MM)\\%3(DD)\\%4").arg(year, month, day, target)});
+    m_subfolder->addItems(SubfolderSchemeLabels(true));
     m_subfolder->setCurrentIndex(std::clamp(Get(m_profile, "Subdir", 6), 0, 7));
     m_prefix = new QLineEdit(
         m_profile ? m_profile->getString(Section, QStringLiteral("Title"), QString()) : QString(),
         this);
     m_nameFormat = new QComboBox(this);
-    m_nameFormat->addItems({QStringLiteral("yymmddHHMMSS"), QStringLiteral("yyyymmddHHMMSS"),
-                            QStringLiteral("yy-mm-dd-HH-MM-SS"),
-                            QStringLiteral("yyyy-mm-dd-HH-MM-SS"),
-                            QStringLiteral("yyyymmddHHMMSSsss"),
-                            QStringLiteral("yyyy-mm-dd-HH-MM-SS-sss"), Tr("ids_nameformatnnnn")});
+    m_nameFormat->addItems(NameFormatLabels());
     m_nameFormat->setCurrentIndex(std::clamp(Get(m_profile, "Format", 4), 0, 6));
     m_container = new QComboBox(this);
     m_container->addItems({QStringLiteral("SER"), QStringLiteral("AVI"), QStringLiteral("MP4")});
@@ -214,10 +204,37 @@ CQuickRecordPage::CQuickRecordPage(const PreferencesContext& context, RecordPage
     m_rename = new QCheckBox(QStringLiteral("Show the rename dialog"), this);
     m_rename->setChecked(Get(m_profile, "ShowRenameDlg", 0) != 0);
     m_rename->setEnabled(m_enable->isChecked());
+    m_fileNameOptions = new QPushButton(QStringLiteral("File Name Options..."), this);
+    m_directoryOptions = new QPushButton(QStringLiteral("Directory Options..."), this);
+    m_note = new QLabel(QStringLiteral("Note:\n"
+                                       "1. With quick recording the record wizard is not shown: "
+                                       "the file name and folder come from the file name and "
+                                       "directory options.\n"
+                                       "2. The bit rate is the default bit rate of the video size "
+                                       "and frame rate, scaled by the percentage of the last "
+                                       "recording.\n"
+                                       "3. The codec, time-lapse and other options are those of "
+                                       "the last recording."),
+                        this);
+    m_note->setWordWrap(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_fileNameOptions);
+    buttons->addWidget(m_directoryOptions);
+    buttons->addStretch(1);
     auto* form = new QFormLayout(this);
     form->addRow(m_enable);
     form->addRow(m_rename);
+    form->addRow(buttons);
+    form->addRow(m_note);
     i18n_dialog(this, "IDD_RECORD");
+    connect(m_fileNameOptions, &QPushButton::clicked, this, [this] {
+        if (m_hooks.fileNameOptions)
+            m_hooks.fileNameOptions(this);
+    });
+    connect(m_directoryOptions, &QPushButton::clicked, this, [this] {
+        if (m_hooks.directoryOptions)
+            m_hooks.directoryOptions(this);
+    });
     connect(m_enable, &QCheckBox::toggled, this, [this](bool on) {
         m_rename->setEnabled(on);
         SetModified();

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -24,6 +25,10 @@ struct RecordPageHooks {
     std::function<uint32_t()> nextNumber;
     // The program-wide rename switch after Apply.
     std::function<void(bool showRename, bool quickRecord)> applied;
+    // The file-name and folder options of quick recordings (microscope edition), each a modal
+    // dialog of its own over the page.
+    std::function<void(QWidget* owner)> fileNameOptions;
+    std::function<void(QWidget* owner)> directoryOptions;
 };
 
 class CRecordPage : public CPreferencesPage {
@@ -75,12 +80,18 @@ public:
     bool OnApply() override;
     QCheckBox* enableCheck() const { return m_enable; }
     QCheckBox* renameCheck() const { return m_rename; }
+    QPushButton* fileNameOptionsButton() const { return m_fileNameOptions; }
+    QPushButton* directoryOptionsButton() const { return m_directoryOptions; }
+    QLabel* noteLabel() const { return m_note; }
 
 private:
     const RegistryProfile* m_profile;
     RecordPageHooks m_hooks;
     QCheckBox* m_enable;
     QCheckBox* m_rename;
+    QPushButton* m_fileNameOptions;
+    QPushButton* m_directoryOptions;
+    QLabel* m_note;
 };
 
 // Registers both pages unless pages of those names are registered already.

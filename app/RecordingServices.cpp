@@ -133,8 +133,11 @@ std::optional<RecordFileChoice> CScopeApp::NextRecordFile(bool allowRename, bool
         naming.limitFrameOn = i("bLimitFrame", 0) != 0;
         naming.limitFrame = uint32_t(std::clamp(i("LimitFrame", 1000), 1, 1000000));
     } else {
-        // The microscope edition records MP4 under a time-stamp name.
-        naming.format = 4;
+        // The microscope edition records MP4, named by the quick recording's file-name options.
+        naming.title = SafePathPart(
+            m_profile->getString(QStringLiteral("Record"), QStringLiteral("Title"), QString()));
+        naming.format =
+            std::clamp(m_profile->getInt(QStringLiteral("Record"), QStringLiteral("Format"), 4), 0, 6);
         naming.container = 2;
     }
     QWidget* owner = m_frame;

@@ -1033,9 +1033,11 @@ void CScopeApp::InitNaming()
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_identity.product,
             QDir::currentPath());
     };
+    // The running program's scheme: the capture pages, the trigger options and the batch save
+    // set it.
     m_naming.astroSubfolder = [this](const QString& folder) {
         return AppendDateSubfolder(
-            folder, m_profile->getInt(QStringLiteral("Autoastro"), QStringLiteral("Subdir"), 6),
+            folder, int(m_settings.autoastroSubdir),
             m_profile->getString(QStringLiteral("Settings"), QStringLiteral("Target"),
                                  QStringLiteral("NA")),
             QDate::currentDate());

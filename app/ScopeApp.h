@@ -15,6 +15,7 @@
 #include "video/CaptureSaveQueue.h"
 #include "video/RecordFileChoice.h"
 #include "video/StreamRecord.h"
+#include "view/wnd/CaptureNamingBox.h"
 
 #include "app/MainFrame.h"
 #include "browser/ThumbnailService.h"
@@ -148,6 +149,9 @@ private:
     void InstallRecordingServices();
     // The trigger panel's view of the live window and its trigger sheet.
     void InstallTriggerServices();
+    // The naming of automatic saves as the program holds it, for the trigger options page and
+    // the batch save, and where their choice goes.
+    CaptureNamingSetup CaptureNaming();
     QString RecordFolder();
     // The time-lapse capture folder: the Autoastro folder with its date or target sub-folder
     // (created when missing).

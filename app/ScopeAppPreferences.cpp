@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "app/QuickSavePages.h"
+#include "app/RecordNameOptionsDlg.h"
 #include "app/RecordPage.h"
 #include "app/ReportNameDlg.h"
 #include "app/ReportPage.h"
@@ -64,6 +65,10 @@ PreferencesContext CScopeApp::MakePreferencesContext()
         m_naming.nameStyle = naming.nameStyle;
         m_naming.dateSubfolder = naming.dateSubfolder;
         m_settings.autoSubdir = uint32_t(naming.dateSubfolder);
+        // The astronomy page keeps its own scheme, which it has just written.
+        if (m_settings.astro && m_profile)
+            m_settings.autoastroSubdir = uint32_t(std::clamp(
+                m_profile->getInt(QStringLiteral("Autoastro"), QStringLiteral("Subdir"), 6), 0, 7));
     };
     context.applyUiStyle = [this](int32_t code) { ApplyUiStyle(code); };
     return context;
@@ -125,6 +130,26 @@ void CScopeApp::ShowPreferences(uint32_t command)
         hooks.applied = [this](bool showRename, bool quickRecord) {
             m_settings.recordShowRenameDlg = showRename;
             m_settings.quickRecord = quickRecord;
+        };
+        // Quick recordings take their prefix, name format and folder from these (Record\Title,
+        // Format and Path); each dialog keeps its choice at once.
+        hooks.fileNameOptions = [this, refuse](QWidget* owner) {
+            const QString section = QStringLiteral("Record");
+            CRecordNameOptionsDlg dialog(
+                m_profile->getString(section, QStringLiteral("Title"), QString()),
+                m_profile->getInt(section, QStringLiteral("Format"), 4), m_recordCounter + 1,
+                owner);
+            dialog.refuse = refuse;
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            m_profile->writeString(section, QStringLiteral("Title"), dialog.title());
+            m_profile->writeInt(section, QStringLiteral("Format"), dialog.format());
+        };
+        hooks.directoryOptions = [this](QWidget* owner) {
+            const QString chosen = QFileDialog::getExistingDirectory(
+                owner, QStringLiteral("Directory Options"), RecordFolder());
+            if (!chosen.isEmpty())
+                m_profile->writeString(QStringLiteral("Record"), QStringLiteral("Path"), chosen);
         };
         return hooks;
     });

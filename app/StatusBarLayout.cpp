@@ -2,6 +2,7 @@
 #include "app/StatusBarLayout.h"
 
 #include "platform/i18n/I18n.h"
+#include "video/LiveStatusTexts.h"
 
 #include <algorithm>
 
@@ -32,11 +33,13 @@ std::vector<StatusPaneDef> StatusBarLayout(int32_t kind, bool astronomy)
         return {W(149, 200, 0, true), M(154, 120), W(283, 80),    M(152, 120, 348),
                 M(156, 180),          M(179, 140), M(31259, 120), W(158, 240, 222)};
     case KindVideo:
+        // The last pane shows the marker's and the watermark's offsets (a double-click puts the
+        // watermark back).
         if (astronomy)
             return {W(140, 300, 0, true), W(31263, 240), M(173, 260), M(147, 100),
-                    M(31260, 100, 198)};
-        return {W(140, 200, 0, true), W(31263, 200),     M(173, 200),  M(147, 80),
-                M(31262, 150, 222),   M(31260, 70, 198), M(31259, 170)};
+                    M(31260, 100, 198),   M(31261, 200)};
+        return {W(140, 200, 0, true), W(31263, 200),     M(173, 200),   M(147, 80),
+                M(31262, 150, 222),   M(31260, 70, 198), M(31259, 170), M(31261, 200)};
     case KindBrowse:
         return {S(141, 120, 0, true), S(144, 200), S(142, 180, 408)};
     case KindThumbnail:
@@ -84,6 +87,9 @@ QString MeasuredPaneSample(uint32_t paneId)
     }
     case 31262:
         return QStringLiteral("%1: 0").arg(i18n_string(QStringLiteral("ids_pixel")));
+    case 31261:
+        return FormatOverlayOffsetsStatus(i18n_string(QStringLiteral("ids_videomarker")), -50, -50,
+                                          -9999, -9999, 359900);
     default:
         return {};
     }

@@ -16,6 +16,7 @@
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/wnd/DelayDlg.h"
+#include "view/wnd/SaveViews.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/TriggerSheet.h"
 
@@ -40,8 +41,43 @@ CCameraTriggerDlg* ActiveTriggerPanel()
 
 } // namespace
 
+CaptureNamingSetup CScopeApp::CaptureNaming()
+{
+    CaptureNamingSetup n;
+    n.astro = m_settings.astro;
+    n.formats = FillSaveFormatList(m_settings.astro, m_naming.keepBmp);
+    n.naming.prefix = m_naming.prefix;
+    n.naming.extension = m_naming.extension;
+    n.naming.nameFormat = m_naming.nameStyle;
+    n.naming.subfolder =
+        m_settings.astro ? int32_t(m_settings.autoastroSubdir) : m_naming.dateSubfolder;
+    n.naming.folder = m_naming.captureFolder ? m_naming.captureFolder() : QString();
+    n.captureFolder = n.naming.folder;
+    n.target = currentTarget();
+    n.stem = [](int32_t style, uint32_t number) {
+        return style >= 6 ? QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'))
+                          : FormatTimestampName(style, QDateTime::currentDateTime());
+    };
+    // The choice holds for the running program; the pages and dialogs write the profile.
+    n.storeNaming = [this](const TriggerNaming& chosen, bool extensionToo) {
+        m_naming.prefix = chosen.prefix;
+        m_naming.nameStyle = chosen.nameFormat;
+        if (extensionToo)
+            m_naming.extension = chosen.extension;
+        if (m_settings.astro) {
+            m_settings.autoastroSubdir = uint32_t(chosen.subfolder);
+        } else {
+            m_naming.dateSubfolder = chosen.subfolder;
+            m_settings.autoSubdir = uint32_t(chosen.subfolder);
+        }
+    };
+    return n;
+}
+
 void CScopeApp::InstallTriggerServices()
 {
+    // The batch save names its files as the program names captures.
+    TheSaveViewsDialogs().naming = [this] { return CaptureNaming(); };
     CameraPaneServices& s = PaneServices();
     s.sequencerMode = [] {
         const CScopeFrame* live = LiveFrame();
@@ -76,32 +112,13 @@ void CScopeApp::InstallTriggerServices()
         c.astro = m_settings.astro;
         c.profile = m_profile.get();
         c.videoHeight = GetLiveImageHeight(TheLiveGeometry());
-        c.formats = FillSaveFormatList(m_settings.astro, m_naming.keepBmp);
-        c.naming.prefix = m_naming.prefix;
-        c.naming.extension = m_naming.extension;
-        c.naming.nameFormat = m_naming.nameStyle;
-        c.naming.subfolder = m_settings.astro ? m_profile->getInt(QStringLiteral("Autoastro"),
-                                                                  QStringLiteral("Subdir"), 6)
-                                              : m_naming.dateSubfolder;
-        c.naming.folder = m_naming.captureFolder ? m_naming.captureFolder() : QString();
-        c.captureFolder = c.naming.folder;
-        c.target = currentTarget();
-        c.stem = [](int32_t style, uint32_t number) {
-            return style >= 6 ? QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'))
-                              : FormatTimestampName(style, QDateTime::currentDateTime());
-        };
-        c.storeNaming = [this](const TriggerNaming& n, bool extensionToo) {
-            m_naming.prefix = n.prefix;
-            m_naming.nameStyle = n.nameFormat;
-            if (extensionToo)
-                m_naming.extension = n.extension;
-            if (m_settings.astro) {
-                m_settings.autoastroSubdir = uint32_t(n.subfolder);
-            } else {
-                m_naming.dateSubfolder = n.subfolder;
-                m_settings.autoSubdir = uint32_t(n.subfolder);
-            }
-        };
+        const CaptureNamingSetup naming = CaptureNaming();
+        c.formats = naming.formats;
+        c.naming = naming.naming;
+        c.captureFolder = naming.captureFolder;
+        c.target = naming.target;
+        c.stem = naming.stem;
+        c.storeNaming = naming.storeNaming;
         c.setSequenceProgress = [](uint32_t steps) {
             if (CCameraTriggerDlg* panel = ActiveTriggerPanel())
                 panel->SetSequenceProgress(steps);

@@ -194,6 +194,24 @@ void PaintLiveOverlay(QPainter& painter, const TesvikOverlay& overlay,
     painter.restore();
 }
 
+QImage MarkerKindPicture(int32_t kind, int side, uint32_t colour)
+{
+    if (kind < 1 || kind > 5 || side < 8)
+        return QImage();
+    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    TesvikOverlay sample;
+    // A cross across most of the picture, a rectangle and a circle inside it.
+    sample.geo = MarkerGeoSettings{kind, colour, 0, 90, 90, 60, 60, 0, 0, 0};
+    if (kind == 2)
+        sample.geo.size1 = sample.geo.size2 = 70;
+    if (kind == 3)
+        sample.geo.size1 = 80;
+    QPainter painter(&picture);
+    DrawMarker(painter, sample, picture.rect());
+    return picture;
+}
+
 bool BurnLiveOverlay(PackedDib* image, const TesvikOverlay& overlay, double zoom, bool microscope,
                      const QDateTime& now)
 {

@@ -27,3 +27,7 @@ bool BurnLiveOverlay(PackedDib* image, const TesvikOverlay& overlay, double zoom
 
 // The colour of a COLORREF (0x00BBGGRR).
 QColor ColorRefColour(uint32_t colour);
+
+// A small picture of a marker kind (1 cross .. 5 cross and circle) as the live view draws it,
+// for the lists that offer the kinds; a null image for kind 0 and unknown kinds.
+QImage MarkerKindPicture(int32_t kind, int side, uint32_t colour);

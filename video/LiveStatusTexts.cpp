@@ -32,3 +32,14 @@ QString FormatTemperatureStatus(int16_t tenths, bool celsius, const QString& cel
         return QStringLiteral("%1%2").arg(c, 0, 'f', 1).arg(celsiusUnit);
     return QStringLiteral("%1%2").arg(c * 1.8 + 32, 0, 'f', 1).arg(fahrenheitUnit);
 }
+
+QString FormatOverlayOffsetsStatus(const QString& pattern, int32_t markerX, int32_t markerY,
+                                   int32_t waterX, int32_t waterY, int32_t milliDegrees)
+{
+    // A translated pattern takes its values through arg(), never as a printf format.
+    return pattern.arg(markerX)
+        .arg(markerY)
+        .arg(waterX)
+        .arg(waterY)
+        .arg(QString::number(milliDegrees / 1000.0, 'f', 1));
+}

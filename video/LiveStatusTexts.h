@@ -24,3 +24,8 @@ QString FormatCalibrationStatus(const LiveCalibrationText& c, const QString& pix
 // "<t>.<t><unit>": tenths of a degree Celsius shown in Celsius, or in Fahrenheit.
 QString FormatTemperatureStatus(int16_t tenths, bool celsius, const QString& celsiusUnit,
                                 const QString& fahrenheitUnit);
+
+// The offsets pane: marker offset, watermark offset and the watermark's angle (thousandths of a
+// degree) filled into the translated pattern ("ids_videomarker", %1..%5).
+QString FormatOverlayOffsetsStatus(const QString& pattern, int32_t markerX, int32_t markerY,
+                                   int32_t waterX, int32_t waterY, int32_t milliDegrees);

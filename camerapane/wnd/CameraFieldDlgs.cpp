@@ -192,9 +192,12 @@ void CCameraFieldDlg::ReportImport(int32_t hr)
 {
     if (Succeeded(hr))
         return;
-    PaneServices().messageBox(
-        i18n_string(hr == CameraResultInvalidArg() ? "ids_dfcimportmis" : "ids_dfcimportfail"),
-        MsgBox::IconError, this);
+    // A correction file made for another frame, a damaged one, and one that could not be read
+    // at all need different answers from the user.
+    const char* key = hr == CameraResultInvalidArg() ? "ids_dfcimportmis"
+                      : hr == CameraResult::Fail     ? "ids_dfcimportbad"
+                                                     : "ids_dfcimportfail";
+    PaneServices().messageBox(i18n_string(key), MsgBox::IconError, this);
 }
 
 void CCameraFieldDlg::ReportExport(int32_t hr)

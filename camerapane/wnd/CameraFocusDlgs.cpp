@@ -402,6 +402,12 @@ void CCameraAfDlg::OnNetworkParameter(int32_t id, int32_t value)
                       (road() == Road::Sdk && id == SdkFocusEvent);
     if (!ours || m_slider->isSliderDown())
         return;
+    // The SDK's focus event only says the position changed: the camera tells where it is.
+    if (road() == Road::Sdk &&
+        (!camera() || !Succeeded(camera()->get_Option(CameraOption::FocusPosition, &value))))
+        return;
+    if (value == position())
+        return;
     SetSliderPosition(value);
     ShowPosition(value);
 }
@@ -490,7 +496,10 @@ void CCameraMotorDlg::StepFocus(int32_t d, CRepeatButton* button)
 
 void CCameraMotorDlg::OnNetworkParameter(int32_t id, int32_t value)
 {
-    // The motor reports where it went: follow it unless the user holds the slider.
-    if (id == SdkFocusEvent && Gate() && !m_slider->isSliderDown())
-        SetQuietly(m_slider, value);
+    // The motor went somewhere: follow it unless the user holds the slider.
+    if (id != SdkFocusEvent || !Gate() || m_slider->isSliderDown())
+        return;
+    int32_t position = value;
+    if (Succeeded(camera()->get_Option(CameraOption::FocusPosition, &position)))
+        SetQuietly(m_slider, position);
 }

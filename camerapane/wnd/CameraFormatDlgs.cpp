@@ -210,7 +210,12 @@ void CCameraBitDepthDlg::OnDepth(int32_t deep)
     const ModelRecord& model = *state().modelInfo;
     if (kind() != CameraKind::Sdk || !camera() || !model.name || !model.name[0])
         return;
-    camera()->put_Option(OptionBitDepth, deep);
+    // A depth the camera refuses (a GigE camera that sends 12-bit samples only) leaves it as it
+    // was: the buttons go back to what it delivers, and nothing that depends on it changes.
+    if (!Succeeded(camera()->put_Option(OptionBitDepth, deep))) {
+        Refresh();
+        return;
+    }
     dependants.Notify();
 }
 

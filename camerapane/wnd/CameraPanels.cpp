@@ -12,6 +12,7 @@
 #include "camerapane/wnd/CameraFormatDlgs.h"
 #include "camerapane/wnd/CameraHSBDlgs.h"
 #include "camerapane/wnd/CameraHistogramDlg.h"
+#include "camerapane/wnd/CameraLightSourceDlg.h"
 #include "camerapane/wnd/CameraLiveStackDlg.h"
 #include "camerapane/wnd/CameraLsDlgs.h"
 #include "camerapane/wnd/CameraMiscDlgs.h"
@@ -83,9 +84,20 @@ void CreateCameraPanels(CCameraPane& pane)
                        "IDD_CAMERATRIGGER");
     pane.RegisterPanel(QString::fromLatin1(TriggerPanel2),
                        new CCameraTriggerDlg(refs, false, &pane), "IDD_CAMERATRIGGER");
-    // A new sample format changes which capture formats the camera offers.
-    bitDepth->dependants.rebuildCaptureFormats = [preview] { preview->FillCaptureFormats(); };
-    pixelFormat->dependants.rebuildCaptureFormats = [preview] { preview->FillCaptureFormats(); };
+    // A new sample format changes which capture formats the camera offers; the list is in the
+    // trigger panel of the trigger layouts, else in the capture panel.
+    const auto rebuildCaptureFormats = [&pane, preview] {
+        const int32_t layout = pane.layoutKind();
+        if (layout == CameraPaneLayout::Trigger1 || layout == CameraPaneLayout::Trigger2) {
+            const char* name = layout == CameraPaneLayout::Trigger1 ? TriggerPanel1 : TriggerPanel2;
+            if (auto* trigger = pane.PanelAs<CCameraTriggerDlg>(QString::fromLatin1(name)))
+                trigger->FillFormatCombo();
+            return;
+        }
+        preview->FillCaptureFormats();
+    };
+    bitDepth->dependants.rebuildCaptureFormats = rebuildCaptureFormats;
+    pixelFormat->dependants.rebuildCaptureFormats = rebuildCaptureFormats;
     pane.RegisterPanel("CCameraRoiDlg", new CCameraRoiDlg(refs, &pane), "IDD_CAMERAROI");
     pane.RegisterPanel("CCameraBinningDlg", new CCameraBinningDlg(refs, &pane),
                        "IDD_CAMERABINNING");
@@ -99,23 +111,28 @@ void CreateCameraPanels(CCameraPane& pane)
     auto* blackLevel = new CCameraBlackLevelDlg(refs, &pane);
     pane.RegisterPanel("CCameraBlackLevelDlg", blackLevel, "IDD_CAMERABLACKLEVEL");
     pane.RegisterPanel("CCameraUsmDlg", new CCameraUsmDlg(refs, &pane), "IDD_CAMERAUSM");
+    // The camera's own light source: the layout shows it only for cameras that have one.
+    pane.RegisterPanel("CCameraLightSourceDlg", new CCameraLightSourceDlg(refs, &pane),
+                       "IDD_CAMERALIGHTSOURCE");
     pane.RegisterPanel("CCameraNrDlg", new CCameraNrDlg(refs, &pane), "IDD_CAMERANR");
-    auto* abbRgb = new CCameraAbbRgbDlg(refs, &pane);
-    pane.RegisterPanel("CCameraAbbRgbDlg", abbRgb, "IDD_CAMERAABB");
-    auto* abbMono = new CCameraAbbMonoDlg(refs, &pane);
-    pane.RegisterPanel("CCameraAbbMonoDlg", abbMono, "IDD_CAMERAABB");
     // A new sample format or colour mode changes their ranges.
     for (FormatDependants* d : {&bitDepth->dependants, &pixelFormat->dependants}) {
         d->refreshed[0] = blackLevel->handle();
-        d->refreshed[1] = abbRgb->handle();
-        d->refreshed[2] = abbMono->handle();
         d->frameRate = precise->handle();
     }
-    // Anti-flicker: SDK cameras, and network cameras and video devices.
-    auto* ls = new CCameraLsDlg(refs, &pane);
-    ls->exposurePanel = exposure->handle();
-    pane.RegisterPanel("CCameraLsDlg", ls, "IDD_CAMERALS");
+    // Black balance and anti-flicker are panels of the microscope edition only.
     if (!astronomy) {
+        auto* abbRgb = new CCameraAbbRgbDlg(refs, &pane);
+        pane.RegisterPanel("CCameraAbbRgbDlg", abbRgb, "IDD_CAMERAABB");
+        auto* abbMono = new CCameraAbbMonoDlg(refs, &pane);
+        pane.RegisterPanel("CCameraAbbMonoDlg", abbMono, "IDD_CAMERAABB");
+        for (FormatDependants* d : {&bitDepth->dependants, &pixelFormat->dependants}) {
+            d->refreshed[1] = abbRgb->handle();
+            d->refreshed[2] = abbMono->handle();
+        }
+        auto* ls = new CCameraLsDlg(refs, &pane);
+        ls->exposurePanel = exposure->handle();
+        pane.RegisterPanel("CCameraLsDlg", ls, "IDD_CAMERALS");
         pane.RegisterPanel("CCameraLsUvcDlg", new CCameraLsUvcDlg(refs, &pane), "IDD_CAMERALS");
     }
     if (astronomy)

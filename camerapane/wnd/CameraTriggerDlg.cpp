@@ -205,6 +205,12 @@ CCameraTriggerDlg::CCameraTriggerDlg(const CameraStateRefs& state, bool simple, 
             return;
         if (camera())
             camera()->put_ModeExpoTime(false, m_videoExposure);
+        if (m_snapResolution && stillsAtLiveSize()) {
+            const bool was = m_filling;
+            m_filling = true;
+            m_snapResolution->setCurrentIndex(index);
+            m_filling = was;
+        }
         PaneServices().postToMainFrame(MsgChangeResolution, uintptr_t(index), 0);
     });
     if (m_snapResolution)
@@ -377,8 +383,12 @@ void CCameraTriggerDlg::ReadVideoValues()
     const bool read = Trigger().mode != 0 ? Succeeded(c->get_ModeExpoTime(false, &us))
                                           : Succeeded(c->get_RealExpoTime(&us));
     if (read) {
+        const uint32_t previous = m_videoExposure;
         m_videoExposure = us;
         ShowVideoExposure(us);
+        // Auto exposure chose another time: the countdown starts over with it.
+        if (Trigger().mode == 0 && us != previous)
+            PaneServices().exposureProgress(us / 100000, 1);
     }
     uint16_t gain = 0;
     if (Succeeded(c->get_ExpoAGain(&gain)))
@@ -386,7 +396,13 @@ void CCameraTriggerDlg::ReadVideoValues()
     m_filling = was;
 }
 
-void CCameraTriggerDlg::FillLists()
+bool CCameraTriggerDlg::stillsAtLiveSize() const
+{
+    CameraControl* c = camera();
+    return c && c->get_StillResolutionNumber() <= 0;
+}
+
+void CCameraTriggerDlg::FillResolutionLists()
 {
     CameraControl* c = camera();
     const bool was = m_filling;
@@ -400,31 +416,45 @@ void CCameraTriggerDlg::FillLists()
     const int32_t n = c->get_ResolutionNumber();
     for (int32_t i = 0; i < n; ++i) {
         int32_t w = 0, h = 0;
-        if (Succeeded(c->get_Resolution(uint32_t(i), &w, &h)))
+        if (Succeeded(c->get_Resolution(uint32_t(i), &w, &h))) {
             m_resolution->addItem(size(w, h), i);
+            if (m_snapResolution)
+                m_snapResolution->addItem(size(w, h), i);
+        }
     }
     uint32_t current = 0;
     if (Succeeded(c->get_eSize(&current)))
         m_resolution->setCurrentIndex(m_resolution->findData(int(current)));
     EnableWindowThemed(m_resolution, m_resolution->count() > 0);
     if (m_snapResolution) {
-        const int32_t still = c->get_StillResolutionNumber();
-        for (int32_t i = 0; i < still; ++i) {
-            int32_t w = 0, h = 0;
-            if (Succeeded(c->get_StillResolution(uint32_t(i), &w, &h)))
-                m_snapResolution->addItem(size(w, h), i);
+        uint32_t still = 0;
+        if (stillsAtLiveSize()) {
+            m_snapResolution->setCurrentIndex(m_resolution->currentIndex());
+            EnableWindowThemed(m_snapResolution, false);
+        } else {
+            if (Succeeded(c->get_eStillSize(&still)))
+                m_snapResolution->setCurrentIndex(m_snapResolution->findData(int(still)));
+            EnableWindowThemed(m_snapResolution, m_snapResolution->count() > 0);
         }
-        uint32_t s = 0;
-        if (Succeeded(c->get_eStillSize(&s)))
-            m_snapResolution->setCurrentIndex(m_snapResolution->findData(int(s)));
-        EnableWindowThemed(m_snapResolution, m_snapResolution->count() > 0);
     }
+    m_filling = was;
+    FillFormatCombo();
+}
+
+void CCameraTriggerDlg::FillFormatCombo()
+{
+    CameraControl* c = camera();
+    if (!c || !state().captureHandle || !*state().captureHandle)
+        return;
+    const bool was = m_filling;
+    m_filling = true;
     // Capture formats: RGB24, and RAW and RGB48 for a Bayer or grey raw format.
     m_format->clear();
     m_format->addItem(QStringLiteral("RGB24"), CaptureFormat::Rgb24);
     bool raw = false, rgb48 = false;
     uint32_t fourcc = 0, depth = 0;
-    if (Succeeded(c->get_RawFormat(&fourcc, &depth)) && IsRawFourCc(fourcc)) {
+    if (kind() == CameraKind::Sdk && Succeeded(c->get_RawFormat(&fourcc, &depth)) &&
+        IsRawFourCc(fourcc)) {
         raw = true;
         m_format->addItem(QStringLiteral("RAW"), CaptureFormat::Raw);
         if (depth > 8) {
@@ -458,8 +488,10 @@ void CCameraTriggerDlg::Refresh()
                  m_resolution, m_format,   m_source,   m_fields[0], m_fields[1],
                  m_fields[2],  m_fields[3]})
             EnableWindowThemed(w, false);
-        if (m_snapResolution)
+        if (m_snapResolution) {
             EnableWindowThemed(m_snapResolution, false);
+            m_snapResolution->clear();
+        }
         Trigger().mode = 0;
         SetRunState(TriggerRun::Idle);
         Trigger().ioTrigger = false;
@@ -501,9 +533,12 @@ void CCameraTriggerDlg::Refresh()
     for (QWidget* w : std::initializer_list<QWidget*>{m_video, m_trigger, m_snap, m_record, m_auto})
         EnableWindowThemed(w, true);
     ReadVideoValues();
-    FillLists();
+    FillResolutionLists();
     UpdateModeControls();
     m_filling = false;
+    // A long video exposure counts down from the first frame on.
+    if (Trigger().mode == 0)
+        PaneServices().exposureProgress(m_videoExposure / 100000, 1);
     if (Trigger().mode != 0)
         if (const uint32_t v = ParseTriggerExposure(true)) {
             c->put_ModeExpoTime(true, v);
@@ -1101,9 +1136,18 @@ void CCameraTriggerDlg::OnExposureMoved(int position)
     if (m_filling || !camera() || Trigger().mode != 0)
         return;
     const uint32_t t = SliderPosToExposure(uint32_t(position), m_expMin, m_maxSlider);
+    const uint32_t previous = m_videoExposure;
     m_videoExposure = t;
     camera()->put_ModeExpoTime(false, t);
     m_exposureButton->setText(FormatExposureTime(t));
+    ShowVideoExposureProgress(previous);
+}
+
+void CCameraTriggerDlg::ShowVideoExposureProgress(uint32_t previous)
+{
+    uint32_t real = 0;
+    if (camera() && Succeeded(camera()->get_RealExpoTime(&real)) && real != previous)
+        PaneServices().exposureProgress(real / 100000, 1);
 }
 
 void CCameraTriggerDlg::OnGainMoved(int position)
@@ -1122,9 +1166,11 @@ void CCameraTriggerDlg::OnExposureButton()
     CExposureTimeDlg dlg(m_expMin, m_maxSlider, m_videoExposure, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
+    const uint32_t previous = m_videoExposure;
     m_videoExposure = dlg.chosen();
     camera()->put_ModeExpoTime(false, m_videoExposure);
     ShowVideoExposure(m_videoExposure);
+    ShowVideoExposureProgress(previous);
 }
 
 void CCameraTriggerDlg::OnGainButton()

@@ -73,6 +73,9 @@ public:
     void UpdateTriggerControls();
     // With a plan in use, the count edit shows its step count; the Sequence caption returns.
     void SetSequenceProgress(uint32_t steps);
+    // Rebuilds the capture-format list from the camera's present raw format (after its bit depth
+    // or pixel format changed) and sends the chosen format.
+    void FillFormatCombo();
 
     // The actions, as their buttons run them.
     void OnVideoMode();
@@ -126,12 +129,17 @@ private:
     void OnPlanDelay();
     void ReadRanges();
     void ReadVideoValues();
-    void FillLists();
+    void FillResolutionLists();
+    // A camera without still sizes of its own takes stills at the live size: the Snap list then
+    // shows the live size and follows it.
+    bool stillsAtLiveSize() const;
     void OnExposureMoved(int position);
     void OnGainMoved(int position);
     void OnExposureButton();
     void OnGainButton();
     void ShowVideoExposure(uint32_t microseconds);
+    // A video exposure that differs from `previous` restarts the live window's countdown.
+    void ShowVideoExposureProgress(uint32_t previous);
     void ShowGain(uint16_t gain);
 
     bool m_simple;

@@ -15,7 +15,10 @@ extern "C" {
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <thread>
 
@@ -50,6 +53,10 @@ public:
     static bool Available() { return avcodec_find_encoder_by_name("libx264") != nullptr; }
 
     // Calls sink with each encoded access unit.
+    // The rate the stream declares, and how many frames apart its key pictures are: the camera's
+    // own rate (frames a second), taken when the encoder is made.
+    void SetRate(int32_t framesPerSecond) { m_rate = std::clamp(framesPerSecond, 1, 60); }
+
     template <typename Sink> bool Encode(const TesvikFrame& f, bool keyFrame, Sink&& sink)
     {
         // 4:2:0 pictures need even sizes: an odd last row or column is left out.
@@ -100,9 +107,11 @@ private:
         m_codec->width = w;
         m_codec->height = h;
         m_codec->pix_fmt = AV_PIX_FMT_YUV420P;
-        m_codec->time_base = AVRational{1, 1000};
-        m_codec->framerate = AVRational{25, 1};
-        m_codec->gop_size = 50; // a viewer that lost a picture waits no longer for the next
+        // The camera's rate, not a nominal one: viewers size their waits by it.
+        m_codec->time_base = AVRational{1, m_rate};
+        m_codec->framerate = AVRational{m_rate, 1};
+        // A key picture every two seconds: a viewer that lost a picture waits no longer.
+        m_codec->gop_size = 2 * m_rate;
         m_codec->max_b_frames = 0;
         m_codec->thread_count = 4;
         av_opt_set(m_codec->priv_data, "preset", "ultrafast", 0);
@@ -141,6 +150,27 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     int64_t m_pts = 0;
+    int32_t m_rate = 25;
+};
+
+// The camera's frame rate from the times its frames are offered: a running mean of the gaps.
+class FrameRateEstimate {
+public:
+    void Add(std::chrono::steady_clock::time_point at)
+    {
+        if (m_last != std::chrono::steady_clock::time_point{}) {
+            const double gap = std::chrono::duration<double>(at - m_last).count();
+            if (gap > 0)
+                m_gap = m_gap > 0 ? 0.8 * m_gap + 0.2 * gap : gap;
+        }
+        m_last = at;
+    }
+    // Whole frames a second (at least 1); 25 until two frames were seen.
+    int32_t Rate() const { return m_gap > 0 ? int32_t(std::lround(std::max(1.0, 1.0 / m_gap))) : 25; }
+
+private:
+    std::chrono::steady_clock::time_point m_last{};
+    double m_gap = 0;
 };
 
 class RtspBroadcast final : public BroadcastServer {
@@ -239,10 +269,14 @@ public:
 
     void Offer(const TesvikFramePtr& frame) override
     {
-        if (!frame || frame->bitCount != 24 || !m_watched.load())
+        if (!frame || frame->bitCount != 24)
             return;
         {
             std::lock_guard lock(m_mutex);
+            m_rate.Add(std::chrono::steady_clock::now());
+            m_last = frame; // what a viewer that joins is shown at once
+            if (!m_watched.load())
+                return;
             m_next = frame; // the newest frame wins
         }
         m_wake.notify_one();
@@ -276,23 +310,52 @@ private:
     {
         g_signal_connect(client, "play-request", G_CALLBACK(&RtspBroadcast::OnPlay), self);
     }
+    // The viewer gets the last picture at once, as a key picture, and again shortly after (the
+    // request comes a moment before its stream runs): a slow camera's next frame may be seconds
+    // away.
     static void OnPlay(GstRTSPClient*, GstRTSPContext*, gpointer self)
     {
-        static_cast<RtspBroadcast*>(self)->m_keyFrames = KeyFramesForNewViewer;
+        auto* me = static_cast<RtspBroadcast*>(self);
+        me->m_keyFrames = KeyFramesForNewViewer;
+        {
+            std::lock_guard lock(me->m_mutex);
+            me->m_resends = KeyFramesForNewViewer;
+        }
+        me->m_wake.notify_one();
     }
     static constexpr int KeyFramesForNewViewer = 3;
+    static constexpr auto ResendGap = std::chrono::milliseconds(200);
 
     void Run()
     {
         H264Encoder encoder;
+        bool rateSet = false;
         for (;;) {
             TesvikFramePtr frame;
+            int32_t rate = 25;
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_quit || m_next; });
+                if (m_resends > 0 && !m_next)
+                    m_wake.wait_for(lock, ResendGap, [this] { return m_quit || m_next; });
+                else
+                    m_wake.wait(lock, [this] { return m_quit || m_next || m_resends > 0; });
                 if (m_quit)
                     return;
-                frame = std::move(m_next);
+                if (m_next) {
+                    frame = std::move(m_next);
+                    m_resends = 0; // a camera frame starts the viewer as well
+                } else if (m_resends > 0 && m_last) {
+                    --m_resends;
+                    frame = m_last;
+                } else {
+                    m_resends = 0;
+                    continue;
+                }
+                rate = m_rate.Rate();
+            }
+            if (!rateSet) {
+                encoder.SetRate(rate);
+                rateSet = true;
             }
             GstElement* src = nullptr;
             bool key = false;
@@ -335,6 +398,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     TesvikFramePtr m_next;
+    TesvikFramePtr m_last;
+    int m_resends = 0;
+    FrameRateEstimate m_rate;
     bool m_quit = false;
     std::thread m_encoder;
     std::atomic<uint64_t> m_sent{0};

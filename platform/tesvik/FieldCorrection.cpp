@@ -13,6 +13,7 @@ constexpr int32_t Ok = 0;
 constexpr int32_t InvalidArg = int32_t(0x80070057u);
 constexpr int32_t Fail = int32_t(0x80004005u);
 constexpr int32_t Unexpected = int32_t(0x8000FFFFu);
+constexpr int32_t AccessDenied = int32_t(0x80070005u);
 constexpr size_t FileHeader = 14, InfoHeader = 40;
 // The largest frame side a correction file may describe.
 constexpr int32_t MaxSide = 32768;
@@ -129,29 +130,34 @@ void FieldCorrection::Correct(TesvikFrame& frame)
 
 int32_t FieldCorrection::Import(const std::string& path, int32_t width, int32_t height)
 {
+    // A file that cannot be read is AccessDenied; one that is no whole bitmap (damaged, cut
+    // short, another file altogether) Fail; a bitmap of another size or pixel format InvalidArg.
     std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     if (!in)
-        return Fail;
+        return AccessDenied;
     uint8_t header[FileHeader + InfoHeader] = {};
     if (!in.read(reinterpret_cast<char*>(header), sizeof header))
-        return InvalidArg;
+        return Fail;
     const uint8_t* info = header + FileHeader;
+    const uint32_t infoSize = Le32(info);
     const int32_t w = int32_t(Le32(info + 4));
     const int32_t rawHeight = int32_t(Le32(info + 8));
+    const uint32_t planes = uint32_t(info[12]) | uint32_t(info[13]) << 8;
     const uint32_t bits = uint32_t(info[14]) | uint32_t(info[15]) << 8;
     const uint32_t compression = Le32(info + 16);
     const uint32_t offset = Le32(header + 10);
-    if (header[0] != 'B' || header[1] != 'M' || bits != 24 || compression != 0 || w <= 0 ||
-        rawHeight == 0 || rawHeight == INT32_MIN || w > MaxSide || std::abs(rawHeight) > MaxSide)
-        return InvalidArg;
+    if (header[0] != 'B' || header[1] != 'M' || infoSize < InfoHeader || planes != 1 || w <= 0 ||
+        rawHeight == 0 || rawHeight == INT32_MIN || w > MaxSide || std::abs(rawHeight) > MaxSide ||
+        offset < sizeof header)
+        return Fail;
     const int32_t h = std::abs(rawHeight);
-    if (w != width || h != height)
+    if (bits != 24 || compression != 0 || w != width || h != height)
         return InvalidArg;
     const int64_t stride = BmpStride(w);
     std::error_code error;
     const auto size = std::filesystem::file_size(std::filesystem::u8path(path), error);
-    if (error || offset < sizeof header || uint64_t(offset) + uint64_t(stride) * h > size)
-        return InvalidArg;
+    if (error || uint64_t(offset) + uint64_t(stride) * h > size)
+        return Fail;
     std::vector<uint8_t> rows(size_t(stride) * size_t(h));
     in.seekg(offset);
     if (!in.read(reinterpret_cast<char*>(rows.data()), std::streamsize(rows.size())))

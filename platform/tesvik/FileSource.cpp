@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -82,13 +83,21 @@ public:
         d->format->interrupt_callback = AVIOInterruptCB{&FileCapture::Interrupted, this};
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", protocols.c_str(), 0);
+        if (LiveScheme(scheme)) {
+            // A live stream shows its first picture as soon as it can be decoded: no wait for
+            // enough frames to guess a rate (a slow camera's stream would take many seconds).
+            av_dict_set(&options, "fpsprobesize", "0", 0);
+            av_dict_set(&options, "analyzeduration", "1000000", 0);
+        }
         ArmDeadline();
         const int r = avformat_open_input(&d->format, url.c_str(), nullptr, &options);
         av_dict_free(&options);
         if (r < 0) {
             // avformat_open_input frees the context it was given when it fails.
             d->format = nullptr;
-            m_openError = r == AVERROR(ENOENT) ? TesvikFileNotFound : TesvikUnsupportedFormat;
+            m_openError = r == AVERROR(ENOENT)   ? TesvikFileNotFound
+                          : Unreachable(r)       ? TesvikStreamUnreachable
+                                                 : TesvikUnsupportedFormat;
             return;
         }
         m_openError = TesvikUnsupportedFormat;
@@ -283,13 +292,34 @@ public:
     }
 
 private:
+    // Open errors that say the sender was not reached, as against a sender that answered with
+    // something unplayable. Our own deadline ends a wait with AVERROR_EXIT.
+    bool Unreachable(int error) const
+    {
+        if (!m_network)
+            return false;
+        for (int e : {ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, ECONNRESET, EPIPE})
+            if (error == AVERROR(e))
+                return true;
+        // A sender that took longer than the deadline (whatever FFmpeg then answers).
+        return m_timedOut.load() || error == AVERROR_EXIT || error == AVERROR(EIO);
+    }
+    static bool LiveScheme(const std::string& scheme)
+    {
+        return scheme == "rtsp" || scheme == "rtsps" || scheme == "rtp" || scheme == "udp";
+    }
+
     static int Interrupted(void* opaque)
     {
         auto* self = static_cast<FileCapture*>(opaque);
         if (self->m_abort.load())
             return 1;
         const int64_t deadline = self->m_deadline.load();
-        return deadline != 0 && NowTicks() > deadline ? 1 : 0;
+        if (deadline != 0 && NowTicks() > deadline) {
+            self->m_timedOut = true;
+            return 1;
+        }
+        return 0;
     }
 
     static int64_t NowTicks()
@@ -441,6 +471,7 @@ private:
     bool m_live = false;
     std::atomic<bool> m_abort{false};
     std::atomic<int64_t> m_deadline{0}; // steady milliseconds; 0 none
+    std::atomic<bool> m_timedOut{false}; // a network wait ran past the deadline
 
     std::mutex m_waitMutex;
     std::condition_variable m_wake;

@@ -29,7 +29,21 @@ struct Overlays {
     MarkerTextSettings txt{4, 3, 0, 0, 3, 1, 0, 0x00FFFF, 0, 0x00FF00, 0, 0xFF0000};
     int32_t captureAfter = 0;
     std::string storePath; // where the settings are kept between runs; empty: not kept
+    // The watermark as last set or placed on any source: a source opened later in the run shows
+    // it too, as it shows the marker.
+    TesvikOverlay water;
 };
+
+void CopyWatermark(const TesvikOverlay& from, TesvikOverlay& to)
+{
+    to.waterPath = from.waterPath;
+    to.waterBitmap = from.waterBitmap;
+    to.waterLiveWidth = from.waterLiveWidth;
+    to.waterLiveHeight = from.waterLiveHeight;
+    to.waterX = from.waterX;
+    to.waterY = from.waterY;
+    to.waterAngle = from.waterAngle;
+}
 
 Overlays& TheOverlays()
 {
@@ -46,6 +60,7 @@ TesvikOverlay* EntryOf(Overlays& o, TesvikHandle handle)
     if (added) {
         it->second.geo = o.geo;
         it->second.txt = o.txt;
+        CopyWatermark(o.water, it->second);
     }
     return &it->second;
 }
@@ -247,6 +262,13 @@ int32_t tesvik_put_markertxt(TesvikHandle handle, const MarkerTextSettings* sett
     return 0;
 }
 
+namespace {
+
+int32_t SetWaterLocked(TesvikOverlay* e, const WatermarkSource* source, int32_t liveWidth,
+                       int32_t liveHeight);
+
+} // namespace
+
 int32_t tesvik_set_water(TesvikHandle handle, const WatermarkSource* source, int32_t liveWidth,
                          int32_t liveHeight, const char16_t*)
 {
@@ -255,6 +277,16 @@ int32_t tesvik_set_water(TesvikHandle handle, const WatermarkSource* source, int
     TesvikOverlay* e = EntryOf(o, handle);
     if (!e)
         return TesvikUnexpected;
+    const int32_t result = SetWaterLocked(e, source, liveWidth, liveHeight);
+    CopyWatermark(*e, o.water);
+    return result;
+}
+
+namespace {
+
+int32_t SetWaterLocked(TesvikOverlay* e, const WatermarkSource* source, int32_t liveWidth,
+                       int32_t liveHeight)
+{
     e->waterPath.clear();
     e->waterBitmap.clear();
     e->waterLiveWidth = liveWidth;
@@ -296,8 +328,6 @@ int32_t tesvik_set_water(TesvikHandle handle, const WatermarkSource* source, int
     return 0;
 }
 
-namespace {
-
 int64_t PackOffset(int32_t x, int32_t y)
 {
     return int64_t(uint64_t(uint32_t(y)) << 32 | uint64_t(uint32_t(x)));
@@ -329,6 +359,8 @@ int64_t tesvik_water_move(TesvikHandle handle, int32_t dx, int32_t dy)
     const int32_t spanX = std::max(e->waterLiveWidth, 1), spanY = std::max(e->waterLiveHeight, 1);
     e->waterX = AddClamped(e->waterX, dx, -spanX, spanX);
     e->waterY = AddClamped(e->waterY, dy, -spanY, spanY);
+    o.water.waterX = e->waterX;
+    o.water.waterY = e->waterY;
     return PackOffset(e->waterX, e->waterY);
 }
 
@@ -341,6 +373,7 @@ int32_t tesvik_water_rotate(TesvikHandle handle, int32_t milliDegrees)
         return 0;
     constexpr int64_t Turn = 360000;
     e->waterAngle = int32_t(((int64_t(e->waterAngle) + milliDegrees) % Turn + Turn) % Turn);
+    o.water.waterAngle = e->waterAngle;
     return e->waterAngle;
 }
 

@@ -36,6 +36,10 @@ inline constexpr int32_t SdkByteOrderBgr = 1;
 inline constexpr uint32_t SdkOptionRaw = 4;
 inline constexpr uint32_t SdkOptionRgb = 12;
 
+// The option that runs the camera's event thread: the camera then reports what its event pipe
+// says (the focus motor coming to rest). Only cameras with an event pipe take it.
+inline constexpr uint32_t SdkOptionEventHardware = 0x4000000;
+
 inline constexpr int32_t SdkOk = 0;
 inline constexpr int32_t SdkPending = int32_t(0x8000000Au); // E_PENDING
 

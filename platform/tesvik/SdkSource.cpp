@@ -58,8 +58,11 @@ int32_t SdkSource::StartStreaming()
         m_imageEvents = m_stillEvents = 0;
     }
     // Frames are kept as bitmap rows: blue, green, red.
-    if (m_api.putOption)
+    if (m_api.putOption) {
         m_api.putOption(m_camera, SdkOptionByteOrder, SdkByteOrderBgr);
+        // Cameras without an event pipe refuse this, and lose nothing.
+        m_api.putOption(m_camera, SdkOptionEventHardware, 1);
+    }
     m_thread = std::thread([this] { Run(); });
     const int32_t hr = m_api.startPull(m_camera, &SdkSource::OnEvent, this);
     if (hr < 0) {

@@ -4,6 +4,7 @@
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -13,16 +14,29 @@ constexpr int32_t NotImpl = int32_t(0x80004001u);
 constexpr int32_t Fail = int32_t(0x80004005u);
 constexpr int32_t Pointer = int32_t(0x80004003u);
 
+int KernelIoctl(int fd, unsigned long request, void* arg)
+{
+    return ioctl(fd, request, arg);
+}
+
+std::atomic<V4l2ControlIo::IoctlCall> TheCall{&KernelIoctl};
+
 int Ioctl(int fd, unsigned long request, void* arg)
 {
+    const V4l2ControlIo::IoctlCall call = TheCall.load();
     int r;
     do
-        r = ioctl(fd, request, arg);
+        r = call(fd, request, arg);
     while (r < 0 && errno == EINTR);
     return r;
 }
 
 } // namespace
+
+V4l2ControlIo::IoctlCall V4l2ControlIo::SetIoctlCall(IoctlCall call)
+{
+    return TheCall.exchange(call ? call : &KernelIoctl);
+}
 
 int32_t V4l2ControlIo::Query(int fd, uint32_t id, TesvikControlRange* range)
 {

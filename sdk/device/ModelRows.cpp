@@ -51,7 +51,7 @@ constexpr CameraModel kCameraModels[] = {
      "MODELC",
      {0x1122, 0, 0},
      {0x1123, 0, 0},
-     0x2081842041, // autofocus: positions, modes and focus events
+     0x42081842041, // autofocus: positions, modes, and focus events on its event pipe
      2,
      3,
      {{5440, 3648}, {2736, 1824}, {1824, 1216}},

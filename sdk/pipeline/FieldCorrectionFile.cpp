@@ -152,15 +152,20 @@ HRESULT Import(PL<S>* pl, FieldKind kind, const char16_t* path, int32_t w, int32
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     const std::size_t element = flat ? sizeof(uint32_t) : sizeof(S);
     const std::filesystem::path p = PathOf(path);
+    // Three answers the caller tells apart: the file cannot be read (E_ACCESSDENIED), it is not a
+    // whole correction file of this kind (E_FAIL: damaged, cut short, or another file
+    // altogether), or it is one made for another frame size or bit depth (E_INVALIDARG).
     std::ifstream in(p, std::ios::binary);
     if (!in) {
-        return pelmora::HrInvalidArg;
+        return pelmora::HrAccessDenied;
     }
     FieldFileHeader header{};
     in.read(reinterpret_cast<char*>(&header), sizeof header);
     if (static_cast<std::size_t>(in.gcount()) != sizeof header ||
-        std::memcmp(header.signature, flat ? kFlatFieldSignature : kDarkFieldSignature, 16) != 0 ||
-        header.width != w || header.height != h || header.bitDepth != pl->bitDepth) {
+        std::memcmp(header.signature, flat ? kFlatFieldSignature : kDarkFieldSignature, 16) != 0) {
+        return pelmora::HrFail;
+    }
+    if (header.width != w || header.height != h || header.bitDepth != pl->bitDepth) {
         return pelmora::HrInvalidArg;
     }
     // The planes must be in the file before anything is allocated for them.
@@ -169,7 +174,7 @@ HRESULT Import(PL<S>* pl, FieldKind kind, const char16_t* path, int32_t w, int32
     const std::size_t planes = three ? 3 : 1;
     if (ec || n > (SIZE_MAX - sizeof header) / (planes * element) ||
         fileSize < sizeof header + planes * element * n) {
-        return pelmora::HrInvalidArg;
+        return pelmora::HrFail;
     }
     // Read aside; the result in use is replaced only by a complete file.
     std::vector<uint32_t> gain[3];
@@ -178,7 +183,7 @@ HRESULT Import(PL<S>* pl, FieldKind kind, const char16_t* path, int32_t w, int32
         for (std::size_t k = 0; k < planes; ++k) {
             const bool ok = flat ? ReadPlane(in, gain[k], n) : ReadPlane(in, dark[k], n);
             if (!ok) {
-                return pelmora::HrInvalidArg;
+                return pelmora::HrFail;
             }
         }
     } catch (const std::bad_alloc&) {

@@ -168,8 +168,7 @@ TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
 
     // Unplugged: the live window closes and the user is told.
     EXPECT_EQ(replug(devices[0].address.toStdU16String().c_str()), 1);
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
-    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return LiveFrame() == nullptr && !shown.isEmpty(); }));
     EXPECT_TRUE(shown.back().startsWith(i18n_string(QStringLiteral("ids_cameralost"))))
         << shown.back().toStdString();
     EXPECT_TRUE(shown.back().contains(devices[0].display));

@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -91,7 +92,7 @@ protected:
         config.profile = profile;
         config.messages = [this](MessageIcon, const QString& text) { shown << text; };
         config.appUpdateCommand = [this](uint32_t id) -> std::optional<bool> {
-            if (id == 30780 && takesActualSize)
+            if (takes.count(id))
                 return true;
             return std::nullopt;
         };
@@ -99,7 +100,7 @@ protected:
     }
     void TearDown() override { Drain(); }
     QStringList shown;
-    bool takesActualSize = false;
+    std::set<uint32_t> takes; // commands a window stands ready to take
 };
 
 } // namespace
@@ -273,7 +274,7 @@ TEST_F(MainFrameTest, PaneIconsDoubleClicksAndStitchStates)
     // takes it (here the application, for the label that stands in for an image).
     QAction* actualSize = frame->command(30780);
     ASSERT_NE(actualSize, nullptr);
-    takesActualSize = true;
+    takes = {30780};
     int ran = 0;
     QObject::connect(actualSize, &QAction::triggered, [&ran] { ++ran; });
     QTest::mouseDClick(frame->statusPane(152), Qt::LeftButton);
@@ -1040,6 +1041,43 @@ TEST_F(MainFrameTest, MeasureMenuHoldsEveryToolCommand)
     };
     for (const auto& [id, path] : paths)
         EXPECT_EQ(found[id].path, QString::fromUtf8(path)) << id;
+}
+
+// The watermark's placement commands are on the Setup menu, and the video layout's offsets pane
+// puts the watermark back (its rotation, then its position) on a double-click.
+TEST_F(MainFrameTest, WatermarkPlacementCommandsAndTheOffsetsPane)
+{
+    auto frame = make(false);
+    QMenu* setup = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == i18n_string(QStringLiteral("ids_menu_setup")))
+            setup = a->menu();
+    ASSERT_NE(setup, nullptr);
+    std::map<uint32_t, MenuEntry> found;
+    CollectMenu(setup, QString(), found);
+    const std::pair<uint32_t, const char*> commands[] = {{31051, "&Move to..."},
+                                                         {31052, "Move to &zero"},
+                                                         {31049, "&Rotate to..."},
+                                                         {31050, "Rotate to &zero"}};
+    for (const auto& [id, text] : commands) {
+        ASSERT_TRUE(found.count(id)) << id;
+        EXPECT_TRUE(found[id].path.endsWith(QString::fromUtf8(text))) << found[id].path.toStdString();
+        EXPECT_EQ(found[id].action, frame->command(id)) << id;
+    }
+
+    frame->OpenChildFrame(new QLabel(QStringLiteral("live")), Msg::KindVideo, true);
+    Drain();
+    ASSERT_NE(frame->statusPane(31261), nullptr);
+    std::vector<uint32_t> ran;
+    takes = {31050, 31052};
+    for (uint32_t id : {31050u, 31052u}) {
+        QAction* action = frame->command(id);
+        ASSERT_NE(action, nullptr);
+        QObject::connect(action, &QAction::triggered, [&ran, id] { ran.push_back(id); });
+    }
+    QTest::mouseDClick(frame->statusPane(31261), Qt::LeftButton);
+    Drain();
+    EXPECT_EQ(ran, (std::vector<uint32_t>{31050, 31052}));
 }
 
 // The Process menu's multi-image commands carry their own captions; each opens a dialog.

@@ -3,6 +3,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/SpinButtonCtrl.h"
 
 #include "QtAppEnvironment.h"
 
@@ -10,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -93,6 +95,45 @@ TEST_F(NamingPages, AstroIntervalAndCountChecks)
     EXPECT_EQ(Astro("AutoastroTimes"), 250); // kept
     page.everyFrameRadio()->setChecked(true);
     EXPECT_FALSE(page.intervalEdit()->isEnabled());
+}
+
+// Intervals up to a day and counts up to 99999 are typed or stepped with the spin boxes.
+TEST_F(NamingPages, AstroIntervalsAboveTenThousandSecondsAreTypedAndStepped)
+{
+    CAutoastroPage page(context, Hooks());
+    ASSERT_NE(page.intervalSpin(), nullptr);
+    ASSERT_NE(page.countSpin(), nullptr);
+    const struct {
+        const char* typed;
+        int stored;
+    } intervals[] = {{"43200", 43200}, {"86400", 86400}, {"10000", 10000}};
+    for (const auto& c : intervals) {
+        page.intervalEdit()->clear();
+        page.intervalEdit()->insert(QString::fromLatin1(c.typed)); // as typed, within the limit
+        EXPECT_EQ(page.intervalEdit()->text(), QString::fromLatin1(c.typed));
+        EXPECT_TRUE(page.OnApply()) << c.typed;
+        EXPECT_EQ(Astro("AutoastroInteval"), c.stored);
+    }
+    page.intervalEdit()->setText(QStringLiteral("9999"));
+    page.intervalSpin()->Step(+1);
+    EXPECT_EQ(page.intervalEdit()->text(), QStringLiteral("10000"));
+    page.intervalEdit()->setText(QStringLiteral("86400"));
+    page.intervalSpin()->Step(+1);
+    EXPECT_EQ(page.intervalEdit()->text(), QStringLiteral("86400")) << "a day at most";
+    page.countEdit()->setText(QStringLiteral("99999"));
+    page.countSpin()->Step(+1);
+    EXPECT_EQ(page.countEdit()->text(), QStringLiteral("99999"));
+    page.intervalEdit()->setText(QStringLiteral("86401"));
+    EXPECT_FALSE(page.OnApply());
+    EXPECT_EQ(refused.value(refused.size() - 1), i18n_string(QStringLiteral("ids_outofrange")));
+}
+
+TEST_F(NamingPages, QuickSavePageCarriesItsNote)
+{
+    CQuickSavePage page(context, Hooks());
+    ASSERT_NE(page.noteLabel(), nullptr);
+    EXPECT_TRUE(page.noteLabel()->text().contains(QStringLiteral("Quick Save")));
+    EXPECT_TRUE(page.noteLabel()->text().contains(QStringLiteral("RGB48")));
 }
 
 TEST_F(NamingPages, AstroFormatsFollowTheCaptureFormat)

@@ -1,6 +1,7 @@
 // The record page: its example is the name the next recording really gets, the MP4 options,
 // the limits' checks and what Apply writes.
 #include "app/RecordFileName.h"
+#include "app/RecordNameOptionsDlg.h"
 #include "app/RecordPage.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -117,6 +119,47 @@ TEST_F(RecordPageTest, LimitsAreCheckedAndClearedLimitsKeepTheirValues)
     EXPECT_EQ(Int("LimitFrame"), -99);
     EXPECT_EQ(profile->getString(QStringLiteral("Record"), QStringLiteral("Title"), QString()),
               QStringLiteral("Moon"));
+}
+
+} // namespace
+
+namespace {
+
+// The quick record page opens the file-name and folder options of quick recordings and says
+// what quick recording does.
+TEST_F(RecordPageTest, QuickRecordPageOpensTheNameAndFolderOptions)
+{
+    QStringList opened;
+    RecordPageHooks hooks = Hooks();
+    hooks.fileNameOptions = [&](QWidget* owner) { opened << (owner ? "names" : "names, no owner"); };
+    hooks.directoryOptions = [&](QWidget* owner) { opened << (owner ? "folder" : "folder, no owner"); };
+    CQuickRecordPage page(context, hooks);
+    ASSERT_NE(page.fileNameOptionsButton(), nullptr);
+    ASSERT_NE(page.directoryOptionsButton(), nullptr);
+    page.fileNameOptionsButton()->click();
+    page.directoryOptionsButton()->click();
+    EXPECT_EQ(opened, (QStringList{"names", "folder"}));
+    ASSERT_NE(page.noteLabel(), nullptr);
+    EXPECT_TRUE(page.noteLabel()->text().contains(QStringLiteral("wizard")));
+}
+
+// The name options refuse a prefix a file name cannot hold and show the name the next quick
+// recording gets.
+TEST_F(RecordPageTest, QuickRecordNameOptions)
+{
+    CRecordNameOptionsDlg dialog(QStringLiteral("Moon"), 6, 12);
+    EXPECT_EQ(dialog.exampleLabel()->text(), QStringLiteral("Moon-0012.mp4"));
+    dialog.titleEdit()->setText(QStringLiteral("a|b"));
+    dialog.refuse = [this](const QString& text) { refused << text; };
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_EQ(refused, QStringList{i18n_string(QStringLiteral("ids_filenr"))});
+    dialog.titleEdit()->setText(QStringLiteral(" Sun "));
+    dialog.formatList()->setCurrentIndex(1);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.title(), QStringLiteral("Sun"));
+    EXPECT_EQ(dialog.format(), 1);
 }
 
 } // namespace

@@ -154,6 +154,8 @@ TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUs
         uint32_t flags = ~0u;
         int32_t paneKind = -1;
         bool paneCamera = true;
+        bool liveWindowGone = false;
+        std::vector<uint32_t> statusPanes;
     } told;
     QElapsedTimer recording;
     std::unique_ptr<CMainFrame> frame;
@@ -174,6 +176,8 @@ TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUs
         told.flags = flags;
         told.paneKind = frame->cameraPane()->state().kind;
         told.paneCamera = frame->cameraPane()->camera() != nullptr;
+        told.liveWindowGone = LiveFrame() == nullptr;
+        told.statusPanes = frame->statusPaneIds();
     };
     frame = std::make_unique<CMainFrame>(std::move(config));
     frame->resize(1200, 800);
@@ -267,6 +271,10 @@ TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUs
     EXPECT_EQ(told.flags & 1u, 0u);
     EXPECT_EQ(told.paneKind, 0);
     EXPECT_FALSE(told.paneCamera);
+    // The window is gone behind the message, and with it the status bar's recording line: the
+    // bar is that of a frame without windows (its title pane alone).
+    EXPECT_TRUE(told.liveWindowGone);
+    EXPECT_EQ(told.statusPanes, std::vector<uint32_t>{122});
 }
 
 TEST(RecordingIntegrity, EveryFrameTimeLapseTakesFramesTheViewNeverShowed)

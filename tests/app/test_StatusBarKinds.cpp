@@ -76,8 +76,8 @@ TEST(StatusBarKinds, LayoutsPerKindAndEdition)
     EXPECT_EQ(Ids(KindNone, false), (V{122}));
     EXPECT_EQ(Ids(KindImage, false), (V{149, 154, 283, 152, 156, 179, 31259, 158}));
     EXPECT_EQ(Ids(KindImage, true), (V{149, 154, 283, 152, 156, 179, 159}));
-    EXPECT_EQ(Ids(KindVideo, false), (V{140, 31263, 173, 147, 31262, 31260, 31259}));
-    EXPECT_EQ(Ids(KindVideo, true), (V{140, 31263, 173, 147, 31260}));
+    EXPECT_EQ(Ids(KindVideo, false), (V{140, 31263, 173, 147, 31262, 31260, 31259, 31261}));
+    EXPECT_EQ(Ids(KindVideo, true), (V{140, 31263, 173, 147, 31260, 31261}));
     EXPECT_EQ(Ids(KindBrowse, false), (V{141, 144, 142}));
     EXPECT_EQ(Ids(KindThumbnail, true), (V{169}));
     EXPECT_EQ(Ids(KindStitch, false), (V{154, 151, 152}));

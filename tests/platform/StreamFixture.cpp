@@ -85,6 +85,23 @@ std::vector<cv::Mat> PeerFrames(const std::filesystem::path& path)
     return frames;
 }
 
+uint16_t ClosedLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
 LoopbackHttpServer::LoopbackHttpServer(std::filesystem::path file) : m_file(std::move(file))
 {
     m_listen = socket(AF_INET, SOCK_STREAM, 0);

@@ -16,6 +16,9 @@ bool WriteRawVideo(const std::filesystem::path& path, int width, int height, int
 // Every frame OpenCV decodes from the file, BGR top-down.
 std::vector<cv::Mat> PeerFrames(const std::filesystem::path& path);
 
+// A loopback port the system had free a moment ago, with nobody listening there now.
+uint16_t ClosedLoopbackPort();
+
 class LoopbackHttpServer {
 public:
     explicit LoopbackHttpServer(std::filesystem::path file);

@@ -295,8 +295,9 @@ static void PullRoad(const char16_t* id)
     /* IO lines: a setting read back, a line beyond the camera's, a value beyond the range. */
     int32_t v = -1;
     CHECK(Pelmora_IoControl(h, 1, 6, 3, NULL) == R_OK, "IO line 1 type 6 set");
-    CHECK(Pelmora_IoControl(h, 1, 7, 0, &v) == R_OK && v == 3, "IO line 1 type 6 reads %d", v);
-    CHECK(Pelmora_IoControl(h, 2, 6, 1, NULL) == R_INVALIDARG, "no line 2");
+    /* An odd type reads back the setting one above it. */
+    CHECK(Pelmora_IoControl(h, 1, 5, 0, &v) == R_OK && v == 3, "IO line 1 type 6 reads %d", v);
+    CHECK(Pelmora_IoControl(h, 4, 6, 1, NULL) == R_INVALIDARG, "no line 4");
     CHECK(Pelmora_IoControl(h, 0, 6, 6, NULL) == R_INVALIDARG, "type 6 is 0..5");
 
     CHECK(Pelmora_Stop(h) == R_OK, "stop");

@@ -41,3 +41,14 @@ TEST(LiveStatusTexts, TemperatureInEitherUnit)
         EXPECT_EQ(FormatTemperatureStatus(k.tenths, k.celsius, c, f), QString::fromLatin1(k.want))
             << k.tenths;
 }
+
+// The offsets pane's pattern is translated text: its values go in through arg(), so a pattern
+// that happens to hold printf sequences shows them as they are.
+TEST(LiveStatusTexts, OffsetsFillTheirPatternByArg)
+{
+    EXPECT_EQ(FormatOverlayOffsetsStatus(QStringLiteral("Marker %1, %2; watermark %3, %4, %5°"),
+                                         -3, 4, 10, -20, 90500),
+              QStringLiteral("Marker -3, 4; watermark 10, -20, 90.5°"));
+    EXPECT_EQ(FormatOverlayOffsetsStatus(QStringLiteral("%s%n %1/%2 %3/%4 %5"), 1, 2, 3, 4, 0),
+              QStringLiteral("%s%n 1/2 3/4 0.0"));
+}

@@ -61,18 +61,24 @@ bool BatchSaveViews(const std::vector<CScopeView*>& views)
     bool numbering = false;
     int number = 1;
     if (unnamed) {
-        folder = ViewProfileString(QStringLiteral("Auto"), QStringLiteral("Path"), QString());
-        if (folder.isEmpty())
-            folder = QDir::homePath();
+        CaptureNamingSetup setup;
+        if (TheSaveViewsDialogs().naming)
+            setup = TheSaveViewsDialogs().naming();
+        if (setup.naming.folder.isEmpty())
+            setup.naming.folder =
+                ViewProfileString(QStringLiteral("Auto"), QStringLiteral("Path"), QString());
+        if (setup.naming.folder.isEmpty())
+            setup.naming.folder = QDir::homePath();
+        folder = setup.naming.folder;
         bool ok = false;
         if (TheSaveViewsDialogs().batch) {
             ok = TheSaveViewsDialogs().batch(folder, numbering, number);
         } else {
-            CBatchSaveDlg dialog(folder, QApplication::activeWindow());
+            CBatchSaveDlg dialog(std::move(setup), QApplication::activeWindow());
             ok = dialog.exec() == QDialog::Accepted;
             folder = dialog.folder();
             numbering = dialog.numbering();
-            number = dialog.start();
+            number = int(dialog.start());
         }
         if (!ok)
             return false;

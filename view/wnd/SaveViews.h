@@ -1,6 +1,8 @@
 // Saving several image views: the save prompt before closing them and the batch save.
 #pragma once
 
+#include "view/wnd/CaptureNamingBox.h"
+
 #include <QString>
 
 #include <functional>
@@ -24,5 +26,8 @@ bool BatchSaveViews(const std::vector<CScopeView*>& views);
 struct SaveViewsDialogs {
     std::function<bool()> prompt;
     std::function<bool(QString& folder, bool& numbering, int& start)> batch;
+    // The program's naming of automatic saves, which the batch dialog starts from and hands its
+    // choice back to (the application installs it).
+    std::function<CaptureNamingSetup()> naming;
 };
 SaveViewsDialogs& TheSaveViewsDialogs();

@@ -304,16 +304,14 @@ void CScopeFrame::UpdateMarkerStatus()
                                      int(p % 60), int(d / 3600), int(d / 60 % 60), int(d % 60));
         }
     } else if (m_captureHandle &&
-               (tesvik_fpreviewing(m_captureHandle) || tesvik_fcapturing(m_captureHandle)) &&
-               tesvik_markergeo_can(m_captureHandle) && tesvik_water_can(m_captureHandle)) {
+               (tesvik_fpreviewing(m_captureHandle) || tesvik_fcapturing(m_captureHandle))) {
         // Offsets come back as x in the low and y in the high 32 bits.
         const int64_t marker = tesvik_markergeo_move(m_captureHandle, 0, 0);
         const int64_t water = tesvik_water_move(m_captureHandle, 0, 0);
         const int32_t angle = tesvik_water_rotate(m_captureHandle, 0);
-        text = QString::asprintf(Tr("ids_videomarker").toUtf8().constData(),
-                                 int(int32_t(marker & 0xFFFFFFFF)), int(int32_t(marker >> 32)),
-                                 int(int32_t(water & 0xFFFFFFFF)), int(int32_t(water >> 32)),
-                                 double(angle) / 1000.0);
+        text = FormatOverlayOffsetsStatus(Tr("ids_videomarker"), int32_t(marker & 0xFFFFFFFF),
+                                          int32_t(marker >> 32), int32_t(water & 0xFFFFFFFF),
+                                          int32_t(water >> 32), angle);
     }
     SetPane(LivePane::Offsets, text);
 }

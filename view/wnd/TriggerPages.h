@@ -26,36 +26,25 @@ public:
     // 0 show in the video window, 1 show in a new window, 2 save to disk.
     int32_t destination() const { return m_destination; }
     QRadioButton* destinationRadio(int i) const { return m_radios[size_t(i)]; }
-    QLineEdit* folderEdit() const { return m_folder; }
-    QComboBox* subfolderList() const { return m_subfolder; }
-    QComboBox* nameFormatList() const { return m_nameFormat; }
-    QLineEdit* prefixEdit() const { return m_prefix; }
-    QComboBox* fileTypeList() const { return m_fileType; }
-    QCheckBox* sequenceCheck() const { return m_seqCheck; }
-    QSpinBox* sequenceStart() const { return m_seqStart; }
-    QLineEdit* sampleEdit() const { return m_sample; }
+    QLineEdit* folderEdit() const { return m_naming->folderEdit(); }
+    QComboBox* subfolderList() const { return m_naming->subfolderList(); }
+    QComboBox* nameFormatList() const { return m_naming->nameFormatList(); }
+    QLineEdit* prefixEdit() const { return m_naming->prefixEdit(); }
+    QComboBox* fileTypeList() const { return m_naming->fileTypeList(); }
+    QCheckBox* sequenceCheck() const { return m_naming->sequenceCheck(); }
+    QSpinBox* sequenceStart() const { return m_naming->sequenceStartEdit(); }
+    QLineEdit* sampleEdit() const { return m_naming->sampleEdit(); }
     // The sample path as the controls give it (empty when a value is missing).
-    QString SamplePath(bool messages);
+    QString SamplePath(bool messages) { return m_naming->SamplePath(messages); }
 
 private:
     void UpdateControls();
-    void UpdateNamePreview();
-    int32_t SelectedFormat() const;
     bool raw() const { return m_ctx.captureFormat == 1; }
 
     TriggerSheetContext& m_ctx;
     int32_t m_destination = 0;
-    bool m_ready = false;
-    int32_t m_formatId = 0;
     std::array<QRadioButton*, 3> m_radios{};
-    QLineEdit* m_folder;
-    QComboBox* m_subfolder;
-    QComboBox* m_nameFormat;
-    QLineEdit* m_prefix;
-    QComboBox* m_fileType;
-    QCheckBox* m_seqCheck;
-    QSpinBox* m_seqStart;
-    QLineEdit* m_sample;
+    CCaptureNamingBox* m_naming;
 };
 
 // The live window's exposure/gain/delay plan and its presets.

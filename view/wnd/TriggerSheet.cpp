@@ -15,12 +15,6 @@ int TriggerSheetStartPage(int32_t stored)
     return stored < 0 ? 0 : stored >= 2 ? 1 : stored;
 }
 
-QString TriggerSampleName(const QString& prefix, const QString& stem, const QString& extension)
-{
-    return prefix.isEmpty() ? QStringLiteral("%1.%2").arg(stem, extension)
-                            : QStringLiteral("%1%2.%3").arg(prefix, stem, extension);
-}
-
 CTriggerSheet::CTriggerSheet(TriggerSheetContext context, QWidget* parent)
     : QDialog(parent), m_context(std::move(context))
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "video/SequencerPlan.h"
+#include "view/wnd/CaptureNamingBox.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -17,15 +18,6 @@ class CameraControl;
 class QDialogButtonBox;
 class QTabWidget;
 class RegistryProfile;
-
-// The naming of saved triggered frames as the program holds it.
-struct TriggerNaming {
-    QString prefix;
-    QString extension;      // a label's first word, without the dot
-    int32_t nameFormat = 4; // 0..5 time stamps, 6 numbered
-    int32_t subfolder = 0;
-    QString folder;
-};
 
 // What the live window and the program hand the sheet.
 struct TriggerSheetContext {
@@ -104,5 +96,3 @@ private:
 
 // The start page of the sheet from IoControl\Page: below 0 gives 0, 2 and more give 1.
 int TriggerSheetStartPage(int32_t stored);
-// The sequence page's sample file: "<folder>[/<sub>]/<prefix><stem>.<ext>".
-QString TriggerSampleName(const QString& prefix, const QString& stem, const QString& extension);

@@ -4,6 +4,7 @@
 
 #include "platform/i18n/I18n.h"
 #include "platform/win/WindowMessages.h"
+#include "video/LiveOverlayPainter.h"
 #include "video/MarkerRecords.h"
 #include "view/ViewServices.h"
 
@@ -45,6 +46,11 @@ QSpinBox* Spin(QWidget* parent, int minimum, int maximum, int value)
     return spin;
 }
 
+uint32_t ColourRefOf(const QColor& c)
+{
+    return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
+}
+
 const std::initializer_list<const char*> SizeNames = {"ids_smallest", "ids_smaller", "ids_small",
                                                       "ids_medium",   "ids_large",   "ids_larger",
                                                       "ids_largest"};
@@ -74,8 +80,7 @@ void CColourButton::Choose()
     const QColor picked = QColorDialog::getColor(
         QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)), this);
     if (picked.isValid())
-        setColour(uint32_t(picked.red()) | uint32_t(picked.green()) << 8 |
-                  uint32_t(picked.blue()) << 16);
+        setColour(ColourRefOf(picked));
 }
 
 void CColourButton::Show()
@@ -99,10 +104,16 @@ CMarkerGeoPage::CMarkerGeoPage(QWidget* parent) : QWidget(parent)
     m_colour->setColour(m_record.colour);
     m_scale = new QCheckBox(QStringLiteral("Show the graduated scale"), this);
     m_scale->setChecked(m_record.flags & 1);
+    // The kind's picture beside its list, as the live view draws that marker.
+    m_kindPicture = new QLabel(this);
+    m_kindPicture->setFixedSize(32, 32);
+    auto* kindRow = new QHBoxLayout;
+    kindRow->addWidget(m_kind, 1);
+    kindRow->addWidget(m_kindPicture);
     const int32_t sizes[4] = {m_record.size1, m_record.size2, m_record.size3, m_record.size4};
     auto* form = new QFormLayout(this);
-    form->addRow(m_kind);
-    form->addRow(m_colour);
+    form->addRow(QStringLiteral("Marker:"), kindRow);
+    form->addRow(QStringLiteral("Color:"), m_colour);
     for (int i = 0; i < 4; ++i) {
         m_size[i] = Spin(this, 1, 100, sizes[i]);
         m_sizeLabel[i] = new QLabel(this);
@@ -111,9 +122,11 @@ CMarkerGeoPage::CMarkerGeoPage(QWidget* parent) : QWidget(parent)
     m_x = Spin(this, -50, 50, m_record.xOffset);
     m_y = Spin(this, -50, 50, m_record.yOffset);
     m_rotation = Spin(this, 0, 360, m_record.rotation / 1000);
+    m_rotation->setSuffix(QStringLiteral("\u00B0"));
+    m_rotationLabel = new QLabel(QStringLiteral("Rotation:"), this);
     form->addRow(Tr("ids_markerx"), m_x);
     form->addRow(Tr("ids_markery"), m_y);
-    form->addRow(QStringLiteral("°"), m_rotation);
+    form->addRow(m_rotationLabel, m_rotation);
     form->addRow(m_scale);
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] { LayoutForKind(); });
     LayoutForKind();
@@ -143,6 +156,9 @@ void CMarkerGeoPage::LayoutForKind()
     m_x->setEnabled(kind != 0);
     m_y->setEnabled(kind != 0);
     m_rotation->setVisible(MarkerHasRotation(kind));
+    m_rotationLabel->setVisible(MarkerHasRotation(kind));
+    m_kindPicture->setPixmap(QPixmap::fromImage(MarkerKindPicture(
+        kind, m_kindPicture->width(), ColourRefOf(palette().color(QPalette::WindowText)))));
 }
 
 MarkerGeoSettings CMarkerGeoPage::Apply()
@@ -204,22 +220,29 @@ CMarkerTxtPage::CMarkerTxtPage(bool astronomy, QWidget* parent)
     m_clarityColour = new CColourButton(0xFF0000, this);
     m_clarityColour->setColour(r.clarityColour);
 
+    // One row a setting: the setting's name, then its controls.
+    const auto row = [this](std::initializer_list<QWidget*> widgets) {
+        auto* line = new QHBoxLayout;
+        for (QWidget* w : widgets)
+            line->addWidget(w, qobject_cast<QComboBox*>(w) ? 1 : 0);
+        line->addStretch();
+        return line;
+    };
     auto* form = new QFormLayout(this);
-    form->addRow(m_position);
-    form->addRow(m_fontSize);
-    form->addRow(m_weight);
-    form->addRow(m_background);
+    form->addRow(QStringLiteral("Position:"), m_position);
+    form->addRow(QStringLiteral("Font Size:"), m_fontSize);
+    form->addRow(QStringLiteral("Font Weight:"), m_weight);
+    form->addRow(QStringLiteral("Background:"), m_background);
     if (!astronomy) {
-        form->addRow(m_showScale, m_scaleSize);
-        form->addRow(m_scaleColour);
+        form->addRow(QStringLiteral("Scale:"), row({m_showScale, m_scaleSize, m_scaleColour}));
     } else {
         m_showScale->hide();
         m_scaleSize->hide();
         m_scaleColour->hide();
     }
-    form->addRow(m_showMagnification);
-    form->addRow(m_date, m_dateColour);
-    form->addRow(m_showClarity, m_clarityColour);
+    form->addRow(QStringLiteral("Magnification:"), m_showMagnification);
+    form->addRow(QStringLiteral("Date:"), row({m_date, m_dateColour}));
+    form->addRow(QStringLiteral("Clarity Factor:"), row({m_showClarity, m_clarityColour}));
     auto follow = [this] {
         m_scaleSize->setEnabled(m_showScale->isChecked());
         m_scaleColour->setEnabled(m_showScale->isChecked());

@@ -51,6 +51,8 @@ private:
     QSpinBox* m_x;
     QSpinBox* m_y;
     QSpinBox* m_rotation;
+    QLabel* m_rotationLabel;
+    QLabel* m_kindPicture;
 };
 
 // The overlay's text page: a page of the overlay sheet, and in the astronomy edition the Video

@@ -47,8 +47,8 @@ CWatermarkDlg::CWatermarkDlg(TesvikHandle handle, int32_t transparency, QWidget*
     fileRow->addWidget(m_file);
     fileRow->addWidget(browse);
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("%"), m_transparency);
-    form->addRow(fileRow);
+    form->addRow(QStringLiteral("Transparency (%):"), m_transparency);
+    form->addRow(QStringLiteral("File:"), fileRow);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CWatermarkDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -220,6 +220,23 @@ int32_t EmulatedCamera::FocusPosition() const
     return focus_.Position(std::chrono::steady_clock::now(), options_.timeScale);
 }
 
+bool EmulatedCamera::TakeEvent(std::array<uint8_t, kEventPacketBytes>& packet)
+{
+    std::lock_guard lock(mutex_);
+    packet.fill(0);
+    if (eventFeeds_ > 0) {
+        --eventFeeds_;
+        packet[0] = kEventNothing;
+        return true;
+    }
+    if (focus_.Present() &&
+        focus_.TakeStopped(std::chrono::steady_clock::now(), options_.timeScale)) {
+        packet[0] = kEventFocusStopped;
+        return true;
+    }
+    return false;
+}
+
 bool EmulatedCamera::WriteFocusRegisterLocked(uint16_t reg, uint16_t value)
 {
     if (!focus_.Present())
@@ -434,7 +451,10 @@ HRESULT EmulatedCamera::Dispatch(const VendorRequest& req, uint8_t* data, uint32
         }
         return HrOk;
     case Req::BridgeFormat:
+        return HrOk;
     case Req::FeedPipe:
+        if (req.value == kEventPipe)
+            ++eventFeeds_;
         return HrOk;
     case Req::BridgeWrite:
         if (!profile_.bridge2630)

@@ -9,6 +9,7 @@
 #include "sdk/platform/emulator/EmulatedFocusMotor.h"
 #include "sdk/platform/emulator/EmulatedMemory.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -121,6 +122,13 @@ public:
     int32_t TemperatureTenths() const;
     // Where the focus motor stands now, in steps (models with a focus motor).
     int32_t FocusPosition() const;
+    // The next packet of the event pipe, when the camera has one to send: the motor came to rest,
+    // or the host fed the pipe (a packet of code 255 that means nothing, to end a read).
+    static constexpr uint8_t kEventPipe = 2; // read at IN endpoint 0x82
+    static constexpr uint32_t kEventPacketBytes = 256;
+    static constexpr uint8_t kEventFocusStopped = 0x84;
+    static constexpr uint8_t kEventNothing = 255;
+    bool TakeEvent(std::array<uint8_t, kEventPacketBytes>& packet);
     // A copy of a flash image (0 firmware, 1 FPGA) as written so far.
     std::vector<uint8_t> FlashContents(uint16_t target) const;
 
@@ -170,6 +178,7 @@ private:
     uint16_t triggerCount_ = 0xFFFF;
     uint64_t flushes_ = 0;
     uint16_t heartbeat_ = 0;
+    uint32_t eventFeeds_ = 0; // packets the host asked for on the event pipe, not yet sent
     uint8_t hardwareEvents_[256] = {};
     uint16_t leds_[256] = {};
     std::chrono::steady_clock::time_point pulseUntil_{};

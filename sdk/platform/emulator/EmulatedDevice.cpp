@@ -3,7 +3,9 @@
 #include "sdk/platform/emulator/EmulatedDevice.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace pelmora::emu {
 namespace {
@@ -11,6 +13,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const HRESULT kGone = HResultFromWin32(static_cast<int32_t>(UsbError::GenFailure));
+
+constexpr uint8_t kEventEndpoint = EmulatedCamera::kEventPipe | 0x80;
+// How often a waiting event read looks for the camera's next event.
+constexpr auto kEventPoll = std::chrono::milliseconds(20);
 
 // Frames of a model never exceed its largest frame buffer; the full-resolution
 // deep frame with some trailer bounds it as well.
@@ -30,6 +36,7 @@ EmulatedDevice::EmulatedDevice(std::shared_ptr<EmulatedCamera> camera)
     nextDue_ = start_;
     optionsVersion_ = camera_->OptionsVersion();
     thread_ = std::thread([this] { Run(); });
+    eventThread_ = std::thread([this] { RunEvents(); });
 }
 
 EmulatedDevice::~EmulatedDevice()
@@ -38,9 +45,13 @@ EmulatedDevice::~EmulatedDevice()
         std::lock_guard lock(mutex_);
         stop_ = true;
         CompleteAll(UsbError::OperationAborted);
+        if (eventSlot_ != kNoSlot)
+            Finish(std::exchange(eventSlot_, kNoSlot), UsbError::OperationAborted, 0);
     }
     wake_.notify_all();
+    eventWake_.notify_all();
     thread_.join();
+    eventThread_.join();
     camera_->Close();
 }
 
@@ -92,11 +103,22 @@ HRESULT EmulatedDevice::PrepareReads(uint32_t slots)
     return slots < kMaxReadSlots ? HrOk : HrInvalidArg;
 }
 
-uint32_t EmulatedDevice::BeginRead(uint32_t slot, uint8_t, void* buffer, uint32_t length,
-                                   Event& done)
+uint32_t EmulatedDevice::BeginRead(uint32_t slot, uint8_t endpoint, void* buffer,
+                                   uint32_t length, Event& done)
 {
     if (camera_->Gone(generation_))
         return UsbError::GenFailure;
+    if (endpoint == kEventEndpoint) {
+        {
+            std::lock_guard lock(mutex_);
+            if (slot >= kMaxReadSlots || slots_[slot].busy || stop_ || eventSlot_ != kNoSlot)
+                return UsbError::InvalidParameter;
+            slots_[slot] = Slot{true, static_cast<uint8_t*>(buffer), length, &done, {}};
+            eventSlot_ = slot;
+        }
+        eventWake_.notify_all();
+        return UsbError::None;
+    }
     {
         std::lock_guard lock(mutex_);
         if (slot >= kMaxReadSlots || slots_[slot].busy || stop_)
@@ -118,10 +140,15 @@ PipeReadResult EmulatedDevice::EndRead(uint32_t slot)
     return slots_[slot].result;
 }
 
-HRESULT EmulatedDevice::AbortPipe(uint8_t)
+HRESULT EmulatedDevice::AbortPipe(uint8_t endpoint)
 {
     {
         std::lock_guard lock(mutex_);
+        if (endpoint == kEventEndpoint) {
+            if (eventSlot_ != kNoSlot)
+                Finish(std::exchange(eventSlot_, kNoSlot), UsbError::OperationAborted, 0);
+            return HrOk;
+        }
         CompleteAll(UsbError::OperationAborted);
     }
     wake_.notify_all();
@@ -202,6 +229,35 @@ void EmulatedDevice::Run()
             continue;
         }
         ServeOne(lock);
+    }
+}
+
+void EmulatedDevice::RunEvents()
+{
+    std::array<uint8_t, EmulatedCamera::kEventPacketBytes> packet{};
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        if (eventSlot_ == kNoSlot) {
+            eventWake_.wait(lock);
+            continue;
+        }
+        if (camera_->Gone(generation_)) {
+            Finish(std::exchange(eventSlot_, kNoSlot), UsbError::GenFailure, 0);
+            continue;
+        }
+        lock.unlock();
+        const bool got = camera_->TakeEvent(packet);
+        lock.lock();
+        if (eventSlot_ == kNoSlot) // aborted meanwhile; an event taken is lost, as on the bus
+            continue;
+        if (!got) {
+            eventWake_.wait_for(lock, kEventPoll);
+            continue;
+        }
+        const uint32_t slot = std::exchange(eventSlot_, kNoSlot);
+        const auto n = std::min<uint32_t>(slots_[slot].length, uint32_t(packet.size()));
+        std::memcpy(slots_[slot].buffer, packet.data(), n);
+        Finish(slot, UsbError::None, n);
     }
 }
 

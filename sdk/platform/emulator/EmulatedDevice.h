@@ -18,6 +18,9 @@ namespace pelmora::emu {
 // buffer is full or a short (or zero-length) packet ends the data; a frame
 // ends with a short packet, or with a zero-length one when it fills whole
 // packets. Frames come at the camera's rate from the moment it streams.
+// The event pipe (IN endpoint 0x82) is a pipe of its own: a read there ends
+// with the camera's next event packet, served by a thread of its own so that
+// a slow frame never holds an event back.
 class EmulatedDevice final : public DeviceTransport {
 public:
     // `camera` has been opened for this link.
@@ -52,6 +55,7 @@ private:
     };
 
     void Run();
+    void RunEvents();
     // Serves the oldest read; false when it has to wait for the device.
     bool ServeOne(std::unique_lock<std::mutex>& lock);
     bool StartFrame(std::unique_lock<std::mutex>& lock);
@@ -104,6 +108,11 @@ private:
     std::chrono::steady_clock::time_point holdUntil_{};
 
     std::thread thread_;
+
+    // The one read of the event pipe in flight (kNoSlot: none), under mutex_.
+    uint32_t eventSlot_ = kNoSlot;
+    std::condition_variable eventWake_;
+    std::thread eventThread_;
 };
 
 } // namespace pelmora::emu

@@ -41,6 +41,10 @@ void EmulatedFocusMotor::Advance(Clock::time_point now, double timeScale)
         if (mode_ == kOnce || mode_ == kCalibration)
             mode_ = kManual;
     }
+    if (position_ == target_ && moving_) {
+        moving_ = false;
+        stopped_ = true;
+    }
 }
 
 void EmulatedFocusMotor::WriteTarget(int32_t target, Clock::time_point now, double timeScale)
@@ -48,6 +52,7 @@ void EmulatedFocusMotor::WriteTarget(int32_t target, Clock::time_point now, doub
     Advance(now, timeScale);
     target_ = std::clamp(target, focus_.minimum, focus_.maximum);
     runArrived_ = false;
+    moving_ = moving_ || position_ != target_;
     Advance(now, timeScale);
 }
 
@@ -58,6 +63,7 @@ void EmulatedFocusMotor::WriteMode(uint16_t mode, Clock::time_point now, double 
     runArrived_ = false;
     if (mode_ == kAuto || mode_ == kOnce || mode_ == kCalibration)
         target_ = focus_.defaultValue;
+    moving_ = moving_ || position_ != target_;
     Advance(now, timeScale);
 }
 
@@ -80,6 +86,14 @@ uint16_t EmulatedFocusMotor::Status(Clock::time_point now, double timeScale)
     if (position_ != target_)
         return mode_ == kManual ? st::Idle : st::Focusing;
     return runArrived_ ? st::InFocus : st::Idle;
+}
+
+bool EmulatedFocusMotor::TakeStopped(Clock::time_point now, double timeScale)
+{
+    Advance(now, timeScale);
+    const bool stopped = stopped_;
+    stopped_ = false;
+    return stopped;
 }
 
 double EmulatedFocusMotor::Blur(Clock::time_point now, double timeScale)

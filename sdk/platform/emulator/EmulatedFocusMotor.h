@@ -30,6 +30,8 @@ public:
     uint16_t Status(Clock::time_point now, double timeScale);
     // How far out of focus the picture is, in sensor pixels of edge blur.
     double Blur(Clock::time_point now, double timeScale);
+    // True once each time the motor came to rest after a move (the camera tells the host then).
+    bool TakeStopped(Clock::time_point now, double timeScale);
 
 private:
     void Advance(Clock::time_point now, double timeScale);
@@ -39,6 +41,8 @@ private:
     int32_t target_;
     uint16_t mode_ = 0;
     bool runArrived_ = false;
+    bool moving_ = false;  // a move was asked for and has not ended yet
+    bool stopped_ = false; // a move ended and the host has not been told
     Clock::time_point at_{};
 };
 

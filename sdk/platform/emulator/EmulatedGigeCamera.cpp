@@ -86,10 +86,11 @@ gige::GCamInfo EmulatedGigeCamera::Describe(uint16_t commandPort, uint16_t strea
               ModelFlag::TriggerSoftware | ModelFlag::TriggerExternal | ModelFlag::BlackLevel |
               gige::kGigeModelBit |
               (spec_.deep ? ModelFlag::Raw12 | ModelFlag::OutputFormat10 : 0) |
-              (mono ? ModelFlag::Mono : 0);
+              (mono ? ModelFlag::Mono : 0) |
+              (spec_.lightSourceSteps > 0 ? ModelFlag::LightSource : 0);
     d.features = gige::GigeFeature::IoFeature;
     d.pixelSizeX = d.pixelSizeY = 2.9f;
-    d.ioCount = 2;
+    d.ioCount = EmulatedIoLines::kLineCount;
     d.bayer = mono ? gige::kBayerMono : p.bayer;
     d.headerKind = spec_.headerKind;
     d.balance = {static_cast<uint16_t>(p.whiteBalance[0]), static_cast<uint16_t>(p.whiteBalance[1]),
@@ -137,6 +138,8 @@ gige::GCamInfo EmulatedGigeCamera::Describe(uint16_t commandPort, uint16_t strea
         {58, 0, 15, 0},
         {59, 0, 0, 0},
     };
+    if (spec_.lightSourceSteps > 0)
+        d.capabilities.push_back({33, 0, spec_.lightSourceSteps, 0});
     return d;
 }
 
@@ -220,13 +223,11 @@ std::vector<uint8_t> EmulatedGigeCamera::Execute(const gige::HostCommand& c)
         exposure_ = b[0];
         gain_ = b[1];
         break;
-    case 54: {
-        const uint64_t key = uint64_t{b[0]} << 32 | (b[1] & ~1u);
+    case 54:
         if (b[1] & 1)
-            return ValueData(io_[key]);
-        io_[key] = b[2];
+            return ValueData(ioLines_.Read(b[0], b[1]));
+        ioLines_.Write(b[0], b[1], b[2]);
         break;
-    }
     case 59:
         if (IsEmptyPayload(c.payload)) {
             std::vector<uint8_t> out;

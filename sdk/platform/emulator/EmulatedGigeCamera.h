@@ -4,6 +4,7 @@
 
 #include "sdk/device/gige/CommandWire.h"
 #include "sdk/device/gige/GCamInfo.h"
+#include "sdk/platform/emulator/EmulatedIoLines.h"
 
 #include <cstdint>
 #include <map>
@@ -28,6 +29,8 @@ struct GigeCameraSpec {
     bool staticScene = false; // draw the picture once and send it again (benchmarks)
     // The camera leaves the network once it has sent this many frames (0: never).
     uint32_t leaveAfterFrames = 0;
+    // Steps of the camera's own light source above off (0: it has none).
+    uint32_t lightSourceSteps = 0;
 };
 
 // Faults of the command channel, by command sequence number.
@@ -122,7 +125,7 @@ private:
     std::string name_;
     std::map<uint32_t, uint32_t> values_;
     std::map<uint32_t, std::vector<uint8_t>> bytes_;
-    std::map<uint64_t, uint32_t> io_; // (line << 32 | type) -> value
+    EmulatedIoLines ioLines_;
     std::vector<uint8_t> uartOut_;
     std::vector<GigeReceivedCommand> log_;
     std::vector<GigeCommandFault> faults_;

@@ -113,6 +113,8 @@ std::shared_ptr<GigeLoopbackServer> InstallEmulatedGigeCameras(std::string_view 
         // sensor reads out a plain mosaic, which that correction would turn into false colour,
         // so the colour cameras send 8-bit samples and the monochrome one its 12 bits.
         spec.deep = t.mono;
+        // The colour cameras are microscope cameras with a ring light of four steps.
+        spec.lightSourceSteps = t.mono ? 0 : 4;
         spec.serial = serial++;
         spec.fps = 25;
         spec.leaveAfterFrames = t.leaveAfterFrames;

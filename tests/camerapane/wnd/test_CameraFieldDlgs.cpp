@@ -147,7 +147,9 @@ TEST_F(FieldPanels, SdkImportAndExportWithTheirMessages)
         const char* message;
     } failures[] = {{CameraResult::InvalidArg,
                      "The file does not fit the camera's present frame size and format."},
-                    {CameraResult::Fail, "Failed to import."}};
+                    {CameraResult::Fail,
+                     "The file is damaged or is not a correction file of this kind."},
+                    {int32_t(0x80070005u), "Failed to import."}}; // the file could not be read
     for (const auto& f : failures) {
         field.importResult = f.result;
         boxes.clear();
@@ -200,7 +202,8 @@ TEST_F(FieldPanels, OtherDevicesUseTheLibrarysDarkFieldAndBitmaps)
     std::ofstream(dir / "other.bmp") << "not a bitmap";
     chosen = QString::fromStdString((dir / "other.bmp").string());
     QTest::mouseClick(p.importButton(), Qt::LeftButton);
-    EXPECT_EQ(boxes, QStringList{"The file does not fit the camera's present frame size and format."});
+    EXPECT_EQ(boxes,
+              QStringList{"The file is damaged or is not a correction file of this kind."});
     std::filesystem::remove_all(dir);
 }
 

@@ -138,7 +138,9 @@ TEST_F(FocusPanels, TheFocusEventMovesTheSlider)
 {
     CCameraAfDlg p(refs());
     Open(p);
-    p.OnNetworkParameter(132, 650);
+    // The SDK's event carries no position: the panel asks the camera where the motor went.
+    camera.options[36] = 650;
+    p.OnNetworkParameter(132, 0);
     EXPECT_EQ(p.position(), 650);
     EXPECT_EQ(p.stepText(), QStringLiteral("650"));
     p.OnNetworkParameter(25, 10); // not the SDK's

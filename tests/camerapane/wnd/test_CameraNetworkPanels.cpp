@@ -2,7 +2,9 @@
 // white-balance panels, against a fake camera that keeps parameters as the library does.
 #include "PanelFixture.h"
 #include "camerapane/wnd/CameraExposureDlg.h"
+#include "camerapane/wnd/CameraLightSourceDlg.h"
 #include "camerapane/wnd/CameraNetWhiteBalanceDlgs.h"
+#include "platform/i18n/I18n.h"
 #include "tests/camerapane/FakeNetworkCamera.h"
 
 #include <QCheckBox>
@@ -134,9 +136,9 @@ TEST_F(NetworkPanels, TargetSliderByTheRecord)
         const char* write; // what moving the slider writes, "" nothing
     };
     const Case cases[] = {
-        {true, true, "ids_expta:", true, "put_Para(3,50)"},
-        {false, true, "ids_ec:", true, "put_Para(17,50)"},
-        {false, false, "ids_expta:", false, ""},
+        {true, true, "ids_expta", true, "put_Para(3,50)"},
+        {false, true, "ids_ec", true, "put_Para(17,50)"},
+        {false, false, "ids_expta", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -150,7 +152,9 @@ TEST_F(NetworkPanels, TargetSliderByTheRecord)
         CCameraExposureDlg p(refs(), false);
         Open(p, "IDD_CAMERAEXPOSURE");
         auto* target = p.ControlAs<QSlider>(ExposureCtl::Target);
-        EXPECT_EQ(p.ControlAs<QLabel>(ExposureCtl::TargetCaption)->text(), c.caption);
+        // Whether or not another test of the program loaded the texts first.
+        EXPECT_EQ(p.ControlAs<QLabel>(ExposureCtl::TargetCaption)->text(),
+                  i18n_string(QString::fromLatin1(c.caption)) + QLatin1Char(':'));
         EXPECT_EQ(target->isEnabled(), c.enabled);
         net.clear();
         Drag(target, {50});
@@ -314,4 +318,27 @@ TEST_F(NetworkPanels, ThreeModesKeepADisabledGainDisabled)
     EXPECT_EQ(net.puts(), (QStringList{"put_Para(19,128)", "put_Para(21,128)", "put_Para(12,1)"}));
     EXPECT_TRUE(p.ControlAs<QRadioButton>(WbCtl::GlobalAuto)->isChecked());
     EXPECT_FALSE(red->isEnabled());
+}
+
+// A network camera that offers parameter 40: its range from the record, each move sent, notices
+// shown unless the user holds the slider, and the camera's level read back when it is let go.
+TEST_F(NetworkPanels, LightSourceFollowsTheCameraButNotWhileHeld)
+{
+    net.Offer(40, 0, 10, 5);
+    Attach();
+    CCameraLightSourceDlg p(refs());
+    Open(p, "IDD_CAMERALIGHTSOURCE");
+    ASSERT_TRUE(p.slider()->isEnabled());
+    EXPECT_EQ(p.slider()->maximum(), 10);
+    EXPECT_EQ(p.slider()->value(), 5);
+    net.clear();
+    Drag(p.slider(), {7, 8}, false);
+    EXPECT_EQ(net.changes(), (QStringList{"put_Para(40,7)", "put_Para(40,8)"}));
+    p.OnNetworkParameter(40, 2); // held: not shown
+    EXPECT_EQ(p.slider()->value(), 8);
+    p.slider()->setSliderDown(false);
+    EXPECT_EQ(p.slider()->value(), 8) << "the camera's level after the release";
+    p.OnNetworkParameter(40, 2);
+    EXPECT_EQ(p.slider()->value(), 2);
+    EXPECT_EQ(p.valueText(), QStringLiteral("2"));
 }

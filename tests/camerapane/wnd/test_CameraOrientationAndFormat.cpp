@@ -118,6 +118,14 @@ TEST_F(Orientation, BitDepthLabelsAndDependants)
     Click(p.Control(1443));
     EXPECT_EQ(camera.changes(), QStringList{"put_Option(6,1)"});
     EXPECT_EQ(rebuilt, 1);
+
+    // A camera that refuses 8 bits keeps delivering its deep samples: the panel shows that, and
+    // the capture formats are not rebuilt.
+    camera.missing << QStringLiteral("put_Option");
+    Click(p.Control(1442));
+    EXPECT_TRUE(p.ControlAs<QRadioButton>(1443)->isChecked());
+    EXPECT_FALSE(p.ControlAs<QRadioButton>(1442)->isChecked());
+    EXPECT_EQ(rebuilt, 1);
 }
 
 TEST_F(Orientation, PixelFormatOffersTheModelsFormats)

@@ -4,6 +4,7 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/CameraTaskGroup.h"
+#include "camerapane/wnd/CameraTriggerDlg.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -527,4 +529,122 @@ TEST_F(CameraPaneTest, ThreeModePanelShowsTheWhiteBalanceRegionInRegionMode)
     Drain();
     EXPECT_EQ(regions, QStringList{"0,1"});
     EXPECT_EQ(camera->puts(), QStringList{"put_Para(12,0)"});
+}
+
+namespace {
+
+// The list's items, one text for readable failures.
+QString Items(const QComboBox* list)
+{
+    QStringList items;
+    for (int i = 0; list && i < list->count(); ++i)
+        items << list->itemText(i);
+    return items.join(QStringLiteral(", "));
+}
+
+constexpr uint32_t FourCcRggb = 'R' | 'G' << 8 | 'G' << 16 | uint32_t('B') << 24;
+
+} // namespace
+
+// The trigger layouts keep the capture-format list in their trigger panel: a new bit depth
+// rebuilds that list, whichever of the two panels the layout shows.
+TEST_F(CameraPaneTest, BitDepthRebuildsTheTriggerPanelsFormatList)
+{
+    CCameraPane& p = MakePane(false, {}, {QStringLiteral("CCameraTriggerDlg#1")});
+    const struct {
+        uint64_t flags;
+        uint32_t ioCount;
+        const char* panel;
+    } cases[] = {
+        // 12-bit and 8-bit raw formats: a bit-depth camera.
+        {0x80000 | 0x80002000, 0, "CCameraTriggerDlg#1"},
+        {0x180000 | 0x80002000, 4, "CCameraTriggerDlg#2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        auto camera = std::make_shared<FakeCameraControl>();
+        camera->rawFourcc = FourCcRggb;
+        camera->rawDepth = 12;
+        camera->options[6] = 1; // BITDEPTH: the deep samples
+        ModelRecord model = Model(c.flags, c.ioCount);
+        model.name = u"Zeplo-G"; // the bit-depth panel acts only for a named model
+        p.SetCamera(7, camera, 1, 0, &model);
+        auto* trigger = p.PanelAs<CCameraTriggerDlg>(QString::fromLatin1(c.panel));
+        ASSERT_NE(trigger, nullptr);
+        EXPECT_EQ(Items(trigger->ControlAs<QComboBox>(1166)), QStringLiteral("RGB24, RAW, RGB48"));
+        auto* bitDepth = p.Panel(QStringLiteral("CCameraBitDepthDlg"));
+        ASSERT_NE(bitDepth, nullptr);
+        // The camera delivers 8-bit samples once it is told to.
+        camera->rawDepth = 8;
+        bitDepth->ControlAs<QRadioButton>(1442)->click();
+        EXPECT_TRUE(camera->calls.contains(QStringLiteral("put_Option(6,0)")));
+        EXPECT_EQ(Items(trigger->ControlAs<QComboBox>(1166)), QStringLiteral("RGB24, RAW"));
+        camera->rawDepth = 12;
+        bitDepth->ControlAs<QRadioButton>(1443)->click();
+        EXPECT_EQ(Items(trigger->ControlAs<QComboBox>(1166)), QStringLiteral("RGB24, RAW, RGB48"));
+    }
+}
+
+// A GigE camera has no still sizes of its own: its stills come at the live size, which the full
+// trigger panel's Snap list shows and follows.
+TEST_F(CameraPaneTest, SnapListOfACameraWithoutStillSizesShowsTheLiveSize)
+{
+    CCameraPane& p = MakePane();
+    auto camera = std::make_shared<FakeCameraControl>();
+    camera->resolutions = {{3840, 2160}, {1920, 1080}};
+    camera->eSize = 1;
+    const ModelRecord model = Model(0x180000, 4);
+    p.SetCamera(7, camera, 1, 0, &model);
+    auto* trigger = p.PanelAs<CCameraTriggerDlg>(QStringLiteral("CCameraTriggerDlg#2"));
+    ASSERT_NE(trigger, nullptr);
+    QComboBox* snap = trigger->ControlAs<QComboBox>(1047);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(snap->count(), 2);
+    EXPECT_EQ(snap->currentIndex(), 1);
+    EXPECT_TRUE(snap->currentText().startsWith(QStringLiteral("1920 ")));
+    EXPECT_TRUE(snap->currentText().endsWith(QStringLiteral(" 1080")));
+    EXPECT_FALSE(snap->isEnabled());
+    // Choosing another live size moves the Snap list along, without a still-size request.
+    auto* live = trigger->ControlAs<QComboBox>(1147);
+    ASSERT_NE(live, nullptr);
+    live->setCurrentIndex(0);
+    EXPECT_EQ(snap->currentIndex(), 0);
+    // The camera gone: no size is left behind in either list.
+    p.SetCamera(0, nullptr, 0, 0, nullptr);
+    EXPECT_EQ(live->count(), 0);
+    EXPECT_EQ(snap->count(), 0);
+}
+
+// The astronomy edition builds no black-balance and no anti-flicker panel, so an SDK camera's
+// layout has neither group; the microscope edition has both.
+TEST_F(CameraPaneTest, BlackBalanceAndPowerFrequencyOnlyInTheMicroscopeEdition)
+{
+    const QStringList own{QStringLiteral("CCameraAbbRgbDlg"), QStringLiteral("CCameraAbbMonoDlg")};
+    const ModelRecord colour = Model(0x0);
+    for (const bool astronomy : {false, true}) {
+        SCOPED_TRACE(astronomy ? "astronomy" : "microscope");
+        CCameraPane& p = MakePane(astronomy, {}, own);
+        p.SetCamera(3, std::make_shared<FakeCameraControl>(), 1, 0, &colour);
+        EXPECT_EQ(p.groupIndexOf(23) >= 0, !astronomy) << "black balance";
+        EXPECT_EQ(p.groupIndexOf(5) >= 0, !astronomy) << "power frequency";
+        EXPECT_EQ(p.Panel(QStringLiteral("CCameraLsDlg")) != nullptr, !astronomy);
+        EXPECT_EQ(p.Panel(QStringLiteral("CCameraAbbRgbDlg")) != nullptr, !astronomy);
+    }
+}
+
+// A model with its own light source (flag bit 43) gets the light-source group in both editions.
+TEST_F(CameraPaneTest, LightSourceGroupForModelsWithALightSource)
+{
+    for (const bool astronomy : {false, true}) {
+        SCOPED_TRACE(astronomy ? "astronomy" : "microscope");
+        CCameraPane& p = MakePane(astronomy);
+        const ModelRecord lit = Model(1ull << 43);
+        p.SetCamera(3, std::make_shared<FakeCameraControl>(), 1, 0, &lit);
+        const int group = p.groupIndexOf(31);
+        ASSERT_GT(group, 0);
+        EXPECT_EQ(p.groupPanel(group), p.Panel(QStringLiteral("CCameraLightSourceDlg")));
+        const ModelRecord plain = Model(0);
+        p.SetCamera(4, std::make_shared<FakeCameraControl>(), 1, 0, &plain);
+        EXPECT_EQ(p.groupIndexOf(31), -1);
+    }
 }

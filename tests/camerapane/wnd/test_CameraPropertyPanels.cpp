@@ -2,6 +2,7 @@
 // reduction) and the black-balance panels against a fake camera.
 #include "PanelFixture.h"
 #include "camerapane/wnd/CameraAbbDlgs.h"
+#include "camerapane/wnd/CameraLightSourceDlg.h"
 #include "camerapane/wnd/CameraPropertyDlgs.h"
 
 #include <QLabel>
@@ -226,4 +227,31 @@ TEST_F(PropertyPanels, MonoBlackBalanceWritesOneValueToAllChannels)
     mono.slider(1)->setValue(17);
     EXPECT_EQ(camera.changes(), QStringList{"put_BlackBalance(17,17,17)"});
     EXPECT_EQ(mono.valueText(1), "17");
+}
+
+// A camera with its own light source (model flag bit 43): its steps from option 66, its level
+// from option 67, each move sent; a camera without one leaves the slider grey.
+TEST_F(PropertyPanels, LightSourceOfAnSdkCamera)
+{
+    state.modelInfo.flags = 1ull << 43;
+    camera.options[66] = 4;
+    camera.options[67] = 2;
+    CCameraLightSourceDlg p(refs());
+    OpenPanel(p, QStringLiteral("IDD_CAMERALIGHTSOURCE"));
+    ASSERT_TRUE(p.slider()->isEnabled());
+    EXPECT_EQ(p.slider()->minimum(), 0);
+    EXPECT_EQ(p.slider()->maximum(), 4);
+    EXPECT_EQ(p.slider()->value(), 2);
+    EXPECT_EQ(p.valueText(), QStringLiteral("2"));
+    camera.clear();
+    p.slider()->setValue(3);
+    EXPECT_EQ(camera.changes(), QStringList{"put_Option(67,3)"});
+    EXPECT_EQ(p.valueText(), QStringLiteral("3"));
+
+    state.modelInfo.flags = 0;
+    p.Refresh();
+    EXPECT_FALSE(p.slider()->isEnabled());
+    camera.clear();
+    p.slider()->setValue(1);
+    EXPECT_TRUE(camera.changes().isEmpty());
 }

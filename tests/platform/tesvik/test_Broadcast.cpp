@@ -5,6 +5,7 @@
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikInitParams.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "../StreamFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -262,23 +264,65 @@ TEST(Broadcast, StopRightAfterStartReturns)
     for (int round = 0; round < 30; ++round) {
         std::string why;
         // A port the system says is free, so rounds do not wait for each other's sockets.
-        int port = 0;
-        {
-            const int fd = socket(AF_INET, SOCK_STREAM, 0);
-            ASSERT_GE(fd, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t len = sizeof a;
-            ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-            ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
-            port = ntohs(a.sin_port);
-            close(fd);
-        }
+        const uint16_t port = ClosedLoopbackPort();
+        ASSERT_NE(port, 0);
         std::unique_ptr<BroadcastServer> server = BroadcastServer::Start("127.0.0.1", port, &why);
         if (!server && round == 0 && why.find("H.264") != std::string::npos)
             GTEST_SKIP() << why;
         ASSERT_NE(server, nullptr) << why;
         server.reset();
     }
+}
+
+// A slow camera (a frame a second, as with long exposures): a viewer that joins sees a picture
+// within a few seconds, not after a whole group of pictures, and the stream declares about the
+// rate the camera gives.
+TEST(Broadcast, SlowCameraIsSeenAtOnceAtItsOwnRate)
+{
+    const uint16_t port = ClosedLoopbackPort();
+    ASSERT_NE(port, 0);
+    std::string why;
+    std::unique_ptr<BroadcastServer> server = BroadcastServer::Start("127.0.0.1", port, &why);
+    if (!server && why.find("H.264") != std::string::npos)
+        GTEST_SKIP() << why;
+    ASSERT_NE(server, nullptr) << why;
+    // Grey steps, one frame a second.
+    auto frame = std::make_shared<TesvikFrame>();
+    frame->width = 160;
+    frame->height = 120;
+    frame->stride = 160 * 3;
+    frame->pixels.resize(size_t(frame->stride) * 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            std::memset(frame->pixels.data() + size_t(y) * 480 + size_t(x) * 3, x * 255 / 159, 3);
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        while (feeding) {
+            server->Offer(frame);
+            for (int i = 0; i < 20 && feeding; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    // The camera has been running a while before the viewer comes.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const ScratchFolder scratch(fs::temp_directory_path() /
+                                ("tesvik-slow-" + std::to_string(getpid())));
+    std::string printed;
+    const auto start = std::chrono::steady_clock::now();
+    const int status =
+        RunViewer("rtsp://127.0.0.1:" + std::to_string(port) + "/live", 1, scratch.path / "a.ppm",
+                  &printed);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    feeding = false;
+    feeder.join();
+    ASSERT_EQ(status, 0) << printed;
+    // Before, the viewer waited for a key picture that came only with the next group of
+    // pictures (over half a minute at this rate).
+    EXPECT_LT(waited, std::chrono::seconds(12)) << printed;
+    int frames = 0, w = 0, h = 0;
+    double rate = 0;
+    ASSERT_EQ(std::sscanf(printed.c_str(), "%d %d %d %lf", &frames, &w, &h, &rate), 4) << printed;
+    EXPECT_EQ(w, 160);
+    EXPECT_GT(rate, 0.5) << printed;
+    EXPECT_LT(rate, 2.5) << printed;
 }

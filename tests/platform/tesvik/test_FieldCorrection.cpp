@@ -119,17 +119,27 @@ TEST(FieldCorrection, BitmapFileRoundTripAndRefusals)
     back.Apply(g);
     EXPECT_EQ(Samples(g), (std::vector<uint8_t>{49, 48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38}));
 
-    const int32_t invalid = int32_t(0x80070057u), fail = int32_t(0x80004005u);
+    // Another frame size or pixel format: InvalidArg; no whole bitmap: Fail (damaged); a file that
+    // cannot be read: AccessDenied.
+    const int32_t invalid = int32_t(0x80070057u), damaged = int32_t(0x80004005u),
+                  unreadable = int32_t(0x80070005u);
     FieldCorrection other(FieldCorrection::Kind::Dark);
     EXPECT_EQ(other.Import(file, 4, 2), invalid) << "another frame size";
-    EXPECT_EQ(other.Import((dir.path / "missing.bmp").string(), 2, 2), fail);
+    std::vector<uint8_t> deep = bytes;
+    deep[28] = 32; // a 32-bit bitmap
+    const std::string deepFile = (dir.path / "deep.bmp").string();
+    std::ofstream(deepFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(deep.data()), std::streamsize(deep.size()));
+    EXPECT_EQ(other.Import(deepFile, 2, 2), invalid) << "another pixel format";
+    EXPECT_EQ(other.Import((dir.path / "missing.bmp").string(), 2, 2), unreadable);
     const std::string junk = (dir.path / "junk.bmp").string();
-    std::ofstream(junk, std::ios::binary) << "BM not a bitmap at all, but long enough for a header";
-    EXPECT_EQ(other.Import(junk, 2, 2), invalid);
+    std::ofstream(junk, std::ios::binary)
+        << "BM not a bitmap at all, but long enough for a header, and some more";
+    EXPECT_EQ(other.Import(junk, 2, 2), damaged);
     // A header that claims more rows than the file holds.
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 60);
     const std::string shortFile = (dir.path / "short.bmp").string();
     std::ofstream(shortFile, std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), 60);
-    EXPECT_EQ(other.Import(shortFile, 2, 2), invalid);
+    EXPECT_EQ(other.Import(shortFile, 2, 2), damaged);
     EXPECT_FALSE(other.Present());
 }

@@ -43,6 +43,18 @@ std::vector<uint8_t> WatermarkBitmap(int32_t w, int32_t h)
     return bytes;
 }
 
+// Three 64×48 frames in a file: a source to put a watermark on.
+bool WriteClip(const fs::path& file)
+{
+    cv::VideoWriter writer(file.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
+                           cv::Size(64, 48));
+    if (!writer.isOpened())
+        return false;
+    for (int i = 0; i < 3; ++i)
+        writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(i * 40, 0, 0)));
+    return true;
+}
+
 int32_t X(int64_t packed)
 {
     return int32_t(packed & 0xFFFFFFFF);
@@ -59,13 +71,7 @@ TEST(LiveOverlay, WatermarkMovesAndTurnsFromWhereItIs)
 {
     OverlayTempDir dir;
     const fs::path file = dir.path / "clip.avi";
-    {
-        cv::VideoWriter writer(file.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
-                               cv::Size(64, 48));
-        ASSERT_TRUE(writer.isOpened());
-        for (int i = 0; i < 3; ++i)
-            writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(i * 40, 0, 0)));
-    }
+    ASSERT_TRUE(WriteClip(file));
     const std::u16string path = file.u16string();
     const TesvikHandle h = tesvik_file(0, 1, path.c_str());
     ASSERT_NE(h, 0u);
@@ -115,6 +121,41 @@ TEST(LiveOverlay, WatermarkMovesAndTurnsFromWhereItIs)
     ASSERT_EQ(tesvik_set_water(h, nullptr, 64, 48, nullptr), 0);
     EXPECT_EQ(tesvik_water_can(h), 0);
     tesvik_free(h);
+}
+
+// A watermark set on one source is on the next source opened in the run, where it was placed
+// (the marker settings are, too); removing it removes it for later sources as well.
+TEST(LiveOverlay, ASourceOpenedLaterShowsTheWatermark)
+{
+    OverlayTempDir dir;
+    const fs::path file = dir.path / "clip.avi";
+    ASSERT_TRUE(WriteClip(file));
+    const std::u16string path = file.u16string();
+    const std::vector<uint8_t> bitmap = WatermarkBitmap(4, 2);
+    const WatermarkSource source{nullptr, bitmap.data()};
+    const TesvikHandle first = tesvik_file(0, 1, path.c_str());
+    ASSERT_NE(first, 0u);
+    ASSERT_EQ(tesvik_set_water(first, &source, 64, 48, nullptr), 0);
+    tesvik_water_move(first, 5, 6);
+    tesvik_water_rotate(first, 1000);
+    tesvik_free(first);
+
+    const TesvikHandle again = tesvik_file(0, 1, path.c_str());
+    ASSERT_NE(again, 0u);
+    EXPECT_NE(tesvik_water_can(again), 0);
+    TesvikOverlay overlay;
+    ASSERT_TRUE(tesvik_get_overlay(again, &overlay));
+    EXPECT_EQ(overlay.waterBitmap, bitmap);
+    EXPECT_EQ(overlay.waterX, 5);
+    EXPECT_EQ(overlay.waterY, 6);
+    EXPECT_EQ(overlay.waterAngle, 1000);
+    ASSERT_EQ(tesvik_set_water(again, nullptr, 64, 48, nullptr), 0);
+    tesvik_free(again);
+
+    const TesvikHandle later = tesvik_file(0, 1, path.c_str());
+    ASSERT_NE(later, 0u);
+    EXPECT_EQ(tesvik_water_can(later), 0);
+    tesvik_free(later);
 }
 
 TEST(LiveOverlay, MarkerSettingsAreKeptBetweenRuns)

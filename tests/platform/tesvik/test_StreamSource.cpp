@@ -1,6 +1,7 @@
 // Streams and URLs as capture sources: a video served over HTTP from a loopback server plays
 // frame for frame like OpenCV's decode of the same file; URLs of schemes that could reach local
 // files or programs are refused, and an unreachable server fails the start.
+#include "platform/tesvik/FileSource.h"
 #include "platform/tesvik/StreamUrl.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,19 +191,9 @@ TEST_F(StreamSourceTest, RefusedAndUnreachableUrlsFailTheStart)
         EXPECT_EQ(tesvik_frame_counts(h).delivered, 4u);
         tesvik_free(h);
     }
-    // A port nobody listens on: bind one, close it, and ask there.
-    int closedPort = 0;
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), n), 0);
-        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
-        closedPort = ntohs(a.sin_port);
-        ::close(s);
-    }
+    // A port nobody listens on.
+    const uint16_t closedPort = ClosedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
     const std::string urls[] = {
         "concat:" + file.string() + "|" + file.string(),
         "subfile:,,start,0,end,0,,:" + file.string(),
@@ -217,6 +209,46 @@ TEST_F(StreamSourceTest, RefusedAndUnreachableUrlsFailTheStart)
         EXPECT_EQ(tesvik_take_frame(h), nullptr);
         tesvik_free(h);
     }
+}
+
+// A sender that cannot be reached is told apart from one that sends something unplayable:
+// nobody listening, and a listener that never answers (the wait ends at the library's deadline).
+TEST_F(StreamSourceTest, UnreachableSendersSaySo)
+{
+    const uint16_t closedPort = ClosedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    int silentPort = 0;
+    {
+        sockaddr_in b{};
+        b.sin_family = AF_INET;
+        b.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof b;
+        ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&b), n), 0);
+        ASSERT_EQ(::listen(silent, 4), 0);
+        ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&b), &n), 0);
+        silentPort = ntohs(b.sin_port);
+    }
+    const std::string urls[] = {
+        "rtsp://127.0.0.1:" + std::to_string(closedPort) + "/live",
+        "http://127.0.0.1:" + std::to_string(closedPort) + "/clip.avi",
+        "rtsp://127.0.0.1:" + std::to_string(silentPort) + "/live",
+    };
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        const TesvikHandle h = OpenUrl(url);
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(tesvik_start(h, nullptr), TesvikStreamUnreachable);
+        tesvik_free(h);
+    }
+    ::close(silent);
+    // A file that is there but holds no video is no network matter.
+    const fs::path junk = dir / "junk.avi";
+    std::ofstream(junk) << "not a video";
+    const TesvikHandle h = OpenUrl("file://" + junk.string());
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(tesvik_start(h, nullptr), TesvikUnsupportedFormat);
+    tesvik_free(h);
 }
 
 } // namespace

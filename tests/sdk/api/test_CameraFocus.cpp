@@ -2,6 +2,7 @@
 // zones, feedback), model F's plain focus motor, and the models without either.
 #include "CameraRig.h"
 
+#include <chrono>
 #include <cstring>
 
 using namespace pelmora;
@@ -77,6 +78,32 @@ TEST(CameraFocus, AutofocusLensOfModelC)
     EXPECT_EQ(Get(h, kAfZone), 4);
     EXPECT_EQ(Pelmora_put_Option(h, kAfZone, 9), HrInvalidArg);
     EXPECT_EQ(Get(h, kAfZone), 4);
+}
+
+// The lens reports on its event pipe when the motor comes to rest, and the camera turns that into
+// its focus event (0x84) once the position changed; stopping ends the pipe's waiting read.
+TEST(CameraFocus, TheAutofocusLensTellsWhenItsMotorStopped)
+{
+    constexpr uint32_t kEventHardware = 0x4000000, kFocusEvent = 0x84;
+    CameraRig rig("C");
+    Camera h(rig.Open(0));
+    ASSERT_NE(h.get(), nullptr);
+    ASSERT_EQ(Pelmora_put_Option(h, kEventHardware, 1), HrOk);
+    EventLog events;
+    ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
+    EXPECT_EQ(Pelmora_put_Option(h, kFocusPos, 820), HrOk);
+    ASSERT_TRUE(events.Wait(kFocusEvent, 1)) << "a move by hand";
+    // An automatic run drives the motor back to the parfocal position by itself.
+    EXPECT_EQ(Pelmora_put_Option(h, kAfMode, 1), HrOk);
+    ASSERT_TRUE(events.Wait(kFocusEvent, 2)) << "the automatic run";
+    EXPECT_EQ(Get(h, kFocusPos), 500);
+    // A move to where the motor already stands changes nothing, and tells nothing.
+    EXPECT_EQ(Pelmora_put_Option(h, kAfMode, 0), HrOk);
+    EXPECT_EQ(Pelmora_put_Option(h, kFocusPos, 500), HrOk);
+    EXPECT_FALSE(events.Wait(kFocusEvent, 3, 300));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Pelmora_Stop(h), HrOk);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(CameraFocus, FocusMotorOfModelFHasNoModes)

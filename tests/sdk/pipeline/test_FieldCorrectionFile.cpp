@@ -13,6 +13,7 @@
 #include <fstream>
 
 using namespace pel;
+using pelmora::HrAccessDenied;
 using pelmora::HrFail;
 using pelmora::HrFalse;
 using pelmora::HrInvalidArg;
@@ -133,8 +134,8 @@ TEST(FieldFiles, ImportChecksEverything)
     EXPECT_EQ(pl->ffcEnabled, 0) << "import never switches the correction on";
 
     EXPECT_EQ(PL_FfcImport(pl.get(), ffc.c_str(), 16, 8), HrInvalidArg) << "other frame size";
-    EXPECT_EQ(PL_DfcImport(pl.get(), ffc.c_str(), 16, 16), HrInvalidArg) << "flat file as dark";
-    EXPECT_EQ(PL_FfcImport(pl.get(), Wide(dir / "none").c_str(), 16, 16), HrInvalidArg);
+    EXPECT_EQ(PL_DfcImport(pl.get(), ffc.c_str(), 16, 16), HrFail) << "flat file as dark";
+    EXPECT_EQ(PL_FfcImport(pl.get(), Wide(dir / "none").c_str(), 16, 16), HrAccessDenied);
     Camera deep(16, 16);
     deep.Deep12();
     auto pl16 = WithResults<uint16_t>(deep, 16, 16);
@@ -162,9 +163,34 @@ TEST(FieldFiles, ShortFileLeavesThePreviousTable)
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    EXPECT_EQ(PL_DfcImport(pl.get(), Wide(path).c_str(), 16, 16), HrInvalidArg);
+    EXPECT_EQ(PL_DfcImport(pl.get(), Wide(path).c_str(), 16, 16), HrFail);
     EXPECT_EQ(pl->dfcFrame, before);
     EXPECT_EQ(pl->dfcReady, 1);
+}
+
+// Bytes that are no correction file at all (as random as a disk gone bad) are damaged, not a
+// file made for another frame; the table in use stays.
+TEST(FieldFiles, RandomBytesAreDamaged)
+{
+    Folder dir;
+    Camera cam(16, 16);
+    auto pl = WithResults<uint8_t>(cam, 16, 16);
+    const auto before = pl->dfcFrame;
+    const auto path = dir / "random.dfc";
+    std::vector<uint8_t> bytes(25 + 16 * 16);
+    uint32_t x = 2463534242u; // xorshift: the same bytes every run
+    for (uint8_t& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = uint8_t(x);
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(PL_DfcImport(pl.get(), Wide(path).c_str(), 16, 16), HrFail);
+    EXPECT_EQ(PL_FfcImport(pl.get(), Wide(path).c_str(), 16, 16), HrFail);
+    EXPECT_EQ(pl->dfcFrame, before);
 }
 
 TEST(FieldFiles, ThreePlanesForRgbFormats)

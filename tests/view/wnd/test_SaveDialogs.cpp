@@ -5,7 +5,9 @@
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/DialogMessages.h"
 #include "view/ViewServices.h"
+#include "view/wnd/BatchSaveDlg.h"
 #include "view/wnd/PromptSaveDlg.h"
 #include "view/wnd/QuicksaveRenameDlg.h"
 #include "view/wnd/SaveDlg.h"
@@ -20,6 +22,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -332,3 +336,77 @@ TEST_F(Dialogs, MeasurementsThatCannotBeWrittenRefuseTheSave)
     EXPECT_TRUE(view->hasFlag(ViewFlag::MeasurementsModified));
     view->SetModified(false, false);
 }
+
+namespace {
+
+// The batch save starts from the program's naming: every choice of a capture's name is offered
+// with an example path, a name the file system refuses keeps the dialog open, and OK keeps the
+// choice in "Auto" and hands it back to the program.
+TEST_F(Dialogs, BatchSaveOffersTheWholeNamingAndKeepsIt)
+{
+    const QString out = dir.filePath(QStringLiteral("out"));
+    profile->writeInt(QStringLiteral("Auto"), QStringLiteral("SeqStart"), 41);
+    profile->writeInt(QStringLiteral("Auto"), QStringLiteral("SeqEnable"), 1);
+    CaptureNamingSetup setup;
+    setup.formats = {QStringLiteral("jpg (JPEG)"), QStringLiteral("png (PNG)"),
+                     QStringLiteral("tif (TIFF)")};
+    setup.naming.prefix = QStringLiteral("cell_");
+    setup.naming.extension = QStringLiteral("png");
+    setup.naming.nameFormat = 6; // numbered
+    setup.naming.subfolder = 1;  // a folder a day
+    setup.naming.folder = out;
+    setup.captureFolder = out;
+    setup.stem = [](int32_t, uint32_t number) {
+        return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+    };
+    TriggerNaming stored;
+    bool extensionToo = false;
+    int stores = 0;
+    setup.storeNaming = [&](const TriggerNaming& n, bool withExtension) {
+        stored = n;
+        extensionToo = withExtension;
+        ++stores;
+    };
+    QStringList told;
+    const DialogMessageHook before =
+        SetDialogMessageHook([&](MsgIcon, const QString& text) { return told << text, true; });
+
+    CBatchSaveDlg dialog(setup);
+    CCaptureNamingBox* box = dialog.namingBox();
+    EXPECT_EQ(box->subfolderList()->count(), 3) << "none, a day's folder, year/month/day";
+    EXPECT_EQ(box->subfolderList()->currentIndex(), 1);
+    EXPECT_EQ(box->nameFormatList()->count(), 7);
+    EXPECT_EQ(box->nameFormatList()->currentIndex(), 6);
+    EXPECT_EQ(box->prefixEdit()->text(), QStringLiteral("cell_"));
+    EXPECT_EQ(box->fileTypeList()->currentText(), QStringLiteral("png (PNG)"));
+    EXPECT_TRUE(box->sequenceCheck()->isEnabled());
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(QDir::fromNativeSeparators(box->sampleEdit()->text()),
+              out + QStringLiteral("/") + day + QStringLiteral("/cell_0041.png"));
+
+    box->prefixEdit()->setText(QStringLiteral("a:b"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected)) << "still open";
+    EXPECT_EQ(told, QStringList{i18n_string(QStringLiteral("ids_filenr"))});
+    EXPECT_EQ(stores, 0);
+
+    box->prefixEdit()->setText(QStringLiteral("well_"));
+    box->fileTypeList()->setCurrentIndex(2);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.folder(), out);
+    EXPECT_TRUE(dialog.numbering());
+    EXPECT_EQ(dialog.start(), 41u);
+    EXPECT_EQ(stores, 1);
+    EXPECT_EQ(stored.prefix, QStringLiteral("well_"));
+    EXPECT_EQ(stored.extension, QStringLiteral("tif"));
+    EXPECT_EQ(stored.nameFormat, 6);
+    EXPECT_EQ(stored.subfolder, 1);
+    EXPECT_TRUE(extensionToo);
+    EXPECT_EQ(profile->getInt(QStringLiteral("Auto"), QStringLiteral("Subdir"), -1), 1);
+    EXPECT_EQ(profile->getString(QStringLiteral("Auto"), QStringLiteral("Path"), QString()), out);
+    EXPECT_EQ(profile->getInt(QStringLiteral("Auto"), QStringLiteral("SeqStart"), -1), 41);
+    SetDialogMessageHook(before);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // A viewer of a broadcast, run by the broadcast test as a process of its own: opens the stream
 // with FFmpeg, decodes frames and writes the last one as a binary PPM.
-// Usage: broadcast_receiver <url> <frames> <out.ppm>; prints "<frames> <width> <height>".
+// Usage: broadcast_receiver <url> <frames> <out.ppm>; prints "<frames> <width> <height> <rate>",
+// the rate being the frames a second the stream declares (its stream's real base rate).
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -60,7 +61,8 @@ int main(int argc, char** argv)
         std::fwrite(rgb.data(), 1, rgb.size(), out);
         std::fclose(out);
     }
-    std::printf("%d %d %d\n", decoded, w, h);
+    const AVRational rate = format->streams[stream]->r_frame_rate;
+    std::printf("%d %d %d %.3f\n", decoded, w, h, rate.den > 0 ? av_q2d(rate) : 0.0);
     sws_freeContext(scale);
     av_frame_free(&frame);
     av_packet_free(&packet);

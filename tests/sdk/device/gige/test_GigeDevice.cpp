@@ -119,9 +119,9 @@ TEST_F(Device, IoLinesAreSetAndReadBack)
 {
     int32_t v = -1;
     EXPECT_EQ(device.IoControl(1, 6, 3, nullptr), HrOk);
-    EXPECT_EQ(device.IoControl(1, 7, 0, &v), HrOk);
+    EXPECT_EQ(device.IoControl(1, 5, 0, &v), HrOk);
     EXPECT_EQ(v, 3);
-    EXPECT_EQ(device.IoControl(0, 7, 0, &v), HrOk);
+    EXPECT_EQ(device.IoControl(0, 5, 0, &v), HrOk);
     EXPECT_EQ(v, 0);
     EXPECT_TRUE(device.HasIoControl());
     EXPECT_TRUE(device.HasIoFeature());
