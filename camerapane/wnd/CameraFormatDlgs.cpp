@@ -211,6 +211,9 @@ void CCameraBitDepthDlg::OnDepth(int32_t deep)
     if (kind() != CameraKind::Sdk || !camera() || !model.name || !model.name[0])
         return;
     camera()->put_Option(OptionBitDepth, deep);
+    // A camera that cannot take the depth keeps its own: the buttons show what it streams, which
+    // is what grabs and recordings get.
+    Refresh();
     dependants.Notify();
 }
 

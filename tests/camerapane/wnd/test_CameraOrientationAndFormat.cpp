@@ -118,6 +118,14 @@ TEST_F(Orientation, BitDepthLabelsAndDependants)
     Click(p.Control(1443));
     EXPECT_EQ(camera.changes(), QStringList{"put_Option(6,1)"});
     EXPECT_EQ(rebuilt, 1);
+
+    // A camera that streams only its deep samples refuses 8 bits: the panel shows the depth
+    // the camera kept, not the one clicked.
+    camera.refused = {QStringLiteral("put_Option(6,0)")};
+    Click(p.Control(1442));
+    EXPECT_EQ(camera.options[6], 1);
+    EXPECT_FALSE(p.ControlAs<QRadioButton>(1442)->isChecked());
+    EXPECT_TRUE(p.ControlAs<QRadioButton>(1443)->isChecked());
 }
 
 TEST_F(Orientation, PixelFormatOffersTheModelsFormats)
