@@ -25,6 +25,9 @@ constexpr double MinResponse = 0.1;
 // the sensor's noise, which would otherwise flatten the correlation's peak, and keeps the
 // stacker at the camera's rate.
 constexpr int RegisterSide = 1024;
+// Frames in a row that match the newest frame stacked but not the anchor before the anchor
+// moves on.
+constexpr int AnchorMissesToMove = 3;
 // A deep-sky frame needs this many stars to be registered.
 constexpr int MinStars = 3;
 
@@ -52,12 +55,13 @@ struct LiveStack {
     // The thread's own state. Each frame is registered against an anchor whose own shift from
     // the run's first frame is known: the first frame itself for as long as frames still match
     // it, so the shifts of a steady scene never add up errors from frame to frame. Only a scene
-    // that changes past recognition (a planet turning, a field rotating) moves the anchor on, to
-    // the newest frame stacked, which still matches its neighbour.
-    cv::Mat anchor;          // CV_32F grey, shrunk for registration
+    // that keeps missing it, changed past recognition (a planet turning, a field rotating),
+    // moves the anchor on, to the newest frame stacked, which still matches its neighbour.
+    cv::Mat anchor;          // CV_32F edges of the grey frame, shrunk for registration
     cv::Point2d anchorShift; // its shift from the run's first frame, full-frame pixels
     cv::Mat newest;          // the newest frame stacked, shrunk, and its shift
     cv::Point2d newestShift;
+    int anchorMisses = 0;   // frames in a row that matched only the newest frame
     double scale = 1;       // full frame over shrunk frame
     cv::Size frameSize; // of the run's frames
     std::deque<cv::Mat> frames; // CV_32FC3, aligned, newest last
@@ -68,15 +72,31 @@ struct LiveStack {
     void stack(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
     int32_t Register(const cv::Mat& small, const cv::Mat& grey, cv::Point2d& shift);
     cv::Mat Shrunk(const cv::Mat& grey) const;
+    // The stacked picture as registration sees a frame.
+    cv::Mat StackedEdges() const;
 };
 
 cv::Mat LiveStack::Shrunk(const cv::Mat& grey) const
 {
-    if (scale <= 1)
-        return grey;
     cv::Mat small;
-    cv::resize(grey, small, cv::Size(), 1 / scale, 1 / scale, cv::INTER_AREA);
-    return small;
+    if (scale <= 1)
+        small = grey;
+    else
+        cv::resize(grey, small, cv::Size(), 1 / scale, 1 / scale, cv::INTER_AREA);
+    // Edges are matched, not brightness: a change of exposure or gain, or light that grows and
+    // fades over a gradient, then moves nothing the correlation sees.
+    cv::Mat gx, gy, edges;
+    cv::Sobel(small, gx, CV_32F, 1, 0);
+    cv::Sobel(small, gy, CV_32F, 0, 1);
+    cv::magnitude(gx, gy, edges);
+    return edges;
+}
+
+cv::Mat LiveStack::StackedEdges() const
+{
+    cv::Mat grey;
+    cv::cvtColor(sum / double(frames.size()), grey, cv::COLOR_BGR2GRAY);
+    return Shrunk(grey);
 }
 
 int CountStars(const cv::Mat& grey)
@@ -179,13 +199,32 @@ int32_t LiveStack::Register(const cv::Mat& small, const cv::Mat& grey, cv::Point
         return ZivaLiveStack::Normal;
     if (type == ZivaLiveStack::DeepSky && CountStars(grey) < MinStars)
         return ZivaLiveStack::NoStars;
-    if (Match(anchor, anchorShift, small, scale, shift))
+    if (Match(anchor, anchorShift, small, scale, shift)) {
+        anchorMisses = 0;
         return ZivaLiveStack::Normal;
-    // Past recognition of the anchor: the newest frame stacked becomes the anchor when the
-    // frame matches it.
+    }
+    // A frame that misses the anchor (for a moment: a passing object, a gust) is placed by the
+    // stacked picture, which lies where the run's first frame lies and follows the scene as it
+    // changes; a scene that keeps missing the anchor makes the stacked picture the new anchor,
+    // so no frame's own error is carried over. Only a scene that has outrun the stack too is
+    // placed through the newest frame stacked, which still matches its neighbour.
+    if (!frames.empty()) {
+        const cv::Mat stacked = StackedEdges();
+        if (Match(stacked, {0, 0}, small, scale, shift)) {
+            if (++anchorMisses >= AnchorMissesToMove) {
+                anchor = stacked;
+                anchorShift = {0, 0};
+                anchorMisses = 0;
+            }
+            return ZivaLiveStack::Normal;
+        }
+    }
     if (!newest.empty() && Match(newest, newestShift, small, scale, shift)) {
-        anchor = newest;
-        anchorShift = newestShift;
+        if (++anchorMisses >= AnchorMissesToMove) {
+            anchor = newest;
+            anchorShift = newestShift;
+            anchorMisses = 0;
+        }
         return ZivaLiveStack::Normal;
     }
     return type == ZivaLiveStack::DeepSky ? ZivaLiveStack::NoMatches
@@ -203,6 +242,7 @@ void LiveStack::stack(std::vector<uint8_t>& pixels, int32_t width, int32_t heigh
         // Another frame size: the stack starts afresh.
         anchor.release();
         newest.release();
+        anchorMisses = 0;
         frames.clear();
         sum.release();
     }
@@ -222,6 +262,7 @@ void LiveStack::stack(std::vector<uint8_t>& pixels, int32_t width, int32_t heigh
     if (firstOfRun) {
         anchor = small;
         anchorShift = {0, 0};
+        anchorMisses = 0;
     }
     newest = small;
     newestShift = shift;
