@@ -5,7 +5,7 @@
 #include "platform/tesvik/TesvikRecording.h"
 #include "video/SerFile.h"
 
-#include "SmallDisk.h"
+#include "tests/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
