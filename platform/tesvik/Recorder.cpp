@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include <unistd.h>
+
 namespace {
 
 // Frames waiting for the writer may hold this much memory; later frames are dropped.
@@ -151,6 +153,11 @@ void Recorder::Run()
                                   .count());
         m_bytes = m_writer->BytesWritten();
         m_writer.reset();
+        // A file that got no frame (the disk was full from the start) is of no use to anyone.
+        if (m_written.load() == 0) {
+            ::unlink(m_request.path.c_str());
+            m_bytes = 0;
+        }
     }
     if (m_endPending.load() && !m_endedOnce.exchange(true) && m_ended)
         m_ended(m_error.load());

@@ -338,18 +338,20 @@ private:
         return false;
     }
 
-    // The next frame, at most as large as the largest so far (or, before the first, a share of
-    // its pixels), and the index of every frame must still fit on the disk.
+    // The next frame, at most as large as the largest so far, and the index of every frame must
+    // still fit on the disk.
     bool HasRoomForFrame(const TesvikFrame& frame)
     {
         const uint64_t written = BytesWritten();
         if (m_count > 0 && written > m_lastBytes)
             m_largestFrame = std::max(m_largestFrame, written - m_lastBytes);
         m_lastBytes = written;
+        // Before the first frame is down its size is a guess: the pixels themselves uncompressed,
+        // an eighth of them for a codec (a still scene compresses far better, noise worse).
         const uint64_t frameGuess =
             m_largestFrame > 0 ? m_largestFrame
                                : frame.pixels.size() /
-                                     (m_quality < 0 && m_container == RecordContainer::Avi ? 1 : 4);
+                                     (m_quality < 0 && m_container == RecordContainer::Avi ? 1 : 8);
         const uint64_t needed =
             2 * frameGuess + IndexRoomFixed + uint64_t(m_count + 1) * IndexRoomPerFrame;
         struct statvfs s {};

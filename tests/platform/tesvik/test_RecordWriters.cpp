@@ -528,6 +528,24 @@ TEST(Recorder, FullDiskEndsTheRecordingWithItsReason)
     EXPECT_EQ(result[1], ENOSPC);
     EXPECT_EQ(result[2], 0);
     EXPECT_GE(result[3], 1);
+
+    // A disk too full for a single frame leaves no empty file behind.
+    const int none = smalldisk::Run(dir.path / "tiny", 256 << 10, [&](const fs::path& disk) {
+        std::atomic<int> reason{-100};
+        RecordRequest request;
+        request.path = (disk / "none.mp4").string();
+        Recorder recorder(request, [&](int error) { reason = error; });
+        recorder.Offer(Noise(640, 480, 0));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reason.load() == -100 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        recorder.Stop();
+        WriteNumbers(dir.path / "none.txt",
+                     {reason.load(), fs::exists(request.path) ? 1 : 0, recorder.framesWritten()});
+        return 0;
+    });
+    ASSERT_EQ(none, 0);
+    EXPECT_EQ(ReadNumbers(dir.path / "none.txt"), (std::vector<long long>{ENOSPC, 0, 0}));
 }
 
 TEST(Recorder, FrameLimitEndsTheRecordingOnceWithThatManyFrames)
