@@ -1,6 +1,8 @@
 // Line graph data, window and drawing.
 #include "analysis/GraphData.h"
 
+#include "analysis/StatisticsRows.h"
+
 #include "image/DibQImage.h"
 #include "platform/win/ScreenDpi.h"
 
@@ -87,6 +89,13 @@ bool CGraphModel::SetData(const int32_t* red, const int32_t* green, const int32_
             std::memcpy(m_samples[size_t(c)].data(), sources[c], size_t(count) * sizeof(int32_t));
         m_pyramids[size_t(c)].Build(m_samples[size_t(c)].data(), count);
     }
+    // New values may need another number of statistics rows.
+    if (m_showStats) {
+        const int band =
+            m_client.right - (m_client.left + m_metrics.marginLeft + m_metrics.yLabelWidth);
+        if (StatsRowsAt(band) != m_statsRows)
+            UpdateLayout();
+    }
     if (same)
         return false;
     m_view = {0, m_count, m_levelMin, m_levelMax};
@@ -158,16 +167,36 @@ void CGraphModel::SetFont(const QFont& font, int horizontalDpi, int verticalDpi)
     m_font = font;
     m_dpiX = horizontalDpi;
     m_dpiY = verticalDpi;
-    const QFontMetrics fm(m_font);
-    m_metrics =
-        MakeGraphMetrics(fm.height(), fm.leading(), fm.horizontalAdvance(QStringLiteral("65535")),
-                         fm.averageCharWidth(), m_showStats, m_dpiX);
     SetClientSize(m_client.width(), m_client.height());
 }
 
 void CGraphModel::SetClientSize(int width, int height)
 {
     m_client = {0, 0, width, height};
+    UpdateLayout();
+}
+
+int CGraphModel::StatsRowsAt(int bandWidth) const
+{
+    if (!m_showStats)
+        return 0;
+    return int(StatisticsRows(StatisticsText(), QFontMetrics(m_font), bandWidth).size());
+}
+
+void CGraphModel::UpdateLayout()
+{
+    // A narrow window breaks the statistics into rows; the plot gives them the room.
+    const QFontMetrics fm(m_font);
+    const auto metrics = [&](int rows) {
+        return MakeGraphMetrics(fm.height(), fm.leading(),
+                                fm.horizontalAdvance(QStringLiteral("65535")),
+                                fm.averageCharWidth(), rows, m_dpiX);
+    };
+    m_metrics = metrics(m_showStats ? 1 : 0);
+    const int band =
+        m_client.right - (m_client.left + m_metrics.marginLeft + m_metrics.yLabelWidth);
+    m_statsRows = StatsRowsAt(band);
+    m_metrics = metrics(m_statsRows);
     m_plot = GraphPlotRect(m_client, m_metrics);
     UpdateTicks();
 }
@@ -294,10 +323,11 @@ void CGraphModel::Draw(QPainter& p, const GraphRect& rc) const
                                             m_samples[Blue].data(), m_count);
         if (m_showStats) {
             p.setPen(axis);
-            const QRect band(ox, rc.bottom - m.lineHeight - MulDiv(8, m_dpiX, 96), rc.right - ox,
-                             m.lineHeight);
-            p.drawText(band, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
-                       StatisticsText());
+            const QStringList rows = StatisticsRows(StatisticsText(), fm, rc.right - ox);
+            const int first = rc.bottom - int(rows.size()) * m.lineHeight - MulDiv(8, m_dpiX, 96);
+            for (int i = 0; i < rows.size(); ++i)
+                p.drawText(QRect(ox, first + i * m.lineHeight, rc.right - ox, m.lineHeight),
+                           Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, rows[i]);
         }
         p.save();
         p.setClipRect(QRect(plot.left, plot.top, plot.width() + 1, plot.height() + 1));

@@ -75,6 +75,8 @@ public:
     const QFont& font() const { return m_font; }
     // The client size the graph is drawn at; recomputes the plot rectangle and the ticks.
     void SetClientSize(int width, int height);
+    // Rows of the statistics line at the client's width (0 while hidden).
+    int statsRows() const { return m_statsRows; }
     const GraphRect& plotRect() const { return m_plot; }
     const GraphMetrics& metrics() const { return m_metrics; }
     int tickStepX() const { return m_tickX; }
@@ -94,6 +96,9 @@ public:
 
 private:
     void drawCurve(QPainter& p, Curve c) const;
+    // Metrics, plot rectangle and ticks for the client size, the font and the statistics rows.
+    void UpdateLayout();
+    int StatsRowsAt(int bandWidth) const;
 
     std::array<std::vector<int32_t>, 4> m_samples;
     std::array<MinMaxPyramid, 4> m_pyramids;
@@ -108,6 +113,7 @@ private:
     int m_tickX = -1;
     int m_tickY = -1;
     bool m_showStats;
+    int m_statsRows = 1;
     COLORREF m_background = RGB(255, 255, 255);
     COLORREF m_grid = RGB(150, 150, 150);
     COLORREF m_axis = RGB(0, 0, 0);

@@ -192,7 +192,7 @@ bool GraphWheel(GraphView& view, const GraphExtent& e, int delta)
 }
 
 GraphMetrics MakeGraphMetrics(int textHeight, int externalLeading, int width65535,
-                              int averageCharWidth, bool showStats, int horizontalDpi)
+                              int averageCharWidth, int statsRows, int horizontalDpi)
 {
     const auto px = [horizontalDpi](int n) { return MulDiv(n, horizontalDpi, 96); };
     GraphMetrics m;
@@ -202,8 +202,8 @@ GraphMetrics MakeGraphMetrics(int textHeight, int externalLeading, int width6553
     m.lineHeight = textHeight + externalLeading;
     m.yLabelWidth = std::max(width65535 + px(8), 3 * averageCharWidth + 2);
     m.xLabelHeight = m.lineHeight + px(4);
-    if (showStats)
-        m.xLabelHeight += px(8) + m.lineHeight;
+    if (statsRows > 0)
+        m.xLabelHeight += px(8) + statsRows * m.lineHeight;
     return m;
 }
 

@@ -63,10 +63,10 @@ struct GraphMetrics {
     int xLabelHeight = 0;
 };
 // lineHeight and the label sizes from the font: the widest Y label is "65535" + 8 pixels, at
-// least three average characters + 2; the X labels take a line + 4, and the statistics line
-// another line + 8 when shown.
+// least three average characters + 2; the X labels take a line + 4, and the statistics their
+// rows (statsRows lines, 0 while hidden) + 8.
 GraphMetrics MakeGraphMetrics(int textHeight, int externalLeading, int width65535,
-                              int averageCharWidth, bool showStats, int horizontalDpi);
+                              int averageCharWidth, int statsRows, int horizontalDpi);
 GraphRect GraphPlotRect(const GraphRect& client, const GraphMetrics& m);
 
 // Maximum, minimum, mean and population standard deviation of count values.

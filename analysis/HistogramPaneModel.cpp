@@ -99,12 +99,12 @@ HistogramQueues::Counters HistogramQueues::counters() const
     return m_counters;
 }
 
-HistogramArea HistogramGraphArea(int clientWidth, int clientHeight, int rowHeight, bool showStats)
+HistogramArea HistogramGraphArea(int clientWidth, int clientHeight, int rowHeight, int statsRows)
 {
     HistogramArea a;
     a.left = 0;
     a.right = clientWidth;
-    a.top = showStats ? rowHeight : 0;
+    a.top = std::max(statsRows, 0) * rowHeight;
     a.bottom = clientHeight - rowHeight;
     return a;
 }
@@ -249,6 +249,23 @@ LevelStats ComputeLevelStats(const uint32_t* counts, int n)
     return s;
 }
 
+namespace {
+
+// The read-out of the level under the mouse: the level and each block's count there.
+QString HoverText(bool mono, bool linear, int level, const uint32_t values[3])
+{
+    auto logOf = [](uint32_t c) { return c < 2 ? 0.0 : std::log10(double(c)); };
+    if (mono)
+        return linear ? QString::asprintf("; X: %u, Y: %u", level, values[0])
+                      : QString::asprintf("; X: %u, Y: %.2f", level, logOf(values[0]));
+    if (linear)
+        return QString::asprintf("; X: %u; Y: %u, %u, %u", level, values[0], values[1], values[2]);
+    return QString::asprintf("; X: %u; Y: %.2f, %.2f, %.2f", level, logOf(values[0]),
+                             logOf(values[1]), logOf(values[2]));
+}
+
+} // namespace
+
 QString HistogramStatsLine(const uint32_t* counts, int bins, bool mono, bool linear, int hoverLevel,
                            const QString names[4])
 {
@@ -271,16 +288,10 @@ QString HistogramStatsLine(const uint32_t* counts, int bins, bool mono, bool lin
     }
     if (hoverLevel < 0 || hoverLevel >= bins)
         return line;
-    auto value = [&](int b) { return counts[size_t(b) * size_t(bins) + size_t(hoverLevel)]; };
-    auto logOf = [](uint32_t c) { return c < 2 ? 0.0 : std::log10(double(c)); };
-    if (mono)
-        return line + (linear ? QString::asprintf("; X: %u, Y: %u", hoverLevel, value(0))
-                              : QString::asprintf("; X: %u, Y: %.2f", hoverLevel, logOf(value(0))));
-    if (linear)
-        return line + QString::asprintf("; X: %u; Y: %u, %u, %u", hoverLevel, value(0), value(1),
-                                        value(2));
-    return line + QString::asprintf("; X: %u; Y: %.2f, %.2f, %.2f", hoverLevel, logOf(value(0)),
-                                    logOf(value(1)), logOf(value(2)));
+    uint32_t values[3] = {};
+    for (int b = 0; b < blocks; ++b)
+        values[b] = counts[size_t(b) * size_t(bins) + size_t(hoverLevel)];
+    return line + HoverText(mono, linear, hoverLevel, values);
 }
 
 int HistogramHoverLevel(int x, int y, int bins, const HistogramArea& a, const HistogramView& v)

@@ -59,7 +59,8 @@ struct HistogramArea {
     int w() const { return right - left; }
     int h() const { return bottom - top; }
 };
-HistogramArea HistogramGraphArea(int clientWidth, int clientHeight, int rowHeight, bool showStats);
+// statsRows: the text rows the statistics take at the top (0 while they are hidden).
+HistogramArea HistogramGraphArea(int clientWidth, int clientHeight, int rowHeight, int statsRows);
 
 // Rounded a × b / c in 64 bits, as the platform's MulDiv rounds (half away from zero); -1 for
 // c = 0.

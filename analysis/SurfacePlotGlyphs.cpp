@@ -1,6 +1,10 @@
 // The thirteen glyphs of the surface plot's axis text.
 #include "analysis/SurfacePlotGlyphs.h"
 
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+
 namespace {
 
 constexpr SurfacePlotGlyph Glyphs[] = {
@@ -21,4 +25,36 @@ const SurfacePlotGlyph* FindSurfacePlotGlyph(char16_t character)
         if (g.character == character)
             return &g;
     return nullptr;
+}
+
+QImage SurfacePlotGlyphImage(char16_t character)
+{
+    const SurfacePlotGlyph* g = FindSurfacePlotGlyph(character);
+    if (!g || g->width <= 0 || g->height <= 0)
+        return {};
+    QImage box(g->width, g->height, QImage::Format_Grayscale8);
+    box.fill(0);
+    QFont font;
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(48);
+    font.setWeight(QFont::Bold);
+    QPainterPath path;
+    path.addText(0, 0, font, QString(QChar(character)));
+    const QRectF ink = path.boundingRect();
+    if (ink.isEmpty())
+        return box;
+    // The outline mapped onto the whole box: the table's boxes are narrower than the face's
+    // glyphs, which drawn at their own size would be cut at both sides.
+    QPainter p(&box);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(g->width / ink.width(), g->height / ink.height());
+    p.translate(-ink.left(), -ink.top());
+    p.fillPath(path, Qt::white);
+    return box;
+}
+
+float SurfaceLabelScale(int32_t unit)
+{
+    // The glyphs are 32 or 33 pixels high.
+    return float(unit) * 0.3f / 33.0f;
 }

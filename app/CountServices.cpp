@@ -14,6 +14,8 @@
 void InstallCountServices()
 {
     LoadCountGlobalSettings();
+    if (CCountResultPane* pane = CCountResultPane::Instance())
+        pane->ReloadSettings();
     TheViewServices().createCountAutoDialog = [](QWidget* host) -> QWidget* {
         auto* view = dynamic_cast<CScopeView*>(host);
         if (!view)

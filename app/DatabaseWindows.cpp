@@ -107,9 +107,13 @@ void InstallDatabaseWindowHooks(DbUiHooks& hooks, DatabaseWindowsContext context
     };
     hooks.closeFrame = [context] {
         if (QMdiSubWindow* open = FrameWindow(context.mainFrame ? context.mainFrame() : nullptr)) {
-            // The frame goes at once: the connection it reads from is about to go.
-            open->setAttribute(Qt::WA_DeleteOnClose, false);
-            delete open;
+            // The browser goes at once: the connection it reads from is about to go.
+            QWidget* browser = open->widget();
+            open->setWidget(nullptr);
+            delete browser;
+            // Its window is closed as any window is, so the document area turns to the next
+            // one and fills with it (a window deleted outright left the others shrunk).
+            open->close();
         }
     };
     hooks.askPassword = [context](const DbConnectionValues& values) -> std::optional<QString> {

@@ -91,6 +91,7 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
     if (!astronomy)
         view.push_back(I(31671, "ids_objcount"));
     view.push_back(Sep());
+    view.push_back(I(Cmd::Refresh, "ids_menu_refresh"));
     view.push_back(I(30234, "ids_menu_fullscreen"));
     view.push_back(I(30780, "ids_menu_actualsize"));
     view.push_back(I(30779, "ids_menu_bestfit"));
@@ -143,6 +144,8 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(30885, "ids_menu_autolevel"),
         I(31577, "ids_menu_whitebalance"),
         Sep(),
+        I(30866, "ids_menu_resolution"),
+        I(31517, "ids_menu_dpi"),
         I(31190, "ids_menu_fileprops"),
     };
     std::vector<MenuItemDef> setup = {
@@ -175,10 +178,16 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(30253, "ids_menu_stacking"),
         I(31055, "ids_menu_diagnose"),
     };
-    std::vector<MenuItemDef> process = {
-        I(31078, "ids_edf"),
-        I(30244, "ids_stitch"),
-        I(30261, "ids_hdr"),
+    std::vector<MenuItemDef> process;
+    if (!astronomy) {
+        // Images of one size side by side (the thumbnails window has it too).
+        process.push_back(I(Cmd::Compare, "ids_menu_compare"));
+        process.push_back(Sep());
+    }
+    const std::vector<MenuItemDef> processing = {
+        I(31078, "ids_menu_edf"),
+        I(30244, "ids_menu_stitch"),
+        I(30261, "ids_menu_hdr"),
         P("ids_menu_fromfiles",
           {I(31720, "ids_menu_edffiles"), I(31721, "ids_menu_stitchfiles"),
            I(31722, "ids_menu_hdrfiles")}),
@@ -198,6 +207,7 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
         I(31663, "ids_menu_dyeing"),
         I(31408, "ids_menu_dyelist"),
     };
+    process.insert(process.end(), processing.begin(), processing.end());
     std::vector<MenuItemDef> analysis = {
         I(30954, "ids_histogram"),      I(30916, "ids_menu_profile"),
         I(30915, "ids_menu_surfaceplot"), I(30908, "ids_menu_binary"),
@@ -232,6 +242,7 @@ std::vector<MenuItemDef> FrameMenu(bool astronomy)
     const std::vector<MenuItemDef> rest = {
         I(30862, "ids_menu_measureoptions"),
         I(30233, "ids_menu_angleunit"),
+        I(Cmd::Magnification, "ids_menu_magnification"),
         Sep(),
         I(30860, "ids_menu_measuresheet"),
         I(30859, "ids_menu_layer"),
@@ -278,6 +289,49 @@ std::vector<MenuItemDef> TabMenuItems(bool imageFrame)
                                I(Cmd::MoveToNextTabGroup, "ids_menu_nexttabgroup"),
                                I(Cmd::MoveToPrevTabGroup, "ids_menu_prevtabgroup")});
     return items;
+}
+
+std::vector<MenuItemDef> StatusPaneMenuItems(uint32_t paneId, bool astronomy)
+{
+    switch (paneId) {
+    case 149:
+        return {I(31190, "ids_menu_fileprops"), I(31098, "ids_menu_copypath"),
+                I(31099, "ids_menu_browsefolder"), I(31100, "ids_menu_openfolder")};
+    case 152:
+        return {I(31384, "ids_menu_zoom10"),
+                I(31385, "ids_menu_zoom20"),
+                I(31176, "ids_menu_zoom25"),
+                I(31177, "ids_menu_zoom50"),
+                I(31178, "ids_menu_zoom75"),
+                I(31179, "ids_menu_zoom100"),
+                I(31180, "ids_menu_zoom150"),
+                I(31181, "ids_menu_zoom200"),
+                I(31182, "ids_menu_zoom300"),
+                I(31183, "ids_menu_zoom400"),
+                Sep(),
+                I(31185, "ids_menu_fitwidth"),
+                I(31186, "ids_menu_fitheight"),
+                I(31187, "ids_menu_fitwindow")};
+    case 31259:
+        if (astronomy)
+            return {};
+        return {P("ids_unit", {I(Cmd::LengthUnitFirst, "ids_pixel"), Sep(),
+                               I(Cmd::UnitCustomise, "ids_toolbarcustomize"), Sep(),
+                               I(Cmd::AngleUnitOptions, "ids_menu_angleunit")}),
+                Sep(),
+                I(31000, "ids_menu_nogrids"),
+                I(30999, "ids_menu_autogrids"),
+                I(31001, "ids_menu_manualgrids"),
+                I(31525, "ids_menu_divide"),
+                I(30979, "ids_menu_removegrids"),
+                Sep(),
+                I(31522, "ids_menu_addpreset"),
+                P("ids_menu_gridpresets", {I(Cmd::GridPresetFirst, "ids_na")}),
+                Sep(),
+                I(PrefCmd::GridSettings, "ids_menu_settings")};
+    default:
+        return {};
+    }
 }
 
 const ToolTipEntry* MainToolbarTips(bool astronomy)

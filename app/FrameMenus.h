@@ -35,6 +35,12 @@ std::vector<MenuItemDef> TabMenuItems(bool imageFrame);
 // is "Auto Capture" in the astronomy edition.
 const ToolTipEntry* MainToolbarTips(bool astronomy);
 
+// The context menu of a status-bar pane: menu 346 for the file pane (149), 345 for the zoom
+// pane (152) and 221 for the unit pane (31259, microscope edition); empty for other panes. In
+// 221 the unit popup's first item stands for the list of length units, and the presets
+// popup's for the grid presets: both are filled when the menu is made.
+std::vector<MenuItemDef> StatusPaneMenuItems(uint32_t paneId, bool astronomy);
+
 // Commands of the frame that exist in this build: the rest show, disabled, until the windows
 // and dialogs they need exist.
 bool IsFrameCommandBuilt(uint32_t id);
@@ -111,6 +117,9 @@ inline constexpr uint32_t ImageFolder = 30501;
 inline constexpr uint32_t GoToFolder = 31457;
 inline constexpr uint32_t LengthUnitFirst = 31162; // .. 31173: SetCurrentUnit(id - first)
 inline constexpr uint32_t LengthUnitLast = 31173;
+inline constexpr uint32_t Refresh = 31257;
+inline constexpr uint32_t Compare = 31625;
+inline constexpr uint32_t GridPresetFirst = 30210;
 // Multi-image commands; the three "files" commands work over the image files of a folder.
 inline constexpr uint32_t Edf = 31078;
 inline constexpr uint32_t Stitch = 30244;

@@ -33,6 +33,7 @@ Q_LOGGING_CATEGORY(lcMultiImage, "orbelund.multiimage")
 namespace {
 
 constexpr uint32_t MsgEdfUpdate = 1931;
+constexpr uint32_t FreezeCommand = 31246;
 constexpr uint32_t MsgEdfFailed = 1933;
 const QString Section = QStringLiteral("EDF");
 constexpr int32_t FormatRgb24 = 0;
@@ -216,6 +217,28 @@ CLiveEdfController* CLiveEdfController::Start(CScopeFrame* edfFrame, CScopeFrame
             return true;
         });
     SetCameraStateFlags(true, CameraStateFlags::LiveEdf);
+    // Capture > Freeze (and its Pause key) holds the fusion while the window is live; it shows
+    // checked while frozen.
+    QPointer<CLiveEdfController> self(c);
+    CScopeView::CommandHook hook;
+    hook.run = [self](uint32_t id) {
+        if (id != FreezeCommand || !self)
+            return false;
+        if (self->live())
+            self->setFrozen(!self->frozen());
+        return true;
+    };
+    hook.enabled = [self](uint32_t id) -> std::optional<bool> {
+        if (id != FreezeCommand || !self)
+            return std::nullopt;
+        return self->live();
+    };
+    hook.checked = [self](uint32_t id) -> std::optional<bool> {
+        if (id != FreezeCommand || !self)
+            return std::nullopt;
+        return !(self->live() && !self->frozen());
+    };
+    c->m_view->SetCommandHook(std::move(hook));
     c->m_corner = EdfInsetCorner(ImageProfileInt(Section, QStringLiteral("Pos"), 1));
     c->m_inset = new LiveEdfInset(
         c->m_view->viewport(), EdfInsetPercent(ImageProfileInt(Section, QStringLiteral("Size"), 3)),

@@ -136,7 +136,9 @@ void CMagDlg::OnItemChanged()
 
 bool CMagDlg::Ask(const char* key)
 {
-    return ViewMessageBox(Text(key), MsgBox::YesNo | MsgBox::IconQuestion, this) == MsgBox::IdYes;
+    // Every question here throws entries away: Return keeps them.
+    return ViewMessageBox(Text(key), MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2,
+                          this) == MsgBox::IdYes;
 }
 
 void CMagDlg::OnClearAll()

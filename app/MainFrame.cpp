@@ -26,11 +26,13 @@
 #include "measure/panes/LayerPane.h"
 #include "measure/panes/MeasurementPane.h"
 #include "measure/propgrid/PropertyPane.h"
+#include "measure/tools/Tool.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/CommandTarget.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
 #include "platform/win/ScreenDpi.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/ThemeColors.h"
@@ -55,6 +57,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -67,6 +70,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWidgetAction>
@@ -128,10 +132,13 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
         RequestCommandUpdate();
         // The panes follow the active image view (the undo pane shows none for other windows).
         const auto* scope = frame ? dynamic_cast<CScopeFrame*>(frame->widget()) : nullptr;
-        if (scope && scope->view())
+        if (scope && scope->view()) {
             scope->view()->OnActivateView(true);
-        else
+        } else {
+            // A shape still being drawn in an image window ends as the user leaves it.
+            FinishToolCreationElsewhere(WindowHandle{});
             CUrImplPane::ShowUndoHistory(nullptr);
+        }
         if (CCountResultPane* count = CCountResultPane::Instance(); count && frame)
             count->UpdateForImage(scope ? scope->view() : nullptr, true);
         if (!frame)
@@ -304,21 +311,7 @@ void CMainFrame::buildMenus()
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         if (menu->actions().contains(command(30210)))
             connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-                menu->clear();
-                const auto& presets = TheGridPresets();
-                if (presets.empty()) {
-                    QAction* none = action(30210, QString());
-                    none->setText(Tr("ids_na"));
-                    menu->addAction(none);
-                }
-                for (size_t i = 0; i < presets.size() && i < MaxGridPresetCommands; ++i) {
-                    // A name's ampersands show as themselves, not as mnemonics.
-                    QString text = presets[i].name;
-                    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-                    QAction* a = action(uint32_t(30210 + i), text);
-                    a->setText(text);
-                    menu->addAction(a);
-                }
+                fillGridPresetMenu(menu);
                 UpdateCommandUi();
             });
     // The report templates' popup lists the report folder afresh whenever it opens (at most
@@ -388,6 +381,25 @@ void CMainFrame::buildMenus()
             a->setCheckable(true);
             connect(a, &QAction::triggered, this, [this, paneId] { togglePane(paneId); });
         }
+}
+
+void CMainFrame::fillGridPresetMenu(QMenu* menu)
+{
+    menu->clear();
+    const auto& presets = TheGridPresets();
+    if (presets.empty()) {
+        QAction* none = action(30210, QString());
+        none->setText(Tr("ids_na"));
+        menu->addAction(none);
+    }
+    for (size_t i = 0; i < presets.size() && i < MaxGridPresetCommands; ++i) {
+        // A name's ampersands show as themselves, not as mnemonics.
+        QString text = presets[i].name;
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a = action(uint32_t(30210 + i), text);
+        a->setText(text);
+        menu->addAction(a);
+    }
 }
 
 void CMainFrame::fillRecentFileMenu(QMenu* menu)
@@ -756,6 +768,11 @@ void CMainFrame::layoutStatusBar()
             for (uint32_t command : PaneDoubleClickCommands(id))
                 PostCommand(command);
         };
+        pane->onRightClick = [this, pane](uint32_t id, const QPoint& at) {
+            const QPoint p = pane->mapTo(statusBar(), at);
+            PostMessage(handle(), Msg::StatusPaneMenu, id,
+                        intptr_t((uint32_t(p.y() & 0xFFFF) << 16) | uint32_t(p.x() & 0xFFFF)));
+        };
         if (def.id == 122)
             pane->setText(m_cfg.statusTitle);
         // A stretching pane takes the remaining room of a narrow window.
@@ -813,19 +830,17 @@ void CMainFrame::ShowStitchStateIcon(uint32_t state)
 
 void CMainFrame::PostCommand(uint32_t id)
 {
+    // As a key does: the states are those of now, and a command without a menu item of the
+    // frame (Resolution, the unit customisation) still reaches the window that handles it.
     QMetaObject::invokeMethod(
-        this,
-        [this, id] {
-            if (QAction* a = command(id); a && a->isEnabled())
-                a->trigger();
-        },
-        Qt::QueuedConnection);
+        this, [this, id] { RunKeyCommand(id); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::registerMessages()
 {
     if (!m_cfg.astronomy)
         registerCalibrationBoxMessages();
+    registerStatusPaneMessages();
     m_hub->onMessage(Msg::OpenPath, [this](WindowMessage& m) -> intptr_t {
         const auto path = m.takeBlock<QString>();
         if (!path || path->isEmpty())
@@ -842,10 +857,9 @@ void CMainFrame::registerMessages()
         m_hub->onMessage(kindMessage, [this](WindowMessage& m) -> intptr_t {
             if (m_kinds.onKindMessage(m.message, m.wParam))
                 layoutStatusBar();
-            // A new layout starts with empty panes: the image view fills its own.
+            // A new layout starts with empty panes: the image view (or the running live stitch)
+            // fills its own.
             UpdateImageStatusPanes();
-            if (m.message == Msg::KindStitch && m.wParam != 0)
-                ShowLiveStitchPanes();
             return 0;
         });
     }
@@ -1025,6 +1039,9 @@ void CMainFrame::UpdateImageStatusPanes()
     const CScopeFrame* scope = activeScopeFrame();
     if (!scope || !scope->view())
         return;
+    // A running live stitch shows its canvas and zoom, not the (empty) image of its view.
+    if (ShowLiveStitchPanes())
+        return;
     for (const uint32_t id : {149u, 152u, 154u, 156u, 158u, 283u})
         if (const std::optional<QString> text = scope->view()->StatusPaneText(id))
             SetPaneText(id, *text);
@@ -1125,25 +1142,76 @@ void CMainFrame::ActivateFromOutside()
     activateWindow();
 }
 
-bool CMainFrame::RestoreWorkspace()
+namespace {
+
+const QString WorkspaceSection = QStringLiteral("Workspace");
+// Set while a saved layout is being put back; a start that finds it set ended on the way.
+const QString RestorePendingEntry = QStringLiteral("RestorePending");
+// How long a restored layout must have lived through the event loop to count as good.
+constexpr int RestoreSettleMs = 1500;
+
+} // namespace
+
+bool CMainFrame::ShowWorkspace()
+{
+    const bool restored = restoreWorkspace();
+    if (!restored)
+        showMaximized();
+    return restored;
+}
+
+void CMainFrame::dropSavedWorkspace()
+{
+    RegistryStore& store = m_cfg.profile->store();
+    const QString key = m_cfg.profile->sectionPath(WorkspaceSection);
+    for (const QString& entry : {QStringLiteral("FrameGeometry"), QStringLiteral("FrameState"),
+                                 QStringLiteral("AutoHidePanes"), RestorePendingEntry})
+        store.deleteValue(key, entry);
+}
+
+bool CMainFrame::restoreWorkspace()
 {
     if (!m_cfg.profile)
         return false;
-    const auto geometry =
-        m_cfg.profile->getBinary(QStringLiteral("Workspace"), QStringLiteral("FrameGeometry"));
-    const auto state =
-        m_cfg.profile->getBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"));
+    const RegistryProfile& profile = *m_cfg.profile;
+    // The last start ended while its saved layout was being put back: that layout is dropped,
+    // and this start comes up with the default one.
+    if (profile.getInt(WorkspaceSection, RestorePendingEntry, 0) != 0) {
+        dropSavedWorkspace();
+        return false;
+    }
+    const auto geometry = profile.getBinary(WorkspaceSection, QStringLiteral("FrameGeometry"));
+    const auto state = profile.getBinary(WorkspaceSection, QStringLiteral("FrameState"));
     if (!geometry || !state)
         return false;
-    if (!restoreGeometry(*geometry) || !restoreState(*state))
+    profile.writeInt(WorkspaceSection, RestorePendingEntry, 1);
+    if (!restoreGeometry(*geometry)) {
+        dropSavedWorkspace();
         return false;
+    }
+    // The panes go back only once the window is shown: a dock layout restored into a hidden
+    // window is first fitted by the layout pass after showing, and that pass shows the tab bars
+    // of the layout it replaced from inside itself, which lays the window out again beneath it
+    // and frees the pane items it is walking. Into a shown window the layout is fitted at once.
+    show();
+    if (!restoreState(*state)) {
+        // A layout that does not read leaves the default one in place.
+        dropSavedWorkspace();
+        return false;
+    }
     // The panes that were auto-hidden at exit go back to their strips.
-    const QStringList autoHidden =
-        m_cfg.profile->getString(QStringLiteral("Workspace"), QStringLiteral("AutoHidePanes"), {})
-            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList autoHidden = profile.getString(WorkspaceSection,
+                                                     QStringLiteral("AutoHidePanes"), {})
+                                       .split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : autoHidden)
         if (auto* dock = findChild<QDockWidget*>(name, Qt::FindDirectChildrenOnly))
             m_autoHide->AutoHide(dock);
+    if (QLayout* frameLayout = layout())
+        frameLayout->activate();
+    QTimer::singleShot(RestoreSettleMs, this, [this] {
+        m_cfg.profile->store().deleteValue(m_cfg.profile->sectionPath(WorkspaceSection),
+                                           RestorePendingEntry);
+    });
     return true;
 }
 
@@ -1160,12 +1228,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     PromptSaveAnswer = 0;
     if (m_cfg.profile) {
+        // The layout, the camera pane and the toolbar go to the profile in one write.
+        const RegistryStore::Batch oneWrite(m_cfg.profile->store());
         // Auto-hidden panes are kept by name; the layout is saved with them docked, where
         // they go back to when pinned again.
         const QStringList autoHidden = m_autoHide->autoHiddenNames();
         for (const QString& name : autoHidden)
             if (auto* dock = findChild<QDockWidget*>(name))
                 m_autoHide->Restore(dock);
+        m_cfg.profile->store().deleteValue(m_cfg.profile->sectionPath(WorkspaceSection),
+                                           RestorePendingEntry);
         m_cfg.profile->writeString(QStringLiteral("Workspace"), QStringLiteral("AutoHidePanes"),
                                    autoHidden.join(QLatin1Char(',')));
         m_cfg.profile->writeBinary(QStringLiteral("Workspace"), QStringLiteral("FrameGeometry"),

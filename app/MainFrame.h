@@ -129,8 +129,10 @@ public:
     FrameKeyDispatch* keyDispatch() const { return m_keys; }
     bool helpFileExists() const { return m_helpExists; }
 
-    // Restores the saved window placement and panes; false when there was none.
-    bool RestoreWorkspace();
+    // Shows the frame with the saved window placement and panes, or maximised with the default
+    // layout when there are none or they cannot be restored (then they are dropped); true when
+    // the saved ones were restored.
+    bool ShowWorkspace();
     // Creates an MDI child around content and tells the status bar its kind (kindMessage,
     // posted with wParam 1 when the child is activated; 0 for none).
     QMdiSubWindow* OpenChildFrame(QWidget* content, uint32_t kindMessage, bool activate);
@@ -142,8 +144,8 @@ public:
 
     // The document road: activates the window that shows the path, or opens a new image
     // (or SER) window and has its view load the path; a missing file is reported. Returns
-    // the frame, or null.
-    CScopeFrame* OnOpenPath(const QString& path);
+    // the frame, or null. loaded, when given, tells whether the view took the file.
+    CScopeFrame* OnOpenPath(const QString& path, bool* loaded = nullptr);
     // A new image (kind 0) or SER (kind 3) window.
     CScopeFrame* OpenImageFrame(int32_t kind, bool activate);
     // Shows an image in a new image window (the window takes the block). Null when no
@@ -231,7 +233,8 @@ public:
     void SetPaneIconSized(int paneIndex, const QPixmap& icon);
     // Live stitching's quality state in pane 151 (only while the kind is stitch).
     void ShowStitchStateIcon(uint32_t state);
-    // Sends a command to the frame as a menu would, after the current event.
+    // Sends a command to the frame as a menu would, after the current event (with the states
+    // brought up to date first, as for a key).
     void PostCommand(uint32_t id);
     // A command from the keyboard: runs it as its menu item would, with the states brought up
     // to date first. False when nobody handles it or it is disabled (nothing runs).
@@ -256,6 +259,9 @@ public:
     QMenu* recentFileMenu() const { return m_recentMenu; }
     // The context menu of a tab (menu 314 for image frames, else 315); the caller owns it.
     QMenu* CreateTabMenu(QMdiSubWindow* frame);
+    // The context menu of a status-bar pane (menus 346, 345 and 221); null for a pane without
+    // one. The caller owns it.
+    QMenu* CreateStatusPaneMenu(uint32_t paneId);
     // A stable number of a child frame, as message 1924 names the frame to spare.
     static uint64_t FrameNumber(const QMdiSubWindow* frame);
     // The live window opened (non-zero handle) or closed its source: the camera pane takes it.
@@ -281,6 +287,11 @@ public:
     // which opens in a new live window.
     void OnOpenBroadcast();
     void OnOpenUrl();
+    // What Open URL does with the address entered: the web address of an image file is
+    // downloaded into downloadFolder and opened (a download that does not open as an image is
+    // removed again); a network stream address opens in a live window; any other address
+    // (a local file's, another scheme's) is refused with a message.
+    void OpenAddress(const QString& address, const QString& downloadFolder);
     // Video overlay sheet (30236) and the live window's watermark (30985).
     void OnVideoOverlay();
     void OnVideoWatermark();
@@ -305,6 +316,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    bool restoreWorkspace();
+    // Removes the saved window placement and panes from the profile.
+    void dropSavedWorkspace();
     QWidget* buildFoldersPane();
     void updateBrowseStatusPanes();
     std::optional<bool> browseUpdateCommand(uint32_t id) const;
@@ -333,6 +347,10 @@ private:
     void SyncUnitToMagnification();
     void OnMagnificationChosen(int index);
     void registerCalibrationBoxMessages();
+    // Message 1324: the context menu of a status-bar pane at a point of the bar.
+    void registerStatusPaneMessages();
+    // Fills a popup of the grid presets, one item per preset (or "ids_na" without one).
+    void fillGridPresetMenu(QMenu* menu);
     const CommandTarget* activeCommandTarget() const;
     std::optional<bool> frameUpdateCommand(uint32_t id) const;
     bool AnyImageViewNeedsSaving() const;
@@ -382,7 +400,9 @@ private:
     bool LiveStitchRunning() const;
     void StartLiveStitch();
     void StopLiveStitch();
-    void ShowLiveStitchPanes();
+    // The running live stitch's canvas size, zoom and state icon, while its window is the
+    // active one; false otherwise.
+    bool ShowLiveStitchPanes();
     void RunStitchFilesCommand();
     void RunHdrCommand();
     void RunHdrFilesCommand();

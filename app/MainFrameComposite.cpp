@@ -44,6 +44,8 @@ void CMainFrame::registerCompositeMessages()
         if (m.lParam == 1) {
             if (CScopeView* view = OpenView(notice->resultView.data()))
                 Release(view);
+            // An ordinary image window from now on: the next result opens a window of its own.
+            notice->resultView = nullptr;
             return 0;
         }
         if (m.lParam == 2) {
@@ -58,7 +60,9 @@ void CMainFrame::registerCompositeMessages()
         if (notice->lock)
             guard = std::unique_lock(*notice->lock);
         if (CScopeView* view = OpenView(notice->resultView.data())) {
-            view->ReplacePixels(notice->result);
+            // A new composition is an edit of the result: it must be saved again.
+            if (view->ReplacePixels(notice->result))
+                view->OnPixelsEdited(false);
             if (notice->pixelScale > 0)
                 view->SetPixelScale(notice->pixelScale);
             return 0;

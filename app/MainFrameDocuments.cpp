@@ -123,8 +123,10 @@ CScopeFrame* CMainFrame::OpenImageFrame(int32_t kind, bool activate)
     return content;
 }
 
-CScopeFrame* CMainFrame::OnOpenPath(const QString& given)
+CScopeFrame* CMainFrame::OnOpenPath(const QString& given, bool* loaded)
 {
+    if (loaded)
+        *loaded = false;
     if (given.isEmpty())
         return nullptr;
     const bool url = IsUrlPath(given);
@@ -133,6 +135,8 @@ CScopeFrame* CMainFrame::OnOpenPath(const QString& given)
         for (QMdiSubWindow* sub : m_mdi->subWindowList())
             if (FrameOfWidget(sub->widget()) == open->frame())
                 m_mdi->setActiveSubWindow(sub);
+        if (loaded)
+            *loaded = true;
         return open->frame();
     }
     if (!url && !QFileInfo(path).isFile()) {
@@ -147,7 +151,9 @@ CScopeFrame* CMainFrame::OnOpenPath(const QString& given)
         return nullptr;
     const QPointer<CScopeFrame> alive = frame;
     // The view loads the path now; a failed load closes the window once this road is done.
-    frame->view()->LoadFile(path);
+    const bool took = frame->view()->LoadFile(path) != 0;
+    if (loaded)
+        *loaded = took;
     return alive.data();
 }
 

@@ -11,6 +11,7 @@
 #include "browser/wnd/UrlFileDownload.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/StreamUrl.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
@@ -24,10 +25,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMessageBox>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
@@ -135,21 +136,40 @@ void CMainFrame::OnOpenUrl()
     COpenurlDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted || dialog.address().isEmpty())
         return;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    OpenAddress(dialog.address(), folder);
+}
+
+void CMainFrame::OpenAddress(const QString& address, const QString& downloadFolder)
+{
     // The address of an image file opens the file; any other address is a stream.
-    if (IsWebFileAddress(dialog.address()) &&
-        IsCommandLineDocument(WebFileName(dialog.address()), m_cfg.astronomy)) {
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
+    if (IsWebFileAddress(address) && IsCommandLineDocument(WebFileName(address), m_cfg.astronomy)) {
         QString error;
-        const QString file = DownloadWebFile(dialog.address(), folder, this, &error);
-        if (!file.isEmpty())
-            OnOpenPath(file);
-        else if (!error.isEmpty())
-            QMessageBox::warning(this, windowTitle(), error);
+        const QString file = DownloadWebFile(address, downloadFolder, this, &error);
+        if (file.isEmpty()) {
+            if (!error.isEmpty() && m_cfg.messages)
+                m_cfg.messages(MessageIcon::Exclamation, error);
+            return;
+        }
+        // The view has said why the file does not open; what was fetched for it goes again.
+        bool loaded = false;
+        OnOpenPath(file, &loaded);
+        if (!loaded)
+            QFile::remove(file);
         return;
     }
-    PostMessage(handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(dialog.address()));
+    const std::string scheme = StreamUrlScheme(address.trimmed().toStdString());
+    if (!IsNetworkStreamScheme(scheme)) {
+        if (m_cfg.messages)
+            m_cfg.messages(MessageIcon::Exclamation,
+                           QStringLiteral("Only network addresses are opened here (%1).\n%2")
+                               .arg(QString::fromLatin1(NetworkStreamSchemesText().c_str()),
+                                    address.trimmed()));
+        return;
+    }
+    PostMessage(handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(address));
 }
 
 void CMainFrame::OnVideoOverlay()

@@ -327,14 +327,15 @@ void CMainFrame::StartLiveStitch()
     frame->stitchView()->OnInitialUpdate();
 }
 
-void CMainFrame::ShowLiveStitchPanes()
+bool CMainFrame::ShowLiveStitchPanes()
 {
     const CScopeFrame* active = activeScopeFrame();
     if (!LiveStitchRunning() || active != m_liveStitch)
-        return;
+        return false;
     const CStitchView* view = m_liveStitch->stitchView();
     view->ShowStatusPanes();
     ShowStitchStateIcon(uint32_t(view->status().state));
+    return true;
 }
 
 void CMainFrame::RunStitchCommand()

@@ -216,6 +216,10 @@ void CMdiTabGroups::moveWindow(QMdiSubWindow* frame, QMdiArea* to)
     m_moving = true;
     QMdiArea* from = frame->mdiArea();
     from->removeSubWindow(frame);
+    // The window leaves maximised for its old group's room; it must arrive unmaximised, or the
+    // new group takes it as maximised already, never fits it to its own room and restores its
+    // other windows to small frames when it becomes the active one.
+    frame->setWindowState(frame->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
     // A group whose active window went shows its others shrunk, none current: one of them
     // becomes its current tab again, filling the group.
     const QList<QMdiSubWindow*> left = from->subWindowList();

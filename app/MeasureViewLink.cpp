@@ -15,6 +15,7 @@
 #include "measure/propgrid/LayerNameDlg.h"
 #include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/shapes/PaintTypes.h"
 #include "measure/shapes/ShapeGeometry.h"
 #include "measure/table/MeasureTable.h"
@@ -235,7 +236,8 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
         const QString name = dlg.name();
         if (IsLayerNameTaken(c, name, nullptr) &&
             ViewMessageBox(i18n_string(QStringLiteral("ids_layersamename")),
-                           MsgBox::YesNo | MsgBox::IconQuestion) != MsgBox::IdYes)
+                           MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2) !=
+                MsgBox::IdYes)
             return true;
         c.AddLayer(name);
         c.NotifyModified();
@@ -527,7 +529,9 @@ std::optional<ProfileShape> ProfileShapeOf(MeasureController& c)
 
 ReportTable MeasureReportTable(const MeasureController& c)
 {
-    // Every row the list shows for each layer, cells by layout position.
+    // Every row the list shows for each layer, cells by layout position. A report is written at
+    // once: a Lua value the list has not shown yet is computed now.
+    const LuaEvaluations::ImmediateScope now;
     MeasureTable table = BuildAllTableRows(c, LiveListLayout());
     ReportTable report;
     report.calibrated = table.calibrated;
@@ -596,7 +600,12 @@ void AttachMeasureController(CScopeView* view)
         vs.zoomNumerator = saved.zoomNumerator;
         vs.zoomDenominator = saved.zoomDenominator;
     };
-    link.activate = [ctl] { SetActiveMeasureController(ctl); };
+    link.activate = [ctl] {
+        // The shape another window was drawing is ended as a dialog would end it: the user
+        // has gone to this window.
+        FinishToolCreationElsewhere(ctl->viewWindow());
+        SetActiveMeasureController(ctl);
+    };
     link.profileShape = [ctl] { return ProfileShapeOf(*ctl); };
     link.hasImageBounds = [ctl] { return !IsRectEmpty(ctl->imageBounds()); };
     link.toolChosen = [ctl](int32_t kind) { ChooseTool(*ctl, kind); };
@@ -609,7 +618,10 @@ void AttachMeasureController(CScopeView* view)
         view->viewport()->update();
         return used;
     };
-    link.cancelTool = [ctl] { CancelToolCreation(ctl); };
+    link.finishTool = [ctl] { FinishToolCreation(ctl); };
+    link.toolDrawing = [ctl] {
+        return ctl->viewWindow() && Tools().shapeCreationWindow == ctl->viewWindow();
+    };
     link.command = [view, ctl](uint32_t id) { return OnMeasureCommand(*view, *ctl, id); };
     link.commandState = [view, ctl](uint32_t id) { return MeasureCommandState(*view, *ctl, id); };
     link.commandCheck = [view](uint32_t id) { return MeasureCommandCheck(*view, id); };

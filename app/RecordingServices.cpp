@@ -10,6 +10,7 @@
 #include "app/TesvikCallbacks.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "ui/widgets/DialogMessages.h"
 #include "video/CaptureNaming.h"
 #include "video/LiveServices.h"
 #include "video/SdkDeBayer.h"
@@ -203,9 +204,7 @@ void CScopeApp::InstallRecordingServices()
         context.warn = [owner](const QString& text) {
             QMessageBox::warning(owner, QString(), text);
         };
-        context.ask = [owner](const QString& text) {
-            return QMessageBox::question(owner, QString(), text) == QMessageBox::Yes;
-        };
+        context.ask = [owner](const QString& text) { return AskBeforeLosingData(owner, text); };
         CAutoSheet sheet(std::move(context), settings, owner);
         return sheet.exec() == QDialog::Accepted;
     };

@@ -190,7 +190,7 @@ void CReportPage::OnDeleteTemplate()
 {
     if (m_combo->count() <= 1 || m_combo->currentText().isEmpty())
         return;
-    if (ShowDialogMessage(this, MsgIcon::Question, i18n_string(QStringLiteral("ids_deleteitem")))) {
+    if (AskBeforeLosingData(this, i18n_string(QStringLiteral("ids_deleteitem")))) {
         const QString path = m_combo->currentText();
         QFile file(path);
         if (file.remove() || !QFileInfo::exists(path)) {
@@ -207,8 +207,7 @@ void CReportPage::OnDeleteTemplate()
 
 void CReportPage::OnResetTemplates()
 {
-    if (!ShowDialogMessage(this, MsgIcon::Question,
-                           i18n_string(QStringLiteral("ids_reportresall"))))
+    if (!AskBeforeLosingData(this, i18n_string(QStringLiteral("ids_reportresall"))))
         return;
     {
         const WaitCursor wait;

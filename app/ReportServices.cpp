@@ -5,16 +5,15 @@
 #include "measure/layers/LengthUnit.h"
 #include "measure/table/MeasureListLayout.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/DesktopDocuments.h"
 #include "view/ViewServices.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -104,9 +103,14 @@ void CreateReportFromTemplate(ReportData data, const QString& templateName, QWid
         return;
     }
     const bool excel = IsExcelTemplate(*path);
-    const QString output = ReserveWorkingCopyPath(QDir::tempPath(), excel);
+    // The report is the user's to keep: it is written beside their other reports under the
+    // template's name and the time, never into a folder that goes with the program.
+    const QString output =
+        NewWrittenDocumentPath(QFileInfo(*path).completeBaseName(),
+                               excel ? QStringLiteral(".xlsx") : QStringLiteral(".docx"));
     if (output.isEmpty()) {
-        ShowReportProblem(QString::fromLocal8Bit(std::strerror(errno)) + u'\n' + QDir::tempPath(),
+        ShowReportProblem(i18n_string(QStringLiteral("ids_writabledir")) + u'\n' +
+                              QDir::toNativeSeparators(WrittenDocumentFolder()),
                           owner);
         return;
     }
@@ -123,7 +127,10 @@ void CreateReportFromTemplate(ReportData data, const QString& templateName, QWid
     // The desktop's program for the document type shows the report (headless checks set
     // ORB_REPORT_NO_OPEN and look at the file themselves).
     if (qEnvironmentVariableIsEmpty("ORB_REPORT_NO_OPEN"))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(output));
+        OpenWrittenDocument(
+            output,
+            i18n_string(excel ? QStringLiteral("ids_noexcel") : QStringLiteral("ids_noword")),
+            owner);
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "browser/wnd/OpenDlg.h"
 #include "browser/files/FitsFile.h"
 #include "browser/files/MetadataList.h"
+#include "browser/files/MetadataServices.h"
 #include "camerapane/CameraControlFactory.h"
 #include "camerapane/ExposureTimeText.h"
 #include "camerapane/CameraState.h"
@@ -52,6 +53,7 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/props/MeasureSettingsStore.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/table/CatalogueFiles.h"
 #include "measure/table/ListCatalogues.h"
 #include "measure/tools/MeaobjTool.h"
@@ -79,11 +81,14 @@
 #include "view/GridLines.h"
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
+#include "ui/widgets/DesktopDocuments.h"
+#include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/DragSource.h"
 #include "view/wnd/GridPage.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
+#include "view/wnd/VideoOverlaySheet.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -94,7 +99,6 @@
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QSessionManager>
@@ -108,6 +112,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcApp, "orbelund.app")
@@ -198,6 +203,13 @@ bool IsCommandLineDocument(const QString& path, bool astronomy)
     if (ext == QLatin1String("ser") || ext == QLatin1String("fit") || ext == QLatin1String("fits"))
         return astronomy || ImageFileLibraryKnows(ext);
     return ImageFileLibraryKnows(ext);
+}
+
+QString UnreadableFileText(const QString& path)
+{
+    return QStringLiteral("%1\n%2\n%3")
+        .arg(i18n_string(QStringLiteral("ids_erropenfile")),
+             i18n_string(QStringLiteral("ids_errorfile")), path);
 }
 
 QString MainWindowTitle(const OemConfig& oem, const AppIdentity& id, const QString& language,
@@ -314,6 +326,12 @@ StartResult CScopeApp::InitInstance()
     // A temporary folder of this process only (removed at exit).
     m_tempFolder = ProcessTempFolder(m_identity.product, QCoreApplication::applicationPid());
     QDir().mkpath(m_tempFolder);
+    // Reports and workbooks written for the user to go on with stay with their documents.
+    SetWrittenDocumentFolder(
+        QDir(ResolveCaptureFolder(
+                 {}, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                 m_identity.product, QDir::currentPath()))
+            .filePath(QStringLiteral("Reports")));
 
     // Splash, shown before the slow library loading.
     if (m_profile->getInt(QStringLiteral("Settings"), QStringLiteral("SplashWnd"), 1) != 0 &&
@@ -394,13 +412,19 @@ StartResult CScopeApp::InitInstance()
                                                 m_identity.product, QStringLiteral(".joj"));
             !joj.isEmpty()) {
             SetCatalogueBasePath(joj.chopped(4));
-            LoadMeasureCatalogues();
+            // A file that does not read is left out, never changed; the user learns which and
+            // why once the main window is up.
+            for (const CatalogueProblem& p : LoadMeasureCatalogues())
+                m_catalogueNotice.append(i18n_string(QStringLiteral("ids_cataloguesetaside"))
+                                             .arg(QDir::toNativeSeparators(p.path), p.reason));
         }
         // The list's columns follow the catalogues the module loaded.
         const std::optional<RegistryKey>& measureKey = MeasureModuleKey();
         InitMeasureListLayout(measureKey ? &*measureKey : nullptr);
         RefreshStatisticRowTypes();
         InstallLuaColumnHooks();
+        // The list's scripts run on a worker thread: a slow one never stops the window.
+        LuaEvaluations::SetBackground(true);
         InstallMeaobjCatalogueHook();
         m_magnificationNotice = InitMagnificationTable(GetUserDataPath(
             m_paths, m_identity.company, m_identity.product, QStringLiteral(".magn")));
@@ -481,6 +505,7 @@ StartResult CScopeApp::InitInstance()
     InstallViewServices();
     InstallReportServices(m_identity.company, m_identity.product);
     RegisterGridPage();
+    RegisterMarkerTxtPage();
     RegisterMiscPage([this](const PreferencesContext&) { return MakeMiscPageHooks(); });
     InstallLiveServices();
     if (!astro)
@@ -541,10 +566,7 @@ StartResult CScopeApp::InitInstance()
     if (m_varnest.PriFlag)
         m_varnest.PriFlag(m_oem.rtpOverRtsp ? 1 : 0, 1);
 
-    if (m_frame->RestoreWorkspace())
-        m_frame->show();
-    else
-        m_frame->showMaximized();
+    m_frame->ShowWorkspace();
 
     // Settings that could not be read were set aside whole and the program runs on defaults;
     // the user learns where the old file went.
@@ -555,6 +577,10 @@ StartResult CScopeApp::InitInstance()
                                 QDir::toNativeSeparators(aside)));
     if (!m_magnificationNotice.isEmpty())
         m_opt.messages(MessageIcon::Exclamation, std::exchange(m_magnificationNotice, QString()));
+    if (!m_catalogueNotice.isEmpty())
+        m_opt.messages(
+            MessageIcon::Exclamation,
+            std::exchange(m_catalogueNotice, QStringList()).join(QStringLiteral("\n\n")));
 
     if (CSplashWnd* splash = CSplashWnd::Current())
         splash->StartTimer();
@@ -591,9 +617,15 @@ StartResult CScopeApp::InitInstance()
     if (CSplashWnd* splash = CSplashWnd::Current(); splash && splash->AgeMs() >= 2000)
         splash->close();
 
-    // A file named on the command line, when the edition opens its kind.
-    if (m_opt.arguments.size() == 1 && IsCommandLineDocument(m_opt.arguments.front(), astro))
-        OpenDocumentFile(m_opt.arguments.front());
+    // A file named on the command line, when the edition opens its kind. A file of any other
+    // kind opens nothing, and the user is told rather than left with an empty window.
+    if (m_opt.arguments.size() == 1) {
+        const QString& argument = m_opt.arguments.front();
+        if (IsCommandLineDocument(argument, astro))
+            OpenDocumentFile(argument);
+        else if (QFileInfo(argument).isFile() && m_opt.messages)
+            m_opt.messages(MessageIcon::Exclamation, UnreadableFileText(argument));
+    }
     if (!astro && m_settings.dbAutoConnect)
         PostMessage(hub, Msg::DatabaseAutoConnect, 0, 0);
     m_running = true;
@@ -658,20 +690,7 @@ void CScopeApp::InstallViewServices()
                          text);
             return MsgBox::IdOk;
         }
-        QMessageBox box(icon == MsgBox::IconExclamation ? QMessageBox::Warning
-                        : icon == MsgBox::IconStop      ? QMessageBox::Critical
-                        : icon == MsgBox::IconQuestion  ? QMessageBox::Question
-                                                        : QMessageBox::Information,
-                        QApplication::applicationName(), text, QMessageBox::NoButton,
-                        owner ? owner->window() : MainFrame);
-        box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
-        if (buttons == MsgBox::YesNoCancel)
-            box.addButton(QMessageBox::Cancel);
-        const int answer = box.exec();
-        return answer == QMessageBox::Yes  ? MsgBox::IdYes
-               : answer == QMessageBox::No ? MsgBox::IdNo
-                                           : MsgBox::IdCancel;
+        return RunFlaggedMessageBox(owner ? owner : MainFrame, text, flags);
     };
     s.nextAutoNameNumber = [this] { return m_naming.NextRunningNumber(); };
     s.lengthUnitRatio = [] {
@@ -792,13 +811,7 @@ void CScopeApp::InstallViewServices()
         request.number = number;
         return BuildAutoSavePath(m_naming, request, nullptr);
     };
-    s.metadataFieldEnabled = [](const QString& field) {
-        const std::u16string key = field.toStdU16String();
-        std::lock_guard<std::mutex> guard(MetadataListLock());
-        const MetadataList& list = TheMetadataList();
-        const MetadataField& found = list.Find(key.c_str());
-        return &found != &list.none && found.enabled;
-    };
+    InstallMetadataListServices(s);
 }
 
 void CScopeApp::InstallLiveServices()
@@ -1273,10 +1286,7 @@ void CScopeApp::StartDatabaseSession()
     hooks.showMessage = [sink = m_opt.messages](const QString& text) {
         sink(MessageIcon::Exclamation, text);
     };
-    hooks.askYesNo = [](const QString& text) {
-        return QMessageBox::question(MainFrame, QString(), text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
-    };
+    hooks.askYesNo = [](const QString& text) { return AskBeforeLosingData(MainFrame, text); };
     DatabaseWindowsContext windows;
     windows.mainFrame = [this] { return m_frame.data(); };
     windows.profile = m_profile.get();
@@ -1292,6 +1302,10 @@ void CScopeApp::StartDatabaseSession()
 
 void CScopeApp::ExitInstance()
 {
+    // Every value written at exit goes to the profile in one durable write.
+    std::optional<RegistryStore::Batch> oneWrite;
+    if (m_store)
+        oneWrite.emplace(*m_store);
     // The unit file, then the measurement settings; the astronomy edition never started them.
     if (m_running && !m_settings.astro) {
         if (const std::optional<RegistryKey>& key = MeasureModuleKey())
@@ -1300,6 +1314,7 @@ void CScopeApp::ExitInstance()
         ExitMagnificationTable();
     }
     MeasureHost().hostCallback = nullptr;
+    LuaEvaluations::Shutdown();
     // The connection goes before the profile and the password store it was opened with.
     OnDbDisconnect();
     SetDbSession(nullptr, nullptr);

@@ -54,6 +54,9 @@ AppIdentity MakeAppIdentity(const OemConfig& oem);
 // of the image-file library, ".tft" in the microscope edition, SER and FITS files in the
 // astronomy edition.
 bool IsCommandLineDocument(const QString& path, bool astronomy);
+// "The file cannot be opened", why, and the path: a file named on the command line that the
+// edition does not open.
+QString UnreadableFileText(const QString& path);
 
 // The main window's title (with the per-language title when withLanguageTitle).
 QString MainWindowTitle(const OemConfig& oem, const AppIdentity& id, const QString& language,
@@ -206,6 +209,8 @@ private:
     MeasureModulePaths m_measurePaths;
     // What the user is told about the magnification file once the main frame shows.
     QString m_magnificationNotice;
+    // The catalogue files left out at start, one text each.
+    QStringList m_catalogueNotice;
     bool m_captureStarted = false;
     uint32_t m_recordCounter = 0; // numbered recording names since the start
     KeepAwake m_keepAwake;        // held while a live window shows video

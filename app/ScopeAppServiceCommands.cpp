@@ -65,8 +65,10 @@ bool CScopeApp::OnServiceCommand(uint32_t id)
         if (!liveCamera())
             return true;
         auto confirm = [frame] {
+            // The request may overwrite the camera's stored data: Return does not send it.
             return ViewMessageBox(i18n_string(QStringLiteral("ids_venreqwrite")),
-                                  MsgBox::YesNo | MsgBox::IconQuestion, frame) == MsgBox::IdYes;
+                                  MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2,
+                                  frame) == MsgBox::IdYes;
         };
         CVenReqDlg(liveCamera, confirm, frame).exec();
         return true;

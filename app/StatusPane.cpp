@@ -3,6 +3,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
@@ -96,4 +97,11 @@ void CStatusPane::mouseDoubleClickEvent(QMouseEvent* event)
     QFrame::mouseDoubleClickEvent(event);
     if (onDoubleClick)
         onDoubleClick(m_id);
+}
+
+void CStatusPane::mouseReleaseEvent(QMouseEvent* event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton && onRightClick)
+        onRightClick(m_id, event->position().toPoint());
 }

@@ -26,10 +26,13 @@ public:
 
     // A double-click on the pane.
     std::function<void(uint32_t id)> onDoubleClick;
+    // The right button let go over the pane, at a point of the pane.
+    std::function<void(uint32_t id, const QPoint& at)> onRightClick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     uint32_t m_id;

@@ -62,6 +62,21 @@ bool CopyTree(const QString& source, const QString& target)
 
 } // namespace
 
+QString FreeCopyName(const QString& folder, const QString& name)
+{
+    // "photo.png" -> "photo (2).png"; a name without extension, or one that is all extension
+    // (".hidden"), gets the number at its end.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool split = dot > 0;
+    const QString stem = split ? name.left(dot) : name;
+    const QString extension = split ? name.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
+        if (!EntryExists(folder + u'/' + candidate))
+            return candidate;
+    }
+}
+
 std::optional<QString> BrowseEntryInFolder(const QString& folder, const QString& path)
 {
     const QString root = CanonicalBrowseFolder(folder);
@@ -110,16 +125,24 @@ BrowseFileOpResult TransferBrowseFiles(const QStringList& sources, const QString
             result.failed << source;
             continue;
         }
-        const QString target = root + u'/' + name;
-        // A file onto itself: nothing to do for a move, and a copy would destroy it.
-        if (QFileInfo(from.absolutePath()).canonicalFilePath() == root) {
-            if (!move)
-                result.failed << source;
-            else
-                result.done << source;
+        // A folder into itself or one of its own subfolders would copy without end.
+        const QString canonical = from.canonicalFilePath();
+        if (from.isDir() && !from.isSymLink() &&
+            (root == canonical || root.startsWith(canonical + u'/'))) {
+            result.failed << source;
             continue;
         }
-        if (EntryExists(target)) {
+        QString target = root + u'/' + name;
+        // Into its own folder: a move has nothing to do, and a copy takes a free name beside the
+        // original, as file managers do, rather than writing over it.
+        const bool ownFolder = QFileInfo(from.absolutePath()).canonicalFilePath() == root;
+        if (ownFolder && move) {
+            result.done << source;
+            continue;
+        }
+        if (ownFolder) {
+            target = root + u'/' + FreeCopyName(root, name);
+        } else if (EntryExists(target)) {
             const BrowseClash answer = clash ? clash(target) : BrowseClash::Skip;
             if (answer == BrowseClash::Cancel) {
                 result.cancelled = true;

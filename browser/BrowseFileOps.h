@@ -49,9 +49,13 @@ BrowseFileOpResult DeleteBrowseFiles(const QString& folder, const QStringList& p
                                      bool permanent);
 
 // Copies or moves files (and folders) into the folder, keeping their names. A source that is
-// a symbolic link moves as the link; a clash asks the question (none: skip).
+// a symbolic link moves as the link; a clash asks the question (none: skip). A copy into the
+// source's own folder takes a free name (FreeCopyName); a move there does nothing.
 BrowseFileOpResult TransferBrowseFiles(const QStringList& sources, const QString& folder, bool move,
                                        const BrowseClashQuestion& clash);
+
+// The first name "<stem> (n)<extension>", n = 2, 3 ..., that no entry of the folder has.
+QString FreeCopyName(const QString& folder, const QString& name);
 
 // CreateBrowseShortcut: a link "<folder>/<name>.lnk" to path. 1 made, -1 skipped or failed,
 // 0 cancelled by the question.

@@ -10,23 +10,44 @@
 
 #include <sqlext.h>
 
+#include <utility>
+
 void ReportDbError(const DbException& e)
 {
     ShowDbMessage(FormatDbError(e));
+}
+
+void CDb::Open(const DbConnectionValues& values, bool withDatabase)
+{
+    const QString text = BuildDbConnectionString(values, withDatabase);
+    if (text.isEmpty())
+        return;
+    m_connection->open(text, DbLoginTimeoutSeconds);
+    m_values = values;
+    m_withDatabase = withDatabase;
+    ++m_generation;
+}
+
+void CDb::Reopen()
+{
+    auto fresh = std::make_unique<OdbcConnection>();
+    fresh->open(BuildDbConnectionString(m_values, m_withDatabase), DbLoginTimeoutSeconds);
+    m_lost.push_back(std::exchange(m_connection, std::move(fresh)));
+    ++m_generation;
+    qCInfo(lcDb) << "connected again to" << m_values.database << "on" << m_values.host;
 }
 
 bool ConnectDb(CDb& db, const DbConnectionValues& values, bool withDatabase)
 {
     db.kind = GetDbmsKind(values.driver);
     db.databaseName = values.database;
-    const QString text = BuildDbConnectionString(values, withDatabase);
-    if (text.isEmpty()) {
+    if (BuildDbConnectionString(values, withDatabase).isEmpty()) {
         ShowDbMessage(i18n_string(QStringLiteral("ids_dbfilepath")));
         return false;
     }
     DbWaitCursor wait;
     try {
-        db.connection().open(text, DbLoginTimeoutSeconds);
+        db.Open(values, withDatabase);
     } catch (const DbException& e) {
         ReportDbError(e);
         return false;
@@ -57,7 +78,7 @@ bool CDb::CheckVersion()
     versionOrder = 0;
     QString signature;
     try {
-        OdbcStatement stmt(m_connection);
+        OdbcStatement stmt(connection());
         stmt.execute(
             SqlStatement(QStringLiteral("SELECT CORD, CVLIST FROM TBCFGPZ WHERE CID = '@VER'")));
         if (stmt.fetch()) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Seconds a connection attempt may take before it is given up.
@@ -23,9 +24,22 @@ public:
     CDb& operator=(const CDb&) = delete;
 
     // The connection handle is open.
-    bool IsOpen() const { return m_connection.isOpen(); }
-    OdbcConnection& connection() { return m_connection; }
-    const OdbcConnection& connection() const { return m_connection; }
+    bool IsOpen() const { return m_connection->isOpen(); }
+    OdbcConnection& connection() { return *m_connection; }
+    const OdbcConnection& connection() const { return *m_connection; }
+
+    // Opens the connection (withDatabase: to that database) and keeps the values, password
+    // included, in memory for Reopen. Throws DbException; an empty string (a refused file path)
+    // opens nothing.
+    void Open(const DbConnectionValues& values, bool withDatabase);
+    // The values the connection was opened with.
+    const DbConnectionValues& connectionValues() const { return m_values; }
+    // A connection lost under the program is made again with the values it was made with; the
+    // old one is kept (dead) until this object goes, since statements made on it may still be
+    // held. Throws DbException when the server cannot be reached.
+    void Reopen();
+    // Counts the connections made: statements made on an earlier one are dead.
+    uint32_t generation() const { return m_generation; }
 
     // Accepts the database when its version row is ours, then loads the column model.
     bool LoadSchema();
@@ -35,7 +49,7 @@ public:
     bool LoadColumns();
 
     // Runs one statement. Throws DbException.
-    void ExecuteSQL(const SqlStatement& statement) const { m_connection.execute(statement); }
+    void ExecuteSQL(const SqlStatement& statement) const { m_connection->execute(statement); }
 
     QString databaseName;
     DbmsKind kind = DbmsKind::Unknown;
@@ -43,7 +57,11 @@ public:
     std::vector<DbColumn> columns;
 
 private:
-    OdbcConnection m_connection;
+    std::vector<std::unique_ptr<OdbcConnection>> m_lost;
+    std::unique_ptr<OdbcConnection> m_connection = std::make_unique<OdbcConnection>();
+    DbConnectionValues m_values;
+    bool m_withDatabase = true;
+    uint32_t m_generation = 0;
 };
 
 // Shows a database error (exclamation message box).

@@ -2,6 +2,7 @@
 #include "db/DbColumnCommands.h"
 
 #include "db/Db.h"
+#include "db/DbReconnect.h"
 #include "db/DbSqlText.h"
 #include "db/DbUi.h"
 #include "platform/i18n/I18n.h"
@@ -12,7 +13,7 @@ bool Run(CDb& db, const SqlStatement& s)
 {
     try {
         DbWaitCursor wait;
-        db.ExecuteSQL(s);
+        RunDbOperation(db, [&] { db.ExecuteSQL(s); });
         return true;
     } catch (const DbException& e) {
         ReportDbError(e);
@@ -42,6 +43,7 @@ bool RedeclareDecimal(CDb& db, const DbColumn& c, int32_t scale)
         spare = QStringLiteral("ORBRESCALE%1").arg(n);
     DbWaitCursor wait;
     try {
+        // A database file has no connection to lose: nothing to run again.
         DbTransaction transaction(db.connection());
         for (const QString& s : BuildRedeclareDecimalSql(c.name, spare, scale, c.indexed))
             db.ExecuteSQL(SqlStatement(s));
@@ -75,12 +77,14 @@ bool SaveColumnWidth(CDb& db, size_t index)
 bool SaveColumnOrders(CDb& db)
 {
     DbWaitCursor wait;
-    for (const DbColumn& c : db.columns) {
-        try {
-            db.ExecuteSQL(ConfigUpdate(db, QStringLiteral("CORD = ?"), {DbParam::Int(c.order)}, c));
-        } catch (const DbException&) {
-            return false;
-        }
+    try {
+        RunDbOperation(db, [&] {
+            for (const DbColumn& c : db.columns)
+                db.ExecuteSQL(
+                    ConfigUpdate(db, QStringLiteral("CORD = ?"), {DbParam::Int(c.order)}, c));
+        });
+    } catch (const DbException&) {
+        return false;
     }
     return true;
 }
@@ -164,13 +168,15 @@ bool AddDbColumn(CDb& db, const DbColumn& column)
         return false;
     DbWaitCursor wait;
     try {
-        DbTransaction transaction(db.connection());
-        db.ExecuteSQL(BuildColumnConfigInsertSql(column, db.columns.size(), db.kind));
-        db.ExecuteSQL(SqlStatement(QStringLiteral("ALTER TABLE TBMAINZY ADD %1 %2")
-                                       .arg(QuoteDbIdentifier(column.name, db.kind), type)));
-        if (column.indexed && column.kind != DbValueKind::Image)
-            db.ExecuteSQL(SqlStatement(BuildCreateIndexSql(column.name, db.kind)));
-        transaction.commit();
+        RunDbOperation(db, [&] {
+            DbTransaction transaction(db.connection());
+            db.ExecuteSQL(BuildColumnConfigInsertSql(column, db.columns.size(), db.kind));
+            db.ExecuteSQL(SqlStatement(QStringLiteral("ALTER TABLE TBMAINZY ADD %1 %2")
+                                           .arg(QuoteDbIdentifier(column.name, db.kind), type)));
+            if (column.indexed && column.kind != DbValueKind::Image)
+                db.ExecuteSQL(SqlStatement(BuildCreateIndexSql(column.name, db.kind)));
+            transaction.commit();
+        });
     } catch (const DbException& e) {
         ReportDbError(e);
         return false;
@@ -186,14 +192,16 @@ bool DeleteDbColumn(CDb& db, size_t index)
     const DbColumn c = db.columns[index];
     DbWaitCursor wait;
     try {
-        DbTransaction transaction(db.connection());
-        if (c.indexed)
-            db.ExecuteSQL(SqlStatement(BuildDropIndexSql(c.name, db.kind)));
-        db.ExecuteSQL(SqlStatement(QStringLiteral("DELETE FROM TBCFGPZ WHERE CID = ?"),
-                                   {DbParam::String(DbConfigKey(c.name, db.kind))}));
-        db.ExecuteSQL(SqlStatement(QStringLiteral("ALTER TABLE TBMAINZY DROP COLUMN %1")
-                                       .arg(QuoteDbIdentifier(c.name, db.kind))));
-        transaction.commit();
+        RunDbOperation(db, [&] {
+            DbTransaction transaction(db.connection());
+            if (c.indexed)
+                db.ExecuteSQL(SqlStatement(BuildDropIndexSql(c.name, db.kind)));
+            db.ExecuteSQL(SqlStatement(QStringLiteral("DELETE FROM TBCFGPZ WHERE CID = ?"),
+                                       {DbParam::String(DbConfigKey(c.name, db.kind))}));
+            db.ExecuteSQL(SqlStatement(QStringLiteral("ALTER TABLE TBMAINZY DROP COLUMN %1")
+                                           .arg(QuoteDbIdentifier(c.name, db.kind))));
+            transaction.commit();
+        });
     } catch (const DbException& e) {
         ReportDbError(e);
         return false;

@@ -107,7 +107,7 @@ bool CDb::LoadColumns()
     AddFixedDbColumns(columns);
 
     try {
-        OdbcStatement stmt(m_connection);
+        OdbcStatement stmt(connection());
         stmt.execute(SqlStatement(QStringLiteral("SELECT * FROM TBMAINZY WHERE CID = 0")));
         const int count = stmt.columnCount();
         for (int field = DbFirstUserColumn; field < count; ++field) {
@@ -127,7 +127,7 @@ bool CDb::LoadColumns()
     for (size_t i = 0; i < columns.size(); ++i) {
         DbColumn& c = columns[i];
         try {
-            OdbcStatement stmt(m_connection);
+            OdbcStatement stmt(connection());
             stmt.execute(
                 SqlStatement(QStringLiteral("SELECT CNAME, CTYPE, CDEF, CVISIBLE, CWIDTH, "
                                             "CVLIST, CBENUM, CORD FROM TBCFGPZ WHERE CID = ?"),
@@ -141,7 +141,7 @@ bool CDb::LoadColumns()
 
     if (kind == DbmsKind::Sqlite) {
         try {
-            ReadDeclaredScales(m_connection, columns);
+            ReadDeclaredScales(connection(), columns);
         } catch (const DbException& e) {
             ReportDbError(e);
         }

@@ -28,6 +28,8 @@ public:
     QString error;             // the messages without their origin, one per line
     QString stateNativeOrigin; // "State:%s,Native:%d,Origin:%s" per record, one per line
     QStringList states;
+    // Raised by the commit of a transaction (the server may have kept the change).
+    bool atCommit = false;
 
 private:
     void finish();

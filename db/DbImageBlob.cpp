@@ -3,6 +3,7 @@
 
 #include "db/Db.h"
 #include "db/DbFieldFormat.h"
+#include "db/DbReconnect.h"
 #include "db/DbUi.h"
 #include "db/OdbcStatement.h"
 #include "platform/i18n/I18n.h"
@@ -109,19 +110,24 @@ bool UpdateDbBlob(CDb& db, const DbImageBlob& blob)
 {
     try {
         DbWaitCursor wait;
-        // An update of no row would look like a success: a record deleted meanwhile (here or by
-        // another user) takes its images with it, and the picture must stay in the window.
-        OdbcStatement count(db.connection());
-        count.execute(SqlStatement(QStringLiteral("SELECT COUNT(*) FROM TBIMGTX WHERE CID = ?"),
-                                   {DbParam::String(blob.id)}));
-        if (!count.fetch() || GetDbFieldInt(count, 0) != 1) {
+        bool found = false;
+        RunDbOperation(db, [&] {
+            // An update of no row would look like a success: a record deleted meanwhile (here or
+            // by another user) takes its images with it, and the picture must stay in the
+            // window.
+            OdbcStatement count(db.connection());
+            count.execute(
+                SqlStatement(QStringLiteral("SELECT COUNT(*) FROM TBIMGTX WHERE CID = ?"),
+                             {DbParam::String(blob.id)}));
+            found = count.fetch() && GetDbFieldInt(count, 0) == 1;
+            if (found)
+                db.ExecuteSQL(SqlStatement(
+                    QStringLiteral("UPDATE TBIMGTX SET CVAL = ? WHERE CID = ?"),
+                    {DbParam::Bytes(blob.data.get(), blob.size), DbParam::String(blob.id)}));
+        });
+        if (!found)
             ShowDbMessage(i18n_string(QStringLiteral("ids_dbblobgone")));
-            return false;
-        }
-        db.ExecuteSQL(
-            SqlStatement(QStringLiteral("UPDATE TBIMGTX SET CVAL = ? WHERE CID = ?"),
-                         {DbParam::Bytes(blob.data.get(), blob.size), DbParam::String(blob.id)}));
-        return true;
+        return found;
     } catch (const DbException& e) {
         ReportDbError(e);
         return false;
@@ -131,18 +137,21 @@ bool UpdateDbBlob(CDb& db, const DbImageBlob& blob)
 void ReadDbBlob(CDb& db, DbImageBlob& blob)
 {
     try {
-        OdbcStatement stmt(db.connection());
-        stmt.execute(SqlStatement(QStringLiteral("SELECT CFNAME, CVAL FROM TBIMGTX WHERE CID = ?"),
-                                  {DbParam::String(blob.id)}));
-        if (!stmt.fetch())
-            return;
-        const QString name = stmt.getText(0).value_or(QString());
-        std::optional<DbBytes> bytes = stmt.getBinary(1);
-        blob.fileName = name;
-        if (bytes && bytes->size > 0) {
-            blob.data = std::move(bytes->data);
-            blob.size = bytes->size;
-        }
+        RunDbOperation(db, [&] {
+            OdbcStatement stmt(db.connection());
+            stmt.execute(
+                SqlStatement(QStringLiteral("SELECT CFNAME, CVAL FROM TBIMGTX WHERE CID = ?"),
+                             {DbParam::String(blob.id)}));
+            if (!stmt.fetch())
+                return;
+            const QString name = stmt.getText(0).value_or(QString());
+            std::optional<DbBytes> bytes = stmt.getBinary(1);
+            blob.fileName = name;
+            if (bytes && bytes->size > 0) {
+                blob.data = std::move(bytes->data);
+                blob.size = bytes->size;
+            }
+        });
     } catch (const DbException& e) {
         ReportDbError(e);
     }

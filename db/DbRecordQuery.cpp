@@ -3,6 +3,7 @@
 
 #include "db/Db.h"
 #include "db/DbFieldFormat.h"
+#include "db/DbReconnect.h"
 #include "db/DbSqlText.h"
 #include "db/DbUi.h"
 
@@ -20,30 +21,44 @@ void DbRecordQuery::Close()
     m_atEnd = true;
 }
 
+void DbRecordQuery::Open(const SqlStatement& select)
+{
+    auto rs = std::make_unique<OdbcStatement>(m_db.connection());
+    // A read-only snapshot that can be positioned: the list never writes through it, and
+    // every change is followed by a new query.
+    rs->setCursor(DbCursor::Static);
+    rs->execute(select);
+    m_empty = !rs->fetchFirst();
+    m_atEnd = m_empty;
+    m_recordset = std::move(rs);
+    m_select = select;
+    m_generation = m_db.generation();
+}
+
 DbRecordQuery::Outcome DbRecordQuery::Requery(bool keepPage, int32_t rowsPerPage, DbPage& page)
 {
-    totalCount = QueryDbInt(m_db, SqlStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY")));
     const DbWhereClause where = BuildWhereClause();
     if (!where.ok) {
+        totalCount = QueryDbInt(m_db, SqlStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY")));
         ShowDbMessage(where.message);
         return Outcome::Refused;
     }
     Close();
-    filteredCount = QueryDbInt(
-        m_db, SqlStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY ")) + where.clause);
     SqlStatement select = SqlStatement(QStringLiteral("SELECT * FROM TBMAINZY ")) + where.clause;
     if (!orderColumn.isEmpty())
         select += BuildDbOrderClause(orderColumn, orderDescending, m_db.kind);
     try {
         DbWaitCursor wait;
-        auto rs = std::make_unique<OdbcStatement>(m_db.connection());
-        // A read-only snapshot that can be positioned: the list never writes through it, and
-        // every change is followed by a new query.
-        rs->setCursor(DbCursor::Static);
-        rs->execute(select);
-        m_empty = !rs->fetchFirst();
-        m_atEnd = m_empty;
-        m_recordset = std::move(rs);
+        // The counts go with the record set: a connection lost under them is found by the
+        // record set, and the whole query then runs again on the new one.
+        RunDbOperation(m_db, [&] {
+            totalCount =
+                QueryDbInt(m_db, SqlStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY")));
+            filteredCount = QueryDbInt(
+                m_db, SqlStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY ")) +
+                          where.clause);
+            Open(select);
+        });
     } catch (const DbException& e) {
         ReportDbError(e);
         Close();
@@ -130,8 +145,13 @@ int32_t DbRecordQuery::PageCount(int32_t rowsPerPage) const
 bool DbRecordQuery::position(int64_t firstRow)
 {
     try {
-        m_atEnd =
-            firstRow == 1 ? !m_recordset->fetchFirst() : !m_recordset->fetchAbsolute(firstRow);
+        RunDbOperation(m_db, [&] {
+            // A record set of a connection lost and made again is read again on the new one.
+            if (m_generation != m_db.generation())
+                Open(m_select);
+            m_atEnd =
+                firstRow == 1 ? !m_recordset->fetchFirst() : !m_recordset->fetchAbsolute(firstRow);
+        });
         return true;
     } catch (const DbException& e) {
         ReportDbError(e);

@@ -82,9 +82,13 @@ public:
 
 private:
     bool position(int64_t firstRow);
+    // Opens the record set on the statement. Throws DbException.
+    void Open(const SqlStatement& select);
 
     CDb& m_db;
     std::unique_ptr<OdbcStatement> m_recordset;
     bool m_empty = true;
     bool m_atEnd = true;
+    SqlStatement m_select;     // the statement the record set was opened on
+    uint32_t m_generation = 0; // the connection it was opened on
 };

@@ -5,6 +5,7 @@
 #include "db/DbFieldFormat.h"
 #include "db/DbLiterals.h"
 #include "db/DbLog.h"
+#include "db/DbReconnect.h"
 #include "db/DbSqlText.h"
 #include "db/DbUi.h"
 #include "db/OdbcStatement.h"
@@ -106,25 +107,34 @@ bool InsertDbRecordValues(CDb& db, std::vector<DbFieldValue>& values,
         return false;
     }
     DbWaitCursor wait;
+    // A second run after a lost connection starts from the values as they were given (storing
+    // an image file's cell replaces its path by the stored image's key).
+    std::vector<QVariant> given;
+    for (const DbFieldValue& v : values)
+        given.push_back(v.value);
     try {
-        DbTransaction transaction(db.connection());
-        for (size_t k = 0; k < values.size(); ++k)
-            if (db.columns[k + DbFirstUserColumn].kind == DbValueKind::Image &&
-                !values[k].value.toString().isEmpty())
-                StoreImageFileCell(db, values[k]);
-        QStringList ids;
-        for (DbImageBlob& image : images) {
-            InsertDbBlob(db, image);
-            ids << image.id;
-        }
-        SqlStatement insert(InsertHead(db.kind));
-        insert +=
-            SqlStatement(QStringLiteral(", ?"), {DbParam::String(ids.join(QLatin1Char(';')))});
-        for (size_t k = 0; k < values.size(); ++k)
-            insert += InsertValue(db.columns[k + DbFirstUserColumn], values[k].value, db.kind);
-        insert += QStringLiteral(")");
-        db.ExecuteSQL(insert);
-        transaction.commit();
+        RunDbOperation(db, [&] {
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k].value = given[k];
+            DbTransaction transaction(db.connection());
+            for (size_t k = 0; k < values.size(); ++k)
+                if (db.columns[k + DbFirstUserColumn].kind == DbValueKind::Image &&
+                    !values[k].value.toString().isEmpty())
+                    StoreImageFileCell(db, values[k]);
+            QStringList ids;
+            for (DbImageBlob& image : images) {
+                InsertDbBlob(db, image);
+                ids << image.id;
+            }
+            SqlStatement insert(InsertHead(db.kind));
+            insert +=
+                SqlStatement(QStringLiteral(", ?"), {DbParam::String(ids.join(QLatin1Char(';')))});
+            for (size_t k = 0; k < values.size(); ++k)
+                insert += InsertValue(db.columns[k + DbFirstUserColumn], values[k].value, db.kind);
+            insert += QStringLiteral(")");
+            db.ExecuteSQL(insert);
+            transaction.commit();
+        });
         return true;
     } catch (const DbException& e) {
         ReportDbError(e);
@@ -145,11 +155,15 @@ bool DeleteDbRecords(CDb& db, const std::vector<int32_t>& ids, const std::vector
             blobParams.push_back(DbParam::String(id));
     DbWaitCursor wait;
     try {
-        DbTransaction transaction(db.connection());
-        db.ExecuteSQL(InList(QStringLiteral("DELETE FROM TBMAINZY WHERE CID IN "), recordParams));
-        if (!blobParams.empty())
-            db.ExecuteSQL(InList(QStringLiteral("DELETE FROM TBIMGTX WHERE CID IN "), blobParams));
-        transaction.commit();
+        RunDbOperation(db, [&] {
+            DbTransaction transaction(db.connection());
+            db.ExecuteSQL(
+                InList(QStringLiteral("DELETE FROM TBMAINZY WHERE CID IN "), recordParams));
+            if (!blobParams.empty())
+                db.ExecuteSQL(
+                    InList(QStringLiteral("DELETE FROM TBIMGTX WHERE CID IN "), blobParams));
+            transaction.commit();
+        });
         return true;
     } catch (const DbException& e) {
         ReportDbError(e);
@@ -239,7 +253,8 @@ DbCellWrite UpdateDbCell(CDb& db, size_t columnIndex, int32_t recordId, const QV
     }
     try {
         DbWaitCursor wait;
-        db.ExecuteSQL(SqlStatement(target) + set + where);
+        // Writing one value twice leaves it as once: safe to run again.
+        RunDbOperation(db, [&] { db.ExecuteSQL(SqlStatement(target) + set + where); });
     } catch (const DbException& e) {
         ReportDbError(e);
         out.result = DbCellResult::Failed;
@@ -260,13 +275,15 @@ bool DeleteDbImageCell(CDb& db, size_t columnIndex, int32_t recordId, const QStr
         return false;
     DbWaitCursor wait;
     try {
-        DbTransaction transaction(db.connection());
-        db.ExecuteSQL(SqlStatement(QStringLiteral("DELETE FROM TBIMGTX WHERE CID = ?"),
-                                   {DbParam::String(blobId)}));
-        db.ExecuteSQL(SqlStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = '' WHERE CID = ?")
-                                       .arg(DbColumnReference(column->name, db.kind)),
-                                   {DbParam::Int(recordId)}));
-        transaction.commit();
+        RunDbOperation(db, [&] {
+            DbTransaction transaction(db.connection());
+            db.ExecuteSQL(SqlStatement(QStringLiteral("DELETE FROM TBIMGTX WHERE CID = ?"),
+                                       {DbParam::String(blobId)}));
+            db.ExecuteSQL(SqlStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = '' WHERE CID = ?")
+                                           .arg(DbColumnReference(column->name, db.kind)),
+                                       {DbParam::Int(recordId)}));
+            transaction.commit();
+        });
         return true;
     } catch (const DbException& e) {
         ReportDbError(e);
@@ -282,17 +299,21 @@ std::optional<QString> ReplaceDbImageCell(CDb& db, size_t columnIndex, int32_t r
     if (!column || column->kind != DbValueKind::Image || !value.blob.hasData())
         return std::nullopt;
     DbWaitCursor wait;
+    const QVariant path = value.value;
     try {
-        DbTransaction transaction(db.connection());
-        StoreImageFileCell(db, value);
-        if (oldBlobId && !oldBlobId->isEmpty())
-            db.ExecuteSQL(SqlStatement(QStringLiteral("DELETE FROM TBIMGTX WHERE CID = ?"),
-                                       {DbParam::String(*oldBlobId)}));
-        db.ExecuteSQL(
-            SqlStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = ? WHERE CID = ?")
-                             .arg(DbColumnReference(column->name, db.kind)),
-                         {DbParam::String(value.value.toString()), DbParam::Int(recordId)}));
-        transaction.commit();
+        RunDbOperation(db, [&] {
+            value.value = path;
+            DbTransaction transaction(db.connection());
+            StoreImageFileCell(db, value);
+            if (oldBlobId && !oldBlobId->isEmpty())
+                db.ExecuteSQL(SqlStatement(QStringLiteral("DELETE FROM TBIMGTX WHERE CID = ?"),
+                                           {DbParam::String(*oldBlobId)}));
+            db.ExecuteSQL(
+                SqlStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = ? WHERE CID = ?")
+                                 .arg(DbColumnReference(column->name, db.kind)),
+                             {DbParam::String(value.value.toString()), DbParam::Int(recordId)}));
+            transaction.commit();
+        });
         return value.blob.id;
     } catch (const DbException& e) {
         ReportDbError(e);

@@ -112,8 +112,14 @@ void OnDbDisconnect()
 
 void ReconnectDb()
 {
+    // The same database again, with the password given for it in this session (typed or from
+    // the secret store): it is kept in memory only, and asking for it after every column
+    // change would be asking for what the program was told already.
+    std::optional<DbConnectionValues> values;
+    if (g_current)
+        values = g_current->connectionValues();
     OnDbDisconnect();
-    if (ConnectCurrentDb(std::nullopt))
+    if (ConnectCurrentDb(values))
         OpenFrame();
 }
 

@@ -33,7 +33,8 @@ bool OnDbConnect(const COdbcSourceImpl& dialogValues);
 bool OnAutoConnectDb();
 // Disconnect: closes the frame and drops the connection.
 void OnDbDisconnect();
-// After a schema change: disconnect, connect again from the profile, open the frame.
+// After a schema change: disconnect, connect again to the same database with the values it
+// was connected with (from the profile when there was no connection), open the frame.
 void ReconnectDb();
 // Drop: asks "ids_dbdrop"; on Yes closes the frame and drops the three tables (and the
 // sequence) of the current database, each on its own. The database itself stays.

@@ -92,12 +92,12 @@ QString SqlTypeName(DbValueKind kind, DbmsKind dbms)
 QString ImageColumnSqlType(DbmsKind dbms)
 {
     if (dbms == DbmsKind::PostgreSql)
-        return QStringLiteral("VARCHAR(256)");
+        return QStringLiteral("VARCHAR(%1)").arg(DbShortTextChars);
     if (dbms == DbmsKind::Oracle)
-        return QStringLiteral("NVARCHAR2(256)");
+        return QStringLiteral("NVARCHAR2(%1)").arg(DbShortTextChars);
     if (dbms == DbmsKind::MySql)
-        return QStringLiteral("VARCHAR(256) CHARACTER SET utf8mb4");
-    return QStringLiteral("NVARCHAR(256)");
+        return QStringLiteral("VARCHAR(%1) CHARACTER SET utf8mb4").arg(DbShortTextChars);
+    return QStringLiteral("NVARCHAR(%1)").arg(DbShortTextChars);
 }
 
 QString DbColumnSqlType(const DbColumn& column, DbmsKind dbms)

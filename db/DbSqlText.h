@@ -16,6 +16,8 @@ inline const QString DbVersionSignature = QStringLiteral("{c4f30363-df7b-4727-ad
 
 // The SQL type of a value kind on a server family; empty for kinds without one.
 QString SqlTypeName(DbValueKind kind, DbmsKind dbms);
+// Characters the short text type holds.
+inline constexpr int DbShortTextChars = 256;
 // The short text type (image columns, the keys and names of TBCFGPZ and TBIMGTX).
 QString ImageColumnSqlType(DbmsKind dbms);
 // The declared type of a user column in CREATE TABLE and ALTER TABLE ADD.

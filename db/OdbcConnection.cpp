@@ -43,6 +43,16 @@ void OdbcConnection::close()
     m_dbc.reset();
 }
 
+bool OdbcConnection::isDead() const
+{
+    if (!m_open)
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttrW(m_dbc.get(), SQL_ATTR_CONNECTION_DEAD, &dead,
+                                           SQL_IS_UINTEGER, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
 void OdbcConnection::execute(const SqlStatement& statement) const
 {
     OdbcStatement stmt(*this);
@@ -108,6 +118,12 @@ void DbTransaction::commit()
 {
     if (m_started && !m_done) {
         m_done = true;
-        m_connection.commitTrans();
+        try {
+            m_connection.commitTrans();
+        } catch (DbException& e) {
+            // Whether the server kept the change is not known when this fails.
+            e.atCommit = true;
+            throw;
+        }
     }
 }

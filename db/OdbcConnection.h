@@ -20,6 +20,9 @@ public:
     // Disconnects (statements on the connection must be gone by now).
     void close();
     bool isOpen() const { return m_open; }
+    // The driver knows the server can no longer be reached on this connection (some drivers
+    // learn it only from a statement that failed; some ask the server).
+    bool isDead() const;
     SQLHDBC handle() const { return m_dbc.get(); }
     const OdbcHandle& dbc() const { return m_dbc; }
 

@@ -2,6 +2,7 @@
 // and the main frame's message window.
 #pragma once
 
+#include "image/UserMetadata.h"
 #include "platform/win/MessageBoxFlags.h"
 #include "platform/win/WindowMessage.h"
 
@@ -27,6 +28,9 @@ struct ImageServices {
     std::function<int(const QString& text, uint32_t flags, QWidget* owner)> messageBox;
     // Whether a metadata field of the program's list is enabled ("timestamp").
     std::function<bool(const QString& field)> metadataFieldEnabled;
+    // The user-valued fields of that list that every saved image carries (called on save
+    // workers' threads too).
+    std::function<UserMetadataValues()> userMetadata;
 };
 
 ImageServices& TheImageServices();

@@ -97,9 +97,11 @@ int SaveImageFile(const QString& path, const PackedDib* image, ImageSaveInfo* in
     if (wait)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     if (info) {
+        const ImageServices& s = TheImageServices();
+        if (s.userMetadata)
+            ApplyUserMetadata(*info, s.userMetadata());
         const uint64_t stamp = info->timestamp;
         if (stamp != 0) {
-            const ImageServices& s = TheImageServices();
             const bool enabled =
                 s.metadataFieldEnabled && s.metadataFieldEnabled(QStringLiteral("timestamp"));
             if (!enabled)

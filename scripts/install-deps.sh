@@ -27,6 +27,8 @@ packages=(
   libboost-dev nlohmann-json3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # loopback web servers of the download tests
+  python3
 )
 
 missing=()

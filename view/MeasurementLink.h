@@ -71,8 +71,11 @@ struct MeasurementLink {
         toolMouse;
     // The keys of the tool mode (repeat count, ToolKey flags); true when the tool used the key.
     std::function<bool(uint32_t key, uint32_t repeat, uint32_t keyFlags)> toolKey;
-    // Abandons the shape a tool is building (message 1144, a new image window).
-    std::function<void()> cancelTool;
+    // Ends the shape a tool is building before something else takes the user away (message
+    // 1144, a save, a report): kept and finished when its points are all placed, else dropped.
+    std::function<void()> finishTool;
+    // A tool of this view is building a shape: from its first press until the shape is done.
+    std::function<bool()> toolDrawing;
     // The measurement commands of the view other than the tool choices: run (true when the id
     // is theirs), enabled state and check state (nullopt: not theirs).
     std::function<bool(uint32_t id)> command;

@@ -13,6 +13,7 @@
 #include "imageops/Curves.h"
 #include "imageops/DibAccess.h"
 #include "imageops/LevelOps.h"
+#include "imageops/LivePreview.h"
 #include "imageops/ToneOps.h"
 #include "platform/i18n/I18n.h"
 
@@ -41,8 +42,6 @@ public:
         else
             m_image = CopyDib(m_copy.get());
     }
-    // A fresh block (the operation changes the layout).
-    void Reallocate() { m_image = CopyDib(m_copy.get()); }
     void Refresh()
     {
         if (TheImageDialogHooks().refresh)
@@ -168,34 +167,52 @@ bool RunThresholdDialog(PackedDibPtr& image, QWidget* view)
 {
     if (!image)
         return false;
-    EditSnapshot snap(image, view);
-    if (!snap.ok())
+    // The binary picture of a large image takes a good part of a second: it is made on the
+    // preview worker from the image as it came, the newest level wins, and the window stays
+    // free meanwhile.
+    PreviewTarget target;
+    target.slot = &image;
+    target.view = view;
+    target.refresh = [view] {
+        if (TheImageDialogHooks().refresh)
+            TheImageDialogHooks().refresh(view);
+    };
+    target.restore = [view] {
+        if (!TheImageDialogHooks().restoreCurrent)
+            return false;
+        TheImageDialogHooks().restoreCurrent(view);
+        return true;
+    };
+    LivePreview preview(std::move(target));
+    if (!preview.original())
         return false;
+    const auto binary = [](int level) -> LivePreview::Replacing {
+        return [level](PackedDibPtr& dib) { return ThresholdDib(dib, level) ? 0 : -1; };
+    };
+    // A level names its preview (0 is the image as it came).
+    const auto tag = [](int level) { return uint64_t(level) + 1; };
     ThresholdDialogData data;
     data.colour = IsColorDib(image.get());
     FillHistograms(image.get(), data.colour, data.histograms);
     data.preview = [&](ThresholdDialogData& d) {
-        snap.Reallocate();
-        ThresholdDib(snap.image(), d.threshold);
-        snap.Refresh();
+        preview.Request(binary(d.threshold), tag(d.threshold));
     };
     data.automatic = [&](ThresholdDialogData& d) {
-        snap.Reallocate();
-        d.threshold = ComputeDibAutoThreshold(snap.image().get());
-        ThresholdDib(snap.image(), d.threshold);
-        snap.Refresh();
+        d.threshold = ComputeDibAutoThreshold(preview.original());
+        preview.Request(binary(d.threshold), tag(d.threshold));
     };
     CThresholdDlg dialog(data, view);
     if (dialog.exec() != QDialog::Accepted) {
-        snap.RestoreCurrent();
-        snap.Refresh();
+        preview.Restore();
         return false;
     }
-    // The last preview is the result; a threshold typed but never previewed is applied now.
-    snap.Reallocate();
-    ThresholdDib(snap.image(), data.threshold);
-    snap.Refresh();
-    snap.PushUndo(QString::asprintf("%s: %d", qUtf8Printable(Tr("ids_pdbinary")), data.threshold));
+    // The last preview is the result when it was made at this level; else the level is
+    // applied now.
+    if (preview.ApplyFinal(binary(data.threshold), tag(data.threshold)) < 0)
+        return false;
+    if (TheImageDialogHooks().pushUndo)
+        TheImageDialogHooks().pushUndo(
+            view, QString::asprintf("%s: %d", qUtf8Printable(Tr("ids_pdbinary")), data.threshold));
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "analysis/widgets/HistogramCtrl.h"
 
 #include "analysis/AnalysisLog.h"
+#include "analysis/StatisticsRows.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/ThemeColors.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -19,6 +21,13 @@ QFont GraphFont()
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     f.setPointSize(7);
     return f;
+}
+
+// The names of the four statistics, in the order of the line.
+std::array<QString, 4> StatsNames()
+{
+    return {i18n_string("ids_smax"), i18n_string("ids_smin"), i18n_string("ids_savg"),
+            i18n_string("ids_sstd")};
 }
 
 } // namespace
@@ -80,7 +89,35 @@ void CHistogramCtrl::OnHistogramMessage(int bitDepth, bool mono)
 
 HistogramArea CHistogramCtrl::area() const
 {
-    return HistogramGraphArea(width(), height(), m_rowHeight, m_showStats);
+    return HistogramGraphArea(width(), height(), m_rowHeight, m_showStats ? m_statsRows : 0);
+}
+
+void CHistogramCtrl::updateStatsRows(const QString& line)
+{
+    // A narrow pane breaks the statistics into rows. While the mouse is over the graph the rows
+    // only grow, so that the graph does not jump as the read-out changes; they are taken afresh
+    // when the mouse leaves, the size changes or the statistics are switched.
+    int rows = 1;
+    if (m_showStats && !line.isEmpty())
+        rows = int(StatisticsRows(line, QFontMetrics(GraphFont()), width()).size());
+    const bool hovering = m_mouse.x() != INT_MIN;
+    if (hovering)
+        rows = std::max(rows, m_statsRows);
+    if (rows != m_statsRows) {
+        m_statsRows = rows;
+        HistogramClampScroll(m_view, area());
+    }
+}
+
+QString CHistogramCtrl::statsLine(const HistogramArea& a) const
+{
+    const uint32_t* counts = m_queues.current();
+    const int n = m_queues.bins();
+    if (!m_showStats || !counts || n <= 0)
+        return {};
+    const std::array<QString, 4> names = StatsNames();
+    const int hover = HistogramHoverLevel(m_mouse.x(), m_mouse.y(), n, a, m_view);
+    return HistogramStatsLine(counts, n, m_queues.blocks() == 1, m_linear, hover, names.data());
 }
 
 void CHistogramCtrl::setLinear(bool linear)
@@ -148,6 +185,7 @@ void CHistogramCtrl::paintEvent(QPaintEvent*)
                     static_cast<unsigned long long>(c.dropped),
                     static_cast<unsigned long long>(c.shown));
     }
+    updateStatsRows(statsLine(area()));
     const HistogramArea a = area();
     const uint32_t* counts = m_queues.current();
     const int n = m_queues.bins(), blocks = m_queues.blocks();
@@ -193,11 +231,10 @@ void CHistogramCtrl::paintEvent(QPaintEvent*)
                                Qt::AlignHCenter | Qt::AlignTop, QString::number(t.level));
             }
             if (drawn && m_showStats) {
-                const QString names[4] = {i18n_string("ids_smax"), i18n_string("ids_smin"),
-                                          i18n_string("ids_savg"), i18n_string("ids_sstd")};
-                const int hover = HistogramHoverLevel(m_mouse.x(), m_mouse.y(), n, a, m_view);
-                p.drawText(QRect(0, 0, width(), m_rowHeight), Qt::AlignCenter,
-                           HistogramStatsLine(counts, n, blocks == 1, m_linear, hover, names));
+                const QStringList rows = StatisticsRows(statsLine(a), p.fontMetrics(), width());
+                for (int i = 0; i < rows.size(); ++i)
+                    p.drawText(QRect(0, i * m_rowHeight, width(), m_rowHeight), Qt::AlignCenter,
+                               rows[i]);
             }
         }
     }
@@ -259,11 +296,14 @@ void CHistogramCtrl::mouseReleaseEvent(QMouseEvent* e)
 void CHistogramCtrl::leaveEvent(QEvent*)
 {
     m_mouse = {INT_MIN, INT_MIN};
+    updateStatsRows(statsLine(area()));
     update();
 }
 
 void CHistogramCtrl::resizeEvent(QResizeEvent*)
 {
+    m_statsRows = 0;
+    updateStatsRows(statsLine(area()));
     HistogramClampScroll(m_view, area());
     update();
 }

@@ -33,6 +33,8 @@ public:
     HistogramQueues& queues() { return m_queues; }
     // The counts on display (bins × blocks) for the export; empty without data.
     std::vector<uint32_t> currentCounts() const;
+    // The graph's area at the last paint or resize (the statistics rows lie above it).
+    HistogramArea graphArea() const { return area(); }
 
     // The zoom changed: the pane updates its toolbar.
     std::function<void()> onViewChanged;
@@ -53,6 +55,11 @@ private:
             onViewChanged();
     }
     HistogramArea area() const;
+    // The rows the statistics line takes at the current width.
+    void updateStatsRows(const QString& line);
+    // The statistics line, with the read-out of the level under the mouse in that graph area;
+    // empty while hidden or without data.
+    QString statsLine(const HistogramArea& a) const;
     void updateCursor();
 
     HistogramQueues m_queues;
@@ -64,6 +71,7 @@ private:
     QPoint m_dragScroll;
     QPoint m_mouse{INT_MIN, INT_MIN};
     int m_rowHeight = 16;
+    int m_statsRows = 1;
     std::vector<HistogramPoint> m_points;
     std::vector<double> m_logs;
 };

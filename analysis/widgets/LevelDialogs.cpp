@@ -7,17 +7,85 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
+
+// A level box that lets a value past 255 stand while it is typed, so that its dialog sees the
+// entry and refuses it, and that remembers the level it showed when the user began to type
+// (the first key since it took the focus): a refused entry puts that level back, not the part
+// typed before the refused digit.
+class LevelSpinBox : public QSpinBox {
+public:
+    explicit LevelSpinBox(QWidget* parent) : QSpinBox(parent)
+    {
+        findChild<QLineEdit*>()->installEventFilter(this);
+    }
+    int TypedFrom(int current) const { return m_start.value_or(current); }
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        bool number = false;
+        const int v = text.toInt(&number);
+        return state == QValidator::Invalid && number && v > maximum() ? QValidator::Intermediate
+                                                                       : state;
+    }
+    // Keys reach the box itself (it hands them on to its edit directly) or, from a program,
+    // the edit: both are watched.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        Watch(event);
+        QSpinBox::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_start.reset();
+        QSpinBox::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        m_start.reset();
+        QSpinBox::focusOutEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            m_start.reset();
+        else if (event->type() == QEvent::KeyPress)
+            Watch(event);
+        return QSpinBox::eventFilter(watched, event);
+    }
+
+private:
+    void Watch(QEvent* event)
+    {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (!m_start && !typed.isEmpty() && typed[0].isPrint())
+            m_start = value();
+    }
+
+    std::optional<int> m_start;
+};
+
+// The level to put back into a box for a refused entry.
+int TypedFrom(const QLineEdit* box, int current)
+{
+    const auto* spin = dynamic_cast<const LevelSpinBox*>(box->parentWidget());
+    return spin ? spin->TypedFrom(current) : current;
+}
 
 // A three-digit level box with its spin buttons.
 QLineEdit* LevelBox(QWidget* parent, QSpinBox** spinOut)
 {
-    auto* spin = new QSpinBox(parent);
+    auto* spin = new LevelSpinBox(parent);
     spin->setRange(0, 255);
     spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     QLineEdit* edit = spin->findChild<QLineEdit*>();
@@ -92,7 +160,10 @@ void CRangeDlg::OnEdit(bool isLow)
         return;
     const int current = isLow ? m_ctrl->low() : m_ctrl->high();
     if (*v < 0) {
-        box->setText(QString::number(current));
+        const int back = TypedFrom(box, current);
+        box->setText(QString::number(back));
+        if (back != current)
+            m_ctrl->SetLevel(isLow, back);
         return;
     }
     m_ctrl->SetLevel(isLow, *v);
@@ -174,7 +245,10 @@ void CThresholdDlg::OnEdit()
     if (!v)
         return;
     if (*v < 0) {
-        m_edit->setText(QString::number(m_ctrl->threshold()));
+        const int back = TypedFrom(m_edit, m_ctrl->threshold());
+        m_edit->setText(QString::number(back));
+        if (back != m_ctrl->threshold())
+            m_ctrl->SetThreshold(back, true);
         return;
     }
     m_ctrl->SetThreshold(*v, true);

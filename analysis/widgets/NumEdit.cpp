@@ -63,7 +63,16 @@ bool CNumEdit::SetValue(float x)
         return false;
     m_decimals = GrowDecimals(m_decimals, x);
     setText(FormatNumber(x, m_decimals));
+    m_startValue = x;
     return true;
+}
+
+void CNumEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    float value = 0;
+    if (ValidateNumberText(text(), m_minimum, m_maximum, &value) == NUM_VALID)
+        m_startValue = value;
 }
 
 void CNumEdit::ChangeBy(int n)
@@ -99,7 +108,8 @@ void CNumEdit::keyPressEvent(QKeyEvent* event)
     if (code == NUM_LONE_SIGN)
         return;
     report(code);
-    SetValue(before);
+    if (!m_startValue || !SetValue(*m_startValue))
+        SetValue(before);
     selectAll();
     m_dropping = true;
     QTimer::singleShot(0, this, [this] { m_dropping = false; });

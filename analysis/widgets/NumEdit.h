@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <optional>
 
 class CNumEdit : public QLineEdit {
 public:
@@ -33,6 +34,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void report(int32_t code) const;
@@ -43,6 +45,9 @@ private:
     float m_minimum = -FLT_MAX;
     float m_maximum = FLT_MAX;
     bool m_dropping = false;
+    // The value shown when the user began to type (set by SetValue and on taking the focus): a
+    // refused character puts it back, not a value half typed.
+    std::optional<float> m_startValue;
 };
 
 class CNumSpinCtrl : public CSpinButtonCtrl {

@@ -10,21 +10,18 @@
 #include "imageops/ImageOpsKey.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/SaveFileCommit.h"
+#include "ui/widgets/DesktopDocuments.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -302,19 +299,20 @@ void CProfileDlg::OnExportText()
 
 void CProfileDlg::OnExportSheet()
 {
-    // No spreadsheet program to drive here: the samples go into a workbook that opens in the
-    // desktop's spreadsheet program, left open to the user. A failure ends it silently.
+    // No spreadsheet program to drive here: the samples go into a workbook, kept beside the
+    // user's reports under the dialog's name, that opens in the desktop's spreadsheet program.
+    // A workbook that cannot be written ends it silently; a desktop without a program for it
+    // says so and where the workbook is.
     std::vector<COLORREF16> samples;
     const int level = m_graph->GetSamples(samples);
     if (samples.empty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    const QString path = QDir(folder).filePath(
-        QStringLiteral("profile-%1.xlsx").arg(QDateTime::currentMSecsSinceEpoch()));
-    if (WriteProfileWorkbook(path, samples, level))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString path = NewWrittenDocumentPath(windowTitle(), QStringLiteral(".xlsx"));
+    const bool written = !path.isEmpty() && WriteProfileWorkbook(path, samples, level);
     QApplication::restoreOverrideCursor();
+    if (written)
+        OpenWrittenDocument(path, Tr("ids_noexcel"), this);
 }
 
 CProfileDlg* OpenProfileDialog()

@@ -93,35 +93,23 @@ void C3DSurface::initializeGL()
 
 void C3DSurface::BuildGlyphTextures()
 {
-    QFont font;
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(48);
-    font.setWeight(QFont::Medium);
     m_gl->glGenTextures(GLsizei(m_glyphs.size()), m_glyphs.data());
     for (int i = 0; GlyphOrder[i]; ++i) {
-        const SurfacePlotGlyph* g = FindSurfacePlotGlyph(char16_t(GlyphOrder[i]));
         m_gl->glBindTexture(GL_TEXTURE_2D, m_glyphs[size_t(i)]);
         m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
         m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
         m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         m_gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // The glyph's black box, white on black, one byte a sample.
-        QImage box(g->width, g->height, QImage::Format_Grayscale8);
-        box.fill(0);
-        {
-            QPainter p(&box);
-            p.setFont(font);
-            p.setPen(Qt::white);
-            p.drawText(QRect(0, 0, g->width, g->height), Qt::AlignCenter,
-                       QString(QChar(GlyphOrder[i])));
-        }
-        std::vector<uint8_t> bytes(size_t(g->width) * size_t(g->height));
-        for (int y = 0; y < g->height; ++y)
-            std::memcpy(bytes.data() + size_t(y) * size_t(g->width), box.constScanLine(y),
-                        size_t(g->width));
-        m_gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, g->width, g->height, 0, GL_LUMINANCE,
-                           GL_UNSIGNED_BYTE, bytes.data());
+        const QImage box = SurfacePlotGlyphImage(char16_t(GlyphOrder[i]));
+        if (box.isNull())
+            continue;
+        std::vector<uint8_t> bytes(size_t(box.width()) * size_t(box.height()));
+        for (int y = 0; y < box.height(); ++y)
+            std::memcpy(bytes.data() + size_t(y) * size_t(box.width()), box.constScanLine(y),
+                        size_t(box.width()));
+        m_gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, box.width(), box.height(), 0,
+                           GL_LUMINANCE, GL_UNSIGNED_BYTE, bytes.data());
     }
     m_gl->glBindTexture(GL_TEXTURE_2D, 0);
     m_glyphsBuilt = true;
@@ -132,7 +120,9 @@ void C3DSurface::DrawLabel(const char* text, float x, float y, float z, float sx
 {
     m_gl->glEnable(GL_TEXTURE_2D);
     m_gl->glEnable(GL_BLEND);
-    m_gl->glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
+    // The glyph darkens what lies behind it by its ink (grey: the darkest the label gets), so
+    // the labels read as dark text on the light background and on the rulers alike.
+    m_gl->glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
     for (const char* c = text; *c; ++c) {
         const int i = GlyphIndex(*c);
         const SurfacePlotGlyph* g = FindSurfacePlotGlyph(char16_t(*c));
@@ -141,7 +131,7 @@ void C3DSurface::DrawLabel(const char* text, float x, float y, float z, float sx
         m_gl->glBindTexture(GL_TEXTURE_2D, m_glyphs[size_t(i)]);
         const float x0 = x + g->left * sx, x1 = x0 + g->width * sx;
         const float y0 = y - (g->height - g->line) * sy, y1 = y0 + g->height * sy;
-        m_gl->glColor3f(grey, grey, grey);
+        m_gl->glColor3f(1 - grey, 1 - grey, 1 - grey);
         m_gl->glBegin(GL_QUADS);
         m_gl->glTexCoord2f(0, 0);
         m_gl->glVertex3f(x0, y1, z);
@@ -165,7 +155,17 @@ void C3DSurface::DrawAxes()
     const int32_t T = SurfaceAxisUnit(w, h);
     const float a = 26.25f - m_state.tilt * 0.375f;
     const float g1 = 0.46875f, g2 = 0.90625f;
-    const float lx = T * 0.1f / 17, ly = 9.8f / 32;
+    // The labels scale with the ruler unit, dark and a third of T high, below each ruler.
+    const float ls = SurfaceLabelScale(T);
+    const float baseline = -16 - 32 * ls;
+    const float ink = 0.1f;
+    const auto centred = [ls](const QByteArray& text, float x) {
+        float advance = 0;
+        for (const char c : text)
+            if (const SurfacePlotGlyph* g = FindSurfacePlotGlyph(char16_t(c)))
+                advance += float(g->position / 64) * ls * 0.8f;
+        return x - advance / 2;
+    };
     m_gl->glEnable(GL_LINE_SMOOTH);
     m_gl->glEnable(GL_POLYGON_SMOOTH);
     m_gl->glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
@@ -194,11 +194,10 @@ void C3DSurface::DrawAxes()
         for (int32_t x : t.minor)
             m_gl->glVertex3f(float(x), 0, 0), m_gl->glVertex3f(float(x), -3, 0);
         m_gl->glEnd();
-        DrawLabel(name, 0.3f * T, -30, 0, lx, ly, g1);
+        DrawLabel(name, 0.3f * T, baseline, 0, ls, ls, ink);
         for (int32_t x : t.numbers) {
             const QByteArray text = QByteArray::number(x);
-            DrawLabel(text.constData(), x - std::trunc(float(text.size() / 2) * 17 * lx), -30, 0,
-                      lx, ly, g1);
+            DrawLabel(text.constData(), centred(text, float(x)), baseline, 0, ls, ls, ink);
         }
     };
     m_gl->glPushMatrix();
@@ -234,9 +233,9 @@ void C3DSurface::DrawAxes()
         if (y % 25)
             m_gl->glVertex3f(float(y), 0, 0), m_gl->glVertex3f(float(y), float(T16), 0);
     m_gl->glEnd();
-    DrawLabel("Y", 0, float(2 * T4 + 2), 0, ly, lx, g1);
-    DrawLabel("100", 100, float(2 * T4 + 2), 0, ly, lx, g1);
-    DrawLabel("200", 200, float(2 * T4 + 2), 0, ly, lx, g1);
+    DrawLabel("Y", 0, float(T4 + 2), 0, ls, ls, ink);
+    DrawLabel("100", centred("100", 100), float(T4 + 2), 0, ls, ls, ink);
+    DrawLabel("200", centred("200", 200), float(T4 + 2), 0, ls, ls, ink);
     m_gl->glPopMatrix();
     m_gl->glPopMatrix();
     m_gl->glDisable(GL_LINE_SMOOTH);

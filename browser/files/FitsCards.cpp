@@ -160,3 +160,35 @@ bool TileCompressionHeaderIsSound(const std::vector<std::string>& cards)
     }
     return true;
 }
+
+bool CompressedImageExtensionIsSound(const std::vector<std::string>& cards, int64_t dataBytes)
+{
+    if (cards.empty() || Keyword(cards.front()) != "XTENSION")
+        return false;
+    // A header is printable ASCII; the library stops parsing at any other byte and then
+    // allocates from values it never read.
+    for (const std::string& card : cards)
+        for (const char c : card)
+            if (c < 0x20 || c > 0x7E)
+                return false;
+    const auto kind = StringValue(cards, "XTENSION");
+    const auto image = ValueField(cards, "ZIMAGE");
+    const size_t flag = image ? image->find_first_not_of(' ') : std::string::npos;
+    if (!kind || *kind != "BINTABLE" || flag == std::string::npos || (*image)[flag] != 'T')
+        return false;
+    const auto bitpix = FitsCardInteger(cards, "BITPIX");
+    const auto axes = FitsCardInteger(cards, "NAXIS");
+    const auto groups = FitsCardInteger(cards, "GCOUNT");
+    const auto columns = FitsCardInteger(cards, "TFIELDS");
+    const auto rowBytes = FitsCardInteger(cards, "NAXIS1");
+    const auto rows = FitsCardInteger(cards, "NAXIS2");
+    const auto heapBytes = FitsCardInteger(cards, "PCOUNT");
+    if (!bitpix || *bitpix != 8 || !axes || *axes != 2 || !groups || *groups != 1 || !columns ||
+        *columns < 1 || *columns > 999 || !rowBytes || !rows || !heapBytes || *rowBytes < 0 ||
+        *rows < 0 || *heapBytes < 0 || dataBytes < 0)
+        return false;
+    // Products and sums stay below the file's size, so none of them can overflow.
+    if (*heapBytes > dataBytes || (*rows > 0 && *rowBytes > (dataBytes - *heapBytes) / *rows))
+        return false;
+    return TileCompressionHeaderIsSound(cards);
+}

@@ -25,3 +25,12 @@ std::optional<int64_t> FitsCardInteger(const std::vector<std::string>& cards,
 // RICE block size and bytes per pixel (ZVAL1, ZVAL2) out of their range.
 // Headers of anything else are fine.
 bool TileCompressionHeaderIsSound(const std::vector<std::string>& cards);
+
+// True only for the header of a binary table extension that holds a tile-compressed image
+// (XTENSION 'BINTABLE', ZIMAGE T) and whose table the FITS library can take as it stands:
+// cards of printable ASCII only, BITPIX 8, NAXIS 2, GCOUNT 1, 1 to 999 columns (TFIELDS), a row
+// length (NAXIS1), row count (NAXIS2) and heap size (PCOUNT) that are not negative and together fit
+// in the dataBytes the file holds after the header, each of these cards present once. The library
+// allocates its column table and sizes the data area from them as it moves to the extension, before
+// anything has checked them.
+bool CompressedImageExtensionIsSound(const std::vector<std::string>& cards, int64_t dataBytes);

@@ -94,16 +94,22 @@ PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix)
     // first extension behind an empty primary array.
     int primaryAxes = 0;
     if (fits_get_img_dim(f.get(), &primaryAxes, &status) == 0 && primaryAxes == 0) {
-        // The library parses a compressed image header as it moves to it,
-        // and some damaged ones make it divide by zero: the cards are checked
-        // first.
+        // The library parses the extension's header as it moves to it: it
+        // allocates from the table's sizes and divides by some compression
+        // values without checking them, so the cards are checked first. An
+        // extension that is no compressed image holds nothing to show.
         LONGLONG headerStart = 0, dataStart = 0, dataEnd = 0;
         if (fits_get_hduaddrll(f.get(), &headerStart, &dataStart, &dataEnd, &status)) {
             fits_clear_errmsg();
             return nullptr;
         }
         const auto cards = ReadFitsHeaderCards(narrow, dataEnd);
-        if (!cards || !TileCompressionHeaderIsSound(*cards))
+        std::error_code error;
+        const auto fileBytes = std::filesystem::file_size(narrow, error);
+        if (!cards || error)
+            return nullptr;
+        const int64_t headerBytes = int64_t((cards->size() + 35) / 36) * 2880;
+        if (!CompressedImageExtensionIsSound(*cards, int64_t(fileBytes) - dataEnd - headerBytes))
             return nullptr;
         int type = 0;
         if (fits_movabs_hdu(f.get(), 2, &type, &status) ||

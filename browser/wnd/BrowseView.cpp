@@ -4,7 +4,9 @@
 #include "browser/ThumbnailCache.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/ColorRef.h"
+#include "platform/win/MessageBoxFlags.h"
 #include "ui/ThemeColors.h"
+#include "ui/widgets/DialogMessages.h"
 #include "view/wnd/FileProperties.h"
 
 #include <QApplication>
@@ -534,8 +536,7 @@ bool CBrowseView::EdfEnabled() const
             return item->IsDone() && item->imageBitCount == 24;
         });
     };
-    if (selected.size() == 1)
-        return false;
+    // With fewer than two selected, the job takes every item of the folder.
     if (selected.size() >= 2)
         return all24(selected.begin(), selected.end());
     return Items().size() >= 2 && all24(Items().begin(), Items().end());
@@ -591,7 +592,8 @@ std::optional<bool> CBrowseView::OnUpdateCommand(uint32_t id) const
         return selected == 1;
     case BrowseCmd::Stitch:
     case BrowseCmd::Hdr:
-        return bool(m_host.multiImage) && (selected >= 2 || (selected == 0 && Items().size() >= 2));
+        // Fewer than two selected: the job takes every item of the folder.
+        return bool(m_host.multiImage) && (selected >= 2 || Items().size() >= 2);
     case BrowseCmd::Edf:
         return bool(m_host.multiImage) && EdfEnabled();
     case BrowseCmd::Composite:
@@ -767,8 +769,7 @@ bool CBrowseView::DeleteSelected(bool permanent)
                    ? QStringLiteral("Move \"%1\" to the trash?").arg(QFileInfo(paths[0]).fileName())
                    : QStringLiteral("Move these %1 items to the trash?").arg(paths.size()));
     if (!confirmDelete) {
-        if (QMessageBox::question(this, i18n_string(QStringLiteral("ids_browse")), question) !=
-            QMessageBox::Yes)
+        if (!AskBeforeLosingData(this, question))
             return false;
     } else if (!confirmDelete(question)) {
         return false;
@@ -816,13 +817,14 @@ void CBrowseView::DropFiles(const QStringList& files, uint32_t effect)
             return answer == 0 ? BrowseClash::Cancel
                                : (answer > 0 ? BrowseClash::Replace : BrowseClash::Skip);
         }
-        const auto button = QMessageBox::question(
-            this, i18n_string(QStringLiteral("ids_browse")),
+        // Replacing overwrites the file there: Return skips it instead.
+        const int answer = RunFlaggedMessageBox(
+            this,
             i18n_string(QStringLiteral("ids_browseshutcut")).replace(QStringLiteral("%s"), name),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        return button == QMessageBox::Yes  ? BrowseClash::Replace
-               : button == QMessageBox::No ? BrowseClash::Skip
-                                           : BrowseClash::Cancel;
+            MsgBox::YesNoCancel | MsgBox::IconQuestion | MsgBox::DefButton2);
+        return answer == MsgBox::IdYes  ? BrowseClash::Replace
+               : answer == MsgBox::IdNo ? BrowseClash::Skip
+                                        : BrowseClash::Cancel;
     };
     if (effect == BrowseEffectCopy || effect == BrowseEffectMove) {
         const BrowseFileOpResult result =

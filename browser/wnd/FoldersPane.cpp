@@ -9,7 +9,9 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -33,7 +35,8 @@ QString FolderOf(const QByteArray& bytes)
 
 CFoldersPane::CFoldersPane(FoldersPaneHost host, QWidget* parent)
     : QWidget(parent), m_host(std::move(host)), m_toolbar(new QToolBar(this)),
-      m_tree(new QTreeView(this)), m_model(new QFileSystemModel(this))
+      m_tree(new QTreeView(this)), m_model(new QFileSystemModel(this)),
+      m_revealTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("FoldersPane"));
     auto* layout = new QVBoxLayout(this);
@@ -82,6 +85,19 @@ CFoldersPane::CFoldersPane(FoldersPaneHost host, QWidget* parent)
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { OnSelectionChanged(); });
+    // The model fills and sorts a folder's rows in steps after it says the folder is loaded.
+    m_revealTimer->setSingleShot(true);
+    m_revealTimer->setInterval(0);
+    connect(m_revealTimer, &QTimer::timeout, this, [this] { RevealSelectedFolder(); });
+    connect(m_model, &QFileSystemModel::directoryLoaded, this,
+            [this](const QString& directory) { OnFolderRowsChanged(directory); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent) { OnFolderRowsChanged(m_model->filePath(parent)); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this,
+            [this] { OnFolderRowsChanged(QStringLiteral("/")); });
+    for (QObject* part : {static_cast<QObject*>(m_tree), static_cast<QObject*>(m_tree->viewport()),
+                          static_cast<QObject*>(m_tree->verticalScrollBar())})
+        part->installEventFilter(this);
     connect(m_tree, &QTreeView::doubleClicked, this, [this] {
         if (m_doubleClickOpens && !GetSelectedFolder().isEmpty() && m_host.activateBrowser)
             m_host.activateBrowser();
@@ -136,8 +152,51 @@ bool CFoldersPane::SelectFolder(const QString& folder)
     for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
         m_tree->expand(up);
     m_tree->setCurrentIndex(index);
-    m_tree->scrollTo(index);
+    m_revealing = canonical;
+    RevealSelectedFolder();
     return true;
+}
+
+void CFoldersPane::RevealSelectedFolder()
+{
+    if (m_revealing.isEmpty())
+        return;
+    const QModelIndex current = m_tree->currentIndex();
+    if (!current.isValid() || m_model->filePath(current) != m_revealing) {
+        m_revealing.clear(); // the user has moved on
+        return;
+    }
+    m_tree->scrollTo(current, QAbstractItemView::PositionAtCenter);
+}
+
+void CFoldersPane::OnFolderRowsChanged(const QString& folder)
+{
+    // Only folders on the way to it move it.
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    if (!m_revealing.isEmpty() && m_revealing.startsWith(prefix))
+        m_revealTimer->start();
+}
+
+bool CFoldersPane::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+        m_revealing.clear();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CFoldersPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A tree laid out for the first time (the pane behind another tab at start-up) had no
+    // rows to scroll by.
+    RevealSelectedFolder();
 }
 
 void CFoldersPane::OnSelectionChanged()

@@ -12,6 +12,7 @@
 class QAction;
 class QFileSystemModel;
 class QToolBar;
+class QTimer;
 class QTreeView;
 class RegistryProfile;
 
@@ -55,8 +56,17 @@ public:
     // Settings\DblclickFolders, read at start-up.
     void setDoubleClickOpensBrowser(bool on) { m_doubleClickOpens = on; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OnSelectionChanged();
+    // Scrolls the tree to the folder being revealed while it is still the selected one.
+    void RevealSelectedFolder();
+    // Rows of that folder came or moved: the revealed folder is looked for again once the
+    // model is done with them.
+    void OnFolderRowsChanged(const QString& folder);
     void UpdateActions();
     void UpdateToolTips();
     bool SaveCurrentDirectory() const;
@@ -68,4 +78,9 @@ private:
     QStringList m_back;    // newest at the back; the last entry is the folder selected now
     QStringList m_forward; // newest at the back
     bool m_doubleClickOpens = true;
+    // The folder SelectFolder last chose: the tree's folders load in the background, and
+    // every folder on the way to it that loads moves it, so the tree scrolls to it again
+    // until the user scrolls, clicks or types in the tree.
+    QString m_revealing;
+    QTimer* m_revealTimer;
 };

@@ -231,7 +231,7 @@ void CMetadataPage::OnDeleteKey()
     const int row = ranges.constFirst().topRow();
     if (!CanDeleteMetadataRow(m_rows, row, m_data.userFields.size(), m_astro))
         return;
-    if (!ShowDialogMessage(this, MsgIcon::Question, Tr(QStringLiteral("ids_deleteitem"))))
+    if (!AskBeforeLosingData(this, Tr(QStringLiteral("ids_deleteitem"))))
         return;
     const MetadataRowId position = m_rows[size_t(row)];
     Edit([&](MetadataList& list) { RemoveMetadataUserField(list, position); });

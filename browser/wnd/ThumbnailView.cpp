@@ -8,8 +8,10 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/ColorRef.h"
 #include "ui/ThemeColors.h"
+#include "view/DocumentTitle.h"
 #include "view/ViewServices.h"
 #include "view/wnd/CompositeOfViews.h"
+#include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QApplication>
@@ -92,6 +94,22 @@ int CThumbnailView::selectedCount() const
 CScopeView* CThumbnailView::entryView(int index) const
 {
     return index >= 0 && index < entryCount() ? m_entries[size_t(index)].view.data() : nullptr;
+}
+
+QString CThumbnailView::entryCaption(int index) const
+{
+    const CScopeView* view = entryView(index);
+    if (!view)
+        return {};
+    // A record's image has no file of its own: it goes by the stored file's name, as its
+    // window does.
+    if (!view->DatabaseBlobId().isEmpty())
+        if (const QString title = DatabaseDocumentTitle(view->DatabaseFileName(), false);
+            !title.isEmpty())
+            return title;
+    if (const QString path = view->DocumentFilePath(); !path.isEmpty())
+        return QFileInfo(path).fileName();
+    return view->frame() ? view->frame()->windowTitle() : view->windowTitle();
 }
 
 bool CThumbnailView::isSelected(int index) const
@@ -195,10 +213,7 @@ void CThumbnailView::paintEvent(QPaintEvent* event)
                                      box.top() + (m_thumbSize - e.thumb.height()) / 2),
                               e.thumb);
         const QRect caption(box.left(), box.bottom() + 1, box.width(), m_captionHeight);
-        const QString name =
-            QFileInfo(e.view->DocumentFilePath().isEmpty() ? e.view->windowTitle()
-                                                           : e.view->DocumentFilePath())
-                .fileName();
+        const QString name = entryCaption(i);
         painter.setPen(e.selected ? palette().color(QPalette::HighlightedText) : text);
         painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine,
                          painter.fontMetrics().elidedText(name, Qt::ElideRight, caption.width()));

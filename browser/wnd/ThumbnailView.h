@@ -66,6 +66,9 @@ public:
     int entryCount() const { return int(m_entries.size()); }
     int selectedCount() const;
     CScopeView* entryView(int index) const;
+    // The caption under an entry: the image's file name, or for a record's image its stored
+    // file's name marked as the window marks it.
+    QString entryCaption(int index) const;
     bool isSelected(int index) const;
     void setSelected(int index, bool selected);
     QRect cellRect(int index) const; // client coordinates

@@ -127,7 +127,7 @@ bool CThumbnailView::OnFileCommand(uint32_t id)
 void CThumbnailView::DeleteSelected()
 {
     // One question for all of them; the windows then close without asking to be saved.
-    if (!ShowDialogMessage(this, MsgIcon::Question, i18n_string(QStringLiteral("ids_deleteitem"))))
+    if (!AskBeforeLosingData(this, i18n_string(QStringLiteral("ids_deleteitem"))))
         return;
     for (CScopeView* view : SelectedViews(false)) {
         QPointer<CScopeFrame> frame = view->frame();

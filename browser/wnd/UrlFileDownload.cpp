@@ -1,5 +1,6 @@
 #include "browser/wnd/UrlFileDownload.h"
 
+#include "browser/BrowseFileOps.h"
 #include "view/UrlDownload.h"
 #include "view/wnd/DlGetProgressDlg.h"
 
@@ -42,21 +43,11 @@ QString SaveWebFile(const QString& folder, const QString& name, const std::vecto
             *error = QStringLiteral("The folder %1 cannot be made.").arg(folder);
         return {};
     }
-    const QFileInfo plain(name);
-    const QString stem = plain.completeBaseName();
-    const QString suffix = plain.suffix().isEmpty() ? QString() : u'.' + plain.suffix();
-    QString target;
-    for (int n = 1; n < 10000; ++n) {
-        const QString candidate =
-            folder + u'/' +
-            (n == 1 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
-        if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink()) {
-            target = candidate;
-            break;
-        }
-    }
+    QString target = folder + u'/' + name;
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+        target = folder + u'/' + FreeCopyName(folder, name);
     QSaveFile file(target);
-    if (target.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+    if (!file.open(QIODevice::WriteOnly) ||
         file.write(reinterpret_cast<const char*>(data.data()), qint64(data.size())) !=
             qint64(data.size()) ||
         !file.commit()) {

@@ -162,6 +162,8 @@ void CCountAutoDlg::OnDelete()
     const int i = SelectedRow();
     if (i < 0)
         return;
+    // A rename under way ends with its row: left open, it would name the row that moves up.
+    m_list->EndNameEdit(false);
     categories().erase(categories().begin() + i);
     m_list->removeRow(i);
     if (ZivaSegmHandle handle = m_view->segmHandle()) {

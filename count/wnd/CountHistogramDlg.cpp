@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,21 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A level box: Return applies the typed level, as the arrows do, and goes no further; the
+// dialog's default button would take it as OK and add a half-set category.
+class LevelBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QSpinBox::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            event->accept();
+    }
+};
 
 const QString Section = QStringLiteral("CountHistogramDlg");
 
@@ -91,9 +107,9 @@ void CCountHistogramDlg::Build(bool newClass)
     m_graph->showAll = ImageProfileInt(Section, QStringLiteral("ShowAll"), 1) != 0;
     left->addWidget(m_graph, 1);
     auto* row = new QHBoxLayout;
-    m_lowEdit = new QSpinBox(this);
+    m_lowEdit = new LevelBox(this);
     SetControlId(m_lowEdit, 1226);
-    m_highEdit = new QSpinBox(this);
+    m_highEdit = new LevelBox(this);
     SetControlId(m_highEdit, 1214);
     for (QSpinBox* e : {m_lowEdit, m_highEdit}) {
         e->setRange(0, m_max);

@@ -131,6 +131,18 @@ CCountResultPane* CCountResultPane::Instance()
     return ThePane;
 }
 
+void CCountResultPane::ReloadSettings()
+{
+    m_showObjects =
+        ImageProfileInt(QStringLiteral("CountResult"), QStringLiteral("Object"), 1) != 0;
+    const int before = m_list->columnCount();
+    SetupColumns();
+    if (m_widthsRestored && m_list->columnCount() != before)
+        RestoreColumnWidths(true);
+    Resort();
+    UpdateActions();
+}
+
 void CCountResultPane::SetupColumns()
 {
     const QStringList headers =

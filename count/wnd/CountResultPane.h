@@ -34,6 +34,9 @@ public:
     void Clear();
     CScopeView* attachedView() const { return m_view; }
 
+    // Reads the mode again and rebuilds the columns for it and the counting settings: the pane
+    // is made before the program has read its profile.
+    void ReloadSettings();
     bool showObjects() const { return m_showObjects; }
     void SetShowObjects(bool objects);
     // A header click: same column reverses, another column sorts ascending.

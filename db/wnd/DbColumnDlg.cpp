@@ -2,6 +2,7 @@
 #include "db/wnd/DbColumnDlg.h"
 
 #include "db/DbColumnEdit.h"
+#include "db/DbSqlText.h"
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
@@ -45,6 +46,8 @@ CDbColumnDlg::CDbColumnDlg(const std::vector<DbColumn>& columns, int editedIndex
     rule->setObjectName(QStringLiteral("IDC_DBRULE"));
     form->addRow(QString(), rule);
     m_display = new QLineEdit(this);
+    // The display name is kept in a short text field of the column settings.
+    m_display->setMaxLength(DbShortTextChars);
     SetControlId(m_display, 1041);
     form->addRow(QStringLiteral("Display name:"), m_display);
     auto* kindRow = new QHBoxLayout;
@@ -188,6 +191,8 @@ void CDbColumnDlg::accept()
         ShowDialogMessage(this, MsgIcon::Exclamation, r.message);
         return;
     }
+    if (m_apply && !m_apply(edited))
+        return;
     m_column = edited;
     QDialog::accept();
 }

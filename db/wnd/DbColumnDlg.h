@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -22,6 +23,9 @@ public:
                  DbColumn column, QWidget* parent = nullptr);
 
     const DbColumn& column() const { return m_column; }
+    // Stores an accepted definition before the dialog closes; when it returns false (the
+    // server refused it, and said why) the dialog stays open with the user's entries.
+    void setApply(std::function<bool(const DbColumn& column)> apply) { m_apply = std::move(apply); }
     void accept() override;
     // Define...: the value list of the selected kind.
     void onDefine();
@@ -40,6 +44,7 @@ private:
     int m_edited;
     bool m_identityEditable;
     DbColumn m_column;
+    std::function<bool(const DbColumn& column)> m_apply;
     QLineEdit* m_id = nullptr;
     QLineEdit* m_display = nullptr;
     QComboBox* m_kind = nullptr;

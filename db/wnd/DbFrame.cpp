@@ -177,8 +177,10 @@ void CDbFrame::buildToolbar(QToolBar* bar)
     auto go = [this] {
         bool ok = false;
         const uint n = m_pageBox->text().toUInt(&ok);
-        if (ok && n != 0)
+        if (ok && n != 0 && int(n) - 1 != currentPage())
             goToPage(int(n) - 1);
+        // A page that does not exist leaves the list where it is: the box says where that is.
+        showPageInBox();
     };
     connect(m_pageBox, &QLineEdit::returnPressed, this, go);
     connect(gotoButton, &QToolButton::clicked, this, go);
@@ -368,6 +370,9 @@ void CDbFrame::requery(bool keepPage)
     const int top = keepPage ? m_list->rowAt(0) : 0;
     m_model->query().findEscaped = m_model->query().findEscaped;
     m_model->requery();
+    // The scroll range follows the new rows now, not at the next layout pass: scrolling back to
+    // the page shown would otherwise stop at the old range.
+    m_list->doItemsLayout();
     if (keepPage && top > 0 && top < m_model->rowCount())
         m_list->scrollTo(m_model->index(top, 0), QAbstractItemView::PositionAtTop);
     else
@@ -395,6 +400,26 @@ QString CDbFrame::totalPaneText() const
                      .arg(q.totalCount);
 }
 
+int CDbFrame::pageCount() const
+{
+    const int r = rowsPerPage();
+    return r > 0 ? (m_model->rowCount() + r - 1) / r : 0;
+}
+
+int CDbFrame::currentPage() const
+{
+    const int r = rowsPerPage();
+    const int pages = pageCount();
+    if (r <= 0 || pages <= 0)
+        return 0;
+    // The grid cannot scroll a short last page to its top: scrolled to its end, the last page
+    // is the one shown. Elsewhere it is the page of the top row (the grid scrolls freely).
+    const QScrollBar* bar = m_list->verticalScrollBar();
+    if (bar->maximum() > 0 && bar->value() >= bar->maximum())
+        return pages - 1;
+    return std::min(std::max(0, m_list->rowAt(0)) / r, pages - 1);
+}
+
 QString CDbFrame::pagePaneText() const
 {
     const DbRecordQuery& q = m_model->query();
@@ -402,9 +427,15 @@ QString CDbFrame::pagePaneText() const
     if (r <= 0 || !q.IsOpen() || q.filteredCount < 0)
         return {};
     const int pages = (q.filteredCount + r - 1) / r;
-    // The page the top row of the view belongs to: the grid scrolls freely between pages.
-    const int top = std::max(0, m_list->rowAt(0));
-    return QStringLiteral("%1: %2/%3").arg(Tr("ids_page")).arg(top / r + 1).arg(pages);
+    return QStringLiteral("%1: %2/%3").arg(Tr("ids_page")).arg(currentPage() + 1).arg(pages);
+}
+
+void CDbFrame::showPageInBox()
+{
+    const QString text =
+        m_model->query().IsOpen() && pageCount() > 0 ? QString::number(currentPage() + 1) : QString();
+    if (m_pageBox->text() != text)
+        m_pageBox->setText(text);
 }
 
 QString CDbFrame::statusText() const
@@ -415,6 +446,7 @@ QString CDbFrame::statusText() const
 
 void CDbFrame::updateStatus()
 {
+    showPageInBox();
     if (m_hooks.statusChanged)
         m_hooks.statusChanged();
 }
@@ -422,8 +454,7 @@ void CDbFrame::updateStatus()
 void CDbFrame::goToPage(int page)
 {
     const int r = rowsPerPage();
-    const int pages = r > 0 ? (m_model->rowCount() + r - 1) / r : 0;
-    if (page < 0 || page >= pages)
+    if (page < 0 || page >= pageCount())
         return;
     m_list->scrollTo(m_model->index(page * r, 0), QAbstractItemView::PositionAtTop);
     updateStatus();
@@ -431,11 +462,10 @@ void CDbFrame::goToPage(int page)
 
 void CDbFrame::onPage(int step)
 {
-    const int r = rowsPerPage();
-    if (r <= 0)
+    if (rowsPerPage() <= 0)
         return;
-    const int pages = (m_model->rowCount() + r - 1) / r;
-    const int current = std::max(0, m_list->rowAt(0)) / r;
+    const int pages = pageCount();
+    const int current = currentPage();
     switch (step) {
     case -2:
         goToPage(0);
@@ -530,7 +560,7 @@ void CDbFrame::deleteRecords()
         return;
     const QString question =
         rows.size() == 1 ? Tr("ids_dbdeleterecord") : Tr("ids_dbdeleterecords").arg(rows.size());
-    if (!ShowDialogMessage(this, MsgIcon::Question, question))
+    if (!AskBeforeLosingData(this, question))
         return;
     std::vector<int32_t> ids;
     for (int r : rows)
@@ -677,7 +707,8 @@ void CDbFrame::deleteImageCell(int row, int section)
     const int32_t c = m_model->columnAt(section);
     if (blobId.isEmpty() || c < DbFirstUserColumn)
         return;
-    if (!ShowDialogMessage(this, MsgIcon::Question, Tr("ids_pddeletesure")))
+    const QString file = m_model->data(m_model->index(row, section), Qt::DisplayRole).toString();
+    if (!AskBeforeLosingData(this, Tr("ids_dbdeletefile").arg(file)))
         return;
     if (DeleteDbImageCell(m_db, size_t(c), m_model->recordId(row), blobId))
         requery(true);
@@ -708,18 +739,22 @@ void CDbFrame::replaceImageCell(int row, int section)
 void CDbFrame::showCellMenu(const QPoint& pos)
 {
     const QModelIndex index = m_list->indexAt(pos);
-    if (!index.isValid())
+    if (!index.isValid() || m_model->columnAt(index.column()) < 0)
         return;
-    const int row = index.row();
-    const int section = index.column();
+    if (!m_list->selectionModel()->isRowSelected(index.row(), {})) {
+        m_list->clearSelection();
+        m_list->selectRow(index.row());
+    }
+    QMenu menu(this);
+    buildCellMenu(menu, index.row(), index.column());
+    menu.exec(m_list->viewport()->mapToGlobal(pos));
+}
+
+void CDbFrame::buildCellMenu(QMenu& menu, int row, int section)
+{
     const int32_t c = m_model->columnAt(section);
     if (c < 0)
         return;
-    if (!m_list->selectionModel()->isRowSelected(row, {})) {
-        m_list->clearSelection();
-        m_list->selectRow(row);
-    }
-    QMenu menu(this);
     const bool imageColumn =
         c >= DbFirstUserColumn && m_db.columns[size_t(c)].kind == DbValueKind::Image;
     const bool hasFile = imageColumn && !m_model->imageCellBlob(row, section).isEmpty();
@@ -741,8 +776,10 @@ void CDbFrame::showCellMenu(const QPoint& pos)
     })->setEnabled(selectedRows().size() == 1 && !m_model->recordImages(row).isEmpty());
     addRecordItems(menu);
     menu.addSeparator();
-    AddEntry(menu, Tr("ids_menu_dbdelete"), [this] { deleteRecords(); });
-    menu.exec(m_list->viewport()->mapToGlobal(pos));
+    // The cell menu also deletes a cell's file: this entry names what it deletes.
+    AddEntry(menu,
+             Tr(selectedRows().size() > 1 ? "ids_menu_dbdeleterecords" : "ids_menu_dbdeleterecord"),
+             [this] { deleteRecords(); });
 }
 
 void CDbFrame::showHeaderMenu(const QPoint& pos)
@@ -800,24 +837,36 @@ void CDbFrame::modifyColumn(int section)
     const int32_t c = m_model->columnAt(section);
     if (c < 0)
         return;
-    const DbColumn before = m_db.columns[size_t(c)];
-    CDbColumnDlg dlg(m_db.columns, c, false, before, this);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    const DbColumn edited = dlg.column();
+    const size_t index = size_t(c);
+    CDbColumnDlg dlg(m_db.columns, c, false, m_db.columns[index], this);
+    bool changed = false;
     bool reconnect = false;
-    if (!UpdateDbColumnSettings(m_db, size_t(c), edited))
-        return;
-    if (c >= DbFirstUserColumn && edited.kind == DbValueKind::Decimal &&
-        edited.scale != before.scale)
-        reconnect = AlterDbColumnScale(m_db, size_t(c), edited.scale);
-    if (c >= DbFirstUserColumn && edited.indexed != before.indexed &&
-        SetDbColumnIndexed(m_db, size_t(c), edited.indexed))
-        m_db.columns[size_t(c)].indexed = edited.indexed;
+    dlg.setApply([&](const DbColumn& edited) {
+        // Compared with what is stored now: a part stored by an earlier OK is not done again.
+        const DbColumn before = m_db.columns[index];
+        if (!UpdateDbColumnSettings(m_db, index, edited))
+            return false;
+        changed = true;
+        bool stored = true;
+        if (c >= DbFirstUserColumn && edited.kind == DbValueKind::Decimal &&
+            edited.scale != before.scale) {
+            if (AlterDbColumnScale(m_db, index, edited.scale))
+                reconnect = true;
+            else
+                stored = false;
+        }
+        if (c >= DbFirstUserColumn && edited.indexed != before.indexed &&
+            !SetDbColumnIndexed(m_db, index, edited.indexed))
+            stored = false;
+        return stored;
+    });
+    dlg.exec();
     if (reconnect) {
         reconnectSoon();
         return;
     }
+    if (!changed)
+        return;
     m_model->rebuildColumns();
     refillFindColumns();
     requery(true);
@@ -829,9 +878,8 @@ void CDbFrame::addColumn()
     c.visible = true;
     c.order = -1;
     CDbColumnDlg dlg(m_db.columns, -1, true, c, this);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    if (AddDbColumn(m_db, dlg.column()))
+    dlg.setApply([this](const DbColumn& column) { return AddDbColumn(m_db, column); });
+    if (dlg.exec() == QDialog::Accepted)
         reconnectSoon();
 }
 
@@ -840,7 +888,7 @@ void CDbFrame::deleteColumn(int section)
     const int32_t c = m_model->columnAt(section);
     if (c < DbFirstUserColumn)
         return;
-    if (!ShowDialogMessage(this, MsgIcon::Question, Tr("ids_dbdelc")))
+    if (!AskBeforeLosingData(this, Tr("ids_dbdelc")))
         return;
     if (DeleteDbColumn(m_db, size_t(c)))
         reconnectSoon();

@@ -94,6 +94,9 @@ public:
     void deleteColumn(int section);
     // Sorting by the column at a header position (a second click turns the direction).
     void sortBy(int section);
+    // The context menu of a cell (row and header position): the image cell's commands for an
+    // image column, then the record commands.
+    void buildCellMenu(class QMenu& menu, int row, int section);
 
     QTableView* list() const { return m_list; }
     DbRecordModel* model() const { return m_model; }
@@ -106,7 +109,11 @@ public:
     // Status pane 563: "Total: n", or "Total: filtered/total" while a find or time range
     // leaves records out; empty without a query.
     QString totalPaneText() const;
-    // Status pane 566: "Page: p/pages" of the page the view's top row stands on.
+    // The page shown, counted from 0: the page of the view's top row, or the last page when the
+    // view stands at its end.
+    int currentPage() const;
+    int pageCount() const;
+    // Status pane 566: "Page: p/pages" of the page shown.
     QString pagePaneText() const;
     // Both, as one line (tests).
     QString statusText() const;
@@ -125,6 +132,8 @@ private:
     void addRecordItems(class QMenu& menu);
     void onDoubleClicked(const class QModelIndex& index);
     void updateStatus();
+    // The page box shows the page shown (the tool bar's "Go to" field).
+    void showPageInBox();
     void saveWidths();
     // After a change of the table's columns: the connection is made again, and this frame goes
     // with the old one.

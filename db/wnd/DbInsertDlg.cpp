@@ -3,6 +3,7 @@
 
 #include "db/DbFieldFormat.h"
 #include "db/DbRecordEntry.h"
+#include "db/DbUi.h"
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
@@ -13,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -62,6 +64,9 @@ CDbInsertDlg::CDbInsertDlg(const std::vector<DbColumn>& columns, RegistryProfile
     auto* layout = new QVBoxLayout(this);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // A click beside the fields must not take the keyboard from them: typed text would go
+    // nowhere and Return would store the record without it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* grid = new QWidget(scroll);
     SetControlId(grid, 1548);
     auto* form = new QFormLayout(grid);
@@ -111,7 +116,14 @@ CDbInsertDlg::CDbInsertDlg(const std::vector<DbColumn>& columns, RegistryProfile
         }
         }
         editor->setObjectName(c.name);
-        form->addRow(c.displayName, editor);
+        // A long display name is shortened so that the field beside it stays in view; the
+        // whole name is the label's tip.
+        auto* label = new QLabel(grid);
+        label->setText(label->fontMetrics().elidedText(c.displayName, Qt::ElideRight,
+                                                       label->fontMetrics().averageCharWidth() * 32));
+        if (label->text() != c.displayName)
+            label->setToolTip(c.displayName);
+        form->addRow(label, editor);
         m_editors.push_back(editor);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -124,6 +136,22 @@ CDbInsertDlg::CDbInsertDlg(const std::vector<DbColumn>& columns, RegistryProfile
     // and Return stores an empty record.
     if (!m_editors.empty())
         m_editors.front()->setFocus();
+}
+
+bool CDbInsertDlg::HasTypedValue() const
+{
+    // Dates and yes/no fields always hold a value; the fields the user types in may be empty.
+    bool typeable = false;
+    for (size_t k = 0; k < m_editors.size(); ++k) {
+        const DbValueKind kind = m_columns[k + DbFirstUserColumn].kind;
+        if (kind == DbValueKind::Bit || kind == DbValueKind::Timestamp ||
+            kind == DbValueKind::Date)
+            continue;
+        typeable = true;
+        if (!editorValue(k).toString().isEmpty())
+            return true;
+    }
+    return !typeable;
 }
 
 QVariant CDbInsertDlg::editorValue(size_t k) const
@@ -148,6 +176,11 @@ QVariant CDbInsertDlg::editorValue(size_t k) const
 void CDbInsertDlg::accept()
 {
     m_values.clear();
+    if (!HasTypedValue() && !m_editors.empty() &&
+        !AskDbYesNo(i18n_string(QStringLiteral("ids_dbemptyrecord")))) {
+        m_editors.front()->setFocus();
+        return;
+    }
     std::vector<QVariant> remembered;
     for (size_t k = 0; k < m_editors.size(); ++k) {
         const DbColumn& c = m_columns[k + DbFirstUserColumn];

@@ -25,6 +25,8 @@ public:
 
 private:
     QVariant editorValue(size_t k) const;
+    // Some field the user types in holds a value (or there is no such field).
+    bool HasTypedValue() const;
 
     const std::vector<DbColumn>& m_columns;
     RegistryProfile* m_profile;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "imageops/AdjustOps.h"
-#include "imageops/wnd/LivePreview.h"
+#include "imageops/LivePreview.h"
 
 #include <QDialog>
 

@@ -3,8 +3,8 @@
 // of its own for the filters applied while it is open.
 #pragma once
 
+#include "imageops/LivePreview.h"
 #include "imageops/wnd/FilterPage.h"
-#include "imageops/wnd/LivePreview.h"
 
 #include <QDialog>
 

@@ -257,8 +257,7 @@ void CKerPage::OnDeleteKernel()
         Message(this, "ids_pdselectstructure");
         return;
     }
-    if (!ShowDialogMessage(this, MsgIcon::Question,
-                           i18n_string(QStringLiteral("ids_pddeletesure"))))
+    if (!AskBeforeLosingData(this, i18n_string(QStringLiteral("ids_pddeletesure"))))
         return;
     ListInUse().erase(ListInUse().begin() + at);
     PositionInUse() = 0;

@@ -162,9 +162,15 @@ QLineEdit* CKerStructDlg::AnchorCell() const
 
 void CKerStructDlg::OnSizeKillFocus()
 {
+    // The message box takes the focus from the box the user went on to: that is no leaving of
+    // a size box by the user, and it would say the same again.
+    if (m_sizeMessageShown)
+        return;
     const int32_t w = TextValue(m_width->edit(), 0), h = TextValue(m_height->edit(), 0);
     if (w > MaxKernelSide || h > MaxKernelSide) {
+        m_sizeMessageShown = true;
         Message(this, "ids_pdexceed");
+        m_sizeMessageShown = false;
         return;
     }
     BuildCellGrid(w, h, {});
@@ -247,8 +253,7 @@ void CKerStructDlg::accept()
             QDialog::accept();
             return;
         }
-        if (!ShowDialogMessage(this, MsgIcon::Question,
-                               i18n_string(QStringLiteral("ids_pdoverwrite"))))
+        if (!AskBeforeLosingData(this, i18n_string(QStringLiteral("ids_pdoverwrite"))))
             return;
     }
     m_stored = KernelOfDraft(draft);

@@ -67,6 +67,7 @@ private:
     QWidget* m_band = nullptr; // the area between the size row and the anchor row
     std::vector<QLineEdit*> m_cells;
     int32_t m_gridWidth = 0;
+    bool m_sizeMessageShown = false;
     int32_t m_gridHeight = 0;
     QString m_openedName;
     QStringList m_openedCells;

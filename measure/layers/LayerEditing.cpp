@@ -88,8 +88,8 @@ void CLayer::DeleteSelection(bool cut, bool shiftHeld)
     const bool logging = !cut && host.deletionLogOn && host.deletionLogOn();
     // While the deletion log is on the rows are kept there, so nothing is asked.
     if (!cut && !shiftHeld && !logging &&
-        MeasureMessage("ids_removeitem", MeasureBox::YesNo | MeasureBox::IconQuestion) !=
-            MeasureBox::IdYes)
+        MeasureMessage("ids_removeitem", MeasureBox::YesNo | MeasureBox::IconQuestion |
+                                             MeasureBox::DefButton2) != MeasureBox::IdYes)
         return;
     m_owner->NotifyModified();
     if (cut)
@@ -118,8 +118,8 @@ bool CLayer::DeleteShapesAt(const std::vector<int32_t>& positions, bool shiftHel
     if (found.empty())
         return false;
     if (!shiftHeld &&
-        MeasureMessage("ids_removeitem", MeasureBox::YesNo | MeasureBox::IconQuestion) !=
-            MeasureBox::IdYes)
+        MeasureMessage("ids_removeitem", MeasureBox::YesNo | MeasureBox::IconQuestion |
+                                             MeasureBox::DefButton2) != MeasureBox::IdYes)
         return true;
     if (!m_owner)
         return true;

@@ -137,8 +137,8 @@ bool MeasureController::RemoveLayer(int32_t index, bool ask)
             MeasureMessage("ids_removecurrent", MeasureBox::IconStop);
         return false;
     }
-    if (ask && MeasureMessage("ids_removelayer", MeasureBox::YesNo | MeasureBox::IconQuestion) !=
-                   MeasureBox::IdYes)
+    if (ask && MeasureMessage("ids_removelayer", MeasureBox::YesNo | MeasureBox::IconQuestion |
+                                                     MeasureBox::DefButton2) != MeasureBox::IdYes)
         return false;
     if (m_layers[size_t(index)]->IsVisible())
         InvalidateView();

@@ -37,6 +37,8 @@ namespace MeasureBox {
 inline constexpr uint32_t YesNo = 0x4;
 inline constexpr uint32_t IconStop = 0x10;
 inline constexpr uint32_t IconQuestion = 0x20;
+// No is the default button: questions whose Yes removes measurements.
+inline constexpr uint32_t DefButton2 = 0x100;
 inline constexpr int IdOk = 1;
 inline constexpr int IdYes = 6;
 inline constexpr int IdNo = 7;

@@ -126,7 +126,7 @@ void CLuamanDlg::OnDelete()
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return;
-    if (!ShowDialogMessage(this, MsgIcon::Question, Text("ids_deleteitem")))
+    if (!AskBeforeLosingData(this, Text("ids_deleteitem")))
         return;
     const std::string guid = selected.front()->data(0, Qt::UserRole).toString().toStdString();
     std::erase_if(m_copy, [&guid](const auto& o) { return o->guid == guid; });

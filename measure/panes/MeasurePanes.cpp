@@ -5,12 +5,20 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/panes/LayerPane.h"
 #include "measure/panes/MeasurementPane.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/table/MeasureExports.h"
 
 #include <QMessageBox>
 
 void InstallMeasureListPaneHooks()
 {
+    // Lua values computed in the background fill their cells, and the statistics over them,
+    // as they arrive.
+    static const int luaListener = LuaEvaluations::Subscribe([] {
+        if (CMeasurementPane* p = MeasurementPane())
+            p->list()->RedrawItems();
+    });
+    (void)luaListener;
     MeasureHostState& host = MeasureHost();
     MeasurePaneHooks& hooks = host.panes;
     hooks.routeEvent = [before = hooks.routeEvent](MeasureController& c, MeasureEvent event,

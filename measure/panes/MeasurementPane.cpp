@@ -6,33 +6,35 @@
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureHost.h"
 #include "measure/panes/ColpresetDlgs.h"
+#include "measure/panes/LuaWaitDlg.h"
 #include "measure/panes/MeasureListModel.h"
 #include "measure/props/MeasureSettingsStore.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/shapes/Shape.h"
 #include "measure/table/CatalogueFiles.h"
 #include "measure/table/ColumnPresets.h"
 #include "measure/table/MeasureExports.h"
+#include "measure/tools/Tool.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryKey.h"
 #include "platform/win/ScreenDpi.h"
+#include "ui/widgets/DesktopDocuments.h"
 #include "ui/widgets/DialogMessages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QToolBar>
-#include <QUrl>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,17 +59,6 @@ CLayer* ActiveLayer()
 QString CsvFilter()
 {
     return QStringLiteral("CSV Files (*.csv);;%1 (*)").arg(Text("ids_allfiles"));
-}
-
-// A unique new file in the temporary folder with the suffix; empty on failure.
-QString TemporaryName(const QString& stem, const QString& suffix)
-{
-    QTemporaryFile f(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                         .filePath(stem + QStringLiteral("-XXXXXX") + suffix));
-    f.setAutoRemove(false);
-    if (!f.open())
-        return {};
-    return f.fileName();
 }
 
 } // namespace
@@ -231,10 +222,46 @@ QString CMeasureList::SelectedRowsText() const
     for (int r : rows) {
         QStringList cells;
         for (int col = 0; col < m_model->columnCount(); ++col)
-            cells << m_model->CellText(r, col);
-        out += cells.join(QLatin1Char('\t')) + QLatin1String("\r\n");
+            cells << m_model->CellText(r, col).left(4095);
+        // Rows are joined, not ended: a paste adds no empty last line.
+        if (!out.isEmpty())
+            out += QLatin1String("\r\n");
+        out += cells.join(QLatin1Char('\t'));
     }
     return out;
+}
+
+bool CMeasureList::event(QEvent* event)
+{
+    // The main window's Copy copies the view's shapes; in the list the user means the rows.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+bool CMeasureList::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text =
+            index.isValid() ? m_model->CellText(index.row(), index.column()) : QString();
+        // The cell's own margins on both sides of the text.
+        const int margin =
+            2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        if (!text.isEmpty() &&
+            viewport()->fontMetrics().horizontalAdvance(text) + margin > visualRect(index).width())
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void CMeasureList::keyPressEvent(QKeyEvent* event)
@@ -263,7 +290,12 @@ void CMeasureList::keyPressEvent(QKeyEvent* event)
         }
     }
     if (event->matches(QKeySequence::Copy)) {
-        QApplication::clipboard()->setText(SelectedRowsText());
+        // Only selected rows are copied; without a selection the clipboard keeps what it holds.
+        if (selectionModel()->hasSelection()) {
+            const QString text = SelectedRowsText();
+            if (!text.isEmpty())
+                QApplication::clipboard()->setText(text);
+        }
         event->accept();
         return;
     }
@@ -512,30 +544,57 @@ void CMeasurementPane::ShowError(const QString& text)
     QMessageBox::warning(this, windowTitle(), text);
 }
 
-bool CMeasurementPane::ExportCsv(QString path)
+// The active controller with a shape still being drawn ended, as a dialog would end it: an
+// export holds what the window shows.
+MeasureController* CMeasurementPane::ControllerForExport()
 {
     MeasureController* c = ActiveMeasureController();
+    FinishToolCreation(c);
+    return c;
+}
+
+// A table whose Lua values are still being computed is written once they have arrived, with
+// the user's wait shown meanwhile; the write builds the table anew then (any value asked for
+// anew meanwhile is waited for in turn).
+bool CMeasurementPane::WriteWhenSettled(std::function<bool()> write)
+{
+    return CLuaWaitDlg::RunWhenSettled(this, [this, write = std::move(write)] {
+        return LuaEvaluations::Pending() == 0 ? write() : WriteWhenSettled(write);
+    });
+}
+
+bool CMeasurementPane::ExportCsv(QString path)
+{
+    MeasureController* c = ControllerForExport();
     if (!c)
         return false;
     m_list->SaveColumnWidths();
+    // Building the table asks for every Lua value it lacks: they are computed while the user
+    // picks the file.
     if (BuildAllTableRows(*c, LiveListLayout()).rows.empty())
         return false;
     if (path.isEmpty())
         path = QFileDialog::getSaveFileName(this, QString(), QString(), CsvFilter());
     if (path.isEmpty())
         return false;
-    // The rows as they are after the dialog: opening it drops a shape still being drawn, and
-    // the file holds what the window shows.
-    c = ActiveMeasureController();
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    return WriteWhenSettled([this, path] { return WriteCsv(path); });
+}
+
+bool CMeasurementPane::WriteCsv(const QString& path)
+{
+    // The rows as they are now: the window may have changed meanwhile.
+    MeasureController* c = ActiveMeasureController();
     if (!c)
         return false;
     const MeasureTable table = BuildAllTableRows(*c, LiveListLayout());
+    if (LuaEvaluations::Pending() > 0)
+        return WriteWhenSettled([this, path] { return WriteCsv(path); });
     if (table.rows.empty())
         return false;
     const MeasureTable* tables[] = {&table};
     const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
     QString error;
     if (!WriteFileReplacing(path, CsvExportBytes(pruned, table, CsvUtf8Enabled()), &error)) {
         ShowError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
@@ -546,39 +605,44 @@ bool CMeasurementPane::ExportCsv(QString path)
 
 bool CMeasurementPane::ExportHtmlReport(QString path, bool open)
 {
-    MeasureController* c = ActiveMeasureController();
+    MeasureController* c = ControllerForExport();
     if (!c)
         return false;
     m_list->SaveColumnWidths();
     const MeasureTable table = BuildAllTableRows(*c, LiveListLayout());
+    if (LuaEvaluations::Pending() > 0)
+        return WriteWhenSettled([this, path, open] { return ExportHtmlReport(path, open); });
     const MeasureTable* tables[] = {&table};
     const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
+    // Without a path the report is the user's to keep, beside their other reports.
     if (path.isEmpty())
-        path = TemporaryName(QStringLiteral("measurements"), QStringLiteral(".html"));
+        path = NewWrittenDocumentPath(Text("ids_measurelist"), QStringLiteral(".html"));
     QString error;
     if (path.isEmpty() || !WriteFileReplacing(path, HtmlReportBytes(*c, pruned), &error)) {
         ShowError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
     if (open)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        OpenWrittenDocument(path, Text("ids_nohtml"), this);
     return true;
 }
 
 bool CMeasurementPane::ExportWorkbook(QString path, bool open)
 {
-    MeasureController* c = ActiveMeasureController();
+    MeasureController* c = ControllerForExport();
     CLayer* layer = ActiveLayer();
     if (!c || !layer || layer->shapes().empty())
         return false;
     m_list->SaveColumnWidths();
     MeasureTable table;
     BuildLayerTableRows(*layer, LiveListLayout(), table.rows);
+    if (LuaEvaluations::Pending() > 0)
+        return WriteWhenSettled([this, path, open] { return ExportWorkbook(path, open); });
     table.calibrated = IsTableCalibrated(*c);
     const MeasureTable* tables[] = {&table};
     const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
     if (path.isEmpty())
-        path = TemporaryName(QStringLiteral("measurements"), QStringLiteral(".xlsx"));
+        path = NewWrittenDocumentPath(Text("ids_measurelist"), QStringLiteral(".xlsx"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     const bool ok = !path.isEmpty() && WriteMeasureWorkbook(path, pruned, tables, &error);
@@ -588,7 +652,7 @@ bool CMeasurementPane::ExportWorkbook(QString path, bool open)
         return false;
     }
     if (open)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        OpenWrittenDocument(path, Text("ids_noexcel"), this);
     return true;
 }
 

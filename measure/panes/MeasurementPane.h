@@ -32,7 +32,8 @@ public:
     void SaveColumnWidths();
     void OnMeasureEvent(MeasureController& c, MeasureEvent event, const void* arg);
 
-    // The selected rows (all when none is selected) as tab-separated text.
+    // The selected rows (all when none is selected) as text: cells separated by a tab, rows
+    // joined by CR LF.
     QString SelectedRowsText() const;
     // Hides the column of a header section (not the index column).
     void HideColumn(int section);
@@ -45,7 +46,11 @@ public:
     bool ApplyColumnPreset(int index);
 
 protected:
+    // Copy belongs to the list while it has the focus, before any window shortcut.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A cell whose text does not fit shows it whole as a tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void OnRowActivated();
@@ -84,8 +89,9 @@ public:
     const QString& deletionLogPath() const { return m_logPath; }
     void SetDeletionLogPath(const QString& path);
 
-    // The exports; each reports its own failure. path empty asks for one (CSV) or takes a
-    // temporary name (HTML, workbook, which then open in the desktop's program).
+    // The exports; each reports its own failure. path empty asks for one (CSV) or takes a new
+    // name among the user's reports (HTML, workbook, which then open in the desktop's program;
+    // without one the user is told where the file is).
     bool ExportCsv(QString path = {});
     bool ExportHtmlReport(QString path = {}, bool open = true);
     bool ExportWorkbook(QString path = {}, bool open = true);
@@ -94,6 +100,9 @@ public:
 
 private:
     void ShowError(const QString& text);
+    static MeasureController* ControllerForExport();
+    bool WriteWhenSettled(std::function<bool()> write);
+    bool WriteCsv(const QString& path);
 
     CMeasureList* m_list;
     QToolBar* m_toolBar;

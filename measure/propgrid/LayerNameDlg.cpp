@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 CLayerNameDlg::CLayerNameDlg(QWidget* parent, int mode, CLayer* layer)
@@ -55,9 +56,19 @@ void CLayerNameDlg::InitDialog()
     if (m_layer)
         m_edit->setText(m_layer->name());
     else if (m_mode == 0)
-        m_edit->setText(m_name);
+        m_edit->setText(m_typed.isEmpty() ? m_name : m_typed);
     m_edit->selectAll();
     m_edit->setFocus();
+}
+
+void CLayerNameDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_typed.isEmpty() || m_mode != 0 || m_layer)
+        return;
+    // Typing goes on after the characters typed in the cell: once the window has taken the
+    // focus (which selects the whole text), the cursor goes behind them, nothing selected.
+    QTimer::singleShot(0, m_edit, [edit = m_edit] { edit->end(false); });
 }
 
 int CLayerNameDlg::exec()
@@ -83,9 +94,9 @@ void CLayerNameDlg::accept()
             }
         static const QString background = i18n_string(QStringLiteral("ids_layerbackground"));
         if (same || m_name == background)
-            take =
-                MeasureMessage("ids_layersamename", MeasureBox::YesNo | MeasureBox::IconQuestion) ==
-                MeasureBox::IdYes;
+            take = MeasureMessage("ids_layersamename",
+                                  MeasureBox::YesNo | MeasureBox::IconQuestion |
+                                      MeasureBox::DefButton2) == MeasureBox::IdYes;
     }
     if (take)
         m_layer->SetName(m_name);

@@ -17,12 +17,18 @@ public:
     // The name buffer: the text shown in mode 0 and the text taken on OK.
     void SetName(const QString& name) { m_name = name.left(kMaxName); }
     const QString& name() const { return m_name; }
+    // Mode 0: the edit starts as if these characters had been typed over the name (the user
+    // began typing in the name's cell).
+    void SetTyped(const QString& typed) { m_typed = typed.left(kMaxName); }
 
     QLineEdit* edit() const { return m_edit; }
     QGroupBox* groupBox() const { return m_group; }
 
     int exec() override;
     void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
     static constexpr int kMaxName = 62;
 
@@ -32,6 +38,7 @@ private:
     int m_mode;
     CLayer* m_layer;
     QString m_name;
+    QString m_typed;
     QGroupBox* m_group;
     QLineEdit* m_edit;
 };

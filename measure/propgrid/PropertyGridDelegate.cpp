@@ -14,6 +14,7 @@
 #include <QFontDialog>
 #include <QIcon>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -21,7 +22,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <climits>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -119,8 +123,11 @@ private:
 // A read-only text with a "..." button.
 class ButtonCellEditor : public QWidget {
 public:
-    ButtonCellEditor(QWidget* parent, const QString& text, std::function<void()> pressed)
-        : QWidget(parent)
+    // typed, when given, receives what the user types into the cell: the value is only ever
+    // changed through the button's dialog, which then starts from those characters.
+    ButtonCellEditor(QWidget* parent, const QString& text, std::function<void()> pressed,
+                     std::function<void(const QString&)> typed = {})
+        : QWidget(parent), m_typed(std::move(typed))
     {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -128,6 +135,9 @@ public:
         m_text = new QLineEdit(text, this);
         m_text->setReadOnly(true);
         m_text->setFrame(false);
+        m_text->installEventFilter(this);
+        // Keys reach the text: a key that opened the editor is passed on to it, too.
+        setFocusProxy(m_text);
         auto* button = new QToolButton(this);
         button->setText(QStringLiteral("..."));
         layout->addWidget(m_text, 1);
@@ -136,8 +146,56 @@ public:
     }
     void SetText(const QString& text) { m_text->setText(text); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_text && m_typed && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            const bool printable = !text.isEmpty() && text.at(0).isPrint() &&
+                                   !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            if (printable) {
+                m_typed(text);
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
 private:
     QLineEdit* m_text;
+    std::function<void(const QString&)> m_typed;
+};
+
+// Takes any whole number as typed: one outside the range becomes the nearest end when it is
+// committed, so 12 typed into a 0..8 row gives 8 instead of losing its second digit.
+class ClampingSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        if (state != QValidator::Invalid)
+            return state;
+        const QString typed = text.trimmed();
+        // A sign alone is the start of a number.
+        if (typed == QLatin1String("-") || typed == QLatin1String("+"))
+            return QValidator::Intermediate;
+        bool number = false;
+        locale().toLongLong(typed, &number);
+        return number ? QValidator::Intermediate : state;
+    }
+    void fixup(QString& text) const override
+    {
+        bool number = false;
+        const qlonglong v = locale().toLongLong(text.trimmed(), &number);
+        if (number)
+            text = locale().toString(std::clamp<qlonglong>(v, minimum(), maximum()));
+        else
+            QSpinBox::fixup(text);
+    }
 };
 
 LOGFONTW LogFontFromQFont(const QFont& f, const LOGFONTW& base)
@@ -239,7 +297,7 @@ QWidget* PropertyGridDelegate::createEditor(QWidget* parent, const QStyleOptionV
             return box;
         }
         if (item->value().typeId() == QMetaType::Int) {
-            auto* spin = new QSpinBox(parent);
+            auto* spin = new ClampingSpinBox(parent);
             if (item->hasSpin())
                 spin->setRange(item->spinMin(), item->spinMax());
             else {
@@ -299,14 +357,24 @@ QWidget* PropertyGridDelegate::createEditor(QWidget* parent, const QStyleOptionV
         const auto handler = m_button;
         const uint32_t message = item->message();
         QPointer<QObject> owner(self->parent());
-        return new ButtonCellEditor(
-            parent, item->value().toString(), [handler, message, item, owner] {
-                // Posted: the dialog opens after the click has been handled.
-                QTimer::singleShot(0, owner.data(), [handler, message, item, owner] {
-                    if (owner && handler)
-                        handler(message, item);
-                });
+        // Posted: the dialog opens after the click or key has been handled. Keys typed before
+        // it opens gather and are handed over together; after that they go to the dialog.
+        auto typed = std::make_shared<QString>();
+        auto posted = std::make_shared<bool>(false);
+        const auto post = [handler, message, item, owner, typed, posted] {
+            if (std::exchange(*posted, true))
+                return;
+            QTimer::singleShot(0, owner.data(), [handler, message, item, owner, typed, posted] {
+                *posted = false;
+                if (owner && handler)
+                    handler(message, item, std::exchange(*typed, QString()));
             });
+        };
+        return new ButtonCellEditor(parent, item->value().toString(), post,
+                                    [post, typed](const QString& text) {
+                                        *typed += text;
+                                        post();
+                                    });
     }
     case PropertyEditorKind::Font: {
         auto* model =

@@ -2,6 +2,7 @@
 // styles, arrowheads).
 #pragma once
 
+#include <QString>
 #include <QStyledItemDelegate>
 
 #include <cstdint>
@@ -15,11 +16,10 @@ public:
     explicit PropertyGridDelegate(QObject* parent = nullptr);
 
     // Where the "..." buttons of dialog properties send their message (queued, like a posted
-    // window message).
-    void SetButtonHandler(std::function<void(uint32_t, PropertyGridItem*)> handler)
-    {
-        m_button = std::move(handler);
-    }
+    // window message). Typing into such a cell sends it too, with the text typed, which the
+    // dialog starts from.
+    using ButtonHandler = std::function<void(uint32_t, PropertyGridItem*, const QString& typed)>;
+    void SetButtonHandler(ButtonHandler handler) { m_button = std::move(handler); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -37,5 +37,5 @@ public:
                            const QColor& line, const QColor& background);
 
 private:
-    std::function<void(uint32_t, PropertyGridItem*)> m_button;
+    ButtonHandler m_button;
 };

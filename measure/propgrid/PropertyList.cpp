@@ -74,7 +74,9 @@ CPropertyList::CPropertyList(QWidget* parent)
     m_model->SetNoneText(Text("ids_none"));
     m_model->SetPropertyChangedHandler([this](PropertyGridItem* p) { ApplyChangedProperty(p); });
     m_delegate->SetButtonHandler(
-        [this](uint32_t message, PropertyGridItem* p) { OnButtonMessage(message, p); });
+        [this](uint32_t message, PropertyGridItem* p, const QString& typed) {
+            OnButtonMessage(message, p, typed);
+        });
 }
 
 CPropertyList::~CPropertyList() = default;

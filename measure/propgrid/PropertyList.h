@@ -53,9 +53,11 @@ public:
     bool ApplyCoordinateProperty(int32_t index, PropertyGridItem* property);
     // The two dialog buttons: the shape's own dialog and the name dialog.
     void OnEditDialog(PropertyGridItem* property);
-    void OnEditName();
+    // The name dialog starts from the name the shape or group shows (its automatic name when it
+    // has none of its own), or from the characters typed into the name's cell.
+    void OnEditName(const QString& typed = {});
     // Dispatches a button's message number to the two handlers above.
-    void OnButtonMessage(uint32_t message, PropertyGridItem* property);
+    void OnButtonMessage(uint32_t message, PropertyGridItem* property, const QString& typed = {});
 
     // --- Refreshing
     void OnShapeChanged(bool useCached);

@@ -9,6 +9,7 @@
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/Shape.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 #include <algorithm>
@@ -243,12 +244,24 @@ void CPropertyList::ApplySegmentChoice(int32_t index, PropertyGridItem* property
                             this);
 }
 
-void CPropertyList::OnButtonMessage(uint32_t message, PropertyGridItem* property)
+namespace {
+
+// The name dialog that is open (not the list's own: the list may go while it is open).
+QPointer<CLayerNameDlg>& OpenNameDialog()
+{
+    static QPointer<CLayerNameDlg> dialog;
+    return dialog;
+}
+
+} // namespace
+
+void CPropertyList::OnButtonMessage(uint32_t message, PropertyGridItem* property,
+                                    const QString& typed)
 {
     if (message == EditDialogMessage())
         OnEditDialog(property);
     else if (message == EditNameMessage())
-        OnEditName();
+        OnEditName(typed);
 }
 
 void CPropertyList::OnEditDialog(PropertyGridItem*)
@@ -257,15 +270,25 @@ void CPropertyList::OnEditDialog(PropertyGridItem*)
         m_shape->EditDialog();
 }
 
-void CPropertyList::OnEditName()
+void CPropertyList::OnEditName(const QString& typed)
 {
+    // One name dialog at a time: keys typed into the cell while it opens go on into it.
+    if (CLayerNameDlg* open = OpenNameDialog()) {
+        open->edit()->insert(typed);
+        return;
+    }
     if (::Shape* shape = m_shape) {
+        // The name the user sees: an automatic name kept as it was shown stays automatic.
+        QString shown;
+        shape->GetName(shown);
         CLayerNameDlg dlg(window(), 0, nullptr);
-        dlg.SetName(shape->storedName());
+        OpenNameDialog() = &dlg;
+        dlg.SetName(shown);
+        dlg.SetTyped(typed);
         QPointer<CPropertyList> self(this);
         if (dlg.exec() != QDialog::Accepted || !self || m_shape != shape)
             return;
-        if (dlg.name() == shape->storedName())
+        if (dlg.name() == shown || dlg.name() == shape->storedName())
             return;
         shape->SetStoredName(dlg.name());
         shape->Invalidate();
@@ -275,7 +298,9 @@ void CPropertyList::OnEditName()
     if (m_group.members.empty())
         return;
     CLayerNameDlg dlg(window(), 0, nullptr);
+    OpenNameDialog() = &dlg;
     dlg.SetName(m_group.name);
+    dlg.SetTyped(typed);
     QPointer<CPropertyList> self(this);
     if (dlg.exec() != QDialog::Accepted || !self || m_group.members.empty())
         return;

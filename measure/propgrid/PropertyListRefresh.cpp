@@ -20,9 +20,14 @@ bool SamePointShape(const PropertyRowList& a, const PropertyRowList& b)
 {
     if (a.pointRows().size() != b.pointRows().size())
         return false;
-    for (size_t i = 0; i < a.pointRows().size(); ++i)
-        if (a.pointRows()[i].kind != b.pointRows()[i].kind)
+    for (size_t i = 0; i < a.pointRows().size(); ++i) {
+        const PointRow& x = a.pointRows()[i];
+        const PointRow& y = b.pointRows()[i];
+        // A point list without points has no items (a polygon being started): once it has
+        // points its items must be made.
+        if (x.kind != y.kind || (x.kind == 1 && x.points.empty() != y.points.empty()))
             return false;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/propgrid/PropertyList.h"
 #include "measure/propgrid/PropertyPane.h"
+#include "measure/shapes/LuaEvaluations.h"
 
 namespace {
 
@@ -74,6 +75,13 @@ void RoutePropertyEvent(MeasureController& c, MeasureEvent event, const void* ar
 
 void InstallPropertyPaneHooks()
 {
+    // The Lua rows of the shown shape take their values as they arrive from the background.
+    static const int luaListener = LuaEvaluations::Subscribe([] {
+        CPropertyPane* pane = PropertyPane();
+        if (pane && pane->IsPaneVisible())
+            pane->list()->OnShapeChanged(true);
+    });
+    (void)luaListener;
     MeasurePaneHooks& hooks = MeasureHost().panes;
     hooks.routeEvent = [before = hooks.routeEvent](MeasureController& c, MeasureEvent event,
                                                    const void* arg) {

@@ -4,6 +4,7 @@
 
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureController.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/shapes/LuaProcess.h"
 #include "measure/shapes/LuaValueCodec.h"
 #include "measure/shapes/Shape.h"
@@ -168,21 +169,23 @@ void LuaSetPoints(lua_State* L, const char* key, std::span<const POINT> points)
     lua_setfield(L, -2, key);
 }
 
-LuaResult RunLuaMeasurement(std::span<Shape* const> shapes, const std::string& scriptUtf8,
-                            const LuaLimits& limits)
+namespace {
+
+// The two arguments of main as bytes: the shape array and the context. Built here, where the
+// shapes are, by our own code only; the script gets them as values in its own process. Nothing
+// when a shape refuses its table.
+std::optional<std::string> EncodeMainArguments(std::span<Shape* const> shapes)
 {
     if (shapes.empty())
-        return {};
-    // The arguments are built here, where the shapes are, by our own code only; the script
-    // gets them as values in its own process.
+        return std::nullopt;
     lua_State* L = luaL_newstate();
     if (!L)
-        return {};
+        return std::nullopt;
     StateCloser closer{L};
     lua_createtable(L, int(shapes.size()), 0);
     for (size_t i = 0; i < shapes.size(); ++i) {
         if (!shapes[i] || !shapes[i]->PushLuaTable(L))
-            return {};
+            return std::nullopt;
         lua_rawseti(L, -2, int(i + 1));
     }
     lua_createtable(L, 0, 3);
@@ -194,8 +197,34 @@ LuaResult RunLuaMeasurement(std::span<Shape* const> shapes, const std::string& s
     LuaSetNumber(L, "resolution", c ? c->resolution() : 0.0);
     std::string args;
     if (!EncodeLuaValue(L, -2, args) || !EncodeLuaValue(L, -1, args))
+        return std::nullopt;
+    return args;
+}
+
+} // namespace
+
+LuaResult RunLuaMeasurement(std::span<Shape* const> shapes, const std::string& scriptUtf8,
+                            const LuaLimits& limits)
+{
+    const std::optional<std::string> args = EncodeMainArguments(shapes);
+    if (!args)
         return {};
-    return RunInLuaProcess(scriptUtf8, args, limits);
+    return RunInLuaProcess(scriptUtf8, *args, limits);
+}
+
+std::optional<LuaResult> RequestLuaMeasurement(std::span<Shape* const> shapes,
+                                               const std::string& scriptUtf8,
+                                               const LuaLimits& limits)
+{
+    const std::optional<std::string> args = EncodeMainArguments(shapes);
+    if (!args)
+        return LuaResult{};
+    return LuaEvaluations::Request(scriptUtf8, *args, limits);
+}
+
+QString LuaPendingText()
+{
+    return QStringLiteral("\u2026");
 }
 
 LuaResult RunSandboxedMain(const std::string& scriptUtf8, const std::string& encodedArgs,

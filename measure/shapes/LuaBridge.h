@@ -36,6 +36,13 @@ using LuaResult = boost::any;
 // in a helper process: past the wall-clock budget it is stopped with "time limit exceeded".
 LuaResult RunLuaMeasurement(std::span<Shape* const> shapes, const std::string& scriptUtf8,
                             const LuaLimits& limits = LuaLimits{});
+// The same result through the kept results of LuaEvaluations: nothing yet while it is being
+// computed in the background (ask again once it arrived).
+std::optional<LuaResult> RequestLuaMeasurement(std::span<Shape* const> shapes,
+                                               const std::string& scriptUtf8,
+                                               const LuaLimits& limits = LuaLimits{});
+// What a cell shows while its value is being computed.
+QString LuaPendingText();
 
 // The check of a new script: loads it as text in a state without any library and runs its top
 // level once (instruction and memory limits as above). The error text when loading or running

@@ -2,9 +2,6 @@
 // evaluates them and answers, over one socket pair.
 #include "measure/shapes/LuaProcess.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <boost/any.hpp>
 
 #include <cerrno>
@@ -217,29 +214,22 @@ Helper& TheHelper()
     return helper;
 }
 
-// Set while this thread waits for the helper: a repaint it runs meanwhile gets no evaluation.
-thread_local bool tWaiting = false;
-
-// Reads one answer before the deadline; the GUI thread repaints between looks.
+// Reads one answer before the deadline. The caller waits here and nowhere else: no event of
+// the program runs meanwhile, so no evaluation can start inside another.
 enum class Wait { Answer, Late, Broken };
 Wait ReadAnswer(int fd, std::chrono::steady_clock::time_point deadline, std::string& body)
 {
-    const bool gui = QCoreApplication::instance() &&
-                     QThread::currentThread() == QCoreApplication::instance()->thread();
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return Wait::Late;
         pollfd p{fd, POLLIN, 0};
-        const int slice = gui ? 20 : int(left.count());
-        const int ready = poll(&p, 1, std::min<int>(slice, int(left.count())));
+        const int ready = poll(&p, 1, int(left.count()));
         if (ready < 0 && errno != EINTR)
             return Wait::Broken;
         if (ready > 0)
             break;
-        if (gui)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     uint32_t n = 0;
     if (!ReadAll(fd, reinterpret_cast<char*>(&n), sizeof n))
@@ -253,8 +243,6 @@ Wait ReadAnswer(int fd, std::chrono::steady_clock::time_point deadline, std::str
 LuaResult RunInLuaProcess(const std::string& scriptUtf8, const std::string& encodedArgs,
                           const LuaLimits& limits)
 {
-    if (tWaiting)
-        return {};
     std::lock_guard<std::mutex> guard(HelperLock());
     Helper& helper = TheHelper();
     if (!helper.running() && !helper.Start())
@@ -271,12 +259,10 @@ LuaResult RunInLuaProcess(const std::string& scriptUtf8, const std::string& enco
         helper.Stop();
         return {};
     }
-    tWaiting = true;
     std::string answer;
     const Wait wait = ReadAnswer(
         helper.fd(), std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.wallMs),
         answer);
-    tWaiting = false;
     switch (wait) {
     case Wait::Answer:
         return DecodeResult(answer);

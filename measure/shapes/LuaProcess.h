@@ -9,9 +9,10 @@
 
 // Runs main over the encoded arguments (two values: the shape array and the context) in the
 // helper process, started on first use and again after it was stopped. Past the wall-clock
-// budget the helper is killed and the result is "time limit exceeded". While it waits on the
-// GUI thread, the program keeps repainting (user input waits); a call made from that repaint
-// gives an empty result. Without a helper process the evaluation runs here.
+// budget the helper is killed and the result is "time limit exceeded". The caller's thread
+// waits for the answer (the program's lists ask through LuaEvaluations, which waits on a
+// worker thread). Any thread may call; one evaluation runs at a time. Without a helper process
+// the evaluation runs here.
 LuaResult RunInLuaProcess(const std::string& scriptUtf8, const std::string& encodedArgs,
                           const LuaLimits& limits);
 

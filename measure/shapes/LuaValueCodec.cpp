@@ -3,8 +3,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,20 +54,26 @@ bool Encode(lua_State* L, int index, std::string& out, int depth)
     case LUA_TTABLE: {
         if (depth >= kMaxDepth)
             return false;
-        out.push_back('t');
-        const size_t countAt = out.size();
-        Put(out, uint32_t(0));
-        uint32_t count = 0;
+        // The pairs in the order of their encoded keys, not of the table's hash: equal tables
+        // give equal bytes, which is what results are kept by.
+        std::vector<std::pair<std::string, std::string>> pairs;
         lua_pushnil(L);
         while (lua_next(L, index) != 0) {
-            if (!Encode(L, -2, out, depth + 1) || !Encode(L, -1, out, depth + 1)) {
+            std::pair<std::string, std::string> pair;
+            if (!Encode(L, -2, pair.first, depth + 1) || !Encode(L, -1, pair.second, depth + 1)) {
                 lua_pop(L, 2);
                 return false;
             }
             lua_pop(L, 1);
-            ++count;
+            pairs.push_back(std::move(pair));
         }
-        std::memcpy(out.data() + countAt, &count, sizeof count);
+        std::sort(pairs.begin(), pairs.end());
+        out.push_back('t');
+        Put(out, uint32_t(pairs.size()));
+        for (const auto& [key, value] : pairs) {
+            out += key;
+            out += value;
+        }
         return true;
     }
     default:

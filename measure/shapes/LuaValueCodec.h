@@ -8,7 +8,8 @@
 struct lua_State;
 
 // Appends the value at index to out; false for a value of another type (a function, say) or
-// tables nested deeper than the codec follows.
+// tables nested deeper than the codec follows. Equal values give equal bytes: a table's pairs
+// are written in the order of their encoded keys.
 bool EncodeLuaValue(lua_State* L, int index, std::string& out);
 // Pushes the value that starts at bytes and moves bytes past it; false (nothing pushed) when
 // the bytes end early or hold something else.

@@ -24,8 +24,9 @@ struct ShapeHookTable {
     std::function<void(const Shape&)> forgetShapeInTools;
     // The Lua objects of the catalogue that apply to the shape's kind, in catalogue order.
     std::function<std::vector<ShapeLuaColumn>(const Shape&)> luaColumns;
-    // Evaluates the column's Lua object for the shape and stores text and result in its cache.
-    std::function<void(Shape&, int32_t columnKey)> computeLuaColumn;
+    // The text of the shape's Lua cell as the measurement list shows it (evaluated, and its
+    // result kept, when not cached or when useCache is false).
+    std::function<QString(Shape&, int32_t columnKey, bool useCache)> luaCellText;
 };
 
 ShapeHookTable& ShapeHooks();

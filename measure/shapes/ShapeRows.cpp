@@ -234,15 +234,8 @@ void Shape::AddLuaRows(PropertyRowList& rows, bool useCache)
         return;
     for (const ShapeLuaColumn& col : hooks.luaColumns(*this)) {
         QString text;
-        if (isFinished()) {
-            auto it = m_luaCache.find(col.columnKey);
-            if ((!useCache || it == m_luaCache.end()) && hooks.computeLuaColumn) {
-                hooks.computeLuaColumn(*this, col.columnKey);
-                it = m_luaCache.find(col.columnKey);
-            }
-            if (it != m_luaCache.end())
-                text = it->second.text;
-        }
+        if (isFinished() && hooks.luaCellText)
+            text = hooks.luaCellText(*this, col.columnKey, useCache);
         rows.AddResultRow(col.caption, text.isEmpty() ? NotAvailableText() : text, ResultLua);
     }
 }

@@ -3,9 +3,11 @@
 
 #include "measure/table/CatalogueJson.h"
 #include "measure/table/CatalogueText.h"
+#include "platform/win/RegistryFile.h"
 #include "platform/win/SaveFileCommit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
 
@@ -127,11 +129,40 @@ bool RemoveFile(const QString& path)
     return !QFile::exists(path) || QFile::remove(path);
 }
 
+// The kinds whose file the last load found but could not read.
+std::array<bool, 5>& UnreadFiles()
+{
+    static std::array<bool, 5> unread{};
+    return unread;
+}
+
+// A file that did not read holds the user's entries in a form we could not take: before the
+// first save replaces it, it goes aside under a name of its own. False when it had to go and
+// could not.
+bool KeepUnreadFile(CatalogueKind kind, const QString& path)
+{
+    bool& unread = UnreadFiles()[size_t(kind)];
+    if (!unread || !QFileInfo::exists(path)) {
+        unread = false;
+        return true;
+    }
+    const std::optional<QString> aside = SetAsideCorruptFile(path);
+    if (!aside) {
+        qCWarning(lcCatalogue) << "catalogue not saved: the unread file stays" << path;
+        return false;
+    }
+    qCInfo(lcCatalogue) << "unread catalogue kept as" << *aside;
+    unread = false;
+    return true;
+}
+
 template <class T> bool SaveList(CatalogueKind kind, const std::vector<std::unique_ptr<T>>& list)
 {
     const QString path = CataloguePath(kind);
     if (path.isEmpty())
         return true;
+    if (!KeepUnreadFile(kind, path))
+        return false;
     if (list.empty())
         return RemoveFile(path);
     return WriteFileAtomically(path, SerializeList(kind, list));
@@ -152,6 +183,7 @@ const char* CatalogueExtension(CatalogueKind kind)
 void SetCatalogueBasePath(const QString& base)
 {
     BasePath() = base;
+    UnreadFiles().fill(false); // other files: nothing is known of them yet
 }
 
 QString CataloguePath(CatalogueKind kind)
@@ -238,18 +270,28 @@ std::string SerializeColumnPresets(const std::vector<ColumnPreset>& list)
     return Image(CatalogueKind::ColumnPresets, array);
 }
 
-void LoadMeasureCatalogues()
+std::vector<CatalogueProblem> LoadMeasureCatalogues()
 {
-    auto load = [](CatalogueKind kind, auto parse) {
+    std::vector<CatalogueProblem> problems;
+    auto load = [&problems](CatalogueKind kind, auto parse) {
+        UnreadFiles()[size_t(kind)] = false;
         const QString path = CataloguePath(kind);
         if (path.isEmpty())
             return;
         const std::optional<std::string> image = ReadWholeFile(path);
-        if (!image)
+        if (!image) {
+            if (QFileInfo::exists(path)) {
+                UnreadFiles()[size_t(kind)] = true;
+                problems.push_back({path, QStringLiteral("The file cannot be opened.")});
+            }
             return;
+        }
         QString error;
-        if (!parse(*image, &error))
+        if (!parse(*image, &error)) {
             qCWarning(lcCatalogue) << "catalogue not read:" << path << error;
+            UnreadFiles()[size_t(kind)] = true;
+            problems.push_back({path, error});
+        }
     };
     load(CatalogueKind::MeasurementTypes, [](const std::string& image, QString* error) {
         std::vector<std::unique_ptr<MeasurementType>> list;
@@ -284,6 +326,7 @@ void LoadMeasureCatalogues()
         ColumnPresetCatalogue() = std::move(list);
         return ok;
     });
+    return problems;
 }
 
 bool SaveCatalogue(CatalogueKind kind)
@@ -306,6 +349,8 @@ bool SaveCatalogue(CatalogueKind kind)
         const QString path = CataloguePath(kind);
         if (path.isEmpty())
             return true;
+        if (!KeepUnreadFile(kind, path))
+            return false;
         if (ColumnPresetCatalogue().empty())
             return RemoveFile(path);
         return WriteFileAtomically(path, SerializeColumnPresets(ColumnPresetCatalogue()));

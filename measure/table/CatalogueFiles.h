@@ -58,13 +58,22 @@ std::string SerializeRowTypes(const std::vector<std::unique_ptr<RowType>>& list)
 std::string SerializeLuaObjects(const std::vector<std::unique_ptr<LuaObject>>& list);
 std::string SerializeColumnPresets(const std::vector<ColumnPreset>& list);
 
+// A catalogue file that is there but could not be read, and why.
+struct CatalogueProblem {
+    QString path;
+    QString reason;
+};
+
 // Loads all five from their files in the order types, columns, rows, Lua objects, presets (a
 // Lua object resolves against the types loaded before it), then refreshes the statistic rows.
-// A file that is missing or does not read leaves its collection empty.
-void LoadMeasureCatalogues();
+// A file that is missing or does not read leaves its collection empty; the files that did not
+// read are given back, in that order, and stay as they are on disk.
+std::vector<CatalogueProblem> LoadMeasureCatalogues();
 // Writes the program's collection to its file through a temporary name and a rename, so a
 // failed write leaves the old file; an empty collection (row types: without the statistic
-// rows) deletes the file. False when the file could not be written or deleted.
+// rows) deletes the file. A file the last load could not read is first moved aside as
+// "<file>.corrupt-<n>" (nothing is written when that fails), so what the user had is never lost.
+// False when the file could not be written or deleted.
 bool SaveCatalogue(CatalogueKind kind);
 
 // Writes a whole image to path through a temporary file and a rename.

@@ -35,21 +35,37 @@ std::vector<Shape*> Members(const ShapeGroup& g)
     return g.members;
 }
 
-bool ComputeObjectColumn(const ShapeGroup& group, const LuaObject& object, int32_t key)
+LuaColumnState ComputeObjectColumn(const ShapeGroup& group, const LuaObject& object, int32_t key)
 {
     const std::vector<Shape*> members = Members(group);
     if (members.empty())
-        return false;
-    const LuaResult r = RunLuaMeasurement(members, object.code);
+        return LuaColumnState::NotFinished;
+    const std::optional<LuaResult> r = RequestLuaMeasurement(members, object.code);
+    if (!r)
+        return LuaColumnState::Pending;
     // The group's caches are part of its computed state, not of what it means.
     auto& g = const_cast<ShapeGroup&>(group);
-    g.cachedValues[key] = FormatLuaValueText(object, r);
+    g.cachedValues[key] = FormatLuaValueText(object, *r);
     double v = 0;
-    if (ResultNumber(r, v))
+    if (ResultNumber(*r, v))
         g.cachedNumbers[key] = v;
     else
         g.cachedNumbers.erase(key);
-    return true;
+    return LuaColumnState::Ready;
+}
+
+// The text of a kept result as the current precision and angle unit show it: a number is
+// formatted anew, so a change of either reaches every cell without running a script.
+QString KeptText(const LuaObject* object, const QString& text, const std::optional<double>& number)
+{
+    if (!object || !number)
+        return text;
+    return FormatLuaValueText(*object, LuaResult(*number));
+}
+
+QString StateText(LuaColumnState state)
+{
+    return state == LuaColumnState::Pending ? LuaPendingText() : Text("ids_na");
 }
 
 bool IsListedKind(const Shape& s)
@@ -95,32 +111,34 @@ const LuaObject* FindObjectLuaObject(const ShapeGroup& group, int32_t key)
     return nullptr;
 }
 
-bool ComputeShapeLuaColumn(Shape& shape, const LuaObject& object, int32_t key)
+LuaColumnState ComputeShapeLuaColumn(Shape& shape, const LuaObject& object, int32_t key)
 {
     if (!shape.isFinished())
-        return false;
+        return LuaColumnState::NotFinished;
     Shape* one = &shape;
-    const LuaResult r = RunLuaMeasurement(std::span<Shape* const>(&one, 1), object.code);
-    shape.luaCache()[key] = LuaCacheEntry{FormatLuaValueText(object, r), r};
-    return true;
+    const std::optional<LuaResult> r =
+        RequestLuaMeasurement(std::span<Shape* const>(&one, 1), object.code);
+    if (!r)
+        return LuaColumnState::Pending;
+    shape.luaCache()[key] = LuaCacheEntry{FormatLuaValueText(object, *r), *r};
+    return LuaColumnState::Ready;
 }
 
 bool GetShapeLuaText(Shape& shape, int32_t key, QString& out, bool useCache)
 {
     auto& cache = shape.luaCache();
+    const LuaObject* o = FindShapeLuaObject(shape, key);
     if (useCache)
         if (auto it = cache.find(key); it != cache.end()) {
-            out = it->second.text;
+            double v = 0;
+            out = KeptText(o, it->second.text,
+                           ResultNumber(it->second.result, v) ? std::optional(v) : std::nullopt);
             return true;
         }
-    const LuaObject* o = FindShapeLuaObject(shape, key);
     if (!o)
         return false;
-    if (!ComputeShapeLuaColumn(shape, *o, key)) {
-        out = Text("ids_na");
-        return true;
-    }
-    out = cache[key].text;
+    const LuaColumnState state = ComputeShapeLuaColumn(shape, *o, key);
+    out = state == LuaColumnState::Ready ? cache[key].text : StateText(state);
     return true;
 }
 
@@ -131,26 +149,26 @@ bool GetShapeLuaNumber(Shape& shape, int32_t key, double& out, bool useCache)
         if (auto it = cache.find(key); it != cache.end())
             return ResultNumber(it->second.result, out);
     const LuaObject* o = FindShapeLuaObject(shape, key);
-    if (!o || !ComputeShapeLuaColumn(shape, *o, key))
+    if (!o || ComputeShapeLuaColumn(shape, *o, key) != LuaColumnState::Ready)
         return false;
     return ResultNumber(cache[key].result, out);
 }
 
 bool GetObjectLuaText(const ShapeGroup& group, int32_t key, QString& out, bool useCache)
 {
+    const LuaObject* o = FindObjectLuaObject(group, key);
     if (useCache)
         if (auto it = group.cachedValues.find(key); it != group.cachedValues.end()) {
-            out = it->second;
+            const auto number = group.cachedNumbers.find(key);
+            out = KeptText(o, it->second,
+                           number != group.cachedNumbers.end() ? std::optional(number->second)
+                                                               : std::nullopt);
             return true;
         }
-    const LuaObject* o = FindObjectLuaObject(group, key);
     if (!o)
         return false;
-    if (!ComputeObjectColumn(group, *o, key)) {
-        out = Text("ids_na");
-        return true;
-    }
-    out = group.cachedValues.at(key);
+    const LuaColumnState state = ComputeObjectColumn(group, *o, key);
+    out = state == LuaColumnState::Ready ? group.cachedValues.at(key) : StateText(state);
     return true;
 }
 
@@ -164,7 +182,7 @@ bool GetObjectLuaNumber(const ShapeGroup& group, int32_t key, double& out, bool 
         return true;
     }
     const LuaObject* o = FindObjectLuaObject(group, key);
-    if (!o || !ComputeObjectColumn(group, *o, key))
+    if (!o || ComputeObjectColumn(group, *o, key) != LuaColumnState::Ready)
         return false;
     auto it = group.cachedNumbers.find(key);
     if (it == group.cachedNumbers.end())
@@ -181,7 +199,8 @@ bool ComputeRowLuaCell(const CLayer& layer, const LuaObject& object, QString& ou
             shapes.push_back(s.get());
     if (shapes.empty())
         return false;
-    out = FormatLuaValueText(object, RunLuaMeasurement(shapes, object.code)).left(kTableCellChars);
+    const std::optional<LuaResult> r = RequestLuaMeasurement(shapes, object.code);
+    out = r ? FormatLuaValueText(object, *r).left(kTableCellChars) : LuaPendingText();
     return true;
 }
 
@@ -207,8 +226,9 @@ void InstallLuaColumnHooks()
         }
         return columns;
     };
-    hooks.computeLuaColumn = [](Shape& shape, int32_t key) {
-        if (const LuaObject* o = FindShapeLuaObject(shape, key))
-            ComputeShapeLuaColumn(shape, *o, key);
+    hooks.luaCellText = [](Shape& shape, int32_t key, bool useCache) {
+        QString text;
+        GetShapeLuaText(shape, key, text, useCache);
+        return text;
     };
 }

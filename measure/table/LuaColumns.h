@@ -24,11 +24,18 @@ QString FormatLuaValueText(const LuaObject& object, const LuaResult& result);
 const LuaObject* FindShapeLuaObject(const Shape& shape, int32_t key);
 const LuaObject* FindObjectLuaObject(const ShapeGroup& group, int32_t key);
 
-// Runs the object for the shape alone and caches text and result under the key; false when the
-// shape is not finished.
-bool ComputeShapeLuaColumn(Shape& shape, const LuaObject& object, int32_t key);
-// The text of the shape's Lua cell: from the cache when asked and present, else computed
-// ("ids_na" for an unfinished shape). False when no object fills the cell.
+// What asking for a Lua cell's value came to.
+enum class LuaColumnState {
+    NotFinished, // the shape or measurement object cannot be evaluated yet
+    Pending,     // being computed in the background; ask again when results arrive
+    Ready,       // the cache holds it
+};
+
+// Runs the object for the shape alone and caches text and result under the key.
+LuaColumnState ComputeShapeLuaColumn(Shape& shape, const LuaObject& object, int32_t key);
+// The text of the shape's Lua cell: from the cache when asked and present (a number in the
+// current precision and angle unit), else computed ("ids_na" for an unfinished shape, the
+// pending text while it is being computed). False when no object fills the cell.
 bool GetShapeLuaText(Shape& shape, int32_t key, QString& out, bool useCache);
 // The number of the shape's Lua cell; false when there is none or the result is no number.
 bool GetShapeLuaNumber(Shape& shape, int32_t key, double& out, bool useCache);
@@ -36,7 +43,8 @@ bool GetShapeLuaNumber(Shape& shape, int32_t key, double& out, bool useCache);
 bool GetObjectLuaText(const ShapeGroup& group, int32_t key, QString& out, bool useCache);
 bool GetObjectLuaNumber(const ShapeGroup& group, int32_t key, double& out, bool useCache);
 // A row-type cell: the object run once over every listed-kind shape of the layer (members of
-// measurement objects included); the text cut to a table cell. False without such shapes.
+// measurement objects included); the text cut to a table cell, or the pending text while it is
+// being computed. False without such shapes.
 bool ComputeRowLuaCell(const CLayer& layer, const LuaObject& object, QString& out);
 
 // Lets the property list reach the Lua objects through the shapes' hooks.

@@ -5,6 +5,7 @@
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/table/ListCatalogues.h"
 #include "measure/table/LuaColumns.h"
 #include "platform/i18n/I18n.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <functional>
@@ -88,10 +90,19 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
     return true;
 }
 
+QString CsvHeaderText(const MeasureListLayout& layout)
+{
+    QStringList captions;
+    for (int32_t i = 0; i < kListSlots; ++i)
+        if (layout.IsShown(i))
+            captions << CsvCell(layout.caption[size_t(i)]);
+    return captions.join(QLatin1Char(',')) + QLatin1String("\r\n");
+}
+
 QByteArray CsvExportBytes(const MeasureListLayout& layout, const MeasureTable& table, bool utf8)
 {
     QByteArray out = utf8 ? kBom : QByteArray();
-    out += EncodeCsvText(CsvRowsText(layout, table.rows, false), utf8);
+    out += EncodeCsvText(CsvHeaderText(layout) + CsvRowsText(layout, table.rows, false), utf8);
     return out;
 }
 
@@ -321,9 +332,13 @@ bool AppendDeletionLog(const QString& path, std::span<Shape* const> shapes,
         bytes = kBom;
     }
     std::vector<MeasureTableRow> rows;
-    for (Shape* s : shapes)
-        if (s)
-            rows.push_back(BuildShapeRowTexts(*s, 0, layout));
+    {
+        // The shapes are on their way out: their Lua values are taken now, not later.
+        const LuaEvaluations::ImmediateScope now;
+        for (Shape* s : shapes)
+            if (s)
+                rows.push_back(BuildShapeRowTexts(*s, 0, layout));
+    }
     bytes += EncodeCsvText(CsvRowsText(layout, rows, true), useUtf8);
     if (!file.seek(file.size()) || file.write(bytes) != bytes.size() || !file.flush()) {
         if (error)

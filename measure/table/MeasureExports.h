@@ -26,7 +26,11 @@ QByteArray EncodeCsvText(const QString& text, bool utf8);
 // old file stays and error says why.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error);
 
-// The CSV export of a (pruned) layout: a byte-order mark first when utf8.
+// The captions of the shown columns as one CSV line; a caption holding a comma or a quote is
+// quoted like any cell, so the header keeps as many fields as the rows.
+QString CsvHeaderText(const MeasureListLayout& layout);
+// The CSV export of a (pruned) layout: a byte-order mark first when utf8, then the header line
+// naming the columns that pruning kept, then the rows.
 QByteArray CsvExportBytes(const MeasureListLayout& layout, const MeasureTable& table, bool utf8);
 
 // &, <, >, " and ' as entities.

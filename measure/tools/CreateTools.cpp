@@ -72,6 +72,8 @@ void CCreateTool::OnLButtonDown(WindowHandle w, uint32_t flags, POINT p)
         StartShape(w, q);
     else
         NextPress(w, flags, q);
+    m_pressed = m_floating = q;
+    m_floatFlags = flags;
 }
 
 void CCreateTool::OnMouseMove(WindowHandle w, uint32_t flags, POINT p)
@@ -80,9 +82,29 @@ void CCreateTool::OnMouseMove(WindowHandle w, uint32_t flags, POINT p)
         return;
     SetDrawingCursor(w);
     if (m_creating && InCurrentLayer(FindMeasureController(w), m_creating)) {
-        m_creating->TrackCreationPoint(ViewToImagePoint(p, w), flags);
+        m_floating = ViewToImagePoint(p, w);
+        m_floatFlags = flags;
+        m_creating->TrackCreationPoint(m_floating, flags);
         m_creating->Invalidate();
     }
+}
+
+void CCreateTool::FinishCreation(WindowHandle w)
+{
+    if (!m_creating)
+        return;
+    if (!InCurrentLayer(FindMeasureController(w), m_creating)) {
+        m_creating = nullptr;
+        return;
+    }
+    // A floating point still on the last press was never placed (a click, then the dialog).
+    if (!(m_floating == m_pressed)) {
+        NextPress(w, m_floatFlags, m_floating);
+        m_pressed = m_floating;
+        if (!m_creating)
+            return;
+    }
+    DropCreation(w);
 }
 
 void CRectTool::NextPress(WindowHandle, uint32_t flags, POINT image)
@@ -111,11 +133,22 @@ void CLine2Tool::OnRButtonDown(WindowHandle w, uint32_t flags, POINT p)
         CTool::OnRButtonDown(w, flags, p);
         return;
     }
+    EndListConstruction(w);
+}
+
+void CLine2Tool::FinishCreation(WindowHandle w)
+{
+    if (!EndListConstruction(w))
+        CCreateTool::FinishCreation(w);
+}
+
+bool CLine2Tool::EndListConstruction(WindowHandle w)
+{
     // Only the constructions of any number of points end by the right button: the floating
     // point goes, and fewer than three points leave nothing worth keeping.
     auto* line2 = dynamic_cast<Line2*>(m_creating);
     if (!line2 || !line2->IsListKind())
-        return;
+        return false;
     Shape* s = m_creating;
     MeasureController* c = FindMeasureController(w);
     m_creating = nullptr;
@@ -128,6 +161,7 @@ void CLine2Tool::OnRButtonDown(WindowHandle w, uint32_t flags, POINT p)
         s->InvalidateView();
         c->currentLayer()->RemoveShape(s);
     }
+    return true;
 }
 
 void CPointTool::OnLButtonDown(WindowHandle w, uint32_t, POINT p)

@@ -33,11 +33,12 @@ public:
     MeasurementType* runningType() const { return m_type; }
     int32_t stepIndex() const { return m_step; }
     const std::string& guidCopy() const { return m_guid; }
+    // The kind of the current step (None when no type runs).
+    MeasureKind StepKind() const;
 
 private:
     enum class Slot { LDown, LUp, Move, RDown, RUp };
     void Forward(Slot slot, WindowHandle w, uint32_t flags, POINT p);
-    MeasureKind StepKind() const;
 
     MeasurementType* m_type = nullptr;
     int32_t m_step = 0;

@@ -207,6 +207,12 @@ void CPolyTool::OnRButtonDown(WindowHandle w, uint32_t flags, POINT p)
         }
         return;
     }
+    FinishWithoutFloatingPoint(c);
+}
+
+void CPolyTool::FinishWithoutFloatingPoint(MeasureController* c)
+{
+    Shape* s = m_creating;
     m_creating = nullptr;
     Tools().shapeCreationWindow = WindowHandle{};
     FinishToolShape(s, true);
@@ -214,6 +220,37 @@ void CPolyTool::OnRButtonDown(WindowHandle w, uint32_t flags, POINT p)
         c->currentLayer()->RemoveShape(s);
     else
         s->Invalidate();
+}
+
+void CPolyTool::FinishCreation(WindowHandle w)
+{
+    m_buttonDown = false;
+    MeasureController* c = FindMeasureController(w);
+    if (!m_creating || !c || !c->currentLayer() || c->currentLayer()->IndexOf(m_creating) < 0) {
+        m_creating = nullptr;
+        return;
+    }
+    Shape* s = m_creating;
+    if (m_type == 22) {
+        if (PolyDrawingInner(*s) && PolyRemoveLastPoint(*s))
+            Complete();
+        else
+            DropCreation(w);
+        return;
+    }
+    if (m_type == 3 || m_type == 5) {
+        // Complete when the floating point is the last one the kind needs and has left the
+        // point placed before it.
+        const int32_t n = s->GetHandleCount();
+        const int32_t needed = m_kind == MeasureKind::Ellipse5P ? 5 : 3;
+        const bool moved = n >= 2 && !(s->GetHandlePoint(n) == s->GetHandlePoint(n - 1));
+        if (n == needed && moved)
+            Complete();
+        else
+            DropCreation(w);
+        return;
+    }
+    FinishWithoutFloatingPoint(c);
 }
 
 bool CPolyTool::OnKeyDown(WindowHandle w, uint32_t key, uint32_t repeat, uint32_t keyFlags)

@@ -86,15 +86,27 @@ bool IsInClientRect(WindowHandle window, POINT p)
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
+void CTool::DropCreation(WindowHandle w)
+{
+    Shape* s = m_creating;
+    m_creating = nullptr;
+    MeasureController* c = FindMeasureController(w);
+    if (s && c && c->currentLayer() && c->currentLayer()->IndexOf(s) >= 0)
+        c->currentLayer()->RemoveShape(s);
+    Tools().shapeCreationWindow = WindowHandle{};
+}
+
+void CTool::FinishCreation(WindowHandle w)
+{
+    if (m_creating)
+        DropCreation(w);
+}
+
 void CTool::OnRButtonDown(WindowHandle w, uint32_t, POINT)
 {
     MeasureController* c = FindMeasureController(w);
     if (m_creating) {
-        Shape* s = m_creating;
-        m_creating = nullptr;
-        if (c && c->currentLayer() && c->currentLayer()->IndexOf(s) >= 0)
-            c->currentLayer()->RemoveShape(s);
-        Tools().shapeCreationWindow = WindowHandle{};
+        DropCreation(w);
         return;
     }
     if (c && c->currentLayer() && !c->viewState().selection.empty())

@@ -64,11 +64,18 @@ public:
     virtual bool OnKeyDown(WindowHandle w, uint32_t key, uint32_t repeat, uint32_t keyFlags);
     virtual void DrawFeedback(D2DRenderTarget&, D2DSolidBrush&, const D2DStrokeStyle*) {}
     virtual void DrawFeedbackGdi(GdiDeviceContext&) {}
+    // Something outside the drawing takes the user away (a dialog, a save, a report, another
+    // window): a shape whose points are all placed is finished with them; one that still lacks
+    // a point goes. The base keeps nothing.
+    virtual void FinishCreation(WindowHandle w);
 
     Shape* creating() const { return m_creating; }
     void ForgetShape() { m_creating = nullptr; }
 
 protected:
+    // The shape being drawn leaves its layer (and is deleted); the tool becomes idle.
+    void DropCreation(WindowHandle w);
+
     Shape* m_creating = nullptr;
 };
 
@@ -88,6 +95,12 @@ CTool& GetToolForKind(MeasureKind kind);
 void ForgetShapeInTools(const Shape& shape);
 // Abandons every creation in progress on the controller's current layer.
 void CancelToolCreation(MeasureController* c);
+// Ends every creation in progress on the controller's current layer the way an interruption
+// does (CTool::FinishCreation): what the user has placed stays, finished.
+void FinishToolCreation(MeasureController* c);
+// The same for the window a tool is drawing in, when that is not the given one (another window
+// became the active one).
+void FinishToolCreationElsewhere(WindowHandle active);
 // Marks the shape finished, repaints it when asked, drops its caches, announces ShapeCompleted.
 void FinishToolShape(Shape* shape, bool repaint);
 // True while a tool draws the shape or the select tool drags it.

@@ -123,6 +123,40 @@ void CancelToolCreation(MeasureController* c)
         t.meaobj.CancelStep(c->viewWindow());
 }
 
+void FinishToolCreation(MeasureController* c)
+{
+    if (!c || !c->currentLayer())
+        return;
+    ToolSet& t = AllTools();
+    const WindowHandle w = c->viewWindow();
+    t.select.ForgetShape();
+    if (t.select.buttonDown())
+        t.select.OnLButtonUp(w, ToolFlag::Cancel, POINT{});
+    t.point.ForgetShape();
+    // The step of a measurement object that gets finished joins the object as a press would
+    // have made it join.
+    CTool* step = t.meaobj.runningType() ? &GetToolForKind(t.meaobj.StepKind()) : nullptr;
+    Shape* stepShape = step ? step->creating() : nullptr;
+    for (CTool* tool : CreatingTools()) {
+        Shape* s = tool->creating();
+        // A shape another window is drawing is that window's to finish.
+        if (!s || c->currentLayer()->IndexOf(s) < 0)
+            continue;
+        tool->FinishCreation(w);
+    }
+    if (Tools().shapeCreationWindow == w)
+        Tools().shapeCreationWindow = WindowHandle{};
+    if (stepShape && c->currentLayer()->IndexOf(stepShape) >= 0)
+        t.meaobj.AfterStepEvent(stepShape, *step, w);
+}
+
+void FinishToolCreationElsewhere(WindowHandle active)
+{
+    const WindowHandle drawing = Tools().shapeCreationWindow;
+    if (drawing && !(drawing == active))
+        FinishToolCreation(FindMeasureController(drawing));
+}
+
 bool IsShapeBeingEdited(const Shape& shape)
 {
     ToolSet& t = AllTools();

@@ -23,6 +23,14 @@ bool IsUsable24(const PackedDib* dib)
            dib->header.biHeight != 0;
 }
 
+// Open images come in the bit count their command chose: 8-bit, 24-bit or deep colour.
+bool IsUsableCopy(const PackedDib* dib)
+{
+    const int bits = dib ? dib->header.biBitCount : 0;
+    return dib && (bits == 8 || bits == 24 || IsDeepColorBitCount(bits)) &&
+           dib->header.biWidth > 0 && dib->header.biHeight != 0;
+}
+
 ImgoraBlockPtr OpenFile(const std::u16string& path)
 {
     return ImgoraBlockPtr(Imgora_Open(path.c_str(), nullptr));
@@ -48,7 +56,7 @@ void RunStitchJob(StitchJobContext& c)
         c.opened.push_back(std::move(image));
     }
     for (const PackedDibPtr& copy : c.copies)
-        if (IsUsable24(copy.get()))
+        if (IsUsableCopy(copy.get()))
             kept.push_back(copy.get());
     if (kept.size() < 2 || c.cancel.load() != 0)
         return;
@@ -63,8 +71,9 @@ void RunStitchJob(StitchJobContext& c)
 void RunHdrJob(HdrJobContext& c)
 {
     std::vector<const PackedDib*> kept;
-    const auto keep = [&](const PackedDib* image) {
-        if (!IsUsable24(image)) {
+    const auto keep = [&](const PackedDib* image, bool copy) {
+        if (!(copy ? IsUsableCopy(image) : IsUsable24(image)) ||
+            (!kept.empty() && image->header.biBitCount != kept.front()->header.biBitCount)) {
             c.error = 1;
             return false;
         }
@@ -83,13 +92,13 @@ void RunHdrJob(HdrJobContext& c)
         ImgoraBlockPtr image = OpenFile(c.files[i]);
         if (!image)
             continue;
-        if (!keep(image.get()))
+        if (!keep(image.get(), false))
             return;
         c.opened.push_back(std::move(image));
         PostPercent(int32_t(i * 100 / count), c.ProgressWindow().id);
     }
     for (const PackedDibPtr& copy : c.copies)
-        if (!keep(copy.get()))
+        if (!keep(copy.get(), true))
             return;
     if (kept.size() >= 2 && c.cancel.load() == 0)
         c.result.reset(ziva_hdr(kept.data(), int32_t(kept.size())));

@@ -29,8 +29,9 @@ public:
     double pixelScale = 0.0;
 };
 
-// HDR of files or of open images. error: 0 none, 1 a file is not a non-empty 24-bit image,
-// 2 a file's size differs from the first.
+// HDR of files or of open images. error: 0 none, 1 a file is not a non-empty 24-bit image (an
+// open image: not 8-bit, 24-bit or deep colour, or not of the first one's bit count), 2 a
+// file's size differs from the first.
 class HdrJobContext : public ProcessContextBase {
 public:
     std::vector<std::u16string> files;
@@ -41,8 +42,9 @@ public:
 };
 
 // Worker bodies (worker thread): they touch only their context and post progress (0..100) to
-// its progress window. A files job skips files that do not open; stitching also skips images
-// that are not 24-bit, HDR stops at the first one that is not or has another size.
+// its progress window. A files job skips files that do not open; stitching also skips files
+// that are not 24-bit, HDR stops at the first one that is not or has another size. Copies of
+// open images may also be grey or deep colour (as their command chose them).
 void RunStitchJob(StitchJobContext& context);
 void RunHdrJob(HdrJobContext& context);
 

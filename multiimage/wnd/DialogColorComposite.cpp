@@ -320,7 +320,10 @@ void CDialogColorComposite::BuildWindow()
         m_sliders[i] = new QSlider(Qt::Vertical, contrast);
         SetControlId(m_sliders[i], sliderIds[i]);
         m_sliders[i]->setRange(0, 100);
-        m_sliders[i]->setInvertedAppearance(true); // position 0 at the top: value 100
+        // Position 0 at the top means the value 100; the keys and the wheel follow what is
+        // shown, so Up raises the value.
+        m_sliders[i]->setInvertedAppearance(true);
+        m_sliders[i]->setInvertedControls(true);
         con->addWidget(m_sliders[i], 1, i, Qt::AlignHCenter);
         m_values[i] = new QLabel(contrast);
         SetControlId(m_values[i], valueIds[i]);

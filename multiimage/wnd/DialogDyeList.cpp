@@ -346,7 +346,8 @@ void CDialogDyeList::OnNew()
 void CDialogDyeList::OnDelete()
 {
     const int record = SelectedRecord();
-    if (record < 0 || Ask("ids_extradeleteitem", MsgBox::YesNo) != MsgBox::IdYes)
+    if (record < 0 ||
+        Ask("ids_extradeleteitem", MsgBox::YesNo | MsgBox::DefButton2) != MsgBox::IdYes)
         return;
     m_file.rows.erase(m_file.rows.begin() + record);
     m_updating = true;
@@ -384,7 +385,8 @@ void CDialogDyeList::OnReset()
 
 void CDialogDyeList::OnReloadAll()
 {
-    if (Ask("ids_extrareloaddata", MsgBox::YesNo) != MsgBox::IdYes)
+    // The reload drops the user's changes to the list: Return keeps them.
+    if (Ask("ids_extrareloaddata", MsgBox::YesNo | MsgBox::DefButton2) != MsgBox::IdYes)
         return;
     if (ReadDyeFile(true)) {
         WriteDyeFile();

@@ -95,7 +95,8 @@ void ImagePickLists::add(bool all)
     if (outcome.stoppedAt >= 0) {
         const QString name = m_sources[size_t(rows[size_t(outcome.stoppedAt)])].name;
         const QString text = i18n_string(m_rules.sizeMessageKey).arg(name);
-        ShowDialogMessage(this, MsgIcon::Information, text);
+        // Add all>> says it without an icon, Add>> with the information icon.
+        ShowDialogMessage(this, all ? MsgIcon::None : MsgIcon::Information, text);
     }
 }
 

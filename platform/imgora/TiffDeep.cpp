@@ -2,12 +2,17 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 namespace {
+
+constexpr int64_t kAlwaysReadBytes = int64_t(64) << 20;
+constexpr int64_t kMaxRatio = 4096;
 
 struct TiffClose {
     void operator()(TIFF* t) const { TIFFClose(t); }
@@ -69,6 +74,18 @@ TiffDeepRead ReadDeepTiff(const std::string& file, PackedDibPtr& out)
     if (rowsPerStrip == 0 || rowBytes != tmsize_t(width) * samples * 2 || stripBytes <= 0 ||
         stripBytes < rowBytes * tmsize_t(rowsPerStrip))
         return TiffDeepRead::NotHandled;
+
+    // A header may promise any size. Lossless coding of even a blank frame stays well below
+    // 4096:1, so a picture larger than that many times the file (and larger than 64 MB, which
+    // any file may hold) is damaged: nothing is allocated and cleared for it.
+    std::error_code error;
+    const auto fileBytes = std::filesystem::file_size(file, error);
+    const int64_t pictureBytes = int64_t(rowBytes) * int64_t(height);
+    if (error || pictureBytes >
+                     std::max<int64_t>(
+                         kAlwaysReadBytes,
+                         std::min<int64_t>(int64_t(fileBytes), INT64_MAX / kMaxRatio) * kMaxRatio))
+        return TiffDeepRead::Failed;
 
     PackedDibPtr dib = AllocateDib(int32_t(width), int32_t(height), 48);
     if (!dib)

@@ -1,41 +1,100 @@
-// Panorama stitching and exposure fusion over OpenCV's stitcher and Mertens merge.
+// Panorama stitching and exposure fusion of grey, colour and deep-colour images over OpenCV's
+// stitching parts and Mertens merge.
 #include "platform/pixolan/ZivaStitch.h"
 
 #include "platform/pixolan/Pixolan.h"
 #include "platform/pixolan/ZivaImage.h"
+#include "platform/pixolan/ZivaStitchSteps.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
-#include <opencv2/stitching.hpp>
-#include <opencv2/stitching/detail/blenders.hpp>
-#include <opencv2/stitching/detail/exposure_compensate.hpp>
-#include <opencv2/stitching/detail/motion_estimators.hpp>
-#include <opencv2/stitching/detail/seam_finders.hpp>
-#include <opencv2/stitching/warpers.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-bool IsUsable24(const PackedDib* dib)
+// What the images of one job are; the result is of the same kind. Grey: every image is 8-bit
+// with the grey palette. Colour: 24-bit, and 8-bit images through their palette. Deep: one
+// deep-colour bit count.
+struct Pictures {
+    std::vector<cv::Mat> mats; // display order: CV_8UC3 (grey and colour) or CV_16UC3
+    bool grey = true;
+    int deepBits = 0;
+    double sampleMax = 255.0;
+};
+
+bool Usable(const PackedDib* dib)
 {
-    return dib && dib->header.biBitCount == 24 && dib->header.biWidth > 0 &&
-           dib->header.biHeight != 0;
+    return ZivaLayoutOf(dib) != ZivaLayout::None;
 }
 
-// A 24-bit block from the program's allocator holding a display-order BGR matrix.
-PackedDib* BlockOf(const cv::Mat& bgr)
+// An 8-bit image through its colour table, display order.
+cv::Mat PaletteToBgr(const PackedDib* dib)
 {
-    if (bgr.empty() || bgr.type() != CV_8UC3)
+    const cv::Mat indices = ZivaDisplayCopy(dib);
+    if (indices.empty())
+        return {};
+    const RgbQuad* table = DibColorTable(dib);
+    const int entries = DibColorTableEntries(dib);
+    cv::Mat lut(1, 256, CV_8UC3, cv::Scalar::all(0));
+    for (int i = 0; i < std::min(entries, 256); ++i)
+        lut.at<cv::Vec3b>(i) = cv::Vec3b(table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed);
+    cv::Mat bgr;
+    cv::cvtColor(indices, bgr, cv::COLOR_GRAY2BGR);
+    cv::LUT(bgr, lut, bgr);
+    return bgr;
+}
+
+// The images that take part: the first usable one fixes whether the job is deep (and its bit
+// count) or not; images of the other sort are left out.
+Pictures Collect(const PackedDib* const* images, int32_t count)
+{
+    Pictures p;
+    for (int32_t i = 0; i < count; ++i) {
+        const PackedDib* dib = images[i];
+        if (!Usable(dib))
+            continue;
+        const int bits = dib->header.biBitCount;
+        const bool deep = IsDeepColorBitCount(bits);
+        if (p.mats.empty()) {
+            p.deepBits = deep ? bits : 0;
+            p.sampleMax = ZivaSampleMax(dib);
+        }
+        if ((p.deepBits != 0) != deep || (deep && bits != p.deepBits))
+            continue;
+        cv::Mat m = bits == 8 ? PaletteToBgr(dib) : ZivaDisplayCopy(dib);
+        if (m.empty())
+            continue;
+        p.grey = p.grey && bits == 8 && IsGreyDib(dib);
+        p.mats.push_back(std::move(m));
+    }
+    p.grey = p.grey && p.deepBits == 0 && !p.mats.empty();
+    return p;
+}
+
+// A block from the program's allocator holding a display-order picture: 8-bit grey from a grey
+// job (one channel, or three equal ones), 24-bit colour, or the job's deep bit count.
+PackedDib* BlockOf(const cv::Mat& picture, const Pictures& kind)
+{
+    if (picture.empty())
         return nullptr;
-    PackedDibPtr made = AllocateDib(bgr.cols, bgr.rows, 24);
+    cv::Mat m = picture;
+    int bits = 24;
+    if (kind.deepBits) {
+        bits = kind.deepBits;
+        m = cv::min(picture, kind.sampleMax);
+    } else if (kind.grey) {
+        bits = 8;
+        if (m.channels() == 3)
+            cv::cvtColor(picture, m, cv::COLOR_BGR2GRAY);
+    }
+    PackedDibPtr made = AllocateDib(m.cols, m.rows, bits);
     if (!made)
         return nullptr;
-    ZivaStoreDisplay(made.get(), bgr);
+    ZivaStoreDisplay(made.get(), m);
     const int64_t size = DibTotalSize(made.get());
     const ZivaAlloc alloc = ziva_allocator();
     void* block = alloc ? alloc(size_t(size)) : std::malloc(size_t(size));
@@ -43,59 +102,6 @@ PackedDib* BlockOf(const cv::Mat& bgr)
         return nullptr;
     std::memcpy(block, made.get(), size_t(size));
     return static_cast<PackedDib*>(block);
-}
-
-cv::Ptr<cv::WarperCreator> Warper(int32_t wrapType)
-{
-    switch (std::clamp(wrapType, 0, 6)) {
-    case 0:
-        return cv::makePtr<cv::PlaneWarper>();
-    case 2:
-        return cv::makePtr<cv::SphericalWarper>();
-    case 3:
-        return cv::makePtr<cv::FisheyeWarper>();
-    case 4:
-        return cv::makePtr<cv::StereographicWarper>();
-    case 5:
-        return cv::makePtr<cv::MercatorWarper>();
-    case 6:
-        return cv::makePtr<cv::TransverseMercatorWarper>();
-    default:
-        return cv::makePtr<cv::CylindricalWarper>();
-    }
-}
-
-cv::Ptr<cv::detail::SeamFinder> Seams(int32_t seamFinder)
-{
-    using namespace cv::detail;
-    switch (seamFinder) {
-    case 0:
-        return cv::makePtr<NoSeamFinder>();
-    case 1:
-        return cv::makePtr<VoronoiSeamFinder>();
-    case 3:
-        return cv::makePtr<GraphCutSeamFinder>(GraphCutSeamFinderBase::COST_COLOR_GRAD);
-    default:
-        return cv::makePtr<GraphCutSeamFinder>(GraphCutSeamFinderBase::COST_COLOR);
-    }
-}
-
-cv::Ptr<cv::detail::ExposureCompensator> Exposure(int32_t exposure)
-{
-    using namespace cv::detail;
-    switch (exposure) {
-    case 0:
-        return cv::makePtr<NoExposureCompensator>();
-    case 1:
-        return cv::makePtr<GainCompensator>();
-    default:
-        return cv::makePtr<BlocksGainCompensator>();
-    }
-}
-
-bool Cancelled(const std::atomic<int32_t>* cancel)
-{
-    return cancel && cancel->load() != 0;
 }
 
 } // namespace
@@ -108,68 +114,32 @@ PackedDib* ziva_stitch(int32_t wrapType, int32_t /*feature*/, int32_t seamFinder
 {
     if (!images || count < 2)
         return nullptr;
-    const auto report = [&](int32_t percent) {
+    ZivaStitchCalls calls;
+    calls.report = [&](int32_t percent) {
         if (progress)
             progress(percent, progressArgument);
     };
+    calls.stop = [cancel] { return cancel && cancel->load() != 0; };
     try {
-        std::vector<cv::Mat> pictures;
-        for (int32_t i = 0; i < count; ++i)
-            if (IsUsable24(images[i]))
-                pictures.push_back(ZivaDisplayCopy(images[i]));
-        if (pictures.size() < 2)
+        const Pictures pictures = Collect(images, count);
+        if (pictures.mats.size() < 2 || calls.stop())
             return nullptr;
-        report(5);
-        // A plane projection is a flat field (a slide, a document): the scans model estimates
-        // shifts and affine changes only, so the result keeps the scene's own scale.
-        const bool flat = wrapType == 0;
-        cv::Ptr<cv::Stitcher> stitcher =
-            cv::Stitcher::create(flat ? cv::Stitcher::SCANS : cv::Stitcher::PANORAMA);
-        const float confidence = float(std::clamp(matchConf, 1, 100)) / 100.0f;
-        stitcher->setFeaturesFinder(cv::ORB::create(500 + 40 * std::clamp(matchStrength, 0, 100)));
-        if (flat)
-            stitcher->setFeaturesMatcher(
-                cv::makePtr<cv::detail::AffineBestOf2NearestMatcher>(false, false, confidence));
-        else
-            stitcher->setFeaturesMatcher(
-                cv::makePtr<cv::detail::BestOf2NearestMatcher>(false, confidence));
-        stitcher->setPanoConfidenceThresh(double(std::clamp(confThresh, 1, 100)) / 100.0);
-        if (!flat) {
-            stitcher->setWarper(Warper(wrapType));
-            if (bundleAdjust == 1)
-                stitcher->setBundleAdjuster(cv::makePtr<cv::detail::BundleAdjusterReproj>());
-            else
-                stitcher->setBundleAdjuster(cv::makePtr<cv::detail::BundleAdjusterRay>());
-            stitcher->setWaveCorrection(direction == 0 || direction == 1);
-            stitcher->setWaveCorrectKind(direction == 1 ? cv::detail::WAVE_CORRECT_VERT
-                                                        : cv::detail::WAVE_CORRECT_HORIZ);
-        }
-        stitcher->setSeamFinder(Seams(seamFinder));
-        stitcher->setExposureCompensator(Exposure(exposure));
-        // The blend width grows with the strength, as a share of the pictures' mean side.
-        const double side = std::sqrt(double(pictures[0].total()));
-        const double blendWidth = side * std::clamp(blendStrength, 0, 100) / 100.0;
-        if (blendWidth < 1.0) {
-            stitcher->setBlender(cv::makePtr<cv::detail::Blender>());
-        } else {
-            const int bands = std::max(1, int(std::ceil(std::log2(blendWidth))) - 1);
-            stitcher->setBlender(cv::makePtr<cv::detail::MultiBandBlender>(false, bands));
-        }
-        if (Cancelled(cancel))
+        calls.report(5);
+        ZivaStitchSettings s;
+        s.wrapType = wrapType;
+        s.seamFinder = seamFinder;
+        s.exposure = exposure;
+        s.bundleAdjust = bundleAdjust;
+        s.matchConf = matchConf;
+        s.confThresh = confThresh;
+        s.blendStrength = blendStrength;
+        s.matchStrength = matchStrength;
+        s.direction = direction;
+        const cv::Mat panorama = ZivaStitchPictures(pictures.mats, pictures.sampleMax, s, calls);
+        if (panorama.empty() || calls.stop())
             return nullptr;
-        if (stitcher->estimateTransform(pictures) != cv::Stitcher::OK)
-            return nullptr;
-        report(50);
-        if (Cancelled(cancel))
-            return nullptr;
-        cv::Mat panorama;
-        if (stitcher->composePanorama(panorama) != cv::Stitcher::OK || Cancelled(cancel))
-            return nullptr;
-        report(95);
-        cv::Mat bgr;
-        panorama.convertTo(bgr, CV_8UC3);
-        PackedDib* made = BlockOf(bgr);
-        report(100);
+        PackedDib* made = BlockOf(panorama, pictures);
+        calls.report(100);
         return made;
     } catch (const cv::Exception&) {
         return nullptr;
@@ -183,24 +153,32 @@ PackedDib* ziva_hdr(const PackedDib* const* images, int32_t count)
     if (!images || count < 2)
         return nullptr;
     try {
-        std::vector<cv::Mat> pictures;
-        for (int32_t i = 0; i < count; ++i) {
-            if (!IsUsable24(images[i]))
+        const Pictures pictures = Collect(images, count);
+        if (int32_t(pictures.mats.size()) != count)
+            return nullptr;
+        std::vector<cv::Mat> inputs;
+        for (const cv::Mat& m : pictures.mats) {
+            if (m.size() != pictures.mats.front().size())
                 return nullptr;
-            pictures.push_back(ZivaDisplayCopy(images[i]));
-            if (pictures.back().size() != pictures.front().size())
-                return nullptr;
+            cv::Mat input;
+            if (pictures.grey)
+                cv::cvtColor(m, input, cv::COLOR_BGR2GRAY);
+            else if (pictures.deepBits)
+                m.convertTo(input, CV_32F, 255.0 / pictures.sampleMax); // the merge reads 0..255
+            else
+                input = m;
+            inputs.push_back(std::move(input));
         }
         cv::Mat fused;
-        cv::createMergeMertens()->process(pictures, fused);
+        cv::createMergeMertens()->process(inputs, fused);
         // The pyramid blend overshoots past 1 at the brightest detail; scaling the whole
         // picture back keeps that detail instead of clipping it to white.
         double low = 0, high = 0;
         cv::minMaxLoc(fused.reshape(1), &low, &high);
-        const double scale = 255.0 / std::max(1.0, high);
-        cv::Mat bgr;
-        fused.convertTo(bgr, CV_8UC3, scale);
-        return BlockOf(bgr);
+        const double scale = pictures.sampleMax / std::max(1.0, high);
+        cv::Mat out;
+        fused.convertTo(out, pictures.deepBits ? CV_16U : CV_8U, scale);
+        return BlockOf(out, pictures);
     } catch (const cv::Exception&) {
         return nullptr;
     } catch (const std::bad_alloc&) {

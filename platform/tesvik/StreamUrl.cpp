@@ -34,8 +34,24 @@ std::string StreamProtocolWhitelist(std::string_view scheme)
 {
     if (scheme == "file")
         return "file";
-    if (std::find(std::begin(NetworkSchemes), std::end(NetworkSchemes), scheme) !=
-        std::end(NetworkSchemes))
+    if (IsNetworkStreamScheme(scheme))
         return std::string(NetworkProtocols);
     return {};
+}
+
+bool IsNetworkStreamScheme(std::string_view scheme)
+{
+    return std::find(std::begin(NetworkSchemes), std::end(NetworkSchemes), scheme) !=
+           std::end(NetworkSchemes);
+}
+
+std::string NetworkStreamSchemesText()
+{
+    std::string text;
+    for (std::string_view scheme : NetworkSchemes) {
+        if (!text.empty())
+            text += ", ";
+        text += scheme;
+    }
+    return text;
 }

@@ -12,3 +12,9 @@ std::string StreamUrlScheme(std::string_view url);
 // scheme the library does not play. A network stream never reaches local files or pipes,
 // whatever a playlist it fetches names, and a local file reaches nothing else.
 std::string StreamProtocolWhitelist(std::string_view scheme);
+
+// A scheme of the network streams played ("http", "https", "rtsp", "rtsps", "rtp", "udp"); a
+// local file's scheme is none of them.
+bool IsNetworkStreamScheme(std::string_view scheme);
+// Those schemes for a message: "http, https, rtsp, rtsps, rtp, udp".
+std::string NetworkStreamSchemesText();

@@ -94,10 +94,24 @@ void RegistryStore::refreshLocked() const
         break;
     }
     }
+    // Changes of an open batch stay on top of whatever the file holds now.
+    for (const Edit& edit : m_pending)
+        edit(m_root);
     m_loaded = stampLocked();
 }
 
-bool RegistryStore::editLocked(const std::function<bool(RegistryNode&)>& edit)
+bool RegistryStore::editLocked(Edit edit)
+{
+    if (m_batchDepth == 0)
+        return writeLocked(edit);
+    refreshLocked();
+    if (m_unreadable || !edit(m_root))
+        return false;
+    m_pending.push_back(std::move(edit));
+    return true;
+}
+
+bool RegistryStore::writeLocked(const Edit& edit)
 {
     if (!QDir().mkpath(m_folder)) {
         m_problem = QStringLiteral("cannot create %1").arg(m_folder);
@@ -126,6 +140,32 @@ bool RegistryStore::editLocked(const std::function<bool(RegistryNode&)>& edit)
     return true;
 }
 
+void RegistryStore::beginBatch()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_batchDepth;
+}
+
+bool RegistryStore::endBatch()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_batchDepth == 0 || --m_batchDepth > 0 || m_pending.empty())
+        return true;
+    std::vector<Edit> pending = std::exchange(m_pending, {});
+    // The tree in memory holds the batch's changes over the file as last read: the write
+    // starts again from the file as it is now and replays them.
+    m_loaded.reset();
+    refreshLocked();
+    bool changed = false;
+    const bool written = writeLocked([&pending, &changed](RegistryNode& root) {
+        for (const Edit& edit : pending)
+            changed = edit(root) || changed;
+        return changed;
+    });
+    // Edits that all found nothing to change (values deleted already) need no write.
+    return written || !changed;
+}
+
 bool RegistryStore::keyExists(const QString& key) const
 {
     const auto path = SplitRegistryPath(key);
@@ -145,8 +185,8 @@ bool RegistryStore::createKey(const QString& key)
     refreshLocked();
     if (m_root.find(*path))
         return true;
-    return editLocked([&](RegistryNode& root) {
-        root.ensure(*path);
+    return editLocked([path = *path](RegistryNode& root) {
+        root.ensure(path);
         return true;
     });
 }
@@ -157,9 +197,9 @@ bool RegistryStore::deleteKeyTree(const QString& key)
     if (!path || path->isEmpty())
         return false;
     std::lock_guard lock(m_mutex);
-    return editLocked([&](RegistryNode& root) {
-        RegistryNode* parent = root.find(path->mid(0, path->size() - 1));
-        return parent && parent->removeChild(path->last());
+    return editLocked([path = *path](RegistryNode& root) {
+        RegistryNode* parent = root.find(path.mid(0, path.size() - 1));
+        return parent && parent->removeChild(path.last());
     });
 }
 
@@ -218,8 +258,8 @@ bool RegistryStore::setValue(const QString& key, const QString& name, const Regi
         if (const RegistryValue* old = n->value(name); old && *old == value)
             return true;
     }
-    return editLocked([&](RegistryNode& root) {
-        root.ensure(*path).setValue(name, value);
+    return editLocked([path = *path, name, value](RegistryNode& root) {
+        root.ensure(path).setValue(name, value);
         return true;
     });
 }
@@ -230,8 +270,8 @@ bool RegistryStore::deleteValue(const QString& key, const QString& name)
     if (!path)
         return false;
     std::lock_guard lock(m_mutex);
-    return editLocked([&](RegistryNode& root) {
-        RegistryNode* n = root.find(*path);
+    return editLocked([path = *path, name](RegistryNode& root) {
+        RegistryNode* n = root.find(path);
         return n && n->removeValue(name);
     });
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 #include <sys/types.h>
 
 // Key paths are relative to the store's root ("Software\Corvane\Orbelund\Orbelund\Settings").
@@ -44,6 +45,24 @@ public:
     bool setValue(const QString& key, const QString& name, const RegistryValue& value);
     bool deleteValue(const QString& key, const QString& name);
 
+    // While a batch is open the changes are kept in memory (and read back from there) and the
+    // file is written once, when the last open batch ends: a program writing hundreds of
+    // values at exit waits for one durable write instead of one for each value. The changes
+    // are applied to the file as it is then, so what another process wrote meanwhile stays.
+    class Batch {
+    public:
+        explicit Batch(RegistryStore& store) : m_store(&store) { m_store->beginBatch(); }
+        ~Batch() { m_store->endBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        RegistryStore* m_store;
+    };
+    void beginBatch();
+    // False when the batch's changes could not be written (see problem()).
+    bool endBatch();
+
     // The last problem met when reading or writing the file (empty when none), e.g. a
     // damaged file that was set aside.
     QString problem() const;
@@ -63,8 +82,11 @@ private:
 
     FileStamp stampLocked() const;
     void refreshLocked() const;
-    // Runs an edit on a copy of the tree and keeps it only when the file was written.
-    bool editLocked(const std::function<bool(RegistryNode&)>& edit);
+    using Edit = std::function<bool(RegistryNode&)>;
+    // Runs an edit on a copy of the tree and keeps it only when the file was written; inside
+    // a batch it is applied to the tree in memory and kept for the batch's write.
+    bool editLocked(Edit edit);
+    bool writeLocked(const Edit& edit);
 
     QString m_folder;
     QString m_path;
@@ -74,4 +96,6 @@ private:
     mutable bool m_unreadable = false;         // the file exists but could not be read
     mutable QString m_problem;
     mutable QString m_setAside;
+    int m_batchDepth = 0;
+    mutable std::vector<Edit> m_pending; // edits of the open batch, in order
 };

@@ -109,11 +109,12 @@ TEST(GraphModel, WheelMovesTheLevelWindowByATenth)
 
 TEST(GraphModel, PlotRectangleAndStatistics)
 {
-    const GraphMetrics m = MakeGraphMetrics(13, 1, 30, 6, false, 96);
+    const GraphMetrics m = MakeGraphMetrics(13, 1, 30, 6, 0, 96);
     EXPECT_EQ(m.yLabelWidth, 38);
     EXPECT_EQ(m.xLabelHeight, 18);
-    EXPECT_EQ(MakeGraphMetrics(13, 1, 30, 6, true, 96).xLabelHeight, 18 + 8 + 14);
-    EXPECT_EQ(MakeGraphMetrics(13, 1, 4, 6, false, 96).yLabelWidth, 20); // three characters + 2
+    EXPECT_EQ(MakeGraphMetrics(13, 1, 30, 6, 1, 96).xLabelHeight, 18 + 8 + 14);
+    EXPECT_EQ(MakeGraphMetrics(13, 1, 30, 6, 2, 96).xLabelHeight, 18 + 8 + 2 * 14);
+    EXPECT_EQ(MakeGraphMetrics(13, 1, 4, 6, 0, 96).yLabelWidth, 20); // three characters + 2
     const GraphRect plot = GraphPlotRect({0, 0, 400, 300}, m);
     EXPECT_EQ(plot.left, 40);
     EXPECT_EQ(plot.top, 12);

@@ -55,7 +55,7 @@ TEST(HistogramPaneModel, CurveScalesIn64Bits)
 {
     // One level of a 24 MP frame at full zoom: the product count × zoom × height overflows
     // 32 bits.
-    const HistogramArea a = HistogramGraphArea(400, 300, 20, false);
+    const HistogramArea a = HistogramGraphArea(400, 300, 20, 0);
     HistogramView v;
     v.zoomY = 10000;
     std::vector<uint32_t> counts(256, 0);

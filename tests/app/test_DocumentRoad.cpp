@@ -6,7 +6,9 @@
 #include "app/MdiTabGroups.h"
 #include "app/MessageIds.h"
 #include "image/SaveState.h"
+#include "multiimage/wnd/CompositeResultNotice.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/widgets/DragSource.h"
 #include "view/ViewCommands.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include <QAction>
@@ -32,8 +35,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <array>
 
 namespace {
 
@@ -167,6 +173,79 @@ TEST_F(DocumentRoad, OpenActivateAndMissingFiles)
     emit frame->zoomBox()->lineEdit()->returnPressed();
     EXPECT_EQ(first->view()->zoom(), (ZoomRatio{2500, 1000}));
     EXPECT_EQ(frame->zoomText(), QStringLiteral("250%"));
+}
+
+TEST_F(DocumentRoad, ARefusedAddressIsOneMessageAndLeavesNoWindow)
+{
+    // The download takes http and https only: an ftp address is refused at once, without a
+    // server. The user learns it once, with the reason and the address, and no empty window
+    // stays behind.
+    const QString url = QStringLiteral("ftp://127.0.0.1:9/a.png");
+    frame->OnOpenPath(url);
+    DrainDocumentEvents();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown[0],
+              QStringLiteral("The file cannot be opened\n%1\n%2")
+                  .arg(QString::fromLatin1(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)), url));
+    EXPECT_EQ(windows(), 0);
+}
+
+TEST_F(DocumentRoad, OpenUrlTakesWebImagesAndNetworkStreamsOnly)
+{
+    // A loopback web server on a free port over a folder of its own, ended with the test.
+    const QString served = dir.filePath(QStringLiteral("served"));
+    const QString downloads = dir.filePath(QStringLiteral("downloads"));
+    ASSERT_TRUE(QDir().mkpath(served));
+    ASSERT_TRUE(cv::imwrite((served + "/real.png").toStdString(),
+                            cv::Mat(20, 30, CV_8UC3, cv::Scalar(1, 2, 3))));
+    QFile page(served + "/page.png"); // what a web server answers for a moved picture
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>This picture has moved.</body></html>");
+    page.close();
+    QProcess server;
+    server.setWorkingDirectory(served);
+    server.start(QStringLiteral("python3"),
+                 {QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+                  QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    int port = 0;
+    for (int i = 0; i < 500 && port == 0; ++i) {
+        server.waitForReadyRead(20);
+        const QByteArray out = server.readAllStandardOutput() + server.readAllStandardError();
+        const qsizetype at = out.indexOf("port ");
+        if (at >= 0)
+            port = out.mid(at + 5).split(' ').value(0).toInt();
+    }
+    ASSERT_GT(port, 0);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+
+    // A download that is no image is refused by the view and not left behind.
+    frame->OpenAddress(base + "page.png", downloads);
+    DrainDocumentEvents();
+    EXPECT_EQ(windows(), 0);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.back().startsWith(i18n_string(QStringLiteral("ids_erropenfile"))))
+        << shown.back().toStdString();
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList{});
+    // A real picture opens and stays where it was saved.
+    frame->OpenAddress(base + "real.png", downloads);
+    DrainDocumentEvents();
+    EXPECT_EQ(windows(), 1);
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList{QStringLiteral("real.png")});
+
+    // Local files and other schemes are refused, saying what is opened; no window comes up.
+    for (const char* address : {"file:///etc/passwd", "/etc/passwd", "ftp://host/clip.mp4"}) {
+        shown.clear();
+        frame->OpenAddress(QString::fromLatin1(address), downloads);
+        DrainDocumentEvents();
+        EXPECT_EQ(windows(), 1) << address;
+        ASSERT_EQ(shown.size(), 1) << address;
+        EXPECT_TRUE(shown.front().startsWith(
+            QStringLiteral("Only network addresses are opened here (http, https")))
+            << shown.front().toStdString();
+    }
+    server.kill();
+    server.waitForFinished(3000);
 }
 
 TEST_F(DocumentRoad, ARecordsImageOpensUnderTheRecordsNameAndStaysOutOfRecentFiles)
@@ -327,4 +406,57 @@ TEST_F(DocumentRoad, CloseTemporaryImagesClosesUnsavedCaptures)
     EXPECT_EQ(frame->activeScopeFrame(), result);
     frame->UpdateCommandUi();
     EXPECT_FALSE(frame->command(Cmd::CloseTemporary)->isEnabled());
+}
+
+// The colour composite's result window: every new result marks it modified (so it can be saved
+// again), and after the composite's full Reset it is an ordinary image that the next
+// composition leaves alone.
+TEST_F(DocumentRoad, CompositeResultWindowIsModifiedByEveryResultAndLetGoByReset)
+{
+    PackedDibPtr result = AllocateDib(6, 4, 24);
+    const auto fill = [&](uint8_t b, uint8_t g, uint8_t r) {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                uint8_t* p = DibStoredRow(result.get(), y) + x * 3;
+                p[0] = b, p[1] = g, p[2] = r;
+            }
+    };
+    const auto firstPixel = [](const CScopeView* view) {
+        const uint8_t* p = DibStoredRow(view->image(), 0);
+        return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+    };
+    CompositeResultNotice notice;
+    notice.result = result.get();
+    fill(0, 0, 200); // red
+    SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 0);
+    DrainDocumentEvents();
+    auto* first = dynamic_cast<CScopeView*>(notice.resultView.data());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(windows(), 1);
+    EXPECT_TRUE(first->hasFlag(ViewFlag::ImageModified));
+    // Saved: then a moved slider sends a new result into the same window.
+    first->SetModified(false, false);
+    fill(0, 200, 0); // green
+    SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 0);
+    DrainDocumentEvents();
+    EXPECT_EQ(firstPixel(first), (std::array<uint8_t, 3>{0, 200, 0}));
+    EXPECT_TRUE(first->hasFlag(ViewFlag::ImageModified));
+    EXPECT_TRUE(frame->CommandEnabled(ViewCmd::FileSave));
+    // Saved again, then the full Reset lets the window go.
+    first->SetModified(false, false);
+    SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 1);
+    DrainDocumentEvents();
+    EXPECT_EQ(notice.resultView.data(), nullptr);
+    EXPECT_FALSE(first->fileLocked());
+    // The next composition opens a window of its own; the saved one keeps its picture.
+    fill(200, 0, 0); // blue
+    SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 0);
+    DrainDocumentEvents();
+    EXPECT_EQ(windows(), 2);
+    ASSERT_NE(notice.resultView.data(), nullptr);
+    EXPECT_NE(notice.resultView.data(), first);
+    EXPECT_EQ(firstPixel(first), (std::array<uint8_t, 3>{0, 200, 0}));
+    EXPECT_FALSE(first->hasFlag(ViewFlag::ImageModified));
+    // Closing releases every window the composite held.
+    SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 2);
 }

@@ -79,7 +79,7 @@ TEST(LiveCompositeRoad, MonochromeCameraChannelAndTheLiveWindowClosing)
     ASSERT_NE(frame->cameraMenu(), nullptr);
     ASSERT_FALSE(frame->cameraMenu()->actions().isEmpty());
     frame->cameraMenu()->actions()[0]->trigger();
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 2; }));
+    ASSERT_TRUE(WaitForLiveFrames(2));
     CScopeFrame* live = LiveFrame();
 
     // The live window's command opens the live composite; one red channel waits for its frame.

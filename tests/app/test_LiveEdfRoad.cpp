@@ -77,7 +77,7 @@ TEST_P(LiveEdfRoad, FusesTheCameraAndKeepsTheLastPictureAtTheStop)
     frame->BuildCameraMenu();
     ASSERT_FALSE(frame->cameraMenu()->actions().isEmpty());
     frame->cameraMenu()->actions()[0]->trigger();
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 2; }));
+    ASSERT_TRUE(WaitForLiveFrames(2));
 
     // The EDF command over the live window opens the live EDF window.
     frame->RouteCommand(Cmd::Edf);
@@ -98,8 +98,12 @@ TEST_P(LiveEdfRoad, FusesTheCameraAndKeepsTheLastPictureAtTheStop)
         ASSERT_TRUE(WaitUntil([&] { return ring->uploadCount() >= 3; }));
         EXPECT_EQ(ring->width(), view->imageSize().width());
         EXPECT_EQ(ring->height(), view->imageSize().height());
-        view->viewport()->repaint();
-        EXPECT_EQ(ring->writtenCount(), 0u);
+        // The fusion goes on meanwhile, and may write the next picture right after a paint:
+        // painting again takes it.
+        EXPECT_TRUE(WaitUntil([&] {
+            view->viewport()->repaint();
+            return ring->writtenCount() == 0;
+        }));
         EXPECT_GE(ring->readyCount(), 1u);
         EXPECT_EQ(Pixels(view->image()), first);
     } else {
@@ -109,6 +113,30 @@ TEST_P(LiveEdfRoad, FusesTheCameraAndKeepsTheLastPictureAtTheStop)
     uint64_t fed = 0, fused = 0;
     edf->counts(fed, fused);
     EXPECT_GT(fused, 0u);
+
+    // Capture > Freeze (the Pause key) holds the fusion while the window stays live; it shows
+    // checked, and a second Freeze lets the frames in again.
+    constexpr uint32_t Freeze = 31246;
+    EXPECT_TRUE(frame->CommandEnabled(Freeze));
+    frame->RouteCommand(Freeze);
+    EXPECT_TRUE(edf->frozen());
+    frame->UpdateCommandUi();
+    EXPECT_TRUE(frame->command(Freeze)->isChecked());
+    WaitUntil([] { return false; }, 150); // frames on their way settle
+    edf->counts(fed, fused);
+    const uint64_t fedWhenFrozen = fed;
+    const uint64_t delivered = LiveFrame()->view()->framesShown();
+    ASSERT_TRUE(WaitUntil([&] { return LiveFrame()->view()->framesShown() >= delivered + 3; }));
+    edf->counts(fed, fused);
+    EXPECT_EQ(fed, fedWhenFrozen);
+    frame->RouteCommand(Freeze);
+    EXPECT_FALSE(edf->frozen());
+    frame->UpdateCommandUi();
+    EXPECT_FALSE(frame->command(Freeze)->isChecked());
+    ASSERT_TRUE(WaitUntil([&] {
+        edf->counts(fed, fused);
+        return fed > fedWhenFrozen;
+    }));
 
     // The command again stops it: the last fused picture is the window's still image and the
     // painting draws that image again.

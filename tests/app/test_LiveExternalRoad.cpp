@@ -78,7 +78,7 @@ TEST(LiveExternalRoad, PlaybackFrameIsSavedAndHandedToTheProgram)
     TheViewServices().mainFrame = frame->handle();
 
     PostMessage(frame->handle(), Msg::OpenVideo, 0, MakeMessageBlock<QString>(file));
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 1; }));
+    ASSERT_TRUE(WaitForLiveFrames(1));
     CScopeFrame* playback = LiveFrame();
     const TesvikHandle h = playback->captureHandle();
     ASSERT_TRUE(WaitUntil([h] { return tesvik_get_state(h) == 3; }));
@@ -96,7 +96,7 @@ TEST(LiveExternalRoad, PlaybackFrameIsSavedAndHandedToTheProgram)
     EXPECT_EQ(playback->OnUpdateCommand(ViewCmd::ExternalApplication), std::optional<bool>(true));
     ASSERT_TRUE(playback->OnCommand(ViewCmd::ExternalApplication));
     QFile out(args);
-    ASSERT_TRUE(WaitUntil([&] { return out.exists() && out.size() > 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return out.exists() && out.size() > 0; }));
     PumpEvents(100);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     const QStringList lines =

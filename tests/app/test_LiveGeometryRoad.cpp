@@ -122,7 +122,7 @@ protected:
         if (!frame->cameraMenu() || frame->cameraMenu()->actions().isEmpty())
             return nullptr;
         frame->cameraMenu()->actions()[0]->trigger();
-        if (!WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }))
+        if (!WaitForLiveFrames(3))
             return nullptr;
         return LiveFrame();
     }

@@ -87,7 +87,7 @@ TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
     ASSERT_FALSE(items.isEmpty());
     EXPECT_EQ(items[0]->text(), devices[0].display);
     items[0]->trigger();
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }));
+    ASSERT_TRUE(WaitForLiveFrames(3));
     CScopeFrame* live = LiveFrame();
     CScopeView* view = live->view();
     EXPECT_TRUE(live->windowTitle().contains(devices[0].display));
@@ -158,7 +158,7 @@ TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
     PumpEvents(200);
     const QImage stillBefore = paneShot(0), liveBefore = paneShot(1);
     const uint64_t shownBefore = view->framesShown();
-    ASSERT_TRUE(WaitUntil([&] { return view->framesShown() >= shownBefore + 3; }));
+    ASSERT_TRUE(WaitForFrames([&] { return view->framesShown(); }, shownBefore + 3));
     PumpEvents(200);
     EXPECT_EQ(paneShot(0), stillBefore);
     EXPECT_NE(paneShot(1), liveBefore) << "the emulated scene moves from frame to frame";

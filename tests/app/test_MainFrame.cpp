@@ -51,6 +51,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -88,10 +90,16 @@ protected:
         config.watchDevices = false;
         config.profile = profile;
         config.messages = [this](MessageIcon, const QString& text) { shown << text; };
+        config.appUpdateCommand = [this](uint32_t id) -> std::optional<bool> {
+            if (id == 30780 && takesActualSize)
+                return true;
+            return std::nullopt;
+        };
         return std::make_unique<CMainFrame>(std::move(config));
     }
     void TearDown() override { Drain(); }
     QStringList shown;
+    bool takesActualSize = false;
 };
 
 } // namespace
@@ -176,8 +184,7 @@ TEST_F(MainFrameTest, AutoHiddenPanesStayOnTheirStripAcrossARestart)
         EXPECT_TRUE(frame->close());
     }
     auto again = make(false, &profile);
-    ASSERT_TRUE(again->RestoreWorkspace());
-    again->show();
+    ASSERT_TRUE(again->ShowWorkspace());
     Drain();
     QDockWidget* folders = again->pane(PaneId::Folders);
     EXPECT_TRUE(again->autoHidePanes()->IsAutoHidden(folders));
@@ -202,6 +209,44 @@ TEST_F(MainFrameTest, SerFrameIndexInItsPane)
     EXPECT_FALSE(micro->SetPaneText(159, QStringLiteral("x")));
 }
 
+// The magnification table is a command of the Measure menu, and a double-click on the live
+// window's magnification pane runs the same command.
+TEST_F(MainFrameTest, MagnificationTableFromTheMenuAndTheLivePane)
+{
+    MainFrameConfig config;
+    config.astronomy = false;
+    config.watchDevices = false;
+    config.messages = [this](MessageIcon, const QString& text) { shown << text; };
+    std::vector<uint32_t> ran;
+    config.appCommand = [&ran](uint32_t id) {
+        ran.push_back(id);
+        return id == Cmd::Magnification;
+    };
+    config.appUpdateCommand = [](uint32_t id) -> std::optional<bool> {
+        if (id == Cmd::Magnification)
+            return true;
+        return std::nullopt;
+    };
+    auto frame = std::make_unique<CMainFrame>(std::move(config));
+    QAction* item = frame->command(Cmd::Magnification);
+    ASSERT_NE(item, nullptr) << "on a menu";
+    bool inMeasureMenu = false;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(item))
+            inMeasureMenu = top->text().remove(u'&') == QStringLiteral("Measure");
+    EXPECT_TRUE(inMeasureMenu);
+
+    frame->OpenChildFrame(new QLabel(QStringLiteral("live")), Msg::KindVideo, true);
+    Drain();
+    CStatusPane* pane = frame->statusPane(31262);
+    ASSERT_NE(pane, nullptr);
+    frame->RequestCommandUpdate();
+    Drain();
+    QTest::mouseDClick(pane, Qt::LeftButton);
+    Drain();
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), Cmd::Magnification), 1);
+}
+
 TEST_F(MainFrameTest, PaneIconsDoubleClicksAndStitchStates)
 {
     auto frame = make(false);
@@ -224,10 +269,11 @@ TEST_F(MainFrameTest, PaneIconsDoubleClicksAndStitchStates)
     EXPECT_FALSE(frame->statusPane(154)->hasIcon());
     frame->SetPaneIconSized(99, big); // no such pane: nothing
 
-    // A double-click on the zoom pane runs Actual Size.
+    // A double-click on the zoom pane runs Actual Size, as its key does: only while a window
+    // takes it (here the application, for the label that stands in for an image).
     QAction* actualSize = frame->command(30780);
     ASSERT_NE(actualSize, nullptr);
-    actualSize->setEnabled(true);
+    takesActualSize = true;
     int ran = 0;
     QObject::connect(actualSize, &QAction::triggered, [&ran] { ++ran; });
     QTest::mouseDClick(frame->statusPane(152), Qt::LeftButton);
@@ -503,6 +549,106 @@ TEST_F(MainFrameTest, TabGroupsAreMadeAndLeftFromTheTabMenu)
     EXPECT_EQ(groups->groupCount(), 1);
     EXPECT_EQ(groups->subWindowList().size(), 2);
     EXPECT_NE(groups->activeSubWindow(), nullptr);
+}
+
+// Every group is a row of tabs whose current window fills it; no window of a group is shown
+// as a frame of its own, and picking a tab shows that tab's window.
+void ExpectTabbedGroups(CMdiTabGroups* groups)
+{
+    for (int g = 0; g < groups->groupCount(); ++g) {
+        SCOPED_TRACE(g);
+        QMdiArea* area = groups->group(g);
+        ASSERT_EQ(area->viewMode(), QMdiArea::TabbedView);
+        const QList<QMdiSubWindow*> windows = area->subWindowList();
+        QTabBar* bar = area->findChild<QTabBar*>();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->count(), windows.size());
+        for (int i = 0; i < windows.size(); ++i) {
+            bar->setCurrentIndex(i);
+            Drain();
+            QMdiSubWindow* picked = area->currentSubWindow();
+            ASSERT_NE(picked, nullptr) << i;
+            EXPECT_TRUE(picked->isMaximized()) << i;
+            EXPECT_EQ(picked->geometry(), area->viewport()->rect()) << i;
+            for (QMdiSubWindow* w : windows)
+                EXPECT_FALSE(w->isMinimized()) << i;
+            // The window on top in the middle of the group is the picked one.
+            QWidget* shown = area->viewport()->childAt(area->viewport()->rect().center());
+            while (shown && !qobject_cast<QMdiSubWindow*>(shown))
+                shown = shown->parentWidget();
+            EXPECT_EQ(shown, picked) << i;
+        }
+    }
+}
+
+TEST_F(MainFrameTest, TabGroupMovesKeepEveryGroupTabbed)
+{
+    struct Move {
+        const char* name;
+        // Moves after c went into a new vertical group: gets the three windows.
+        std::function<void(CMdiTabGroups*, std::vector<QMdiSubWindow*>&)> run;
+        int groupsAfter;
+    };
+    const Move moves[] = {
+        {"c back to the previous group",
+         [](CMdiTabGroups* g, std::vector<QMdiSubWindow*>& w) {
+             g->setActiveSubWindow(w[2]);
+             ASSERT_TRUE(g->MoveToGroup(-1));
+         },
+         1},
+        {"b on to the next group",
+         [](CMdiTabGroups* g, std::vector<QMdiSubWindow*>& w) {
+             g->setActiveSubWindow(w[1]);
+             ASSERT_TRUE(g->MoveToGroup(+1));
+         },
+         2},
+        {"a and b on to the next group, then a back",
+         [](CMdiTabGroups* g, std::vector<QMdiSubWindow*>& w) {
+             g->setActiveSubWindow(w[0]);
+             ASSERT_TRUE(g->MoveToGroup(+1));
+             g->setActiveSubWindow(w[1]);
+             ASSERT_TRUE(g->MoveToGroup(+1));
+             Drain();
+             g->setActiveSubWindow(w[0]);
+             ASSERT_TRUE(g->CreateGroup(CMdiTabGroups::Place::Beside));
+             Drain();
+             ASSERT_TRUE(g->MoveToGroup(-1));
+         },
+         1},
+        {"c closed, the last window of its group",
+         [](CMdiTabGroups*, std::vector<QMdiSubWindow*>& w) {
+             w[2]->close();
+             w.pop_back();
+         },
+         1},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.name);
+        auto frame = make(false);
+        frame->resize(900, 600);
+        frame->show();
+        std::vector<QMdiSubWindow*> windows;
+        for (const char* text : {"a", "b", "c"})
+            windows.push_back(frame->OpenChildFrame(new QLabel(QString::fromLatin1(text)),
+                                                    Msg::KindBrowse, true));
+        Drain();
+        CMdiTabGroups* groups = frame->mdiArea();
+        ASSERT_TRUE(groups->CreateGroup(CMdiTabGroups::Place::Beside));
+        Drain();
+        move.run(groups, windows);
+        Drain();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Drain();
+        EXPECT_EQ(groups->groupCount(), move.groupsAfter);
+        ExpectTabbedGroups(groups);
+        // A window opened now joins the tabs of the current group and fills it.
+        QMdiSubWindow* fresh =
+            frame->OpenChildFrame(new QLabel(QStringLiteral("d")), Msg::KindBrowse, true);
+        Drain();
+        EXPECT_TRUE(fresh->isMaximized());
+        EXPECT_EQ(groups->activeSubWindow(), fresh);
+        ExpectTabbedGroups(groups);
+    }
 }
 
 TEST_F(MainFrameTest, MainToolbarIsLoadedFromItsResourceWithTheTooltipTable)
@@ -894,4 +1040,25 @@ TEST_F(MainFrameTest, MeasureMenuHoldsEveryToolCommand)
     };
     for (const auto& [id, path] : paths)
         EXPECT_EQ(found[id].path, QString::fromUtf8(path)) << id;
+}
+
+// The Process menu's multi-image commands carry their own captions; each opens a dialog.
+TEST_F(MainFrameTest, ProcessMenuCaptionsOfTheMultiImageCommands)
+{
+    auto frame = make(false);
+    QMenu* process = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == i18n_string(QStringLiteral("ids_menu_process")))
+            process = a->menu();
+    ASSERT_NE(process, nullptr);
+    std::map<uint32_t, MenuEntry> found;
+    CollectMenu(process, QString(), found);
+    const std::pair<uint32_t, const char*> captions[] = {
+        {31078, "ED&F..."},
+        {30244, "S&titch..."},
+        {30261, "&High Dynamic Range (HDR)..."},
+        {30920, "M&osaic..."},
+    };
+    for (const auto& [id, caption] : captions)
+        EXPECT_EQ(found[id].path, QString::fromUtf8(caption)) << id;
 }

@@ -209,42 +209,134 @@ TEST_F(MeasureViewRoad, DrawMoveSaveAndReopen)
         v->SetModified(false, false);
 }
 
-TEST_F(MeasureViewRoad, AShapeStillBeingDrawnLeavesWindowAndFileAlike)
+TEST_F(MeasureViewRoad, ADraggedLineIsKeptByEverythingThatTakesTheUserAway)
 {
-    // A line drawn by dragging is still being drawn after the release: its second point follows
-    // the mouse until the next press.
+    // A line drawn by dragging is still being drawn after the release (its second point
+    // follows the mouse until the next press), yet the label, the list and the property pane
+    // already show its length: whatever takes the user away finishes it where it is.
     CScopeView* other = Open(file("cells.png"));
     ImageSaveInfo info{};
     ASSERT_NE(Imgora_Save(file("cells.tft").toStdU16String().c_str(), other->image(), &info), 0);
     CScopeView* view = Open(file("cells.tft"));
     MeasureController* c = MeasureControllerOfView(view);
     QWidget* port = view->viewport();
+    auto* viewSub = qobject_cast<QMdiSubWindow*>(view->frame()->parentWidget());
+    auto* otherSub = qobject_cast<QMdiSubWindow*>(other->frame()->parentWidget());
+    // Each drag makes a 40 x 30 line, 50 pixels long (uncalibrated).
+    int drawn = 0;
     const auto drag = [&] {
-        area.setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->frame()->parentWidget()));
+        area.setActiveSubWindow(viewSub);
         ASSERT_TRUE(view->OnCommand(31017));
-        QTest::mousePress(port, Qt::LeftButton, {}, At(view, 10, 10));
-        QTest::mouseMove(port, At(view, 60, 40));
-        QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 60, 40));
-        ASSERT_EQ(c->CountShapes(), 1);
+        QTest::mousePress(port, Qt::LeftButton, {}, At(view, 10, 10 + 2 * drawn));
+        QTest::mouseMove(port, At(view, 50, 40 + 2 * drawn));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 50, 40 + 2 * drawn));
+        ++drawn;
+        ASSERT_EQ(c->CountShapes(), drawn);
+    };
+    const auto lastKept = [&](const char* what) {
+        ASSERT_EQ(c->CountShapes(), drawn) << what;
+        const Shape* line = c->layers()[0]->shapes().back().get();
+        EXPECT_TRUE(line->isFinished()) << what;
+        double length = 0;
+        EXPECT_TRUE(line->GetLength(length)) << what;
+        EXPECT_DOUBLE_EQ(length, 50.0) << what;
+        EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{}) << what;
     };
 
-    // A dialog opening over the frame cancels every window's gestures, the other window's
-    // first: the line goes all the same.
+    // A dialog opening over the frame cancels every window's mode, the other window's first.
     drag();
     for (CScopeView* v : {other, view})
         SendMessage(v->handle(), ViewMsg::CancelMode, 0, 0);
     DrainViewEvents();
-    EXPECT_EQ(c->CountShapes(), 0);
-    EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{});
+    lastKept("dialog");
 
-    // A save drops it before the shapes are written, so the file holds what the window shows.
+    // Another window becomes the active one (the main frame tells its view).
+    drag();
+    area.setActiveSubWindow(otherSub);
+    other->OnActivateView(true);
+    DrainViewEvents();
+    lastKept("window switch");
+
+    // A report takes the line into its table.
+    drag();
+    ReportData reported;
+    TheViewServices().createReport = [&reported](ReportData data, const QString&, QWidget*) {
+        reported = std::move(data);
+    };
+    // The text-size question of the exported image is answered with its defaults.
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->accept();
+    });
+    ASSERT_TRUE(view->OnCommand(ViewCmd::CurrentReport));
+    lastKept("report");
+    ASSERT_EQ(reported.tables.size(), 1u);
+    EXPECT_EQ(reported.tables[0].rows.size(), size_t(drawn));
+
+    // A save writes it, and the file reads back with every line.
     drag();
     ASSERT_TRUE(view->Save());
-    EXPECT_EQ(c->CountShapes(), 0);
+    lastKept("save");
     CScopeView* reopened = Open(file("cells.tft"));
     EXPECT_EQ(Describe(*MeasureControllerOfView(reopened)), Describe(*c));
     for (CScopeView* v : {view, other, reopened})
         v->SetModified(false, false);
+}
+
+// What an interruption keeps of each kind of creation: the points placed, finished; a shape
+// that still lacks a press goes.
+TEST_F(MeasureViewRoad, AnInterruptedCreationKeepsWhatThePlacedPointsMake)
+{
+    struct Case {
+        const char* what;
+        uint32_t command;
+        std::vector<QPoint> presses; // image points
+        QPoint floating;             // where the mouse was moved last
+        bool kept;
+        int handles; // of the kept shape
+    };
+    const Case cases[] = {
+        {"line, pressed only", 31017, {{10, 10}}, {10, 10}, false, 0},
+        {"rectangle, dragged corner", 31624, {{10, 10}}, {50, 40}, true, 8},
+        {"three-point angle, third point floating", 30851, {{10, 10}, {50, 10}}, {50, 40}, true, 3},
+        {"three-point angle, second point floating", 30851, {{10, 10}}, {50, 10}, false, 0},
+        {"polygon: the floating vertex goes",
+         31191,
+         {{10, 10}, {50, 10}, {50, 40}},
+         {20, 40},
+         true,
+         3},
+        {"polygon of two points", 31191, {{10, 10}, {50, 10}}, {50, 40}, false, 0},
+        {"three-point rectangle, third point floating",
+         31623,
+         {{10, 10}, {50, 10}},
+         {50, 40},
+         true,
+         3},
+    };
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+    for (const Case& k : cases) {
+        ASSERT_TRUE(view->OnCommand(k.command)) << k.what;
+        for (const QPoint& p : k.presses) {
+            QTest::mouseMove(port, At(view, p.x(), p.y()));
+            QTest::mouseClick(port, Qt::LeftButton, {}, At(view, p.x(), p.y()));
+        }
+        QTest::mouseMove(port, At(view, k.floating.x(), k.floating.y()));
+        ASSERT_EQ(c->CountShapes(), 1) << k.what;
+        SendMessage(view->handle(), ViewMsg::CancelMode, 0, 0);
+        DrainViewEvents();
+        ASSERT_EQ(c->CountShapes(), k.kept ? 1 : 0) << k.what;
+        EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{}) << k.what;
+        if (!k.kept)
+            continue;
+        Shape* s = c->layers()[0]->shapes().front().get();
+        EXPECT_TRUE(s->isFinished()) << k.what;
+        EXPECT_EQ(s->GetHandleCount(), k.handles) << k.what;
+        c->layers()[0]->RemoveShape(s);
+    }
+    view->SetModified(false, false);
 }
 
 TEST_F(MeasureViewRoad, DamagedShapeRecordOfATftNamesTheImageFile)

@@ -100,7 +100,7 @@ TEST(NetworkRoad, StreamUrlShowsLiveAndNetworkCameraStillArrivesCorrected)
     // The URL road: message 1428 with the URL flag opens a live window on the stream.
     const QString url = QString::fromStdString(server.url());
     PostMessage(frame->handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(url));
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 1; }))
+    ASSERT_TRUE(WaitForLiveFrames(1))
         << shown.join(QStringLiteral("|")).toStdString();
     CScopeFrame* window = LiveFrame();
     EXPECT_EQ(window->source().kind, 6);
@@ -121,7 +121,7 @@ TEST(NetworkRoad, StreamUrlShowsLiveAndNetworkCameraStillArrivesCorrected)
     PostMessage(frame->handle(), Msg::OpenStream, 0,
                 MakeMessageBlock<StreamRecord>(StreamRecord{QString::fromStdString(file.string()),
                                                             QStringLiteral("Net"), 2, 0, 0}));
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 1; }));
+    ASSERT_TRUE(WaitForLiveFrames(1));
     window = LiveFrame();
     ASSERT_NE(window->cameraInterface(), nullptr);
     EXPECT_TRUE(window->stillByCallback());

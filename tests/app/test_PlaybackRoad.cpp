@@ -68,7 +68,7 @@ TEST(PlaybackRoad, DroppedVideoFilePlaysAndDamagedFileIsReported)
     TheViewServices().mainFrame = frame->handle();
 
     PostMessage(frame->handle(), Msg::OpenVideo, 0, MakeMessageBlock<QString>(file));
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 1; }))
+    ASSERT_TRUE(WaitForLiveFrames(1))
         << (LiveFrame() ? LiveFrame()->captureHandle() : 999) << " "
         << (LiveFrame() ? tesvik_get_state(LiveFrame()->captureHandle()) : 99) << " "
         << shown.join(QStringLiteral("|")).toStdString();
@@ -197,7 +197,7 @@ TEST(PlaybackRoad, StreamUrlOpensLiveWindow)
 
     const QString url = QStringLiteral("file://") + file;
     PostMessage(frame->handle(), Msg::OpenVideo, 1, MakeMessageBlock<QString>(url));
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 1; }))
+    ASSERT_TRUE(WaitForLiveFrames(1))
         << shown.join(QStringLiteral("|")).toStdString();
     CScopeFrame* live = LiveFrame();
     EXPECT_EQ(live->kind(), int32_t(ViewLive));

@@ -36,6 +36,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
 #include <dlfcn.h>
 
 namespace {
@@ -74,6 +79,35 @@ Played Play(const QString& file)
     avformat_close_input(&format);
     return out;
 }
+
+// When each frame came from the camera, stamped on the capture thread as the recorder stamps
+// it: the user interface thread sees arrivals late and in bunches on a loaded machine.
+struct ArrivalStamps {
+    std::mutex mutex;
+    std::vector<int64_t> us;
+    bool on = false;
+
+    static void Hook(void* context, TesvikFrame*)
+    {
+        auto* self = static_cast<ArrivalStamps*>(context);
+        const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+        std::lock_guard lock(self->mutex);
+        if (self->on)
+            self->us.push_back(now);
+    }
+    void Start()
+    {
+        std::lock_guard lock(mutex);
+        on = true;
+    }
+    std::vector<int64_t> Taken()
+    {
+        std::lock_guard lock(mutex);
+        return us;
+    }
+};
 
 } // namespace
 
@@ -152,15 +186,25 @@ TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUs
         if (frame)
             frame->NotifyCameraOpened(handle, camera, kind, vendorFlags, model);
     };
-    const auto unhook = qScopeGuard([] {
+    // Everything the road set up goes, also when a check ends it early, so that the next test
+    // starts from a clean capture library.
+    ArrivalStamps arrivals;
+    TesvikHandle capture = 0;
+    const auto unhook = qScopeGuard([&] {
+        if (capture)
+            tesvik_frame_pre(capture, 0, &ArrivalStamps::Hook, nullptr);
+        frame.reset();
         TheLiveServices().notifyCameraOpened = nullptr;
         TheLiveServices().makeRecordFileName = nullptr;
         TheLiveServices().setCameraStateFlags = nullptr;
+        TheViewServices() = ViewServices{};
+        tesvik_fini();
+        tesvik_put_poster(nullptr);
     });
 
     frame->BuildCameraMenu();
     frame->cameraMenu()->actions().at(0)->trigger();
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }));
+    ASSERT_TRUE(WaitForLiveFrames(3));
     CScopeFrame* live = LiveFrame();
     EXPECT_EQ(frame->cameraPane()->state().kind, 1);
     // Ten frames a second: far from the 25 a fixed-rate file would claim.
@@ -169,63 +213,60 @@ TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUs
     PumpEvents(600);
 
     ASSERT_TRUE(frame->CommandEnabled(30823));
-    const TesvikHandle capture = live->captureHandle();
-    uint64_t seen = tesvik_frame_counts(capture).delivered;
+    capture = live->captureHandle();
+    ASSERT_EQ(tesvik_frame_pre(capture, 1, &ArrivalStamps::Hook, &arrivals), 0);
     frame->RouteCommand(30823);
+    arrivals.Start();
     recording.start();
     ASSERT_TRUE(tesvik_fcapturing(capture));
     EXPECT_EQ(flags & 1u, 1u);
-    // When frames arrive, as the capture library counts them: the recording spans from the
-    // first to the last, and one frame's time more.
-    qint64 firstMs = -1, lastMs = -1;
-    int arrivals = 0;
-    const auto track = [&] {
-        const uint64_t now = tesvik_frame_counts(capture).delivered;
-        if (now <= seen) // nothing new, or the source already closed
-            return;
-        if (firstMs < 0)
-            firstMs = recording.elapsed();
-        lastMs = recording.elapsed();
-        arrivals += int(now - seen);
-        seen = now;
-    };
-    // Three seconds, and five arrivals where the camera's frames come slower than that.
-    while (recording.elapsed() < 3000 ||
-           (arrivals < 5 && recording.elapsed() < 3000 * RealTimeSlack)) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-        track();
-    }
+    // At least three seconds and six frames: the camera's pace, not the clock, says when the
+    // recording has enough to be judged.
+    ASSERT_TRUE(WaitForFrames([&] { return uint64_t(arrivals.Taken().size()); }, 6));
+    ASSERT_TRUE(WaitUntil([&] { return recording.elapsed() >= 3000; }));
     EXPECT_EQ(replug(devices[0].address.toStdU16String().c_str()), 1);
     // Frames already on their way still arrive until the camera is found gone.
-    ASSERT_TRUE(WaitUntil([&] {
-        if (!told.seen)
-            track();
-        return told.seen && LiveFrame() == nullptr;
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return told.seen && LiveFrame() == nullptr; }));
 
     EXPECT_TRUE(told.played.opened);
     EXPECT_TRUE(told.indexed);
-    ASSERT_GE(arrivals, 4);
-    EXPECT_GE(told.played.pictures, 4);
-    const double spanSeconds = double(lastMs - firstMs) / 1000.0;
-    const double gapSeconds = spanSeconds / (arrivals - 1);
+    // The frames the camera delivered while the file was open, as the capture thread saw them
+    // come (the one that may have been on its way as the recording began is the file's too).
+    const std::vector<int64_t> came = arrivals.Taken();
+    ASSERT_GE(came.size(), 6u);
+    EXPECT_GE(told.played.pictures, int(came.size()) - 1);
+    EXPECT_LE(told.played.pictures, int(came.size()) + 1);
+    const double spanSeconds = double(came.back() - came.front()) / 1e6;
+    double longestGap = 0, longestFirstGap = 0;
+    for (size_t i = 1; i < came.size(); ++i) {
+        const double gap = double(came[i] - came[i - 1]) / 1e6;
+        longestGap = std::max(longestGap, gap);
+        if (i < 8)
+            longestFirstGap = std::max(longestFirstGap, gap);
+    }
+    const QString frames = QStringLiteral("%1 pictures; %2 frames came over %3 s, the longest gap "
+                                          "%4 s, among the first eight %5 s")
+                               .arg(told.played.pictures)
+                               .arg(came.size())
+                               .arg(spanSeconds)
+                               .arg(longestGap)
+                               .arg(longestFirstGap);
     // A file stamped at a fixed rate plays far too short (0.4 of the time at ten frames a
-    // second against 25). Played at the camera's pace it lasts the span and a frame; on a
-    // loaded machine the camera may run faster after the first second that set the file's
-    // pace, and the frames that then come closer than a tick stretch the file.
-    EXPECT_GT(told.played.seconds, 0.9 * spanSeconds)
-        << told.played.pictures << " pictures, " << arrivals << " arrivals";
-    EXPECT_LT(told.played.seconds, 1.6 * (spanSeconds + gapSeconds))
-        << told.played.pictures << " pictures, " << arrivals << " arrivals";
+    // second against 25). Played at the camera's pace it lasts the span of the frames it holds
+    // and one frame more, however unevenly a loaded machine let them come: it may never fall
+    // short of the span.
+    EXPECT_GT(told.played.seconds, 0.95 * spanSeconds) << frames.toStdString();
+    // An AVI states one rate, the one its first frames showed (their median gap). Frames that
+    // come closer than that later move on by one tick each, so on a loaded machine, where the
+    // first frames may come slowly and the rest faster, the file plays longer: at most a tick
+    // (no longer than the longest of the first gaps) for every frame, or the span and its
+    // last gap where the frames kept their pace.
+    const double longest = std::max(double(came.size()) * longestFirstGap,
+                                     spanSeconds + longestGap);
+    EXPECT_LT(told.played.seconds, 1.1 * longest) << frames.toStdString();
     EXPECT_EQ(told.flags & 1u, 0u);
     EXPECT_EQ(told.paneKind, 0);
     EXPECT_FALSE(told.paneCamera);
-
-    frame.reset();
-    TheViewServices() = ViewServices{};
-    tesvik_fini();
-    tesvik_put_poster(nullptr);
 }
 
 TEST(RecordingIntegrity, EveryFrameTimeLapseTakesFramesTheViewNeverShowed)
@@ -260,13 +301,16 @@ TEST(RecordingIntegrity, EveryFrameTimeLapseTakesFramesTheViewNeverShowed)
                                                uint32_t) {
         deliveredAt.push_back(tesvik_frame_counts(capture).delivered);
     };
-    const auto unhook = qScopeGuard([] {
-        TheLiveServices().queueSeriesCapture = nullptr;
-        TheLiveServices().autoastroSettings = nullptr;
+    const auto unhook = qScopeGuard([&] {
+        frame.reset();
+        TheLiveServices() = LiveServices{};
+        TheViewServices() = ViewServices{};
+        tesvik_fini();
+        tesvik_put_poster(nullptr);
     });
     frame->BuildCameraMenu();
     frame->cameraMenu()->actions().at(0)->trigger();
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }));
+    ASSERT_TRUE(WaitForLiveFrames(3));
     CScopeFrame* live = LiveFrame();
 
     capture = live->captureHandle();
@@ -275,13 +319,20 @@ TEST(RecordingIntegrity, EveryFrameTimeLapseTakesFramesTheViewNeverShowed)
     frame->RouteCommand(30844);
     ASSERT_TRUE(live->timeLapseRunning());
     // The program is busy until the camera has delivered five frames: none is shown meanwhile.
-    QElapsedTimer busy;
-    busy.start();
-    while (tesvik_frame_counts(capture).delivered - deliveredBefore < 5 &&
-           busy.elapsed() < 20000 * RealTimeSlack)
+    // It waits as long as the camera keeps delivering, however slowly a loaded machine lets it.
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    uint64_t deliveredWhileBusy = 0;
+    while (deliveredWhileBusy < 5 && sinceFrame.elapsed() < 15000 * RealTimeSlack) {
         QThread::msleep(20);
-    const uint64_t deliveredWhileBusy = tesvik_frame_counts(capture).delivered - deliveredBefore;
-    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }, 20000));
+        const uint64_t now = tesvik_frame_counts(capture).delivered - deliveredBefore;
+        if (now != deliveredWhileBusy)
+            sinceFrame.restart();
+        deliveredWhileBusy = now;
+    }
+    // The series ends with its fortieth frame, whenever the camera delivers it.
+    ASSERT_TRUE(WaitForFrames([&] { return uint64_t(deliveredAt.size()); }, Count));
+    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }));
     // The camera delivered several frames while the window was busy, and it showed fewer.
     ASSERT_GE(deliveredWhileBusy, 5u);
     EXPECT_LT(live->view()->framesShown() - shownBefore, uint64_t(Count));
@@ -292,10 +343,4 @@ TEST(RecordingIntegrity, EveryFrameTimeLapseTakesFramesTheViewNeverShowed)
     ASSERT_EQ(deliveredAt.size(), size_t(Count));
     EXPECT_LE(deliveredAt.back() - deliveredBefore, uint64_t(Count) + 1)
         << "delivered " << deliveredAt.back() - deliveredBefore << " for " << Count;
-
-    frame.reset();
-    TheLiveServices() = LiveServices{};
-    TheViewServices() = ViewServices{};
-    tesvik_fini();
-    tesvik_put_poster(nullptr);
 }

@@ -95,7 +95,7 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
 
     frame->BuildCameraMenu();
     frame->cameraMenu()->actions().at(0)->trigger();
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }));
+    ASSERT_TRUE(WaitForLiveFrames(3));
     CScopeFrame* live = LiveFrame();
     const TesvikHandle handle = live->captureHandle();
     const int width = live->view()->liveFrame()->width, height = live->view()->liveFrame()->height;
@@ -107,8 +107,9 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     EXPECT_EQ(recordingFlag & 1u, 1u);
     // Two and a half seconds, and six frames where the camera's frames come slower than that.
     const uint64_t deliveredBefore = tesvik_frame_counts(handle).delivered;
+    const auto delivered = [&] { return tesvik_frame_counts(handle).delivered - deliveredBefore; };
     PumpEvents(2500);
-    WaitUntil([&] { return tesvik_frame_counts(handle).delivered - deliveredBefore >= 6; }, 2500);
+    ASSERT_TRUE(WaitForFrames(delivered, 6));
     frame->RouteCommand(30823);
     EXPECT_FALSE(tesvik_fcapturing(handle));
     ASSERT_TRUE(WaitUntil([&] { return (recordingFlag & 1u) == 0; }));
@@ -129,7 +130,9 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     // MP4 with a frame limit: the recording ends by itself with that many frames.
     extension = QStringLiteral("mp4");
     frameLimit = 12;
+    const uint64_t atMp4 = delivered();
     live->ToggleVideoRecording(false);
+    ASSERT_TRUE(WaitForFrames(delivered, atMp4 + 12));
     ASSERT_TRUE(WaitUntil([&] { return !tesvik_fcapturing(handle); }));
     ASSERT_TRUE(WaitUntil([&] { return (recordingFlag & 1u) == 0; }));
     PumpEvents(300); // the writer completes the file
@@ -151,8 +154,10 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     profile.writeInt(QStringLiteral("BatchRecord"), QStringLiteral("Number"), 1); // read as 2
     profile.writeInt(QStringLiteral("BatchRecord"), QStringLiteral("Inteval"), 0);
     const int before = recorded.size();
+    const uint64_t atBatch = delivered();
     frame->RouteCommand(31452);
     ASSERT_TRUE(live->batchActive());
+    ASSERT_TRUE(WaitForFrames(delivered, atBatch + 16));
     ASSERT_TRUE(WaitUntil([&] { return !live->batchActive(); }));
     ASSERT_EQ(recorded.size(), before + 2);
     for (int i = before; i < recorded.size(); ++i) {
@@ -177,7 +182,8 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     };
     frame->RouteCommand(30844);
     ASSERT_TRUE(live->timeLapseRunning());
-    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }, 10000));
+    ASSERT_TRUE(WaitForFrames([&] { return uint64_t(queued); }, 3));
+    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }));
     EXPECT_EQ(queued, 3);
 
     frame.reset();
@@ -235,7 +241,7 @@ TEST(RecordingRoad, TimeLapseInRgb48AndRawQueuesDeepAndRawFrames)
     });
     frame->BuildCameraMenu();
     frame->cameraMenu()->actions().at(0)->trigger();
-    ASSERT_TRUE(WaitUntil([] { return LiveFrame() && LiveFrame()->view()->framesShown() >= 3; }));
+    ASSERT_TRUE(WaitForLiveFrames(3));
     CScopeFrame* live = LiveFrame();
     auto* preview =
         frame->cameraPane()->PanelAs<CCameraPreviewDlg>(QStringLiteral("CCameraPreviewDlg"));
@@ -277,7 +283,8 @@ TEST(RecordingRoad, TimeLapseInRgb48AndRawQueuesDeepAndRawFrames)
     };
     frame->RouteCommand(30844);
     ASSERT_TRUE(live->timeLapseRunning());
-    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }, 10000));
+    ASSERT_TRUE(WaitForFrames([&] { return uint64_t(queued.size()); }, 2));
+    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }));
     ASSERT_EQ(queued.size(), 2u);
     for (const Queued& q : queued) {
         EXPECT_EQ(q.format, 2);
@@ -294,7 +301,8 @@ TEST(RecordingRoad, TimeLapseInRgb48AndRawQueuesDeepAndRawFrames)
     ASSERT_EQ(frame->cameraPane()->GetCaptureFormatIndex(), 1u);
     ASSERT_TRUE(WaitUntil([&] { return tesvik_can_grab(live->captureHandle(), 1) != 0; }));
     frame->RouteCommand(30844);
-    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }, 10000));
+    ASSERT_TRUE(WaitForFrames([&] { return uint64_t(queued.size()); }, 2));
+    ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }));
     ASSERT_EQ(queued.size(), 2u);
     for (const Queued& q : queued) {
         EXPECT_EQ(q.format, 1);

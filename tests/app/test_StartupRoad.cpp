@@ -12,8 +12,10 @@
 #include "browser/files/FitsFile.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "count/wnd/CountResultPane.h"
 #include "imageops/ImageOpsKey.h"
 #include "multiimage/edf/EdfEngine.h"
+#include "platform/i18n/I18n.h"
 #include "platform/pixolan/Pixolan.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/MessageWindow.h"
@@ -32,7 +34,9 @@
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
+#include "view/wnd/VideoOverlaySheet.h"
 
+#include "ProgramInstallation.h"
 #include "QtAppEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +51,10 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <array>
 #include <map>
@@ -63,127 +69,6 @@
 namespace {
 
 const auto* const kStartupRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-// One key pair for the whole program; its public half goes into the system setting
-// "OemKey", as a packager's key would.
-struct TestKey {
-    QTemporaryDir dir;
-    std::string privateKey;
-    QByteArray record;
-    TestKey()
-    {
-        privateKey = (dir.path() + QStringLiteral("/oem.pem")).toStdString();
-        EXPECT_EQ(GenerateOemKey(privateKey), "");
-        std::vector<uint8_t> bytes;
-        EXPECT_EQ(LoadPublicKeyRecord(privateKey, bytes), "");
-        record = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    }
-};
-
-TestKey& Key()
-{
-    static TestKey key;
-    return key;
-}
-
-QByteArray Encipher(const QByteArray& xml)
-{
-    std::vector<uint8_t> cipher;
-    EXPECT_EQ(EncipherOem(Key().privateKey, std::vector<uint8_t>(xml.begin(), xml.end()), cipher),
-              "");
-    return QByteArray(reinterpret_cast<const char*>(cipher.data()), qsizetype(cipher.size()));
-}
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-// An installation in a temporary folder: bin/ with the program's side files and the fake
-// libraries, i18n/ with the English strings, a private settings folder and system file.
-class Installation {
-public:
-    Installation()
-    {
-        bin = root.path() + QStringLiteral("/bin");
-        QDir().mkpath(bin);
-        QDir().mkpath(root.path() + QStringLiteral("/i18n"));
-        QFile::copy(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n/en.json"),
-                    root.path() + QStringLiteral("/i18n/en.json"));
-        QFile::link(QStringLiteral(FAKE_SDK_CAMERAS),
-                    bin + QStringLiteral("/libFakeSdkCameras.so"));
-        QFile::link(QStringLiteral(FAKE_VARNEST), bin + QStringLiteral("/libFakeVarnest.so"));
-        QByteArray hex;
-        for (char c : Key().record)
-            hex += (hex.isEmpty() ? "" : ",") +
-                   QByteArray::number(uint8_t(c), 16).rightJustified(2, '0');
-        systemText = "REGISTRY-STORE 1\n[SYSTEM]\n\"OemKey\"=hex:" + hex + "\n";
-        Write(root.path() + QStringLiteral("/system"), systemText);
-        qputenv("ORB_SYSTEM_SETTINGS", (root.path() + QStringLiteral("/system")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/data")).toUtf8());
-        qputenv("XDG_CACHE_HOME", (root.path() + QStringLiteral("/cache")).toUtf8());
-    }
-
-    void addSystemValue(const QByteArray& line)
-    {
-        systemText += line + "\n";
-        Write(root.path() + QStringLiteral("/system"), systemText);
-    }
-
-    // The OEM file of the program "orbelund" with the given root attributes and <oem> element.
-    void writeOem(const QByteArray& rootAttributes, const QByteArray& oemAttributes)
-    {
-        Write(bin + QStringLiteral("/orbelund.exml"),
-              Encipher("<orbelund version=\"2\" " + rootAttributes + "><oem " + oemAttributes +
-                       "/></orbelund>"));
-    }
-
-    StartOptions options(QStringList* shown)
-    {
-        StartOptions o;
-        o.argv0 = bin + QStringLiteral("/orbelund");
-        o.applicationDir = bin;
-        o.messages = [shown](MessageIcon, const QString& text) { shown->append(text); };
-        o.handOverTimeoutMs = 300;
-        o.watchDevices = false;
-        return o;
-    }
-
-    QTemporaryDir root;
-    QString bin;
-    QByteArray systemText;
-};
-
-QByteArray UniqueProductName()
-{
-    static int n = 0;
-    return "Smoke" + QByteArray::number(getpid()) + "x" + QByteArray::number(++n);
-}
-
-QByteArray UniqueProduct()
-{
-    return "app=\"" + UniqueProductName() + "\"";
-}
-
-// The profile of a product of the default company, as the program keeps it.
-struct Profile {
-    explicit Profile(const QString& product)
-        : store(QStringLiteral("Corvane"), product),
-          profile(store, RegistryProfile::profileKeyPath(QStringLiteral("Corvane"), product))
-    {
-    }
-    RegistryStore store;
-    RegistryProfile profile;
-};
-
-void Drain()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 class StartupRoad : public ::testing::Test {
 protected:
@@ -541,6 +426,38 @@ TEST_F(StartupRoad, MissingCommandLineFileIsReportedAndStartContinues)
     app.ExitInstance();
 }
 
+TEST_F(StartupRoad, DamagedFitsFileOnTheCommandLineIsReported)
+{
+    // The damaged FITS file the fuzz target found: the astronomy edition's reader refuses it,
+    // the microscope edition does not read FITS files; either way the user is told.
+    const QString source = qEnvironmentVariable("ORB_TEST_DATA") +
+                           QStringLiteral("/browser/fits/damaged_table_header.fits");
+    for (const bool astro : {false, true}) {
+        SCOPED_TRACE(astro ? "astronomy" : "microscope");
+        Installation install;
+        install.writeOem(astro ? "ascom=\"TRUE\"" : "",
+                         UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        const QString file = install.bin + QStringLiteral("/broken.fits");
+        ASSERT_TRUE(QFile::copy(source, file));
+        QStringList shown;
+        StartOptions options = install.options(&shown);
+        options.arguments = {file};
+        CScopeApp app(std::move(options));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown.front().startsWith(QStringLiteral("The file cannot be opened\n")))
+            << shown.front().toStdString();
+        EXPECT_TRUE(shown.front().endsWith(QStringLiteral("\n") + file))
+            << shown.front().toStdString();
+        // Nothing stays open for it.
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(app.mainFrame()->activeScopeFrame(), nullptr);
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+    }
+}
+
 TEST_F(StartupRoad, HiddenModeSkipsTheSingleInstance)
 {
     Installation install;
@@ -588,6 +505,63 @@ TEST_F(StartupRoad, BrowserValuesSurviveARun)
         EXPECT_EQ(after.profile.getInt("browse", "sortby", -1), c.afterExit[0]) << c.what;
         EXPECT_EQ(after.profile.getInt("browse", "sortmode", -1), c.afterExit[1]) << c.what;
         EXPECT_EQ(after.profile.getInt("browse", "bLargemode", -1), c.afterExit[2]) << c.what;
+    }
+}
+
+// The count result pane takes the counting settings of the last run: its headers name the
+// columns the rows of that approximation shape and mode fill.
+TEST_F(StartupRoad, CountPaneHeadersFollowTheStoredCountSettings)
+{
+    struct Case {
+        const char* what;
+        int32_t shape, objects;
+        QStringList headers;
+    };
+    const Case cases[] = {
+        {"circle, object rows",
+         1,
+         1,
+         {"Index", "Category", "Center", "Radius", "Perimeter", "Area", "Percentage",
+          "Mean Intensity"}},
+        {"ellipse, object rows",
+         2,
+         1,
+         {"Index", "Category", "Center", "Axes", "Perimeter", "Area", "Percentage",
+          "Mean Intensity"}},
+        {"no shape, object rows",
+         0,
+         1,
+         {"Index", "Category", "Center", "Perimeter", "Area", "Percentage", "Mean Intensity"}},
+        {"category rows",
+         1,
+         0,
+         {"Category", "Count", "Count (Percentage)", "Intensity (Mean)", "Intensity (Std. dev.)",
+          "Area (Mean)", "Area (Std. dev.)", "Area (Percentage)", "Perimeter (Mean)",
+          "Perimeter (Std. dev.)"}},
+    };
+    for (const Case& c : cases) {
+        Installation install;
+        const QByteArray product = UniqueProductName();
+        install.writeOem({}, "app=\"" + product +
+                                 "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        {
+            Profile before(QString::fromLatin1(product));
+            before.profile.writeInt("CountGlobal", "shape", c.shape);
+            before.profile.writeInt("CountResult", "Object", c.objects);
+        }
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running) << c.what;
+        CCountResultPane* pane = CCountResultPane::Instance();
+        ASSERT_NE(pane, nullptr) << c.what;
+        EXPECT_EQ(pane->showObjects(), c.objects != 0) << c.what;
+        QStringList headers;
+        const QTreeWidgetItem* header = pane->list()->headerItem();
+        for (int i = 0; i < pane->list()->columnCount(); ++i)
+            headers << header->text(i);
+        EXPECT_EQ(headers, c.headers) << c.what;
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
     }
 }
 
@@ -1147,6 +1121,39 @@ TEST_F(StartupRoad, PreferencesCommandsOpenTheSheetAtTheirPage)
         EXPECT_TRUE(frame->close());
         app.ExitInstance();
     }
+}
+
+TEST_F(StartupRoad, AstronomyPreferencesHaveTheVideoPageBetweenGridsAndMetadata)
+{
+    // The program's own pages, as a user of the astronomy edition meets them.
+    Installation install;
+    install.writeOem("ascom=\"TRUE\"",
+                     UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    RunModalCommand(frame, PrefCmd::Preferences, [&](CPreferencesSheet* sheet) {
+        ASSERT_EQ(sheet->pageCount(), 9);
+        const int video = PageIndex(sheet, "CMarkerTxtPage");
+        ASSERT_EQ(video, 6);
+        EXPECT_EQ(PageIndex(sheet, "CGridPage"), 5);
+        EXPECT_EQ(PageIndex(sheet, "CMetadataPage"), 7);
+        EXPECT_EQ(sheet->navigation()->item(video)->text(),
+                  i18n_string(QStringLiteral("ids_video")));
+        sheet->setCurrentPage(video);
+        auto* page = dynamic_cast<CMarkerTxtPage*>(sheet->page(video));
+        ASSERT_NE(page, nullptr);
+        // The text goes to the right top corner: the overlay's position 2 (list row + 1).
+        page->positionList()->setCurrentIndex(1);
+        EXPECT_TRUE(sheet->applyButton()->isEnabled());
+        ASSERT_TRUE(sheet->ApplyPages());
+        MarkerTextSettings written{};
+        marker_get_txt(&written);
+        EXPECT_EQ(written.position, 2);
+    });
+    EXPECT_TRUE(frame->close());
+    app.ExitInstance();
 }
 
 TEST_F(StartupRoad, PreferencesPagesHandTheProgramTheirValues)

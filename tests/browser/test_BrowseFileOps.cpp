@@ -156,9 +156,41 @@ TEST_F(BrowseFileOps, CopyAndMoveWithClashes)
     EXPECT_FALSE(QFileInfo::exists(outside + "/a.png"));
     EXPECT_TRUE(QFileInfo::exists(outside + "/b.png"));
     EXPECT_TRUE(QFileInfo::exists(outside + "/c.png"));
-    // Copying a file onto itself is refused and leaves it whole.
-    r = TransferBrowseFiles({folder + "/b.png"}, folder, false, {});
-    EXPECT_FALSE(r.ok());
+}
+
+TEST_F(BrowseFileOps, CopyIntoItsOwnFolderTakesAFreeName)
+{
+    Write(folder + "/b.png", "old-b");
+    Write(folder + "/b (2).png", "taken");
+    Write(folder + "/notes", "plain");
+    Write(folder + "/.hidden", "dot");
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    Write(folder + "/sub/in.png", "inner");
+    const BrowseFileOpResult r =
+        TransferBrowseFiles({folder + "/b.png", folder + "/b.png", folder + "/notes",
+                             folder + "/.hidden", folder + "/sub"},
+                            folder, false, [](const QString&) {
+                                ADD_FAILURE() << "a copy beside its source asks nothing";
+                                return BrowseClash::Cancel;
+                            });
+    EXPECT_TRUE(r.ok()) << r.failed.join(u' ').toStdString();
+    EXPECT_EQ(Read(folder + "/b.png"), "old-b");
+    EXPECT_EQ(Read(folder + "/b (2).png"), "taken");
+    EXPECT_EQ(Read(folder + "/b (3).png"), "old-b");
+    EXPECT_EQ(Read(folder + "/b (4).png"), "old-b");
+    EXPECT_EQ(Read(folder + "/notes (2)"), "plain");
+    EXPECT_EQ(Read(folder + "/.hidden (2)"), "dot");
+    EXPECT_EQ(Read(folder + "/sub (2)/in.png"), "inner");
+    // A folder pasted into itself is refused, not copied into itself without end.
+    const BrowseFileOpResult into =
+        TransferBrowseFiles({folder + "/sub"}, folder + "/sub", false, {});
+    EXPECT_EQ(into.failed, QStringList{folder + "/sub"});
+    EXPECT_EQ(QDir(folder + "/sub").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"in.png"});
+    // A move into its own folder leaves everything where it was.
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
+    EXPECT_TRUE(TransferBrowseFiles({folder + "/b.png"}, folder, true, {}).ok());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden), before);
     EXPECT_EQ(Read(folder + "/b.png"), "old-b");
 }
 

@@ -2,6 +2,7 @@
 #include "browser/files/FitsCards.h"
 #include "browser/files/FitsFile.h"
 #include "browser/files/FitsText.h"
+#include "browser/files/FitsTiles.h"
 
 #include "browser/files/MetadataList.h"
 #include "image/DibConvert.h"
@@ -20,6 +21,8 @@
 #include <map>
 #include <optional>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -216,6 +219,78 @@ TEST_F(FitsFileTest, CompressedFilesReadBack)
         ASSERT_TRUE(back);
         EXPECT_EQ(0, std::memcmp(DibBits(back.get()), DibBits(img.get()), 8 * 48));
     }
+}
+
+TEST_F(FitsFileTest, RiceFilesWithCutEdgeTilesReadBack)
+{
+    // Written by the FITS library itself: tiles of 4 x 3 over a 10 x 7 image leave the last
+    // tiles of each row and column short, and noisy samples give raw and coded blocks alike.
+    for (const int bitpix : {BYTE_IMG, USHORT_IMG}) {
+        SCOPED_TRACE(bitpix);
+        const fs::path p = TempPath("rice" + std::to_string(bitpix) + ".fits");
+        fs::remove(p);
+        fitsfile* f = nullptr;
+        int status = 0;
+        long axes[2] = {10, 7};
+        long tile[2] = {4, 3};
+        // The library writes compressed images only from samples of the image's own type.
+        std::vector<long> px(70);
+        std::vector<uint8_t> bytes(70);
+        std::vector<uint16_t> words(70);
+        for (size_t i = 0; i < px.size(); ++i) {
+            px[i] = bitpix == BYTE_IMG ? long((i * 37) % 256) : long((i * 7919) % 65536);
+            bytes[i] = uint8_t(px[i]);
+            words[i] = uint16_t(px[i]);
+        }
+        fits_create_diskfile(&f, p.c_str(), &status);
+        fits_set_compression_type(f, RICE_1, &status);
+        fits_set_tile_dim(f, 2, tile, &status);
+        fits_create_img(f, bitpix, 2, axes, &status);
+        if (bitpix == BYTE_IMG)
+            fits_write_img(f, TBYTE, 1, 70, bytes.data(), &status);
+        else
+            fits_write_img(f, TUSHORT, 1, 70, words.data(), &status);
+        fits_close_file(f, &status);
+        ASSERT_EQ(status, 0);
+        PackedDibPtr back = ReadFitsImage(p.u16string());
+        ASSERT_TRUE(back);
+        // Mono data, first row on top: FITS row y is stored row 6 - y (the record is
+        // bottom-up), each sample in the blue, green and red places.
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const long expected = px[size_t(y * 10 + x)];
+                const long got = bitpix == BYTE_IMG ? long(DibStoredRow(back.get(), 6 - y)[3 * x])
+                                                    : long(Sample16(back.get(), 6 - y, x, 0));
+                EXPECT_EQ(got, expected) << x << "," << y;
+            }
+    }
+}
+
+TEST(FitsRiceTiles, StreamsAreWalkedAsTheDecoderReadsThem)
+{
+    // Hand-coded tiles: the first sample raw, then per block a code (3 bits for byte samples,
+    // 4 for 16-bit) of -1 + its value: 0 a block of equal samples, 15 (16-bit) raw samples of
+    // 16 bits, else Rice codes of a unary part ended by a one bit and code - 1 low bits.
+    const struct {
+        std::vector<uint8_t> tile;
+        int64_t samples, blockSize, bytesPerSample;
+        bool inside;
+    } cases[] = {
+        {{0x12, 0x34, 0x00}, 64, 32, 2, true},             // two codes 0000 in the last byte
+        {{0x12, 0x34, 0x00}, 65, 32, 2, false},            // a third block has no code
+        {{0x00, 0x00, 0x1F}, 4, 32, 2, true},              // code 0001, four samples "1"
+        {{0x00, 0x00, 0x1F}, 5, 32, 2, false},             // a fifth sample past the end
+        {{0x00, 0x00, 0x10, 0x00, 0x00}, 1, 32, 2, false}, // zeros to the end: no one bit
+        {{0x00, 0x00, 0xF0, 0xAB, 0xCD}, 1, 32, 2, true},  // code 1111: one raw sample
+        {{0x00, 0x00, 0xF0, 0xAB, 0xCD}, 2, 32, 2, false},
+        {{0x05, 0x00}, 32, 16, 1, true}, // byte samples: two codes 000
+        {{0x05, 0x00}, 33, 16, 1, false},
+        {{0x05}, 1, 16, 1, false}, // nothing after the first sample
+        {{}, 1, 32, 4, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RiceTileStaysInside(c.tile, c.samples, c.blockSize, c.bytesPerSample), c.inside)
+            << c.tile.size() << " bytes, " << c.samples << " samples";
 }
 
 // The file names the pattern as seen from its top row; the reader hands the
@@ -756,11 +831,35 @@ TEST_F(FitsFileTest, StoredFilesOfEveryKindOpen)
     // no number, a tile size given twice and a RICE block size of 0 (a
     // division by zero), a GZIP tile that never ends (an endless inflate), a
     // "ZIMAGE ." card the library reads as ZIMAGE beside an axis that is no
-    // number and no tile size (a division by zero).
+    // number and no tile size (a division by zero), a table extension whose
+    // row length is blank and row count missing (a column table allocated from
+    // whatever the library made of them), the same allocation after a table
+    // card that is no ASCII text, a Rice tile moved two bytes back
+    // (a decoder that reads on past the tile's end).
     for (const char* name :
          {"damaged_tile_descriptors.fits", "damaged_tile_axis.fits", "damaged_tile_duplicate.fits",
-          "damaged_tile_gzip.fits", "damaged_tile_rice.fits", "damaged_tile_keyword.fits"})
+          "damaged_tile_gzip.fits", "damaged_tile_rice.fits", "damaged_tile_keyword.fits",
+          "damaged_table_header.fits", "damaged_table_text.fits", "damaged_tile_rice_stream.fits"})
         EXPECT_FALSE(ReadFitsImage((folder / name).u16string())) << name;
+}
+
+// A suite of its own, so that its process has read no other file before: the peak resident
+// size it watches is the process's.
+TEST(FitsHostileTable, ColumnCountIsCheckedBeforeTheLibraryAllocatesFromIt)
+{
+    // A small GZIP file of ours with its table's column count raised to five million: the
+    // library would build (and fill) a column table of 800 MB for it before any check.
+    const char* root = std::getenv("ORB_TEST_DATA");
+    const fs::path file =
+        fs::path(root ? root : "tests/data") / "browser" / "fits" / "damaged_table_columns.fits";
+    ASSERT_LT(fs::file_size(file), 10000u);
+    rusage before{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    EXPECT_FALSE(ReadFitsImage(file.u16string()));
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    // The peak resident size (kilobytes) may grow a little, never by hundreds of megabytes.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);
 }
 
 TEST(FitsCards, KeywordsEndWhereTheLibraryEndsThem)
@@ -804,4 +903,69 @@ TEST(FitsCards, IntegerValuesAsTheLibraryReadsThem)
     EXPECT_EQ(FitsCardInteger({card("ZNAXIS1", "8"), card("ZNAXIS1", "9")}, "ZNAXIS1"),
               std::nullopt); // given twice
     EXPECT_EQ(FitsCardInteger({card("ZNAXIS2", "8")}, "ZNAXIS1"), std::nullopt);
+}
+
+TEST(FitsCards, CompressedImageExtensionStructure)
+{
+    auto card = [](const std::string& text) { return text + std::string(80 - text.size(), ' '); };
+    // The table of a small GZIP-compressed 8 x 6 image, as a FITS writer lays it out: 6 rows of
+    // one 16-byte descriptor, 300 bytes of heap.
+    const std::vector<std::string> sound = {card("XTENSION= 'BINTABLE'"),
+                                            card("BITPIX  =                    8"),
+                                            card("NAXIS   =                    2"),
+                                            card("NAXIS1  =                   16"),
+                                            card("NAXIS2  =                    6"),
+                                            card("PCOUNT  =                  300"),
+                                            card("GCOUNT  =                    1"),
+                                            card("TFIELDS =                    1"),
+                                            card("TTYPE1  = 'COMPRESSED_DATA'"),
+                                            card("TFORM1  = '1PB(50) '"),
+                                            card("ZIMAGE  =                    T"),
+                                            card("ZBITPIX =                    8"),
+                                            card("ZNAXIS  =                    2"),
+                                            card("ZNAXIS1 =                    8"),
+                                            card("ZNAXIS2 =                    6"),
+                                            card("ZCMPTYPE= 'GZIP_1  '"),
+                                            card("END")};
+    constexpr int64_t kData = 16 * 6 + 300;
+    EXPECT_TRUE(CompressedImageExtensionIsSound(sound, kData));
+    EXPECT_TRUE(CompressedImageExtensionIsSound(sound, kData + 2000)); // padding after it
+
+    const struct {
+        size_t index;     // card replaced
+        const char* text; // its new text, "" to drop it
+        int64_t dataBytes;
+    } cases[] = {
+        {3, "NAXIS1  =                   ", kData},       // blank row length
+        {4, "", kData},                                   // row count missing
+        {4, "NAXIS2  =                   -6", kData},     // negative row count
+        {5, "PCOUNT  =                  301", kData},     // heap past the file's end
+        {4, "NAXIS2  =      999999999999999", kData},     // rows past the file's end
+        {7, "TFIELDS =                    0", kData},     // no column
+        {7, "TFIELDS =                 1000", kData},     // more columns than a table may have
+        {7, "TFIELDS = '1'", kData},                      // a column count that is no number
+        {6, "GCOUNT  =                    2", kData},     // groups a table cannot have
+        {1, "BITPIX  =                   16", kData},     // a table is bytes
+        {2, "NAXIS   =                    3", kData},     // a table has two axes
+        {0, "XTENSION= 'TABLE   '", kData},               // an ASCII table holds no image
+        {10, "ZIMAGE  =                    F", kData},    // not a compressed image
+        {10, "", kData},                                  // not a compressed image
+        {13, "ZNAXIS1 =                    0", kData},    // the image's own sizes are checked too
+        {3, "NAXIS1  =                   16", kData - 1}, // one byte short
+        {3, "NAXIS1  =                   16 / width \xff\xff", kData}, // no ASCII
+        {8, "TTYPE1  = 'COMPRESSED\tDATA'", kData},                    // a control character
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> cards = sound;
+        if (*c.text)
+            cards[c.index] = card(c.text);
+        else
+            cards.erase(cards.begin() + long(c.index));
+        EXPECT_FALSE(CompressedImageExtensionIsSound(cards, c.dataBytes))
+            << c.index << ": " << c.text << " with " << c.dataBytes << " bytes";
+    }
+    // A card given twice may be met either way by the library's search.
+    std::vector<std::string> twice = sound;
+    twice.insert(twice.begin() + 5, card("NAXIS2  =                  900"));
+    EXPECT_FALSE(CompressedImageExtensionIsSound(twice, kData));
 }

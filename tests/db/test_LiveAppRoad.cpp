@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -55,6 +56,29 @@ protected:
         SetDbSession(nullptr, nullptr);
         LiveDbTest::TearDown();
     }
+    // The application's own frame hooks, over the main window of the moment, and the window
+    // shown.
+    void ShowWindows()
+    {
+        DbUiHooks hooks = DbUi();
+        DatabaseWindowsContext context;
+        context.mainFrame = [this] { return frame.get(); };
+        context.profile = &profile;
+        context.tempFolder = dir.filePath(QStringLiteral("tmp"));
+        InstallDatabaseWindowHooks(hooks, context);
+        SetDbUiHooks(hooks);
+        frame->resize(1400, 900);
+        frame->show();
+    }
+    // The saved connection made at start-up, and Connect... opening the browser on it.
+    void OpenBrowser()
+    {
+        ASSERT_TRUE(PostMessage(frame->handle(), Msg::DatabaseAutoConnect, 0, 0));
+        Drain();
+        ASSERT_TRUE(OnDbConnect(COdbcSourceImpl{}));
+        Drain();
+    }
+
     QTemporaryDir dir;
     RegistryStore store{dir.filePath(QStringLiteral("profile"))};
     RegistryProfile profile{store, RegistryProfile::profileKeyPath(QStringLiteral("Corvane"),
@@ -130,6 +154,62 @@ TEST_P(LiveAppRoadTest, DatabaseMenuUnderView)
                                     QStringLiteral("-"), Text("ids_menu_dboptions")}));
 }
 
+TEST_P(LiveAppRoadTest, RefreshOnTheViewMenuReadsTheRecordsAgain)
+{
+    ShowWindows();
+    OpenBrowser();
+    CDbFrame* browser = CurrentDbFrame();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->model()->rowCount(), 0);
+
+    QMenu* view = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == Text("ids_menu_view"))
+            view = a->menu();
+    ASSERT_NE(view, nullptr);
+    QAction* refresh = nullptr;
+    for (QAction* a : view->actions())
+        if (!a->isSeparator() && a->data().toUInt() == 31257)
+            refresh = a;
+    ASSERT_NE(refresh, nullptr) << "Refresh is not on the View menu";
+    EXPECT_EQ(refresh->text(), Text("ids_menu_refresh"));
+
+    // A record stored by another program shows after Refresh.
+    RawSql(values, {server->kind == DbmsKind::PostgreSql
+                        ? QStringLiteral("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE) VALUES "
+                                         "(NEXTVAL('SMAINXL'), NOW(), '')")
+                    : server->kind == DbmsKind::Sqlite
+                        ? QStringLiteral("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE) VALUES "
+                                         "(NULL, datetime('now', 'localtime'), '')")
+                        : QStringLiteral("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE) VALUES "
+                                         "(NULL, NOW(), '')")});
+    EXPECT_EQ(browser->model()->rowCount(), 0);
+    emit view->aboutToShow(); // the menu's enabled states, as when it opens
+    ASSERT_TRUE(refresh->isEnabled());
+    refresh->trigger();
+    Drain();
+    EXPECT_EQ(browser->model()->rowCount(), 1);
+}
+
+TEST_P(LiveAppRoadTest, DisconnectLeavesTheOtherWindowsAsTheyWere)
+{
+    ShowWindows();
+    // Another document window, then the browser in front of it.
+    QMdiSubWindow* other = frame->OpenChildFrame(new QWidget, 0, true);
+    ASSERT_NE(other, nullptr);
+    Drain();
+    ASSERT_TRUE(other->isMaximized());
+    OpenBrowser();
+    ASSERT_NE(CurrentDbFrame(), nullptr);
+
+    frame->command(Cmd::DbDisconnect)->trigger();
+    Drain();
+    EXPECT_EQ(CurrentDbFrame(), nullptr);
+    // The window left fills the document area again, as after closing any window.
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_TRUE(other->isMaximized());
+}
+
 // The section of a column in the open browser frame, or -1.
 int FrameSection(const char* column)
 {
@@ -177,16 +257,7 @@ TEST_P(LiveAppRoadTest, RestartFindsColumnsAndConnectionAsLeft)
     saved.SaveToProfile(profile, &secrets);
     SetDbSession(&profile, &secrets);
 
-    // The application's own frame hooks, over the main window of the moment.
-    DbUiHooks hooks = DbUi();
-    DatabaseWindowsContext context;
-    context.mainFrame = [this] { return frame.get(); };
-    context.profile = &profile;
-    context.tempFolder = dir.filePath(QStringLiteral("tmp"));
-    InstallDatabaseWindowHooks(hooks, context);
-    SetDbUiHooks(hooks);
-    frame->resize(1400, 900);
-    frame->show();
+    ShowWindows();
 
     const auto start = [&] {
         ASSERT_TRUE(PostMessage(frame->handle(), Msg::DatabaseAutoConnect, 0, 0));

@@ -14,7 +14,36 @@
 
 namespace {
 
-class LiveSchemaTest : public LiveDbTest {};
+class LiveSchemaTest : public LiveDbTest {
+protected:
+    // A user of the test database who logs in with a password (on PostgreSQL a role, on
+    // MariaDB a user on loopback); the connection values to log in as that user.
+    DbConnectionValues PasswordUser(const QString& user, const QString& password)
+    {
+        const QString quoted = QStringLiteral("'%1'").arg(QString(password).replace(u'\'', "''"));
+        if (server->kind == DbmsKind::PostgreSql)
+            RawSql(values,
+                   {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2").arg(user, quoted),
+                    QStringLiteral("GRANT ALL ON DATABASE %1 TO %2").arg(values.database, user),
+                    QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(user)});
+        else
+            RawSql(values, {QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY %2")
+                                .arg(user, quoted),
+                            QStringLiteral("GRANT ALL ON %1.* TO '%2'@'127.0.0.1'")
+                                .arg(values.database, user)});
+        DbConnectionValues v = values;
+        v.user = user;
+        v.password = password;
+        return v;
+    }
+    // A role is the server's, not the database's: it goes with the test that made it.
+    void DropPasswordUser(const QString& user)
+    {
+        if (server->kind == DbmsKind::PostgreSql)
+            RawSql(values, {QStringLiteral("DROP OWNED BY %1").arg(user),
+                            QStringLiteral("DROP ROLE %1").arg(user)});
+    }
+};
 LIVE_SERVER_TESTS(LiveSchemaTest);
 
 QString Lower(const DbConnectionValues& v, const QString& name)
@@ -175,18 +204,7 @@ TEST_P(LiveSchemaTest, PasswordsWithSeparatorsAndBraces)
     if (server->kind == DbmsKind::Sqlite)
         GTEST_SKIP() << "a database file has no users or passwords";
     const QString password = QStringLiteral("p;w}d={x ;DATABASE=nothing");
-    if (server->kind == DbmsKind::PostgreSql)
-        RawSql(values,
-               {QStringLiteral("CREATE ROLE orbpw LOGIN PASSWORD 'p;w}d={x ;DATABASE=nothing'"),
-                QStringLiteral("GRANT ALL ON DATABASE %1 TO orbpw").arg(values.database)});
-    else
-        RawSql(values,
-               {QStringLiteral("CREATE USER IF NOT EXISTS 'orbpw'@'127.0.0.1' IDENTIFIED BY "
-                               "'p;w}d={x ;DATABASE=nothing'"),
-                QStringLiteral("GRANT ALL ON %1.* TO 'orbpw'@'127.0.0.1'").arg(values.database)});
-    DbConnectionValues v = values;
-    v.user = QStringLiteral("orbpw");
-    v.password = password;
+    DbConnectionValues v = PasswordUser(QStringLiteral("orbpw"), password);
     CDb withPassword;
     EXPECT_TRUE(ConnectDb(withPassword, v, true))
         << ui->messages.join(QLatin1Char('\n')).toStdString();
@@ -197,9 +215,7 @@ TEST_P(LiveSchemaTest, PasswordsWithSeparatorsAndBraces)
     ui->messages.clear();
     EXPECT_FALSE(ConnectDb(wrong, v, true));
     EXPECT_EQ(ui->messages.size(), 1);
-    if (server->kind == DbmsKind::PostgreSql)
-        RawSql(values, {QStringLiteral("REVOKE ALL ON DATABASE %1 FROM orbpw").arg(values.database),
-                        QStringLiteral("DROP ROLE orbpw")});
+    DropPasswordUser(QStringLiteral("orbpw"));
 }
 
 TEST_P(LiveSchemaTest, DropRemovesTablesAndKeepsTheDatabase)
@@ -237,20 +253,32 @@ TEST_P(LiveSchemaTest, DropRemovesTablesAndKeepsTheDatabase)
     EXPECT_EQ(RawSql(values, {tables}), QStringList{QStringLiteral("0")});
 }
 
+// A profile of its own with a saved connection, written as the Connect dialog writes it on a
+// desktop without a secret store, and made the session's for the object's life.
+struct SavedSession {
+    explicit SavedSession(const DbConnectionValues& v)
+    {
+        saved.drivers = {v.driver};
+        saved.selected = 0;
+        saved.host = v.host;
+        saved.user = v.user;
+        saved.password = v.password;
+        saved.database = v.database;
+        saved.SaveToProfile(profile, nullptr);
+        SetDbSession(&profile, nullptr);
+    }
+    ~SavedSession() { SetDbSession(nullptr, nullptr); }
+
+    QTemporaryDir dir;
+    RegistryStore store{dir.filePath(QStringLiteral("profile"))};
+    RegistryProfile profile{store, RegistryProfile::profileKeyPath(QStringLiteral("Corvane"),
+                                                                   QStringLiteral("Orbelund"))};
+    COdbcSourceImpl saved;
+};
+
 TEST_P(LiveSchemaTest, AutoConnectFromTheProfile)
 {
-    QTemporaryDir dir;
-    RegistryStore store(dir.filePath(QStringLiteral("profile")));
-    RegistryProfile profile(store, RegistryProfile::profileKeyPath(QStringLiteral("Corvane"),
-                                                                   QStringLiteral("Orbelund")));
-    COdbcSourceImpl saved;
-    saved.drivers = {values.driver};
-    saved.selected = 0;
-    saved.host = values.host;
-    saved.user = values.user;
-    saved.database = values.database;
-    saved.SaveToProfile(profile, nullptr);
-    SetDbSession(&profile, nullptr);
+    const SavedSession session(values);
     EXPECT_TRUE(OnAutoConnectDb());
     ASSERT_NE(CurrentDb(), nullptr);
     EXPECT_EQ(ui->framesOpened, 0); // the start-up connection opens no frame
@@ -258,7 +286,30 @@ TEST_P(LiveSchemaTest, AutoConnectFromTheProfile)
     EXPECT_NE(CurrentDb(), nullptr);
     EXPECT_EQ(ui->framesOpened, 1);
     OnDbDisconnect();
-    SetDbSession(nullptr, nullptr);
+}
+
+TEST_P(LiveSchemaTest, AReconnectKeepsThePasswordOfTheSession)
+{
+    if (server->kind == DbmsKind::Sqlite)
+        GTEST_SKIP() << "a database file has no users or passwords";
+    const QString password = QStringLiteral("s3ssion only");
+    // The saved connection of a desktop without a secret store: its password is asked for.
+    const DbConnectionValues v = PasswordUser(QStringLiteral("orbsession"), password);
+    const SavedSession session(v);
+    ASSERT_TRUE(ConnectCurrentDb(v)) << ui->messages.join(QLatin1Char('\n')).toStdString();
+    // After a column change (or a new date layout) the same connection is made again.
+    ReconnectDb();
+    EXPECT_EQ(ui->passwordQuestions, 0);
+    EXPECT_NE(CurrentDb(), nullptr);
+    EXPECT_EQ(ui->framesOpened, 1);
+    OnDbDisconnect();
+    // The profile never holds the password, in any form.
+    QFile file(session.store.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_FALSE(written.contains("s3ssion"));
+    EXPECT_FALSE(written.contains(password.toUtf8().toHex()));
+    DropPasswordUser(QStringLiteral("orbsession"));
 }
 
 } // namespace

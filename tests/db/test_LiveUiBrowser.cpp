@@ -4,6 +4,7 @@
 #include "db/DbColumnCommands.h"
 #include "db/DbRecords.h"
 #include "db/DbSession.h"
+#include "db/wnd/DbColumnDlg.h"
 #include "db/wnd/DbConnectDlg.h"
 #include "db/wnd/DbFrame.h"
 #include "db/wnd/DbInsertDlg.h"
@@ -22,11 +23,15 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -117,6 +122,23 @@ protected:
     QString Table(const char* name) const
     {
         return server->kind == DbmsKind::PostgreSql ? Q("\"%1\"").arg(Q(name)) : Q(name);
+    }
+
+    // Records "row 0" … "row n-1" stored beside the code under test.
+    void InsertRows(int n)
+    {
+        QStringList statements;
+        for (int i = 0; i < n; ++i)
+            statements << (server->kind == DbmsKind::PostgreSql
+                               ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, \"Name\") VALUES "
+                                   "(NEXTVAL('SMAINXL'), NOW(), '', 'row %1')")
+                           : server->kind == DbmsKind::Sqlite
+                               ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
+                                   "(NULL, datetime('now', 'localtime'), '', 'row %1')")
+                               : Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
+                                   "(NULL, NOW(), '', 'row %1')"))
+                              .arg(i);
+        RawSql(values, statements);
     }
 
     QTemporaryDir dir;
@@ -212,21 +234,58 @@ TEST_P(LiveUiBrowserTest, RecordEntryTakesTheFirstValueTypedAtOnce)
     EXPECT_EQ(values.front().value.toString(), Q("O'Brien"));
 }
 
+TEST_P(LiveUiBrowserTest, RecordEntryKeepsTheKeyboardAndAsksBeforeAnEmptyRecord)
+{
+    CDbInsertDlg dlg(db->columns, &profile);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QWidget* first = dlg.editor(0);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    // A click beside the fields (on a field's label) leaves the keyboard with the field.
+    const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    QTest::mouseClick(labels.front(), Qt::LeftButton, {}, labels.front()->rect().center());
+    EXPECT_EQ(QApplication::focusWidget(), first);
+
+    // Nothing typed: Return asks first, and No keeps the dialog open.
+    ui->answerYes = false;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(ui->questions, QStringList{Text("ids_dbemptyrecord")});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+
+    QTest::keyClicks(QApplication::focusWidget(), Q("typed"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(ui->questions.size(), 1); // a record with a value is stored without a question
+    ASSERT_FALSE(dlg.values().empty());
+    EXPECT_EQ(dlg.values().front().value.toString(), Q("typed"));
+
+    // Asked and confirmed, an empty record is stored as the user wants (no profile: nothing
+    // remembered from the record above fills a field).
+    CDbInsertDlg empty(db->columns, nullptr);
+    ui->answerYes = true;
+    empty.accept();
+    EXPECT_EQ(empty.result(), QDialog::Accepted);
+    EXPECT_EQ(ui->questions.size(), 2);
+}
+
+TEST_P(LiveUiBrowserTest, RecordEntryKeepsItsFieldsInViewBesideALongName)
+{
+    // A display name as long as the settings table keeps.
+    std::vector<DbColumn> columns = db->columns;
+    columns[StandardColumn("Name")].displayName = QString(256, QLatin1Char('n'));
+    CDbInsertDlg dlg(columns, nullptr);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    for (size_t k = 0; k + DbFirstUserColumn < columns.size(); ++k)
+        EXPECT_FALSE(dlg.editor(k)->visibleRegion().isEmpty()) << "field " << k << " out of view";
+}
+
 TEST_P(LiveUiBrowserTest, RowsAreReadInBlocksAsTheyComeIntoView)
 {
     const int records = 3 * DbRecordModel::BlockRows + 7;
-    QStringList statements;
-    for (int i = 0; i < records; ++i)
-        statements << (server->kind == DbmsKind::PostgreSql
-                           ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, \"Name\") VALUES "
-                               "(NEXTVAL('SMAINXL'), NOW(), '', 'row %1')")
-                       : server->kind == DbmsKind::Sqlite
-                           ? Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
-                               "(NULL, datetime('now', 'localtime'), '', 'row %1')")
-                           : Q("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, Name) VALUES "
-                               "(NULL, NOW(), '', 'row %1')"))
-                          .arg(i);
-    RawSql(values, statements);
+    InsertRows(records);
     frame = OpenFrame(*db);
     DbRecordModel* model = frame->model();
     ASSERT_EQ(model->rowCount(), records);
@@ -239,6 +298,204 @@ TEST_P(LiveUiBrowserTest, RowsAreReadInBlocksAsTheyComeIntoView)
               Q("row %1").arg(DbRecordModel::BlockRows));
     frame->onPage(2); // last page
     EXPECT_EQ(frame->list()->rowAt(frame->list()->viewport()->height() - 2), records - 1);
+}
+
+TEST_P(LiveUiBrowserTest, ReturnOnADeleteQuestionKeepsTheData)
+{
+    EnterRecord(Q("alpha"), Q("1"), Q("2.5"));
+    DbFieldValue photo;
+    photo.value = Q("/tmp/cell.png");
+    photo.blob.size = 2;
+    photo.blob.data = std::make_unique<uint8_t[]>(2);
+    const std::optional<QString> blob =
+        ReplaceDbImageCell(*db, StandardColumn("Photo"), 1, std::nullopt, photo);
+    ASSERT_TRUE(blob) << ui->messages.join('\n').toStdString();
+    frame = OpenFrame(*db);
+    ASSERT_EQ(frame->model()->rowCount(), 1);
+
+    // The real questions, answered with Return as a hurried user does: each keeps its data.
+    const DialogMessageHook hook = SetDialogMessageHook({});
+    QStringList asked;
+    QTimer returnKey;
+    returnKey.setInterval(10);
+    QObject::connect(&returnKey, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    returnKey.start();
+    frame->deleteImageCell(0, Section(*frame, "Photo"));
+    frame->deleteColumn(Section(*frame, "SampleCount"));
+    frame->list()->selectRow(0);
+    frame->deleteRecords();
+    returnKey.stop();
+    SetDialogMessageHook(hook);
+
+    // Three questions: the image cell's (whatever its wording), the column's and the record's.
+    ASSERT_EQ(asked.size(), 3) << asked.join('\n').toStdString();
+    EXPECT_EQ(asked[1], Text("ids_dbdelc"));
+    EXPECT_EQ(asked[2], Text("ids_dbdeleterecord"));
+    EXPECT_EQ(ReadDbCellText(*db, Q("Photo"), 1), *blob + Q("*cell.png"));
+    std::unique_ptr<CDb> again = Connect();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->columns[StandardColumn("SampleCount")].name, Q("SampleCount"));
+    EXPECT_EQ(RawSql(values, {Q("SELECT COUNT(*) FROM TBMAINZY")}), QStringList{Q("1")});
+    EXPECT_EQ(RawSql(values, {Q("SELECT COUNT(*) FROM TBIMGTX")}), QStringList{Q("2")});
+}
+
+TEST_P(LiveUiBrowserTest, PagingReachesTheLastPageAndTheBoxShowsThePage)
+{
+    frame = OpenFrame(*db);
+    const int r = frame->rowsPerPage();
+    ASSERT_GE(r, 4);
+    // Seven full pages and a short eighth, which the grid cannot scroll to its top.
+    const int records = 7 * r + r / 2;
+    InsertRows(records);
+    frame->requery(false);
+    auto* box = frame->findChild<QLineEdit*>(Q("DbPageBox"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    const auto page = [](int p) { return Q("%1: %2/8").arg(Text("ids_page")).arg(p); };
+    const auto go = [&](const char* typed) {
+        box->setText(Q(typed));
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    EXPECT_EQ(frame->pagePaneText(), page(1));
+    EXPECT_EQ(box->text(), Q("1"));
+
+    go("3");
+    EXPECT_EQ(frame->list()->rowAt(0), 2 * r);
+    EXPECT_EQ(frame->pagePaneText(), page(3));
+
+    frame->onPage(2); // last page
+    EXPECT_EQ(frame->list()->rowAt(frame->list()->viewport()->height() - 2), records - 1);
+    EXPECT_EQ(frame->pagePaneText(), page(8));
+    EXPECT_EQ(box->text(), Q("8"));
+    frame->onPage(1); // there is no next page
+    EXPECT_EQ(frame->pagePaneText(), page(8));
+
+    frame->onPage(-1);
+    EXPECT_EQ(frame->list()->rowAt(0), 6 * r);
+    EXPECT_EQ(frame->pagePaneText(), page(7));
+    EXPECT_EQ(box->text(), Q("7"));
+
+    // A page that does not exist changes nothing, and the box shows the page again.
+    go("9");
+    EXPECT_EQ(frame->list()->rowAt(0), 6 * r);
+    EXPECT_EQ(box->text(), Q("7"));
+
+    // Refresh reads the records again and stays on the page.
+    ASSERT_TRUE(frame->OnCommand(31257));
+    EXPECT_EQ(frame->list()->rowAt(0), 6 * r);
+    EXPECT_EQ(frame->pagePaneText(), page(7));
+}
+
+TEST_P(LiveUiBrowserTest, ColumnDialogKeepsARefusedDefinitionAndLimitsTheDisplayName)
+{
+    // The server refuses one display name, as it refuses any value it cannot keep.
+    if (server->kind == DbmsKind::Sqlite)
+        RawSql(values, {Q("CREATE TRIGGER refusing BEFORE INSERT ON TBCFGPZ WHEN NEW.CNAME = "
+                          "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                        Q("CREATE TRIGGER refusing2 BEFORE UPDATE ON TBCFGPZ WHEN NEW.CNAME = "
+                          "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+    else
+        RawSql(values, {Q("ALTER TABLE TBCFGPZ ADD CONSTRAINT refusing CHECK (CNAME <> 'refused')")});
+    frame = OpenFrame(*db);
+    const QString longName(303, QLatin1Char('n'));
+    bool stayedOpen = false;
+    QString keptId, keptName;
+    int shownLength = -1;
+    // The dialog is modal: it is filled in once it shows, as a user does.
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CDbColumnDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->idEdit()->setText(Q("Extra"));
+        dlg->displayEdit()->setText(Q("refused"));
+        GetDlgItem<QPushButton>(dlg, IDOK)->click();
+        stayedOpen = dlg->isVisible();
+        keptId = dlg->idEdit()->text();
+        keptName = dlg->displayEdit()->text();
+        dlg->displayEdit()->setText(longName);
+        shownLength = int(dlg->displayEdit()->text().size());
+        GetDlgItem<QPushButton>(dlg, IDOK)->click();
+    });
+    ui->messages.clear();
+    frame->addColumn();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(keptId, Q("Extra"));
+    EXPECT_EQ(keptName, Q("refused"));
+    EXPECT_EQ(ui->messages.size(), 1); // the server's refusal
+    // The name as long as the settings table keeps it, stored whole.
+    EXPECT_EQ(shownLength, 256);
+    const QString key = server->kind == DbmsKind::PostgreSql ? Q("extra") : Q("Extra");
+    EXPECT_EQ(RawSql(values, {Q("SELECT CNAME FROM TBCFGPZ WHERE CID = '%1'").arg(key)}),
+              QStringList{longName.left(256)});
+
+    // Modify: the refused name leaves the dialog open; Cancel then keeps the stored one.
+    frame = OpenFrame(*db);
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CDbColumnDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->displayEdit()->setText(Q("refused"));
+        GetDlgItem<QPushButton>(dlg, IDOK)->click();
+        stayedOpen = dlg->isVisible();
+        dlg->reject();
+    });
+    stayedOpen = false;
+    frame->modifyColumn(Section(*frame, "Name"));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(frame->model()->headerData(Section(*frame, "Name"), Qt::Horizontal, Qt::DisplayRole)
+                  .toString(),
+              Q("Display Name"));
+}
+
+TEST_P(LiveUiBrowserTest, ImageCellMenuSaysWhatEachDeleteTakes)
+{
+    // A record whose image column holds a file.
+    const QString path = dir.filePath(Q("O'Brien.png"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("picture bytes");
+    }
+    std::vector<DbFieldValue> v(db->columns.size() - DbFirstUserColumn);
+    for (size_t k = 0; k < v.size(); ++k) {
+        const DbValueKind kind = db->columns[k + DbFirstUserColumn].kind;
+        v[k].value = kind == DbValueKind::Timestamp ? QVariant(QDateTime::currentDateTime())
+                     : kind == DbValueKind::Date    ? QVariant(QDate::currentDate())
+                     : kind == DbValueKind::Bit     ? QVariant(true)
+                                                    : QVariant(QString());
+    }
+    DbFieldValue& photo = v[StandardColumn("Photo") - DbFirstUserColumn];
+    photo.value = path;
+    ASSERT_TRUE(ReadFileIntoBlob(photo.blob, path));
+    std::vector<DbImageBlob> none;
+    ASSERT_TRUE(InsertDbRecordValues(*db, v, none)) << ui->messages.join('\n').toStdString();
+
+    frame = OpenFrame(*db);
+    ASSERT_EQ(frame->model()->rowCount(), 1);
+    const int cell = Section(*frame, "Photo");
+    frame->list()->selectRow(0);
+    QMenu menu;
+    frame->buildCellMenu(menu, 0, cell);
+    QStringList captions;
+    for (QAction* a : menu.actions())
+        if (!a->isSeparator() && !a->menu())
+            captions << a->text();
+    // One entry takes the cell's file, another the record: never under one caption.
+    EXPECT_EQ(captions.removeDuplicates(), 0) << captions.join(" | ").toStdString();
+    EXPECT_TRUE(captions.contains(Text("ids_menu_dbdeletefile")));
+    EXPECT_TRUE(captions.contains(Text("ids_menu_dbdeleterecord")));
+
+    // The cell's question names the file; Yes takes the file and leaves the record.
+    for (QAction* a : menu.actions())
+        if (a->text() == Text("ids_menu_dbdeletefile"))
+            a->trigger();
+    ASSERT_EQ(dialogMessages.size(), 1);
+    EXPECT_EQ(dialogMessages[0], Text("ids_dbdeletefile").arg(Q("O'Brien.png")));
+    EXPECT_EQ(RawSql(values, {Q("SELECT COUNT(*) FROM TBIMGTX")}), QStringList{Q("0")});
+    EXPECT_EQ(RawSql(values, {Q("SELECT COUNT(*) FROM TBMAINZY")}), QStringList{Q("1")});
 }
 
 TEST_P(LiveUiBrowserTest, ColumnLayoutSurvivesANewConnection)

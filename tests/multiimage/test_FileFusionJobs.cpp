@@ -1,5 +1,6 @@
-// Stitching and HDR jobs over image files written by OpenCV: the results are checked against
-// the photo they were cut from and against the exposures' own content.
+// Stitching and HDR jobs over image files written by OpenCV and over copies of open images:
+// the results are checked against the photo they were cut from, the places the pieces were
+// cut at, and the exposures' own content.
 #include "multiimage/fusion/FileFusionJobs.h"
 
 #include "EdfTestSupport.h"
@@ -9,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -51,6 +53,36 @@ double Ncc(const cv::Mat& a, const cv::Mat& b)
     cv::resize(ga, ga, gb.size(), 0, 0, cv::INTER_AREA);
     cv::matchTemplate(ga, gb, r, cv::TM_CCOEFF_NORMED);
     return r.at<float>(0, 0);
+}
+
+// A grey block (grey-palette 8-bit) or a colour block holding a top-down matrix.
+PackedDibPtr BlockOf(const cv::Mat& m)
+{
+    PackedDibPtr dib = AllocateDib(m.cols, m.rows, m.channels() == 1 ? 8 : 24);
+    for (int y = 0; y < m.rows; ++y)
+        std::memcpy(DibStoredRow(dib.get(), m.rows - 1 - y), m.ptr(y), m.cols * m.elemSize());
+    return dib;
+}
+
+// The rows of an 8-bit block as a top-down matrix.
+cv::Mat GreyOf(const PackedDib* dib)
+{
+    const int w = dib->header.biWidth, h = std::abs(dib->header.biHeight);
+    cv::Mat out(h, w, CV_8UC1);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out.ptr(h - 1 - y), DibStoredRow(dib, y), size_t(w));
+    return out;
+}
+
+// Where a piece lies in a picture (the best normalised match of its inner part).
+cv::Point PlaceOf(const cv::Mat& piece, const cv::Mat& picture)
+{
+    const cv::Rect inner(20, 20, piece.cols - 40, piece.rows - 40);
+    cv::Mat r;
+    cv::matchTemplate(picture, piece(inner), r, cv::TM_CCOEFF_NORMED);
+    cv::Point best;
+    cv::minMaxLoc(r, nullptr, nullptr, nullptr, &best);
+    return best - inner.tl();
 }
 
 std::array<int32_t, 10> FlatStitch()
@@ -168,4 +200,66 @@ TEST(FileFusionJobs, HdrStopsAtAnotherSizeOrDepth)
     c->cancel = 1;
     RunHdrJob(*c);
     EXPECT_EQ(JudgeHdrJob(*c), FusionOutcome::Cancelled);
+}
+
+// Open grey images are stitched as they are: the result is grey again and holds each piece
+// where it was cut from, relative to the others.
+TEST(FileFusionJobs, GreyCopiesStitchIntoAGreyPicture)
+{
+    cv::Mat photo;
+    cv::cvtColor(MakeSharpImage(480, 360, 5), photo, cv::COLOR_BGR2GRAY);
+    usys_ref<StitchJobContext> c(new StitchJobContext);
+    c->settings = FlatStitch();
+    std::vector<cv::Point> cuts;
+    std::vector<cv::Mat> pieces;
+    for (int r = 0; r < 2; ++r)
+        for (int s = 0; s < 2; ++s) {
+            cuts.emplace_back(s * 180, r * 140);
+            pieces.push_back(photo(cv::Rect(cuts.back(), cv::Size(300, 220))).clone());
+            c->copies.push_back(BlockOf(pieces.back()));
+        }
+    RunStitchJob(*c);
+    ASSERT_EQ(JudgeStitchJob(*c), FusionOutcome::Result);
+    ASSERT_TRUE(IsGreyDib(c->result.get()));
+    const cv::Mat result = GreyOf(c->result.get());
+    EXPECT_NEAR(result.cols, photo.cols, photo.cols * 0.02);
+    EXPECT_NEAR(result.rows, photo.rows, photo.rows * 0.02);
+    const cv::Point origin = PlaceOf(pieces[0], result);
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        const cv::Point shift = PlaceOf(pieces[i], result) - origin;
+        EXPECT_NEAR(shift.x, cuts[i].x, 2) << i;
+        EXPECT_NEAR(shift.y, cuts[i].y, 2) << i;
+    }
+}
+
+// Open grey exposures fuse into a grey picture that keeps what the darkest one saw.
+TEST(FileFusionJobs, GreyCopiesFuseIntoAGreyPicture)
+{
+    cv::Mat sharp;
+    cv::cvtColor(MakeSharpImage(320, 240, 13), sharp, cv::COLOR_BGR2GRAY);
+    cv::Mat scene;
+    sharp.convertTo(scene, CV_32F, 1.0 / 255.0);
+    for (int x = 0; x < scene.cols; ++x)
+        scene.col(x) *= 0.25 + 3.75 * x / (scene.cols - 1);
+    usys_ref<HdrJobContext> c(new HdrJobContext);
+    std::vector<cv::Mat> shots;
+    for (double gain : {0.25, 1.0, 4.0}) {
+        cv::Mat shot;
+        scene.convertTo(shot, CV_8U, 255.0 * gain);
+        shots.push_back(shot);
+        c->copies.push_back(BlockOf(shot));
+    }
+    RunHdrJob(*c);
+    ASSERT_EQ(JudgeHdrJob(*c), FusionOutcome::Result);
+    ASSERT_TRUE(IsGreyDib(c->result.get()));
+    const cv::Mat result = GreyOf(c->result.get());
+    ASSERT_EQ(result.size(), scene.size());
+    cv::Mat darkUnclipped, resultClipped, both;
+    cv::inRange(shots[0], 0, 254, darkUnclipped);
+    cv::inRange(result, 255, 255, resultClipped);
+    cv::bitwise_and(darkUnclipped, resultClipped, both);
+    EXPECT_LE(cv::countNonZero(both), 4);
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(result(cv::Rect(result.cols - 60, 0, 60, result.rows)), mean, deviation);
+    EXPECT_GT(deviation[0], 5.0);
 }

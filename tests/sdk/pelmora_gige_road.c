@@ -10,6 +10,7 @@
  * push mode; N open/start/stop/close cycles; and on the other GigE camera a loss while streaming,
  * which must end the stream with the disconnection event. No thread may be left behind. */
 #include "sdk/api/PelmoraExports.h"
+#include "tests/sdk/RoadWaits.h"
 
 #include <dirent.h>
 #include <pthread.h>
@@ -48,19 +49,6 @@ static int g_failures;
             ++g_failures;                                                                          \
         }                                                                                          \
     } while (0)
-
-static double NowMs(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
-}
-
-static void SleepMs(long ms)
-{
-    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, NULL);
-}
 
 /* Threads of this process. */
 static int ThreadCount(void)
@@ -124,11 +112,12 @@ static unsigned EventCount(uint32_t id)
     return n;
 }
 
-static int WaitEvent(uint32_t id, unsigned n, double timeoutMs)
+/* Waits until event id has been seen at least n times; 0 when the events stopped coming first. */
+static int WaitEvent(uint32_t id, unsigned n)
 {
-    const double end = NowMs() + timeoutMs;
-    while (EventCount(id) < n && NowMs() < end)
-        SleepMs(5);
+    struct RoadProgress progress = RoadProgressStart(EventCount(id));
+    while (EventCount(id) < n && RoadProgressAlive(&progress, EventCount(id)))
+        RoadSleepMs(5);
     return EventCount(id) >= n;
 }
 
@@ -136,10 +125,10 @@ static int WaitEvent(uint32_t id, unsigned n, double timeoutMs)
 
 static uint8_t* g_frame;
 
-/* Pulls one video frame (24 bits), waiting up to timeoutMs; 0 when none came. */
-static int PullOne(IPelmora* h, PelmoraFrameInfo* info, double timeoutMs)
+/* Pulls one video frame (24 bits); 0 when none came. */
+static int PullOne(IPelmora* h, PelmoraFrameInfo* info)
 {
-    const double end = NowMs() + timeoutMs;
+    const double end = RoadNowMs() + ROAD_FRAME_MS;
     for (;;) {
         const HRESULT hr = Pelmora_PullImageV3(h, g_frame, 0, 24, 0, info);
         if (hr == R_OK)
@@ -148,9 +137,9 @@ static int PullOne(IPelmora* h, PelmoraFrameInfo* info, double timeoutMs)
             CHECK(0, "pull failed with 0x%08x", (unsigned)hr);
             return 0;
         }
-        if (NowMs() > end)
+        if (RoadNowMs() > end)
             return 0;
-        SleepMs(2);
+        RoadSleepMs(2);
     }
 }
 
@@ -172,7 +161,7 @@ static double MeanBrightness(IPelmora* h, int skip, int frames)
     double sum = 0;
     int got = 0;
     for (int i = 0; i < skip + frames; ++i) {
-        if (!PullOne(h, &info, 5000))
+        if (!PullOne(h, &info))
             break;
         if (i >= skip) {
             sum += MeanOf(g_frame, info.width, info.height);
@@ -206,10 +195,10 @@ static void ToWide(const char* text, char16_t* out)
 static int Enumerate(void)
 {
     static PelmoraDeviceRecord records[kPelmoraMaxDevices];
-    const double end = NowMs() + 5000;
+    const double end = RoadNowMs() + ROAD_ONCE_MS;
     uint32_t n = 0;
     int usb = 0, gigeG = 0, gigeB = 0;
-    while (NowMs() < end) {
+    while (RoadNowMs() < end) {
         n = Pelmora_EnumV2(records);
         usb = gigeG = gigeB = 0;
         for (uint32_t i = 0; i < n; ++i) {
@@ -224,7 +213,7 @@ static int Enumerate(void)
         }
         if (usb && gigeG && gigeB)
             break;
-        SleepMs(50);
+        RoadSleepMs(50);
     }
     CHECK(n == 3, "%u cameras listed", n);
     CHECK(usb && gigeG && gigeB, "USB camera %d, GigE cameras %d and %d", usb, gigeG, gigeB);
@@ -274,7 +263,7 @@ static void PullRoad(const char16_t* id)
     uint32_t last = 0;
     int pulled = 0, inOrder = 1;
     for (int i = 0; i < 50; ++i) {
-        if (!PullOne(h, &info, 5000))
+        if (!PullOne(h, &info))
             break;
         ++pulled;
         CHECK(info.width == (uint32_t)w && info.height == (uint32_t)ht, "frame %d is %ux%u", i,
@@ -286,7 +275,7 @@ static void PullRoad(const char16_t* id)
     }
     CHECK(pulled == 50, "pulled %d frames", pulled);
     CHECK(inOrder, "sequence numbers rise");
-    CHECK(WaitEvent(EV_IMAGE, 50, 2000), "%u image events", EventCount(EV_IMAGE));
+    CHECK(WaitEvent(EV_IMAGE, 50), "%u image events", EventCount(EV_IMAGE));
 
     /* Brightness follows the exposure, then the gain. */
     const double dark = MeanBrightness(h, 6, 3);
@@ -351,7 +340,7 @@ static void PushRoad(const char16_t* id)
     Pelmora_put_ExpoTime(h, 10000);
     ResetEvents();
     CHECK(Pelmora_StartPushModeV4(h, OnPushFrame, NULL, OnEvent, NULL) == R_OK, "start push");
-    CHECK(WaitEvent(EV_PUSHED, 20, 10000), "20 pushed frames");
+    CHECK(WaitEvent(EV_PUSHED, 20), "20 pushed frames");
     CHECK(Pelmora_Stop(h) == R_OK, "stop");
     pthread_mutex_lock(&g_push.mutex);
     CHECK(g_push.frames >= 20 && g_push.bad == 0, "%u frames, %u bad", g_push.frames, g_push.bad);
@@ -377,7 +366,7 @@ static long ResidentMb(void)
    up: the first cycles set the level, the others stay near it. */
 static void Cycles(const char16_t* id, int count)
 {
-    const double start = NowMs();
+    const double start = RoadNowMs();
     long settled = 0, most = 0;
     for (int i = 0; i < count; ++i) {
         IPelmora* h = Pelmora_Open(id);
@@ -386,13 +375,14 @@ static void Cycles(const char16_t* id, int count)
             return;
         }
         CHECK(Pelmora_put_eSize(h, 0) == R_OK, "full size"); /* 3840 x 2160 frames */
-        if (Pelmora_StartPullModeWithCallback(h, NULL, NULL) != R_OK) {
-            CHECK(0, "start in cycle %d", i);
+        const HRESULT started = Pelmora_StartPullModeWithCallback(h, NULL, NULL);
+        if (started != R_OK) {
+            CHECK(0, "start in cycle %d: 0x%08x", i, (unsigned)started);
             Pelmora_Close(h);
             return;
         }
         PelmoraFrameInfo info;
-        CHECK(PullOne(h, &info, 5000), "a frame in cycle %d", i);
+        CHECK(PullOne(h, &info), "a frame in cycle %d", i);
         if (Pelmora_Stop(h) != R_OK)
             CHECK(0, "stop in cycle %d", i);
         Pelmora_Close(h);
@@ -403,7 +393,7 @@ static void Cycles(const char16_t* id, int count)
             most = rss;
     }
     printf("%d open/start/stop/close cycles in %.1f s, resident %ld MB after 3, at most %ld MB\n",
-           count, (NowMs() - start) / 1000.0, settled, most);
+           count, (RoadNowMs() - start) / 1000.0, settled, most);
     CHECK(count <= 3 || most - settled < RESIDENT_GROWTH_MB,
           "resident memory grew from %ld MB to %ld MB", settled, most);
 }
@@ -420,12 +410,12 @@ static void Lost(const char16_t* id)
     ResetEvents();
     CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == R_OK, "start");
     PelmoraFrameInfo info;
-    CHECK(PullOne(h, &info, 5000), "frames before the camera leaves");
+    CHECK(PullOne(h, &info), "frames before the camera leaves");
     /* The camera is taken for gone after four silent seconds. */
-    const double end = NowMs() + 30000;
-    while (EventCount(EV_DISCONNECTED) == 0 && NowMs() < end) {
+    const double end = RoadNowMs() + ROAD_ONCE_MS;
+    while (EventCount(EV_DISCONNECTED) == 0 && RoadNowMs() < end) {
         if (Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) != R_OK)
-            SleepMs(5);
+            RoadSleepMs(5);
     }
     CHECK(EventCount(EV_DISCONNECTED) == 1, "disconnection events: %u",
           EventCount(EV_DISCONNECTED));
@@ -454,16 +444,16 @@ int main(int argc, char** argv)
     ToWide("~EMUG-0001", idG);
     ToWide("~EMUB-0002", idB);
     OpenRefusals();
-    double t = NowMs();
+    double t = RoadNowMs();
     PullRoad(idG);
-    printf("pull road: %.1f s\n", (NowMs() - t) / 1000.0);
-    t = NowMs();
+    printf("pull road: %.1f s\n", (RoadNowMs() - t) / 1000.0);
+    t = RoadNowMs();
     PushRoad(idG);
-    printf("push road: %.1f s\n", (NowMs() - t) / 1000.0);
+    printf("push road: %.1f s\n", (RoadNowMs() - t) / 1000.0);
     Cycles(idG, cycles);
-    t = NowMs();
+    t = RoadNowMs();
     Lost(idB);
-    printf("lost camera: %.1f s\n", (NowMs() - t) / 1000.0);
+    printf("lost camera: %.1f s\n", (RoadNowMs() - t) / 1000.0);
     CHECK(ThreadCount() == threads, "%d threads after the road, %d before", ThreadCount(), threads);
     free(g_frame);
     if (g_failures != 0) {

@@ -3,6 +3,7 @@
  * asks for (R, G, B): the grey step wedge must come out neutral, the red colour bar red and the
  * blue one blue. */
 #include "sdk/api/PelmoraExports.h"
+#include "tests/sdk/RoadWaits.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,19 +18,6 @@ enum { kOptionByteOrder = 42 };
 static int g_failures;
 static uint8_t* g_frame;
 
-static double NowMs(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
-}
-
-static void SleepMs(long ms)
-{
-    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, NULL);
-}
-
 static void OnEvent(uint32_t id, void* ctx)
 {
     (void)id;
@@ -38,14 +26,14 @@ static void OnEvent(uint32_t id, void* ctx)
 
 static int PullOne(IPelmora* h, PelmoraFrameInfo* info)
 {
-    const double end = NowMs() + 5000;
+    const double end = RoadNowMs() + ROAD_FRAME_MS;
     for (;;) {
         const HRESULT hr = Pelmora_PullImageV3(h, g_frame, 0, 24, 0, info);
         if (hr == R_OK)
             return 1;
-        if (hr != R_PENDING || NowMs() > end)
+        if (hr != R_PENDING || RoadNowMs() > end)
             return 0;
-        SleepMs(2);
+        RoadSleepMs(2);
     }
 }
 
@@ -95,13 +83,16 @@ static int MeasureSteps(const PelmoraFrameInfo* info, struct Rgb steps[12], stru
     return 0;
 }
 
+/* 1 when the wedge was found, 0 when it was not, -1 when the camera gave no frame. */
 static int PullSteps(IPelmora* h, struct Rgb steps[12], struct Rgb bars[8])
 {
     PelmoraFrameInfo info;
     /* A few frames for the settings and auto exposure to settle. */
     for (int i = 0; i < 12; ++i)
-        if (!PullOne(h, &info))
-            return 0;
+        if (!PullOne(h, &info)) {
+            fprintf(stderr, "no frame %d within %.0f s\n", i + 1, ROAD_FRAME_MS / 1000);
+            return -1;
+        }
     return MeasureSteps(&info, steps, bars);
 }
 
@@ -130,14 +121,17 @@ static void CheckCamera(const PelmoraDeviceRecord* record)
     }
     Pelmora_put_Option(h, kOptionByteOrder, 0);
     struct Rgb steps[12], bars[8];
-    int found = 0;
-    if (Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == R_OK) {
+    int found = -1;
+    const HRESULT started = Pelmora_StartPullModeWithCallback(h, OnEvent, NULL);
+    if (started == R_OK) {
         found = PullSteps(h, steps, bars);
         Pelmora_Stop(h);
+    } else {
+        fprintf(stderr, "%s: start failed with 0x%08x\n", name, (unsigned)started);
     }
     Pelmora_Close(h);
-    if (!found) {
-        fprintf(stderr, "%s: no frames or no wedge found\n", name);
+    if (found != 1) {
+        fprintf(stderr, "%s: %s\n", name, found < 0 ? "no frames" : "no wedge found");
         ++g_failures;
         return;
     }

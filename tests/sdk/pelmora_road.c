@@ -12,6 +12,7 @@
  * held to those of the first cycles; and a camera that leaves the bus while streaming. With
  * --long only the cycles run, and only when PELMORA_LONG_TESTS=1 (else it exits 77: skipped). */
 #include "sdk/api/PelmoraExports.h"
+#include "tests/sdk/RoadWaits.h"
 
 #include <dirent.h>
 #include <pthread.h>
@@ -43,19 +44,6 @@ static int g_failures;
             ++g_failures;                                                                          \
         }                                                                                          \
     } while (0)
-
-static double NowMs(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
-}
-
-static void SleepMs(long ms)
-{
-    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, NULL);
-}
 
 /* ---- Events: counted by id under a mutex; waits have deadlines. ---- */
 
@@ -101,19 +89,15 @@ static unsigned EventCount(uint32_t id)
     return n;
 }
 
-/* Waits until event id has been seen at least n times; 0 when the deadline passed. */
-static int WaitEvent(uint32_t id, unsigned n, double timeoutMs)
+/* Waits until event id has been seen at least n times; 0 when the events stopped coming first. */
+static int WaitEvent(uint32_t id, unsigned n)
 {
-    const double end = NowMs() + timeoutMs;
+    struct RoadProgress progress = RoadProgressStart(EventCount(id));
     pthread_mutex_lock(&g_events.mutex);
-    while (g_events.counts[id] < n) {
-        const double left = end - NowMs();
-        if (left <= 0)
-            break;
+    while (g_events.counts[id] < n && RoadProgressAlive(&progress, g_events.counts[id])) {
         struct timespec until;
         clock_gettime(CLOCK_REALTIME, &until);
-        const long add = (long)(left < 50 ? left : 50);
-        until.tv_nsec += add * 1000000L;
+        until.tv_nsec += 50 * 1000000L;
         until.tv_sec += until.tv_nsec / 1000000000L;
         until.tv_nsec %= 1000000000L;
         pthread_cond_timedwait(&g_events.cond, &g_events.mutex, &until);
@@ -128,10 +112,10 @@ static int WaitEvent(uint32_t id, unsigned n, double timeoutMs)
 static uint8_t* g_frame;
 static size_t g_frameBytes;
 
-/* Pulls one video frame (24 bits), waiting up to timeoutMs; 0 when none came. */
-static int PullOne(IPelmora* h, PelmoraFrameInfo* info, double timeoutMs)
+/* Pulls one video frame (24 bits); 0 when none came. */
+static int PullOne(IPelmora* h, PelmoraFrameInfo* info)
 {
-    const double end = NowMs() + timeoutMs;
+    const double end = RoadNowMs() + ROAD_FRAME_MS;
     for (;;) {
         const HRESULT hr = Pelmora_PullImageV3(h, g_frame, 0, 24, 0, info);
         if (hr == PEL_R_OK)
@@ -140,22 +124,22 @@ static int PullOne(IPelmora* h, PelmoraFrameInfo* info, double timeoutMs)
             CHECK(0, "pull failed with 0x%08x", (unsigned)hr);
             return 0;
         }
-        if (NowMs() > end)
+        if (RoadNowMs() > end)
             return 0;
-        SleepMs(2);
+        RoadSleepMs(2);
     }
 }
 
 /* Waits for a still event while pulling the video frames that arrive meanwhile: a pull-mode
    stream holds each video frame until it is pulled and waits for a free record, so a still asked
    for while unpulled frames fill the queue comes only once they are taken. */
-static int WaitStill(IPelmora* h, unsigned n, double timeoutMs)
+static int WaitStill(IPelmora* h, unsigned n)
 {
-    const double end = NowMs() + timeoutMs;
+    const double end = RoadNowMs() + ROAD_FRAME_MS;
     PelmoraFrameInfo info;
-    while (EventCount(5) < n && NowMs() < end) {
+    while (EventCount(5) < n && RoadNowMs() < end) {
         if (Pelmora_PullImageV3(h, g_frame, 0, 24, 0, &info) != PEL_R_OK)
-            SleepMs(2);
+            RoadSleepMs(2);
     }
     return EventCount(5) >= n;
 }
@@ -178,7 +162,7 @@ static double MeanBrightness(IPelmora* h, int skip, int frames)
     double sum = 0;
     int got = 0;
     for (int i = 0; i < skip + frames; ++i) {
-        if (!PullOne(h, &info, 5000))
+        if (!PullOne(h, &info))
             break;
         if (i >= skip) {
             sum += MeanOf(g_frame, info.width, info.height);
@@ -246,7 +230,7 @@ static void PullRoad(const char16_t* id)
     uint32_t last = 0;
     int pulled = 0, inOrder = 1;
     for (int i = 0; i < 100; ++i) {
-        if (!PullOne(h, &info, 5000))
+        if (!PullOne(h, &info))
             break;
         ++pulled;
         CHECK(info.width == 1920 && info.height == 1080, "frame %d is %ux%u", i, info.width,
@@ -275,18 +259,18 @@ static void PullRoad(const char16_t* id)
 
     /* A still from the stream, then one at the full resolution on the still path. */
     CHECK(Pelmora_Snap(h, 0xFFFFFFFFu) == PEL_R_OK, "snap");
-    CHECK(WaitStill(h, 1, 5000), "still event");
+    CHECK(WaitStill(h, 1), "still event");
     CHECK(Pelmora_PullImageV3(h, g_frame, 1, 24, 0, &info) == PEL_R_OK, "pull still");
     CHECK((info.flag & 0x8000) && info.width == 1920, "still flag 0x%x, %ux%u", info.flag,
           info.width, info.height);
     static uint8_t* big;
     big = malloc((size_t)3840 * 2160 * 3);
     CHECK(Pelmora_Snap(h, 0) == PEL_R_OK, "snap at the full resolution");
-    CHECK(WaitStill(h, 2, 10000), "second still event");
+    CHECK(WaitStill(h, 2), "second still event");
     CHECK(Pelmora_PullImageV3(h, big, 1, 24, 0, &info) == PEL_R_OK, "pull full still");
     CHECK(info.width == 3840 && info.height == 2160, "full still %ux%u", info.width, info.height);
     free(big);
-    CHECK(PullOne(h, &info, 5000) && info.width == 1920, "the stream goes on after the still");
+    CHECK(PullOne(h, &info) && info.width == 1920, "the stream goes on after the still");
 
     /* A preset saved at 20 ms, the exposure changed, the preset loaded: 20 ms again. */
     void* out = NULL;
@@ -303,7 +287,7 @@ static void PullRoad(const char16_t* id)
         uint32_t t = 0;
         Pelmora_get_ExpoTime(h, &t);
         CHECK(t == 20000, "preset brought back %u us", t);
-        CHECK(PullOne(h, &info, 5000), "frames after the preset");
+        CHECK(PullOne(h, &info), "frames after the preset");
         presets->vtbl->put_Presets(presets, NULL, 0);
     }
     CHECK(Pelmora_Stop(h) == PEL_R_OK, "stop");
@@ -341,9 +325,7 @@ static void PushRoad(const char16_t* id)
     Pelmora_put_ExpoTime(h, 10000);
     ResetEvents();
     CHECK(Pelmora_StartPushModeV4(h, OnPushFrame, NULL, OnEvent, NULL) == PEL_R_OK, "start push");
-    /* The wait ends with the 30th frame; its deadline is for a sanitized build, whose
-       emulated full-HD frames come a few a second. */
-    CHECK(WaitEvent(0xF0, 30, 60000), "30 pushed frames");
+    CHECK(WaitEvent(0xF0, 30), "30 pushed frames");
     CHECK(Pelmora_Stop(h) == PEL_R_OK, "stop");
     pthread_mutex_lock(&g_push.mutex);
     CHECK(g_push.frames >= 30 && g_push.bad == 0, "%u frames, %u bad", g_push.frames, g_push.bad);
@@ -373,11 +355,11 @@ static void PostHook(void* ctx, uint32_t message, uint64_t wParam, int64_t lPara
     pthread_mutex_unlock(&g_queue.mutex);
 }
 
-static int NextMessage(uint32_t* id, double timeoutMs)
+static int NextMessage(uint32_t* id)
 {
-    const double end = NowMs() + timeoutMs;
+    const double end = RoadNowMs() + ROAD_FRAME_MS;
     pthread_mutex_lock(&g_queue.mutex);
-    while (g_queue.head == g_queue.tail && NowMs() < end) {
+    while (g_queue.head == g_queue.tail && RoadNowMs() < end) {
         struct timespec until;
         clock_gettime(CLOCK_REALTIME, &until);
         until.tv_nsec += 20000000L;
@@ -406,7 +388,7 @@ static void MessageRoad(const char16_t* id)
     CHECK(Pelmora_StartPullModeWithWndMsg(h, &poster, kMessage) == PEL_R_OK, "start messages");
     int pulled = 0;
     uint32_t ev;
-    while (pulled < 20 && NextMessage(&ev, 5000)) {
+    while (pulled < 20 && NextMessage(&ev)) {
         if (ev != 4)
             continue;
         PelmoraFrameInfo info;
@@ -463,7 +445,7 @@ static int g_cameraCount;
 static void ListCameras(int waitForGige)
 {
     static PelmoraDeviceRecord records[kPelmoraMaxDevices];
-    const double end = NowMs() + 5000;
+    const double end = RoadNowMs() + ROAD_ONCE_MS;
     uint32_t n = 0;
     int gige = 0;
     do {
@@ -473,8 +455,8 @@ static void ListCameras(int waitForGige)
             gige += records[i].id[0] == u'~';
         if (gige > 0 || !waitForGige)
             break;
-        SleepMs(50);
-    } while (NowMs() < end);
+        RoadSleepMs(50);
+    } while (RoadNowMs() < end);
     g_cameraCount = (int)n;
     for (uint32_t i = 0; i < n; ++i) {
         IdOf(&records[i], g_ids[i]);
@@ -500,7 +482,7 @@ static int Cycle(int index, int cycle)
     PelmoraFrameInfo info;
     memset(&info, 0, sizeof info);
     if (ok) {
-        ok = PullOne(h, &info, 10000) && info.width > 0 && info.height > 0;
+        ok = PullOne(h, &info) && info.width > 0 && info.height > 0;
         CHECK(ok, "no frame from camera %d in cycle %d", index, cycle);
         if (Pelmora_Stop(h) != PEL_R_OK)
             CHECK(0, "stop of camera %d in cycle %d", index, cycle);
@@ -525,7 +507,7 @@ static void Cycles(int count, int needGige)
     struct Usage base = {0, 0, 0}, last = {0, 0, 0}, most = {0, 0, 0};
     int usb = 0, gige = 0, pulled = 0, reported = 0;
     const struct Usage start = MeasureUsage();
-    const double t0 = NowMs();
+    const double t0 = RoadNowMs();
     for (int i = 0; i < count; ++i) {
         const int index = i % n;
         if (Cycle(index, i)) {
@@ -544,10 +526,13 @@ static void Cycles(int count, int needGige)
         most.threads = last.threads > most.threads ? last.threads : most.threads;
         most.rssKb = last.rssKb > most.rssKb ? last.rssKb : most.rssKb;
         /* A worker of the camera just closed may still be winding down: what a cycle holds is
-           measured again for up to a second before it counts, so only what stays is reported. */
-        for (int k = 0; k < 20 && (last.fds > base.fds || last.threads > base.threads ||
-                                   last.rssKb > base.rssKb + marginKb);
-             ++k) {
+           measured again for up to a few seconds (a loaded machine may leave an ending thread
+           unscheduled that long) before it counts, so only what stays is reported. */
+        const double settled = RoadNowMs() + 5000.0 * ORB_REAL_TIME_SLACK;
+        while (reported < 5 &&
+               (last.fds > base.fds || last.threads > base.threads ||
+                last.rssKb > base.rssKb + marginKb) &&
+               RoadNowMs() < settled) {
             usleep(50000);
             last = MeasureUsage();
         }
@@ -564,7 +549,7 @@ static void Cycles(int count, int needGige)
     CHECK(!needGige || (usb > 0 && gige > 0), "USB cycles %d, GigE cycles %d", usb, gige);
     printf("%d open/start/pull/stop/close cycles over %d cameras (%d USB, %d GigE cycles) in "
            "%.1f s\n",
-           count, n, usb, gige, (NowMs() - t0) / 1000.0);
+           count, n, usb, gige, (RoadNowMs() - t0) / 1000.0);
     printf("before: %d descriptors, %d threads, %ld kB; first %d cycles at most: %d, %d, %ld kB; "
            "later at most: %d, %d, %ld kB; at the end: %d, %d, %ld kB\n",
            start.fds, start.threads, start.rssKb, first, base.fds, base.threads, base.rssKb,
@@ -581,10 +566,10 @@ static void Unplug(const char16_t* id)
     ResetEvents();
     CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == PEL_R_OK, "start");
     PelmoraFrameInfo info;
-    CHECK(PullOne(h, &info, 5000), "frames before the camera leaves");
+    CHECK(PullOne(h, &info), "frames before the camera leaves");
     /* The camera leaves the bus and comes back as a new device. */
     CHECK(Pelmora_Replug(id) == 1, "replug");
-    const int reported = WaitEvent(0x81, 1, 10000) || EventCount(0x80) > 0;
+    const int reported = WaitEvent(0x81, 1) || EventCount(0x80) > 0;
     CHECK(reported, "streaming ended with an error event (0x80: %u, 0x81: %u)", EventCount(0x80),
           EventCount(0x81));
     CHECK(Pelmora_Stop(h) == PEL_R_OK, "stop after the loss");
@@ -595,7 +580,7 @@ static void Unplug(const char16_t* id)
     if (h) {
         Pelmora_put_eSize(h, 1);
         CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == PEL_R_OK, "start again");
-        CHECK(PullOne(h, &info, 5000), "frames after replug");
+        CHECK(PullOne(h, &info), "frames after replug");
         Pelmora_Stop(h);
         Pelmora_Close(h);
     }
@@ -624,7 +609,7 @@ static void DeepRoad(const char16_t* id)
     uint8_t* frame = block + guard;
     ResetEvents();
     CHECK(Pelmora_StartPullModeWithCallback(h, OnEvent, NULL) == PEL_R_OK, "start");
-    CHECK(WaitEvent(4, 2, 5000), "deep frames arrive");
+    CHECK(WaitEvent(4, 2), "deep frames arrive");
     PelmoraFrameInfoV2 info;
     HRESULT hr = Pelmora_PullImageWithRowPitchV2(h, frame, 48, 0, &info);
     CHECK(hr == PEL_R_OK && info.width == (uint32_t)w && info.height == (uint32_t)ht,
@@ -638,11 +623,15 @@ static void DeepRoad(const char16_t* id)
     }
     CHECK(beyond > 0 && fine > row * (size_t)ht / 8, "deep samples: %zu beyond 8 bits, %zu fine",
           beyond, fine);
-    /* Pitches no buffer can have: refused, nothing written. */
+    /* Pitches no buffer can have: refused, nothing written. Each pull, refused or not, takes
+       a frame off the queue: each waits until one more frame came than were taken. (Waiting
+       for a frame after those already counted could wait for ever: on a loaded machine the
+       queue may be full by then, and a full queue holds the stream.) */
+    unsigned taken = 1;
     memset(frame, 0x5A, row * (size_t)ht);
     const int32_t pitches[] = {-(int32_t)row, -2, (int32_t)0x80000000, 7};
     for (size_t k = 0; k < sizeof pitches / sizeof pitches[0]; ++k) {
-        CHECK(WaitEvent(4, EventCount(4) + 1, 5000), "a frame to pull");
+        CHECK(WaitEvent(4, ++taken), "a frame to pull");
         hr = Pelmora_PullImageWithRowPitchV2(h, frame, 48, pitches[k], &info);
         CHECK(hr == R_OUTOFMEMORY, "pitch %d gives 0x%08x", pitches[k], (unsigned)hr);
     }
@@ -653,7 +642,7 @@ static void DeepRoad(const char16_t* id)
         touched += frame[i] != 0x5A;
     CHECK(touched == 0, "%zu bytes written by refused pulls", touched);
     /* -1 is the packed pitch. */
-    CHECK(WaitEvent(4, EventCount(4) + 1, 5000), "a frame to pull");
+    CHECK(WaitEvent(4, ++taken), "a frame to pull");
     CHECK(Pelmora_PullImageWithRowPitchV2(h, frame, 48, -1, &info) == PEL_R_OK, "packed pull");
     CHECK(EventCount(EV_ERROR) == 0, "%u error events", EventCount(EV_ERROR));
     CHECK(Pelmora_Stop(h) == PEL_R_OK, "stop");
@@ -692,19 +681,19 @@ int main(int argc, char** argv)
         free(g_frame);
         return 1;
     }
-    double t = NowMs();
+    double t = RoadNowMs();
     if (!longRun) {
         PullRoad(idG);
-        printf("pull road: %.1f s\n", (NowMs() - t) / 1000.0);
-        t = NowMs();
+        printf("pull road: %.1f s\n", (RoadNowMs() - t) / 1000.0);
+        t = RoadNowMs();
         PushRoad(idG);
-        printf("push road: %.1f s\n", (NowMs() - t) / 1000.0);
-        t = NowMs();
+        printf("push road: %.1f s\n", (RoadNowMs() - t) / 1000.0);
+        t = RoadNowMs();
         MessageRoad(idG);
-        printf("message road: %.1f s\n", (NowMs() - t) / 1000.0);
-        t = NowMs();
+        printf("message road: %.1f s\n", (RoadNowMs() - t) / 1000.0);
+        t = RoadNowMs();
         DeepRoad(idG);
-        printf("deep road: %.1f s\n", (NowMs() - t) / 1000.0);
+        printf("deep road: %.1f s\n", (RoadNowMs() - t) / 1000.0);
     }
     /* The cycles go over every camera listed: with GigE cameras in the setting, those too. */
     const char* emulate = getenv("PELMORA_EMULATE");
@@ -714,9 +703,9 @@ int main(int argc, char** argv)
     ListCameras(withGige);
     Cycles(cycles, withGige);
     if (!longRun) {
-        t = NowMs();
+        t = RoadNowMs();
         Unplug(idG);
-        printf("unplug: %.1f s\n", (NowMs() - t) / 1000.0);
+        printf("unplug: %.1f s\n", (RoadNowMs() - t) / 1000.0);
     }
     free(g_frame);
     if (g_failures != 0) {

@@ -146,5 +146,5 @@ PreviewTarget SamplePreviewTarget()
             }
         return d;
     }();
-    return PreviewTarget{&image, {}, nullptr};
+    return PreviewTarget{&image, {}, nullptr, {}};
 }

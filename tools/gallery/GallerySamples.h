@@ -1,7 +1,7 @@
 // Sample data and sample pages for the gallery: a long profile, histograms, a settings tree.
 #pragma once
 
-#include "imageops/wnd/LivePreview.h"
+#include "imageops/LivePreview.h"
 
 #include <QString>
 

@@ -3,17 +3,30 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QWidget;
 
-enum class MsgIcon { Stop, Information, Exclamation, Question };
+enum class MsgIcon { Stop, Information, Exclamation, Question, None };
 
 // Shows a modal message box (title: the program's name). Question boxes ask Yes/No and return
-// true for Yes; the others return true.
+// true for Yes; the others return true. None shows the text without an icon.
 bool ShowDialogMessage(QWidget* parent, MsgIcon icon, const QString& text);
+
+// Asks a Yes/No question whose Yes throws data away (deletes, overwrites, discards changes):
+// No is the default button, so Return keeps the data. True for Yes.
+bool AskBeforeLosingData(QWidget* parent, const QString& text);
+
+// The program's message box for message-box flags (MsgBox::YesNo | MsgBox::IconQuestion |
+// MsgBox::DefButton2 ...) with the MsgBox answer: OK boxes, OK/Cancel, Yes/No and
+// Yes/No/Cancel, starting on the default button the flags name (the first one without).
+// The title is the program's name; the box is modal to the owner's window.
+int RunFlaggedMessageBox(QWidget* owner, const QString& text, uint32_t flags);
 
 // Replaces the message boxes (tests): the hook gets the icon and text and answers Yes/No.
 // Returns the previous hook; an empty hook restores the boxes.
 using DialogMessageHook = std::function<bool(MsgIcon icon, const QString& text)>;
 DialogMessageHook SetDialogMessageHook(DialogMessageHook hook);
+// While a hook answers a question: whether the box it stands for starts on No.
+bool DialogMessageDefaultsToNo();

@@ -36,6 +36,14 @@ QAction* AddCommand(QMenu* menu, CScopeView* view, uint32_t id, const QString& t
 
 } // namespace
 
+QString LengthUnitMenuText(const ViewLengthUnit& unit, size_t k)
+{
+    QString text = unit.name;
+    if (k > 0)
+        text += QStringLiteral(" (") + unit.abbreviation + QStringLiteral(")");
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 QMenu* BuildGridContextMenu(CScopeView* view, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
@@ -46,11 +54,8 @@ QMenu* BuildGridContextMenu(CScopeView* view, QWidget* parent)
         const std::vector<ViewLengthUnit> list = s.lengthUnits();
         for (size_t k = 0; k < list.size() && LengthUnitCommandFirst + k <= LengthUnitCommandLast;
              ++k) {
-            QString text = list[k].name;
-            if (k > 0)
-                text += QStringLiteral(" (") + list[k].abbreviation + QStringLiteral(")");
             AddCommand(units, view, LengthUnitCommandFirst + uint32_t(k),
-                       text.replace(u'&', QStringLiteral("&&")));
+                       LengthUnitMenuText(list[k], k));
             if (k == 0)
                 units->addSeparator();
         }

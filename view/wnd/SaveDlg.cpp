@@ -153,8 +153,8 @@ void CSaveDlg::accept()
         if (m_options.bytes[0] == 0 && info.exists()) {
             const QString text =
                 i18n_string(QStringLiteral("ids_savedlgreplace")).arg(info.absoluteFilePath());
-            if (ViewMessageBox(text, MsgBox::YesNo | MsgBox::IconExclamation, this) !=
-                MsgBox::IdYes)
+            if (ViewMessageBox(text, MsgBox::YesNo | MsgBox::IconExclamation | MsgBox::DefButton2,
+                               this) != MsgBox::IdYes)
                 return;
         }
     }

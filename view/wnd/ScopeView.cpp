@@ -259,8 +259,12 @@ void CScopeView::OnImageChanged(uint32_t changeBits)
         TheViewServices().updateCommandUi();
 }
 
-void CScopeView::OnPixelsEdited(bool)
+void CScopeView::OnPixelsEdited(bool endSegmentation)
 {
+    // The edits end a count before they change the pixels (PrepareImageEdit); one still
+    // running here would paint its objects over the edited picture later.
+    if (endSegmentation && m_segm)
+        EndSegmentation();
     InvalidateDisplayCache();
     if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
         SetFlag(ViewFlag::ImageModified, true);
@@ -379,6 +383,8 @@ void CScopeView::ClearSelection()
 
 bool CScopeView::OnCommand(uint32_t id)
 {
+    if (m_commandHook.run && m_commandHook.run(id))
+        return true;
     if (m_measure.command && m_measure.command(id))
         return true;
     if (OnCompositeCommand(id) || OnEditCommand(id) || OnDialogCommand(id) || OnAnalysisCommand(id) || OnFilterCommand(id) || OnModeCommand(id) ||
@@ -449,6 +455,9 @@ bool CScopeView::OnCommand(uint32_t id)
 
 std::optional<bool> CScopeView::OnUpdateCommand(uint32_t id) const
 {
+    if (m_commandHook.enabled)
+        if (const std::optional<bool> state = m_commandHook.enabled(id))
+            return state;
     if (id == ViewCmd::CountAuto)
         return m_kind != ViewLive && m_kind != ViewPlayback && CanCountObjects() &&
                TheViewServices().createCountAutoDialog != nullptr;

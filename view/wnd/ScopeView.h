@@ -263,6 +263,10 @@ public:
     void OnObjectCount();
     void StartSegmentation();
     void EndSegmentation();
+    // Before the pixels are edited: a running count gives the counted picture back (its
+    // objects are painted over the view's image) and ends, then the first undo step keeps the
+    // unedited image.
+    void PrepareImageEdit();
     // Preview of one category (colour cube without samples: the plain image).
     void RunSegmentation(const CountAutoParam& param, const SegmParams& params);
     // After the library changed its output: labels stamped, caches dropped, repaint.
@@ -312,6 +316,7 @@ public:
     // then writes the picture back into that record instead of into a file.
     void SetDatabaseKey(const QString& blobId, const QString& fileName);
     const QString& DatabaseBlobId() const { return m_dbBlobId; }
+    const QString& DatabaseFileName() const { return m_dbFileName; }
     // Save of a view bound to the database: the picture in its format into its TBIMGTX row.
     bool SaveToDatabase();
     // The close question of the frame: true when the window may close.
@@ -509,6 +514,15 @@ public:
     void ToggleFullScreen();
     bool IsFullScreen() const { return m_fullScreen; }
 
+    // Commands that whatever runs the window answers before the view does (live EDF's Freeze):
+    // run returns true when it took the command; the other two answer nullopt for the rest.
+    struct CommandHook {
+        std::function<bool(uint32_t id)> run;
+        std::function<std::optional<bool>(uint32_t id)> enabled;
+        std::function<std::optional<bool>(uint32_t id)> checked;
+    };
+    void SetCommandHook(CommandHook hook) { m_commandHook = std::move(hook); }
+
     // CommandTarget.
     bool OnCommand(uint32_t id) override;
     std::optional<bool> OnUpdateCommand(uint32_t id) const override;
@@ -517,6 +531,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Lets the image take its place for the client size again once no tool draws.
+    void ReleaseHeldImage();
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -665,11 +681,17 @@ private:
     ImageSaveInfo m_info{};
     std::vector<uint8_t> m_loadedBlob;
     MeasurementLink m_measure;
+    CommandHook m_commandHook;
 
     ZoomRatio m_zoom{1, 1};
     ScrollSteps m_hSteps;
     ScrollSteps m_vSteps;
     QPoint m_lastLayoutScroll{-1, -1};
+    // While a tool builds a shape the image keeps its place in the client area (a pane that
+    // opens beside the view must not move it under the pointer): the client position of its
+    // top-left corner, until the shape is done.
+    std::optional<QPoint> m_heldImageOrigin;
+    QSize m_settledViewport; // the client size the image was last placed in
     QRectF m_thirds;
     QRectF m_selection;
     std::map<int, OverlayPainter> m_overlays;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t DefaultButton2 = 0x100;
-
 CalibrationDialogLink* LinkOf(QWidget* dialog)
 {
     return dynamic_cast<CalibrationDialogLink*>(dialog);
@@ -52,7 +50,7 @@ void CScopeView::OnCalibrate()
         // A line placed on a reduced picture cannot be set to the pixel.
         const QString text = i18n_string(QStringLiteral("ids_videozoomfloat"))
                                  .arg(100.0 * m_zoom.value(), 0, 'f', 2);
-        if (ViewMessageBox(text, MsgBox::YesNo | MsgBox::IconQuestion | DefaultButton2, this) !=
+        if (ViewMessageBox(text, MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2, this) !=
             MsgBox::IdYes)
             return;
     }
@@ -92,7 +90,8 @@ bool CScopeView::LiveCalibrationAllowed()
     case LiveCalibrateCheck::AskZoom:
         return ViewMessageBox(
                    i18n_string(QStringLiteral("ids_videozoomint")).arg(LiveDisplayPercent(g)),
-                   MsgBox::YesNo | MsgBox::IconQuestion | DefaultButton2, this) == MsgBox::IdYes;
+                   MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2,
+                   this) == MsgBox::IdYes;
     case LiveCalibrateCheck::Go:
         break;
     }

@@ -143,7 +143,7 @@ bool CScopeView::OnCompositeCommand(uint32_t id)
         return true;
     const auto c = uint32_t(colour);
     const uint32_t red = c & 0xFF, green = (c >> 8) & 0xFF, blue = (c >> 16) & 0xFF;
-    SnapshotUneditedImage(this, m_image.get());
+    PrepareImageEdit();
     if (bits <= 8) {
         RgbQuad* table = DibColorTable(m_image.get());
         for (int i = 0; i < DibColorTableEntries(m_image.get()); ++i) {

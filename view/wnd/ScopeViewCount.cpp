@@ -87,6 +87,17 @@ void CScopeView::EndSegmentation()
         TheViewServices().countResultsChanged(this);
 }
 
+void CScopeView::PrepareImageEdit()
+{
+    if (m_segm) {
+        if (m_image)
+            ziva_segm_inimg(m_segm, m_image.get());
+        EndSegmentation();
+        InvalidateDisplayCache();
+    }
+    SnapshotUneditedImage(this, m_image.get());
+}
+
 void CScopeView::RunSegmentation(const CountAutoParam& param, const SegmParams& params)
 {
     StartSegmentation();

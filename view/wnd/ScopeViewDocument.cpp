@@ -10,10 +10,14 @@
 #include "view/wnd/FileProperties.h"
 #include "view/wnd/ScopeFrame.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QUrl>
 
@@ -36,17 +40,46 @@ QString ExternalProgram()
 
 } // namespace
 
-// The desktop's file manager shows its properties window of the file (no answer awaited: a
-// session without a file manager shows nothing).
+QString FilePropertiesText(const QString& path)
+{
+    const QFileInfo info(path);
+    const QLocale locale;
+    const auto line = [](const char* key, const QString& value) {
+        return i18n_string(QString::fromLatin1(key)) + QStringLiteral(": ") + value;
+    };
+    return QStringList{line("ids_name", info.fileName()),
+                       line("ids_folder", QDir::toNativeSeparators(info.absolutePath())),
+                       line("ids_lsize", locale.formattedDataSize(info.size())),
+                       line("ids_date", locale.toString(info.lastModified(), QLocale::ShortFormat))}
+        .join(u'\n');
+}
+
 void ShowFileProperties(const QString& path)
 {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
-    call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()}
-         << QString();
-    QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+    call << QStringList{QUrl::fromLocalFile(absolute).toString()} << QString();
+    // The desktop's file manager shows its properties window; where none answers (or there is
+    // no session bus at all), the user still learns what the file is.
+    const auto fallBack = [absolute] {
+        ViewMessageBox(FilePropertiesText(absolute), MsgBox::IconInformation);
+    };
+    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call);
+    if (pending.isFinished()) {
+        if (pending.isError())
+            fallBack();
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(pending, QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [fallBack](QDBusPendingCallWatcher* done) {
+                         done->deleteLater();
+                         if (done->isError())
+                             fallBack();
+                     });
 }
 
 bool StartExternalProgram(const QString& program, const QString& imagePath)

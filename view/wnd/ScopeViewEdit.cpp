@@ -94,7 +94,7 @@ bool CScopeView::OnEditCommand(uint32_t id)
     if (id == ViewCmd::GrayScale && !IsColorDib(m_image.get()))
         return true;
 
-    SnapshotUneditedImage(this, m_image.get());
+    PrepareImageEdit();
     int ok = 0;
     QString label;
     bool resized = false;
@@ -169,7 +169,7 @@ void CScopeView::OnCrop()
     ClearSelection();
     if (rect.left < 0 || rect.top < 0)
         return;
-    SnapshotUneditedImage(this, m_image.get());
+    PrepareImageEdit();
     if (!CropDib(m_image, rect))
         return;
     RecordEdit(Tr("ids_pdcrop"));

@@ -125,7 +125,7 @@ bool CScopeView::OnFilterCommand(uint32_t id)
         return true;
     const FilterImage image = ClassOf(m_image.get());
     std::unique_ptr<CAdvancedFilterDlg> dialog;
-    const PreviewTarget target{&imageSlot(), [this] { RefreshViewAfterPreview(this); }, this};
+    const PreviewTarget target{&imageSlot(), [this] { RefreshViewAfterPreview(this); }, this, {}};
     switch (id) {
     case ViewCmd::NonLocalMeans:
     case ViewCmd::HistogramEqualization:
@@ -248,7 +248,7 @@ void CScopeView::OnDecolorize()
     int status = 0;
     {
         const WaitCursor wait(true);
-        SnapshotUneditedImage(this, m_image.get());
+        PrepareImageEdit();
         PackedDibPtr grey(ziva_decolor(m_image.get(), &status));
         if (grey) {
             m_image = std::move(grey);

@@ -24,7 +24,7 @@ QString Tr(const char* key)
 
 PreviewTarget TargetOf(CScopeView* view, PackedDibPtr& slot)
 {
-    return PreviewTarget{&slot, [view] { RefreshViewAfterPreview(view); }, view};
+    return PreviewTarget{&slot, [view] { RefreshViewAfterPreview(view); }, view, {}};
 }
 
 // "%s: %s" with the operation's text and the channel's name.
@@ -102,7 +102,7 @@ bool CScopeView::BeginImageEdit(bool refuseDeep)
         return false;
     if (refuseDeep && IsDeepColorDib(m_image.get()))
         return false;
-    SnapshotUneditedImage(this, m_image.get());
+    PrepareImageEdit();
     return true;
 }
 

@@ -185,11 +185,14 @@ int32_t CScopeView::LoadThroughLibrary(const QString& path)
     const bool blobRequested = m_info.measureBlobSize != 0;
 
     PackedDib* library = nullptr;
+    // Why a download brought nothing: told in the one message of the failed load, beside the
+    // address (a download the user cancelled has no reason to tell).
+    QString downloadError;
     if (m_isUrl) {
         UrlDownloadResult download = RunDownloadDialog(path, this);
         if (download.result != 0) {
             if (download.result != UrlDownloadCancelled)
-                ShowLoadError(QString::fromStdString(UrlDownloadErrorText(download.result)));
+                downloadError = QString::fromStdString(UrlDownloadErrorText(download.result));
         } else if (!download.data.empty()) {
             library = Imgora_OpenMemory(download.data.data(), download.data.size(), &m_info);
         }
@@ -227,7 +230,7 @@ int32_t CScopeView::LoadThroughLibrary(const QString& path)
         return LoadSucceeded(path);
     }
     QString text = Tr("ids_erropenfile");
-    const QString reason = RecordError(m_info);
+    const QString reason = !downloadError.isEmpty() ? downloadError : RecordError(m_info);
     if (!reason.isEmpty())
         text += QStringLiteral("\n") + reason;
     text += QStringLiteral("\n") + path;

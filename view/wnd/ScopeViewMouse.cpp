@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -236,6 +237,7 @@ QString CScopeView::PixelText(const QPoint& p) const
 
 void CScopeView::mousePressEvent(QMouseEvent* event)
 {
+    const auto released = qScopeGuard([this] { ReleaseHeldImage(); });
     if (event->button() == Qt::LeftButton && OnLButtonDown(event)) {
         event->accept();
         return;
@@ -313,6 +315,7 @@ bool CScopeView::OnLButtonDown(QMouseEvent* event)
 
 void CScopeView::mouseMoveEvent(QMouseEvent* event)
 {
+    const auto released = qScopeGuard([this] { ReleaseHeldImage(); });
     OnMouseMove(event);
     QAbstractScrollArea::mouseMoveEvent(event);
 }
@@ -428,6 +431,7 @@ void CScopeView::OnMouseMove(QMouseEvent* event)
 
 void CScopeView::mouseReleaseEvent(QMouseEvent* event)
 {
+    const auto released = qScopeGuard([this] { ReleaseHeldImage(); });
     if (event->button() == Qt::LeftButton) {
         if (CalibrationMouse(2, event->position().toPoint())) {
             event->accept();
@@ -497,8 +501,8 @@ void CScopeView::EndMouseTracking(const QPoint& point, bool commit)
 void CScopeView::OnCancelMode()
 {
     CloseToolWindows();
-    if (m_measure.cancelTool)
-        m_measure.cancelTool();
+    if (m_measure.finishTool)
+        m_measure.finishTool();
     EndMouseTracking(QPoint(), false);
     m_calibDrag = -1;
     if (QWidget::mouseGrabber() == viewport())

@@ -45,6 +45,9 @@ void CScopeView::MakeReport(const QString& templateName)
     const ViewServices& s = TheViewServices();
     if (!s.createReport)
         return;
+    // A shape still being drawn is ended first, so the report holds what the window shows.
+    if (m_measure.finishTool)
+        m_measure.finishTool();
     // The image as it leaves the window: with its measurements and counts drawn in.
     PackedDibPtr rendered = RenderExportImage(nullptr, true);
     if (!rendered)

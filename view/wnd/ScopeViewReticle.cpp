@@ -56,6 +56,9 @@ std::optional<bool> CScopeView::ReticleCommandState(uint32_t id) const
 
 std::optional<bool> CScopeView::OnCheckCommand(uint32_t id) const
 {
+    if (m_commandHook.checked)
+        if (const std::optional<bool> checked = m_commandHook.checked(id))
+            return checked;
     if (m_measure.commandCheck)
         if (const std::optional<bool> measure = m_measure.commandCheck(id))
             return measure;

@@ -96,10 +96,10 @@ std::optional<ImageSaveInfo> CScopeView::RecordForSave(bool withBlob, std::vecto
     copy.measureBlob = nullptr;
     copy.measureBlobSize = 0;
     if (withBlob) {
-        // A shape still being drawn goes before the shapes are written, as any dialog (the
-        // save's own among them) would drop it: the file and the window keep the same shapes.
-        if (m_measure.cancelTool)
-            m_measure.cancelTool();
+        // A shape still being drawn is ended before the shapes are written, as any dialog (the
+        // save's own among them) would end it: the file and the window keep the same shapes.
+        if (m_measure.finishTool)
+            m_measure.finishTool();
         if (!TakeMeasurementBlob(blob))
             return std::nullopt;
         if (!blob.empty()) {

@@ -39,7 +39,8 @@ void CScopeView::SerDeleteFrame()
     if (m_kind != ViewSer || !m_ser.handle)
         return;
     if (ViewMessageBox(i18n_string(QStringLiteral("ids_pddeletesure")),
-                       MsgBox::YesNo | MsgBox::IconQuestion, this) != MsgBox::IdYes)
+                       MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2,
+                       this) != MsgBox::IdYes)
         return;
     const SerDeleteResult result = SerDeleteCurrentFrame(m_ser);
     if (const char* key = SerDeleteMessageKey(result)) {

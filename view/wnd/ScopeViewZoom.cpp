@@ -12,6 +12,7 @@
 #include <QNativeGestureEvent>
 #include <QPanGesture>
 #include <QPinchGesture>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -40,6 +41,8 @@ QRect CScopeView::GetImageRect() const
 {
     if (!HasImage())
         return QRect(0, 0, 0, 0);
+    if (m_heldImageOrigin)
+        return QRect(*m_heldImageOrigin + scrollPosition(), displayedSize());
     return ImageRectInView(displayedSize(), viewport()->size());
 }
 
@@ -160,7 +163,12 @@ void CScopeView::scrollContentsBy(int, int)
 
 void CScopeView::resizeEvent(QResizeEvent* event)
 {
+    if (!m_heldImageOrigin && HasImage() && !m_settledViewport.isEmpty() && m_measure.toolDrawing &&
+        m_measure.toolDrawing())
+        m_heldImageOrigin =
+            ImageRectInView(displayedSize(), m_settledViewport).topLeft() - scrollPosition();
     QAbstractScrollArea::resizeEvent(event);
+    m_settledViewport = viewport()->size();
     // A live picture at the fit zoom keeps fitting the window.
     if ((m_kind == ViewLive || m_kind == ViewPlayback) && !m_userZoom && m_liveFrame)
         RefitLiveZoom();
@@ -168,6 +176,15 @@ void CScopeView::resizeEvent(QResizeEvent* event)
     UpdateScrollSteps();
     NotifyFrameOfImageOrigin();
     viewport()->update();
+}
+
+void CScopeView::ReleaseHeldImage()
+{
+    if (!m_heldImageOrigin || (m_measure.toolDrawing && m_measure.toolDrawing()))
+        return;
+    m_heldImageOrigin.reset();
+    UpdateScrollSizes();
+    UpdateLayout(true);
 }
 
 void CScopeView::SetZoom(ZoomRatio ratio)
@@ -249,6 +266,8 @@ void CScopeView::ZoomStep(bool zoomIn)
 
 void CScopeView::keyPressEvent(QKeyEvent* event)
 {
+    // Esc and the tools' keys can end a shape.
+    const auto released = qScopeGuard([this] { ReleaseHeldImage(); });
     if (CalibrationKey(event) || ForwardToolKey(event))
         return;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;

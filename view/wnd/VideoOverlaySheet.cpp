@@ -165,7 +165,7 @@ MarkerGeoSettings CMarkerGeoPage::Apply()
 }
 
 CMarkerTxtPage::CMarkerTxtPage(bool astronomy, QWidget* parent)
-    : QWidget(parent), m_astronomy(astronomy)
+    : CPreferencesPage(parent), m_astronomy(astronomy)
 {
     setObjectName(QStringLiteral("IDD_MARKERTXT"));
     MarkerTextSettings r{};
@@ -230,6 +230,11 @@ CMarkerTxtPage::CMarkerTxtPage(bool astronomy, QWidget* parent)
     connect(m_showClarity, &QCheckBox::toggled, this, follow);
     connect(m_date, &QComboBox::currentIndexChanged, this, follow);
     follow();
+    // Any change enables the preferences sheet's Apply.
+    for (QComboBox* list : findChildren<QComboBox*>())
+        connect(list, &QComboBox::currentIndexChanged, this, [this] { SetModified(); });
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        connect(box, &QCheckBox::toggled, this, [this] { SetModified(); });
 }
 
 MarkerTextSettings CMarkerTxtPage::Apply()
@@ -254,6 +259,20 @@ MarkerTextSettings CMarkerTxtPage::Apply()
     r.showMagnification = m_showMagnification->isChecked() ? 1 : 0;
     marker_set_txt(&r);
     return r;
+}
+
+bool CMarkerTxtPage::OnApply()
+{
+    Apply();
+    PostMessage(TheViewServices().mainFrame, OverlayChangedMessage, 2, 0);
+    return true;
+}
+
+void RegisterMarkerTxtPage()
+{
+    RegisterPreferencesPage("CMarkerTxtPage", [](const PreferencesContext& context) {
+        return new CMarkerTxtPage(context.astro, nullptr);
+    });
 }
 
 CVideoOverlaySheet::CVideoOverlaySheet(bool astronomy, QWidget* parent)
@@ -288,8 +307,7 @@ CVideoOverlaySheet::CVideoOverlaySheet(bool astronomy, QWidget* parent)
 
 void CVideoOverlaySheet::accept()
 {
-    m_txt->Apply();
-    PostMessage(TheViewServices().mainFrame, OverlayChangedMessage, 2, 0);
+    m_txt->OnApply();
     m_geo->Apply();
     PostMessage(TheViewServices().mainFrame, OverlayChangedMessage, 1, 0);
     QDialog::accept();

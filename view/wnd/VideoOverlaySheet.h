@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/tesvik/MarkerSettings.h"
+#include "ui/widgets/PreferencesSheet.h"
 #include "video/LiveMessages.h"
 
 #include <QDialog>
@@ -52,10 +53,14 @@ private:
     QSpinBox* m_rotation;
 };
 
-class CMarkerTxtPage : public QWidget {
+// The overlay's text page: a page of the overlay sheet, and in the astronomy edition the Video
+// page of the preferences too.
+class CMarkerTxtPage : public CPreferencesPage {
 public:
     CMarkerTxtPage(bool astronomy, QWidget* parent);
     MarkerTextSettings Apply();
+    // Apply, then tells the live window through the main frame (1926, wParam 2).
+    bool OnApply() override;
     QComboBox* positionList() const { return m_position; }
 
 private:
@@ -87,3 +92,6 @@ private:
     CMarkerTxtPage* m_txt;
     CMarkerGeoPage* m_geo;
 };
+
+// Makes the text page known to the preferences sheet under "CMarkerTxtPage" (once at start-up).
+void RegisterMarkerTxtPage();

@@ -17,9 +17,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Frames the camera sends ahead of the host's acknowledgements (the host
-// assembles four at a time), and how long it waits for one before going on.
+// assembles four at a time); how long it waits for one before going on is
+// part of its fault plan.
 constexpr uint32_t kFramesAhead = 3;
-constexpr auto kAckPatience = std::chrono::milliseconds(200);
 constexpr auto kNotifyEvery = std::chrono::seconds(1);
 
 uint32_t PayloadOfClass(uint32_t sizeClass)
@@ -265,7 +265,9 @@ void GigeLoopbackServer::StreamLoop(Cam& c)
             lastDelivered = delivered;
             lastProgress = now;
         }
-        const bool ahead = nextFno > delivered + kFramesAhead && now - lastProgress < kAckPatience;
+        const uint32_t patience = c.sender->AckPatienceMs();
+        const bool ahead = nextFno > delivered + kFramesAhead &&
+                           (patience == 0 || now - lastProgress < std::chrono::milliseconds(patience));
         if (ahead || now < nextDue) {
             pollfd q{c.stream.Fd(), POLLIN, 0};
             poll(&q, 1, 1);

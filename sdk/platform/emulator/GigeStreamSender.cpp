@@ -30,6 +30,12 @@ GigeFaultPlan GigeStreamSender::Faults() const
     return plan_;
 }
 
+uint32_t GigeStreamSender::AckPatienceMs() const
+{
+    std::lock_guard lock(mutex_);
+    return plan_.ackPatienceMs;
+}
+
 void GigeStreamSender::NoteDelivered(uint32_t fno)
 {
     std::lock_guard lock(mutex_);

@@ -27,6 +27,10 @@ struct GigeFaultPlan {
     std::vector<GigePacketFault> faults;
     // Every n-th packet sent for the first time is lost (0: none).
     uint32_t dropEvery = 0;
+    // How long the camera waits for the host to acknowledge its frames before it sends on
+    // regardless, leaving the oldest ones it keeps for resends behind (0: for as long as it
+    // takes).
+    uint32_t ackPatienceMs = 200;
 };
 
 struct GigeSenderCounters {
@@ -45,6 +49,7 @@ public:
     uint32_t PayloadSize() const { return payloadSize_; }
     void SetFaults(GigeFaultPlan plan);
     GigeFaultPlan Faults() const;
+    uint32_t AckPatienceMs() const;
     // The host has delivered frames up to this number.
     void NoteDelivered(uint32_t fno);
     uint32_t Delivered() const;

@@ -11,8 +11,10 @@
 #include "tests/app/QtAppEnvironment.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,22 @@ TEST(AnalysisCommands, BinaryTypedThresholdAndCancel)
     ASSERT_EQ(view.labels.size(), 1);
     EXPECT_TRUE(view.labels[0].endsWith(": 100"));
 
+    // The preview is made off the UI thread: the level typed shows once the worker is done.
+    view.Open(GreyRamp24());
+    WhenShown<CThresholdDlg>([&view](CThresholdDlg* d) {
+        d->edit()->setText("200");
+        EXPECT_EQ(view.image->header.biBitCount, 24); // not yet: the window went on at once
+        for (int i = 0; i < 200 && view.image->header.biBitCount != 1; ++i)
+            QTest::qWait(5);
+        EXPECT_EQ(view.image->header.biBitCount, 1);
+        EXPECT_FALSE(Bit(view.image.get(), 2)); // 101 < 200: black
+        d->accept();
+    });
+    ASSERT_TRUE(RunThresholdDialog(view.image, nullptr));
+    EXPECT_TRUE(Bit(view.image.get(), 3));
+    EXPECT_FALSE(Bit(view.image.get(), 2));
+    ASSERT_EQ(view.labels.size(), 2);
+
     // Cancel after previews: the colour image of the current step comes back.
     view.Open(GreyRamp24());
     WhenShown<CThresholdDlg>([](CThresholdDlg* d) {
@@ -110,7 +128,32 @@ TEST(AnalysisCommands, BinaryTypedThresholdAndCancel)
     EXPECT_FALSE(RunThresholdDialog(view.image, nullptr));
     EXPECT_EQ(view.image->header.biBitCount, 24);
     EXPECT_EQ(view.restores, 1);
-    EXPECT_EQ(view.labels.size(), 1);
+    EXPECT_EQ(view.labels.size(), 2);
+}
+
+// A level past 255 is refused: the threshold the user started from comes back, in the box and
+// in the result, not the part typed before the refused digit.
+TEST(AnalysisCommands, BinaryRefusedLevelPutsBackTheStartingThreshold)
+{
+    FakeView view;
+    view.Open(GreyRamp24());
+    QString start;
+    WhenShown<CThresholdDlg>([&start](CThresholdDlg* d) {
+        start = d->edit()->text();
+        // Keys reach the spin box, as the keyboard's do, and the edit directly, as a program's.
+        for (QWidget* target : {d->edit()->parentWidget(), static_cast<QWidget*>(d->edit())}) {
+            d->edit()->selectAll();
+            QTest::keyClicks(target, "256");
+            EXPECT_EQ(d->edit()->text(), start);
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(target, &out);
+        }
+        d->accept();
+    });
+    ASSERT_TRUE(RunThresholdDialog(view.image, nullptr));
+    ASSERT_FALSE(start.isEmpty());
+    ASSERT_EQ(view.labels.size(), 1);
+    EXPECT_TRUE(view.labels[0].endsWith(": " + start)) << view.labels[0].toStdString();
 }
 
 TEST(AnalysisCommands, RangeStretchesTheTypedRange)

@@ -1,6 +1,9 @@
 // The histogram pane, the line profile window, the histogram dialog, the channel choice and the
 // surface plot's pages as a user works them.
+#include "analysis/HistogramPaneModel.h"
 #include "analysis/ImageDialogHooks.h"
+#include "analysis/StatisticsRows.h"
+#include "analysis/SurfacePlotGlyphs.h"
 #include "analysis/widgets/ChannelDlg.h"
 #include "analysis/widgets/GraphCtrl.h"
 #include "analysis/widgets/HisDlg.h"
@@ -10,13 +13,21 @@
 #include "analysis/widgets/ProfileDlg.h"
 #include "analysis/widgets/SurfaceDlg.h"
 #include "image/PackedDib.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/ScreenDpi.h"
 #include "tests/app/QtAppEnvironment.h"
+#include "ui/widgets/DesktopDocuments.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -25,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -105,6 +117,57 @@ TEST(HistogramPane, FirstFrameReconfiguresThenShows)
     EXPECT_EQ(ctrl.queues().current()[4095], 2u);
 }
 
+// A narrow pane with a colour histogram: the statistics break into rows above the graph, the
+// read-out of the level under the mouse included, so that neither end is cut; a wide pane keeps
+// them on one row.
+TEST(HistogramPane, StatisticsTakeTheRowsTheyNeed)
+{
+    CHistogramCtrl ctrl;
+    ctrl.Configure(8, false, false);
+    ctrl.setShowStats(true);
+    std::vector<uint32_t> counts(3 * 256);
+    for (size_t i = 0; i < counts.size(); ++i)
+        counts[i] = uint32_t(1000 + (i * 37) % 5000);
+    ctrl.PushCounts(counts.data());
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(7);
+    const QFontMetrics fm(font);
+    const int rowHeight = fm.height() + ScaleDpiY(4);
+    const QString names[4] = {i18n_string("ids_smax"), i18n_string("ids_smin"),
+                              i18n_string("ids_savg"), i18n_string("ids_sstd")};
+    ctrl.show();
+    for (const int width : {260, 1600}) {
+        ctrl.resize(width, 220);
+        QCoreApplication::processEvents();
+        ctrl.grab(); // a paint
+        for (const int x : {-1, 3, width / 2, width - 3}) {
+            const int y = ctrl.graphArea().top + 20;
+            if (x >= 0) {
+                QMouseEvent move(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&ctrl, &move);
+                ctrl.grab();
+            }
+            const HistogramArea a = ctrl.graphArea();
+            const int rows = a.top / rowHeight;
+            EXPECT_EQ(a.top, rows * rowHeight) << width;
+            const int level = x < 0 ? -1 : HistogramHoverLevel(x, y, 256, a, ctrl.view());
+            const QStringList lines = StatisticsRows(
+                HistogramStatsLine(counts.data(), 256, false, ctrl.linear(), level, names), fm,
+                width);
+            EXPECT_LE(lines.size(), rows) << width << " " << x;
+            for (const QString& line : lines)
+                EXPECT_LE(fm.horizontalAdvance(line), width) << line.toStdString();
+            if (width == 1600)
+                EXPECT_EQ(rows, 1);
+            else
+                EXPECT_GT(rows, 1);
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&ctrl, &leave);
+    }
+}
+
 TEST(ProfileDlg, TipOnceThenCurvesAndTextExport)
 {
     int calls = 0;
@@ -137,6 +200,54 @@ TEST(ProfileDlg, TipOnceThenCurvesAndTextExport)
     dialog.setBoundView(nullptr);
     dialog.RefreshProfile();
     EXPECT_TRUE(dialog.graph()->HasData());
+    TheImageDialogHooks() = ImageDialogHooks{};
+}
+
+TEST(ProfileDlg, TheSheetWithoutASpreadsheetProgramIsKeptAndTheUserTold)
+{
+    TheImageDialogHooks().getProfileSamples = [](QWidget*, std::vector<COLORREF16>& s) {
+        for (uint16_t v = 0; v < 10; ++v)
+            s.push_back({v, v, v});
+        return 255;
+    };
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + "/res/i18n", "en");
+    QTemporaryDir dir;
+    SetWrittenDocumentFolder(dir.filePath("Reports"));
+    // The desktop's opener finds no program for a workbook (its exit code 3).
+    QFile opener(dir.filePath("opener"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetDesktopOpener(opener.fileName());
+    QStringList shown;
+    const DialogMessageHook previous = SetDialogMessageHook([&](MsgIcon, const QString& text) {
+        shown << text;
+        return true;
+    });
+
+    QWidget view;
+    CProfileDlg dialog(true);
+    dialog.setBoundView(&view);
+    dialog.RefreshProfile();
+    ASSERT_TRUE(dialog.action(31518)->isEnabled());
+    dialog.action(31518)->trigger();
+    QDeadlineTimer deadline(10000);
+    while (shown.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    const QStringList files = QDir(dir.filePath("Reports")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    // Named after the window the user exported from.
+    EXPECT_TRUE(files[0].startsWith(dialog.windowTitle() + u' ')) << files[0].toStdString();
+    const QString path = QDir(dir.filePath("Reports")).filePath(files[0]);
+    EXPECT_EQ(shown, QStringList{"No program to edit workbooks (.xlsx) was found on this "
+                                 "computer.\n\nThe file is saved as:\n" +
+                                 QDir::toNativeSeparators(path)});
+
+    SetDialogMessageHook(previous);
+    SetDesktopOpener({});
+    SetWrittenDocumentFolder({});
     TheImageDialogHooks() = ImageDialogHooks{};
 }
 
@@ -215,6 +326,42 @@ TEST(SurfacePages, LightNeedsTrueColourAndSlidersScale)
 // While the threshold marker is dragged the pointer stays on the plot: a move far past its right
 // edge puts the pointer back one pixel beyond the plot, and the marker at the top level. After
 // the release the pointer is free again.
+// The surface plot's axis labels: every glyph fills its box in full ink (the face drawn at its
+// own size in the narrow boxes was cut at both sides and came out faint), and the labels stand
+// a good part of the ruler unit high at any image size.
+TEST(SurfacePlot, AxisGlyphsFillTheirBoxesAndScaleWithTheRulers)
+{
+    for (const char16_t c : std::u16string(u"0123456789XYZ")) {
+        const SurfacePlotGlyph* g = FindSurfacePlotGlyph(c);
+        ASSERT_NE(g, nullptr);
+        const QImage box = SurfacePlotGlyphImage(c);
+        ASSERT_EQ(box.size(), QSize(g->width, g->height)) << char(c);
+        int left = box.width(), right = -1, top = box.height(), bottom = -1, strongest = 0;
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x) {
+                const int v = box.constScanLine(y)[x];
+                strongest = std::max(strongest, v);
+                if (v > 128) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        EXPECT_GE(strongest, 250) << char(c);
+        EXPECT_LE(left, 1) << char(c);
+        EXPECT_GE(right, box.width() - 2) << char(c);
+        EXPECT_LE(top, 1) << char(c);
+        EXPECT_GE(bottom, box.height() - 2) << char(c);
+    }
+    // "0" is whole: the middle row has both of its sides and the hole between them.
+    const QImage zero = SurfacePlotGlyphImage(u'0');
+    const uchar* middle = zero.constScanLine(zero.height() / 2);
+    EXPECT_GT(middle[1], 128);
+    EXPECT_GT(middle[zero.width() - 2], 128);
+    EXPECT_LT(middle[zero.width() / 2], 64);
+    for (const int unit : {50, 80, 200, 500})
+        EXPECT_GE(33 * SurfaceLabelScale(unit), 0.25f * float(unit)) << unit;
+}
+
 TEST(LevelPlot, DraggedMarkerKeepsThePointerOnThePlot)
 {
     ThresholdDialogData data;

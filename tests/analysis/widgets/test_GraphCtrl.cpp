@@ -1,5 +1,6 @@
 // The graph control: data refresh rules, drawing of grey and colour profiles, rendering to a
 // PackedDib, and panning with the mouse.
+#include "analysis/StatisticsRows.h"
 #include "analysis/widgets/GraphCtrl.h"
 #include "tests/app/QtAppEnvironment.h"
 
@@ -134,4 +135,34 @@ TEST(GraphCtrl, DraggingPansWithinTheData)
     EXPECT_TRUE(graph.CanZoomOut(true));
     graph.BestFit();
     EXPECT_FALSE(graph.CanZoomOut(true));
+}
+
+// A colour profile in a narrow window: the statistics break into rows under the plot, each of
+// which fits the window, and the plot leaves them the room; a wide window keeps one row.
+TEST(GraphCtrl, StatisticsTakeTheRowsTheyNeed)
+{
+    CGraphImpl graph(true);
+    Profile p(600, true);
+    std::vector<int> spaceBesideRows;
+    graph.show();
+    for (const int width : {320, 2400}) {
+        graph.resize(width, 300);
+        QCoreApplication::processEvents();
+        p.set(graph);
+        const CGraphModel& m = graph.model();
+        const QFontMetrics fm(m.font());
+        const int band = width - (m.metrics().marginLeft + m.metrics().yLabelWidth);
+        const QStringList rows = StatisticsRows(m.StatisticsText(), fm, band);
+        for (const QString& row : rows)
+            EXPECT_LE(fm.horizontalAdvance(row), band) << row.toStdString();
+        EXPECT_EQ(m.statsRows(), rows.size()) << width;
+        // The room under the plot grows by a line a row; the rest stays the same.
+        spaceBesideRows.push_back(m.metrics().xLabelHeight -
+                                  int(rows.size()) * m.metrics().lineHeight);
+        if (width == 2400)
+            EXPECT_EQ(rows.size(), 1);
+        else
+            EXPECT_GT(rows.size(), 1);
+    }
+    EXPECT_EQ(spaceBesideRows[0], spaceBesideRows[1]);
 }

@@ -2,6 +2,8 @@
 #include "analysis/widgets/NumEdit.h"
 #include "tests/app/QtAppEnvironment.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,4 +79,34 @@ TEST(NumEdit, SpinStepsWithinTheRange)
     alone.SetPos(3.0f);
     EXPECT_EQ(plain.text(), "");
     EXPECT_FLOAT_EQ(alone.GetDelta(), 0);
+}
+
+// A refused character puts back the value the edit held when the user began typing, never a
+// half-typed one; a value left by the user is where the next refusal returns to.
+TEST(NumEdit, ARefusedEntryPutsBackTheValueTheUserStartedFrom)
+{
+    CNumEdit edit;
+    edit.SetRange(0, 0.0999f);
+    ASSERT_TRUE(edit.SetValue(0.005f));
+    edit.show();
+    const auto focusIn = [&edit] {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(&edit, &in);
+    };
+    focusIn();
+    edit.selectAll();
+    QTest::keyClicks(&edit, "0.1");
+    EXPECT_EQ(edit.text(), "0.005");
+    EXPECT_FLOAT_EQ(edit.GetValue(), 0.005f);
+    QCoreApplication::processEvents();
+    edit.selectAll();
+    QTest::keyClicks(&edit, "0.02");
+    EXPECT_EQ(edit.text(), "0.02");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&edit, &out);
+    focusIn();
+    edit.selectAll();
+    QTest::keyClicks(&edit, "0.09999"); // 0.0999 would do, one more 9 is past the range
+    EXPECT_EQ(edit.text(), "0.0200");   // with the decimals the typing reached
+    EXPECT_FLOAT_EQ(edit.GetValue(), 0.02f);
 }

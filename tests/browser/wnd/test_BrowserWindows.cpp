@@ -10,6 +10,8 @@
 #include "browser/wnd/OpenDlg.h"
 #include "browser/wnd/UrlFileDownload.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -159,6 +161,28 @@ TEST_F(BrowseViewTest, MultiImageCommandsHandOverTheirFiles)
     EXPECT_FALSE(view->OnUpdateCommand(BrowseCmd::Composite).value());
 }
 
+// One selected item among several: stitching, HDR and EDF are offered and take every item of
+// the folder.
+TEST_F(BrowseViewTest, OneSelectedItemCombinesTheWholeFolder)
+{
+    const BrowseList& list = service.Items();
+    ASSERT_TRUE(WaitFor([&list] {
+        return std::all_of(list.begin(), list.end(), [](const auto& i) { return i->IsDone(); });
+    }));
+    const CellRect& cell = list[1]->largeCell;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    ASSERT_EQ(view->SelectedPathText(), "b.png");
+    const QString a = folder + "/a.png", b = folder + "/b.png", c = folder + "/c.png";
+    for (uint32_t id : {BrowseCmd::Stitch, BrowseCmd::Hdr, BrowseCmd::Edf}) {
+        EXPECT_TRUE(view->OnUpdateCommand(id).value()) << id;
+        multi.clear();
+        EXPECT_TRUE(view->OnCommand(id));
+        const std::vector<std::pair<uint32_t, QStringList>> expected = {{id, {a, b, c}}};
+        EXPECT_EQ(multi, expected) << id;
+    }
+}
+
 TEST_F(BrowseViewTest, DeleteGoesToTheTrashAndLeavesTheList)
 {
     view->OnCommand(BrowseCmd::SelectAll);
@@ -227,6 +251,47 @@ TEST(FoldersPane, BackAndForwardHistory)
     // A new selection keeps the forward history.
     EXPECT_EQ(pane.forwardHistory(), QStringList{root + "/C"});
     EXPECT_FALSE(pane.SelectFolder(root + "/missing"));
+}
+
+TEST(FoldersPane, TheRememberedFolderIsShownAtTheNextStart)
+{
+    QTemporaryDir tmp;
+    const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+    // Sixty folders before the remembered one at each of two levels: it lies far below the
+    // top of a small tree once the folders around it have loaded.
+    for (const char* level : {"", "/zz"})
+        for (int i = 0; i < 60; ++i)
+            ASSERT_TRUE(
+                QDir().mkpath(root + level + QStringLiteral("/a%1").arg(i, 2, 10, QChar(u'0'))));
+    const QString remembered = root + "/zz/zz";
+    ASSERT_TRUE(QDir().mkpath(remembered));
+    RegistryStore store(root + "/registry");
+    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
+    profile.writeBinary(
+        QStringLiteral("titleext"), QStringLiteral("bdir"),
+        QByteArray(reinterpret_cast<const char*>(remembered.utf16()), remembered.size() * 2));
+    FoldersPaneHost host;
+    host.profile = &profile;
+    CFoldersPane pane(host);
+    pane.resize(260, 220);
+    pane.show();
+    QTreeView* tree = pane.tree();
+    EXPECT_EQ(pane.GetSelectedFolder(), remembered + "/");
+    // Every folder on the way is open, and the remembered one is in view once they have loaded.
+    auto model = tree->model();
+    ASSERT_TRUE(WaitFor([&] {
+        const QModelIndex parent = tree->currentIndex().parent();
+        return parent.isValid() && model->rowCount(parent) >= 61 &&
+               model->rowCount(parent.parent()) >= 61;
+    }));
+    for (QModelIndex up = tree->currentIndex().parent(); up.isValid(); up = up.parent())
+        EXPECT_TRUE(tree->isExpanded(up)) << up.data().toString().toStdString();
+    // The model sorts what it loaded a moment later; the tree follows.
+    const auto inView = [&] {
+        return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center());
+    };
+    EXPECT_TRUE(WaitFor(inView, 3000)) << tree->visualRect(tree->currentIndex()).y()
+                                       << " in a viewport of " << tree->viewport()->height();
 }
 
 TEST(WebFile, AddressesAndNames)

@@ -117,6 +117,8 @@ TEST_F(ThumbnailCommandsTest, DeleteAsksOnceAndClosesTheSelectedWithoutTheSaveQu
         ++questions;
         EXPECT_EQ(icon, MsgIcon::Question);
         EXPECT_EQ(text, i18n_string(QStringLiteral("ids_deleteitem")));
+        // The windows close unsaved on Yes: Return must not give it.
+        EXPECT_TRUE(DialogMessageDefaultsToNo());
         return answer;
     });
     thumbs->OnCommand(ThumbCmd::Delete);
@@ -149,4 +151,15 @@ TEST_F(ThumbnailCommandsTest, SelectionAndClosedWindowsReachTheStatusBar)
     thumbs->RefreshEntries();
     EXPECT_GT(updates, 0) << "a closed window changes the count";
     EXPECT_EQ(thumbs->StatusText(), QStringLiteral("1/4"));
+}
+
+TEST_F(ThumbnailCommandsTest, EveryEntryHasACaptionARecordsImageToo)
+{
+    thumbs->RefreshEntries();
+    ASSERT_EQ(thumbs->entryCount(), 5);
+    EXPECT_EQ(thumbs->entryCaption(0), QStringLiteral("b"));
+    // An image opened from a database record goes by "*" and the stored file's name, as its
+    // window does.
+    still.views[1]->SetDatabaseKey(QStringLiteral("5f0c"), QStringLiteral("O'Brien.png"));
+    EXPECT_EQ(thumbs->entryCaption(1), QStringLiteral("*O'Brien.png"));
 }

@@ -1,20 +1,31 @@
 // Counting in an image window: the dialog opened by the view's command on the disc fixture,
 // a category from the histogram dialog, presets, the category list's rename keys, the
-// counting region and the end of the segmentation when the image is replaced.
+// counting region, the end of the segmentation when the image is replaced or edited, and the
+// keys of the level boxes.
 #include "tests/view/wnd/ViewWindowTest.h"
 
 #include "count/wnd/CountAutoDlg.h"
 #include "count/wnd/CountAutoListCtrl.h"
 #include "count/wnd/CountHistogramDlg.h"
+#include "multiimage/wnd/DialogSelectColor.h"
 #include "view/ViewCommands.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -48,19 +59,22 @@ protected:
         std::unique_ptr<SegmObject, FreeObjects> owned(raw);
         return n;
     }
-    // A category of dark pixels through the RGB histogram dialog and its OK.
-    static CCountAutoDlg* CountDiscs(CScopeView* view)
+    // A category of dark pixels (levels up to `level`) through the RGB histogram dialog and its
+    // OK.
+    static CCountAutoDlg* CountDiscs(CScopeView* view, int level = 128,
+                                     const QString& name = QStringLiteral("Discs"))
     {
-        view->OnCommand(ViewCmd::CountAuto);
+        if (!view->countAutoDialog())
+            view->OnCommand(ViewCmd::CountAuto);
         auto* dialog = static_cast<CCountAutoDlg*>(view->countAutoDialog());
         dialog->OnAdd(CountAutoCmd::AddRgb);
         CCountHistogramDlg* histogram = dialog->histogramDlg();
-        histogram->ApplyEditValue(false, 128); // channel from the profile: blue
+        histogram->ApplyEditValue(false, level); // channel from the profile: blue
         histogram->SelectChannel(1);
-        histogram->ApplyEditValue(false, 128);
+        histogram->ApplyEditValue(false, level);
         histogram->SelectChannel(2);
-        histogram->ApplyEditValue(false, 128);
-        histogram->findChild<QLineEdit*>()->setText(QStringLiteral("Discs"));
+        histogram->ApplyEditValue(false, level);
+        histogram->findChild<QLineEdit*>()->setText(name);
         histogram->accept();
         Drain();
         return dialog;
@@ -192,6 +206,158 @@ TEST_F(CountAutoDlgTest, HistogramPreviewKeepsOnlyTheNewestLevels)
     Drain();
     EXPECT_EQ(dialog->histogramDlg(), nullptr);
     EXPECT_TRUE(view->autoCountCategories().empty());
+}
+
+// The view's image as a top-down matrix (24-bit: CV_8UC3, 48-bit: CV_16UC3).
+cv::Mat ViewPixels(const CScopeView* view)
+{
+    const PackedDib* dib = view->image();
+    const int w = dib->header.biWidth, h = std::abs(dib->header.biHeight);
+    const bool deep = dib->header.biBitCount == 48;
+    cv::Mat m(h, w, deep ? CV_16UC3 : CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(m.ptr(y), DibStoredRow(dib, h - 1 - y), size_t(w) * (deep ? 6 : 3));
+    return m;
+}
+
+// Accepts the next dye dialog with the fixed colour of that button.
+void ChooseFixedDyeSoon(int buttonId)
+{
+    QTimer::singleShot(0, [buttonId] {
+        auto* dialog = dynamic_cast<CDialogSelectColor*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (QPushButton* b = dialog->fixedButton(buttonId))
+            b->click();
+        dialog->accept();
+    });
+}
+
+// An edit of the pixels while a count is shown ends the count and works on the counted
+// picture, not on the objects painted over it.
+TEST_F(CountAutoDlgTest, EditsEndTheCountAndWorkOnThePicture)
+{
+    const cv::Mat original8 = cv::imread(DiscsPath().toStdString(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(original8.empty());
+    cv::Mat original16;
+    original8.convertTo(original16, CV_16UC3, 257.0);
+    QTemporaryDir folder;
+    const QString deepPath = folder.filePath(QStringLiteral("discs16.png"));
+    ASSERT_TRUE(cv::imwrite(deepPath.toStdString(), original16));
+
+    // Yellow keeps red and green and takes blue away; Invert mirrors every channel.
+    const auto yellow = [](const cv::Mat& m) {
+        cv::Mat out = m.clone();
+        const int from_to[] = {0, 0};
+        cv::Mat zero = cv::Mat::zeros(m.size(), m.depth());
+        cv::mixChannels(&zero, 1, &out, 1, from_to, 1);
+        return out;
+    };
+    const auto invert = [](const cv::Mat& m) {
+        cv::Mat out;
+        cv::bitwise_not(m, out);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        bool deep;
+        uint32_t command;
+        std::function<cv::Mat(const cv::Mat&)> expected;
+    };
+    const Case cases[] = {
+        {"Dyeing, 24-bit", false, 31663, yellow},
+        {"Dyeing, 48-bit", true, 31663, yellow},
+        {"Invert, 24-bit", false, ViewCmd::Invert, invert},
+    };
+    for (const Case& c : cases) {
+        CScopeView* view = c.deep ? OpenFile(deepPath) : OpenDiscs();
+        ASSERT_EQ(view->image()->header.biBitCount, c.deep ? 48 : 24) << c.what;
+        const cv::Mat original = c.deep ? original16 : original8;
+        CountDiscs(view, c.deep ? 128 * 257 : 128);
+        ASSERT_NE(view->segmHandle(), nullptr) << c.what;
+        ASSERT_GT(Objects(view), 90) << c.what;
+        ASSERT_GT(cv::norm(ViewPixels(view), original, cv::NORM_INF), 0) << c.what;
+        if (c.command == 31663)
+            ChooseFixedDyeSoon(1189); // yellow
+        view->OnCommand(c.command);
+        Drain();
+        EXPECT_EQ(view->segmHandle(), nullptr) << c.what;
+        EXPECT_TRUE(view->autoCountCategories().empty()) << c.what;
+        EXPECT_EQ(view->countAutoDialog(), nullptr) << c.what;
+        EXPECT_EQ(cv::norm(ViewPixels(view), c.expected(original), cv::NORM_INF), 0) << c.what;
+        // Undo gives the picture back without the count.
+        view->OnCommand(ViewCmd::Undo);
+        Drain();
+        EXPECT_EQ(cv::norm(ViewPixels(view), original, cv::NORM_INF), 0) << c.what;
+        // Nothing of the count comes back later and paints over the result.
+        view->OnCommand(ViewCmd::Redo);
+        view->OutputSegmentedObjects({1});
+        Drain();
+        EXPECT_EQ(cv::norm(ViewPixels(view), c.expected(original), cv::NORM_INF), 0) << c.what;
+        view->frame()->parentWidget()->close();
+        Drain();
+    }
+}
+
+// Return in a level box applies the level there; the dialog stays open and adds nothing.
+TEST_F(CountAutoDlgTest, ReturnInALevelBoxAppliesTheLevelOnly)
+{
+    CScopeView* view = OpenDiscs();
+    view->OnCommand(ViewCmd::CountAuto);
+    auto* dialog = static_cast<CCountAutoDlg*>(view->countAutoDialog());
+    dialog->OnAdd(CountAutoCmd::AddRgb);
+    CCountHistogramDlg* histogram = dialog->histogramDlg();
+    ASSERT_NE(histogram, nullptr);
+    const int channel = histogram->channel();
+    struct Case {
+        QSpinBox* box;
+        const char* typed;
+        int low, high;
+    };
+    const Case cases[] = {
+        {histogram->highEdit(), "140", 0, 140},
+        {histogram->lowEdit(), "30", 30, 140},
+    };
+    for (const Case& c : cases) {
+        c.box->setFocus();
+        c.box->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(c.box, QString::fromLatin1(c.typed));
+        QTest::keyClick(c.box, Qt::Key_Return);
+        Drain();
+        ASSERT_EQ(dialog->histogramDlg(), histogram) << c.typed;
+        EXPECT_TRUE(histogram->isVisible()) << c.typed;
+        EXPECT_EQ(histogram->low()[channel], c.low) << c.typed;
+        EXPECT_EQ(histogram->high()[channel], c.high) << c.typed;
+        EXPECT_TRUE(view->autoCountCategories().empty()) << c.typed;
+    }
+    histogram->reject();
+    Drain();
+    EXPECT_TRUE(view->autoCountCategories().empty());
+}
+
+// Delete with a rename box open closes the box: no other category takes the typed name.
+TEST_F(CountAutoDlgTest, DeleteClosesTheRenameBox)
+{
+    CScopeView* view = OpenDiscs();
+    CCountAutoDlg* dialog = CountDiscs(view, 128, QStringLiteral("First"));
+    CountDiscs(view, 100, QStringLiteral("Second"));
+    ASSERT_EQ(view->autoCountCategories().size(), 2u);
+    CCountAutoListCtrl* list = dialog->list();
+    const QPoint name = list->visualRect(list->model()->index(0, 1)).center();
+    list->ClickAt(name);
+    list->ClickAt(name);
+    ASSERT_NE(list->nameEdit(), nullptr);
+    QLineEdit* edit = list->nameEdit();
+    edit->setText(QStringLiteral("Typed"));
+    dialog->OnDelete();
+    Drain();
+    EXPECT_EQ(list->nameEdit(), nullptr);
+    // The box losing its focus afterwards renames nothing either.
+    dialog->setFocus();
+    Drain();
+    ASSERT_EQ(view->autoCountCategories().size(), 1u);
+    EXPECT_EQ(view->autoCountCategories()[0].category, QStringLiteral("Second"));
+    EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("Second"));
 }
 
 } // namespace

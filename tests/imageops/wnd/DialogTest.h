@@ -6,7 +6,7 @@
 #include "image/PackedDib.h"
 #include "imageops/ImageOpsHooks.h"
 #include "imageops/ImageOpsKey.h"
-#include "imageops/wnd/LivePreview.h"
+#include "imageops/LivePreview.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryStore.h"
 #include "ui/widgets/DialogMessages.h"
@@ -99,7 +99,7 @@ struct FakeView {
     ~FakeView() { TheUndoHooks() = UndoHooks{}; }
     PreviewTarget target()
     {
-        return PreviewTarget{&image, [this] { ++refreshes; }, this};
+        return PreviewTarget{&image, [this] { ++refreshes; }, this, {}};
     }
 };
 

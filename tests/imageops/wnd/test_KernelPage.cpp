@@ -11,7 +11,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
@@ -264,4 +267,31 @@ TEST_F(KernelPageTest, EditorSizeAndFillRules)
     editor.nameEdit()->setText(QString());
     editor.accept();
     EXPECT_EQ(messages.back(), Tr("ids_pdmustname"));
+}
+
+// Leaving a size box with 12 in it says so once, although the message box then takes the focus
+// from the box the user moved on to.
+TEST_F(KernelPageTest, ASizeAboveNineIsToldOnce)
+{
+    const KernelList list = DefaultConvolutionKernels();
+    CKerStructDlg editor(&list[9], false, list);
+    editor.show();
+    editor.activateWindow();
+    QApplication::setActiveWindow(&editor);
+    Drain();
+    SetDialogMessageHook([this](MsgIcon, const QString& text) {
+        messages.push_back(text);
+        // As a message box does: the focus leaves whatever widget holds it.
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        return true;
+    });
+    messages.clear();
+    editor.widthBox()->edit()->setFocus();
+    Drain();
+    editor.widthBox()->edit()->setText(QStringLiteral("12"));
+    editor.heightBox()->edit()->setFocus();
+    Drain();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), Tr("ids_pdexceed")), 1);
+    EXPECT_EQ(editor.gridWidth(), 3);
 }

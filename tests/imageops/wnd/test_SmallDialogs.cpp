@@ -7,11 +7,14 @@
 #include "imageops/wnd/ChoiceDlgs.h"
 #include "imageops/wnd/ResampleDlgs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -27,6 +30,24 @@ protected:
 };
 
 } // namespace
+
+// A fraction typed past the range is refused: the box shows the value it held before the user
+// began, and that value is what OK stores.
+TEST_F(SmallDialogTest, ClippingRefusesAnEntryPastTheRangeWithTheValueBefore)
+{
+    CAutoClippingDlg dialog;
+    dialog.show();
+    QLineEdit* high = dialog.edit(3);
+    ASSERT_EQ(high->text(), QStringLiteral("0.005"));
+    high->setFocus();
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(high, &in);
+    high->selectAll();
+    QTest::keyClicks(high, QStringLiteral("0.1"));
+    EXPECT_EQ(high->text(), QStringLiteral("0.005"));
+    dialog.accept();
+    EXPECT_EQ(Stored("Adjust", "high_contrast"), 50u);
+}
 
 TEST_F(SmallDialogTest, ClippingShowsTheStoredFractionsAndStoresWhatIsTyped)
 {

@@ -126,6 +126,30 @@ TEST(ControllerEditing, OrderCommandsAnnounceEvenWhenNothingMoves)
     MeasureHost().hostCallback = nullptr;
 }
 
+TEST(ControllerEditing, QuestionsThatRemoveMeasurementsStartOnNo)
+{
+    // Every question whose Yes removes shapes or a layer has No as the default button (the
+    // message-box flag 0x100), so Return keeps them; answered No, nothing is removed.
+    std::vector<uint32_t> flags;
+    MeasureHost().messageBox = [&](const QString&, uint32_t f) {
+        flags.push_back(f);
+        return MeasureBox::IdNo;
+    };
+    Fixture f(3);
+    f.c.AddLayer(QStringLiteral("other"));
+    f.Select({1});
+    f.layer->DeleteSelection(false, false);
+    EXPECT_TRUE(f.layer->DeleteShapesAt({0}, false));
+    EXPECT_FALSE(f.c.RemoveLayer(0, true));
+    MeasureHost().messageBox = nullptr;
+
+    ASSERT_EQ(flags.size(), 3u);
+    for (uint32_t fl : flags)
+        EXPECT_EQ(fl & 0xF0F, 0x104u) << std::hex << fl; // Yes/No, second button default
+    EXPECT_EQ(f.layer->shapes().size(), 3u);
+    EXPECT_EQ(f.c.layers().size(), 2u);
+}
+
 TEST(ControllerEditing, DeletingAGroupMemberDissolvesTheGroup)
 {
     Fixture f(3);

@@ -203,6 +203,23 @@ TEST(PropertyList, PointListVertexNumberIsClampedAndLeavesTheShape)
     EXPECT_EQ(poly->applied[0].second[0], (POINT{1, 2}));
 }
 
+// A polygon is shown the moment its tool adds it, before it has a vertex: once it has them,
+// the next refresh shows them (N, X, Y), without the user selecting it again.
+TEST(PropertyList, APointListThatGetsItsFirstVertexIsShown)
+{
+    Fixture f;
+    auto* poly =
+        static_cast<PolygonShape*>(f.Add(std::make_unique<PolygonShape>(std::vector<POINT>{})));
+    f.list.BuildForShape(poly);
+    EXPECT_TRUE(f.group(GroupCoordinates)->subItems().empty());
+    poly->vertices = {{4, 5}, {40, 5}, {40, 50}};
+    f.list.OnShapeChanged(true);
+    ASSERT_EQ(f.group(GroupCoordinates)->subItems().size(), 3u);
+    EXPECT_EQ(f.Coordinate(0)->tag(), 'N');
+    EXPECT_EQ(f.Coordinate(1)->value().toInt(), 4);
+    EXPECT_EQ(f.Coordinate(2)->value().toInt(), 5);
+}
+
 TEST(PropertyList, RefreshesKeepTheItems)
 {
     Fixture f;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,70 @@ TEST(PropertyListDialogs, ShapeNameIsTakenOnlyWhenChanged)
     AnswerNameDialog(QStringLiteral("Gap width"));
     f.list.OnEditName();
     EXPECT_EQ(line->storedName(), QStringLiteral("Gap width"));
+}
+
+// The name dialog starts from the name the user sees: a shape without a name of its own shows
+// its automatic name, which stays automatic when OK leaves it as it is.
+TEST(PropertyListDialogs, TheNameDialogShowsTheAutomaticName)
+{
+    DialogsFixture f;
+    Shape* line = f.layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 1, 50, 50}));
+    QString shown;
+    ASSERT_TRUE(line->GetName(shown));
+    ASSERT_FALSE(shown.isEmpty());
+    f.list.BuildForShape(line);
+
+    QString offered;
+    QTimer::singleShot(0, [&offered] {
+        auto* dlg = dynamic_cast<CLayerNameDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        offered = dlg->edit()->text();
+        dlg->accept();
+    });
+    f.list.OnEditName();
+    EXPECT_EQ(offered, shown);
+    EXPECT_TRUE(line->storedName().isEmpty()) << "still named automatically";
+}
+
+// Typing into the name's cell starts the dialog with what was typed (the name changes only
+// through the dialog).
+TEST(PropertyListDialogs, TypingIntoTheNameCellStartsTheDialogWithTheTypedText)
+{
+    DialogsFixture f;
+    Shape* line = f.layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 1, 50, 50}));
+    f.list.resize(400, 400);
+    f.list.show();
+    f.list.BuildForShape(line);
+    PropertyGridItem* name = nullptr;
+    for (const auto& item : f.list.model().group(GroupAppearance)->subItems())
+        if (item->message() == CPropertyList::EditNameMessage())
+            name = item.get();
+    ASSERT_NE(name, nullptr);
+    const QModelIndex cell = f.list.model().indexOf(name, 1);
+    f.list.setCurrentIndex(cell);
+    f.list.edit(cell);
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+
+    QString offered;
+    bool answered = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dlg = dynamic_cast<CLayerNameDlg*>(QApplication::activeModalWidget());
+        if (!dlg || answered)
+            return;
+        answered = true;
+        offered = dlg->edit()->text();
+        dlg->edit()->insert(QStringLiteral("ap"));
+        dlg->accept();
+    });
+    timer.start(10);
+    QTest::keyClicks(editor, QStringLiteral("G"));
+    for (int i = 0; i < 100 && !answered; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(offered, QStringLiteral("G"));
+    EXPECT_EQ(line->storedName(), QStringLiteral("Gap"));
 }
 
 TEST(PropertyListDialogs, GroupRenameNamesTheLayersGroupWithTheSameMembers)

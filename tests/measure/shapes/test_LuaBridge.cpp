@@ -2,6 +2,7 @@
 #include "tests/measure/shapes/MeasureFixtures.h"
 
 #include "measure/shapes/LuaBridge.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/shapes/LuaValueCodec.h"
 #include "measure/shapes/Point.h"
 
@@ -10,12 +11,19 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
+
+// Backtracks inside one library call for far longer than any budget.
+const std::string kStuckScript =
+    "function main() return ('a'):rep(20):find(('a*'):rep(20)..'b') end";
 
 class LuaBridgeTest : public MeasureTest {
 protected:
@@ -154,34 +162,104 @@ TEST_F(LuaBridgeTest, EveryCallHasAFreshState)
 namespace {
 
 // A pattern search that backtracks inside one library call never reaches the instruction hook:
-// the wall clock ends it, the program keeps serving its events meanwhile, and the next script
-// runs in a fresh helper.
+// the wall clock ends it, and the next script runs in a fresh helper.
 TEST_F(LuaBridgeTest, AStuckLibraryCallEndsAtTheWallClockBudget)
+{
+    LuaLimits limits;
+    limits.wallMs = 400;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string message = Str(Run(kStuckScript, limits));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(message, "time limit exceeded");
+    EXPECT_GE(took, std::chrono::milliseconds(400));
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
+
+    EXPECT_DOUBLE_EQ(boost::any_cast<double>(Run("function main(s) return s[1].pt[1].x end")), 12);
+}
+
+// In the background, a request never makes its caller wait, whatever the script does: the event
+// loop turns (timers, repaints) while the stuck one runs out its budget and the others queue
+// behind it; the results arrive on this thread, kept for the next request. Nothing the loop
+// runs meanwhile can start an evaluation inside another.
+TEST_F(LuaBridgeTest, BackgroundRequestsLeaveTheEventLoopTurning)
 {
     int argc = 0;
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(argc, nullptr);
+    LuaEvaluations::ClearResults();
+    LuaEvaluations::SetBackground(true);
+    Shape* shapes[] = {point};
+    const std::string x = "function main(s) return s[1].pt[1].x * 2 end";
+    std::optional<LuaResult> early;
     int ticks = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        // A repaint asking meanwhile gets "not yet", never a wrong value.
+        if (ticks == 3)
+            early = RequestLuaMeasurement(shapes, x, Unhurried());
+    });
     timer.start(10);
+    int arrivals = 0;
+    const int listener = LuaEvaluations::Subscribe([&arrivals] { ++arrivals; });
 
-    LuaLimits limits;
-    limits.wallMs = 400;
+    LuaLimits brief;
+    brief.wallMs = 400;
     const auto start = std::chrono::steady_clock::now();
-    const std::string message =
-        Str(Run("function main() return ('a'):rep(20):find(('a*'):rep(20)..'b') end", limits));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(message, "time limit exceeded");
-    EXPECT_GE(took, std::chrono::milliseconds(400));
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
-    EXPECT_GT(ticks, 5) << "events are served while the script runs";
+    EXPECT_FALSE(RequestLuaMeasurement(shapes, kStuckScript, brief).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(LuaEvaluations::Pending(), 1u);
+    const auto deadline = start + std::chrono::seconds(60);
+    // The result is kept on the helper's side before its arrival is told on this thread.
+    while ((LuaEvaluations::Pending() > 0 || ticks < 3 || arrivals < 1) &&
+           std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    LuaEvaluations::Unsubscribe(listener);
 
-    EXPECT_DOUBLE_EQ(boost::any_cast<double>(Run("function main(s) return s[1].pt[1].x end")), 12);
+    EXPECT_EQ(LuaEvaluations::Pending(), 0u);
+    EXPECT_GT(ticks, 5) << "events are served while the script runs";
+    EXPECT_GE(arrivals, 1);
+    EXPECT_FALSE(early.has_value()) << "asked while the stuck script held the helper";
+    const std::optional<LuaResult> stuck = RequestLuaMeasurement(shapes, kStuckScript);
+    ASSERT_TRUE(stuck.has_value()) << "kept once arrived";
+    EXPECT_EQ(Str(*stuck), "time limit exceeded");
+    const std::optional<LuaResult> doubled = RequestLuaMeasurement(shapes, x);
+    ASSERT_TRUE(doubled.has_value());
+    EXPECT_DOUBLE_EQ(boost::any_cast<double>(*doubled), 24);
+    LuaEvaluations::Shutdown();
+    LuaEvaluations::ClearResults();
 }
 
 // Every kind of argument value reaches the script as built, nested tables included.
+// Results are kept by the bytes of their arguments: the same shapes must give the same bytes
+// whatever order the fields went into their tables, and in any Lua state.
+TEST_F(LuaBridgeTest, EqualTablesGiveEqualBytes)
+{
+    const auto encode = [](bool reversed) {
+        lua_State* L = luaL_newstate();
+        lua_createtable(L, 0, 0);
+        std::vector<std::string> keys;
+        for (int i = 0; i < 40; ++i)
+            keys.push_back("field" + std::to_string(i));
+        if (reversed)
+            std::reverse(keys.begin(), keys.end());
+        for (const std::string& k : keys) {
+            lua_pushnumber(L, double(k.size()));
+            lua_setfield(L, -2, k.c_str());
+        }
+        for (int i = reversed ? 20 : 1; reversed ? i >= 1 : i <= 20; i += reversed ? -1 : 1) {
+            lua_pushnumber(L, i * 0.5);
+            lua_rawseti(L, -2, i);
+        }
+        std::string bytes;
+        EXPECT_TRUE(EncodeLuaValue(L, -1, bytes));
+        lua_close(L);
+        return bytes;
+    };
+    EXPECT_EQ(encode(false), encode(true));
+}
+
 TEST_F(LuaBridgeTest, ArgumentsCrossIntoTheHelperUnchanged)
 {
     lua_State* L = luaL_newstate();

@@ -260,4 +260,56 @@ TEST_F(CatalogueFiles, StartUpLoadsInOrderSoLuaObjectsFindTheirTypes)
     EXPECT_EQ(LuaObjectList()[1]->rowType, RowTypeList()[1].get());
 }
 
+// Files another program or a damaged disk left: each that does not read is named with its
+// reason, once, and stays byte for byte as it was; the catalogues that read are loaded. The
+// first save of a damaged catalogue keeps the old file under a name of its own.
+TEST_F(CatalogueFiles, DamagedFilesAreNamedAndKeptUntouched)
+{
+    const QString types = dir.filePath(QStringLiteral("Orbelund.joj"));
+    const QString columns = dir.filePath(QStringLiteral("Orbelund.jco"));
+    const QString presets = dir.filePath(QStringLiteral("Orbelund.jct"));
+    // A name with a byte that is no UTF-8 (0xE9, a Latin-1 é).
+    const std::string badText = Tagged(CatalogueKind::MeasurementTypes,
+                                       "[{\"guid\":\"t1\",\"name\":\"Caf\xE9\",\"vec\":[5]}]");
+    // A file cut off in the middle of its second record.
+    const std::string cut =
+        Tagged(CatalogueKind::ColumnTypes, R"([{"guid":"c1","name":"One"},{"guid":"c2","na)");
+    WriteFile(types, badText);
+    WriteFile(columns, cut);
+    WriteFile(presets, Tagged(CatalogueKind::ColumnPresets, "[]"));
+
+    const std::vector<CatalogueProblem> problems = LoadMeasureCatalogues();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].path, types);
+    EXPECT_TRUE(problems[0].reason.contains(QStringLiteral("UTF-8")))
+        << problems[0].reason.toStdString();
+    EXPECT_EQ(problems[1].path, columns);
+    EXPECT_TRUE(problems[1].reason.contains(QStringLiteral("cut short")))
+        << problems[1].reason.toStdString();
+    EXPECT_TRUE(MeasurementTypeCatalogue().empty());
+    EXPECT_TRUE(ColumnTypeCatalogue().empty());
+    EXPECT_EQ(ReadFile(types), badText);
+    EXPECT_EQ(ReadFile(columns), cut);
+
+    // A later start says the same again; nothing changed on disk meanwhile.
+    EXPECT_EQ(LoadMeasureCatalogues().size(), 2u);
+
+    // The user adds a type: the unread file goes aside whole before the new one is written.
+    MeasurementTypeCatalogue().push_back(std::make_unique<MeasurementType>(
+        MeasurementType{"11111111-2222-4333-8444-555555555555", QStringLiteral("New"), {5}}));
+    ASSERT_TRUE(SaveCatalogue(CatalogueKind::MeasurementTypes));
+    EXPECT_EQ(ReadFile(types + QStringLiteral(".corrupt-1")), badText);
+    std::vector<std::unique_ptr<MeasurementType>> back;
+    ASSERT_TRUE(ParseMeasurementTypes(ReadFile(types), back));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->name, QStringLiteral("New"));
+    // Saved once, the file is the program's own again: a second save sets nothing aside.
+    ASSERT_TRUE(SaveCatalogue(CatalogueKind::MeasurementTypes));
+    EXPECT_FALSE(QFile::exists(types + QStringLiteral(".corrupt-2")));
+    // An empty column catalogue would delete its file: the damaged one is kept all the same.
+    ASSERT_TRUE(SaveCatalogue(CatalogueKind::ColumnTypes));
+    EXPECT_EQ(ReadFile(columns + QStringLiteral(".corrupt-1")), cut);
+    EXPECT_FALSE(QFile::exists(columns));
+}
+
 } // namespace

@@ -263,10 +263,20 @@ TEST_F(Exports, CsvRowsAndByteOrderMark)
     Line(QStringLiteral("a,b"), 2.5);
     const MeasureTable t = BuildAllTableRows(*controller, layout);
     const MeasureTable* tables[] = {&t};
-    const MeasureListLayout pruned = PruneEmptyColumns(layout, tables);
+    MeasureListLayout pruned = PruneEmptyColumns(layout, tables);
+    // Captions as a language file may give them, one with a comma and quotes in it.
+    pruned.caption[0] = QStringLiteral("No.");
+    pruned.caption[1] = QStringLiteral("Name");
+    for (int32_t i = 2; i < kListSlots; ++i)
+        pruned.caption[size_t(i)] = QStringLiteral("Column \"%1\", unused").arg(i);
+    for (int32_t i = 0; i < kListSlots; ++i)
+        if (pruned.key[size_t(i)] == 5)
+            pruned.caption[size_t(i)] = QStringLiteral("Length, \"mm\"");
     const QByteArray utf8 = CsvExportBytes(pruned, t, true);
-    // Index, name, length, type: the empty columns are gone.
+    // Index, name and length are the columns left after pruning: the header names them, so a
+    // reader knows which column is which.
     EXPECT_EQ(utf8, QByteArray("\xEF\xBB\xBF"
+                               "No.,Name,\"Length, \"\"mm\"\"\"\r\n"
                                "1,\"a,b\",2.50\r\n"));
     EXPECT_FALSE(CsvExportBytes(pruned, t, false).startsWith("\xEF\xBB\xBF"));
 }

@@ -9,6 +9,11 @@
 #include "measure/table/LuaColumns.h"
 #include "platform/i18n/I18n.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <memory>
+
 namespace {
 
 class LuaValues : public MeasureTest {
@@ -147,6 +152,52 @@ TEST_F(LuaValues, RowTypeCellRunsOverEveryListedShape)
     EXPECT_EQ(ListCellText(rows, 2, column->key, true), QStringLiteral("2.00"));
     o.code = "function main(s) return string.rep('x', 200) end";
     EXPECT_EQ(ListCellText(rows, 2, column->key, true).size(), 127);
+}
+
+// Opening a file asks for many cells at once (the list, its statistics, the property rows).
+// A cell asked while another cell's script runs gets its own value once it is computed, never
+// "type mismatch" from a script that never ran: the program's events wait until a script has
+// answered, so one evaluation never starts inside another.
+TEST_F(LuaValues, ACellAskedWhileAnotherScriptRunsGetsItsOwnValue)
+{
+    int argc = 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, nullptr);
+    auto* second = Add<TestShape>(MeasureKind::Line, ShapeGeometryType::Line);
+    second->SetFinished(true);
+    line->SetStoredName(QStringLiteral("A"));
+    second->SetStoredName(QStringLiteral("B"));
+    // Long enough to be waited for (tens of milliseconds of string work), well inside the
+    // instruction budget.
+    Object("function main(s) local n = 0 for i = 1, 300000 do "
+           "if #(tostring(i) .. 'x') > 0 then n = n + 1 end end return s[1].name .. n end");
+    QString asked;
+    QTimer::singleShot(
+        0, [this, &asked] { asked = ListCellText(LayerRows(layer), 1, column->key, true); });
+    EXPECT_EQ(Cell(), QStringLiteral("A300000"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, QStringLiteral("B300000"));
+    EXPECT_EQ(ListCellText(LayerRows(layer), 1, column->key, true), QStringLiteral("B300000"));
+}
+
+// A kept number follows the precision and angle unit the user picks afterwards, without the
+// script running again.
+TEST_F(LuaValues, KeptNumbersFollowThePrecisionAndAngleUnit)
+{
+    const int32_t decimals = MeasureDefaults.Decimal;
+    const int32_t unit = CurrentAngleUnit;
+    CurrentAngleUnit = AngleRadians;
+    LuaObject& o = Object("function main(s) return 1.5707963 end", ToInt(MeasureKind::Line), 2);
+    EXPECT_EQ(Cell(), QStringLiteral("1.57"));
+    // Another script now, which the cache must not run.
+    o.code = "function main(s) return 0 end";
+    MeasureDefaults.Decimal = 3;
+    EXPECT_EQ(Cell(), QStringLiteral("1.571"));
+    CurrentAngleUnit = AngleDegrees;
+    EXPECT_EQ(Cell(), QStringLiteral("90.000"));
+    MeasureDefaults.Decimal = decimals;
+    CurrentAngleUnit = unit;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "multiimage/wnd/DialogSelectColor.h"
 #include "platform/tesvik/TesvikFrame.h"
 #include "platform/win/MessageWindow.h"
+#include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DragSource.h"
 #include "ui/widgets/ListCtrlCy.h"
 
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -159,12 +161,44 @@ TEST(ColorComposite, EscapeClosesAndReleases)
     EXPECT_EQ(owner.notices.back(), 2);
 }
 
+// The sliders are upside down on screen (the top means 100): the Up key raises the value, as
+// the handle moves up.
+TEST(ColorComposite, SlidersFollowTheArrowKeys)
+{
+    PackedDibPtr g = Grey(8, 6, 0);
+    Owner owner;
+    CDialogColorComposite* dlg =
+        CDialogColorComposite::LoadImages(nullptr, owner.window.handle(), {{"g", g.get(), 0}});
+    ASSERT_TRUE(dlg);
+    dlg->show();
+    CompositePreset preset;
+    preset.name = u"one";
+    preset.brightness = preset.contrast = preset.gamma = 50;
+    preset.channels = {{0x0000FF, 50, 50, 50, 0, 0, 0, 0, 0, 0, u""}};
+    dlg->SetPresets({preset});
+    dlg->ApplyPreset(0);
+    dlg->SetScope(0); // the global values: enabled without a selected row
+    QSlider* brightness = GetDlgItem<QSlider>(dlg, 1232);
+    ASSERT_NE(brightness, nullptr);
+    EXPECT_TRUE(brightness->isEnabled());
+    EXPECT_EQ(dlg->model().brightness, 50);
+    QTest::keyClick(brightness, Qt::Key_Up);
+    EXPECT_EQ(dlg->model().brightness, 51);
+    QTest::keyClick(brightness, Qt::Key_Down);
+    QTest::keyClick(brightness, Qt::Key_Down);
+    EXPECT_EQ(dlg->model().brightness, 49);
+    QTest::keyClick(brightness, Qt::Key_Home); // to the top
+    EXPECT_EQ(dlg->model().brightness, 100);
+    CloseAndDrain(dlg);
+}
+
 TEST(ColorComposite, LiveWorkerComposesFramesAndClosesWhileFramesArrive)
 {
     constexpr int W = 16, H = 8;
     Owner owner;
     CompositePreset preset;
     preset.name = u"one";
+    preset.brightness = preset.contrast = preset.gamma = 50;
     preset.brightness = preset.contrast = preset.gamma = 50;
     preset.channels = {{0x00FF00, 50, 50, 50, 0, 0, 0, 0, 0, 0, u""}};
     for (int round = 0; round < 20; ++round) {
@@ -295,6 +329,7 @@ TEST(ColorComposite, ALostLiveSourceLeavesNothingToCaptureAndCloses)
     ASSERT_TRUE(dlg);
     CompositePreset preset;
     preset.name = u"one";
+    preset.brightness = preset.contrast = preset.gamma = 50;
     preset.brightness = preset.contrast = preset.gamma = 50;
     preset.channels = {{0x00FF00, 50, 50, 50, 0, 0, 0, 0, 0, 0, u""}};
     dlg->SetPresets({preset});

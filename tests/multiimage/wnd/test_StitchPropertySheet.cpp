@@ -1,13 +1,18 @@
 // The stitch settings wizard: each option page keeps its values in the profile when it is left
-// forwards or backwards, and Defaults shows the stitch mode's defaults.
+// forwards or backwards, and Defaults shows the stitch mode's defaults. The image lists of the
+// EDF and HDR choices: the size message of each add button.
 #include "tests/view/wnd/ScratchProfile.h"
 #include "tests/view/wnd/WidgetApp.h"
 
 #include "image/ImageServices.h"
+#include "multiimage/wnd/ImagePickLists.h"
 #include "multiimage/wnd/StitchPropertySheet.h"
+#include "platform/i18n/I18n.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 
@@ -61,4 +66,42 @@ TEST_F(StitchSheetTest, PagesKeepTheirValuesWhenLeftEitherWay)
     EXPECT_EQ(GetDlgItem<QSlider>(second, 1421)->value(), 65);
     sheet.back();
     EXPECT_EQ(ReadStitchOptions().matchConf, 65);
+}
+
+// Adding stops at an image of another size and says so: with the information icon after
+// Add>>, without an icon after Add all>>.
+TEST(ImagePickLists, SizeMessageIconOfEachAddButton)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    PackedDibPtr big = AllocateDib(16, 12, 24), other = AllocateDib(16, 12, 24);
+    PackedDibPtr small = AllocateDib(8, 6, 24);
+    std::vector<MsgIcon> icons;
+    QStringList texts;
+    const DialogMessageHook previous = SetDialogMessageHook([&](MsgIcon icon, const QString& t) {
+        icons.push_back(icon);
+        texts << t;
+        return true;
+    });
+    ImagePickLists::Rules rules;
+    rules.sameSize = true;
+    for (bool all : {false, true}) {
+        ImagePickLists lists({{QStringLiteral("big"), big.get(), 0},
+                              {QStringLiteral("small"), small.get(), 0},
+                              {QStringLiteral("other"), other.get(), 0}},
+                             rules);
+        icons.clear();
+        if (all) {
+            lists.addAll();
+        } else {
+            for (int i = 0; i < 3; ++i)
+                lists.availableList()->item(i)->setSelected(true);
+            lists.addSelected();
+        }
+        ASSERT_EQ(icons.size(), 1u) << all;
+        EXPECT_EQ(icons[0], all ? MsgIcon::None : MsgIcon::Information);
+        EXPECT_EQ(texts.back(), i18n_string(QStringLiteral("ids_imagesizenotsame")).arg("small"));
+        EXPECT_EQ(lists.chosen().size(), 1u);
+    }
+    SetDialogMessageHook(previous);
 }

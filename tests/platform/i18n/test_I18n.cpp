@@ -7,6 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <string>
+#include <vector>
+
 namespace {
 
 void Write(const QDir& dir, const QString& name, const QByteArray& text)
@@ -85,6 +91,62 @@ TEST(I18n, ShippedLanguageFilesParse)
     for (const auto& language : i18n_list())
         EXPECT_FALSE(language.displayName.isEmpty()) << language.key.toStdString();
     EXPECT_NE(i18n_string("ids_filenr"), "ids_filenr");
+}
+
+// Keys each object of a JSON text holds more than once (a JSON reader keeps only one of them).
+class RepeatedKeys : public nlohmann::json::json_sax_t {
+public:
+    std::vector<std::string> repeated;
+    bool key(string_t& k) override
+    {
+        if (!open_.empty() && !open_.back().insert(k).second)
+            repeated.push_back(k);
+        return true;
+    }
+    bool start_object(std::size_t) override
+    {
+        open_.emplace_back();
+        return true;
+    }
+    bool end_object() override
+    {
+        open_.pop_back();
+        return true;
+    }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+
+private:
+    std::vector<std::set<std::string>> open_;
+};
+
+TEST(I18n, ShippedLanguageFilesNameEachKeyOnce)
+{
+    // Two changes that add the same text each under its own caption merge into one file
+    // without a conflict; only one of the two captions would ever show.
+    const QDir folder(QString::fromLocal8Bit(qgetenv("ORB_SOURCE_DIR")) + "/res/i18n");
+    const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        RepeatedKeys keys;
+        ASSERT_TRUE(nlohmann::json::sax_parse(text.begin(), text.end(), &keys)) << name.toStdString();
+        EXPECT_TRUE(keys.repeated.empty())
+            << name.toStdString() << " repeats " << keys.repeated.front();
+    }
 }
 
 TEST(I18nDialogs, LayoutTextsFallBackToEnglishByDialogAndControl)

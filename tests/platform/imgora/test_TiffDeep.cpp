@@ -10,9 +10,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -160,6 +163,28 @@ TEST(TiffDeep, ACutFileIsRefusedNotHalfRead)
     LibraryBlock dib{Imgora_Open(cut.u16string().c_str(), &info)};
     EXPECT_EQ(dib.p, nullptr);
     EXPECT_NE(info.errorText[0], u'\0');
+}
+
+// A suite of its own, so that its process has read no other file before: the peak resident
+// size it watches is the process's.
+TEST(TiffDeepHostile, AHugeHeaderInATinyFileAllocatesNothing)
+{
+    // Found by the fuzz target (width and height lowered to 8000 x 8000): a deflate TIFF of a
+    // few hundred bytes whose header promises 16-bit grey samples that would take a 384 MB
+    // block, cleared page by page before the first strip fails to decode.
+    const char* root = std::getenv("ORB_TEST_DATA");
+    const fs::path file =
+        fs::path(root ? root : "tests/data") / "imgora" / "tiff" / "damaged-8000x8000.tif";
+    ASSERT_LT(fs::file_size(file), 1000u);
+    rusage before{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    PackedDibPtr direct;
+    EXPECT_EQ(ReadDeepTiff(file.string(), direct), TiffDeepRead::Failed);
+    EXPECT_FALSE(direct);
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    // The peak resident size (kilobytes) may grow a little, never by hundreds of megabytes.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/tesvik/SdkStillCalls.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "tests/RealTimeSlack.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ struct Inbox {
     bool WaitFor(uint32_t message, Posted* out, std::chrono::milliseconds limit)
     {
         std::unique_lock lock(mutex);
-        const auto end = std::chrono::steady_clock::now() + limit;
+        const auto end = std::chrono::steady_clock::now() + limit * ORB_REAL_TIME_SLACK;
         for (;;) {
             while (!messages.empty()) {
                 const Posted p = messages.front();

@@ -231,4 +231,50 @@ TEST_F(RegistryStoreTest, WritersOnSeveralThreadsLoseNothing)
         EXPECT_EQ(again.valueNames(QStringLiteral("T%1").arg(t)).size(), kEach);
 }
 
+TEST_F(RegistryStoreTest, BatchWritesOnceAtItsEndOverWhatOthersWrote)
+{
+    RegistryStore store(dir.path());
+    RegistryStore other(dir.path());
+    ASSERT_TRUE(store.setValue("a", "kept", RegistryValue::fromDword(1)));
+    ASSERT_TRUE(store.setValue("a", "gone", RegistryValue::fromDword(2)));
+    const QByteArray before = ReadAll(store.filePath());
+    {
+        RegistryStore::Batch outer(store);
+        ASSERT_TRUE(store.setValue("a", "new", RegistryValue::fromString("x")));
+        ASSERT_TRUE(store.deleteValue("a", "gone"));
+        ASSERT_TRUE(store.createKey("b\\c"));
+        {
+            RegistryStore::Batch inner(store);
+            ASSERT_TRUE(store.setValue("a", "kept", RegistryValue::fromDword(5)));
+        }
+        // The program reads its own changes; the file has none of them yet.
+        EXPECT_EQ(store.queryValue("a", "kept")->toDword(), 5u);
+        EXPECT_FALSE(store.queryValue("a", "gone"));
+        EXPECT_TRUE(store.keyExists("b\\c"));
+        EXPECT_EQ(ReadAll(store.filePath()), before);
+        // Another instance writes meanwhile; the batch's changes go on top of its value.
+        ASSERT_TRUE(other.setValue("a", "theirs", RegistryValue::fromDword(9)));
+        EXPECT_EQ(store.queryValue("a", "theirs")->toDword(), 9u);
+        EXPECT_EQ(store.queryValue("a", "new")->toString(), std::optional<QString>(QStringLiteral("x")));
+    }
+    RegistryStore again(dir.path());
+    EXPECT_EQ(again.valueNames("a"), (QStringList{"kept", "theirs", "new"}));
+    EXPECT_EQ(again.queryValue("a", "kept")->toDword(), 5u);
+    EXPECT_TRUE(again.keyExists("b\\c"));
+}
+
+TEST_F(RegistryStoreTest, BatchThatCannotBeWrittenLeavesTheOldFile)
+{
+    RegistryStore store(dir.path());
+    ASSERT_TRUE(store.setValue("a", "v", RegistryValue::fromDword(1)));
+    const QByteArray before = ReadAll(store.filePath());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("registry.txt.tmp"));
+    store.beginBatch();
+    ASSERT_TRUE(store.setValue("a", "v", RegistryValue::fromDword(2)));
+    EXPECT_FALSE(store.endBatch());
+    EXPECT_FALSE(store.problem().isEmpty());
+    EXPECT_EQ(ReadAll(store.filePath()), before);
+    EXPECT_EQ(store.queryValue("a", "v")->toDword(), 1u);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "../device/EmulatedRig.h"
 
 #include "sdk/api/PelmoraExports.h"
+#include "tests/RealTimeSlack.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,12 @@
 
 namespace pelmora::camera_test {
 
-// Counts events by id; waits end at a deadline.
+// The bound of a wait for one frame, still or event. A wait ends as soon as what it waits for
+// has come, so the bound only says when to give up: it is set for a loaded machine, where the
+// emulated cameras' frames come seconds apart, never for a quiet one.
+inline constexpr int kFrameWaitMs = 30000 * ORB_REAL_TIME_SLACK;
+
+// Counts events by id; a wait for several gives up only when they stop coming.
 class EventLog {
 public:
     static void Callback(uint32_t id, void* ctx) { static_cast<EventLog*>(ctx)->Add(id); }
@@ -37,11 +43,21 @@ public:
         std::lock_guard lock(mutex_);
         return counts_[id];
     }
-    bool Wait(uint32_t id, unsigned n, int ms = 5000)
+    bool Wait(uint32_t id, unsigned n, int ms = kFrameWaitMs)
     {
         std::unique_lock lock(mutex_);
-        return cond_.wait_for(lock, std::chrono::milliseconds(ms),
-                              [&] { return counts_[id] >= n; });
+        unsigned seen = counts_[id];
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (counts_[id] < n) {
+            if (cond_.wait_until(lock, deadline) == std::cv_status::timeout &&
+                counts_[id] == seen)
+                return false;
+            if (counts_[id] != seen) {
+                seen = counts_[id];
+                deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            }
+        }
+        return true;
     }
     std::vector<std::thread::id> Threads()
     {
@@ -89,7 +105,7 @@ public:
 
 // Pulls one video frame within the time; the frame's info in *info.
 inline bool PullFrame(IPelmora* h, std::vector<uint8_t>& buffer, PelmoraFrameInfo* info,
-                      int32_t bits = 24, int ms = 5000, bool still = false)
+                      int32_t bits = 24, int ms = kFrameWaitMs, bool still = false)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {

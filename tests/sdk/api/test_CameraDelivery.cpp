@@ -35,12 +35,12 @@ struct PushLog {
         }
         cond.notify_all();
     }
-    bool WaitFrames(int n, int ms = 5000)
+    bool WaitFrames(int n, int ms = kFrameWaitMs)
     {
         std::unique_lock lock(mutex);
         return cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return frames >= n; });
     }
-    bool WaitNull(int ms = 10000)
+    bool WaitNull(int ms = kFrameWaitMs)
     {
         std::unique_lock lock(mutex);
         return cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return nulls > 0; });
@@ -91,7 +91,7 @@ TEST(CameraDelivery, PushStyles)
         EXPECT_TRUE(log.WaitFrames(3)) << style;
         // The log and the event log outlive this round's stream: it stops before they go.
         EXPECT_EQ(Pelmora_Snap(h, 0xFFFFFFFFu), HrOk);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameWaitMs);
         while (std::chrono::steady_clock::now() < end) {
             {
                 std::lock_guard lock(log.mutex);
@@ -162,7 +162,7 @@ TEST(CameraDelivery, MessageModePostsThroughTheHook)
         EXPECT_TRUE(PullFrame(h, frame, &info));
         // The frame is queued before its event is posted from the callback thread: wait for
         // the post before stopping.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameWaitMs);
         for (;;) {
             {
                 std::lock_guard lock(m.mutex);
@@ -200,31 +200,36 @@ TEST(CameraDelivery, StillsFromTheStreamAndTheStillPath)
     PelmoraFrameInfo info{};
     EXPECT_EQ(Pelmora_SnapN(h, 0xFFFFFFFFu, 0), HrInvalidArg);
     EXPECT_EQ(Pelmora_Snap(h, 7), HrInvalidArg);
-    // Three from the stream. Video frames that came before the request hold back-end records
-    // until pulled, and the stream waits for free records: keep pulling them while waiting.
+    // Video frames that came before a request hold back-end records until pulled, and the
+    // stream waits for free records: a wait for stills keeps pulling them.
+    const auto waitStills = [&](unsigned n) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameWaitMs);
+        while (events.Count(5) < n && std::chrono::steady_clock::now() < deadline) {
+            if (Pelmora_PullImageV3(h, frame.data(), 0, 24, 0, &info) != HrOk)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return events.Count(5) >= n;
+    };
+    // Three from the stream.
     ASSERT_EQ(Pelmora_SnapN(h, 0xFFFFFFFFu, 3), HrOk);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (events.Count(5) < 3 && std::chrono::steady_clock::now() < deadline) {
-        if (Pelmora_PullImageV3(h, frame.data(), 0, 24, 0, &info) != HrOk)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_GE(events.Count(5), 3u);
+    ASSERT_TRUE(waitStills(3));
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(PullFrame(h, frame, &info, 24, 2000, true)) << i;
+        ASSERT_TRUE(PullFrame(h, frame, &info, 24, kFrameWaitMs, true)) << i;
         EXPECT_EQ(info.width, 1536u);
         EXPECT_NE(info.flag & 0x8000, 0u);
     }
     // Two at the full resolution on the still path, then the stream goes on.
     ASSERT_EQ(Pelmora_SnapN(h, 0, 2), HrOk);
-    ASSERT_TRUE(events.Wait(5, 5, 10000));
+    ASSERT_TRUE(waitStills(5));
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(PullFrame(h, frame, &info, 24, 2000, true)) << i;
+        ASSERT_TRUE(PullFrame(h, frame, &info, 24, kFrameWaitMs, true)) << i;
         EXPECT_EQ(info.width, 3072u);
         EXPECT_EQ(info.height, 2048u);
     }
     // A raw still: the samples of the full frame, 8 bits each.
     ASSERT_EQ(Pelmora_SnapR(h, 0, 1), HrOk);
-    ASSERT_TRUE(events.Wait(5, 6, 10000));
+    ASSERT_TRUE(waitStills(6));
     ASSERT_EQ(Pelmora_PullImageV3(h, frame.data(), 1, 0, 0, &info), HrOk);
     EXPECT_EQ(info.width, 3072u);
     Pelmora_Flush(h);
@@ -278,7 +283,7 @@ TEST(CameraDelivery, NoFrameTimeout)
     PelmoraFrameInfo info{};
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(PullFrame(h, frame, &info));
-    EXPECT_TRUE(events.Wait(0x82, 1, 6000)) << "time-out reported";
+    EXPECT_TRUE(events.Wait(0x82, 1)) << "time-out reported";
 }
 
 TEST(CameraDelivery, LostCameraEndsTheStreamOnce)
@@ -291,7 +296,7 @@ TEST(CameraDelivery, LostCameraEndsTheStreamOnce)
     PushLog log;
     ASSERT_EQ(Pelmora_StartPushModeV4(h, PushV4, &log, &EventLog::Callback, &events), HrOk);
     EXPECT_TRUE(log.WaitNull()) << "the callback hears of the end once, with no data";
-    EXPECT_TRUE(events.Wait(0x81, 1, 5000) || events.Count(0x80) == 1);
+    EXPECT_TRUE(events.Wait(0x81, 1) || events.Count(0x80) == 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard lock(log.mutex);
     EXPECT_EQ(log.nulls, 1);

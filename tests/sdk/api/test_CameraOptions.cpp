@@ -159,7 +159,7 @@ TEST(CameraOptions, RestartingOptionFromACameraThreadIsRefused)
     Camera h(rig.Open(0));
     g_fromCallback = HrOk;
     ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, TriggerFromCallback, h.get()), HrOk);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameWaitMs);
     while (g_fromCallback == HrOk && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(g_fromCallback, static_cast<HRESULT>(0x8001010Eu));
@@ -189,10 +189,10 @@ TEST(CameraOptions, SoftwareTriggerReleasesCountedFrames)
     std::vector<uint8_t> frame(1536 * 1024 * 3);
     PelmoraFrameInfo info{};
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(PullFrame(h, frame, &info, 24, 1000)) << i;
+        EXPECT_TRUE(PullFrame(h, frame, &info)) << i;
     ASSERT_EQ(Pelmora_Trigger(h, 0xFFFF), HrOk);
     int pulled = 0;
-    while (pulled < 10 && PullFrame(h, frame, &info, 24, 2000))
+    while (pulled < 10 && PullFrame(h, frame, &info))
         ++pulled;
     EXPECT_EQ(pulled, 10) << "continuous until the next trigger call";
 }

@@ -208,7 +208,9 @@ TEST(ModelRegisters, ModelGCoolerPullsTheSensorTowardItsTargetOverTime)
     ASSERT_EQ(cam.WriteTecTarget(-100), HrOk);
     ASSERT_EQ(cam.WriteTecOnOff(true), HrOk);
     const int start = temperature();
-    EXPECT_GT(start, 150) << "the sensor cannot jump to its target";
+    // It closes two thirds of the gap in 0.2 s on this clock, so even a first reading that a
+    // loaded machine delays by a quarter second is still far above the target.
+    EXPECT_GT(start, 0) << "the sensor cannot jump to its target";
     EXPECT_EQ(cam.ReadStatusRegister(), 61) << "pulling down far from the target takes all power";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const int midway = temperature();

@@ -233,6 +233,56 @@ TEST_F(ViewActivationTest, ToolCommandsPickAKindAndPassClicksToTheTool)
     EXPECT_EQ(view->OnCheckCommand(ViewCmd::TrackMode), true);
 }
 
+// A pane that opens beside the view while a shape is being drawn (the property pane at the first
+// press) narrows the view; the image must not move under the tool, or the next click lands on
+// another image point. Once the shape is done the image is centred in the narrower view.
+TEST_F(ViewActivationTest, ImageHoldsStillUnderAToolThatIsDrawing)
+{
+    CScopeView* view = OpenPattern(120, 80);
+    MeasurementLink& m = view->measurements();
+    bool drawing = false;
+    std::vector<QPointF> imagePoints;
+    m.hasImageBounds = [] { return true; };
+    m.layerCount = [] { return 1; };
+    m.toolDrawing = [&drawing] { return drawing; };
+    // A two-click line: the first press starts it, the second ends it.
+    m.toolMouse = [&](ToolMouseEvent e, const QPoint& client, Qt::KeyboardModifiers) {
+        if (e != ToolMouseEvent::LeftDown)
+            return;
+        imagePoints.push_back(view->transform().ClientToImage(QPointF(client)));
+        drawing = !drawing;
+    };
+    ASSERT_TRUE(view->OnCommand(31017)); // line
+    QMdiSubWindow* sub = area.activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+
+    for (const bool whileDrawing : {false, true}) {
+        SCOPED_TRACE(whileDrawing);
+        sub->resize(820, 640);
+        Drain();
+        imagePoints.clear();
+        const QPoint start = view->transform().origin + QPoint(10, 10);
+        const QPoint end = view->transform().origin + QPoint(100, 60);
+        const QPoint before = view->transform().origin;
+        if (whileDrawing)
+            Click(view->viewport(), start, Qt::LeftButton);
+        sub->resize(820 - 260, 640);
+        Drain();
+        if (!whileDrawing) {
+            // Nothing drawn: the image is centred in the narrower view at once.
+            EXPECT_NEAR(view->transform().origin.x(), before.x() - 130, 1);
+            continue;
+        }
+        EXPECT_EQ(view->transform().origin, before);
+        Click(view->viewport(), end, Qt::LeftButton);
+        ASSERT_EQ(imagePoints.size(), 2u);
+        EXPECT_EQ(imagePoints[0], QPointF(10, 10));
+        EXPECT_EQ(imagePoints[1], QPointF(100, 60));
+        EXPECT_FALSE(drawing);
+        EXPECT_NEAR(view->transform().origin.x(), before.x() - 130, 1);
+    }
+}
+
 TEST_F(ViewActivationTest, DivideDrawsItsCellSizeAsTheGridSpacing)
 {
     CScopeView* view = OpenPattern(100, 100);

@@ -4,6 +4,7 @@
 #include "GigeRig.h"
 
 #include "sdk/device/gige/DiscoveryRules.h"
+#include "tests/RealTimeSlack.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,15 @@ struct Streaming : ::testing::Test {
     // Streams under the fault plan until count frames arrived, then stops. Frames come in strict
     // order, each waiting for its resends (as in trigger mode): in video mode a newer complete
     // frame may overtake one still being repaired.
-    void StreamInOrder(const emu::GigeFaultPlan& plan, size_t count, std::chrono::seconds timeout)
+    // The camera waits for the host however long a loaded machine keeps it: these are tests of
+    // the host's repairs, not of a camera that gives up on it (the assembler's tests have that).
+    void StreamInOrder(emu::GigeFaultPlan plan, size_t count, std::chrono::seconds timeout)
     {
+        plan.ackPatienceMs = 0;
         rig->Server().SetFaults(0, plan);
         ASSERT_EQ(device->StartCamera(0), HrOk);
         rig->Find(0)->Put(gige::kParamWaitPercent, 100);
-        ASSERT_TRUE(sink->WaitFrames(count, timeout));
+        ASSERT_TRUE(sink->WaitFrames(count, timeout * ORB_REAL_TIME_SLACK));
         device->StopCamera();
     }
     // Frames in order, each equal to the scene's drawing of its frame number.

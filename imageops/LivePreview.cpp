@@ -1,10 +1,10 @@
 // Live previews on a worker, newest request wins.
-#include "imageops/wnd/LivePreview.h"
+#include "imageops/LivePreview.h"
 
 #include "imageops/ImageOpsHooks.h"
 
-#include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 
 #include <cstring>
 #include <utility>
@@ -19,9 +19,15 @@ std::shared_ptr<const PackedDib> Snapshot(const PackedDib* image)
 
 // The wait cursor for as long as the OK step runs.
 struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
+
+LivePreview::Replacing InPlace(LivePreview::Operation operation)
+{
+    return
+        [operation = std::move(operation)](PackedDibPtr& image) { return operation(image.get()); };
+}
 
 } // namespace
 
@@ -44,6 +50,11 @@ LivePreview::~LivePreview()
 
 void LivePreview::Request(Operation operation, uint64_t tag)
 {
+    Request(InPlace(std::move(operation)), tag);
+}
+
+void LivePreview::Request(Replacing operation, uint64_t tag)
+{
     if (!m_original)
         return;
     m_pendingTag = tag;
@@ -64,8 +75,8 @@ void LivePreview::Request(Operation operation, uint64_t tag)
                 out.status = -2;
                 return out;
             }
-            out.status = operation(out.image.get());
-            if (out.status < 0)
+            out.status = operation(out.image);
+            if (out.status < 0 || !out.image)
                 out.image.reset();
             return out;
         },
@@ -103,7 +114,10 @@ void LivePreview::Restore()
     if (!m_target.slot || !m_original)
         return;
     const UndoHooks& hooks = TheUndoHooks();
-    if (!(hooks.restore && m_target.view && hooks.restore(m_target.view))) {
+    const bool restored = m_target.restore
+                              ? m_target.restore()
+                              : hooks.restore && m_target.view && hooks.restore(m_target.view);
+    if (!restored) {
         PackedDibPtr copy = CopyDib(m_original.get());
         if (!copy)
             return;
@@ -122,6 +136,11 @@ void LivePreview::Flush()
 
 int LivePreview::ApplyFinal(const Operation& operation, uint64_t tag)
 {
+    return ApplyFinal(InPlace(operation), tag);
+}
+
+int LivePreview::ApplyFinal(const Replacing& operation, uint64_t tag)
+{
     if (!m_target.slot || !m_original)
         return -1;
     const WaitCursor wait;
@@ -133,8 +152,8 @@ int LivePreview::ApplyFinal(const Operation& operation, uint64_t tag)
     PackedDibPtr copy = CopyDib(m_original.get());
     if (!copy)
         return -2;
-    const int status = operation(copy.get());
-    if (status < 0) {
+    const int status = operation(copy);
+    if (status < 0 || !copy) {
         Restore();
         return status;
     }

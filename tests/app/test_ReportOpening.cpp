@@ -1,0 +1,84 @@
+// A report made from a template: written among the user's reports under the template's name,
+// opened in the desktop's program, and where the desktop has none the user learns where it is.
+#include "app/AppServices.h"
+#include "app/ReportServices.h"
+#include "browser/reports/ReportData.h"
+#include "platform/i18n/I18n.h"
+#include "ui/widgets/DesktopDocuments.h"
+#include "ui/widgets/DialogMessages.h"
+#include "view/ViewServices.h"
+
+#include "QtAppEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto* const kReportOpeningApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+TEST(ReportOpening, AReportWithoutAWordProgramIsKeptAndTheUserTold)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    qunsetenv("ORB_REPORT_NO_OPEN");
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportOpening");
+    // The program's own Word template, as the build packs it, in the user's report folder.
+    const QString folder = ReportTemplateFolder(company, product);
+    ASSERT_FALSE(folder.isEmpty());
+    QFile::remove(QDir(folder).filePath(QStringLiteral("Orbelund.docx")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORB_MSO_DIR "/Orbelund.docx"),
+                            QDir(folder).filePath(QStringLiteral("Orbelund.docx"))));
+
+    QTemporaryDir dir;
+    SetWrittenDocumentFolder(dir.filePath(QStringLiteral("Reports")));
+    QFile opener(dir.filePath(QStringLiteral("opener")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 3\n"); // the desktop has no program for the file
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetDesktopOpener(opener.fileName());
+    QStringList shown;
+    const DialogMessageHook previous = SetDialogMessageHook([&](MsgIcon icon, const QString& text) {
+        EXPECT_EQ(icon, MsgIcon::Exclamation);
+        shown << text;
+        return true;
+    });
+    TheViewServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        shown << text;
+        return 1;
+    };
+
+    InstallReportServices(company, product);
+    ASSERT_TRUE(TheViewServices().createReport);
+    TheViewServices().createReport(ReportData{}, QStringLiteral("Orbelund.docx"), nullptr);
+    QDeadlineTimer deadline(10000);
+    while (shown.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    const QStringList files = QDir(dir.filePath(QStringLiteral("Reports"))).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^Orbelund \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.docx$"))
+            .match(files[0])
+            .hasMatch())
+        << files[0].toStdString();
+    const QString path = QDir(dir.filePath(QStringLiteral("Reports"))).filePath(files[0]);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("No program to edit documents (.docx) was found on "
+                                                "this computer.\n\nThe file is saved as:\n") +
+                                 QDir::toNativeSeparators(path)});
+
+    SetDialogMessageHook(previous);
+    SetDesktopOpener({});
+    SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
+} // namespace

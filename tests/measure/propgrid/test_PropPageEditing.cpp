@@ -1,0 +1,62 @@
+// The default-properties page as the user types into it: numbers outside a row's range.
+#include "measure/propgrid/PropPage.h"
+#include "measure/propgrid/PropertyGridItem.h"
+#include "measure/propgrid/PropertyGridModel.h"
+#include "measure/props/MeasureStyleDefaults.h"
+
+#include <QApplication>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The first ranged whole-number row of a group (the pen width of the line group).
+PropertyGridItem* FirstRangedRow(PropertyGridItem* group)
+{
+    for (const auto& item : group->subItems())
+        if (item->kind() == PropertyEditorKind::Plain && item->hasSpin())
+            return item.get();
+    return nullptr;
+}
+
+} // namespace
+
+// Typed digit by digit, 12 must not lose its 2 to the range check of the first digit: the row
+// takes the nearest value of its range, 8, and so does the line's default pen width.
+TEST(PropPageEditing, ANumberTypedPastTheRangeBecomesItsNearestEnd)
+{
+    CPropPage page;
+    page.resize(500, 600);
+    page.show();
+    PropertyGridItem* lineGroup = page.model()->group(1);
+    ASSERT_NE(lineGroup, nullptr);
+    PropertyGridItem* width = FirstRangedRow(lineGroup);
+    ASSERT_NE(width, nullptr);
+    ASSERT_EQ(width->spinMax(), 8);
+
+    const struct {
+        const char* typed;
+        int shown;
+    } cases[] = {{"12", 8}, {"5", 5}, {"-3", 0}};
+    for (const auto& k : cases) {
+        const QModelIndex cell = page.model()->indexOf(width, 1);
+        page.grid()->expand(page.model()->indexOf(lineGroup, 0));
+        page.grid()->setCurrentIndex(cell);
+        page.grid()->edit(cell);
+        auto* spin = page.grid()->findChild<QSpinBox*>();
+        ASSERT_NE(spin, nullptr) << k.typed;
+        spin->selectAll();
+        QTest::keyClicks(spin, QString::fromLatin1(k.typed));
+        QTest::keyClick(spin, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor
+        EXPECT_EQ(width->value().toInt(), k.shown) << k.typed;
+        ASSERT_TRUE(page.OnApply()) << k.typed;
+        EXPECT_EQ(MeasureDefaults.group(StyleGroupId::LINE).logpen.lopnWidth.x, k.shown) << k.typed;
+        EXPECT_EQ(width->value().toInt(), k.shown) << k.typed;
+    }
+    MeasureDefaults = MakeInitialMeasureDefaults();
+}

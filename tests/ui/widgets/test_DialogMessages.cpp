@@ -1,0 +1,98 @@
+// The program's message boxes as a user answers them with the keyboard: the button Return
+// presses, and what Esc answers.
+#include "WidgetTestApp.h"
+#include "platform/win/MessageBoxFlags.h"
+#include "ui/widgets/DialogMessages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto* const kDialogMessagesApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+// Presses the key on the message box that the call opens, as soon as it is up; the texts of
+// the boxes that were pressed come back in `seen`.
+template <typename Call> auto PressOnBox(Qt::Key key, QStringList& seen, Call call)
+{
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen << box->text();
+        QTest::keyClick(box, key);
+    });
+    timer.start();
+    return call();
+}
+
+} // namespace
+
+TEST(DialogMessages, ReturnPressesTheDefaultButtonTheFlagsName)
+{
+    struct Case {
+        uint32_t flags;
+        Qt::Key key;
+        int answer;
+    };
+    using namespace MsgBox;
+    const Case cases[] = {
+        {YesNo | IconQuestion, Qt::Key_Return, IdYes},
+        {YesNo | IconQuestion | DefButton2, Qt::Key_Return, IdNo},
+        {YesNo | IconExclamation | DefButton2, Qt::Key_Enter, IdNo},
+        {YesNoCancel | IconQuestion, Qt::Key_Return, IdYes},
+        {YesNoCancel | IconQuestion | DefButton2, Qt::Key_Return, IdNo},
+        {YesNoCancel | IconQuestion | DefButton3, Qt::Key_Return, IdCancel},
+        {OkCancel | IconInformation, Qt::Key_Return, IdOk},
+        {Ok | IconStop, Qt::Key_Return, IdOk},
+        // Esc is the box's way out: No of a Yes/No question, else Cancel.
+        {YesNo | IconQuestion, Qt::Key_Escape, IdNo},
+        {YesNoCancel | IconQuestion, Qt::Key_Escape, IdCancel},
+        {OkCancel | IconInformation, Qt::Key_Escape, IdCancel},
+    };
+    for (const Case& c : cases) {
+        QStringList seen;
+        const int answer = PressOnBox(c.key, seen, [&] {
+            return RunFlaggedMessageBox(nullptr, QStringLiteral("Delete it?"), c.flags);
+        });
+        EXPECT_EQ(answer, c.answer)
+            << "flags 0x" << std::hex << c.flags << std::dec << ", key " << c.key;
+        EXPECT_EQ(seen, QStringList{QStringLiteral("Delete it?")});
+    }
+}
+
+TEST(DialogMessages, AQuestionThatLosesDataIsNotAnsweredYesByReturn)
+{
+    QStringList seen;
+    EXPECT_FALSE(PressOnBox(Qt::Key_Return, seen, [] {
+        return AskBeforeLosingData(nullptr, QStringLiteral("Delete this column?"));
+    }));
+    // An ordinary question still starts on Yes.
+    EXPECT_TRUE(PressOnBox(Qt::Key_Return, seen, [] {
+        return ShowDialogMessage(nullptr, MsgIcon::Question, QStringLiteral("Continue?"));
+    }));
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("Delete this column?"), QStringLiteral("Continue?")}));
+}
+
+TEST(DialogMessages, AHookLearnsWhichQuestionsStartOnNo)
+{
+    std::vector<std::pair<QString, bool>> asked;
+    const DialogMessageHook previous = SetDialogMessageHook([&](MsgIcon icon, const QString& text) {
+        EXPECT_EQ(icon, MsgIcon::Question);
+        asked.emplace_back(text, DialogMessageDefaultsToNo());
+        return true;
+    });
+    EXPECT_TRUE(AskBeforeLosingData(nullptr, QStringLiteral("a")));
+    EXPECT_TRUE(ShowDialogMessage(nullptr, MsgIcon::Question, QStringLiteral("b")));
+    SetDialogMessageHook(previous);
+    EXPECT_EQ(asked, (std::vector<std::pair<QString, bool>>{{QStringLiteral("a"), true},
+                                                            {QStringLiteral("b"), false}}));
+    EXPECT_FALSE(DialogMessageDefaultsToNo());
+}
