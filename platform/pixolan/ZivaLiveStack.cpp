@@ -199,6 +199,10 @@ int32_t LiveStack::Register(const cv::Mat& small, const cv::Mat& grey, cv::Point
         return ZivaLiveStack::Normal;
     if (type == ZivaLiveStack::DeepSky && CountStars(grey) < MinStars)
         return ZivaLiveStack::NoStars;
+    // A frame without a single edge (an even field: a flat, a covered lens) looks the same
+    // wherever it lies; it stacks where it is.
+    if (cv::countNonZero(small) == 0)
+        return ZivaLiveStack::Normal;
     if (Match(anchor, anchorShift, small, scale, shift)) {
         anchorMisses = 0;
         return ZivaLiveStack::Normal;

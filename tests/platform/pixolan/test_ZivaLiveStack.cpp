@@ -190,6 +190,18 @@ TEST(ZivaLiveStack, AlignedFramesLandOnTheFirst)
     }
 }
 
+TEST(ZivaLiveStack, EvenFramesStackInPlaceWithAlignOn)
+{
+    // Nothing to align on is no failure: an even field lies the same wherever it is.
+    Watch w;
+    Stacker s(ZivaLiveStack::Average, ZivaLiveStack::Planet, w, true, 2);
+    ASSERT_TRUE(Feed(s.handle, w, Flat(30)));
+    ASSERT_TRUE(Feed(s.handle, w, Flat(40)));
+    std::lock_guard guard(w.lock);
+    EXPECT_EQ(w.codes, (std::vector<int32_t>{ZivaLiveStack::Normal, ZivaLiveStack::Normal}));
+    EXPECT_EQ(w.last.at<cv::Vec3b>(H / 2, W / 2), cv::Vec3b(35, 35, 35));
+}
+
 TEST(ZivaLiveStack, DeepSkyFramesWithoutStarsAreReported)
 {
     Watch w;
