@@ -328,6 +328,17 @@ void SdkSource::PullVideo()
     }
 }
 
+void SdkSource::PictureOf(const TesvikFrame& captured, TesvikFrame& picture) const
+{
+    // Shaped as RAW (one 8- or 16-bit sample a pixel) or as 48-bit colour: the frame's own
+    // layout decides, so a RAW frame is never read as three samples a pixel.
+    if (captured.bitCount != 48)
+        m_api.deBayer(captured.fourcc, captured.width, captured.height, captured.pixels.data(),
+                      picture.pixels.data(), uint8_t(captured.bitDepth), 24);
+    else
+        PictureOfDeep(captured, picture);
+}
+
 bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked)
 {
     const int32_t format = m_captureFormat.load();
@@ -347,11 +358,7 @@ bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked)
 
     // The window and the recording see the same picture in 24 bits.
     auto frame = m_frames.Acquire(w, h);
-    if (raw)
-        m_api.deBayer(m_rawFourcc, w, h, kept->pixels.data(), frame->pixels.data(),
-                      uint8_t(m_rawDepth), 24);
-    else
-        PictureOfDeep(*kept, *frame);
+    PictureOf(*kept, *frame);
     frame->sequence = info.sequence;
     frame->timestamp = info.timestamp;
     frame->flag = info.flag;
@@ -390,11 +397,7 @@ void SdkSource::PullStill()
                 SdkOk ||
             int32_t(info.width) != w || int32_t(info.height) != h)
             return;
-        if (format == 1)
-            m_api.deBayer(m_rawFourcc, w, h, capture->pixels.data(), frame->pixels.data(),
-                          uint8_t(m_rawDepth), 24);
-        else
-            PictureOfDeep(*capture, *frame);
+        PictureOf(*capture, *frame);
         capture->sequence = info.sequence;
         capture->timestamp = info.timestamp;
         capture->flag = info.flag | 0x8000;

@@ -51,6 +51,8 @@ private:
     // One pulled frame in the capture format kept for grabs, and its 24-bit picture for the
     // window and the recording; false when the pull failed.
     bool PullCaptureFrame(const SdkFrameInfo& peeked);
+    // The 24-bit picture of a RAW or RGB48 frame (a picture of the same size).
+    void PictureOf(const TesvikFrame& captured, TesvikFrame& picture) const;
     void PullStill();
     void Post(uint32_t message, uint64_t wParam, int64_t lParam) const;
     void PostRedraw() override { Post(m_messages.redraw, 0, 0); }
