@@ -25,9 +25,10 @@ constexpr double MinResponse = 0.1;
 // the sensor's noise, which would otherwise flatten the correlation's peak, and keeps the
 // stacker at the camera's rate.
 constexpr int RegisterSide = 1024;
-// Frames in a row that match the newest frame stacked but not the anchor before the anchor
-// moves on.
-constexpr int AnchorMissesToMove = 3;
+// Frames in a row that match the stacked picture or the newest frame but not the anchor before
+// the anchor moves on. A steady scene misses now and then through noise alone, and each move
+// carries the new anchor's own small error into every later frame.
+constexpr int AnchorMissesToMove = 10;
 // A deep-sky frame needs this many stars to be registered.
 constexpr int MinStars = 3;
 
@@ -181,11 +182,14 @@ bool Match(const cv::Mat& reference, const cv::Point2d& refShift, const cv::Mat&
     if (!MatchByTiles(reference, small, step)) {
         // Frames too small for tiles, or a scene whose detail the tiles do not share out (a
         // planet in one of them): the whole frame decides.
+        // Where tiles were possible, a weak whole-frame peak is the noise or the part that
+        // moves on its own answering, not the scene: it asks as much as a tile does.
+        const bool tileable = small.cols / MinTileSide >= 2 && small.rows / MinTileSide >= 2;
         cv::Mat window;
         cv::createHanningWindow(window, small.size(), CV_32F);
         double response = 0;
         step = cv::phaseCorrelate(reference, small, window, &response);
-        if (response < MinResponse)
+        if (response < (tileable ? MinTileResponse : MinResponse))
             return false;
     }
     shift = refShift + step * scale;
