@@ -267,7 +267,9 @@ TEST_F(CameraRawFiles, RawStillAtAnotherResolutionKeepsItsMosaicAndPicture)
     ASSERT_GT(sw, vw) << "the still is larger than the live picture";
     StillsDone = 0;
     ASSERT_NE(tesvik_grab_still(h, 1, 0), 0);
-    for (int i = 0; i < 500 && StillsDone.load() == 0; ++i)
+    // A 4K still takes a while on a loaded machine and under the sanitizers; the wait ends
+    // as soon as it has come.
+    for (int i = 0; i < 3000 && StillsDone.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(StillsDone.load(), 1);
 

@@ -413,7 +413,8 @@ TEST(RecordWriters, SerOnAFullDiskKeepsTheFramesThatFit)
             << "frame " << i;
     SerFile ser;
     ASSERT_EQ(SerOpen((dir.path / "full.ser").u16string(), ser), 0);
-    EXPECT_EQ(ser.header.frameCount, frames);
+    const int32_t count = ser.header.frameCount; // a packed field: read, not referenced
+    EXPECT_EQ(count, frames);
 }
 
 // A recording that is never completed (the program dies) still reads back: the header on disk
@@ -436,13 +437,16 @@ TEST(RecordWriters, SerCutOffWithoutFinishingReadsBack)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     SerFile ser;
     ASSERT_EQ(SerOpen(file.u16string(), ser), 0) << "the program's reader takes it";
-    EXPECT_EQ(ser.header.colorId, 8);
-    EXPECT_EQ(ser.header.pixelDepthPerPlane, 12);
+    // The header's fields are packed: read into values, never referenced.
+    const int32_t colorId = ser.header.colorId, depth = ser.header.pixelDepthPerPlane,
+                  count = ser.header.frameCount;
+    EXPECT_EQ(colorId, 8);
+    EXPECT_EQ(depth, 12);
     // Writing a frame waits for the one before to land, so at least two are on disk.
-    ASSERT_GE(ser.header.frameCount, 2);
+    ASSERT_GE(count, 2);
     const std::vector<uint8_t> bytes = ReadAll(file);
     const size_t frameBytes = size_t(w) * h * 2;
-    for (int32_t i = 0; i < ser.header.frameCount; ++i)
+    for (int32_t i = 0; i < count; ++i)
         EXPECT_EQ(0, std::memcmp(bytes.data() + 178 + size_t(i) * frameBytes,
                                  Raw12(w, h, uint32_t(i))->pixels.data(), frameBytes))
             << "frame " << i;
