@@ -29,8 +29,9 @@ void CScopeApp::StartCaptureQueue()
     };
     hooks.save = [fits](CaptureSaveJob& job) { return SaveCaptureJob(job, fits); };
     const WindowHandle frame = m_frame ? m_frame->handle() : WindowHandle{};
-    hooks.failed = [frame](const QString& path) {
-        PostMessage(frame, Msg::CaptureSaveFailed, 0, MakeMessageBlock<QString>(path));
+    hooks.failed = [frame](const QString& path, const QString& reason) {
+        PostMessage(frame, Msg::CaptureSaveFailed, 0,
+                    MakeMessageBlock<QStringList>(QStringList{path, reason}));
     };
     RegistryProfile* profile = m_profile.get();
     hooks.timestampLines = [profile] {
@@ -76,8 +77,8 @@ void CScopeApp::QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& meta
     if (job.path.isEmpty()) {
         if (m_frame)
             PostMessage(m_frame->handle(), Msg::CaptureSaveFailed, 0,
-                        MakeMessageBlock<QString>(m_naming.captureFolder ? m_naming.captureFolder()
-                                                                         : QString()));
+                        MakeMessageBlock<QStringList>(QStringList{
+                            m_naming.captureFolder ? m_naming.captureFolder() : QString()}));
         return;
     }
     job.saveInfo.formatId = format.formatId;

@@ -950,12 +950,14 @@ void CMainFrame::registerMessages()
         }
         return 0;
     });
-    // A capture that could not be saved.
+    // A capture that could not be saved, and why when the save knew.
     m_hub->onMessage(Msg::CaptureSaveFailed, [this](WindowMessage& m) -> intptr_t {
-        const auto name = m.takeBlock<QString>();
+        const auto failure = m.takeBlock<QStringList>();
+        QString text = Tr("ids_savefilefail2").arg(failure ? failure->value(0) : QString());
+        if (failure && !failure->value(1).isEmpty())
+            text += QStringLiteral("\n") + failure->value(1);
         if (m_cfg.messages)
-            m_cfg.messages(MessageIcon::Exclamation,
-                           Tr("ids_savefilefail2").arg(name ? *name : QString()));
+            m_cfg.messages(MessageIcon::Exclamation, text);
         return 0;
     });
     // The frame of a SER file or playback being shown: "index/count" in pane 159.

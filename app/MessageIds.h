@@ -48,7 +48,7 @@ inline constexpr uint32_t ShowPane = 1927; // wParam: pane id, or -1 for the bar
 inline constexpr uint32_t SerFrameIndex = 1930;
 inline constexpr uint32_t EdfStatus = 1933;         // block: QString text or none
 inline constexpr uint32_t EdfResult = 2028;         // block: PackedDibPtr (+ EdfResultRecord)
-inline constexpr uint32_t CaptureSaveFailed = 2126; // block: QString file name
+inline constexpr uint32_t CaptureSaveFailed = 2126; // block: QStringList file name, reason
 inline constexpr uint32_t CaptureData = 2137;
 inline constexpr uint32_t AviWriterEnded = 2139;
 

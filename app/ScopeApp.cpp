@@ -30,6 +30,7 @@
 #include "browser/ThumbnailCache.h"
 #include "browser/wnd/CompareView.h"
 #include "browser/wnd/OpenDlg.h"
+#include "browser/files/FitsFile.h"
 #include "browser/files/MetadataList.h"
 #include "browser/files/MetadataServices.h"
 #include "camerapane/CameraControlFactory.h"
@@ -279,6 +280,9 @@ StartResult CScopeApp::InitInstance()
         m_oem.varnest = false;
     }
     m_identity = MakeAppIdentity(m_oem);
+    // FITS files name the edition that wrote them.
+    SetFitsSoftwareInfo({m_identity.product.toStdU16String(), m_identity.version.toStdString(),
+                         m_oem.versionPrefix.toStdU16String()});
     QApplication::setApplicationName(m_identity.product);
     QApplication::setOrganizationName(m_identity.company);
     QApplication::setApplicationVersion(m_identity.version);

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -129,11 +131,15 @@ int SaveImageToPath(QString& path, PackedDib* image, ImageSaveInfo* info, bool c
     if (PathMatchesExtension(path, QStringLiteral("fits")) ||
         (astronomy && PathMatchesExtension(path, QStringLiteral("fit")))) {
         ImageSaveInfo empty{};
+        // The FITS library tells only that a write failed; the system's reason is the error of
+        // the write that did (a full disk).
+        errno = 0;
         const bool ok = hooks.writeFits &&
                         hooks.writeFits(path, image, info ? *info : empty, captured, rawBayer);
         if (ok)
             return SaveResult::ImageSaved;
-        ShowSaveFailure(path, captureRoad, QString());
+        ShowSaveFailure(path, captureRoad,
+                        errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString());
         return SaveResult::Failed;
     }
 

@@ -4,6 +4,21 @@
 #include "image/MetadataCopy.h"
 #include "imagesave/ImageSaveRoad.h"
 
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QString TextOf(const char16_t* text, size_t capacity)
+{
+    size_t n = 0;
+    while (n < capacity && text[n])
+        ++n;
+    return QString::fromUtf16(text, qsizetype(n));
+}
+
+} // namespace
+
 bool SaveCaptureJob(CaptureSaveJob& job, const CaptureFitsRoad& fits)
 {
     if (!job.frame || job.path.isEmpty())
@@ -16,10 +31,21 @@ bool SaveCaptureJob(CaptureSaveJob& job, const CaptureFitsRoad& fits)
             return false;
         // A raw frame carries its raw code in the compression field of its header.
         const bool rawBayer = raw && job.frame->header.biCompression != 0;
-        return fits.write(job.path, job.frame.get(), job.saveInfo, rawBayer) == 0;
+        // The FITS library tells only that a write failed; the system's reason is the error of
+        // the write that did.
+        errno = 0;
+        if (fits.write(job.path, job.frame.get(), job.saveInfo, rawBayer) == 0)
+            return true;
+        if (errno != 0)
+            job.failureReason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
     }
     job.saveInfo.measureBlob = job.blob.empty() ? nullptr : job.blob.data();
     job.saveInfo.measureBlobSize = uint32_t(job.blob.size());
+    job.saveInfo.errorText[0] = 0;
     // The image-file layer answers non-zero for a written file.
-    return SaveImageFile(job.path, job.frame.get(), &job.saveInfo, false) != 0;
+    if (SaveImageFile(job.path, job.frame.get(), &job.saveInfo, false) != 0)
+        return true;
+    job.failureReason = TextOf(job.saveInfo.errorText, std::size(job.saveInfo.errorText));
+    return false;
 }

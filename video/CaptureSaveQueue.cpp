@@ -109,7 +109,7 @@ void CaptureSaveQueue::Work()
         }
         const bool saved = m_hooks.save && m_hooks.save(job);
         if (!saved && m_hooks.failed)
-            m_hooks.failed(job.path);
+            m_hooks.failed(job.path, job.failureReason);
         if (saved && job.metadata.timestamp != 0 && m_hooks.timestampLines &&
             m_hooks.timestampLines())
             AppendTimestampLine(job);

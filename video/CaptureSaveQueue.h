@@ -26,6 +26,7 @@ struct CaptureSaveJob {
     QString path;
     std::vector<uint8_t> blob; // measurement blob carrying the calibration, or empty
     ImageSaveInfo saveInfo{};
+    QString failureReason; // why the save failed, in the system's words (empty: not known)
 };
 
 class CaptureSaveQueue {
@@ -33,8 +34,9 @@ public:
     struct Hooks {
         // Writes one job; true on success. Runs on a worker thread.
         std::function<bool(CaptureSaveJob& job)> save;
-        // A save failed (worker thread; the receiver posts to the UI thread).
-        std::function<void(const QString& path)> failed;
+        // A save failed, and why when known (worker thread; the receiver posts to the UI
+        // thread).
+        std::function<void(const QString& path, const QString& reason)> failed;
         // Whether saved captures with a time stamp add a line to "timestamp.txt".
         std::function<bool()> timestampLines;
     };

@@ -47,6 +47,7 @@ struct FitsSoftwareInfo {
     std::u16string oemVersion; // empty without an OEM version
 };
 void SetFitsSoftwareInfo(const FitsSoftwareInfo& info);
+FitsSoftwareInfo CurrentFitsSoftwareInfo();
 // "%ls V%s" without, "%ls V%ls.%s" (build part) with an OEM version; at most 255 characters.
 std::string FormatFitsSoftwareText(const FitsSoftwareInfo& info);
 

@@ -68,6 +68,12 @@ void SetFitsSoftwareInfo(const FitsSoftwareInfo& info)
     g_software = info;
 }
 
+FitsSoftwareInfo CurrentFitsSoftwareInfo()
+{
+    std::lock_guard<std::mutex> guard(g_softwareLock);
+    return g_software;
+}
+
 std::string FormatFitsSoftwareText(const FitsSoftwareInfo& info)
 {
     std::string text = Utf8(info.productName) + " V";

@@ -211,11 +211,12 @@ void CCameraBitDepthDlg::OnDepth(int32_t deep)
     if (kind() != CameraKind::Sdk || !camera() || !model.name || !model.name[0])
         return;
     // A depth the camera refuses (a GigE camera that sends 12-bit samples only) leaves it as it
-    // was: the buttons go back to what it delivers, and nothing that depends on it changes.
-    if (!Succeeded(camera()->put_Option(OptionBitDepth, deep))) {
-        Refresh();
+    // was, and nothing that depends on it changes. Either way the buttons show what the camera
+    // streams, which is what grabs and recordings get.
+    const bool taken = Succeeded(camera()->put_Option(OptionBitDepth, deep));
+    Refresh();
+    if (!taken)
         return;
-    }
     dependants.Notify();
 }
 

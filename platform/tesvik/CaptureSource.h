@@ -104,6 +104,13 @@ public:
     // frames does so while the recording runs (the window still sees the picture); off, it
     // goes back to the format the program chose. Sources without raw frames ignore it.
     virtual void RecordRaw(bool on) { (void)on; }
+    // A frame of the raw stream as the RGB48 frame the program asked for, while a recording
+    // has the camera stream raw frames in its place; null where the source cannot.
+    virtual TesvikFramePtr DeepFrameOfRaw(const TesvikFrame& raw) const
+    {
+        (void)raw;
+        return nullptr;
+    }
     // The newest frame in the capture format when that is not RGB24 (null otherwise).
     TesvikFramePtr CaptureFrame() const
     {
@@ -190,11 +197,17 @@ public:
     FrameMailbox& frames() { return m_frames; }
     RecordingSlot& recording() { return m_recording; }
     BroadcastSlot& broadcast() { return m_broadcast; }
-    // The still the last request delivered (taken once).
+    // The still the last request delivered (taken once), as a 24-bit picture or, when the
+    // camera streamed RAW or RGB48, in that format (null when it came as a picture only).
     TesvikFramePtr TakeStill()
     {
         std::lock_guard lock(m_stillMutex);
         return std::move(m_still);
+    }
+    TesvikFramePtr TakeStillCapture()
+    {
+        std::lock_guard lock(m_stillMutex);
+        return std::move(m_stillCapture);
     }
 
 protected:
@@ -215,10 +228,11 @@ protected:
         m_capture = std::move(frame);
     }
 
-    void PutStill(TesvikFramePtr still)
+    void PutStill(TesvikFramePtr still, TesvikFramePtr capture = nullptr)
     {
         std::lock_guard lock(m_stillMutex);
         m_still = std::move(still);
+        m_stillCapture = std::move(capture);
     }
 
     // A new frame for the window (and the recording, when one runs); true when the window
@@ -337,6 +351,7 @@ private:
     std::shared_ptr<TesvikFrame> m_captureSpare;
     std::mutex m_stillMutex;
     TesvikFramePtr m_still;
+    TesvikFramePtr m_stillCapture;
     std::atomic<bool> m_paused{false};
     std::atomic<int32_t> m_triggerMode{0};
     std::atomic<void (*)()> m_triggered{nullptr};

@@ -1,5 +1,5 @@
-// The files a recording writes: SER (the picture as a Bayer mosaic, one byte a sample) and
-// FFmpeg-encoded AVI or MP4.
+// The files a recording writes: SER (the camera's raw samples, or its picture as a mosaic or
+// mono bytes) and FFmpeg-encoded AVI or MP4.
 #pragma once
 
 #include "platform/tesvik/TesvikFrame.h"
@@ -24,20 +24,28 @@ public:
     virtual bool Finish() = 0;
     // Bytes in the file so far.
     virtual uint64_t BytesWritten() const = 0;
+    // The system's error number of the first failure (ENOSPC when the disk ran full), 0 when
+    // none or when the failure had no such number.
+    virtual int Error() const { return 0; }
 };
 
-// Null when the file cannot be created or the size is not acceptable. SER files hold what the
-// first frame is: raw frames (a mosaic or mono code, 8 or 16 bits a sample) as they are, with
-// their colour id and depth; pictures as an RGGB mosaic, 8 bits a sample. Time-stamp trailer.
+// Null when the file cannot be created or the size is not acceptable (*error, when given, then
+// holds the system's error number or 0). SER files hold what the first frame is: raw frames (a
+// mosaic or mono code, 8 or 16 bits a sample) as they are, with their colour id and depth;
+// pictures of a monochrome camera as mono bytes, other pictures as an RGGB mosaic, 8 bits a
+// sample. Time-stamp trailer. The header on disk is kept current as frames land; a frame that
+// would leave no room for the time stamps is refused with ENOSPC and the file keeps the ones
+// before.
 std::unique_ptr<RecordFileWriter> OpenSerWriter(const std::string& path, int32_t width,
-                                                int32_t height);
+                                                int32_t height, int* error = nullptr);
 // Video through FFmpeg. MP4: H.264 (a fast preset), else MPEG-4 part 2. AVI: Motion JPEG at
 // quality 25..100, or uncompressed BGR when quality is -1. frameRate 0 takes the frames'
-// arrival times (MP4) or 25 frames a second.
+// arrival times (MP4) or 25 frames a second. A frame that might leave no room on the disk for
+// the file's index is refused with ENOSPC, so the file can still be completed and played.
 std::unique_ptr<RecordFileWriter> OpenVideoWriter(const std::string& path,
                                                   RecordContainer container, int32_t width,
                                                   int32_t height, int32_t quality,
-                                                  int32_t frameRate);
+                                                  int32_t frameRate, int* error = nullptr);
 
 // Keeps the codec libraries' informational messages off the program's error output (once for
 // the process; errors still show). Called by every writer and encoder that opens a codec.

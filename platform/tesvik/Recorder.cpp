@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include <unistd.h>
+
 namespace {
 
 // Frames waiting for the writer may hold this much memory; later frames are dropped.
@@ -17,7 +19,7 @@ int64_t NowUs()
 
 } // namespace
 
-Recorder::Recorder(RecordRequest request, std::function<void()> ended)
+Recorder::Recorder(RecordRequest request, Ended ended)
     : m_request(std::move(request)), m_container(RecordContainerOf(m_request.path)),
       m_ended(std::move(ended)), m_startUs(NowUs())
 {
@@ -107,14 +109,20 @@ void Recorder::Run()
         if (!m_writer && !m_failed) {
             // The first frame decides the size of the file.
             const TesvikFrame& f = *next.frame;
+            int openError = 0;
             m_writer = m_container == RecordContainer::Ser
-                           ? OpenSerWriter(m_request.path, f.width, f.height)
+                           ? OpenSerWriter(m_request.path, f.width, f.height, &openError)
                            : OpenVideoWriter(m_request.path, m_container, f.width, f.height,
-                                             m_request.aviQuality, 0);
+                                             m_request.aviQuality, 0, &openError);
             ok = m_writer != nullptr;
+            if (!ok)
+                NoteError(openError);
         }
-        if (ok && m_writer)
+        if (ok && m_writer) {
             ok = m_writer->Write(*next.frame, next.wallClockUs);
+            if (!ok)
+                NoteError(m_writer->Error());
+        }
         m_writeNs += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                   std::chrono::steady_clock::now() - t0)
                                   .count());
@@ -136,16 +144,29 @@ void Recorder::Run()
     lock.unlock();
     if (m_writer) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!m_writer->Finish())
+        if (!m_writer->Finish()) {
             m_failed = true;
+            NoteError(m_writer->Error());
+        }
         m_writeNs += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                   std::chrono::steady_clock::now() - t0)
                                   .count());
         m_bytes = m_writer->BytesWritten();
         m_writer.reset();
+        // A file that got no frame (the disk was full from the start) is of no use to anyone.
+        if (m_written.load() == 0) {
+            ::unlink(m_request.path.c_str());
+            m_bytes = 0;
+        }
     }
     if (m_endPending.load() && !m_endedOnce.exchange(true) && m_ended)
-        m_ended();
+        m_ended(m_error.load());
+}
+
+void Recorder::NoteError(int error)
+{
+    int none = 0;
+    m_error.compare_exchange_strong(none, error != 0 ? error : -1);
 }
 
 void Recorder::Stop()
@@ -160,7 +181,7 @@ void Recorder::Stop()
         m_thread.join();
 }
 
-bool RecordingSlot::Start(RecordRequest request, std::function<void()> ended)
+bool RecordingSlot::Start(RecordRequest request, Recorder::Ended ended)
 {
     std::shared_ptr<Recorder> old;
     {

@@ -27,8 +27,11 @@ struct RecordRequest {
 class Recorder {
 public:
     // ended: called once, on the writer thread once the file is complete, when the recording
-    // stopped by itself: a limit was reached or the file could not be written.
-    Recorder(RecordRequest request, std::function<void()> ended);
+    // stopped by itself: a limit was reached or the file could not be written. Its argument is
+    // the system's error number of a failure (ENOSPC: the disk is full), 0 for a limit, -1 for
+    // a failure without one.
+    using Ended = std::function<void(int error)>;
+    Recorder(RecordRequest request, Ended ended);
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -56,6 +59,9 @@ public:
     // Time spent in the file writer's calls, nanoseconds.
     uint64_t writeNanoseconds() const { return m_writeNs.load(); }
     bool failed() const { return m_failed.load(); }
+    // The system's error number of the failure that ended the recording, -1 for a failure
+    // without one, 0 when none.
+    int error() const { return m_error.load(); }
 
 private:
     struct Queued {
@@ -64,11 +70,12 @@ private:
     };
     void Run();
     void End(); // the recording stops taking frames by itself
+    void NoteError(int error); // the first failure's error number stays
     bool TimeUp() const;
 
     RecordRequest m_request;
     RecordContainer m_container;
-    std::function<void()> m_ended;
+    Ended m_ended;
     int64_t m_startTime;
     int64_t m_startUs;
 
@@ -81,6 +88,7 @@ private:
     std::atomic<bool> m_endedOnce{false};
     std::atomic<bool> m_endPending{false};
     std::atomic<bool> m_failed{false};
+    std::atomic<int> m_error{0};
     std::atomic<bool> m_rawSeen{false};
     std::atomic<uint32_t> m_taken{0};
     std::atomic<uint32_t> m_written{0};
@@ -97,7 +105,7 @@ class RecordingSlot {
 public:
     ~RecordingSlot() { Stop(); }
     // Replaces a finished recording; false while one still records.
-    bool Start(RecordRequest request, std::function<void()> ended);
+    bool Start(RecordRequest request, Recorder::Ended ended);
     void Stop();
     void Offer(const TesvikFramePtr& frame);
     void OfferRaw(const TesvikFramePtr& raw);

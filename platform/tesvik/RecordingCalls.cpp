@@ -55,9 +55,11 @@ int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, ui
     request.frames = frames;
     const TesvikNotify notify = TesvikNotifierOf(handle);
     const uint32_t stateMessage = TesvikContext().messages.captureState;
-    auto ended = [notify, stateMessage] {
+    // The end of a recording tells, in lParam, why it failed: the system's error number
+    // (ENOSPC for a full disk), -1 for a failure without one, 0 for none.
+    auto ended = [notify, stateMessage](int error) {
         if (notify)
-            notify(stateMessage, TesvikSourceState::Running, 0);
+            notify(stateMessage, TesvikSourceState::Running, error);
     };
     // A SER file keeps the camera's raw samples at their depth where the source has them.
     const bool ser = RecordContainerOf(request.path) == RecordContainer::Ser;
@@ -67,7 +69,7 @@ int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, ui
         return EFail;
     }
     // The program follows the recording state by this message.
-    ended();
+    ended(0);
     return 0;
 }
 
@@ -100,8 +102,10 @@ int32_t tesvik_stop_capture(TesvikHandle handle)
     source->recording().Stop();
     source->RecordRaw(false);
     if (was) {
+        // The file was completed by the stop; a failure to do so is told as well.
         if (const TesvikNotify notify = TesvikNotifierOf(handle))
-            notify(TesvikContext().messages.captureState, TesvikSourceState::Running, 0);
+            notify(TesvikContext().messages.captureState, TesvikSourceState::Running,
+                   recorder->error());
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // SdkSource: pull-mode streaming of an SDK camera on the capture library's own thread.
 #include "platform/tesvik/SdkSource.h"
+#include "platform/tesvik/RawMosaicCode.h"
 #include "platform/tesvik/SdkStillCalls.h"
 
 #include <algorithm>
@@ -7,6 +8,38 @@
 #include <cstring>
 
 namespace {
+
+// A frame of the given size in the capture format: raw (8- or 16-bit samples, rows packed) or
+// 48-bit (rows padded to 4 bytes, as the SDK writes them).
+void ShapeCaptureFrame(TesvikFrame& f, int32_t w, int32_t h, bool raw, uint32_t fourcc,
+                       uint32_t depth)
+{
+    f.width = w;
+    f.height = h;
+    f.topDown = true;
+    f.bitDepth = depth;
+    f.fourcc = raw ? fourcc : 0;
+    f.bitCount = raw ? (depth > 8 ? 16 : 8) : 48;
+    f.stride = raw ? int64_t(w) * (f.bitCount / 8) : ((int64_t(w) * 48 + 31) / 32) * 4;
+    f.pixels.resize(size_t(f.stride) * size_t(h));
+}
+
+// The top eight of the camera's bits of each 48-bit sample, as a 24-bit picture.
+void PictureOfDeep(const TesvikFrame& deep, TesvikFrame& picture)
+{
+    const uint32_t depth = std::clamp(deep.bitDepth, 8u, 16u);
+    const int shift = int(depth) - 8;
+    const uint16_t top = uint16_t((1u << depth) - 1);
+    for (int32_t y = 0; y < deep.height; ++y) {
+        const uint8_t* in = deep.row(y);
+        uint8_t* out = picture.pixels.data() + size_t(y) * size_t(picture.stride);
+        for (int32_t i = 0; i < deep.width * 3; ++i) {
+            uint16_t v;
+            std::memcpy(&v, in + 2 * size_t(i), 2);
+            out[i] = uint8_t(std::min(v, top) >> shift);
+        }
+    }
+}
 
 } // namespace
 
@@ -63,6 +96,10 @@ int32_t SdkSource::StartStreaming()
         // Cameras without an event pipe refuse this, and lose nothing.
         m_api.putOption(m_camera, SdkOptionEventHardware, 1);
     }
+    // A monochrome camera's pictures are grey; a recording keeps them as one sample a pixel.
+    uint32_t fourcc = 0, depth = 0;
+    m_mono = m_api.getRawFormat && m_api.getRawFormat(m_camera, &fourcc, &depth) >= 0 &&
+             fourcc == RawCodeOf("YYYY");
     m_thread = std::thread([this] { Run(); });
     const int32_t hr = m_api.startPull(m_camera, &SdkSource::OnEvent, this);
     if (hr < 0) {
@@ -106,6 +143,27 @@ bool SdkSource::PutCaptureFormat(int32_t format)
 {
     if (format < 0 || format > 2)
         return false;
+    std::lock_guard lock(m_formatMutex);
+    if (m_rawForRecording) {
+        // A recording keeps the camera's raw frames; the program's choice comes back after it.
+        // Asked again (a new bit depth), the raw stream takes the camera's new depth.
+        if (!StreamFormat(1))
+            return false;
+        if (format == 2 && m_rawDepth <= 8)
+            return false;
+        m_programFormat = format;
+        if (format == 1)
+            m_rawForRecording = false;
+        return true;
+    }
+    if (!StreamFormat(format))
+        return false;
+    m_programFormat = format;
+    return true;
+}
+
+bool SdkSource::StreamFormat(int32_t format)
+{
     if (format == 0 && m_captureFormat.load() == 0)
         return true;
     uint32_t fourcc = 0, depth = 0;
@@ -197,14 +255,32 @@ void SdkSource::OnEvent(uint32_t id, void* ctx)
 }
 void SdkSource::RecordRaw(bool on)
 {
+    std::lock_guard lock(m_formatMutex);
     if (on) {
-        if (m_captureFormat.load() != 0)
-            return; // already raw or deep: the program's own choice stays
-        m_rawForRecording = PutCaptureFormat(1);
+        // RGB24 and RGB48 alike: the file keeps the camera's samples at the depth it streams.
+        if (m_programFormat.load() == 1 || m_rawForRecording)
+            return;
+        m_rawForRecording = StreamFormat(1);
     } else if (m_rawForRecording) {
         m_rawForRecording = false;
-        PutCaptureFormat(0);
+        StreamFormat(m_programFormat.load());
     }
+}
+
+TesvikFramePtr SdkSource::DeepFrameOfRaw(const TesvikFrame& raw) const
+{
+    if (!m_api.deBayer || raw.fourcc == 0 || raw.bitCount != 16 || raw.width <= 0 ||
+        raw.height <= 0 || raw.stride != int64_t(raw.width) * 2 ||
+        raw.pixels.size() < size_t(raw.stride) * size_t(raw.height))
+        return nullptr;
+    auto deep = std::make_shared<TesvikFrame>();
+    ShapeCaptureFrame(*deep, raw.width, raw.height, false, 0, raw.bitDepth);
+    deep->sequence = raw.sequence;
+    deep->timestamp = raw.timestamp;
+    deep->flag = raw.flag;
+    m_api.deBayer(raw.fourcc, raw.width, raw.height, raw.pixels.data(), deep->pixels.data(),
+                  uint8_t(raw.bitDepth), 48);
+    return deep;
 }
 
 void SdkSource::Run()
@@ -247,11 +323,23 @@ void SdkSource::PullVideo()
         frame->sequence = info.sequence;
         frame->timestamp = info.timestamp;
         frame->flag = info.flag;
+        frame->mono = m_mono;
         const bool notify = Deliver(std::move(frame));
         FrameDelivered();
         if (notify)
             Post(m_messages.redraw, 0, 0);
     }
+}
+
+void SdkSource::PictureOf(const TesvikFrame& captured, TesvikFrame& picture) const
+{
+    // Shaped as RAW (one 8- or 16-bit sample a pixel) or as 48-bit colour: the frame's own
+    // layout decides, so a RAW frame is never read as three samples a pixel.
+    if (captured.bitCount != 48)
+        m_api.deBayer(captured.fourcc, captured.width, captured.height, captured.pixels.data(),
+                      picture.pixels.data(), uint8_t(captured.bitDepth), 24);
+    else
+        PictureOfDeep(captured, picture);
 }
 
 bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked)
@@ -261,17 +349,8 @@ bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked)
     if (w <= 0 || h <= 0)
         return false;
     const bool raw = format == 1;
-    const uint32_t depth = m_rawDepth;
     std::shared_ptr<TesvikFrame> kept = AcquireCaptureFrame();
-    kept->width = w;
-    kept->height = h;
-    kept->topDown = true;
-    kept->bitDepth = depth;
-    kept->fourcc = raw ? m_rawFourcc : 0;
-    kept->bitCount = raw ? (depth > 8 ? 16 : 8) : 48;
-    // Raw rows are packed; 48-bit rows are padded to 4 bytes as the SDK writes them.
-    kept->stride = raw ? int64_t(w) * (kept->bitCount / 8) : ((int64_t(w) * 48 + 31) / 32) * 4;
-    kept->pixels.resize(size_t(kept->stride) * size_t(h));
+    ShapeCaptureFrame(*kept, w, h, raw, m_rawFourcc, m_rawDepth);
     SdkFrameInfo info{};
     if (m_api.pullImage(m_camera, kept->pixels.data(), 0, raw ? 0 : 48, 0, &info) != SdkOk ||
         int32_t(info.width) != w || int32_t(info.height) != h)
@@ -282,25 +361,11 @@ bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked)
 
     // The window and the recording see the same picture in 24 bits.
     auto frame = m_frames.Acquire(w, h);
-    if (raw) {
-        m_api.deBayer(m_rawFourcc, w, h, kept->pixels.data(), frame->pixels.data(), uint8_t(depth),
-                      24);
-    } else {
-        const int shift = depth > 8 ? int(depth) - 8 : 0;
-        const uint16_t top = uint16_t((1u << depth) - 1);
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* in = kept->pixels.data() + size_t(y) * size_t(kept->stride);
-            uint8_t* out = frame->pixels.data() + size_t(y) * size_t(frame->stride);
-            for (int32_t i = 0; i < w * 3; ++i) {
-                uint16_t v;
-                std::memcpy(&v, in + 2 * size_t(i), 2);
-                out[i] = uint8_t(std::min(v, top) >> shift);
-            }
-        }
-    }
+    PictureOf(*kept, *frame);
     frame->sequence = info.sequence;
     frame->timestamp = info.timestamp;
     frame->flag = info.flag;
+    frame->mono = m_mono;
     if (raw)
         m_recording.OfferRaw(kept);
     PutCaptureFrame(std::move(kept));
@@ -316,18 +381,38 @@ void SdkSource::PullStill()
     SdkFrameInfo info{};
     if (m_api.pullImage(m_camera, nullptr, 1, 24, 0, &info) != SdkOk)
         return;
-    auto frame = std::make_shared<TesvikFrame>();
-    frame->width = int32_t(info.width);
-    frame->height = int32_t(info.height);
-    frame->stride = TesvikStride24(frame->width);
-    frame->pixels.resize(size_t(frame->stride) * info.height);
-    if (m_api.pullImage(m_camera, frame->pixels.data(), 1, 24, 0, &info) != SdkOk ||
-        int32_t(info.width) != frame->width || int32_t(info.height) != frame->height)
+    const int32_t w = int32_t(info.width), h = int32_t(info.height);
+    if (w <= 0 || h <= 0)
         return;
+    // A camera that streams RAW or RGB48 takes its still in that format too: kept as it came
+    // for grabs in that format, and as a 24-bit picture for the rest.
+    const int32_t format = m_captureFormat.load();
+    auto frame = std::make_shared<TesvikFrame>();
+    frame->width = w;
+    frame->height = h;
+    frame->stride = TesvikStride24(w);
+    frame->pixels.resize(size_t(frame->stride) * size_t(h));
+    std::shared_ptr<TesvikFrame> capture;
+    if (format == 1 || format == 2) {
+        capture = std::make_shared<TesvikFrame>();
+        ShapeCaptureFrame(*capture, w, h, format == 1, m_rawFourcc, m_rawDepth);
+        if (m_api.pullImage(m_camera, capture->pixels.data(), 1, format == 1 ? 0 : 48, 0, &info) !=
+                SdkOk ||
+            int32_t(info.width) != w || int32_t(info.height) != h)
+            return;
+        PictureOf(*capture, *frame);
+        capture->sequence = info.sequence;
+        capture->timestamp = info.timestamp;
+        capture->flag = info.flag | 0x8000;
+    } else if (m_api.pullImage(m_camera, frame->pixels.data(), 1, 24, 0, &info) != SdkOk ||
+               int32_t(info.width) != w || int32_t(info.height) != h) {
+        return;
+    }
     frame->sequence = info.sequence;
     frame->timestamp = info.timestamp;
     frame->flag = info.flag | 0x8000;
-    PutStill(std::move(frame));
+    frame->mono = m_mono;
+    PutStill(std::move(frame), std::move(capture));
     const int32_t mode = m_stillMode.exchange(-1);
     Post(m_messages.stillDone, 0, mode < 0 ? 0 : mode);
 }

@@ -34,8 +34,10 @@ public:
     // RAW and RGB48 need a camera with raw output (and more than 8 bits for RGB48) and the
     // SDK's demosaic for RAW; the stream restarts to change it.
     bool PutCaptureFormat(int32_t format) override;
-    int32_t CaptureFormat() const override { return m_captureFormat.load(); }
+    // The program's choice, whatever a recording has the camera stream meanwhile.
+    int32_t CaptureFormat() const override { return m_programFormat.load(); }
     void RecordRaw(bool on) override;
+    TesvikFramePtr DeepFrameOfRaw(const TesvikFrame& raw) const override;
 
 private:
     SdkSource(const SdkCameraApi& api, void* camera, TesvikNotify notify, TesvikMessages messages);
@@ -43,10 +45,14 @@ private:
     void Run();
     int32_t StartStreaming();
     void StopStreaming();
+    // Has the camera stream in that format (RAW and RGB48 beside the 24-bit picture).
+    bool StreamFormat(int32_t format);
     void PullVideo();
     // One pulled frame in the capture format kept for grabs, and its 24-bit picture for the
     // window and the recording; false when the pull failed.
     bool PullCaptureFrame(const SdkFrameInfo& peeked);
+    // The 24-bit picture of a RAW or RGB48 frame (a picture of the same size).
+    void PictureOf(const TesvikFrame& captured, TesvikFrame& picture) const;
     void PullStill();
     void Post(uint32_t message, uint64_t wParam, int64_t lParam) const;
     void PostRedraw() override { Post(m_messages.redraw, 0, 0); }
@@ -63,9 +69,13 @@ private:
     uint64_t m_stillEvents = 0;
     bool m_quit = false;
     std::atomic<int32_t> m_stillMode{-1};
+    // What the camera streams, and what the program asked for.
     std::atomic<int32_t> m_captureFormat{0};
+    std::atomic<int32_t> m_programFormat{0};
+    std::mutex m_formatMutex;
     // The raw format was taken for a recording (and is given back when it ends).
     bool m_rawForRecording = false;
+    bool m_mono = false;      // a monochrome camera
     uint32_t m_rawFourcc = 0; // of the capture format in force
     uint32_t m_rawDepth = 8;
     std::thread m_thread;

@@ -1,10 +1,14 @@
-// SerRecordWriter: frames into a SER file, the header's frame count and dates written when the
-// file is completed, one UTC time stamp a frame at the end. Raw frames (a camera's mosaic or
-// mono samples) are stored as they are, at their depth; pictures as an RGGB mosaic of 8-bit
-// sites. The rows of one frame are prepared while the disk writes the one before.
+// SerRecordWriter: frames into a SER file whose header follows the frames on disk (kind, depth,
+// count and date as soon as a frame has landed), one UTC time stamp a frame at the end. Raw
+// frames (a camera's mosaic or mono samples) are stored as they are, at their depth; pictures of
+// a monochrome camera as mono bytes, other pictures as an RGGB mosaic of 8-bit sites. The rows of
+// one frame are prepared while the disk writes the one before. A disk that fills up ends the file
+// with the frames that fit.
+#include "platform/tesvik/RawMosaicCode.h"
 #include "platform/tesvik/RecordFileWriter.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,6 +16,8 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -46,31 +52,40 @@ static_assert(offsetof(SerFileHeader, dateTime) == 162);
 constexpr int32_t ColorMono = 0;
 constexpr int32_t ColorRggb = 8;
 
-constexpr uint32_t Fourcc(const char (&c)[5])
+// The SER colour id of a raw frame's code, for the file's rows (top row first); -1 for a layout
+// SER cannot name. SER names a pattern row by row, the code column by column.
+int32_t SerColorOf(const TesvikFrame& frame)
 {
-    return uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |
-           uint32_t(uint8_t(c[3])) << 24;
-}
-
-// The SER colour id of a raw frame's code; -1 for a layout SER cannot name.
-int32_t SerColorOf(uint32_t fourcc)
-{
-    switch (fourcc) {
-    case Fourcc("YYYY"):
-    case Fourcc("MONO"):
+    const uint32_t code = RawCodeRowWise(
+        frame.topDown ? frame.fourcc : RawCodeRowsReversed(frame.fourcc, frame.height));
+    switch (code) {
+    case RawCodeOf("YYYY"):
+    case RawCodeOf("MONO"):
         return ColorMono;
-    case Fourcc("RGGB"):
+    case RawCodeOf("RGGB"):
         return 8;
-    case Fourcc("GRBG"):
+    case RawCodeOf("GRBG"):
         return 9;
-    case Fourcc("GBRG"):
+    case RawCodeOf("GBRG"):
         return 10;
-    case Fourcc("BGGR"):
+    case RawCodeOf("BGGR"):
         return 11;
     default:
         return -1;
     }
 }
+
+// Room on the file's disk for this many more bytes; a disk that cannot tell has room.
+bool HasRoom(int fd, uint64_t bytes)
+{
+    struct statvfs s {};
+    if (::fstatvfs(fd, &s) != 0)
+        return true;
+    return uint64_t(s.f_bavail) * uint64_t(s.f_frsize) >= bytes;
+}
+
+// Kept free beyond a frame and the time stamps, for the file system's own blocks.
+constexpr uint64_t RoomSlack = uint64_t(64) << 10;
 // 100-ns ticks from 1 January of year 1 to 1 January 1970.
 constexpr int64_t TicksTo1970 = 621355968000000000LL;
 
@@ -79,17 +94,31 @@ int64_t Ticks(int64_t unixMicroseconds)
     return TicksTo1970 + unixMicroseconds * 10;
 }
 
-bool WriteAll(int fd, const void* data, size_t size)
+// Writes at an offset; false with errno set when not everything went.
+bool WriteAllAt(int fd, const void* data, size_t size, uint64_t offset)
 {
     const auto* p = static_cast<const uint8_t*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n <= 0)
+        const ssize_t n = ::pwrite(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
             return false;
+        }
         p += n;
         size -= size_t(n);
+        offset += uint64_t(n);
     }
     return true;
+}
+
+// The green sample of each BGR pixel of a row: a grey picture's one value.
+void MonoRow(const uint8_t* src, uint8_t* dst, int32_t width)
+{
+    for (int32_t x = 0; x < width; ++x)
+        dst[x] = src[3 * size_t(x) + 1];
 }
 
 // One picture row as its RGGB mosaic: each site keeps the one colour an RGGB sensor has there,
@@ -169,10 +198,13 @@ public:
 
     bool WriteHeader()
     {
-        const SerFileHeader h = Header();
+        // No frame yet: a header that promises none, replaced once the first frame is down.
+        const SerFileHeader h = Header(0);
         m_bytes = sizeof h;
-        if (!WriteAll(m_fd, &h, sizeof h))
+        if (!WriteAllAt(m_fd, &h, sizeof h, 0)) {
+            m_error = errno;
             return false;
+        }
         // The disk writes one picture while the next is turned into its mosaic.
         m_io = std::thread([this] { RunIo(); });
         return true;
@@ -184,21 +216,21 @@ public:
             return false;
         // The first frame decides what the file holds; the others must be of its kind.
         const bool raw = frame.fourcc != 0;
-        if (m_stamps.empty() && !m_kindSet) {
-            if (raw &&
-                (SerColorOf(frame.fourcc) < 0 || (frame.bitCount != 8 && frame.bitCount != 16)))
+        if (!m_kindSet) {
+            if (raw && (SerColorOf(frame) < 0 || (frame.bitCount != 8 && frame.bitCount != 16)))
                 return false;
             m_raw = raw;
-            m_colorId = raw ? SerColorOf(frame.fourcc) : ColorRggb;
+            m_mono = !raw && frame.mono;
+            m_colorId = raw ? SerColorOf(frame) : m_mono ? ColorMono : ColorRggb;
             m_sampleBytes = raw ? frame.bitCount / 8 : 1;
             m_depth =
                 raw && frame.bitCount == 16 ? int32_t(std::clamp(frame.bitDepth, 9u, 16u)) : 8;
             for (auto& buffer : m_mosaic)
-                buffer.resize(size_t(m_width) * size_t(m_height) * size_t(m_sampleBytes));
+                buffer.resize(FrameBytes());
             m_kindSet = true;
         }
-        if (raw != m_raw ||
-            (raw && (SerColorOf(frame.fourcc) != m_colorId || frame.bitCount != m_sampleBytes * 8)))
+        if (raw != m_raw || (!raw && frame.mono != m_mono) ||
+            (raw && (SerColorOf(frame) != m_colorId || frame.bitCount != m_sampleBytes * 8)))
             return false;
         const size_t rowBytes = size_t(m_width) * size_t(m_raw ? m_sampleBytes : 3);
         if (frame.stride < int64_t(rowBytes) ||
@@ -213,6 +245,8 @@ public:
             // the picture's top.
             if (m_raw)
                 std::memcpy(out, frame.row(picY), outRow);
+            else if (m_mono)
+                MonoRow(frame.row(picY), out, m_width);
             else
                 MosaicRow(frame.row(picY), out, m_width, (y & 1) != 0);
         }
@@ -221,15 +255,22 @@ public:
             m_failed = true;
             return false;
         }
+        // The frame goes only when it, every time stamp and some slack still fit: a disk that
+        // fills up ends the file with the frames before, completed.
+        const uint64_t stampBytes = (m_stamps.size() + 1) * sizeof(int64_t);
+        if (!HasRoom(m_fd, mosaic.size() + stampBytes + RoomSlack)) {
+            m_error = ENOSPC;
+            m_failed = true;
+            return false;
+        }
+        if (m_stamps.empty())
+            m_firstUs = wallClockUs;
         {
             std::lock_guard lock(m_ioMutex);
             m_ioBuffer = &mosaic;
         }
         m_ioWake.notify_one();
         m_next ^= 1;
-        m_bytes += mosaic.size();
-        if (m_stamps.empty())
-            m_firstUs = wallClockUs;
         m_stamps.push_back(Ticks(wallClockUs));
         return true;
     }
@@ -241,13 +282,27 @@ public:
         if (!WaitIo())
             m_failed = true;
         StopIo();
+        // Only frames wholly on disk count; a frame cut short by a failed write is dropped.
+        const uint64_t frames = m_onDisk;
+        const uint64_t dataEnd = sizeof(SerFileHeader) + frames * FrameBytes();
         bool ok = !m_failed;
-        if (ok && !m_stamps.empty())
-            ok = WriteAll(m_fd, m_stamps.data(), m_stamps.size() * sizeof(int64_t));
-        if (ok) {
-            m_bytes += m_stamps.size() * sizeof(int64_t);
-            const SerFileHeader h = Header();
-            ok = ::pwrite(m_fd, &h, sizeof h, 0) == ssize_t(sizeof h);
+        if (frames > 0 && !WriteAllAt(m_fd, m_stamps.data(), frames * sizeof(int64_t), dataEnd)) {
+            // The time stamps are optional in SER: without them the file still holds its frames.
+            if (m_error == 0)
+                m_error = errno;
+            ok = false;
+            m_bytes = dataEnd;
+        } else {
+            m_bytes = dataEnd + frames * sizeof(int64_t);
+        }
+        // Nothing of a cut frame or a cut trailer stays behind the end.
+        if (::ftruncate(m_fd, off_t(m_bytes)) != 0)
+            ok = false;
+        const SerFileHeader h = Header(frames);
+        if (!WriteAllAt(m_fd, &h, sizeof h, 0)) {
+            if (m_error == 0)
+                m_error = errno;
+            ok = false;
         }
         ok = ::close(m_fd) == 0 && ok;
         m_fd = -1;
@@ -255,9 +310,12 @@ public:
     }
 
     uint64_t BytesWritten() const override { return m_bytes; }
+    int Error() const override { return m_error != 0 ? m_error : m_ioError.load(); }
 
 private:
-    SerFileHeader Header() const
+    size_t FrameBytes() const { return size_t(m_width) * size_t(m_height) * size_t(m_sampleBytes); }
+
+    SerFileHeader Header(uint64_t frames) const
     {
         SerFileHeader h{};
         std::memcpy(h.fileId, "LUCAM-RECORDER", 14);
@@ -267,8 +325,8 @@ private:
         h.imageWidth = m_width;
         h.imageHeight = m_height;
         h.pixelDepthPerPlane = m_depth;
-        h.frameCount = int32_t(m_stamps.size());
-        if (!m_stamps.empty()) {
+        h.frameCount = int32_t(std::min<uint64_t>(frames, INT32_MAX));
+        if (frames > 0) {
             // The start of the recording, in UTC and in local time.
             const time_t seconds = time_t(m_firstUs / 1000000);
             tm local{};
@@ -287,8 +345,23 @@ private:
             if (!m_ioBuffer)
                 return;
             const std::vector<uint8_t>* buffer = m_ioBuffer;
+            const bool failedBefore = m_ioFailed;
             lock.unlock();
-            const bool ok = !m_ioFailed && WriteAll(m_fd, buffer->data(), buffer->size());
+            bool ok = false;
+            if (!failedBefore) {
+                const uint64_t at = sizeof(SerFileHeader) + m_onDisk * buffer->size();
+                ok = WriteAllAt(m_fd, buffer->data(), buffer->size(), at);
+                if (ok) {
+                    // The header on disk says what is there, so a recording that never gets
+                    // completed (the program dies, the power goes) still reads back.
+                    ++m_onDisk;
+                    m_bytes = at + buffer->size();
+                    const SerFileHeader h = Header(m_onDisk);
+                    ok = WriteAllAt(m_fd, &h, sizeof h, 0);
+                }
+                if (!ok)
+                    m_ioError = errno;
+            }
             lock.lock();
             if (!ok)
                 m_ioFailed = true;
@@ -321,10 +394,12 @@ private:
     int32_t m_width;
     int32_t m_height;
     bool m_failed = false;
-    uint64_t m_bytes = 0;
+    int m_error = 0;
+    std::atomic<uint64_t> m_bytes{0};
     int64_t m_firstUs = 0;
     bool m_kindSet = false;
     bool m_raw = false;
+    bool m_mono = false;
     int32_t m_colorId = ColorRggb;
     int32_t m_sampleBytes = 1;
     int32_t m_depth = 8;
@@ -339,6 +414,9 @@ private:
     const std::vector<uint8_t>* m_ioBuffer = nullptr; // the picture the disk is writing
     bool m_ioFailed = false;
     bool m_ioQuit = false;
+    // Frames wholly on disk; the I/O thread counts them, others read it once it is idle.
+    uint64_t m_onDisk = 0;
+    std::atomic<int> m_ioError{0};
 };
 
 } // namespace
@@ -361,17 +439,22 @@ RecordContainer RecordContainerOf(const std::string& path)
 }
 
 std::unique_ptr<RecordFileWriter> OpenSerWriter(const std::string& path, int32_t width,
-                                                int32_t height)
+                                                int32_t height, int* error)
 {
     if (width <= 0 || height <= 0 || width > RecordMaxSide || height > RecordMaxSide ||
         int64_t(width) * height > RecordMaxPixels)
         return nullptr;
     // A new file only: a recording never writes over one that is there.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (fd < 0) {
+        if (error)
+            *error = errno;
         return nullptr;
+    }
     auto writer = std::make_unique<SerRecordWriter>(fd, width, height);
     if (!writer->WriteHeader()) {
+        if (error)
+            *error = writer->Error();
         writer.reset();
         ::unlink(path.c_str());
         return nullptr;

@@ -2,6 +2,7 @@
 #include "platform/tesvik/FileSource.h"
 #include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/NetworkSource.h"
+#include "platform/tesvik/RawMosaicCode.h"
 #include "platform/tesvik/SdkSource.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikControls.h"
@@ -325,8 +326,8 @@ void PutGrabInfo(const TesvikFrame& frame, void* frameInfo)
 }
 
 // A kept RAW or RGB48 frame as a bitmap: RGB48 as deep-colour rows (3 x its bit depth, the
-// samples in the low bits), RAW as packed rows of one sample a site with the mosaic's code in
-// the compression field; both bottom-up.
+// samples in the low bits), RAW as packed rows of one sample a site with the mosaic's code (of
+// the stored rows) in the compression field; both bottom-up.
 int32_t GrabCaptureFrame(const TesvikFrame& frame, int32_t format, void* buffer, void* frameInfo,
                          uint32_t bufferSize)
 {
@@ -348,7 +349,9 @@ int32_t GrabCaptureFrame(const TesvikFrame& frame, int32_t format, void* buffer,
     const uint32_t depth = frame.bitDepth;
     if (raw) {
         header.biBitCount = uint16_t(depth);
-        header.biCompression = frame.fourcc;
+        // The code names the rows in the order they are stored: bottom-up here.
+        header.biCompression =
+            frame.topDown ? RawCodeRowsReversed(frame.fourcc, frame.height) : frame.fourcc;
     } else {
         // Deep colour holds 10, 12, 14 or 16 significant bits; other depths are widened.
         const bool deepCount = depth == 10 || depth == 12 || depth == 14 || depth == 16;
@@ -388,13 +391,17 @@ int32_t tesvik_grab(TesvikHandle handle, void* buffer, void* frameInfo, uint32_t
     // In an every-frame series, the frame the program stepped to.
     const TesvikFramePtr series24 = still ? nullptr : source->SeriesFrame24();
     if (format != 0) {
-        // Stills come as 24-bit pictures; the video stream keeps RAW and RGB48 frames.
-        const TesvikFramePtr kept = still      ? nullptr
-                                    : series24 ? source->SeriesCaptureFrame()
-                                               : source->CaptureFrame();
-        return kept && source->CaptureFormat() == format
-                   ? GrabCaptureFrame(*kept, format, buffer, frameInfo, bufferSize)
-                   : 0;
+        // The video stream keeps RAW and RGB48 frames; a still taken while the camera streamed
+        // in that format comes in it too.
+        if (source->CaptureFormat() != format)
+            return 0;
+        TesvikFramePtr kept = still      ? source->TakeStillCapture()
+                              : series24 ? source->SeriesCaptureFrame()
+                                         : source->CaptureFrame();
+        // A recording may have the camera stream raw frames in place of RGB48 ones.
+        if (kept && format == 2 && kept->fourcc != 0)
+            kept = source->DeepFrameOfRaw(*kept);
+        return kept ? GrabCaptureFrame(*kept, format, buffer, frameInfo, bufferSize) : 0;
     }
     const TesvikFramePtr frame = still      ? source->TakeStill()
                                  : series24 ? series24
@@ -430,7 +437,8 @@ int32_t tesvik_grab(TesvikHandle handle, void* buffer, void* frameInfo, uint32_t
 int32_t tesvik_grab_still(TesvikHandle handle, int32_t raw, int32_t mode)
 {
     auto source = Find(handle);
-    if (!source || raw)
+    // A raw still needs a camera that streams its raw frames.
+    if (!source || (raw && source->CaptureFormat() != 1))
         return 0;
     return source->RequestStill(mode) ? 1 : 0;
 }

@@ -18,6 +18,7 @@ struct TesvikFrame {
     int32_t bitCount = 24;  // 24, 48, or raw: 8 or 16 bits a site
     uint32_t bitDepth = 8;  // significant bits of a sample
     uint32_t fourcc = 0;    // raw frames: the mosaic's code
+    bool mono = false;      // a picture of a monochrome camera: its three samples are equal
     std::vector<uint8_t> pixels;
 
     const uint8_t* row(int32_t y) const { return pixels.data() + int64_t(y) * stride; }

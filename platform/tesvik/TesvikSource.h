@@ -59,7 +59,8 @@ void tesvik_free_capability(TesvikCapability* list);
 // Copies the newest frame (still 0) or the delivered still (still 1) into buffer as a 40-byte
 // bitmap header and bottom-up rows (format 0: 24-bit; 2: deep colour, 3 x the camera's bit
 // depth; 1: the raw mosaic, packed rows of one sample a site, the bit depth as bit count and the
-// mosaic's code as compression; 1 and 2 only from the video stream in that capture format);
+// mosaic's code for the stored row order as compression; 1 and 2 only while the source streams
+// in that capture format, a still then as the camera took it in that format);
 // frameInfo (40 bytes, may be null) gets width, height, flag (0x2: time stamp and number valid),
 // number and time stamp. Non-zero on success. The whole frame is returned; the caller cuts its
 // margins.
@@ -67,6 +68,7 @@ int32_t tesvik_grab(TesvikHandle handle, void* buffer, void* frameInfo, uint32_t
                     int32_t format, int32_t still, int32_t left, int32_t top, int32_t right,
                     int32_t bottom);
 // Asks for a still; non-zero when accepted. Completion posts the still-done message with mode.
+// raw: the still is wanted as the raw mosaic (only while the source streams RAW).
 int32_t tesvik_grab_still(TesvikHandle handle, int32_t raw, int32_t mode);
 // Releases the source (stops it first).
 void tesvik_free(TesvikHandle handle);

@@ -8,9 +8,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -25,6 +27,18 @@ namespace {
 constexpr size_t RateProbeFrames = 8;
 constexpr int64_t RateProbeUs = 1000000;
 constexpr uint64_t RateProbeBytes = uint64_t(256) << 20;
+
+// The system's error number behind a library result; EIO for failures that have none.
+int ErrnoOf(int result)
+{
+    const int e = AVUNERROR(result);
+    return e > 0 && e < 4096 ? e : EIO;
+}
+
+// Kept free for the index a file gets when it is completed: a fixed part and a share per frame
+// (AVI and MP4 index entries take a few dozen bytes).
+constexpr uint64_t IndexRoomFixed = uint64_t(1) << 20;
+constexpr uint64_t IndexRoomPerFrame = 64;
 
 // The rate a series of arrival times shows, as the duration of one frame in microseconds: the
 // median gap, so one late frame does not skew it. 40 ms (25 frames a second) for one frame.
@@ -64,6 +78,7 @@ public:
     bool Open(const std::string& path, RecordContainer container, int32_t width, int32_t height,
               int32_t quality, int32_t frameRate)
     {
+        errno = 0;
         m_path = path;
         m_width = width;
         m_height = height;
@@ -149,10 +164,10 @@ public:
         if (avcodec_parameters_from_context(stream->codecpar, m_codec) < 0)
             return false;
         stream->time_base = m_codec->time_base;
-        if (avio_open(&m_format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
-            return false;
-        if (avformat_write_header(m_format, nullptr) < 0)
-            return false;
+        if (const int r = avio_open(&m_format->pb, path.c_str(), AVIO_FLAG_WRITE); r < 0)
+            return Fail(r);
+        if (const int r = avformat_write_header(m_format, nullptr); r < 0)
+            return Fail(r);
         m_headerWritten = true;
 
         m_frame = av_frame_alloc();
@@ -196,15 +211,29 @@ public:
         if (m_finished)
             return !m_failed;
         m_finished = true;
-        bool ok = !m_failed && Encode(nullptr);
-        ok = av_write_trailer(m_format) == 0 && ok;
+        // A frame refused for want of room leaves room for the pictures the encoder still holds
+        // and for the index; after a failed write only the index is tried. Either way the frames
+        // in the file stay playable where the container allows.
+        bool ok = !m_failed && Encode(nullptr) && !m_refused;
+        if (const int r = av_write_trailer(m_format); r < 0) {
+            Fail(r);
+            ok = false;
+        }
+        // What is still buffered reaches the file here; a full disk may only show now.
+        m_finalBytes = BytesWritten();
+        if (const int r = avio_closep(&m_format->pb); r < 0) {
+            Fail(r);
+            ok = false;
+        }
         return ok;
     }
+
+    int Error() const override { return m_error; }
 
     uint64_t BytesWritten() const override
     {
         if (!m_format || !m_format->pb)
-            return 0;
+            return m_finalBytes;
         const int64_t n = avio_tell(m_format->pb);
         return n > 0 ? uint64_t(n) : 0;
     }
@@ -239,6 +268,13 @@ private:
 
     bool Encode(const TesvikFrame& frame, int64_t wallClockUs)
     {
+        if (m_refused)
+            return false;
+        if (!HasRoomForFrame(frame)) {
+            m_error = ENOSPC;
+            m_refused = true;
+            return false;
+        }
         int64_t pts = m_count;
         if (!m_fixedRate) {
             if (m_count == 0)
@@ -290,11 +326,45 @@ private:
             const int w = av_interleaved_write_frame(m_format, m_packet);
             av_packet_unref(m_packet);
             if (w < 0)
-                return false;
+                return Fail(w);
         }
     }
 
+    // Records the first failure's error number; always false.
+    bool Fail(int result)
+    {
+        if (m_error == 0)
+            m_error = ErrnoOf(result);
+        return false;
+    }
+
+    // The next frame, at most as large as the largest so far, and the index of every frame must
+    // still fit on the disk.
+    bool HasRoomForFrame(const TesvikFrame& frame)
+    {
+        const uint64_t written = BytesWritten();
+        if (m_count > 0 && written > m_lastBytes)
+            m_largestFrame = std::max(m_largestFrame, written - m_lastBytes);
+        m_lastBytes = written;
+        // Before the first frame is down its size is a guess: the pixels themselves uncompressed,
+        // an eighth of them for a codec (a still scene compresses far better, noise worse).
+        const uint64_t frameGuess =
+            m_largestFrame > 0 ? m_largestFrame
+                               : frame.pixels.size() /
+                                     (m_quality < 0 && m_container == RecordContainer::Avi ? 1 : 8);
+        const uint64_t needed =
+            2 * frameGuess + IndexRoomFixed + uint64_t(m_count + 1) * IndexRoomPerFrame;
+        struct statvfs s {};
+        if (::statvfs(m_path.c_str(), &s) != 0)
+            return true;
+        return uint64_t(s.f_bavail) * uint64_t(s.f_frsize) >= needed;
+    }
+
     std::string m_path;
+    int m_error = 0;
+    uint64_t m_finalBytes = 0;
+    uint64_t m_lastBytes = 0;
+    uint64_t m_largestFrame = 0;
     RecordContainer m_container = RecordContainer::Avi;
     int32_t m_quality = 0;
     bool m_probing = false;
@@ -307,6 +377,7 @@ private:
     bool m_headerWritten = false;
     bool m_finished = false;
     bool m_failed = false;
+    bool m_refused = false; // a frame found no room: the file is completed with those before
     int64_t m_count = 0;
     int64_t m_lastPts = -1;
     int64_t m_frameDuration = 40; // codec time-base units; 40 ms until two frames came
@@ -336,9 +407,11 @@ void TesvikQuietCodecLog()
 std::unique_ptr<RecordFileWriter> OpenVideoWriter(const std::string& path,
                                                   RecordContainer container, int32_t width,
                                                   int32_t height, int32_t quality,
-                                                  int32_t frameRate)
+                                                  int32_t frameRate, int* error)
 {
     TesvikQuietCodecLog();
+    if (error)
+        *error = 0;
     // 4:2:0 pictures need even sizes.
     if (width <= 0 || height <= 0 || width > RecordMaxSide || height > RecordMaxSide ||
         int64_t(width) * height > RecordMaxPixels || container == RecordContainer::Ser)
@@ -353,6 +426,8 @@ std::unique_ptr<RecordFileWriter> OpenVideoWriter(const std::string& path,
         return nullptr;
     auto writer = std::make_unique<VideoRecordWriter>();
     if (!writer->Open(path, container, width, height, quality, frameRate)) {
+        if (error)
+            *error = writer->Error() != 0 ? writer->Error() : errno;
         writer.reset();
         ::unlink(path.c_str());
         return nullptr;

@@ -220,11 +220,17 @@ TEST_F(MessageHub, EdfStatusMessages)
 
 TEST_F(MessageHub, CaptureSaveFailure)
 {
+    // The save's reason, when it had one, follows on a line of its own.
     PostMessage(frame->handle(), Msg::CaptureSaveFailed, 0,
-                MakeMessageBlock<QString>(QStringLiteral("/caps/a.tif")));
+                MakeMessageBlock<QStringList>(
+                    QStringList{QStringLiteral("/caps/a.tif"), QStringLiteral("No space left")}));
+    PostMessage(frame->handle(), Msg::CaptureSaveFailed, 0,
+                MakeMessageBlock<QStringList>(QStringList{QStringLiteral("/caps/b.tif")}));
     DrainHubEvents();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("The file /caps/a.tif could not be saved.")});
-    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("The file /caps/a.tif could not be saved.\nNo "
+                                                 "space left"),
+                                  QStringLiteral("The file /caps/b.tif could not be saved.")}));
+    ASSERT_EQ(icons.size(), 2u);
     EXPECT_EQ(icons[0], MessageIcon::Exclamation);
 }
 

@@ -9,6 +9,7 @@
 #include "app/ProgramPaths.h"
 #include "app/ScopeApp.h"
 #include "app/TargetFile.h"
+#include "browser/files/FitsFile.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "count/wnd/CountResultPane.h"
@@ -295,11 +296,16 @@ TEST_F(StartupRoad, MicroscopeEditionUpToTheMainFrameAndClosed)
 TEST_F(StartupRoad, AstronomyEditionHasNoCountPaneAndNoSingleInstance)
 {
     Installation install;
+    const QByteArray product = UniqueProductName();
     install.writeOem("ascom=\"TRUE\" varnest=\"true\"",
-                     UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+                     "app=\"" + product +
+                         "\" ver=\"7.3\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
     QStringList shown;
     CScopeApp app(install.options(&shown));
     ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    // FITS files this run writes name this edition and its OEM version.
+    const std::string software = FormatFitsSoftwareText(CurrentFitsSoftwareInfo());
+    EXPECT_EQ(software.rfind(product.toStdString() + " V7.3.", 0), 0u) << software;
     EXPECT_TRUE(app.oem().astronomy);
     EXPECT_FALSE(app.oem().varnest); // forced off in this edition
     EXPECT_FALSE(app.singleInstanceHeld());

@@ -86,7 +86,7 @@ TEST(FitsCaptureSave, FailuresAreReportedByTheQueueOnce)
     CaptureSaveQueue::Hooks hooks;
     const CaptureFitsRoad road = AstronomyRoad();
     hooks.save = [road](CaptureSaveJob& job) { return SaveCaptureJob(job, road); };
-    hooks.failed = [&](const QString& path) {
+    hooks.failed = [&](const QString& path, const QString&) {
         std::lock_guard guard(lock);
         failed << path;
     };

@@ -29,6 +29,9 @@ public:
     QStringList calls;
     // Calls whose name is in this list answer E_NOTIMPL (a camera without the feature).
     QStringList missing;
+    // Calls, as "name(arguments)", that the camera refuses with E_INVALIDARG (a value it cannot
+    // take); they change nothing.
+    QStringList refused;
 
     uint32_t expMin = 100, expMax = 1000000, expDefault = 20000, expo = 20000;
     uint16_t gainMin = 100, gainMax = 1600, gainDefault = 100, gain = 100;
@@ -167,8 +170,11 @@ public:
     }
     int32_t put_Option(uint32_t option, int32_t value) override
     {
-        if (!log(QStringLiteral("put_Option(%1,%2)").arg(option).arg(value)))
+        const QString call = QStringLiteral("put_Option(%1,%2)").arg(option).arg(value);
+        if (!log(call))
             return CameraResult::NotImpl;
+        if (refused.contains(call))
+            return CameraResult::InvalidArg;
         options[option] = value;
         return CameraResult::Ok;
     }

@@ -1,5 +1,6 @@
 // The save road's logic: file-type lists and names, default extensions, the result codes of a save,
 // titles and closing decisions.
+#include "browser/files/FitsSaveInfo.h"
 #include "image/SaveState.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "imagesave/SaveFilters.h"
@@ -11,6 +12,7 @@
 #include "view/FrameLayout.h"
 #include "view/ViewServices.h"
 
+#include "tests/FileSizeLimit.h"
 #include "tests/view/GuiAppEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -242,6 +247,27 @@ TEST_F(SaveRoad, SaveResultsAndMessages)
         << p.toStdString();
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("No such file or directory")))
         << shown[0].toStdString();
+
+    // A FITS file the disk cannot take: the reason is the system's (here the file size limit
+    // standing in for a full disk).
+    {
+        SaveRoadHooks real = hooks;
+        real.writeFits = [](const QString& target, const PackedDib* picture,
+                            const ImageSaveInfo& record, bool captured, bool rawBayer) {
+            return WriteFitsWithSaveInfo(target, picture, record, captured, rawBayer) == 0;
+        };
+        PackedDibPtr large = AllocateDib(400, 300, 24);
+        shown.clear();
+        p = path("e.fits");
+        {
+            const FileSizeLimit limit(8192);
+            EXPECT_EQ(SaveImageToPath(p, large.get(), &plain, false, true, false, false, real),
+                      SaveResult::Failed);
+        }
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << shown[0].toStdString();
+    }
 
     // A capture road adds the default extension to a bare name.
     TheViewServices().astronomy = false;

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/SmallDisk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -67,6 +72,44 @@ TEST(CaptureJobSave, JobsThatWriteNothingAreFailures)
     }
 }
 
+// A disk that cannot take the file: the failure carries the system's reason, which the user is
+// shown beside the file's name.
+TEST(CaptureJobSave, AFailedWriteKeepsTheSystemsReason)
+{
+    QTemporaryDir dir;
+    // Runs in a child that sees a disk of 64 KiB; leaves the reason in the test's folder.
+    const auto saveOnSmallDisk = [&](const std::filesystem::path& disk) {
+        CaptureSaveJob job;
+        job.frame = AllocateDib(800, 600, 24);
+        // Noise: no codec squeezes it below the disk's 64 KiB.
+        uint32_t state = 12345;
+        for (int32_t y = 0; y < 600; ++y) {
+            uint8_t* row = DibStoredRow(job.frame.get(), y);
+            for (int32_t i = 0; i < 2400; ++i) {
+                state = state * 1664525u + 1013904223u;
+                row[i] = uint8_t(state >> 24);
+            }
+        }
+        job.path = QString::fromStdString((disk / "still.tif").string());
+        const bool saved = SaveCaptureJob(job);
+        QFile out(dir.filePath(QStringLiteral("reason.txt")));
+        if (!out.open(QIODevice::WriteOnly))
+            return 2;
+        out.write(job.failureReason.toUtf8());
+        return saved ? 1 : 0;
+    };
+    const int status = smalldisk::Run(std::filesystem::path(dir.path().toStdString()) / "disk",
+                                      64 << 10, saveOnSmallDisk);
+    if (status == smalldisk::Unavailable)
+        GTEST_SKIP() << "no private mount of a small disk here";
+    ASSERT_EQ(status, 0) << "the save failed";
+    QFile in(dir.filePath(QStringLiteral("reason.txt")));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString reason = QString::fromUtf8(in.readAll());
+    EXPECT_TRUE(reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << reason.toStdString();
+}
+
 TEST(CaptureJobSave, AFiveShotSeriesThroughTheQueueReportsNoFailure)
 {
     QTemporaryDir dir;
@@ -74,7 +117,7 @@ TEST(CaptureJobSave, AFiveShotSeriesThroughTheQueueReportsNoFailure)
     QStringList failed;
     CaptureSaveQueue::Hooks hooks;
     hooks.save = [](CaptureSaveJob& job) { return SaveCaptureJob(job); };
-    hooks.failed = [&](const QString& path) {
+    hooks.failed = [&](const QString& path, const QString&) {
         std::lock_guard guard(lock);
         failed << path;
     };

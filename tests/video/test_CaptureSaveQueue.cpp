@@ -110,7 +110,7 @@ TEST(CaptureSaveQueue, AFailedSaveIsReportedAndLaterJobsAreStillSaved)
         saved.push_back(job.path);
         return true;
     };
-    hooks.failed = [&](const QString& path) {
+    hooks.failed = [&](const QString& path, const QString&) {
         std::lock_guard lock(mutex);
         failed.push_back(path);
     };

@@ -171,7 +171,9 @@ public:
     // record dialog); batch recording; whether a recording may start now.
     void ToggleVideoRecording(bool forceQuick);
     void ToggleBatchRecord();
-    void OnRecordingStateChanged(int32_t state);
+    // failure: for a recording that ended, the library's reason (a system error number, -1
+    // without one, 0 when none).
+    void OnRecordingStateChanged(int32_t state, int64_t failure = 0);
     bool CanRecord() const;
     bool batchActive() const { return m_batchActive; }
     uint32_t batchDone() const { return m_batchDone; }

@@ -39,6 +39,14 @@ QPointer<CScopeFrame>& LiveFramePointer()
 }
 
 constexpr int32_t FormatRgb24 = 0;
+constexpr int32_t FormatRaw = 1;
+
+// The capture format of the camera pane: RGB24, RAW or RGB48.
+int32_t PaneCaptureFormat()
+{
+    const LiveServices& s = TheLiveServices();
+    return s.captureFormatIndex ? int32_t(s.captureFormatIndex()) : FormatRgb24;
+}
 
 } // namespace
 
@@ -349,7 +357,8 @@ bool CScopeFrame::SnapStill(int32_t mode)
         m_stillPending = false;
         return false;
     }
-    if (tesvik_grab_still(m_captureHandle, 0, mode))
+    if (tesvik_grab_still(m_captureHandle,
+                          m_source.kind == 1 && PaneCaptureFormat() == FormatRaw ? 1 : 0, mode))
         return true;
     m_stillPending = false;
     return false;
@@ -478,9 +487,17 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
 void CScopeFrame::CaptureImage(bool still)
 {
     CaptureMetadata metadata{};
-    PackedDibPtr image = GrabImage(still, FormatRgb24, &metadata, true);
+    // An SDK camera captures in the pane's format; other sources give pictures only.
+    const int32_t format = m_source.kind == 1 ? PaneCaptureFormat() : FormatRgb24;
+    PackedDibPtr image = GrabImage(still, format, &metadata, true);
     if (!image)
         return;
+    if (format == FormatRaw) {
+        // A raw mosaic is no picture to show: it is saved as the camera gave it (as FITS in the
+        // astronomy edition), with its metadata.
+        m_view->SaveFrameAs(image.get(), 0, &metadata);
+        return;
+    }
     if (TheLiveServices().openCapturedImage)
         TheLiveServices().openCapturedImage(std::move(image), metadata);
 }

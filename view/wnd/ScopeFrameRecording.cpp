@@ -1,6 +1,7 @@
 // CScopeFrame: recording the live source, batch recording and whether a recording may start.
 #include "view/wnd/ScopeFrame.h"
 
+#include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/MessageWindow.h"
 #include "video/BatchRecordSettings.h"
@@ -9,9 +10,32 @@
 #include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeView.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <iterator>
 
 namespace {
+
+// Why a recording stopped and what its file keeps.
+QString RecordingFailureText(TesvikHandle handle, int64_t failure)
+{
+    const int error = int(failure);
+    QString text = error == ENOSPC || error == EDQUOT
+                       ? i18n_string(QStringLiteral("ids_recorddiskfull"))
+                       : i18n_string(QStringLiteral("ids_recordfailed"))
+                             .arg(error > 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                            : i18n_string(QStringLiteral("ids_errgeneric")));
+    const uint32_t frames = tesvik_record_stats(handle).written;
+    char16_t path[4096] = {};
+    if (frames > 0 && tesvik_filepath(handle, path, int32_t(std::size(path))))
+        text += QStringLiteral("\n") + i18n_string(QStringLiteral("ids_recordkept"))
+                                           .arg(QString::fromStdU16String(path))
+                                           .arg(frames);
+    else
+        text += QStringLiteral("\n") + i18n_string(QStringLiteral("ids_recordnothing"));
+    return text;
+}
 
 uint32_t NowTick()
 {
@@ -140,10 +164,25 @@ void CScopeFrame::ToggleBatchRecord()
     FollowRecordingState();
 }
 
-void CScopeFrame::OnRecordingStateChanged(int32_t state)
+void CScopeFrame::OnRecordingStateChanged(int32_t state, int64_t failure)
 {
+    const bool ended = state == 1 && m_captureHandle && !tesvik_fcapturing(m_captureHandle);
+    // A recording that ended by itself (a limit, a full disk) gives the camera back the capture
+    // format the program chose; the call completes nothing twice.
+    if (ended)
+        tesvik_stop_capture(m_captureHandle);
     FollowRecordingState();
-    if (m_batchActive && state == 1 && !(m_captureHandle && tesvik_fcapturing(m_captureHandle)))
+    if (ended && failure != 0) {
+        // Further recordings of a batch would fail the same way.
+        if (m_batchActive) {
+            m_batchActive = false;
+            m_window->KillTimer(LiveTimer::NextBatchRecording);
+        }
+        ViewMessageBox(RecordingFailureText(m_captureHandle, failure), MsgBox::IconExclamation,
+                       this);
+        return;
+    }
+    if (m_batchActive && ended)
         BatchStep();
 }
 

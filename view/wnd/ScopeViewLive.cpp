@@ -44,7 +44,7 @@ void CScopeView::registerLiveMessages()
     // follow.
     m_window->onMessage(LiveMsg::CaptureState, [this](WindowMessage& m) -> intptr_t {
         if (m_frame) {
-            m_frame->OnRecordingStateChanged(int32_t(m.wParam));
+            m_frame->OnRecordingStateChanged(int32_t(m.wParam), m.lParam);
             m_frame->OnSourceStateChanged();
         }
         return 0;

@@ -204,7 +204,10 @@ bool CScopeView::SaveFrameAs(PackedDib* image, double resolution, const CaptureM
     QString path;
     if (!ShowSaveAsDialog(path, record, image))
         return false;
-    const int result = SaveImageToPath(path, image, &record, true, true, false, true, Hooks(this));
+    // A raw grab carries its mosaic's code in the compression field.
+    const bool rawBayer = image->header.biCompression != 0;
+    const int result =
+        SaveImageToPath(path, image, &record, true, true, rawBayer, true, Hooks(this));
     if (!(result & SaveResult::ImageSaved))
         return false;
     ViewAddRecentFile(path);

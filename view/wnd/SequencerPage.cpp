@@ -46,6 +46,8 @@ CSequencerPage::CSequencerPage(TriggerSheetContext& context, QWidget* parent)
     m_spin = new QSpinBox(this);
     m_spin->setRange(0, 255);
     m_preset = new QPushButton(QStringLiteral("Preset"), this);
+    m_preset->setMenu(new QMenu(m_preset));
+    connect(m_preset->menu(), &QMenu::aboutToShow, this, &CSequencerPage::FillPresetMenu);
     m_list = new QTableWidget(0, 4, this);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -94,7 +96,6 @@ void CSequencerPage::ManagePresets()
         m_ctx.profile->writeBinary(Section, QStringLiteral("save"),
                                    Bytes(WriteSequencerBlob(dlg.presets())));
     LoadPresets();
-    RebuildPresetMenu();
 }
 
 void CSequencerPage::WritePresets()
@@ -118,7 +119,7 @@ void CSequencerPage::OnInitDialog()
     m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     if (m_ctx.sequencerList && !m_ctx.sequencerList->steps.empty())
         ShowPlan(m_ctx.sequencerList->steps);
-    RebuildPresetMenu();
+    FillPresetMenu();
     Recolour();
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { Recolour(); });
     connect(m_spin, &QSpinBox::valueChanged, this, [this](int v) {
@@ -130,9 +131,13 @@ void CSequencerPage::OnInitDialog()
     connect(m_list, &QTableWidget::cellDoubleClicked, this, &CSequencerPage::OnStepCellDoubleClick);
 }
 
-void CSequencerPage::RebuildPresetMenu()
+void CSequencerPage::FillPresetMenu()
 {
-    auto* menu = new QMenu(m_preset);
+    // One menu for the page's life, filled each time it opens: the list changes from the
+    // menu's own items (saving, managing), and a menu replaced while it still handles the
+    // click that changed it would be freed under its own feet.
+    QMenu* menu = m_preset->menu();
+    menu->clear();
     connect(menu->addAction(QStringLiteral("&Save...")), &QAction::triggered, this,
             &CSequencerPage::SavePresetAs);
     connect(menu->addAction(QStringLiteral("&Management...")), &QAction::triggered, this,
@@ -143,9 +148,6 @@ void CSequencerPage::RebuildPresetMenu()
         name.replace(QLatin1Char('&'), QStringLiteral("&&"));
         connect(menu->addAction(name), &QAction::triggered, this, [this, i] { ApplyPreset(i); });
     }
-    QMenu* old = m_preset->menu();
-    m_preset->setMenu(menu);
-    delete old;
 }
 
 void CSequencerPage::ApplyPreset(int index)
@@ -361,5 +363,4 @@ void CSequencerPage::SavePresetAs()
     plan.steps = std::move(steps);
     m_presets.push_back(std::move(plan));
     WritePresets();
-    RebuildPresetMenu();
 }

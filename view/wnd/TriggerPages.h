@@ -80,7 +80,7 @@ private:
     std::vector<SequencerPlan> StoredPresets();
     void LoadPresets();
     void WritePresets();
-    void RebuildPresetMenu();
+    void FillPresetMenu();
     void Recolour();
 
     TriggerSheetContext& m_ctx;

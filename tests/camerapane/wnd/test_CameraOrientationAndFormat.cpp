@@ -119,12 +119,13 @@ TEST_F(Orientation, BitDepthLabelsAndDependants)
     EXPECT_EQ(camera.changes(), QStringList{"put_Option(6,1)"});
     EXPECT_EQ(rebuilt, 1);
 
-    // A camera that refuses 8 bits keeps delivering its deep samples: the panel shows that, and
-    // the capture formats are not rebuilt.
-    camera.missing << QStringLiteral("put_Option");
+    // A camera that streams only its deep samples refuses 8 bits: the panel shows the depth
+    // the camera kept, not the one clicked, and the capture formats are not rebuilt.
+    camera.refused = {QStringLiteral("put_Option(6,0)")};
     Click(p.Control(1442));
-    EXPECT_TRUE(p.ControlAs<QRadioButton>(1443)->isChecked());
+    EXPECT_EQ(camera.options[6], 1);
     EXPECT_FALSE(p.ControlAs<QRadioButton>(1442)->isChecked());
+    EXPECT_TRUE(p.ControlAs<QRadioButton>(1443)->isChecked());
     EXPECT_EQ(rebuilt, 1);
 }
 

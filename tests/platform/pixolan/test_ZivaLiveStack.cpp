@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -189,6 +190,18 @@ TEST(ZivaLiveStack, AlignedFramesLandOnTheFirst)
     }
 }
 
+TEST(ZivaLiveStack, EvenFramesStackInPlaceWithAlignOn)
+{
+    // Nothing to align on is no failure: an even field lies the same wherever it is.
+    Watch w;
+    Stacker s(ZivaLiveStack::Average, ZivaLiveStack::Planet, w, true, 2);
+    ASSERT_TRUE(Feed(s.handle, w, Flat(30)));
+    ASSERT_TRUE(Feed(s.handle, w, Flat(40)));
+    std::lock_guard guard(w.lock);
+    EXPECT_EQ(w.codes, (std::vector<int32_t>{ZivaLiveStack::Normal, ZivaLiveStack::Normal}));
+    EXPECT_EQ(w.last.at<cv::Vec3b>(H / 2, W / 2), cv::Vec3b(35, 35, 35));
+}
+
 TEST(ZivaLiveStack, DeepSkyFramesWithoutStarsAreReported)
 {
     Watch w;
@@ -276,6 +289,94 @@ TEST(ZivaLiveStack, AChangingSceneKeepsStackingPastItsFirstFrame)
         ASSERT_TRUE(Feed(s.handle, w, f));
     std::lock_guard guard(w.lock);
     EXPECT_EQ(w.codes, std::vector<int32_t>(frames.size(), ZivaLiveStack::Normal));
+}
+
+// A larger scene (large enough to be registered in parts): fine texture everywhere and, in the
+// middle, a spoked wheel that turns 3 degrees a frame, the whole drifting 0.5 pixel a frame to the
+// right as a mount that does not track; each frame with noise of its own. Registered frame by
+// frame, the turning wheel pulled every shift a little and the errors added up: the stack slid
+// away from the first frame and smeared. It has to stay on the first frame.
+TEST(ZivaLiveStack, ASteadySceneWithATurningPartStaysOnTheFirstFrame)
+{
+    constexpr int BW = 1024, BH = 768;
+    cv::Mat texture(BH, BW, CV_32F);
+    cv::RNG rng(5);
+    rng.fill(texture, cv::RNG::UNIFORM, 0, 256);
+    cv::GaussianBlur(texture, texture, cv::Size(0, 0), 1.5);
+    cv::Mat background;
+    cv::cvtColor(texture, background, cv::COLOR_GRAY2BGR);
+    background.convertTo(background, CV_8UC3);
+    const cv::Point centre(BW / 2, BH / 2);
+    const int radius = 200;
+    auto frameOf = [&](int k) {
+        cv::Mat f = background.clone();
+        cv::circle(f, centre, radius, cv::Scalar::all(20), -1);
+        for (int spoke = 0; spoke < 24; ++spoke) {
+            const double a = (3.0 * k + 15.0 * spoke) * CV_PI / 180;
+            cv::line(f, centre,
+                     centre + cv::Point(int(radius * std::cos(a)), int(radius * std::sin(a))),
+                     cv::Scalar::all(240), 10);
+        }
+        cv::Mat noise(f.size(), CV_16SC3);
+        cv::RNG(1000 + uint64_t(k)).fill(noise, cv::RNG::NORMAL, 0, 6);
+        cv::Mat noisy;
+        cv::add(f, noise, noisy, cv::noArray(), CV_8UC3);
+        const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, 0.5 * k, 0, 1, 0);
+        cv::Mat moved;
+        cv::warpAffine(noisy, moved, move, f.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+        return moved;
+    };
+    Watch w;
+    cv::Mat last;
+    std::vector<int32_t> codes;
+    {
+        void* s = ziva_livestack_new(
+            ZivaLiveStack::Average, ZivaLiveStack::Planet,
+            [](void* context, const void*, int32_t width, int32_t height, int32_t code,
+               const void* result) {
+                auto* watch = static_cast<Watch*>(context);
+                std::lock_guard guard(watch->lock);
+                watch->codes.push_back(code);
+                if (result)
+                    watch->last = cv::Mat(height, width, CV_8UC3, const_cast<void*>(result),
+                                          size_t((width * 24 + 31) / 32 * 4))
+                                      .clone();
+                watch->calls.fetch_add(1);
+            },
+            &w);
+        ziva_livestack_setalign(s, 1);
+        ziva_livestack_setnum(s, 10);
+        ziva_livestack_start(s);
+        for (int k = 0; k < 40; ++k) {
+            const cv::Mat f = frameOf(k);
+            const int before = w.calls.load();
+            ziva_livestack_add(s, f.data, BW, BH); // 1024 x 3 bytes: rows need no padding
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (w.calls.load() == before && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_GT(w.calls.load(), before);
+        }
+        ziva_livestack_delete(s);
+        std::lock_guard guard(w.lock);
+        last = w.last.clone();
+        codes = w.codes;
+    }
+    EXPECT_EQ(codes, std::vector<int32_t>(40, ZivaLiveStack::Normal)) << "every frame aligned";
+    // Away from the wheel and from the borders the drift filled in, the stack is the first
+    // frame's texture without its noise.
+    cv::Mat away(BH, BW, CV_8U, cv::Scalar(255));
+    cv::circle(away, centre, radius + 40, cv::Scalar(0), -1);
+    away(cv::Rect(0, 0, 40, BH)).setTo(0);
+    away(cv::Rect(BW - 40, 0, 40, BH)).setTo(0);
+    away(cv::Rect(0, 0, BW, 40)).setTo(0);
+    away(cv::Rect(0, BH - 40, BW, 40)).setTo(0);
+    cv::Mat difference;
+    cv::absdiff(last, background, difference);
+    const double error = cv::mean(difference, away)[1];
+    cv::Mat moved;
+    cv::absdiff(frameOf(39), background, moved);
+    EXPECT_LT(error, 4) << "off the first frame by " << error << " on average; unaligned "
+                        << cv::mean(moved, away)[1];
 }
 
 TEST(ZivaLiveStack, UnrelatedContentIsRefusedAndTheNextMatchStacks)

@@ -3,15 +3,20 @@
 #include "platform/tesvik/RecordFileWriter.h"
 #include "platform/tesvik/Recorder.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "video/SerFile.h"
+
+#include "tests/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -87,6 +92,57 @@ std::shared_ptr<TesvikFrame> Solid(int32_t w, int32_t h, uint8_t b, uint8_t g, u
     return f;
 }
 
+// A raw 12-bit RGGB frame whose samples tell frame and place apart.
+std::shared_ptr<TesvikFrame> Raw12(int32_t w, int32_t h, uint32_t index)
+{
+    auto f = std::make_shared<TesvikFrame>();
+    f->width = w;
+    f->height = h;
+    f->bitCount = 16;
+    f->bitDepth = 12;
+    f->fourcc = 0x42474752; // "RGGB"
+    f->stride = int64_t(w) * 2;
+    f->pixels.resize(size_t(f->stride) * size_t(h));
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+        const uint16_t v = uint16_t((i * 7 + index * 331) % 4096);
+        f->pixels[2 * i] = uint8_t(v);
+        f->pixels[2 * i + 1] = uint8_t(v >> 8);
+    }
+    return f;
+}
+
+// A BGR picture of noise (which no codec squeezes much), different for each index.
+std::shared_ptr<TesvikFrame> Noise(int32_t w, int32_t h, uint32_t index)
+{
+    auto f = std::make_shared<TesvikFrame>(*Solid(w, h, 0, 0, 0));
+    uint32_t state = 2463534242u + index * 7919u;
+    for (uint8_t& b : f->pixels) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        b = uint8_t(state);
+    }
+    return f;
+}
+
+// What a child left for the test: numbers written one a line.
+std::vector<long long> ReadNumbers(const fs::path& p)
+{
+    std::ifstream in(p);
+    std::vector<long long> v;
+    long long n = 0;
+    while (in >> n)
+        v.push_back(n);
+    return v;
+}
+
+void WriteNumbers(const fs::path& p, const std::vector<long long>& v)
+{
+    std::ofstream out(p);
+    for (long long n : v)
+        out << n << "\n";
+}
+
 } // namespace
 
 TEST(RecordWriters, SerHoldsTheRggbMosaicHeaderAndStamps)
@@ -133,14 +189,19 @@ TEST(RecordWriters, SerHoldsTheRggbMosaicHeaderAndStamps)
 TEST(RecordWriters, SerKeepsRawSamplesAtTheirDepthWithTheirColourId)
 {
     RecordTempDir dir;
-    // A mono 12-bit frame in two-byte samples and an 8-bit GBRG mosaic, 5 x 3, rows packed.
+    // A mono 12-bit frame in two-byte samples and 8-bit mosaics, 5 x 3, rows packed. The
+    // camera's code names a 2x2 cell column by column (the SDK's demosaic takes "GBRG" as green,
+    // red on the first row), SER row by row: GBRG is SER's GRBG (9), GRBG its GBRG (10).
     const struct {
         const char* fourcc;
         int32_t bitCount;
         uint32_t bitDepth;
         int32_t colorId;
         int32_t depth;
-    } cases[] = {{"YYYY", 16, 12, 0, 12}, {"GBRG", 8, 8, 10, 8}, {"RGGB", 16, 14, 8, 14}};
+    } cases[] = {{"YYYY", 16, 12, 0, 12},
+                 {"GBRG", 8, 8, 9, 8},
+                 {"GRBG", 8, 8, 10, 8},
+                 {"RGGB", 16, 14, 8, 14}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fourcc);
         auto f = std::make_shared<TesvikFrame>();
@@ -186,6 +247,31 @@ TEST(RecordWriters, SerKeepsRawSamplesAtTheirDepthWithTheirColourId)
     auto writer = OpenSerWriter((dir.path / "yuv.ser").string(), 5, 3);
     ASSERT_TRUE(writer);
     EXPECT_FALSE(writer->Write(*f, 0));
+}
+
+// A monochrome camera's picture (three equal samples a pixel) is kept as mono bytes, not as a
+// colour mosaic of a grey picture.
+TEST(RecordWriters, SerKeepsAMonochromePictureAsMono)
+{
+    RecordTempDir dir;
+    auto f = std::make_shared<TesvikFrame>(*Solid(5, 3, 0, 0, 0));
+    f->mono = true;
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            std::memset(f->pixels.data() + size_t(y) * size_t(f->stride) + 3 * size_t(x),
+                        10 * x + y, 3);
+    const fs::path file = dir.path / "mono.ser";
+    auto writer = OpenSerWriter(file.string(), 5, 3);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->Write(*f, 0));
+    EXPECT_FALSE(writer->Write(*Numbered(5, 3), 0)) << "a colour picture in a mono file";
+    ASSERT_TRUE(writer->Finish());
+    const std::vector<uint8_t> bytes = ReadAll(file);
+    ASSERT_EQ(bytes.size(), 178u + 15 + 8);
+    EXPECT_EQ(At<int32_t>(bytes, 18), 0) << "mono";
+    EXPECT_EQ(At<int32_t>(bytes, 34), 8);
+    const uint8_t grey[15] = {0, 10, 20, 30, 40, 1, 11, 21, 31, 41, 2, 12, 22, 32, 42};
+    EXPECT_EQ(0, std::memcmp(bytes.data() + 178, grey, 15));
 }
 
 TEST(RecordWriters, SerMosaicOfWideRowsKeepsEverySite)
@@ -284,6 +370,188 @@ TEST(RecordWriters, UncompressedTimeLapseAviKeepsEveryPixel)
     EXPECT_EQ(tesvik_avi_open((dir.path / "u.avi").u16string().c_str(), 6, 4, 50, 31), nullptr);
 }
 
+// A disk of 3 MB fills up within a few frames of 614 400 bytes: the file is completed with the
+// frames that fit, every one of them intact, the header says so, the program's reader opens it,
+// and the writer says the disk is full.
+TEST(RecordWriters, SerOnAFullDiskKeepsTheFramesThatFit)
+{
+    RecordTempDir dir;
+    const int32_t w = 640, h = 480;
+    const int status = smalldisk::Run(dir.path / "disk", 3 << 20, [&](const fs::path& disk) {
+        auto writer = OpenSerWriter((disk / "full.ser").string(), w, h);
+        if (!writer)
+            return 1;
+        long long written = 0;
+        while (written < 50 && writer->Write(*Raw12(w, h, uint32_t(written)), written * 40000))
+            ++written;
+        const bool finished = writer->Finish();
+        std::error_code ec;
+        fs::copy_file(disk / "full.ser", dir.path / "full.ser", ec);
+        WriteNumbers(dir.path / "result.txt", {written, writer->Error(), finished ? 1 : 0});
+        return ec ? 2 : 0;
+    });
+    if (status == smalldisk::Unavailable)
+        GTEST_SKIP() << "no private mount of a small disk here";
+    ASSERT_EQ(status, 0);
+    const std::vector<long long> result = ReadNumbers(dir.path / "result.txt");
+    ASSERT_EQ(result.size(), 3u);
+    const long long frames = result[0];
+    EXPECT_EQ(result[1], ENOSPC);
+    EXPECT_EQ(result[2], 0) << "the end of the file is told as a failure";
+    ASSERT_GE(frames, 2);
+    ASSERT_LT(frames, 50);
+
+    const size_t frameBytes = size_t(w) * h * 2;
+    const std::vector<uint8_t> bytes = ReadAll(dir.path / "full.ser");
+    ASSERT_EQ(bytes.size(), 178 + size_t(frames) * (frameBytes + 8)) << "frames and stamps";
+    EXPECT_EQ(At<int32_t>(bytes, 18), 8);
+    EXPECT_EQ(At<int32_t>(bytes, 34), 12);
+    EXPECT_EQ(At<int32_t>(bytes, 38), frames);
+    for (long long i = 0; i < frames; ++i)
+        EXPECT_EQ(0, std::memcmp(bytes.data() + 178 + size_t(i) * frameBytes,
+                                 Raw12(w, h, uint32_t(i))->pixels.data(), frameBytes))
+            << "frame " << i;
+    SerFile ser;
+    ASSERT_EQ(SerOpen((dir.path / "full.ser").u16string(), ser), 0);
+    const int32_t count = ser.header.frameCount; // a packed field: read, not referenced
+    EXPECT_EQ(count, frames);
+}
+
+// A recording that is never completed (the program dies) still reads back: the header on disk
+// follows the frames as they land.
+TEST(RecordWriters, SerCutOffWithoutFinishingReadsBack)
+{
+    RecordTempDir dir;
+    const fs::path file = dir.path / "cut.ser";
+    const int32_t w = 64, h = 48;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto writer = OpenSerWriter(file.string(), w, h);
+        for (uint32_t i = 0; writer && i < 3; ++i)
+            writer->Write(*Raw12(w, h, i), int64_t(i) * 40000);
+        ::_exit(0); // no Finish, no destructor
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    SerFile ser;
+    ASSERT_EQ(SerOpen(file.u16string(), ser), 0) << "the program's reader takes it";
+    // The header's fields are packed: read into values, never referenced.
+    const int32_t colorId = ser.header.colorId, depth = ser.header.pixelDepthPerPlane,
+                  count = ser.header.frameCount;
+    EXPECT_EQ(colorId, 8);
+    EXPECT_EQ(depth, 12);
+    // Writing a frame waits for the one before to land, so at least two are on disk.
+    ASSERT_GE(count, 2);
+    const std::vector<uint8_t> bytes = ReadAll(file);
+    const size_t frameBytes = size_t(w) * h * 2;
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_EQ(0, std::memcmp(bytes.data() + 178 + size_t(i) * frameBytes,
+                                 Raw12(w, h, uint32_t(i))->pixels.data(), frameBytes))
+            << "frame " << i;
+}
+
+// MP4 and AVI on a disk that fills up: the frame that would not leave room for the index is
+// refused with ENOSPC, and the file is completed and plays every frame written before it.
+TEST(RecordWriters, VideoOnAFullDiskIsCompletedAndPlays)
+{
+    struct Case {
+        const char* name;
+        RecordContainer container;
+        int32_t quality;
+    } cases[] = {{"full.mp4", RecordContainer::Mp4, 0},
+                 {"full.avi", RecordContainer::Avi, -1},
+                 {"mjpeg.avi", RecordContainer::Avi, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordTempDir dir;
+        const int32_t w = 320, h = 240;
+        const int status = smalldisk::Run(dir.path / "disk", 4 << 20, [&](const fs::path& disk) {
+            auto writer =
+                OpenVideoWriter((disk / c.name).string(), c.container, w, h, c.quality, 0);
+            if (!writer)
+                return 1;
+            long long written = 0;
+            while (written < 400 && writer->Write(*Noise(w, h, uint32_t(written)), written * 40000))
+                ++written;
+            const bool finished = writer->Finish();
+            std::error_code ec;
+            fs::copy_file(disk / c.name, dir.path / c.name, ec);
+            WriteNumbers(dir.path / "result.txt", {written, writer->Error(), finished ? 1 : 0});
+            return ec ? 2 : 0;
+        });
+        if (status == smalldisk::Unavailable)
+            GTEST_SKIP() << "no private mount of a small disk here";
+        ASSERT_EQ(status, 0);
+        const std::vector<long long> result = ReadNumbers(dir.path / "result.txt");
+        ASSERT_EQ(result.size(), 3u);
+        EXPECT_EQ(result[1], ENOSPC);
+        EXPECT_EQ(result[2], 0);
+        ASSERT_GE(result[0], 2);
+        ASSERT_LT(result[0], 400) << "the disk filled up";
+
+        cv::VideoCapture in((dir.path / c.name).string());
+        ASSERT_TRUE(in.isOpened());
+        cv::Mat frame;
+        long long n = 0;
+        while (in.read(frame))
+            ++n;
+        EXPECT_EQ(n, result[0]);
+    }
+}
+
+// A recorder on a full disk ends by itself and tells why.
+TEST(Recorder, FullDiskEndsTheRecordingWithItsReason)
+{
+    RecordTempDir dir;
+    const int status = smalldisk::Run(dir.path / "disk", 2 << 20, [&](const fs::path& disk) {
+        std::atomic<int> reason{-100};
+        RecordRequest request;
+        request.path = (disk / "r.ser").string();
+        Recorder recorder(request, [&](int error) { reason = error; });
+        for (uint32_t i = 0; i < 40 && recorder.Recording(); ++i) {
+            recorder.Offer(Raw12(640, 480, i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reason.load() == -100 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        recorder.Stop();
+        WriteNumbers(dir.path / "result.txt",
+                     {reason.load(), recorder.error(), recorder.Recording() ? 1 : 0,
+                      recorder.framesWritten()});
+        return 0;
+    });
+    if (status == smalldisk::Unavailable)
+        GTEST_SKIP() << "no private mount of a small disk here";
+    ASSERT_EQ(status, 0);
+    const std::vector<long long> result = ReadNumbers(dir.path / "result.txt");
+    ASSERT_EQ(result.size(), 4u);
+    EXPECT_EQ(result[0], ENOSPC) << "told to whoever started it";
+    EXPECT_EQ(result[1], ENOSPC);
+    EXPECT_EQ(result[2], 0);
+    EXPECT_GE(result[3], 1);
+
+    // A disk too full for a single frame leaves no empty file behind.
+    const int none = smalldisk::Run(dir.path / "tiny", 256 << 10, [&](const fs::path& disk) {
+        std::atomic<int> reason{-100};
+        RecordRequest request;
+        request.path = (disk / "none.mp4").string();
+        Recorder recorder(request, [&](int error) { reason = error; });
+        recorder.Offer(Noise(640, 480, 0));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reason.load() == -100 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        recorder.Stop();
+        WriteNumbers(dir.path / "none.txt",
+                     {reason.load(), fs::exists(request.path) ? 1 : 0, recorder.framesWritten()});
+        return 0;
+    });
+    ASSERT_EQ(none, 0);
+    EXPECT_EQ(ReadNumbers(dir.path / "none.txt"), (std::vector<long long>{ENOSPC, 0, 0}));
+}
+
 TEST(Recorder, FrameLimitEndsTheRecordingOnceWithThatManyFrames)
 {
     RecordTempDir dir;
@@ -291,7 +559,7 @@ TEST(Recorder, FrameLimitEndsTheRecordingOnceWithThatManyFrames)
     RecordRequest request;
     request.path = (dir.path / "limit.ser").string();
     request.frames = 5;
-    Recorder recorder(request, [&] { ++ended; });
+    Recorder recorder(request, [&](int) { ++ended; });
     for (int i = 0; i < 8; ++i)
         recorder.Offer(Numbered(8, 4));
     EXPECT_FALSE(recorder.Recording());
@@ -311,7 +579,7 @@ TEST(Recorder, TimeLimitEndsTheRecordingWithoutFrames)
     RecordRequest request;
     request.path = (dir.path / "time.mp4").string();
     request.seconds = 1;
-    Recorder recorder(request, [&] { ++ended; });
+    Recorder recorder(request, [&](int) { ++ended; });
     recorder.Offer(Numbered(16, 16));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (ended.load() == 0 && std::chrono::steady_clock::now() < deadline)

@@ -294,7 +294,11 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
         std::memcpy(&bitCount, raw.data() + 14, 2);
         std::memcpy(&code, raw.data() + 16, 4);
         EXPECT_EQ(bitCount, 14);
-        EXPECT_EQ(code, fourcc);
+        // The code names the sites column by column in the rows' order. Model A streams "GRBG"
+        // top row first (green, blue on the first row, red, green on the second); the grab's
+        // rows are bottom-up and the height even, so its first row is red, green: "RGGB".
+        EXPECT_EQ(fourcc, 0x47425247u); // "GRBG"
+        EXPECT_EQ(code, 0x42474752u);   // "RGGB"
         most = 0;
         for (size_t i = 40; i + 1 < raw.size(); i += 2 * 7) {
             uint16_t v;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -286,6 +289,77 @@ TEST_F(TriggerSheetTest, DamagedPresetsAreRefusedWithAMessage)
     EXPECT_TRUE(page->presets().empty());
     EXPECT_EQ(messages.value(0), i18n_string(QStringLiteral("ids_seqpresetbad")));
     EXPECT_EQ(plan.steps.size(), 1u); // the current plan stays
+}
+
+// Picks the item with the given text of the menu that is open now. False when the menu was
+// destroyed while it was still handling the click: a widget freed inside its own event handler
+// is written to after it is gone (outside the sanitizer's sight, since that happens in the
+// toolkit's code), which corrupted the heap.
+bool PickFromOpenMenu(const QString& text)
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+        ADD_FAILURE() << "the preset menu is open";
+        return true;
+    }
+    for (QAction* a : menu->actions())
+        if (a->text() == text) {
+            auto handling = std::make_shared<bool>(true);
+            auto destroyedMeanwhile = std::make_shared<bool>(false);
+            QObject::connect(menu, &QObject::destroyed, [handling, destroyedMeanwhile] {
+                if (*handling)
+                    *destroyedMeanwhile = true;
+            });
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            *handling = false;
+            return !*destroyedMeanwhile;
+        }
+    menu->close();
+    ADD_FAILURE() << "no item " << text.toStdString();
+    return true;
+}
+
+// The road a user takes: Preset, "Save...", a name, then Preset again to pick the new preset.
+// Saving from the menu changes the list the menu shows while the menu is still handling the
+// click; the menu must live through that (it once was freed under its own feet, and the
+// program died at once or at the next click).
+TEST_F(TriggerSheetTest, SavingAPresetFromThePresetMenuAndPickingItBack)
+{
+    profile->writeInt(QStringLiteral("IoControl"), QStringLiteral("Page"), 1);
+    TriggerSheetContext c = Context();
+    c.askName = [](const QString&, const std::vector<QString>& taken, QString& out) {
+        out = taken.empty() ? QStringLiteral("Night & day") : QStringLiteral("Dawn");
+        return true;
+    };
+    CTriggerSheet sheet(std::move(c));
+    auto* page = static_cast<CSequencerPage*>(sheet.pageOf("CSequencerPage"));
+    page->ShowPlan({{50000, 200, 0}, {0, 0, 1500}});
+    QPushButton* button = page->presetButton();
+    for (int round = 0; round < 2; ++round) {
+        QTimer::singleShot(50, [] {
+            EXPECT_TRUE(PickFromOpenMenu(QStringLiteral("&Save...")))
+                << "the menu outlives the click it handles";
+        });
+        button->showMenu();
+    }
+    ASSERT_EQ(page->presets().size(), 2u);
+    EXPECT_EQ(page->presets()[0].name, u"Night & day");
+    EXPECT_EQ(page->presets()[1].name, u"Dawn");
+    const std::vector<SequencerStep> saved = {{50000, 200, 0}, {0, 0, 1500}};
+    EXPECT_EQ(page->presets()[1].steps, saved);
+
+    // The stored record holds both; picking the first preset from the menu shows its steps.
+    const auto stored = profile->getBinary(QStringLiteral("Sequencer"), QStringLiteral("save"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(ReadSequencerBlob(reinterpret_cast<const uint8_t*>(stored->constData()),
+                                size_t(stored->size()))
+                  .size(),
+              2u);
+    page->ShowPlan({{1000, 100, 0}});
+    QTimer::singleShot(50, [] { EXPECT_TRUE(PickFromOpenMenu(QStringLiteral("Night && day"))); });
+    button->showMenu();
+    EXPECT_EQ(page->countEdit()->text(), QStringLiteral("2"));
+    EXPECT_EQ(page->stepList()->item(1, 3)->text(), QStringLiteral("1s500ms"));
 }
 
 TEST_F(TriggerSheetTest, PresetManagerRenamesAndRemovesAndAnEmptiedListIsNoFault)
