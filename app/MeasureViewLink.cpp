@@ -12,6 +12,7 @@
 #include "measure/layers/MeasureViewState.h"
 #include "measure/layers/MeasurementTypes.h"
 #include "measure/layers/ShapeClipboard.h"
+#include "measure/panes/LuaWaitDlg.h"
 #include "measure/propgrid/LayerNameDlg.h"
 #include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
@@ -529,9 +530,8 @@ std::optional<ProfileShape> ProfileShapeOf(MeasureController& c)
 
 ReportTable MeasureReportTable(const MeasureController& c)
 {
-    // Every row the list shows for each layer, cells by layout position. A report is written at
-    // once: a Lua value the list has not shown yet is computed now.
-    const LuaEvaluations::ImmediateScope now;
+    // Every row the list shows for each layer, cells by layout position, Lua values as they are
+    // kept (a missing one is asked for; the report waits for it through valuesSettled).
     MeasureTable table = BuildAllTableRows(c, LiveListLayout());
     ReportTable report;
     report.calibrated = table.calibrated;
@@ -581,6 +581,15 @@ void AttachMeasureController(CScopeView* view)
     link.offsetAllShapes = [ctl](int32_t dx, int32_t dy) { ctl->OffsetAllShapes(dx, dy); };
     link.shapeCount = [ctl] { return ctl->CountShapes(); };
     link.reportTable = [ctl] { return MeasureReportTable(*ctl); };
+    link.reportValuesReady = [](QWidget* owner, std::function<void()> then) {
+        if (LuaEvaluations::Pending() == 0)
+            return true;
+        CLuaWaitDlg::RunWhenSettled(owner, [then = std::move(then)] {
+            then();
+            return true;
+        });
+        return false;
+    };
     link.draw = [view, ctl](QPainter& painter, const ViewTransform& t) {
         DrawMeasurements(*view, *ctl, painter, t);
     };

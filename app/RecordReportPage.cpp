@@ -9,6 +9,7 @@
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureViewState.h"
 #include "measure/shapes/GdiDeviceContext.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "platform/imgora/Imgora.h"
 #include "ui/widgets/ExportOptionsDlg.h"
 
@@ -91,6 +92,8 @@ std::optional<RecordReportPage> MakeRecordReportPage(const QString& fileName,
     c.SetImageBounds(RECT{0, 0, width - 1, height - 1});
     c.SetPixelSource(image);
     if (c.ReadBlob(std::span<const uint8_t>(decoded->measurements))) {
+        // The shapes live only for this page: their Lua values are computed now.
+        const LuaEvaluations::ImmediateScope now;
         page.table = MeasureReportTable(c);
         if (c.CountShapes() > 0) {
             MeasureViewState& vs = c.viewState();

@@ -54,6 +54,7 @@
 #include "measure/props/MeasureSettingsStore.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/shapes/LuaEvaluations.h"
+#include "measure/table/DeletionLogQueue.h"
 #include "measure/table/CatalogueFiles.h"
 #include "measure/table/ListCatalogues.h"
 #include "measure/tools/MeaobjTool.h"
@@ -1316,6 +1317,8 @@ void CScopeApp::ExitInstance()
         ExitMagnificationTable();
     }
     MeasureHost().hostCallback = nullptr;
+    // Rows of deleted shapes still waiting for a Lua value are written before the worker goes.
+    FlushDeletionLog();
     LuaEvaluations::Shutdown();
     // The connection goes before the profile and the password store it was opened with.
     OnDbDisconnect();

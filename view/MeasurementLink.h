@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
+
 class QPainter;
 struct PackedDib;
 struct ViewTransform;
@@ -51,6 +53,10 @@ struct MeasurementLink {
     std::function<void(QPainter& painter, const ViewTransform& transform)> draw;
     // The measurement list's rows of every layer, as reports take them.
     std::function<ReportTable()> reportTable;
+    // After reportTable(): true when every value it holds was at hand. Otherwise false, and a
+    // note with Cancel shows the wait over owner while the missing values are computed in the
+    // background; then runs once they have arrived, unless the user cancelled.
+    std::function<bool(QWidget* owner, std::function<void()> then)> reportValuesReady;
     // Shapes in all layers (export commands need at least one).
     std::function<int32_t()> shapeCount;
     // Draws every layer at image scale with the export font size and weight (0..2); when

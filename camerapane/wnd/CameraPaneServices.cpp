@@ -53,7 +53,11 @@ CameraPaneServices MakeDefaults()
             PostMessage(pane->config().mainFrame, message, wParam, lParam);
     };
     s.messageBox = [](const QString& text, uint32_t flags, QWidget* owner) {
-        return ShowDialogMessage(owner, IconOf(flags), text) ? 1 : 0;
+        // A box with a choice answers with the button pressed: Cancel, Esc and the close button
+        // give Cancel (or No), never OK.
+        if ((flags & MsgBox::ButtonsMask) != MsgBox::Ok)
+            return RunFlaggedMessageBox(owner, text, flags);
+        return ShowDialogMessage(owner, IconOf(flags), text) ? MsgBox::IdOk : MsgBox::IdCancel;
     };
     s.saveFileName = [](QWidget* owner, const QString& filter, const QString& defaultSuffix) {
         QFileDialog dialog(owner);

@@ -6,6 +6,7 @@
 #include "measure/panes/LayerPane.h"
 #include "measure/panes/MeasurementPane.h"
 #include "measure/shapes/LuaEvaluations.h"
+#include "measure/table/DeletionLogQueue.h"
 #include "measure/table/MeasureExports.h"
 
 #include <QMessageBox>
@@ -64,10 +65,11 @@ void InstallMeasureListPaneHooks()
         CMeasurementPane* p = MeasurementPane();
         if (!p || p->deletionLogPath().isEmpty())
             return;
-        QString error;
-        if (!AppendDeletionLog(p->deletionLogPath(), shapes, LiveListLayout(), CsvUtf8Enabled(),
-                               &error))
-            QMessageBox::warning(p, p->windowTitle(),
-                                 QStringLiteral("%1\n%2").arg(p->deletionLogPath(), error));
+        LogDeletedShapes(p->deletionLogPath(), shapes, LiveListLayout(), CsvUtf8Enabled(),
+                         [](const QString& path, const QString& error) {
+                             CMeasurementPane* pane = MeasurementPane();
+                             QMessageBox::warning(pane, pane ? pane->windowTitle() : QString(),
+                                                  QStringLiteral("%1\n%2").arg(path, error));
+                         });
     };
 }

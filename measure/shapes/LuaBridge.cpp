@@ -169,12 +169,10 @@ void LuaSetPoints(lua_State* L, const char* key, std::span<const POINT> points)
     lua_setfield(L, -2, key);
 }
 
-namespace {
-
 // The two arguments of main as bytes: the shape array and the context. Built here, where the
 // shapes are, by our own code only; the script gets them as values in its own process. Nothing
 // when a shape refuses its table.
-std::optional<std::string> EncodeMainArguments(std::span<Shape* const> shapes)
+std::optional<std::string> EncodeLuaMainArguments(std::span<Shape* const> shapes)
 {
     if (shapes.empty())
         return std::nullopt;
@@ -201,12 +199,10 @@ std::optional<std::string> EncodeMainArguments(std::span<Shape* const> shapes)
     return args;
 }
 
-} // namespace
-
 LuaResult RunLuaMeasurement(std::span<Shape* const> shapes, const std::string& scriptUtf8,
                             const LuaLimits& limits)
 {
-    const std::optional<std::string> args = EncodeMainArguments(shapes);
+    const std::optional<std::string> args = EncodeLuaMainArguments(shapes);
     if (!args)
         return {};
     return RunInLuaProcess(scriptUtf8, *args, limits);
@@ -216,7 +212,7 @@ std::optional<LuaResult> RequestLuaMeasurement(std::span<Shape* const> shapes,
                                                const std::string& scriptUtf8,
                                                const LuaLimits& limits)
 {
-    const std::optional<std::string> args = EncodeMainArguments(shapes);
+    const std::optional<std::string> args = EncodeLuaMainArguments(shapes);
     if (!args)
         return LuaResult{};
     return LuaEvaluations::Request(scriptUtf8, *args, limits);

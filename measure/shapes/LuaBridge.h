@@ -28,6 +28,10 @@ struct LuaLimits {
 // The result: empty, or a bool, a double or a std::string (UTF-8).
 using LuaResult = boost::any;
 
+// The two arguments of main for the shapes as bytes, as the requests send them; nothing when
+// a shape refuses its table. With the script they name a kept result after the shapes are gone.
+std::optional<std::string> EncodeLuaMainArguments(std::span<Shape* const> shapes);
+
 // Runs the script's global function main(shapes, context) over the shapes (at least one) and
 // gives its result. The script runs without io, os, package loading, ffi, debug or bytecode.
 // A load error, or an error of the top-level chunk, gives an empty result; an error inside

@@ -2,6 +2,7 @@
 #include "measure/table/LuaColumns.h"
 
 #include "measure/layers/Layer.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/shapes/MeasureKind.h"
 #include "measure/shapes/Shape.h"
 #include "measure/shapes/ShapeHooks.h"
@@ -202,6 +203,26 @@ bool ComputeRowLuaCell(const CLayer& layer, const LuaObject& object, QString& ou
     const std::optional<LuaResult> r = RequestLuaMeasurement(shapes, object.code);
     out = r ? FormatLuaValueText(object, *r).left(kTableCellChars) : LuaPendingText();
     return true;
+}
+
+std::optional<LuaCellRequest> PendingShapeLuaCell(Shape& shape, int32_t key)
+{
+    const LuaObject* o = FindShapeLuaObject(shape, key);
+    if (!o || !shape.isFinished())
+        return std::nullopt;
+    Shape* one = &shape;
+    std::optional<std::string> args = EncodeLuaMainArguments(std::span<Shape* const>(&one, 1));
+    if (!args || LuaEvaluations::Request(o->code, *args))
+        return std::nullopt;
+    return LuaCellRequest{*o, std::move(*args)};
+}
+
+std::optional<QString> AnsweredLuaCellText(const LuaCellRequest& request)
+{
+    const std::optional<LuaResult> r = LuaEvaluations::Request(request.object.code, request.args);
+    if (!r)
+        return std::nullopt;
+    return FormatLuaValueText(request.object, *r);
 }
 
 void InstallLuaColumnHooks()

@@ -3,12 +3,15 @@
 #pragma once
 
 #include "measure/shapes/LuaBridge.h"
+#include "measure/table/ListCatalogues.h"
 
 #include <QString>
 
+#include <optional>
+#include <string>
+
 class CLayer;
 class Shape;
-struct LuaObject;
 struct ShapeGroup;
 
 // Cells of the measurement table hold at most this many characters.
@@ -46,6 +49,18 @@ bool GetObjectLuaNumber(const ShapeGroup& group, int32_t key, double& out, bool 
 // measurement objects included); the text cut to a table cell, or the pending text while it is
 // being computed. False without such shapes.
 bool ComputeRowLuaCell(const CLayer& layer, const LuaObject& object, QString& out);
+
+// A shape's Lua cell whose value is being computed: the object and the arguments it was asked
+// for, so that the value can be taken once it arrives, even after the shape is gone.
+struct LuaCellRequest {
+    LuaObject object;
+    std::string args;
+};
+// The request of the shape's cell while its value is being computed; nothing when the value is
+// at hand or no object fills the cell.
+std::optional<LuaCellRequest> PendingShapeLuaCell(Shape& shape, int32_t key);
+// The cell's text once its value has arrived; nothing while it is still being computed.
+std::optional<QString> AnsweredLuaCellText(const LuaCellRequest& request);
 
 // Lets the property list reach the Lua objects through the shapes' hooks.
 void InstallLuaColumnHooks();

@@ -5,7 +5,6 @@
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/props/MeasureStyleDefaults.h"
-#include "measure/shapes/LuaEvaluations.h"
 #include "measure/table/ListCatalogues.h"
 #include "measure/table/LuaColumns.h"
 #include "platform/i18n/I18n.h"
@@ -313,7 +312,7 @@ bool WriteValueColumnWorkbook(const QString& path, const std::vector<QString>& v
         error);
 }
 
-bool AppendDeletionLog(const QString& path, std::span<Shape* const> shapes,
+bool AppendDeletionLog(const QString& path, std::span<const MeasureTableRow> rows,
                        const MeasureListLayout& layout, bool utf8, QString* error)
 {
     if (path.isEmpty())
@@ -331,14 +330,6 @@ bool AppendDeletionLog(const QString& path, std::span<Shape* const> shapes,
     } else if (utf8) {
         bytes = kBom;
     }
-    std::vector<MeasureTableRow> rows;
-    {
-        // The shapes are on their way out: their Lua values are taken now, not later.
-        const LuaEvaluations::ImmediateScope now;
-        for (Shape* s : shapes)
-            if (s)
-                rows.push_back(BuildShapeRowTexts(*s, 0, layout));
-    }
     bytes += EncodeCsvText(CsvRowsText(layout, rows, true), useUtf8);
     if (!file.seek(file.size()) || file.write(bytes) != bytes.size() || !file.flush()) {
         if (error)
@@ -346,4 +337,14 @@ bool AppendDeletionLog(const QString& path, std::span<Shape* const> shapes,
         return false;
     }
     return true;
+}
+
+bool AppendDeletionLog(const QString& path, std::span<Shape* const> shapes,
+                       const MeasureListLayout& layout, bool utf8, QString* error)
+{
+    std::vector<MeasureTableRow> rows;
+    for (Shape* s : shapes)
+        if (s)
+            rows.push_back(BuildShapeRowTexts(*s, 0, layout));
+    return AppendDeletionLog(path, rows, layout, utf8, error);
 }

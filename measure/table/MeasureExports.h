@@ -53,8 +53,12 @@ bool WriteMeasureWorkbook(const QString& path, const MeasureListLayout& layout,
 bool WriteValueColumnWorkbook(const QString& path, const std::vector<QString>& values,
                               QString* error);
 
-// Appends the rows of the shapes (all columns of the live layout but the index and name) to
-// the log file. A new file starts with a byte-order mark when utf8; an existing one keeps the
-// encoding its first bytes show. False with error on failure.
+// Appends rows (all columns of the layout but the index and name) to the log file. A new file
+// starts with a byte-order mark when utf8; an existing one keeps the encoding its first bytes
+// show. False with error on failure.
+bool AppendDeletionLog(const QString& path, std::span<const MeasureTableRow> rows,
+                       const MeasureListLayout& layout, bool utf8, QString* error);
+// The same for the rows of the shapes, their Lua values as the list has them (in the background
+// mode a value still being computed shows as pending: LogDeletedShapes waits for it).
 bool AppendDeletionLog(const QString& path, std::span<Shape* const> shapes,
                        const MeasureListLayout& layout, bool utf8, QString* error);

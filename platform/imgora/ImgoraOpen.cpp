@@ -3,6 +3,7 @@
 #include "platform/imgora/Imgora.h"
 
 #include "image/ImageSaveInfo.h"
+#include "platform/imgora/ImgoraClaims.h"
 #include "platform/imgora/ImgoraExif.h"
 #include "platform/imgora/ImgoraFiles.h"
 #include "platform/imgora/ImgoraFormats.h"
@@ -12,6 +13,7 @@
 #include "platform/imgora/JpegReduced.h"
 #include "platform/imgora/TftFile.h"
 #include "platform/imgora/TiffDeep.h"
+#include "platform/imgora/TiffHeader.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -23,6 +25,8 @@ namespace {
 
 // The largest file read into memory as a whole; larger files are not images of ours.
 constexpr uint64_t MaxEncodedBytes = uint64_t(4) << 30;
+// The first bytes of a file read to tell its format and check its header.
+constexpr size_t kHeadBytes = size_t(64) << 10;
 
 const char* const NotAnImage =
     "The file is damaged, truncated or not an image in a format this program reads.";
@@ -103,13 +107,20 @@ PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info)
         return OpenTft(path, info, wantsBlob);
 
     std::string error;
-    uint8_t head[16] = {};
-    const size_t headBytes = ReadFileHead(file, head, sizeof head, error);
+    // Room for the headers that the size check reads (a PNM's may carry comments).
+    std::vector<uint8_t> head(kHeadBytes);
+    const size_t headBytes = ReadFileHead(file, head.data(), head.size(), error);
     if (headBytes == size_t(-1)) {
         SetImgoraError(info, error);
         return nullptr;
     }
-    const int32_t format = SniffFormat(head, headBytes);
+    const int32_t format = SniffFormat(head.data(), headBytes);
+    // Only the formats this library reads go to a decoder: the header of any other is not
+    // checked, and a decoder would allocate whatever it promised.
+    if (format == ImgoraNoFormat) {
+        SetImgoraError(info, NotAnImage);
+        return nullptr;
+    }
     cv::Mat picture;
     if (format == ImgoraJpeg) {
         // A JPEG is checked for completeness, which needs its bytes; they are small beside
@@ -121,6 +132,10 @@ PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info)
         }
         if (!JpegIsComplete(bytes.data(), bytes.size())) {
             SetImgoraError(info, Truncated);
+            return nullptr;
+        }
+        if (!EncodedClaimFits(format, bytes.data(), bytes.size())) {
+            SetImgoraError(info, NotAnImage);
             return nullptr;
         }
         bool decoded = false;
@@ -140,13 +155,37 @@ PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info)
     } else {
         if (format == ImgoraTiff) {
             // The common deep TIFF goes straight into the block; other layouts, and files
-            // libtiff cannot read, take the general road below with its messages.
+            // libtiff cannot read, take the general road below with its messages. A file the
+            // deep road found damaged goes no further: the general road would read it through
+            // the same library, after allocating the whole picture.
             PackedDibPtr deep;
-            if (ReadDeepTiff(file, deep) == TiffDeepRead::Read) {
+            switch (ReadDeepTiff(file, deep)) {
+            case TiffDeepRead::Read:
                 if (info && info->openFlag == 0)
                     ReadExifFromFile(file, info);
                 PrepareRecord(info, format);
                 return deep.release();
+            case TiffDeepRead::Damaged:
+                SetImgoraError(info, NotAnImage);
+                return nullptr;
+            case TiffDeepRead::NoMemory:
+                SetImgoraError(info, NoMemory);
+                return nullptr;
+            case TiffDeepRead::NotHandled:
+                break;
+            }
+            if (!TiffFileClaimFits(file)) {
+                SetImgoraError(info, NotAnImage);
+                return nullptr;
+            }
+        } else {
+            std::error_code sizeError;
+            const uintmax_t fileBytes = std::filesystem::file_size(file, sizeError);
+            const std::optional<PictureClaim> claim =
+                ClaimOfHeader(format, head.data(), headBytes);
+            if (sizeError || (claim && !ClaimFitsFile(*claim, fileBytes))) {
+                SetImgoraError(info, NotAnImage);
+                return nullptr;
             }
         }
         // Other formats decode straight from the file, so an uncompressed picture is never
@@ -186,7 +225,8 @@ PackedDib* Imgora_OpenReduced(const char16_t* path, int32_t boxWidth, int32_t bo
     if (jpeg) {
         std::vector<uint8_t> bytes;
         if (!ReadWholeFile(file, MaxEncodedBytes, bytes, error) ||
-            !JpegIsComplete(bytes.data(), bytes.size())) {
+            !JpegIsComplete(bytes.data(), bytes.size()) ||
+            !EncodedClaimFits(ImgoraJpeg, bytes.data(), bytes.size())) {
             read = JpegReducedRead::Failed;
         } else {
             JpegReduced reduced = DecodeJpegReduced(bytes.data(), bytes.size(), boxWidth, boxHeight);
@@ -225,6 +265,10 @@ PackedDib* Imgora_OpenMemory(const void* data, size_t size, ImageSaveInfo* info)
         return nullptr;
     }
     const int32_t format = SniffFormat(bytes, size);
+    if (format == ImgoraNoFormat || !EncodedClaimFits(format, bytes, size)) {
+        SetImgoraError(info, NotAnImage);
+        return nullptr;
+    }
     if (format == ImgoraJpeg && !JpegIsComplete(bytes, size)) {
         SetImgoraError(info, Truncated);
         return nullptr;

@@ -1,6 +1,6 @@
 #include "platform/imgora/TiffDeep.h"
 
-#include <tiffio.h>
+#include "platform/imgora/TiffHeader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,43 +9,10 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-constexpr int64_t kAlwaysReadBytes = int64_t(64) << 20;
-constexpr int64_t kMaxRatio = 4096;
-
-struct TiffClose {
-    void operator()(TIFF* t) const { TIFFClose(t); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffClose>;
-
-// libtiff reports to stderr by default; the general road reports what matters to the user.
-int Quiet(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
-
-template <typename T>
-T Field(TIFF* t, ttag_t tag, T fallback)
-{
-    T value = fallback;
-    if (TIFFGetField(t, tag, &value) != 1)
-        return fallback;
-    return value;
-}
-
-} // namespace
-
 TiffDeepRead ReadDeepTiff(const std::string& file, PackedDibPtr& out)
 {
     out.reset();
-    std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(
-        TIFFOpenOptionsAlloc(), &TIFFOpenOptionsFree);
-    if (!options)
-        return TiffDeepRead::NotHandled;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Quiet, nullptr);
-    const TiffPtr tiff(TIFFOpenExt(file.c_str(), "r", options.get()));
+    const TiffPtr tiff = OpenTiffQuietly(file);
     if (!tiff)
         return TiffDeepRead::NotHandled;
     TIFF* t = tiff.get();
@@ -55,12 +22,12 @@ TiffDeepRead ReadDeepTiff(const std::string& file, PackedDibPtr& out)
     if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
         TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) != 1)
         return TiffDeepRead::NotHandled;
-    const auto bits = Field<uint16_t>(t, TIFFTAG_BITSPERSAMPLE, 1);
-    const auto samples = Field<uint16_t>(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    const auto format = Field<uint16_t>(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
-    const auto planar = Field<uint16_t>(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    const auto orientation = Field<uint16_t>(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    const auto photometric = Field<uint16_t>(t, TIFFTAG_PHOTOMETRIC, uint16_t(0xFFFF));
+    const auto bits = TiffField<uint16_t>(t, TIFFTAG_BITSPERSAMPLE, 1);
+    const auto samples = TiffField<uint16_t>(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    const auto format = TiffField<uint16_t>(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    const auto planar = TiffField<uint16_t>(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const auto orientation = TiffField<uint16_t>(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    const auto photometric = TiffField<uint16_t>(t, TIFFTAG_PHOTOMETRIC, uint16_t(0xFFFF));
     const bool grey = samples == 1 && photometric == PHOTOMETRIC_MINISBLACK;
     const bool rgb = samples == 3 && photometric == PHOTOMETRIC_RGB;
     if (bits != 16 || format != SAMPLEFORMAT_UINT || planar != PLANARCONFIG_CONTIG ||
@@ -68,28 +35,24 @@ TiffDeepRead ReadDeepTiff(const std::string& file, PackedDibPtr& out)
         height == 0 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX))
         return TiffDeepRead::NotHandled;
 
-    const uint32_t rowsPerStrip = std::min(Field<uint32_t>(t, TIFFTAG_ROWSPERSTRIP, height), height);
+    const uint32_t rowsPerStrip = std::min(TiffField<uint32_t>(t, TIFFTAG_ROWSPERSTRIP, height), height);
     const tmsize_t rowBytes = TIFFScanlineSize(t);
     const tmsize_t stripBytes = TIFFStripSize(t);
     if (rowsPerStrip == 0 || rowBytes != tmsize_t(width) * samples * 2 || stripBytes <= 0 ||
         stripBytes < rowBytes * tmsize_t(rowsPerStrip))
         return TiffDeepRead::NotHandled;
 
-    // A header may promise any size. Lossless coding of even a blank frame stays well below
-    // 4096:1, so a picture larger than that many times the file (and larger than 64 MB, which
-    // any file may hold) is damaged: nothing is allocated and cleared for it.
+    // A header may promise any size: nothing is allocated and cleared for a picture the file
+    // cannot hold.
     std::error_code error;
     const auto fileBytes = std::filesystem::file_size(file, error);
-    const int64_t pictureBytes = int64_t(rowBytes) * int64_t(height);
-    if (error || pictureBytes >
-                     std::max<int64_t>(
-                         kAlwaysReadBytes,
-                         std::min<int64_t>(int64_t(fileBytes), INT64_MAX / kMaxRatio) * kMaxRatio))
-        return TiffDeepRead::Failed;
+    const std::optional<PictureClaim> claim = ClaimOfTiff(t);
+    if (error || !claim || !ClaimFitsFile(*claim, fileBytes))
+        return TiffDeepRead::Damaged;
 
     PackedDibPtr dib = AllocateDib(int32_t(width), int32_t(height), 48);
     if (!dib)
-        return TiffDeepRead::Failed;
+        return TiffDeepRead::NoMemory;
     std::vector<uint16_t> strip(size_t(stripBytes) / 2 + 1);
     const uint32_t strips = TIFFNumberOfStrips(t);
     for (uint32_t s = 0; s < strips; ++s) {
@@ -99,7 +62,7 @@ TiffDeepRead ReadDeepTiff(const std::string& file, PackedDibPtr& out)
         const uint32_t rows = std::min(rowsPerStrip, height - first);
         const tmsize_t want = rowBytes * tmsize_t(rows);
         if (TIFFReadEncodedStrip(t, s, strip.data(), want) != want)
-            return TiffDeepRead::Failed;
+            return TiffDeepRead::Damaged;
         for (uint32_t r = 0; r < rows; ++r) {
             const uint16_t* src = strip.data() + size_t(r) * width * samples;
             auto* dst = reinterpret_cast<uint16_t*>(

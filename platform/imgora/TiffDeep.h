@@ -9,7 +9,8 @@
 enum class TiffDeepRead {
     Read,       // the block holds the picture
     NotHandled, // another layout (or not a TIFF): read the file the general way
-    Failed,     // the file is this layout but its strips do not decode, or no memory
+    Damaged,    // the header promises more than the file can hold, or the strips do not decode
+    NoMemory,   // no block for a picture the file can hold
 };
 
 // On Read, out holds a 48-bit block (grey samples repeated in blue, green and red).

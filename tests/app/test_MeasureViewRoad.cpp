@@ -7,7 +7,9 @@
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/layers/MeasureHost.h"
+#include "measure/panes/LuaWaitDlg.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/shapes/Line2.h"
 #include "measure/shapes/Point.h"
 #include "measure/shapes/Poly.h"
@@ -23,6 +25,7 @@
 #include "view/wnd/SaveDlg.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
+#include "tests/measure/panes/LuaColumnFixture.h"
 
 #include "measure/layers/MeasureBlob.h"
 #include "platform/i18n/I18n.h"
@@ -35,6 +38,7 @@
 
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMdiArea>
@@ -926,4 +930,54 @@ TEST_F(MeasureViewRoad, LayerChangesEndTheModesThatConflictWithThem)
     c->SetCurrentLayer(-1);
     EXPECT_EQ(view->mouseMode(), MousePipette);
     MeasureHost().hostCallback = nullptr;
+}
+
+// A report from a template whose list has a Lua value still being computed returns at once:
+// the script runs on its worker while a note with Cancel shows the wait, and the report is
+// made with the value once it has arrived.
+TEST_F(MeasureViewRoad, AReportWaitsForItsLuaValuesWithoutStoppingTheWindow)
+{
+    // A pattern search that runs out its wall-clock budget (a second) inside one library call.
+    const LuaPointColumn stuck{"c0ffee00-0000-4000-8000-00000000000c", QStringLiteral("Stuck"),
+                               "function main(s) return ('a'):rep(20):find(('a*'):rep(20)..'b') end"};
+    LuaEvaluations::SetBackground(true);
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    ASSERT_NE(c, nullptr);
+    CLayer* layer = c->AddLayer();
+    ASSERT_NE(layer, nullptr);
+    layer->AddShape(std::make_unique<Point>(POINT{30, 40}))->SetFinished(true);
+
+    std::optional<ReportData> reported;
+    TheViewServices().createReport = [&reported](ReportData data, const QString&, QWidget*) {
+        reported = std::move(data);
+    };
+    // The text-size question of the exported image is answered with its defaults.
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (d && !dynamic_cast<CLuaWaitDlg*>(d))
+            d->accept();
+    });
+    answer.start();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(view->OnCommand(ViewCmd::CurrentReport));
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_FALSE(reported) << "nothing is reported before the value is there";
+    EXPECT_NE(view->window()->findChild<CLuaWaitDlg*>(), nullptr);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!reported && std::chrono::steady_clock::now() < deadline)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(reported->tables.size(), 1u);
+    ASSERT_EQ(reported->tables[0].rows.size(), 1u);
+    const ReportRow& row = reported->tables[0].rows[0];
+    EXPECT_TRUE(std::any_of(row.begin(), row.end(), [](const QString& cell) {
+        return cell.contains(QStringLiteral("time limit exceeded"));
+    }));
+    LuaEvaluations::Shutdown();
+    LuaEvaluations::ClearResults();
 }

@@ -48,6 +48,12 @@ void CScopeView::MakeReport(const QString& templateName)
     // A shape still being drawn is ended first, so the report holds what the window shows.
     if (m_measure.finishTool)
         m_measure.finishTool();
+    // The list's values as they are kept: the report waits for those still being computed,
+    // and is made anew once they have arrived.
+    ReportTable table = CollectMeasurements();
+    if (m_measure.reportValuesReady &&
+        !m_measure.reportValuesReady(this, [this, templateName] { MakeReport(templateName); }))
+        return;
     // The image as it leaves the window: with its measurements and counts drawn in.
     PackedDibPtr rendered = RenderExportImage(nullptr, true);
     if (!rendered)
@@ -55,7 +61,7 @@ void CScopeView::MakeReport(const QString& templateName)
     ReportData data;
     data.images.push_back(DibToQImage(rendered.get()).copy());
     rendered.reset();
-    data.tables.push_back(CollectMeasurements());
+    data.tables.push_back(std::move(table));
     s.createReport(std::move(data), templateName, this);
 }
 

@@ -179,7 +179,7 @@ TEST(TiffDeepHostile, AHugeHeaderInATinyFileAllocatesNothing)
     rusage before{};
     ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
     PackedDibPtr direct;
-    EXPECT_EQ(ReadDeepTiff(file.string(), direct), TiffDeepRead::Failed);
+    EXPECT_EQ(ReadDeepTiff(file.string(), direct), TiffDeepRead::Damaged);
     EXPECT_FALSE(direct);
     rusage after{};
     ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);

@@ -1,0 +1,387 @@
+// Files whose headers promise pictures far larger than the file can hold, made by hand byte by
+// byte, against honest files of the same formats written by OpenCV and libtiff: the first are
+// refused before any decoder allocates for them, the second open with every sample.
+#include "image/ImageSaveInfo.h"
+#include "image/PackedDib.h"
+#include "platform/imgora/Imgora.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+fs::path Temp(const std::string& name)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "imgora-hostile";
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+struct LibraryBlock {
+    PackedDib* p = nullptr;
+    ~LibraryBlock() { Imgora_Free(p); }
+};
+
+void Be16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+void Be32(Bytes& b, uint32_t v)
+{
+    Be16(b, v >> 16);
+    Be16(b, v & 0xFFFF);
+}
+
+void Le16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+void Le32(Bytes& b, uint32_t v)
+{
+    Le16(b, v & 0xFFFF);
+    Le16(b, v >> 16);
+}
+
+void Text(Bytes& b, const char* s)
+{
+    b.insert(b.end(), s, s + std::strlen(s));
+}
+
+void PngChunk(Bytes& b, const char* type, const Bytes& data)
+{
+    Be32(b, uint32_t(data.size()));
+    const size_t start = b.size();
+    Text(b, type);
+    b.insert(b.end(), data.begin(), data.end());
+    Be32(b, uint32_t(crc32(0, b.data() + start, uInt(b.size() - start))));
+}
+
+// 20000 x 20000 colour pixels: 1.2 GB of picture, under OpenCV's own limit of pixels.
+constexpr uint32_t kSide = 20000;
+
+Bytes HostilePng()
+{
+    Bytes b;
+    Text(b, "\x89PNG\r\n\x1A\n");
+    Bytes ihdr;
+    Be32(ihdr, kSide);
+    Be32(ihdr, kSide);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    PngChunk(b, "IHDR", ihdr);
+    // A first row that decodes (filter byte and black samples), then the data ends.
+    Bytes row(1 + 3 * kSide, 0);
+    Bytes packed(compressBound(uLong(row.size())));
+    uLongf packedSize = uLongf(packed.size());
+    compress(packed.data(), &packedSize, row.data(), uLong(row.size()));
+    packed.resize(packedSize);
+    PngChunk(b, "IDAT", packed);
+    PngChunk(b, "IEND", {});
+    return b;
+}
+
+// An 8-bit run-length BMP whose only code ends the picture at once.
+Bytes HostileRleBmp()
+{
+    Bytes b;
+    Text(b, "BM");
+    const uint32_t offset = 14 + 40 + 256 * 4;
+    Le32(b, offset + 2);
+    Le32(b, 0);
+    Le32(b, offset);
+    Le32(b, 40);
+    Le32(b, kSide);
+    Le32(b, kSide);
+    Le16(b, 1);
+    Le16(b, 8);
+    Le32(b, 1); // run-length coding of 8-bit samples
+    Le32(b, 2);
+    Le32(b, 2835);
+    Le32(b, 2835);
+    Le32(b, 256);
+    Le32(b, 0);
+    for (int i = 0; i < 256; ++i)
+        Le32(b, uint32_t(i * 0x010101));
+    b.insert(b.end(), {0, 1});
+    return b;
+}
+
+Bytes HostilePnm(const char* header)
+{
+    Bytes b;
+    Text(b, header);
+    b.insert(b.end(), 4096, uint8_t(0x55));
+    return b;
+}
+
+// Baseline JPEG: quantisation and Huffman tables, a frame of kSide x kSide colour pixels, one
+// scan of a few bytes and the end of the picture.
+Bytes HostileJpeg()
+{
+    Bytes b = {0xFF, 0xD8, 0xFF, 0xDB};
+    Be16(b, 67);
+    b.push_back(0);
+    b.insert(b.end(), 64, uint8_t(1));
+    b.insert(b.end(), {0xFF, 0xC0});
+    Be16(b, 17);
+    b.push_back(8);
+    Be16(b, kSide);
+    Be16(b, kSide);
+    b.push_back(3);
+    for (uint8_t c = 1; c <= 3; ++c)
+        b.insert(b.end(), {c, 0x11, 0});
+    // One DC and one AC table, each a single code of length one for the symbol 0.
+    for (uint8_t cls : {uint8_t(0x00), uint8_t(0x10)}) {
+        b.insert(b.end(), {0xFF, 0xC4});
+        Be16(b, 2 + 1 + 16 + 1);
+        b.push_back(cls);
+        b.push_back(1);
+        b.insert(b.end(), 15, uint8_t(0));
+        b.push_back(0);
+    }
+    b.insert(b.end(), {0xFF, 0xDA});
+    Be16(b, 12);
+    b.push_back(3);
+    for (uint8_t c = 1; c <= 3; ++c)
+        b.insert(b.end(), {c, 0x00});
+    b.insert(b.end(), {0, 63, 0});
+    b.insert(b.end(), 64, uint8_t(0));
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+// Lossless WebP: the size in its first bits, then a few bytes of stream.
+Bytes HostileWebp()
+{
+    Bytes b;
+    Text(b, "RIFF");
+    Le32(b, 4 + 8 + 5 + 16);
+    Text(b, "WEBPVP8L");
+    Le32(b, 5 + 16);
+    b.push_back(0x2F);
+    Le32(b, (kSide - 1) | (kSide - 1) << 14);
+    b.insert(b.end(), 16, uint8_t(0));
+    return b;
+}
+
+// A JPEG 2000 codestream: its size segment, one tile part that ends at once.
+Bytes HostileJ2k()
+{
+    Bytes b = {0xFF, 0x4F, 0xFF, 0x51};
+    Be16(b, 38 + 3 * 3);
+    Be16(b, 0);
+    for (uint32_t v : {kSide, kSide, 0u, 0u, kSide, kSide, 0u, 0u})
+        Be32(b, v);
+    Be16(b, 3);
+    for (int c = 0; c < 3; ++c)
+        b.insert(b.end(), {7, 1, 1});
+    b.insert(b.end(), {0xFF, 0x52});
+    Be16(b, 12);
+    b.insert(b.end(), {0, 0, 0, 1, 0, 5, 4, 4, 0, 0});
+    b.insert(b.end(), {0xFF, 0x5C});
+    Be16(b, 4);
+    b.insert(b.end(), {0x40, 0x48});
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+// A little-endian TIFF of one directory: 8-bit colour in one LZW strip of a few bytes, or
+// 16-bit grey in tiles, which the deep road leaves to the general one.
+Bytes HostileTiff(bool tiled)
+{
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    const uint32_t dataAt = 8;
+    const uint32_t dataBytes = 64;
+    std::vector<Entry> entries = {
+        {256, 4, 1, kSide},
+        {257, 4, 1, kSide},
+        {258, 3, 1, tiled ? 16u : 8u},
+        {259, 3, 1, tiled ? 1u : 5u},
+        {262, 3, 1, tiled ? 1u : 2u},
+    };
+    if (tiled) {
+        entries.push_back({277, 3, 1, 1});
+        entries.push_back({322, 3, 1, 256});
+        entries.push_back({323, 3, 1, 256});
+        entries.push_back({324, 4, 1, dataAt});
+        entries.push_back({325, 4, 1, dataBytes});
+    } else {
+        entries.insert(entries.begin() + 5, {273, 4, 1, dataAt});
+        entries.push_back({277, 3, 1, 3});
+        entries.push_back({278, 4, 1, kSide});
+        entries.push_back({279, 4, 1, dataBytes});
+    }
+    Bytes b = {'I', 'I', 42, 0};
+    Le32(b, dataAt + dataBytes);
+    b.insert(b.end(), dataBytes, uint8_t(0x80));
+    Le16(b, uint32_t(entries.size()));
+    for (const Entry& e : entries) {
+        Le16(b, e.tag);
+        Le16(b, e.type);
+        Le32(b, e.count);
+        if (e.type == 3) {
+            Le16(b, e.value);
+            Le16(b, 0);
+        } else {
+            Le32(b, e.value);
+        }
+    }
+    Le32(b, 0);
+    return b;
+}
+
+struct HostileCase {
+    const char* name;
+    Bytes bytes;
+};
+
+std::vector<HostileCase> HostileCases()
+{
+    return {
+        {"huge.png", HostilePng()},
+        {"huge-rle.bmp", HostileRleBmp()},
+        {"huge-binary.pgm", HostilePnm("P5\n20000 20000\n255\n")},
+        {"huge-commented.ppm", HostilePnm("P6\n# made by hand\n20000\n# rows\n20000 255\n")},
+        {"huge-text.ppm", HostilePnm("P3 20000 20000 255\n")},
+        {"huge.jpg", HostileJpeg()},
+        {"huge.webp", HostileWebp()},
+        {"huge.j2k", HostileJ2k()},
+        {"huge-lzw.tif", HostileTiff(false)},
+        {"huge-tiled.tif", HostileTiff(true)},
+    };
+}
+
+// The growth of the peak resident size (kilobytes) of a child process that runs open, so that
+// each file's peak is its own.
+template <typename Open>
+long ChildPeakGrowthKb(Open open)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        open();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        // In megabytes, so that the exit code holds it.
+        _exit(int(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 255)));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return long(WEXITSTATUS(status)) * 1024;
+}
+
+TEST(ImgoraHostile, HugeHeadersInSmallFilesAreRefusedWithoutAllocating)
+{
+    for (const HostileCase& c : HostileCases()) {
+        ASSERT_LT(c.bytes.size(), 70000u) << c.name;
+        const fs::path path = Temp(c.name);
+        WriteBytes(path, c.bytes);
+        ImageSaveInfo info{};
+        LibraryBlock dib{Imgora_Open(path.u16string().c_str(), &info)};
+        EXPECT_EQ(dib.p, nullptr) << c.name;
+        EXPECT_NE(info.errorText[0], u'\0') << c.name;
+        LibraryBlock memory{Imgora_OpenMemory(c.bytes.data(), c.bytes.size(), nullptr)};
+        EXPECT_EQ(memory.p, nullptr) << c.name;
+        uint32_t w = 1, h = 1;
+        LibraryBlock reduced{Imgora_OpenReduced(path.u16string().c_str(), 160, 120, &w, &h)};
+        EXPECT_EQ(reduced.p, nullptr) << c.name;
+        EXPECT_EQ(w, 0u) << c.name;
+
+        // Decoders that fill or clear the picture they allocated before the data ends would
+        // touch its 1.2 GB; the open may grow by a little.
+        const std::u16string wide = path.u16string();
+        const long fileGrowth = ChildPeakGrowthKb([&] { Imgora_Free(Imgora_Open(wide.c_str(), nullptr)); });
+        EXPECT_GE(fileGrowth, 0) << c.name;
+        EXPECT_LT(fileGrowth, 100 * 1024) << c.name;
+        const long memoryGrowth = ChildPeakGrowthKb(
+            [&] { Imgora_Free(Imgora_OpenMemory(c.bytes.data(), c.bytes.size(), nullptr)); });
+        EXPECT_GE(memoryGrowth, 0) << c.name;
+        EXPECT_LT(memoryGrowth, 100 * 1024) << c.name;
+    }
+}
+
+// The block's samples against OpenCV's reading of the same file (BGR, top row first).
+void ExpectSameSamples(const PackedDib* dib, const cv::Mat& peer, const std::string& what)
+{
+    ASSERT_NE(dib, nullptr) << what;
+    ASSERT_EQ(peer.depth(), CV_8U) << what;
+    ASSERT_EQ(dib->header.biBitCount, peer.channels() * 8) << what;
+    ASSERT_EQ(dib->header.biWidth, peer.cols) << what;
+    ASSERT_EQ(dib->header.biHeight, peer.rows) << what;
+    const size_t rowBytes = size_t(peer.cols) * size_t(peer.channels());
+    int wrongRows = 0;
+    for (int y = 0; y < peer.rows; ++y)
+        wrongRows += std::memcmp(DibStoredRow(dib, peer.rows - 1 - y), peer.ptr(y), rowBytes) != 0;
+    EXPECT_EQ(wrongRows, 0) << what;
+}
+
+// Blank pictures above the size any file may claim pack most tightly: each format's honest
+// file of one opens whole, and so does one with detail.
+TEST(ImgoraHostile, HonestLargePicturesOpenWhole)
+{
+    const int w = 5000;
+    const int h = 4600; // 69 MB of colour samples
+    cv::Mat detail(h, w, CV_8UC3);
+    cv::randu(detail, 0, 256);
+    const struct {
+        const char* name;
+        const cv::Mat* picture;
+        std::vector<int> params;
+    } cases[] = {
+        {"blank.png", nullptr, {cv::IMWRITE_PNG_COMPRESSION, 9}},
+        {"detail.png", &detail, {}},
+        {"blank.bmp", nullptr, {}},
+        {"blank.ppm", nullptr, {}},
+        {"blank-lossless.webp", nullptr, {cv::IMWRITE_WEBP_QUALITY, 101}},
+        {"blank-lzw.tif", nullptr, {cv::IMWRITE_TIFF_COMPRESSION, 5}},
+        {"blank-deflate.tif", nullptr, {cv::IMWRITE_TIFF_COMPRESSION, 32946}},
+        {"blank.jp2", nullptr, {}},
+        {"blank.jpg", nullptr, {cv::IMWRITE_JPEG_QUALITY, 100}},
+    };
+    const cv::Mat blank(h, w, CV_8UC3, cv::Scalar(0, 0, 0));
+    for (const auto& c : cases) {
+        const fs::path path = Temp(c.name);
+        ASSERT_TRUE(cv::imwrite(path.string(), c.picture ? *c.picture : blank, c.params)) << c.name;
+        const cv::Mat peer = cv::imread(path.string(), cv::IMREAD_COLOR);
+        ASSERT_FALSE(peer.empty()) << c.name;
+        ImageSaveInfo info{};
+        LibraryBlock dib{Imgora_Open(path.u16string().c_str(), &info)};
+        ExpectSameSamples(dib.p, peer, c.name);
+        std::ifstream in(path, std::ios::binary);
+        const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+        LibraryBlock memory{Imgora_OpenMemory(bytes.data(), bytes.size(), nullptr)};
+        ExpectSameSamples(memory.p, peer, std::string(c.name) + " from memory");
+    }
+}
+
+} // namespace
