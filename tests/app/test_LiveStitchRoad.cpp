@@ -53,10 +53,11 @@ TEST(LiveStitchRoad, ANewWindowShowsItsCanvasAndZoom)
     // The Stitch command over the live window opens the live stitching window; its canvas and
     // zoom are in their panes without the window being activated again.
     frame->RouteCommand(Cmd::Stitch);
-    // The stitching view declares no meta-object of its own, so it is told apart by its kind.
+    // The views declare no meta-object of their own, so a search by type would hand back every
+    // widget: each child is asked what it is, and the stitching view is told apart by its kind.
     CStitchView* stitch = nullptr;
-    for (CScopeView* view : frame->findChildren<CScopeView*>())
-        if (view->kind() == ViewLiveStitch)
+    for (QWidget* child : frame->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<CScopeView*>(child); view && view->kind() == ViewLiveStitch)
             stitch = static_cast<CStitchView*>(view);
     ASSERT_NE(stitch, nullptr);
     ASSERT_TRUE(stitch->stitching());

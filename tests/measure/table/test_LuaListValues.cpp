@@ -8,11 +8,13 @@
 #include "measure/table/ListCells.h"
 #include "measure/table/LuaColumns.h"
 #include "platform/i18n/I18n.h"
+#include "tests/RealTimeSlack.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -169,16 +171,22 @@ TEST_F(LuaValues, ACellAskedWhileAnotherScriptRunsGetsItsOwnValue)
     line->SetStoredName(QStringLiteral("A"));
     second->SetStoredName(QStringLiteral("B"));
     // Long enough to be waited for (tens of milliseconds of string work), well inside the
-    // instruction budget.
-    Object("function main(s) local n = 0 for i = 1, 300000 do "
-           "if #(tostring(i) .. 'x') > 0 then n = n + 1 end end return s[1].name .. n end");
+    // script's time limit: the sanitized build runs the interpreter several times slower, so it
+    // loops fewer times for the same wait.
+    const int loops = 300000 / ORB_REAL_TIME_SLACK;
+    const std::string script = QStringLiteral("function main(s) local n = 0 for i = 1, %1 do "
+                                              "if #(tostring(i) .. 'x') > 0 then n = n + 1 end "
+                                              "end return s[1].name .. n end")
+                                   .arg(loops)
+                                   .toStdString();
+    Object(script.c_str());
     QString asked;
     QTimer::singleShot(
         0, [this, &asked] { asked = ListCellText(LayerRows(layer), 1, column->key, true); });
-    EXPECT_EQ(Cell(), QStringLiteral("A300000"));
+    EXPECT_EQ(Cell(), QStringLiteral("A%1").arg(loops));
     QCoreApplication::processEvents();
-    EXPECT_EQ(asked, QStringLiteral("B300000"));
-    EXPECT_EQ(ListCellText(LayerRows(layer), 1, column->key, true), QStringLiteral("B300000"));
+    EXPECT_EQ(asked, QStringLiteral("B%1").arg(loops));
+    EXPECT_EQ(ListCellText(LayerRows(layer), 1, column->key, true), QStringLiteral("B%1").arg(loops));
 }
 
 // A kept number follows the precision and angle unit the user picks afterwards, without the
