@@ -101,9 +101,12 @@ TEST(CameraFocus, TheAutofocusLensTellsWhenItsMotorStopped)
     EXPECT_EQ(Pelmora_put_Option(h, kAfMode, 0), HrOk);
     EXPECT_EQ(Pelmora_put_Option(h, kFocusPos, 500), HrOk);
     EXPECT_FALSE(events.Wait(kFocusEvent, 3, 300));
+    // A read left waiting would hold the stop for the pipe's whole time-out; a woken one ends
+    // at once (with the sanitized build's slack on a busy machine).
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Pelmora_Stop(h), HrOk);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(2) * ORB_REAL_TIME_SLACK);
 }
 
 TEST(CameraFocus, FocusMotorOfModelFHasNoModes)
