@@ -1,11 +1,12 @@
 // Broadcasting the live video of the SDK's emulated camera: a viewer in another process
 // receives the stream with FFmpeg and sees the camera's picture; a port already taken refuses
 // the start with a reason; stopping frees the port.
+#include "../StreamFixture.h"
 #include "platform/tesvik/BroadcastServer.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikInitParams.h"
 #include "platform/tesvik/TesvikSource.h"
-#include "../StreamFixture.h"
+#include "tests/platform/tesvik/SdkTestParams.h"
 
 #include <gtest/gtest.h>
 
@@ -128,16 +129,7 @@ TEST(Broadcast, ViewerInAnotherProcessSeesTheCameraPicture)
     setenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key", 1);
     setenv("PELMORA_EMULATE", "A", 1);
     ASSERT_NE(dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW), nullptr) << dlerror();
-    std::u16string path;
-    for (const char* c = PELMORA_LIBRARY_PATH; *c; ++c)
-        path.push_back(char16_t(*c));
-    TesvikInitParams params{};
-    params.sdkLibrary = path.c_str();
-    params.msgCameraEvent = 1128;
-    params.msgVideoSize = 1131;
-    params.msgCaptureState = 1126;
-    params.msgRedraw = 2124;
-    params.msgCaptureRequest = 2125;
+    TesvikInitParams params = SdkTestParams();
     tesvik_put_poster(&Ignore);
     ASSERT_EQ(tesvik_init(&params), 0);
     CaptureDevice* list = tesvik_enum_device();
@@ -309,9 +301,8 @@ TEST(Broadcast, SlowCameraIsSeenAtOnceAtItsOwnRate)
                                 ("tesvik-slow-" + std::to_string(getpid())));
     std::string printed;
     const auto start = std::chrono::steady_clock::now();
-    const int status =
-        RunViewer("rtsp://127.0.0.1:" + std::to_string(port) + "/live", 1, scratch.path / "a.ppm",
-                  &printed);
+    const int status = RunViewer("rtsp://127.0.0.1:" + std::to_string(port) + "/live", 1,
+                                 scratch.path / "a.ppm", &printed);
     const auto waited = std::chrono::steady_clock::now() - start;
     feeding = false;
     feeder.join();

@@ -10,6 +10,7 @@
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "tests/platform/tesvik/SdkTestParams.h"
 #include "video/SdkDeBayer.h"
 #include "video/SerFile.h"
 
@@ -135,16 +136,7 @@ protected:
         sdk() = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
         ASSERT_NE(sdk(), nullptr) << dlerror();
         SetSdkDeBayer(reinterpret_cast<DeBayerV2Fn>(dlsym(sdk(), "Pelmora_deBayerV2")));
-        static std::u16string path;
-        for (const char* c = PELMORA_LIBRARY_PATH; *c; ++c)
-            path.push_back(char16_t(*c));
-        TesvikInitParams params{};
-        params.sdkLibrary = path.c_str();
-        params.msgCameraEvent = 1128;
-        params.msgVideoSize = 1131;
-        params.msgCaptureState = 1126;
-        params.msgRedraw = 2124;
-        params.msgCaptureRequest = 2125;
+        TesvikInitParams params = SdkTestParams();
         tesvik_put_poster(&CountStills);
         ASSERT_EQ(tesvik_init(&params), 0);
     }

@@ -5,6 +5,7 @@
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "tests/RealTimeSlack.h"
+#include "tests/platform/tesvik/SdkTestParams.h"
 
 #include <gtest/gtest.h>
 
@@ -99,16 +100,7 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
     void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
     ASSERT_NE(sdk, nullptr) << dlerror();
 
-    std::u16string path;
-    for (const char* c = PELMORA_LIBRARY_PATH; *c; ++c)
-        path.push_back(char16_t(*c));
-    TesvikInitParams params{};
-    params.sdkLibrary = path.c_str();
-    params.msgCameraEvent = 1128;
-    params.msgVideoSize = 1131;
-    params.msgCaptureState = 1126;
-    params.msgRedraw = 2124;
-    params.msgCaptureRequest = 2125;
+    TesvikInitParams params = SdkTestParams();
     tesvik_put_poster(&Record);
     ASSERT_EQ(tesvik_init(&params), 0);
 

@@ -6,6 +6,7 @@
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "tests/platform/tesvik/SdkTestParams.h"
 
 #include <gtest/gtest.h>
 
@@ -59,16 +60,7 @@ TEST(SerRawRecording, MonoCameraReadsBackSampleForSampleAtItsDepth)
     const auto putAuto = reinterpret_cast<PutESize>(dlsym(sdk, "Pelmora_put_AutoExpoEnable"));
     ASSERT_TRUE(putExpo && putAuto);
 
-    std::u16string path;
-    for (const char* c = PELMORA_LIBRARY_PATH; *c; ++c)
-        path.push_back(char16_t(*c));
-    TesvikInitParams params{};
-    params.sdkLibrary = path.c_str();
-    params.msgCameraEvent = 1128;
-    params.msgVideoSize = 1131;
-    params.msgCaptureState = 1126;
-    params.msgRedraw = 2124;
-    params.msgCaptureRequest = 2125;
+    TesvikInitParams params = SdkTestParams();
     tesvik_put_poster(&Ignore);
     ASSERT_EQ(tesvik_init(&params), 0);
 
