@@ -15,6 +15,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "QtAppEnvironment.h"
+#include "fixtures/AppEvents.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -31,14 +32,6 @@
 namespace {
 
 const auto* const kCalibrationRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-void Drain()
-{
-    for (int i = 0; i < 4; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 class CalibrationRoad : public ::testing::Test {
 protected:
@@ -71,7 +64,7 @@ protected:
             return int(MsgBox::IdNo);
         };
         area.closeAllSubWindows();
-        Drain();
+        DrainAppEvents(4);
         TheViewServices() = ViewServices{};
         Magnifications = {};
         ActiveMagnification = -1;
@@ -83,10 +76,10 @@ protected:
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->resize(820, 640);
         sub->show();
-        Drain();
+        DrainAppEvents(4);
         CScopeView* view = frame->view();
         EXPECT_EQ(view->LoadFile(path), 1);
-        Drain();
+        DrainAppEvents(4);
         return view;
     }
     static QPoint At(CScopeView* view, const QPointF& image)
@@ -137,7 +130,7 @@ TEST_F(CalibrationRoad, RulerCalibratesImageAndStoresMagnification)
     dlg->magnificationCombo()->setEditText(QStringLiteral("10"));
     EXPECT_TRUE(dlg->okButton()->isEnabled());
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
-    Drain();
+    DrainAppEvents(4);
 
     EXPECT_EQ(view->calibrationDialog(), nullptr);
     EXPECT_DOUBLE_EQ(view->calibrationResolution(), 5e5);
@@ -161,7 +154,7 @@ TEST_F(CalibrationRoad, RulerCalibratesImageAndStoresMagnification)
     dlg->magnificationCombo()->setEditText(QStringLiteral("10x"));
     shown.clear();
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
-    Drain();
+    DrainAppEvents(4);
     EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(view->calibrationDialog(), dlg);
     EXPECT_EQ(CountMagnificationsInUse(), 1);

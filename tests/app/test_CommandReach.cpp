@@ -15,6 +15,7 @@
 #include "view/wnd/ScopeFrame.h"
 
 #include "QtAppEnvironment.h"
+#include "fixtures/AppEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,6 @@
 namespace {
 
 const auto* const kCommandReachApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-void DrainReachEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 void ReachTableIds(const std::vector<MenuItemDef>& items, std::set<uint32_t>& out)
 {
@@ -100,7 +93,7 @@ protected:
     void TearDown() override
     {
         frame.reset();
-        DrainReachEvents();
+        DrainAppEvents();
         TheViewServices() = ViewServices{};
     }
     CScopeFrame* OpenImage(const char* name)
@@ -108,7 +101,7 @@ protected:
         const QString path = dir.filePath(QString::fromLatin1(name));
         cv::imwrite(path.toStdString(), cv::Mat(40, 60, CV_8UC3, cv::Scalar(20, 40, 60)));
         CScopeFrame* f = frame->OnOpenPath(path);
-        DrainReachEvents();
+        DrainAppEvents();
         return f;
     }
     // The ids of the menus a user can open now: the menu bar, the active tab's menu and the
@@ -129,11 +122,11 @@ protected:
         for (uint32_t paneId : frame->statusPaneIds()) {
             CStatusPane* pane = frame->statusPane(paneId);
             QTest::mouseClick(pane, Qt::RightButton, Qt::NoModifier, pane->rect().center());
-            DrainReachEvents();
+            DrainAppEvents();
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
                 ReachMenuIds(menu, reached);
                 menu->close();
-                DrainReachEvents();
+                DrainAppEvents();
             }
         }
     }
@@ -171,10 +164,10 @@ TEST_P(CommandReach, EveryCommandTheTablesNameIsOnAMenu)
     ASSERT_NE(OpenImage("c.png"), nullptr);
     Walk(reached);
     frame->RouteCommand(Cmd::NewVertTabGroup);
-    DrainReachEvents();
+    DrainAppEvents();
     Walk(reached);
     frame->mdiArea()->setActiveSubWindow(frame->mdiArea()->subWindowList().front());
-    DrainReachEvents();
+    DrainAppEvents();
     Walk(reached);
 
     QStringList unreachable;

@@ -19,6 +19,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "QtAppEnvironment.h"
+#include "fixtures/AppEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,6 @@
 namespace {
 
 const auto* const kDocumentRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-void DrainDocumentEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 class DocumentRoad : public ::testing::Test {
 protected:
@@ -88,7 +81,7 @@ protected:
             return MsgBox::IdNo;
         };
         frame.reset();
-        DrainDocumentEvents();
+        DrainAppEvents();
         TheViewServices() = ViewServices{};
         PromptSaveAnswer = 0;
     }
@@ -117,7 +110,7 @@ protected:
             QApplication::sendEvent(frame.get(), &event);
         }
         delete data;
-        DrainDocumentEvents();
+        DrainAppEvents();
     }
     static QMimeData* Files(const QStringList& paths)
     {
@@ -182,7 +175,7 @@ TEST_F(DocumentRoad, ARefusedAddressIsOneMessageAndLeavesNoWindow)
     // stays behind.
     const QString url = QStringLiteral("ftp://127.0.0.1:9/a.png");
     frame->OnOpenPath(url);
-    DrainDocumentEvents();
+    DrainAppEvents();
     ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(shown[0],
               QStringLiteral("The file cannot be opened\n%1\n%2")
@@ -221,7 +214,7 @@ TEST_F(DocumentRoad, OpenUrlTakesWebImagesAndNetworkStreamsOnly)
 
     // A download that is no image is refused by the view and not left behind.
     frame->OpenAddress(base + "page.png", downloads);
-    DrainDocumentEvents();
+    DrainAppEvents();
     EXPECT_EQ(windows(), 0);
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.back().startsWith(i18n_string(QStringLiteral("ids_erropenfile"))))
@@ -229,7 +222,7 @@ TEST_F(DocumentRoad, OpenUrlTakesWebImagesAndNetworkStreamsOnly)
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList{});
     // A real picture opens and stays where it was saved.
     frame->OpenAddress(base + "real.png", downloads);
-    DrainDocumentEvents();
+    DrainAppEvents();
     EXPECT_EQ(windows(), 1);
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList{QStringLiteral("real.png")});
 
@@ -237,7 +230,7 @@ TEST_F(DocumentRoad, OpenUrlTakesWebImagesAndNetworkStreamsOnly)
     for (const char* address : {"file:///etc/passwd", "/etc/passwd", "ftp://host/clip.mp4"}) {
         shown.clear();
         frame->OpenAddress(QString::fromLatin1(address), downloads);
-        DrainDocumentEvents();
+        DrainAppEvents();
         EXPECT_EQ(windows(), 1) << address;
         ASSERT_EQ(shown.size(), 1) << address;
         EXPECT_TRUE(shown.front().startsWith(
@@ -262,8 +255,8 @@ TEST_F(DocumentRoad, ARecordsImageOpensUnderTheRecordsNameAndStaysOutOfRecentFil
     EXPECT_TRUE(recent.isEmpty());
     // The path pane and the path commands name the record, never our private copy.
     EXPECT_EQ(view->StatusPaneText(149), QStringLiteral("O'Brien.png"));
-    for (const uint32_t id : {ViewCmd::CopyFullPath, ViewCmd::OpenContainingFolder,
-                              ViewCmd::FileProperties})
+    for (const uint32_t id :
+         {ViewCmd::CopyFullPath, ViewCmd::OpenContainingFolder, ViewCmd::FileProperties})
         EXPECT_EQ(view->OnUpdateCommand(id), std::optional<bool>(false)) << id;
     EXPECT_TRUE(view->DocumentFilePath().isEmpty());
     // Files the user opens still go to the list.
@@ -277,7 +270,7 @@ TEST_F(DocumentRoad, ARecordsImageOpensUnderTheRecordsNameAndStaysOutOfRecentFil
     f.close();
     EXPECT_EQ(OpenRecordImage(frame.get(), broken, QStringLiteral("77aa"), QStringLiteral("x.png")),
               nullptr);
-    DrainDocumentEvents();
+    DrainAppEvents();
     EXPECT_EQ(windows(), 2);
 }
 
@@ -358,7 +351,7 @@ TEST_F(DocumentRoad, ClosingAsksOnceAboutSeveralModifiedImages)
     };
     QCloseEvent close;
     QApplication::sendEvent(frame.get(), &close);
-    DrainDocumentEvents();
+    DrainAppEvents();
     EXPECT_FALSE(close.isAccepted());
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(windows(), 2);
@@ -372,7 +365,7 @@ TEST_F(DocumentRoad, ClosingAsksOnceAboutSeveralModifiedImages)
     };
     shown.clear();
     frame->CloseImageFrames(nullptr);
-    DrainDocumentEvents();
+    DrainAppEvents();
     EXPECT_EQ(windows(), 0);
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(prompts, 2);
@@ -383,7 +376,7 @@ TEST_F(DocumentRoad, ClosingAsksOnceAboutSeveralModifiedImages)
     one->view()->OnPixelsEdited(false);
     answers = {MsgBox::IdNo};
     frame->CloseImageFrames(nullptr);
-    DrainDocumentEvents();
+    DrainAppEvents();
     EXPECT_EQ(prompts, 2);
     EXPECT_EQ(shown, QStringList{i18n_string(QStringLiteral("ids_saveimage"))});
     EXPECT_EQ(windows(), 0);
@@ -401,7 +394,7 @@ TEST_F(DocumentRoad, CloseTemporaryImagesClosesUnsavedCaptures)
     EXPECT_TRUE(frame->command(Cmd::CloseTemporary)->isEnabled());
     answers = {MsgBox::IdNo};
     frame->CloseTemporaryImages();
-    DrainDocumentEvents();
+    DrainAppEvents();
     EXPECT_EQ(windows(), 1);
     EXPECT_EQ(frame->activeScopeFrame(), result);
     frame->UpdateCommandUi();
@@ -429,7 +422,7 @@ TEST_F(DocumentRoad, CompositeResultWindowIsModifiedByEveryResultAndLetGoByReset
     notice.result = result.get();
     fill(0, 0, 200); // red
     SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 0);
-    DrainDocumentEvents();
+    DrainAppEvents();
     auto* first = dynamic_cast<CScopeView*>(notice.resultView.data());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(windows(), 1);
@@ -438,20 +431,20 @@ TEST_F(DocumentRoad, CompositeResultWindowIsModifiedByEveryResultAndLetGoByReset
     first->SetModified(false, false);
     fill(0, 200, 0); // green
     SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 0);
-    DrainDocumentEvents();
+    DrainAppEvents();
     EXPECT_EQ(firstPixel(first), (std::array<uint8_t, 3>{0, 200, 0}));
     EXPECT_TRUE(first->hasFlag(ViewFlag::ImageModified));
     EXPECT_TRUE(frame->CommandEnabled(ViewCmd::FileSave));
     // Saved again, then the full Reset lets the window go.
     first->SetModified(false, false);
     SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 1);
-    DrainDocumentEvents();
+    DrainAppEvents();
     EXPECT_EQ(notice.resultView.data(), nullptr);
     EXPECT_FALSE(first->fileLocked());
     // The next composition opens a window of its own; the saved one keeps its picture.
     fill(200, 0, 0); // blue
     SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 0);
-    DrainDocumentEvents();
+    DrainAppEvents();
     EXPECT_EQ(windows(), 2);
     ASSERT_NE(notice.resultView.data(), nullptr);
     EXPECT_NE(notice.resultView.data(), first);

@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
-
 #include <cstdlib>
 
 namespace {
@@ -66,14 +65,7 @@ TEST(LiveCompositeRoad, MonochromeCameraChannelAndTheLiveWindowClosing)
     }));
     ASSERT_EQ(devices.size(), 1u);
 
-    MainFrameConfig config;
-    config.watchDevices = false;
-    config.messages = [](MessageIcon, const QString&) {};
-    config.devices = [&] { return devices; };
-    auto frame = std::make_unique<CMainFrame>(std::move(config));
-    frame->resize(1200, 800);
-    frame->show();
-    TheViewServices().mainFrame = frame->handle();
+    auto frame = ShowRoadFrame(RoadFrameConfig(devices));
 
     frame->BuildCameraMenu();
     ASSERT_NE(frame->cameraMenu(), nullptr);

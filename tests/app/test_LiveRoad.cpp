@@ -64,10 +64,7 @@ TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
     config.watchDevices = false;
     config.messages = [&](MessageIcon, const QString& text) { shown << text; };
     config.devices = [&] { return devices; };
-    auto frame = std::make_unique<CMainFrame>(std::move(config));
-    frame->resize(1200, 800);
-    frame->show();
-    TheViewServices().mainFrame = frame->handle();
+    auto frame = ShowRoadFrame(std::move(config));
     TheLiveServices().cameraReadings = [&](void* camera, const void*) {
         LiveCameraReadings r;
         if (uint32_t us = 0; realExpoTime(camera, &us) >= 0)

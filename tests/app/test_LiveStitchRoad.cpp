@@ -33,14 +33,7 @@ TEST(LiveStitchRoad, ANewWindowShowsItsCanvasAndZoom)
     std::vector<StreamRecord> devices = CaptureDeviceRecords();
     ASSERT_FALSE(devices.empty());
 
-    MainFrameConfig config;
-    config.watchDevices = false;
-    config.messages = [](MessageIcon, const QString&) {};
-    config.devices = [&] { return devices; };
-    auto frame = std::make_unique<CMainFrame>(std::move(config));
-    frame->resize(1200, 800);
-    frame->show();
-    TheViewServices().mainFrame = frame->handle();
+    auto frame = ShowRoadFrame(RoadFrameConfig(devices));
     TheViewServices().setStatusText = [&frame](uint32_t id, const QString& text) {
         frame->SetPaneText(id, text);
     };

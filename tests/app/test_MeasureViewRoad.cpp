@@ -9,8 +9,8 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/panes/LuaWaitDlg.h"
 #include "measure/props/MeasureStyleDefaults.h"
-#include "measure/shapes/LuaEvaluations.h"
 #include "measure/shapes/Line2.h"
+#include "measure/shapes/LuaEvaluations.h"
 #include "measure/shapes/Point.h"
 #include "measure/shapes/Poly.h"
 #include "measure/shapes/Rect.h"
@@ -19,18 +19,19 @@
 #include "measure/tools/Tool.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/win/WindowMessages.h"
+#include "tests/measure/panes/LuaColumnFixture.h"
 #include "view/UndoHistory.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/SaveDlg.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
-#include "tests/measure/panes/LuaColumnFixture.h"
 
 #include "measure/layers/MeasureBlob.h"
 #include "platform/i18n/I18n.h"
 
 #include "QtAppEnvironment.h"
+#include "fixtures/AppEvents.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -51,14 +52,6 @@
 namespace {
 
 const auto* const kMeasureViewRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-void DrainViewEvents()
-{
-    for (int i = 0; i < 4; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 class MeasureViewRoad : public ::testing::Test {
 protected:
@@ -83,7 +76,7 @@ protected:
     {
         answer = MsgBox::IdNo; // closing without saving
         area.closeAllSubWindows();
-        DrainViewEvents();
+        DrainAppEvents(4);
         TheViewServices() = ViewServices{};
         MeasureHost().messageBox = nullptr;
         Tools().currentKind = MeasureKind::Select;
@@ -95,10 +88,10 @@ protected:
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->resize(820, 640);
         sub->show();
-        DrainViewEvents();
+        DrainAppEvents(4);
         CScopeView* view = frame->view();
         EXPECT_EQ(view->LoadFile(path), 1);
-        DrainViewEvents();
+        DrainAppEvents(4);
         return view;
     }
     // The client point of an image pixel in the view.
@@ -251,14 +244,14 @@ TEST_F(MeasureViewRoad, ADraggedLineIsKeptByEverythingThatTakesTheUserAway)
     drag();
     for (CScopeView* v : {other, view})
         SendMessage(v->handle(), ViewMsg::CancelMode, 0, 0);
-    DrainViewEvents();
+    DrainAppEvents(4);
     lastKept("dialog");
 
     // Another window becomes the active one (the main frame tells its view).
     drag();
     area.setActiveSubWindow(otherSub);
     other->OnActivateView(true);
-    DrainViewEvents();
+    DrainAppEvents(4);
     lastKept("window switch");
 
     // A report takes the line into its table.
@@ -330,7 +323,7 @@ TEST_F(MeasureViewRoad, AnInterruptedCreationKeepsWhatThePlacedPointsMake)
         QTest::mouseMove(port, At(view, k.floating.x(), k.floating.y()));
         ASSERT_EQ(c->CountShapes(), 1) << k.what;
         SendMessage(view->handle(), ViewMsg::CancelMode, 0, 0);
-        DrainViewEvents();
+        DrainAppEvents(4);
         ASSERT_EQ(c->CountShapes(), k.kept ? 1 : 0) << k.what;
         EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{}) << k.what;
         if (!k.kept)
@@ -546,7 +539,7 @@ TEST_F(MeasureViewRoad, CancelModeEndsDrawingGesturesAndToolWindows)
     QWidget* port = view->viewport();
     auto cancel = [view] {
         EXPECT_EQ(SendMessage(view->handle(), ViewMsg::CancelMode, 0, 0), 0);
-        DrainViewEvents();
+        DrainAppEvents(4);
     };
 
     // A line with its first point placed goes.
@@ -584,13 +577,13 @@ TEST_F(MeasureViewRoad, CancelModeEndsDrawingGesturesAndToolWindows)
     QDialog* box = new QDialog(calibration);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
-    DrainViewEvents();
+    DrainAppEvents(4);
     ASSERT_EQ(QApplication::activeModalWidget(), box);
     cancel();
     EXPECT_TRUE(calibration) << "the dialog showing a modal box stays";
     EXPECT_EQ(view->calibrationDialog(), calibration.data());
     box->close();
-    DrainViewEvents();
+    DrainAppEvents(4);
     cancel();
     EXPECT_FALSE(calibration);
     EXPECT_EQ(view->calibrationDialog(), nullptr);
@@ -712,7 +705,7 @@ TEST_F(MeasureViewRoad, EveryKindSurvivesTftMsmAndTheUndoOfACrop)
     EXPECT_FALSE(view->hasFlag(ViewFlag::MeasurementsModified));
     AnswerFileDialog(file("all.msm"));
     ASSERT_TRUE(view->OnCommand(31588));
-    DrainViewEvents();
+    DrainAppEvents(4);
     ASSERT_TRUE(QFileInfo::exists(file("all.msm")));
 
     CScopeView* fromTft = Open(file("all.tft"));
@@ -725,7 +718,7 @@ TEST_F(MeasureViewRoad, EveryKindSurvivesTftMsmAndTheUndoOfACrop)
     m->SetResolution(250000);
     AnswerFileDialog(file("all.msm"));
     ASSERT_TRUE(fromMsm->OnCommand(31587));
-    DrainViewEvents();
+    DrainAppEvents(4);
     EXPECT_EQ(StatesOf(*m), drawn);
 
     // Crop at (20, 15): every shape moves by (-20, -15); undoing the crop puts them back.
@@ -743,7 +736,7 @@ TEST_F(MeasureViewRoad, EveryKindSurvivesTftMsmAndTheUndoOfACrop)
             << i;
     }
     ASSERT_TRUE(UndoStepBack(view));
-    DrainViewEvents();
+    DrainAppEvents(4);
     EXPECT_EQ(view->cropOrigin(), QPoint(0, 0));
     EXPECT_EQ(view->image()->header.biWidth, 160);
     EXPECT_EQ(StatesOf(*c), drawn);
@@ -888,10 +881,10 @@ TEST_F(MeasureViewRoad, AWindowWithoutAnImageClearsTheImagePanes)
     ASSERT_NE(first->countAutoDialog(), nullptr);
     const QPointer<QWidget> dialog = made;
     CloseOtherAutoCountDialogs(first);
-    DrainViewEvents();
+    DrainAppEvents(4);
     EXPECT_FALSE(dialog.isNull()) << "the kept view's dialog stays";
     CloseOtherAutoCountDialogs(nullptr);
-    DrainViewEvents();
+    DrainAppEvents(4);
     EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(first->countAutoDialog(), nullptr);
 
@@ -938,8 +931,9 @@ TEST_F(MeasureViewRoad, LayerChangesEndTheModesThatConflictWithThem)
 TEST_F(MeasureViewRoad, AReportWaitsForItsLuaValuesWithoutStoppingTheWindow)
 {
     // A pattern search that runs out its wall-clock budget (a second) inside one library call.
-    const LuaPointColumn stuck{"c0ffee00-0000-4000-8000-00000000000c", QStringLiteral("Stuck"),
-                               "function main(s) return ('a'):rep(20):find(('a*'):rep(20)..'b') end"};
+    const LuaPointColumn stuck{
+        "c0ffee00-0000-4000-8000-00000000000c", QStringLiteral("Stuck"),
+        "function main(s) return ('a'):rep(20):find(('a*'):rep(20)..'b') end"};
     LuaEvaluations::SetBackground(true);
     CScopeView* view = Open(file("cells.png"));
     MeasureController* c = MeasureControllerOfView(view);

@@ -8,6 +8,7 @@
 #include "platform/win/WindowMessages.h"
 
 #include "QtAppEnvironment.h"
+#include "fixtures/AppEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,6 @@ struct Counted {
     Counted() { ++alive; }
     ~Counted() { --alive; }
 };
-
-void DrainHubEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        // Closed frames go away as the event loop would delete them.
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 class MessageHub : public ::testing::Test {
 protected:
@@ -81,7 +73,7 @@ TEST_F(MessageHub, BlocksAreFreedOnEveryRoad)
                              Msg::MagnificationChanged, Msg::OverlayPage, uint32_t(4000)})
         EXPECT_TRUE(PostMessage(hub, message, 0, MakeMessageBlock<Counted>()));
     EXPECT_EQ(Counted::alive, 7);
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_EQ(Counted::alive, 0);
     EXPECT_EQ(opened, QStringList{QStringLiteral("/a.tif")});
 
@@ -91,7 +83,7 @@ TEST_F(MessageHub, BlocksAreFreedOnEveryRoad)
     EXPECT_EQ(Counted::alive, 0);
     // Posted after it is gone: refused, and still freed.
     EXPECT_FALSE(PostMessage(hub, Msg::OpenStream, 0, MakeMessageBlock<Counted>()));
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_EQ(Counted::alive, 0);
 }
 
@@ -109,7 +101,7 @@ TEST_F(MessageHub, VideoOpenFailureTexts)
         shown.clear();
         PostMessage(hub, Msg::VideoOpenFailed, code,
                     MakeMessageBlock<QString>(QStringLiteral("/v.avi")));
-        DrainHubEvents();
+        DrainAppEvents();
         EXPECT_EQ(shown, QStringList{text}) << std::hex << code;
     }
 }
@@ -119,7 +111,7 @@ TEST_F(MessageHub, RescanPostsCameraListOnlyWhenChanged)
     const WindowHandle hub = frame->handle();
     PostMessage(hub, Msg::RescanDevices, 0, 0);
     PostMessage(hub, Msg::RescanDevices, 0, 0);
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_EQ(rescans, 2);
     // The first rescan changed the list: the camera pane's list was refilled once.
     QListWidget* list = frame->pane(PaneId::Camera)->findChild<QListWidget*>();
@@ -133,21 +125,21 @@ TEST_F(MessageHub, ChildKindsFollowFramesAndFallBackWhenTheLastCloses)
     EXPECT_EQ(frame->statusPaneIds(), (std::vector<uint32_t>{122}));
     QMdiSubWindow* a = frame->OpenChildFrame(new QLabel(QStringLiteral("a")), Msg::KindImage, true);
     ASSERT_NE(a, nullptr);
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_EQ(frame->childKind(), KindImage);
     EXPECT_EQ(frame->statusPaneIds(),
               (std::vector<uint32_t>{149, 154, 283, 152, 156, 179, 31259, 158}));
     QMdiSubWindow* b =
         frame->OpenChildFrame(new QLabel(QStringLiteral("b")), Msg::KindBrowse, true);
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_EQ(frame->childKind(), KindBrowse);
 
     // 1924 names the frame to spare: every other one closes.
     PostMessage(frame->handle(), Msg::CloseImageFrames, CMainFrame::FrameNumber(b), 0);
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_EQ(frame->mdiArea()->subWindowList(), QList<QMdiSubWindow*>{b});
     b->close();
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_EQ(frame->childKind(), KindNone);
     EXPECT_EQ(frame->statusPaneIds(), (std::vector<uint32_t>{122}));
 
@@ -164,11 +156,11 @@ TEST_F(MessageHub, ShowPaneMessage)
     ASSERT_NE(histogram, nullptr);
     EXPECT_TRUE(histogram->isHidden()); // first start: out of the way
     PostMessage(frame->handle(), Msg::ShowPane, PaneId::Histogram, 0);
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_FALSE(histogram->isHidden());
     // An unknown pane id changes nothing.
     PostMessage(frame->handle(), Msg::ShowPane, 9999, 0);
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_FALSE(histogram->isHidden());
 }
 
@@ -199,7 +191,7 @@ TEST_F(MessageHub, EdfStatusMessages)
                         MakeMessageBlock<QString>(QStringLiteral("/b.tif")));
         else
             PostMessage(hub, Msg::EdfStatus, uintptr_t(c.code), 0);
-        DrainHubEvents();
+        DrainAppEvents();
         EXPECT_EQ(shown, QStringList{QString::fromUtf8(c.text)}) << c.code;
         ASSERT_EQ(icons.size(), 1u) << c.code;
         EXPECT_EQ(icons[0], c.icon) << c.code;
@@ -208,12 +200,12 @@ TEST_F(MessageHub, EdfStatusMessages)
     shown.clear();
     frame->command(Cmd::FileOpen)->setEnabled(true);
     PostMessage(hub, Msg::EdfStatus, 40, 0);
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(frame->command(Cmd::FileOpen)->isEnabled());
     frame->command(Cmd::FileOpen)->setEnabled(true);
     PostMessage(hub, Msg::UpdateCommandUi, 1, 0);
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_FALSE(frame->command(Cmd::FileOpen)->isEnabled());
     EXPECT_TRUE(frame->command(Cmd::PaneCamera)->isEnabled());
 }
@@ -226,7 +218,7 @@ TEST_F(MessageHub, CaptureSaveFailure)
                     QStringList{QStringLiteral("/caps/a.tif"), QStringLiteral("No space left")}));
     PostMessage(frame->handle(), Msg::CaptureSaveFailed, 0,
                 MakeMessageBlock<QStringList>(QStringList{QStringLiteral("/caps/b.tif")}));
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_EQ(shown, (QStringList{QStringLiteral("The file /caps/a.tif could not be saved.\nNo "
                                                  "space left"),
                                   QStringLiteral("The file /caps/b.tif could not be saved.")}));
@@ -249,14 +241,14 @@ TEST_F(MessageHub, ModalWindowCancelsModeInEveryWindowInside)
             return 0;
         });
     frame->OpenChildFrame(content, Msg::KindImage, true);
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_EQ(cancelled, 0);
 
     QDialog modal;
     modal.setModal(true);
     modal.show();
-    DrainHubEvents();
+    DrainAppEvents();
     EXPECT_EQ(cancelled, 2);
     modal.hide();
-    DrainHubEvents();
+    DrainAppEvents();
 }

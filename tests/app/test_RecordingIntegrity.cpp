@@ -265,8 +265,8 @@ TEST(RecordingIntegrity, UnpluggedRecordingIsCompleteAndStatusClearedBeforeTheUs
     // first frames may come slowly and the rest faster, the file plays longer: at most a tick
     // (no longer than the longest of the first gaps) for every frame, or the span and its
     // last gap where the frames kept their pace.
-    const double longest = std::max(double(came.size()) * longestFirstGap,
-                                     spanSeconds + longestGap);
+    const double longest =
+        std::max(double(came.size()) * longestFirstGap, spanSeconds + longestGap);
     EXPECT_LT(told.played.seconds, 1.1 * longest) << frames.toStdString();
     EXPECT_EQ(told.flags & 1u, 0u);
     EXPECT_EQ(told.paneKind, 0);
@@ -288,10 +288,7 @@ TEST(RecordingIntegrity, EveryFrameTimeLapseTakesFramesTheViewNeverShowed)
     MainFrameConfig config;
     config.watchDevices = false;
     config.devices = [&] { return devices; };
-    auto frame = std::make_unique<CMainFrame>(std::move(config));
-    frame->resize(1200, 800);
-    frame->show();
-    TheViewServices().mainFrame = frame->handle();
+    auto frame = ShowRoadFrame(std::move(config));
     TheViewServices().astronomy = true;
     TheViewServices().profile = &profile;
     TheLiveServices().metadataEnabled = [](const char*) { return true; };

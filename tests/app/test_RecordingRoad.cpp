@@ -61,10 +61,7 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     MainFrameConfig config;
     config.watchDevices = false;
     config.devices = [&] { return devices; };
-    auto frame = std::make_unique<CMainFrame>(std::move(config));
-    frame->resize(1200, 800);
-    frame->show();
-    TheViewServices().mainFrame = frame->handle();
+    auto frame = ShowRoadFrame(std::move(config));
     TheViewServices().astronomy = true;
     TheViewServices().profile = &profile;
     QStringList panes;
@@ -218,10 +215,7 @@ TEST(RecordingRoad, TimeLapseInRgb48AndRawQueuesDeepAndRawFrames)
     config.makeCameraControl = [sdk](uint64_t captureHandle, void* camera, int32_t kind) {
         return MakeCameraControl(sdk, captureHandle, camera, kind);
     };
-    auto frame = std::make_unique<CMainFrame>(std::move(config));
-    frame->resize(1200, 800);
-    frame->show();
-    TheViewServices().mainFrame = frame->handle();
+    auto frame = ShowRoadFrame(std::move(config));
     TheViewServices().astronomy = true;
     TheViewServices().profile = &profile;
     // The opened camera reaches the camera pane and the capture format is the pane's, as in

@@ -10,6 +10,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "QtAppEnvironment.h"
+#include "fixtures/AppEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,6 @@
 namespace {
 
 const auto* const kStatusPaneMenusApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-void DrainPaneMenuEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // The command ids of a menu in order, a popup as the ids of its items in braces, separators
 // as 0.
@@ -84,12 +77,12 @@ protected:
         cv::imwrite(path.toStdString(), cv::Mat(40, 60, CV_8UC3, cv::Scalar(20, 40, 60)));
         image = frame->OnOpenPath(path);
         ASSERT_NE(image, nullptr);
-        DrainPaneMenuEvents();
+        DrainAppEvents();
     }
     void TearDown() override
     {
         frame.reset();
-        DrainPaneMenuEvents();
+        DrainAppEvents();
         TheViewServices() = ViewServices{};
     }
     // Right-clicks the pane as a user does and gives the menu that comes up (null: none).
@@ -100,7 +93,7 @@ protected:
         if (!pane)
             return nullptr;
         QTest::mouseClick(pane, Qt::RightButton, Qt::NoModifier, pane->rect().center());
-        DrainPaneMenuEvents();
+        DrainAppEvents();
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
 
@@ -120,7 +113,7 @@ TEST_F(StatusPaneMenus, RightClickShowsTheMenuOfTheFileZoomAndUnitPanes)
     for (QAction* a : file->actions())
         EXPECT_TRUE(a->isEnabled()) << a->data().toUInt() << " (the image has a file)";
     file->close();
-    DrainPaneMenuEvents();
+    DrainAppEvents();
 
     // The zoom pane: the zoom steps and the three fits; a choice zooms the image.
     QMenu* zoom = RightClick(152);
@@ -132,7 +125,7 @@ TEST_F(StatusPaneMenus, RightClickShowsTheMenuOfTheFileZoomAndUnitPanes)
         if (a->data().toUInt() == ViewCmd::Zoom200)
             a->trigger();
     zoom->close();
-    DrainPaneMenuEvents();
+    DrainAppEvents();
     EXPECT_DOUBLE_EQ(image->view()->zoom().value(), 2.0);
 
     // The unit pane: the units in use with the customisation and the angle unit, then the
@@ -148,7 +141,7 @@ TEST_F(StatusPaneMenus, RightClickShowsTheMenuOfTheFileZoomAndUnitPanes)
     ASSERT_NE(units, nullptr);
     EXPECT_EQ(units->actions()[2]->text(), QStringLiteral("Micron (um)"));
     unit->close();
-    DrainPaneMenuEvents();
+    DrainAppEvents();
 
     // Other panes have no menu.
     EXPECT_EQ(RightClick(154), nullptr);
@@ -166,7 +159,7 @@ TEST_F(StatusPaneMenus, DoubleClickRunsTheResolutionAndFilePropertiesOfTheImage)
     CStatusPane* resolution = frame->statusPane(158);
     ASSERT_NE(resolution, nullptr);
     QTest::mouseDClick(resolution, Qt::LeftButton, Qt::NoModifier, resolution->rect().center());
-    DrainPaneMenuEvents();
+    DrainAppEvents();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(image->view()->saveInfo().resolution, 2.5);
 
@@ -183,7 +176,7 @@ TEST_F(StatusPaneMenus, DoubleClickRunsTheResolutionAndFilePropertiesOfTheImage)
         return MsgBox::IdOk;
     };
     QTest::mouseDClick(file, Qt::LeftButton, Qt::NoModifier, file->rect().center());
-    DrainPaneMenuEvents();
+    DrainAppEvents();
     EXPECT_EQ(ran, 1);
     // With no file manager on the desktop (this test's session has no bus), the user still
     // learns what the file is.

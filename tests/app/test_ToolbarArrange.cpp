@@ -12,6 +12,7 @@
 #include "ui/widgets/ToolBarEx.h"
 
 #include "QtAppEnvironment.h"
+#include "fixtures/AppEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,6 @@
 namespace {
 
 const auto* const kToolbarArrangeApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-void DrainToolbarEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 const QString Section = QStringLiteral("Workspace\\MFCToolBar-1");
 const QString Entry = QStringLiteral("Buttons");
@@ -69,7 +62,7 @@ protected:
         auto frame = std::make_unique<CMainFrame>(std::move(config));
         frame->resize(1200, 700);
         frame->show();
-        DrainToolbarEvents();
+        DrainAppEvents();
         bar = frame->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
         return frame;
     }
@@ -106,7 +99,7 @@ protected:
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : from,
                             Qt::Key_Escape);
         QTest::mouseRelease(from, Qt::LeftButton, mods, end);
-        DrainToolbarEvents();
+        DrainAppEvents();
     }
     QPoint leftPartOf(CMainFrame& frame, QWidget* w) const
     {
@@ -152,7 +145,7 @@ TEST_F(ToolbarArrangeTest, ButtonsMoveAlongTheBarAndLeaveItWhenDraggedOff)
     ASSERT_TRUE(frame->ToolbarCustomising());
     // While customising a click runs nothing.
     QTest::mouseClick(button(*frame, Cmd::PaneFolders), Qt::LeftButton);
-    DrainToolbarEvents();
+    DrainAppEvents();
     EXPECT_EQ(folderRuns.count(), 0);
 
     // Save let go on the near half of Open goes in front of it.
@@ -177,7 +170,7 @@ TEST_F(ToolbarArrangeTest, ButtonsMoveAlongTheBarAndLeaveItWhenDraggedOff)
     EXPECT_EQ(onBar().front(), Cmd::ZoomBox);
 
     frame->toolbarCustomizeDialog()->close();
-    DrainToolbarEvents();
+    DrainAppEvents();
     EXPECT_FALSE(frame->ToolbarCustomising());
     const auto stored = ParseToolbarLayout(profile->getString(Section, Entry, QString()));
     ASSERT_FALSE(stored.empty());
@@ -231,7 +224,7 @@ TEST_F(ToolbarArrangeTest, BarContextMenuByPlace)
     QDockWidget* folders = frame->pane(PaneId::Folders);
     ASSERT_NE(folders, nullptr);
     folders->show();
-    DrainToolbarEvents();
+    DrainAppEvents();
     const QStringList panes = {QStringLiteral("Camera"), QStringLiteral("Folders"),
                                QStringLiteral("Undo/Redo"), QStringLiteral("Histogram"),
                                QStringLiteral("Segmentation & Count")};
@@ -264,7 +257,7 @@ TEST_F(ToolbarArrangeTest, BarContextMenuByPlace)
             EXPECT_TRUE(folders->isHidden());
         }
         menu->close();
-        DrainToolbarEvents();
+        DrainAppEvents();
     }
     // While customising the bars show none.
     frame->command(Cmd::CustomizeToolbar)->trigger();
@@ -323,7 +316,7 @@ TEST_F(ToolbarArrangeTest, NextStartShowsTheResourceButtonsAgain)
                 QDialog* dialog = frame->toolbarCustomizeDialog();
                 ASSERT_NE(dialog, nullptr);
                 dialog->close();
-                DrainToolbarEvents();
+                DrainAppEvents();
             }
             EXPECT_FALSE(select->isVisible() && bar->actions().contains(select));
         }
