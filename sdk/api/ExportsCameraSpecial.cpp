@@ -118,8 +118,7 @@ PELMORA_EXPORT HRESULT Pelmora_Stop(IPelmora* h) {
     const CameraPin pin(h);
     if (!pin)
         return HrInvalidArg;
-    h->vtbl->Stop(h);
-    return HrOk;
+    return h->vtbl->Stop(h);
 }
 
 PELMORA_EXPORT void Pelmora_Close(IPelmora* h) {
