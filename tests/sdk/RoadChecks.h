@@ -1,11 +1,13 @@
 /* RoadChecks.h: what the SDK's plain C roads share besides their clock: a check that reports and
- * counts without stopping the road, events counted by id with waits that give up only when the
- * events stopped coming, and the camera picked from the list by its name. */
+ * counts without stopping the road, a pull that waits for its frame, the process's threads,
+ * events counted by id with waits that give up only when the events stopped coming, and the
+ * camera picked from the list by its name. */
 #pragma once
 
 #include "sdk/api/PelmoraExports.h"
 #include "tests/sdk/RoadWaits.h"
 
+#include <dirent.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -22,6 +24,47 @@ static int g_failures;
             ++g_failures;                                                                          \
         }                                                                                          \
     } while (0)
+
+/* Pulls one video frame of 24 bits into frame, waiting while none is there; 0 (with a failed
+   check for an error other than "none yet") when none came. */
+static inline int RoadPullOne(IPelmora* h, uint8_t* frame, PelmoraFrameInfo* info)
+{
+    const HRESULT ok = 0, pending = (HRESULT)0x8000000Au;
+    const double end = RoadNowMs() + ROAD_FRAME_MS;
+    for (;;) {
+        const HRESULT hr = Pelmora_PullImageV3(h, frame, 0, 24, 0, info);
+        if (hr == ok)
+            return 1;
+        if (hr != pending) {
+            CHECK(0, "pull failed with 0x%08x", (unsigned)hr);
+            return 0;
+        }
+        if (RoadNowMs() > end)
+            return 0;
+        RoadSleepMs(2);
+    }
+}
+
+/* Entries of a folder, -1 when it cannot be read. */
+static inline int RoadCountEntries(const char* folder)
+{
+    DIR* d = opendir(folder);
+    if (d == NULL)
+        return -1;
+    int n = 0;
+    struct dirent* e;
+    while ((e = readdir(d)) != NULL)
+        if (e->d_name[0] != '.')
+            ++n;
+    closedir(d);
+    return n;
+}
+
+/* Threads of this process. */
+static inline int RoadThreadCount(void)
+{
+    return RoadCountEntries("/proc/self/task");
+}
 
 /* Events of one camera, counted by id under a mutex. */
 struct RoadEvents {

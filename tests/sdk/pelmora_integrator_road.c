@@ -16,7 +16,6 @@
 #define _GNU_SOURCE
 #include "tests/sdk/RoadChecks.h"
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -42,46 +41,13 @@
 /* Room for the largest emulated frame at 48 bits. */
 #define FRAME_BYTES ((size_t)3840 * 2160 * 6)
 
-/* Pulls one video frame of 24 bits into frame; 0 when none came. */
-static int PullOne(IPelmora* h, uint8_t* frame, PelmoraFrameInfo* info)
-{
-    const double end = RoadNowMs() + ROAD_FRAME_MS;
-    for (;;) {
-        const HRESULT hr = Pelmora_PullImageV3(h, frame, 0, 24, 0, info);
-        if (hr == HR_OK)
-            return 1;
-        if (hr != HR_PENDING) {
-            CHECK(0, "pull failed with 0x%08x", (unsigned)hr);
-            return 0;
-        }
-        if (RoadNowMs() > end)
-            return 0;
-        RoadSleepMs(2);
-    }
-}
-
-/* Threads of this process. */
-static int ThreadCount(void)
-{
-    DIR* d = opendir("/proc/self/task");
-    if (d == NULL)
-        return -1;
-    int n = 0;
-    struct dirent* e;
-    while ((e = readdir(d)) != NULL)
-        if (e->d_name[0] != '.')
-            ++n;
-    closedir(d);
-    return n;
-}
-
 /* Waits until the process runs at most n threads: the camera's own threads have ended. */
 static int WaitThreadsAtMost(int n)
 {
     const double end = RoadNowMs() + ROAD_ONCE_MS;
-    while (ThreadCount() > n && RoadNowMs() < end)
+    while (RoadThreadCount() > n && RoadNowMs() < end)
         RoadSleepMs(10);
-    return ThreadCount() <= n;
+    return RoadThreadCount() <= n;
 }
 
 static IPelmora* OpenCamera(const char* name, char16_t id[64])
@@ -92,6 +58,22 @@ static IPelmora* OpenCamera(const char* name, char16_t id[64])
     }
     IPelmora* h = Pelmora_Open(id);
     CHECK(h != NULL, "open of %s", name);
+    return h;
+}
+
+/* Opens the camera and starts it in pull mode, its events counted in events, which the caller
+   frees after closing the camera; NULL (events freed) when either step failed. */
+static IPelmora* OpenStarted(const char* camera, char16_t id[64], struct RoadEvents* events)
+{
+    RoadEventsInit(events);
+    IPelmora* h = OpenCamera(camera, id);
+    if (h != NULL && Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, events) != HR_OK) {
+        CHECK(0, "%s: start", camera);
+        Pelmora_Close(h);
+        h = NULL;
+    }
+    if (h == NULL)
+        RoadEventsFree(events);
     return h;
 }
 
@@ -231,7 +213,7 @@ static void CheckStreamGoesOn(IPelmora* h, uint8_t* frame, const char* camera, c
     memset(&info, 0, sizeof info);
     uint32_t w = 0, ht = 0;
     ExpectedSize(h, &w, &ht);
-    CHECK(PullOne(h, frame, &info), "%s: no frame after %s", camera, after);
+    CHECK(RoadPullOne(h, frame, &info), "%s: no frame after %s", camera, after);
     uint32_t x = 0, y = 0, rw = 0, rh = 0, index = 0;
     Pelmora_get_Roi(h, &x, &y, &rw, &rh);
     Pelmora_get_eSize(h, &index);
@@ -243,15 +225,12 @@ static void CheckStreamGoesOn(IPelmora* h, uint8_t* frame, const char* camera, c
 static void ThreadsOn(const char* camera, uint8_t* frame)
 {
     char16_t id[64];
-    IPelmora* h = OpenCamera(camera, id);
+    struct RoadEvents events;
+    IPelmora* h = OpenStarted(camera, id, &events);
     if (h == NULL)
         return;
-    struct RoadEvents events;
-    RoadEventsInit(&events);
     PelmoraFrameInfo info;
-    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
-          camera);
-    CHECK(PullOne(h, frame, &info), "%s: a frame before the threads", camera);
+    CHECK(RoadPullOne(h, frame, &info), "%s: a frame before the threads", camera);
 
     /* Two threads set the same region again and again (each call restarts the threads). */
     const enum StormRole roi[] = {ROLE_ROI, ROLE_ROI};
@@ -529,7 +508,7 @@ static void CallbackRunOn(const char* camera, int push, int close, uint8_t* fram
     g_cb.result = g_cb.pullAfter = HR_OK;
     pthread_mutex_unlock(&g_cb.mutex);
 
-    const int beforeOpen = ThreadCount();
+    const int beforeOpen = RoadThreadCount();
     char16_t id[64];
     IPelmora* h = OpenCamera(camera, id);
     if (h == NULL)
@@ -537,7 +516,7 @@ static void CallbackRunOn(const char* camera, int push, int close, uint8_t* fram
     const HRESULT sizes = Pelmora_get_ResolutionNumber(h);
     if (sizes > 1)
         Pelmora_put_eSize(h, (uint32_t)sizes - 1);
-    const int beforeStart = ThreadCount();
+    const int beforeStart = RoadThreadCount();
     struct CallbackRun* run = malloc(sizeof *run);
     *run = (struct CallbackRun){RUN_MAGIC, h, close, frame};
     CHECK(StartRun(h, push, run) == HR_OK, "%s: start for %s", camera, what);
@@ -547,7 +526,7 @@ static void CallbackRunOn(const char* camera, int push, int close, uint8_t* fram
     CHECK(g_cb.returned, "%s: %s was made", camera, what);
     /* Once the camera's threads are gone no callback can come: every late one was counted. */
     CHECK(WaitThreadsAtMost(close ? beforeOpen : beforeStart), "%s: threads end after %s: %d, %d",
-          camera, what, ThreadCount(), close ? beforeOpen : beforeStart);
+          camera, what, RoadThreadCount(), close ? beforeOpen : beforeStart);
     pthread_mutex_lock(&g_cb.mutex);
     CHECK(g_cb.result == HR_OK, "%s: %s gave 0x%08x", camera, what, (unsigned)g_cb.result);
     CHECK(g_cb.late == 0, "%s: %u callbacks after %s returned", camera, g_cb.late, what);
@@ -571,7 +550,7 @@ static void CallbackRunOn(const char* camera, int push, int close, uint8_t* fram
     CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
           "%s: start again after %s", camera, what);
     PelmoraFrameInfo info;
-    CHECK(PullOne(h, frame, &info), "%s: frames again after %s", camera, what);
+    CHECK(RoadPullOne(h, frame, &info), "%s: frames again after %s", camera, what);
     CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
     Pelmora_put_eSize(h, 0);
     Pelmora_Close(h);
@@ -690,7 +669,8 @@ static int CorrectionDone(int32_t state)
 static void CorrectionFilesOn(const char* camera, uint8_t* frame)
 {
     char16_t id[64];
-    IPelmora* h = OpenCamera(camera, id);
+    struct RoadEvents events;
+    IPelmora* h = OpenStarted(camera, id, &events);
     if (h == NULL)
         return;
     const char16_t missing[] = u"/nonexistent-folder/none.ffc";
@@ -698,11 +678,6 @@ static void CorrectionFilesOn(const char* camera, uint8_t* frame)
           camera, (unsigned)Pelmora_FfcImport(h, missing));
     CHECK(Pelmora_DfcImport(h, missing) == HR_NOTFOUND, "%s: dark field of a missing file: 0x%08x",
           camera, (unsigned)Pelmora_DfcImport(h, missing));
-
-    struct RoadEvents events;
-    RoadEventsInit(&events);
-    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
-          camera);
     /* Ten frames each; the stream holds its frames until they are pulled, so none of them has
        come through before the exports below. */
     CHECK(Pelmora_put_Option(h, 27, (int32_t)0xFF00000Au) == HR_OK, "%s: ten flat frames", camera);
@@ -763,15 +738,12 @@ static void CorrectionFilesOn(const char* camera, uint8_t* frame)
 static void LostOn(const char* camera, int usb, uint8_t* frame)
 {
     char16_t id[64];
-    IPelmora* h = OpenCamera(camera, id);
+    struct RoadEvents events;
+    IPelmora* h = OpenStarted(camera, id, &events);
     if (h == NULL)
         return;
-    struct RoadEvents events;
-    RoadEventsInit(&events);
-    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
-          camera);
     PelmoraFrameInfo info;
-    CHECK(PullOne(h, frame, &info), "%s: frames before it leaves", camera);
+    CHECK(RoadPullOne(h, frame, &info), "%s: frames before it leaves", camera);
     if (usb)
         CHECK(Pelmora_Replug(id) == 1, "%s: replug", camera);
     /* The GigE camera leaves on its own after its frames; they are pulled meanwhile. */
