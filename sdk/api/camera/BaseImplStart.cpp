@@ -553,8 +553,11 @@ HRESULT BaseImpl::Close()
         return kWrongThread;
     const auto life = LifeLock();
     {
-        // From here on a pipe read is refused, so none waits on the device that goes below.
+        // From here on a pipe read is refused, so none waits on the device that goes below. A
+        // second close (one inside a callback racing one outside) finds the camera closed.
         std::lock_guard lock(pipeMutex_);
+        if (closing_)
+            return HrOk;
         closing_ = true;
     }
     EndPipeReads();
