@@ -118,7 +118,8 @@ PELMORA_EXPORT HRESULT Pelmora_Stop(IPelmora* h) {
     const CameraPin pin(h);
     if (!pin)
         return HrInvalidArg;
-    return h->vtbl->Stop(h);
+    h->vtbl->Stop(h);
+    return HrOk;
 }
 
 PELMORA_EXPORT void Pelmora_Close(IPelmora* h) {
