@@ -6,11 +6,13 @@
 #include "sdk/api/Log.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/TextConvert.h"
+#include "sdk/api/camera/CameraRegistry.h"
 #include "sdk/api/camera/ImplUsb.h"
 #include "sdk/device/ModelTable.h"
 #include "sdk/platform/DeviceDirectory.h"
 #include "sdk/platform/UsbDeviceId.h"
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -141,6 +143,9 @@ IPelmora* OpenInternal(std::u16string_view text)
                   Utf8(req->options).c_str());
     if (req->id.empty())
         return nullptr;
+    // A camera closed inside its own callback lets go of its device on a thread of its own; an
+    // open right after that close finds the device free.
+    WaitForLaterCloses(std::chrono::milliseconds(10000));
     if (req->id.front() == u'~') {
         const std::u16string_view rest = std::u16string_view(req->id).substr(1);
         std::lock_guard lock(g_sourceMutex);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
@@ -113,7 +114,8 @@ public:
     int32_t WriteName(const char* name) override;
     HRESULT ReadName(char name[64]) override;
     HRESULT FeedPipe(uint32_t n) override;
-    int32_t ReadPipe(uint32_t pipe, void* data, uint32_t length, Event* abort) override;
+    int32_t ReadPipe(uint32_t pipe, void* data, uint32_t length, Event* abort,
+                     uint32_t timeoutMs) override;
     int32_t WritePipe(uint32_t pipe, const void* data, uint32_t length) override;
     int32_t WriteUart(const uint8_t* data, uint32_t length) override;
     int32_t ReadUart(uint8_t* buffer, uint32_t length) override;
@@ -190,7 +192,7 @@ private:
         }
         int32_t ReadPipe(uint32_t pipe, void* data, uint32_t length) override
         {
-            return owner_.ReadPipe(pipe, data, length, nullptr);
+            return owner_.ReadPipe(pipe, data, length, nullptr, kInfiniteWait);
         }
         int32_t WritePipe(uint32_t pipe, const void* data, uint32_t length) override
         {
@@ -249,6 +251,8 @@ private:
     bool busy_[kMaxReadSlots] = {};
     Event pipeEvent_;
     Event neverSet_;
+    // The one pipe read of the device at a time (its slot and its event).
+    std::timed_mutex pipeMutex_;
     GrabContext grab_;
 };
 

@@ -283,8 +283,21 @@ HRESULT CUsb::FeedPipe(uint32_t n)
                   true);
 }
 
-int32_t CUsb::ReadPipe(uint32_t pipe, void* data, uint32_t length, Event* abort)
+int32_t CUsb::ReadPipe(uint32_t pipe, void* data, uint32_t length, Event* abort, uint32_t timeoutMs)
 {
+    using Clock = std::chrono::steady_clock;
+    const bool bounded = timeoutMs != kInfiniteWait;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(bounded ? timeoutMs : 0);
+    const HRESULT timedOut = HResultFromWin32(static_cast<int32_t>(UsbError::SemTimeout));
+    // The read has one slot and one event: a second read waits for the first, and gives up as
+    // its own read would (its bound, its abort).
+    std::unique_lock pipeLock(pipeMutex_, std::defer_lock);
+    while (!pipeLock.try_lock_for(std::chrono::milliseconds(20))) {
+        if (abort != nullptr && abort->IsSet())
+            return HrUnexpected;
+        if (bounded && Clock::now() >= deadline)
+            return timedOut;
+    }
     if (!link_)
         return HrUnexpected;
     constexpr uint32_t slot = kMaxReadSlots - 1;
@@ -297,14 +310,23 @@ int32_t CUsb::ReadPipe(uint32_t pipe, void* data, uint32_t length, Event* abort)
         return err == UsbError::InvalidFunction ? HrInvalidArg
                                                 : HResultFromWin32(static_cast<int32_t>(err));
     }
+    uint32_t wait = kInfiniteWait;
+    if (bounded) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        wait = static_cast<uint32_t>(std::max<int64_t>(left.count(), 0));
+    }
     Event* events[] = {&pipeEvent_, abort != nullptr ? abort : &neverSet_};
-    if (WaitAny(events, kInfiniteWait) != 0) {
+    const int woken = WaitAny(events, wait);
+    if (woken != 0) {
         if (DevTraceOn())
-            DevLog("%s: abort pipe = %u", "ReadPipe", pipe);
+            DevLog("%s: %s pipe = %u", "ReadPipe", woken == kWaitTimedOut ? "timeout" : "abort",
+                   pipe);
+        // The transfer owns the caller's buffer until it has ended.
         link_->AbortPipe(static_cast<uint8_t>(pipe | 0x80));
         Event* done[] = {&pipeEvent_};
         WaitAll(done, 5000);
-        return HrUnexpected;
+        return woken == kWaitTimedOut ? timedOut : HrUnexpected;
     }
     const PipeReadResult r = link_->EndRead(slot);
     if (r.error != UsbError::None) {

@@ -161,8 +161,12 @@ public:
     virtual int32_t WriteName(const char* name) = 0;
     virtual HRESULT ReadName(char name[64]) = 0;
     virtual HRESULT FeedPipe(uint32_t n) = 0;
-    // Byte count or a negative HRESULT; `abort` (may be null) ends a waiting read.
-    virtual int32_t ReadPipe(uint32_t pipe, void* data, uint32_t length, Event* abort) = 0;
+    // Byte count or a negative HRESULT; `abort` (may be null) ends a waiting read with
+    // E_UNEXPECTED, and a read with no data within timeoutMs (kInfiniteWait: no bound) ends with
+    // HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT). One read at a time per device: another waits its turn
+    // within the same bounds.
+    virtual int32_t ReadPipe(uint32_t pipe, void* data, uint32_t length, Event* abort,
+                             uint32_t timeoutMs) = 0;
     virtual int32_t WritePipe(uint32_t pipe, const void* data, uint32_t length) = 0;
     virtual int32_t WriteUart(const uint8_t* data, uint32_t length) = 0;
     virtual int32_t ReadUart(uint8_t* buffer, uint32_t length) = 0;

@@ -25,6 +25,9 @@ const uint8_t kDarkFieldSignature[16] = {0x6C, 0x6A, 0x0A, 0xF6, 0x15, 0x51, 0xA
 
 namespace {
 
+// ERROR_FILE_NOT_FOUND as HRESULT.
+constexpr HRESULT kFileNotFound = pelmora::HResultFromWin32(2);
+
 std::filesystem::path PathOf(const char16_t* path)
 {
     return std::filesystem::path(std::u16string(path));
@@ -90,6 +93,11 @@ HRESULT Export(PL<S>* pl, FieldKind kind, const char16_t* path, int32_t w, int32
     std::vector<uint8_t> bytes;
     {
         std::lock_guard<std::mutex> lock(flat ? *pl->ffcMutex : *pl->dfcMutex);
+        // A capture asked for is not finished until its last frame came through: what is there
+        // now is not what the caller asked for.
+        if (flat ? pl->ffcCapturing : pl->dfcCapturing) {
+            return pelmora::HrPending;
+        }
         const bool ready = flat ? pl->ffcReady : pl->dfcReady;
         // A result made for frames of another size has nothing to say about these.
         const bool sized = flat ? (pl->ffcWidth == w && pl->ffcHeight == h)
@@ -152,11 +160,16 @@ HRESULT Import(PL<S>* pl, FieldKind kind, const char16_t* path, int32_t w, int32
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     const std::size_t element = flat ? sizeof(uint32_t) : sizeof(S);
     const std::filesystem::path p = PathOf(path);
-    // Three answers the caller tells apart: the file cannot be read (E_ACCESSDENIED), it is not a
-    // whole correction file of this kind (E_FAIL: damaged, cut short, or another file
-    // altogether), or it is one made for another frame size or bit depth (E_INVALIDARG).
+    // Four answers the caller tells apart: there is no such file (file not found), the file
+    // cannot be read (E_ACCESSDENIED), it is not a whole correction file of this kind (E_FAIL:
+    // damaged, cut short, or another file altogether), or it is one made for another frame size
+    // or bit depth (E_INVALIDARG).
     std::ifstream in(p, std::ios::binary);
     if (!in) {
+        std::error_code missing;
+        if (!std::filesystem::exists(p, missing) && !missing) {
+            return kFileNotFound;
+        }
         return pelmora::HrAccessDenied;
     }
     FieldFileHeader header{};

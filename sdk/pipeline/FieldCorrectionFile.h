@@ -24,8 +24,9 @@ extern const uint8_t kFlatFieldSignature[16];
 extern const uint8_t kDarkFieldSignature[16];
 
 // Writes the present result for frames of w x h (UTF-16 path) through a temporary file that
-// replaces the old one only when complete. S_OK; E_UNEXPECTED without a result for that size;
-// E_INVALIDARG when the file cannot be created; E_FAIL when it cannot be written whole.
+// replaces the old one only when complete. S_OK; E_PENDING while a capture asked for is still
+// taking its frames; E_UNEXPECTED without a result for that size; E_INVALIDARG when the file
+// cannot be created; E_FAIL when it cannot be written whole.
 template <typename Sample>
 pelmora::HRESULT PL_FfcExport(PL<Sample>* pl, const char16_t* path, int32_t w, int32_t h);
 template <typename Sample>
@@ -33,8 +34,10 @@ pelmora::HRESULT PL_DfcExport(PL<Sample>* pl, const char16_t* path, int32_t w, i
 
 // Loads a file for frames of w x h: one plane for raw format codes 0..4, 9, 10, three for 5..8
 // and 11. S_OK when the correction became present (then the notification), S_FALSE when it was
-// present already; E_UNEXPECTED for codes above 11; E_INVALIDARG for a file that cannot be
-// opened, does not match, or is short. A failed import leaves the previous result as it was.
+// present already; E_UNEXPECTED for codes above 11; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when
+// there is no such file, E_ACCESSDENIED when it cannot be read, E_FAIL for a file that is no
+// whole correction file, E_INVALIDARG for one made for another frame size or bit depth. A failed
+// import leaves the previous result as it was.
 template <typename Sample>
 pelmora::HRESULT PL_FfcImport(PL<Sample>* pl, const char16_t* path, int32_t w, int32_t h);
 template <typename Sample>

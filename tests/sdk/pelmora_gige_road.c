@@ -10,9 +10,8 @@
  * push mode; N open/start/stop/close cycles; and on the other GigE camera a loss while streaming,
  * which must end the stream with the disconnection event. No thread may be left behind. */
 #include "sdk/api/PelmoraExports.h"
-#include "tests/sdk/RoadWaits.h"
+#include "tests/sdk/RoadChecks.h"
 
-#include <dirent.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,33 +36,6 @@
 #define EV_ERROR 0x80u
 #define EV_DISCONNECTED 0x81u
 #define EV_PUSHED 0xF0u /* the test's own mark: a pushed frame arrived */
-
-static int g_failures;
-
-#define CHECK(cond, ...)                                                                           \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            fprintf(stderr, "%s:%d: check failed: %s: ", __FILE__, __LINE__, #cond);               \
-            fprintf(stderr, __VA_ARGS__);                                                          \
-            fputc('\n', stderr);                                                                   \
-            ++g_failures;                                                                          \
-        }                                                                                          \
-    } while (0)
-
-/* Threads of this process. */
-static int ThreadCount(void)
-{
-    DIR* d = opendir("/proc/self/task");
-    if (d == NULL)
-        return -1;
-    int n = 0;
-    struct dirent* e;
-    while ((e = readdir(d)) != NULL)
-        if (e->d_name[0] != '.')
-            ++n;
-    closedir(d);
-    return n;
-}
 
 /* ---- Events: counted by id under a mutex; waits have deadlines. ---- */
 
@@ -128,19 +100,7 @@ static uint8_t* g_frame;
 /* Pulls one video frame (24 bits); 0 when none came. */
 static int PullOne(IPelmora* h, PelmoraFrameInfo* info)
 {
-    const double end = RoadNowMs() + ROAD_FRAME_MS;
-    for (;;) {
-        const HRESULT hr = Pelmora_PullImageV3(h, g_frame, 0, 24, 0, info);
-        if (hr == R_OK)
-            return 1;
-        if (hr != R_PENDING) {
-            CHECK(0, "pull failed with 0x%08x", (unsigned)hr);
-            return 0;
-        }
-        if (RoadNowMs() > end)
-            return 0;
-        RoadSleepMs(2);
-    }
+    return RoadPullOne(h, g_frame, info);
 }
 
 /* Mean of the samples of a 24-bit bitmap (rows padded to 4 bytes). */
@@ -440,7 +400,7 @@ int main(int argc, char** argv)
         free(g_frame);
         return 1;
     }
-    const int threads = ThreadCount();
+    const int threads = RoadThreadCount();
     char16_t idG[16], idB[16];
     ToWide("~EMUG-0001", idG);
     ToWide("~EMUB-0002", idB);
@@ -455,7 +415,8 @@ int main(int argc, char** argv)
     t = RoadNowMs();
     Lost(idB);
     printf("lost camera: %.1f s\n", (RoadNowMs() - t) / 1000.0);
-    CHECK(ThreadCount() == threads, "%d threads after the road, %d before", ThreadCount(), threads);
+    CHECK(RoadThreadCount() == threads, "%d threads after the road, %d before", RoadThreadCount(),
+          threads);
     free(g_frame);
     if (g_failures != 0) {
         fprintf(stderr, "%d check(s) failed\n", g_failures);

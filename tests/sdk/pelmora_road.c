@@ -12,9 +12,8 @@
  * held to those of the first cycles; and a camera that leaves the bus while streaming. With
  * --long only the cycles run, and only when PELMORA_LONG_TESTS=1 (else it exits 77: skipped). */
 #include "sdk/api/PelmoraExports.h"
-#include "tests/sdk/RoadWaits.h"
+#include "tests/sdk/RoadChecks.h"
 
-#include <dirent.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,18 +31,6 @@
 /* The preset companion's identifier. */
 static const PelmoraGuid kPresetIid = {
     0x6462E923, 0x5FB3, 0x449B, {0xBA, 0x1B, 0x48, 0xA7, 0x9F, 0xB8, 0x0A, 0x8A}};
-
-static int g_failures;
-
-#define CHECK(cond, ...)                                                                           \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            fprintf(stderr, "%s:%d: check failed: %s: ", __FILE__, __LINE__, #cond);               \
-            fprintf(stderr, __VA_ARGS__);                                                          \
-            fputc('\n', stderr);                                                                   \
-            ++g_failures;                                                                          \
-        }                                                                                          \
-    } while (0)
 
 /* ---- Events: counted by id under a mutex; waits have deadlines. ---- */
 
@@ -115,19 +102,7 @@ static size_t g_frameBytes;
 /* Pulls one video frame (24 bits); 0 when none came. */
 static int PullOne(IPelmora* h, PelmoraFrameInfo* info)
 {
-    const double end = RoadNowMs() + ROAD_FRAME_MS;
-    for (;;) {
-        const HRESULT hr = Pelmora_PullImageV3(h, g_frame, 0, 24, 0, info);
-        if (hr == PEL_R_OK)
-            return 1;
-        if (hr != R_PENDING) {
-            CHECK(0, "pull failed with 0x%08x", (unsigned)hr);
-            return 0;
-        }
-        if (RoadNowMs() > end)
-            return 0;
-        RoadSleepMs(2);
-    }
+    return RoadPullOne(h, g_frame, info);
 }
 
 /* Waits for a still event while pulling the video frames that arrive meanwhile: a pull-mode
@@ -412,16 +387,8 @@ struct Usage {
 
 static int CountEntries(const char* folder)
 {
-    DIR* d = opendir(folder);
-    if (d == NULL)
-        return -1;
-    int n = 0;
-    struct dirent* e;
-    while ((e = readdir(d)) != NULL)
-        if (e->d_name[0] != '.')
-            ++n;
-    closedir(d);
-    return n - (strcmp(folder, "/proc/self/fd") == 0); /* the one counting */
+    const int n = RoadCountEntries(folder);
+    return n < 0 ? n : n - (strcmp(folder, "/proc/self/fd") == 0); /* the one counting */
 }
 
 static struct Usage MeasureUsage(void)

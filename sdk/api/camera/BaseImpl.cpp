@@ -36,6 +36,7 @@ BaseImpl::~BaseImpl()
 {
     // Threads are joined by close; this is the last line of defence for an object that was
     // never started or whose owner forgot to close it.
+    JoinFinisher();
     stopThread();
     for (std::thread* t : {&grabThread_, &fillThread_, &callbackThread_, &eventThread_}) {
         if (t->joinable())
@@ -97,6 +98,8 @@ void BaseImpl::EvtCallback(uint32_t id)
         }
         return;
     }
+    if (!CallbacksOpen())
+        return;
     // With the callback thread every event of a started camera goes through it, also those that
     // come before the thread runs (start's own exposure report): it finds them queued. Window
     // messages always take that road, so that the caller's posting hook hears from one thread.
@@ -145,35 +148,35 @@ void BaseImpl::OnPipelineEvent(uint32_t id)
 void BaseImpl::OnExpoChanged()
 {
     EvtCallback(CameraEvent::Exposure);
-    if (expoCallback_ != nullptr)
+    if (expoCallback_ != nullptr && CallbacksOpen())
         expoCallback_(expoContext_);
 }
 
 void BaseImpl::OnTempTintChanged(int32_t temperature, int32_t tint)
 {
     EvtCallback(CameraEvent::TempTint);
-    if (tempTintCallback_ != nullptr)
+    if (tempTintCallback_ != nullptr && CallbacksOpen())
         tempTintCallback_(temperature, tint, tempTintContext_);
 }
 
 void BaseImpl::OnWbGainChanged(const int32_t gains[3])
 {
     EvtCallback(CameraEvent::WbGain);
-    if (wbGainCallback_ != nullptr)
+    if (wbGainCallback_ != nullptr && CallbacksOpen())
         wbGainCallback_(gains, wbGainContext_);
 }
 
 void BaseImpl::OnChromeChanged()
 {
     EvtCallback(CameraEvent::Chrome);
-    if (chromeCallback_ != nullptr)
+    if (chromeCallback_ != nullptr && CallbacksOpen())
         chromeCallback_(chromeContext_);
 }
 
 void BaseImpl::OnBlackBalanceDone(const uint16_t values[3])
 {
     EvtCallback(CameraEvent::BlackBalance);
-    if (blackBalanceCallback_ != nullptr)
+    if (blackBalanceCallback_ != nullptr && CallbacksOpen())
         blackBalanceCallback_(values, blackBalanceContext_);
 }
 

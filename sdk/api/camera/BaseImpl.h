@@ -83,6 +83,9 @@ public:
     Implcfg& Settings() { return *settings_; }
     PlBase& Pipeline() { return *pipeline_; }
     bool Started() const { return started_.load(); }
+    // Whether the calling thread is one of the camera's own (grab, fill, callback, event, the
+    // transport's frame thread): the threads the caller's callbacks run on.
+    bool IsStartThread() const;
 
     // --- Transport operations ---
     virtual HRESULT StartCamera(uint32_t resolutionIndex, HRESULT openResult) = 0;
@@ -110,9 +113,16 @@ public:
                   PelmoraInternalFrameCallback internal, PelmoraBufferProvider provider,
                   void* dataCtx, PelmoraEventCallback ev, void* evCtx, void* window,
                   uint32_t message, int32_t startPaused);
+    // On a caller's thread: stops and returns when the camera's threads have ended. On one of the
+    // camera's own threads (inside a callback): no callback starts after it returns, the stream
+    // ends when the callback returns, and the rest of the stop is finished off those threads.
     HRESULT Stop();
-    // Stops, closes the device; the registry then destroys the object.
+    // Stops, closes the device; the registry then destroys the object. On one of the camera's own
+    // threads the registry hands it to CloseLater instead (EndFromOwnThread first).
     HRESULT Close();
+    // A stop or close asked inside a callback: callbacks are held back from now on and the
+    // camera's threads told to end; whoever finishes the stop joins them.
+    void EndFromOwnThread();
     HRESULT Pause(int32_t pause);
     HRESULT Flush();
     HRESULT Trigger(uint16_t count);
@@ -313,6 +323,8 @@ public:
     void CorrectBayerRows(uint8_t* frame, uint32_t width, uint32_t height, uint8_t format);
 
     // --- Device pass-through (5.124) ---
+    // How long a caller's pipe read waits for data; stop and close end it sooner.
+    static constexpr uint32_t kPipeReadBoundMs = 5000;
     HRESULT read_EEPROM(uint32_t address, uint8_t* buffer, uint32_t length);
     HRESULT write_EEPROM(uint32_t address, const uint8_t* buffer, uint32_t length);
     HRESULT read_Pipe(uint32_t pipe, void* buffer, uint32_t length);
@@ -387,6 +399,22 @@ private:
     void FillTables();
 
     // Start and stop (BaseImplStart.cpp).
+    // The lock of a call that starts, stops or restarts the camera's threads, taken on a caller's
+    // thread; the camera's own threads never wait for it (a stop holding it may be joining them)
+    // and get an empty lock. A stop asked inside a callback and not yet finished is finished
+    // first, so the call sees a stopped camera.
+    std::unique_lock<std::recursive_mutex> LifeLock();
+    void JoinFinisher();
+    // The finisher's work: the pending stop, and any asked again while it ran.
+    void FinishPendingStop();
+    HRESULT StopLocked();
+    // Ends the callers' pipe reads that wait now, and waits until they have returned.
+    void EndPipeReads();
+    // Whether callbacks to the caller may be made now.
+    bool CallbacksOpen() const { return !callbacksHeld_.load(); }
+    // Whether the stream ended because its device went (the loss notice, or the grab's own
+    // finding): calls that need the device say so.
+    bool DeviceGone() const { return deviceLost_ || grabStatus_ == -2; }
     HRESULT start_step(bool startCamera, bool roiOnly);
     void stop_step();
     void stopThread();
@@ -454,7 +482,6 @@ private:
     uint32_t PreviewHeight() const;
     uint8_t BinningByte() const { return pipeline_->binning; }
     uint32_t OutputFormat() const { return pipeline_->rgbFormat; }
-    bool IsStartThread() const;
     HRESULT putOption(uint32_t option, int32_t value);
     HRESULT getOption(uint32_t option, int32_t* value);
     HRESULT FindResolution(int32_t width, int32_t height, uint32_t count, uint32_t* index) const;
@@ -469,6 +496,8 @@ private:
     HRESULT RoiCheck() const;
     uint32_t TecVoltageMax();
     void RestoreIoLines();
+    // The event thread's read of the device's event pipe, ended by stop.
+    HRESULT ReadEventPipe(void* buffer, uint32_t length);
     void EndStreamOnLoss();
     // Opens or closes the transport's supply of front buffers; closing waits until every
     // supplied buffer has come back.
@@ -530,6 +559,23 @@ private:
     uint32_t message_ = 0;
 
     std::thread grabThread_, fillThread_, eventThread_, callbackThread_;
+    // Start, stop, close, restarts, pause, flush and trigger: one at a time (LifeLock).
+    std::recursive_mutex lifeMutex_;
+    // A stop asked inside a callback, finished on this thread of its own.
+    std::mutex finisherMutex_;
+    std::thread finisher_;
+    bool finisherDone_ = false;            // under finisherMutex_
+    std::atomic<bool> stopPending_{false}; // set under finisherMutex_
+    // Set by a stop or close inside a callback: no further callback is made until the next start.
+    std::atomic<bool> callbacksHeld_{false};
+    // Callers' pipe reads in progress, and the event that ends them (stop, close).
+    std::mutex pipeMutex_;
+    std::condition_variable pipeCond_;
+    uint32_t pipeReaders_ = 0;
+    bool closing_ = false;
+    Event pipeAbort_;
+    // Pulls copying a frame out of its record: stop frees the records' blocks only after them.
+    uint32_t pullsCopying_ = 0;
     std::atomic<std::thread::id> grabId_{}, fillId_{}, eventId_{}, callbackId_{};
     uint32_t threadPriority_ = 1;
     uint32_t backEndCount_;

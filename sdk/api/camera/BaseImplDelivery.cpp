@@ -100,7 +100,7 @@ void BaseImpl::CallDataCallback(const void* data, const PelmoraBitmapInfoHeader&
                                 const PelmoraFrameInfo& info, bool snap, const void* raw,
                                 const void* deep, uint64_t snapContext, uint32_t fourcc)
 {
-    if (fillState_ != GrabState::Running)
+    if (fillState_ != GrabState::Running || !CallbacksOpen())
         return;
     const int32_t s = snap ? 1 : 0;
     if (internalFrame_ != nullptr) {
@@ -128,7 +128,7 @@ bool BaseImpl::DeliverVideo(FrontBuffer* fb, bool still, const StillRequest* req
     }
     if (!pass) {
         // Held back: only the raw-frame hook sees it.
-        if (rawHook_ != nullptr) {
+        if (rawHook_ != nullptr && CallbacksOpen()) {
             const int32_t rect[4] = {fb->requested.x0, fb->requested.y0, fb->requested.x1,
                                      fb->requested.y1};
             rawHook_(fb->data, fb->roi ? rect : nullptr, fb->pixelFormat, rawHookContext_);
@@ -141,7 +141,9 @@ bool BaseImpl::DeliverVideo(FrontBuffer* fb, bool still, const StillRequest* req
         void* data = nullptr;
         void* raw = nullptr;
         void* deep = nullptr;
-        if (provider_ != nullptr) {
+        if (!CallbacksOpen()) {
+            return true; // a stop inside a callback: nothing more is delivered
+        } else if (provider_ != nullptr) {
             provider_(0, &data, &raw, &deep, pushContext_);
         } else {
             if (!pushBuffer_) {
@@ -249,7 +251,7 @@ bool BaseImpl::ProcessAndDeliver(FrontBuffer* fb, void* dest, void* rawOut, void
         header.biCompression = fourcc;
         header.biSizeImage = static_cast<uint32_t>(bytes);
     } else {
-        if (rawHook_ != nullptr) {
+        if (rawHook_ != nullptr && CallbacksOpen()) {
             const int32_t rect[4] = {req.x0, req.y0, req.x1, req.y1};
             rawHook_(fb->data, fb->roi ? rect : nullptr, format, rawHookContext_);
         }
@@ -332,6 +334,7 @@ HRESULT BaseImpl::pullbuffer(bool still, void* buffer, int32_t bits, int32_t row
         }
         r = q.front();
         q.pop_front();
+        ++pullsCopying_;
     }
     const bool raw = rawMode || r.raw != 0;
     HRESULT hr = HrOk;
@@ -352,7 +355,13 @@ HRESULT BaseImpl::pullbuffer(bool still, void* buffer, int32_t bits, int32_t row
     } else if (ErrorLogOn()) {
         LogPrintf("%s: E_INVALIDARG, e = %u, bits = %d", name, format, bits);
     }
+    // Back on the free list before the count drops: a stop clears the lists only after that.
     GiveBackRecord(r);
+    {
+        std::lock_guard lock(backendMutex_);
+        --pullsCopying_;
+    }
+    backendCond_.notify_all();
     return hr;
 }
 

@@ -49,10 +49,30 @@ HRESULT BaseImpl::read_Pipe(uint32_t pipe, void* buffer, uint32_t length)
         return HrPointer;
     if (length == 0)
         return HrInvalidArg;
-    const HRESULT open = EnsureOpen();
-    if (Failed(open))
-        return open;
-    return device_->ReadPipe(pipe, buffer, length, &stopEvent_);
+    {
+        // Counted before the device is touched, so that close waits for this read to end before
+        // it closes the device under it.
+        std::lock_guard lock(pipeMutex_);
+        if (closing_)
+            return HrUnexpected;
+        ++pipeReaders_;
+    }
+    HRESULT hr = EnsureOpen();
+    if (Succeeded(hr))
+        hr = device_->ReadPipe(pipe, buffer, length, &pipeAbort_, kPipeReadBoundMs);
+    {
+        std::lock_guard lock(pipeMutex_);
+        --pipeReaders_;
+    }
+    pipeCond_.notify_all();
+    return hr;
+}
+
+HRESULT BaseImpl::ReadEventPipe(void* buffer, uint32_t length)
+{
+    // The event thread waits for the device's next event as long as the stream runs: stop ends
+    // the read.
+    return device_->ReadPipe(2, buffer, length, &stopEvent_, kInfiniteWait);
 }
 
 HRESULT BaseImpl::write_Pipe(uint32_t pipe, const void* buffer, uint32_t length)

@@ -47,6 +47,9 @@ HRESULT BaseImpl::put_Option(uint32_t option, int32_t value)
             return HrNotImpl;
         return HrNotImpl;
     }
+    // Options decide on the camera's state (started or not) and some restart its threads: one
+    // at a time with start, stop and the other restarts.
+    const auto life = LifeLock();
     return putOption(option, value);
 }
 

@@ -2,6 +2,7 @@
 #include "sdk/api/Log.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/camera/BaseImpl.h"
+#include "sdk/api/pipebind/PresetValidate.h"
 
 #include <cstring>
 
@@ -101,11 +102,17 @@ HRESULT BaseImpl::put_Presets(const void* records, uint32_t count)
     std::vector<PresetRecord> list(count);
     if (count != 0)
         std::memcpy(list.data(), records, size_t{count} * sizeof(PresetRecord));
+    // A damaged record is refused with the whole list: the list kept is the one before.
+    for (const PresetRecord& r : list) {
+        if (!PresetRecordSound(r))
+            return HrInvalidArg;
+    }
     return pipeline_->Presets().Replace(std::move(list)) ? 0 : -1;
 }
 
 HRESULT BaseImpl::LoadPreset(int32_t index)
 {
+    const auto life = LifeLock();
     const uint8_t binningBefore = BinningByte();
     const bool transposedBefore = pipeline_->IsTransposed();
     const uint8_t formatBefore = pipeline_->PixelFormat();

@@ -41,6 +41,7 @@ HRESULT BaseImpl::put_eSize(uint32_t index)
 {
     if (index >= model_->previewCount || index >= resolutions_.size())
         return HrInvalidArg;
+    const auto life = LifeLock();
     if (started_ || grabThread_.joinable() || fillThread_.joinable() || callbackThread_.joinable())
         return HrUnexpected;
     if (index == previewResolution_)
@@ -242,6 +243,8 @@ HRESULT BaseImpl::get_AutoExpoTarget(uint16_t* target)
 
 HRESULT BaseImpl::put_ExpoTime(uint32_t us)
 {
+    if (DeviceGone())
+        return HrDeviceLost;
     return pipeline_->PL_SetExpoTime(us);
 }
 
@@ -267,6 +270,8 @@ HRESULT BaseImpl::get_RealExpoTime(uint32_t* us)
 
 HRESULT BaseImpl::put_ExpoAGain(uint16_t gain)
 {
+    if (DeviceGone())
+        return HrDeviceLost;
     return pipeline_->PL_SetExpoGain(gain);
 }
 

@@ -32,6 +32,10 @@ HRESULT BaseImpl::put_Roi(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
     } else if (h != 0) {
         return HrInvalidArg;
     }
+    const auto life = LifeLock();
+    // A stream that lost its device cannot take a new region: nothing is stored for it either.
+    if (started_ && DeviceGone())
+        return HrDeviceLost;
     const bool set = x != 0 || y != 0 || (w != 0 && (w != W || h != H));
     const uint32_t n = previewResolution_;
     RoiRect rect{};

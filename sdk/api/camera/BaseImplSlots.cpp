@@ -68,6 +68,23 @@ constexpr size_t kCallback = offsetof(PelmoraObjectHeader, implCallback);
 constexpr size_t kVersion = offsetof(PelmoraObjectHeader, version);
 constexpr size_t kSt4 = offsetof(PelmoraObjectHeader, st4);
 
+// Close and destroy: the object leaves the registry, which drops the last hold on it.
+HRESULT CloseSlot(IPelmora* h)
+{
+    BaseImpl& self = BaseImpl::Of(h);
+    if (self.IsStartThread()) {
+        // Inside a callback: no callback follows this return and the handle is gone at once; the
+        // object is closed on a thread of its own, once this callback has returned.
+        Guarded<void>([&] { self.EndFromOwnThread(); });
+        CloseLater(h, [&self] { Guarded<HRESULT>([&] { return self.Close(); }); });
+        return HrOk;
+    }
+    const HRESULT hr = Guarded<HRESULT>([&] { return self.Close(); });
+    if (Succeeded(hr))
+        DestroyCamera(h);
+    return hr;
+}
+
 BaseImpl& FromCallback(PelmoraImplCallback* self)
 {
     return BaseImpl::Of(reinterpret_cast<IPelmora*>(reinterpret_cast<char*>(self) - kCallback));
@@ -218,13 +235,7 @@ void BaseImpl::FillTables()
     t.get_ModelFlags = &Slot<&BaseImpl::get_ModelFlags>::Call;
     t.start = &Slot<&BaseImpl::start>::Call;
     t.Stop = &Slot<&BaseImpl::Stop>::Call;
-    t.Close = [](IPelmora* h) -> HRESULT {
-        const HRESULT hr = Guarded<HRESULT>([&] { return BaseImpl::Of(h).Close(); });
-        // Closed on one of its own threads, the object cannot go away under that thread.
-        if (Succeeded(hr))
-            DestroyCamera(h);
-        return hr;
-    };
+    t.Close = &CloseSlot;
     t.Snap = &Slot<&BaseImpl::Snap>::Call;
     t.Pause = &Slot<&BaseImpl::Pause>::Call;
     t.PullImageV2 = &Slot<&BaseImpl::PullImageV2>::Call;
@@ -266,10 +277,7 @@ void BaseImpl::FillTables()
     t.query_Model = [](IPelmora* h) -> const ModelRecord* { return BaseImpl::Of(h).Model(); };
     t.get_IspState = &Slot<&BaseImpl::get_IspState>::Call;
     t.put_StoreRawFlag = &Slot<&BaseImpl::put_StoreRawFlag>::Call;
-    t.Destroy = [](IPelmora* h) {
-        Guarded<void>([&] { BaseImpl::Of(h).Close(); });
-        DestroyCamera(h);
-    };
+    t.Destroy = [](IPelmora* h) { CloseSlot(h); };
     t.StartCamera = [](IPelmora* h, uint32_t index, HRESULT open) {
         Guarded<void>([&] { BaseImpl::Of(h).StartCamera(index, open); });
     };

@@ -91,13 +91,14 @@ HRESULT BaseImpl::start(PelmoraPushCallbackV1 v1, PelmoraPushCallbackV2 v2,
 {
     if ((model_->flags & ModelFlag::FilterWheel) != 0)
         return HrFalse;
+    if (IsStartThread())
+        return kWrongThread;
+    const auto life = LifeLock();
     if (started_) {
         if (ErrorLogOn())
             LogPrintf("%s: already start", "start");
         return HrUnexpected;
     }
-    if (IsStartThread())
-        return kWrongThread;
     const HRESULT hrOpen = device_->hrOpen;
     if (Failed(hrOpen) && hrOpen != HrUnexpected) {
         if (ErrorLogOn())
@@ -117,6 +118,7 @@ HRESULT BaseImpl::start(PelmoraPushCallbackV1 v1, PelmoraPushCallbackV2 v2,
     }
     okCount_ = retryCount_ = errorCount_ = sequenceGap_ = 0;
     lastSequence_ = 0xFFFFFFFF;
+    callbacksHeld_ = false;
     started_ = true;
     deviceLost_ = false;
     paused_ = startPaused != 0;
@@ -172,7 +174,7 @@ HRESULT BaseImpl::start(PelmoraPushCallbackV1 v1, PelmoraPushCallbackV2 v2,
         }
     }
     if (pull && backendBlocks_.size() < backEndCount_) {
-        Stop();
+        StopLocked();
         if (ErrorLogOn())
             LogPrintf("%s: failed, hr = 0x%08x", "start", static_cast<uint32_t>(HrOutOfMemory));
         return HrOutOfMemory;
@@ -187,7 +189,7 @@ HRESULT BaseImpl::start(PelmoraPushCallbackV1 v1, PelmoraPushCallbackV2 v2,
         hr = HrFail;
     }
     if (Failed(hr)) {
-        Stop();
+        StopLocked();
         if (ErrorLogOn())
             LogPrintf("%s: failed, hr = 0x%08x", "start", static_cast<uint32_t>(hr));
         return hr;
@@ -400,14 +402,86 @@ void BaseImpl::RecycleBackend()
     stillQueue_.clear();
 }
 
+std::unique_lock<std::recursive_mutex> BaseImpl::LifeLock()
+{
+    if (IsStartThread())
+        return {};
+    std::unique_lock life(lifeMutex_);
+    // A stop asked inside a callback comes first: what follows sees a stopped camera.
+    if (stopPending_)
+        StopLocked();
+    return life;
+}
+
+void BaseImpl::JoinFinisher()
+{
+    std::thread finisher;
+    {
+        std::lock_guard lock(finisherMutex_);
+        finisher = std::move(finisher_);
+    }
+    if (finisher.joinable())
+        finisher.join();
+}
+
+void BaseImpl::FinishPendingStop()
+{
+    for (;;) {
+        {
+            std::lock_guard life(lifeMutex_);
+            if (stopPending_)
+                StopLocked();
+        }
+        // A stop asked again meanwhile is this thread's too: it ends only when none waits.
+        std::lock_guard lock(finisherMutex_);
+        if (!stopPending_) {
+            finisherDone_ = true;
+            return;
+        }
+    }
+}
+
+void BaseImpl::EndFromOwnThread()
+{
+    if (TraceOn())
+        LogPrintf("%s", "EndFromOwnThread");
+    // Whatever this callback does next, nothing more reaches the caller; the loops end at their
+    // next look, this thread's own when its callback returns.
+    callbacksHeld_ = true;
+    stopThread();
+}
+
 HRESULT BaseImpl::Stop()
 {
     if (TraceOn())
         LogPrintf("%s: <--", "stop");
+    if (IsStartThread()) {
+        // Inside a callback: the camera's threads cannot be joined from one of them, so the stop
+        // is finished on a thread of its own, which joins this one once its callback returned.
+        if (!started_ || (model_->flags & ModelFlag::FilterWheel) != 0)
+            return HrOk;
+        EndFromOwnThread();
+        std::lock_guard lock(finisherMutex_);
+        stopPending_ = true;
+        if (!finisher_.joinable() || finisherDone_) {
+            if (finisher_.joinable())
+                finisher_.join(); // it has returned, or is about to
+            finisherDone_ = false;
+            finisher_ = std::thread([this] { FinishPendingStop(); });
+        }
+        return HrOk;
+    }
+    const auto life = LifeLock();
+    return StopLocked();
+}
+
+HRESULT BaseImpl::StopLocked()
+{
+    stopPending_ = false;
+    // A pipe read waits for its device whether the camera streams or not; a stop ends it.
+    EndPipeReads();
     if (!started_ || (model_->flags & ModelFlag::FilterWheel) != 0)
         return HrOk;
-    if (IsStartThread())
-        return kWrongThread;
     stop_step();
     // A pause is the stream's: the device does not keep it past the stop.
     if (paused_.exchange(false))
@@ -439,7 +513,9 @@ HRESULT BaseImpl::Stop()
     pushBuffer_.reset();
     pushBufferBytes_ = 0;
     {
-        std::lock_guard lock(backendMutex_);
+        // A pull copying out of a record's block keeps the block until it is done.
+        std::unique_lock lock(backendMutex_);
+        backendCond_.wait(lock, [&] { return pullsCopying_ == 0; });
         freeBackend_.clear();
         videoQueue_.clear();
         stillQueue_.clear();
@@ -459,14 +535,34 @@ HRESULT BaseImpl::Stop()
     return HrOk;
 }
 
+void BaseImpl::EndPipeReads()
+{
+    std::unique_lock lock(pipeMutex_);
+    if (pipeReaders_ == 0)
+        return;
+    pipeAbort_.Set();
+    pipeCond_.wait(lock, [&] { return pipeReaders_ == 0; });
+    pipeAbort_.Reset();
+}
+
 HRESULT BaseImpl::Close()
 {
     if (TraceOn())
         LogPrintf("%s", "close");
     if (IsStartThread())
         return kWrongThread;
+    const auto life = LifeLock();
+    {
+        // From here on a pipe read is refused, so none waits on the device that goes below. A
+        // second close (one inside a callback racing one outside) finds the camera closed.
+        std::lock_guard lock(pipeMutex_);
+        if (closing_)
+            return HrOk;
+        closing_ = true;
+    }
+    EndPipeReads();
     if ((model_->flags & ModelFlag::FilterWheel) == 0)
-        Stop();
+        StopLocked();
     device_->eventSink = {};
     CloseDevice();
     return HrOk;
@@ -479,8 +575,12 @@ HRESULT BaseImpl::RestartWith(bool roiOnly, const std::function<HRESULT()>& chan
     const HRESULT wrong = CheckWrongThread();
     if (Failed(wrong))
         return wrong;
+    const auto life = LifeLock();
     if (!started_)
         return change();
+    // A stream that lost its device cannot come back by a restart.
+    if (DeviceGone())
+        return HrDeviceLost;
     stop_step();
     const HRESULT hr = change();
     started_ = true;
@@ -539,6 +639,7 @@ int BaseImpl::interrupt_fill(bool interrupt)
 
 HRESULT BaseImpl::Pause(int32_t pause)
 {
+    const auto life = LifeLock();
     if (!started_)
         return HrUnexpected;
     device_->Pause(pause != 0);
@@ -558,8 +659,11 @@ HRESULT BaseImpl::Trigger(uint16_t count)
         LogPrintf("%s: %hu", "trigger", count);
     if ((model_->flags & ModelFlag::TriggerPanel) != 0 && count > 1)
         return HrInvalidArg;
+    const auto life = LifeLock();
     if (!started_ || device_->triggerMode == 0)
         return HrUnexpected;
+    if (DeviceGone())
+        return HrDeviceLost;
     if (!SoftTriggerModel())
         return device_->WriteTrigger(count);
     flush(3);
@@ -574,6 +678,7 @@ HRESULT BaseImpl::Trigger(uint16_t count)
 
 HRESULT BaseImpl::Flush()
 {
+    const auto life = LifeLock();
     const uint32_t n = flush(3);
     return static_cast<HRESULT>(n & 0x7FFFFFFF);
 }

@@ -22,6 +22,9 @@ HRESULT BaseImpl::Snap(uint32_t index, uint32_t count, int32_t raw, int32_t cont
         return HrInvalidArg;
     if (!started_ || device_->triggerMode != 0)
         return HrUnexpected;
+    // The stream ended with its device: no still can come.
+    if (DeviceGone())
+        return HrDeviceLost;
     if (index == 0xFFFFFFFF) {
         index = previewResolution_;
     } else if (index == kCurrentStill) {
@@ -192,7 +195,7 @@ void BaseImpl::still_grab(const StillRequest& req)
         void* deep = nullptr;
         uint8_t* pooled = nullptr;
         uint32_t bits = bitCount;
-        if (provider_ != nullptr) {
+        if (provider_ != nullptr && CallbacksOpen()) {
             provider_(1, &processed, &rawOut, &deep, pushContext_);
             if (!raw)
                 bits = deep != nullptr ? 48 : 24;

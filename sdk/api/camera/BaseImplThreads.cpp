@@ -131,7 +131,7 @@ void BaseImpl::GrabLoop()
 
 void BaseImpl::FillErrorEnd()
 {
-    if (errorReported_.exchange(true))
+    if (errorReported_.exchange(true) || !CallbacksOpen())
         return;
     const PelmoraFrameInfo none{};
     (void)none;
@@ -236,7 +236,9 @@ void BaseImpl::CallbackLoop()
             const uint32_t id = eventQueue_.front();
             eventQueue_.pop_front();
             lock.unlock();
-            if (windowMode_) {
+            if (!CallbacksOpen()) {
+                // Held back since a stop inside a callback: nothing more reaches the caller.
+            } else if (windowMode_) {
                 if (poster_.post != nullptr)
                     poster_.post(poster_.ctx, message_, id, 0);
             } else if (eventCallback_ != nullptr) {
@@ -258,7 +260,7 @@ void BaseImpl::EventLoop()
     uint32_t backoff = 2;
     while (eventThreadRun_) {
         uint8_t packet[256] = {};
-        const HRESULT hr = read_Pipe(2, packet, sizeof packet);
+        const HRESULT hr = ReadEventPipe(packet, sizeof packet);
         if (Failed(hr)) {
             if (ErrorLogOn())
                 LogPrintf("%s: hr = 0x%08x", "EventLoop", static_cast<uint32_t>(hr));

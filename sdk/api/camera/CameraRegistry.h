@@ -3,6 +3,8 @@
 
 #include "sdk/api/camera/BaseImpl.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace pelmora {
@@ -16,6 +18,14 @@ IPelmora* RegisterHandle(IPelmora* handle, std::shared_ptr<void> owner);
 // handle the registry does not hold. A call still running on the handle keeps the object alive
 // until it returns.
 bool DestroyCamera(IPelmora* handle);
+// For a close asked on one of the object's own threads, which cannot wait for itself: takes the
+// handle out of the registry at once (later calls on it are refused) and runs close on a thread
+// of its own, then drops the registry's hold on the object. False for a handle the registry does
+// not hold.
+bool CloseLater(IPelmora* handle, std::function<void()> close);
+// Waits until every close handed to CloseLater has ended, at most for the bound; false when
+// some still run. Open waits so, so that a camera closed inside its own callback opens again.
+bool WaitForLaterCloses(std::chrono::milliseconds bound);
 // Number of open camera objects (tests, shutdown).
 size_t OpenCameraCount();
 

@@ -122,7 +122,11 @@ HRESULT PlBase::ApplyPreset(int32_t index, PresetRecord* applied)
     }
     if (r.name[0] == 0)
         return static_cast<HRESULT>(-1);
+    // A damaged record (a settings file gone bad) changes nothing.
+    if (!PresetRecordSound(r))
+        return HrInvalidArg;
     ValidatePreset(r);
+    ClampPresetSensor(r, timeMin, timeMax, gainMin, gainMax);
     const auto format = static_cast<uint8_t>((r.pipelineFlags & PresetFlag::PixelFormatMask) >>
                                              PresetFlag::PixelFormatShift);
     settings_.PutUChar("PixelFormat", format);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace pelmora {
 namespace {
@@ -39,6 +40,25 @@ PresetLimits PresetLimitsFor(const ModelRecord& model, uint8_t maxHeatLevel,
     l.levelRange = (model.flags & ModelFlag::LevelRange) != 0;
     l.pixelFormats = pixelFormats ? pixelFormats : 1;
     return l;
+}
+
+bool PresetRecordSound(const PresetRecord& r)
+{
+    const auto* end = r.name + std::size(r.name);
+    if (std::find(r.name, end, u'\0') == end)
+        return false;
+    return std::all_of(std::begin(r.zero), std::end(r.zero), [](uint8_t b) { return b == 0; });
+}
+
+void ClampPresetSensor(PresetRecord& r, uint32_t timeMin, uint32_t timeMax, uint16_t gainMin,
+                       uint16_t gainMax)
+{
+    r.exposureTime = std::clamp(r.exposureTime, timeMin, timeMax);
+    r.aeGain = std::clamp(r.aeGain, gainMin, gainMax);
+    for (uint32_t* t : {&r.triggerTime, &r.videoTime}) {
+        if (*t != 0)
+            *t = std::clamp(*t, timeMin, timeMax);
+    }
 }
 
 void ValidatePreset(PresetRecord& r, const PresetLimits& l) {

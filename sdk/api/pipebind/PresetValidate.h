@@ -23,6 +23,16 @@ struct PresetLimits {
 // come from the pipeline binding of the model.
 PresetLimits PresetLimitsFor(const ModelRecord& model, uint8_t maxHeatLevel, uint16_t pixelFormats);
 
+// Whether a record can be one a camera wrote: its name ends within its field and its closing
+// bytes (458..479), which every writer leaves zero, are zero. A record that fails is damaged
+// and is not taken.
+bool PresetRecordSound(const PresetRecord& rec);
+
+// Clamps the sensor's values of a record to the camera's ranges: exposure time and gain, and the
+// trigger-mode and video-mode times when set (0 stays: not set).
+void ClampPresetSensor(PresetRecord& rec, uint32_t timeMin, uint32_t timeMax, uint16_t gainMin,
+                       uint16_t gainMax);
+
 // Clamps the camera part of a record (light frequency, pixel format, black
 // balance rectangle, AE policy and threshold, 419 onwards).
 void ValidatePreset(PresetRecord& rec, const PresetLimits& limits);

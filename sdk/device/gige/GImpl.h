@@ -153,7 +153,7 @@ public:
     int32_t WriteName(const char* name) override;
     HRESULT ReadName(char name[64]) override;
     HRESULT FeedPipe(uint32_t) override { return HrNotImpl; }
-    int32_t ReadPipe(uint32_t, void*, uint32_t, Event*) override { return HrNotImpl; }
+    int32_t ReadPipe(uint32_t, void*, uint32_t, Event*, uint32_t) override { return HrNotImpl; }
     int32_t WritePipe(uint32_t, const void*, uint32_t) override { return HrNotImpl; }
     int32_t WriteUart(const uint8_t* data, uint32_t length) override;
     int32_t ReadUart(uint8_t* buffer, uint32_t length) override;

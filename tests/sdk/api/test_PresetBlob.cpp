@@ -353,4 +353,62 @@ TEST(PresetValidate, MonochromePipelineGetsNeutralColour) {
     EXPECT_EQ(rgb.wbTemp, 0x00800080);
 }
 
+TEST(PresetValidate, DamagedRecordsAreTold)
+{
+    const PresetRecord unnamed{};
+    PresetRecord named{};
+    named.name[0] = u'a';
+    PresetRecord longest{}; // 127 units and the terminator fill the field exactly
+    std::fill(longest.name, longest.name + 127, u'x');
+    PresetRecord endless{};
+    std::fill(std::begin(endless.name), std::end(endless.name), u'x');
+    PresetRecord tail{};
+    tail.name[0] = u'a';
+    tail.zero[21] = 1;
+    PresetRecord ones;
+    std::memset(&ones, 0xFF, sizeof ones);
+    const struct {
+        const char* what;
+        const PresetRecord* record;
+        bool sound;
+    } cases[] = {
+        {"a named record", &named, true},
+        {"an unnamed record (unusable, not damaged)", &unnamed, true},
+        {"a name of 127 units", &longest, true},
+        {"a name without its end", &endless, false},
+        {"a byte in the closing zeros", &tail, false},
+        {"all bytes 0xFF", &ones, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PresetRecordSound(*c.record), c.sound) << c.what;
+}
+
+TEST(PresetValidate, SensorValuesComeIntoTheCameraRanges)
+{
+    // A camera of 100 us .. 2 s exposure and gain 100 .. 300.
+    const struct {
+        uint32_t time, timeOut;
+        uint16_t gain, gainOut;
+        uint32_t modeTime, modeTimeOut; // trigger-mode and video-mode times
+    } cases[] = {
+        {0, 100, 0, 100, 0, 0},             // a mode time of 0 is "not set" and stays
+        {50, 100, 99, 100, 10, 100},        // below the ranges
+        {100, 100, 100, 100, 100, 100},     // their lower ends
+        {5000, 5000, 200, 200, 5000, 5000}, // inside
+        {2000000, 2000000, 300, 300, 2000000, 2000000},
+        {0xFFFFFFFF, 2000000, 0xFFFF, 300, 0xFFFFFFFF, 2000000}, // a record of 0xFF bytes
+    };
+    for (const auto& c : cases) {
+        PresetRecord r{};
+        r.exposureTime = c.time;
+        r.aeGain = c.gain;
+        r.triggerTime = r.videoTime = c.modeTime;
+        ClampPresetSensor(r, 100, 2000000, 100, 300);
+        EXPECT_EQ(r.exposureTime, c.timeOut) << c.time;
+        EXPECT_EQ(r.aeGain, c.gainOut) << c.gain;
+        EXPECT_EQ(r.triggerTime, c.modeTimeOut) << c.modeTime;
+        EXPECT_EQ(r.videoTime, c.modeTimeOut) << c.modeTime;
+    }
+}
+
 } // namespace

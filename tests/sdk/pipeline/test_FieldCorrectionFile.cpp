@@ -13,16 +13,19 @@
 #include <fstream>
 
 using namespace pel;
-using pelmora::HrAccessDenied;
 using pelmora::HrFail;
 using pelmora::HrFalse;
 using pelmora::HrInvalidArg;
 using pelmora::HrOk;
+using pelmora::HrPending;
 using pelmora::HrUnexpected;
 using pipeline_test::Camera;
 namespace fs = std::filesystem;
 
 namespace {
+
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND).
+constexpr pelmora::HRESULT kNotFound = static_cast<pelmora::HRESULT>(0x80070002u);
 
 class Folder {
 public:
@@ -111,6 +114,32 @@ TEST(FieldFiles, ExportNeedsAResultOfThatSize)
     EXPECT_EQ(PL_FfcExport<uint8_t>(nullptr, Wide(dir / "x.ffc").c_str(), 16, 16), HrUnexpected);
 }
 
+TEST(FieldFiles, ExportWaitsForTheCaptureAskedFor)
+{
+    // A capture of two frames on top of a present result: until its last frame the export says
+    // it is pending, and neither the old result nor a half sum is written.
+    Folder dir;
+    Camera cam(16, 16);
+    auto pl = WithResults<uint8_t>(cam, 16, 16);
+    const auto ffc = Wide(dir / "f.ffc");
+    const auto dfc = Wide(dir / "d.dfc");
+    const auto flat = pipeline_test::Mosaic<uint8_t>(16, 16, 100, 120, 80);
+    const std::vector<uint8_t> dark(16 * 16, 3);
+    ASSERT_EQ(PL_SetFieldStatus(pl.get(), FieldKind::Flat, int32_t(0xFF000002u)), HrOk);
+    ASSERT_EQ(PL_SetFieldStatus(pl.get(), FieldKind::Dark, int32_t(0xFF000002u)), HrOk);
+    ASSERT_EQ(PL_FieldOnce(pl.get(), FieldKind::Flat), HrOk);
+    ASSERT_EQ(PL_FieldOnce(pl.get(), FieldKind::Dark), HrOk);
+    for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(PL_FfcExport(pl.get(), ffc.c_str(), 16, 16), HrPending) << frame;
+        EXPECT_EQ(PL_DfcExport(pl.get(), dfc.c_str(), 16, 16), HrPending) << frame;
+        EXPECT_FALSE(fs::exists(dir / "f.ffc") || fs::exists(dir / "d.dfc")) << frame;
+        PL_CaptureFlatFieldBayer(pl.get(), flat.data(), 16, 16, 1);
+        PL_AccumulateDarkField(pl.get(), dark.data(), 16, 16, 1);
+    }
+    EXPECT_EQ(PL_FfcExport(pl.get(), ffc.c_str(), 16, 16), HrOk);
+    EXPECT_EQ(PL_DfcExport(pl.get(), dfc.c_str(), 16, 16), HrOk);
+}
+
 TEST(FieldFiles, ImportChecksEverything)
 {
     Folder dir;
@@ -135,7 +164,8 @@ TEST(FieldFiles, ImportChecksEverything)
 
     EXPECT_EQ(PL_FfcImport(pl.get(), ffc.c_str(), 16, 8), HrInvalidArg) << "other frame size";
     EXPECT_EQ(PL_DfcImport(pl.get(), ffc.c_str(), 16, 16), HrFail) << "flat file as dark";
-    EXPECT_EQ(PL_FfcImport(pl.get(), Wide(dir / "none").c_str(), 16, 16), HrAccessDenied);
+    EXPECT_EQ(PL_FfcImport(pl.get(), Wide(dir / "none").c_str(), 16, 16), kNotFound);
+    EXPECT_EQ(PL_DfcImport(pl.get(), Wide(dir / "no-folder/none").c_str(), 16, 16), kNotFound);
     Camera deep(16, 16);
     deep.Deep12();
     auto pl16 = WithResults<uint16_t>(deep, 16, 16);

@@ -1,0 +1,862 @@
+/* pelmora_integrator_road: the camera SDK as an integrator's plain C program drives it, through the
+ * exported functions, the camera interface and its interface identifiers alone, where the main
+ * roads do not go:
+ *
+ *   pelmora_integrator_road threads     several threads change one streaming camera at once
+ *   pelmora_integrator_road pipes       pipe reads on cameras that do not stream; stop and close
+ *                                       while a read waits
+ *   pelmora_integrator_road callbacks   stop and close inside the camera's own callbacks
+ *   pelmora_integrator_road presets     damaged preset records and values outside the camera's
+ *   pelmora_integrator_road results     results that name a failure's cause: missing files, a
+ *                                       correction asked for and not yet taken, a camera gone
+ *   pelmora_integrator_road interfaces  the interface identifiers as a C program links them
+ *
+ * Each part names the emulated cameras it drives; PELMORA_EMULATE lists them (CMakeLists.txt).
+ * Waits are for frames, events and threads, each with a bound that only catches a hang. */
+#define _GNU_SOURCE
+#include "tests/sdk/RoadChecks.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#define HR_OK ((HRESULT)0)
+#define HR_FALSE ((HRESULT)1)
+#define HR_PENDING ((HRESULT)0x8000000Au)
+#define HR_UNEXPECTED ((HRESULT)0x8000FFFFu)
+#define HR_NOTIMPL ((HRESULT)0x80004001u)
+#define HR_INVALIDARG ((HRESULT)0x80070057u)
+/* HRESULT_FROM_WIN32 of ERROR_FILE_NOT_FOUND, ERROR_GEN_FAILURE and ERROR_SEM_TIMEOUT. */
+#define HR_NOTFOUND ((HRESULT)0x80070002u)
+#define HR_DEVICELOST ((HRESULT)0x8007001Fu)
+#define HR_TIMEOUT ((HRESULT)0x80070079u)
+
+#define EV_IMAGE 0x4u
+#define EV_FFC_DONE 0x9u
+#define EV_DFC_DONE 0xAu
+#define EV_ERROR 0x80u
+#define EV_DISCONNECTED 0x81u
+
+/* Room for the largest emulated frame at 48 bits. */
+#define FRAME_BYTES ((size_t)3840 * 2160 * 6)
+
+/* Waits until the process runs at most n threads: the camera's own threads have ended. */
+static int WaitThreadsAtMost(int n)
+{
+    const double end = RoadNowMs() + ROAD_ONCE_MS;
+    while (RoadThreadCount() > n && RoadNowMs() < end)
+        RoadSleepMs(10);
+    return RoadThreadCount() <= n;
+}
+
+static IPelmora* OpenCamera(const char* name, char16_t id[64])
+{
+    if (!RoadFindCamera(name, id)) {
+        CHECK(0, "%s is not listed", name);
+        return NULL;
+    }
+    IPelmora* h = Pelmora_Open(id);
+    CHECK(h != NULL, "open of %s", name);
+    return h;
+}
+
+/* Opens the camera and starts it in pull mode, its events counted in events, which the caller
+   frees after closing the camera; NULL (events freed) when either step failed. */
+static IPelmora* OpenStarted(const char* camera, char16_t id[64], struct RoadEvents* events)
+{
+    RoadEventsInit(events);
+    IPelmora* h = OpenCamera(camera, id);
+    if (h != NULL && Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, events) != HR_OK) {
+        CHECK(0, "%s: start", camera);
+        Pelmora_Close(h);
+        h = NULL;
+    }
+    if (h == NULL)
+        RoadEventsFree(events);
+    return h;
+}
+
+/* ---- threads: calls that restart a streaming camera's threads, from several threads ---- */
+
+enum StormRole {
+    ROLE_ROI,
+    ROLE_BINNING,
+    ROLE_ROTATE,
+    ROLE_FLIP,
+    ROLE_PULL,
+    ROLE_STOP_START,
+    ROLE_SNAP_SIZE
+};
+
+struct Storm {
+    IPelmora* h;
+    struct RoadEvents* events;
+    enum StormRole role;
+    int calls;
+    HRESULT odd; /* an answer the call may not give, 0 when none came */
+    int oddCall;
+    uint8_t* frame;
+};
+
+/* Whether hr is an answer the role's call may give while other threads change the camera. */
+static int Allowed(enum StormRole role, int i, HRESULT hr)
+{
+    switch (role) {
+    case ROLE_ROI:
+    case ROLE_ROTATE:
+    case ROLE_FLIP:
+        return hr == HR_OK;
+    case ROLE_BINNING:
+        return hr == HR_OK || hr == HR_FALSE;
+    case ROLE_PULL:
+        return hr == HR_OK || hr == HR_PENDING;
+    case ROLE_STOP_START:
+        /* Stop always works; a start finds the camera started or not. */
+        return (i & 1) == 0 ? hr == HR_OK : hr == HR_OK || hr == HR_UNEXPECTED;
+    case ROLE_SNAP_SIZE:
+        /* A snap needs a started camera, a new resolution a stopped one. */
+        return hr == HR_OK || hr == HR_UNEXPECTED;
+    }
+    return 0;
+}
+
+static void* StormThread(void* arg)
+{
+    struct Storm* s = (struct Storm*)arg;
+    PelmoraFrameInfo info;
+    for (int i = 0; i < s->calls; ++i) {
+        HRESULT hr = HR_OK;
+        switch (s->role) {
+        case ROLE_ROI:
+            hr = Pelmora_put_Roi(s->h, (uint32_t)(i & 1) * 16, (uint32_t)(i & 1) * 16, 320, 240);
+            break;
+        case ROLE_BINNING:
+            hr = Pelmora_put_Option(s->h, 23, 1 + (i & 1));
+            break;
+        case ROLE_ROTATE:
+            hr = Pelmora_put_Option(s->h, 24, (i % 4) * 90);
+            break;
+        case ROLE_FLIP:
+            hr = Pelmora_put_HFlip(s->h, i & 1);
+            break;
+        case ROLE_PULL:
+            hr = Pelmora_PullImageV3(s->h, s->frame, 0, 24, 0, &info);
+            break;
+        case ROLE_STOP_START:
+            hr = (i & 1) == 0
+                     ? Pelmora_Stop(s->h)
+                     : Pelmora_StartPullModeWithCallback(s->h, RoadEventsCallback, s->events);
+            break;
+        case ROLE_SNAP_SIZE:
+            hr = (i & 1) == 0 ? Pelmora_Snap(s->h, 0xFFFFFFFFu)
+                              : Pelmora_put_eSize(s->h, (uint32_t)(i / 2) % 2);
+            break;
+        }
+        if (!Allowed(s->role, i, hr) && s->odd == 0) {
+            s->odd = hr;
+            s->oddCall = i;
+        }
+    }
+    return NULL;
+}
+
+static const char* RoleName(enum StormRole role)
+{
+    static const char* const names[] = {"put_Roi", "binning",    "rotate",    "put_HFlip",
+                                        "pull",    "stop/start", "snap/eSize"};
+    return names[role];
+}
+
+/* Runs the roles at once on the camera, each thread its calls, and reports odd answers. */
+static void RunStorm(IPelmora* h, struct RoadEvents* events, const enum StormRole* roles, int n,
+                     int calls, const char* camera)
+{
+    struct Storm storms[8];
+    pthread_t threads[8];
+    for (int i = 0; i < n; ++i) {
+        storms[i] = (struct Storm){h, events, roles[i], calls, 0, 0, NULL};
+        if (roles[i] == ROLE_PULL)
+            storms[i].frame = malloc(FRAME_BYTES);
+        pthread_create(&threads[i], NULL, StormThread, &storms[i]);
+    }
+    for (int i = 0; i < n; ++i) {
+        pthread_join(threads[i], NULL);
+        CHECK(storms[i].odd == 0, "%s: %s call %d answered 0x%08x", camera,
+              RoleName(storms[i].role), storms[i].oddCall, (unsigned)storms[i].odd);
+        free(storms[i].frame);
+    }
+}
+
+/* The frame size the camera's settings give: the region (or the resolution), binned, turned. */
+static void ExpectedSize(IPelmora* h, uint32_t* w, uint32_t* ht)
+{
+    uint32_t x = 0, y = 0;
+    Pelmora_get_Roi(h, &x, &y, w, ht);
+    int32_t binning = 1, rotate = 0;
+    Pelmora_get_Option(h, 23, &binning);
+    Pelmora_get_Option(h, 24, &rotate);
+    /* A binned side is rounded down to an even number of pixels (1922 rows by 2: 960). */
+    const uint32_t factor = (uint32_t)binning & 0x0F;
+    *w = *w / factor & ~1u;
+    *ht = *ht / factor & ~1u;
+    if (rotate == 90 || rotate == 270) {
+        const uint32_t t = *w;
+        *w = *ht;
+        *ht = t;
+    }
+}
+
+static void CheckStreamGoesOn(IPelmora* h, uint8_t* frame, const char* camera, const char* after)
+{
+    PelmoraFrameInfo info;
+    memset(&info, 0, sizeof info);
+    uint32_t w = 0, ht = 0;
+    ExpectedSize(h, &w, &ht);
+    CHECK(RoadPullOne(h, frame, &info), "%s: no frame after %s", camera, after);
+    uint32_t x = 0, y = 0, rw = 0, rh = 0, index = 0;
+    Pelmora_get_Roi(h, &x, &y, &rw, &rh);
+    Pelmora_get_eSize(h, &index);
+    CHECK(info.width == w && info.height == ht,
+          "%s: frame %ux%u after %s, the settings say %ux%u (resolution %u, region %u,%u %ux%u)",
+          camera, info.width, info.height, after, w, ht, index, x, y, rw, rh);
+}
+
+static void ThreadsOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    struct RoadEvents events;
+    IPelmora* h = OpenStarted(camera, id, &events);
+    if (h == NULL)
+        return;
+    PelmoraFrameInfo info;
+    CHECK(RoadPullOne(h, frame, &info), "%s: a frame before the threads", camera);
+
+    /* Two threads set the same region again and again (each call restarts the threads). */
+    const enum StormRole roi[] = {ROLE_ROI, ROLE_ROI};
+    RunStorm(h, &events, roi, 2, 100, camera);
+    CheckStreamGoesOn(h, frame, camera, "the region storm");
+
+    /* Binning, rotation, flip and pulls at once. */
+    const enum StormRole mix[] = {ROLE_BINNING, ROLE_ROTATE, ROLE_FLIP, ROLE_PULL};
+    RunStorm(h, &events, mix, 4, 100, camera);
+    CheckStreamGoesOn(h, frame, camera, "binning, rotation and flips");
+
+    /* Eight threads: stop, start, snap and resolution among the others. */
+    const enum StormRole life[] = {ROLE_STOP_START, ROLE_SNAP_SIZE, ROLE_BINNING, ROLE_ROTATE,
+                                   ROLE_FLIP,       ROLE_PULL,      ROLE_PULL,    ROLE_ROI};
+    RunStorm(h, &events, life, 8, 60, camera);
+    const HRESULT again = Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events);
+    CHECK(again == HR_OK || again == HR_UNEXPECTED, "%s: start after the storm: 0x%08x", camera,
+          (unsigned)again);
+    CheckStreamGoesOn(h, frame, camera, "eight threads");
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+
+    /* Back to what a fresh camera has, for the roads after this one. */
+    CHECK(Pelmora_put_Roi(h, 0, 0, 0, 0) == HR_OK, "%s: region reset", camera);
+    Pelmora_put_Option(h, 23, 1);
+    Pelmora_put_Option(h, 24, 0);
+    Pelmora_put_HFlip(h, 0);
+    Pelmora_put_eSize(h, 0);
+    Pelmora_Close(h);
+    RoadEventsFree(&events);
+}
+
+static void Threads(void)
+{
+    uint8_t* frame = malloc(FRAME_BYTES);
+    ThreadsOn("Zeplo-D", frame);
+    ThreadsOn("GigE M", frame);
+    free(frame);
+}
+
+/* ---- pipes: reads that wait for a device that sends nothing ---- */
+
+struct PipeRead {
+    IPelmora* h;
+    uint32_t pipe;
+    HRESULT result;
+    double ms;
+    pid_t tid;
+    volatile int started, done;
+};
+
+static void* PipeReader(void* arg)
+{
+    struct PipeRead* r = (struct PipeRead*)arg;
+    uint8_t buffer[64];
+    r->tid = (pid_t)syscall(SYS_gettid);
+    __atomic_store_n(&r->started, 1, __ATOMIC_SEQ_CST);
+    const double t0 = RoadNowMs();
+    r->result = Pelmora_read_Pipe(r->h, r->pipe, buffer, sizeof buffer);
+    r->ms = RoadNowMs() - t0;
+    __atomic_store_n(&r->done, 1, __ATOMIC_SEQ_CST);
+    return NULL;
+}
+
+/* The scheduler state of a thread of this process ('S': asleep, as in a wait). */
+static char ThreadState(pid_t tid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%d/stat", (int)tid);
+    FILE* f = fopen(path, "r");
+    if (f == NULL)
+        return '?';
+    char line[512] = {0};
+    const size_t n = fread(line, 1, sizeof line - 1, f);
+    fclose(f);
+    line[n] = 0;
+    const char* close = strrchr(line, ')');
+    return close != NULL && close[1] == ' ' ? close[2] : '?';
+}
+
+/* Starts a read on its own thread and returns once it waits in it. */
+static int StartWaitingRead(struct PipeRead* r, pthread_t* thread)
+{
+    r->result = HR_OK;
+    r->started = r->done = 0;
+    pthread_create(thread, NULL, PipeReader, r);
+    const double end = RoadNowMs() + ROAD_ONCE_MS;
+    int asleep = 0;
+    while (asleep < 5 && !r->done && RoadNowMs() < end) {
+        if (__atomic_load_n(&r->started, __ATOMIC_SEQ_CST) && ThreadState(r->tid) == 'S')
+            ++asleep;
+        else
+            asleep = 0;
+        RoadSleepMs(10);
+    }
+    return asleep >= 5;
+}
+
+static int WaitReadDone(struct PipeRead* r)
+{
+    const double end = RoadNowMs() + ROAD_ONCE_MS;
+    while (!__atomic_load_n(&r->done, __ATOMIC_SEQ_CST) && RoadNowMs() < end)
+        RoadSleepMs(5);
+    return r->done;
+}
+
+/* A read of each pipe on a camera that is open and not started ends with the time-out. */
+static void* BoundedReads(void* arg)
+{
+    const char* camera = (const char*)arg;
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return NULL;
+    for (uint32_t pipe = 1; pipe <= 2; ++pipe) {
+        struct PipeRead r = {h, pipe, HR_OK, 0, 0, 0, 0};
+        PipeReader(&r);
+        CHECK(r.result == HR_TIMEOUT, "%s: read of pipe %u gave 0x%08x after %.0f ms", camera, pipe,
+              (unsigned)r.result, r.ms);
+    }
+    Pelmora_Close(h);
+    return NULL;
+}
+
+/* Stop, then close, while a read waits: each ends the read with an error, and nothing touches
+   the closed camera. */
+static void ReadEndedByStopAndClose(const char* camera)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    struct PipeRead r = {h, 1, HR_OK, 0, 0, 0, 0};
+    pthread_t thread;
+    CHECK(StartWaitingRead(&r, &thread), "%s: the read waits", camera);
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop while a read waits", camera);
+    CHECK(WaitReadDone(&r), "%s: stop ended the read", camera);
+    pthread_join(thread, NULL);
+    CHECK(r.result == HR_UNEXPECTED, "%s: a read ended by stop gives 0x%08x", camera,
+          (unsigned)r.result);
+
+    CHECK(StartWaitingRead(&r, &thread), "%s: the second read waits", camera);
+    Pelmora_Close(h);
+    CHECK(WaitReadDone(&r), "%s: close ended the read", camera);
+    pthread_join(thread, NULL);
+    CHECK(r.result == HR_UNEXPECTED, "%s: a read ended by close gives 0x%08x", camera,
+          (unsigned)r.result);
+    uint8_t buffer[8];
+    CHECK(Pelmora_read_Pipe(h, 1, buffer, sizeof buffer) == HR_INVALIDARG,
+          "%s: a read on the closed handle is refused", camera);
+}
+
+static void Pipes(void)
+{
+    static const char* const usb[] = {"Zeplo-A", "Zeplo-B", "Zeplo-C",
+                                      "Zeplo-D", "Zeplo-F", "Zeplo-G"};
+    enum { kUsb = sizeof usb / sizeof usb[0] };
+    pthread_t threads[kUsb];
+    for (int i = 0; i < kUsb; ++i)
+        pthread_create(&threads[i], NULL, BoundedReads, (void*)usb[i]);
+    for (int i = 0; i < kUsb; ++i)
+        pthread_join(threads[i], NULL);
+
+    ReadEndedByStopAndClose("Zeplo-A");
+    ReadEndedByStopAndClose("Zeplo-G");
+
+    char16_t id[64];
+    IPelmora* h = OpenCamera("GigE M", id);
+    if (h != NULL) {
+        uint8_t buffer[8];
+        CHECK(Pelmora_read_Pipe(h, 1, buffer, sizeof buffer) == HR_NOTIMPL,
+              "a GigE camera has no pipes");
+        Pelmora_Close(h);
+    }
+}
+
+/* ---- callbacks: stop and close inside the camera's own callbacks ---- */
+
+#define RUN_MAGIC 0x5EED1234u
+
+/* What the callbacks are handed: freed by the road once the camera is closed. */
+struct CallbackRun {
+    unsigned magic;
+    IPelmora* h;
+    int close;
+    uint8_t* frame;
+};
+
+static struct {
+    pthread_mutex_t mutex;
+    unsigned frames;
+    int acting;       /* a callback is making the stop or close */
+    int returned;     /* the stop or close has returned */
+    unsigned late;    /* callbacks that began after it returned */
+    unsigned foreign; /* callbacks whose context was not the run's */
+    HRESULT result;
+    HRESULT pullAfter;
+} g_cb = {PTHREAD_MUTEX_INITIALIZER, 0, 0, 0, 0, 0, 0, 0};
+
+/* Every callback of the run: counts frames, and the third one stops or closes the camera. */
+static void Callback(struct CallbackRun* run, int frame)
+{
+    if (__atomic_load_n(&g_cb.returned, __ATOMIC_SEQ_CST)) {
+        pthread_mutex_lock(&g_cb.mutex);
+        ++g_cb.late;
+        pthread_mutex_unlock(&g_cb.mutex);
+        return;
+    }
+    if (run->magic != RUN_MAGIC) {
+        pthread_mutex_lock(&g_cb.mutex);
+        ++g_cb.foreign;
+        pthread_mutex_unlock(&g_cb.mutex);
+        return;
+    }
+    pthread_mutex_lock(&g_cb.mutex);
+    const int act = frame && ++g_cb.frames >= 3 && !g_cb.acting;
+    if (act)
+        g_cb.acting = 1;
+    pthread_mutex_unlock(&g_cb.mutex);
+    if (!act)
+        return;
+    HRESULT result = HR_OK;
+    if (run->close)
+        Pelmora_Close(run->h);
+    else
+        result = Pelmora_Stop(run->h);
+    __atomic_store_n(&g_cb.returned, 1, __ATOMIC_SEQ_CST);
+    PelmoraFrameInfo info;
+    const HRESULT pulled = Pelmora_PullImageV3(run->h, run->frame, 0, 24, 0, &info);
+    pthread_mutex_lock(&g_cb.mutex);
+    g_cb.result = result;
+    g_cb.pullAfter = pulled;
+    pthread_mutex_unlock(&g_cb.mutex);
+}
+
+static void OnRunEvent(uint32_t id, void* ctx)
+{
+    struct CallbackRun* run = (struct CallbackRun*)ctx;
+    /* Pull mode: an image event is a frame to pull. */
+    if (id == EV_IMAGE && !__atomic_load_n(&g_cb.returned, __ATOMIC_SEQ_CST)) {
+        PelmoraFrameInfo info;
+        Pelmora_PullImageV3(run->h, run->frame, 0, 24, 0, &info);
+    }
+    Callback(run, id == EV_IMAGE);
+}
+
+static void OnRunPushEvent(uint32_t id, void* ctx)
+{
+    (void)id;
+    Callback((struct CallbackRun*)ctx, 0);
+}
+
+static void OnRunFrame(const void* data, const PelmoraFrameInfo* info, int32_t snap, void* ctx)
+{
+    (void)info;
+    (void)snap;
+    Callback((struct CallbackRun*)ctx, data != NULL);
+}
+
+static int StartRun(IPelmora* h, int push, struct CallbackRun* run)
+{
+    return push ? Pelmora_StartPushModeV4(h, OnRunFrame, run, OnRunPushEvent, run)
+                : Pelmora_StartPullModeWithCallback(h, OnRunEvent, run);
+}
+
+/* One camera, one mode, one of stop and close made inside the third frame's callback. */
+static void CallbackRunOn(const char* camera, int push, int close, uint8_t* frame)
+{
+    const char* what = close ? (push ? "close in a push callback" : "close in a pull callback")
+                             : (push ? "stop in a push callback" : "stop in a pull callback");
+    pthread_mutex_lock(&g_cb.mutex);
+    g_cb.frames = 0;
+    g_cb.acting = 0;
+    g_cb.returned = 0;
+    g_cb.late = g_cb.foreign = 0;
+    g_cb.result = g_cb.pullAfter = HR_OK;
+    pthread_mutex_unlock(&g_cb.mutex);
+
+    const int beforeOpen = RoadThreadCount();
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    const HRESULT sizes = Pelmora_get_ResolutionNumber(h);
+    if (sizes > 1)
+        Pelmora_put_eSize(h, (uint32_t)sizes - 1);
+    const int beforeStart = RoadThreadCount();
+    struct CallbackRun* run = malloc(sizeof *run);
+    *run = (struct CallbackRun){RUN_MAGIC, h, close, frame};
+    CHECK(StartRun(h, push, run) == HR_OK, "%s: start for %s", camera, what);
+    const double end = RoadNowMs() + 3 * ROAD_FRAME_MS;
+    while (!__atomic_load_n(&g_cb.returned, __ATOMIC_SEQ_CST) && RoadNowMs() < end)
+        RoadSleepMs(5);
+    CHECK(g_cb.returned, "%s: %s was made", camera, what);
+    /* Once the camera's threads are gone no callback can come: every late one was counted. */
+    CHECK(WaitThreadsAtMost(close ? beforeOpen : beforeStart), "%s: threads end after %s: %d, %d",
+          camera, what, RoadThreadCount(), close ? beforeOpen : beforeStart);
+    pthread_mutex_lock(&g_cb.mutex);
+    CHECK(g_cb.result == HR_OK, "%s: %s gave 0x%08x", camera, what, (unsigned)g_cb.result);
+    CHECK(g_cb.late == 0, "%s: %u callbacks after %s returned", camera, g_cb.late, what);
+    CHECK(g_cb.foreign == 0, "%s: %u callbacks with another context", camera, g_cb.foreign);
+    if (close)
+        CHECK(g_cb.pullAfter == HR_INVALIDARG, "%s: a pull after %s gave 0x%08x", camera, what,
+              (unsigned)g_cb.pullAfter);
+    pthread_mutex_unlock(&g_cb.mutex);
+    run->magic = 0;
+    free(run);
+
+    /* The camera streams again: started again after a stop, opened again after a close. */
+    if (close) {
+        h = Pelmora_Open(id);
+        CHECK(h != NULL, "%s: open again after %s", camera, what);
+        if (h == NULL)
+            return;
+    }
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
+          "%s: start again after %s", camera, what);
+    PelmoraFrameInfo info;
+    CHECK(RoadPullOne(h, frame, &info), "%s: frames again after %s", camera, what);
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    Pelmora_put_eSize(h, 0);
+    Pelmora_Close(h);
+    RoadEventsFree(&events);
+}
+
+static void Callbacks(void)
+{
+    static const char* const cameras[] = {"Zeplo-D", "Zeplo-G", "GigE M"};
+    uint8_t* frame = malloc(FRAME_BYTES);
+    for (size_t c = 0; c < sizeof cameras / sizeof cameras[0]; ++c)
+        for (int push = 0; push <= 1; ++push)
+            for (int close = 0; close <= 1; ++close)
+                CallbackRunOn(cameras[c], push, close, frame);
+    free(frame);
+}
+
+/* ---- presets: damaged records and values beyond the camera ---- */
+
+enum { kRecordBytes = 480, kExposureAt = 264, kGainAt = 258 };
+
+static IPelmoraPreset* PresetsOf(IPelmora* h)
+{
+    void* out = NULL;
+    if (h->vtbl->QueryInterface(h, &IID_IPelmoraPreset, &out) != HR_OK)
+        return NULL;
+    return (IPelmoraPreset*)out;
+}
+
+static void PresetsOn(const char* camera)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    IPelmoraPreset* p = PresetsOf(h);
+    CHECK(p != NULL, "%s: preset interface", camera);
+    if (p == NULL) {
+        Pelmora_Close(h);
+        return;
+    }
+    uint32_t timeMin = 0, timeMax = 0, timeDefault = 0;
+    uint16_t gainMin = 0, gainMax = 0, gainDefault = 0;
+    Pelmora_get_ExpTimeRange(h, &timeMin, &timeMax, &timeDefault);
+    Pelmora_get_ExpoAGainRange(h, &gainMin, &gainMax, &gainDefault);
+    int32_t ae = 0;
+    Pelmora_get_AutoExpoEnable(h, &ae);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 0) == HR_OK, "%s: exposure by hand", camera);
+    CHECK(Pelmora_put_ExpoTime(h, timeDefault) == HR_OK, "%s: exposure", camera);
+    uint32_t time = 0;
+    uint16_t gain = 0;
+    int32_t w = 0, ht = 0;
+    Pelmora_get_ExpoTime(h, &time);
+    Pelmora_get_ExpoAGain(h, &gain);
+    Pelmora_get_Size(h, &w, &ht);
+    const HRESULT count = p->vtbl->get_PresetCount(p);
+
+    /* A record of 0xFF bytes: no name's end, no zero closing bytes. Refused, nothing changes. */
+    uint8_t damaged[kRecordBytes];
+    memset(damaged, 0xFF, sizeof damaged);
+    CHECK(p->vtbl->put_Presets(p, damaged, 1) == HR_INVALIDARG, "%s: damaged record refused",
+          camera);
+    CHECK(p->vtbl->get_PresetCount(p) == count, "%s: the list stays", camera);
+    CHECK(p->vtbl->LoadPreset(p, count) < 0, "%s: nothing to load", camera);
+    uint32_t timeNow = 0;
+    uint16_t gainNow = 0;
+    int32_t wNow = 0, htNow = 0;
+    Pelmora_get_ExpoTime(h, &timeNow);
+    Pelmora_get_ExpoAGain(h, &gainNow);
+    Pelmora_get_Size(h, &wNow, &htNow);
+    CHECK(timeNow == time && gainNow == gain && wNow == w && htNow == ht,
+          "%s: after the damaged record %u us, gain %u, %dx%d (before %u, %u, %dx%d)", camera,
+          timeNow, gainNow, wNow, htNow, time, gain, w, ht);
+
+    /* A sound record saved by the camera, its exposure and gain set beyond the camera's ranges:
+       loaded, it brings the camera's longest exposure and highest gain, which it reads back. */
+    CHECK(p->vtbl->SavePreset(p, u"integrator") == 0, "%s: save", camera);
+    uint8_t record[kRecordBytes];
+    CHECK(p->vtbl->get_Preset(p, count, record) == HR_OK, "%s: get the saved record", camera);
+    const uint32_t huge = 0xFFFFFFFFu;
+    const uint16_t most = 0xFFFF;
+    memcpy(record + kExposureAt, &huge, sizeof huge);
+    memcpy(record + kGainAt, &most, sizeof most);
+    CHECK(p->vtbl->put_Presets(p, record, 1) == 0, "%s: a sound record is taken", camera);
+    CHECK(p->vtbl->LoadPreset(p, 0) == HR_OK, "%s: load", camera);
+    Pelmora_get_ExpoTime(h, &timeNow);
+    Pelmora_get_ExpoAGain(h, &gainNow);
+    CHECK(timeNow == timeMax, "%s: exposure %u us, the camera's longest is %u", camera, timeNow,
+          timeMax);
+    CHECK(gainNow == gainMax, "%s: gain %u, the camera's highest is %u", camera, gainNow, gainMax);
+
+    /* Back to what the camera had, for the roads after this one. */
+    p->vtbl->put_Presets(p, NULL, 0);
+    Pelmora_put_ExpoTime(h, time);
+    Pelmora_put_ExpoAGain(h, gain);
+    Pelmora_put_AutoExpoEnable(h, ae);
+    Pelmora_Close(h);
+}
+
+static void Presets(void)
+{
+    PresetsOn("Zeplo-D");
+    PresetsOn("Zeplo-G");
+}
+
+/* ---- results that name the cause ---- */
+
+/* A correction's state word: present (low byte 1 or 2) with no capture running (bits 8..23). */
+static int CorrectionDone(int32_t state)
+{
+    return (state & 0xFF) != 0 && (state & 0xFFFF00) == 0;
+}
+
+/* Correction files: a missing file is not found; an export while the capture still takes its
+   frames is pending, and once the capture is done it is written. */
+static void CorrectionFilesOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    struct RoadEvents events;
+    IPelmora* h = OpenStarted(camera, id, &events);
+    if (h == NULL)
+        return;
+    const char16_t missing[] = u"/nonexistent-folder/none.ffc";
+    CHECK(Pelmora_FfcImport(h, missing) == HR_NOTFOUND, "%s: flat field of a missing file: 0x%08x",
+          camera, (unsigned)Pelmora_FfcImport(h, missing));
+    CHECK(Pelmora_DfcImport(h, missing) == HR_NOTFOUND, "%s: dark field of a missing file: 0x%08x",
+          camera, (unsigned)Pelmora_DfcImport(h, missing));
+    /* Ten frames each; the stream holds its frames until they are pulled, so none of them has
+       come through before the exports below. */
+    CHECK(Pelmora_put_Option(h, 27, (int32_t)0xFF00000Au) == HR_OK, "%s: ten flat frames", camera);
+    CHECK(Pelmora_put_Option(h, 29, (int32_t)0xFF00000Au) == HR_OK, "%s: ten dark frames", camera);
+    CHECK(Pelmora_FfcOnce(h) == HR_OK && Pelmora_DfcOnce(h) == HR_OK, "%s: corrections asked",
+          camera);
+    const char* dir = getenv("HOME");
+    char path8[512];
+    char16_t ffc[512], dfc[512];
+    snprintf(path8, sizeof path8, "%s/integrator-road.ffc", dir != NULL ? dir : "/tmp");
+    for (size_t i = 0; i <= strlen(path8); ++i)
+        ffc[i] = (char16_t)(unsigned char)path8[i];
+    snprintf(path8, sizeof path8, "%s/integrator-road.dfc", dir != NULL ? dir : "/tmp");
+    for (size_t i = 0; i <= strlen(path8); ++i)
+        dfc[i] = (char16_t)(unsigned char)path8[i];
+    HRESULT hr = Pelmora_FfcExport(h, ffc);
+    CHECK(hr == HR_PENDING, "%s: flat-field export before its frames: 0x%08x", camera,
+          (unsigned)hr);
+    hr = Pelmora_DfcExport(h, dfc);
+    CHECK(hr == HR_PENDING, "%s: dark-field export before its frames: 0x%08x", camera,
+          (unsigned)hr);
+    /* Frames pulled until both corrections are done. Events 9 and 10 come with every frame a
+       capture takes; the state word says when it is done: present, and no capture running. */
+    struct RoadProgress progress = RoadProgressStart(0);
+    unsigned pulled = 0;
+    PelmoraFrameInfo info;
+    int32_t flat = 0, dark = 0;
+    for (;;) {
+        Pelmora_get_Option(h, 27, &flat);
+        Pelmora_get_Option(h, 29, &dark);
+        if (CorrectionDone(flat) && CorrectionDone(dark))
+            break;
+        if (!RoadProgressAlive(&progress, pulled))
+            break;
+        if (Pelmora_PullImageV3(h, frame, 0, 24, 0, &info) == HR_OK)
+            ++pulled;
+        else
+            RoadSleepMs(2);
+    }
+    CHECK(CorrectionDone(flat) && CorrectionDone(dark), "%s: states 0x%x, 0x%x after %u frames",
+          camera, (unsigned)flat, (unsigned)dark, pulled);
+    /* An event for each frame taken (the last may come just after the state said done). */
+    CHECK(RoadEventsWait(&events, EV_FFC_DONE, 10) && RoadEventsWait(&events, EV_DFC_DONE, 10),
+          "%s: %u flat-field and %u dark-field events for ten frames each", camera,
+          RoadEventsCount(&events, EV_FFC_DONE), RoadEventsCount(&events, EV_DFC_DONE));
+    hr = Pelmora_FfcExport(h, ffc);
+    CHECK(hr == HR_OK, "%s: flat-field export: 0x%08x", camera, (unsigned)hr);
+    hr = Pelmora_DfcExport(h, dfc);
+    CHECK(hr == HR_OK, "%s: dark-field export: 0x%08x", camera, (unsigned)hr);
+    struct stat st;
+    CHECK(stat(path8, &st) == 0 && st.st_size > 25, "%s: the dark-field file is written", camera);
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    Pelmora_Close(h);
+    RoadEventsFree(&events);
+}
+
+/* A camera that left while streaming: what needs the camera says it is gone. */
+static void LostOn(const char* camera, int usb, uint8_t* frame)
+{
+    char16_t id[64];
+    struct RoadEvents events;
+    IPelmora* h = OpenStarted(camera, id, &events);
+    if (h == NULL)
+        return;
+    PelmoraFrameInfo info;
+    CHECK(RoadPullOne(h, frame, &info), "%s: frames before it leaves", camera);
+    if (usb)
+        CHECK(Pelmora_Replug(id) == 1, "%s: replug", camera);
+    /* The GigE camera leaves on its own after its frames; they are pulled meanwhile. */
+    struct RoadProgress progress = RoadProgressStart(0);
+    unsigned pulled = 0;
+    while (RoadEventsCount(&events, EV_DISCONNECTED) == 0 &&
+           RoadEventsCount(&events, EV_ERROR) == 0 && RoadProgressAlive(&progress, pulled)) {
+        if (Pelmora_PullImageV3(h, frame, 0, 24, 0, &info) == HR_OK)
+            ++pulled;
+        else
+            RoadSleepMs(5);
+    }
+    CHECK(RoadEventsCount(&events, EV_DISCONNECTED) > 0, "%s: the loss is reported", camera);
+    HRESULT hr = Pelmora_Snap(h, 0xFFFFFFFFu);
+    CHECK(hr == HR_DEVICELOST, "%s: snap after the loss: 0x%08x", camera, (unsigned)hr);
+    hr = Pelmora_put_ExpoTime(h, 12000);
+    CHECK(hr == HR_DEVICELOST, "%s: exposure after the loss: 0x%08x", camera, (unsigned)hr);
+    hr = Pelmora_put_Roi(h, 0, 0, 320, 240);
+    CHECK(hr == HR_DEVICELOST, "%s: region after the loss: 0x%08x", camera, (unsigned)hr);
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop after the loss", camera);
+    Pelmora_Close(h);
+    RoadEventsFree(&events);
+}
+
+static void Results(void)
+{
+    uint8_t* frame = malloc(FRAME_BYTES);
+    CorrectionFilesOn("Zeplo-D", frame);
+    CorrectionFilesOn("Zeplo-G", frame);
+    LostOn("GigE M", 0, frame);
+    LostOn("Zeplo-D", 1, frame);
+    free(frame);
+}
+
+/* ---- interfaces: the identifiers a C program links against ---- */
+
+static void Interfaces(void)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera("Zeplo-A", id);
+    if (h == NULL)
+        return;
+    const struct {
+        const char* name;
+        const PelmoraGuid* iid;
+    } ids[] = {
+        {"IUnknown", &IID_IUnknown},
+        {"IPelmora", &IID_IPelmora},
+        {"IPelmoraStillImage", &IID_IPelmoraStillImage},
+        {"IPelmoraSerialNumber", &IID_IPelmoraSerialNumber},
+        {"IPelmoraInternal", &IID_IPelmoraInternal},
+        {"IPelmoraPreset", &IID_IPelmoraPreset},
+        {"IPelmoraVersion", &IID_IPelmoraVersion},
+        {"IPelmoraST4", &IID_IPelmoraST4},
+    };
+    void* seen[sizeof ids / sizeof ids[0]] = {0};
+    for (size_t i = 0; i < sizeof ids / sizeof ids[0]; ++i) {
+        void* out = NULL;
+        CHECK(h->vtbl->QueryInterface(h, ids[i].iid, &out) == HR_OK && out != NULL, "%s",
+              ids[i].name);
+        seen[i] = out;
+        /* Each companion leads back to the camera. */
+        if (out != NULL) {
+            /* Every interface begins with its table, and every table with QueryInterface. */
+            void* back = NULL;
+            IPelmora* unknown = (IPelmora*)out;
+            CHECK(unknown->vtbl->QueryInterface(unknown, &IID_IPelmora, &back) == HR_OK &&
+                      back == h,
+                  "%s leads back to the camera", ids[i].name);
+        }
+    }
+    CHECK(seen[0] == h && seen[1] == h, "IUnknown and IPelmora are the camera itself");
+    for (size_t i = 2; i < sizeof ids / sizeof ids[0]; ++i)
+        for (size_t j = i + 1; j < sizeof ids / sizeof ids[0]; ++j)
+            CHECK(seen[i] != seen[j], "%s and %s are apart", ids[i].name, ids[j].name);
+    /* The identifiers are the ones the interface defines. */
+    CHECK(IID_IPelmoraPreset.data1 == 0x6462E923u && IID_IPelmoraPreset.data4[7] == 0x8A,
+          "the preset interface's identifier");
+    Pelmora_Close(h);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s threads|pipes|callbacks|presets|results|interfaces\n", argv[0]);
+        return 2;
+    }
+    const char* part = argv[1];
+    const char* emulate = getenv("PELMORA_EMULATE");
+    if (emulate != NULL && strstr(emulate, "gige") != NULL)
+        CHECK(DllGigeEnable(NULL, NULL) == HR_OK, "GigE enabled");
+    const double t0 = RoadNowMs();
+    if (strcmp(part, "threads") == 0)
+        Threads();
+    else if (strcmp(part, "pipes") == 0)
+        Pipes();
+    else if (strcmp(part, "callbacks") == 0)
+        Callbacks();
+    else if (strcmp(part, "presets") == 0)
+        Presets();
+    else if (strcmp(part, "results") == 0)
+        Results();
+    else if (strcmp(part, "interfaces") == 0)
+        Interfaces();
+    else {
+        fprintf(stderr, "no part %s\n", part);
+        return 2;
+    }
+    printf("%s: %.1f s\n", part, (RoadNowMs() - t0) / 1000.0);
+    if (g_failures != 0) {
+        fprintf(stderr, "%d check(s) failed\n", g_failures);
+        return 1;
+    }
+    printf("pelmora_integrator_road %s: all checks passed\n", part);
+    return 0;
+}
