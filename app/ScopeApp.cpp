@@ -348,7 +348,8 @@ StartResult CScopeApp::InitInstance()
     QString missing;
     if (!BindCameraSdk(m_identity.sdkLibrary, m_paths.folder, m_sdk, missing) ||
         !BindVarnest(m_identity.networkLibrary, m_paths.folder, m_varnest, missing)) {
-        delete CSplashWnd::Current();
+        if (const QPointer<CSplashWnd> splash = CSplashWnd::Current())
+            splash->close();
         return fatal(missing);
     }
 
@@ -583,7 +584,9 @@ StartResult CScopeApp::InitInstance()
             MessageIcon::Exclamation,
             std::exchange(m_catalogueNotice, QStringList()).join(QStringLiteral("\n\n")));
 
-    if (CSplashWnd* splash = CSplashWnd::Current())
+    // The notices above ran their own event loops: the splash may have been closed meanwhile
+    // (its deletion still pending), which leaves Current() empty.
+    if (const QPointer<CSplashWnd> splash = CSplashWnd::Current())
         splash->StartTimer();
 
     // Camera list and panes.
@@ -615,7 +618,7 @@ StartResult CScopeApp::InitInstance()
         }
     }
 
-    if (CSplashWnd* splash = CSplashWnd::Current(); splash && splash->AgeMs() >= 2000)
+    if (const QPointer<CSplashWnd> splash = CSplashWnd::Current(); splash && splash->AgeMs() >= 2000)
         splash->close();
 
     // A file named on the command line, when the edition opens its kind. A file of any other
