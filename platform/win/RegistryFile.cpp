@@ -9,10 +9,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
 #include <unistd.h>
 
-RegistryFileRead ReadRegistryFile(const QString& path) {
+RegistryFileRead ReadRegistryFile(const QString& path)
+{
     RegistryFileRead r;
     QFile f(path);
     if (!f.exists()) {
@@ -55,7 +59,33 @@ RegistryFileRead ReadRegistryFile(const QString& path) {
     return r;
 }
 
-bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* error) {
+namespace {
+
+// Writes every byte; 0, or the errno of the write that failed. Qt's buffered files lose the
+// system's reason when a write stops part way (a full disk, a file-size limit).
+int WriteFully(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        data += n;
+        size -= size_t(n);
+    }
+    return 0;
+}
+
+QString Reason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace
+
+bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* error)
+{
     auto fail = [&](const QString& what) {
         if (error)
             *error = what;
@@ -65,30 +95,47 @@ bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* e
     if (!QDir().mkpath(info.absolutePath()))
         return fail(QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
 
-    const QString temp = path + QStringLiteral(".tmp");
+    const QByteArray temp = QFile::encodeName(path + QStringLiteral(".tmp"));
     const QByteArray text = SerializeRegistryText(root);
-    {
-        QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(f.errorString());
-        const bool written = f.write(text) == text.size() && f.flush() && ::fsync(f.handle()) == 0;
-        f.close();
-        if (!written || f.error() != QFileDevice::NoError) {
-            QFile::remove(temp);
-            return fail(QStringLiteral("cannot write %1").arg(temp));
-        }
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(Reason(errno));
+    int code = WriteFully(fd, text.constData(), size_t(text.size()));
+    if (code == 0 && ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(temp.constData());
+        return fail(Reason(code));
     }
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temp);
-        return fail(QStringLiteral("cannot rename %1: %2").arg(temp, why));
+    if (std::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = Reason(errno);
+        ::unlink(temp.constData());
+        return fail(why);
     }
     return true;
 }
 
-std::optional<QString> SetAsideCorruptFile(const QString& path) {
+QString FolderWriteProblem(const QString& folder)
+{
+    QByteArray name =
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return Reason(errno);
+    const QByteArray block(4096, '\n');
+    int code = WriteFully(fd, block.constData(), size_t(block.size()));
+    if (code == 0 && ::fsync(fd) != 0)
+        code = errno;
+    ::close(fd);
+    ::unlink(name.constData());
+    return code != 0 ? Reason(code) : QString();
+}
+
+std::optional<QString> SetAsideCorruptFile(const QString& path)
+{
     for (int n = 1; n < 10000; ++n) {
         const QString target = QStringLiteral("%1.corrupt-%2").arg(path).arg(n);
         if (QFileInfo::exists(target))

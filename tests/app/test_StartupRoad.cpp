@@ -57,6 +57,8 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -409,6 +411,49 @@ TEST_F(StartupRoad, SavePastTheFileSizeLimitIsReportedAndTheProgramGoesOn)
     EXPECT_FALSE(opened->view()->NeedsSaving());
     EXPECT_TRUE(frame->close());
     app.ExitInstance();
+}
+
+// A full disk at exit: the frame's layout and the exit's values cannot be written. The user is
+// told once which file and why; the old file stays whole.
+TEST_F(StartupRoad, SettingsThatCannotBeWrittenAreToldOnceWithTheReason)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem({},
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    ASSERT_NE(frame, nullptr);
+    Drain();
+    const QString registry =
+        RegistryStore::productFolder(QStringLiteral("Corvane"), QString::fromLatin1(product)) +
+        QStringLiteral("/registry.txt");
+    QFile file(registry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    ASSERT_FALSE(before.isEmpty());
+    frame->resize(frame->width() + 37, frame->height() + 23);
+    {
+        // No file of this process may grow past 8 bytes: not even the lock file is written.
+        const FileSizeLimit full(8);
+        ASSERT_TRUE(full.active());
+        EXPECT_TRUE(frame->close());
+        Drain();
+        app.ExitInstance();
+    }
+    const QString text =
+        QStringLiteral("The settings could not be saved to %1: %2.\nThe file keeps "
+                       "the settings it held before; changes made since are not "
+                       "kept.")
+            .arg(registry, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(shown, QStringList{text});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    const QStringList left = QDir(QFileInfo(registry).path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QStringLiteral("registry.txt")});
 }
 
 TEST_F(StartupRoad, MissingCommandLineFileIsReportedAndStartContinues)
