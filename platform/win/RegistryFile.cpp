@@ -2,6 +2,7 @@
 #include "platform/win/RegistryFile.h"
 
 #include "platform/win/RegistryText.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -59,31 +59,6 @@ RegistryFileRead ReadRegistryFile(const QString& path)
     return r;
 }
 
-namespace {
-
-// Writes every byte; 0, or the errno of the write that failed. Qt's buffered files lose the
-// system's reason when a write stops part way (a full disk, a file-size limit).
-int WriteFully(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        data += n;
-        size -= size_t(n);
-    }
-    return 0;
-}
-
-QString Reason(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-} // namespace
-
 bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* error)
 {
     auto fail = [&](const QString& what) {
@@ -99,7 +74,7 @@ bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* e
     const QByteArray text = SerializeRegistryText(root);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        return fail(Reason(errno));
+        return fail(SystemReasonText(errno));
     int code = WriteFully(fd, text.constData(), size_t(text.size()));
     if (code == 0 && ::fsync(fd) != 0)
         code = errno;
@@ -107,31 +82,15 @@ bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* e
         code = errno;
     if (code != 0) {
         ::unlink(temp.constData());
-        return fail(Reason(code));
+        return fail(SystemReasonText(code));
     }
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
     if (std::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = Reason(errno);
+        const QString why = SystemReasonText(errno);
         ::unlink(temp.constData());
         return fail(why);
     }
     return true;
-}
-
-QString FolderWriteProblem(const QString& folder)
-{
-    QByteArray name =
-        QFile::encodeName(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return Reason(errno);
-    const QByteArray block(4096, '\n');
-    int code = WriteFully(fd, block.constData(), size_t(block.size()));
-    if (code == 0 && ::fsync(fd) != 0)
-        code = errno;
-    ::close(fd);
-    ::unlink(name.constData());
-    return code != 0 ? Reason(code) : QString();
 }
 
 std::optional<QString> SetAsideCorruptFile(const QString& path)

@@ -24,10 +24,6 @@ RegistryFileRead ReadRegistryFile(const QString& path);
 // reason ("No space left on device").
 bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* error);
 
-// Why a small file cannot be written in the folder now (the system's reason), or empty when
-// it can: brings out the cause of a failure whose own report has none.
-QString FolderWriteProblem(const QString& folder);
-
 // Renames a damaged file to "<path>.corrupt-<n>" with the first free n; returns the new
 // name, or nothing when the rename failed.
 std::optional<QString> SetAsideCorruptFile(const QString& path);

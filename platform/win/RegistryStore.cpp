@@ -3,6 +3,7 @@
 
 #include "platform/win/PlatformWinLog.h"
 #include "platform/win/RegistryFile.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "view/ViewServices.h"
 
 #include "QtAppEnvironment.h"
+#include "tests/FileSizeLimit.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -77,6 +81,49 @@ TEST(ReportOpening, AReportWithoutAWordProgramIsKeptAndTheUserTold)
 
     SetDialogMessageHook(previous);
     SetDesktopOpener({});
+    SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
+// The Reports folder is full: the user learns which report could not be written and why, not
+// which template it came from, and no part of the report is left there.
+TEST(ReportOpening, AReportThatCannotBeWrittenNamesItsFileAndTheReason)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportFull");
+    const QString folder = ReportTemplateFolder(company, product);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString docx = QDir(folder).filePath(QStringLiteral("Orbelund.docx"));
+    QFile::remove(docx);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORB_MSO_DIR "/Orbelund.docx"), docx));
+    ASSERT_GT(QFileInfo(docx).size(), 2048);
+
+    QTemporaryDir dir;
+    const QString reports = dir.filePath(QStringLiteral("Reports"));
+    SetWrittenDocumentFolder(reports);
+    QStringList shown;
+    TheViewServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        shown << text;
+        return 1;
+    };
+    InstallReportServices(company, product);
+    ASSERT_TRUE(TheViewServices().createReport);
+    {
+        // No file may grow past 2 kB: the report does not fit.
+        const FileSizeLimit full(2048);
+        ASSERT_TRUE(full.active());
+        TheViewServices().createReport(ReportData{}, QStringLiteral("Orbelund.docx"), nullptr);
+    }
+    ASSERT_EQ(shown.size(), 1);
+    const QString prefix = QStringLiteral("The report could not be written.\n") +
+                           QDir::toNativeSeparators(reports) + QStringLiteral("/Orbelund ");
+    const QString suffix =
+        QStringLiteral(".docx\n") + QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_TRUE(shown.front().startsWith(prefix)) << shown.front().toStdString();
+    EXPECT_TRUE(shown.front().endsWith(suffix)) << shown.front().toStdString();
+    EXPECT_EQ(QDir(reports).entryList(QDir::Files | QDir::Hidden), QStringList());
+
     SetWrittenDocumentFolder({});
     TheViewServices() = ViewServices{};
 }
