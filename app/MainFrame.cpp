@@ -888,11 +888,17 @@ void CMainFrame::registerMessages()
         return 0;
     });
     // A video file opens in a new playback window, a stream URL in a new live window, while
-    // no live window exists; otherwise the text handed over is freed.
+    // no live window exists; otherwise the user learns why nothing opens.
     m_hub->onMessage(Msg::OpenVideo, [this](WindowMessage& m) -> intptr_t {
         const auto path = m.takeBlock<QString>();
-        if (path && !LiveFrame())
-            m.wParam == 0 ? OpenPlaybackFrame(*path) : OpenUrlFrame(*path);
+        if (!path)
+            return 0;
+        if (LiveFrame()) {
+            if (m_cfg.messages)
+                m_cfg.messages(MessageIcon::Exclamation, Tr("ids_liveframeopen").arg(*path));
+            return 0;
+        }
+        m.wParam == 0 ? OpenPlaybackFrame(*path) : OpenUrlFrame(*path);
         return 0;
     });
     registerLiveMessages();
