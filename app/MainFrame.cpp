@@ -1051,6 +1051,7 @@ void CMainFrame::UpdateImageStatusPanes()
     for (const uint32_t id : {149u, 152u, 154u, 156u, 158u, 283u})
         if (const std::optional<QString> text = scope->view()->StatusPaneText(id))
             SetPaneText(id, *text);
+    SetPaneText(31259, scope->UnitScaleStatusText());
 }
 
 bool CMainFrame::CommandEnabled(uint32_t id) const

@@ -33,6 +33,7 @@
 #include "video/LiveServices.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeRuler.h"
 #include "view/wnd/ScopeView.h"
 #include "view/wnd/VideoOverlaySheet.h"
 
@@ -144,6 +145,23 @@ void RunModalCommand(CMainFrame* frame, uint32_t command,
     a->trigger();
     EXPECT_TRUE(reached) << "no preferences sheet for " << command;
 }
+
+// Counts the paint events a widget gets while it lives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* widget, int& count) : m_count(count) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
 
 int PageIndex(const CPreferencesSheet* sheet, const char* pageClass)
 {
@@ -454,6 +472,69 @@ TEST_F(StartupRoad, SettingsThatCannotBeWrittenAreToldOnceWithTheReason)
     EXPECT_EQ(file.readAll(), before);
     const QStringList left = QDir(QFileInfo(registry).path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{QStringLiteral("registry.txt")});
+}
+
+// The length-unit pane of an image window: the first unit alone without a calibration; once
+// calibrated, the active unit with the power of ten of the ruler's step, following the unit
+// and the zoom. The ruler spans 180 screen pixels at 96 dpi.
+TEST_F(StartupRoad, LengthUnitPaneShowsTheScaleOfTheActiveWindow)
+{
+    Installation install;
+    install.writeOem({}, UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    const QString path = install.root.path() + QStringLiteral("/cells.png");
+    ASSERT_TRUE(
+        cv::imwrite(path.toStdString(), cv::Mat(480, 640, CV_8UC3, cv::Scalar(90, 60, 30))));
+    CScopeFrame* opened = frame->OnOpenPath(path);
+    ASSERT_NE(opened, nullptr);
+    Drain();
+    ASSERT_EQ(opened->logicalDpiY(), 96);
+    // What the pane shows once the program has handled the change, as the user sees it.
+    auto pane = [frame] {
+        Drain();
+        return frame->paneText(31259);
+    };
+    // The unit picked in the main toolbar's unit box.
+    auto* unitBox = frame->findChild<QComboBox*>(QStringLiteral("UnitBox"));
+    ASSERT_NE(unitBox, nullptr);
+    auto unit = [unitBox](int index) {
+        unitBox->setCurrentIndex(index);
+        emit unitBox->activated(index);
+    };
+    EXPECT_EQ(pane(), QStringLiteral("px"));
+    unit(4); // micrometres
+    EXPECT_EQ(pane(), QStringLiteral("px")) << "not calibrated yet";
+
+    // 2 um a pixel: at 1:1 the ruler spans 360 um, a step of 10^2.
+    opened->view()->SetPixelScale(5e5);
+    EXPECT_EQ(pane(), QStringLiteral("µm x100"));
+    // At 1:4 it spans 1440 um.
+    opened->view()->SetZoom({1, 4});
+    ASSERT_EQ(opened->view()->zoom().numerator * 4, opened->view()->zoom().denominator);
+    EXPECT_EQ(pane(), QStringLiteral("µm x1000"));
+    // In millimetres: 1.44 mm, then 0.36 mm at 1:1. The rulers are drawn again in the new
+    // unit as well.
+    std::vector<CScopeRuler*> rulers;
+    for (QWidget* child : opened->findChildren<QWidget*>())
+        if (auto* ruler = dynamic_cast<CScopeRuler*>(child))
+            rulers.push_back(ruler);
+    ASSERT_EQ(rulers.size(), 2u);
+    int rulerPaints = 0;
+    PaintCounter counter(rulers.front(), rulerPaints);
+    unit(3);
+    EXPECT_EQ(pane(), QStringLiteral("mm 1/1"));
+    EXPECT_GT(rulerPaints, 0);
+    opened->view()->SetZoom({1, 1});
+    EXPECT_EQ(pane(), QStringLiteral("mm 1/10"));
+    // The pixel unit measures nothing.
+    unit(0);
+    EXPECT_EQ(pane(), QStringLiteral("px"));
+    opened->view()->SetFlag(ViewFlag::ImageModified, false);
+    EXPECT_TRUE(frame->close());
+    app.ExitInstance();
 }
 
 TEST_F(StartupRoad, MissingCommandLineFileIsReportedAndStartContinues)
