@@ -127,6 +127,9 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     m_mdi->onGroupsChanged = [this] {
         hookTabBars();
         LocaliseTabButtons();
+        // Every window's room changed: once the groups are laid out, compare windows fit their
+        // images into the panes they have now.
+        QTimer::singleShot(0, this, [this] { RefitCompareWindows(); });
     };
     m_mdi->onSubWindowActivated = [this](QMdiSubWindow* frame) {
         RequestCommandUpdate();
