@@ -27,18 +27,24 @@ namespace {
 
 const auto* const kReportOpeningApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-TEST(ReportOpening, AReportWithoutAWordProgramIsKeptAndTheUserTold)
+// The program's own Word template, as the build packs it, in the product's report folder;
+// the English texts.
+void InstallWordTemplate(const QString& company, const QString& product)
 {
     i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
               QStringLiteral("en"));
-    qunsetenv("ORB_REPORT_NO_OPEN");
-    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportOpening");
-    // The program's own Word template, as the build packs it, in the user's report folder.
     const QString folder = ReportTemplateFolder(company, product);
     ASSERT_FALSE(folder.isEmpty());
-    QFile::remove(QDir(folder).filePath(QStringLiteral("Orbelund.docx")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORB_MSO_DIR "/Orbelund.docx"),
-                            QDir(folder).filePath(QStringLiteral("Orbelund.docx"))));
+    const QString docx = QDir(folder).filePath(QStringLiteral("Orbelund.docx"));
+    QFile::remove(docx);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORB_MSO_DIR "/Orbelund.docx"), docx));
+}
+
+TEST(ReportOpening, AReportWithoutAWordProgramIsKeptAndTheUserTold)
+{
+    qunsetenv("ORB_REPORT_NO_OPEN");
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportOpening");
+    ASSERT_NO_FATAL_FAILURE(InstallWordTemplate(company, product));
 
     QTemporaryDir dir;
     SetWrittenDocumentFolder(dir.filePath(QStringLiteral("Reports")));
@@ -89,15 +95,9 @@ TEST(ReportOpening, AReportWithoutAWordProgramIsKeptAndTheUserTold)
 // which template it came from, and no part of the report is left there.
 TEST(ReportOpening, AReportThatCannotBeWrittenNamesItsFileAndTheReason)
 {
-    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-              QStringLiteral("en"));
     const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportFull");
-    const QString folder = ReportTemplateFolder(company, product);
-    ASSERT_FALSE(folder.isEmpty());
-    const QString docx = QDir(folder).filePath(QStringLiteral("Orbelund.docx"));
-    QFile::remove(docx);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORB_MSO_DIR "/Orbelund.docx"), docx));
-    ASSERT_GT(QFileInfo(docx).size(), 2048);
+    ASSERT_NO_FATAL_FAILURE(InstallWordTemplate(company, product));
+    ASSERT_GT(QFileInfo(QStringLiteral(ORB_MSO_DIR "/Orbelund.docx")).size(), 2048);
 
     QTemporaryDir dir;
     const QString reports = dir.filePath(QStringLiteral("Reports"));
