@@ -30,3 +30,6 @@ AppHooks& TheAppHooks();
 // (wParam the event) to every window inside the main frame and then to the frame; events 10
 // and 15 post 1927 for the measurement pane (535) when autoMeasurePane is set.
 void OnMeasureToolEvent(int32_t event, QWidget* view, bool autoMeasurePane);
+// Message 1230 with the unit event (17 the unit list, 18 the current unit) to every window
+// inside the main frame, then to the frame: the rulers, pictures and boxes show the new unit.
+void SendUnitListChanged(int32_t event);

@@ -127,6 +127,9 @@ CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_dev
     m_mdi->onGroupsChanged = [this] {
         hookTabBars();
         LocaliseTabButtons();
+        // Every window's room changed: once the groups are laid out, compare windows fit their
+        // images into the panes they have now.
+        QTimer::singleShot(0, this, [this] { RefitCompareWindows(); });
     };
     m_mdi->onSubWindowActivated = [this](QMdiSubWindow* frame) {
         RequestCommandUpdate();
@@ -888,11 +891,17 @@ void CMainFrame::registerMessages()
         return 0;
     });
     // A video file opens in a new playback window, a stream URL in a new live window, while
-    // no live window exists; otherwise the text handed over is freed.
+    // no live window exists; otherwise the user learns why nothing opens.
     m_hub->onMessage(Msg::OpenVideo, [this](WindowMessage& m) -> intptr_t {
         const auto path = m.takeBlock<QString>();
-        if (path && !LiveFrame())
-            m.wParam == 0 ? OpenPlaybackFrame(*path) : OpenUrlFrame(*path);
+        if (!path)
+            return 0;
+        if (LiveFrame()) {
+            if (m_cfg.messages)
+                m_cfg.messages(MessageIcon::Exclamation, Tr("ids_liveframeopen").arg(*path));
+            return 0;
+        }
+        m.wParam == 0 ? OpenPlaybackFrame(*path) : OpenUrlFrame(*path);
         return 0;
     });
     registerLiveMessages();
@@ -1045,6 +1054,7 @@ void CMainFrame::UpdateImageStatusPanes()
     for (const uint32_t id : {149u, 152u, 154u, 156u, 158u, 283u})
         if (const std::optional<QString> text = scope->view()->StatusPaneText(id))
             SetPaneText(id, *text);
+    SetPaneText(31259, scope->UnitScaleStatusText());
 }
 
 bool CMainFrame::CommandEnabled(uint32_t id) const

@@ -168,6 +168,8 @@ public:
     CScopeView* liveWindowView() const;
     // A compare window of 2 to 4 image windows of one size; null when none was made.
     CCompareView* OpenCompareWindow(const std::vector<CScopeView*>& views);
+    // The compare windows fit their images into their panes again (their room changed).
+    void RefitCompareWindows();
     // The image frame of the active MDI child, or null.
     CScopeFrame* activeScopeFrame() const;
     // Runs a command: the active document window first, then the application, then the frame.

@@ -147,6 +147,8 @@ void CMainFrame::registerCalibrationBoxMessages()
         SyncUnitToMagnification();
         if (CScopeFrame* live = LiveFrame())
             PostMessage(live->handle(), Msg::MagnificationChanged, m.wParam, m.lParam);
+        // The scale and unit panes show the new calibration.
+        RequestCommandUpdate();
         return 0;
     });
     m_hub->onMessage(Msg::UnitListChanged, [this](WindowMessage& m) -> intptr_t {
@@ -157,6 +159,8 @@ void CMainFrame::registerCalibrationBoxMessages()
             const QSignalBlocker quiet(m_unitBox);
             m_unitBox->setCurrentIndex(CurrentLengthUnit);
         }
+        // The panes that show lengths follow the unit.
+        RequestCommandUpdate();
         return 0;
     });
 }

@@ -126,6 +126,13 @@ CCompareView* CMainFrame::OpenCompareWindow(const std::vector<CScopeView*>& view
     return view;
 }
 
+void CMainFrame::RefitCompareWindows()
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (auto* compare = dynamic_cast<CCompareView*>(sub->widget()))
+            compare->ZoomToFit(-4);
+}
+
 void CMainFrame::updateCompareStatusPanes()
 {
     QMdiSubWindow* active = m_mdi->activeSubWindow();

@@ -1,6 +1,8 @@
 // The host callback of the measurement module.
 #include "app/MeasureHostLink.h"
 
+#include "app/AppHooks.h"
+#include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "measure/layers/MeasureHost.h"
 #include "measure/layers/MeasureController.h"
@@ -24,8 +26,12 @@ void InstallMeasureHostCallback(WindowHandle mainFrame, bool autoMeasurePane)
                                                               WindowHandle window, const void*) {
         const MeasureHostAction a = MeasureHostActionFor(event, autoMeasurePane);
         if (a.sendUnitMessage) {
-            SendMessage(mainFrame, Msg::UnitListChanged, uintptr_t(event), 0);
-            return; // the unit events end at the frame
+            // The windows inside show lengths too; the frame itself comes last.
+            if (MainFrame && MainFrame->handle() == mainFrame)
+                SendUnitListChanged(int32_t(event));
+            else
+                SendMessage(mainFrame, Msg::UnitListChanged, uintptr_t(event), 0);
+            return;
         }
         if (a.showMeasurePane)
             PostMessage(mainFrame, Msg::ShowPane, kMeasurePaneId, 0);

@@ -116,12 +116,20 @@ void CreateReportFromTemplate(ReportData data, const QString& templateName, QWid
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool ok = WriteReport(*path, output, data, QDateTime::currentDateTime(), &error);
+    ReportFailure failure = ReportFailure::Template;
+    const bool ok =
+        WriteReport(*path, output, data, QDateTime::currentDateTime(), &error, &failure);
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        qCWarning(lcReports) << "report from" << *path << "failed:" << error;
-        ShowReportProblem(
-            i18n_string(QStringLiteral("ids_reportfailed")) + u'\n' + *path + u'\n' + error, owner);
+        qCWarning(lcReports) << "report from" << *path << "to" << output << "failed:" << error;
+        // A template that does not read is named; a report that cannot be written (a full
+        // disk) names the report's own file.
+        const bool writing = failure == ReportFailure::Output;
+        ShowReportProblem(i18n_string(writing ? QStringLiteral("ids_reportnotwritten")
+                                              : QStringLiteral("ids_reportfailed")) +
+                              u'\n' + QDir::toNativeSeparators(writing ? output : *path) + u'\n' +
+                              error,
+                          owner);
         return;
     }
     // The desktop's program for the document type shows the report (headless checks set

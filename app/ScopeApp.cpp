@@ -18,6 +18,7 @@
 #include "app/MessageIds.h"
 #include "app/OemBuiltInKey.h"
 #include "app/RoiSelectionRoute.h"
+#include "app/SettingsWriteNotice.h"
 #include "app/SingleInstance.h"
 #include "app/SplashImage.h"
 #include "app/SplashWnd.h"
@@ -239,6 +240,8 @@ CScopeApp::CScopeApp(StartOptions options) : m_opt(std::move(options))
 CScopeApp::~CScopeApp()
 {
     rvupdate_fini();
+    if (m_settingsNotice)
+        RegistryStore::setWriteFailureHandler({});
     // The session must not keep pointers to the profile and password store that go with us.
     SetDbSession(nullptr, nullptr);
     delete m_frame.data();
@@ -312,7 +315,13 @@ StartResult CScopeApp::InitInstance()
         }
     }
 
-    // Profile and language.
+    // Profile and language. A settings write that fails is told once, with the system's reason.
+    m_settingsNotice = std::make_unique<SettingsWriteNotice>(
+        m_opt.messages, [this] { return m_frame && m_frame->isVisible(); });
+    RegistryStore::setWriteFailureHandler(
+        [notice = m_settingsNotice.get()](const QString& file, const QString& reason) {
+            notice->Failed(file, reason);
+        });
     m_store = std::make_unique<RegistryStore>(m_identity.company, m_identity.product);
     m_profile = std::make_unique<RegistryProfile>(
         *m_store, RegistryProfile::profileKeyPath(m_identity.company, m_identity.product));
@@ -348,7 +357,8 @@ StartResult CScopeApp::InitInstance()
     QString missing;
     if (!BindCameraSdk(m_identity.sdkLibrary, m_paths.folder, m_sdk, missing) ||
         !BindVarnest(m_identity.networkLibrary, m_paths.folder, m_varnest, missing)) {
-        delete CSplashWnd::Current();
+        if (const QPointer<CSplashWnd> splash = CSplashWnd::Current())
+            splash->close();
         return fatal(missing);
     }
 
@@ -576,6 +586,8 @@ StartResult CScopeApp::InitInstance()
                        i18n_string(QStringLiteral("ids_settingssetaside"))
                            .arg(QDir::toNativeSeparators(m_store->filePath()),
                                 QDir::toNativeSeparators(aside)));
+    // Writes that failed before the window was up (a full disk at start).
+    m_settingsNotice->TellPending();
     if (!m_magnificationNotice.isEmpty())
         m_opt.messages(MessageIcon::Exclamation, std::exchange(m_magnificationNotice, QString()));
     if (!m_catalogueNotice.isEmpty())
@@ -583,7 +595,9 @@ StartResult CScopeApp::InitInstance()
             MessageIcon::Exclamation,
             std::exchange(m_catalogueNotice, QStringList()).join(QStringLiteral("\n\n")));
 
-    if (CSplashWnd* splash = CSplashWnd::Current())
+    // The notices above ran their own event loops: the splash may have been closed meanwhile
+    // (its deletion still pending), which leaves Current() empty.
+    if (const QPointer<CSplashWnd> splash = CSplashWnd::Current())
         splash->StartTimer();
 
     // Camera list and panes.
@@ -615,7 +629,7 @@ StartResult CScopeApp::InitInstance()
         }
     }
 
-    if (CSplashWnd* splash = CSplashWnd::Current(); splash && splash->AgeMs() >= 2000)
+    if (const QPointer<CSplashWnd> splash = CSplashWnd::Current(); splash && splash->AgeMs() >= 2000)
         splash->close();
 
     // A file named on the command line, when the edition opens its kind. A file of any other
@@ -1358,6 +1372,11 @@ void CScopeApp::ExitInstance()
     }
     RemoveTempFolder();
     m_instance.reset();
+    // The exit's values are written now; a write that failed, then or during the run and not
+    // told yet, is told before the program ends.
+    oneWrite.reset();
+    if (m_settingsNotice)
+        m_settingsNotice->TellPending();
 }
 
 void CScopeApp::RemoveTempFolder()

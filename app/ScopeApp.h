@@ -39,6 +39,7 @@ struct MiscValues;
 class RegistryProfile;
 class RegistryStore;
 class SingleInstanceServer;
+class SettingsWriteNotice;
 class SpaceKeyState;
 class SystemRegistry;
 
@@ -188,6 +189,8 @@ private:
     AppIdentity m_identity;
     AppSettings m_settings;
     std::unique_ptr<SystemRegistry> m_system;
+    // Before the store: it hears of the store's failed writes until the store is gone.
+    std::unique_ptr<SettingsWriteNotice> m_settingsNotice;
     std::unique_ptr<RegistryStore> m_store;
     std::unique_ptr<RegistryProfile> m_profile;
     std::unique_ptr<SingleInstanceServer> m_instance;

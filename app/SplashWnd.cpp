@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -29,8 +30,8 @@ protected:
         case QEvent::NonClientAreaMouseButtonPress:
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
-            if (CSplashWnd* splash = CSplashWnd::Current()) {
-                const bool aimedAtSplash = watched == splash;
+            if (const QPointer<CSplashWnd> splash = CSplashWnd::Current()) {
+                const bool aimedAtSplash = watched == splash.data();
                 splash->close();
                 return aimedAtSplash;
             }
@@ -44,21 +45,21 @@ protected:
 
 } // namespace
 
-CSplashWnd* CSplashWnd::Current()
+QPointer<CSplashWnd> CSplashWnd::Current()
 {
-    return Instance().data();
+    return Instance();
 }
 
-CSplashWnd* CSplashWnd::Create(PackedDibPtr image)
+QPointer<CSplashWnd> CSplashWnd::Create(PackedDibPtr image)
 {
     if (!image)
-        return nullptr;
+        return {};
     QImage picture = DibToQImage(image.get());
     if (picture.isNull())
-        return nullptr;
-    auto* splash = new CSplashWnd(picture);
-    Instance() = splash;
-    return splash;
+        return {};
+    // Deletes itself once closed (WA_DeleteOnClose); only QPointers refer to it.
+    Instance() = new CSplashWnd(picture);
+    return Instance();
 }
 
 CSplashWnd::CSplashWnd(QImage image)
@@ -83,8 +84,14 @@ void CSplashWnd::StartTimer()
 {
     if (m_timerId == 0)
         m_timerId = startTimer(2000);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    show();
+    // Topmost in place. Setting the flag on the widget would hide it, and showing a splash
+    // again before the event loop runs handles pending events inside show(), its own pending
+    // deletion among them.
+    const Qt::WindowFlags flags = windowFlags() | Qt::WindowStaysOnTopHint;
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle())
+        window->setFlags(flags);
+    raise();
 }
 
 void CSplashWnd::paintEvent(QPaintEvent*)
@@ -97,6 +104,18 @@ void CSplashWnd::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_timerId)
         close();
+}
+
+void CSplashWnd::closeEvent(QCloseEvent* event)
+{
+    // Gone for the program now; the object itself follows with the deferred deletion.
+    if (Instance() == this)
+        Instance() = nullptr;
+    if (m_timerId != 0) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+    QWidget::closeEvent(event);
 }
 
 void InstallSplashInputFilter()

@@ -5,24 +5,28 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 class CSplashWnd : public QWidget {
 public:
-    // Null when the image cannot be drawn.
-    static CSplashWnd* Create(PackedDibPtr image);
+    // Empty when the image cannot be drawn.
+    static QPointer<CSplashWnd> Create(PackedDibPtr image);
     ~CSplashWnd() override;
 
-    // After the main window is shown: goes away 2000 ms later and stays on top meanwhile.
+    // After the main window is shown: goes away 2000 ms later and stays on top meanwhile. The
+    // window is neither hidden nor shown again, so no events are handled inside.
     void StartTimer();
     qint64 AgeMs() const { return m_created.elapsed(); }
 
-    // The program-wide splash, null when none.
-    static CSplashWnd* Current();
+    // The program-wide splash while it is up. Empty from the moment it closes, even while its
+    // deletion is still pending, so a closed splash is never shown or timed again.
+    static QPointer<CSplashWnd> Current();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     explicit CSplashWnd(QImage image);

@@ -1,6 +1,7 @@
 #include "browser/BrowseFileOps.h"
 
 #include "browser/DesktopTrash.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,7 +10,11 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 QString CanonicalBrowseFolder(const QString& folder)
 {
@@ -44,17 +49,30 @@ bool RemoveEntry(const QString& path)
     return QFile::remove(path);
 }
 
-bool CopyTree(const QString& source, const QString& target)
+QString FileReason(const QString& path, const QString& why)
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+// A file appears whole at its target or not at all; reason names the file and says why.
+bool CopyTree(const QString& source, const QString& target, QString& reason)
 {
     const QFileInfo info(source);
-    if (!info.isDir())
-        return QFile::copy(source, target);
-    if (!QDir().mkdir(target))
+    if (!info.isDir()) {
+        QString why;
+        if (CopyWholeFile(source, target, &why))
+            return true;
+        reason = FileReason(target, why);
         return false;
+    }
+    if (::mkdir(QFile::encodeName(target).constData(), 0755) != 0) {
+        reason = FileReason(target, SystemReasonText(errno));
+        return false;
+    }
     const QDir from(source);
     for (const QFileInfo& child : from.entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                      QDir::System | QDir::NoDotAndDotDot)) {
-        if (!CopyTree(child.filePath(), target + u'/' + child.fileName()))
+        if (!CopyTree(child.filePath(), target + u'/' + child.fileName(), reason))
             return false;
     }
     return true;
@@ -114,22 +132,27 @@ BrowseFileOpResult TransferBrowseFiles(const QStringList& sources, const QString
 {
     BrowseFileOpResult result;
     const QString root = CanonicalBrowseFolder(folder);
+    auto fail = [&result](const QString& source, const QString& reason) {
+        result.failed << source;
+        result.reasons << reason;
+    };
     if (root.isEmpty()) {
-        result.failed = sources;
+        for (const QString& source : sources)
+            fail(source, FileReason(folder, SystemReasonText(ENOENT)));
         return result;
     }
     for (const QString& source : sources) {
         const QFileInfo from(QDir::cleanPath(QFileInfo(source).absoluteFilePath()));
         const QString name = from.fileName();
         if (!PlainName(name) || !EntryExists(from.filePath())) {
-            result.failed << source;
+            fail(source, FileReason(source, SystemReasonText(ENOENT)));
             continue;
         }
         // A folder into itself or one of its own subfolders would copy without end.
         const QString canonical = from.canonicalFilePath();
         if (from.isDir() && !from.isSymLink() &&
             (root == canonical || root.startsWith(canonical + u'/'))) {
-            result.failed << source;
+            fail(source, FileReason(source, QStringLiteral("a folder cannot go into itself")));
             continue;
         }
         QString target = root + u'/' + name;
@@ -152,23 +175,38 @@ BrowseFileOpResult TransferBrowseFiles(const QStringList& sources, const QString
                 continue;
             // The existing entry goes; a link there is removed, never followed.
             if (!RemoveEntry(target)) {
-                result.failed << source;
+                fail(source, FileReason(target, SystemReasonText(errno)));
                 continue;
             }
         }
         bool ok = false;
+        QString reason;
         if (move) {
-            ok = QFile::rename(from.filePath(), target);
-            if (!ok && from.isSymLink()) {
+            ok = ::rename(QFile::encodeName(from.filePath()).constData(),
+                          QFile::encodeName(target).constData()) == 0;
+            const int code = ok ? 0 : errno;
+            if (!ok && code != EXDEV) {
+                reason = FileReason(target, SystemReasonText(code));
+            } else if (!ok && from.isSymLink()) {
                 // Across file systems a link is made again rather than copied through.
                 ok = QFile::link(from.symLinkTarget(), target) && QFile::remove(from.filePath());
-            } else if (!ok && from.isDir()) {
-                ok = CopyTree(from.filePath(), target) && QDir(from.filePath()).removeRecursively();
+                if (!ok)
+                    reason = FileReason(target, SystemReasonText(errno));
+            } else if (!ok) {
+                // Across file systems: a copy, and the original goes only once it is whole.
+                ok = CopyTree(from.filePath(), target, reason) &&
+                     (from.isDir() ? QDir(from.filePath()).removeRecursively()
+                                   : QFile::remove(from.filePath()));
+                if (!ok && reason.isEmpty())
+                    reason = FileReason(from.filePath(), SystemReasonText(errno));
             }
         } else {
-            ok = CopyTree(from.filePath(), target);
+            ok = CopyTree(from.filePath(), target, reason);
         }
-        (ok ? result.done : result.failed) << source;
+        if (ok)
+            result.done << source;
+        else
+            fail(source, reason);
     }
     return result;
 }

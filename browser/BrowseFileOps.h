@@ -40,6 +40,9 @@ struct BrowseFileOpResult {
     bool cancelled = false;
     QStringList done;   // the sources that were handled
     QStringList failed; // sources (or entries) that could not be handled
+    // For a copy or move, one line for each failed source: the file that could not be read or
+    // written and the system's reason.
+    QStringList reasons;
     bool ok() const { return !cancelled && failed.isEmpty(); }
 };
 

@@ -2,11 +2,10 @@
 #include "count/CountResults.h"
 
 #include "platform/i18n/I18n.h"
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <xlsxwriter.h>
 
@@ -395,16 +394,9 @@ QByteArray CountCsvText(const std::vector<QStringList>& rows, const std::vector<
 
 QString WriteCountFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!CommitWholeFile(file))
-        return file.errorString();
+    QString reason;
+    if (!WriteWholeFile(path, bytes, &reason))
+        return reason;
     return {};
 }
 

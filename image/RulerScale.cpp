@@ -72,3 +72,12 @@ bool RulerLabelNeedsMarker(int64_t value, int32_t exponent)
 {
     return value == 0 && (exponent > 3 || exponent < -3);
 }
+
+QString RulerScaleStatusText(const QString& abbreviation, int32_t exponent)
+{
+    // Written out digit by digit: any exponent the step can have, without overflow.
+    const int64_t digits = exponent > 0 ? int64_t(exponent) : -int64_t(exponent);
+    const QString power = QLatin1Char('1') + QString(qsizetype(digits), QLatin1Char('0'));
+    return exponent > 0 ? QStringLiteral("%1 x%2").arg(abbreviation, power)
+                        : QStringLiteral("%1 1/%2").arg(abbreviation, power);
+}

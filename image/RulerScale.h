@@ -22,3 +22,7 @@ int32_t ChooseTickSpacing(int32_t a, int32_t b, int dpiY = 96);
 QString RulerLabelText(int64_t value, int32_t exponent);
 // Whether the label needs the power-of-ten marker after it.
 bool RulerLabelNeedsMarker(int64_t value, int32_t exponent);
+
+// The scale text of the length-unit status pane: the unit's abbreviation and the ruler step's
+// power of ten, " x" and 10^e above 0, else " 1/" and 10^-e ("µm x10", "mm 1/100").
+QString RulerScaleStatusText(const QString& abbreviation, int32_t exponent);

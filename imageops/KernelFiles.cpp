@@ -1,9 +1,8 @@
 // Reading and writing the kernel files, every count checked against the bytes present.
 #include "imageops/KernelFiles.h"
 
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/WholeFileWrite.h"
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <optional>
@@ -171,13 +170,5 @@ KernelFileContents ReadKernelFile(const QString& path)
 
 bool WriteKernelFile(const QString& path, const KernelList& kernels, QString* error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = EncodeKernelFile(kernels);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !CommitWholeFile(file)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, EncodeKernelFile(kernels), error);
 }

@@ -514,8 +514,11 @@ void DropCalculationChain(Workbook& book)
 } // namespace
 
 bool CreateExcelReport(const QString& templatePath, const QString& outputPath,
-                       const ReportData& data, const QDateTime& now, QString* error)
+                       const ReportData& data, const QDateTime& now, QString* error,
+                       ReportFailure* failure)
 {
+    if (failure)
+        *failure = ReportFailure::Template;
     Workbook book;
     if (!book.package.Read(templatePath, error))
         return false;
@@ -566,5 +569,7 @@ bool CreateExcelReport(const QString& templatePath, const QString& outputPath,
         if (sheet && sheet->ok())
             sheet->Save();
     book.workbook.Save(book.package);
+    if (failure)
+        *failure = ReportFailure::Output;
     return book.package.Write(outputPath, error);
 }

@@ -8,9 +8,11 @@
 #pragma once
 
 #include "browser/reports/ReportData.h"
+#include "browser/reports/ReportTemplates.h"
 
 #include <QDateTime>
 #include <QString>
 
 bool CreateExcelReport(const QString& templatePath, const QString& outputPath,
-                       const ReportData& data, const QDateTime& now, QString* error);
+                       const ReportData& data, const QDateTime& now, QString* error,
+                       ReportFailure* failure = nullptr);

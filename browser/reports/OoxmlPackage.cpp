@@ -118,7 +118,11 @@ bool OoxmlPackage::Write(const QString& path, QString* error) const
     }
     zip_t* raw = z.release();
     if (zip_close(raw) != 0) {
-        *error = QString::fromUtf8(zip_strerror(raw));
+        // The system's reason ("No space left on device") rather than the archive's step.
+        zip_error_t* why = zip_get_error(raw);
+        *error = zip_error_system_type(why) == ZIP_ET_SYS
+                     ? QString::fromLocal8Bit(strerror(zip_error_code_system(why)))
+                     : QString::fromUtf8(zip_strerror(raw));
         zip_discard(raw);
         QFile::remove(temporary);
         return false;

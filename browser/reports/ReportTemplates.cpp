@@ -166,11 +166,11 @@ QString ReserveWorkingCopyPath(const QString& folder, bool excel)
 }
 
 bool WriteReport(const QString& templatePath, const QString& outputPath, const ReportData& data,
-                 const QDateTime& now, QString* error)
+                 const QDateTime& now, QString* error, ReportFailure* failure)
 {
     return IsExcelTemplate(templatePath)
-               ? CreateExcelReport(templatePath, outputPath, data, now, error)
-               : CreateWordReport(templatePath, outputPath, data, now, error);
+               ? CreateExcelReport(templatePath, outputPath, data, now, error, failure)
+               : CreateWordReport(templatePath, outputPath, data, now, error, failure);
 }
 
 int ClearOfficeRecoveryFiles(const QString& folder)

@@ -53,9 +53,13 @@ bool IsExcelTemplate(const QString& path);
 // "TMPxxxxxx.tmp" file that stays. Empty when no name could be reserved.
 QString ReserveWorkingCopyPath(const QString& folder, bool excel);
 
+// Which file a report that failed could not do with: the template (unreadable, no document of
+// its kind) or the report being written.
+enum class ReportFailure { Template, Output };
+
 // Fills a copy of the template at outputPath (written through a temporary name).
 bool WriteReport(const QString& templatePath, const QString& outputPath, const ReportData& data,
-                 const QDateTime& now, QString* error);
+                 const QDateTime& now, QString* error, ReportFailure* failure = nullptr);
 
 // Removes the partly written reports ("TMPxxxxxx.docx.part", ".xlsx.part") that an interrupted
 // report left in folder: regular files of that name only, never folders or links. Returns how

@@ -332,8 +332,11 @@ void ExpandPart(xmlNode* root, const PlaceholderResolver& resolver, const WordTa
 } // namespace
 
 bool CreateWordReport(const QString& templatePath, const QString& outputPath,
-                      const ReportData& data, const QDateTime& now, QString* error)
+                      const ReportData& data, const QDateTime& now, QString* error,
+                      ReportFailure* failure)
 {
+    if (failure)
+        *failure = ReportFailure::Template;
     OoxmlPackage package;
     if (!package.Read(templatePath, error))
         return false;
@@ -368,5 +371,7 @@ bool CreateWordReport(const QString& templatePath, const QString& outputPath,
             ExpandPart(Root(part.doc.get()), resolver, nullptr);
             part.Save(package);
         }
+    if (failure)
+        *failure = ReportFailure::Output;
     return package.Write(outputPath, error);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "browser/reports/ReportData.h"
+#include "browser/reports/ReportTemplates.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,4 +15,5 @@
 // Reads the template and writes the filled copy to outputPath (through a temporary name); false
 // with a reason when the template is no readable Word document or the copy cannot be written.
 bool CreateWordReport(const QString& templatePath, const QString& outputPath,
-                      const ReportData& data, const QDateTime& now, QString* error);
+                      const ReportData& data, const QDateTime& now, QString* error,
+                      ReportFailure* failure = nullptr);

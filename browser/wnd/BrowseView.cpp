@@ -834,7 +834,7 @@ void CBrowseView::DropFiles(const QStringList& files, uint32_t effect)
                                  QStringLiteral("These files could not be %1:\n%2")
                                      .arg(effect == BrowseEffectMove ? QStringLiteral("moved")
                                                                      : QStringLiteral("copied"),
-                                          result.failed.join(u'\n')));
+                                          result.reasons.join(u'\n')));
     } else if (effect == BrowseEffectLink) {
         for (const QString& file : files)
             if (CreateBrowseShortcut(folder, file, ask) == 0)

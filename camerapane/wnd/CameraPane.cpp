@@ -14,6 +14,7 @@
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/WheelFocusGuard.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -69,6 +70,8 @@ CCameraPane::CCameraPane(CameraPaneConfig config, QWidget* parent)
     m_groupLayout->setSpacing(4);
     m_groupLayout->addStretch(1);
     m_scroll->setWidget(m_content);
+    // Scrolling the pane over its boxes and sliders never changes the camera.
+    WheelFocusGuard::Install(m_scroll);
     outer->addWidget(m_scroll);
     m_panelStore = new QWidget(this);
     m_panelStore->hide();

@@ -19,6 +19,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryKey.h"
 #include "platform/win/ScreenDpi.h"
+#include "platform/win/WholeFileWrite.h"
 #include "ui/widgets/DesktopDocuments.h"
 #include "ui/widgets/DialogMessages.h"
 
@@ -596,7 +597,7 @@ bool CMeasurementPane::WriteCsv(const QString& path)
     const MeasureTable* tables[] = {&table};
     const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
     QString error;
-    if (!WriteFileReplacing(path, CsvExportBytes(pruned, table, CsvUtf8Enabled()), &error)) {
+    if (!WriteWholeFile(path, CsvExportBytes(pruned, table, CsvUtf8Enabled()), &error)) {
         ShowError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
@@ -618,7 +619,7 @@ bool CMeasurementPane::ExportHtmlReport(QString path, bool open)
     if (path.isEmpty())
         path = NewWrittenDocumentPath(Text("ids_measurelist"), QStringLiteral(".html"));
     QString error;
-    if (path.isEmpty() || !WriteFileReplacing(path, HtmlReportBytes(*c, pruned), &error)) {
+    if (path.isEmpty() || !WriteWholeFile(path, HtmlReportBytes(*c, pruned), &error)) {
         ShowError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }

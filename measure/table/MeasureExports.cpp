@@ -8,15 +8,15 @@
 #include "measure/table/ListCatalogues.h"
 #include "measure/table/LuaColumns.h"
 #include "platform/i18n/I18n.h"
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <functional>
 
 #include <xlsxwriter.h>
@@ -75,18 +75,6 @@ QString CsvRowsText(const MeasureListLayout& layout, std::span<const MeasureTabl
 QByteArray EncodeCsvText(const QString& text, bool utf8)
 {
     return utf8 ? text.toUtf8() : text.toLocal8Bit();
-}
-
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !CommitWholeFile(file)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 QString CsvHeaderText(const MeasureListLayout& layout)
@@ -230,21 +218,19 @@ bool WriteWorkbookReplacing(const QString& path, const std::function<bool(lxw_wo
     lxw_workbook* book = workbook_new(name.constData());
     lxw_worksheet* sheet = book ? workbook_add_worksheet(book, nullptr) : nullptr;
     const bool ok = sheet != nullptr && fill(sheet);
-    const bool written = book && workbook_close(book) == LXW_NO_ERROR;
-    if (!ok || !written) {
+    errno = 0;
+    const lxw_error closed = book ? workbook_close(book) : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    // The library names its own step; the system's reason (a full disk) is what the user needs.
+    const int code = errno;
+    if (!ok || closed != LXW_NO_ERROR) {
         QFile::remove(tempPath);
         if (error)
-            *error = QStringLiteral("The workbook could not be written.");
+            *error = code != 0 && closed != LXW_NO_ERROR
+                         ? SystemReasonText(code)
+                         : QStringLiteral("The workbook could not be written.");
         return false;
     }
-    QFile::remove(path);
-    if (!QFile::rename(tempPath, path)) {
-        QFile::remove(tempPath);
-        if (error)
-            *error = QStringLiteral("The workbook could not be moved into place.");
-        return false;
-    }
-    return true;
+    return ReplaceWithFinishedFile(tempPath, path, error);
 }
 
 } // namespace

@@ -22,10 +22,6 @@ QString CsvRowsText(const MeasureListLayout& layout, std::span<const MeasureTabl
 // UTF-8 or the locale's code page.
 QByteArray EncodeCsvText(const QString& text, bool utf8);
 
-// Writes the bytes to a temporary file beside path and renames it over path; on failure the
-// old file stays and error says why.
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error);
-
 // The captions of the shown columns as one CSV line; a caption holding a comma or a quote is
 // quoted like any cell, so the header keeps as many fields as the rows.
 QString CsvHeaderText(const MeasureListLayout& layout);

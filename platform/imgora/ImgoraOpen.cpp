@@ -9,6 +9,7 @@
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/imgora/ImgoraMat.h"
 #include "platform/imgora/ImgoraRecord.h"
+#include "platform/imgora/ImgoraResolution.h"
 #include "platform/imgora/ImgoraSniff.h"
 #include "platform/imgora/JpegReduced.h"
 #include "platform/imgora/TftFile.h"
@@ -150,6 +151,7 @@ PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info)
         }
         if (info && info->openFlag == 0)
             ReadExifFromMemory(bytes.data(), bytes.size(), info);
+        ApplyFileResolution(dib.get(), ResolutionOfEncoded(format, bytes.data(), bytes.size()));
         PrepareRecord(info, format);
         return dib.release();
     } else {
@@ -163,6 +165,7 @@ PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info)
             case TiffDeepRead::Read:
                 if (info && info->openFlag == 0)
                     ReadExifFromFile(file, info);
+                ApplyFileResolution(deep.get(), ResolutionOfTiffFile(file));
                 PrepareRecord(info, format);
                 return deep.release();
             case TiffDeepRead::Damaged:
@@ -203,8 +206,12 @@ PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info)
         return nullptr;
     }
     PackedDib* dib = FromPicture(picture, info);
-    if (dib)
+    if (dib) {
+        ApplyFileResolution(dib, format == ImgoraTiff
+                                     ? ResolutionOfTiffFile(file)
+                                     : ResolutionOfEncoded(format, head.data(), headBytes));
         PrepareRecord(info, format != ImgoraNoFormat ? format : byExtension);
+    }
     return dib;
 }
 
@@ -281,6 +288,7 @@ PackedDib* Imgora_OpenMemory(const void* data, size_t size, ImageSaveInfo* info)
     }
     if (info && info->openFlag == 0)
         ReadExifFromMemory(bytes, size, info);
+    ApplyFileResolution(dib.get(), ResolutionOfEncoded(format, bytes, size));
     PrepareRecord(info, format);
     return dib.release();
 }

@@ -7,6 +7,7 @@
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/imgora/ImgoraMat.h"
 #include "platform/imgora/ImgoraRecord.h"
+#include "platform/imgora/ImgoraResolution.h"
 #include "platform/imgora/ImgoraTft.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -154,10 +155,16 @@ int Imgora_Save(const char16_t* path, const PackedDib* image, ImageSaveInfo* inf
         SetImgoraError(info, "There is not enough memory to convert the image.");
         return 0;
     }
+    // The image's resolution goes into every format with a field for it.
+    const FileResolution resolution{image->header.biXPelsPerMeter, image->header.biYPelsPerMeter};
+    std::vector<int> params = EncoderParams(fmt, word);
+    if (fmt == ImgoraTiff) {
+        const std::vector<int> tags = TiffResolutionParams(resolution);
+        params.insert(params.end(), tags.begin(), tags.end());
+    }
     std::vector<uint8_t> bytes;
     try {
-        if (!cv::imencode(EncoderExtension(fmt, picture.channels()), picture, bytes,
-                          EncoderParams(fmt, word)))
+        if (!cv::imencode(EncoderExtension(fmt, picture.channels()), picture, bytes, params))
             bytes.clear();
     } catch (const cv::Exception& e) {
         bytes.clear();
@@ -168,6 +175,7 @@ int Imgora_Save(const char16_t* path, const PackedDib* image, ImageSaveInfo* inf
                                            : "The image could not be encoded: " + error);
         return 0;
     }
+    AddResolutionToEncoded(fmt, bytes, resolution);
     if (info && TakesExif(fmt) && HasExifFields(*info))
         AddExifToEncoded(bytes, *info); // a file without its metadata is still the image
     if (!WriteBytesReplacing(file, bytes, error)) {

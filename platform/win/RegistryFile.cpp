@@ -2,6 +2,7 @@
 #include "platform/win/RegistryFile.h"
 
 #include "platform/win/RegistryText.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
 #include <unistd.h>
 
-RegistryFileRead ReadRegistryFile(const QString& path) {
+RegistryFileRead ReadRegistryFile(const QString& path)
+{
     RegistryFileRead r;
     QFile f(path);
     if (!f.exists()) {
@@ -55,7 +59,8 @@ RegistryFileRead ReadRegistryFile(const QString& path) {
     return r;
 }
 
-bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* error) {
+bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* error)
+{
     auto fail = [&](const QString& what) {
         if (error)
             *error = what;
@@ -65,30 +70,31 @@ bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* e
     if (!QDir().mkpath(info.absolutePath()))
         return fail(QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
 
-    const QString temp = path + QStringLiteral(".tmp");
+    const QByteArray temp = QFile::encodeName(path + QStringLiteral(".tmp"));
     const QByteArray text = SerializeRegistryText(root);
-    {
-        QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(f.errorString());
-        const bool written = f.write(text) == text.size() && f.flush() && ::fsync(f.handle()) == 0;
-        f.close();
-        if (!written || f.error() != QFileDevice::NoError) {
-            QFile::remove(temp);
-            return fail(QStringLiteral("cannot write %1").arg(temp));
-        }
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(SystemReasonText(errno));
+    int code = WriteFully(fd, text.constData(), size_t(text.size()));
+    if (code == 0 && ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(temp.constData());
+        return fail(SystemReasonText(code));
     }
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temp);
-        return fail(QStringLiteral("cannot rename %1: %2").arg(temp, why));
+    if (std::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = SystemReasonText(errno);
+        ::unlink(temp.constData());
+        return fail(why);
     }
     return true;
 }
 
-std::optional<QString> SetAsideCorruptFile(const QString& path) {
+std::optional<QString> SetAsideCorruptFile(const QString& path)
+{
     for (int n = 1; n < 10000; ++n) {
         const QString target = QStringLiteral("%1.corrupt-%2").arg(path).arg(n);
         if (QFileInfo::exists(target))

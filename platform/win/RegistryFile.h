@@ -20,7 +20,8 @@ struct RegistryFileRead {
 RegistryFileRead ReadRegistryFile(const QString& path);
 
 // Writes "<path>.tmp", flushes it to disk and renames it over the file, so the old file
-// stays whole when anything fails. Creates the folder when needed.
+// stays whole when anything fails. Creates the folder when needed. error gets the system's
+// reason ("No space left on device").
 bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* error);
 
 // Renames a damaged file to "<path>.corrupt-<n>" with the first free n; returns the new

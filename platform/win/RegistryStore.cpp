@@ -3,6 +3,7 @@
 
 #include "platform/win/PlatformWinLog.h"
 #include "platform/win/RegistryFile.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,32 @@ QString FolderName(QString name)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("_") + name;
     return name;
+}
+
+// Why the lock file could not be made. QLockFile names only a kind of error; for the others a
+// small file written in the folder brings out the system's own reason (a full disk, a quota, a
+// file-size limit).
+QString LockFailureReason(const QLockFile& lock, const QString& folder)
+{
+    if (lock.error() == QLockFile::LockFailedError)
+        return QStringLiteral("the file is locked by another program");
+    if (const QString why = FolderWriteProblem(folder); !why.isEmpty())
+        return why;
+    return lock.error() == QLockFile::PermissionError
+               ? QStringLiteral("no permission to make its lock file")
+               : QStringLiteral("its lock file could not be made");
+}
+
+std::mutex& HandlerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+RegistryStore::WriteFailureHandler& Handler()
+{
+    static RegistryStore::WriteFailureHandler handler;
+    return handler;
 }
 
 } // namespace
@@ -111,30 +138,33 @@ bool RegistryStore::editLocked(Edit edit)
     return true;
 }
 
+bool RegistryStore::writeFailedLocked(const QString& reason)
+{
+    m_problem = QStringLiteral("registry %1 not written: %2").arg(m_path, reason);
+    qCWarning(lcPlatformWin).noquote() << m_problem;
+    std::lock_guard lock(HandlerMutex());
+    if (Handler())
+        Handler()(m_path, reason);
+    return false;
+}
+
 bool RegistryStore::writeLocked(const Edit& edit)
 {
-    if (!QDir().mkpath(m_folder)) {
-        m_problem = QStringLiteral("cannot create %1").arg(m_folder);
-        return false;
-    }
+    if (!QDir().mkpath(m_folder))
+        return writeFailedLocked(QStringLiteral("the folder %1 cannot be made").arg(m_folder));
     QLockFile lock(QDir(m_folder).filePath(QLatin1String(kLockName)));
-    if (!lock.tryLock(kLockTimeoutMs)) {
-        m_problem = QStringLiteral("registry %1 is locked").arg(m_path);
-        qCWarning(lcPlatformWin).noquote() << m_problem;
-        return false;
-    }
+    if (!lock.tryLock(kLockTimeoutMs))
+        return writeFailedLocked(LockFailureReason(lock, m_folder));
     refreshLocked();
+    // A file that could not be read, nor moved away, is never overwritten.
     if (m_unreadable)
-        return false;
+        return writeFailedLocked(QStringLiteral("the file could not be read and is kept as it is"));
     RegistryNode copy = m_root;
     if (!edit(copy))
         return false;
     QString error;
-    if (!WriteRegistryFile(m_path, copy, &error)) {
-        m_problem = error;
-        qCWarning(lcPlatformWin).noquote() << "registry write failed:" << error;
-        return false;
-    }
+    if (!WriteRegistryFile(m_path, copy, &error))
+        return writeFailedLocked(error);
     m_root = std::move(copy);
     m_loaded = stampLocked();
     return true;
@@ -280,6 +310,12 @@ QString RegistryStore::problem() const
 {
     std::lock_guard lock(m_mutex);
     return m_problem;
+}
+
+void RegistryStore::setWriteFailureHandler(WriteFailureHandler handler)
+{
+    std::lock_guard lock(HandlerMutex());
+    Handler() = std::move(handler);
 }
 
 QString RegistryStore::takeSetAsideFile()

@@ -10,8 +10,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 // Key paths are relative to the store's root ("Software\Corvane\Orbelund\Orbelund\Settings").
 // Every change is written to disk before the call returns, through a temporary file that is
@@ -70,6 +70,13 @@ public:
     // that the program can tell the user once that the settings started afresh.
     QString takeSetAsideFile();
 
+    // Program-wide: called after every write of any store that failed, with the file and the
+    // system's reason ("No space left on device"), on the writing thread and with that store
+    // locked, so it must not call the store. The old file is whole then and the change is not
+    // kept. An empty handler removes it.
+    using WriteFailureHandler = std::function<void(const QString& file, const QString& reason)>;
+    static void setWriteFailureHandler(WriteFailureHandler handler);
+
 private:
     struct FileStamp {
         bool exists = false;
@@ -87,6 +94,7 @@ private:
     // a batch it is applied to the tree in memory and kept for the batch's write.
     bool editLocked(Edit edit);
     bool writeLocked(const Edit& edit);
+    bool writeFailedLocked(const QString& reason);
 
     QString m_folder;
     QString m_path;

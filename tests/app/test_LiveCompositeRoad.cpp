@@ -116,7 +116,7 @@ TEST(LiveCompositeRoad, MonochromeCameraChannelAndTheLiveWindowClosing)
             return LiveFrame() == nullptr && composite.isNull();
         },
         5000));
-    EXPECT_LT(closing.elapsed(), 3000) << "closing waited";
+    EXPECT_LT(closing.elapsed(), 3000 * RealTimeSlack) << "closing waited";
     EXPECT_FALSE(CDialogColorComposite::AnyOpen());
     EXPECT_EQ(CompositeResultView(), nullptr);
     ASSERT_FALSE(ImageViews().empty());

@@ -295,6 +295,39 @@ TEST_F(LiveGeometryRoad, FullScreenAndBackKeepsTheZoom)
     EXPECT_EQ(TheLiveGeometry().displayNum * 1, TheLiveGeometry().displayDen * 2);
 }
 
+// With a camera live, a stream address (Open Stream URL, a dropped address) or a dropped video
+// file opens no second live window: the user is told why, and the camera stays live.
+TEST_F(LiveGeometryRoad, AStreamOrVideoWhileACameraIsLiveIsRefusedWithTheReason)
+{
+    CScopeFrame* live = OpenCamera();
+    ASSERT_NE(live, nullptr);
+    const int windows = int(frame->findChildren<CScopeFrame*>().size());
+    // A port nobody listens on: had the address been tried, the window would say so instead.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    struct Case {
+        uintptr_t kind; // 1 a stream address, 0 a video file
+        QString path;
+    };
+    const Case cases[] = {
+        {1, QStringLiteral("rtsp://127.0.0.1:%1/none").arg(port)},
+        {0, home.filePath(QStringLiteral("clip.mp4"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        shown.clear();
+        PostMessage(frame->handle(), Msg::OpenVideo, c.kind, MakeMessageBlock<QString>(c.path));
+        ASSERT_TRUE(WaitUntil([this] { return !shown.isEmpty(); }));
+        EXPECT_EQ(shown, QStringList{QStringLiteral("The live window is open, and only one can be. "
+                                                    "Close it to open:\n") +
+                                     c.path});
+        EXPECT_EQ(LiveFrame(), live);
+        EXPECT_EQ(int(frame->findChildren<CScopeFrame*>().size()), windows);
+    }
+}
+
 TEST_F(LiveGeometryRoad, SilentServerDoesNotHoldTheWindow)
 {
     // A server that takes the connection and never answers.

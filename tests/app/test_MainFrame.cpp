@@ -8,6 +8,7 @@
 #include "app/OemConfig.h"
 #include "app/StatusPane.h"
 #include "app/ToolbarCustomizeDlg.h"
+#include "browser/wnd/CompareView.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "measure/layers/MeasurementTypes.h"
 #include "measure/propgrid/PropertyPane.h"
@@ -24,6 +25,8 @@
 #include "ui/widgets/ToolBarEx.h"
 #include "ui/widgets/UiStyleSwitch.h"
 #include "view/GridLines.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
 
 #include "QtAppEnvironment.h"
 
@@ -34,6 +37,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -650,6 +654,45 @@ TEST_F(MainFrameTest, TabGroupMovesKeepEveryGroupTabbed)
         EXPECT_EQ(groups->activeSubWindow(), fresh);
         ExpectTabbedGroups(groups);
     }
+}
+
+// A compare window moved into a new tab group has half the room: its images are fitted into
+// the panes it has now instead of keeping the zoom of the wider window, cut at the pane's edge.
+TEST_F(MainFrameTest, CompareWindowMovedIntoANewGroupFitsItsImagesAgain)
+{
+    auto frame = make(false);
+    frame->resize(1400, 800);
+    frame->show();
+    QTemporaryDir dir;
+    std::vector<CScopeView*> views;
+    for (const char* name : {"left.png", "right.png"}) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QImage picture(600, 400, QImage::Format_RGB888);
+        picture.fill(Qt::darkGreen);
+        ASSERT_TRUE(picture.save(path));
+        auto* scope = new CScopeFrame(ViewStill);
+        ASSERT_NE(frame->OpenChildFrame(scope, Msg::KindImage, true), nullptr);
+        Drain();
+        ASSERT_EQ(scope->view()->LoadFile(path), 1);
+        views.push_back(scope->view());
+    }
+    CCompareView* compare = frame->OpenCompareWindow(views);
+    ASSERT_NE(compare, nullptr);
+    Drain();
+    // Both images, every one of their pixels, inside their panes.
+    auto fits = [compare] {
+        const int paneWidth = (compare->viewport()->width() - compare->gap()) / 2;
+        const ZoomRatioValue z = compare->zoom();
+        return int64_t(600) * z.num <= int64_t(paneWidth) * z.den &&
+               int64_t(400) * z.num <= int64_t(compare->viewport()->height()) * z.den;
+    };
+    ASSERT_TRUE(fits());
+    const ZoomRatioValue wide = compare->zoom();
+
+    ASSERT_TRUE(frame->mdiArea()->CreateGroup(CMdiTabGroups::Place::Beside));
+    Drain();
+    EXPECT_TRUE(fits());
+    EXPECT_LT(int64_t(compare->zoom().num) * wide.den, int64_t(wide.num) * compare->zoom().den);
 }
 
 TEST_F(MainFrameTest, MainToolbarIsLoadedFromItsResourceWithTheTooltipTable)

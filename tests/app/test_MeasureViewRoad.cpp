@@ -32,6 +32,7 @@
 
 #include "QtAppEnvironment.h"
 #include "fixtures/AppEvents.h"
+#include "tests/RealTimeSlack.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -958,7 +959,8 @@ TEST_F(MeasureViewRoad, AReportWaitsForItsLuaValuesWithoutStoppingTheWindow)
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(view->OnCommand(ViewCmd::CurrentReport));
-    EXPECT_LT(clock.elapsed(), 500);
+    // Slower in the sanitized build, yet well inside the script's second.
+    EXPECT_LT(clock.elapsed(), std::min(500 * ORB_REAL_TIME_SLACK, 900));
     EXPECT_FALSE(reported) << "nothing is reported before the value is there";
     EXPECT_NE(view->window()->findChild<CLuaWaitDlg*>(), nullptr);
 

@@ -135,10 +135,13 @@ TEST(PlaybackRoad, DroppedVideoFilePlaysAndDamagedFileIsReported)
     QApplication::processEvents();
     EXPECT_TRUE(shownEquals(last));
 
-    // While it is open a second file is refused.
+    // While it is open a second file is refused, and the user learns why.
+    shown.clear();
     PostMessage(frame->handle(), Msg::OpenVideo, 0, MakeMessageBlock<QString>(file));
-    QApplication::processEvents();
+    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown, QStringList{i18n_string(QStringLiteral("ids_liveframeopen")).arg(file)});
     EXPECT_EQ(LiveFrame(), playback);
+    shown.clear();
     PostMessage(playback->handle(), ViewMsg::CloseWithoutAsking, 0, 0);
     ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
 

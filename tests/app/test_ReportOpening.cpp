@@ -9,6 +9,7 @@
 #include "view/ViewServices.h"
 
 #include "QtAppEnvironment.h"
+#include "tests/FileSizeLimit.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,22 +20,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const auto* const kReportOpeningApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-TEST(ReportOpening, AReportWithoutAWordProgramIsKeptAndTheUserTold)
+// The program's own Word template, as the build packs it, in the product's report folder;
+// the English texts.
+void InstallWordTemplate(const QString& company, const QString& product)
 {
     i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
               QStringLiteral("en"));
-    qunsetenv("ORB_REPORT_NO_OPEN");
-    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportOpening");
-    // The program's own Word template, as the build packs it, in the user's report folder.
     const QString folder = ReportTemplateFolder(company, product);
     ASSERT_FALSE(folder.isEmpty());
-    QFile::remove(QDir(folder).filePath(QStringLiteral("Orbelund.docx")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORB_MSO_DIR "/Orbelund.docx"),
-                            QDir(folder).filePath(QStringLiteral("Orbelund.docx"))));
+    const QString docx = QDir(folder).filePath(QStringLiteral("Orbelund.docx"));
+    QFile::remove(docx);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORB_MSO_DIR "/Orbelund.docx"), docx));
+}
+
+TEST(ReportOpening, AReportWithoutAWordProgramIsKeptAndTheUserTold)
+{
+    qunsetenv("ORB_REPORT_NO_OPEN");
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportOpening");
+    ASSERT_NO_FATAL_FAILURE(InstallWordTemplate(company, product));
 
     QTemporaryDir dir;
     SetWrittenDocumentFolder(dir.filePath(QStringLiteral("Reports")));
@@ -77,6 +87,43 @@ TEST(ReportOpening, AReportWithoutAWordProgramIsKeptAndTheUserTold)
 
     SetDialogMessageHook(previous);
     SetDesktopOpener({});
+    SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
+// The Reports folder is full: the user learns which report could not be written and why, not
+// which template it came from, and no part of the report is left there.
+TEST(ReportOpening, AReportThatCannotBeWrittenNamesItsFileAndTheReason)
+{
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportFull");
+    ASSERT_NO_FATAL_FAILURE(InstallWordTemplate(company, product));
+    ASSERT_GT(QFileInfo(QStringLiteral(ORB_MSO_DIR "/Orbelund.docx")).size(), 2048);
+
+    QTemporaryDir dir;
+    const QString reports = dir.filePath(QStringLiteral("Reports"));
+    SetWrittenDocumentFolder(reports);
+    QStringList shown;
+    TheViewServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        shown << text;
+        return 1;
+    };
+    InstallReportServices(company, product);
+    ASSERT_TRUE(TheViewServices().createReport);
+    {
+        // No file may grow past 2 kB: the report does not fit.
+        const FileSizeLimit full(2048);
+        ASSERT_TRUE(full.active());
+        TheViewServices().createReport(ReportData{}, QStringLiteral("Orbelund.docx"), nullptr);
+    }
+    ASSERT_EQ(shown.size(), 1);
+    const QString prefix = QStringLiteral("The report could not be written.\n") +
+                           QDir::toNativeSeparators(reports) + QStringLiteral("/Orbelund ");
+    const QString suffix =
+        QStringLiteral(".docx\n") + QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_TRUE(shown.front().startsWith(prefix)) << shown.front().toStdString();
+    EXPECT_TRUE(shown.front().endsWith(suffix)) << shown.front().toStdString();
+    EXPECT_EQ(QDir(reports).entryList(QDir::Files | QDir::Hidden), QStringList());
+
     SetWrittenDocumentFolder({});
     TheViewServices() = ViewServices{};
 }

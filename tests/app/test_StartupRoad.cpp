@@ -33,6 +33,7 @@
 #include "video/LiveServices.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeRuler.h"
 #include "view/wnd/ScopeView.h"
 #include "view/wnd/VideoOverlaySheet.h"
 
@@ -57,6 +58,8 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -142,6 +145,23 @@ void RunModalCommand(CMainFrame* frame, uint32_t command,
     a->trigger();
     EXPECT_TRUE(reached) << "no preferences sheet for " << command;
 }
+
+// Counts the paint events a widget gets while it lives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* widget, int& count) : m_count(count) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
 
 int PageIndex(const CPreferencesSheet* sheet, const char* pageClass)
 {
@@ -407,6 +427,112 @@ TEST_F(StartupRoad, SavePastTheFileSizeLimitIsReportedAndTheProgramGoesOn)
     frame->command(Cmd::FileSave)->trigger();
     EXPECT_EQ(shown.size(), 1);
     EXPECT_FALSE(opened->view()->NeedsSaving());
+    EXPECT_TRUE(frame->close());
+    app.ExitInstance();
+}
+
+// A full disk at exit: the frame's layout and the exit's values cannot be written. The user is
+// told once which file and why; the old file stays whole.
+TEST_F(StartupRoad, SettingsThatCannotBeWrittenAreToldOnceWithTheReason)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem({},
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    ASSERT_NE(frame, nullptr);
+    Drain();
+    const QString registry =
+        RegistryStore::productFolder(QStringLiteral("Corvane"), QString::fromLatin1(product)) +
+        QStringLiteral("/registry.txt");
+    QFile file(registry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    ASSERT_FALSE(before.isEmpty());
+    frame->resize(frame->width() + 37, frame->height() + 23);
+    {
+        // No file of this process may grow past 8 bytes: not even the lock file is written.
+        const FileSizeLimit full(8);
+        ASSERT_TRUE(full.active());
+        EXPECT_TRUE(frame->close());
+        Drain();
+        app.ExitInstance();
+    }
+    const QString text =
+        QStringLiteral("The settings could not be saved to %1: %2.\nThe file keeps "
+                       "the settings it held before; changes made since are not "
+                       "kept.")
+            .arg(registry, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(shown, QStringList{text});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    const QStringList left = QDir(QFileInfo(registry).path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QStringLiteral("registry.txt")});
+}
+
+// The length-unit pane of an image window: the first unit alone without a calibration; once
+// calibrated, the active unit with the power of ten of the ruler's step, following the unit
+// and the zoom. The ruler spans 180 screen pixels at 96 dpi.
+TEST_F(StartupRoad, LengthUnitPaneShowsTheScaleOfTheActiveWindow)
+{
+    Installation install;
+    install.writeOem({}, UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    const QString path = install.root.path() + QStringLiteral("/cells.png");
+    ASSERT_TRUE(
+        cv::imwrite(path.toStdString(), cv::Mat(480, 640, CV_8UC3, cv::Scalar(90, 60, 30))));
+    CScopeFrame* opened = frame->OnOpenPath(path);
+    ASSERT_NE(opened, nullptr);
+    Drain();
+    ASSERT_EQ(opened->logicalDpiY(), 96);
+    // What the pane shows once the program has handled the change, as the user sees it.
+    auto pane = [frame] {
+        Drain();
+        return frame->paneText(31259);
+    };
+    // The unit picked in the main toolbar's unit box.
+    auto* unitBox = frame->findChild<QComboBox*>(QStringLiteral("UnitBox"));
+    ASSERT_NE(unitBox, nullptr);
+    auto unit = [unitBox](int index) {
+        unitBox->setCurrentIndex(index);
+        emit unitBox->activated(index);
+    };
+    EXPECT_EQ(pane(), QStringLiteral("px"));
+    unit(4); // micrometres
+    EXPECT_EQ(pane(), QStringLiteral("px")) << "not calibrated yet";
+
+    // 2 um a pixel: at 1:1 the ruler spans 360 um, a step of 10^2.
+    opened->view()->SetPixelScale(5e5);
+    EXPECT_EQ(pane(), QStringLiteral("µm x100"));
+    // At 1:4 it spans 1440 um.
+    opened->view()->SetZoom({1, 4});
+    ASSERT_EQ(opened->view()->zoom().numerator * 4, opened->view()->zoom().denominator);
+    EXPECT_EQ(pane(), QStringLiteral("µm x1000"));
+    // In millimetres: 1.44 mm, then 0.36 mm at 1:1. The rulers are drawn again in the new
+    // unit as well.
+    std::vector<CScopeRuler*> rulers;
+    for (QWidget* child : opened->findChildren<QWidget*>())
+        if (auto* ruler = dynamic_cast<CScopeRuler*>(child))
+            rulers.push_back(ruler);
+    ASSERT_EQ(rulers.size(), 2u);
+    int rulerPaints = 0;
+    PaintCounter counter(rulers.front(), rulerPaints);
+    unit(3);
+    EXPECT_EQ(pane(), QStringLiteral("mm 1/1"));
+    EXPECT_GT(rulerPaints, 0);
+    opened->view()->SetZoom({1, 1});
+    EXPECT_EQ(pane(), QStringLiteral("mm 1/10"));
+    // The pixel unit measures nothing.
+    unit(0);
+    EXPECT_EQ(pane(), QStringLiteral("px"));
+    opened->view()->SetFlag(ViewFlag::ImageModified, false);
     EXPECT_TRUE(frame->close());
     app.ExitInstance();
 }

@@ -3,6 +3,7 @@
 // chosen folder, shortcuts, rename, and the clipboard's file lists.
 #include "browser/BrowseFileOps.h"
 #include "browser/DesktopTrash.h"
+#include "tests/FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -282,4 +286,31 @@ TEST(BrowseClipboard, DragEffects)
     for (const auto& c : cases)
         EXPECT_EQ(BrowseDragEffect(c.folder, c.files, c.self, c.ctrl, c.shift, c.alt), c.effect)
             << c.folder << c.files << c.self << c.ctrl << c.shift << c.alt;
+}
+
+// Pasting into a folder that is full: the user learns which file could not be written and why,
+// and no part of it is left there; what did fit stays.
+TEST_F(BrowseFileOps, CopyIntoAFullFolderNamesTheFileAndTheReason)
+{
+    Write(outside + "/small.png", QByteArray(100, 's'));
+    Write(outside + "/large.png", QByteArray(5000, 'l'));
+    QDir().mkpath(outside + "/set");
+    Write(outside + "/set/inner.png", QByteArray(5000, 'i'));
+    BrowseFileOpResult r;
+    {
+        const FileSizeLimit full(1024);
+        ASSERT_TRUE(full.active());
+        r = TransferBrowseFiles({outside + "/small.png", outside + "/large.png", outside + "/set"},
+                                folder, false, {});
+    }
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_EQ(r.done, QStringList{outside + "/small.png"});
+    EXPECT_EQ(r.failed, (QStringList{outside + "/large.png", outside + "/set"}));
+    EXPECT_EQ(r.reasons, (QStringList{folder + "/large.png: " + reason,
+                                      folder + "/set/inner.png: " + reason}));
+    EXPECT_EQ(Read(folder + "/small.png"), QByteArray(100, 's'));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"small.png"});
+    EXPECT_EQ(QDir(folder + "/set").entryList(QDir::Files | QDir::Hidden), QStringList());
+    // Moved across nothing: a move that cannot be written keeps its source.
+    EXPECT_TRUE(QFileInfo::exists(outside + "/large.png"));
 }

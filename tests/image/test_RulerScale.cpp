@@ -53,4 +53,25 @@ TEST(RulerLabel, ByExponent)
     EXPECT_FALSE(RulerLabelNeedsMarker(0, 3));
 }
 
+// The length-unit pane: " x" and the power of ten above 0, " 1/" and its inverse from 0 down,
+// written out whole beyond the three digits a 32-bit form would hold.
+TEST(RulerScaleStatus, PowerOfTenAfterTheUnit)
+{
+    const struct {
+        const char* unit;
+        int32_t exponent;
+        const char* text;
+    } cases[] = {{"mm", 1, "mm x10"},
+                 {"um", 3, "um x1000"},
+                 {"m", 5, "m x100000"},
+                 {"mm", 0, "mm 1/1"},
+                 {"cm", -2, "cm 1/100"},
+                 {"nm", -6, "nm 1/1000000"},
+                 {"pm", 12, "pm x1000000000000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RulerScaleStatusText(QString::fromLatin1(c.unit), c.exponent),
+                  QString::fromLatin1(c.text))
+            << c.unit << " " << c.exponent;
+}
+
 } // namespace

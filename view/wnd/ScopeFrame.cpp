@@ -97,6 +97,11 @@ void CScopeFrame::registerMessages()
         return 0;
     });
     m_window->onMessage(ViewMsg::UnitListChanged, [this](WindowMessage& m) -> intptr_t {
+        // The rulers, the picture's lengths and the live scale bar are in the current unit.
+        RepaintRulers();
+        m_view->viewport()->update();
+        if (m_kind == ViewLive || m_kind == ViewPlayback)
+            UpdateScaleOverlay();
         // The count results and labels are shown in the current unit.
         if (m.wParam == ViewMsg::CurrentUnitChangedEvent)
             m_view->OnCountUnitChanged();

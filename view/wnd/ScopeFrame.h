@@ -117,6 +117,9 @@ public:
     bool stillByCallback() const { return m_stillByCallback; }
     // The live scale: the length unit and calibration with the live geometry.
     LiveScaleInput LiveScale() const;
+    // The length-unit status pane's text: the active unit with the power of ten of the ruler's
+    // step when the picture is calibrated, else the first unit's abbreviation alone.
+    QString UnitScaleStatusText() const;
     // Hands the scale bar and tick spacing to the capture library (after every change of size,
     // binning, zoom or calibration).
     void UpdateScaleOverlay();

@@ -2,12 +2,43 @@
 // spacing the capture library draws.
 #include "view/wnd/ScopeFrame.h"
 
+#include "image/RulerScale.h"
 #include "platform/tesvik/LiveOverlay.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeRuler.h"
 #include "view/wnd/ScopeView.h"
+
+QString CScopeFrame::UnitScaleStatusText() const
+{
+    const ViewServices& s = TheViewServices();
+    const std::vector<ViewLengthUnit> units =
+        s.lengthUnits ? s.lengthUnits() : std::vector<ViewLengthUnit>();
+    if (units.empty() || !m_view)
+        return {};
+    const int32_t current = s.currentLengthUnit ? s.currentLengthUnit() : 0;
+    const QString abbreviation = current >= 0 && size_t(current) < units.size()
+                                     ? units[size_t(current)].abbreviation
+                                     : units.front().abbreviation;
+    // Live and playback windows without a still measure the live picture.
+    if (!m_view->image() && (m_kind == ViewLive || m_kind == ViewPlayback)) {
+        const LiveScaleInput in = LiveScale();
+        if (!IsLiveCalibrated(in))
+            return units.front().abbreviation;
+        int32_t exponent = 0;
+        GetLiveScaleX(in, exponent);
+        return RulerScaleStatusText(abbreviation, exponent);
+    }
+    const double ratio = s.lengthUnitRatio ? s.lengthUnitRatio() : -1;
+    const ZoomRatio zoom = m_view->zoom();
+    if (ratio <= 0 || m_rulerScale <= 0 || zoom.numerator <= 0 || zoom.denominator <= 0)
+        return units.front().abbreviation;
+    int32_t exponent = 0;
+    ChooseRulerStep(exponent, ratio, m_rulerScale, zoom.numerator, zoom.denominator, 1,
+                    logicalDpiY() > 0 ? logicalDpiY() : 96);
+    return RulerScaleStatusText(abbreviation, exponent);
+}
 
 LiveScaleInput CScopeFrame::LiveScale() const
 {

@@ -2,6 +2,7 @@
 // the Resolution and DPI commands, and the cursor crosshair of the tool mode.
 #include "view/wnd/ScopeView.h"
 
+#include "image/PrintResolution.h"
 #include "imageops/GeometryOps.h"
 #include "ui/widgets/SmallDialogs.h"
 #include "view/CrosshairLines.h"
@@ -17,24 +18,6 @@
 #include <QPainter>
 
 #include <cmath>
-
-namespace {
-
-constexpr double MetresPerInch = 0.0254;
-
-// The DPI dialog shows dots per inch; the header keeps pixels per metre.
-int32_t DpiOfPixelsPerMetre(int32_t ppm)
-{
-    return int32_t(std::lround(ppm * MetresPerInch));
-}
-
-int32_t PixelsPerMetreOfDpi(int32_t dpi)
-{
-    const double ppm = std::round(dpi / MetresPerInch);
-    return ppm > 2147483647.0 ? 2147483647 : int32_t(ppm);
-}
-
-} // namespace
 
 void CScopeView::SelectMeasureTool(int32_t kind)
 {

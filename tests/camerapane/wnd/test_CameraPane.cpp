@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -583,6 +584,38 @@ TEST_F(CameraPaneTest, BitDepthRebuildsTheTriggerPanelsFormatList)
         bitDepth->ControlAs<QRadioButton>(1443)->click();
         EXPECT_EQ(Items(trigger->ControlAs<QComboBox>(1166)), QStringLiteral("RGB24, RAW, RGB48"));
     }
+}
+
+// Scrolling the pane with the wheel over its format box leaves the capture format: the box
+// takes the wheel only once the user has clicked into it.
+TEST_F(CameraPaneTest, WheelOverTheFormatBoxScrollsThePaneWithoutChangingTheCamera)
+{
+    CCameraPane& p = MakePane(false, {}, {QStringLiteral("CCameraTriggerDlg#1")});
+    auto camera = std::make_shared<FakeCameraControl>();
+    camera->rawFourcc = FourCcRggb;
+    camera->rawDepth = 12;
+    camera->options[6] = 1;
+    ModelRecord model = Model(0x80000 | 0x80002000);
+    model.name = u"Zeplo-G";
+    p.SetCamera(7, camera, 1, 0, &model);
+    p.show();
+    Drain();
+    auto* trigger = p.PanelAs<CCameraTriggerDlg>(QStringLiteral("CCameraTriggerDlg#1"));
+    ASSERT_NE(trigger, nullptr);
+    QComboBox* format = trigger->ControlAs<QComboBox>(1166);
+    ASSERT_NE(format, nullptr);
+    ASSERT_GT(format->count(), 1);
+    format->setCurrentIndex(0);
+    camera->calls.clear();
+    ASSERT_FALSE(format->hasFocus());
+    const QPointF at(format->width() / 2.0, format->height() / 2.0);
+    QWheelEvent wheel(at, format->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(format, &wheel);
+    Drain();
+    EXPECT_EQ(format->currentIndex(), 0);
+    EXPECT_TRUE(camera->calls.isEmpty()) << camera->calls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(format->focusPolicy(), Qt::StrongFocus);
 }
 
 // A GigE camera has no still sizes of its own: its stills come at the live size, which the full

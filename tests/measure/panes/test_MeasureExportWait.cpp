@@ -15,6 +15,7 @@
 #include "measure/table/ListCatalogues.h"
 #include "measure/table/LuaColumns.h"
 #include "measure/table/MeasureListLayout.h"
+#include "tests/RealTimeSlack.h"
 #include "tests/measure/panes/LuaColumnFixture.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -121,7 +123,9 @@ TEST_F(ExportWait, TheDeletionLogWaitsForItsValuesAfterTheShapesAreGone)
     QElapsedTimer clock;
     clock.start();
     layer->DeleteSelection(false);
-    EXPECT_LT(clock.elapsed(), 500) << "the script's budget is a second";
+    // Slower in the sanitized build, yet well inside the script's second.
+    EXPECT_LT(clock.elapsed(), std::min(500 * ORB_REAL_TIME_SLACK, 900))
+        << "the script's budget is a second";
     EXPECT_TRUE(layer->shapes().empty());
     EXPECT_EQ(WaitingDeletionLogEntries(), 1u);
 

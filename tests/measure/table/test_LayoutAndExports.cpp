@@ -8,6 +8,7 @@
 #include "platform/win/RegistryKey.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/ScreenDpi.h"
+#include "platform/win/WholeFileWrite.h"
 #include "tests/FileSizeLimit.h"
 
 #include <QDir>
@@ -15,6 +16,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -227,6 +232,56 @@ TEST_F(Exports, WorkbookKeepsFormulaLikeNamesAsText)
     EXPECT_FALSE(sheet.contains("r=\"C2\""));
 }
 
+// Every export a user keeps is a document like the others: readable by all, not owner-only.
+// A full folder gives the system's reason and leaves nothing behind.
+TEST_F(Exports, WorkbookCsvAndHtmlAreReadableByAllAndFailWithTheReason)
+{
+    Line(QStringLiteral("a"), 1);
+    MeasureTable t = BuildAllTableRows(*controller, layout);
+    const MeasureTable* tables[] = {&t};
+    const MeasureListLayout pruned = PruneEmptyColumns(layout, tables);
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path, QString* error)> write;
+    };
+    const Case cases[] = {
+        {"m.xlsx",
+         [&](const QString& path, QString* error) {
+             return WriteMeasureWorkbook(path, pruned, tables, error);
+         }},
+        {"m.csv",
+         [&](const QString& path, QString* error) {
+             return WriteWholeFile(path, CsvExportBytes(pruned, t, true), error);
+         }},
+        {"m.html",
+         [&](const QString& path, QString* error) {
+             return WriteWholeFile(path, HtmlReportBytes(*controller, pruned), error);
+         }},
+    };
+    const QFile::Permissions readableByAll = QFile::ReadOwner | QFile::WriteOwner |
+                                             QFile::ReadUser | QFile::WriteUser |
+                                             QFile::ReadGroup | QFile::ReadOther;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QLatin1String(c.name));
+        QString error;
+        ASSERT_TRUE(c.write(path, &error)) << error.toStdString();
+        EXPECT_EQ(QFile::permissions(path), readableByAll);
+        const QString full = folder.filePath(QStringLiteral("full-") + QLatin1String(c.name));
+        bool written = true;
+        {
+            const FileSizeLimit limit(16);
+            ASSERT_TRUE(limit.active());
+            written = c.write(full, &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QLatin1String(c.name)});
+    }
+}
+
 TEST_F(Exports, FailedWriteKeepsTheOldFile)
 {
     Line(QStringLiteral("a"), 1);
@@ -245,17 +300,21 @@ TEST_F(Exports, FailedWriteKeepsTheOldFile)
     {
         const FileSizeLimit full(16);
         ASSERT_TRUE(full.active());
-        written = WriteFileReplacing(path, bytes, &error);
+        written = WriteWholeFile(path, bytes, &error);
     }
     EXPECT_FALSE(written);
-    EXPECT_FALSE(error.isEmpty());
+    // The system's reason, not what the writing library made of it.
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
     QFile back(path);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), QByteArray("old"));
+    // Nothing of the new file is left beside the old one.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("old.csv")});
     // A folder that does not exist fails for every user.
     error.clear();
-    EXPECT_FALSE(WriteFileReplacing(dir.filePath(QStringLiteral("none/x.csv")), "x", &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(WriteWholeFile(dir.filePath(QStringLiteral("none/x.csv")), "x", &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 TEST_F(Exports, CsvRowsAndByteOrderMark)

@@ -10,6 +10,7 @@
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DragSource.h"
 #include "ui/widgets/ListCtrlCy.h"
+#include "tests/RealTimeSlack.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -243,7 +244,7 @@ TEST(ColorComposite, LiveWorkerComposesFramesAndClosesWhileFramesArrive)
         frames.join();
         dlg->close();
         Drain();
-        EXPECT_LT(t.elapsed(), 2000) << "closing waited for the worker";
+        EXPECT_LT(t.elapsed(), 2000 * ORB_REAL_TIME_SLACK) << "closing waited for the worker";
         ASSERT_FALSE(CDialogColorComposite::AnyOpen());
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/win/RegistryFile.h"
 #include "platform/win/RegistryKey.h"
 #include "platform/win/RegistryStore.h"
+#include "tests/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -255,7 +260,8 @@ TEST_F(RegistryStoreTest, BatchWritesOnceAtItsEndOverWhatOthersWrote)
         // Another instance writes meanwhile; the batch's changes go on top of its value.
         ASSERT_TRUE(other.setValue("a", "theirs", RegistryValue::fromDword(9)));
         EXPECT_EQ(store.queryValue("a", "theirs")->toDword(), 9u);
-        EXPECT_EQ(store.queryValue("a", "new")->toString(), std::optional<QString>(QStringLiteral("x")));
+        EXPECT_EQ(store.queryValue("a", "new")->toString(),
+                  std::optional<QString>(QStringLiteral("x")));
     }
     RegistryStore again(dir.path());
     EXPECT_EQ(again.valueNames("a"), (QStringList{"kept", "theirs", "new"}));
@@ -275,6 +281,58 @@ TEST_F(RegistryStoreTest, BatchThatCannotBeWrittenLeavesTheOldFile)
     EXPECT_FALSE(store.problem().isEmpty());
     EXPECT_EQ(ReadAll(store.filePath()), before);
     EXPECT_EQ(store.queryValue("a", "v")->toDword(), 1u);
+}
+
+// A write that fails tells the program which file and the system's reason, whichever step
+// failed: the lock file, the temporary file or its contents.
+TEST_F(RegistryStoreTest, FailedWritesNameTheFileAndTheSystemsReason)
+{
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<FileSizeLimit>(const QString& folder)> block;
+        int code;
+    };
+    const Case cases[] = {
+        // No file may grow past 8 bytes: not even the lock file's few lines get written.
+        {"full before the lock", [](const QString&) { return std::make_unique<FileSizeLimit>(8); },
+         EFBIG},
+        // The lock is taken, the settings no longer fit.
+        {"full while writing", [](const QString&) { return std::make_unique<FileSizeLimit>(300); },
+         EFBIG},
+        {"a folder where the temporary file goes",
+         [](const QString& folder) {
+             QDir(folder).mkdir(QStringLiteral("registry.txt.tmp"));
+             return std::unique_ptr<FileSizeLimit>();
+         },
+         EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        RegistryStore store(folder.path());
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(store.setValue("a", QStringLiteral("value%1").arg(i),
+                                       RegistryValue::fromString(QStringLiteral("some text"))));
+        const QByteArray before = ReadAll(store.filePath());
+        ASSERT_GT(before.size(), 300);
+        QStringList told;
+        RegistryStore::setWriteFailureHandler(
+            [&told](const QString& file, const QString& reason) { told << file << reason; });
+        {
+            const std::unique_ptr<FileSizeLimit> limit = c.block(folder.path());
+            if (limit) {
+                ASSERT_TRUE(limit->active());
+            }
+            EXPECT_FALSE(store.setValue("a", "new", RegistryValue::fromDword(7)));
+        }
+        RegistryStore::setWriteFailureHandler({});
+        EXPECT_EQ(told,
+                  (QStringList{store.filePath(), QString::fromLocal8Bit(std::strerror(c.code))}));
+        EXPECT_EQ(ReadAll(store.filePath()), before);
+        EXPECT_FALSE(store.queryValue("a", "new"));
+        const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, QStringList{QStringLiteral("registry.txt")});
+    }
 }
 
 } // namespace

@@ -1,0 +1,355 @@
+// Resolution fields of PNG, BMP, JPEG and TIFF files: put into encoded bytes, read from a
+// file's first bytes or its TIFF directory.
+#include "platform/imgora/ImgoraResolution.h"
+
+#include "image/PrintResolution.h"
+#include "platform/imgora/ImgoraFormats.h"
+#include "platform/imgora/TiffHeader.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr size_t kPngChunkOverhead = 12; // length, type, CRC
+
+uint32_t Be32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+uint16_t Be16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+void PutBe32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+void PutBe16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+
+int32_t Le32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                   uint32_t(p[3]) << 24);
+}
+
+void PutLe32(uint8_t* p, int32_t value)
+{
+    const uint32_t v = uint32_t(value);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+bool Has(const FileResolution& r)
+{
+    return r.x > 0 && r.y > 0;
+}
+
+int32_t PpmOfDensity(double value, double metresPerUnit)
+{
+    const double ppm = std::round(value / metresPerUnit);
+    return ppm >= 1.0 && ppm <= 2147483647.0 ? int32_t(ppm) : 0;
+}
+
+// ---- PNG: a pHYs chunk (pixels per metre, unit 1) right after IHDR.
+
+bool IsPng(const uint8_t* bytes, size_t size)
+{
+    return size >= 8 && std::memcmp(bytes, kPngSignature, 8) == 0;
+}
+
+void AddToPng(std::vector<uint8_t>& bytes, const FileResolution& r)
+{
+    if (!IsPng(bytes.data(), bytes.size()) || bytes.size() < 8 + kPngChunkOverhead + 13 ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0 || Be32(bytes.data() + 8) != 13)
+        return;
+    // Any pHYs before the image data goes; the new one follows the header chunk.
+    size_t at = 8;
+    while (at + kPngChunkOverhead <= bytes.size()) {
+        const uint64_t length = Be32(bytes.data() + at);
+        if (length > bytes.size() - at - kPngChunkOverhead)
+            return;
+        if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0)
+            break;
+        if (std::memcmp(bytes.data() + at + 4, "pHYs", 4) == 0) {
+            bytes.erase(bytes.begin() + std::ptrdiff_t(at),
+                        bytes.begin() + std::ptrdiff_t(at + kPngChunkOverhead + length));
+            continue;
+        }
+        at += kPngChunkOverhead + size_t(length);
+    }
+    uint8_t chunk[kPngChunkOverhead + 9];
+    PutBe32(chunk, 9);
+    std::memcpy(chunk + 4, "pHYs", 4);
+    PutBe32(chunk + 8, uint32_t(r.x));
+    PutBe32(chunk + 12, uint32_t(r.y));
+    chunk[16] = 1; // the unit is the metre
+    PutBe32(chunk + 17, uint32_t(crc32(crc32(0, nullptr, 0), chunk + 4, 4 + 9)));
+    const size_t afterHeader = 8 + kPngChunkOverhead + 13;
+    bytes.insert(bytes.begin() + std::ptrdiff_t(afterHeader), chunk, chunk + sizeof chunk);
+}
+
+FileResolution OfPng(const uint8_t* bytes, size_t size)
+{
+    if (!IsPng(bytes, size))
+        return {};
+    size_t at = 8;
+    while (at + kPngChunkOverhead <= size) {
+        const uint64_t length = Be32(bytes + at);
+        const uint8_t* type = bytes + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || length > size - at - kPngChunkOverhead)
+            break;
+        if (std::memcmp(type, "pHYs", 4) == 0) {
+            if (length != 9 || bytes[at + 16] != 1)
+                return {}; // an aspect ratio only, or no chunk of its kind
+            const uint32_t x = Be32(bytes + at + 8), y = Be32(bytes + at + 12);
+            if (x == 0 || y == 0 || x > 2147483647u || y > 2147483647u)
+                return {};
+            return {int32_t(x), int32_t(y)};
+        }
+        at += kPngChunkOverhead + size_t(length);
+    }
+    return {};
+}
+
+// ---- BMP: the info header's pixels per metre.
+
+constexpr size_t kBmpXPels = 14 + 24;
+constexpr size_t kBmpYPels = 14 + 28;
+
+bool IsBmpWithInfoHeader(const uint8_t* bytes, size_t size)
+{
+    return size >= kBmpYPels + 4 && bytes[0] == 'B' && bytes[1] == 'M' && Le32(bytes + 14) >= 40;
+}
+
+void AddToBmp(std::vector<uint8_t>& bytes, const FileResolution& r)
+{
+    if (!IsBmpWithInfoHeader(bytes.data(), bytes.size()))
+        return;
+    PutLe32(bytes.data() + kBmpXPels, r.x);
+    PutLe32(bytes.data() + kBmpYPels, r.y);
+}
+
+FileResolution OfBmp(const uint8_t* bytes, size_t size)
+{
+    if (!IsBmpWithInfoHeader(bytes, size))
+        return {};
+    const int32_t x = Le32(bytes + kBmpXPels), y = Le32(bytes + kBmpYPels);
+    return x > 0 && y > 0 ? FileResolution{x, y} : FileResolution{};
+}
+
+// ---- JPEG: the JFIF segment's density (dots per inch, or per centimetre).
+
+// Offset of the JFIF segment's marker among the leading segments, or 0 when there is none.
+size_t JfifSegment(const uint8_t* bytes, size_t size)
+{
+    if (size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return 0;
+    size_t at = 2;
+    while (at + 4 <= size && bytes[at] == 0xFF) {
+        const uint8_t marker = bytes[at + 1];
+        // Only application and comment segments come before the frame.
+        if (!(marker >= 0xE0 && marker <= 0xEF) && marker != 0xFE)
+            return 0;
+        const size_t length = Be16(bytes + at + 2);
+        if (length < 2 || length > size - at - 2)
+            return 0;
+        if (marker == 0xE0 && length >= 16 && std::memcmp(bytes + at + 4, "JFIF\0", 5) == 0)
+            return at;
+        at += 2 + length;
+    }
+    return 0;
+}
+
+void AddToJpeg(std::vector<uint8_t>& bytes, const FileResolution& r)
+{
+    // Dots per inch when the value is one of whole dots per inch, else per centimetre.
+    const bool inch = IsWholeDpi(r.x) && IsWholeDpi(r.y);
+    const auto density = [inch](int32_t ppm) {
+        const long value = inch ? DpiOfPixelsPerMetre(ppm) : std::lround(ppm / 100.0);
+        return uint16_t(std::clamp<long>(value, 1, 65535));
+    };
+    size_t at = JfifSegment(bytes.data(), bytes.size());
+    if (at == 0) {
+        if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+            return;
+        static const uint8_t segment[18] = {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0,
+                                            1,    1,    0, 0,  1,   0,   1,   0,   0};
+        bytes.insert(bytes.begin() + 2, segment, segment + sizeof segment);
+        at = 2;
+    }
+    uint8_t* fields = bytes.data() + at + 11; // units, then the two densities
+    fields[0] = inch ? 1 : 2;
+    PutBe16(fields + 1, density(r.x));
+    PutBe16(fields + 3, density(r.y));
+}
+
+FileResolution OfJpeg(const uint8_t* bytes, size_t size)
+{
+    const size_t at = JfifSegment(bytes, size);
+    if (at == 0)
+        return {};
+    const uint8_t* fields = bytes + at + 11;
+    const double metresPerUnit = fields[0] == 1 ? MetresPerInch : fields[0] == 2 ? 0.01 : 0.0;
+    if (metresPerUnit == 0.0)
+        return {}; // an aspect ratio only
+    const uint16_t x = Be16(fields + 1), y = Be16(fields + 3);
+    if (x == 0 || y == 0)
+        return {};
+    return {PpmOfDensity(x, metresPerUnit), PpmOfDensity(y, metresPerUnit)};
+}
+
+// ---- TIFF: XResolution and YResolution (rationals) with their unit, in the first directory.
+
+struct TiffOrder {
+    bool little = true;
+    uint32_t u32(const uint8_t* p) const { return little ? uint32_t(Le32(p)) : Be32(p); }
+    uint16_t u16(const uint8_t* p) const { return little ? uint16_t(p[0] | p[1] << 8) : Be16(p); }
+    void put32(uint8_t* p, uint32_t v) const { little ? PutLe32(p, int32_t(v)) : PutBe32(p, v); }
+    void put16(uint8_t* p, uint16_t v) const
+    {
+        if (little) {
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+        } else {
+            PutBe16(p, v);
+        }
+    }
+};
+
+constexpr uint16_t kTagXResolution = 282, kTagYResolution = 283, kTagResolutionUnit = 296;
+constexpr uint16_t kTypeShort = 3, kTypeRational = 5;
+
+void AddToTiff(std::vector<uint8_t>& bytes, const FileResolution& r)
+{
+    const size_t size = bytes.size();
+    if (size < 8)
+        return;
+    TiffOrder order;
+    if (bytes[0] == 'I' && bytes[1] == 'I')
+        order.little = true;
+    else if (bytes[0] == 'M' && bytes[1] == 'M')
+        order.little = false;
+    else
+        return;
+    if (order.u16(bytes.data() + 2) != 42)
+        return; // BigTIFF keeps the whole-DPI tags its encoder wrote
+    const uint64_t ifd = order.u32(bytes.data() + 4);
+    if (ifd > size - 2)
+        return;
+    const uint64_t count = order.u16(bytes.data() + ifd);
+    if (count * 12 > size - ifd - 2)
+        return;
+    // Whole dots per inch stay so; any other value is kept exactly as pixels per centimetre.
+    const bool inch = IsWholeDpi(r.x) && IsWholeDpi(r.y);
+    for (uint64_t i = 0; i < count; ++i) {
+        uint8_t* entry = bytes.data() + ifd + 2 + i * 12;
+        const uint16_t tag = order.u16(entry), type = order.u16(entry + 2);
+        if (tag == kTagResolutionUnit && type == kTypeShort && order.u32(entry + 4) == 1) {
+            order.put16(entry + 8, inch ? 2 : 3);
+        } else if ((tag == kTagXResolution || tag == kTagYResolution) && type == kTypeRational &&
+                   order.u32(entry + 4) == 1) {
+            const uint64_t at = order.u32(entry + 8);
+            if (at > size - 8)
+                continue;
+            const int32_t ppm = tag == kTagXResolution ? r.x : r.y;
+            order.put32(bytes.data() + at,
+                        inch ? uint32_t(DpiOfPixelsPerMetre(ppm)) : uint32_t(ppm));
+            order.put32(bytes.data() + at + 4, inch ? 1u : 100u);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<int> TiffResolutionParams(const FileResolution& resolution)
+{
+    if (!Has(resolution))
+        return {};
+    return {cv::IMWRITE_TIFF_RESUNIT, 2,
+            cv::IMWRITE_TIFF_XDPI,    std::max(1, DpiOfPixelsPerMetre(resolution.x)),
+            cv::IMWRITE_TIFF_YDPI,    std::max(1, DpiOfPixelsPerMetre(resolution.y))};
+}
+
+void AddResolutionToEncoded(int32_t format, std::vector<uint8_t>& bytes,
+                            const FileResolution& resolution)
+{
+    if (!Has(resolution))
+        return;
+    switch (format) {
+    case ImgoraPng:
+        AddToPng(bytes, resolution);
+        break;
+    case ImgoraBmp:
+        AddToBmp(bytes, resolution);
+        break;
+    case ImgoraJpeg:
+        AddToJpeg(bytes, resolution);
+        break;
+    case ImgoraTiff:
+        AddToTiff(bytes, resolution);
+        break;
+    default:
+        break;
+    }
+}
+
+FileResolution ResolutionOfEncoded(int32_t format, const uint8_t* bytes, size_t size)
+{
+    if (!bytes)
+        return {};
+    switch (format) {
+    case ImgoraPng:
+        return OfPng(bytes, size);
+    case ImgoraBmp:
+        return OfBmp(bytes, size);
+    case ImgoraJpeg:
+        return OfJpeg(bytes, size);
+    default:
+        return {};
+    }
+}
+
+FileResolution ResolutionOfTiffFile(const std::string& file)
+{
+    const TiffPtr tiff = OpenTiffQuietly(file);
+    if (!tiff)
+        return {};
+    float x = 0, y = 0;
+    if (TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &x) != 1 ||
+        TIFFGetField(tiff.get(), TIFFTAG_YRESOLUTION, &y) != 1 || !(x > 0) || !(y > 0))
+        return {};
+    const uint16_t unit = TiffField<uint16_t>(tiff.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    const double metresPerUnit = unit == RESUNIT_INCH         ? MetresPerInch
+                                 : unit == RESUNIT_CENTIMETER ? 0.01
+                                                              : 0.0;
+    if (metresPerUnit == 0.0)
+        return {};
+    return {PpmOfDensity(x, metresPerUnit), PpmOfDensity(y, metresPerUnit)};
+}
+
+void ApplyFileResolution(PackedDib* image, const FileResolution& resolution)
+{
+    if (!image || !Has(resolution))
+        return;
+    image->header.biXPelsPerMeter = resolution.x;
+    image->header.biYPelsPerMeter = resolution.y;
+}
