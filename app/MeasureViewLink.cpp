@@ -31,6 +31,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -184,6 +185,10 @@ QWidget* DialogOwner()
 // A tool was chosen in the view: the tools take its kind; object select needs a current layer.
 void ChooseTool(MeasureController& c, int32_t kind)
 {
+    // A shape still being drawn (a dragged line waits for the press of its second point) is
+    // finished with the points it has before the kind changes: otherwise the next shape's first
+    // press, given to the same tool, would become that shape's missing point.
+    FinishToolCreationElsewhere(WindowHandle{});
     Tools().currentKind = MeasureKind(kind);
     if (kind != int32_t(MeasureKind::MeaObj))
         AllTools().meaobj.Stop();
@@ -645,9 +650,34 @@ void AttachMeasureController(CScopeView* view)
     }
 }
 
+namespace {
+
+// A menu opening (the menu bar, a toolbar drop-down, a context menu) takes the user away from a
+// shape being drawn, as a dialog does: the shape is finished with the points it has.
+class MenuOpenWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w->windowType() == Qt::Popup && Tools().shapeCreationWindow)
+                FinishToolCreationElsewhere(WindowHandle{});
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void InstallMeasureViewHooks()
 {
     InstallToolShapeHooks();
+    static QPointer<MenuOpenWatcher> menus;
+    if (!menus && qApp) {
+        menus = new MenuOpenWatcher(qApp);
+        qApp->installEventFilter(menus);
+    }
     MeasureHost().messageBox = [](const QString& text, uint32_t flags) {
         return ViewMessageBox(text, flags);
     };

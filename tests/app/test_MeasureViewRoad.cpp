@@ -44,6 +44,7 @@
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,6 +240,48 @@ TEST_F(MeasureViewRoad, ADraggedLineIsKeptByEverythingThatTakesTheUserAway)
         EXPECT_DOUBLE_EQ(length, 50.0) << what;
         EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{}) << what;
     };
+
+    // Another tool is chosen and a rectangle dragged elsewhere: the line keeps its end, and
+    // the rectangle is a shape of its own (30 x 40 pixels), kept when Select is chosen.
+    drag();
+    ASSERT_TRUE(view->OnCommand(31624)); // Rectangle, 2 Points
+    lastKept("another tool");
+    Shape* line = c->layers()[0]->shapes().back().get();
+    QTest::mousePress(port, Qt::LeftButton, {}, At(view, 100, 60));
+    QTest::mouseMove(port, At(view, 130, 100));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 130, 100));
+    ASSERT_TRUE(view->OnCommand(30864)); // Object Select
+    ASSERT_EQ(c->CountShapes(), ++drawn) << "the rectangle is made";
+    const Shape* rect = c->layers()[0]->shapes().back().get();
+    EXPECT_EQ(rect->GetKind(), MeasureKind::Rect2);
+    EXPECT_TRUE(rect->isFinished());
+    double rectArea = 0;
+    EXPECT_TRUE(rect->GetArea(rectArea));
+    EXPECT_DOUBLE_EQ(rectArea, 1200.0);
+    double length = 0;
+    EXPECT_TRUE(line->GetLength(length));
+    EXPECT_DOUBLE_EQ(length, 50.0) << "the line's end stayed where it was drawn";
+    EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{});
+    // The next rectangle, dragged with the tool chosen again, leaves the first one alone.
+    ASSERT_TRUE(view->OnCommand(31624));
+    QTest::mousePress(port, Qt::LeftButton, {}, At(view, 20, 90));
+    QTest::mouseMove(port, At(view, 40, 100));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 40, 100));
+    EXPECT_TRUE(rect->GetArea(rectArea));
+    EXPECT_DOUBLE_EQ(rectArea, 1200.0) << "an earlier rectangle is not the one being drawn";
+    ASSERT_EQ(c->CountShapes(), ++drawn);
+    ASSERT_TRUE(view->OnCommand(30864));
+
+    // A menu opening (the toolbar's drop-down, the menu bar) ends the drawing too.
+    drag();
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Rectangle"));
+        menu.popup(view->mapToGlobal(QPoint(5, 5)));
+        DrainAppEvents(4);
+        lastKept("menu");
+        menu.close();
+    }
 
     // A dialog opening over the frame cancels every window's mode, the other window's first.
     drag();
