@@ -34,6 +34,7 @@
 #include "fixtures/AppEvents.h"
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 
@@ -252,12 +253,15 @@ TEST_F(MeasureViewRoad, ADraggedLineIsKeptByEverythingThatTakesTheUserAway)
     QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 130, 100));
     ASSERT_TRUE(view->OnCommand(30864)); // Object Select
     ASSERT_EQ(c->CountShapes(), ++drawn) << "the rectangle is made";
-    const Shape* rect = c->layers()[0]->shapes().back().get();
+    Shape* rect = c->layers()[0]->shapes().back().get();
     EXPECT_EQ(rect->GetKind(), MeasureKind::Rect2);
     EXPECT_TRUE(rect->isFinished());
     double rectArea = 0;
     EXPECT_TRUE(rect->GetArea(rectArea));
     EXPECT_DOUBLE_EQ(rectArea, 1200.0);
+    PixelStats stats;
+    EXPECT_TRUE(rect->GetPixelStats(stats, true)) << "a finished rectangle has its intensity";
+    EXPECT_EQ(stats.count, 30 * 40);
     double length = 0;
     EXPECT_TRUE(line->GetLength(length));
     EXPECT_DOUBLE_EQ(length, 50.0) << "the line's end stayed where it was drawn";
@@ -811,8 +815,8 @@ TEST_F(MeasureViewRoad, ReopenedCalibratedTftRulersFollowTheBlob)
 }
 
 // A rectangle drawn on an opened image has intensity statistics of that image's pixels, and
-// they follow when the image changes. The picture's colour (B, G, R) = (30, 60, 90) has the
-// integer luma 26 + 35 + 3 = 64; white has 76 + 149 + 29 = 254.
+// they follow when the image changes: the values OpenCV's grey conversion gives the same file,
+// and white reads 255.
 TEST_F(MeasureViewRoad, ShapesMeasureThePixelsOfTheirImage)
 {
     CScopeView* view = Open(file("cells.png"));
@@ -828,16 +832,19 @@ TEST_F(MeasureViewRoad, ShapesMeasureThePixelsOfTheirImage)
     ASSERT_TRUE(rect->isFinished());
     PixelStats st;
     ASSERT_TRUE(rect->GetPixelStats(st, false));
-    EXPECT_GT(st.count, 0);
-    EXPECT_EQ(st.minimum, 64);
-    EXPECT_EQ(st.maximum, 64);
+    EXPECT_EQ(st.count, 30 * 20);
+    cv::Mat grey;
+    cv::cvtColor(cv::imread(file("cells.png").toStdString()), grey, cv::COLOR_BGR2GRAY);
+    const int expected = grey.at<uint8_t>(15, 20);
+    EXPECT_EQ(st.minimum, expected);
+    EXPECT_EQ(st.maximum, expected);
 
     PackedDibPtr white = AllocateDib(160, 120, 24);
     std::memset(DibBits(white.get()), 255, size_t(white->header.biSizeImage));
     view->SetImage(std::move(white), -1, ImageChange::All);
     ASSERT_TRUE(rect->GetPixelStats(st, true));
-    EXPECT_EQ(st.minimum, 254);
-    EXPECT_DOUBLE_EQ(st.mean, 254);
+    EXPECT_EQ(st.minimum, 255);
+    EXPECT_DOUBLE_EQ(st.mean, 255);
     view->SetModified(false, false);
 }
 
