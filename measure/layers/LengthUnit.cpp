@@ -135,6 +135,7 @@ void SetCurrentUnit(int32_t index)
     if (index < 0 || index >= n || index == CurrentLengthUnit)
         return;
     CurrentLengthUnit = index;
+    DropLuaValuesOfAllControllers();
     if (!MeasureAnnouncingAllowed())
         return;
     const MeasureHostState& host = MeasureHost();

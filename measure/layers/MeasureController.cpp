@@ -194,8 +194,16 @@ void MeasureController::SetImageBounds(const RECT& bounds)
 void MeasureController::SetResolution(double pixelsPerMetre)
 {
     m_resolution = pixelsPerMetre;
+    DropLuaValues();
     InvalidateView();
     Announce(MeasureEvent::ResolutionChanged, this);
+}
+
+void MeasureController::DropLuaValues()
+{
+    for (const auto& layer : m_layers)
+        for (const auto& shape : layer->shapes())
+            shape->DropLuaValues();
 }
 
 void MeasureController::SetPixelSource(const PackedDib* image)

@@ -83,6 +83,9 @@ public:
     void SetImageBounds(const RECT& bounds);
     double resolution() const { return m_resolution; }
     void SetResolution(double pixelsPerMetre);
+    // Every shape's and measurement object's Lua values are computed anew when next asked (a
+    // change of calibration or length unit).
+    void DropLuaValues();
     const PackedDib* pixelSource() const { return m_pixelSource; }
     // Every shape drops its cached pixel statistics.
     void SetPixelSource(const PackedDib* image);

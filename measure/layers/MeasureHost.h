@@ -97,4 +97,6 @@ bool MeasureAnnouncingAllowed();
 void CallMeasureHost(MeasureEvent event, WindowHandle view, const void* arg);
 
 // Every controller gets its redraw flag set and its view repainted (after new settings).
+// Every controller's Lua values are computed anew when next asked (the length unit changed).
+void DropLuaValuesOfAllControllers();
 void InvalidateAllMeasureViews();

@@ -76,6 +76,7 @@ bool ApplyUnitTable(const LengthUnitTable& table, int32_t current)
         return false;
     LengthUnits = table;
     CurrentLengthUnit = current;
+    DropLuaValuesOfAllControllers();
     if (!MeasureAnnouncingAllowed())
         return true;
     const MeasureHostState& host = MeasureHost();

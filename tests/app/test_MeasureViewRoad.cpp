@@ -11,6 +11,7 @@
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/shapes/Line2.h"
 #include "measure/shapes/LuaEvaluations.h"
+#include "measure/shapes/PixelStats.h"
 #include "measure/shapes/Point.h"
 #include "measure/shapes/Poly.h"
 #include "measure/shapes/Rect.h"
@@ -497,6 +498,42 @@ TEST_F(MeasureViewRoad, PolygonAndTracedCurveSurviveATftSave)
     EXPECT_EQ(Describe(*r), Describe(*c));
     for (CScopeView* v : {view, reopened})
         v->SetModified(false, false);
+}
+
+// A polygon ended by the right button is finished without the point that followed the mouse:
+// a pane that reads the intensity the moment the polygon is completed reads the triangle the
+// user placed (930 pixels by the winding rule, worked out with numpy), not the four-point shape
+// the floating point made (775).
+TEST_F(MeasureViewRoad, APolygonEndedByTheRightButtonMeasuresThePointsPlaced)
+{
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+    const MeasurePaneHooks saved = MeasureHost().panes;
+    std::vector<int32_t> readOnCompletion;
+    MeasureHost().panes.routeEvent = [&](MeasureController& ctl, MeasureEvent e, const void*) {
+        if (e != MeasureEvent::ShapeCompleted || ctl.layers().empty())
+            return;
+        PixelStats st;
+        Shape* s = ctl.layers()[0]->shapes().back().get();
+        readOnCompletion.push_back(s->GetPixelStats(st, true) ? st.count : -1);
+    };
+    ASSERT_TRUE(view->OnCommand(31191));
+    for (const POINT p : {POINT{10, 10}, POINT{70, 10}, POINT{40, 40}}) {
+        QTest::mouseMove(port, At(view, p.x, p.y));
+        QTest::mouseClick(port, Qt::LeftButton, {}, At(view, p.x, p.y));
+    }
+    QTest::mouseMove(port, At(view, 40, 30));
+    QTest::mouseClick(port, Qt::RightButton, {}, At(view, 40, 30));
+    MeasureHost().panes = saved;
+    ASSERT_EQ(c->CountShapes(), 1);
+    Shape* poly = c->layers()[0]->shapes()[0].get();
+    EXPECT_EQ(PointsOf(poly), (std::vector<POINT>{{10, 10}, {70, 10}, {40, 40}}));
+    EXPECT_EQ(readOnCompletion, std::vector<int32_t>{930});
+    PixelStats st;
+    ASSERT_TRUE(poly->GetPixelStats(st, true));
+    EXPECT_EQ(st.count, 930);
+    view->SetModified(false, false);
 }
 
 TEST_F(MeasureViewRoad, TextAndConstructionToolsThenEditCommands)
