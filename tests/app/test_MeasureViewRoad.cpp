@@ -16,6 +16,7 @@
 #include "measure/shapes/Poly.h"
 #include "measure/shapes/Rect.h"
 #include "measure/shapes/ShapeRecordIo.h"
+#include "measure/table/LuaColumns.h"
 #include "measure/shapes/Text.h"
 #include "measure/tools/Tool.h"
 #include "platform/imgora/Imgora.h"
@@ -533,6 +534,51 @@ TEST_F(MeasureViewRoad, APolygonEndedByTheRightButtonMeasuresThePointsPlaced)
     PixelStats st;
     ASSERT_TRUE(poly->GetPixelStats(st, true));
     EXPECT_EQ(st.count, 930);
+    view->SetModified(false, false);
+}
+
+// The constructions of any number of points, ended by the right button, are finished shapes
+// whose Lua cells are computed: the distance of the last parallel from the base line (30) and,
+// for the perpendiculars, the sum of both (20 + 40), worked out by hand.
+TEST_F(MeasureViewRoad, ArbitraryConstructionsGetTheirLuaValues)
+{
+    struct Case {
+        const char* what;
+        uint32_t command;
+        MeasureKind kind;
+        std::vector<QPoint> presses;
+        double distance;
+    };
+    const Case cases[] = {
+        {"parallel", 31660, MeasureKind::ParallelAny, {{10, 10}, {60, 10}, {30, 40}}, 30},
+        {"vertical",
+         31669,
+         MeasureKind::VerticalAny,
+         {{10, 10}, {60, 10}, {20, 30}, {50, 50}},
+         60},
+    };
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+    for (const Case& k : cases) {
+        const LuaPointColumn column("c0ffee00-0000-4000-8000-0000000000a1", QStringLiteral("D"),
+                                    "function main(s) return s[1].distance end", 80, false,
+                                    k.kind);
+        ASSERT_TRUE(view->OnCommand(k.command)) << k.what;
+        for (const QPoint& p : k.presses) {
+            QTest::mouseMove(port, At(view, p.x(), p.y()));
+            QTest::mouseClick(port, Qt::LeftButton, {}, At(view, p.x(), p.y()));
+        }
+        QTest::mouseMove(port, At(view, 100, 100));
+        QTest::mouseClick(port, Qt::RightButton, {}, At(view, 100, 100));
+        ASSERT_GE(c->CountShapes(), 1) << k.what;
+        Shape* s = c->layers()[0]->shapes().back().get();
+        ASSERT_EQ(s->GetKind(), k.kind) << k.what;
+        EXPECT_TRUE(s->isFinished()) << k.what;
+        double v = 0;
+        EXPECT_TRUE(GetShapeLuaNumber(*s, column.column->key, v, true)) << k.what;
+        EXPECT_DOUBLE_EQ(v, k.distance) << k.what;
+    }
     view->SetModified(false, false);
 }
 
