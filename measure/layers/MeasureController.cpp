@@ -38,8 +38,12 @@ MeasureController::~MeasureController()
         host.cachedController = nullptr;
         host.cachedWindow = WindowHandle{};
     }
-    if (host.active == this)
+    if (host.active == this) {
         host.active = nullptr;
+        // The panes show nothing more of an image that is gone (its layers, its commands).
+        if (host.panes.activeChanged)
+            host.panes.activeChanged();
+    }
 }
 
 void MeasureController::ResetState()
