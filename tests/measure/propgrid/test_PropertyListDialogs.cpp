@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -86,9 +87,19 @@ TEST(PropertyListDialogs, TheNameDialogShowsTheAutomaticName)
     EXPECT_TRUE(line->storedName().isEmpty()) << "still named automatically";
 }
 
+// The name dialog that is showing, whichever way it runs.
+CLayerNameDlg* ShownNameDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dlg = dynamic_cast<CLayerNameDlg*>(w); dlg && dlg->isVisible())
+            return dlg;
+    return nullptr;
+}
+
 // Typing into the name's cell starts the dialog with what was typed (the name changes only
-// through the dialog).
-TEST(PropertyListDialogs, TypingIntoTheNameCellStartsTheDialogWithTheTypedText)
+// through the dialog), and keys typed on while it appears, still sent by the window system to
+// the window the user typed in, go on into it: "Zed1" typed quickly arrives whole.
+TEST(PropertyListDialogs, EveryKeyTypedIntoTheNameCellReachesTheDialog)
 {
     DialogsFixture f;
     Shape* line = f.layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 1, 50, 50}));
@@ -104,27 +115,31 @@ TEST(PropertyListDialogs, TypingIntoTheNameCellStartsTheDialogWithTheTypedText)
     f.list.setCurrentIndex(cell);
     f.list.edit(cell);
     QApplication::processEvents();
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QWindow* typedIn = f.list.window()->windowHandle();
 
-    QString offered;
+    QString offered, arrived;
     bool answered = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dlg = dynamic_cast<CLayerNameDlg*>(QApplication::activeModalWidget());
+        CLayerNameDlg* dlg = ShownNameDialog();
         if (!dlg || answered)
             return;
         answered = true;
         offered = dlg->edit()->text();
-        dlg->edit()->insert(QStringLiteral("ap"));
+        for (char c : {'e', 'd', '1'})
+            QTest::keyClick(typedIn, c);
+        arrived = dlg->edit()->text();
         dlg->accept();
     });
-    timer.start(10);
-    QTest::keyClicks(editor, QStringLiteral("G"));
-    for (int i = 0; i < 100 && !answered; ++i)
+    timer.start(5);
+    QTest::keyClick(typedIn, 'Z', Qt::ShiftModifier);
+    for (int i = 0; i < 200 && !answered; ++i)
         QTest::qWait(10);
-    EXPECT_EQ(offered, QStringLiteral("G"));
-    EXPECT_EQ(line->storedName(), QStringLiteral("Gap"));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(offered, QStringLiteral("Z"));
+    EXPECT_EQ(arrived, QStringLiteral("Zed1"));
+    EXPECT_EQ(line->storedName(), QStringLiteral("Zed1"));
 }
 
 TEST(PropertyListDialogs, GroupRenameNamesTheLayersGroupWithTheSameMembers)
