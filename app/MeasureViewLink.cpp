@@ -214,7 +214,13 @@ void ExportFrom(const MeasureController& c)
         return;
     if (!path.contains(QLatin1Char('.')))
         path += QStringLiteral(".msm");
-    ExportMsmFile(c, path);
+    // A file that could not be written (a full disk, a folder without the right to write) is
+    // named with the reason; nothing half-written is left.
+    QString error;
+    if (!ExportMsmFile(c, path, &error))
+        ViewMessageBox(i18n_string(QStringLiteral("ids_savefilefail2")).arg(path) +
+                           QStringLiteral("\n") + error,
+                       MsgBox::IconExclamation);
 }
 
 bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
@@ -491,16 +497,22 @@ bool ImportMsmFile(CScopeView& view, MeasureController& c, const QString& path)
     return ok;
 }
 
-bool ExportMsmFile(const MeasureController& c, const QString& path)
+bool ExportMsmFile(const MeasureController& c, const QString& path, QString* error)
 {
     const std::vector<uint8_t> blob = WriteBlob(c);
-    if (blob.empty())
+    if (blob.empty()) {
+        if (error)
+            *error = i18n_string(QStringLiteral("ids_measuresavefail"));
         return false;
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
     file.write(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
-    return CommitWholeFile(file);
+    return CommitWholeFile(file, error);
 }
 
 std::optional<ProfileShape> ProfileShapeOf(MeasureController& c)

@@ -33,6 +33,7 @@
 #include "platform/i18n/I18n.h"
 
 #include "QtAppEnvironment.h"
+#include "tests/FileSizeLimit.h"
 #include "fixtures/AppEvents.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -837,6 +838,21 @@ TEST_F(MeasureViewRoad, EveryKindSurvivesTftMsmAndTheUndoOfACrop)
     ASSERT_TRUE(view->OnCommand(31588));
     DrainAppEvents(4);
     ASSERT_TRUE(QFileInfo::exists(file("all.msm")));
+
+    // An export onto a full disk says so, naming the file and the reason, and leaves no file.
+    {
+        shown.clear();
+        const FileSizeLimit full(64);
+        ASSERT_TRUE(full.active());
+        AnswerFileDialog(file("other.msm"));
+        ASSERT_TRUE(view->OnCommand(31588));
+        DrainAppEvents(4);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(file("other.msm"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("too large"))) << shown[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file("other.msm")));
+        shown.clear();
+    }
 
     CScopeView* fromTft = Open(file("all.tft"));
     const MeasureController* t = MeasureControllerOfView(fromTft);
