@@ -587,9 +587,10 @@ void AttachMeasureController(CScopeView* view)
             return std::nullopt;
         return blob;
     };
-    link.readBlob = [ctl](const uint8_t* bytes, size_t size, const QString& path) {
+    link.readBlob = [ctl](const uint8_t* bytes, size_t size, const QString& path,
+                          bool cutShort) {
         const MeasureBlobFileScope file(path);
-        return ctl->ReadBlob(std::span(bytes, size));
+        return ctl->ReadBlob(std::span(bytes, size), cutShort);
     };
     link.setImageBounds = [ctl](int32_t width, int32_t height) {
         ctl->SetImageBounds(RECT{0, 0, width - 1, std::abs(height) - 1});

@@ -36,6 +36,7 @@
 #include "tests/FileSizeLimit.h"
 #include "fixtures/AppEvents.h"
 
+#include <bzlib.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -425,6 +426,179 @@ TEST_F(MeasureViewRoad, DamagedShapeRecordOfATftNamesTheImageFile)
     EXPECT_FALSE(other.ReadBlob(blob));
     EXPECT_EQ(shown,
               (QStringList{expected[0].section(u'\n', 0, 0), expected[1].section(u'\n', 0, 0)}));
+}
+
+namespace {
+
+using TftBytes = std::vector<uint8_t>;
+
+TftBytes ReadAllBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    return TftBytes(all.begin(), all.end());
+}
+
+void WriteAllBytes(const QString& path, const TftBytes& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+TftBytes Bzip2(const TftBytes& raw)
+{
+    unsigned size = unsigned(raw.size() + raw.size() / 100 + 600);
+    TftBytes out(size);
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
+                                       reinterpret_cast<char*>(const_cast<uint8_t*>(raw.data())),
+                                       unsigned(raw.size()), 9, 0, 0),
+              BZ_OK);
+    out.resize(size);
+    return out;
+}
+
+TftBytes Bunzip2(const TftBytes& packed, size_t expected)
+{
+    unsigned size = unsigned(expected);
+    TftBytes out(size);
+    EXPECT_EQ(BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &size,
+                                         reinterpret_cast<char*>(const_cast<uint8_t*>(packed.data())),
+                                         unsigned(packed.size()), 0, 0),
+              BZ_OK);
+    out.resize(size);
+    return out;
+}
+
+} // namespace
+
+// Damaged ".tft" files as a user meets them: each message names the file; a picture that
+// cannot be read closes its window with the message damaged pictures of other formats get; a
+// picture that arrived keeps its window, with the measurements read as far as they go and a
+// save over the file asked for first.
+TEST_F(MeasureViewRoad, DamagedTftFilesAreNamedAndKeepWhatCouldBeRead)
+{
+    ASSERT_TRUE(i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                          QStringLiteral("en")));
+    // Ten points on one layer, saved in the compressed variant.
+    MeasureController c(WindowHandle{}, nullptr);
+    CLayer* layer = c.AddLayer();
+    for (int i = 0; i < 10; ++i)
+        layer->AddShape(std::make_unique<Point>(POINT{3 * i, 2 * i}));
+    const TftBytes blob = WriteBlob(c);
+    PackedDibPtr image = AllocateDib(50, 40, 24);
+    ImageSaveInfo info{};
+    info.saveOption1 = 1;
+    info.measureBlob = const_cast<uint8_t*>(blob.data());
+    info.measureBlobSize = uint32_t(blob.size());
+    const QString whole = file("whole.tft");
+    ASSERT_NE(Imgora_Save(whole.toStdU16String().c_str(), image.get(), &info), 0);
+    const TftBytes packed = ReadAllBytes(whole);
+    // Inside: the bitmap file (54 bytes and the rows), the blob's length, the blob: its
+    // 56-byte header, the layer's 136 bytes, ten point records of one size, the group count.
+    const size_t bitmap = 54 + size_t(DibStride(image.get())) * 40;
+    const TftBytes raw = Bunzip2(packed, bitmap + 4 + blob.size());
+    ASSERT_EQ(raw.size(), bitmap + 4 + blob.size());
+    const size_t record = (blob.size() - 56 - 136 - 4) / 10;
+
+    answer = MsgBox::IdNo;
+    const auto opened = [&](const char* name, const TftBytes& bytes) -> CScopeView* {
+        const QString path = file(name);
+        WriteAllBytes(path, bytes);
+        shown.clear();
+        auto* frame = new CScopeFrame(ViewStill);
+        QMdiSubWindow* sub = area.addSubWindow(frame);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+        DrainAppEvents(4);
+        const int32_t loaded = frame->view()->LoadFile(path);
+        DrainAppEvents(4);
+        if (loaded == 1)
+            return frame->view();
+        EXPECT_FALSE(area.subWindowList().contains(sub)) << name << ": the window closed";
+        return nullptr;
+    };
+
+    // Decompressed, cut inside the fourth point's record, compressed again: three points come.
+    {
+        TftBytes cut(raw.begin(), raw.begin() + long(bitmap + 4 + 56 + 136 + 3 * record + 7));
+        const QString path = file("cut.tft");
+        CScopeView* view = opened("cut.tft", Bzip2(cut));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(MeasureControllerOfView(view)->CountShapes(), 3);
+        EXPECT_EQ(shown, QStringList{QStringLiteral(
+                             "The measurement data is damaged and cannot be read.\n") + path});
+        // A save over the file asks first; No keeps the file as it is.
+        const TftBytes before = ReadAllBytes(path);
+        shown.clear();
+        EXPECT_FALSE(view->Save());
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(path)) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Save anyway?")));
+        EXPECT_EQ(ReadAllBytes(path), before);
+        view->SetModified(false, false);
+    }
+    // The block check changed (bytes 10 to 13 of the file): the picture may be damaged, the
+    // measurements are not taken, and the user is told which file.
+    {
+        TftBytes bad = packed;
+        for (size_t i = 10; i < 14; ++i)
+            bad[i] = i == 13 ? 0x7F : 0xFF;
+        CScopeView* view = opened("check.tft", bad);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(MeasureControllerOfView(view)->CountShapes(), 0);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The compressed data of the file is damaged")));
+        EXPECT_TRUE(shown[0].endsWith(u'\n' + file("check.tft")));
+        EXPECT_TRUE(view->hasFlag(ViewFlag::MeasurementsUnread));
+        view->SetModified(false, false);
+    }
+    // Files whose picture cannot be read: the window closes, the message says that the file
+    // cannot be opened, why, and which file.
+    TftBytes header(79, 0);
+    header[0] = 'B';
+    header[1] = 'M';
+    const auto put32 = [](TftBytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    put32(header, 2, 79);
+    put32(header, 14, 40);
+    put32(header, 18, 60000);
+    put32(header, 22, 60000);
+    header[26] = 1;
+    header[28] = 24;
+    TftBytes narrow = header;
+    put32(narrow, 18, -800);
+    put32(narrow, 22, 20);
+    TftBytes seven = header;
+    put32(seven, 18, 4);
+    put32(seven, 22, 4);
+    seven[28] = 7;
+    TftBytes noise(300);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t(i * 73 + 11);
+    TftBytes noiseStream = Bzip2(noise);
+    const struct {
+        const char* name;
+        TftBytes bytes;
+    } unreadable[] = {
+        {"cut-stream.tft", TftBytes(packed.begin(), packed.begin() + long(packed.size() / 3))},
+        {"noise.tft", noise},
+        {"noise-stream.tft", noiseStream},
+        {"signature.tft", TftBytes{'B', 'M'}},
+        {"huge.tft", header},
+        {"narrow.tft", narrow},
+        {"seven-bits.tft", seven},
+    };
+    for (const auto& u : unreadable) {
+        EXPECT_EQ(opened(u.name, u.bytes), nullptr) << u.name;
+        ASSERT_EQ(shown.size(), 1) << u.name;
+        const QStringList lines = shown[0].split(u'\n');
+        ASSERT_EQ(lines.size(), 3) << shown[0].toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("The file cannot be opened")) << u.name;
+        EXPECT_NE(lines[1], QStringLiteral("Low memory")) << u.name;
+        EXPECT_EQ(lines[2], file(u.name));
+    }
 }
 
 TEST_F(MeasureViewRoad, RightPressCancelsACreationThenLeavesTheTool)
