@@ -29,7 +29,7 @@ MeasureController::~MeasureController()
             for (const auto& s : layer->shapes())
                 all.push_back(s.get());
         if (!all.empty())
-            host.appendToDeletionLog(all);
+            host.appendToDeletionLog(all, false);
     }
     DeleteAllLayers();
     m_indexes.clear();
