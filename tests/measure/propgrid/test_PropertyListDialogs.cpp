@@ -2,6 +2,7 @@
 // groups, and the export entries of a segment selector.
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
+#include "measure/layers/MeasureHost.h"
 #include "measure/propgrid/LayerNameDlg.h"
 #include "measure/propgrid/PropertyList.h"
 #include "measure/shapes/Rect.h"
@@ -165,6 +166,39 @@ TEST(PropertyListDialogs, GroupRenameNamesTheLayersGroupWithTheSameMembers)
     EXPECT_EQ(f.list.shownGroup().name, QStringLiteral("new"));
     EXPECT_EQ(f.layer->groups()[1].name, QStringLiteral("new"));
     EXPECT_EQ(f.layer->groups()[0].name, QStringLiteral("other"));
+}
+
+// A measurement object renamed in the property pane is announced to the panes, so the
+// measurement list redraws its row with the new name at once.
+TEST(PropertyListDialogs, GroupRenameIsAnnouncedToThePanes)
+{
+    MeasureController c{WindowHandle{5}, nullptr};
+    CLayer* layer = c.AddLayer();
+    c.SetImageBounds(RECT{0, 0, 639, 479});
+    CPropertyList list;
+    list.CreateGrid();
+    SetActiveMeasureController(&c);
+    Shape* a = layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 1, 50, 50}));
+    Shape* b = layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 60, 50, 90}));
+    static const std::string key = "5d0c1e6a-0000-4000-8000-000000000003";
+    ShapeGroup g;
+    g.catalogueKey = &key;
+    g.members = {a, b};
+    g.name = QStringLiteral("old");
+    layer->groups() = {g};
+    c.viewState().selection = {a, b};
+    list.Rebuild();
+    const MeasurePaneHooks saved = MeasureHost().panes;
+    std::vector<MeasureEvent> heard;
+    MeasureHost().panes.routeEvent = [&heard](MeasureController&, MeasureEvent e, const void*) {
+        heard.push_back(e);
+    };
+    AnswerNameDialog(QStringLiteral("new"));
+    list.OnEditName();
+    MeasureHost().panes = saved;
+    SetActiveMeasureController(nullptr);
+    EXPECT_EQ(layer->groups()[0].name, QStringLiteral("new"));
+    EXPECT_NE(std::find(heard.begin(), heard.end(), MeasureEvent::PropertyEdited), heard.end());
 }
 
 TEST(PropertyListDialogs, SegmentSelectorExportsAndResets)
