@@ -280,6 +280,12 @@ TEST_F(MeasureViewRoad, ADraggedLineIsKeptByEverythingThatTakesTheUserAway)
     ASSERT_EQ(c->CountShapes(), ++drawn);
     ASSERT_TRUE(view->OnCommand(30864));
 
+    // The track arrow of the toolbar leaves the tools: the drawing ends there as well.
+    drag();
+    ASSERT_TRUE(view->OnCommand(30775));
+    EXPECT_NE(view->mouseMode(), MouseTools);
+    lastKept("track mode");
+
     // A menu opening (the toolbar's drop-down, the menu bar) ends the drawing too.
     drag();
     {
