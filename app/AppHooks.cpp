@@ -12,18 +12,26 @@ AppHooks& TheAppHooks()
     return hooks;
 }
 
+void SendUnitListChanged(int32_t event)
+{
+    if (!MainFrame)
+        return;
+    const WindowHandle frame = MainFrame->handle();
+    for (QObject* o : MainFrame->findChildren<QObject*>()) {
+        auto* window = dynamic_cast<MessageWindow*>(o);
+        if (window && window->handle() != frame)
+            SendMessage(window->handle(), Msg::UnitListChanged, uintptr_t(event), 0);
+    }
+    SendMessage(frame, Msg::UnitListChanged, uintptr_t(event), 0);
+}
+
 void OnMeasureToolEvent(int32_t event, QWidget* /*view*/, bool autoMeasurePane)
 {
     if (!MainFrame)
         return;
     const WindowHandle frame = MainFrame->handle();
     if (event == 17 || event == 18) {
-        for (QObject* o : MainFrame->findChildren<QObject*>()) {
-            auto* window = dynamic_cast<MessageWindow*>(o);
-            if (window && window->handle() != frame)
-                SendMessage(window->handle(), Msg::UnitListChanged, uintptr_t(event), 0);
-        }
-        SendMessage(frame, Msg::UnitListChanged, uintptr_t(event), 0);
+        SendUnitListChanged(event);
     } else if ((event == 10 || event == 15) && autoMeasurePane) {
         PostMessage(frame, Msg::ShowPane, 535, 0);
     }

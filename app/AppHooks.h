@@ -30,3 +30,6 @@ AppHooks& TheAppHooks();
 // (wParam the event) to every window inside the main frame and then to the frame; events 10
 // and 15 post 1927 for the measurement pane (535) when autoMeasurePane is set.
 void OnMeasureToolEvent(int32_t event, QWidget* view, bool autoMeasurePane);
+// Message 1230 (wParam the unit event, 17 or 18) to every window inside the main frame, then to
+// the frame: the image windows show rulers, labels and counts in the new unit.
+void SendUnitListChanged(int32_t event);

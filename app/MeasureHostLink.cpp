@@ -1,6 +1,8 @@
 // The host callback of the measurement module.
 #include "app/MeasureHostLink.h"
 
+#include "app/AppHooks.h"
+#include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "measure/layers/MeasureHost.h"
 #include "measure/layers/MeasureController.h"
@@ -24,7 +26,12 @@ void InstallMeasureHostCallback(WindowHandle mainFrame, bool autoMeasurePane)
                                                               WindowHandle window, const void*) {
         const MeasureHostAction a = MeasureHostActionFor(event, autoMeasurePane);
         if (a.sendUnitMessage) {
-            SendMessage(mainFrame, Msg::UnitListChanged, uintptr_t(event), 0);
+            // The frame and every window inside it: the image windows' rulers and labels
+            // follow the unit.
+            if (MainFrame)
+                SendUnitListChanged(int32_t(event));
+            else
+                SendMessage(mainFrame, Msg::UnitListChanged, uintptr_t(event), 0);
             return; // the unit events end at the frame
         }
         if (a.showMeasurePane)

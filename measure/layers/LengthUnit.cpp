@@ -136,6 +136,8 @@ void SetCurrentUnit(int32_t index)
         return;
     CurrentLengthUnit = index;
     DropLuaValuesOfAllControllers();
+    // The labels show values in the current unit.
+    InvalidateAllMeasureViews();
     if (!MeasureAnnouncingAllowed())
         return;
     const MeasureHostState& host = MeasureHost();

@@ -77,6 +77,7 @@ bool ApplyUnitTable(const LengthUnitTable& table, int32_t current)
     LengthUnits = table;
     CurrentLengthUnit = current;
     DropLuaValuesOfAllControllers();
+    InvalidateAllMeasureViews();
     if (!MeasureAnnouncingAllowed())
         return true;
     const MeasureHostState& host = MeasureHost();

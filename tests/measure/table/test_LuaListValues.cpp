@@ -277,6 +277,10 @@ TEST_F(LuaValues, KeptValuesFollowEditsCalibrationAndUnit)
         EXPECT_EQ(count(poly), c.polyCount) << c.what;
         EXPECT_NEAR(number(hline), c.lineCell, 1e-12) << c.what;
     }
+    // The labels in the view show their values in the unit chosen: another unit repaints it.
+    const int before = repaints;
+    SetCurrentUnit(0);
+    EXPECT_GT(repaints, before);
 }
 
 } // namespace
