@@ -159,6 +159,8 @@ void CMainFrame::registerCalibrationBoxMessages()
             const QSignalBlocker quiet(m_unitBox);
             m_unitBox->setCurrentIndex(CurrentLengthUnit);
         }
+        // The pixel-scale pane shows the scale in the unit.
+        UpdateImageStatusPanes();
         return 0;
     });
 }
