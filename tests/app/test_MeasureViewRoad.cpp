@@ -9,6 +9,8 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/panes/LuaWaitDlg.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/propgrid/PropertyList.h"
+#include "measure/propgrid/PropertyPane.h"
 #include "measure/shapes/Line2.h"
 #include "measure/shapes/LuaEvaluations.h"
 #include "measure/shapes/PixelStats.h"
@@ -1124,6 +1126,37 @@ TEST_F(MeasureViewRoad, ShapesMeasureThePixelsOfTheirImage)
     ASSERT_TRUE(rect->GetPixelStats(st, true));
     EXPECT_EQ(st.minimum, 255);
     EXPECT_DOUBLE_EQ(st.mean, 255);
+    view->SetModified(false, false);
+}
+
+// A rectangle dragged out and ended by choosing another tool shows its pixels in the property
+// pane at once: 30 x 20 pixels of one colour, whose grey value OpenCV gives.
+TEST_F(MeasureViewRoad, ADraggedRectangleShowsItsIntensityWhenAnotherToolIsChosen)
+{
+    static const bool hooked = (InstallPropertyPaneHooks(), true);
+    (void)hooked;
+    CPropertyPane pane;
+    pane.show();
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    ASSERT_NE(c, nullptr);
+    QWidget* port = view->viewport();
+    ASSERT_TRUE(view->OnCommand(31624)); // Rectangle, 2 points
+    QTest::mousePress(port, Qt::LeftButton, {}, At(view, 10, 10));
+    QTest::mouseMove(port, At(view, 40, 30));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 40, 30));
+    ASSERT_TRUE(view->OnCommand(30864)); // Object Select
+    DrainAppEvents(4);
+    ASSERT_EQ(c->CountShapes(), 1);
+    ASSERT_EQ(pane.list()->shownShape(), c->layers()[0]->shapes()[0].get());
+    cv::Mat grey;
+    cv::cvtColor(cv::imread(file("cells.png").toStdString()), grey, cv::COLOR_BGR2GRAY);
+    const QString level = QString::number(grey.at<uint8_t>(15, 20));
+    const std::vector<QString>& cells = pane.list()->shownRows().statCells();
+    ASSERT_EQ(cells.size(), 6u) << "the Intensity group is filled";
+    EXPECT_EQ(cells[0], QStringLiteral("600"));
+    EXPECT_EQ(cells[2], level);
+    EXPECT_EQ(cells[3], level);
     view->SetModified(false, false);
 }
 
