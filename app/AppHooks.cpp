@@ -12,17 +12,6 @@ AppHooks& TheAppHooks()
     return hooks;
 }
 
-void OnMeasureToolEvent(int32_t event, QWidget* /*view*/, bool autoMeasurePane)
-{
-    if (!MainFrame)
-        return;
-    if (event == 17 || event == 18)
-        SendUnitListChanged(event);
-    else if ((event == 10 || event == 15) && autoMeasurePane)
-        PostMessage(MainFrame->handle(), Msg::ShowPane, 535, 0);
-    // The view's own reaction to the tool change joins with the image views.
-}
-
 void SendUnitListChanged(int32_t event)
 {
     if (!MainFrame)
@@ -34,4 +23,15 @@ void SendUnitListChanged(int32_t event)
             SendMessage(window->handle(), Msg::UnitListChanged, uintptr_t(event), 0);
     }
     SendMessage(frame, Msg::UnitListChanged, uintptr_t(event), 0);
+}
+
+void OnMeasureToolEvent(int32_t event, QWidget* /*view*/, bool autoMeasurePane)
+{
+    if (!MainFrame)
+        return;
+    if (event == 17 || event == 18)
+        SendUnitListChanged(event);
+    else if ((event == 10 || event == 15) && autoMeasurePane)
+        PostMessage(MainFrame->handle(), Msg::ShowPane, 535, 0);
+    // The view's own reaction to the tool change joins with the image views.
 }

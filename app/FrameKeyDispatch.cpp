@@ -85,6 +85,17 @@ bool FrameKeyDispatch::TranslateKey(QWidget* receiver, QKeyEvent* event)
             m_hooks.leaveFullScreen();
         return true;
     }
+    // A key the drawing tool takes goes to the view being drawn in, never to a command: Delete
+    // cancels the polygon being drawn and deletes nothing else.
+    if (QWidget* drawing = m_hooks.drawingViewFor ? m_hooks.drawingViewFor(*event) : nullptr) {
+        if (receiver == drawing)
+            return false;
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                       event->nativeVirtualKey(), event->nativeModifiers(), event->text(),
+                       event->isAutoRepeat(), quint16(event->count()));
+        QCoreApplication::sendEvent(drawing, &copy);
+        return true;
+    }
     const std::optional<uint32_t> command =
         MatchAccelerator(m_table, event->key(), event->modifiers());
     if (!command || WidgetClaimsKey(receiver, event))

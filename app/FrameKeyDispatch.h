@@ -20,6 +20,10 @@ struct FrameKeyHooks {
     // Runs a command as its menu item would; false when no window handles it or its update
     // rule disables it (the key then goes on to the focused widget).
     std::function<bool(uint32_t command)> runCommand;
+    // While a shape is being drawn, the view drawing it for a key its tool takes for itself
+    // (Delete ends the drawing there, and nothing else); null for every other key and when
+    // nothing is being drawn.
+    std::function<QWidget*(const QKeyEvent&)> drawingViewFor;
 };
 
 // Watches the application's key presses (an application event filter) and translates those

@@ -716,6 +716,10 @@ void CMainFrame::showPane(intptr_t paneId)
     } else if (dock->isHidden() || dock->visibleRegion().isEmpty()) {
         dock->show();
         dock->raise();
+    } else {
+        // Shown already: nothing changes, the keyboard stays where the user put it (a click
+        // in the measurement list that selects a shape asks for its pane).
+        return;
     }
     if (QMdiSubWindow* active = m_mdi->activeSubWindow())
         active->setFocus();

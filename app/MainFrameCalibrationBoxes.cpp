@@ -138,6 +138,8 @@ void CMainFrame::OnMagnificationChosen(int index)
     SyncUnitToMagnification();
     if (CScopeFrame* live = LiveFrame())
         PostMessage(live->handle(), Msg::MagnificationChanged, 0, 1);
+    // The pixel-scale pane names the chosen entry when entries share the scale.
+    UpdateImageStatusPanes();
 }
 
 void CMainFrame::registerCalibrationBoxMessages()
@@ -161,6 +163,7 @@ void CMainFrame::registerCalibrationBoxMessages()
         }
         // The panes that show lengths follow the unit.
         RequestCommandUpdate();
+        UpdateImageStatusPanes();
         return 0;
     });
 }

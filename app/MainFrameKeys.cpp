@@ -6,11 +6,14 @@
 #include "app/MainFrame.h"
 #include "app/MdiTabGroups.h"
 
+#include "measure/tools/Tool.h"
 #include "view/ViewCommands.h"
+#include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -37,6 +40,12 @@ void CMainFrame::installKeyboard()
             });
     };
     hooks.runCommand = [this](uint32_t id) { return RunKeyCommand(id); };
+    hooks.drawingViewFor = [](const QKeyEvent& key) -> QWidget* {
+        const bool plain = (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+        if (key.key() != Qt::Key_Delete || !plain || !Tools().shapeCreationWindow)
+            return nullptr;
+        return FindViewByWindow(Tools().shapeCreationWindow);
+    };
     m_keys = new FrameKeyDispatch(this, table, std::move(hooks));
 
     // The menus show each command's keys; the dispatch alone acts on them (a shortcut of the

@@ -31,6 +31,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -184,6 +185,10 @@ QWidget* DialogOwner()
 // A tool was chosen in the view: the tools take its kind; object select needs a current layer.
 void ChooseTool(MeasureController& c, int32_t kind)
 {
+    // A shape still being drawn (a dragged line waits for the press of its second point) is
+    // finished with the points it has before the kind changes: otherwise the next shape's first
+    // press, given to the same tool, would become that shape's missing point.
+    FinishToolCreationElsewhere(WindowHandle{});
     Tools().currentKind = MeasureKind(kind);
     if (kind != int32_t(MeasureKind::MeaObj))
         AllTools().meaobj.Stop();
@@ -209,7 +214,13 @@ void ExportFrom(const MeasureController& c)
         return;
     if (!path.contains(QLatin1Char('.')))
         path += QStringLiteral(".msm");
-    ExportMsmFile(c, path);
+    // A file that could not be written (a full disk, a folder without the right to write) is
+    // named with the reason; nothing half-written is left.
+    QString error;
+    if (!ExportMsmFile(c, path, &error))
+        ViewMessageBox(i18n_string(QStringLiteral("ids_savefilefail2")).arg(path) +
+                           QStringLiteral("\n") + error,
+                       MsgBox::IconExclamation);
 }
 
 bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
@@ -486,16 +497,22 @@ bool ImportMsmFile(CScopeView& view, MeasureController& c, const QString& path)
     return ok;
 }
 
-bool ExportMsmFile(const MeasureController& c, const QString& path)
+bool ExportMsmFile(const MeasureController& c, const QString& path, QString* error)
 {
     const std::vector<uint8_t> blob = WriteBlob(c);
-    if (blob.empty())
+    if (blob.empty()) {
+        if (error)
+            *error = i18n_string(QStringLiteral("ids_measuresavefail"));
         return false;
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
     file.write(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
-    return CommitWholeFile(file);
+    return CommitWholeFile(file, error);
 }
 
 std::optional<ProfileShape> ProfileShapeOf(MeasureController& c)
@@ -570,9 +587,10 @@ void AttachMeasureController(CScopeView* view)
             return std::nullopt;
         return blob;
     };
-    link.readBlob = [ctl](const uint8_t* bytes, size_t size, const QString& path) {
+    link.readBlob = [ctl](const uint8_t* bytes, size_t size, const QString& path,
+                          bool cutShort) {
         const MeasureBlobFileScope file(path);
-        return ctl->ReadBlob(std::span(bytes, size));
+        return ctl->ReadBlob(std::span(bytes, size), cutShort);
     };
     link.setImageBounds = [ctl](int32_t width, int32_t height) {
         ctl->SetImageBounds(RECT{0, 0, width - 1, std::abs(height) - 1});
@@ -645,9 +663,34 @@ void AttachMeasureController(CScopeView* view)
     }
 }
 
+namespace {
+
+// A menu opening (the menu bar, a toolbar drop-down, a context menu) takes the user away from a
+// shape being drawn, as a dialog does: the shape is finished with the points it has.
+class MenuOpenWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w->windowType() == Qt::Popup && Tools().shapeCreationWindow)
+                FinishToolCreationElsewhere(WindowHandle{});
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void InstallMeasureViewHooks()
 {
     InstallToolShapeHooks();
+    static QPointer<MenuOpenWatcher> menus;
+    if (!menus && qApp) {
+        menus = new MenuOpenWatcher(qApp);
+        qApp->installEventFilter(menus);
+    }
     MeasureHost().messageBox = [](const QString& text, uint32_t flags) {
         return ViewMessageBox(text, flags);
     };

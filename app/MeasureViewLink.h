@@ -28,5 +28,6 @@ void InstallMeasureViewHooks();
 // Layer > Import...: reads a ".msm" file into the view's controller, keeping the view's
 // calibration; the imported shapes make the document modified.
 bool ImportMsmFile(CScopeView& view, MeasureController& c, const QString& path);
-// Layer > Export...: writes the controller's blob through a temporary file renamed into place.
-bool ExportMsmFile(const MeasureController& c, const QString& path);
+// Layer > Export...: writes the controller's blob through a temporary file renamed into place;
+// on failure the reason goes to error (the old file stays whole).
+bool ExportMsmFile(const MeasureController& c, const QString& path, QString* error = nullptr);

@@ -65,6 +65,7 @@ void InstallViewScaleServices(RegistryProfile* profile)
             const MagnificationEntry& e = Magnifications[size_t(i)];
             setup.magnifications.push_back({MagnificationName(e), e.resolution});
         }
+        setup.activeMagnification = ActiveMagnification;
         return setup;
     };
 }

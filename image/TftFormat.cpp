@@ -114,7 +114,7 @@ const char16_t* InfoCheckText(InfoCheck check)
     case InfoCheck::BadBitCount:
         return kBitCount;
     case InfoCheck::TooLarge:
-        return kLowMemory;
+        return kInvalidSize;
     case InfoCheck::Ok:
         break;
     }

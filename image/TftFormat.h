@@ -17,6 +17,7 @@ constexpr const char16_t* kBadInfoHeader = u"Bad BITMAPINFOHEADER";
 constexpr const char16_t* kBitCount = u"BitCount not supported";
 constexpr const char16_t* kInvalidSize = u"Invalid file size";
 constexpr const char16_t* kLowMemory = u"Low memory";
+constexpr const char16_t* kDamagedData = u"Damaged compressed data";
 
 struct FileClose {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
@@ -38,7 +39,8 @@ enum class InfoCheck { Ok, BadInfoHeader, BadBitCount, TooLarge };
 
 // Checks the info header and computes, in 64 bits, the colour-table bytes and
 // table + pixel bytes (n). Dimensions that are not positive are a bad header;
-// an image larger than the application accepts is TooLarge.
+// an image larger than the application accepts is TooLarge (no file of ours holds one, so the
+// header is damaged: it reads as an invalid size, not as a lack of memory).
 InfoCheck CheckInfoHeader(const BitmapInfoHeader& info, int64_t& tableBytes, int64_t& n);
 
 // Reads up to size bytes; returns how many arrived (less at end or error).

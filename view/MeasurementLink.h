@@ -40,7 +40,10 @@ struct MeasurementLink {
     std::function<std::optional<std::vector<uint8_t>>()> writeBlob;
     // Loads a blob from the image file at path (empty when it came from elsewhere); false when
     // it is not a valid blob. Its error messages name the file.
-    std::function<bool(const uint8_t* bytes, size_t size, const QString& path)> readBlob;
+    // True when the whole blob was read. cutShort: the file said the blob is longer than the
+    // bytes given (the shapes before the cut are kept).
+    std::function<bool(const uint8_t* bytes, size_t size, const QString& path, bool cutShort)>
+        readBlob;
     // The image changed size.
     std::function<void(int32_t width, int32_t height)> setImageBounds;
     // The pixels the shapes' intensity statistics read (null when the view has none); given

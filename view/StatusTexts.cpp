@@ -48,14 +48,24 @@ QString PixelScaleStatusText(double pixelsPerMetre, const PixelScaleTextSetup& s
     if (!(pixelsPerMetre > 0))
         return setup.notAvailable;
     QString entry;
-    for (const PixelScaleMagnification& m : setup.magnifications) {
+    int matches = 0;
+    bool activeMatches = false;
+    for (size_t i = 0; i < setup.magnifications.size(); ++i) {
+        const PixelScaleMagnification& m = setup.magnifications[i];
         if (m.name.isEmpty())
             break;
-        if (std::abs(m.resolution - pixelsPerMetre) < ScaleEpsilon) {
+        if (std::abs(m.resolution - pixelsPerMetre) >= ScaleEpsilon || activeMatches)
+            continue;
+        ++matches;
+        if (int32_t(i) == setup.activeMagnification) {
+            activeMatches = true;
             entry = m.name;
-            break;
+        } else if (matches == 1) {
+            entry = m.name;
         }
     }
+    if (matches > 1 && !activeMatches)
+        entry.clear();
     QString value;
     if (setup.unitRatio > 0)
         value = Fixed(pixelsPerMetre / setup.unitRatio, setup.decimals) + QStringLiteral(" p/") +

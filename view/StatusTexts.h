@@ -22,6 +22,8 @@ struct PixelScaleTextSetup {
     QString unitAbbreviation;
     int32_t decimals = 2;
     std::vector<PixelScaleMagnification> magnifications;
+    // The entry chosen in the magnification box (an index of magnifications), -1 for none.
+    int32_t activeMagnification = -1;
     QString notAvailable; // the text of "ids_na"
 };
 
@@ -35,5 +37,7 @@ QString SelectionStatusText(const QRectF& selection, const QString& selectionWor
 // "<ids_bpp>: 24".
 QString BitCountStatusText(const QString& bppWord, int32_t bitCount);
 // The pixel scale: "10x: 2.00 p/mm" with a matching magnification entry, "2.00 p/mm"
-// without; in pixels "p/m" and the scale itself. Not positive: the "ids_na" text.
+// without; in pixels "p/m" and the scale itself. Not positive: the "ids_na" text. When entries
+// share the scale, the chosen one names it; when none of them is the chosen one, no name is
+// given rather than a guess.
 QString PixelScaleStatusText(double pixelsPerMetre, const PixelScaleTextSetup& setup);

@@ -330,9 +330,10 @@ public:
 private:
     void WriteRow(Worksheet& sheet, int32_t letter, int32_t row, const ReportRow& values)
     {
+        // Every report column is written, past Z too: the placeholders are only looked for
+        // in A..Z, but a table that starts there may be wider, and a column cut off would lose
+        // the user's own columns, which come last.
         for (size_t i = 0; i < m_positions.size(); ++i) {
-            if (letter + int32_t(i) >= kScanColumns)
-                break; // only columns A..Z are addressed
             xmlNode* c = sheet.MakeCell({letter + int32_t(i), row});
             sheet.SetCellValue(c, values[size_t(m_positions[i])]);
             m_written.insert(c);

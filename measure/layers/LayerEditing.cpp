@@ -91,6 +91,11 @@ void CLayer::DeleteSelection(bool cut, bool shiftHeld)
         MeasureMessage("ids_removeitem", MeasureBox::YesNo | MeasureBox::IconQuestion |
                                              MeasureBox::DefButton2) != MeasureBox::IdYes)
         return;
+    const std::vector<Shape*> doomed = vs.selection;
+    // A deletion whose record cannot be written does not happen, unless the user, told so,
+    // chooses it.
+    if (logging && host.appendToDeletionLog && !host.appendToDeletionLog(doomed, true))
+        return;
     m_owner->NotifyModified();
     if (cut)
         CopyShapesToClipboard(vs.selection);
@@ -99,9 +104,6 @@ void CLayer::DeleteSelection(bool cut, bool shiftHeld)
         positions.push_back(IndexOf(s));
     const ShapeChange change{0, int32_t(positions.size()), m_owner->IndexOfLayer(this), 0,
                              positions.data()};
-    const std::vector<Shape*> doomed = vs.selection;
-    if (logging && host.appendToDeletionLog)
-        host.appendToDeletionLog(doomed);
     for (Shape* s : doomed)
         DestroyShape(s);
     vs.selection.clear();

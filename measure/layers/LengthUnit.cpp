@@ -135,6 +135,9 @@ void SetCurrentUnit(int32_t index)
     if (index < 0 || index >= n || index == CurrentLengthUnit)
         return;
     CurrentLengthUnit = index;
+    DropLuaValuesOfAllControllers();
+    // The labels show values in the current unit.
+    InvalidateAllMeasureViews();
     if (!MeasureAnnouncingAllowed())
         return;
     const MeasureHostState& host = MeasureHost();

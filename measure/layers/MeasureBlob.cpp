@@ -153,7 +153,7 @@ std::vector<uint8_t> WriteBlob(const MeasureController& c)
     return blob;
 }
 
-bool ReadLayerRecord(CLayer& layer, RecordReader& r, int32_t version)
+bool ReadLayerRecord(CLayer& layer, RecordReader& r, int32_t version, bool salvage)
 {
     layer.Clear();
     int32_t count = 0, visible = 1;
@@ -175,8 +175,9 @@ bool ReadLayerRecord(CLayer& layer, RecordReader& r, int32_t version)
         name[63] = 0;
         layer.SetName(QString::fromUtf16(name));
     }
-    // Every record is at least a size and a type: a count beyond the bytes is damage.
-    if (size_t(count) > r.remaining() / 8)
+    // Every record is at least a size and a type: a count beyond the bytes is damage (unless
+    // the bytes are known to be cut short, and the records are read as far as they go).
+    if (size_t(count) > r.remaining() / 8 && !salvage)
         return false;
     for (int32_t i = 0; i < count; ++i) {
         const size_t start = r.position();
@@ -188,6 +189,8 @@ bool ReadLayerRecord(CLayer& layer, RecordReader& r, int32_t version)
         if (shape && r.position() <= start + size)
             r.Skip(start + size - r.position());
         if (!shape || r.position() != start + size) {
+            if (salvage)
+                return false; // the shapes before the cut stay
             layer.Clear();
             MeasureMessage("ids_errorfile", MeasureBox::IconStop);
             return false;
@@ -229,7 +232,7 @@ bool ReadLayerRecord(CLayer& layer, RecordReader& r, int32_t version)
     return true;
 }
 
-BlobReadResult ReadBlob(MeasureController& c, std::span<const uint8_t> blob)
+BlobReadResult ReadBlob(MeasureController& c, std::span<const uint8_t> blob, bool cutShort)
 {
     const int32_t version = BlobVersionOfGuid(blob);
     if (version == 0) {
@@ -240,23 +243,26 @@ BlobReadResult ReadBlob(MeasureController& c, std::span<const uint8_t> blob)
     if (blob.size() >= kBlobHeaderSize)
         std::memcpy(&size, blob.data() + 32, 4);
     const size_t fixed = version >= 5 ? 56 : 48;
+    // Cut short: the digest cannot be checked, and the records are read as far as they go.
+    const bool cut = cutShort && size >= fixed && size > blob.size() && blob.size() >= fixed;
     uint8_t digest[16];
-    if (size < fixed || size > blob.size() ||
-        (Digest(blob, size, digest), std::memcmp(digest, blob.data() + 16, 16) != 0)) {
+    if (!cut && (size < fixed || size > blob.size() ||
+                 (Digest(blob, size, digest), std::memcmp(digest, blob.data() + 16, 16) != 0))) {
         MeasureMessage("ids_errordata", MeasureBox::IconStop);
         return BlobReadResult::Damaged;
     }
     MeasureHostState& host = MeasureHost();
     host.loading = true;
     c.DeleteAllLayers();
-    RecordReader r(blob.first(size));
+    RecordReader r(cut ? blob : blob.first(size));
     r.Skip(36);
     int32_t layers = 0, current = -1, stored = 0;
     double resolution = 0;
     r.GetI32(layers);
     r.GetI32(current);
     r.GetI32(stored);
-    bool ok = current >= -1 && layers >= 0 && size_t(layers) <= r.remaining() / 8;
+    bool ok = current >= -1 && layers >= 0 && (cut || size_t(layers) <= r.remaining() / 8);
+    bool salvaged = false;
     if (ok) {
         c.SetStoredValue(stored);
         if (version >= 5) {
@@ -265,9 +271,14 @@ BlobReadResult ReadBlob(MeasureController& c, std::span<const uint8_t> blob)
         }
         for (int32_t i = 0; i < layers && ok; ++i) {
             std::unique_ptr<CLayer> layer = c.CreateLayerObject();
-            ok = ReadLayerRecord(*layer, r, version);
-            if (ok)
+            ok = ReadLayerRecord(*layer, r, version, cut);
+            // Cut short: the layer in which the bytes end keeps the shapes read before.
+            if (ok || (cut && !layer->shapes().empty()))
                 c.AppendLayerObject(std::move(layer));
+        }
+        if (cut) {
+            salvaged = true;
+            ok = true;
         }
     }
     if (!ok) {
@@ -281,6 +292,10 @@ BlobReadResult ReadBlob(MeasureController& c, std::span<const uint8_t> blob)
     host.loading = false;
     c.InvalidateView();
     c.Announce(MeasureEvent::DataLoaded, &c);
+    if (salvaged) {
+        MeasureMessage("ids_errordata", MeasureBox::IconStop);
+        return BlobReadResult::Partial;
+    }
     return BlobReadResult::Ok;
 }
 
@@ -323,9 +338,9 @@ bool MeasureController::WriteBlob(std::span<uint8_t> buffer) const
     return ::WriteBlob(*this, buffer);
 }
 
-bool MeasureController::ReadBlob(std::span<const uint8_t> blob)
+bool MeasureController::ReadBlob(std::span<const uint8_t> blob, bool cutShort)
 {
-    return ::ReadBlob(*this, blob) == BlobReadResult::Ok;
+    return ::ReadBlob(*this, blob, cutShort) == BlobReadResult::Ok;
 }
 
 bool MeasureController::ReadBlobFromStream(std::FILE* file)

@@ -31,15 +31,21 @@ enum class BlobReadResult {
     Ok,
     UnknownFormat, // "ids_errorfile": nothing changed
     Damaged,       // "ids_errordata": nothing changed (digest, size) or the controller emptied
+    Partial,       // "ids_errordata": a blob cut short; the shapes before the cut were read
 };
 
-// Replaces the controller's layers by the blob's. Reports errors with message boxes.
-BlobReadResult ReadBlob(MeasureController& c, std::span<const uint8_t> blob);
+// Replaces the controller's layers by the blob's. Reports errors with message boxes. A blob the
+// caller knows to be cut short (its file said how long it is, and fewer bytes came) gives the
+// layers and shapes whose records are whole before the cut, and says it is damaged.
+BlobReadResult ReadBlob(MeasureController& c, std::span<const uint8_t> blob,
+                        bool cutShort = false);
 // Reads one blob from the file's position (header, size checked against the file, body).
 bool ReadBlobFromStream(MeasureController& c, std::FILE* file);
 
 // One layer record of the version into the (empty) layer; false when a shape record fails.
-bool ReadLayerRecord(CLayer& layer, RecordReader& r, int32_t version);
+// Salvaging (a blob cut short), a failed record ends the layer with the shapes read so far,
+// without a message of its own.
+bool ReadLayerRecord(CLayer& layer, RecordReader& r, int32_t version, bool salvage = false);
 
 // Looks a catalogue key up among the measurement types (null when it is not one).
 const std::string* FindMeasurementTypeKey(const std::string& key);

@@ -29,7 +29,7 @@ MeasureController::~MeasureController()
             for (const auto& s : layer->shapes())
                 all.push_back(s.get());
         if (!all.empty())
-            host.appendToDeletionLog(all);
+            host.appendToDeletionLog(all, false);
     }
     DeleteAllLayers();
     m_indexes.clear();
@@ -38,8 +38,12 @@ MeasureController::~MeasureController()
         host.cachedController = nullptr;
         host.cachedWindow = WindowHandle{};
     }
-    if (host.active == this)
+    if (host.active == this) {
         host.active = nullptr;
+        // The panes show nothing more of an image that is gone (its layers, its commands).
+        if (host.panes.activeChanged)
+            host.panes.activeChanged();
+    }
 }
 
 void MeasureController::ResetState()
@@ -194,8 +198,16 @@ void MeasureController::SetImageBounds(const RECT& bounds)
 void MeasureController::SetResolution(double pixelsPerMetre)
 {
     m_resolution = pixelsPerMetre;
+    DropLuaValues();
     InvalidateView();
     Announce(MeasureEvent::ResolutionChanged, this);
+}
+
+void MeasureController::DropLuaValues()
+{
+    for (const auto& layer : m_layers)
+        for (const auto& shape : layer->shapes())
+            shape->DropLuaValues();
 }
 
 void MeasureController::SetPixelSource(const PackedDib* image)

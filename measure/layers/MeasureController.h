@@ -83,6 +83,9 @@ public:
     void SetImageBounds(const RECT& bounds);
     double resolution() const { return m_resolution; }
     void SetResolution(double pixelsPerMetre);
+    // Every shape's and measurement object's Lua values are computed anew when next asked (a
+    // change of calibration or length unit).
+    void DropLuaValues();
     const PackedDib* pixelSource() const { return m_pixelSource; }
     // Every shape drops its cached pixel statistics.
     void SetPixelSource(const PackedDib* image);
@@ -134,7 +137,8 @@ public:
     // and reading one back (which replaces every layer).
     uint32_t GetBlobSize() const;
     bool WriteBlob(std::span<uint8_t> buffer) const;
-    bool ReadBlob(std::span<const uint8_t> blob);
+    // True when the whole blob was read; cutShort: see ReadBlob in MeasureBlob.h.
+    bool ReadBlob(std::span<const uint8_t> blob, bool cutShort = false);
     bool ReadBlobFromStream(std::FILE* file);
 
     // The spatial index of a layer's shapes, rebuilt after any change.

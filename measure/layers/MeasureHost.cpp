@@ -27,6 +27,12 @@ void CallMeasureHost(MeasureEvent event, WindowHandle view, const void* arg)
         host.hostCallback(event, view, arg);
 }
 
+void DropLuaValuesOfAllControllers()
+{
+    for (MeasureController* c : MeasureHost().controllers)
+        c->DropLuaValues();
+}
+
 void InvalidateAllMeasureViews()
 {
     for (MeasureController* c : MeasureHost().controllers)

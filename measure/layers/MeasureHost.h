@@ -58,7 +58,9 @@ struct MeasureHostState {
     // The measurement list's deletion log: on while a file is chosen; appends the rows of
     // shapes about to be deleted (both may be empty).
     std::function<bool()> deletionLogOn;
-    std::function<void(const std::vector<Shape*>&)> appendToDeletionLog;
+    // True when the rows are written (or on their way); false when they could not be and the
+    // user, told so, chose to keep the shapes (mayKeep: the deletion can still be stopped).
+    std::function<bool(const std::vector<Shape*>&, bool mayKeep)> appendToDeletionLog;
     // The file whose measurements are being read: its readers' messages name it, since one
     // message id serves every kind of file (empty: a blob from the clipboard or memory).
     QString blobFile;
@@ -97,4 +99,6 @@ bool MeasureAnnouncingAllowed();
 void CallMeasureHost(MeasureEvent event, WindowHandle view, const void* arg);
 
 // Every controller gets its redraw flag set and its view repainted (after new settings).
+// Every controller's Lua values are computed anew when next asked (the length unit changed).
+void DropLuaValuesOfAllControllers();
 void InvalidateAllMeasureViews();

@@ -76,6 +76,8 @@ bool ApplyUnitTable(const LengthUnitTable& table, int32_t current)
         return false;
     LengthUnits = table;
     CurrentLengthUnit = current;
+    DropLuaValuesOfAllControllers();
+    InvalidateAllMeasureViews();
     if (!MeasureAnnouncingAllowed())
         return true;
     const MeasureHostState& host = MeasureHost();

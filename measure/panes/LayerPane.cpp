@@ -142,6 +142,8 @@ void CLayerList::RedrawItems()
     if (!c || topLevelItemCount() != LayerCount() + 1) {
         if (topLevelItemCount() != (c ? LayerCount() + 1 : 0))
             ResetItems();
+        else if (CLayerPane* p = LayerPane())
+            p->UpdateCommands(); // no image: the commands go grey
         return;
     }
     m_filling = true;
@@ -194,7 +196,11 @@ void CLayerList::contextMenuEvent(QContextMenuEvent* event)
     MeasureController* c = ActiveMeasureController();
     if (!c)
         return;
-    QTreeWidgetItem* item = itemAt(viewport()->mapFrom(this, event->pos()));
+    // A click gives the point in the rows' own coordinates (the viewport's, below the header);
+    // the menu key names the row that has the keyboard.
+    QTreeWidgetItem* item = event->reason() == QContextMenuEvent::Keyboard
+                                ? currentItem()
+                                : itemAt(event->pos());
     const int row = item ? indexOfTopLevelItem(item) : -1;
     const int count = LayerCount();
     const bool layerRow = row >= 1 && row <= count;

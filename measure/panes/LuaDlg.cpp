@@ -131,7 +131,7 @@ CLuaDlg::CLuaDlg(const std::vector<std::unique_ptr<LuaObject>>& copy, QWidget* p
     form->addRow(QStringLiteral("Column:"), m_column);
     m_object = new QComboBox(this);
     SetControlId(m_object, 1147);
-    for (int32_t k : kSelectableMeasureKinds)
+    for (int32_t k : kLuaObjectMeasureKinds)
         m_object->addItem(GetKindDisplayName(MeasureKind(k)), k);
     for (const auto& t : MeasurementTypeCatalogue())
         m_object->addItem(t->name, GuidData(t->guid));

@@ -8,6 +8,8 @@
 #include "measure/shapes/LuaEvaluations.h"
 #include "measure/table/DeletionLogQueue.h"
 #include "measure/table/MeasureExports.h"
+#include "platform/i18n/I18n.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QMessageBox>
 
@@ -61,15 +63,30 @@ void InstallMeasureListPaneHooks()
         const CMeasurementPane* p = MeasurementPane();
         return p && !p->deletionLogPath().isEmpty();
     };
-    host.appendToDeletionLog = [](const std::vector<Shape*>& shapes) {
+    host.appendToDeletionLog = [](const std::vector<Shape*>& shapes, bool mayKeep) {
         CMeasurementPane* p = MeasurementPane();
         if (!p || p->deletionLogPath().isEmpty())
-            return;
-        LogDeletedShapes(p->deletionLogPath(), shapes, LiveListLayout(), CsvUtf8Enabled(),
-                         [](const QString& path, const QString& error) {
-                             CMeasurementPane* pane = MeasurementPane();
-                             QMessageBox::warning(pane, pane ? pane->windowTitle() : QString(),
-                                                  QStringLiteral("%1\n%2").arg(path, error));
-                         });
+            return true;
+        const QString path = p->deletionLogPath();
+        QString error;
+        if (LogDeletedShapes(path, shapes, LiveListLayout(), CsvUtf8Enabled(),
+                             [](const QString& file, const QString& why) {
+                                 CMeasurementPane* pane = MeasurementPane();
+                                 QMessageBox::warning(pane,
+                                                      pane ? pane->windowTitle() : QString(),
+                                                      QStringLiteral("%1\n%2").arg(file, why));
+                             },
+                             &error))
+            return true;
+        if (!mayKeep) {
+            ShowDialogMessage(p, MsgIcon::Exclamation,
+                              i18n_string(QStringLiteral("ids_deletionlogclosed")).arg(path) +
+                                  u'\n' + error);
+            return true;
+        }
+        // The rows could not be kept: the user decides whether the shapes go all the same
+        // (No, the default, keeps them).
+        return AskBeforeLosingData(
+            p, i18n_string(QStringLiteral("ids_deletionlogfail")).arg(path, error));
     };
 }

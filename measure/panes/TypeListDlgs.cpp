@@ -4,6 +4,8 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/panes/MeasurementPane.h"
 #include "measure/panes/TypeNameRules.h"
+#include "measure/propgrid/PropertyList.h"
+#include "measure/propgrid/PropertyPane.h"
 #include "measure/shapes/MeasureKind.h"
 #include "measure/table/CatalogueEdits.h"
 #include "measure/table/CatalogueFiles.h"
@@ -178,6 +180,9 @@ void CommitMeasurementTypes(std::vector<std::unique_ptr<MeasurementType>> list)
     SaveCatalogue(CatalogueKind::MeasurementTypes);
     DropAllLuaCaches();
     RebuildListRows();
+    // The objects of a removed type are dissolved: the property pane no longer shows one.
+    if (CPropertyPane* pane = PropertyPane())
+        pane->list()->Rebuild();
     InvalidateAllMeasureViews();
 }
 

@@ -6,6 +6,7 @@
 #include "measure/layers/MeasureHost.h"
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/TypeAheadModal.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 CLayerNameDlg::CLayerNameDlg(QWidget* parent, int mode, CLayer* layer)
@@ -56,25 +56,27 @@ void CLayerNameDlg::InitDialog()
     if (m_layer)
         m_edit->setText(m_layer->name());
     else if (m_mode == 0)
-        m_edit->setText(m_typed.isEmpty() ? m_name : m_typed);
+        m_edit->setText(OpenedByTyping() ? m_typed : m_name);
     m_edit->selectAll();
     m_edit->setFocus();
 }
 
-void CLayerNameDlg::showEvent(QShowEvent* event)
+bool CLayerNameDlg::OpenedByTyping() const
 {
-    QDialog::showEvent(event);
-    if (m_typed.isEmpty() || m_mode != 0 || m_layer)
-        return;
-    // Typing goes on after the characters typed in the cell: once the window has taken the
-    // focus (which selects the whole text), the cursor goes behind them, nothing selected.
-    QTimer::singleShot(0, m_edit, [edit = m_edit] { edit->end(false); });
+    return m_mode == 0 && !m_layer && !m_typed.isEmpty();
 }
 
 int CLayerNameDlg::exec()
 {
     InitDialog();
-    return QDialog::exec();
+    if (!OpenedByTyping())
+        return QDialog::exec();
+    // The user is typing: typing goes on after the characters typed in the cell, nothing
+    // selected (showing focuses the name, which selects it), and every key typed on while the
+    // dialog appears goes into the name.
+    show();
+    m_edit->end(false);
+    return ExecKeepingTypeAhead(*this);
 }
 
 void CLayerNameDlg::accept()

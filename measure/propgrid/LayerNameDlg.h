@@ -28,12 +28,12 @@ public:
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-
     static constexpr int kMaxName = 62;
 
 private:
     void InitDialog();
+    // Mode 0 started from characters typed in the name's cell.
+    bool OpenedByTyping() const;
 
     int m_mode;
     CLayer* m_layer;

@@ -324,5 +324,7 @@ void CPropertyList::OnEditName(const QString& typed)
         return;
     if (isVisible())
         UpdateStyleRows();
-    CallMeasureHost(MeasureEvent::PropertyEdited, c->viewWindow(), nullptr);
+    // Announced to the panes as well: the measurement list shows the new name in the object's
+    // row at once.
+    c->Announce(MeasureEvent::PropertyEdited);
 }

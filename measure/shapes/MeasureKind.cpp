@@ -54,9 +54,9 @@ constexpr std::array<KindRow, kMeasureKindCount> kKinds = {{
     {"ids_chollowness", nullptr, 15},     // 36
     {"ids_phollowness", nullptr, 16},     // 37
     {"ids_fratio", nullptr, 17},          // 38
-    {nullptr, nullptr, 20},               // 39 PARALLELANY
+    {"ids_parallelany", nullptr, 20},     // 39 PARALLELANY
     {"ids_line3", nullptr, 25},           // 40
-    {nullptr, nullptr, 26},               // 41 VERTICALANY
+    {"ids_verticalany", nullptr, 26},     // 41 VERTICALANY
     {nullptr, nullptr, 0},                // 42 MEAOBJ
     {nullptr, nullptr, 0},                // 43 scale bar
 }};

@@ -1,4 +1,4 @@
-// Pixel statistics under a shape: luminance by the BT.601 weight tables, region spans, two passes.
+// Pixel statistics under a shape: luminance by the BT.601 weights, region spans, two passes.
 #include "measure/shapes/PixelStats.h"
 
 #include "image/PackedDib.h"
@@ -7,12 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace {
-
-std::array<uint16_t, 65536> gWeightR, gWeightG, gWeightB;
-std::once_flag gWeightsBuilt;
 
 int32_t ImageHeight(const PackedDib* image)
 {
@@ -26,15 +22,27 @@ const uint8_t* RowOf(const PackedDib* image, int32_t y)
     return DibStoredRow(image, h > 0 ? int64_t(h) - 1 - y : int64_t(y));
 }
 
+// The BT.601 weights 0.299, 0.587 and 0.114, the weighted sum rounded once: a grey pixel keeps
+// its own value (white 255 reads 255, a band of 220 reads 220). Truncating each product on its
+// own lost up to two levels. Eight-bit samples use the weights in units of 1/2^15, which is the
+// grey conversion the counting measures with, so both give the same value for the same pixel.
 int32_t Luma(uint32_t r, uint32_t g, uint32_t b)
 {
-    return int32_t(gWeightR[r]) + int32_t(gWeightG[g]) + int32_t(gWeightB[b]);
+    constexpr uint32_t kRed = 9798, kGreen = 19235, kBlue = 3735, kShift = 15;
+    static_assert(kRed + kGreen + kBlue == 1u << kShift);
+    return int32_t((r * kRed + g * kGreen + b * kBlue + (1u << (kShift - 1))) >> kShift);
+}
+
+// Deep-colour samples (up to 65535) in exact thousandths, so the rounding stays right at every
+// level of a 16-bit range.
+int32_t DeepLuma(uint32_t r, uint32_t g, uint32_t b)
+{
+    return int32_t((r * 299u + g * 587u + b * 114u + 500u) / 1000u);
 }
 
 // Calls f(value) for every pixel of the spans, with the format chosen once per call.
 template <class F> void ForEachValue(const PackedDib* image, std::span<const PixelSpan> spans, F f)
 {
-    EnsureLumaWeightTables();
     const int bits = image->header.biBitCount;
     if (bits == 30 || bits == 36 || bits == 42 || bits == 48) {
         for (const PixelSpan& s : spans) {
@@ -42,7 +50,7 @@ template <class F> void ForEachValue(const PackedDib* image, std::span<const Pix
             for (int32_t x = s.x0; x < s.x1; ++x) {
                 uint16_t bgr[3];
                 std::memcpy(bgr, row + size_t(x) * 6, 6);
-                f(Luma(bgr[2], bgr[1], bgr[0]));
+                f(DeepLuma(bgr[2], bgr[1], bgr[0]));
             }
         }
     } else if (bits == 24 || bits == 32) {
@@ -118,17 +126,6 @@ template <class I> I FloorDiv(I n, I d)
 }
 
 } // namespace
-
-void EnsureLumaWeightTables()
-{
-    std::call_once(gWeightsBuilt, [] {
-        for (uint32_t v = 0; v < 65536; ++v) {
-            gWeightR[v] = uint16_t(double(v) * 0.299);
-            gWeightG[v] = uint16_t(double(v) * 0.587);
-            gWeightB[v] = uint16_t(double(v) * 0.114);
-        }
-    });
-}
 
 bool IsStatsImage(const PackedDib* image)
 {

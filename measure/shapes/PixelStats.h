@@ -19,12 +19,9 @@ struct PixelStats {
     double stdDevSample = 0;     // sqrt(S / (count - 1))
 };
 
-// The three BT.601 weight tables (trunc(v x 0.299), trunc(v x 0.587), trunc(v x 0.114) for
-// v = 0..65535), built once on first use.
-void EnsureLumaWeightTables();
-
-// The luminance of the pixel at column x, row y (y = 0 is the top row) of a 1-, 4-, 8-, 24-,
-// 32-bit or deep-colour image. The caller keeps x and y inside the image.
+// The luminance (0.299 R + 0.587 G + 0.114 B, rounded to the nearest integer) of the pixel at
+// column x, row y (y = 0 is the top row) of a 1-, 4-, 8-, 24-, 32-bit or deep-colour image. The
+// caller keeps x and y inside the image.
 int32_t PixelValueAt(const PackedDib* image, int32_t x, int32_t y);
 // True when PixelValueAt serves the image's bit count.
 bool IsStatsImage(const PackedDib* image);

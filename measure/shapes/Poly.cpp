@@ -391,7 +391,7 @@ bool Poly::RemoveLastPoint()
         if (m_inner.size() < 4) {
             m_inner.clear();
             RecomputeBounds();
-            Changed(0);
+            ChangedAtOnce();
             return false;
         }
         m_inner.pop_back();
@@ -412,7 +412,7 @@ bool Poly::RemoveLastPoint()
         if (t == PolyHollow)
             m_drawingInner = true;
     }
-    Changed(0);
+    ChangedAtOnce();
     return true;
 }
 
@@ -424,7 +424,7 @@ bool Poly::DeleteVertex(int32_t index, int32_t ring)
     list.erase(list.begin() + index);
     RecomputeBounds();
     Refit();
-    Changed(0);
+    ChangedAtOnce();
     return true;
 }
 

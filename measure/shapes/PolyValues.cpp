@@ -619,8 +619,7 @@ bool Poly::ApplyPointProperty(int32_t index, const PointRow& row)
     } else {
         return false;
     }
-    Invalidate();
-    OnChanged(true, true);
+    ChangedAtOnce();
     return true;
 }
 

@@ -433,7 +433,7 @@ bool Rect::ApplyPointProperty(int32_t index, const PointRow& row)
         if (q == m_third)
             return false;
         m_third = q;
-        Changed(0);
+        ChangedAtOnce();
         return true;
     }
     if ((index == 0 || index == 1) && (t == RectVLine || t == RectHLine)) {
@@ -447,7 +447,7 @@ bool Rect::ApplyPointProperty(int32_t index, const PointRow& row)
             SetP1(p);
         else
             SetP2(p);
-        Changed(0);
+        ChangedAtOnce();
         return true;
     }
     if (index > 1)

@@ -493,8 +493,7 @@ bool Scalebar::ApplyPointProperty(int32_t, const PointRow& row)
         return false;
     // The position is kept in both corners of the bounds, so moves and clamps see one point.
     SetBounds(RECT{row.x, row.y, row.x, row.y});
-    Invalidate();
-    OnChanged(true, true);
+    ChangedAtOnce();
     return true;
 }
 

@@ -182,8 +182,13 @@ void Shape::InvalidateView()
 
 void Shape::DropCaches()
 {
-    m_luaCache.clear();
     m_stats.count = -1;
+    DropLuaValues();
+}
+
+void Shape::DropLuaValues()
+{
+    m_luaCache.clear();
     if (m_layer)
         for (ShapeGroup& g : m_layer->groups())
             if (g.Contains(this)) {
@@ -210,6 +215,12 @@ void Shape::OnChanged(bool keepCaches, bool notify)
         host.panes.shapeChanged(*c, change, keepCaches);
     if (host.hostCallback)
         host.hostCallback(MeasureEvent::ShapesEdited, c->viewWindow(), &change);
+}
+
+void Shape::ChangedAtOnce()
+{
+    Invalidate();
+    OnChanged(false, true);
 }
 
 void Shape::NotifyPanes(MeasureEvent event)

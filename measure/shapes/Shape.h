@@ -216,6 +216,9 @@ public:
     int Invalidate();
     void InvalidateView();
     void OnChanged(bool keepCaches, bool notify);
+    // An edit made at once (a point typed in, a vertex deleted or dropped): repaints, drops
+    // every value that depended on the old geometry and tells the panes.
+    void ChangedAtOnce();
     void NotifyPanes(MeasureEvent event);
     bool IsSelected() const;
     // Drawn by a tool or dragged by the select tool (the tools answer through their hook).
@@ -223,6 +226,9 @@ public:
     void CopyFrom(const Shape& source);
     void DropPixelStats() { m_stats.count = -1; }
     void DropCaches(); // Lua cache, pixel statistics and the values of the shape's group
+    // The Lua values of the shape and of its group: the scripts see lengths and areas in the
+    // calibration and unit of the moment, so a change of either makes them stale.
+    void DropLuaValues();
 
     // Calibration (Part of the label texts)
     double GetQuantityFactor() const;

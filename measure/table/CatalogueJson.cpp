@@ -184,6 +184,12 @@ bool IsSelectableMeasureKind(int32_t kind)
            kSelectableMeasureKinds.end();
 }
 
+bool IsLuaObjectMeasureKind(int32_t kind)
+{
+    return std::find(kLuaObjectMeasureKinds.begin(), kLuaObjectMeasureKinds.end(), kind) !=
+           kLuaObjectMeasureKinds.end();
+}
+
 bool IsComplete(const MeasurementType& t)
 {
     return !t.guid.empty() && !t.name.isEmpty() && !t.vec.empty();
@@ -209,7 +215,7 @@ bool IsComplete(const LuaObject& o)
         return !o.mguid.empty();
     if (o.draw == kLuaDrawRowType)
         return o.rowType != nullptr;
-    return IsSelectableMeasureKind(o.draw);
+    return IsLuaObjectMeasureKind(o.draw);
 }
 
 bool TrimAndCheckPreset(ColumnPreset& p)

@@ -73,8 +73,14 @@ inline constexpr std::array<LuaBuiltinColumn, 17> kLuaBuiltinColumns{{
 inline constexpr std::array<int32_t, 36> kSelectableMeasureKinds{
     2,  3,  4,  5,  19, 20, 27, 28, 29, 30, 6,  33, 7,  31, 32, 8,  34, 40,
     10, 23, 11, 18, 12, 13, 14, 15, 16, 17, 21, 22, 24, 25, 35, 36, 37, 38};
+// The kinds a Lua object can be written for: the selectable ones and the two constructions of
+// any number of points (Parallel and Vertical, Arbitrary), in the same order.
+inline constexpr std::array<int32_t, 38> kLuaObjectMeasureKinds{
+    2,  3,  4,  5,  19, 20, 27, 28, 29, 30, 6,  33, 7,  31, 32, 8,  34, 40, 10,
+    23, 39, 11, 18, 41, 12, 13, 14, 15, 16, 17, 21, 22, 24, 25, 35, 36, 37, 38};
 bool IsLuaBuiltinColumn(int32_t column);
 bool IsSelectableMeasureKind(int32_t kind);
+bool IsLuaObjectMeasureKind(int32_t kind);
 
 // Number arrays of the bundle: one element per byte or per 32-bit value (read as unsigned).
 nlohmann::json BytesToJson(const std::string& bytes);

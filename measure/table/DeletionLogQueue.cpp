@@ -7,6 +7,12 @@
 #include "measure/table/MeasureExports.h"
 #include "measure/table/MeasureTable.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -80,13 +86,35 @@ void WriteAnswered()
         StopListening();
 }
 
+// Whether the file can take the rows of a deletion that waits for values: it opens for
+// writing, and its disk has room for them (with their values still missing, and some more).
+bool CanTakeRows(const WaitingDeletion& d, QString* error)
+{
+    QFile file(d.path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const qint64 needed =
+        2 * EncodeCsvText(CsvRowsText(d.layout, d.rows, true), d.utf8).size() + 4096;
+    const QStorageInfo disk(QFileInfo(d.path).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-void LogDeletedShapes(const QString& path, std::span<Shape* const> shapes,
-                      const MeasureListLayout& layout, bool utf8, DeletionLogError onError)
+bool LogDeletedShapes(const QString& path, std::span<Shape* const> shapes,
+                      const MeasureListLayout& layout, bool utf8, DeletionLogError onError,
+                      QString* error)
 {
     if (path.isEmpty())
-        return;
+        return true;
     WaitingDeletion d{path, layout, utf8, std::move(onError), {}, {}};
     for (Shape* shape : shapes) {
         if (!shape)
@@ -102,13 +130,14 @@ void LogDeletedShapes(const QString& path, std::span<Shape* const> shapes,
         }
     }
     DeletionLogState& s = State();
-    if (d.cells.empty() && s.waiting.empty()) {
-        Write(d);
-        return;
-    }
+    if (d.cells.empty() && s.waiting.empty())
+        return AppendDeletionLog(d.path, d.rows, d.layout, d.utf8, error);
+    if (!CanTakeRows(d, error))
+        return false;
     s.waiting.push_back(std::move(d));
     if (s.listener == 0)
         s.listener = LuaEvaluations::Subscribe(&WriteAnswered);
+    return true;
 }
 
 size_t WaitingDeletionLogEntries()

@@ -18,9 +18,13 @@ class Shape;
 using DeletionLogError = std::function<void(const QString& path, const QString& error)>;
 
 // Builds the rows of the shapes now (they are about to go) and appends them to the log file
-// at once, or once their missing Lua values have arrived.
-void LogDeletedShapes(const QString& path, std::span<Shape* const> shapes,
-                      const MeasureListLayout& layout, bool utf8, DeletionLogError onError);
+// at once, or once their missing Lua values have arrived. False, with the reason in error, when
+// the rows could not be written now, or, for rows that wait, when the file cannot take them now
+// (it does not open for writing, or its disk has not the room): nothing is written or kept
+// waiting then, and the caller decides whether the shapes go. onError tells of a later failure.
+bool LogDeletedShapes(const QString& path, std::span<Shape* const> shapes,
+                      const MeasureListLayout& layout, bool utf8, DeletionLogError onError,
+                      QString* error = nullptr);
 
 // Deletions whose rows still wait for values.
 size_t WaitingDeletionLogEntries();

@@ -17,6 +17,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <xlsxwriter.h>
@@ -304,22 +305,28 @@ bool AppendDeletionLog(const QString& path, std::span<const MeasureTableRow> row
     if (path.isEmpty())
         return true;
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
+    // Unbuffered: a failed write is known at once, and nothing is left to go in later.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
         return false;
     }
     bool useUtf8 = utf8;
     QByteArray bytes;
-    if (file.size() > 0) {
+    const qint64 before = file.size();
+    if (before > 0) {
         useUtf8 = file.read(3) == kBom;
     } else if (utf8) {
         bytes = kBom;
     }
     bytes += EncodeCsvText(CsvRowsText(layout, rows, true), useUtf8);
-    if (!file.seek(file.size()) || file.write(bytes) != bytes.size() || !file.flush()) {
+    errno = 0;
+    if (!file.seek(before) || file.write(bytes) != bytes.size() || !file.flush()) {
+        // The rows that got in are taken out again: the log holds whole rows only.
+        const int code = errno;
         if (error)
-            *error = file.errorString();
+            *error = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
+        file.resize(before);
         return false;
     }
     return true;

@@ -155,8 +155,9 @@ bool CLine2Tool::EndListConstruction(WindowHandle w)
     Tools().shapeCreationWindow = WindowHandle{};
     line2->DropLastListPoint();
     if (line2->listPoints().size() >= 3) {
-        s->Invalidate();
-        s->OnChanged(false, true);
+        // Finished like every other shape, so that its values (Lua cells included) are
+        // computed and the panes hear it is complete.
+        FinishToolShape(s, true);
     } else if (InCurrentLayer(c, s)) {
         s->InvalidateView();
         c->currentLayer()->RemoveShape(s);

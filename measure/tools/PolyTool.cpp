@@ -215,11 +215,15 @@ void CPolyTool::FinishWithoutFloatingPoint(MeasureController* c)
     Shape* s = m_creating;
     m_creating = nullptr;
     Tools().shapeCreationWindow = WindowHandle{};
+    // The floating point goes before the shape is finished: whatever reads the finished shape
+    // (its intensity, its Lua values) reads the points the user placed, never the one that
+    // followed the mouse.
+    if (!PolyRemoveLastPoint(*s)) {
+        if (c && c->currentLayer() && c->currentLayer()->IndexOf(s) >= 0)
+            c->currentLayer()->RemoveShape(s);
+        return;
+    }
     FinishToolShape(s, true);
-    if (!PolyRemoveLastPoint(*s) && c && c->currentLayer() && c->currentLayer()->IndexOf(s) >= 0)
-        c->currentLayer()->RemoveShape(s);
-    else
-        s->Invalidate();
 }
 
 void CPolyTool::FinishCreation(WindowHandle w)

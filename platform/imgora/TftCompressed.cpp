@@ -37,6 +37,12 @@ public:
     BzReader& operator=(const BzReader&) = delete;
 
     bool ok() const { return bz_ != nullptr; }
+    // A read failed: the data failed its check, ended before the stream's end, or is no
+    // compressed stream at all.
+    bool failed() const { return failed_; }
+    // The failure was in a compressed stream (a failed check or a stream cut short), not a
+    // file that is no such stream.
+    bool damaged() const { return error_ == BZ_DATA_ERROR || error_ == BZ_UNEXPECTED_EOF; }
 
     // Up to size bytes; 0 at the end of the stream or after an error.
     size_t Read(void* buffer, size_t size)
@@ -51,6 +57,7 @@ public:
             if (err != BZ_OK && err != BZ_STREAM_END) {
                 done_ = true;
                 failed_ = true;
+                error_ = err;
                 break;
             }
             if (got > 0)
@@ -63,10 +70,20 @@ public:
 
     bool ReadExactly(void* buffer, size_t size) { return Read(buffer, size) == size; }
 
+    // Reads on to the stream's end, so that its last check is made; false when it fails.
+    bool ReadToEnd()
+    {
+        uint8_t rest[4096];
+        while (Read(rest, sizeof rest) > 0) {
+        }
+        return !failed_;
+    }
+
 private:
     BZFILE* bz_ = nullptr;
     bool done_ = false;
     bool failed_ = false;
+    int error_ = BZ_OK;
 };
 
 struct Decoded {
@@ -79,7 +96,7 @@ Decoded DecodeImage(BzReader& bz, bool checkFileSize)
     Decoded d;
     uint8_t header[14];
     if (!bz.ReadExactly(header, 14)) {
-        d.error = kFailedToRead;
+        d.error = bz.damaged() ? kDamagedData : kFailedToRead;
         return d;
     }
     if (!IsBitmapFileHeader(header)) {
@@ -88,7 +105,7 @@ Decoded DecodeImage(BzReader& bz, bool checkFileSize)
     }
     BitmapInfoHeader info{};
     if (!bz.ReadExactly(&info, 40)) {
-        d.error = kFailedToRead;
+        d.error = bz.damaged() ? kDamagedData : kFailedToRead;
         return d;
     }
     int64_t table = 0;
@@ -106,7 +123,7 @@ Decoded DecodeImage(BzReader& bz, bool checkFileSize)
     d.image = ReadDibBody(
         info, n, [&bz](void* b, size_t s) { return bz.Read(b, s); }, oom);
     if (!d.image)
-        d.error = oom ? kLowMemory : kFailedToRead;
+        d.error = oom ? kLowMemory : bz.damaged() ? kDamagedData : kFailedToRead;
     return d;
 }
 
@@ -141,21 +158,32 @@ TftViewRead ReadTftCompressedForView(const std::u16string& path)
         return r;
     }
     r.image = std::move(d.image);
-    // Optional length-prefixed blob; every shortfall here is silent.
+    // The optional length-prefixed blob, as far as it arrives; then the stream is read to its
+    // end, since its last check comes only there.
     uint8_t lengthBytes[4];
-    if (!bz.ReadExactly(lengthBytes, 4))
-        return r;
-    const uint32_t length = ReadLe32(lengthBytes);
-    if (length == 0 || length > MaxTftMeasureBlobBytes)
-        return r;
     std::vector<uint8_t> blob;
-    uint8_t chunk[64 * 1024];
-    while (blob.size() < length) {
-        const size_t want = std::min<size_t>(sizeof chunk, length - blob.size());
-        const size_t got = bz.Read(chunk, want);
-        if (got == 0)
-            return r;
-        blob.insert(blob.end(), chunk, chunk + got);
+    if (bz.ReadExactly(lengthBytes, 4)) {
+        const uint32_t length = ReadLe32(lengthBytes);
+        if (length > MaxTftMeasureBlobBytes) {
+            r.measureDamaged = true;
+        } else {
+            uint8_t chunk[64 * 1024];
+            while (blob.size() < length) {
+                const size_t want = std::min<size_t>(sizeof chunk, length - blob.size());
+                const size_t got = bz.Read(chunk, want);
+                if (got == 0)
+                    break;
+                blob.insert(blob.end(), chunk, chunk + got);
+            }
+            r.measureDamaged = blob.size() < length;
+        }
+    }
+    if (!bz.ReadToEnd()) {
+        // Bytes handed out before a failed check cannot be trusted: the measurements are not
+        // read, and the window says that the picture may be damaged.
+        r.streamDamaged = true;
+        r.measureDamaged = false;
+        return r;
     }
     r.measureBytes = std::move(blob);
     return r;

@@ -41,9 +41,16 @@ struct TftViewRead {
     std::u16string errorText;
     // Plain and JPEG variants: the bytes behind the image data, to be given to
     // the controller's blob reader even when empty (it reports a missing blob
-    // itself). Compressed variant: a complete blob or nothing, loaded silently.
+    // itself). Compressed variant: the blob's bytes as far as they arrived.
     std::vector<uint8_t> measureBytes;
     bool measureReportsMissing = false;
+    // Compressed variant: the blob's length was there but not all its bytes (or a length no
+    // blob can have); measureBytes holds those that arrived.
+    bool measureDamaged = false;
+    // Compressed variant: the stream failed its check or ended before its end after the
+    // picture had arrived. Those bytes were handed out before their check, so the picture may
+    // be damaged, and no measurement bytes are given.
+    bool streamDamaged = false;
 };
 
 // The image window's reader: checks the stored file size and collects the

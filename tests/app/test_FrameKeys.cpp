@@ -328,4 +328,44 @@ TEST(FrameKeyDispatch, EscInFullScreenLeavesItWithoutTheTable)
     EXPECT_EQ(fullScreen.keys.size(), 2u); // Shift+Esc and this Esc
 }
 
+// While a shape is being drawn, Delete goes to the view drawing it (its tool cancels the
+// drawing) wherever the focus is, and never deletes the selection as the command would; other
+// keys keep their commands, and without a drawing Delete is the command again.
+TEST(FrameKeyDispatch, DeleteWhileDrawingGoesToTheDrawingView)
+{
+    QWidget frame;
+    auto* view = new RecordingChild::KeySurface;
+    auto* list = new RecordingChild::KeySurface;
+    auto* layout = new QVBoxLayout(&frame);
+    layout->addWidget(view);
+    layout->addWidget(list);
+    bool drawing = true;
+    std::vector<uint32_t> ran;
+    FrameKeyHooks hooks;
+    hooks.runCommand = [&](uint32_t id) {
+        ran.push_back(id);
+        return true;
+    };
+    hooks.drawingViewFor = [&](const QKeyEvent& key) -> QWidget* {
+        return drawing && key.key() == Qt::Key_Delete ? view : nullptr;
+    };
+    FrameKeyDispatch dispatch(&frame, FrameAccelerators(false), std::move(hooks));
+    frame.show();
+
+    for (QWidget* focus : {static_cast<QWidget*>(view), static_cast<QWidget*>(list)}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Delete);
+    }
+    EXPECT_TRUE(ran.empty()) << "no Delete command while drawing";
+    EXPECT_EQ(view->keys, (std::vector<int>{Qt::Key_Delete, Qt::Key_Delete}));
+    EXPECT_TRUE(list->keys.empty());
+    QTest::keyClick(list, Qt::Key_F8);
+    EXPECT_EQ(ran, std::vector<uint32_t>{30835});
+
+    drawing = false;
+    ran.clear();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(ran, std::vector<uint32_t>{30231});
+}
+
 } // namespace

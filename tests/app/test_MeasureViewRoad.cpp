@@ -9,12 +9,16 @@
 #include "measure/layers/MeasureHost.h"
 #include "measure/panes/LuaWaitDlg.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/propgrid/PropertyList.h"
+#include "measure/propgrid/PropertyPane.h"
 #include "measure/shapes/Line2.h"
 #include "measure/shapes/LuaEvaluations.h"
+#include "measure/shapes/PixelStats.h"
 #include "measure/shapes/Point.h"
 #include "measure/shapes/Poly.h"
 #include "measure/shapes/Rect.h"
 #include "measure/shapes/ShapeRecordIo.h"
+#include "measure/table/LuaColumns.h"
 #include "measure/shapes/Text.h"
 #include "measure/tools/Tool.h"
 #include "platform/imgora/Imgora.h"
@@ -31,10 +35,13 @@
 #include "platform/i18n/I18n.h"
 
 #include "QtAppEnvironment.h"
+#include "tests/FileSizeLimit.h"
 #include "fixtures/AppEvents.h"
 #include "tests/RealTimeSlack.h"
 
+#include <bzlib.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 
@@ -45,6 +52,7 @@
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,6 +249,57 @@ TEST_F(MeasureViewRoad, ADraggedLineIsKeptByEverythingThatTakesTheUserAway)
         EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{}) << what;
     };
 
+    // Another tool is chosen and a rectangle dragged elsewhere: the line keeps its end, and
+    // the rectangle is a shape of its own (30 x 40 pixels), kept when Select is chosen.
+    drag();
+    ASSERT_TRUE(view->OnCommand(31624)); // Rectangle, 2 Points
+    lastKept("another tool");
+    Shape* line = c->layers()[0]->shapes().back().get();
+    QTest::mousePress(port, Qt::LeftButton, {}, At(view, 100, 60));
+    QTest::mouseMove(port, At(view, 130, 100));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 130, 100));
+    ASSERT_TRUE(view->OnCommand(30864)); // Object Select
+    ASSERT_EQ(c->CountShapes(), ++drawn) << "the rectangle is made";
+    Shape* rect = c->layers()[0]->shapes().back().get();
+    EXPECT_EQ(rect->GetKind(), MeasureKind::Rect2);
+    EXPECT_TRUE(rect->isFinished());
+    double rectArea = 0;
+    EXPECT_TRUE(rect->GetArea(rectArea));
+    EXPECT_DOUBLE_EQ(rectArea, 1200.0);
+    PixelStats stats;
+    EXPECT_TRUE(rect->GetPixelStats(stats, true)) << "a finished rectangle has its intensity";
+    EXPECT_EQ(stats.count, 30 * 40);
+    double length = 0;
+    EXPECT_TRUE(line->GetLength(length));
+    EXPECT_DOUBLE_EQ(length, 50.0) << "the line's end stayed where it was drawn";
+    EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{});
+    // The next rectangle, dragged with the tool chosen again, leaves the first one alone.
+    ASSERT_TRUE(view->OnCommand(31624));
+    QTest::mousePress(port, Qt::LeftButton, {}, At(view, 20, 90));
+    QTest::mouseMove(port, At(view, 40, 100));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 40, 100));
+    EXPECT_TRUE(rect->GetArea(rectArea));
+    EXPECT_DOUBLE_EQ(rectArea, 1200.0) << "an earlier rectangle is not the one being drawn";
+    ASSERT_EQ(c->CountShapes(), ++drawn);
+    ASSERT_TRUE(view->OnCommand(30864));
+
+    // The track arrow of the toolbar leaves the tools: the drawing ends there as well.
+    drag();
+    ASSERT_TRUE(view->OnCommand(30775));
+    EXPECT_NE(view->mouseMode(), MouseTools);
+    lastKept("track mode");
+
+    // A menu opening (the toolbar's drop-down, the menu bar) ends the drawing too.
+    drag();
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Rectangle"));
+        menu.popup(view->mapToGlobal(QPoint(5, 5)));
+        DrainAppEvents(4);
+        lastKept("menu");
+        menu.close();
+    }
+
     // A dialog opening over the frame cancels every window's mode, the other window's first.
     drag();
     for (CScopeView* v : {other, view})
@@ -378,6 +437,179 @@ TEST_F(MeasureViewRoad, DamagedShapeRecordOfATftNamesTheImageFile)
               (QStringList{expected[0].section(u'\n', 0, 0), expected[1].section(u'\n', 0, 0)}));
 }
 
+namespace {
+
+using TftBytes = std::vector<uint8_t>;
+
+TftBytes ReadAllBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    return TftBytes(all.begin(), all.end());
+}
+
+void WriteAllBytes(const QString& path, const TftBytes& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+TftBytes Bzip2(const TftBytes& raw)
+{
+    unsigned size = unsigned(raw.size() + raw.size() / 100 + 600);
+    TftBytes out(size);
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
+                                       reinterpret_cast<char*>(const_cast<uint8_t*>(raw.data())),
+                                       unsigned(raw.size()), 9, 0, 0),
+              BZ_OK);
+    out.resize(size);
+    return out;
+}
+
+TftBytes Bunzip2(const TftBytes& packed, size_t expected)
+{
+    unsigned size = unsigned(expected);
+    TftBytes out(size);
+    EXPECT_EQ(BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &size,
+                                         reinterpret_cast<char*>(const_cast<uint8_t*>(packed.data())),
+                                         unsigned(packed.size()), 0, 0),
+              BZ_OK);
+    out.resize(size);
+    return out;
+}
+
+} // namespace
+
+// Damaged ".tft" files as a user meets them: each message names the file; a picture that
+// cannot be read closes its window with the message damaged pictures of other formats get; a
+// picture that arrived keeps its window, with the measurements read as far as they go and a
+// save over the file asked for first.
+TEST_F(MeasureViewRoad, DamagedTftFilesAreNamedAndKeepWhatCouldBeRead)
+{
+    ASSERT_TRUE(i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                          QStringLiteral("en")));
+    // Ten points on one layer, saved in the compressed variant.
+    MeasureController c(WindowHandle{}, nullptr);
+    CLayer* layer = c.AddLayer();
+    for (int i = 0; i < 10; ++i)
+        layer->AddShape(std::make_unique<Point>(POINT{3 * i, 2 * i}));
+    const TftBytes blob = WriteBlob(c);
+    PackedDibPtr image = AllocateDib(50, 40, 24);
+    ImageSaveInfo info{};
+    info.saveOption1 = 1;
+    info.measureBlob = const_cast<uint8_t*>(blob.data());
+    info.measureBlobSize = uint32_t(blob.size());
+    const QString whole = file("whole.tft");
+    ASSERT_NE(Imgora_Save(whole.toStdU16String().c_str(), image.get(), &info), 0);
+    const TftBytes packed = ReadAllBytes(whole);
+    // Inside: the bitmap file (54 bytes and the rows), the blob's length, the blob: its
+    // 56-byte header, the layer's 136 bytes, ten point records of one size, the group count.
+    const size_t bitmap = 54 + size_t(DibStride(image.get())) * 40;
+    const TftBytes raw = Bunzip2(packed, bitmap + 4 + blob.size());
+    ASSERT_EQ(raw.size(), bitmap + 4 + blob.size());
+    const size_t record = (blob.size() - 56 - 136 - 4) / 10;
+
+    answer = MsgBox::IdNo;
+    const auto opened = [&](const char* name, const TftBytes& bytes) -> CScopeView* {
+        const QString path = file(name);
+        WriteAllBytes(path, bytes);
+        shown.clear();
+        auto* frame = new CScopeFrame(ViewStill);
+        QMdiSubWindow* sub = area.addSubWindow(frame);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+        DrainAppEvents(4);
+        const int32_t loaded = frame->view()->LoadFile(path);
+        DrainAppEvents(4);
+        if (loaded == 1)
+            return frame->view();
+        EXPECT_FALSE(area.subWindowList().contains(sub)) << name << ": the window closed";
+        return nullptr;
+    };
+
+    // Decompressed, cut inside the fourth point's record, compressed again: three points come.
+    {
+        TftBytes cut(raw.begin(), raw.begin() + long(bitmap + 4 + 56 + 136 + 3 * record + 7));
+        const QString path = file("cut.tft");
+        CScopeView* view = opened("cut.tft", Bzip2(cut));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(MeasureControllerOfView(view)->CountShapes(), 3);
+        EXPECT_EQ(shown, QStringList{QStringLiteral(
+                             "The measurement data is damaged and cannot be read.\n") + path});
+        // A save over the file asks first; No keeps the file as it is.
+        const TftBytes before = ReadAllBytes(path);
+        shown.clear();
+        EXPECT_FALSE(view->Save());
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(path)) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Save anyway?")));
+        EXPECT_EQ(ReadAllBytes(path), before);
+        view->SetModified(false, false);
+    }
+    // The block check changed (bytes 10 to 13 of the file): the picture may be damaged, the
+    // measurements are not taken, and the user is told which file.
+    {
+        TftBytes bad = packed;
+        for (size_t i = 10; i < 14; ++i)
+            bad[i] = i == 13 ? 0x7F : 0xFF;
+        CScopeView* view = opened("check.tft", bad);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(MeasureControllerOfView(view)->CountShapes(), 0);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The compressed data of the file is damaged")));
+        EXPECT_TRUE(shown[0].endsWith(u'\n' + file("check.tft")));
+        EXPECT_TRUE(view->hasFlag(ViewFlag::MeasurementsUnread));
+        view->SetModified(false, false);
+    }
+    // Files whose picture cannot be read: the window closes, the message says that the file
+    // cannot be opened, why, and which file.
+    TftBytes header(79, 0);
+    header[0] = 'B';
+    header[1] = 'M';
+    const auto put32 = [](TftBytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    put32(header, 2, 79);
+    put32(header, 14, 40);
+    put32(header, 18, 60000);
+    put32(header, 22, 60000);
+    header[26] = 1;
+    header[28] = 24;
+    TftBytes narrow = header;
+    put32(narrow, 18, -800);
+    put32(narrow, 22, 20);
+    TftBytes seven = header;
+    put32(seven, 18, 4);
+    put32(seven, 22, 4);
+    seven[28] = 7;
+    TftBytes noise(300);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t(i * 73 + 11);
+    TftBytes noiseStream = Bzip2(noise);
+    const struct {
+        const char* name;
+        TftBytes bytes;
+    } unreadable[] = {
+        {"cut-stream.tft", TftBytes(packed.begin(), packed.begin() + long(packed.size() / 3))},
+        {"noise.tft", noise},
+        {"noise-stream.tft", noiseStream},
+        {"signature.tft", TftBytes{'B', 'M'}},
+        {"huge.tft", header},
+        {"narrow.tft", narrow},
+        {"seven-bits.tft", seven},
+    };
+    for (const auto& u : unreadable) {
+        EXPECT_EQ(opened(u.name, u.bytes), nullptr) << u.name;
+        ASSERT_EQ(shown.size(), 1) << u.name;
+        const QStringList lines = shown[0].split(u'\n');
+        ASSERT_EQ(lines.size(), 3) << shown[0].toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("The file cannot be opened")) << u.name;
+        EXPECT_NE(lines[1], QStringLiteral("Low memory")) << u.name;
+        EXPECT_EQ(lines[2], file(u.name));
+    }
+}
+
 TEST_F(MeasureViewRoad, RightPressCancelsACreationThenLeavesTheTool)
 {
     CScopeView* view = Open(file("cells.png"));
@@ -451,6 +683,87 @@ TEST_F(MeasureViewRoad, PolygonAndTracedCurveSurviveATftSave)
     EXPECT_EQ(Describe(*r), Describe(*c));
     for (CScopeView* v : {view, reopened})
         v->SetModified(false, false);
+}
+
+// A polygon ended by the right button is finished without the point that followed the mouse:
+// a pane that reads the intensity the moment the polygon is completed reads the triangle the
+// user placed (930 pixels by the winding rule, worked out with numpy), not the four-point shape
+// the floating point made (775).
+TEST_F(MeasureViewRoad, APolygonEndedByTheRightButtonMeasuresThePointsPlaced)
+{
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+    const MeasurePaneHooks saved = MeasureHost().panes;
+    std::vector<int32_t> readOnCompletion;
+    MeasureHost().panes.routeEvent = [&](MeasureController& ctl, MeasureEvent e, const void*) {
+        if (e != MeasureEvent::ShapeCompleted || ctl.layers().empty())
+            return;
+        PixelStats st;
+        Shape* s = ctl.layers()[0]->shapes().back().get();
+        readOnCompletion.push_back(s->GetPixelStats(st, true) ? st.count : -1);
+    };
+    ASSERT_TRUE(view->OnCommand(31191));
+    for (const POINT p : {POINT{10, 10}, POINT{70, 10}, POINT{40, 40}}) {
+        QTest::mouseMove(port, At(view, p.x, p.y));
+        QTest::mouseClick(port, Qt::LeftButton, {}, At(view, p.x, p.y));
+    }
+    QTest::mouseMove(port, At(view, 40, 30));
+    QTest::mouseClick(port, Qt::RightButton, {}, At(view, 40, 30));
+    MeasureHost().panes = saved;
+    ASSERT_EQ(c->CountShapes(), 1);
+    Shape* poly = c->layers()[0]->shapes()[0].get();
+    EXPECT_EQ(PointsOf(poly), (std::vector<POINT>{{10, 10}, {70, 10}, {40, 40}}));
+    EXPECT_EQ(readOnCompletion, std::vector<int32_t>{930});
+    PixelStats st;
+    ASSERT_TRUE(poly->GetPixelStats(st, true));
+    EXPECT_EQ(st.count, 930);
+    view->SetModified(false, false);
+}
+
+// The constructions of any number of points, ended by the right button, are finished shapes
+// whose Lua cells are computed: the distance of the last parallel from the base line (30) and,
+// for the perpendiculars, the sum of both (20 + 40), worked out by hand.
+TEST_F(MeasureViewRoad, ArbitraryConstructionsGetTheirLuaValues)
+{
+    struct Case {
+        const char* what;
+        uint32_t command;
+        MeasureKind kind;
+        std::vector<QPoint> presses;
+        double distance;
+    };
+    const Case cases[] = {
+        {"parallel", 31660, MeasureKind::ParallelAny, {{10, 10}, {60, 10}, {30, 40}}, 30},
+        {"vertical",
+         31669,
+         MeasureKind::VerticalAny,
+         {{10, 10}, {60, 10}, {20, 30}, {50, 50}},
+         60},
+    };
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+    for (const Case& k : cases) {
+        const LuaPointColumn column("c0ffee00-0000-4000-8000-0000000000a1", QStringLiteral("D"),
+                                    "function main(s) return s[1].distance end", 80, false,
+                                    k.kind);
+        ASSERT_TRUE(view->OnCommand(k.command)) << k.what;
+        for (const QPoint& p : k.presses) {
+            QTest::mouseMove(port, At(view, p.x(), p.y()));
+            QTest::mouseClick(port, Qt::LeftButton, {}, At(view, p.x(), p.y()));
+        }
+        QTest::mouseMove(port, At(view, 100, 100));
+        QTest::mouseClick(port, Qt::RightButton, {}, At(view, 100, 100));
+        ASSERT_GE(c->CountShapes(), 1) << k.what;
+        Shape* s = c->layers()[0]->shapes().back().get();
+        ASSERT_EQ(s->GetKind(), k.kind) << k.what;
+        EXPECT_TRUE(s->isFinished()) << k.what;
+        double v = 0;
+        EXPECT_TRUE(GetShapeLuaNumber(*s, column.column->key, v, true)) << k.what;
+        EXPECT_DOUBLE_EQ(v, k.distance) << k.what;
+    }
+    view->SetModified(false, false);
 }
 
 TEST_F(MeasureViewRoad, TextAndConstructionToolsThenEditCommands)
@@ -709,6 +1022,21 @@ TEST_F(MeasureViewRoad, EveryKindSurvivesTftMsmAndTheUndoOfACrop)
     DrainAppEvents(4);
     ASSERT_TRUE(QFileInfo::exists(file("all.msm")));
 
+    // An export onto a full disk says so, naming the file and the reason, and leaves no file.
+    {
+        shown.clear();
+        const FileSizeLimit full(64);
+        ASSERT_TRUE(full.active());
+        AnswerFileDialog(file("other.msm"));
+        ASSERT_TRUE(view->OnCommand(31588));
+        DrainAppEvents(4);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(file("other.msm"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("too large"))) << shown[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file("other.msm")));
+        shown.clear();
+    }
+
     CScopeView* fromTft = Open(file("all.tft"));
     const MeasureController* t = MeasureControllerOfView(fromTft);
     EXPECT_EQ(StatesOf(*t), drawn);
@@ -769,8 +1097,8 @@ TEST_F(MeasureViewRoad, ReopenedCalibratedTftRulersFollowTheBlob)
 }
 
 // A rectangle drawn on an opened image has intensity statistics of that image's pixels, and
-// they follow when the image changes. The picture's colour (B, G, R) = (30, 60, 90) has the
-// integer luma 26 + 35 + 3 = 64; white has 76 + 149 + 29 = 254.
+// they follow when the image changes: the values OpenCV's grey conversion gives the same file,
+// and white reads 255.
 TEST_F(MeasureViewRoad, ShapesMeasureThePixelsOfTheirImage)
 {
     CScopeView* view = Open(file("cells.png"));
@@ -786,16 +1114,50 @@ TEST_F(MeasureViewRoad, ShapesMeasureThePixelsOfTheirImage)
     ASSERT_TRUE(rect->isFinished());
     PixelStats st;
     ASSERT_TRUE(rect->GetPixelStats(st, false));
-    EXPECT_GT(st.count, 0);
-    EXPECT_EQ(st.minimum, 64);
-    EXPECT_EQ(st.maximum, 64);
+    EXPECT_EQ(st.count, 30 * 20);
+    cv::Mat grey;
+    cv::cvtColor(cv::imread(file("cells.png").toStdString()), grey, cv::COLOR_BGR2GRAY);
+    const int expected = grey.at<uint8_t>(15, 20);
+    EXPECT_EQ(st.minimum, expected);
+    EXPECT_EQ(st.maximum, expected);
 
     PackedDibPtr white = AllocateDib(160, 120, 24);
     std::memset(DibBits(white.get()), 255, size_t(white->header.biSizeImage));
     view->SetImage(std::move(white), -1, ImageChange::All);
     ASSERT_TRUE(rect->GetPixelStats(st, true));
-    EXPECT_EQ(st.minimum, 254);
-    EXPECT_DOUBLE_EQ(st.mean, 254);
+    EXPECT_EQ(st.minimum, 255);
+    EXPECT_DOUBLE_EQ(st.mean, 255);
+    view->SetModified(false, false);
+}
+
+// A rectangle dragged out and ended by choosing another tool shows its pixels in the property
+// pane at once: 30 x 20 pixels of one colour, whose grey value OpenCV gives.
+TEST_F(MeasureViewRoad, ADraggedRectangleShowsItsIntensityWhenAnotherToolIsChosen)
+{
+    static const bool hooked = (InstallPropertyPaneHooks(), true);
+    (void)hooked;
+    CPropertyPane pane;
+    pane.show();
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    ASSERT_NE(c, nullptr);
+    QWidget* port = view->viewport();
+    ASSERT_TRUE(view->OnCommand(31624)); // Rectangle, 2 points
+    QTest::mousePress(port, Qt::LeftButton, {}, At(view, 10, 10));
+    QTest::mouseMove(port, At(view, 40, 30));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 40, 30));
+    ASSERT_TRUE(view->OnCommand(30864)); // Object Select
+    DrainAppEvents(4);
+    ASSERT_EQ(c->CountShapes(), 1);
+    ASSERT_EQ(pane.list()->shownShape(), c->layers()[0]->shapes()[0].get());
+    cv::Mat grey;
+    cv::cvtColor(cv::imread(file("cells.png").toStdString()), grey, cv::COLOR_BGR2GRAY);
+    const QString level = QString::number(grey.at<uint8_t>(15, 20));
+    const std::vector<QString>& cells = pane.list()->shownRows().statCells();
+    ASSERT_EQ(cells.size(), 6u) << "the Intensity group is filled";
+    EXPECT_EQ(cells[0], QStringLiteral("600"));
+    EXPECT_EQ(cells[2], level);
+    EXPECT_EQ(cells[3], level);
     view->SetModified(false, false);
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
@@ -162,6 +163,24 @@ TEST_F(MessageHub, ShowPaneMessage)
     PostMessage(frame->handle(), Msg::ShowPane, 9999, 0);
     DrainAppEvents();
     EXPECT_FALSE(histogram->isHidden());
+
+    // A pane shown already changes nothing: the keyboard stays where the user put it (the
+    // measurement pane is asked for whenever a click in its list selects a shape).
+    frame->OpenChildFrame(new QLabel(QStringLiteral("image")), Msg::KindImage, true);
+    frame->activateWindow();
+    QDockWidget* measure = frame->pane(535);
+    ASSERT_NE(measure, nullptr);
+    PostMessage(frame->handle(), Msg::ShowPane, 535, 0);
+    DrainAppEvents();
+    ASSERT_TRUE(measure->isVisible());
+    auto* rows = measure->findChild<QAbstractItemView*>();
+    ASSERT_NE(rows, nullptr);
+    rows->setFocus();
+    DrainAppEvents();
+    ASSERT_TRUE(rows->hasFocus());
+    PostMessage(frame->handle(), Msg::ShowPane, 535, 0);
+    DrainAppEvents();
+    EXPECT_TRUE(rows->hasFocus());
 }
 
 TEST_F(MessageHub, EdfStatusMessages)

@@ -3,7 +3,10 @@
 #include "ReportTestData.h"
 #include "browser/reports/ExcelReport.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QDomDocument>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -261,4 +264,86 @@ TEST(ExcelReport, WithoutRowsTableMarkersStay)
     EXPECT_EQ(s.Value("A2"), "s:{{MT}}");
     EXPECT_EQ(s.Value("A5"), "s:Year 2026");
     EXPECT_EQ(s.Value("B5"), "s:{{MT.1.1.2}}");
+}
+
+namespace {
+
+// The parts of the workbook template the program ships, as they are kept in the sources.
+std::map<std::string, std::string> ShippedWorkbookParts()
+{
+    std::map<std::string, std::string> parts;
+    const QDir root(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/mso/Orbelund.xlsx.d"));
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            parts[root.relativeFilePath(path).toStdString()] = f.readAll().toStdString();
+    }
+    return parts;
+}
+
+} // namespace
+
+// The shipped workbook with all 26 built-in columns shown and a user column after a hidden
+// position: every value stands under its own caption, the user column past Z included, and
+// the empty cells between keep their places (read back cell by cell by reference).
+TEST(ExcelReport, TheShippedWorkbookPutsEveryValueUnderItsCaption)
+{
+    const std::map<std::string, std::string> parts = ShippedWorkbookParts();
+    ASSERT_TRUE(parts.count("xl/worksheets/sheet1.xml")) << "ORB_SOURCE_DIR names the sources";
+    QTemporaryDir dir;
+    const QString in = dir.filePath("t.xlsx");
+    const QString out = dir.filePath("r.xlsx");
+    ASSERT_TRUE(WriteZipFixture(in, parts));
+    ReportData d;
+    for (int k = 0; k < 26; ++k) {
+        d.columns.isReportColumn[size_t(k)] = true;
+        d.columns.header[size_t(k)] = QStringLiteral("C%1").arg(k);
+    }
+    d.columns.header[26] = QStringLiteral("Hidden");
+    d.columns.isReportColumn[27] = true;
+    d.columns.header[27] = QStringLiteral("Twice");
+    ReportTable t;
+    t.rows = {MakeReportRow({{0, "1"},
+                             {1, "C1"},
+                             {3, "120.00"},
+                             {5, "376.99"},
+                             {16, "60.00"},
+                             {25, "Circle"},
+                             {26, "x"},
+                             {27, "240.00"}}),
+              MakeReportRow({{0, "2"}, {1, "L1"}, {5, "223.61"}, {6, "153.43"}, {25, "Line"}})};
+    d.tables = {t};
+    QString error;
+    ASSERT_TRUE(CreateExcelReport(in, out, d, kReportTime, &error)) << error.toStdString();
+    const SheetCells s = ReadSheet(out, "xl/worksheets/sheet1.xml");
+    // {{MH}} in A25, {{MT}} in A26: one row inserted for the two rows.
+    const struct {
+        const char* ref;
+        const char* value;
+    } cells[] = {
+        {"A25", "s:C0"},    {"Q25", "s:C16"},    {"Z25", "s:C25"},    {"AA25", "s:Twice"},
+        {"AB25", ""},       {"A26", "n:1"},      {"D26", "n:120.00"}, {"F26", "n:376.99"},
+        {"G26", ""},        {"Q26", "n:60.00"},  {"Z26", "s:Circle"}, {"AA26", "n:240.00"},
+        {"A27", "n:2"},     {"D27", ""},         {"E27", ""},         {"F27", "n:223.61"},
+        {"G27", "n:153.43"}, {"Z27", "s:Line"},  {"AA27", ""},
+    };
+    for (const auto& c : cells)
+        EXPECT_EQ(s.Value(c.ref), QString::fromUtf8(c.value)) << c.ref;
+    // Within each row the cells stand in column order, as readers that go by position expect.
+    const QDomNodeList rows = s.doc.elementsByTagNameNS(kS, "row");
+    for (int i = 0; i < rows.size(); ++i) {
+        int last = -1;
+        const QDomNodeList rowCells = rows.at(i).toElement().elementsByTagNameNS(kS, "c");
+        for (int j = 0; j < rowCells.size(); ++j) {
+            const QString ref = rowCells.at(j).toElement().attribute("r");
+            int column = 0;
+            for (QChar ch : ref)
+                if (ch.isLetter())
+                    column = column * 26 + (ch.unicode() - u'A' + 1);
+            EXPECT_GT(column, last) << ref.toStdString();
+            last = column;
+        }
+    }
 }

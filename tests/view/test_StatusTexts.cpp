@@ -40,6 +40,33 @@ TEST(StatusTexts, PixelScale)
     }
 }
 
+// Two entries of the table share a resolution: the one chosen in the magnification box names
+// the scale; with neither chosen the text gives no name rather than a guess.
+TEST(StatusTexts, PixelScaleOfEntriesSharingAResolution)
+{
+    const std::vector<PixelScaleMagnification> table = {{QStringLiteral("4x"), 800},
+                                                        {QStringLiteral("10x dry"), 2000},
+                                                        {QStringLiteral("10x oil"), 2000}};
+    const struct {
+        double scale;
+        int32_t active;
+        const char* expected;
+    } cases[] = {
+        {2000, 2, "10x oil: 2.00 p/mm"}, {2000, 1, "10x dry: 2.00 p/mm"},
+        {2000, -1, "2.00 p/mm"},         {2000, 0, "2.00 p/mm"},
+        {800, 2, "4x: 0.80 p/mm"},       {800, -1, "4x: 0.80 p/mm"},
+    };
+    for (const auto& c : cases) {
+        PixelScaleTextSetup setup;
+        setup.unitRatio = 1000;
+        setup.unitAbbreviation = QStringLiteral("mm");
+        setup.magnifications = table;
+        setup.activeMagnification = c.active;
+        EXPECT_EQ(PixelScaleStatusText(c.scale, setup), QString::fromLatin1(c.expected))
+            << c.scale << " active " << c.active;
+    }
+}
+
 TEST(StatusTexts, ZoomSizeSelectionAndBitCount)
 {
     EXPECT_EQ(ZoomStatusText("Zoom", 1, 3), "Zoom: 33%");

@@ -105,6 +105,9 @@ void CScopeFrame::registerMessages()
         // The count results and labels are shown in the current unit.
         if (m.wParam == ViewMsg::CurrentUnitChangedEvent)
             m_view->OnCountUnitChanged();
+        // So are the rulers and the measurements' labels.
+        RepaintRulers();
+        m_view->viewport()->update();
         return 0;
     });
 }

@@ -187,7 +187,7 @@ const PackedDib* CScopeView::ShowImage(PackedDibPtr image, std::vector<uint8_t> 
 
     if (!measurementBlob.empty() && !TheViewServices().astronomy) {
         if (m_measure.readBlob)
-            m_measure.readBlob(measurementBlob.data(), measurementBlob.size(), QString());
+            m_measure.readBlob(measurementBlob.data(), measurementBlob.size(), QString(), false);
         else
             m_loadedBlob = std::move(measurementBlob);
     }

@@ -74,6 +74,9 @@ namespace ViewFlag {
 inline constexpr uint32_t SelectionShown = 0x1;
 inline constexpr uint32_t SelectionDragging = 0x2;
 inline constexpr uint32_t LoadedFromFile = 0x4;
+// The file's measurements could not be read (wholly or at all) when it was opened: a save over
+// that file asks first, since it would replace them with the ones shown.
+inline constexpr uint32_t MeasurementsUnread = 0x8;
 inline constexpr uint32_t ImageModified = 0x10000000;
 inline constexpr uint32_t MeasurementsModified = 0x20000000;
 } // namespace ViewFlag
@@ -654,6 +657,9 @@ private:
     // The blob into blob; false (and the user told) when the shapes could not be written.
     bool TakeMeasurementBlob(std::vector<uint8_t>& blob);
     void ApplySaveResult(int result);
+    // A save over the file whose measurements could not be read asks first (it replaces them
+    // with the ones shown); true to go on.
+    bool MayReplaceUnreadMeasurements(const QString& path);
     void SerFrameShown();
 
     int32_t m_kind;

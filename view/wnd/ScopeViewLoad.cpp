@@ -149,20 +149,35 @@ int32_t CScopeView::LoadTft(const QString& path)
 {
     TftViewRead read = ReadTftForView(path.toStdU16String());
     if (!read.image) {
+        // As a damaged picture of any other format: what failed, why, and which file.
+        QString text = Tr("ids_erropenfile");
         if (read.hasError && !read.errorText.empty())
-            ShowLoadError(QString::fromStdU16String(read.errorText));
+            text += QStringLiteral("\n") + QString::fromStdU16String(read.errorText);
+        ShowLoadError(text + QStringLiteral("\n") + path);
         return LoadFailed();
     }
     m_tftVariant = read.variant;
     m_info = ImageSaveInfo{};
     InstallLoadedImage(CopyDib(read.image.get()));
     OnImageChanged(ImageChange::All);
-    if (!read.measureBytes.empty()) {
+    bool measurementsRead = true;
+    if (read.streamDamaged) {
+        ShowLoadError(Tr("ids_tftdamaged") + QStringLiteral("\n") + path);
+        measurementsRead = false;
+    } else if (!read.measureBytes.empty()) {
+        // The blob reader names the file when it finds the measurements damaged, and keeps
+        // what it could read of a blob cut short.
         if (m_measure.readBlob)
-            m_measure.readBlob(read.measureBytes.data(), read.measureBytes.size(), path);
+            measurementsRead =
+                m_measure.readBlob(read.measureBytes.data(), read.measureBytes.size(), path,
+                                   read.measureDamaged);
         else
             m_loadedBlob = std::move(read.measureBytes);
+    } else if (read.measureDamaged) {
+        ShowLoadError(Tr("ids_errordata") + QStringLiteral("\n") + path);
+        measurementsRead = false;
     }
+    SetFlag(ViewFlag::MeasurementsUnread, !measurementsRead || read.measureDamaged);
     if (m_measure.resolution && m_measure.resolution() >= CalibrationEpsilon)
         m_info.resolution = m_measure.resolution();
     else if (m_measure.setResolution)
@@ -214,7 +229,10 @@ int32_t CScopeView::LoadThroughLibrary(const QString& path)
         if (m_info.measureBlob && m_info.measureBlobSize && blobRequested) {
             const auto* bytes = static_cast<const uint8_t*>(m_info.measureBlob);
             if (m_measure.readBlob) {
-                m_measure.readBlob(bytes, m_info.measureBlobSize, m_isUrl ? QString() : path);
+                // Measurements that could not be read are not silently replaced by a save.
+                if (!m_measure.readBlob(bytes, m_info.measureBlobSize,
+                                        m_isUrl ? QString() : path, false))
+                    SetFlag(ViewFlag::MeasurementsUnread, true);
                 if (m_measure.resolution && m_measure.resolution() >= CalibrationEpsilon)
                     m_info.resolution = m_measure.resolution();
             } else {

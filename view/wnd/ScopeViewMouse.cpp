@@ -51,6 +51,11 @@ bool CScopeView::HasContent() const
 
 void CScopeView::SetMouseMode(int32_t mode)
 {
+    // Leaving the tools (the track or region-select arrow) ends a shape still being drawn with
+    // the points it has, as choosing another tool does: its next press would otherwise be taken
+    // for the shape's missing point when the tools come back.
+    if (m_mouseMode == MouseTools && mode != MouseTools && m_measure.finishTool)
+        m_measure.finishTool();
     m_mouseMode = mode;
     DefaultMouseMode = mode;
     m_splitMode = false;

@@ -115,8 +115,26 @@ void CScopeView::ApplySaveResult(int result)
     if (result & SaveResult::ImageSaved)
         if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
             SetFlag(ViewFlag::ImageModified, false);
-    if (result & SaveResult::MeasurementsSaved)
+    if (result & SaveResult::MeasurementsSaved) {
         SetFlag(ViewFlag::MeasurementsModified, false);
+        // The file now holds the measurements shown; nothing of it is left unread.
+        SetFlag(ViewFlag::MeasurementsUnread, false);
+    }
+}
+
+bool CScopeView::MayReplaceUnreadMeasurements(const QString& path)
+{
+    if (!hasFlag(ViewFlag::MeasurementsUnread) || m_path.isEmpty())
+        return true;
+    const QFileInfo target(path), opened(m_path);
+    const bool same = target.exists() && opened.exists()
+                          ? target.canonicalFilePath() == opened.canonicalFilePath()
+                          : target.absoluteFilePath() == opened.absoluteFilePath();
+    if (!same)
+        return true;
+    return ViewMessageBox(Tr("ids_measureunreadsave").arg(m_path),
+                          MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2,
+                          this) == MsgBox::IdYes;
 }
 
 bool CScopeView::Save()
@@ -139,6 +157,8 @@ bool CScopeView::Save()
     copy.saveOption2 = 100;
     copy.saveOption3 = 1;
     QString path = m_path;
+    if (!MayReplaceUnreadMeasurements(path))
+        return false;
     const int result = SaveImageToPath(path, m_image.get(), &copy, m_captured, m_hasFile, false,
                                        false, Hooks(this));
     ApplySaveResult(result);
@@ -229,6 +249,8 @@ bool CScopeView::SaveAs()
         if (m_info.formatId == 17 || (astronomy && IsFitsPath(path)))
             path.clear();
         if (!ShowSaveAsDialog(path, copy))
+            return false;
+        if (!MayReplaceUnreadMeasurements(path))
             return false;
         const int result = SaveImageToPath(path, m_image.get(), &copy, m_captured, m_hasFile, false,
                                            false, Hooks(this));

@@ -1,5 +1,5 @@
-// A user column filled by a Lua script for points, shown in the live list layout, for the list
-// and export tests; everything it changes goes back when it ends.
+// A user column filled by a Lua script for points (or another kind), shown in the live list
+// layout, for the list and export tests; everything it changes goes back when it ends.
 #pragma once
 
 #include "measure/props/MeasureStyleDefaults.h"
@@ -14,7 +14,8 @@ struct LuaPointColumn {
     // The column goes into the first free slot, or into slot 2 alone (every other column but
     // the index and name hidden) when alone is set.
     LuaPointColumn(const std::string& guid, const QString& name, const std::string& code,
-                   int32_t width = 80, bool alone = false)
+                   int32_t width = 80, bool alone = false,
+                   MeasureKind kind = MeasureKind::Point)
         : saved(LiveListLayout())
     {
         MeasureDefaults = MakeInitialMeasureDefaults();
@@ -22,7 +23,7 @@ struct LuaPointColumn {
         auto lua = std::make_unique<LuaObject>();
         lua->code = code;
         lua->column = column;
-        lua->draw = ToInt(MeasureKind::Point);
+        lua->draw = ToInt(kind);
         LuaObjectList().push_back(std::move(lua));
         MeasureListLayout& layout = LiveListLayout();
         int32_t slot = 2;

@@ -148,4 +148,30 @@ TEST_F(LuaDialogs, TheManagerAddsAColumnScriptAndSavesIt)
     EXPECT_EQ(back[0]->code, LuaObjectList()[0]->code);
 }
 
+// The two constructions of any number of points (Parallel and Vertical, Arbitrary) are offered
+// beside the other kinds, under their own names, and a script is made for them.
+TEST_F(LuaDialogs, TheArbitraryConstructionsAreOffered)
+{
+    const ColumnType* distance = AddColumnType("col-distance", QStringLiteral("Distance"));
+    CLuamanDlg manager;
+    // Without a language file the names are their keys.
+    for (const auto& [kind, name] :
+         {std::pair{39, "ids_parallelany"}, std::pair{41, "ids_verticalany"}}) {
+        CLuaDlg dlg(manager.copy());
+        const int at = dlg.objectCombo()->findData(kind);
+        ASSERT_GE(at, 0) << kind;
+        EXPECT_EQ(dlg.objectCombo()->itemText(at), QString::fromLatin1(name));
+        dlg.objectCombo()->setCurrentIndex(at);
+        dlg.columnCombo()->setCurrentIndex(dlg.columnCombo()->count() - 1);
+        dlg.pathEdit()->setText(
+            Script("distance.lua", "function main(shapes, c) return shapes[1].distance end"));
+        dlg.accept();
+        ASSERT_EQ(dlg.result(), int(QDialog::Accepted)) << messages.join(u'|').toStdString();
+        std::unique_ptr<LuaObject> made = dlg.TakeObject();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->draw, kind);
+        EXPECT_EQ(made->column, distance);
+    }
+}
+
 } // namespace

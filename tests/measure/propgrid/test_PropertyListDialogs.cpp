@@ -2,6 +2,7 @@
 // groups, and the export entries of a segment selector.
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
+#include "measure/layers/MeasureHost.h"
 #include "measure/propgrid/LayerNameDlg.h"
 #include "measure/propgrid/PropertyList.h"
 #include "measure/shapes/Rect.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -86,9 +88,19 @@ TEST(PropertyListDialogs, TheNameDialogShowsTheAutomaticName)
     EXPECT_TRUE(line->storedName().isEmpty()) << "still named automatically";
 }
 
+// The name dialog that is showing, whichever way it runs.
+CLayerNameDlg* ShownNameDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dlg = dynamic_cast<CLayerNameDlg*>(w); dlg && dlg->isVisible())
+            return dlg;
+    return nullptr;
+}
+
 // Typing into the name's cell starts the dialog with what was typed (the name changes only
-// through the dialog).
-TEST(PropertyListDialogs, TypingIntoTheNameCellStartsTheDialogWithTheTypedText)
+// through the dialog), and keys typed on while it appears, still sent by the window system to
+// the window the user typed in, go on into it: "Zed1" typed quickly arrives whole.
+TEST(PropertyListDialogs, EveryKeyTypedIntoTheNameCellReachesTheDialog)
 {
     DialogsFixture f;
     Shape* line = f.layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 1, 50, 50}));
@@ -104,27 +116,31 @@ TEST(PropertyListDialogs, TypingIntoTheNameCellStartsTheDialogWithTheTypedText)
     f.list.setCurrentIndex(cell);
     f.list.edit(cell);
     QApplication::processEvents();
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QWindow* typedIn = f.list.window()->windowHandle();
 
-    QString offered;
+    QString offered, arrived;
     bool answered = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dlg = dynamic_cast<CLayerNameDlg*>(QApplication::activeModalWidget());
+        CLayerNameDlg* dlg = ShownNameDialog();
         if (!dlg || answered)
             return;
         answered = true;
         offered = dlg->edit()->text();
-        dlg->edit()->insert(QStringLiteral("ap"));
+        for (char c : {'e', 'd', '1'})
+            QTest::keyClick(typedIn, c);
+        arrived = dlg->edit()->text();
         dlg->accept();
     });
-    timer.start(10);
-    QTest::keyClicks(editor, QStringLiteral("G"));
-    for (int i = 0; i < 100 && !answered; ++i)
+    timer.start(5);
+    QTest::keyClick(typedIn, 'Z', Qt::ShiftModifier);
+    for (int i = 0; i < 200 && !answered; ++i)
         QTest::qWait(10);
-    EXPECT_EQ(offered, QStringLiteral("G"));
-    EXPECT_EQ(line->storedName(), QStringLiteral("Gap"));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(offered, QStringLiteral("Z"));
+    EXPECT_EQ(arrived, QStringLiteral("Zed1"));
+    EXPECT_EQ(line->storedName(), QStringLiteral("Zed1"));
 }
 
 TEST(PropertyListDialogs, GroupRenameNamesTheLayersGroupWithTheSameMembers)
@@ -150,6 +166,39 @@ TEST(PropertyListDialogs, GroupRenameNamesTheLayersGroupWithTheSameMembers)
     EXPECT_EQ(f.list.shownGroup().name, QStringLiteral("new"));
     EXPECT_EQ(f.layer->groups()[1].name, QStringLiteral("new"));
     EXPECT_EQ(f.layer->groups()[0].name, QStringLiteral("other"));
+}
+
+// A measurement object renamed in the property pane is announced to the panes, so the
+// measurement list redraws its row with the new name at once.
+TEST(PropertyListDialogs, GroupRenameIsAnnouncedToThePanes)
+{
+    MeasureController c{WindowHandle{5}, nullptr};
+    CLayer* layer = c.AddLayer();
+    c.SetImageBounds(RECT{0, 0, 639, 479});
+    CPropertyList list;
+    list.CreateGrid();
+    SetActiveMeasureController(&c);
+    Shape* a = layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 1, 50, 50}));
+    Shape* b = layer->AddShape(std::make_unique<Rect>(RectLine, RECT{1, 60, 50, 90}));
+    static const std::string key = "5d0c1e6a-0000-4000-8000-000000000003";
+    ShapeGroup g;
+    g.catalogueKey = &key;
+    g.members = {a, b};
+    g.name = QStringLiteral("old");
+    layer->groups() = {g};
+    c.viewState().selection = {a, b};
+    list.Rebuild();
+    const MeasurePaneHooks saved = MeasureHost().panes;
+    std::vector<MeasureEvent> heard;
+    MeasureHost().panes.routeEvent = [&heard](MeasureController&, MeasureEvent e, const void*) {
+        heard.push_back(e);
+    };
+    AnswerNameDialog(QStringLiteral("new"));
+    list.OnEditName();
+    MeasureHost().panes = saved;
+    SetActiveMeasureController(nullptr);
+    EXPECT_EQ(layer->groups()[0].name, QStringLiteral("new"));
+    EXPECT_NE(std::find(heard.begin(), heard.end(), MeasureEvent::PropertyEdited), heard.end());
 }
 
 TEST(PropertyListDialogs, SegmentSelectorExportsAndResets)

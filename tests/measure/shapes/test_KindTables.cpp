@@ -17,7 +17,10 @@ TEST(MeasureKindTables, DisplayNamesAreKeysOrComposedPairs)
     EXPECT_EQ(GetKindDisplayName(K::Point), "ids_point");
     EXPECT_EQ(GetKindDisplayName(K::Curve2), "ids_curve (ids_multicon)");
     EXPECT_EQ(GetKindDisplayName(K::Poly2), "ids_polygon (ids_randomcon)");
-    for (int k : {0, 1, 9, 26, 39, 41, 42, 43, 44, -1})
+    // The constructions of any number of points have names of their own.
+    EXPECT_EQ(GetKindDisplayName(K::ParallelAny), "ids_parallelany");
+    EXPECT_EQ(GetKindDisplayName(K::VerticalAny), "ids_verticalany");
+    for (int k : {0, 1, 9, 26, 42, 43, 44, -1})
         EXPECT_TRUE(GetKindDisplayName(K(k)).isEmpty()) << "kind " << k;
 }
 

@@ -3,6 +3,7 @@
 #include "measure/shapes/PixelStats.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstring>
@@ -35,32 +36,60 @@ template <class F> PackedDibPtr GreyImage(int32_t w, int32_t h, F f)
     return d;
 }
 
-// The luminance of grey value v: the three truncated BT.601 products.
-int32_t GreyLuma(int v)
+// The colours of the format tests as (R, G, B): white and grey keep their value, the
+// primaries, mixed colours and values where rounding decides.
+const uint16_t kColours[][3] = {
+    {255, 255, 255}, {220, 220, 220}, {1, 1, 1},     {0, 0, 0},     {255, 0, 0},
+    {0, 255, 0},     {0, 0, 255},     {12, 200, 77}, {250, 3, 129}, {17, 18, 19},
+};
+
+// OpenCV's grey conversion of the same 8-bit colours (the counting measures with it).
+std::vector<int> OpenCvGrey()
 {
-    return int32_t(v * 0.299) + int32_t(v * 0.587) + int32_t(v * 0.114);
+    cv::Mat bgr(1, int(std::size(kColours)), CV_8UC3);
+    for (int i = 0; i < bgr.cols; ++i)
+        for (int c = 0; c < 3; ++c)
+            bgr.at<cv::Vec3b>(0, i)[2 - c] = uint8_t(kColours[i][c]);
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    std::vector<int> out;
+    for (int i = 0; i < grey.cols; ++i)
+        out.push_back(int(grey.at<uint8_t>(0, i)));
+    return out;
 }
 
-TEST(PixelValueAt, TwentyFourBitPrimariesAndWhite)
+TEST(PixelValueAt, TwentyFourAndThirtyTwoBitPixelsReadAsTheGreyConversion)
 {
-    PackedDibPtr d = AllocateDib(4, 1, 24);
-    SetBgr(d.get(), 0, 0, 255, 0, 0);
-    SetBgr(d.get(), 1, 0, 0, 255, 0);
-    SetBgr(d.get(), 2, 0, 0, 0, 255);
-    SetBgr(d.get(), 3, 0, 255, 255, 255);
-    EXPECT_EQ(PixelValueAt(d.get(), 0, 0), 76);
-    EXPECT_EQ(PixelValueAt(d.get(), 1, 0), 149);
-    EXPECT_EQ(PixelValueAt(d.get(), 2, 0), 29);
-    EXPECT_EQ(PixelValueAt(d.get(), 3, 0), 254);
+    const std::vector<int> expected = OpenCvGrey();
+    ASSERT_EQ(expected[0], 255) << "white stays white";
+    ASSERT_EQ(expected[1], 220);
+    for (int bits : {24, 32}) {
+        PackedDibPtr d = AllocateDib(int32_t(std::size(kColours)), 1, bits);
+        for (size_t i = 0; i < std::size(kColours); ++i)
+            SetBgr(d.get(), int32_t(i), 0, uint8_t(kColours[i][0]), uint8_t(kColours[i][1]),
+                   uint8_t(kColours[i][2]));
+        for (size_t i = 0; i < std::size(kColours); ++i)
+            EXPECT_EQ(PixelValueAt(d.get(), int32_t(i), 0), expected[i])
+                << bits << " bits, colour " << i;
+    }
 }
 
-TEST(PixelValueAt, DeepColourWhiteLosesEachFraction)
+TEST(PixelValueAt, DeepColourRoundsTheWeightedSum)
 {
-    PackedDibPtr d = AllocateDib(2, 2, 48);
-    uint16_t white[3] = {65535, 65535, 65535};
-    std::memcpy(TopRow(d.get(), 1) + 6, white, 6);
-    EXPECT_EQ(PixelValueAt(d.get(), 1, 1), 65533);
-    EXPECT_EQ(PixelValueAt(d.get(), 0, 1), 0);
+    // Samples of 16 significant bits (x 257 maps 255 to 65535); round(0.299 R + 0.587 G +
+    // 0.114 B) of each colour, worked out by hand with numpy.
+    const int expected[] = {65535, 56540, 257, 0, 19595, 38469, 7471, 33350, 23443, 4578};
+    static_assert(std::size(expected) == std::size(kColours));
+    PackedDibPtr d = AllocateDib(int32_t(std::size(kColours)), 2, 48);
+    for (size_t i = 0; i < std::size(kColours); ++i) {
+        const uint16_t bgr[3] = {uint16_t(kColours[i][2] * 257), uint16_t(kColours[i][1] * 257),
+                                 uint16_t(kColours[i][0] * 257)};
+        std::memcpy(TopRow(d.get(), 1) + 6 * i, bgr, 6);
+    }
+    for (size_t i = 0; i < std::size(kColours); ++i) {
+        EXPECT_EQ(PixelValueAt(d.get(), int32_t(i), 1), expected[i]) << "colour " << i;
+        EXPECT_EQ(PixelValueAt(d.get(), int32_t(i), 0), 0) << "the other row is black";
+    }
 }
 
 TEST(PixelValueAt, OneBitPixelsUseTheirOwnBit)
@@ -68,7 +97,7 @@ TEST(PixelValueAt, OneBitPixelsUseTheirOwnBit)
     PackedDibPtr d = AllocateDib(10, 1, 1); // black and white palette
     TopRow(d.get(), 0)[0] = 0b10100000;
     TopRow(d.get(), 0)[1] = 0b01000000; // x = 9
-    const int expected[10] = {254, 0, 254, 0, 0, 0, 0, 0, 0, 254};
+    const int expected[10] = {255, 0, 255, 0, 0, 0, 0, 0, 0, 255};
     for (int x = 0; x < 10; ++x)
         EXPECT_EQ(PixelValueAt(d.get(), x, 0), expected[x]) << "x " << x;
 }
@@ -81,9 +110,10 @@ TEST(PixelValueAt, FourBitPaletteEntries)
     table[9] = RgbQuad{255, 0, 0, 0}; // blue
     TopRow(d.get(), 0)[0] = 0x59;
     TopRow(d.get(), 0)[1] = 0x50;
-    EXPECT_EQ(PixelValueAt(d.get(), 0, 0), 76);
-    EXPECT_EQ(PixelValueAt(d.get(), 1, 0), 29);
-    EXPECT_EQ(PixelValueAt(d.get(), 2, 0), 76);
+    const std::vector<int> grey = OpenCvGrey();
+    EXPECT_EQ(PixelValueAt(d.get(), 0, 0), grey[4]) << "red";
+    EXPECT_EQ(PixelValueAt(d.get(), 1, 0), grey[6]) << "blue";
+    EXPECT_EQ(PixelValueAt(d.get(), 2, 0), grey[4]) << "red";
 }
 
 TEST(PixelStats, RectangleCoversItsBoxWithoutRightAndBottomEdges)
@@ -92,8 +122,8 @@ TEST(PixelStats, RectangleCoversItsBoxWithoutRightAndBottomEdges)
     PixelStats st;
     ASSERT_TRUE(StatsFromSpans(img.get(), RectRegionSpans(img.get(), RECT{10, 10, 20, 20}), st));
     EXPECT_EQ(st.count, 100);
-    EXPECT_EQ(st.minimum, GreyLuma(20));
-    EXPECT_EQ(st.maximum, GreyLuma(38));
+    EXPECT_EQ(st.minimum, 20) << "grey pixels read as their own value";
+    EXPECT_EQ(st.maximum, 38);
     EXPECT_FALSE(StatsFromSpans(img.get(), RectRegionSpans(img.get(), RECT{10, 10, 10, 20}), st));
     EXPECT_FALSE(StatsFromSpans(img.get(), RectRegionSpans(img.get(), RECT{10, 10, 11, 11}), st));
     ASSERT_TRUE(StatsFromSpans(img.get(), RectRegionSpans(img.get(), RECT{10, 10, 11, 20}), st));
@@ -103,6 +133,35 @@ TEST(PixelStats, RectangleCoversItsBoxWithoutRightAndBottomEdges)
     EXPECT_FALSE(StatsFromSpans(img.get(), RectRegionSpans(img.get(), RECT{41, 0, 60, 5}), st));
 }
 
+// A rectangle over a colour picture gives OpenCV's grey picture's count, extremes, mean and
+// spread over the same pixels.
+TEST(PixelStats, RectangleOverAColourPictureMatchesOpenCv)
+{
+    cv::Mat bgr(37, 53, CV_8UC3);
+    cv::RNG rng(81);
+    rng.fill(bgr, cv::RNG::UNIFORM, 0, 256);
+    PackedDibPtr d = AllocateDib(bgr.cols, bgr.rows, 24);
+    for (int y = 0; y < bgr.rows; ++y)
+        for (int x = 0; x < bgr.cols; ++x) {
+            const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
+            SetBgr(d.get(), x, y, p[2], p[1], p[0]);
+        }
+    const RECT box{7, 5, 41, 30};
+    cv::Mat grey;
+    cv::cvtColor(bgr(cv::Rect(7, 5, 34, 25)), grey, cv::COLOR_BGR2GRAY);
+    double lo = 0, hi = 0;
+    cv::minMaxLoc(grey, &lo, &hi);
+    cv::Scalar mean, dev;
+    cv::meanStdDev(grey, mean, dev);
+    PixelStats st;
+    ASSERT_TRUE(StatsFromSpans(d.get(), RectRegionSpans(d.get(), box), st));
+    EXPECT_EQ(st.count, 34 * 25);
+    EXPECT_EQ(st.minimum, int(lo));
+    EXPECT_EQ(st.maximum, int(hi));
+    EXPECT_NEAR(st.mean, mean[0], 1e-9);
+    EXPECT_NEAR(st.stdDevPopulation, dev[0], 1e-9);
+}
+
 TEST(PixelStats, TwoPixelsGivePopulationAndSampleDeviation)
 {
     // Luma values 10 and 20 from grey palette indexes chosen by hand.
@@ -110,7 +169,7 @@ TEST(PixelStats, TwoPixelsGivePopulationAndSampleDeviation)
     RgbQuad* table = DibColorTable(img.get());
     table[1] = RgbQuad{0, 0, 0, 0};
     table[2] = RgbQuad{0, 0, 0, 0};
-    // Blue only: trunc(b x 0.114) = 10 for b = 88, 20 for b = 176.
+    // Blue only: b x 0.114 rounds to 10 for b = 88 (10.03) and to 20 for b = 176 (20.06).
     table[1].rgbBlue = 88;
     table[2].rgbBlue = 176;
     TopRow(img.get(), 0)[0] = 1;

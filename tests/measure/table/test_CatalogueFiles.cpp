@@ -137,13 +137,19 @@ TEST_F(CatalogueFiles, LuaObjectsReadTheirReferencesAndWriteNullWhenUnset)
         R"( {"guid":"r","mtype":true,"e":"real","draw":"MEAOBJ","mguid":"mt","code":"x"},)"
         R"( {"guid":"s","mtype":7,"e":"real","draw":"POINT","code":"x"},)"
         R"( {"guid":"t","mtype":5,"e":"real","draw":"PARALLELANY","code":"x"},)"
+        R"( {"guid":"v","mtype":5,"e":"real","draw":"VERTICALANY","code":"x"},)"
         R"( {"guid":"u","mtype":5,"e":"real","draw":"POINT","code":""}])";
     std::vector<std::unique_ptr<LuaObject>> out;
     ASSERT_TRUE(
         ParseLuaObjects(Tagged(CatalogueKind::LuaObjects, text), out, ProgramLuaRefSources()));
-    // Kept: the point object; dropped: an unknown type, column 7, kind 39, empty code; the one
-    // with "mtype" true reads column 1, which no Lua object may fill.
-    ASSERT_EQ(out.size(), 1u);
+    // Kept: the point object and the two constructions of any number of points (kinds 39 and
+    // 41); dropped: an unknown type, column 7, empty code; the one with "mtype" true reads
+    // column 1, which no Lua object may fill.
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1]->guid, "t");
+    EXPECT_EQ(out[1]->draw, 39);
+    EXPECT_EQ(out[2]->guid, "v");
+    EXPECT_EQ(out[2]->draw, 41);
     EXPECT_EQ(out[0]->guid, "p");
     EXPECT_EQ(out[0]->valueKind, 1);
     const nlohmann::json back = ToJson(*out[0]);

@@ -2,7 +2,12 @@
 // fail or run too long giving a cell text instead of stopping the list.
 #include "tests/measure/shapes/MeasureFixtures.h"
 
+#include "image/PackedDib.h"
 #include "measure/layers/LengthUnit.h"
+#include "measure/props/PropertyRowList.h"
+#include "measure/shapes/PixelStats.h"
+#include "measure/shapes/Poly.h"
+#include "measure/shapes/Rect.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/table/ListCatalogues.h"
 #include "measure/table/ListCells.h"
@@ -206,6 +211,76 @@ TEST_F(LuaValues, KeptNumbersFollowThePrecisionAndAngleUnit)
     EXPECT_EQ(Cell(), QStringLiteral("90.000"));
     MeasureDefaults.Decimal = decimals;
     CurrentAngleUnit = unit;
+}
+
+// A kept value never outlives what it was computed for: a polygon's Lua cell and intensity,
+// once read, follow a vertex deleted and a point typed in; a line's cell follows its end typed
+// in; every cell follows a new calibration and another length unit. Areas by hand (the
+// shoelace formula), pixel counts by the winding rule over the box (worked out with numpy).
+TEST_F(LuaValues, KeptValuesFollowEditsCalibrationAndUnit)
+{
+    PackedDibPtr image = AllocateDib(300, 300, 24);
+    controller->SetPixelSource(image.get());
+    auto* poly = Add<Poly>(RECT{10, 10, 10, 10}, PolyPolygon, 0u);
+    for (POINT q : {POINT{10, 10}, POINT{110, 10}, POINT{110, 110}, POINT{10, 110}})
+        ASSERT_TRUE(poly->AddCreationPoint(q, EditEndDrag));
+    poly->SetFinished(true);
+    auto* hline = Add<Rect>(RectHLine, RECT{10, 200, 110, 200});
+    hline->SetFinished(true);
+    Object("function main(s) return s[1].area * 2 end", ToInt(MeasureKind::Poly));
+    Object("function main(s) return s[1].length end", ToInt(MeasureKind::HLine));
+    const auto number = [this](Shape* s) {
+        double v = -1;
+        EXPECT_TRUE(GetShapeLuaNumber(*s, column->key, v, true));
+        return v;
+    };
+    const auto count = [](Shape* s) {
+        PixelStats st;
+        return s->GetPixelStats(st, true) ? st.count : -1;
+    };
+    EXPECT_DOUBLE_EQ(number(poly), 20000);
+    EXPECT_EQ(count(poly), 10000);
+    EXPECT_DOUBLE_EQ(number(hline), 100);
+
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        double polyCell;
+        int polyCount;
+        double lineCell;
+    };
+    PointRow typed;
+    typed.kind = 1;
+    typed.points = {{10, 10}, {60, 10}, {10, 110}};
+    PointRow lineEnd;
+    lineEnd.x = 60;
+    lineEnd.y = 200;
+    const Case cases[] = {
+        {"vertex deleted", [&] { ASSERT_TRUE(poly->DeleteVertex(2, 0)); }, 10000, 5050, 100},
+        {"polygon point typed in", [&] { ASSERT_TRUE(poly->ApplyPointProperty(0, typed)); },
+         5000, 2550, 100},
+        {"line end typed in", [&] { ASSERT_TRUE(hline->ApplyPointProperty(1, lineEnd)); }, 5000,
+         2550, 50},
+        // 5 pixels a micrometre: areas / 25, lengths / 5.
+        {"calibrated, micrometres",
+         [&] {
+             SetCurrentUnit(4);
+             controller->SetResolution(5e6);
+         },
+         200, 2550, 10},
+        // 5000 pixels a millimetre.
+        {"millimetres", [&] { SetCurrentUnit(3); }, 0.0002, 2550, 0.01},
+    };
+    for (const Case& c : cases) {
+        c.edit();
+        EXPECT_NEAR(number(poly), c.polyCell, 1e-12) << c.what;
+        EXPECT_EQ(count(poly), c.polyCount) << c.what;
+        EXPECT_NEAR(number(hline), c.lineCell, 1e-12) << c.what;
+    }
+    // The labels in the view show their values in the unit chosen: another unit repaints it.
+    const int before = repaints;
+    SetCurrentUnit(0);
+    EXPECT_GT(repaints, before);
 }
 
 } // namespace

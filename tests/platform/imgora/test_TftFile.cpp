@@ -183,8 +183,10 @@ TEST(TftFile, DamagedFilesAreRefused)
         {"32 bits", with16(plain24, 28, 32), u"BitCount not supported", false},
         {"negative height", with(plain24, 22, uint32_t(-2)), u"Bad BITMAPINFOHEADER", false},
         {"zero width", with(plain24, 18, 0), u"Bad BITMAPINFOHEADER", false},
-        {"wrapping size", with(with(plain24, 18, 0x7fffffff), 22, 0x7fffffff), u"Low memory",
-         false},
+        // A header that claims more than any picture of ours is a damaged file, not a lack of
+        // memory.
+        {"wrapping size", with(with(plain24, 18, 0x7fffffff), 22, 0x7fffffff),
+         u"Invalid file size", false},
         {"huge but plausible", with(with(plain24, 18, 30000), 22, 30000), u"Invalid file size",
          false},
         {"jpeg length 0", with(jpeg, 10, 0), nullptr, false},
@@ -223,22 +225,37 @@ TEST(TftFile, CompressedStreamsEndingEarly)
         raw.insert(raw.end(), blob.begin(), blob.end());
         return Compress(raw);
     };
+    // The whole stream with a changed block check (bytes 10..13 of the file) and the stream
+    // cut short after the picture's block.
+    Bytes badCheck = blobbed(40, kBlob);
+    Put32(badCheck, 10, 0x7fffffffu);
+    Bytes cut = blobbed(40, kBlob);
+    cut.resize(cut.size() - 6);
+    Bytes cutEarly = blobbed(40, kBlob);
+    cutEarly.resize(cutEarly.size() / 2);
     struct Case {
         const char* name;
         Bytes bytes;
         const char16_t* viewText;
-        bool blob;
+        Bytes blob;
+        bool measureDamaged, streamDamaged;
     };
     Bytes noBm = plain24;
     noBm[0] = 'X';
     const Case cases[] = {
         {"ends inside pixels", Compress(Bytes(plain24.begin(), plain24.end() - 3)),
-         u"Failed to read file", false},
-        {"ends after pixels", Compress(plain24), nullptr, false},
-        {"no BM", Compress(noBm), u"Bad syntax", false},
-        {"blob length beyond limit", blobbed(0xffffffffu, kBlob), nullptr, false},
-        {"blob shorter than its length", blobbed(41, kBlob), nullptr, false},
-        {"blob whole", blobbed(40, kBlob), nullptr, true},
+         u"Failed to read file", {}, false, false},
+        {"ends after pixels", Compress(plain24), nullptr, {}, false, false},
+        {"no BM", Compress(noBm), u"Bad syntax", {}, false, false},
+        {"blob length beyond limit", blobbed(0xffffffffu, kBlob), nullptr, {}, true, false},
+        {"blob shorter than its length", blobbed(41, kBlob), nullptr, kBlob, true, false},
+        {"blob whole", blobbed(40, kBlob), nullptr, kBlob, false, false},
+        // Every byte arrived, but the check that comes after them failed: the picture may be
+        // damaged and the measurements are not taken.
+        {"block check failed", badCheck, nullptr, {}, false, true},
+        {"stream cut at its end", cut, nullptr, {}, false, true},
+        {"stream cut before the picture's end", cutEarly, u"Damaged compressed data", {}, false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +267,9 @@ TEST(TftFile, CompressedStreamsEndingEarly)
         } else {
             EXPECT_TRUE(r.image);
             EXPECT_FALSE(r.hasError);
-            EXPECT_EQ(r.measureBytes, c.blob ? kBlob : Bytes{});
+            EXPECT_EQ(r.measureBytes, c.blob);
+            EXPECT_EQ(r.measureDamaged, c.measureDamaged);
+            EXPECT_EQ(r.streamDamaged, c.streamDamaged);
         }
     }
 }
