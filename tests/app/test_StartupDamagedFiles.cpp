@@ -367,6 +367,17 @@ void RunDamagedStart(const DamagedStart& c)
             const QString aside = damaged + QStringLiteral(".corrupt-1");
             EXPECT_TRUE(shown.front().contains(aside)) << shown.front().toStdString();
             EXPECT_TRUE(QFileInfo::exists(aside));
+        } else {
+            // The notice says what happens to the file: nothing yet.
+            const QString& told = shown.front();
+            EXPECT_TRUE(told.startsWith(
+                QStringLiteral("The measurement catalogue %1 could not be read: ").arg(damaged)))
+                << told.toStdString();
+            EXPECT_TRUE(told.endsWith(
+                QStringLiteral(" Its entries are missing from the menus and lists. The file stays "
+                               "where it is, unchanged; when entries of this kind are saved again, "
+                               "it is first renamed to a .corrupt file beside the new one.")))
+                << told.toStdString();
         }
         EXPECT_EQ(answerer.answered, 1);
         // The answer reached the program while the splash was still up, and took it away.
