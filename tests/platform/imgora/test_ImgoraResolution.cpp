@@ -169,6 +169,27 @@ TEST(ImgoraResolution, EveryFormatWithAFieldKeepsTheImagesResolution)
     fs::remove_all(dir);
 }
 
+// A capture's metadata goes into the file after its resolution: the resolution stays.
+TEST(ImgoraResolution, MetadataWrittenAfterTheResolutionKeepsIt)
+{
+    const fs::path dir = ResolutionDir();
+    for (const char* name : {"exif.jp2", "exif.png", "exif.jpg", "exif.tif"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = dir / name;
+        ImageSaveInfo info{};
+        std::strcpy(info.model, "Zeplo-A");
+        ASSERT_TRUE(Imgora_Save(file.u16string().c_str(), StepsWithResolution(5123).get(), &info));
+        if (file.extension() == ".jp2") {
+            EXPECT_DOUBLE_EQ(Jp2DisplayResolution(FileBytes(file)).first, 5123);
+        }
+        PackedDib* opened = Imgora_Open(file.u16string().c_str(), nullptr);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_NEAR(opened->header.biXPelsPerMeter, 5123, 23); // JPEG: whole dots per cm
+        Imgora_Free(opened);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(ImgoraResolution, FilesOfOtherWritersOpenWithTheirResolution)
 {
     const fs::path dir = ResolutionDir();
