@@ -12,6 +12,7 @@
 #include "app/FrameMenus.h"
 #include "app/CountServices.h"
 #include "app/DamagedSideFile.h"
+#include "app/FolderVariables.h"
 #include "app/MagnificationServices.h"
 #include "app/MainFrame.h"
 #include "app/MeasureHostLink.h"
@@ -316,6 +317,9 @@ StartResult CScopeApp::InitInstance()
         }
     }
 
+    // A profile folder whose name is not text cannot be used as it is: the default one is, and
+    // the user learns why once the window is up.
+    const std::vector<UnusableFolderVariable> unusableFolders = DropUnusableFolderVariables();
     // Profile and language. A settings write that fails is told once, with the system's reason.
     m_settingsNotice = std::make_unique<SettingsWriteNotice>(
         m_opt.messages, [this] { return m_frame && m_frame->isVisible(); });
@@ -332,6 +336,10 @@ StartResult CScopeApp::InitInstance()
     const QString language = m_profile->getString(
         QStringLiteral("Settings"), QStringLiteral("LanguageName"), QStringLiteral("auto"));
     i18n_init(QDir(m_paths.folder).filePath(QStringLiteral("../i18n")), language);
+    for (const UnusableFolderVariable& folder : unusableFolders)
+        m_sideFileNotices.append(i18n_string(QStringLiteral("ids_foldervariableunusable"))
+                                     .arg(folder.variable, QDir::toNativeSeparators(folder.named),
+                                          QDir::toNativeSeparators(folder.used)));
     InitScreenDpi();
 
     // A temporary folder of this process only (removed at exit).

@@ -63,6 +63,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
+
+#include <sys/stat.h>
 #include <string>
 
 #include <opencv2/core.hpp>
@@ -381,6 +383,50 @@ TEST_F(StartupRoad, DamagedSettingsAreSetAsideAndTheUserIsTold)
     EXPECT_FALSE(store.subKeyNames(QString()).isEmpty());
     EXPECT_TRUE(store.problem().isEmpty()) << store.problem().toStdString();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/registry.lock")));
+}
+
+// A profile or data folder whose name is not UTF-8 cannot be kept as a path: the user is told
+// once, naming the variable, and the files go to the default folder under the home folder, not
+// to a folder whose odd bytes were replaced.
+TEST_F(StartupRoad, FolderNamesThatAreNotTextAreToldAndTheDefaultFolderIsUsed)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("", "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QByteArray root = QFile::encodeName(install.root.path());
+    const QByteArray odd = root + "/odd\xFF\xFE";
+    ASSERT_EQ(::mkdir(odd.constData(), 0700), 0) << std::strerror(errno);
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", root + "/home");
+    qputenv("XDG_CONFIG_HOME", odd + "/config");
+    qputenv("XDG_DATA_HOME", odd + "/data");
+
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    const QString replaced = install.root.path() + QStringLiteral("/odd\uFFFD\uFFFD");
+    const QString defaults = install.root.path() + QStringLiteral("/home");
+    EXPECT_EQ(shown,
+              (QStringList{
+                  QStringLiteral("The folder %1/config named by XDG_CONFIG_HOME cannot be used: its "
+                                 "name holds bytes that are not UTF-8 text, and this program keeps "
+                                 "every path as text. The program keeps its files in %2/.config "
+                                 "instead.")
+                      .arg(replaced, defaults),
+                  QStringLiteral("The folder %1/data named by XDG_DATA_HOME cannot be used: its "
+                                 "name holds bytes that are not UTF-8 text, and this program keeps "
+                                 "every path as text. The program keeps its files in "
+                                 "%2/.local/share instead.")
+                      .arg(replaced, defaults)}));
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+    qputenv("HOME", home);
+    // The settings are where the notice said; nothing went to the folder with the bytes replaced.
+    EXPECT_TRUE(QFileInfo::exists(defaults + QStringLiteral("/.config/Corvane/") +
+                                  QString::fromLatin1(product) + QStringLiteral("/registry.txt")));
+    EXPECT_FALSE(QFileInfo::exists(replaced));
+    // A name the temporary folder cannot remove by itself.
+    EXPECT_EQ(::rmdir(odd.constData()), 0) << std::strerror(errno);
 }
 
 // A damaged side file whose every ".corrupt-<n>" name is taken cannot be moved aside: the user is
