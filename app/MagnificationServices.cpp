@@ -2,20 +2,15 @@
 #include "app/MagnificationServices.h"
 
 #include "app/CalibrateDlg.h"
+#include "app/DamagedSideFile.h"
 #include "app/MagDlg.h"
 #include "app/MessageIds.h"
 #include "measure/layers/MagnificationFile.h"
 #include "measure/layers/MagnificationTable.h"
-#include "platform/i18n/I18n.h"
-#include "platform/win/RegistryFile.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveServices.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
-
-#include <QDir>
-
-#include <optional>
 
 namespace {
 
@@ -35,14 +30,11 @@ QString InitMagnificationTable(const QString& path)
         return {};
     // Every calibration the user made is in that file: it is kept under another name, and
     // when even that fails the table is not stored this session rather than overwrite it.
-    const std::optional<QString> aside = SetAsideCorruptFile(path);
-    if (!aside) {
+    const DamagedSideFile aside = SetAsideDamagedSideFile(
+        path, QStringLiteral("ids_magnsetaside"), QStringLiteral("ids_magnunreadable"));
+    if (!aside.setAside)
         FilePath().clear();
-        return i18n_string(QStringLiteral("ids_magnunreadable"))
-            .arg(QDir::toNativeSeparators(path));
-    }
-    return i18n_string(QStringLiteral("ids_magnsetaside"))
-        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(*aside));
+    return aside.notice;
 }
 
 void InstallCalibrationServices()

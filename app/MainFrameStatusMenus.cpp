@@ -17,7 +17,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString MenuText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -41,7 +41,7 @@ QMenu* CMainFrame::CreateStatusPaneMenu(uint32_t paneId)
         [&](QMenu* into, const std::vector<MenuItemDef>& list) {
             for (const MenuItemDef& item : list) {
                 if (!item.items.empty()) {
-                    fill(into->addMenu(Tr(item.key)), item.items);
+                    fill(into->addMenu(MenuText(item.key)), item.items);
                 } else if (item.id == 0) {
                     into->addSeparator();
                 } else if (item.id == Cmd::LengthUnitFirst) {
@@ -50,7 +50,7 @@ QMenu* CMainFrame::CreateStatusPaneMenu(uint32_t paneId)
                     const std::vector<ViewLengthUnit> units =
                         s.lengthUnits ? s.lengthUnits() : std::vector<ViewLengthUnit>{};
                     if (units.empty())
-                        add(into, item.id, Tr(item.key));
+                        add(into, item.id, MenuText(item.key));
                     for (size_t k = 0;
                          k < units.size() && Cmd::LengthUnitFirst + k <= Cmd::LengthUnitLast; ++k) {
                         add(into, Cmd::LengthUnitFirst + uint32_t(k),
@@ -62,7 +62,7 @@ QMenu* CMainFrame::CreateStatusPaneMenu(uint32_t paneId)
                 } else if (item.id == Cmd::GridPresetFirst) {
                     fillGridPresetMenu(into);
                 } else {
-                    add(into, item.id, Tr(item.key));
+                    add(into, item.id, MenuText(item.key));
                 }
             }
         };

@@ -11,6 +11,8 @@
 #include "app/AppServices.h"
 #include "app/FrameMenus.h"
 #include "app/CountServices.h"
+#include "app/DamagedSideFile.h"
+#include "app/FolderVariables.h"
 #include "app/MagnificationServices.h"
 #include "app/MainFrame.h"
 #include "app/MeasureHostLink.h"
@@ -315,6 +317,9 @@ StartResult CScopeApp::InitInstance()
         }
     }
 
+    // A profile folder whose name is not text cannot be used as it is: the default one is, and
+    // the user learns why once the window is up.
+    const std::vector<UnusableFolderVariable> unusableFolders = DropUnusableFolderVariables();
     // Profile and language. A settings write that fails is told once, with the system's reason.
     m_settingsNotice = std::make_unique<SettingsWriteNotice>(
         m_opt.messages, [this] { return m_frame && m_frame->isVisible(); });
@@ -331,6 +336,10 @@ StartResult CScopeApp::InitInstance()
     const QString language = m_profile->getString(
         QStringLiteral("Settings"), QStringLiteral("LanguageName"), QStringLiteral("auto"));
     i18n_init(QDir(m_paths.folder).filePath(QStringLiteral("../i18n")), language);
+    for (const UnusableFolderVariable& folder : unusableFolders)
+        m_sideFileNotices.append(i18n_string(QStringLiteral("ids_foldervariableunusable"))
+                                     .arg(folder.variable, QDir::toNativeSeparators(folder.named),
+                                          QDir::toNativeSeparators(folder.used)));
     InitScreenDpi();
 
     // A temporary folder of this process only (removed at exit).
@@ -403,11 +412,20 @@ StartResult CScopeApp::InitInstance()
     m_recentFiles.ReadList(*m_profile);
     m_recentFiles.SetVisibleCount(m_settings.maxRecentFiles);
 
-    // Observation targets of the astronomy edition (the file is not written when it fails).
+    // Observation targets of the astronomy edition. A file that is there but does not read is
+    // set aside before an edit of the list could write over it.
     if (astro) {
         const QString tgt = targetFilePath();
-        if (tgt.isEmpty() || !ReadTargetFile(tgt, m_targets))
+        if (tgt.isEmpty() || !ReadTargetFile(tgt, m_targets)) {
             m_targets = DefaultTargetList();
+            if (!tgt.isEmpty() && QFileInfo::exists(tgt)) {
+                const DamagedSideFile aside =
+                    SetAsideDamagedSideFile(tgt, QStringLiteral("ids_targetsetaside"),
+                                            QStringLiteral("ids_targetunreadable"));
+                m_targetFileHeld = !aside.setAside;
+                m_sideFileNotices.append(aside.notice);
+            }
+        }
     }
 
     // The measurement module: settings, prefixes and length units (microscope edition only).
@@ -417,7 +435,16 @@ StartResult CScopeApp::InitInstance()
             MeasureModulePaths{m_identity.company, m_identity.product,
                                GetUserDataPath(m_paths, m_identity.company, m_identity.product,
                                                QStringLiteral(".unit"))};
-        InitMeasureModule(*m_store, m_measurePaths);
+        // The unit file is written at exit: a damaged one goes aside first, or when it cannot,
+        // the units are not written this session.
+        if (InitMeasureModule(*m_store, m_measurePaths) == UnitFileRead::Damaged) {
+            const DamagedSideFile aside = SetAsideDamagedSideFile(
+                m_measurePaths.unitFile, QStringLiteral("ids_unitsetaside"),
+                QStringLiteral("ids_unitunreadable"));
+            if (!aside.setAside)
+                m_measurePaths.unitFile.clear();
+            m_sideFileNotices.append(aside.notice);
+        }
         // The user's catalogues (types, columns, rows, Lua objects, column presets).
         if (const QString joj = GetUserDataPath(m_paths, m_identity.company,
                                                 m_identity.product, QStringLiteral(".joj"));
@@ -437,8 +464,10 @@ StartResult CScopeApp::InitInstance()
         // The list's scripts run on a worker thread: a slow one never stops the window.
         LuaEvaluations::SetBackground(true);
         InstallMeaobjCatalogueHook();
-        m_magnificationNotice = InitMagnificationTable(GetUserDataPath(
-            m_paths, m_identity.company, m_identity.product, QStringLiteral(".magn")));
+        if (QString notice = InitMagnificationTable(GetUserDataPath(
+                m_paths, m_identity.company, m_identity.product, QStringLiteral(".magn")));
+            !notice.isEmpty())
+            m_sideFileNotices.append(std::move(notice));
     }
 
     // The main frame.
@@ -527,11 +556,19 @@ StartResult CScopeApp::InitInstance()
         {GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".dye"))
              .toStdString(),
          FindProgramSideFile(m_paths, QStringLiteral(".dye")).toStdString()});
-    // The grid presets of the views: missing or damaged files leave the list empty.
-    SetGridPresetPath(
-        GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".grid")));
-    if (!GridPresetPath().isEmpty())
-        LoadGridPresets(GridPresetPath(), TheGridPresets());
+    // The grid presets of the views: a missing or damaged file leaves the list empty, and a
+    // damaged one is set aside before a change of the presets could write over it.
+    const QString gridPath =
+        GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".grid"));
+    SetGridPresetPath(gridPath);
+    if (!gridPath.isEmpty() && LoadGridPresets(gridPath, TheGridPresets()) != GridFileOk &&
+        QFileInfo::exists(gridPath)) {
+        const DamagedSideFile aside = SetAsideDamagedSideFile(
+            gridPath, QStringLiteral("ids_gridsetaside"), QStringLiteral("ids_gridunreadable"));
+        if (!aside.setAside)
+            SetGridPresetPath(QString());
+        m_sideFileNotices.append(aside.notice);
+    }
     // The session manager asks before the desktop session ends.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_frame,
                      [this](QSessionManager& manager) {
@@ -588,8 +625,9 @@ StartResult CScopeApp::InitInstance()
                                 QDir::toNativeSeparators(aside)));
     // Writes that failed before the window was up (a full disk at start).
     m_settingsNotice->TellPending();
-    if (!m_magnificationNotice.isEmpty())
-        m_opt.messages(MessageIcon::Exclamation, std::exchange(m_magnificationNotice, QString()));
+    // Side files set aside at start, one notice each.
+    for (const QString& notice : std::exchange(m_sideFileNotices, QStringList()))
+        m_opt.messages(MessageIcon::Exclamation, notice);
     if (!m_catalogueNotice.isEmpty())
         m_opt.messages(
             MessageIcon::Exclamation,
@@ -1089,6 +1127,8 @@ void CScopeApp::InitNaming()
 
 QString CScopeApp::targetFilePath() const
 {
+    if (m_targetFileHeld)
+        return {};
     return GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".tgt"));
 }
 

@@ -214,8 +214,11 @@ private:
     bool m_thumbnailsStarted = false;
     std::unique_ptr<QTimer> m_purgeTimer;
     MeasureModulePaths m_measurePaths;
-    // What the user is told about the magnification file once the main frame shows.
-    QString m_magnificationNotice;
+    // What the user is told once the main frame shows about the side files (magnification
+    // table, units, targets, grid presets) that were set aside at start.
+    QStringList m_sideFileNotices;
+    // The target file did not read and could not be moved aside: it is not written.
+    bool m_targetFileHeld = false;
     // The catalogue files left out at start, one text each.
     QStringList m_catalogueNotice;
     bool m_captureStarted = false;

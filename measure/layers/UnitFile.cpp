@@ -67,14 +67,14 @@ bool ReadUnitRecords(QIODevice& file, Md5Context& digest, int count, const char*
     return true;
 }
 
-void LoadUnitTable(const QString& path)
+UnitFileRead LoadUnitTable(const QString& path)
 {
     FillPredefinedUnitTexts();
     if (path.isEmpty())
-        return;
+        return UnitFileRead::Missing;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return file.exists() ? UnitFileRead::Damaged : UnitFileRead::Missing;
 
     auto load = [&]() -> bool {
         char first[kUnitMarkerSize];
@@ -105,11 +105,12 @@ void LoadUnitTable(const QString& path)
         CurrentLengthUnit = std::clamp(unit, 0, std::max(CountUnitsInUse() - 1, 0));
         return true;
     };
-    if (!load()) {
-        DropUserUnits();
-        CurrentAngleUnit = AngleDegrees;
-        CurrentLengthUnit = 0;
-    }
+    if (load())
+        return UnitFileRead::Read;
+    DropUserUnits();
+    CurrentAngleUnit = AngleDegrees;
+    CurrentLengthUnit = 0;
+    return UnitFileRead::Damaged;
 }
 
 bool SaveUnitTable(const QString& path)

@@ -31,10 +31,12 @@ inline constexpr size_t kUnitMarkerSize = 39;
 inline constexpr int64_t kUnitFileSize = 5262;    // 24 records
 inline constexpr int64_t kOldUnitFileSize = 2682; // 12 records
 
+enum class UnitFileRead { Read, Missing, Damaged };
+
 // Fills the predefined texts, then reads the file at path when it opens. A file that does not
-// open leaves both current units as they are; a damaged one drops every user unit and resets
-// the angle unit to degrees and the length unit to pixels.
-void LoadUnitTable(const QString& path);
+// open leaves both current units as they are (Damaged when it is there all the same); a damaged
+// one drops every user unit and resets the angle unit to degrees and the length unit to pixels.
+UnitFileRead LoadUnitTable(const QString& path);
 // Writes all 24 entries and both current units (through a temporary file renamed into place);
 // false when it could not be written.
 bool SaveUnitTable(const QString& path);

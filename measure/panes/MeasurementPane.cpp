@@ -32,7 +32,6 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolTip>
@@ -540,9 +539,13 @@ void CMeasurementPane::SetDeletionLogPath(const QString& path)
     UpdateCommands();
 }
 
-void CMeasurementPane::ShowError(const QString& text)
+// An export that could not be written: which file, and the system's reason on its own line.
+void CMeasurementPane::ShowWriteFailure(const QString& path, const QString& reason)
 {
-    QMessageBox::warning(this, windowTitle(), text);
+    QString text = Text("ids_savefilefail2").arg(QDir::toNativeSeparators(path));
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    ShowDialogMessage(this, MsgIcon::Exclamation, text);
 }
 
 // The active controller with a shape still being drawn ended, as a dialog would end it: an
@@ -598,7 +601,7 @@ bool CMeasurementPane::WriteCsv(const QString& path)
     const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
     QString error;
     if (!WriteWholeFile(path, CsvExportBytes(pruned, table, CsvUtf8Enabled()), &error)) {
-        ShowError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
+        ShowWriteFailure(path, error);
         return false;
     }
     return true;
@@ -620,7 +623,7 @@ bool CMeasurementPane::ExportHtmlReport(QString path, bool open)
         path = NewWrittenDocumentPath(Text("ids_measurelist"), QStringLiteral(".html"));
     QString error;
     if (path.isEmpty() || !WriteWholeFile(path, HtmlReportBytes(*c, pruned), &error)) {
-        ShowError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
+        ShowWriteFailure(path, error);
         return false;
     }
     if (open)
@@ -649,7 +652,7 @@ bool CMeasurementPane::ExportWorkbook(QString path, bool open)
     const bool ok = !path.isEmpty() && WriteMeasureWorkbook(path, pruned, tables, &error);
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        ShowError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
+        ShowWriteFailure(path, error);
         return false;
     }
     if (open)

@@ -99,7 +99,7 @@ public:
     void ToggleShowSubobj();
 
 private:
-    void ShowError(const QString& text);
+    void ShowWriteFailure(const QString& path, const QString& reason);
     static MeasureController* ControllerForExport();
     bool WriteWhenSettled(std::function<bool()> write);
     bool WriteCsv(const QString& path);

@@ -14,7 +14,7 @@ namespace {
 bool gStarted = false;
 }
 
-void InitMeasureModule(RegistryStore& store, const MeasureModulePaths& paths)
+UnitFileRead InitMeasureModule(RegistryStore& store, const MeasureModulePaths& paths)
 {
     MeasureModuleKey() =
         RegistryKey::create(store, MeasureModuleKeyPath(paths.company, paths.product));
@@ -26,12 +26,13 @@ void InitMeasureModule(RegistryStore& store, const MeasureModulePaths& paths)
     for (int i = 0; i < kLabelItemCount; ++i)
         MeasureDefaults.labelItemNames[size_t(i)] =
             i18n_string(QString::fromLatin1(LabelItemCaptionKey(i)));
-    LoadUnitTable(paths.unitFile);
+    const UnitFileRead units = LoadUnitTable(paths.unitFile);
     if (const std::optional<RegistryKey>& key = MeasureModuleKey()) {
         LoadMeasureSettings(*key, MeasureDefaults);
         LoadNamePrefixes(&*key);
     }
     gStarted = true;
+    return units;
 }
 
 void ExitMeasureModule(const MeasureModulePaths& paths)

@@ -1,5 +1,5 @@
-// Resolution fields of PNG, BMP, JPEG and TIFF files: put into encoded bytes, read from a
-// file's first bytes or its TIFF directory.
+// Resolution fields of PNG, BMP, JPEG, TIFF and JPEG 2000 files: put into encoded bytes, read
+// from a file's first bytes or its TIFF directory.
 #include "platform/imgora/ImgoraResolution.h"
 
 #include "image/PrintResolution.h"
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -278,6 +279,142 @@ void AddToTiff(std::vector<uint8_t>& bytes, const FileResolution& r)
     }
 }
 
+// ---- JPEG 2000: a resolution box ('res ') in the JP2 header box ('jp2h'), holding the
+// default display resolution ('resd'; the capture resolution 'resc' is read when there is no
+// other). Each gives, vertical first, a numerator, a denominator and a power of ten of grid
+// points per metre.
+
+constexpr uint8_t kJp2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+constexpr size_t kBoxHead = 8; // length, type
+constexpr size_t kResolutionFields = 10;
+
+struct Jp2Box {
+    size_t at = 0;
+    size_t length = 0;
+    const uint8_t* type = nullptr;
+};
+
+// The box at `at` within [.., end): false on a length that does not fit, or one of the forms an
+// encoder of ours never writes (a 64-bit length, "to the end of the file") in a place where
+// the boxes after it must be found.
+bool NextJp2Box(const uint8_t* bytes, size_t end, size_t at, Jp2Box& box)
+{
+    if (at > end || end - at < kBoxHead)
+        return false;
+    const uint32_t length = Be32(bytes + at);
+    if (length < kBoxHead || length > end - at)
+        return false;
+    box = {at, length, bytes + at + 4};
+    return true;
+}
+
+bool IsType(const Jp2Box& box, const char (&type)[5])
+{
+    return std::memcmp(box.type, type, 4) == 0;
+}
+
+// The first box of the type in [at, end), if the boxes before it hold.
+std::optional<Jp2Box> FindJp2Box(const uint8_t* bytes, size_t at, size_t end,
+                                 const char (&type)[5])
+{
+    Jp2Box box;
+    while (NextJp2Box(bytes, end, at, box)) {
+        if (IsType(box, type))
+            return box;
+        at += box.length;
+    }
+    return std::nullopt;
+}
+
+bool IsJp2(const uint8_t* bytes, size_t size)
+{
+    return size >= sizeof kJp2Signature && std::memcmp(bytes, kJp2Signature, 12) == 0;
+}
+
+// Pixels per metre as a numerator (at most 65535) times a power of ten; exact up to 65535 and
+// for the whole dots-per-centimetre and dots-per-inch values above it that end in zeros.
+void PutJp2Resolution(uint8_t* numerator, uint8_t* denominator, int8_t& exponent, int32_t ppm)
+{
+    int64_t value = ppm;
+    exponent = 0;
+    while (value > 65535) {
+        value = (value + 5) / 10;
+        ++exponent;
+    }
+    PutBe16(numerator, uint16_t(value));
+    PutBe16(denominator, 1);
+}
+
+void AddToJp2(std::vector<uint8_t>& bytes, const FileResolution& r)
+{
+    if (!IsJp2(bytes.data(), bytes.size()))
+        return;
+    const std::optional<Jp2Box> header =
+        FindJp2Box(bytes.data(), sizeof kJp2Signature, bytes.size(), "jp2h");
+    if (!header)
+        return;
+    // Any resolution box the encoder wrote goes; the new one ends the header box.
+    size_t headerLength = header->length;
+    size_t at = header->at + kBoxHead;
+    Jp2Box box;
+    while (at < header->at + headerLength) {
+        if (!NextJp2Box(bytes.data(), header->at + headerLength, at, box))
+            return;
+        if (IsType(box, "res ")) {
+            bytes.erase(bytes.begin() + std::ptrdiff_t(at),
+                        bytes.begin() + std::ptrdiff_t(at + box.length));
+            headerLength -= box.length;
+            PutBe32(bytes.data() + header->at, uint32_t(headerLength));
+            continue;
+        }
+        at += box.length;
+    }
+    uint8_t res[2 * kBoxHead + kResolutionFields] = {};
+    PutBe32(res, uint32_t(sizeof res));
+    std::memcpy(res + 4, "res ", 4);
+    PutBe32(res + kBoxHead, uint32_t(kBoxHead + kResolutionFields));
+    std::memcpy(res + kBoxHead + 4, "resd", 4);
+    uint8_t* fields = res + 2 * kBoxHead;
+    int8_t vertical = 0, horizontal = 0;
+    PutJp2Resolution(fields, fields + 2, vertical, r.y);
+    PutJp2Resolution(fields + 4, fields + 6, horizontal, r.x);
+    fields[8] = uint8_t(vertical);
+    fields[9] = uint8_t(horizontal);
+    bytes.insert(bytes.begin() + std::ptrdiff_t(at), res, res + sizeof res);
+    PutBe32(bytes.data() + header->at, uint32_t(headerLength + sizeof res));
+}
+
+int32_t PpmOfJp2Fields(const uint8_t* numerator, const uint8_t* denominator, int8_t exponent)
+{
+    const uint16_t n = Be16(numerator), d = Be16(denominator);
+    if (n == 0 || d == 0)
+        return 0;
+    return PpmOfDensity(double(n) / d * std::pow(10.0, exponent), 1.0);
+}
+
+FileResolution OfJp2(const uint8_t* bytes, size_t size)
+{
+    if (!IsJp2(bytes, size))
+        return {};
+    const std::optional<Jp2Box> header = FindJp2Box(bytes, sizeof kJp2Signature, size, "jp2h");
+    if (!header)
+        return {};
+    const size_t headerEnd = header->at + header->length;
+    const std::optional<Jp2Box> res = FindJp2Box(bytes, header->at + kBoxHead, headerEnd, "res ");
+    if (!res)
+        return {};
+    const size_t resEnd = res->at + res->length;
+    std::optional<Jp2Box> field = FindJp2Box(bytes, res->at + kBoxHead, resEnd, "resd");
+    if (!field)
+        field = FindJp2Box(bytes, res->at + kBoxHead, resEnd, "resc");
+    if (!field || field->length != kBoxHead + kResolutionFields)
+        return {};
+    const uint8_t* f = bytes + field->at + kBoxHead;
+    const FileResolution r{PpmOfJp2Fields(f + 4, f + 6, int8_t(f[9])),
+                           PpmOfJp2Fields(f, f + 2, int8_t(f[8]))};
+    return Has(r) ? r : FileResolution{};
+}
+
 } // namespace
 
 std::vector<int> TiffResolutionParams(const FileResolution& resolution)
@@ -307,6 +444,9 @@ void AddResolutionToEncoded(int32_t format, std::vector<uint8_t>& bytes,
     case ImgoraTiff:
         AddToTiff(bytes, resolution);
         break;
+    case ImgoraJpeg2000:
+        AddToJp2(bytes, resolution);
+        break;
     default:
         break;
     }
@@ -323,6 +463,8 @@ FileResolution ResolutionOfEncoded(int32_t format, const uint8_t* bytes, size_t 
         return OfBmp(bytes, size);
     case ImgoraJpeg:
         return OfJpeg(bytes, size);
+    case ImgoraJpeg2000:
+        return OfJp2(bytes, size);
     default:
         return {};
     }

@@ -1,6 +1,6 @@
 // The image's resolution in the files that have a field for it: a PNG's pHYs chunk, a BMP's
-// header, a JPEG's JFIF density and a TIFF's resolution tags; written after encoding, read back
-// when a file is opened.
+// header, a JPEG's JFIF density, a TIFF's resolution tags and a JPEG 2000 file's resolution box;
+// written after encoding, read back when a file is opened.
 #pragma once
 
 #include "image/PackedDib.h"
@@ -20,13 +20,13 @@ struct FileResolution {
 // exact value is put in afterwards by AddResolutionToEncoded. Empty without a resolution.
 std::vector<int> TiffResolutionParams(const FileResolution& resolution);
 
-// Writes the resolution into encoded bytes of a PNG, BMP, JPEG or TIFF. A resolution of whole
+// Writes the resolution into encoded bytes of a PNG, BMP, JPEG, TIFF or JP2. A resolution of whole
 // dots per inch is kept as such; others in pixels per metre or centimetre. Nothing for other
 // formats, without a resolution, or for bytes not laid out as the format's encoder lays them.
 void AddResolutionToEncoded(int32_t format, std::vector<uint8_t>& bytes,
                             const FileResolution& resolution);
 
-// The resolution a PNG, BMP or JPEG names in its first bytes (those an opener has read); every
+// The resolution a PNG, BMP, JPEG or JP2 names in its first bytes (those an opener has read); every
 // offset is checked against size.
 FileResolution ResolutionOfEncoded(int32_t format, const uint8_t* bytes, size_t size);
 

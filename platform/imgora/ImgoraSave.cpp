@@ -175,9 +175,10 @@ int Imgora_Save(const char16_t* path, const PackedDib* image, ImageSaveInfo* inf
                                            : "The image could not be encoded: " + error);
         return 0;
     }
-    AddResolutionToEncoded(fmt, bytes, resolution);
     if (info && TakesExif(fmt) && HasExifFields(*info))
         AddExifToEncoded(bytes, *info); // a file without its metadata is still the image
+    // After the metadata: its writer lays a JP2 header box out anew, without the resolution.
+    AddResolutionToEncoded(fmt, bytes, resolution);
     if (!WriteBytesReplacing(file, bytes, error)) {
         SetImgoraError(info, error);
         return 0;

@@ -249,11 +249,49 @@ std::optional<RegistryValue> ParseValueData(const QString& text) {
     return std::nullopt;
 }
 
+QString WithoutCarriageReturn(const QString& line)
+{
+    return line.endsWith(u'\r') ? line.chopped(1) : line;
+}
+
+// The line number a text that says it ends with the end line was cut at, or 0 when it is whole
+// (or never said so). Lines added by hand after the end line do not make it damaged; a text cut
+// inside the note itself holds nothing but part of it.
+qsizetype CutShortAt(const QStringList& lines)
+{
+    const QLatin1String note(kRegistryWholeNote);
+    bool noted = false;
+    bool ended = false;
+    qsizetype last = 0; // the last line with anything on it, counted from 1
+    QString lastText;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString line = WithoutCarriageReturn(lines.at(i));
+        if (line.isEmpty())
+            continue;
+        noted = noted || line == note;
+        ended = ended || (noted && line == QLatin1String(kRegistryEndLine));
+        last = i + 1;
+        lastText = line;
+    }
+    if (noted)
+        return ended ? 0 : last;
+    // The header without its line end: every file ever written ends its lines.
+    if (lines.size() == 1)
+        return 1;
+    // Only the beginning of the note after the header, with no line end after it: the rest of
+    // the file is gone. (Text written by hand ends its lines.)
+    const bool partOfNote =
+        last == 2 && lines.size() == 2 && note.startsWith(lastText) && lastText != note;
+    return partOfNote ? last : 0;
+}
+
 } // namespace
 
 QByteArray SerializeRegistryText(const RegistryNode& root) {
-    QByteArray out = QByteArray(kRegistryTextHeader) + '\n';
+    QByteArray out = QByteArray(kRegistryTextHeader) + '\n' + kRegistryWholeNote + '\n';
     AppendTree(out, root);
+    out += kRegistryEndLine;
+    out += '\n';
     return out;
 }
 
@@ -272,6 +310,8 @@ std::optional<RegistryNode> ParseRegistryText(const QByteArray& text, QString* e
     const QStringList lines = all.split(u'\n');
     if (lines.isEmpty() || lines.first().trimmed() != QLatin1String(kRegistryTextHeader))
         return fail(1, QStringLiteral("missing header"));
+    if (const qsizetype cut = CutShortAt(lines); cut > 0)
+        return fail(cut, QStringLiteral("the file was cut short: its end line is missing"));
 
     // Keys are gathered in a flat table with hashed names first, so that many keys or values
     // side by side cost no search along their siblings, and the tree is made once at the end.

@@ -10,9 +10,17 @@
 
 // First line of every registry file.
 inline constexpr char kRegistryTextHeader[] = "REGISTRY-STORE 1";
+// The line after the header of every file this program writes, and the file's last line. A text
+// that carries the first must hold the second after it: a file cut short at a line end is then
+// told from a whole one. Both are comments, so a text without them (written before they were, or
+// by hand) reads as before, and a reader that knows nothing of them skips them.
+inline constexpr char kRegistryWholeNote[] =
+    "; This file ends with the line \"; end of file\". A copy without it was cut short.";
+inline constexpr char kRegistryEndLine[] = "; end of file";
 
-// Writes the whole tree: a "[key\path]" line per key that holds values or has no subkeys (the
-// keys on the way to it exist by being named in its path), then one line per value:
+// Writes the header and the whole-file note, the tree, and the end line. The tree: a
+// "[key\path]" line per key that holds values or has no subkeys (the keys on the way to it
+// exist by being named in its path), then one line per value:
 //   "name"=dword:0000002a   "name"=qword:...   "name"="text"   "name"=hex:01,ff
 // and "name"=hex(<type>):... for any other type or for bytes that no shorter form
 // reproduces exactly.
@@ -20,5 +28,6 @@ QByteArray SerializeRegistryText(const RegistryNode& root);
 
 // Reads text made by SerializeRegistryText (blank lines and lines starting with ';' are
 // skipped); a key named again, in any case, is the same key. Nothing, and a message naming the
-// line, when the text is not well formed or a key lies deeper than kMaxKeyDepth.
+// line, when the text is not well formed, a key lies deeper than kMaxKeyDepth, or the text
+// carries the whole-file note but does not end with the end line.
 std::optional<RegistryNode> ParseRegistryText(const QByteArray& text, QString* error);

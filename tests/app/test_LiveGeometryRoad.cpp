@@ -252,6 +252,49 @@ TEST_F(LiveGeometryRoad, BinningPanelBinsThePictureThroughTheLiveWindow)
     }
 }
 
+// Where the live picture's top-left corner is drawn in the live window, found in the window's
+// own pixels: along the middle row and column of the canvas, the first pixel that is not the
+// workspace colour.
+QPoint DrawnPictureCorner(CScopeFrame* live)
+{
+    CScopeView* view = live->view();
+    const QImage shot = live->grab().toImage();
+    const QRgb workspace = view->palette().color(QPalette::Dark).rgb();
+    const QRect canvas(view->viewport()->mapTo(live, QPoint(0, 0)), view->viewport()->size());
+    QPoint corner(-1, -1);
+    for (int x = canvas.left(); x <= canvas.right() && corner.x() < 0; ++x)
+        if (shot.pixel(x, canvas.center().y()) != workspace)
+            corner.setX(x);
+    for (int y = canvas.top(); y <= canvas.bottom() && corner.y() < 0; ++y)
+        if (shot.pixel(canvas.center().x(), y) != workspace)
+            corner.setY(y);
+    return corner;
+}
+
+// The rulers count from the picture's edge, not the canvas's, also after the live window was
+// closed and opened again and the picture is centred in a larger canvas.
+TEST_F(LiveGeometryRoad, RulersStartAtThePictureEdge)
+{
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "first opening" : "opened again");
+        CScopeFrame* live = OpenCamera();
+        ASSERT_NE(live, nullptr);
+        CScopeView* view = live->view();
+        QApplication::processEvents();
+        const QPoint drawn = DrawnPictureCorner(live);
+        const QPoint canvas = view->viewport()->mapTo(live, QPoint(0, 0));
+        // The fitted picture is narrower or lower than the canvas: one side has a margin.
+        ASSERT_TRUE(drawn.x() > canvas.x() + 4 || drawn.y() > canvas.y() + 4)
+            << drawn.x() << "," << drawn.y() << " canvas at " << canvas.x() << "," << canvas.y();
+        EXPECT_NEAR(live->imageOrigin().x(), drawn.x(), 1);
+        EXPECT_NEAR(live->imageOrigin().y(), drawn.y(), 1);
+
+        PostMessage(live->handle(), ViewMsg::CloseWithoutAsking, 0, 0);
+        ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(LiveGeometryRoad, FullScreenAndBackKeepsTheZoom)
 {
     CScopeFrame* live = OpenCamera();

@@ -250,11 +250,10 @@ std::vector<DamagedStart> Cases(std::initializer_list<StartFile> files)
             if (f == StartFile::Targets ||
                 ((f == StartFile::Settings || f == StartFile::Grids) && int(d) % 2 == 1))
                 c.edition = Edition::Astronomy;
-            // Told: settings set aside, catalogues left out, the magnification table moved.
-            // Quiet: units, targets and grid presets fall back to their defaults, and a
-            // splash picture that does not read shows no splash.
-            c.notice = f != StartFile::Units && f != StartFile::Targets && f != StartFile::Grids &&
-                       f != StartFile::Splash;
+            // Told: settings, the magnification table, units, targets and grid presets set
+            // aside, catalogues left out. Quiet: a splash picture that does not read shows no
+            // splash.
+            c.notice = f != StartFile::Splash;
             if (c.notice)
                 c.answer = Answer((int(f) + told++) % 3);
             cases.push_back(c);
@@ -341,7 +340,8 @@ void RunDamagedStart(const DamagedStart& c)
     const QByteArray good =
         GoodFile(c.file, product, install.root.path() + QStringLiteral("/good.bin"));
     ASSERT_FALSE(good.isEmpty());
-    Write(damaged, Damaged(c.file, c.damage, good));
+    const QByteArray damagedBytes = Damaged(c.file, c.damage, good);
+    Write(damaged, damagedBytes);
     const QString image = install.root.path() + QStringLiteral("/slide.png");
     cv::Mat pixels(30, 40, CV_8UC3);
     cv::randu(pixels, 0, 255);
@@ -361,6 +361,24 @@ void RunDamagedStart(const DamagedStart& c)
     if (c.notice) {
         ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(shown.front().contains(damaged)) << shown.front().toStdString();
+        // Files the program writes again in this session go aside first, named in the notice;
+        // a catalogue stays in place until its entries are saved.
+        if (!KindOf(c.file)) {
+            const QString aside = damaged + QStringLiteral(".corrupt-1");
+            EXPECT_TRUE(shown.front().contains(aside)) << shown.front().toStdString();
+            EXPECT_TRUE(QFileInfo::exists(aside));
+        } else {
+            // The notice says what happens to the file: nothing yet.
+            const QString& told = shown.front();
+            EXPECT_TRUE(told.startsWith(
+                QStringLiteral("The measurement catalogue %1 could not be read: ").arg(damaged)))
+                << told.toStdString();
+            EXPECT_TRUE(told.endsWith(
+                QStringLiteral(" Its entries are missing from the menus and lists. The file stays "
+                               "where it is, unchanged; when entries of this kind are saved again, "
+                               "it is first renamed to a .corrupt file beside the new one.")))
+                << told.toStdString();
+        }
         EXPECT_EQ(answerer.answered, 1);
         // The answer reached the program while the splash was still up, and took it away.
         EXPECT_TRUE(answerer.splashUpAtAnswer);
@@ -380,6 +398,10 @@ void RunDamagedStart(const DamagedStart& c)
     EXPECT_EQ(frame->activeScopeFrame()->view()->documentPath(), image);
     EXPECT_TRUE(frame->close());
     app.ExitInstance();
+    // What the user had survives the session and its exit, byte for byte.
+    if (c.notice)
+        EXPECT_EQ(ReadAll(KindOf(c.file) ? damaged : damaged + QStringLiteral(".corrupt-1")),
+                  damagedBytes);
     // A splash still up belongs to this start: the next one makes its own.
     if (const QPointer<CSplashWnd> splash = CSplashWnd::Current())
         splash->close();
@@ -415,7 +437,7 @@ TEST(DamagedTablesAtStart, ColumnPresetsAndMagnifications)
     RunDamagedStarts({StartFile::Presets, StartFile::Magnifications});
 }
 
-TEST(DamagedQuietFilesAtStart, UnitsTargetsAndSplash)
+TEST(DamagedSideFilesAtStart, UnitsTargetsAndSplash)
 {
     RunDamagedStarts({StartFile::Units, StartFile::Targets, StartFile::Splash});
 }

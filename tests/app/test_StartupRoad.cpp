@@ -31,6 +31,7 @@
 #include "ui/widgets/ToolBarEx.h"
 #include "ui/widgets/TreeOptionsCtrl.h"
 #include "video/LiveServices.h"
+#include "view/GridLines.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeRuler.h"
@@ -62,6 +63,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
+
+#include <sys/stat.h>
 #include <string>
 
 #include <opencv2/core.hpp>
@@ -380,6 +383,103 @@ TEST_F(StartupRoad, DamagedSettingsAreSetAsideAndTheUserIsTold)
     EXPECT_FALSE(store.subKeyNames(QString()).isEmpty());
     EXPECT_TRUE(store.problem().isEmpty()) << store.problem().toStdString();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/registry.lock")));
+}
+
+// A profile or data folder whose name is not UTF-8 cannot be kept as a path: the user is told
+// once, naming the variable, and the files go to the default folder under the home folder, not
+// to a folder whose odd bytes were replaced.
+TEST_F(StartupRoad, FolderNamesThatAreNotTextAreToldAndTheDefaultFolderIsUsed)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("", "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QByteArray root = QFile::encodeName(install.root.path());
+    const QByteArray odd = root + "/odd\xFF\xFE";
+    ASSERT_EQ(::mkdir(odd.constData(), 0700), 0) << std::strerror(errno);
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", root + "/home");
+    qputenv("XDG_CONFIG_HOME", odd + "/config");
+    qputenv("XDG_DATA_HOME", odd + "/data");
+
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    const QString replaced = install.root.path() + QStringLiteral("/odd\uFFFD\uFFFD");
+    const QString defaults = install.root.path() + QStringLiteral("/home");
+    EXPECT_EQ(shown,
+              (QStringList{
+                  QStringLiteral("The folder %1/config named by XDG_CONFIG_HOME cannot be used: its "
+                                 "name holds bytes that are not UTF-8 text, and this program keeps "
+                                 "every path as text. The program keeps its files in %2/.config "
+                                 "instead.")
+                      .arg(replaced, defaults),
+                  QStringLiteral("The folder %1/data named by XDG_DATA_HOME cannot be used: its "
+                                 "name holds bytes that are not UTF-8 text, and this program keeps "
+                                 "every path as text. The program keeps its files in "
+                                 "%2/.local/share instead.")
+                      .arg(replaced, defaults)}));
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+    qputenv("HOME", home);
+    // The settings are where the notice said; nothing went to the folder with the bytes replaced.
+    EXPECT_TRUE(QFileInfo::exists(defaults + QStringLiteral("/.config/Corvane/") +
+                                  QString::fromLatin1(product) + QStringLiteral("/registry.txt")));
+    EXPECT_FALSE(QFileInfo::exists(replaced));
+    // A name the temporary folder cannot remove by itself.
+    EXPECT_EQ(::rmdir(odd.constData()), 0) << std::strerror(errno);
+}
+
+// A damaged side file whose every ".corrupt-<n>" name is taken cannot be moved aside: the user is
+// told, and the session writes nothing over it, neither on an edit nor at exit.
+TEST_F(StartupRoad, DamagedSideFilesThatCannotBeMovedAsideAreNotWrittenOver)
+{
+    struct Case {
+        const char* extension;
+        bool astronomy;
+        const char* told;
+    };
+    const Case cases[] = {
+        {".unit", false, "The length-unit file %1 could not be read, and could not be moved "
+                         "aside. It is left as it is, and changes to the units are not kept in "
+                         "this session."},
+        {".tgt", true, "The list of observation targets %1 could not be read, and could not be "
+                       "moved aside. It is left as it is, and changes to the targets are not kept "
+                       "in this session."},
+        {".grid", false, "The grid presets file %1 could not be read, and could not be moved "
+                         "aside. It is left as it is, and changes to the grid presets are not "
+                         "kept in this session."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        Installation install;
+        const QByteArray product = UniqueProductName();
+        install.writeOem(c.astronomy ? "ascom=\"TRUE\"" : "",
+                         "app=\"" + product +
+                             "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+        const QString folder = install.root.path() + QStringLiteral("/data/Corvane/") +
+                               QString::fromLatin1(product);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/orbelund") + QLatin1String(c.extension);
+        const QByteArray damaged("not a side file of this program");
+        Write(path, damaged);
+        for (int n = 1; n < 10000; ++n)
+            Write(path + QStringLiteral(".corrupt-%1").arg(n), QByteArray());
+
+        QStringList shown;
+        CScopeApp app(install.options(&shown));
+        ASSERT_EQ(app.InitInstance(), StartResult::Running);
+        EXPECT_EQ(shown, QStringList{QString::fromLatin1(c.told).arg(path)});
+        // The edits that would write the file.
+        if (c.astronomy)
+            app.SetTargetList({QStringLiteral("M42 Orion")});
+        TheGridPresets() = {GridPreset{QStringLiteral("Quarter"), {GridLine{1, 25, 0}}}};
+        SaveGridPresets();
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged);
+    }
 }
 
 TEST_F(StartupRoad, SavePastTheFileSizeLimitIsReportedAndTheProgramGoesOn)

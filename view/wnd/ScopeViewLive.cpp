@@ -92,6 +92,9 @@ void CScopeView::OnFrameArrived()
             SyncLiveMeasureBounds();
         }
         UpdateScrollSizes();
+        // Until the first frame the view has no picture to centre, so the zoom set from the
+        // size notice told the rulers the canvas edge; the picture's edge is known now.
+        NotifyFrameOfImageOrigin();
     }
     viewport()->update();
     if (TheViewServices().liveFrameShown)

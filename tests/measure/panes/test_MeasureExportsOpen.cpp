@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class ExportsOpen : public ::testing::Test {
@@ -102,6 +104,41 @@ TEST_F(ExportsOpen, AnHtmlReportWithoutABrowserIsKeptAndNamed)
     EXPECT_EQ(shown, QStringList{i18n_string(QStringLiteral("ids_nohtml")) +
                                  QStringLiteral("\n\nThe file is saved as:\n") +
                                  QDir::toNativeSeparators(path)});
+}
+
+// An export whose file cannot be written says which file could not be saved and why, and leaves
+// nothing behind.
+TEST_F(ExportsOpen, AnExportThatCannotBeWrittenSaysTheFileWasNotSavedAndWhy)
+{
+    // A folder that is a file: the system refuses with "Not a directory".
+    QFile blocker(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Export {
+        const char* what;
+        const char* name;
+        std::function<bool(CMeasurementPane&, const QString&)> write;
+    };
+    const Export exports[] = {
+        {"CSV", "list.csv", [](CMeasurementPane& p, const QString& f) { return p.ExportCsv(f); }},
+        {"HTML report", "list.html",
+         [](CMeasurementPane& p, const QString& f) { return p.ExportHtmlReport(f, false); }},
+        {"workbook", "list.xlsx",
+         [](CMeasurementPane& p, const QString& f) { return p.ExportWorkbook(f, false); }},
+    };
+    for (const Export& e : exports) {
+        SCOPED_TRACE(e.what);
+        shown.clear();
+        const QString path = blocker.fileName() + u'/' + QLatin1String(e.name);
+        CMeasurementPane pane;
+        EXPECT_FALSE(e.write(pane, path));
+        ASSERT_TRUE(WaitForMessage());
+        ASSERT_EQ(shown.size(), 1);
+        const QString head = QStringLiteral("The file %1 could not be saved.\n").arg(path);
+        EXPECT_TRUE(shown.front().startsWith(head)) << shown.front().toStdString();
+        EXPECT_GT(shown.front().size(), head.size()) << "no reason given";
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
 }
 
 } // namespace

@@ -142,6 +142,32 @@ TEST_F(RegistryStoreTest, DamagedFileIsSetAsideAndReported)
     EXPECT_EQ(RegistryStore(dir.path()).queryValue("a", "v")->toDword(), 5u);
 }
 
+TEST_F(RegistryStoreTest, FileCutShortAtALineEndIsSetAsideWhole)
+{
+    {
+        RegistryStore store(dir.path());
+        ASSERT_TRUE(store.setValue(kSettings, "SplashWnd", RegistryValue::fromDword(1)));
+        ASSERT_TRUE(store.setValue(kSettings, "Target", RegistryValue::fromString("M42 Orion")));
+    }
+    const QString path = dir.filePath("registry.txt");
+    const QByteArray whole = ReadAll(path);
+    // Cut after the line of the first value: what is left is well formed text.
+    const QByteArray cut = whole.left(whole.indexOf("\"Target\""));
+    ASSERT_TRUE(cut.endsWith("dword:00000001\n")) << cut.toStdString();
+    WriteAll(path, cut);
+
+    RegistryStore store(dir.path());
+    EXPECT_FALSE(store.queryValue(kSettings, "SplashWnd"));
+    EXPECT_TRUE(store.problem().contains("cut short")) << store.problem().toStdString();
+    EXPECT_EQ(store.takeSetAsideFile(), path + ".corrupt-1");
+    EXPECT_EQ(ReadAll(path + ".corrupt-1"), cut);
+    // The file written next is whole again.
+    ASSERT_TRUE(store.setValue(kSettings, "SplashWnd", RegistryValue::fromDword(0)));
+    RegistryStore again(dir.path());
+    EXPECT_TRUE(again.problem().isEmpty()) << again.problem().toStdString();
+    EXPECT_EQ(again.queryValue(kSettings, "SplashWnd")->toDword(), 0u);
+}
+
 TEST_F(RegistryStoreTest, KeyNestedThirtyThousandLevelsIsSetAsideAndTheStoreGoesOn)
 {
     // One key line of 60 kB nesting 30,000 levels.

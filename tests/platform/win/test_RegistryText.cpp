@@ -119,6 +119,101 @@ TEST(RegistryText, CommentsBlankLinesAndWindowsLineEndsAreAccepted) {
     EXPECT_EQ(sys->value("magic")->toDword(), 0x5A3C91u);
 }
 
+// A profile as the program writes it now: the note after the header says it ends with the end
+// line, so a copy cut short anywhere is told from a whole one.
+const QByteArray kWholeProfile =
+    "REGISTRY-STORE 1\n"
+    "; This file ends with the line \"; end of file\". A copy without it was cut short.\n"
+    "[Software\\Corvane\\Settings]\n"
+    "\"SplashWnd\"=dword:00000001\n"
+    "\"Target\"=\"M42 Orion\"\n"
+    "[Software\\Corvane\\Workspace]\n"
+    "\"FrameGeometry\"=hex:01,02\n"
+    "; end of file\n";
+
+TEST(RegistryText, TheWholeFileNoteAndEndLineAreWritten)
+{
+    RegistryNode root;
+    RegistryNode& settings = root.ensure({"Software", "Corvane", "Settings"});
+    settings.setValue("SplashWnd", RegistryValue::fromDword(1));
+    settings.setValue("Target", RegistryValue::fromString("M42 Orion"));
+    root.ensure({"Software", "Corvane", "Workspace"})
+        .setValue("FrameGeometry", RegistryValue::fromBinary(QByteArray("\x01\x02", 2)));
+    EXPECT_EQ(SerializeRegistryText(root), kWholeProfile);
+    EXPECT_EQ(SerializeRegistryText(RegistryNode()),
+              "REGISTRY-STORE 1\n"
+              "; This file ends with the line \"; end of file\". A copy without it was cut short.\n"
+              "; end of file\n");
+}
+
+TEST(RegistryText, AFileThatSaysItIsWholeIsRefusedWhenCutShort)
+{
+    // Every cut after the header loses something, at a line end or inside a line.
+    const qsizetype header = qsizetype(sizeof "REGISTRY-STORE 1"); // with its line end
+    for (qsizetype n = 1; n < kWholeProfile.size() - 1; ++n) {
+        if (n == header)
+            continue; // the header alone: the empty store of any earlier version (below)
+        SCOPED_TRACE(kWholeProfile.left(n).toStdString());
+        QString error;
+        EXPECT_FALSE(ParseRegistryText(kWholeProfile.left(n), &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    QString error;
+    EXPECT_FALSE(ParseRegistryText(kWholeProfile.left(kWholeProfile.lastIndexOf("; end")), &error));
+    EXPECT_EQ(error.toStdString(), "line 7: the file was cut short: its end line is missing");
+
+    // Whole: with or without the last line end, with Windows line ends, blank lines at the
+    // end, or a key added by hand after the end line.
+    QByteArray windows = kWholeProfile;
+    windows.replace("\n", "\r\n");
+    const QByteArray whole[] = {
+        kWholeProfile,
+        kWholeProfile.chopped(1),
+        windows,
+        kWholeProfile + "\n\n",
+        kWholeProfile + "[Software\\Corvane\\Added]\n\"ByHand\"=dword:00000002\n",
+    };
+    for (const QByteArray& text : whole) {
+        SCOPED_TRACE(text.toStdString());
+        QString why;
+        const auto root = ParseRegistryText(text, &why);
+        ASSERT_TRUE(root) << why.toStdString();
+        const RegistryNode* settings = root->find({"Software", "Corvane", "Settings"});
+        ASSERT_NE(settings, nullptr);
+        ASSERT_NE(settings->value("Target"), nullptr);
+        EXPECT_EQ(settings->value("Target")->toString(), QStringLiteral("M42 Orion"));
+    }
+}
+
+TEST(RegistryText, FilesWithoutTheNoteReadAsBefore)
+{
+    // Profiles of earlier versions and system files written by hand carry no note: cut at a
+    // line end they are still well formed, and are read as they are.
+    const QByteArray earlier = "REGISTRY-STORE 1\n[Software\\Corvane\\Settings]\n"
+                               "\"SplashWnd\"=dword:00000001\n\"Target\"=\"M42 Orion\"\n";
+    struct Case {
+        qsizetype length;
+        int values; // in the settings key
+    };
+    const Case cases[] = {{earlier.size(), 2}, {earlier.indexOf("\"Target"), 1},
+                          {earlier.indexOf("\"Splash"), 0}, {17, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(earlier.left(c.length).toStdString());
+        QString error;
+        const auto root = ParseRegistryText(earlier.left(c.length), &error);
+        ASSERT_TRUE(root) << error.toStdString();
+        const RegistryNode* settings = root->find({"Software", "Corvane", "Settings"});
+        if (c.values < 0) {
+            EXPECT_EQ(settings, nullptr);
+            continue;
+        }
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(int(settings->values().size()), c.values);
+    }
+    // A comment of the hand's own after the header is no cut-off note.
+    EXPECT_TRUE(ParseRegistryText("REGISTRY-STORE 1\n; This\n", nullptr));
+}
+
 // A key line "[k\\k\\...]" of the given depth, each name `width` characters long.
 QByteArray DeepKeyLine(int depth, int width)
 {
@@ -160,14 +255,16 @@ TEST(RegistryText, TextOfADeepKeyIsNoLongerThanTheTextItCameFrom)
     const auto root = ParseRegistryText(text, nullptr);
     ASSERT_TRUE(root);
     const QByteArray written = SerializeRegistryText(*root);
-    EXPECT_EQ(written, text);
+    EXPECT_EQ(written, "REGISTRY-STORE 1\n" + QByteArray(kRegistryWholeNote) + "\n" +
+                           DeepKeyLine(512, 255) + "\"v\"=dword:00000007\n; end of file\n");
     // A key between others that holds values is written too; an empty leaf as well.
     RegistryNode tree;
     tree.ensure({"a", "b", "c"});
     tree.ensure({"a", "b"}).setValue("x", RegistryValue::fromDword(1));
     tree.ensure({"a", "d"});
-    EXPECT_EQ(SerializeRegistryText(tree), "REGISTRY-STORE 1\n[a\\b]\n\"x\"=dword:00000001\n"
-                                           "[a\\b\\c]\n[a\\d]\n");
+    EXPECT_EQ(SerializeRegistryText(tree),
+              "REGISTRY-STORE 1\n" + QByteArray(kRegistryWholeNote) +
+                  "\n[a\\b]\n\"x\"=dword:00000001\n[a\\b\\c]\n[a\\d]\n; end of file\n");
 }
 
 TEST(RegistryText, TreesFarDeeperThanTheStackAreCopiedWrittenAndFreed)
@@ -193,7 +290,7 @@ TEST(RegistryText, TreesFarDeeperThanTheStackAreCopiedWrittenAndFreed)
     ASSERT_NE(n->value("bottom"), nullptr);
     EXPECT_EQ(n->value("bottom")->toDword(), 42u);
     const QByteArray text = SerializeRegistryText(*copy);
-    EXPECT_EQ(text.count('\n'), 3); // header, the one key line, its value
+    EXPECT_EQ(text.count('\n'), 5); // header, note, the one key line, its value, end line
     RegistryNode assigned;
     assigned = *copy;
     copy.reset();
