@@ -6,6 +6,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/EditControls.h"
 #include "ui/widgets/SpinButtonCtrl.h"
 #include "video/CaptureNaming.h"
 #include "view/wnd/CaptureNamingBox.h"
@@ -37,8 +38,10 @@ CNamingPage::CNamingPage(const PreferencesContext& context, NamingPageHooks hook
     : CPreferencesPage(parent), m_context(context), m_hooks(std::move(hooks)), m_astro(astro),
       m_section(section)
 {
-    m_folder = new QLineEdit(m_hooks.folder ? m_hooks.folder(section) : QString(), this);
+    m_folder = new CMFCEditBrowseCtrlEx(this);
+    m_folder->setText(m_hooks.folder ? m_hooks.folder(section) : QString());
     m_folder->setMaxLength(260);
+    m_folder->EnableFolderBrowseButton();
     m_subfolder = new QComboBox(this);
     m_subfolder->addItems(SubfolderSchemeLabels(astro));
     const int scheme =

@@ -13,6 +13,7 @@ class CSpinButtonCtrl;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class CMFCEditBrowseCtrlEx;
 class QLineEdit;
 class QRadioButton;
 
@@ -29,7 +30,7 @@ struct NamingPageHooks {
 
 class CNamingPage : public CPreferencesPage {
 public:
-    QLineEdit* folderEdit() const { return m_folder; }
+    CMFCEditBrowseCtrlEx* folderEdit() const { return m_folder; }
     QComboBox* subfolderList() const { return m_subfolder; }
     QComboBox* nameFormatList() const { return m_nameFormat; }
     QLineEdit* prefixEdit() const { return m_prefix; }
@@ -49,7 +50,7 @@ protected:
     NamingPageHooks m_hooks;
     bool m_astro;
     QString m_section;
-    QLineEdit* m_folder;
+    CMFCEditBrowseCtrlEx* m_folder;
     QComboBox* m_subfolder;
     QComboBox* m_nameFormat;
     QLineEdit* m_prefix;

@@ -5,6 +5,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/EditControls.h"
 #include "video/CaptureNaming.h"
 #include "view/wnd/CaptureNamingBox.h"
 #include "view/CaptureFolderCheck.h"
@@ -45,8 +46,10 @@ CRecordPage::CRecordPage(const PreferencesContext& context, RecordPageHooks hook
       m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("IDD_RECORD"));
-    m_folder = new QLineEdit(m_hooks.folder ? m_hooks.folder() : QString(), this);
+    m_folder = new CMFCEditBrowseCtrlEx(this);
+    m_folder->setText(m_hooks.folder ? m_hooks.folder() : QString());
     m_folder->setMaxLength(260);
+    m_folder->EnableFolderBrowseButton();
     m_subfolder = new QComboBox(this);
     m_subfolder->addItems(SubfolderSchemeLabels(true));
     m_subfolder->setCurrentIndex(std::clamp(Get(m_profile, "Subdir", 6), 0, 7));

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class CMFCEditBrowseCtrlEx;
 class QLineEdit;
 class QPushButton;
 
@@ -39,7 +40,7 @@ public:
     // The example path: the name the next recording gets (empty after a refused prefix).
     QString ExamplePath(bool messages);
 
-    QLineEdit* folderEdit() const { return m_folder; }
+    CMFCEditBrowseCtrlEx* folderEdit() const { return m_folder; }
     QComboBox* subfolderList() const { return m_subfolder; }
     QLineEdit* prefixEdit() const { return m_prefix; }
     QComboBox* nameFormatList() const { return m_nameFormat; }
@@ -59,7 +60,7 @@ private:
 
     const RegistryProfile* m_profile;
     RecordPageHooks m_hooks;
-    QLineEdit* m_folder;
+    CMFCEditBrowseCtrlEx* m_folder;
     QComboBox* m_subfolder;
     QLineEdit* m_prefix;
     QComboBox* m_nameFormat;

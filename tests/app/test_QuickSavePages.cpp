@@ -3,20 +3,27 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/EditControls.h"
+#include "ui/widgets/ModalChoosers.h"
 #include "ui/widgets/SpinButtonCtrl.h"
 
 #include "QtAppEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -159,6 +166,67 @@ TEST_F(NamingPages, AstroFormatsFollowTheCaptureFormat)
         EXPECT_EQ(offered, c.offered) << c.captureFormat;
         EXPECT_TRUE(page.exampleEdit()->text().endsWith(QLatin1String(c.exampleEnd)))
             << c.captureFormat << " " << page.exampleEdit()->text().toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The folder field's browse button on both naming pages: the chooser starts at the field's
+// folder, its answer lands in the field and the example, and OK stores it as the page's folder;
+// a folder name typed with a character no file name may hold gets the control's message and no
+// chooser.
+TEST_F(NamingPages, FolderFieldBrowsesForTheFolderThatOkStores)
+{
+    struct Case {
+        const char* section;
+        std::function<std::unique_ptr<CNamingPage>(NamingPages&)> make;
+    };
+    const Case cases[] = {
+        {"QuickSave", [](NamingPages& t) { return std::make_unique<CQuickSavePage>(t.context, t.Hooks()); }},
+        {"Autoastro", [](NamingPages& t) {
+             return std::make_unique<CAutoastroPage>(t.context, t.Hooks());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        const QString chosen = dir.filePath(QStringLiteral("picked %1").arg(c.section));
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        std::vector<ChooserRequest> asked;
+        const ChooserHook previousChooser =
+            SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+                asked.push_back(r);
+                return ChooserAnswer{chosen, 0, {}};
+            });
+        QStringList messages;
+        const DialogMessageHook previousMessages = SetDialogMessageHook([&](MsgIcon, const QString& t) {
+            messages << t;
+            return true;
+        });
+        std::unique_ptr<CNamingPage> page = c.make(*this);
+        CMFCEditBrowseCtrlEx* field = page->folderEdit();
+        ASSERT_NE(field->browseAction(), nullptr);
+        const QString started = field->text();
+
+        field->setText(started + QStringLiteral("/bad|name"));
+        field->browseAction()->trigger();
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(messages, QStringList{i18n_string(QStringLiteral("ids_filenr"))});
+
+        field->setText(started);
+        field->browseAction()->trigger();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].kind, ChooserKind::Folder);
+        EXPECT_EQ(asked[0].initial, started);
+        EXPECT_EQ(field->text(), chosen);
+        EXPECT_TRUE(page->exampleEdit()->text().startsWith(QDir::toNativeSeparators(chosen)));
+        EXPECT_TRUE(page->IsModified());
+        EXPECT_TRUE(page->OnApply());
+        EXPECT_EQ(profile->getString(QString::fromLatin1(c.section), QStringLiteral("Path"), QString()),
+                  chosen);
+        SetDialogMessageHook(previousMessages);
+        SetChooserHook(previousChooser);
     }
 }
 

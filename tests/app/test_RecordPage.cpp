@@ -6,11 +6,14 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/EditControls.h"
+#include "ui/widgets/ModalChoosers.h"
 
 #include "QtAppEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -119,6 +123,33 @@ TEST_F(RecordPageTest, LimitsAreCheckedAndClearedLimitsKeepTheirValues)
     EXPECT_EQ(Int("LimitFrame"), -99);
     EXPECT_EQ(profile->getString(QStringLiteral("Record"), QStringLiteral("Title"), QString()),
               QStringLiteral("Moon"));
+}
+
+// The folder field's browse button: the chooser starts at the recordings' folder, the folder
+// chosen shows in the field and the example at once, and OK stores it as Record\Path.
+TEST_F(RecordPageTest, FolderFieldBrowsesForTheFolderThatOkStores)
+{
+    const QString chosen = dir.filePath(QStringLiteral("night 1"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    std::vector<ChooserRequest> asked;
+    const ChooserHook previous =
+        SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+            asked.push_back(r);
+            return ChooserAnswer{chosen, 0, {}};
+        });
+    CRecordPage page(context, Hooks());
+    page.prefixEdit()->setText(QStringLiteral("Moon"));
+    ASSERT_NE(page.folderEdit()->browseAction(), nullptr);
+    page.folderEdit()->browseAction()->trigger();
+    SetChooserHook(previous);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, ChooserKind::Folder);
+    EXPECT_EQ(asked[0].initial, folder);
+    EXPECT_EQ(page.folderEdit()->text(), chosen);
+    EXPECT_TRUE(page.IsModified());
+    EXPECT_TRUE(page.ExamplePath(false).startsWith(QDir::toNativeSeparators(chosen)));
+    EXPECT_TRUE(page.OnApply());
+    EXPECT_EQ(profile->getString(QStringLiteral("Record"), QStringLiteral("Path"), QString()), chosen);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ui/widgets/ModalChoosers.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
@@ -68,20 +69,38 @@ void CFocusEdit::focusOutEvent(QFocusEvent* event)
 
 CMFCEditBrowseCtrlEx::CMFCEditBrowseCtrlEx(QWidget* parent) : QLineEdit(parent) {}
 
+void CMFCEditBrowseCtrlEx::AddBrowseButton()
+{
+    if (m_browse)
+        return;
+    m_browse = addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), TrailingPosition);
+    m_browse->setToolTip(QStringLiteral("Browse..."));
+    connect(m_browse, &QAction::triggered, this, [this] { OnBrowse(); });
+    if (IsHighDpi())
+        LoadEditBrowseButtonImage(this);
+}
+
 void CMFCEditBrowseCtrlEx::EnableFileBrowseButton(const QString& filter)
 {
     m_mode = Mode::File;
     m_filter = filter;
-    if (!m_browse) {
-        m_browse = addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), TrailingPosition);
-        connect(m_browse, &QAction::triggered, this, [this] { OnBrowse(); });
-    }
+    AddBrowseButton();
+}
+
+void CMFCEditBrowseCtrlEx::EnableNewFileBrowseButton(const QString& defaultExtension,
+                                                     const QString& filter)
+{
+    m_mode = Mode::NewFile;
+    m_filter = filter;
+    m_defaultExtension = defaultExtension;
+    AddBrowseButton();
 }
 
 void CMFCEditBrowseCtrlEx::EnableFolderBrowseButton()
 {
-    EnableFileBrowseButton();
     m_mode = Mode::Folder;
+    m_filter.clear();
+    AddBrowseButton();
 }
 
 bool CMFCEditBrowseCtrlEx::OnIllegalFileName(const QString&)
@@ -90,27 +109,55 @@ bool CMFCEditBrowseCtrlEx::OnIllegalFileName(const QString&)
     return false;
 }
 
+namespace {
+
+// The name typed by hand that the chooser would be started from: the file name in the file
+// modes, every folder name of the path in the folder mode (the separators are no part of a name).
+QString IllegalNameIn(const QString& text, CMFCEditBrowseCtrlEx::Mode mode)
+{
+    if (mode != CMFCEditBrowseCtrlEx::Mode::Folder) {
+        const QString name = QFileInfo(text).fileName();
+        return HasIllegalFileNameChar(name) ? name : QString();
+    }
+    const QStringList parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        if (HasIllegalFileNameChar(part))
+            return part;
+    return {};
+}
+
+} // namespace
+
 void CMFCEditBrowseCtrlEx::OnBrowse()
 {
-    ChooserRequest request;
-    request.initial = text();
-    if (m_mode == Mode::File) {
-        const QString name = QFileInfo(text()).fileName();
-        if (HasIllegalFileNameChar(name) && !OnIllegalFileName(name)) {
-            setFocus();
-            return;
-        }
-        request.kind = ChooserKind::OpenFile;
-        request.filter = m_filter;
-    } else if (m_mode == Mode::Folder) {
-        request.kind = ChooserKind::Folder;
-    } else {
+    if (m_mode == Mode::None)
+        return;
+    const QString typed = text().trimmed();
+    const QString illegal = IllegalNameIn(typed, m_mode);
+    if (!illegal.isEmpty() && !OnIllegalFileName(illegal)) {
+        setFocus();
         return;
     }
-    if (const auto answer = RunChooser(this, request)) {
-        setText(answer->path);
-        setModified(true);
+    ChooserRequest request;
+    request.initial = typed;
+    if (!m_base.isEmpty() && QFileInfo(typed).isRelative())
+        request.initial = typed.isEmpty() ? m_base : QDir(m_base).filePath(typed);
+    request.filter = m_filter; // the chooser reads the class library's syntax
+    switch (m_mode) {
+    case Mode::File: request.kind = ChooserKind::OpenFile; break;
+    case Mode::NewFile: request.kind = ChooserKind::NewFile; break;
+    default: request.kind = ChooserKind::Folder; request.filter.clear(); break;
     }
+    const auto answer = RunChooser(this, request);
+    if (!answer || answer->path.isEmpty())
+        return;
+    QString path = answer->path;
+    if (m_mode == Mode::NewFile && !m_defaultExtension.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += m_defaultExtension.startsWith(QLatin1Char('.')) ? m_defaultExtension
+                                                                : QLatin1Char('.') + m_defaultExtension;
+    setText(path);
+    setModified(true);
+    emit textEdited(path);
 }
 
 void LoadEditBrowseButtonImage(CMFCEditBrowseCtrlEx* edit)

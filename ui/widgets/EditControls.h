@@ -43,23 +43,35 @@ private:
 // An edit with a browse button at its right end that picks a file or a folder.
 class CMFCEditBrowseCtrlEx : public QLineEdit {
 public:
-    enum class Mode { None, File, Folder };
+    enum class Mode { None, File, NewFile, Folder };
     explicit CMFCEditBrowseCtrlEx(QWidget* parent = nullptr);
 
+    // The button picks an existing file; on screens of 144 DPI and more it gets the scaled image.
     void EnableFileBrowseButton(const QString& filter = QStringLiteral("All Files|*.*||"));
+    // The button names a file to be written (it need not exist); a name chosen without an
+    // extension gets defaultExtension (".avi").
+    void EnableNewFileBrowseButton(const QString& defaultExtension, const QString& filter);
     void EnableFolderBrowseButton();
+    // Where the chooser starts while the field is empty or holds a relative name (which the
+    // owner resolves below this folder).
+    void SetBrowseBase(const QString& folder) { m_base = folder; }
     Mode mode() const { return m_mode; }
     QAction* browseAction() const { return m_browse; }
 
-    // The browse button's action: refuses an illegal file name first, then opens the chooser
-    // and takes its path.
+    // The browse button's action: refuses an illegal name typed into the field first, then opens
+    // the chooser at the field's file or folder and takes its answer as if typed (textEdited), so
+    // the owner's example and modified state follow.
     void OnBrowse();
     // Shows "ids_filenr" and rejects the name (false).
     bool OnIllegalFileName(const QString& name);
 
 private:
+    void AddBrowseButton();
+
     Mode m_mode = Mode::None;
     QString m_filter;
+    QString m_defaultExtension;
+    QString m_base;
     QAction* m_browse = nullptr;
 };
 

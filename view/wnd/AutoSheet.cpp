@@ -3,6 +3,7 @@
 
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/EditControls.h"
 #include "video/CaptureNaming.h"
 #include "view/CaptureFolderCheck.h"
 #include "view/ViewServices.h"
@@ -141,7 +142,9 @@ CAutoSheet::CAutoSheet(AutoSheetContext context, TimeLapseSettings& settings, QW
     auto* step2 = new AutoPage;
     step2->setTitle(i18n_string(QStringLiteral("ids_tl")));
     step2->setFinalPage(true);
-    m_folder = new QLineEdit(m_context.captureFolder, step2);
+    m_folder = new CMFCEditBrowseCtrlEx(step2);
+    m_folder->setText(m_context.captureFolder);
+    m_folder->EnableFolderBrowseButton();
     m_subfolder = new QComboBox(step2);
     m_subfolder->addItems({i18n_string(QStringLiteral("ids_none")), QStringLiteral("(YYYYMMDD)"),
                            QStringLiteral("(YYYY)/(MM)/(DD)")});
@@ -187,7 +190,11 @@ CAutoSheet::CAutoSheet(AutoSheetContext context, TimeLapseSettings& settings, QW
     auto* step3 = new AutoPage;
     step3->setTitle(i18n_string(QStringLiteral("ids_tl")));
     step3->setFinalPage(true);
-    m_aviFile = new QLineEdit(step3);
+    m_aviFile = new CMFCEditBrowseCtrlEx(step3);
+    m_aviFile->EnableNewFileBrowseButton(
+        QStringLiteral(".avi"),
+        QStringLiteral("Avi Files|*.avi|%1|*.*||").arg(i18n_string(QStringLiteral("ids_allfiles"))));
+    m_aviFile->SetBrowseBase(m_context.captureFolder);
     auto* none = new QRadioButton(QStringLiteral("None"), step3);
     m_mjpg = new QRadioButton(QStringLiteral("MJPG"), step3);
     (m_settings.mjpg ? m_mjpg : none)->setChecked(true);

@@ -14,6 +14,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class CMFCEditBrowseCtrlEx;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -53,7 +54,7 @@ public:
     QSpinBox* intervalEdit() const { return m_interval; }
     QCheckBox* limitCheck() const { return m_limit; }
     QSpinBox* countEdit() const { return m_count; }
-    QLineEdit* folderEdit() const { return m_folder; }
+    CMFCEditBrowseCtrlEx* folderEdit() const { return m_folder; }
     QComboBox* subfolderList() const { return m_subfolder; }
     QLineEdit* prefixEdit() const { return m_prefix; }
     QComboBox* nameFormatList() const { return m_nameFormat; }
@@ -61,7 +62,7 @@ public:
     QSpinBox* seqEdit() const { return m_seqStart; }
     QComboBox* formatList() const { return m_format; }
     QLabel* exampleLabel() const { return m_example; }
-    QLineEdit* aviFileEdit() const { return m_aviFile; }
+    CMFCEditBrowseCtrlEx* aviFileEdit() const { return m_aviFile; }
     QRadioButton* mjpgRadio() const { return m_mjpg; }
     QLineEdit* qualityEdit() const { return m_quality; }
     QLineEdit* frameRateEdit() const { return m_frameRate; }
@@ -88,7 +89,7 @@ private:
     QSpinBox* m_interval;
     QCheckBox* m_limit;
     QSpinBox* m_count;
-    QLineEdit* m_folder;
+    CMFCEditBrowseCtrlEx* m_folder;
     QComboBox* m_subfolder;
     QLineEdit* m_prefix;
     QComboBox* m_nameFormat;
@@ -96,7 +97,7 @@ private:
     QSpinBox* m_seqStart;
     QComboBox* m_format;
     QLabel* m_example;
-    QLineEdit* m_aviFile;
+    CMFCEditBrowseCtrlEx* m_aviFile;
     QRadioButton* m_mjpg;
     QLineEdit* m_quality;
     QLineEdit* m_frameRate;

@@ -3,6 +3,7 @@
 
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/EditControls.h"
 #include "video/CaptureNaming.h"
 #include "view/CaptureFolderCheck.h"
 
@@ -70,8 +71,9 @@ bool NamingTakesExtension(int32_t formatId, bool astro)
 
 CCaptureNamingBox::CCaptureNamingBox(QWidget* parent) : QWidget(parent)
 {
-    m_folder = new QLineEdit(this);
+    m_folder = new CMFCEditBrowseCtrlEx(this);
     m_folder->setMaxLength(260);
+    m_folder->EnableFolderBrowseButton();
     m_subfolder = new QComboBox(this);
     m_nameFormat = new QComboBox(this);
     m_prefix = new QLineEdit(this);

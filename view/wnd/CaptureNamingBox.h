@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class CMFCEditBrowseCtrlEx;
 class QLineEdit;
 class QSpinBox;
 
@@ -77,7 +78,7 @@ public:
     // Refusals and warnings are shown through this (the page's or dialog's own message box).
     std::function<void(const QString& text)> message;
 
-    QLineEdit* folderEdit() const { return m_folder; }
+    CMFCEditBrowseCtrlEx* folderEdit() const { return m_folder; }
     QComboBox* subfolderList() const { return m_subfolder; }
     QComboBox* nameFormatList() const { return m_nameFormat; }
     QLineEdit* prefixEdit() const { return m_prefix; }
@@ -92,7 +93,7 @@ private:
     CaptureNamingSetup m_setup;
     bool m_ready = false;
     bool m_saving = true;
-    QLineEdit* m_folder;
+    CMFCEditBrowseCtrlEx* m_folder;
     QComboBox* m_subfolder;
     QComboBox* m_nameFormat;
     QLineEdit* m_prefix;

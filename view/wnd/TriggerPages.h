@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class CMFCEditBrowseCtrlEx;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -26,7 +27,7 @@ public:
     // 0 show in the video window, 1 show in a new window, 2 save to disk.
     int32_t destination() const { return m_destination; }
     QRadioButton* destinationRadio(int i) const { return m_radios[size_t(i)]; }
-    QLineEdit* folderEdit() const { return m_naming->folderEdit(); }
+    CMFCEditBrowseCtrlEx* folderEdit() const { return m_naming->folderEdit(); }
     QComboBox* subfolderList() const { return m_naming->subfolderList(); }
     QComboBox* nameFormatList() const { return m_naming->nameFormatList(); }
     QLineEdit* prefixEdit() const { return m_naming->prefixEdit(); }

@@ -3,6 +3,8 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/EditControls.h"
+#include "ui/widgets/ModalChoosers.h"
 #include "view/ViewServices.h"
 #include "view/wnd/AutoSheet.h"
 
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -122,6 +126,50 @@ TEST_F(Wizard, AviNamesEndInAviBelowTheCaptureFolder)
         ASSERT_TRUE(sheet.FinishStep3()) << typed;
         EXPECT_EQ(settings.path, QDir(folder).filePath(QStringLiteral("night.avi"))) << typed;
     }
+    EXPECT_TRUE(refused.isEmpty());
+}
+
+// Both pages' browse buttons: the image page's folder chooser starts at the capture folder and
+// its answer is the series' folder; the AVI page names a new file, starting in the capture
+// folder while the field is empty, and a name chosen without an extension gets ".avi".
+TEST_F(Wizard, BrowseButtonsChooseTheSeriesFolderAndTheAviFile)
+{
+    const QString chosen = dir.filePath(QStringLiteral("series"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    std::vector<ChooserRequest> asked;
+    QString answer = chosen;
+    const ChooserHook previous =
+        SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+            asked.push_back(r);
+            return ChooserAnswer{answer, 0, {}};
+        });
+    {
+        CAutoSheet sheet(Context(), settings);
+        ASSERT_TRUE(sheet.LeaveStep1());
+        sheet.folderEdit()->browseAction()->trigger();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].kind, ChooserKind::Folder);
+        EXPECT_EQ(asked[0].initial, dir.filePath(QStringLiteral("captures")));
+        EXPECT_EQ(sheet.folderEdit()->text(), chosen);
+        ASSERT_TRUE(sheet.FinishStep2());
+        EXPECT_EQ(settings.path, chosen);
+        EXPECT_EQ(profile->getString(QStringLiteral("Auto"), QStringLiteral("Path"), QString()), chosen);
+    }
+    {
+        answer = QDir(chosen).filePath(QStringLiteral("moon"));
+        CAutoSheet sheet(Context(), settings);
+        sheet.aviRadio()->setChecked(true);
+        ASSERT_TRUE(sheet.LeaveStep1());
+        sheet.aviFileEdit()->browseAction()->trigger();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].kind, ChooserKind::NewFile);
+        EXPECT_EQ(asked[1].initial, dir.filePath(QStringLiteral("captures")));
+        EXPECT_TRUE(asked[1].filter.startsWith(QStringLiteral("Avi Files|*.avi|")));
+        EXPECT_EQ(sheet.aviFileEdit()->text(), answer + QStringLiteral(".avi"));
+        ASSERT_TRUE(sheet.FinishStep3());
+        EXPECT_EQ(settings.path, answer + QStringLiteral(".avi"));
+    }
+    SetChooserHook(previous);
     EXPECT_TRUE(refused.isEmpty());
 }
 

@@ -5,6 +5,8 @@
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/EditControls.h"
+#include "ui/widgets/ModalChoosers.h"
 #include "view/wnd/SequenceManDlg.h"
 #include "view/wnd/TriggerPages.h"
 #include "view/wnd/TriggerSheet.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +33,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -141,6 +145,34 @@ TEST_F(TriggerSheetTest, SavingDestinationStoresFolderAndNaming)
               dir.filePath(QStringLiteral("captures")));
     EXPECT_EQ(stored, QStringLiteral("cell|6|tif|1|captures"));
     EXPECT_EQ(Int("IoControl", "Page"), 0);
+}
+
+// "Base:" browses for a folder from the one it shows; the folder chosen goes into the sample
+// name at once and is what Apply stores for triggered saves.
+TEST_F(TriggerSheetTest, BaseFolderIsBrowsedAndStored)
+{
+    const QString chosen = dir.filePath(QStringLiteral("triggered"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    std::vector<ChooserRequest> asked;
+    const ChooserHook previous =
+        SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+            asked.push_back(r);
+            return ChooserAnswer{chosen, 0, {}};
+        });
+    CTriggerSheet sheet(Context());
+    auto* page = static_cast<CSequencePage*>(sheet.pageOf("CSequencePage"));
+    page->destinationRadio(2)->click();
+    ASSERT_NE(page->folderEdit()->browseAction(), nullptr);
+    page->folderEdit()->browseAction()->trigger();
+    SetChooserHook(previous);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, ChooserKind::Folder);
+    EXPECT_EQ(asked[0].initial, dir.filePath(QStringLiteral("captures")));
+    EXPECT_EQ(page->folderEdit()->text(), chosen);
+    EXPECT_TRUE(page->sampleEdit()->text().startsWith(QDir::toNativeSeparators(chosen)))
+        << page->sampleEdit()->text().toStdString();
+    ASSERT_TRUE(sheet.ApplyPages());
+    EXPECT_EQ(profile->getString(QStringLiteral("Auto"), QStringLiteral("Path"), QString()), chosen);
 }
 
 TEST_F(TriggerSheetTest, ShowingInANewWindowStoresOnlyTheDestination)
