@@ -31,7 +31,7 @@ namespace {
 
 const auto* const kReportPageApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-void Write(const QString& path, const QByteArray& bytes)
+void WriteTemplateFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -92,8 +92,8 @@ TEST(ReportTemplateEdits, CloneNamesAreTrimmedCutAndGivenTheirKindsExtension)
 TEST(ReportTemplateEdits, CloneNamesWithForbiddenCharactersOrOfExistingTemplatesAreRefused)
 {
     QTemporaryDir dir;
-    Write(dir.filePath("Existing.docx"), "w");
-    Write(dir.filePath("Sheet.xlsx"), "x");
+    WriteTemplateFile(dir.filePath("Existing.docx"), "w");
+    WriteTemplateFile(dir.filePath("Sheet.xlsx"), "x");
     using P = CloneNameProblem;
     const struct {
         const char* name;
@@ -156,14 +156,14 @@ TEST(ReportTemplateEdits, ResetDeletesOnlyTemplatesAndRestoresTheDefaults)
     const QString reports = dir.filePath("reports");
     QDir().mkpath(install);
     QDir().mkpath(reports + "/Folder.docx");
-    Write(install + "/@4100G2.docx", "not hexadecimal");
-    Write(install + "/@41004200.docx", "ab");
-    Write(install + "/Counts.xlsx", "counts");
-    Write(reports + "/Mine.docx", "mine");
-    Write(reports + "/Counts.xlsx", "edited counts");
-    Write(reports + "/Book.XLSX", "book");
-    Write(reports + "/notes.txt", "notes");
-    Write(reports + "/.hidden.docx", "hidden");
+    WriteTemplateFile(install + "/@4100G2.docx", "not hexadecimal");
+    WriteTemplateFile(install + "/@41004200.docx", "ab");
+    WriteTemplateFile(install + "/Counts.xlsx", "counts");
+    WriteTemplateFile(reports + "/Mine.docx", "mine");
+    WriteTemplateFile(reports + "/Counts.xlsx", "edited counts");
+    WriteTemplateFile(reports + "/Book.XLSX", "book");
+    WriteTemplateFile(reports + "/notes.txt", "notes");
+    WriteTemplateFile(reports + "/.hidden.docx", "hidden");
 
     const QStringList before = ListReportTemplatePaths(reports);
     ASSERT_EQ(before.size(), 3);
@@ -193,9 +193,9 @@ protected:
         install = dir.filePath("mso");
         reports = dir.filePath("reports");
         QDir().mkpath(install);
-        Write(install + "/@4F007200620065006C0075006E006400.docx", "main");
-        Write(install + "/Short.docx", "short");
-        Write(install + "/Counts.xlsx", "counts");
+        WriteTemplateFile(install + "/@4F007200620065006C0075006E006400.docx", "main");
+        WriteTemplateFile(install + "/Short.docx", "short");
+        WriteTemplateFile(install + "/Counts.xlsx", "counts");
         store = std::make_unique<RegistryStore>(dir.filePath("registry"));
         profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\T\\T\\T"));
         context.profile = profile.get();
@@ -360,7 +360,7 @@ TEST_F(ReportPageTest, ResetRestoresTheDefaultsAfterAskingAndEditOpensTheSelecti
     CReportPage page(context, Hooks());
     cloneName = "Extra";
     page.OnCloneTemplate();
-    Write(reports + "/Counts.xlsx", "edited");
+    WriteTemplateFile(reports + "/Counts.xlsx", "edited");
     ASSERT_EQ(page.templateCombo()->count(), 4);
 
     answer = false;
@@ -403,7 +403,7 @@ TEST_F(ReportPageTest, WithoutAReportFolderThePageIsEmptyAndItsButtonsOff)
 TEST_F(ReportPageTest, TheNameDialogRefusesBadAndTakenNamesAndStaysOpen)
 {
     QDir().mkpath(reports);
-    Write(reports + "/Existing.docx", "w");
+    WriteTemplateFile(reports + "/Existing.docx", "w");
     CReportNameDlg dlg(false, reports);
     EXPECT_EQ(dlg.edit()->maxLength(), 256);
     EXPECT_FALSE(dlg.okButton()->isEnabled());
@@ -446,7 +446,7 @@ protected:
     QString Opener(int exitCode)
     {
         const QString path = dir.filePath(QString("opener%1").arg(exitCode));
-        Write(path,
+        WriteTemplateFile(path,
               QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\n"
                       "mv '%1.tmp' '%1'\nexit %2\n")
                   .arg(dir.filePath("args"))

@@ -29,7 +29,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++clicks; }
 };
 
-void Drain()
+void DrainSplashEvents()
 {
     for (int i = 0; i < 3; ++i) {
         QApplication::processEvents();
@@ -55,7 +55,7 @@ TEST(SplashWindow, PictureSizeAndNoPictureNoWindow)
     EXPECT_TRUE(splash->isVisible());
     EXPECT_EQ(splash->size(), QSize(120, 80));
     splash->close();
-    Drain();
+    DrainSplashEvents();
     EXPECT_FALSE(splash);
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
 }
@@ -68,7 +68,7 @@ TEST(SplashWindow, ClickElsewhereClosesItAndStillArrives)
     QPointer<CSplashWnd> splash = CSplashWnd::Create(AllocateDib(64, 48, 32));
     ASSERT_TRUE(splash);
     Click(&main);
-    Drain();
+    DrainSplashEvents();
     EXPECT_FALSE(splash);
     EXPECT_EQ(main.clicks, 1);
     // With no splash the filter lets everything through.
@@ -82,7 +82,7 @@ TEST(SplashWindow, ClickOnTheSplashClosesIt)
     QPointer<CSplashWnd> splash = CSplashWnd::Create(AllocateDib(64, 48, 24));
     ASSERT_TRUE(splash);
     Click(splash.data());
-    Drain();
+    DrainSplashEvents();
     EXPECT_FALSE(splash);
 }
 
@@ -120,7 +120,7 @@ TEST(SplashWindow, ClosedWhileANoticeIsOpenIsLeftAloneAfterwards)
         // What start-up does once the notices are answered.
         if (const QPointer<CSplashWnd> current = CSplashWnd::Current())
             current->StartTimer();
-        Drain();
+        DrainSplashEvents();
         EXPECT_FALSE(splash) << int(answer);
         EXPECT_EQ(main.clicks, 0) << int(answer);
     }

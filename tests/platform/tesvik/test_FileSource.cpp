@@ -3,6 +3,8 @@
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
 
+#include "../StreamFixture.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
@@ -157,17 +159,6 @@ std::u16string Wide(const fs::path& path)
 {
     const std::string s = path.string();
     return std::u16string(s.begin(), s.end());
-}
-
-// Every frame OpenCV decodes from the file, BGR top-down.
-std::vector<cv::Mat> PeerFrames(const fs::path& path)
-{
-    std::vector<cv::Mat> frames;
-    cv::VideoCapture capture(path.string(), cv::CAP_FFMPEG);
-    cv::Mat m;
-    while (capture.isOpened() && capture.read(m))
-        frames.push_back(m.clone());
-    return frames;
 }
 
 // The library's frame as a top-down BGR image.

@@ -28,13 +28,13 @@ namespace {
 
 void Ignore(uint64_t, uint32_t, uint64_t, int64_t) {}
 
-std::vector<uint8_t> ReadAll(const std::filesystem::path& p)
+std::vector<uint8_t> ReadSerBytes(const std::filesystem::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-template <typename T> T At(const std::vector<uint8_t>& bytes, size_t offset)
+template <typename T> T SerAt(const std::vector<uint8_t>& bytes, size_t offset)
 {
     T v{};
     std::memcpy(&v, bytes.data() + offset, sizeof v);
@@ -110,12 +110,12 @@ TEST(SerRawRecording, MonoCameraReadsBackSampleForSampleAtItsDepth)
     EXPECT_EQ(first.fourcc, 0x59595959u); // YYYY
     EXPECT_EQ(first.bitCount, 16);
     EXPECT_EQ(first.bitDepth, 12u);
-    const std::vector<uint8_t> bytes = ReadAll(file);
+    const std::vector<uint8_t> bytes = ReadSerBytes(file);
     ASSERT_GE(bytes.size(), 178u);
-    EXPECT_EQ(At<int32_t>(bytes, 18), 0) << "mono";
-    EXPECT_EQ(At<int32_t>(bytes, 34), 12) << "the camera's depth";
-    const int32_t w = At<int32_t>(bytes, 26), ht = At<int32_t>(bytes, 30);
-    const int32_t count = At<int32_t>(bytes, 38);
+    EXPECT_EQ(SerAt<int32_t>(bytes, 18), 0) << "mono";
+    EXPECT_EQ(SerAt<int32_t>(bytes, 34), 12) << "the camera's depth";
+    const int32_t w = SerAt<int32_t>(bytes, 26), ht = SerAt<int32_t>(bytes, 30);
+    const int32_t count = SerAt<int32_t>(bytes, 38);
     EXPECT_EQ(w, first.width);
     EXPECT_EQ(ht, first.height);
     const size_t frameBytes = size_t(w) * size_t(ht) * 2;

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 std::atomic<int> Events{0};
 std::atomic<uint64_t> LastEvent{0};
 
-void Record(uint64_t, uint32_t message, uint64_t wParam, int64_t)
+void KeepPosted(uint64_t, uint32_t message, uint64_t wParam, int64_t)
 {
     if (message == 1128) {
         LastEvent = wParam;
@@ -58,7 +58,7 @@ protected:
     {
         dir = fs::temp_directory_path() / ("tesvik-stream-" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        tesvik_put_poster(&Record);
+        tesvik_put_poster(&KeepPosted);
         Events = 0;
     }
     void TearDown() override
