@@ -91,11 +91,15 @@ void WriteAnswered()
 bool CanTakeRows(const WaitingDeletion& d, QString* error)
 {
     QFile file(d.path);
+    const bool existed = file.exists();
     if (!file.open(QIODevice::ReadWrite)) {
         if (error)
             *error = file.errorString();
         return false;
     }
+    // Only a look: the file is made when its rows are written.
+    if (!existed)
+        file.remove();
     const qint64 needed =
         2 * EncodeCsvText(CsvRowsText(d.layout, d.rows, true), d.utf8).size() + 4096;
     const QStorageInfo disk(QFileInfo(d.path).absolutePath());

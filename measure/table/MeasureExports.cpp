@@ -305,6 +305,7 @@ bool AppendDeletionLog(const QString& path, std::span<const MeasureTableRow> row
     if (path.isEmpty())
         return true;
     QFile file(path);
+    const bool existed = file.exists();
     // Unbuffered: a failed write is known at once, and nothing is left to go in later.
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         if (error)
@@ -326,7 +327,12 @@ bool AppendDeletionLog(const QString& path, std::span<const MeasureTableRow> row
         const int code = errno;
         if (error)
             *error = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
-        file.resize(before);
+        // A log this append started goes again: an empty file would look like a log of
+        // nothing.
+        if (existed)
+            file.resize(before);
+        else
+            file.remove();
         return false;
     }
     return true;

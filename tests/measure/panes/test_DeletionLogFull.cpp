@@ -77,6 +77,22 @@ TEST(DeletionLogFull, ADeletionWithoutItsRecordHappensOnlyWhenTheUserChoosesIt)
             EXPECT_EQ(FileBytes(path), logged) << "no part of a row stays in the log";
         }
     }
+    {
+        // A new log on a disk with no room at all: the deletion is refused and no empty log
+        // file is left behind in the folder.
+        const QString fresh = dir.filePath(QStringLiteral("fresh.csv"));
+        pane->SetDeletionLogPath(fresh);
+        Shape* third = layer->AddShape(std::make_unique<Point>(POINT{9, 9}));
+        const FileSizeLimit full(0);
+        ASSERT_TRUE(full.active());
+        answer = false;
+        asked.clear();
+        controller.viewState().selection = {third};
+        layer->DeleteSelection(false);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(layer->shapes().size(), 1u);
+        EXPECT_FALSE(QFile::exists(fresh)) << "a log that could not be started is not left empty";
+    }
     SetDialogMessageHook(previous);
     pane->SetDeletionLogPath({});
     SetActiveMeasureController(nullptr);

@@ -282,6 +282,11 @@ TEST_F(PolyTest, QuantitiesByHandCalibrated)
         ASSERT_TRUE(tri->GetSegmentAngle(i, v)) << i;
         EXPECT_NEAR(v, angles[i], 1e-12) << i;
     }
+    // Edge lengths 20, 25, 15 about their mean 20: the squares sum to 50; the deviation the
+    // property pane and the list show for a shape's own edges divides by n - 1 (5.00), not by
+    // n (4.08).
+    ASSERT_TRUE(tri->GetSegmentLengthDeviation(v));
+    EXPECT_DOUBLE_EQ(v, 5);
     EXPECT_FALSE(tri->GetSegmentLength(3, v));
     ASSERT_TRUE(tri->GetSegmentLength(-1, v));
     EXPECT_DOUBLE_EQ(v, 25) << "index -1 names the last drawn segment";
