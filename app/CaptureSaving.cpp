@@ -45,10 +45,17 @@ void CScopeApp::StartCaptureQueue()
 void CScopeApp::StartAviQueue()
 {
     AviFrameQueue::Hooks hooks;
-    hooks.write = [](void* avi, const PackedDib& frame) { tesvik_avi_write(avi, DibBits(&frame)); };
+    hooks.write = [](void* avi, const PackedDib& frame) {
+        if (tesvik_avi_write(avi, DibBits(&frame)))
+            return 0;
+        const int failure = tesvik_avi_failure(avi);
+        return failure != 0 ? failure : -1;
+    };
     hooks.close = [](void* avi) { tesvik_avi_close(avi); };
     const WindowHandle frame = m_frame ? m_frame->handle() : WindowHandle{};
-    hooks.closed = [frame] { PostMessage(frame, Msg::AviWriterEnded, 0, 0); };
+    hooks.closed = [frame](int failure, uint32_t written) {
+        PostMessage(frame, Msg::AviWriterEnded, uintptr_t(intptr_t(failure)), intptr_t(written));
+    };
     m_aviQueue = std::make_unique<AviFrameQueue>(std::move(hooks));
     LiveServices& s = TheLiveServices();
     AviFrameQueue* queue = m_aviQueue.get();

@@ -288,10 +288,11 @@ void CMainFrame::registerLiveMessages()
             live->FinishNetworkStill(*still, int32_t(m.wParam));
         return 0;
     });
-    // The time-lapse AVI is closed: the live window's series is over.
-    m_hub->onMessage(Msg::AviWriterEnded, [](WindowMessage&) -> intptr_t {
+    // The time-lapse AVI is closed: the live window's series is over (wParam: the write failure
+    // that ended it, 0 for an end by the series; lParam: the frames the file keeps).
+    m_hub->onMessage(Msg::AviWriterEnded, [](WindowMessage& m) -> intptr_t {
         if (CScopeFrame* live = LiveFrame())
-            live->OnTimeLapseAviClosed();
+            live->OnTimeLapseAviClosed(int(intptr_t(m.wParam)), uint32_t(m.lParam));
         return 0;
     });
     // An overlay page applied: the live window hands the new record to its capture.

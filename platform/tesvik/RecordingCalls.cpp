@@ -283,6 +283,14 @@ int32_t tesvik_avi_write(TesvikAvi handle, const void* rows)
     return avi->writer->Write(avi->frame, 0) ? 1 : 0;
 }
 
+int32_t tesvik_avi_failure(TesvikAvi handle)
+{
+    AviTable& t = Avis();
+    std::lock_guard lock(t.mutex);
+    auto it = t.files.find(reinterpret_cast<uintptr_t>(handle));
+    return it == t.files.end() ? 0 : it->second->writer->Error();
+}
+
 void tesvik_avi_close(TesvikAvi handle)
 {
     std::unique_ptr<AviFile> avi;

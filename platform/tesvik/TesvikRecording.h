@@ -52,9 +52,13 @@ int32_t tesvik_control_framerate(TesvikHandle handle, int32_t flag);
 int32_t tesvik_series_next(TesvikHandle handle);
 
 // Time-lapse AVI files: open (quality 25..100 Motion JPEG, -1 uncompressed; 1..30 frames a
-// second), append bottom-up 24-bit rows of the opened size, close. Null when not opened.
+// second), append bottom-up 24-bit rows of the opened size (non-zero when the file took them),
+// close. Null when not opened. tesvik_avi_failure: the system's error number of a write the
+// file refused (ENOSPC when the disk is full; the file can still be closed complete), 0 when
+// none or when the failure had no number.
 using TesvikAvi = void*;
 TesvikAvi tesvik_avi_open(const char16_t* path, int32_t width, int32_t height, int32_t quality,
                           int32_t frameRate);
 int32_t tesvik_avi_write(TesvikAvi avi, const void* rows);
+int32_t tesvik_avi_failure(TesvikAvi avi);
 void tesvik_avi_close(TesvikAvi avi);

@@ -153,8 +153,9 @@ public:
     // (3 then opened with the external program).
     void SaveCapturedFrame(PackedDibPtr image, const CaptureMetadata& metadata, int32_t mode);
     // The writer has closed the time-lapse AVI: the series is over (timer, every-frame delivery
-    // and the camera state bit).
-    void OnTimeLapseAviClosed();
+    // and the camera state bit). failure: the write failure that ended the file (a system error
+    // number, -1 without one), 0 when the series ended it; written: the frames the file keeps.
+    void OnTimeLapseAviClosed(int failure = 0, uint32_t written = 0);
     void CaptureImage(bool still);
     // Quick save of the live picture: the still (or the current frame) goes to the save
     // queue under an automatic name.
@@ -340,3 +341,7 @@ void WaitForPendingSourceOpens();
 
 // The frame that holds a widget (its own or an ancestor), or null.
 CScopeFrame* FrameOfWidget(QWidget* widget);
+
+// What the user is told of a recording or time-lapse video that a write failure ended: the
+// disk is full (ENOSPC, EDQUOT) or the system's reason, and which file keeps how many frames.
+QString RecordingStoppedText(int failure, const QString& path, uint32_t frames);

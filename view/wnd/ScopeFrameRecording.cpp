@@ -20,21 +20,10 @@ namespace {
 // Why a recording stopped and what its file keeps.
 QString RecordingFailureText(TesvikHandle handle, int64_t failure)
 {
-    const int error = int(failure);
-    QString text = error == ENOSPC || error == EDQUOT
-                       ? i18n_string(QStringLiteral("ids_recorddiskfull"))
-                       : i18n_string(QStringLiteral("ids_recordfailed"))
-                             .arg(error > 0 ? QString::fromLocal8Bit(std::strerror(error))
-                                            : i18n_string(QStringLiteral("ids_errgeneric")));
-    const uint32_t frames = tesvik_record_stats(handle).written;
     char16_t path[4096] = {};
-    if (frames > 0 && tesvik_filepath(handle, path, int32_t(std::size(path))))
-        text += QStringLiteral("\n") + i18n_string(QStringLiteral("ids_recordkept"))
-                                           .arg(QString::fromStdU16String(path))
-                                           .arg(frames);
-    else
-        text += QStringLiteral("\n") + i18n_string(QStringLiteral("ids_recordnothing"));
-    return text;
+    const bool named = tesvik_filepath(handle, path, int32_t(std::size(path))) != 0;
+    return RecordingStoppedText(int(failure), named ? QString::fromStdU16String(path) : QString(),
+                                tesvik_record_stats(handle).written);
 }
 
 uint32_t NowTick()
@@ -44,6 +33,21 @@ uint32_t NowTick()
 }
 
 } // namespace
+
+QString RecordingStoppedText(int failure, const QString& path, uint32_t frames)
+{
+    QString text = failure == ENOSPC || failure == EDQUOT
+                       ? i18n_string(QStringLiteral("ids_recorddiskfull"))
+                       : i18n_string(QStringLiteral("ids_recordfailed"))
+                             .arg(failure > 0 ? QString::fromLocal8Bit(std::strerror(failure))
+                                              : i18n_string(QStringLiteral("ids_errgeneric")));
+    if (frames > 0 && !path.isEmpty())
+        text += QStringLiteral("\n") +
+                i18n_string(QStringLiteral("ids_recordkept")).arg(path).arg(frames);
+    else
+        text += QStringLiteral("\n") + i18n_string(QStringLiteral("ids_recordnothing"));
+    return text;
+}
 
 void CScopeFrame::SetCameraStateFlag(uint32_t bit, bool on)
 {

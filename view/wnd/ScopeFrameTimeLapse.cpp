@@ -6,11 +6,14 @@
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
+#include "video/CaptureStatusText.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewServices.h"
 #include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeView.h"
+
+#include <QFile>
 
 #include <algorithm>
 
@@ -31,13 +34,29 @@ void CScopeFrame::StopTimeLapse()
     SetCameraStateFlag(CameraStateBit::TimeLapse, false);
 }
 
-void CScopeFrame::OnTimeLapseAviClosed()
+void CScopeFrame::OnTimeLapseAviClosed(int failure, uint32_t written)
 {
+    const bool wasRunning = m_timeLapseRunning;
     m_window->KillTimer(LiveTimer::TimeLapse);
     m_timeLapseRunning = false;
     if (m_captureHandle)
         tesvik_control_framerate(m_captureHandle, 0);
     SetCameraStateFlag(CameraStateBit::TimeLapse, false);
+    if (failure == 0)
+        return;
+    // A file that took no frame at all is no video: it does not stay behind.
+    if (written == 0 && !m_timeLapse.path.isEmpty())
+        QFile::remove(m_timeLapse.path);
+    // The file took no more frames: the count shown is the file's, and the user learns why the
+    // series stopped and what the file keeps.
+    if (wasRunning) {
+        CaptureStatusLabels labels;
+        labels.autoCapture = i18n_string(QStringLiteral("ids_autocapture"));
+        SetQuickSaveStatus(FormatTimeLapseStatus(written, m_timeLapse.count, labels));
+        UpdateCaptureStatus();
+    }
+    ViewMessageBox(RecordingStoppedText(failure, m_timeLapse.path, written),
+                   MsgBox::IconExclamation, this);
 }
 
 void CScopeFrame::ToggleTimeLapse()

@@ -3,6 +3,7 @@
 #include "platform/tesvik/RecordFileWriter.h"
 #include "platform/tesvik/Recorder.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "video/AviFrameQueue.h"
 #include "video/SerFile.h"
 
 #include "tests/SmallDisk.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <sys/wait.h>
@@ -18,6 +20,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -499,6 +503,80 @@ TEST(RecordWriters, VideoOnAFullDiskIsCompletedAndPlays)
             ++n;
         EXPECT_EQ(n, result[0]);
     }
+}
+
+// A time-lapse AVI on a disk that fills up, through the library's AVI calls and the program's
+// writer queue as the program joins them: the first frame the file refuses ends the file, which
+// keeps and plays exactly the frames it took, each the picture that was queued (uncompressed, so
+// equal to the byte), and the end says the disk is full and how many frames the file keeps.
+TEST(RecordWriters, TimeLapseAviOnAFullDiskEndsWithTheFramesThatFit)
+{
+    RecordTempDir dir;
+    const int32_t w = 320, h = 240;
+    const int status = smalldisk::Run(dir.path / "disk", 3 << 20, [&](const fs::path& disk) {
+        const std::u16string path = (disk / "lapse.avi").u16string();
+        TesvikAvi avi = tesvik_avi_open(path.c_str(), w, h, -1, 5);
+        if (!avi)
+            return 1;
+        std::mutex lock;
+        std::condition_variable ended;
+        long long failure = -100, kept = -1;
+        AviFrameQueue::Hooks hooks;
+        hooks.write = [](void* file, const PackedDib& frame) {
+            if (tesvik_avi_write(file, DibBits(&frame)))
+                return 0;
+            const int reason = tesvik_avi_failure(file);
+            return reason != 0 ? reason : -1;
+        };
+        hooks.close = [](void* file) { tesvik_avi_close(file); };
+        hooks.closed = [&](int why, uint32_t frames) {
+            std::lock_guard guard(lock);
+            failure = why;
+            kept = frames;
+            ended.notify_all();
+        };
+        AviFrameQueue queue(std::move(hooks));
+        queue.SetHandle(avi);
+        // 230 KB a frame: the disk takes about a dozen of the sixty.
+        for (uint32_t i = 0; i < 60; ++i) {
+            const auto picture = Noise(w, h, i);
+            PackedDibPtr dib = AllocateDib(w, h, 24);
+            std::memcpy(DibBits(dib.get()), picture->pixels.data(), picture->pixels.size());
+            queue.Queue(std::move(dib));
+        }
+        {
+            std::unique_lock guard(lock);
+            ended.wait_for(guard, std::chrono::seconds(30), [&] { return kept >= 0; });
+        }
+        std::error_code ec;
+        fs::copy_file(disk / "lapse.avi", dir.path / "lapse.avi", ec);
+        WriteNumbers(dir.path / "result.txt", {failure, kept, queue.IsOpen() ? 1 : 0});
+        return ec ? 2 : 0;
+    });
+    if (status == smalldisk::Unavailable)
+        GTEST_SKIP() << "no private mount of a small disk here";
+    ASSERT_EQ(status, 0);
+    const std::vector<long long> result = ReadNumbers(dir.path / "result.txt");
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_EQ(result[0], ENOSPC);
+    ASSERT_GE(result[1], 2);
+    ASSERT_LT(result[1], 60) << "the disk filled up";
+    EXPECT_EQ(result[2], 0) << "no file stays open";
+
+    cv::VideoCapture in((dir.path / "lapse.avi").string());
+    ASSERT_TRUE(in.isOpened());
+    cv::Mat played;
+    long long n = 0;
+    while (in.read(played)) {
+        const auto picture = Noise(w, h, uint32_t(n));
+        // The queued rows are bottom-up: the picture's top row is the last stored one.
+        const cv::Mat stored(h, w, CV_8UC3, picture->pixels.data(), size_t(picture->stride));
+        cv::Mat upright;
+        cv::flip(stored, upright, 0);
+        EXPECT_EQ(cv::norm(played, upright, cv::NORM_INF), 0) << "frame " << n;
+        ++n;
+    }
+    EXPECT_EQ(n, result[1]);
 }
 
 // A recorder on a full disk ends by itself and tells why.
