@@ -274,6 +274,14 @@ bool CCameraTriggerDlg::externalCamera() const
     return (state().modelInfo->flags & FlagExternalTrigger) != 0;
 }
 
+bool CCameraTriggerDlg::oneFramePerTrigger() const
+{
+    // A model with the single-frame trigger flag refuses Trigger(0xffff): on such a camera a
+    // Loop or a triggered recording sent it once and then waited for frames that never came.
+    return (camera() && camera()->query_TransportCapB() == 0) ||
+           (state().modelInfo->flags & FlagSingleFrameTrigger) != 0;
+}
+
 bool CCameraTriggerDlg::softwareOrMix() const
 {
     return Trigger().mode == 1 || Trigger().ioTrigger;
@@ -577,7 +585,7 @@ void CCameraTriggerDlg::OnCameraStateChanged(bool set, uint32_t bits)
                     camera()->put_ExpoAGain(uint16_t(m_gain->value()));
                     camera()->put_ModeExpoTime(true, m_triggerExposure);
                 }
-                SendTrigger(camera() && camera()->query_TransportCapB() == 0 ? 1 : 0xffff);
+                SendTrigger(oneFramePerTrigger() ? 1 : 0xffff);
             } else if (!recording && runState() == TriggerRun::Record) {
                 SetRunState(TriggerRun::Idle);
                 PutTrigger();
@@ -772,7 +780,7 @@ void CCameraTriggerDlg::OnLoop()
     camera()->put_ModeExpoTime(true, t);
     m_triggerExposure = t;
     PaneServices().exposureProgress(t / 100000, 2);
-    const bool perFrame = planMode != 0 || camera()->query_TransportCapB() == 0;
+    const bool perFrame = planMode != 0 || oneFramePerTrigger();
     SendTrigger(perFrame ? 1 : 0xffff);
 }
 
@@ -935,7 +943,7 @@ void CCameraTriggerDlg::OnFrameArrived(bool counted)
     if (Trigger().mode == 0 || !sdkCamera())
         return;
     const int32_t planMode = PaneServices().sequencerMode();
-    const bool perFrame = planMode != 0 || camera()->query_TransportCapB() == 0;
+    const bool perFrame = planMode != 0 || oneFramePerTrigger();
     const int32_t run = runState();
     if (!counted) {
         if (!softwareOrMix())
@@ -984,7 +992,7 @@ void CCameraTriggerDlg::OnWatchdog()
     if (!(state().modelInfo->flags & (FlagSoftwareTrigger | FlagExternalTrigger | 0x200000)))
         return;
     const int32_t planMode = PaneServices().sequencerMode();
-    const bool perFrame = planMode != 0 || camera()->query_TransportCapB() == 0;
+    const bool perFrame = planMode != 0 || oneFramePerTrigger();
     const int32_t run = runState();
     const bool watched =
         ((run == TriggerRun::Single || run == TriggerRun::Loop || run == TriggerRun::Record) &&

@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "camerapane/CameraControlFactory.h"
+#include "image/ImageServices.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
 #include "platform/i18n/I18n.h"
@@ -31,6 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -312,4 +314,79 @@ TEST(RecordingRoad, TimeLapseInRgb48AndRawQueuesDeepAndRawFrames)
     TheViewServices() = ViewServices{};
     tesvik_fini();
     tesvik_put_poster(nullptr);
+}
+
+// A recording that gets no frame (the camera waits for triggers nobody sends) says so when it
+// ends, and leaves no file; a recording that got frames says nothing of the kind.
+TEST(RecordingRoad, ARecordingWithoutAFrameSaysSo)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(StartEmulatedRoad(home, "G", PELMORA_LIBRARY_PATH));
+    void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
+    ASSERT_NE(sdk, nullptr) << dlerror();
+    using PutOption = int32_t (*)(void*, uint32_t, int32_t);
+    const auto putOption = reinterpret_cast<PutOption>(dlsym(sdk, "Pelmora_put_Option"));
+    ASSERT_NE(putOption, nullptr);
+    std::vector<StreamRecord> devices = CaptureDeviceRecords();
+    ASSERT_FALSE(devices.empty());
+    RegistryStore store(home.filePath(QStringLiteral("registry")));
+    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.devices = [&] { return devices; };
+    auto frame = ShowRoadFrame(std::move(config));
+    TheViewServices().astronomy = true;
+    TheViewServices().profile = &profile;
+    QStringList told;
+    TheImageServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        told << text;
+        return int(MsgBox::IdOk);
+    };
+    const QDir out(home.filePath(QStringLiteral("rec")));
+    ASSERT_TRUE(QDir().mkpath(out.path()));
+    QStringList recorded;
+    TheLiveServices().makeRecordFileName = [&](bool) {
+        RecordFileChoice c;
+        c.path = out.filePath(QStringLiteral("%1.ser").arg(recorded.size() + 1));
+        recorded << c.path;
+        return std::optional<RecordFileChoice>(c);
+    };
+    const auto unhook = qScopeGuard([&] {
+        frame.reset();
+        TheImageServices().messageBox = nullptr;
+        TheLiveServices() = LiveServices{};
+        TheViewServices() = ViewServices{};
+        tesvik_fini();
+        tesvik_put_poster(nullptr);
+    });
+    frame->BuildCameraMenu();
+    frame->cameraMenu()->actions().at(0)->trigger();
+    ASSERT_TRUE(WaitForLiveFrames(3));
+    CScopeFrame* live = LiveFrame();
+    const TesvikHandle handle = live->captureHandle();
+    const auto delivered = [&] { return tesvik_frame_counts(handle).delivered; };
+
+    // With frames: nothing is said at the end.
+    const uint64_t before = delivered();
+    frame->RouteCommand(30823);
+    ASSERT_TRUE(tesvik_fcapturing(handle));
+    ASSERT_TRUE(WaitForFrames(delivered, before + 3));
+    frame->RouteCommand(30823);
+    PumpEvents(300);
+    EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+    EXPECT_TRUE(QFile::exists(recorded.back()));
+
+    // In trigger mode without a trigger: the camera sends nothing, and the end says so.
+    ASSERT_GE(putOption(live->cameraInterface(), 11, 1), 0);
+    PumpEvents(500);
+    frame->RouteCommand(30823);
+    ASSERT_TRUE(tesvik_fcapturing(handle));
+    PumpEvents(1000);
+    frame->RouteCommand(30823);
+    ASSERT_TRUE(WaitUntil([&] { return !told.isEmpty(); }, 3000));
+    EXPECT_EQ(told, QStringList{i18n_string(QStringLiteral("ids_recordnothing"))});
+    EXPECT_FALSE(QFile::exists(recorded.back()));
+    // Later state changes of the live picture do not tell it again.
+    PumpEvents(500);
+    EXPECT_EQ(told.size(), 1);
 }

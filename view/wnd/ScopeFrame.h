@@ -317,6 +317,8 @@ private:
     int32_t m_batchInterval = 0;
     uint32_t m_batchEndTick = 0;
     bool m_batchRecordingOpen = false; // a recording of the batch runs and is not counted yet
+    // A recording was seen running since its end was last handled: its end is told once.
+    bool m_recordingOpen = false;
     // Free space of the recording's folder in MiB (-1: read again) and its refresh count.
     double m_freeSpaceMiB = -1;
     uint32_t m_freeSpaceCalls = 0;

@@ -71,8 +71,10 @@ bool CScopeFrame::CanRecord() const
 
 void CScopeFrame::FollowRecordingState()
 {
-    SetCameraStateFlag(CameraStateBit::Recording,
-                       m_captureHandle && tesvik_fcapturing(m_captureHandle));
+    const bool recording = m_captureHandle && tesvik_fcapturing(m_captureHandle);
+    if (recording)
+        m_recordingOpen = true;
+    SetCameraStateFlag(CameraStateBit::Recording, recording);
 }
 
 bool CScopeFrame::StartAstroRecording(bool allowRename)
@@ -171,6 +173,9 @@ void CScopeFrame::ToggleBatchRecord()
 void CScopeFrame::OnRecordingStateChanged(int32_t state, int64_t failure)
 {
     const bool ended = state == 1 && m_captureHandle && !tesvik_fcapturing(m_captureHandle);
+    const bool recordingEnded = ended && m_recordingOpen;
+    if (ended)
+        m_recordingOpen = false;
     // A recording that ended by itself (a limit, a full disk) gives the camera back the capture
     // format the program chose; the call completes nothing twice.
     if (ended)
@@ -186,6 +191,12 @@ void CScopeFrame::OnRecordingStateChanged(int32_t state, int64_t failure)
                        this);
         return;
     }
+    // A recording that ended without a single frame (a triggered camera that got no trigger, a
+    // camera that stopped delivering) leaves no file: the user is told rather than left to look
+    // for one.
+    if (recordingEnded && tesvik_record_stats(m_captureHandle).written == 0)
+        ViewMessageBox(i18n_string(QStringLiteral("ids_recordnothing")),
+                       MsgBox::IconInformation, this);
     if (m_batchActive && ended)
         BatchStep();
 }
