@@ -201,8 +201,16 @@ void CCameraBitDepthDlg::Refresh()
         camera()->get_Option(OptionBitDepth, &v);
         (v == 0 ? m_8 : m_deep)->setChecked(true);
     }
-    EnableWindowThemed(m_8, on);
-    EnableWindowThemed(m_deep, on);
+    // A recording keeps one bit depth from its first frame to its last.
+    const bool free = on && !(stateFlags() & CameraStateFlags::Recording);
+    EnableWindowThemed(m_8, free);
+    EnableWindowThemed(m_deep, free);
+}
+
+void CCameraBitDepthDlg::OnCameraStateChanged(bool, uint32_t bits)
+{
+    if (bits & CameraStateFlags::Recording)
+        Refresh();
 }
 
 void CCameraBitDepthDlg::OnDepth(int32_t deep)

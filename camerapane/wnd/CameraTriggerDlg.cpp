@@ -282,6 +282,12 @@ bool CCameraTriggerDlg::oneFramePerTrigger() const
            (state().modelInfo->flags & FlagSingleFrameTrigger) != 0;
 }
 
+bool CCameraTriggerDlg::resolutionFree() const
+{
+    // A recording keeps one frame size from its first frame to its last.
+    return m_resolution->count() > 0 && !(stateFlags() & CameraStateFlags::Recording);
+}
+
 bool CCameraTriggerDlg::softwareOrMix() const
 {
     return Trigger().mode == 1 || Trigger().ioTrigger;
@@ -433,7 +439,7 @@ void CCameraTriggerDlg::FillResolutionLists()
     uint32_t current = 0;
     if (Succeeded(c->get_eSize(&current)))
         m_resolution->setCurrentIndex(m_resolution->findData(int(current)));
-    EnableWindowThemed(m_resolution, m_resolution->count() > 0);
+    EnableWindowThemed(m_resolution, resolutionFree());
     if (m_snapResolution) {
         uint32_t still = 0;
         if (stillsAtLiveSize()) {
@@ -1070,7 +1076,7 @@ void CCameraTriggerDlg::UpdateTriggerEditControls()
     EnableWindowThemed(m_options, edits);
     EnableWindowThemed(m_gain, edits);
     EnableWindowThemed(m_gainButton, edits);
-    EnableWindowThemed(m_resolution, edits && m_resolution->count() > 0);
+    EnableWindowThemed(m_resolution, edits && resolutionFree());
     if (Trigger().mode == 2 && (state().modelInfo->flags & FlagSingleFrameTrigger)) {
         m_count->setText(QStringLiteral("1"));
         EnableWindowThemed(m_count, false);
@@ -1127,7 +1133,7 @@ void CCameraTriggerDlg::UpdateModeControls()
     UpdateRecordButton();
     m_single->setText(m_singleCaption);
     m_loop->setText(m_loopCaption);
-    EnableWindowThemed(m_resolution, m_resolution->count() > 0);
+    EnableWindowThemed(m_resolution, resolutionFree());
 }
 
 void CCameraTriggerDlg::SetSequenceProgress(uint32_t steps)

@@ -63,7 +63,8 @@ int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, ui
     };
     // A SER file keeps the camera's raw samples at their depth where the source has them.
     const bool ser = RecordContainerOf(request.path) == RecordContainer::Ser;
-    source->RecordRaw(ser);
+    // Where raw frames come, the pictures made for the window are not recorded as well.
+    request.rawOnly = source->RecordRaw(ser) && ser;
     if (!source->recording().Start(std::move(request), ended)) {
         source->RecordRaw(false);
         return EFail;

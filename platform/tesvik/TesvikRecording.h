@@ -16,7 +16,10 @@ void tesvik_put_record_chooser(TesvikRecordChooser chooser);
 // Starts recording into path (".avi", ".mp4", anything else SER) with limits in seconds and
 // frames (0 none); HRESULT. The end (stop, limit, write failure) posts the capture-state
 // message with state 1 to the view window; its lParam is 0, or for a recording that failed the
-// system's error number (ENOSPC: the disk is full; the file keeps the frames that fit) or -1.
+// system's error number (ENOSPC: the disk is full; the file keeps the frames that fit),
+// TesvikRecordShapeChanged when the frames changed size or bit depth (a new resolution, region,
+// binning or depth; the file keeps the frames before), or -1.
+inline constexpr int32_t TesvikRecordShapeChanged = -2;
 int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, uint32_t seconds,
                                    uint32_t frames);
 int32_t tesvik_start_capture_micro(TesvikHandle handle, int32_t quick, int32_t* showRename);

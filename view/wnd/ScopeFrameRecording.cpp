@@ -38,6 +38,8 @@ QString RecordingStoppedText(int failure, const QString& path, uint32_t frames)
 {
     QString text = failure == ENOSPC || failure == EDQUOT
                        ? i18n_string(QStringLiteral("ids_recorddiskfull"))
+                   : failure == TesvikRecordShapeChanged
+                       ? i18n_string(QStringLiteral("ids_recordshape"))
                        : i18n_string(QStringLiteral("ids_recordfailed"))
                              .arg(failure > 0 ? QString::fromLocal8Bit(std::strerror(failure))
                                               : i18n_string(QStringLiteral("ids_errgeneric")));

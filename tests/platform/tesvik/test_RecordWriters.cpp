@@ -669,3 +669,52 @@ TEST(Recorder, TimeLimitEndsTheRecordingWithoutFrames)
     EXPECT_EQ(recorder.framesWritten(), 1u);
     EXPECT_EQ(ended.load(), 1);
 }
+
+// Frames of another shape (a new resolution, region, binning or bit depth while recording) end
+// the recording with that reason; the file keeps the frames before, whole, and reads back.
+TEST(Recorder, AFrameOfAnotherShapeEndsTheRecordingSayingSo)
+{
+    struct Case {
+        const char* what;
+        std::shared_ptr<TesvikFrame> later;
+    } const cases[] = {
+        {"another size", Raw12(32, 24, 9)},
+        {"another depth", [] {
+             auto f = Raw12(64, 48, 9);
+             f->bitDepth = 10;
+             return f;
+         }()},
+        {"8 bits a sample", [] {
+             auto f = std::make_shared<TesvikFrame>(*Raw12(64, 48, 9));
+             f->bitCount = 8;
+             f->bitDepth = 8;
+             f->stride = 64;
+             f->pixels.resize(64 * 48);
+             return f;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordTempDir dir;
+        std::atomic<int> reason{-100};
+        RecordRequest request;
+        request.path = (dir.path / "shape.ser").string();
+        Recorder recorder(request, [&](int error) { reason = error; });
+        for (uint32_t i = 0; i < 3; ++i)
+            recorder.OfferRaw(Raw12(64, 48, i));
+        // OfferRaw runs for a SER recording only; the frames queue for the writer.
+        recorder.OfferRaw(c.later);
+        recorder.OfferRaw(Raw12(64, 48, 10));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reason.load() == -100 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        recorder.Stop();
+        EXPECT_EQ(reason.load(), TesvikRecordShapeChanged);
+        EXPECT_EQ(recorder.framesWritten(), 3u);
+        SerFile ser;
+        ASSERT_EQ(SerOpen(fs::path(request.path).u16string(), ser), 0);
+        EXPECT_EQ(int32_t{ser.header.frameCount}, 3);
+        EXPECT_EQ(int32_t{ser.header.imageWidth}, 64);
+        EXPECT_EQ(int32_t{ser.header.pixelDepthPerPlane}, 12);
+    }
+}
