@@ -2,7 +2,9 @@
 #include "camerapane/wnd/CameraFormatDlgs.h"
 
 #include "camerapane/CameraControl.h"
+#include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/MessageBoxFlags.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/widgets/VisualManagerDialog.h"
 
@@ -223,8 +225,16 @@ void CCameraBitDepthDlg::OnDepth(int32_t deep)
     // streams, which is what grabs and recordings get.
     const bool taken = Succeeded(camera()->put_Option(OptionBitDepth, deep));
     Refresh();
-    if (!taken)
+    if (!taken) {
+        // Said, not only shown by the button that jumps back: the depth the camera keeps.
+        int32_t kept = deep;
+        camera()->get_Option(OptionBitDepth, &kept);
+        const int bits = kept == 0 ? 8 : ModelDeepBitDepth(model.flags);
+        if (PaneServices().messageBox)
+            PaneServices().messageBox(i18n_string("ids_bitdepthonly").arg(bits),
+                                      MsgBox::IconInformation, this);
         return;
+    }
     dependants.Notify();
 }
 

@@ -7,6 +7,7 @@
 #include "camerapane/wnd/CameraTriggerDlg.h"
 #include "video/TriggerState.h"
 
+#include <QComboBox>
 #include <QRadioButton>
 #include <QSlider>
 
@@ -115,6 +116,31 @@ TEST_F(TriggerPanel, LoopAndRecordKeepTriggeringEveryKindOfCamera)
             p.OnLoop();
         EXPECT_EQ(camera.callsStartingWith(QStringLiteral("Trigger(")).join(u' ').toStdString(),
                   "Trigger(0)");
+        TheTriggerState() = TriggerState{};
+    }
+}
+
+// The live resolution stays as it is while a recording runs (a recording keeps one frame size
+// from its first frame to its last), in video and in trigger mode.
+TEST_F(TriggerPanel, ResolutionLocksWhileRecording)
+{
+    for (const bool trigger : {false, true}) {
+        SCOPED_TRACE(trigger ? "trigger mode" : "video mode");
+        TheTriggerState() = TriggerState{};
+        state.stateFlags = 0;
+        CCameraTriggerDlg p(refs(), true);
+        OpenPanel(p, QStringLiteral("IDD_CAMERATRIGGER"));
+        if (trigger)
+            p.ControlAs<QRadioButton>(TriggerCtl::TriggerMode)->click();
+        auto* resolution = p.ControlAs<QComboBox>(TriggerCtl::Resolution);
+        ASSERT_GT(resolution->count(), 0);
+        EXPECT_TRUE(resolution->isEnabled());
+        state.stateFlags = CameraStateFlags::Recording;
+        p.OnCameraStateChanged(true, CameraStateFlags::Recording);
+        EXPECT_FALSE(resolution->isEnabled());
+        state.stateFlags = 0;
+        p.OnCameraStateChanged(false, CameraStateFlags::Recording);
+        EXPECT_TRUE(resolution->isEnabled());
         TheTriggerState() = TriggerState{};
     }
 }
