@@ -33,6 +33,12 @@ void CScopeApp::StartCaptureQueue()
         PostMessage(frame, Msg::CaptureSaveFailed, 0,
                     MakeMessageBlock<QStringList>(QStringList{path, reason}));
     };
+    hooks.seriesFailed = [frame](uint32_t series, const QString& path, const QString& reason,
+                                 uint32_t saved) {
+        PostMessage(frame, Msg::CaptureSeriesFailed, series,
+                    MakeMessageBlock<QStringList>(
+                        QStringList{path, reason, QString::number(saved)}));
+    };
     RegistryProfile* profile = m_profile.get();
     hooks.timestampLines = [profile] {
         return profile &&
@@ -65,11 +71,12 @@ void CScopeApp::StartAviQueue()
 }
 
 void CScopeApp::QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& metadata,
-                                 int32_t formatIndex, uint32_t sequenceNumber)
+                                 int32_t formatIndex, uint32_t sequenceNumber, uint32_t series)
 {
     if (!m_saveQueue || !frame)
         return;
     CaptureSaveJob job;
+    job.series = series;
     job.metadata = metadata;
     job.formatIndex = formatIndex;
     AutoSaveRequest request;

@@ -166,8 +166,9 @@ private:
     void StartCaptureQueue();
     void StartAviQueue();
     void DrainCaptureQueue();
+    // series: the time-lapse run the still belongs to (0 for a single capture).
     void QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& metadata, int32_t formatIndex,
-                          uint32_t sequenceNumber);
+                          uint32_t sequenceNumber, uint32_t series = 0);
     bool OnAppCommand(uint32_t id);
     // Help ▸ About and the hidden service dialogs (ScopeAppServiceCommands.cpp).
     bool OnServiceCommand(uint32_t id);

@@ -185,6 +185,12 @@ public:
     void ToggleTimeLapse();
     void TimeLapseTick();
     bool timeLapseRunning() const { return m_timeLapseRunning; }
+    // The number of the newest time-lapse run (each start counts one), 0 before the first.
+    uint32_t timeLapseRun() const { return m_timeLapseRun; }
+    // A still of the time-lapse run could not be saved: a run still going stops, and the user
+    // is told once why and how many of its stills were saved.
+    void OnSeriesSaveFailed(uint32_t run, const QString& path, const QString& reason,
+                            uint32_t saved);
     int32_t timeLapseRemaining() const { return m_timeLapseRemaining; }
     TimeLapseSettings& timeLapseSettings() { return m_timeLapse; }
     // The live view's frame message: a delivered frame drives an every-frame series.
@@ -318,6 +324,7 @@ private:
     uint32_t m_batchEndTick = 0;
     bool m_batchRecordingOpen = false; // a recording of the batch runs and is not counted yet
     // A recording was seen running since its end was last handled: its end is told once.
+    uint32_t m_timeLapseRun = 0;
     bool m_recordingOpen = false;
     // Free space of the recording's folder in MiB (-1: read again) and its refresh count.
     double m_freeSpaceMiB = -1;

@@ -14,8 +14,11 @@
 #include "view/wnd/ScopeView.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -100,12 +103,31 @@ void CScopeFrame::ToggleTimeLapse()
             m_timeLapse.count = TimeLapseOpenCount;
     }
     m_timeLapseRemaining = m_timeLapse.count;
+    ++m_timeLapseRun;
     if (m_timeLapse.captureAll)
         tesvik_control_framerate(m_captureHandle, 1);
     else
         m_window->SetTimer(LiveTimer::TimeLapse, uint32_t(m_timeLapse.intervalSeconds) * 1000u);
     m_timeLapseRunning = true;
     SetCameraStateFlag(CameraStateBit::TimeLapse, true);
+}
+
+void CScopeFrame::OnSeriesSaveFailed(uint32_t run, const QString& path, const QString& reason,
+                                     uint32_t saved)
+{
+    if (run != m_timeLapseRun)
+        return;
+    if (m_timeLapseRunning)
+        StopTimeLapse();
+    const bool full = reason == QString::fromLocal8Bit(std::strerror(ENOSPC)) ||
+                      reason == QString::fromLocal8Bit(std::strerror(EDQUOT));
+    QString text = full ? i18n_string(QStringLiteral("ids_seriesdiskfull"))
+                        : i18n_string(QStringLiteral("ids_seriesfailed"))
+                              .arg(reason.isEmpty() ? i18n_string(QStringLiteral("ids_errgeneric"))
+                                                    : reason);
+    text += QStringLiteral("\n") +
+            i18n_string(QStringLiteral("ids_serieskept")).arg(saved).arg(QFileInfo(path).path());
+    ViewMessageBox(text, MsgBox::IconExclamation, this);
 }
 
 void CScopeFrame::OnFrameDelivered()
