@@ -564,6 +564,7 @@ StartResult CScopeApp::InitInstance()
     tesvik_put_poster(&PostFromCaptureLibrary);
     tesvik_init(&params);
     m_captureStarted = true;
+    ApplyMp4Options();
     if (m_varnest.PriFlag)
         m_varnest.PriFlag(m_oem.rtpOverRtsp ? 1 : 0, 1);
 

@@ -1,4 +1,5 @@
 // The recording calls on an open source, and the time-lapse AVI files.
+#include "platform/tesvik/RecordFileWriter.h"
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/tesvik/Utf8Path.h"
@@ -72,6 +73,11 @@ int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, ui
     // The program follows the recording state by this message.
     ended(0);
     return 0;
+}
+
+void tesvik_put_mp4_options(const TesvikMp4Options& options)
+{
+    SetMp4EncoderOptions(options.quality, options.speed);
 }
 
 int32_t tesvik_start_capture_micro(TesvikHandle handle, int32_t quick, int32_t* showRename)

@@ -23,6 +23,15 @@ inline constexpr int32_t TesvikRecordShapeChanged = -2;
 int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, uint32_t seconds,
                                    uint32_t frames);
 int32_t tesvik_start_capture_micro(TesvikHandle handle, int32_t quick, int32_t* showRename);
+
+// The options of the MP4 files recordings write from now on (the record page's "Option..."):
+// quality 0..51 (0 keeps every detail, 51 makes the smallest file; 23 by default) and speed
+// 0..5 (from the fastest encoding, 0, to the most careful, 5; the faster, the larger the file).
+struct TesvikMp4Options {
+    int32_t quality = 23;
+    int32_t speed = 0;
+};
+void tesvik_put_mp4_options(const TesvikMp4Options& options);
 int32_t tesvik_stop_capture(TesvikHandle handle);
 
 // The running (or last) recording: start time (seconds since 1970), limits, frames written,

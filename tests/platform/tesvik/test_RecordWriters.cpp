@@ -718,3 +718,52 @@ TEST(Recorder, AFrameOfAnotherShapeEndsTheRecordingSayingSo)
         EXPECT_EQ(int32_t{ser.header.pixelDepthPerPlane}, 12);
     }
 }
+
+// The record page's MP4 options reach the encoder: at quality 0 the file keeps the picture's
+// brightness nearly exactly, at 45 it is much smaller and further from it (read back by OpenCV).
+// Files opened afterwards take the options in force then.
+TEST(RecordWriters, Mp4QualityOptionReachesTheEncoder)
+{
+    RecordTempDir dir;
+    const int32_t w = 320, h = 240;
+    struct Result {
+        uintmax_t bytes = 0;
+        double error = 0;
+    };
+    const auto record = [&](int32_t quality, const char* name) {
+        SetMp4EncoderOptions(quality, 0);
+        Result r;
+        const fs::path file = dir.path / name;
+        {
+            auto writer = OpenVideoWriter(file.string(), RecordContainer::Mp4, w, h, 0, 10);
+            if (!writer)
+                return r;
+            for (uint32_t i = 0; i < 10; ++i)
+                writer->Write(*Noise(w, h, i), int64_t(i) * 100000);
+            writer->Finish();
+        }
+        r.bytes = fs::file_size(file);
+        cv::VideoCapture in(file.string());
+        cv::Mat played;
+        int n = 0;
+        while (in.read(played)) {
+            const auto picture = Noise(w, h, uint32_t(n));
+            const cv::Mat source(h, w, CV_8UC3, picture->pixels.data(), size_t(picture->stride));
+            cv::Mat playedGrey, sourceGrey;
+            // Brightness only: the file keeps colour at a quarter of the pixels at any quality.
+            cv::cvtColor(played, playedGrey, cv::COLOR_BGR2GRAY);
+            cv::cvtColor(source, sourceGrey, cv::COLOR_BGR2GRAY);
+            r.error += cv::norm(playedGrey, sourceGrey, cv::NORM_L1) / double(w * h);
+            ++n;
+        }
+        r.error = n ? r.error / n : 1e9;
+        return r;
+    };
+    const Result fine = record(0, "fine.mp4");
+    const Result coarse = record(45, "coarse.mp4");
+    SetMp4EncoderOptions(23, 0);
+    ASSERT_GT(fine.bytes, 0u);
+    ASSERT_GT(coarse.bytes, 0u);
+    EXPECT_GT(fine.bytes, 3 * coarse.bytes);
+    EXPECT_LT(fine.error, coarse.error / 3) << fine.error << " vs " << coarse.error;
+}
