@@ -1,8 +1,9 @@
 // Recording, batch recording and time-lapse in the program's windows with the SDK's emulated
 // camera: the menu commands start and stop a SER recording that the SER reader steps through,
 // an MP4 recording with a frame limit reads back with OpenCV, a batch of two recordings ends
-// by itself, and a three-shot time-lapse queues three stills; time-lapses in the camera pane's
-// RGB48 and RAW capture formats queue deep-colour and raw frames.
+// by itself, a three-shot time-lapse queues three stills and a broadcast greys the recording
+// commands; time-lapses in the camera pane's RGB48 and RAW capture formats queue deep-colour
+// and raw frames; a recording that got no frame says so.
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "camerapane/CameraControlFactory.h"
@@ -39,7 +40,11 @@
 
 #include <opencv2/videoio.hpp>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -184,6 +189,28 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     ASSERT_TRUE(WaitForFrames([&] { return uint64_t(queued); }, 3));
     ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }));
     EXPECT_EQ(queued, 3);
+
+    // While the picture is broadcast, Start Record and Batch Record are grey (a recording would
+    // not start), Broadcast stays at hand to stop it; afterwards they come back.
+    {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length), 0);
+        ::close(probe);
+        tesvik_put_broadcast_address(u"127.0.0.1", ntohs(a.sin_port));
+    }
+    ASSERT_TRUE(frame->CommandEnabled(30823));
+    ASSERT_GE(tesvik_start_broadcast(handle), 0);
+    ASSERT_TRUE(tesvik_fbroadcasting(handle));
+    EXPECT_FALSE(frame->CommandEnabled(30823)) << "Start Record";
+    EXPECT_FALSE(frame->CommandEnabled(31452)) << "Batch Record";
+    tesvik_stop_broadcast(handle);
+    EXPECT_TRUE(frame->CommandEnabled(30823));
+    EXPECT_TRUE(frame->CommandEnabled(31452));
 
     frame.reset();
     TheLiveServices() = LiveServices{};
