@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,7 +63,8 @@ CCameraPane::CCameraPane(CameraPaneConfig config, QWidget* parent)
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A pane made narrower than its panels scrolls sideways rather than cutting their edges.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_content = new QWidget;
     m_groupLayout = new QVBoxLayout(m_content);
     m_groupLayout->setContentsMargins(4, 4, 4, 4);
@@ -75,6 +77,17 @@ CCameraPane::CCameraPane(CameraPaneConfig config, QWidget* parent)
     m_messages = new MessageWindow(this);
     Construct();
     OnCreate();
+}
+
+QSize CCameraPane::sizeHint() const
+{
+    // As wide as its widest panel, whether its group is open or not, with the scroll bar.
+    int widest = m_content->minimumSizeHint().width();
+    for (const CCameraBaseDlg* panel : findChildren<CCameraBaseDlg*>())
+        widest = std::max(widest, panel->minimumWidth());
+    const QMargins m = m_groupLayout->contentsMargins();
+    const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
+    return QSize(widest + m.left() + m.right() + scrollBar + 2, QWidget::sizeHint().height());
 }
 
 CCameraPane::~CCameraPane()
@@ -144,6 +157,11 @@ void CCameraPane::OnCreate()
     m_deviceList = new QListWidget;
     m_deviceList->setObjectName(QStringLiteral("CameraDeviceList"));
     m_deviceList->setFrameShape(QFrame::NoFrame);
+    // A long name (a network camera's address) is shortened in its middle and shown whole as
+    // its tip: a sideways scroll bar would cover a row of the list.
+    m_deviceList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_deviceList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_deviceList->setTextElideMode(Qt::ElideMiddle);
     connect(m_deviceList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const QVariant command = item ? item->data(Qt::UserRole) : QVariant();
         if (command.isValid() && m_cfg.deviceCommand)
@@ -177,6 +195,7 @@ void CCameraPane::FillDeviceList()
     const QStringList names = m_cfg.deviceNames ? m_cfg.deviceNames() : QStringList();
     for (int i = 0; i < names.size(); ++i) {
         auto* item = new QListWidgetItem(names[i], m_deviceList);
+        item->setToolTip(names[i]);
         item->setData(Qt::UserRole, FirstDeviceCommand + uint32_t(i));
         item->setForeground(palette().link());
     }
@@ -184,9 +203,11 @@ void CCameraPane::FillDeviceList()
         auto* none = new QListWidgetItem(Tr("ids_nodevice"), m_deviceList);
         none->setFlags(Qt::NoItemFlags);
     }
-    // The list is as tall as its entries.
-    const int rows = std::max(1, m_deviceList->count());
-    m_deviceList->setFixedHeight(rows * std::max(16, m_deviceList->sizeHintForRow(0)) + 6);
+    // The list is as tall as all its entries.
+    int height = 0;
+    for (int i = 0; i < m_deviceList->count(); ++i)
+        height += std::max(16, m_deviceList->sizeHintForRow(i));
+    m_deviceList->setFixedHeight(height + 2 * m_deviceList->frameWidth() + 6);
 }
 
 bool CCameraPane::IsCameraGroupVisible(uint32_t id) const
