@@ -51,14 +51,7 @@ void PlBase::PrepareFrame(FrontBuffer& frame)
 {
     if (device_.NewRoiPending()) {
         device_.ApplyRoi(static_cast<uint32_t>(OutWidth()), static_cast<uint32_t>(OutHeight()));
-        // A new size or region: the measuring rectangles go where the frames are, and a camera
-        // that measures on its own processor learns them for the region it now reads out. The
-        // processor's sums of a rectangle left from the last size were divided by this one's
-        // area, and auto exposure ran to its maximum and stayed there.
-        const RoiRect applied = device_.AlignedRoi();
-        KeepAuxRectsInside(ShownRegion(applied, !applied.Empty()));
-        if ((model_->flags & ModelFlag::Isp) != 0)
-            UploadIspRects();
+        AfterRoiApplied();
     }
     const RoiRect current = device_.AppliedRoi();
     const RoiRect aligned = device_.AlignedRoi();
@@ -111,6 +104,18 @@ void PlBase::FinishFrame(FrontBuffer& frame)
     } else if (pl8_) {
         pel::PL_AutoExposureStep(pl8_.get(), frame.data, roi, &info);
     }
+}
+
+void PlBase::AfterRoiApplied()
+{
+    // A new size or region: the measuring rectangles go where the frames are, and a camera that
+    // measures on its own processor learns them for the region it now reads out. The
+    // processor's sums of a rectangle left from the last size were divided by this one's area,
+    // and auto exposure ran to its maximum and stayed there.
+    const RoiRect applied = device_.AlignedRoi();
+    KeepAuxRectsInside(ShownRegion(applied, !applied.Empty()));
+    if ((model_->flags & ModelFlag::Isp) != 0)
+        UploadIspRects();
 }
 
 pel::PlRect PlBase::ShownRegion(const RoiRect& hardware, bool hardwareRect) const

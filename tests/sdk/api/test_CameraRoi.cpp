@@ -169,8 +169,13 @@ TEST(CameraRoi, AutoExposureSettlesAfterEverySizeRegionAndBinningChange)
     // The scene follows exposure and gain, at the camera's own pace.
     emu::EmulatorOptions live;
     rig.Camera(0).SetOptions(live);
+    // With a settings store, as the program opens cameras: each size's region comes back with
+    // the size.
+    TempDir dir;
+    const std::string ini = dir.file("camera.ini");
+    const std::u16string options = u";ini=" + std::u16string(ini.begin(), ini.end());
     EventLog events;
-    Camera h(rig.Open(0));
+    Camera h(rig.Open(0, u"", options));
     ASSERT_EQ(Pelmora_put_Option(h, 6, 1), HrOk); // 12 bits
     ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);     // 1920 x 1080
     ASSERT_EQ(Pelmora_put_AutoExpoEnable(h, 1), HrOk);
@@ -205,8 +210,9 @@ TEST(CameraRoi, AutoExposureSettlesAfterEverySizeRegionAndBinningChange)
          1304, 728},
         {"3840 x 2160", [&] { return restart([&] { return Pelmora_put_eSize(h, 0); }); }, 3840,
          2160},
+        // The region of this size comes back with it.
         {"1920 x 1080 again", [&] { return restart([&] { return Pelmora_put_eSize(h, 1); }); },
-         1920, 1080},
+         1304, 728},
         // The rectangle in the middle lies outside this region: it goes where the region is.
         {"a region in the corner", [&] { return Pelmora_put_Roi(h, 0, 0, 640, 480) == HrOk; },
          640, 480},
