@@ -703,4 +703,10 @@ void InstallMeasureViewHooks()
         if (TheViewServices().updateCommandUi)
             TheViewServices().updateCommandUi();
     };
+    // A blob of a controller without window or shapes: the calibration alone.
+    TheViewServices().calibrationBlob = [](double resolution) {
+        MeasureController c{WindowHandle{}, nullptr};
+        c.SetResolution(resolution);
+        return WriteBlob(c);
+    };
 }

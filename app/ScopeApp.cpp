@@ -917,9 +917,6 @@ void CScopeApp::InstallLiveServices()
     s.network.dfc = m_varnest.Dfc;
     s.network.getSize = m_varnest.get_Size;
     s.network.getCapSize = m_varnest.get_CapSize;
-    s.queueCapture = [this](PackedDibPtr image, const CaptureMetadata& metadata) {
-        QueueCaptureSave(std::move(image), metadata, 0, 0);
-    };
     TriggeredFrameHook& trigger = TheTriggeredFrameHook();
     trigger.queue = [this](PackedDibPtr image, const CaptureMetadata& metadata, int32_t formatIndex,
                            uint32_t number) {

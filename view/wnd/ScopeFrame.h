@@ -125,6 +125,9 @@ public:
     // Shapes on a live or playback picture measure in the active calibration, scaled to the
     // picture's ratio to the full sensor and its binning (microscope edition).
     void ApplyLiveMeasureResolution();
+    // The resolution a capture of the live picture carries (a video frame's or a still's), 0
+    // without an active calibration and in the astronomy edition.
+    double CaptureResolution(bool still) const;
     // Tells the capture library the trigger mode the camera opens in (kept between runs only in
     // hidden mode).
     void PutOpeningTriggerMode();
@@ -150,17 +153,18 @@ public:
     bool OnLiveSaveCommand(uint32_t id);
     std::optional<bool> OnUpdateLiveSaveCommand(uint32_t id) const;
     // A captured picture saved by still mode: 1 through the Save As dialog, 2 and 3 quick-saved
-    // (3 then opened with the external program).
-    void SaveCapturedFrame(PackedDibPtr image, const CaptureMetadata& metadata, int32_t mode);
+    // into the quick-save folder (3 then opened with the external program); it carries the live
+    // calibration of a video frame or of a still.
+    void SaveCapturedFrame(PackedDibPtr image, const CaptureMetadata& metadata, int32_t mode,
+                           bool still);
     // The writer has closed the time-lapse AVI: the series is over (timer, every-frame delivery
     // and the camera state bit). failure: the write failure that ended the file (a system error
     // number, -1 without one), 0 when the series ended it; written: the frames the file keeps.
     void OnTimeLapseAviClosed(int failure = 0, uint32_t written = 0);
     void CaptureImage(bool still);
-    // Quick save of the live picture: the still (or the current frame) goes to the save
-    // queue under an automatic name.
+    // Quick save of the live picture: the still (or the current frame) is saved into the
+    // quick-save folder under an automatic name, and the status bar shows where.
     void QuickCapture();
-    void QueueCapture(bool still);
     // Asks the source for a still; completion arrives as message 2125 with the mode.
     bool SnapStill(int32_t mode);
     // The still of message 2125 is done (any mode): clear the pending state.

@@ -64,6 +64,19 @@ QString& LastSaveFolder()
     return folder;
 }
 
+// A calibrated picture without shapes keeps its calibration in a blob of its own; blob holds
+// the bytes the record points to.
+void AttachCalibrationBlob(ImageSaveInfo& record, std::vector<uint8_t>& blob)
+{
+    if (record.resolution < 2.220446049250313e-16 || !TheViewServices().calibrationBlob)
+        return;
+    blob = TheViewServices().calibrationBlob(record.resolution);
+    if (blob.empty())
+        return;
+    record.measureBlob = blob.data();
+    record.measureBlobSize = uint32_t(blob.size());
+}
+
 } // namespace
 
 std::optional<std::vector<uint8_t>> CScopeView::MeasurementBlob() const
@@ -201,6 +214,9 @@ bool CScopeView::SaveFrameAs(PackedDib* image, double resolution, const CaptureM
     if (metadata)
         CaptureMetadataToSaveInfoEx(&record, metadata);
     record.resolution = resolution;
+    std::vector<uint8_t> blob;
+    if (!TheViewServices().astronomy)
+        AttachCalibrationBlob(record, blob);
     QString path;
     if (!ShowSaveAsDialog(path, record, image))
         return false;
@@ -312,6 +328,10 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
             record.measureBlobSize = uint32_t(blob.size());
         }
     }
+    // A capture keeps the calibration it was given, also a still saved without the live
+    // shapes; a window's own picture keeps what its shapes' blob says.
+    if (!astronomy && metadata && !record.measureBlob)
+        AttachCalibrationBlob(record, blob);
 
     QString folder =
         ViewProfileString(QStringLiteral("QuickSave"), QStringLiteral("Path"), QString());
