@@ -703,6 +703,10 @@ void InstallMeasureViewHooks()
         if (TheViewServices().updateCommandUi)
             TheViewServices().updateCommandUi();
     };
+}
+
+void InstallCalibrationBlobService()
+{
     // A blob of a controller without window or shapes: the calibration alone.
     TheViewServices().calibrationBlob = [](double resolution) {
         MeasureController c{WindowHandle{}, nullptr};

@@ -675,6 +675,8 @@ void CScopeApp::InstallViewServices()
     s.reticleColour = m_settings.astro ? m_settings.reticuleColor : 255;
     s.memoryBudget = int64_t(m_settings.memoryBudget);
     s.profile = m_profile.get();
+    if (!m_settings.astro)
+        InstallCalibrationBlobService();
     s.ctrlZoom = m_settings.ctrlZoom;
     s.traceLevel = m_settings.appLogLevel;
     s.ringDrawing = m_settings.direct2dSwitch;

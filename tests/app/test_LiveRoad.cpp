@@ -215,6 +215,7 @@ TEST(LiveRoad, QuickSaveIntoItsFolderAndCapturesKeepTheCalibration)
         AttachMeasureController(dynamic_cast<CScopeView*>(v));
     };
     InstallMeasureViewHooks();
+    InstallCalibrationBlobService();
     // 4 000 000 pixels a metre over the whole sensor: 4 pixels a micrometre.
     constexpr double calibration = 4e6;
     TheLiveServices().activeCalibration = [](QString& name, double& resolution) {

@@ -211,6 +211,8 @@ public:
     const QString& frameRateText() const { return m_frameRateText; }
     // The quick-save text shown in the capture status pane for ten seconds.
     void SetQuickSaveStatus(const QString& text);
+    // "Quick Save: <path>" for a quick-saved capture.
+    void ShowQuickSavePath(const QString& path);
     // Freeze / resume the video (commands 31246 and 31597).
     void OnFreeze();
     // The long-exposure countdown in status pane 31263: length in tenths of a second; mode 1

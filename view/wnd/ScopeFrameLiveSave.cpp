@@ -69,7 +69,7 @@ void CScopeFrame::SaveCapturedFrame(PackedDibPtr image, const CaptureMetadata& m
     if (!m_view->QuickSaveImage(image.get(), resolution, &metadata, true, &path, still,
                                 QDateTime::currentDateTime()))
         return;
-    SetQuickSaveStatus(path);
+    ShowQuickSavePath(path);
     // One argument, never a command line.
     if (mode == StillExternal)
         StartExternalProgram(ExternalProgramOfProfile(), path);

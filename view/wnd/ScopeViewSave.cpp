@@ -329,9 +329,18 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
         }
     }
     // A capture keeps the calibration it was given, also a still saved without the live
-    // shapes; a window's own picture keeps what its shapes' blob says.
-    if (!astronomy && metadata && !record.measureBlob)
+    // shapes, when the quick-save format holds it: a format that cannot would be traded for
+    // another one behind the user's back. A window's own picture keeps what its shapes' blob
+    // says.
+    if (!astronomy && metadata && !record.measureBlob) {
         AttachCalibrationBlob(record, blob);
+        if (record.measureBlob &&
+            !CanSaveFile(GetDefaultImageExtension(0, false), record.measureBlobSize)) {
+            record.measureBlob = nullptr;
+            record.measureBlobSize = 0;
+            blob.clear();
+        }
+    }
 
     QString folder =
         ViewProfileString(QStringLiteral("QuickSave"), QStringLiteral("Path"), QString());
