@@ -84,7 +84,7 @@ QSize CCameraPane::sizeHint() const
     // As wide as its widest panel, whether its group is open or not, with the scroll bar.
     int widest = m_content->minimumSizeHint().width();
     for (const CCameraBaseDlg* panel : findChildren<CCameraBaseDlg*>())
-        widest = std::max(widest, panel->minimumWidth());
+        widest = std::max(widest, panel->templateWidth());
     const QMargins m = m_groupLayout->contentsMargins();
     const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
     return QSize(widest + m.left() + m.right() + scrollBar + 2, QWidget::sizeHint().height());
@@ -262,6 +262,9 @@ void CCameraPane::AddGroup(const PlannedGroup& planned)
     auto* group =
         new CCameraTaskGroup(planned.id, i18n_string(planned.captionKey), panel, m_content);
     group->onUserToggle = [this] { OnUserToggledGroup(); };
+    // The controls sit where the panel's template puts them: narrower, the panel would cut
+    // them ("072 x 2048", "50" for 500); the pane scrolls sideways instead.
+    group->setMinimumWidth(panel->templateWidth());
     m_groupLayout->insertWidget(index, group);
     m_groups.push_back(group);
     if (planned.slot != GroupCacheSlot::None)

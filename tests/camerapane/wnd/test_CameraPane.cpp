@@ -691,7 +691,7 @@ TEST_F(CameraPaneTest, PanelsAreWholeAtThePanesWidthAndScrollSidewaysWhenNarrowe
     for (int i = 1; i < p.groupCount(); ++i) {
         CCameraBaseDlg* panel = p.groupPanel(i);
         if (panel && panel->isVisible()) {
-            EXPECT_GE(panel->width(), panel->minimumWidth()) << panel->metaObject()->className();
+            EXPECT_GE(panel->width(), panel->templateWidth()) << panel->metaObject()->className();
         }
     }
 }
