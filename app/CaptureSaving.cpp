@@ -33,6 +33,12 @@ void CScopeApp::StartCaptureQueue()
         PostMessage(frame, Msg::CaptureSaveFailed, 0,
                     MakeMessageBlock<QStringList>(QStringList{path, reason}));
     };
+    hooks.seriesFailed = [frame](uint32_t series, const QString& path, const QString& reason,
+                                 uint32_t saved) {
+        PostMessage(frame, Msg::CaptureSeriesFailed, series,
+                    MakeMessageBlock<QStringList>(
+                        QStringList{path, reason, QString::number(saved)}));
+    };
     RegistryProfile* profile = m_profile.get();
     hooks.timestampLines = [profile] {
         return profile &&
@@ -45,10 +51,17 @@ void CScopeApp::StartCaptureQueue()
 void CScopeApp::StartAviQueue()
 {
     AviFrameQueue::Hooks hooks;
-    hooks.write = [](void* avi, const PackedDib& frame) { tesvik_avi_write(avi, DibBits(&frame)); };
+    hooks.write = [](void* avi, const PackedDib& frame) {
+        if (tesvik_avi_write(avi, DibBits(&frame)))
+            return 0;
+        const int failure = tesvik_avi_failure(avi);
+        return failure != 0 ? failure : -1;
+    };
     hooks.close = [](void* avi) { tesvik_avi_close(avi); };
     const WindowHandle frame = m_frame ? m_frame->handle() : WindowHandle{};
-    hooks.closed = [frame] { PostMessage(frame, Msg::AviWriterEnded, 0, 0); };
+    hooks.closed = [frame](int failure, uint32_t written) {
+        PostMessage(frame, Msg::AviWriterEnded, uintptr_t(intptr_t(failure)), intptr_t(written));
+    };
     m_aviQueue = std::make_unique<AviFrameQueue>(std::move(hooks));
     LiveServices& s = TheLiveServices();
     AviFrameQueue* queue = m_aviQueue.get();
@@ -58,11 +71,12 @@ void CScopeApp::StartAviQueue()
 }
 
 void CScopeApp::QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& metadata,
-                                 int32_t formatIndex, uint32_t sequenceNumber)
+                                 int32_t formatIndex, uint32_t sequenceNumber, uint32_t series)
 {
     if (!m_saveQueue || !frame)
         return;
     CaptureSaveJob job;
+    job.series = series;
     job.metadata = metadata;
     job.formatIndex = formatIndex;
     AutoSaveRequest request;

@@ -606,6 +606,13 @@ void CMainFrame::FillTargetBox(const QStringList& targets, const QString& curren
     m_targetBox->update();
 }
 
+int CMainFrame::LeftPaneWidth(int wanted) const
+{
+    // The camera pane shows its panels whole at first; the user may make it narrower (it then
+    // scrolls sideways) or wider.
+    return std::max(wanted, m_cameraPane ? m_cameraPane->sizeHint().width() : 0);
+}
+
 void CMainFrame::buildPanes()
 {
     struct PaneDef {
@@ -654,7 +661,7 @@ void CMainFrame::buildPanes()
     tabifyDockWidget(pane(PaneId::Folders), pane(PaneId::Undo));
     if (QDockWidget* count = pane(PaneId::ObjectCount))
         tabifyDockWidget(count, pane(PaneId::Histogram));
-    resizeDocks({pane(PaneId::Camera)}, {ScaleDpiX(300)}, Qt::Horizontal);
+    resizeDocks({pane(PaneId::Camera)}, {LeftPaneWidth(ScaleDpiX(300))}, Qt::Horizontal);
 
     // First start: the camera pane in front, the bottom panes out of the way.
     if (QDockWidget* count = pane(PaneId::ObjectCount))

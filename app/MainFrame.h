@@ -378,6 +378,8 @@ private:
     void setToolMenuButtonsCustomising(bool customising);
     void installToolbarButtonDrag();
     void showBarContextMenu(BarMenuPlace place, const QPoint& globalPos);
+    // The width the left column of panes opens with: wanted, or the camera pane's panels'.
+    int LeftPaneWidth(int wanted) const;
     void buildPanes();
     // The measurement property pane (microscope edition), docked on the right.
     void buildPropertyPane();

@@ -288,10 +288,20 @@ void CMainFrame::registerLiveMessages()
             live->FinishNetworkStill(*still, int32_t(m.wParam));
         return 0;
     });
-    // The time-lapse AVI is closed: the live window's series is over.
-    m_hub->onMessage(Msg::AviWriterEnded, [](WindowMessage&) -> intptr_t {
+    // A still of a time-lapse series could not be saved: the live window's series ends and says
+    // so once.
+    m_hub->onMessage(Msg::CaptureSeriesFailed, [](WindowMessage& m) -> intptr_t {
+        const auto failure = m.takeBlock<QStringList>();
+        if (CScopeFrame* live = LiveFrame(); live && failure && failure->size() == 3)
+            live->OnSeriesSaveFailed(uint32_t(m.wParam), failure->at(0), failure->at(1),
+                                     failure->at(2).toUInt());
+        return 0;
+    });
+    // The time-lapse AVI is closed: the live window's series is over (wParam: the write failure
+    // that ended it, 0 for an end by the series; lParam: the frames the file keeps).
+    m_hub->onMessage(Msg::AviWriterEnded, [](WindowMessage& m) -> intptr_t {
         if (CScopeFrame* live = LiveFrame())
-            live->OnTimeLapseAviClosed();
+            live->OnTimeLapseAviClosed(int(intptr_t(m.wParam)), uint32_t(m.lParam));
         return 0;
     });
     // An overlay page applied: the live window hands the new record to its capture.

@@ -27,7 +27,8 @@ void CMainFrame::buildMeasurePanes()
     layers->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                         QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::LeftDockWidgetArea, layers);
-    resizeDocks({layers}, {ScaleDpiX(260)}, Qt::Horizontal);
+    // The layers share the column of the camera pane, whose panels keep their width.
+    resizeDocks({layers}, {LeftPaneWidth(ScaleDpiX(260))}, Qt::Horizontal);
     m_panes[CLayerPane::kPaneId] = layers;
 
     const RegistryProfile* profile = m_cfg.profile;

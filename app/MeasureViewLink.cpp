@@ -747,3 +747,13 @@ void InstallMeasureViewHooks()
             TheViewServices().updateCommandUi();
     };
 }
+
+void InstallCalibrationBlobService()
+{
+    // A blob of a controller without window or shapes: the calibration alone.
+    TheViewServices().calibrationBlob = [](double resolution) {
+        MeasureController c{WindowHandle{}, nullptr};
+        c.SetResolution(resolution);
+        return WriteBlob(c);
+    };
+}

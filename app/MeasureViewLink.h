@@ -24,6 +24,8 @@ MeasureController* MeasureControllerOfView(const CScopeView* view);
 std::optional<ProfileShape> ProfileShapeOf(MeasureController& c);
 // Installs the program-wide tool and message hooks (once at start-up).
 void InstallMeasureViewHooks();
+// The view services' calibrationBlob: a measurement blob that carries a capture's calibration.
+void InstallCalibrationBlobService();
 
 // Layer > Import...: reads a ".msm" file into the view's controller, keeping the view's
 // calibration; the imported shapes make the document modified.

@@ -49,6 +49,9 @@ inline constexpr uint32_t SerFrameIndex = 1930;
 inline constexpr uint32_t EdfStatus = 1933;         // block: QString text or none
 inline constexpr uint32_t EdfResult = 2028;         // block: PackedDibPtr (+ EdfResultRecord)
 inline constexpr uint32_t CaptureSaveFailed = 2126; // block: QStringList file name, reason
+// A time-lapse series' still could not be saved: wParam the series, block QStringList file
+// name, reason, count of the series' stills saved.
+inline constexpr uint32_t CaptureSeriesFailed = 2127;
 inline constexpr uint32_t CaptureData = 2137;
 inline constexpr uint32_t AviWriterEnded = 2139;
 

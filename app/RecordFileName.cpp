@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString Extension(int32_t container)
@@ -13,6 +15,26 @@ QString Extension(int32_t container)
     return container == 1   ? QStringLiteral("avi")
            : container == 2 ? QStringLiteral("mp4")
                             : QStringLiteral("ser");
+}
+
+// The highest running number of a recording in the folder named as numbered recordings of this
+// title and container are ("<title>-0012.ser", "0012.ser" without a title); 0 when none.
+uint32_t HighestRecordNumber(const QDir& folder, const QString& title, const QString& ext)
+{
+    const QString head = title.isEmpty() ? QString() : title + QLatin1Char('-');
+    const QString tail = QLatin1Char('.') + ext;
+    uint32_t highest = 0;
+    const QStringList names = folder.entryList({head + QStringLiteral("*") + tail}, QDir::Files);
+    for (const QString& name : names) {
+        const QString digits = name.mid(head.size(), name.size() - head.size() - tail.size());
+        if (digits.size() < 4 || digits.size() > 9)
+            continue;
+        bool ok = false;
+        const uint32_t n = digits.toUInt(&ok);
+        if (ok && digits.front().isDigit())
+            highest = std::max(highest, n);
+    }
+    return highest;
 }
 
 } // namespace
@@ -37,6 +59,9 @@ std::optional<RecordFileChoice> MakeRecordFileName(const RecordNaming& naming, u
     const bool rename = naming.showRename && allowRename && ask;
     QString name;
     if (naming.format > 5) {
+        // The next number follows the highest in the folder, so the newest recording has the
+        // highest number even after files were deleted and the program started again.
+        counter = std::max(counter, HighestRecordNumber(folder, naming.title, ext));
         do {
             ++counter;
             name = RecordFileNameFor(naming.title, naming.format, counter, now, naming.container);

@@ -104,6 +104,10 @@ CRecordPage::CRecordPage(const PreferencesContext& context, RecordPageHooks hook
         connect(c, &QCheckBox::toggled, this, changed);
     connect(m_time, &QLineEdit::textEdited, this, [this] { SetModified(); });
     connect(m_frames, &QLineEdit::textEdited, this, [this] { SetModified(); });
+    connect(m_option, &QPushButton::clicked, this, [this] {
+        if (m_hooks.recordOptions)
+            m_hooks.recordOptions(this);
+    });
 }
 
 void CRecordPage::UpdateEnabled()

@@ -30,6 +30,8 @@ struct RecordPageHooks {
     // dialog of its own over the page.
     std::function<void(QWidget* owner)> fileNameOptions;
     std::function<void(QWidget* owner)> directoryOptions;
+    // The MP4 encoder options of recordings (CRecordPage's "Option..."), a modal dialog.
+    std::function<void(QWidget* owner)> recordOptions;
 };
 
 class CRecordPage : public CPreferencesPage {

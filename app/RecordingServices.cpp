@@ -12,6 +12,7 @@
 #include "platform/tesvik/TesvikRecording.h"
 #include "ui/widgets/DialogMessages.h"
 #include "video/CaptureNaming.h"
+#include "view/wnd/ScopeFrame.h"
 #include "video/LiveServices.h"
 #include "video/SdkDeBayer.h"
 #include "view/wnd/AutoSheet.h"
@@ -213,7 +214,10 @@ void CScopeApp::InstallRecordingServices()
     };
     s.queueSeriesCapture = [this](PackedDibPtr image, const CaptureMetadata& metadata,
                                   int32_t format, uint32_t number) {
-        QueueCaptureSave(std::move(image), metadata, format, number);
+        // The stills of one run are a series: the first that cannot be saved ends it.
+        const CScopeFrame* live = LiveFrame();
+        QueueCaptureSave(std::move(image), metadata, format, number,
+                         live ? live->timeLapseRun() : 0);
     };
     s.canQueueCapture = [] {
         return !TheTriggeredFrameHook().canQueue || TheTriggeredFrameHook().canQueue();

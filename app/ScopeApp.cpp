@@ -611,6 +611,7 @@ StartResult CScopeApp::InitInstance()
     tesvik_put_poster(&PostFromCaptureLibrary);
     tesvik_init(&params);
     m_captureStarted = true;
+    ApplyMp4Options();
     if (m_varnest.PriFlag)
         m_varnest.PriFlag(m_oem.rtpOverRtsp ? 1 : 0, 1);
 
@@ -726,6 +727,8 @@ void CScopeApp::InstallViewServices()
     s.reticleColour = m_settings.astro ? m_settings.reticuleColor : 255;
     s.memoryBudget = int64_t(m_settings.memoryBudget);
     s.profile = m_profile.get();
+    if (!m_settings.astro)
+        InstallCalibrationBlobService();
     s.ctrlZoom = m_settings.ctrlZoom;
     s.traceLevel = m_settings.appLogLevel;
     s.ringDrawing = m_settings.direct2dSwitch;
@@ -968,9 +971,6 @@ void CScopeApp::InstallLiveServices()
     s.network.dfc = m_varnest.Dfc;
     s.network.getSize = m_varnest.get_Size;
     s.network.getCapSize = m_varnest.get_CapSize;
-    s.queueCapture = [this](PackedDibPtr image, const CaptureMetadata& metadata) {
-        QueueCaptureSave(std::move(image), metadata, 0, 0);
-    };
     TriggeredFrameHook& trigger = TheTriggeredFrameHook();
     trigger.queue = [this](PackedDibPtr image, const CaptureMetadata& metadata, int32_t formatIndex,
                            uint32_t number) {

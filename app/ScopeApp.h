@@ -165,10 +165,14 @@ private:
     // The capture save queue: started with the program, drained (or, on the user's word,
     // dropped) at exit; a capture is named now and saved by the workers.
     void StartCaptureQueue();
+    // Hands the MP4 encoder options of the profile (Record\Mp4Quality, Mp4Speed) to the capture
+    // library.
+    void ApplyMp4Options();
     void StartAviQueue();
     void DrainCaptureQueue();
+    // series: the time-lapse run the still belongs to (0 for a single capture).
     void QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& metadata, int32_t formatIndex,
-                          uint32_t sequenceNumber);
+                          uint32_t sequenceNumber, uint32_t series = 0);
     bool OnAppCommand(uint32_t id);
     // Help ▸ About and the hidden service dialogs (ScopeAppServiceCommands.cpp).
     bool OnServiceCommand(uint32_t id);

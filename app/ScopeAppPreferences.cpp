@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "app/QuickSavePages.h"
+#include "app/RecordMp4OptionsDlg.h"
 #include "app/RecordNameOptionsDlg.h"
 #include "app/RecordPage.h"
 #include "app/ReportNameDlg.h"
@@ -21,6 +22,7 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
+#include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/PreferencesPages.h"
@@ -145,6 +147,20 @@ void CScopeApp::ShowPreferences(uint32_t command)
             m_profile->writeString(section, QStringLiteral("Title"), dialog.title());
             m_profile->writeInt(section, QStringLiteral("Format"), dialog.format());
         };
+        // MP4 recordings take the encoder options at once; the profile keeps them for later
+        // runs.
+        hooks.recordOptions = [this](QWidget* owner) {
+            const QString section = QStringLiteral("Record");
+            CRecordMp4OptionsDlg dialog(
+                m_profile->getInt(section, QStringLiteral("Mp4Quality"), TesvikMp4Options{}.quality),
+                m_profile->getInt(section, QStringLiteral("Mp4Speed"), TesvikMp4Options{}.speed),
+                owner);
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            m_profile->writeInt(section, QStringLiteral("Mp4Quality"), dialog.quality());
+            m_profile->writeInt(section, QStringLiteral("Mp4Speed"), dialog.speed());
+            ApplyMp4Options();
+        };
         hooks.directoryOptions = [this](QWidget* owner) {
             const QString chosen = QFileDialog::getExistingDirectory(
                 owner, QStringLiteral("Directory Options"), RecordFolder());
@@ -219,4 +235,14 @@ void CScopeApp::ShowPreferences(uint32_t command)
     CPreferencesSheet sheet(m_frame.data(), MakePreferencesContext(),
                             PreferencesStartPage(command, m_settings.astro));
     sheet.exec();
+}
+
+void CScopeApp::ApplyMp4Options()
+{
+    TesvikMp4Options options;
+    options.quality = m_profile->getInt(QStringLiteral("Record"), QStringLiteral("Mp4Quality"),
+                                        options.quality);
+    options.speed =
+        m_profile->getInt(QStringLiteral("Record"), QStringLiteral("Mp4Speed"), options.speed);
+    tesvik_put_mp4_options(options);
 }

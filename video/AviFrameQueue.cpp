@@ -14,6 +14,7 @@ void AviFrameQueue::SetHandle(void* avi)
 {
     std::lock_guard lock(m_mutex);
     m_avi = avi;
+    m_written = 0;
 }
 
 bool AviFrameQueue::IsOpen() const
@@ -82,23 +83,37 @@ void AviFrameQueue::Write()
         }
         // Writing and closing happen outside the lock; only this thread clears the handle.
         bool closed = false;
+        bool wrote = false;
+        int failure = 0;
         if (avi && frame) {
-            if (m_hooks.write)
-                m_hooks.write(avi, *frame);
+            failure = m_hooks.write ? m_hooks.write(avi, *frame) : 0;
+            // The file keeps what it took: closed now, it stays complete and playable.
+            if (failure != 0 && m_hooks.close)
+                m_hooks.close(avi);
+            closed = failure != 0;
+            wrote = failure == 0;
         } else if (avi) {
             if (m_hooks.close)
                 m_hooks.close(avi);
             closed = true;
         }
         frame.reset();
+        uint32_t written = 0;
         {
             std::lock_guard lock(m_mutex);
-            if (closed && m_avi == avi)
+            if (wrote && m_avi == avi)
+                ++m_written;
+            written = m_written;
+            if (closed && m_avi == avi) {
                 m_avi = nullptr;
+                // Frames queued after the failure have no file to go to.
+                if (failure != 0)
+                    m_frames.clear();
+            }
             m_busy = false;
         }
         if (closed && m_hooks.closed)
-            m_hooks.closed();
+            m_hooks.closed(failure, written);
         m_idle.notify_all();
     }
 }

@@ -1,6 +1,8 @@
 // AviFrameQueue: frames of a time-lapse video appended to its AVI file by one writer thread, in
 // the order they were queued. A null frame is the end marker: the writer closes the file and
-// says so. The writer alone clears the open file.
+// says so. A frame the file cannot take (a full disk) ends the file at once: it is closed with
+// the frames written before, later frames are dropped, and the end says why. The writer alone
+// clears the open file.
 #pragma once
 
 #include "image/PackedDib.h"
@@ -14,12 +16,14 @@
 class AviFrameQueue {
 public:
     struct Hooks {
-        // Appends a frame's pixel rows to the file (writer thread).
-        std::function<void(void* avi, const PackedDib& frame)> write;
+        // Appends a frame's pixel rows to the file (writer thread): 0 when written, else why
+        // not (the system's error number, or -1 without one).
+        std::function<int(void* avi, const PackedDib& frame)> write;
         // Closes the file (writer thread).
         std::function<void(void* avi)> close;
-        // The file has been closed (writer thread; the receiver posts to the UI thread).
-        std::function<void()> closed;
+        // The file has been closed (writer thread; the receiver posts to the UI thread): 0 after
+        // the end marker, else the failure that ended it; written counts the frames it keeps.
+        std::function<void(int failure, uint32_t written)> closed;
     };
 
     explicit AviFrameQueue(Hooks hooks);
@@ -50,5 +54,6 @@ private:
     bool m_busy = false;
     bool m_run = true;
     void* m_avi = nullptr;
+    uint32_t m_written = 0; // frames the open file took
     std::thread m_writer;
 };

@@ -3,6 +3,9 @@
 
 #include "image/MetadataCopy.h"
 #include "imagesave/ImageSaveRoad.h"
+#include "video/RawDngFile.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +18,25 @@ QString TextOf(const char16_t* text, size_t capacity)
     while (n < capacity && text[n])
         ++n;
     return QString::fromUtf16(text, qsizetype(n));
+}
+
+// The DNG header's values of a capture: its camera, time ("%Y-%m-%dT%H:%M:%S" becomes the
+// TIFF form "%Y:%m:%d %H:%M:%S") and exposure.
+RawDngInfo DngInfoOf(const CaptureMetadata& m)
+{
+    RawDngInfo info;
+    info.model = std::string(m.model, strnlen(m.model, sizeof m.model));
+    std::string time(m.dateTimeOrg, strnlen(m.dateTimeOrg, sizeof m.dateTimeOrg));
+    if (time.size() == 19 && time[4] == '-' && time[7] == '-' && time[10] == 'T') {
+        time[4] = time[7] = ':';
+        time[10] = ' ';
+        info.dateTime = time;
+    }
+    if (m.exposureNum > 0 && m.exposureDen > 0) {
+        info.exposureNum = uint32_t(m.exposureNum);
+        info.exposureDen = uint32_t(m.exposureDen);
+    }
+    return info;
 }
 
 } // namespace
@@ -38,6 +60,14 @@ bool SaveCaptureJob(CaptureSaveJob& job, const CaptureFitsRoad& fits)
             return true;
         if (errno != 0)
             job.failureReason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (raw && PathMatchesExtension(job.path, QStringLiteral("dng"))) {
+        // The image-file library writes developed pictures only; the mosaic goes as it came.
+        std::string error;
+        if (WriteRawDng(QFile::encodeName(job.path).toStdString(), job.frame.get(), DngInfoOf(job.metadata), error))
+            return true;
+        job.failureReason = QString::fromStdString(error);
         return false;
     }
     job.saveInfo.measureBlob = job.blob.empty() ? nullptr : job.blob.data();

@@ -17,5 +17,6 @@ struct CaptureFitsRoad {
 // Saves the job's frame under its path with its metadata and measurement blob. True when the
 // file was written; a job without a frame or a path is a failure, and a failed write leaves its
 // reason in the job (a full disk: the system's "no space" text). In the astronomy edition raw
-// grabs and "*.fit"/"*.fits" paths go to the FITS writer.
+// grabs and "*.fit"/"*.fits" paths go to the FITS writer; raw grabs under a "*.dng" path are
+// written as DNG mosaics.
 bool SaveCaptureJob(CaptureSaveJob& job, const CaptureFitsRoad& fits = {});

@@ -105,21 +105,57 @@ void CaptureSaveQueue::Work()
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            // A series whose saving failed tries no more of its stills: the disk that was full
+            // a moment ago would answer each with the same message.
+            if (job.series != 0 && m_series[job.series].failed) {
+                lock.unlock();
+                job.frame.reset();
+                m_idle.notify_all();
+                continue;
+            }
+            if (job.series != 0)
+                ++m_series[job.series].inFlight;
             ++m_busy;
         }
         const bool saved = m_hooks.save && m_hooks.save(job);
-        if (!saved && m_hooks.failed)
+        if (!saved && job.series == 0 && m_hooks.failed)
             m_hooks.failed(job.path, job.failureReason);
         if (saved && job.metadata.timestamp != 0 && m_hooks.timestampLines &&
             m_hooks.timestampLines())
             AppendTimestampLine(job);
         job.frame.reset();
+        bool tell = false;
+        SeriesState told;
         {
             std::lock_guard lock(m_mutex);
+            if (job.series != 0) {
+                SeriesState& s = m_series[job.series];
+                tell = FinishSeriesStill(s, saved, job);
+                told = s;
+            }
             --m_busy;
         }
+        if (tell && m_hooks.seriesFailed)
+            m_hooks.seriesFailed(job.series, told.path, told.reason, told.saved);
         m_idle.notify_all();
     }
+}
+
+bool CaptureSaveQueue::FinishSeriesStill(SeriesState& s, bool saved, const CaptureSaveJob& job)
+{
+    --s.inFlight;
+    if (saved) {
+        ++s.saved;
+    } else if (!s.failed) {
+        s.failed = true;
+        s.path = job.path;
+        s.reason = job.failureReason;
+    }
+    // Told when the stills being saved beside it are done, so the count is the series' last.
+    if (!s.failed || s.told || s.inFlight != 0)
+        return false;
+    s.told = true;
+    return true;
 }
 
 void CaptureSaveQueue::AppendTimestampLine(const CaptureSaveJob& job)

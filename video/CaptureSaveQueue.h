@@ -1,5 +1,7 @@
 // CaptureSaveQueue: captured stills saved by worker threads, in the order they were queued,
-// under names fixed at queue time.
+// under names fixed at queue time. The stills of a series (a time-lapse run) share its number:
+// the first one that cannot be saved ends the series' saving, the ones behind it are not tried,
+// and the failure is told once, with the number of the series' stills that were saved.
 #pragma once
 
 #include "image/CaptureMetadata.h"
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,6 +30,7 @@ struct CaptureSaveJob {
     std::vector<uint8_t> blob; // measurement blob carrying the calibration, or empty
     ImageSaveInfo saveInfo{};
     QString failureReason; // why the save failed, in the system's words (empty: not known)
+    uint32_t series = 0;   // the series the still belongs to; 0 for a single capture
 };
 
 class CaptureSaveQueue {
@@ -37,6 +41,11 @@ public:
         // A save failed, and why when known (worker thread; the receiver posts to the UI
         // thread).
         std::function<void(const QString& path, const QString& reason)> failed;
+        // A still of a series could not be saved (told once a series, when none of its stills
+        // is being saved any more): its path, why, and how many of the series were saved.
+        std::function<void(uint32_t series, const QString& path, const QString& reason,
+                           uint32_t saved)>
+            seriesFailed;
         // Whether saved captures with a time stamp add a line to "timestamp.txt".
         std::function<bool()> timestampLines;
     };
@@ -66,6 +75,17 @@ public:
 private:
     void Work();
     void AppendTimestampLine(const CaptureSaveJob& job);
+    // A series' saving, by its number.
+    struct SeriesState {
+        uint32_t saved = 0;
+        uint32_t inFlight = 0;
+        bool failed = false;
+        bool told = false;
+        QString path, reason; // of the still that failed
+    };
+    // After one of the series' stills: counts it and tells the failure once nothing of the
+    // series is being saved any more (under m_mutex; the hook is called after it is released).
+    bool FinishSeriesStill(SeriesState& s, bool saved, const CaptureSaveJob& job);
 
     Hooks m_hooks;
     const unsigned m_workerCount;
@@ -73,6 +93,7 @@ private:
     std::condition_variable m_wake;
     mutable std::condition_variable m_idle;
     std::deque<CaptureSaveJob> m_jobs;
+    std::map<uint32_t, SeriesState> m_series;
     size_t m_busy = 0;
     std::atomic<bool> m_run{true};
     bool m_drain = false;

@@ -49,12 +49,9 @@ struct LiveServices {
     std::function<CameraOpenResult(void* camera, const void* model)> applyCameraSettings;
     // A captured picture opens in a new image window.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> openCapturedImage;
-    // The same with the picture's calibration (pixels per metre, 0 none), for stills that
-    // arrive outside the capture road.
+    // The same with the picture's calibration (pixels per metre, 0 none).
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata, double scale)>
         openScaledImage;
-    // A captured picture goes to the save queue under an automatic name in the capture folder.
-    std::function<void(PackedDibPtr image, const CaptureMetadata& metadata)> queueCapture;
     // A captured frame of a series goes to the save queue with its format (0 RGB24, 1 RAW,
     // 2 RGB48) and sequence number (0: none); the queue may refuse more while memory is low.
     std::function<void(PackedDibPtr image, const CaptureMetadata& metadata, int32_t format,

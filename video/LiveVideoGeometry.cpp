@@ -77,6 +77,17 @@ double LiveMeasureResolution(const LiveVideoGeometry& g, double calibration)
     return calibration * g.videoWidth / (double(g.fullWidth) * bin);
 }
 
+double LiveCaptureResolution(const LiveVideoGeometry& g, double calibration, bool still)
+{
+    if (!still)
+        return LiveMeasureResolution(g, calibration);
+    if (g.stillRatioNum != 0 && g.stillRatioDen != 0)
+        return calibration * g.stillRatioDen / double(g.stillRatioNum);
+    if (g.stillMaxWidth <= 0)
+        return 0;
+    return calibration * g.stillWidth / double(g.stillMaxWidth);
+}
+
 void SetLiveRoiGeometry(LiveVideoGeometry& g, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (width != g.videoWidth || height != g.videoHeight || x != 0 || y != 0) {

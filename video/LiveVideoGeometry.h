@@ -38,6 +38,11 @@ int32_t GetLiveViewHeight(const LiveVideoGeometry& g);
 // over the full width, and divided by the binning. 0 when the calibration is 0 or the sizes do
 // not give a ratio.
 double LiveMeasureResolution(const LiveVideoGeometry& g, double calibration);
+// The resolution a grabbed frame carries: a video frame that of the live picture
+// (LiveMeasureResolution), a still scaled by the still's ratio when both its terms are known,
+// else by its width over the largest still's width. 0 when the calibration is 0 or the sizes
+// do not give a ratio.
+double LiveCaptureResolution(const LiveVideoGeometry& g, double calibration, bool still);
 
 // Stores a rectangle in preview pixels as the ROI when it is one (it differs from the whole
 // preview), else clears the ROI.

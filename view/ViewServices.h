@@ -68,6 +68,9 @@ struct ViewServices : ImageServices {
     // A view installed an image: undoKind 0 starts the view's undo history with an "ids_open"
     // step holding a copy of the image, another kind a step of that kind without data.
     std::function<void(QWidget* view, int32_t undoKind)> imageInstalled;
+    // The measurement blob that carries only a calibration (pixels per metre); empty when it
+    // cannot be written.
+    std::function<std::vector<uint8_t>(double resolution)> calibrationBlob;
     // Units per metre of the active length unit; 0 or below for pixels.
     std::function<double()> lengthUnitRatio;
     // A status-bar indicator's text (149 path, 152 zoom, 154 size, 156 selection, 179 pixel).

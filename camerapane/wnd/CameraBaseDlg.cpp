@@ -52,6 +52,7 @@ void CCameraBaseDlg::PlaceControl(QWidget* control, uint32_t id, int x, int y, i
 void CCameraBaseDlg::SetTemplateSize(int w, int h)
 {
     resize(DialogUnitsX(w), DialogUnitsY(h));
+    m_templateWidth = DialogUnitsX(w);
     setMinimumHeight(DialogUnitsY(h));
     setMaximumHeight(DialogUnitsY(h));
 }

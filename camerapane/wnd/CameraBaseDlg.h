@@ -56,6 +56,9 @@ public:
 
     bool initialised() const { return m_initialised; }
     const QRect& baseRect() const { return m_baseRect; }
+    // The width the template places the controls for; the camera pane never gives a panel
+    // less, so no control is cut.
+    int templateWidth() const { return m_templateWidth; }
     const std::vector<PanelAnchor>& anchors() const { return m_anchors; }
     // The panel's message window: messages posted to the panel (and from camera threads).
     WindowHandle handle() const;
@@ -93,6 +96,7 @@ private:
     CameraStateRefs m_state;
     bool m_initialised = false;
     QRect m_baseRect;
+    int m_templateWidth = 0;
     int m_lastWidth = 0;
     std::vector<PanelAnchor> m_anchors;
     MessageWindow* m_messages;

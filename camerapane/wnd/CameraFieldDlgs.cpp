@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 enum : uint32_t {
@@ -200,10 +203,16 @@ void CCameraFieldDlg::ReportImport(int32_t hr)
     PaneServices().messageBox(i18n_string(key), MsgBox::IconError, this);
 }
 
-void CCameraFieldDlg::ReportExport(int32_t hr)
+void CCameraFieldDlg::ReportExport(int32_t hr, int error)
 {
-    if (!Succeeded(hr))
-        PaneServices().messageBox(i18n_string("ids_dfcexportfail"), MsgBox::IconError, this);
+    if (Succeeded(hr))
+        return;
+    // The camera tells only that the file could not be written; the system's reason is the
+    // error of the write that failed (a full disk, a folder without the right to write).
+    QString text = i18n_string("ids_dfcexportfail");
+    if (error != 0)
+        text += QStringLiteral("\n") + QString::fromLocal8Bit(std::strerror(error));
+    PaneServices().messageBox(text, MsgBox::IconError, this);
 }
 
 // ---- dark field ----
@@ -301,9 +310,10 @@ void CCameraDfcDlg::OnExport()
         this, FileFilter(sdk ? "DFC Files|*.dfc" : "Bitmap Files|*.bmp"), sdk ? "dfc" : "bmp");
     if (path.isEmpty())
         return;
+    errno = 0;
     const int32_t hr = sdk ? camera()->DfcExport(Utf16(path).c_str())
                            : tesvik_dfc_export(*state().captureHandle, path.toUtf8().constData());
-    ReportExport(hr);
+    ReportExport(hr, errno);
 }
 
 // ---- flat field ----
@@ -425,10 +435,12 @@ void CCameraFfcDlg::OnExport()
     const QString path = PaneServices().saveFileName(this, FileFilter("FFC Files|*.ffc"), "ffc");
     if (path.isEmpty())
         return;
+    errno = 0;
     const int32_t hr = sdkCamera()
                            ? camera()->FfcExport(Utf16(path).c_str())
                            : tesvik_ffc_export(*state().captureHandle, path.toUtf8().constData());
+    const int error = errno;
     if (Succeeded(hr) && kind() == CameraKind::DirectShow)
         RefreshState();
-    ReportExport(hr);
+    ReportExport(hr, error);
 }

@@ -46,7 +46,8 @@ protected:
     int32_t TakeCount();
     QString FileFilter(const char* own) const;
     void ReportImport(int32_t hr);
-    void ReportExport(int32_t hr);
+    // error: errno as the export left it (the reason of a write that failed), 0 when none.
+    void ReportExport(int32_t hr, int error);
     virtual void OnEnable() = 0;
     virtual void OnCapture() = 0;
     virtual void OnImport() = 0;

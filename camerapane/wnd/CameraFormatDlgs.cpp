@@ -2,7 +2,9 @@
 #include "camerapane/wnd/CameraFormatDlgs.h"
 
 #include "camerapane/CameraControl.h"
+#include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/MessageBoxFlags.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/widgets/VisualManagerDialog.h"
 
@@ -201,8 +203,16 @@ void CCameraBitDepthDlg::Refresh()
         camera()->get_Option(OptionBitDepth, &v);
         (v == 0 ? m_8 : m_deep)->setChecked(true);
     }
-    EnableWindowThemed(m_8, on);
-    EnableWindowThemed(m_deep, on);
+    // A recording keeps one bit depth from its first frame to its last.
+    const bool free = on && !(stateFlags() & CameraStateFlags::Recording);
+    EnableWindowThemed(m_8, free);
+    EnableWindowThemed(m_deep, free);
+}
+
+void CCameraBitDepthDlg::OnCameraStateChanged(bool, uint32_t bits)
+{
+    if (bits & CameraStateFlags::Recording)
+        Refresh();
 }
 
 void CCameraBitDepthDlg::OnDepth(int32_t deep)
@@ -215,8 +225,16 @@ void CCameraBitDepthDlg::OnDepth(int32_t deep)
     // streams, which is what grabs and recordings get.
     const bool taken = Succeeded(camera()->put_Option(OptionBitDepth, deep));
     Refresh();
-    if (!taken)
+    if (!taken) {
+        // Said, not only shown by the button that jumps back: the depth the camera keeps.
+        int32_t kept = deep;
+        camera()->get_Option(OptionBitDepth, &kept);
+        const int bits = kept == 0 ? 8 : ModelDeepBitDepth(model.flags);
+        if (PaneServices().messageBox)
+            PaneServices().messageBox(i18n_string("ids_bitdepthonly").arg(bits),
+                                      MsgBox::IconInformation, this);
         return;
+    }
     dependants.Notify();
 }
 

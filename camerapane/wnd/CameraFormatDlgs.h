@@ -53,6 +53,7 @@ public:
     void Init(const QString& dialogName) override;
     void Refresh() override;
     void Reload(int) override { Refresh(); }
+    void OnCameraStateChanged(bool set, uint32_t bits) override;
 
     FormatDependants dependants;
 

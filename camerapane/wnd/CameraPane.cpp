@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,7 +64,8 @@ CCameraPane::CCameraPane(CameraPaneConfig config, QWidget* parent)
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A pane made narrower than its panels scrolls sideways rather than cutting their edges.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_content = new QWidget;
     m_groupLayout = new QVBoxLayout(m_content);
     m_groupLayout->setContentsMargins(4, 4, 4, 4);
@@ -78,6 +80,17 @@ CCameraPane::CCameraPane(CameraPaneConfig config, QWidget* parent)
     m_messages = new MessageWindow(this);
     Construct();
     OnCreate();
+}
+
+QSize CCameraPane::sizeHint() const
+{
+    // As wide as its widest panel, whether its group is open or not, with the scroll bar.
+    int widest = m_content->minimumSizeHint().width();
+    for (const CCameraBaseDlg* panel : findChildren<CCameraBaseDlg*>())
+        widest = std::max(widest, panel->templateWidth());
+    const QMargins m = m_groupLayout->contentsMargins();
+    const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
+    return QSize(widest + m.left() + m.right() + scrollBar + 2, QWidget::sizeHint().height());
 }
 
 CCameraPane::~CCameraPane()
@@ -147,6 +160,11 @@ void CCameraPane::OnCreate()
     m_deviceList = new QListWidget;
     m_deviceList->setObjectName(QStringLiteral("CameraDeviceList"));
     m_deviceList->setFrameShape(QFrame::NoFrame);
+    // A long name (a network camera's address) is shortened in its middle and shown whole as
+    // its tip: a sideways scroll bar would cover a row of the list.
+    m_deviceList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_deviceList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_deviceList->setTextElideMode(Qt::ElideMiddle);
     connect(m_deviceList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const QVariant command = item ? item->data(Qt::UserRole) : QVariant();
         if (command.isValid() && m_cfg.deviceCommand)
@@ -180,6 +198,7 @@ void CCameraPane::FillDeviceList()
     const QStringList names = m_cfg.deviceNames ? m_cfg.deviceNames() : QStringList();
     for (int i = 0; i < names.size(); ++i) {
         auto* item = new QListWidgetItem(names[i], m_deviceList);
+        item->setToolTip(names[i]);
         item->setData(Qt::UserRole, FirstDeviceCommand + uint32_t(i));
         item->setForeground(palette().link());
     }
@@ -187,9 +206,11 @@ void CCameraPane::FillDeviceList()
         auto* none = new QListWidgetItem(Tr("ids_nodevice"), m_deviceList);
         none->setFlags(Qt::NoItemFlags);
     }
-    // The list is as tall as its entries.
-    const int rows = std::max(1, m_deviceList->count());
-    m_deviceList->setFixedHeight(rows * std::max(16, m_deviceList->sizeHintForRow(0)) + 6);
+    // The list is as tall as all its entries.
+    int height = 0;
+    for (int i = 0; i < m_deviceList->count(); ++i)
+        height += std::max(16, m_deviceList->sizeHintForRow(i));
+    m_deviceList->setFixedHeight(height + 2 * m_deviceList->frameWidth() + 6);
 }
 
 bool CCameraPane::IsCameraGroupVisible(uint32_t id) const
@@ -244,6 +265,9 @@ void CCameraPane::AddGroup(const PlannedGroup& planned)
     auto* group =
         new CCameraTaskGroup(planned.id, i18n_string(planned.captionKey), panel, m_content);
     group->onUserToggle = [this] { OnUserToggledGroup(); };
+    // The controls sit where the panel's template puts them: narrower, the panel would cut
+    // them ("072 x 2048", "50" for 500); the pane scrolls sideways instead.
+    group->setMinimumWidth(panel->templateWidth());
     m_groupLayout->insertWidget(index, group);
     m_groups.push_back(group);
     if (planned.slot != GroupCacheSlot::None)

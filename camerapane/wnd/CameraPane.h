@@ -54,6 +54,9 @@ class CCameraPane : public QWidget {
 public:
     explicit CCameraPane(CameraPaneConfig config, QWidget* parent = nullptr);
     ~CCameraPane() override;
+    // The width that shows every panel whole (the widest panel, its margins and the scroll
+    // bar); the main frame gives the pane at least that much at first.
+    QSize sizeHint() const override;
 
     // The program's one pane (null before it is built and after it is gone).
     static CCameraPane* Instance();
@@ -122,6 +125,7 @@ public:
 
     // Groups in order: 0 is the device list, 1 the capture group.
     int groupCount() const { return int(m_groups.size()); }
+    QScrollArea* scrollArea() const { return m_scroll; }
     CCameraTaskGroup* group(int index) const { return m_groups[size_t(index)]; }
     int groupIndexOf(uint32_t id) const;
     // The panel shown as the first task of a group (null for the device list).

@@ -274,6 +274,20 @@ bool CCameraTriggerDlg::externalCamera() const
     return (state().modelInfo->flags & FlagExternalTrigger) != 0;
 }
 
+bool CCameraTriggerDlg::oneFramePerTrigger() const
+{
+    // A model with the single-frame trigger flag refuses Trigger(0xffff): on such a camera a
+    // Loop or a triggered recording sent it once and then waited for frames that never came.
+    return (camera() && camera()->query_TransportCapB() == 0) ||
+           (state().modelInfo->flags & FlagSingleFrameTrigger) != 0;
+}
+
+bool CCameraTriggerDlg::resolutionFree() const
+{
+    // A recording keeps one frame size from its first frame to its last.
+    return m_resolution->count() > 0 && !(stateFlags() & CameraStateFlags::Recording);
+}
+
 bool CCameraTriggerDlg::softwareOrMix() const
 {
     return Trigger().mode == 1 || Trigger().ioTrigger;
@@ -425,7 +439,7 @@ void CCameraTriggerDlg::FillResolutionLists()
     uint32_t current = 0;
     if (Succeeded(c->get_eSize(&current)))
         m_resolution->setCurrentIndex(m_resolution->findData(int(current)));
-    EnableWindowThemed(m_resolution, m_resolution->count() > 0);
+    EnableWindowThemed(m_resolution, resolutionFree());
     if (m_snapResolution) {
         uint32_t still = 0;
         if (stillsAtLiveSize()) {
@@ -577,7 +591,7 @@ void CCameraTriggerDlg::OnCameraStateChanged(bool set, uint32_t bits)
                     camera()->put_ExpoAGain(uint16_t(m_gain->value()));
                     camera()->put_ModeExpoTime(true, m_triggerExposure);
                 }
-                SendTrigger(camera() && camera()->query_TransportCapB() == 0 ? 1 : 0xffff);
+                SendTrigger(oneFramePerTrigger() ? 1 : 0xffff);
             } else if (!recording && runState() == TriggerRun::Record) {
                 SetRunState(TriggerRun::Idle);
                 PutTrigger();
@@ -772,7 +786,7 @@ void CCameraTriggerDlg::OnLoop()
     camera()->put_ModeExpoTime(true, t);
     m_triggerExposure = t;
     PaneServices().exposureProgress(t / 100000, 2);
-    const bool perFrame = planMode != 0 || camera()->query_TransportCapB() == 0;
+    const bool perFrame = planMode != 0 || oneFramePerTrigger();
     SendTrigger(perFrame ? 1 : 0xffff);
 }
 
@@ -935,7 +949,7 @@ void CCameraTriggerDlg::OnFrameArrived(bool counted)
     if (Trigger().mode == 0 || !sdkCamera())
         return;
     const int32_t planMode = PaneServices().sequencerMode();
-    const bool perFrame = planMode != 0 || camera()->query_TransportCapB() == 0;
+    const bool perFrame = planMode != 0 || oneFramePerTrigger();
     const int32_t run = runState();
     if (!counted) {
         if (!softwareOrMix())
@@ -984,7 +998,7 @@ void CCameraTriggerDlg::OnWatchdog()
     if (!(state().modelInfo->flags & (FlagSoftwareTrigger | FlagExternalTrigger | 0x200000)))
         return;
     const int32_t planMode = PaneServices().sequencerMode();
-    const bool perFrame = planMode != 0 || camera()->query_TransportCapB() == 0;
+    const bool perFrame = planMode != 0 || oneFramePerTrigger();
     const int32_t run = runState();
     const bool watched =
         ((run == TriggerRun::Single || run == TriggerRun::Loop || run == TriggerRun::Record) &&
@@ -1062,7 +1076,7 @@ void CCameraTriggerDlg::UpdateTriggerEditControls()
     EnableWindowThemed(m_options, edits);
     EnableWindowThemed(m_gain, edits);
     EnableWindowThemed(m_gainButton, edits);
-    EnableWindowThemed(m_resolution, edits && m_resolution->count() > 0);
+    EnableWindowThemed(m_resolution, edits && resolutionFree());
     if (Trigger().mode == 2 && (state().modelInfo->flags & FlagSingleFrameTrigger)) {
         m_count->setText(QStringLiteral("1"));
         EnableWindowThemed(m_count, false);
@@ -1119,7 +1133,7 @@ void CCameraTriggerDlg::UpdateModeControls()
     UpdateRecordButton();
     m_single->setText(m_singleCaption);
     m_loop->setText(m_loopCaption);
-    EnableWindowThemed(m_resolution, m_resolution->count() > 0);
+    EnableWindowThemed(m_resolution, resolutionFree());
 }
 
 void CCameraTriggerDlg::SetSequenceProgress(uint32_t steps)

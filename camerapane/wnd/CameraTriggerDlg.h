@@ -104,6 +104,11 @@ private:
     bool sdkCamera() const;
     bool softwareOrMix() const;
     bool externalCamera() const;
+    // Each software trigger yields one frame (the transport says so, or the model takes no count
+    // above one): continuous triggering is not asked for, the panel re-triggers on each frame.
+    bool oneFramePerTrigger() const;
+    // The live resolution may be changed: the camera has some, and no recording runs.
+    bool resolutionFree() const;
     void SetRunState(int32_t state);
     void PutTrigger();
     void ApplyTriggerOptions();

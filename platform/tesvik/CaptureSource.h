@@ -100,10 +100,14 @@ public:
     // only 24-bit pictures refuse the others.
     virtual bool PutCaptureFormat(int32_t format) { return format == 0; }
     virtual int32_t CaptureFormat() const { return 0; }
-    // A SER recording keeps the camera's own samples: on, a source that can stream its raw
-    // frames does so while the recording runs (the window still sees the picture); off, it
-    // goes back to the format the program chose. Sources without raw frames ignore it.
-    virtual void RecordRaw(bool on) { (void)on; }
+    // A SER recording keeps the camera's own samples: on, a source that has its camera's raw
+    // frames offers them to the recording while it runs (the window and the camera go on as
+    // before); off, it stops. True when raw frames will come; sources without them ignore it.
+    virtual bool RecordRaw(bool on)
+    {
+        (void)on;
+        return false;
+    }
     // A frame of the raw stream as the RGB48 frame the program asked for, while a recording
     // has the camera stream raw frames in its place; null where the source cannot.
     virtual TesvikFramePtr DeepFrameOfRaw(const TesvikFrame& raw) const

@@ -76,6 +76,7 @@ public:
         if (protocols.empty())
             return;
         m_network = scheme != "file";
+        m_liveScheme = LiveScheme(scheme);
         auto d = std::make_unique<Decoder>();
         d->format = avformat_alloc_context();
         if (!d->format)
@@ -301,6 +302,10 @@ private:
         for (int e : {ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, ECONNRESET, EPIPE})
             if (error == AVERROR(e))
                 return true;
+        // A streaming server that took the connection and closed it (or answered no stream
+        // protocol at all) never sent a stream whose format could be judged.
+        if (m_liveScheme && (error == AVERROR_INVALIDDATA || error == AVERROR_EOF))
+            return true;
         // A sender that took longer than the deadline (whatever FFmpeg then answers).
         return m_timedOut.load() || error == AVERROR_EXIT || error == AVERROR(EIO);
     }
@@ -468,6 +473,7 @@ private:
     std::atomic<int32_t> m_speed{0};
     std::atomic<int32_t> m_state{TesvikSourceState::Stopped};
     bool m_network = false;
+    bool m_liveScheme = false; // rtsp, rtp, udp: the stream protocols of cameras and senders
     bool m_live = false;
     std::atomic<bool> m_abort{false};
     std::atomic<int64_t> m_deadline{0}; // steady milliseconds; 0 none

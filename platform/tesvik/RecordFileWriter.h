@@ -47,6 +47,12 @@ std::unique_ptr<RecordFileWriter> OpenVideoWriter(const std::string& path,
                                                   int32_t height, int32_t quality,
                                                   int32_t frameRate, int* error = nullptr);
 
+// The MP4 encoder's options for the files opened from now on: quality 0..51 (the H.264 rate
+// factor: 0 keeps every detail, 51 makes the smallest file; 23 unless set) and speed 0..5 (the
+// encoder's presets from the fastest, 0, to "medium", 5: the faster, the larger the file).
+// Values outside are taken to the nearest end.
+void SetMp4EncoderOptions(int32_t quality, int32_t speed);
+
 // Keeps the codec libraries' informational messages off the program's error output (once for
 // the process; errors still show). Called by every writer and encoder that opens a codec.
 void TesvikQuietCodecLog();

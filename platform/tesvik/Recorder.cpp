@@ -1,6 +1,8 @@
 // Recorder: the bounded queue between the capture thread and the file writer, and the limits.
 #include "platform/tesvik/Recorder.h"
 
+#include "platform/tesvik/TesvikRecording.h"
+
 #include <chrono>
 
 #include <unistd.h>
@@ -58,7 +60,7 @@ void Recorder::Offer(const TesvikFramePtr& frame)
     if (!frame || !m_recording.load())
         return;
     // Once raw frames come, the pictures made from them are not recorded a second time.
-    if (frame->fourcc == 0 && m_rawSeen.load())
+    if (frame->fourcc == 0 && (m_rawSeen.load() || m_request.rawOnly))
         return;
     if (TimeUp()) {
         End();
@@ -117,6 +119,21 @@ void Recorder::Run()
             ok = m_writer != nullptr;
             if (!ok)
                 NoteError(openError);
+            m_width = f.width;
+            m_height = f.height;
+            m_bitCount = uint32_t(f.bitCount);
+            m_bitDepth = f.bitDepth;
+            m_fourcc = f.fourcc;
+        }
+        if (ok && m_writer) {
+            // A new size, region, binning or bit depth: the file keeps what it has and the
+            // recording ends saying why, rather than as an unexplained write failure.
+            const TesvikFrame& f = *next.frame;
+            if (f.width != m_width || f.height != m_height || uint32_t(f.bitCount) != m_bitCount ||
+                f.bitDepth != m_bitDepth || f.fourcc != m_fourcc) {
+                ok = false;
+                NoteError(TesvikRecordShapeChanged);
+            }
         }
         if (ok && m_writer) {
             ok = m_writer->Write(*next.frame, next.wallClockUs);

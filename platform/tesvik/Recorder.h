@@ -20,6 +20,7 @@ struct RecordRequest {
     std::string path;     // UTF-8
     uint32_t seconds = 0; // 0: no time limit
     uint32_t frames = 0;  // 0: no frame limit
+    bool rawOnly = false; // the source offers raw frames: its pictures are not recorded
     // AVI quality for Motion JPEG (25..100); -1 uncompressed.
     int32_t aviQuality = 90;
 };
@@ -60,7 +61,7 @@ public:
     uint64_t writeNanoseconds() const { return m_writeNs.load(); }
     bool failed() const { return m_failed.load(); }
     // The system's error number of the failure that ended the recording, -1 for a failure
-    // without one, 0 when none.
+    // without one, TesvikRecordShapeChanged for frames of another size or depth, 0 when none.
     int error() const { return m_error.load(); }
 
 private:
@@ -96,6 +97,9 @@ private:
     std::atomic<uint64_t> m_bytes{0};
     std::atomic<uint64_t> m_writeNs{0};
     std::unique_ptr<RecordFileWriter> m_writer;
+    // The first frame's shape: every frame of the file has it.
+    int32_t m_width = 0, m_height = 0;
+    uint32_t m_bitCount = 0, m_bitDepth = 0, m_fourcc = 0;
     std::thread m_thread;
 };
 

@@ -1,4 +1,5 @@
 // The recording calls on an open source, and the time-lapse AVI files.
+#include "platform/tesvik/RecordFileWriter.h"
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/tesvik/Utf8Path.h"
@@ -63,7 +64,8 @@ int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, ui
     };
     // A SER file keeps the camera's raw samples at their depth where the source has them.
     const bool ser = RecordContainerOf(request.path) == RecordContainer::Ser;
-    source->RecordRaw(ser);
+    // Where raw frames come, the pictures made for the window are not recorded as well.
+    request.rawOnly = source->RecordRaw(ser) && ser;
     if (!source->recording().Start(std::move(request), ended)) {
         source->RecordRaw(false);
         return EFail;
@@ -71,6 +73,11 @@ int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, ui
     // The program follows the recording state by this message.
     ended(0);
     return 0;
+}
+
+void tesvik_put_mp4_options(const TesvikMp4Options& options)
+{
+    SetMp4EncoderOptions(options.quality, options.speed);
 }
 
 int32_t tesvik_start_capture_micro(TesvikHandle handle, int32_t quick, int32_t* showRename)
@@ -281,6 +288,14 @@ int32_t tesvik_avi_write(TesvikAvi handle, const void* rows)
     avi->frame.pixels.assign(static_cast<const uint8_t*>(rows),
                              static_cast<const uint8_t*>(rows) + bytes);
     return avi->writer->Write(avi->frame, 0) ? 1 : 0;
+}
+
+int32_t tesvik_avi_failure(TesvikAvi handle)
+{
+    AviTable& t = Avis();
+    std::lock_guard lock(t.mutex);
+    auto it = t.files.find(reinterpret_cast<uintptr_t>(handle));
+    return it == t.files.end() ? 0 : it->second->writer->Error();
 }
 
 void tesvik_avi_close(TesvikAvi handle)

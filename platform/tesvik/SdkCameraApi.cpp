@@ -1,6 +1,8 @@
 // Binding the camera SDK's camera calls by their prefixed names.
 #include "platform/tesvik/SdkCameraApi.h"
 
+#include "platform/win/InterfaceSlots.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -12,6 +14,13 @@ template <class Fn> void Bind(void* library, const char* prefix, const char* nam
     char full[128];
     const int n = std::snprintf(full, sizeof full, "%s_%s", prefix, name);
     out = (n > 0 && size_t(n) < sizeof full) ? reinterpret_cast<Fn>(dlsym(library, full)) : nullptr;
+}
+
+// The hook has no export: it is set through the camera object's own table.
+int32_t PutRawFrameHookBySlot(void* camera, SdkRawFrameHook hook, void* ctx)
+{
+    const auto put = InterfaceSlots::Slot<SdkPutRawFrameHook>(camera, SdkSlotRawFrameHook);
+    return put ? put(camera, hook, ctx) : -1;
 }
 
 } // namespace
@@ -37,6 +46,8 @@ bool BindSdkCameraApi(void* library, SdkCameraApi& api)
     Bind(library, prefix, "get_eSize", api.getESize);
     Bind(library, prefix, "put_eSize", api.putESize);
     Bind(library, prefix, "put_Option", api.putOption);
+    Bind(library, prefix, "get_Option", api.getOption);
+    api.putRawFrameHook = &PutRawFrameHookBySlot;
     Bind(library, prefix, "get_RawFormat", api.getRawFormat);
     Bind(library, prefix, "deBayerV2", api.deBayer);
     return true;

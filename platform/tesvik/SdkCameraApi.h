@@ -1,6 +1,7 @@
 // The camera SDK's camera calls the capture library makes, bound by name from the loaded SDK.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The SDK's frame information record (its PullImageV3 form).
@@ -36,6 +37,17 @@ inline constexpr int32_t SdkByteOrderBgr = 1;
 inline constexpr uint32_t SdkOptionRaw = 4;
 inline constexpr uint32_t SdkOptionRgb = 12;
 
+// The binning option: the factor in the low four bits (2..8 bins), 0x80 added for averaging.
+inline constexpr uint32_t SdkOptionBinning = 23;
+
+// The camera object's raw-frame hook (slot 157 of its table, no export): called with every raw
+// frame before the camera processes it, the region {x0, y0, x1, y1} or null, and the frame's
+// pixel-format code.
+inline constexpr size_t SdkSlotRawFrameHook = 157;
+using SdkRawFrameHook = void (*)(const void* raw, const int32_t* roi, int32_t pixelFormat,
+                                 void* ctx);
+using SdkPutRawFrameHook = int32_t (*)(void* camera, SdkRawFrameHook hook, void* ctx);
+
 // The option that runs the camera's event thread: the camera then reports what its event pipe
 // says (the focus motor coming to rest). Only cameras with an event pipe take it.
 inline constexpr uint32_t SdkOptionEventHardware = 0x4000000;
@@ -60,6 +72,9 @@ struct SdkCameraApi {
     int32_t (*getESize)(Camera, uint32_t* index) = nullptr;
     int32_t (*putESize)(Camera, uint32_t index) = nullptr;
     int32_t (*putOption)(Camera, uint32_t option, int32_t value) = nullptr;
+    int32_t (*getOption)(Camera, uint32_t option, int32_t* value) = nullptr;
+    // The camera object's raw-frame hook, through its slot; null hook: none.
+    int32_t (*putRawFrameHook)(Camera, SdkRawFrameHook hook, void* ctx) = nullptr;
     int32_t (*getRawFormat)(Camera, uint32_t* fourcc, uint32_t* bitDepth) = nullptr;
     // Demosaics a raw frame into rows of bitCount-bit pixels (the SDK's own routine).
     void (*deBayer)(uint32_t fourcc, int32_t width, int32_t height, const void* input, void* output,

@@ -41,6 +41,26 @@ void PictureOfDeep(const TesvikFrame& deep, TesvikFrame& picture)
     }
 }
 
+// Bytes of one raw sample by the camera's pixel-format code: 8-bit codes 0 and 9, the deeper
+// raw codes 1..4, 10 and 11; 0 for the others (not raw samples).
+uint32_t RawSampleBytes(int32_t code)
+{
+    switch (code) {
+    case 0:
+    case 9:
+        return 1;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 10:
+    case 11:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<SdkSource> SdkSource::Open(const SdkCameraApi& api, const std::u16string& id,
@@ -100,9 +120,11 @@ int32_t SdkSource::StartStreaming()
     uint32_t fourcc = 0, depth = 0;
     m_mono = m_api.getRawFormat && m_api.getRawFormat(m_camera, &fourcc, &depth) >= 0 &&
              fourcc == RawCodeOf("YYYY");
+    InstallRawHook(true);
     m_thread = std::thread([this] { Run(); });
     const int32_t hr = m_api.startPull(m_camera, &SdkSource::OnEvent, this);
     if (hr < 0) {
+        InstallRawHook(false);
         {
             std::lock_guard lock(m_mutex);
             m_quit = true;
@@ -129,6 +151,7 @@ void SdkSource::StopStreaming()
 {
     // The SDK's threads end first, so no event arrives for a thread that is gone.
     m_api.stop(m_camera);
+    InstallRawHook(false);
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
@@ -159,6 +182,10 @@ bool SdkSource::PutCaptureFormat(int32_t format)
     if (!StreamFormat(format))
         return false;
     m_programFormat = format;
+    // A recording that keeps raw samples goes on taking them in the new format: from the RAW
+    // stream itself, or from the hook when the camera now processes its frames.
+    if (format != 1 && m_recording.WantsRaw() && !m_rawHookFeeds.load() && !FeedRawHook())
+        m_rawForRecording = StreamFormat(1);
     return true;
 }
 
@@ -253,18 +280,88 @@ void SdkSource::OnEvent(uint32_t id, void* ctx)
         break;
     }
 }
-void SdkSource::RecordRaw(bool on)
+bool SdkSource::RecordRaw(bool on)
 {
     std::lock_guard lock(m_formatMutex);
-    if (on) {
-        // RGB24 and RGB48 alike: the file keeps the camera's samples at the depth it streams.
-        if (m_programFormat.load() == 1 || m_rawForRecording)
-            return;
-        m_rawForRecording = StreamFormat(1);
-    } else if (m_rawForRecording) {
-        m_rawForRecording = false;
-        StreamFormat(m_programFormat.load());
+    if (!on) {
+        m_rawHookFeeds = false;
+        if (m_rawForRecording) {
+            m_rawForRecording = false;
+            StreamFormat(m_programFormat.load());
+        }
+        return false;
     }
+    // RAW streams already: the recording takes the frames the window is made from.
+    if (m_programFormat.load() == 1)
+        return true;
+    // RGB24 and RGB48 alike, the file keeps the camera's samples at the depth it streams. They
+    // are taken as the camera hands them to its processing, so the picture the user watches and
+    // the exposure the camera settled on stay as they are: streaming RAW in their place showed
+    // the mosaic without its white balance and had auto exposure measure it anew.
+    if (FeedRawHook())
+        return true;
+    // A camera without the hook streams its raw frames while the recording runs.
+    if (!m_rawForRecording)
+        m_rawForRecording = StreamFormat(1);
+    return m_rawForRecording;
+}
+
+bool SdkSource::FeedRawHook()
+{
+    uint32_t fourcc = 0, depth = 0;
+    int32_t width = 0, height = 0, binning = 1;
+    if (!m_rawHookInstalled || !m_api.getRawFormat ||
+        m_api.getRawFormat(m_camera, &fourcc, &depth) < 0 || fourcc == 0 || depth < 8 ||
+        depth > 16 || m_api.getSize(m_camera, &width, &height) < 0 || width <= 0 || height <= 0)
+        return false;
+    if (m_api.getOption && m_api.getOption(m_camera, SdkOptionBinning, &binning) < 0)
+        binning = 1;
+    m_hookFourcc = fourcc;
+    m_hookDepth = depth;
+    m_hookWidth = width;
+    m_hookHeight = height;
+    m_hookBinning = std::clamp(binning & 0x0F, 1, 8);
+    m_rawHookFeeds = true;
+    return true;
+}
+
+void SdkSource::InstallRawHook(bool on)
+{
+    // Set while the camera does not stream: the fill thread reads the hook without a lock.
+    if (!m_api.putRawFrameHook)
+        return;
+    m_rawHookInstalled = on && m_api.putRawFrameHook(m_camera, &SdkSource::OnRawFrame, this) >= 0;
+    if (!on)
+        m_api.putRawFrameHook(m_camera, nullptr, nullptr);
+}
+
+void SdkSource::OnRawFrame(const void* raw, const int32_t* roi, int32_t pixelFormat, void* ctx)
+{
+    auto* self = static_cast<SdkSource*>(ctx);
+    // A still on its way may come at another size through the same hook: it is no frame of the
+    // recording.
+    if (!raw || !self->m_rawHookFeeds.load() || self->m_stillMode.load() >= 0 ||
+        !self->m_recording.WantsRaw())
+        return;
+    // The frame's own sample size must be the one the shape was taken for (a depth changed
+    // behind the source's back would make the copy read past the frame).
+    const uint32_t depth = self->m_hookDepth.load();
+    if (RawSampleBytes(pixelFormat) != (depth > 8 ? 2 : 1))
+        return;
+    // The region's size, or the resolution's; binning leaves a smaller frame, even in both.
+    int32_t w = roi ? roi[2] - roi[0] : self->m_hookWidth.load();
+    int32_t h = roi ? roi[3] - roi[1] : self->m_hookHeight.load();
+    const int32_t bin = self->m_hookBinning.load();
+    if (bin > 1) {
+        w = (w / bin) & ~1;
+        h = (h / bin) & ~1;
+    }
+    if (w <= 0 || h <= 0)
+        return;
+    auto frame = std::make_shared<TesvikFrame>();
+    ShapeCaptureFrame(*frame, w, h, true, self->m_hookFourcc.load(), self->m_hookDepth.load());
+    std::memcpy(frame->pixels.data(), raw, frame->pixels.size());
+    self->m_recording.OfferRaw(frame);
 }
 
 TesvikFramePtr SdkSource::DeepFrameOfRaw(const TesvikFrame& raw) const

@@ -36,7 +36,7 @@ public:
     bool PutCaptureFormat(int32_t format) override;
     // The program's choice, whatever a recording has the camera stream meanwhile.
     int32_t CaptureFormat() const override { return m_programFormat.load(); }
-    void RecordRaw(bool on) override;
+    bool RecordRaw(bool on) override;
     TesvikFramePtr DeepFrameOfRaw(const TesvikFrame& raw) const override;
 
 private:
@@ -54,6 +54,13 @@ private:
     // The 24-bit picture of a RAW or RGB48 frame (a picture of the same size).
     void PictureOf(const TesvikFrame& captured, TesvikFrame& picture) const;
     void PullStill();
+    // The camera's raw-frame hook: each raw frame before the camera processes it (on the SDK's
+    // fill thread), copied for a recording that keeps raw samples.
+    static void OnRawFrame(const void* raw, const int32_t* roi, int32_t pixelFormat, void* ctx);
+    void InstallRawHook(bool on);
+    // Takes the shape of the raw frames the hook hands over and has it feed the recording;
+    // false when the camera has no hook or tells no raw format.
+    bool FeedRawHook();
     void Post(uint32_t message, uint64_t wParam, int64_t lParam) const;
     void PostRedraw() override { Post(m_messages.redraw, 0, 0); }
 
@@ -75,6 +82,15 @@ private:
     std::mutex m_formatMutex;
     // The raw format was taken for a recording (and is given back when it ends).
     bool m_rawForRecording = false;
+    // A recording takes the raw frames the camera processes, in the shape they have: code,
+    // depth, the resolution's size (without a region) and the binning factor.
+    std::atomic<bool> m_rawHookFeeds{false};
+    bool m_rawHookInstalled = false;
+    std::atomic<uint32_t> m_hookFourcc{0};
+    std::atomic<uint32_t> m_hookDepth{8};
+    std::atomic<int32_t> m_hookWidth{0};
+    std::atomic<int32_t> m_hookHeight{0};
+    std::atomic<int32_t> m_hookBinning{1};
     bool m_mono = false;      // a monochrome camera
     uint32_t m_rawFourcc = 0; // of the capture format in force
     uint32_t m_rawDepth = 8;

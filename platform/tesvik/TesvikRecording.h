@@ -16,10 +16,22 @@ void tesvik_put_record_chooser(TesvikRecordChooser chooser);
 // Starts recording into path (".avi", ".mp4", anything else SER) with limits in seconds and
 // frames (0 none); HRESULT. The end (stop, limit, write failure) posts the capture-state
 // message with state 1 to the view window; its lParam is 0, or for a recording that failed the
-// system's error number (ENOSPC: the disk is full; the file keeps the frames that fit) or -1.
+// system's error number (ENOSPC: the disk is full; the file keeps the frames that fit),
+// TesvikRecordShapeChanged when the frames changed size or bit depth (a new resolution, region,
+// binning or depth; the file keeps the frames before), or -1.
+inline constexpr int32_t TesvikRecordShapeChanged = -2;
 int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, uint32_t seconds,
                                    uint32_t frames);
 int32_t tesvik_start_capture_micro(TesvikHandle handle, int32_t quick, int32_t* showRename);
+
+// The options of the MP4 files recordings write from now on (the record page's "Option..."):
+// quality 0..51 (0 keeps every detail, 51 makes the smallest file; 23 by default) and speed
+// 0..5 (from the fastest encoding, 0, to the most careful, 5; the faster, the larger the file).
+struct TesvikMp4Options {
+    int32_t quality = 23;
+    int32_t speed = 0;
+};
+void tesvik_put_mp4_options(const TesvikMp4Options& options);
 int32_t tesvik_stop_capture(TesvikHandle handle);
 
 // The running (or last) recording: start time (seconds since 1970), limits, frames written,
@@ -52,9 +64,13 @@ int32_t tesvik_control_framerate(TesvikHandle handle, int32_t flag);
 int32_t tesvik_series_next(TesvikHandle handle);
 
 // Time-lapse AVI files: open (quality 25..100 Motion JPEG, -1 uncompressed; 1..30 frames a
-// second), append bottom-up 24-bit rows of the opened size, close. Null when not opened.
+// second), append bottom-up 24-bit rows of the opened size (non-zero when the file took them),
+// close. Null when not opened. tesvik_avi_failure: the system's error number of a write the
+// file refused (ENOSPC when the disk is full; the file can still be closed complete), 0 when
+// none or when the failure had no number.
 using TesvikAvi = void*;
 TesvikAvi tesvik_avi_open(const char16_t* path, int32_t width, int32_t height, int32_t quality,
                           int32_t frameRate);
 int32_t tesvik_avi_write(TesvikAvi avi, const void* rows);
+int32_t tesvik_avi_failure(TesvikAvi avi);
 void tesvik_avi_close(TesvikAvi avi);

@@ -12,13 +12,31 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <vector>
+
+namespace {
+
+// The MP4 encoder's options (SetMp4EncoderOptions), read when a file opens.
+std::atomic<int32_t> Mp4Quality{23};
+std::atomic<int32_t> Mp4Speed{0};
+const char* const Mp4Presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium"};
+
+} // namespace
+
+void SetMp4EncoderOptions(int32_t quality, int32_t speed)
+{
+    Mp4Quality = std::clamp(quality, 0, 51);
+    Mp4Speed = std::clamp(speed, 0, int32_t(std::size(Mp4Presets)) - 1);
+}
 
 namespace {
 
@@ -143,13 +161,15 @@ public:
             m_frameDuration = std::max<int64_t>(1, 40000 / m_tickUs);
         }
         m_codec->thread_count = 4;
+        const int32_t mp4Quality = Mp4Quality.load();
         if (container == RecordContainer::Mp4 && codec->id == AV_CODEC_ID_H264) {
-            av_opt_set(m_codec->priv_data, "preset", "ultrafast", 0);
-            av_opt_set(m_codec->priv_data, "crf", "23", 0);
+            av_opt_set(m_codec->priv_data, "preset", Mp4Presets[size_t(Mp4Speed.load())], 0);
+            av_opt_set(m_codec->priv_data, "crf", std::to_string(mp4Quality).c_str(), 0);
             // The encoder's own log: errors only (no statistics when the file closes).
             av_opt_set(m_codec->priv_data, "x264-params", "log=0", 0);
         } else if (codec->id == AV_CODEC_ID_MPEG4) {
-            m_codec->bit_rate = int64_t(width) * height * 4;
+            // Without H.264 the quality scales the bit rate: four bits a pixel at 23.
+            m_codec->bit_rate = int64_t(width) * height * 4 * 28 / (mp4Quality + 5);
         } else if (codec->id == AV_CODEC_ID_MJPEG) {
             // Quality 100 is the finest quantiser, 25 a coarse one.
             const int q = std::clamp(quality, 25, 100);

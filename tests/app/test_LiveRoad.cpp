@@ -1,17 +1,24 @@
 // The live road in the program's windows with the SDK's emulated camera: the camera menu opens
 // the live window, frames arrive and are shown at the fit zoom, a capture opens in an image
-// window with its exposure in microseconds, a quick save lands in the capture folder, and an
-// unplugged camera closes the live window with a message.
+// window with its exposure in microseconds, a quick save lands in the quick-save folder,
+// captures keep the live calibration, and an unplugged camera closes the live window with a
+// message.
 #include "app/GlobalHotKeys.h"
 #include "app/MainFrame.h"
+#include "app/MeasureViewLink.h"
 #include "app/MessageIds.h"
 #include "browser/wnd/CompareView.h"
+#include "measure/layers/MeasureController.h"
+#include "platform/imgora/Imgora.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
+#include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
@@ -23,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -31,6 +39,7 @@
 #include <dlfcn.h>
 
 #include <functional>
+#include <span>
 
 namespace {
 
@@ -170,6 +179,105 @@ TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
         << shown.back().toStdString();
     EXPECT_TRUE(shown.back().contains(devices[0].display));
     EXPECT_FALSE(CompareHasLivePane()) << "the live pane went with the live window";
+
+    frame.reset();
+    TheLiveServices() = LiveServices{};
+    TheViewServices() = ViewServices{};
+    tesvik_fini();
+    tesvik_put_poster(nullptr);
+}
+
+// Quick Save on the live window writes into the folder of the quick-save page, and a capture of
+// a calibrated live picture carries the calibration: the quick-saved file in its measurement
+// blob, the captured still's window in its measurements.
+TEST(LiveRoad, QuickSaveIntoItsFolderAndCapturesKeepTheCalibration)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(StartEmulatedRoad(home, "A", PELMORA_LIBRARY_PATH));
+    std::vector<StreamRecord> devices = CaptureDeviceRecords();
+    ASSERT_FALSE(devices.empty());
+    QStringList shown;
+    MainFrameConfig config = RoadFrameConfig(devices);
+    config.messages = [&](MessageIcon, const QString& text) { shown << text; };
+    auto frame = ShowRoadFrame(std::move(config));
+    RegistryStore store(home.filePath(QStringLiteral("registry")));
+    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
+    TheViewServices().profile = &profile;
+    const QString quickFolder = home.filePath(QStringLiteral("quick"));
+    ViewWriteProfileString(QStringLiteral("QuickSave"), QStringLiteral("Path"), quickFolder);
+    ViewWriteProfileString(QStringLiteral("Auto"), QStringLiteral("Path"),
+                           home.filePath(QStringLiteral("auto")));
+    ViewWriteProfileInt(QStringLiteral("QuickSave"), QStringLiteral("ShowRenameDlg"), 0);
+    // Files of the format that holds measurements, as the program's namer picks for a
+    // calibrated capture.
+    ViewWriteProfileString(QStringLiteral("titleext"), QStringLiteral("ext"), QStringLiteral("tft"));
+    TheViewServices().viewCreated = [](QWidget* v) {
+        AttachMeasureController(dynamic_cast<CScopeView*>(v));
+    };
+    InstallMeasureViewHooks();
+    InstallCalibrationBlobService();
+    // 4 000 000 pixels a metre over the whole sensor: 4 pixels a micrometre.
+    constexpr double calibration = 4e6;
+    TheLiveServices().activeCalibration = [](QString& name, double& resolution) {
+        name = QStringLiteral("40x");
+        resolution = calibration;
+        return true;
+    };
+    // The program's windows for captures, with and without a calibration.
+    const auto openStill = [&](PackedDibPtr image, const CaptureMetadata& md, double scale) {
+        CScopeFrame* still = frame->OpenImageFrame(ViewStill, true);
+        ShowImageInView(still->view(), std::move(image), {}, 0, 0, QString(), &md, true, scale);
+    };
+    TheLiveServices().openScaledImage = openStill;
+    TheLiveServices().openCapturedImage = [&](PackedDibPtr image, const CaptureMetadata& md) {
+        openStill(std::move(image), md, 0);
+    };
+
+    frame->BuildCameraMenu();
+    ASSERT_NE(frame->cameraMenu(), nullptr);
+    ASSERT_FALSE(frame->cameraMenu()->actions().isEmpty());
+    frame->cameraMenu()->actions()[0]->trigger();
+    ASSERT_TRUE(WaitForLiveFrames(3));
+    CScopeFrame* live = LiveFrame();
+    live->ApplyLiveCalibration();
+    // The emulated camera streams its whole sensor: the live picture has the calibration as
+    // it stands.
+    const LiveVideoGeometry& g = TheLiveGeometry();
+    ASSERT_EQ(g.videoWidth, g.fullWidth);
+    ASSERT_EQ(g.bin, 1);
+
+    ASSERT_TRUE(WaitUntil([&] { return live->CanGrabImage(); }));
+    ASSERT_TRUE(live->OnCommand(ViewCmd::QuickSave));
+    const QDir quick(quickFolder);
+    ASSERT_TRUE(WaitUntil([&] { return !quick.entryList(QDir::Files).isEmpty(); }))
+        << "nothing in the quick-save folder; messages: " << shown.join('|').toStdString();
+    const QStringList files = quick.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join('|').toStdString();
+    EXPECT_FALSE(QDir(home.filePath(QStringLiteral("auto"))).exists() &&
+                 !QDir(home.filePath(QStringLiteral("auto"))).entryList(QDir::Files).isEmpty())
+        << "the quick save went into the capture folder";
+    ImageSaveInfo opened{};
+    opened.measureBlobSize = 1; // asks for the blob
+    const std::u16string path = quick.filePath(files[0]).toStdU16String();
+    PackedDib* dib = Imgora_Open(path.c_str(), &opened);
+    ASSERT_NE(dib, nullptr);
+    Imgora_Free(dib);
+    ASSERT_NE(opened.measureBlob, nullptr) << "the quick-saved file has no calibration";
+    MeasureController read{WindowHandle{}, nullptr};
+    const bool readOk = read.ReadBlob(
+        std::span(static_cast<const uint8_t*>(opened.measureBlob), opened.measureBlobSize));
+    Imgora_Free(opened.measureBlob);
+    ASSERT_TRUE(readOk);
+    EXPECT_DOUBLE_EQ(read.resolution(), calibration);
+
+    // Capture: the still's window measures in the live calibration.
+    const size_t before = ImageViews().size();
+    ASSERT_TRUE(WaitUntil([&] { return live->CanGrabImage(); }));
+    live->Capture();
+    ASSERT_TRUE(WaitUntil([&] { return ImageViews().size() > before; }));
+    CScopeView* still = ImageViews().back();
+    ASSERT_TRUE(still->measurements().resolution);
+    EXPECT_DOUBLE_EQ(still->measurements().resolution(), calibration);
 
     frame.reset();
     TheLiveServices() = LiveServices{};

@@ -2,6 +2,7 @@
 // MDI tabs and the frame services the views use.
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
+#include "camerapane/wnd/CameraPane.h"
 #include "app/MdiTabColors.h"
 #include "app/MdiTabGroups.h"
 #include "app/MessageIds.h"
@@ -1142,4 +1143,21 @@ TEST_F(MainFrameTest, ProcessMenuCaptionsOfTheMultiImageCommands)
     };
     for (const auto& [id, caption] : captions)
         EXPECT_EQ(found[id].path, QString::fromUtf8(caption)) << id;
+}
+
+// The camera pane opens wide enough for its panels in both editions (the microscope edition's
+// layers pane shares its column): the panels are not cut at the first start.
+TEST_F(MainFrameTest, CameraPaneOpensWideEnoughForItsPanels)
+{
+    for (const bool astronomy : {false, true}) {
+        SCOPED_TRACE(astronomy ? "astronomy" : "microscope");
+        auto frame = make(astronomy);
+        frame->resize(1600, 900);
+        frame->show();
+        Drain();
+        ASSERT_NE(frame->cameraPane(), nullptr);
+        EXPECT_GE(frame->cameraPane()->width(), frame->cameraPane()->sizeHint().width());
+        // The panels' template width, 180 dialog units of 1.5 pixels, is the least of it.
+        EXPECT_GE(frame->cameraPane()->sizeHint().width(), 270);
+    }
 }

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace {
 
 void Touch(const QString& path)
@@ -39,6 +41,43 @@ TEST(RecordFileName, NumberedNamesSkipFilesThatAreThere)
     n.container = 2;
     EXPECT_EQ(NameOf(MakeRecordFileName(n, counter, now, true, {})), "M42-0004.mp4");
     EXPECT_EQ(counter, 4u);
+}
+
+// A fresh start (counter 0) in a folder with gaps: the next recording comes after the highest
+// number of its own kind (same title, same container), never into a gap, so the newest file has
+// the highest number. Files of another title or container, or not numbered, do not count.
+TEST(RecordFileName, NumberedNamesFollowTheHighestNumberInTheFolder)
+{
+    const QDateTime now(QDate(2022, 10, 11), QTime(21, 5, 7));
+    struct Case {
+        const char* what;
+        const char* title;
+        int32_t container;
+        std::vector<const char*> there;
+        const char* next;
+    } const cases[] = {
+        {"a gap below the highest", "cap", 0, {"cap-0001.ser", "cap-0002.ser", "cap-0005.ser"},
+         "cap-0006.ser"},
+        {"no title", "", 0, {"0001.ser", "0009.ser"}, "0010.ser"},
+        {"another title", "cap", 0, {"moon-0007.ser", "cap-0002.ser"}, "cap-0003.ser"},
+        {"another container", "cap", 2, {"cap-0007.ser", "cap-0002.mp4"}, "cap-0003.mp4"},
+        {"not numbered", "cap", 0, {"cap-0007b.ser", "cap-12.ser", "cap-notes.ser"},
+         "cap-0001.ser"},
+        {"five digits", "cap", 0, {"cap-12345.ser"}, "cap-12346.ser"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        for (const char* name : c.there)
+            Touch(dir.filePath(QString::fromLatin1(name)));
+        RecordNaming n;
+        n.folder = dir.path();
+        n.format = 6;
+        n.title = QString::fromLatin1(c.title);
+        n.container = c.container;
+        uint32_t counter = 0;
+        EXPECT_EQ(NameOf(MakeRecordFileName(n, counter, now, false, {})), c.next);
+    }
 }
 
 TEST(RecordFileName, TimeStampNamesInOneSecondGetANumber)

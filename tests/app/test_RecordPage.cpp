@@ -89,11 +89,16 @@ TEST_F(RecordPageTest, ExampleIsTheRecordingsOwnName)
     EXPECT_EQ(page.ExamplePath(false), QDir::toNativeSeparators(stamped->path));
 }
 
-TEST_F(RecordPageTest, OptionOnlyForMp4)
+TEST_F(RecordPageTest, OptionOnlyForMp4AndItOpensTheEncoderOptions)
 {
-    CRecordPage page(context, Hooks());
+    RecordPageHooks hooks = Hooks();
+    std::vector<QWidget*> opened;
+    hooks.recordOptions = [&](QWidget* owner) { opened.push_back(owner); };
+    CRecordPage page(context, std::move(hooks));
     page.containerList()->setCurrentIndex(2);
     EXPECT_TRUE(page.optionButton()->isEnabled());
+    page.optionButton()->click();
+    EXPECT_EQ(opened, std::vector<QWidget*>{&page}) << "the dialog over the page";
     page.containerList()->setCurrentIndex(1);
     EXPECT_FALSE(page.optionButton()->isEnabled());
     page.containerList()->setCurrentIndex(0);

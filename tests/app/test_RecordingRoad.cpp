@@ -1,11 +1,13 @@
 // Recording, batch recording and time-lapse in the program's windows with the SDK's emulated
 // camera: the menu commands start and stop a SER recording that the SER reader steps through,
 // an MP4 recording with a frame limit reads back with OpenCV, a batch of two recordings ends
-// by itself, and a three-shot time-lapse queues three stills; time-lapses in the camera pane's
-// RGB48 and RAW capture formats queue deep-colour and raw frames.
+// by itself, a three-shot time-lapse queues three stills and a broadcast greys the recording
+// commands; time-lapses in the camera pane's RGB48 and RAW capture formats queue deep-colour
+// and raw frames; a recording that got no frame says so.
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "camerapane/CameraControlFactory.h"
+#include "image/ImageServices.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
 #include "platform/i18n/I18n.h"
@@ -31,13 +33,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <opencv2/videoio.hpp>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -183,6 +190,28 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }));
     EXPECT_EQ(queued, 3);
 
+    // While the picture is broadcast, Start Record and Batch Record are grey (a recording would
+    // not start), Broadcast stays at hand to stop it; afterwards they come back.
+    {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length), 0);
+        ::close(probe);
+        tesvik_put_broadcast_address(u"127.0.0.1", ntohs(a.sin_port));
+    }
+    ASSERT_TRUE(frame->CommandEnabled(30823));
+    ASSERT_GE(tesvik_start_broadcast(handle), 0);
+    ASSERT_TRUE(tesvik_fbroadcasting(handle));
+    EXPECT_FALSE(frame->CommandEnabled(30823)) << "Start Record";
+    EXPECT_FALSE(frame->CommandEnabled(31452)) << "Batch Record";
+    tesvik_stop_broadcast(handle);
+    EXPECT_TRUE(frame->CommandEnabled(30823));
+    EXPECT_TRUE(frame->CommandEnabled(31452));
+
     frame.reset();
     TheLiveServices() = LiveServices{};
     TheViewServices() = ViewServices{};
@@ -312,4 +341,79 @@ TEST(RecordingRoad, TimeLapseInRgb48AndRawQueuesDeepAndRawFrames)
     TheViewServices() = ViewServices{};
     tesvik_fini();
     tesvik_put_poster(nullptr);
+}
+
+// A recording that gets no frame (the camera waits for triggers nobody sends) says so when it
+// ends, and leaves no file; a recording that got frames says nothing of the kind.
+TEST(RecordingRoad, ARecordingWithoutAFrameSaysSo)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(StartEmulatedRoad(home, "G", PELMORA_LIBRARY_PATH));
+    void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
+    ASSERT_NE(sdk, nullptr) << dlerror();
+    using PutOption = int32_t (*)(void*, uint32_t, int32_t);
+    const auto putOption = reinterpret_cast<PutOption>(dlsym(sdk, "Pelmora_put_Option"));
+    ASSERT_NE(putOption, nullptr);
+    std::vector<StreamRecord> devices = CaptureDeviceRecords();
+    ASSERT_FALSE(devices.empty());
+    RegistryStore store(home.filePath(QStringLiteral("registry")));
+    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
+    MainFrameConfig config;
+    config.watchDevices = false;
+    config.devices = [&] { return devices; };
+    auto frame = ShowRoadFrame(std::move(config));
+    TheViewServices().astronomy = true;
+    TheViewServices().profile = &profile;
+    QStringList told;
+    TheImageServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        told << text;
+        return int(MsgBox::IdOk);
+    };
+    const QDir out(home.filePath(QStringLiteral("rec")));
+    ASSERT_TRUE(QDir().mkpath(out.path()));
+    QStringList recorded;
+    TheLiveServices().makeRecordFileName = [&](bool) {
+        RecordFileChoice c;
+        c.path = out.filePath(QStringLiteral("%1.ser").arg(recorded.size() + 1));
+        recorded << c.path;
+        return std::optional<RecordFileChoice>(c);
+    };
+    const auto unhook = qScopeGuard([&] {
+        frame.reset();
+        TheImageServices().messageBox = nullptr;
+        TheLiveServices() = LiveServices{};
+        TheViewServices() = ViewServices{};
+        tesvik_fini();
+        tesvik_put_poster(nullptr);
+    });
+    frame->BuildCameraMenu();
+    frame->cameraMenu()->actions().at(0)->trigger();
+    ASSERT_TRUE(WaitForLiveFrames(3));
+    CScopeFrame* live = LiveFrame();
+    const TesvikHandle handle = live->captureHandle();
+    const auto delivered = [&] { return tesvik_frame_counts(handle).delivered; };
+
+    // With frames: nothing is said at the end.
+    const uint64_t before = delivered();
+    frame->RouteCommand(30823);
+    ASSERT_TRUE(tesvik_fcapturing(handle));
+    ASSERT_TRUE(WaitForFrames(delivered, before + 3));
+    frame->RouteCommand(30823);
+    PumpEvents(300);
+    EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+    EXPECT_TRUE(QFile::exists(recorded.back()));
+
+    // In trigger mode without a trigger: the camera sends nothing, and the end says so.
+    ASSERT_GE(putOption(live->cameraInterface(), 11, 1), 0);
+    PumpEvents(500);
+    frame->RouteCommand(30823);
+    ASSERT_TRUE(tesvik_fcapturing(handle));
+    PumpEvents(1000);
+    frame->RouteCommand(30823);
+    ASSERT_TRUE(WaitUntil([&] { return !told.isEmpty(); }, 3000));
+    EXPECT_EQ(told, QStringList{i18n_string(QStringLiteral("ids_recordnothing"))});
+    EXPECT_FALSE(QFile::exists(recorded.back()));
+    // Later state changes of the live picture do not tell it again.
+    PumpEvents(500);
+    EXPECT_EQ(told.size(), 1);
 }

@@ -182,8 +182,10 @@ public:
     uint32_t triggerExpo = 0;
     int32_t Trigger(uint16_t count) override
     {
-        return log(QStringLiteral("Trigger(%1)").arg(count)) ? CameraResult::Ok
-                                                             : CameraResult::NotImpl;
+        const QString call = QStringLiteral("Trigger(%1)").arg(count);
+        if (!log(call))
+            return CameraResult::NotImpl;
+        return refused.contains(call) ? CameraResult::InvalidArg : CameraResult::Ok;
     }
     int32_t IoControl(uint32_t line, uint32_t type, int32_t out, int32_t* in) override
     {

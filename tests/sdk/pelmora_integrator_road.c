@@ -10,13 +10,17 @@
  *   pelmora_integrator_road results     results that name a failure's cause: missing files, a
  *                                       correction asked for and not yet taken, a camera gone
  *   pelmora_integrator_road interfaces  the interface identifiers as a C program links them
+ *   pelmora_integrator_road settings    every option the SDK stores comes back when the camera is
+ *                                       opened again, in the same process and in a fresh one
  *
  * Each part names the emulated cameras it drives; PELMORA_EMULATE lists them (CMakeLists.txt).
  * Waits are for frames, events and threads, each with a bound that only catches a hang. */
 #define _GNU_SOURCE
 #include "tests/sdk/RoadChecks.h"
 
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -825,10 +829,129 @@ static void Interfaces(void)
     Pelmora_Close(h);
 }
 
+/* ---- settings: what the SDK stores for a model comes back with the camera ---- */
+
+/* The options each camera's settings store keeps, with a value other than the camera's own
+   default. Opened with ";registry", a camera reads them at open and writes them at close. */
+static const struct StoredOption {
+    const char* camera;
+    uint32_t option;
+    const char* name;
+    int32_t value;
+} kStoredOptions[] = {
+    {"GigE A", 7, "fan", 1},           {"GigE A", 21, "black level", 5},
+    {"GigE A", 67, "light source", 3}, {"GigE A", 23, "binning", 2},
+    {"Zeplo-G", 7, "fan", 0},          {"Zeplo-G", 8, "cooler", 0},
+    {"Zeplo-G", 15, "cooler target", -55}, {"Zeplo-G", 23, "binning", 3},
+};
+#define STORED_OPTIONS (sizeof kStoredOptions / sizeof kStoredOptions[0])
+
+static IPelmora* OpenWithStore(const char* camera)
+{
+    char16_t id[64];
+    if (!RoadFindCamera(camera, id)) {
+        CHECK(0, "%s is not listed", camera);
+        return NULL;
+    }
+    static const char options[] = ";registry";
+    size_t n = 0;
+    while (n < 63 && id[n] != 0)
+        ++n;
+    for (size_t i = 0; options[i] != 0 && n < 63; ++i)
+        id[n++] = (char16_t)options[i];
+    id[n] = 0;
+    IPelmora* h = Pelmora_Open(id);
+    CHECK(h != NULL, "open of %s with its settings store", camera);
+    return h;
+}
+
+/* Every stored option of the camera reads as the table's value; returns how many did not. */
+static int CheckStored(const char* camera, const char* when)
+{
+    IPelmora* h = OpenWithStore(camera);
+    if (h == NULL)
+        return 1;
+    int wrong = 0;
+    for (size_t i = 0; i < STORED_OPTIONS; ++i) {
+        const struct StoredOption* o = &kStoredOptions[i];
+        if (strcmp(o->camera, camera) != 0)
+            continue;
+        int32_t v = -12345;
+        const HRESULT hr = Pelmora_get_Option(h, o->option, &v);
+        CHECK(hr == HR_OK && v == o->value, "%s, %s: %s (option %u) reads %d (0x%08x), set %d",
+              camera, when, o->name, o->option, v, (unsigned)hr, o->value);
+        wrong += hr != HR_OK || v != o->value;
+    }
+    Pelmora_Close(h);
+    return wrong;
+}
+
+/* Sets the table's values on a streaming camera and closes it as a program does (stop, close). */
+static void SetStored(const char* camera)
+{
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    IPelmora* h = OpenWithStore(camera);
+    if (h == NULL) {
+        RoadEventsFree(&events);
+        return;
+    }
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    CHECK(RoadEventsWait(&events, EV_IMAGE, 1), "%s: a frame", camera);
+    for (size_t i = 0; i < STORED_OPTIONS; ++i) {
+        const struct StoredOption* o = &kStoredOptions[i];
+        if (strcmp(o->camera, camera) != 0)
+            continue;
+        CHECK(Pelmora_put_Option(h, o->option, o->value) >= 0, "%s: %s set to %d", camera,
+              o->name, o->value);
+        int32_t v = -12345;
+        Pelmora_get_Option(h, o->option, &v);
+        CHECK(v == o->value, "%s: %s reads %d right after it was set to %d", camera, o->name, v,
+              o->value);
+    }
+    Pelmora_Stop(h);
+    Pelmora_Close(h);
+    RoadEventsFree(&events);
+}
+
+static void Settings(const char* self)
+{
+    /* A settings folder of this run's own: nothing an earlier run stored can answer for it. */
+    char folder[] = "/tmp/pelmora-settings-XXXXXX";
+    CHECK(mkdtemp(folder) != NULL, "a settings folder");
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    const char* cameras[] = {"GigE A", "Zeplo-G"};
+    for (size_t c = 0; c < sizeof cameras / sizeof cameras[0]; ++c) {
+        SetStored(cameras[c]);
+        CheckStored(cameras[c], "opened again");
+        /* A fresh process reads what this one stored. */
+        char* args[] = {(char*)self, (char*)"settings-check", (char*)cameras[c], NULL};
+        extern char** environ;
+        pid_t child = 0;
+        CHECK(posix_spawn(&child, self, NULL, NULL, args, environ) == 0, "a fresh process");
+        int status = 0;
+        CHECK(child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                  WEXITSTATUS(status) == 0,
+              "%s: the fresh process read what was stored (status %d)", cameras[c], status);
+    }
+    char command[64];
+    snprintf(command, sizeof command, "rm -rf %s", folder);
+    CHECK(system(command) == 0, "settings folder removed");
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[1], "settings-check") == 0) {
+        /* The fresh process of the settings part: it reads what the first one stored. */
+        const char* emulated = getenv("PELMORA_EMULATE");
+        if (emulated != NULL && strstr(emulated, "gige") != NULL)
+            DllGigeEnable(NULL, NULL);
+        return CheckStored(argv[2], "in a fresh process") == 0 && g_failures == 0 ? 0 : 1;
+    }
     if (argc != 2) {
-        fprintf(stderr, "usage: %s threads|pipes|callbacks|presets|results|interfaces\n", argv[0]);
+        fprintf(stderr, "usage: %s threads|pipes|callbacks|presets|results|interfaces|settings\n",
+                argv[0]);
         return 2;
     }
     const char* part = argv[1];
@@ -848,6 +971,8 @@ int main(int argc, char** argv)
         Results();
     else if (strcmp(part, "interfaces") == 0)
         Interfaces();
+    else if (strcmp(part, "settings") == 0)
+        Settings(argv[0]);
     else {
         fprintf(stderr, "no part %s\n", part);
         return 2;

@@ -1,14 +1,20 @@
 // The capture save queue: worker count, back-pressure, failures, the time-stamp file and
 // what happens to waiting jobs at the end.
 #include "video/CaptureSaveQueue.h"
+#include "video/CaptureJobSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 
+#include "tests/SmallDisk.h"
+
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -177,4 +183,143 @@ TEST(CaptureSaveQueue, StopDrainsWaitingJobsOrDropsThemOnRequest)
         queue.Queue(Job(QStringLiteral("/x/late.tif"))); // after the end: not taken
         EXPECT_EQ(queue.Pending(), 0u);
     }
+}
+
+namespace {
+
+// What the series hook was told.
+struct SeriesEnd {
+    uint32_t series;
+    QString path, reason;
+    uint32_t saved;
+};
+
+} // namespace
+
+// A series on a disk that takes four stills: the fifth fails, the series ends there. One report
+// for the series (none per still), with the number saved and the first failure's reason; the
+// stills behind are not tried. Single captures go on being reported one by one, and another
+// series is not held back by the one that failed. One worker and three, which finish in any
+// order: the count told is the series' last.
+TEST(CaptureSaveQueue, AFullDiskEndsASeriesWithOneReportOfWhatWasSaved)
+{
+    for (const unsigned processors : {1u, 13u}) {
+        SCOPED_TRACE(processors);
+        std::mutex mutex;
+        std::vector<QString> tried, failedSingles;
+        std::vector<SeriesEnd> ends;
+        int onDisk = 0;
+        CaptureSaveQueue::Hooks hooks;
+        hooks.save = [&](CaptureSaveJob& job) {
+            std::lock_guard lock(mutex);
+            tried.push_back(job.path);
+            if (job.path.contains(QStringLiteral("single")) || onDisk < 4) {
+                if (!job.path.contains(QStringLiteral("single")))
+                    ++onDisk;
+                return !job.path.contains(QStringLiteral("badsingle"));
+            }
+            job.failureReason = QStringLiteral("No space left on device");
+            return false;
+        };
+        hooks.failed = [&](const QString& path, const QString&) {
+            std::lock_guard lock(mutex);
+            failedSingles.push_back(path);
+        };
+        hooks.seriesFailed = [&](uint32_t series, const QString& path, const QString& reason,
+                                 uint32_t saved) {
+            std::lock_guard lock(mutex);
+            ends.push_back(SeriesEnd{series, path, reason, saved});
+        };
+        CaptureSaveQueue queue(hooks, processors);
+        for (int i = 1; i <= 30; ++i) {
+            CaptureSaveJob job = Job(QStringLiteral("/disk/series%1.png").arg(i));
+            job.series = 7;
+            queue.Queue(std::move(job));
+        }
+        queue.Queue(Job(QStringLiteral("/disk/badsingle.png")));
+        queue.Queue(Job(QStringLiteral("/disk/single.png")));
+        ASSERT_TRUE(queue.WaitIdle(5000));
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0].series, 7u);
+        EXPECT_EQ(ends[0].saved, 4u);
+        EXPECT_EQ(ends[0].reason, QStringLiteral("No space left on device"));
+        EXPECT_TRUE(ends[0].path.startsWith(QStringLiteral("/disk/series")));
+        EXPECT_EQ(failedSingles, std::vector<QString>{QStringLiteral("/disk/badsingle.png")});
+        // The stills tried: the four saved, the one that failed, and with three workers the two
+        // that were already being saved beside it.
+        const auto series = std::count_if(tried.begin(), tried.end(), [](const QString& p) {
+            return p.startsWith(QStringLiteral("/disk/series"));
+        });
+        EXPECT_LE(series, processors > 8 ? 7 : 5);
+    }
+}
+
+// A real disk of 256 KiB and a series of noise pictures (no codec squeezes them): the series
+// stops with one report, and the count told is the number of files on the disk, each whole.
+TEST(CaptureSaveQueue, ASeriesIntoAFullFolderCountsTheFilesThatAreThere)
+{
+    QTemporaryDir dir;
+    const auto run = [&](const std::filesystem::path& disk) {
+        std::mutex mutex;
+        std::vector<SeriesEnd> ends;
+        std::atomic<int> singles{0};
+        CaptureSaveQueue::Hooks hooks;
+        hooks.save = [](CaptureSaveJob& job) { return SaveCaptureJob(job); };
+        hooks.failed = [&](const QString&, const QString&) { ++singles; };
+        hooks.seriesFailed = [&](uint32_t series, const QString& path, const QString& reason,
+                                 uint32_t saved) {
+            std::lock_guard lock(mutex);
+            ends.push_back(SeriesEnd{series, path, reason, saved});
+        };
+        CaptureSaveQueue queue(hooks, 13);
+        uint32_t state = 99;
+        for (int i = 1; i <= 30; ++i) {
+            CaptureSaveJob job;
+            job.frame = AllocateDib(160, 120, 24);
+            for (int32_t y = 0; y < 120; ++y) {
+                uint8_t* row = DibStoredRow(job.frame.get(), y);
+                for (int32_t k = 0; k < 480; ++k) {
+                    state = state * 1664525u + 1013904223u;
+                    row[k] = uint8_t(state >> 24);
+                }
+            }
+            job.path = QString::fromStdString((disk / ("s" + std::to_string(i) + ".png")).string());
+            job.series = 3;
+            queue.Queue(std::move(job));
+        }
+        if (!queue.WaitIdle(30000))
+            return 2;
+        // What the test checks, outside the small disk that goes with the child.
+        const QStringList files = QDir(QString::fromStdString(disk.string()))
+                                      .entryList({QStringLiteral("*.png")}, QDir::Files);
+        int whole = 0;
+        for (const QString& f : files)
+            whole += cv::imread((disk / f.toStdString()).string()).empty() ? 0 : 1;
+        QFile out(dir.filePath(QStringLiteral("result.txt")));
+        if (!out.open(QIODevice::WriteOnly))
+            return 3;
+        out.write(QStringLiteral("%1 %2 %3 %4 %5")
+                      .arg(ends.size())
+                      .arg(ends.empty() ? -1 : int(ends[0].saved))
+                      .arg(files.size())
+                      .arg(whole)
+                      .arg(singles.load())
+                      .toUtf8());
+        return 0;
+    };
+    const int status =
+        smalldisk::Run(std::filesystem::path(dir.path().toStdString()) / "disk", 256 << 10, run);
+    if (status == smalldisk::Unavailable)
+        GTEST_SKIP() << "no private mount of a small disk here";
+    ASSERT_EQ(status, 0);
+    QFile in(dir.filePath(QStringLiteral("result.txt")));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QStringList n = QString::fromUtf8(in.readAll()).split(u' ');
+    ASSERT_EQ(n.size(), 5);
+    EXPECT_EQ(n[0].toInt(), 1) << "one report for the series";
+    EXPECT_GT(n[2].toInt(), 0) << "some stills fit";
+    EXPECT_LT(n[2].toInt(), 30) << "the disk filled up";
+    EXPECT_EQ(n[1].toInt(), n[2].toInt()) << "the count told is the files there";
+    EXPECT_EQ(n[3].toInt(), n[2].toInt()) << "each file whole";
+    EXPECT_EQ(n[4].toInt(), 0) << "no still reported on its own";
 }

@@ -108,3 +108,34 @@ TEST(LiveVideoGeometry, MeasureResolutionFollowsRatioAndBinning)
         EXPECT_EQ(LiveMeasureResolution(g, 0), 0) << c.what << ": no calibration";
     }
 }
+
+// A still carries the calibration of its own size, not the live picture's: 1000 pixels per
+// metre on the full sensor, worked by hand.
+TEST(LiveVideoGeometry, StillCaptureResolutionFollowsTheStillSize)
+{
+    struct Case {
+        const char* what;
+        int32_t stillRatioNum, stillRatioDen, stillMaxWidth, stillWidth;
+        double want;
+    } cases[] = {
+        {"still ratio 1:1", 1, 1, 4000, 4000, 1000},
+        {"still ratio 2:1", 2, 1, 4000, 2000, 500},
+        {"no ratio: the widths", 0, 0, 4000, 1000, 250},
+        {"no sizes: no resolution", 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        LiveVideoGeometry g;
+        // A binned 2:1 live picture: the still does not follow it.
+        g.ratioNum = 2;
+        g.ratioDen = 1;
+        g.fullWidth = 4000;
+        g.videoWidth = 2000;
+        g.bin = 2;
+        g.stillRatioNum = c.stillRatioNum;
+        g.stillRatioDen = c.stillRatioDen;
+        g.stillMaxWidth = c.stillMaxWidth;
+        g.stillWidth = c.stillWidth;
+        EXPECT_NEAR(LiveCaptureResolution(g, 1000, true), c.want, 1e-9) << c.what;
+        EXPECT_NEAR(LiveCaptureResolution(g, 1000, false), 250, 1e-9) << c.what << ": video";
+    }
+}

@@ -128,6 +128,9 @@ public:
     // Shapes on a live or playback picture measure in the active calibration, scaled to the
     // picture's ratio to the full sensor and its binning (microscope edition).
     void ApplyLiveMeasureResolution();
+    // The resolution a capture of the live picture carries (a video frame's or a still's), 0
+    // without an active calibration and in the astronomy edition.
+    double CaptureResolution(bool still) const;
     // Tells the capture library the trigger mode the camera opens in (kept between runs only in
     // hidden mode).
     void PutOpeningTriggerMode();
@@ -153,16 +156,18 @@ public:
     bool OnLiveSaveCommand(uint32_t id);
     std::optional<bool> OnUpdateLiveSaveCommand(uint32_t id) const;
     // A captured picture saved by still mode: 1 through the Save As dialog, 2 and 3 quick-saved
-    // (3 then opened with the external program).
-    void SaveCapturedFrame(PackedDibPtr image, const CaptureMetadata& metadata, int32_t mode);
+    // into the quick-save folder (3 then opened with the external program); it carries the live
+    // calibration of a video frame or of a still.
+    void SaveCapturedFrame(PackedDibPtr image, const CaptureMetadata& metadata, int32_t mode,
+                           bool still);
     // The writer has closed the time-lapse AVI: the series is over (timer, every-frame delivery
-    // and the camera state bit).
-    void OnTimeLapseAviClosed();
+    // and the camera state bit). failure: the write failure that ended the file (a system error
+    // number, -1 without one), 0 when the series ended it; written: the frames the file keeps.
+    void OnTimeLapseAviClosed(int failure = 0, uint32_t written = 0);
     void CaptureImage(bool still);
-    // Quick save of the live picture: the still (or the current frame) goes to the save
-    // queue under an automatic name.
+    // Quick save of the live picture: the still (or the current frame) is saved into the
+    // quick-save folder under an automatic name, and the status bar shows where.
     void QuickCapture();
-    void QueueCapture(bool still);
     // Asks the source for a still; completion arrives as message 2125 with the mode.
     bool SnapStill(int32_t mode);
     // The still of message 2125 is done (any mode): clear the pending state.
@@ -187,6 +192,12 @@ public:
     void ToggleTimeLapse();
     void TimeLapseTick();
     bool timeLapseRunning() const { return m_timeLapseRunning; }
+    // The number of the newest time-lapse run (each start counts one), 0 before the first.
+    uint32_t timeLapseRun() const { return m_timeLapseRun; }
+    // A still of the time-lapse run could not be saved: a run still going stops, and the user
+    // is told once why and how many of its stills were saved.
+    void OnSeriesSaveFailed(uint32_t run, const QString& path, const QString& reason,
+                            uint32_t saved);
     int32_t timeLapseRemaining() const { return m_timeLapseRemaining; }
     TimeLapseSettings& timeLapseSettings() { return m_timeLapse; }
     // The live view's frame message: a delivered frame drives an every-frame series.
@@ -203,6 +214,8 @@ public:
     const QString& frameRateText() const { return m_frameRateText; }
     // The quick-save text shown in the capture status pane for ten seconds.
     void SetQuickSaveStatus(const QString& text);
+    // "Quick Save: <path>" for a quick-saved capture.
+    void ShowQuickSavePath(const QString& path);
     // Freeze / resume the video (commands 31246 and 31597).
     void OnFreeze();
     // The long-exposure countdown in status pane 31263: length in tenths of a second; mode 1
@@ -319,6 +332,9 @@ private:
     int32_t m_batchInterval = 0;
     uint32_t m_batchEndTick = 0;
     bool m_batchRecordingOpen = false; // a recording of the batch runs and is not counted yet
+    // A recording was seen running since its end was last handled: its end is told once.
+    uint32_t m_timeLapseRun = 0;
+    bool m_recordingOpen = false;
     // Free space of the recording's folder in MiB (-1: read again) and its refresh count.
     double m_freeSpaceMiB = -1;
     uint32_t m_freeSpaceCalls = 0;
@@ -343,3 +359,7 @@ void WaitForPendingSourceOpens();
 
 // The frame that holds a widget (its own or an ancestor), or null.
 CScopeFrame* FrameOfWidget(QWidget* widget);
+
+// What the user is told of a recording or time-lapse video that a write failure ended: the
+// disk is full (ENOSPC, EDQUOT) or the system's reason, and which file keeps how many frames.
+QString RecordingStoppedText(int failure, const QString& path, uint32_t frames);

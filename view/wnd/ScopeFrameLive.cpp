@@ -368,12 +368,10 @@ void CScopeFrame::OnStillDone(int32_t mode)
 {
     if (mode == 0) {
         CaptureImage(true);
-    } else if (mode == 2) {
-        QueueCapture(true);
-    } else if (mode == 1 || mode == 3) {
+    } else if (mode >= 1 && mode <= 3) {
         CaptureMetadata metadata{};
         PackedDibPtr image = GrabImage(true, FormatRgb24, &metadata, true);
-        SaveCapturedFrame(std::move(image), metadata, mode);
+        SaveCapturedFrame(std::move(image), metadata, mode, true);
     }
     m_stillPending = false;
 }
@@ -382,18 +380,12 @@ void CScopeFrame::QuickCapture()
 {
     if (!m_captureHandle || m_stillPending)
         return;
-    if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle))
+    if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle)) {
         SnapStill(2);
-    else
-        QueueCapture(false);
-}
-
-void CScopeFrame::QueueCapture(bool still)
-{
+        return;
+    }
     CaptureMetadata metadata{};
-    PackedDibPtr image = GrabImage(still, FormatRgb24, &metadata, true);
-    if (image && TheLiveServices().queueCapture)
-        TheLiveServices().queueCapture(std::move(image), metadata);
+    SaveCapturedFrame(GrabImage(false, FormatRgb24, &metadata, true), metadata, 2, false);
 }
 
 PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata* metadata,
@@ -498,7 +490,11 @@ void CScopeFrame::CaptureImage(bool still)
         m_view->SaveFrameAs(image.get(), 0, &metadata);
         return;
     }
-    if (TheLiveServices().openCapturedImage)
+    // The new window measures in the live calibration, scaled to the frame or still it shows.
+    const double scale = CaptureResolution(still);
+    if (scale > 0 && TheLiveServices().openScaledImage)
+        TheLiveServices().openScaledImage(std::move(image), metadata, scale);
+    else if (TheLiveServices().openCapturedImage)
         TheLiveServices().openCapturedImage(std::move(image), metadata);
 }
 

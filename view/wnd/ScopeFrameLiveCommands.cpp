@@ -127,9 +127,14 @@ std::optional<bool> CScopeFrame::OnUpdateLiveCommand(uint32_t id) const
         m_captureHandle && m_source.kind == 4 && tesvik_get_state(m_captureHandle) == 3; // stopped
     switch (id) {
     case LiveCmd::Record:
-        return m_captureHandle && (tesvik_fcapturing(m_captureHandle) || CanRecord());
+        // A broadcast has the source: a recording would not start (the Record button is grey
+        // then too).
+        return m_captureHandle &&
+               (tesvik_fcapturing(m_captureHandle) ||
+                (CanRecord() && !tesvik_fbroadcasting(m_captureHandle)));
     case LiveCmd::BatchRecord:
-        return m_batchActive || (CanRecord() && m_source.kind == 1);
+        return m_batchActive ||
+               (CanRecord() && m_source.kind == 1 && !tesvik_fbroadcasting(m_captureHandle));
     case LiveCmd::TimeLapse:
         return m_timeLapseRunning || (m_captureHandle && m_kind == ViewLive && !m_stillPending &&
                                       !m_batchActive && tesvik_fpreviewing(m_captureHandle));

@@ -39,7 +39,7 @@ bool CScopeFrame::OnLiveSaveCommand(uint32_t id)
         return true;
     }
     CaptureMetadata metadata{};
-    SaveCapturedFrame(GrabImage(false, FormatRgb24, &metadata, true), metadata, mode);
+    SaveCapturedFrame(GrabImage(false, FormatRgb24, &metadata, true), metadata, mode, false);
     return true;
 }
 
@@ -54,19 +54,22 @@ std::optional<bool> CScopeFrame::OnUpdateLiveSaveCommand(uint32_t id) const
 }
 
 void CScopeFrame::SaveCapturedFrame(PackedDibPtr image, const CaptureMetadata& metadata,
-                                    int32_t mode)
+                                    int32_t mode, bool still)
 {
     if (!image)
         return;
+    const double resolution = CaptureResolution(still);
     if (mode == StillSaveAs) {
-        m_view->SaveFrameAs(image.get(), 0, &metadata);
+        m_view->SaveFrameAs(image.get(), resolution, &metadata);
         return;
     }
+    // The shapes on the live picture are placed on the video frame: a still of another size
+    // takes the calibration alone.
     QString path;
-    if (!m_view->QuickSaveImage(image.get(), 0, &metadata, true, &path, false,
+    if (!m_view->QuickSaveImage(image.get(), resolution, &metadata, true, &path, still,
                                 QDateTime::currentDateTime()))
         return;
-    SetQuickSaveStatus(path);
+    ShowQuickSavePath(path);
     // One argument, never a command line.
     if (mode == StillExternal)
         StartExternalProgram(ExternalProgramOfProfile(), path);

@@ -96,7 +96,7 @@ void CScopeFrame::FinishNetworkStill(const NetworkStillMessage& still, int32_t m
         QString path;
         if (!m_view->QuickSaveImage(image.get(), scale, &metadata, true, &path, false, in.now))
             break;
-        SetQuickSaveStatus(path);
+        ShowQuickSavePath(path);
         // The program from the profile gets the file as one argument, never a command line.
         if (mode == 3)
             StartExternalProgram(

@@ -20,21 +20,10 @@ namespace {
 // Why a recording stopped and what its file keeps.
 QString RecordingFailureText(TesvikHandle handle, int64_t failure)
 {
-    const int error = int(failure);
-    QString text = error == ENOSPC || error == EDQUOT
-                       ? i18n_string(QStringLiteral("ids_recorddiskfull"))
-                       : i18n_string(QStringLiteral("ids_recordfailed"))
-                             .arg(error > 0 ? QString::fromLocal8Bit(std::strerror(error))
-                                            : i18n_string(QStringLiteral("ids_errgeneric")));
-    const uint32_t frames = tesvik_record_stats(handle).written;
     char16_t path[4096] = {};
-    if (frames > 0 && tesvik_filepath(handle, path, int32_t(std::size(path))))
-        text += QStringLiteral("\n") + i18n_string(QStringLiteral("ids_recordkept"))
-                                           .arg(QString::fromStdU16String(path))
-                                           .arg(frames);
-    else
-        text += QStringLiteral("\n") + i18n_string(QStringLiteral("ids_recordnothing"));
-    return text;
+    const bool named = tesvik_filepath(handle, path, int32_t(std::size(path))) != 0;
+    return RecordingStoppedText(int(failure), named ? QString::fromStdU16String(path) : QString(),
+                                tesvik_record_stats(handle).written);
 }
 
 uint32_t NowTick()
@@ -44,6 +33,23 @@ uint32_t NowTick()
 }
 
 } // namespace
+
+QString RecordingStoppedText(int failure, const QString& path, uint32_t frames)
+{
+    QString text = failure == ENOSPC || failure == EDQUOT
+                       ? i18n_string(QStringLiteral("ids_recorddiskfull"))
+                   : failure == TesvikRecordShapeChanged
+                       ? i18n_string(QStringLiteral("ids_recordshape"))
+                       : i18n_string(QStringLiteral("ids_recordfailed"))
+                             .arg(failure > 0 ? QString::fromLocal8Bit(std::strerror(failure))
+                                              : i18n_string(QStringLiteral("ids_errgeneric")));
+    if (frames > 0 && !path.isEmpty())
+        text += QStringLiteral("\n") +
+                i18n_string(QStringLiteral("ids_recordkept")).arg(path).arg(frames);
+    else
+        text += QStringLiteral("\n") + i18n_string(QStringLiteral("ids_recordnothing"));
+    return text;
+}
 
 void CScopeFrame::SetCameraStateFlag(uint32_t bit, bool on)
 {
@@ -67,8 +73,10 @@ bool CScopeFrame::CanRecord() const
 
 void CScopeFrame::FollowRecordingState()
 {
-    SetCameraStateFlag(CameraStateBit::Recording,
-                       m_captureHandle && tesvik_fcapturing(m_captureHandle));
+    const bool recording = m_captureHandle && tesvik_fcapturing(m_captureHandle);
+    if (recording)
+        m_recordingOpen = true;
+    SetCameraStateFlag(CameraStateBit::Recording, recording);
 }
 
 bool CScopeFrame::StartAstroRecording(bool allowRename)
@@ -167,6 +175,9 @@ void CScopeFrame::ToggleBatchRecord()
 void CScopeFrame::OnRecordingStateChanged(int32_t state, int64_t failure)
 {
     const bool ended = state == 1 && m_captureHandle && !tesvik_fcapturing(m_captureHandle);
+    const bool recordingEnded = ended && m_recordingOpen;
+    if (ended)
+        m_recordingOpen = false;
     // A recording that ended by itself (a limit, a full disk) gives the camera back the capture
     // format the program chose; the call completes nothing twice.
     if (ended)
@@ -182,6 +193,12 @@ void CScopeFrame::OnRecordingStateChanged(int32_t state, int64_t failure)
                        this);
         return;
     }
+    // A recording that ended without a single frame (a triggered camera that got no trigger, a
+    // camera that stopped delivering) leaves no file: the user is told rather than left to look
+    // for one.
+    if (recordingEnded && tesvik_record_stats(m_captureHandle).written == 0)
+        ViewMessageBox(i18n_string(QStringLiteral("ids_recordnothing")),
+                       MsgBox::IconInformation, this);
     if (m_batchActive && ended)
         BatchStep();
 }

@@ -107,6 +107,18 @@ void CScopeFrame::ApplyLiveMeasureResolution()
     link.setResolution(LiveMeasureResolution(TheLiveGeometry(), calibration));
 }
 
+double CScopeFrame::CaptureResolution(bool still) const
+{
+    if (TheViewServices().astronomy)
+        return 0;
+    QString name;
+    double calibration = 0;
+    if (!TheLiveServices().activeCalibration ||
+        !TheLiveServices().activeCalibration(name, calibration))
+        return 0;
+    return LiveCaptureResolution(TheLiveGeometry(), calibration, still);
+}
+
 void CScopeFrame::OnOverlayChanged(uintptr_t what)
 {
     if (!m_captureHandle)

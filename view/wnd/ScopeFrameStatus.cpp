@@ -213,6 +213,11 @@ void CScopeFrame::SetQuickSaveStatus(const QString& text)
     m_quickSaveTick = NowTick();
 }
 
+void CScopeFrame::ShowQuickSavePath(const QString& path)
+{
+    SetQuickSaveStatus(QStringLiteral("%1: %2").arg(Tr("ids_quicksave"), path));
+}
+
 void CScopeFrame::UpdateCaptureStatus()
 {
     const CaptureStatusLabels labels = Labels();

@@ -6,13 +6,19 @@
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
+#include "video/CaptureStatusText.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/ViewServices.h"
 #include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeView.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -31,13 +37,29 @@ void CScopeFrame::StopTimeLapse()
     SetCameraStateFlag(CameraStateBit::TimeLapse, false);
 }
 
-void CScopeFrame::OnTimeLapseAviClosed()
+void CScopeFrame::OnTimeLapseAviClosed(int failure, uint32_t written)
 {
+    const bool wasRunning = m_timeLapseRunning;
     m_window->KillTimer(LiveTimer::TimeLapse);
     m_timeLapseRunning = false;
     if (m_captureHandle)
         tesvik_control_framerate(m_captureHandle, 0);
     SetCameraStateFlag(CameraStateBit::TimeLapse, false);
+    if (failure == 0)
+        return;
+    // A file that took no frame at all is no video: it does not stay behind.
+    if (written == 0 && !m_timeLapse.path.isEmpty())
+        QFile::remove(m_timeLapse.path);
+    // The file took no more frames: the count shown is the file's, and the user learns why the
+    // series stopped and what the file keeps.
+    if (wasRunning) {
+        CaptureStatusLabels labels;
+        labels.autoCapture = i18n_string(QStringLiteral("ids_autocapture"));
+        SetQuickSaveStatus(FormatTimeLapseStatus(written, m_timeLapse.count, labels));
+        UpdateCaptureStatus();
+    }
+    ViewMessageBox(RecordingStoppedText(failure, m_timeLapse.path, written),
+                   MsgBox::IconExclamation, this);
 }
 
 void CScopeFrame::ToggleTimeLapse()
@@ -81,12 +103,31 @@ void CScopeFrame::ToggleTimeLapse()
             m_timeLapse.count = TimeLapseOpenCount;
     }
     m_timeLapseRemaining = m_timeLapse.count;
+    ++m_timeLapseRun;
     if (m_timeLapse.captureAll)
         tesvik_control_framerate(m_captureHandle, 1);
     else
         m_window->SetTimer(LiveTimer::TimeLapse, uint32_t(m_timeLapse.intervalSeconds) * 1000u);
     m_timeLapseRunning = true;
     SetCameraStateFlag(CameraStateBit::TimeLapse, true);
+}
+
+void CScopeFrame::OnSeriesSaveFailed(uint32_t run, const QString& path, const QString& reason,
+                                     uint32_t saved)
+{
+    if (run != m_timeLapseRun)
+        return;
+    if (m_timeLapseRunning)
+        StopTimeLapse();
+    const bool full = reason == QString::fromLocal8Bit(std::strerror(ENOSPC)) ||
+                      reason == QString::fromLocal8Bit(std::strerror(EDQUOT));
+    QString text = full ? i18n_string(QStringLiteral("ids_seriesdiskfull"))
+                        : i18n_string(QStringLiteral("ids_seriesfailed"))
+                              .arg(reason.isEmpty() ? i18n_string(QStringLiteral("ids_errgeneric"))
+                                                    : reason);
+    text += QStringLiteral("\n") +
+            i18n_string(QStringLiteral("ids_serieskept")).arg(saved).arg(QFileInfo(path).path());
+    ViewMessageBox(text, MsgBox::IconExclamation, this);
 }
 
 void CScopeFrame::OnFrameDelivered()

@@ -158,7 +158,12 @@ std::optional<QString> CScopeView::StatusPaneText(uint32_t indicator) const
         return PixelScaleStatusText(m_info.resolution, setup);
     }
     case 283: {
-        const int32_t bits = m_image ? m_image->header.biBitCount : m_liveFrame ? 24 : 0;
+        int32_t bits = m_image ? m_image->header.biBitCount : m_liveFrame ? 24 : 0;
+        // A monochrome SER file's frames are shown as colour pictures of three equal samples;
+        // the depth is that of its one plane (a 12-bit file showed "36").
+        if (m_ser.handle && m_image && m_ser.header.colorId == 0 &&
+            m_ser.header.pixelDepthPerPlane >= 1 && m_ser.header.pixelDepthPerPlane <= 16)
+            bits = m_ser.header.pixelDepthPerPlane;
         return BitCountStatusText(Tr("ids_bpp"), bits);
     }
     default:

@@ -64,6 +64,19 @@ QString& LastSaveFolder()
     return folder;
 }
 
+// A calibrated picture without shapes keeps its calibration in a blob of its own; blob holds
+// the bytes the record points to.
+void AttachCalibrationBlob(ImageSaveInfo& record, std::vector<uint8_t>& blob)
+{
+    if (record.resolution < 2.220446049250313e-16 || !TheViewServices().calibrationBlob)
+        return;
+    blob = TheViewServices().calibrationBlob(record.resolution);
+    if (blob.empty())
+        return;
+    record.measureBlob = blob.data();
+    record.measureBlobSize = uint32_t(blob.size());
+}
+
 } // namespace
 
 std::optional<std::vector<uint8_t>> CScopeView::MeasurementBlob() const
@@ -221,6 +234,9 @@ bool CScopeView::SaveFrameAs(PackedDib* image, double resolution, const CaptureM
     if (metadata)
         CaptureMetadataToSaveInfoEx(&record, metadata);
     record.resolution = resolution;
+    std::vector<uint8_t> blob;
+    if (!TheViewServices().astronomy)
+        AttachCalibrationBlob(record, blob);
     QString path;
     if (!ShowSaveAsDialog(path, record, image))
         return false;
@@ -332,6 +348,19 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
         if (!blob.empty()) {
             record.measureBlob = blob.data();
             record.measureBlobSize = uint32_t(blob.size());
+        }
+    }
+    // A capture keeps the calibration it was given, also a still saved without the live
+    // shapes, when the quick-save format holds it: a format that cannot would be traded for
+    // another one behind the user's back. A window's own picture keeps what its shapes' blob
+    // says.
+    if (!astronomy && metadata && !record.measureBlob) {
+        AttachCalibrationBlob(record, blob);
+        if (record.measureBlob &&
+            !CanSaveFile(GetDefaultImageExtension(0, false), record.measureBlobSize)) {
+            record.measureBlob = nullptr;
+            record.measureBlobSize = 0;
+            blob.clear();
         }
     }
 

@@ -282,6 +282,7 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
         // The new region reaches the device with the next frame read.
     } else if (!device_->RequestedRoi().Empty()) {
         device_->ApplyRoi(PreviewWidth(), PreviewHeight());
+        pipeline_->AfterRoiApplied();
         pipeline_->PL_SetDfcStatus(-1);
         pipeline_->PL_SetFfcStatus(-1);
     }

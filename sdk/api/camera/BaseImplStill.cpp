@@ -244,8 +244,10 @@ void BaseImpl::end_to_still_grab(bool flush)
     if (TraceOn())
         LogPrintf("%s: StillCapture: %u, false", "end_to_still_grab", previewResolution_);
     SetStillMode(previewResolution_, false, false);
-    if (model_->flags & ModelFlag::Roi)
+    if (model_->flags & ModelFlag::Roi) {
         device_->ApplyRoi(PreviewWidth(), PreviewHeight());
+        pipeline_->AfterRoiApplied();
+    }
     lastPollTick_ = 0;
     lastFrameTick_ = 0;
     interrupt_grab(false);

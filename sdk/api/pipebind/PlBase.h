@@ -149,6 +149,15 @@ public:
     // the auto-exposure step on the frame read.
     void PrepareFrame(FrontBuffer& frame);
     void FinishFrame(FrontBuffer& frame);
+    // After the device took a region (or the whole frame) for the present size: the measuring
+    // rectangles follow it (KeepAuxRectsInside), and a camera with its own processor is given
+    // them anew.
+    void AfterRoiApplied();
+    // The region a frame of this hardware rectangle shows, as the exposure measure counts it.
+    pel::PlRect ShownRegion(const RoiRect& hardware, bool hardwareRect) const;
+    // Moves the measuring rectangles that do not lie wholly inside the shown region to its
+    // centre (made smaller where the region is), so that they measure what the frames show.
+    void KeepAuxRectsInside(const pel::PlRect& shown);
     // Sets the exposure time and gain `frame` was taken with where the frame itself carries
     // them; `info` holds the last setting written before the call.
     virtual void LabelFrame(const FrontBuffer& frame, pel::FrameInfo& info) const

@@ -7,6 +7,7 @@
 #include "sdk/pipeline/AutoExposure.h"
 #include "sdk/pipeline/DefectCorrection.h"
 #include "sdk/pipeline/FrameProcessor.h"
+#include "sdk/pipeline/PlSettings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,8 +49,10 @@ int PlBase::PL_AutoExposure(FrontBuffer& frame, Event* stop, uint32_t requestFla
 
 void PlBase::PrepareFrame(FrontBuffer& frame)
 {
-    if (device_.NewRoiPending())
+    if (device_.NewRoiPending()) {
         device_.ApplyRoi(static_cast<uint32_t>(OutWidth()), static_cast<uint32_t>(OutHeight()));
+        AfterRoiApplied();
+    }
     const RoiRect current = device_.AppliedRoi();
     const RoiRect aligned = device_.AlignedRoi();
     frame.requested = current;
@@ -86,13 +89,7 @@ void PlBase::FinishFrame(FrontBuffer& frame)
     }
     if (device_.triggerMode != 0 && aeTriggerOn == 0)
         return;
-    // The auto-exposure measure reads the frame as the sensor region it shows, bottom-up rows
-    // counted from the foot of the resolution.
-    pel::PlRect shown = region;
-    if (frame.hardwareRect && upsideDown != 0) {
-        shown.top = height - aligned.y1;
-        shown.bottom = height - aligned.y0;
-    }
+    const pel::PlRect shown = ShownRegion(aligned, frame.hardwareRect);
     const pel::PlRect* roi = frame.hardwareRect ? &shown : nullptr;
     pel::FrameInfo info{};
     {
@@ -107,6 +104,60 @@ void PlBase::FinishFrame(FrontBuffer& frame)
     } else if (pl8_) {
         pel::PL_AutoExposureStep(pl8_.get(), frame.data, roi, &info);
     }
+}
+
+void PlBase::AfterRoiApplied()
+{
+    // A new size or region: the measuring rectangles go where the frames are, and a camera that
+    // measures on its own processor learns them for the region it now reads out. The
+    // processor's sums of a rectangle left from the last size were divided by this one's area,
+    // and auto exposure ran to its maximum and stayed there.
+    const RoiRect applied = device_.AlignedRoi();
+    KeepAuxRectsInside(ShownRegion(applied, !applied.Empty()));
+    if ((model_->flags & ModelFlag::Isp) != 0)
+        UploadIspRects();
+}
+
+pel::PlRect PlBase::ShownRegion(const RoiRect& hardware, bool hardwareRect) const
+{
+    // The auto-exposure measure reads the frame as the sensor region it shows, bottom-up rows
+    // counted from the foot of the resolution.
+    if (!hardwareRect)
+        return pel::PlRect{0, 0, OutWidth(), OutHeight()};
+    pel::PlRect shown = ToPlRect(hardware);
+    if (upsideDown != 0) {
+        shown.top = OutHeight() - hardware.y1;
+        shown.bottom = OutHeight() - hardware.y0;
+    }
+    return shown;
+}
+
+void PlBase::KeepAuxRectsInside(const pel::PlRect& shown)
+{
+    if (shown.right <= shown.left || shown.bottom <= shown.top)
+        return;
+    WithPipeline([&](auto* pl) {
+        pel::TableWrite lock(*pl);
+        std::lock_guard<std::mutex> params(*pl->paramMutex);
+        pel::PlRect* rects[3] = {&pl->aeRectPx, &pl->awbRectPx, &pl->abbRectPx};
+        int32_t* relative[3] = {pl->params.aeRect, pl->params.awbRect, pl->params.abbRect};
+        for (int k = 0; k < 3; ++k) {
+            pel::PlRect& r = *rects[k];
+            if (r.left >= shown.left && r.top >= shown.top && r.right <= shown.right &&
+                r.bottom <= shown.bottom && r.left < r.right && r.top < r.bottom)
+                continue;
+            const int32_t w = std::clamp(r.right - r.left, 1, shown.right - shown.left);
+            const int32_t h = std::clamp(r.bottom - r.top, 1, shown.bottom - shown.top);
+            const int32_t x = shown.left + (shown.right - shown.left - w) / 2;
+            const int32_t y = shown.top + (shown.bottom - shown.top - h) / 2;
+            r = pel::PlRect{x, y, x + w, y + h};
+            pel::PL_RectToRelative(pl, r, relative[k]);
+            if (TraceOn())
+                LogPrintf("%s: %d, [%d, %d, %d, %d]", "KeepAuxRectsInside", k, r.left, r.top,
+                          r.right, r.bottom);
+        }
+        return HrOk;
+    });
 }
 
 void PlBase::ProcessFrame(uint8_t* raw, void* out, void* deep, const pel::PlRect* roi, int32_t bin,

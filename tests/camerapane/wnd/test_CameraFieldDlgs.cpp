@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -25,14 +27,22 @@ const auto* const kCameraFieldDlgsApp = ::testing::AddGlobalTestEnvironment(new 
 class FieldCamera : public FakeCameraControl {
 public:
     int32_t importResult = 0;
+    int32_t exportResult = 0;
+    int exportErrno = 0; // what a failed write leaves in errno
     int32_t FfcOnce() override { return log(QStringLiteral("FfcOnce()")) ? 0 : CameraResult::NotImpl; }
     int32_t DfcOnce() override { return log(QStringLiteral("DfcOnce()")) ? 0 : CameraResult::NotImpl; }
     int32_t FfcImport(const char16_t* p) override { return file("FfcImport", p, importResult); }
-    int32_t FfcExport(const char16_t* p) override { return file("FfcExport", p, 0); }
+    int32_t FfcExport(const char16_t* p) override { return exported("FfcExport", p); }
     int32_t DfcImport(const char16_t* p) override { return file("DfcImport", p, importResult); }
-    int32_t DfcExport(const char16_t* p) override { return file("DfcExport", p, 0); }
+    int32_t DfcExport(const char16_t* p) override { return exported("DfcExport", p); }
 
 private:
+    int32_t exported(const char* name, const char16_t* path)
+    {
+        const int32_t result = file(name, path, exportResult);
+        errno = exportErrno;
+        return result;
+    }
     int32_t file(const char* name, const char16_t* path, int32_t result)
     {
         calls << QStringLiteral("%1(%2)").arg(QLatin1String(name), QString::fromUtf16(path));
@@ -221,5 +231,41 @@ TEST_F(FieldPanels, AFormatChangeTellsBothCorrectionPanels)
     for (const FormatDependants* d : lists) {
         EXPECT_NE(std::find(d->refreshed.begin(), d->refreshed.end(), ffc), d->refreshed.end());
         EXPECT_NE(std::find(d->refreshed.begin(), d->refreshed.end(), dfc), d->refreshed.end());
+    }
+}
+
+// An export the camera could not write says why, in the system's words: the camera answers only
+// that it failed, and the reason is the error its write left.
+TEST_F(FieldPanels, AFailedExportSaysWhy)
+{
+    field.options[27] = 2;
+    field.options[29] = 2;
+    CCameraFfcDlg flat(refs());
+    flat.Init("IDD_CAMERAFFC");
+    CCameraDfcDlg dark(refs());
+    dark.Init("IDD_CAMERADFC");
+    chosen = QStringLiteral("/media/full/field");
+    const struct {
+        int error;
+        QString expected;
+    } cases[] = {
+        {ENOSPC, QStringLiteral("Failed to export.\n") + QString::fromLocal8Bit(std::strerror(ENOSPC))},
+        {EACCES, QStringLiteral("Failed to export.\n") + QString::fromLocal8Bit(std::strerror(EACCES))},
+        {0, QStringLiteral("Failed to export.")},
+    };
+    for (QPushButton* button : {flat.exportButton(), dark.exportButton()}) {
+        for (const auto& c : cases) {
+            field.exportResult = CameraResult::Fail;
+            field.exportErrno = c.error;
+            boxes.clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(boxes, QStringList{c.expected}) << c.error;
+        }
+        // A written file says nothing.
+        field.exportResult = 0;
+        field.exportErrno = 0;
+        boxes.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(boxes.isEmpty());
     }
 }

@@ -3,6 +3,7 @@
 #include "PanelFixture.h"
 #include "camerapane/wnd/CameraFlipDlg.h"
 #include "camerapane/wnd/CameraFormatDlgs.h"
+#include "platform/i18n/I18n.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -109,6 +110,9 @@ TEST_F(Orientation, BitDepthLabelsAndDependants)
     for (const Case& c : cases)
         EXPECT_EQ(ModelDeepBitDepth(c.flags), c.bits) << c.flags;
 
+    // The program's own English texts.
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
     state.modelInfo.flags = 1ull << 15;
     CCameraBitDepthDlg p(refs());
     int rebuilt = 0;
@@ -127,6 +131,30 @@ TEST_F(Orientation, BitDepthLabelsAndDependants)
     EXPECT_FALSE(p.ControlAs<QRadioButton>(1442)->isChecked());
     EXPECT_TRUE(p.ControlAs<QRadioButton>(1443)->isChecked());
     EXPECT_EQ(rebuilt, 1);
+    // ... and says so, with the depth it streams (this model's deep samples have 16 bits).
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("This camera streams 16-bit samples only.")});
+}
+
+// The bit depth stays as it is while a recording runs: a recording keeps one depth from its
+// first frame to its last.
+TEST_F(Orientation, BitDepthLocksWhileRecording)
+{
+    state.modelInfo.flags = (1ull << 13) | (1ull << 33);
+    state.formatType[0] = 1;
+    CCameraBitDepthDlg p(refs());
+    p.Init("IDD_CAMERABITDEPTH");
+    p.Refresh();
+    const auto enabled = [&p] {
+        return QString(p.Control(1442)->isEnabled() ? '1' : '0') +
+               (p.Control(1443)->isEnabled() ? '1' : '0');
+    };
+    ASSERT_EQ(enabled(), "11");
+    state.stateFlags = CameraStateFlags::Recording;
+    p.OnCameraStateChanged(true, CameraStateFlags::Recording);
+    EXPECT_EQ(enabled(), "00");
+    state.stateFlags = 0;
+    p.OnCameraStateChanged(false, CameraStateFlags::Recording);
+    EXPECT_EQ(enabled(), "11");
 }
 
 TEST_F(Orientation, PixelFormatOffersTheModelsFormats)

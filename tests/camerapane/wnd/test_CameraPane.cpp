@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,9 +107,7 @@ protected:
         c.profile = profile.get();
         c.astronomy = astronomy;
         c.mainFrame = frame->handle();
-        c.deviceNames = [] {
-            return QStringList{QStringLiteral("Cam A"), QStringLiteral("Cam B")};
-        };
+        c.deviceNames = [this] { return deviceNames; };
         c.deviceCommand = [this](uint32_t id) { commands.push_back(id); };
         c.extraPanels = [this, extra](CCameraPane& pane) {
             for (const QString& name : extra)
@@ -140,6 +140,7 @@ protected:
     std::unique_ptr<RegistryProfile> profile;
     std::unique_ptr<MessageWindow> frame;
     std::unique_ptr<CCameraPane> pane;
+    QStringList deviceNames{QStringLiteral("Cam A"), QStringLiteral("Cam B")};
     QStringList log;
     QStringList regions;
     std::vector<uint32_t> commands;
@@ -679,5 +680,75 @@ TEST_F(CameraPaneTest, LightSourceGroupForModelsWithALightSource)
         const ModelRecord plain = Model(0);
         p.SetCamera(4, std::make_shared<FakeCameraControl>(), 1, 0, &plain);
         EXPECT_EQ(p.groupIndexOf(31), -1);
+    }
+}
+
+// The pane's own panels are whole at the width the pane asks for: no control of an open group
+// reaches past the pane's visible width ("072 x 2048" for 3072 x 2048, "50" for 500). Made
+// narrower than its panels, the pane scrolls sideways and its panels keep their width.
+TEST_F(CameraPaneTest, PanelsAreWholeAtThePanesWidthAndScrollSidewaysWhenNarrower)
+{
+    QStringList all;
+    for (const char* name : PanelNames)
+        all << QString::fromLatin1(name);
+    CCameraPane& p = MakePane(false, {}, all);
+    const ModelRecord model = Model(0x80000 | 0x100000, 4); // trigger panels, IO lines
+    auto camera = std::make_shared<FakeCameraControl>();
+    p.SetCamera(7, camera, 1, 0, &model);
+    for (int i = 1; i < p.groupCount(); ++i)
+        p.group(i)->setCollapsed(false);
+    p.resize(p.sizeHint().width(), 3000);
+    p.show();
+    QCoreApplication::processEvents();
+    QWidget* viewport = p.scrollArea()->viewport();
+    int panels = 0;
+    for (int i = 1; i < p.groupCount(); ++i) {
+        CCameraBaseDlg* panel = p.groupPanel(i);
+        if (!panel || !panel->isVisible())
+            continue;
+        ++panels;
+        for (QWidget* control : panel->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->parentWidget() != panel)
+                continue;
+            const int right = control->mapTo(viewport, QPoint(control->width(), 0)).x();
+            EXPECT_LE(right, viewport->width())
+                << panel->metaObject()->className() << " control " << control->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(panels, 5);
+    EXPECT_FALSE(p.scrollArea()->horizontalScrollBar()->isVisible());
+
+    p.resize(200, 3000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p.scrollArea()->horizontalScrollBar()->isVisible()) << "the pane scrolls sideways";
+    for (int i = 1; i < p.groupCount(); ++i) {
+        CCameraBaseDlg* panel = p.groupPanel(i);
+        if (panel && panel->isVisible()) {
+            EXPECT_GE(panel->width(), panel->templateWidth()) << panel->metaObject()->className();
+        }
+    }
+}
+
+// A network camera's long address in the camera list: every entry is shown in a row of its own
+// (no sideways scroll bar covers one), the long one shortened in its middle and whole as its tip.
+TEST_F(CameraPaneTest, CameraListShowsEveryEntryWithALongNetworkName)
+{
+    const QString network =
+        QStringLiteral("Network camera rtsp://192.168.100.20:8554/stream/telescope-main-camera");
+    deviceNames = {QStringLiteral("Zeplo-G"), network, QStringLiteral("Zeplo-A")};
+    CCameraPane& p = MakePane();
+    p.show();
+    QCoreApplication::processEvents();
+    QListWidget* list = p.deviceList();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    const QRect shown = list->viewport()->rect();
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect row = list->visualItemRect(list->item(i));
+        EXPECT_TRUE(shown.contains(QRect(shown.left(), row.top(), 1, row.height())))
+            << "row " << i << " at " << row.top() << ".." << row.bottom() << " of "
+            << shown.height();
+        EXPECT_EQ(list->item(i)->toolTip(), deviceNames[i]);
     }
 }

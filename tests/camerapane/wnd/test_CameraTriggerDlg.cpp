@@ -1,9 +1,14 @@
 // The trigger panel in video mode: a long exposure starts the live window's countdown, whether
-// the camera comes with it, the user slides to it or auto exposure picks it.
+// the camera comes with it, the user slides to it or auto exposure picks it. In trigger mode, a
+// Loop or a triggered recording keeps frames coming on every camera: where one software trigger
+// gives one frame (the model refuses a count above one, as the SDK does for the single-frame
+// trigger flag) the panel triggers once per frame instead of asking for a continuous run.
 #include "PanelFixture.h"
 #include "camerapane/wnd/CameraTriggerDlg.h"
 #include "video/TriggerState.h"
 
+#include <QComboBox>
+#include <QRadioButton>
 #include <QSlider>
 
 namespace {
@@ -51,6 +56,93 @@ TEST_F(TriggerPanel, LongVideoExposureCountsDown)
     progress.clear();
     p.Reload(0);
     EXPECT_TRUE(progress.isEmpty());
+}
+
+// Loop and trigger-mode Record without a plan: every frame the camera delivers is followed by
+// the next trigger, and every trigger the panel sends is one the camera takes. Continuous runs
+// (0xffff) go only to cameras that take them.
+TEST_F(TriggerPanel, LoopAndRecordKeepTriggeringEveryKindOfCamera)
+{
+    struct Case {
+        const char* what;
+        uint64_t flags;
+        bool record;
+        const char* firstTrigger;
+        bool perFrame;
+    } const cases[] = {
+        {"single-frame model, Loop", 0x80000 | 0x200000, false, "Trigger(1)", true},
+        {"single-frame model, Record", 0x80000 | 0x200000, true, "Trigger(1)", true},
+        {"continuous model, Loop", 0x80000, false, "Trigger(65535)", false},
+        {"continuous model, Record", 0x80000, true, "Trigger(65535)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TheTriggerState() = TriggerState{};
+        state.modelInfo.flags = c.flags;
+        state.stateFlags = 0;
+        camera.refused.clear();
+        // The SDK refuses continuous runs on single-frame models.
+        if (c.flags & 0x200000)
+            camera.refused << QStringLiteral("Trigger(65535)");
+        CCameraTriggerDlg p(refs(), true);
+        OpenPanel(p, QStringLiteral("IDD_CAMERATRIGGER"));
+        p.ControlAs<QRadioButton>(TriggerCtl::TriggerMode)->click();
+        ASSERT_EQ(TheTriggerState().mode, 1);
+        p.exposureField(1)->setText(QStringLiteral("0"));
+        p.exposureField(2)->setText(QStringLiteral("100")); // 100 ms
+        camera.clear();
+        if (c.record) {
+            p.OnRecord();
+            // The program started the recording the panel asked for.
+            state.stateFlags |= CameraStateFlags::Recording;
+            p.OnCameraStateChanged(true, CameraStateFlags::Recording);
+        } else {
+            p.OnLoop();
+        }
+        QStringList triggers = camera.callsStartingWith(QStringLiteral("Trigger("));
+        ASSERT_EQ(triggers.size(), 1);
+        EXPECT_EQ(triggers.first().toStdString(), c.firstTrigger);
+        for (int frame = 0; frame < 3; ++frame)
+            p.OnFrameArrived(true);
+        triggers = camera.callsStartingWith(QStringLiteral("Trigger("));
+        EXPECT_EQ(triggers.size(), c.perFrame ? 4 : 1) << triggers.join(u' ').toStdString();
+        for (const QString& t : triggers)
+            EXPECT_FALSE(camera.refused.contains(t)) << t.toStdString() << " was refused";
+        // Loop again (or Record again) stops the run.
+        camera.clear();
+        if (c.record)
+            p.OnRecord();
+        else
+            p.OnLoop();
+        EXPECT_EQ(camera.callsStartingWith(QStringLiteral("Trigger(")).join(u' ').toStdString(),
+                  "Trigger(0)");
+        TheTriggerState() = TriggerState{};
+    }
+}
+
+// The live resolution stays as it is while a recording runs (a recording keeps one frame size
+// from its first frame to its last), in video and in trigger mode.
+TEST_F(TriggerPanel, ResolutionLocksWhileRecording)
+{
+    for (const bool trigger : {false, true}) {
+        SCOPED_TRACE(trigger ? "trigger mode" : "video mode");
+        TheTriggerState() = TriggerState{};
+        state.stateFlags = 0;
+        CCameraTriggerDlg p(refs(), true);
+        OpenPanel(p, QStringLiteral("IDD_CAMERATRIGGER"));
+        if (trigger)
+            p.ControlAs<QRadioButton>(TriggerCtl::TriggerMode)->click();
+        auto* resolution = p.ControlAs<QComboBox>(TriggerCtl::Resolution);
+        ASSERT_GT(resolution->count(), 0);
+        EXPECT_TRUE(resolution->isEnabled());
+        state.stateFlags = CameraStateFlags::Recording;
+        p.OnCameraStateChanged(true, CameraStateFlags::Recording);
+        EXPECT_FALSE(resolution->isEnabled());
+        state.stateFlags = 0;
+        p.OnCameraStateChanged(false, CameraStateFlags::Recording);
+        EXPECT_TRUE(resolution->isEnabled());
+        TheTriggerState() = TriggerState{};
+    }
 }
 
 } // namespace

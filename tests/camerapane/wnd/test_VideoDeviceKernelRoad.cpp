@@ -1,5 +1,5 @@
-// The video-device panels (exposure, colour adjustment, mains frequency) driven down to the
-// kernel's control calls: the calls are answered from the control table a UVC webcam reports,
+// The video-device panels (exposure, colour adjustment, mains frequency, white balance) driven
+// down to the kernel's control calls: the calls are answered from the control table a UVC webcam reports,
 // so the ioctl records, their flags and the panels' use of them meet as they do on a device.
 // Where the machine has a capture device (a vivid or v4l2loopback node, or a webcam), the same
 // panels are also driven on it.
@@ -7,7 +7,9 @@
 #include "camerapane/wnd/CameraExposureUvcDlg.h"
 #include "camerapane/wnd/CameraHSBDlgs.h"
 #include "camerapane/wnd/CameraLsDlgs.h"
+#include "camerapane/wnd/CameraNetWhiteBalanceDlgs.h"
 #include "camerapane/wnd/CameraPane.h"
+#include "camerapane/wnd/CameraWBUvcDlg.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/V4l2ControlIo.h"
 #include "platform/tesvik/V4l2Source.h"
@@ -133,6 +135,10 @@ int AnswerFromTable(int, unsigned long request, void* arg)
         if (c->id == V4L2_CID_EXPOSURE_AUTO)
             controls[V4L2_CID_EXPOSURE_ABSOLUTE].flags =
                 c->value == V4L2_EXPOSURE_MANUAL ? 0 : V4L2_CTRL_FLAG_INACTIVE;
+        // The same for the colour temperature and the automatic white balance.
+        if (c->id == V4L2_CID_AUTO_WHITE_BALANCE)
+            controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].flags =
+                c->value == 0 ? 0 : V4L2_CTRL_FLAG_INACTIVE;
         return 0;
     }
     default:
@@ -202,7 +208,7 @@ protected:
     std::unique_ptr<CCameraPane> pane;
 };
 
-TEST_F(VideoDeviceKernelRoad, WebcamControlTableDrivesTheThreePanels)
+TEST_F(VideoDeviceKernelRoad, WebcamControlTableDrivesThePanels)
 {
     RecordedDevice device;
     TheDevice = &device;
@@ -249,6 +255,28 @@ TEST_F(VideoDeviceKernelRoad, WebcamControlTableDrivesTheThreePanels)
                                           "exposure_auto=1", "exposure_absolute=1250",
                                           "brightness=10", "power_line_frequency=2"}));
     EXPECT_TRUE(time->isEnabled());
+
+    // White balance: the driver's colour temperature, 2800..6500 K, held by the automatic
+    // balance; switched to manual, the temperature is the device's own and then the user's.
+    auto* balance = Panel<CCameraWBUvcDlg>("CCameraWBUvcDlg");
+    ASSERT_NE(balance, nullptr);
+    auto* temperature = balance->ControlAs<QSlider>(WbCtl::Temperature);
+    auto* automaticBalance = balance->ControlAs<QCheckBox>(WbCtl::AutoWhiteBalance);
+    EXPECT_EQ(temperature->minimum(), 2800);
+    EXPECT_EQ(temperature->maximum(), 6500);
+    EXPECT_EQ(temperature->value(), 4600);
+    EXPECT_TRUE(automaticBalance->isChecked());
+    EXPECT_FALSE(temperature->isEnabled());
+    automaticBalance->click();
+    EXPECT_TRUE(temperature->isEnabled());
+    EXPECT_EQ(device.controls[V4L2_CID_AUTO_WHITE_BALANCE].value, 0);
+    EXPECT_EQ(device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value, 4600);
+    temperature->setValue(5200);
+    EXPECT_EQ(device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value, 5200);
+    EXPECT_EQ(device.writes.last(), QStringLiteral("white_balance_temperature=5200"));
+    automaticBalance->click();
+    EXPECT_FALSE(temperature->isEnabled());
+    EXPECT_EQ(device.controls[V4L2_CID_AUTO_WHITE_BALANCE].value, 1);
 }
 
 TEST_F(VideoDeviceKernelRoad, ControlsTheDeviceLacksLeaveTheirPanelsOff)

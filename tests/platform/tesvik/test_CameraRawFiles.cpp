@@ -377,15 +377,137 @@ TEST_F(CameraRawFiles, SerRecordingKeepsTheMosaicAtTheCamerasDepth)
             std::memcpy(samples.data(), bytes.data() + 178, samples.size() * 2);
             const auto [redInRed, blueInRed] =
                 RedAndBlue(samples.data(), w, BarBox(w, hgt, 5), sites);
-            EXPECT_GT(redInRed, 3 * blueInRed) << "the red bar, SER id " << colorId;
+            // The samples are those the camera hands its processing while the user watches: a
+            // camera with its own processor has applied its white balance and tone curve, and
+            // the red bar's red sites may be at the top of the range. Red above twice the blue
+            // still tells the pattern apart (named wrongly, the two change places).
+            EXPECT_GT(redInRed, 2 * blueInRed) << "the red bar, SER id " << colorId;
 
             SerFile ser;
             ASSERT_EQ(SerOpen(file.u16string(), ser), 0);
             const PackedDibPtr frame = SerReadFrame(ser, SerMoveFirst);
             ASSERT_TRUE(frame);
             const auto [r5, b5] = RedAndBlue(frame.get(), BarBox(w, hgt, 5));
-            EXPECT_GT(r5, 3 * b5) << "the program's reader shows the red bar red";
+            EXPECT_GT(r5, 2 * b5) << "the program's reader shows the red bar red";
         }
+    }
+}
+
+// A SER recording takes the camera's samples without touching what the user watches: the
+// program's capture format stays, the live picture keeps its white balance (the grey steps stay
+// grey) and its brightness, auto exposure keeps the time it settled on, and the recorded frames
+// are alike from the first to the last. Streaming RAW for the recording showed the mosaic without
+// its white balance (green) and had auto exposure settle anew, the first frame darker.
+TEST_F(CameraRawFiles, SerRecordingLeavesThePictureAndTheExposureAsTheyWere)
+{
+    using PutInt = int32_t (*)(void*, int32_t);
+    using GetTime = int32_t (*)(void*, uint32_t*);
+    const auto autoExpo = reinterpret_cast<PutInt>(dlsym(sdk(), "Pelmora_put_AutoExpoEnable"));
+    const auto getTime = reinterpret_cast<GetTime>(dlsym(sdk(), "Pelmora_get_ExpoTime"));
+    ASSERT_TRUE(autoExpo && getTime);
+    for (const char* name : {"Zeplo-A", "Zeplo-G"}) {
+        SCOPED_TRACE(name);
+        const TesvikHandle h = OpenCamera(name, 0);
+        ASSERT_NE(h, 0u);
+        void* camera = tesvik_get_interface(h, 0);
+        ASSERT_GE(autoExpo(camera, 1), 0);
+        int32_t w = 0, hgt = 0;
+        ASSERT_NE(tesvik_video_size(h, &w, &hgt), 0);
+        const size_t stride = size_t(((w * 24 + 31) / 32) * 4);
+        std::vector<uint8_t> picture(40 + stride * size_t(hgt));
+        // The middle grey step of the bar at the top and the picture's mean, of the newest
+        // picture of a new frame.
+        struct Look {
+            double r = 0, g = 0, b = 0, mean = 0;
+        };
+        uint64_t lastDelivered = 0;
+        const auto look = [&](Look& out) {
+            // The picture of a frame delivered after the last one looked at.
+            for (int i = 0; i < 500 && tesvik_frame_counts(h).delivered == lastDelivered; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            lastDelivered = tesvik_frame_counts(h).delivered;
+            ASSERT_NE(tesvik_grab(h, picture.data(), nullptr, uint32_t(picture.size()), 0, 0, 0, 0,
+                                  0, 0),
+                      0);
+            const uint8_t* rows = picture.data() + 40;
+            const int32_t x0 = w * 28 / 100, x1 = w * 32 / 100, y0 = hgt * 6 / 100,
+                          y1 = hgt * 9 / 100;
+            double r = 0, g = 0, b = 0, all = 0;
+            int n = 0, m = 0;
+            for (int32_t y = 0; y < hgt; ++y) {
+                const uint8_t* row = rows + size_t(hgt - 1 - y) * stride;
+                for (int32_t x = 0; x < w; x += 3) {
+                    all += row[3 * x] + row[3 * x + 1] + row[3 * x + 2];
+                    ++m;
+                }
+                if (y < y0 || y >= y1)
+                    continue;
+                for (int32_t x = x0; x < x1; ++x, ++n) {
+                    b += row[3 * x];
+                    g += row[3 * x + 1];
+                    r += row[3 * x + 2];
+                }
+            }
+            out = Look{r / n, g / n, b / n, all / (3.0 * m)};
+        };
+        // Auto exposure settles on the picture first.
+        Look before;
+        for (int i = 0; i < 25; ++i)
+            look(before);
+        uint32_t timeBefore = 0;
+        ASSERT_GE(getTime(camera, &timeBefore), 0);
+        ASSERT_LT(std::abs(before.r - before.g), 0.1 * before.g) << "the step is grey";
+        ASSERT_LT(std::abs(before.b - before.g), 0.1 * before.g) << "the step is grey";
+
+        const fs::path file = home() / (std::string(name) + "-watched.ser");
+        ASSERT_EQ(tesvik_start_capture_astro(h, file.u16string().c_str(), 0, 12), 0);
+        std::vector<Look> during;
+        while (tesvik_fcapturing(h) && during.size() < 40) {
+            Look l;
+            look(l);
+            during.push_back(l);
+        }
+        uint32_t timeDuring = 0;
+        ASSERT_GE(getTime(camera, &timeDuring), 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (tesvik_fcapturing(h) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tesvik_stop_capture(h);
+        EXPECT_EQ(TesvikFindSource(h)->CaptureFormat(), 0);
+        tesvik_free(h);
+
+        ASSERT_FALSE(during.empty());
+        for (const Look& l : during) {
+            EXPECT_LT(std::abs(l.r - l.g), 0.1 * l.g) << "red " << l.r << ", green " << l.g;
+            EXPECT_LT(std::abs(l.b - l.g), 0.1 * l.g) << "blue " << l.b << ", green " << l.g;
+            EXPECT_NEAR(l.mean, before.mean, 0.1 * before.mean);
+        }
+        EXPECT_NEAR(double(timeDuring), double(timeBefore), 0.05 * timeBefore)
+            << "the exposure the camera settled on";
+
+        // Twelve frames at the camera's depth, the first as bright as the rest.
+        const std::vector<uint8_t> bytes = ReadAll(file);
+        ASSERT_GE(bytes.size(), 178u);
+        int32_t fw = 0, fh = 0, count = 0;
+        std::memcpy(&fw, bytes.data() + 26, 4);
+        std::memcpy(&fh, bytes.data() + 30, 4);
+        std::memcpy(&count, bytes.data() + 38, 4);
+        ASSERT_EQ(count, 12);
+        const size_t frameBytes = size_t(fw) * size_t(fh) * 2;
+        ASSERT_GE(bytes.size(), 178 + frameBytes * 12);
+        const auto frameMean = [&](int k) {
+            const uint8_t* f = bytes.data() + 178 + size_t(k) * frameBytes;
+            double sum = 0;
+            for (size_t i = 0; i < frameBytes; i += 2 * 7) {
+                uint16_t v;
+                std::memcpy(&v, f + i, 2);
+                sum += v;
+            }
+            return sum / double(frameBytes / 14);
+        };
+        const double first = frameMean(0);
+        for (int k = 1; k < 12; ++k)
+            EXPECT_NEAR(frameMean(k), first, 0.04 * first) << "frame " << k + 1;
     }
 }
 

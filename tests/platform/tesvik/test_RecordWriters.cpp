@@ -3,6 +3,7 @@
 #include "platform/tesvik/RecordFileWriter.h"
 #include "platform/tesvik/Recorder.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "video/AviFrameQueue.h"
 #include "video/SerFile.h"
 
 #include "tests/SmallDisk.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <sys/wait.h>
@@ -18,6 +20,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -501,6 +505,80 @@ TEST(RecordWriters, VideoOnAFullDiskIsCompletedAndPlays)
     }
 }
 
+// A time-lapse AVI on a disk that fills up, through the library's AVI calls and the program's
+// writer queue as the program joins them: the first frame the file refuses ends the file, which
+// keeps and plays exactly the frames it took, each the picture that was queued (uncompressed, so
+// equal to the byte), and the end says the disk is full and how many frames the file keeps.
+TEST(RecordWriters, TimeLapseAviOnAFullDiskEndsWithTheFramesThatFit)
+{
+    RecordTempDir dir;
+    const int32_t w = 320, h = 240;
+    const int status = smalldisk::Run(dir.path / "disk", 3 << 20, [&](const fs::path& disk) {
+        const std::u16string path = (disk / "lapse.avi").u16string();
+        TesvikAvi avi = tesvik_avi_open(path.c_str(), w, h, -1, 5);
+        if (!avi)
+            return 1;
+        std::mutex lock;
+        std::condition_variable ended;
+        long long failure = -100, kept = -1;
+        AviFrameQueue::Hooks hooks;
+        hooks.write = [](void* file, const PackedDib& frame) {
+            if (tesvik_avi_write(file, DibBits(&frame)))
+                return 0;
+            const int reason = tesvik_avi_failure(file);
+            return reason != 0 ? reason : -1;
+        };
+        hooks.close = [](void* file) { tesvik_avi_close(file); };
+        hooks.closed = [&](int why, uint32_t frames) {
+            std::lock_guard guard(lock);
+            failure = why;
+            kept = frames;
+            ended.notify_all();
+        };
+        AviFrameQueue queue(std::move(hooks));
+        queue.SetHandle(avi);
+        // 230 KB a frame: the disk takes about a dozen of the sixty.
+        for (uint32_t i = 0; i < 60; ++i) {
+            const auto picture = Noise(w, h, i);
+            PackedDibPtr dib = AllocateDib(w, h, 24);
+            std::memcpy(DibBits(dib.get()), picture->pixels.data(), picture->pixels.size());
+            queue.Queue(std::move(dib));
+        }
+        {
+            std::unique_lock guard(lock);
+            ended.wait_for(guard, std::chrono::seconds(30), [&] { return kept >= 0; });
+        }
+        std::error_code ec;
+        fs::copy_file(disk / "lapse.avi", dir.path / "lapse.avi", ec);
+        WriteNumbers(dir.path / "result.txt", {failure, kept, queue.IsOpen() ? 1 : 0});
+        return ec ? 2 : 0;
+    });
+    if (status == smalldisk::Unavailable)
+        GTEST_SKIP() << "no private mount of a small disk here";
+    ASSERT_EQ(status, 0);
+    const std::vector<long long> result = ReadNumbers(dir.path / "result.txt");
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_EQ(result[0], ENOSPC);
+    ASSERT_GE(result[1], 2);
+    ASSERT_LT(result[1], 60) << "the disk filled up";
+    EXPECT_EQ(result[2], 0) << "no file stays open";
+
+    cv::VideoCapture in((dir.path / "lapse.avi").string());
+    ASSERT_TRUE(in.isOpened());
+    cv::Mat played;
+    long long n = 0;
+    while (in.read(played)) {
+        const auto picture = Noise(w, h, uint32_t(n));
+        // The queued rows are bottom-up: the picture's top row is the last stored one.
+        const cv::Mat stored(h, w, CV_8UC3, picture->pixels.data(), size_t(picture->stride));
+        cv::Mat upright;
+        cv::flip(stored, upright, 0);
+        EXPECT_EQ(cv::norm(played, upright, cv::NORM_INF), 0) << "frame " << n;
+        ++n;
+    }
+    EXPECT_EQ(n, result[1]);
+}
+
 // A recorder on a full disk ends by itself and tells why.
 TEST(Recorder, FullDiskEndsTheRecordingWithItsReason)
 {
@@ -590,4 +668,102 @@ TEST(Recorder, TimeLimitEndsTheRecordingWithoutFrames)
     recorder.Stop();
     EXPECT_EQ(recorder.framesWritten(), 1u);
     EXPECT_EQ(ended.load(), 1);
+}
+
+// Frames of another shape (a new resolution, region, binning or bit depth while recording) end
+// the recording with that reason; the file keeps the frames before, whole, and reads back.
+TEST(Recorder, AFrameOfAnotherShapeEndsTheRecordingSayingSo)
+{
+    struct Case {
+        const char* what;
+        std::shared_ptr<TesvikFrame> later;
+    } const cases[] = {
+        {"another size", Raw12(32, 24, 9)},
+        {"another depth", [] {
+             auto f = Raw12(64, 48, 9);
+             f->bitDepth = 10;
+             return f;
+         }()},
+        {"8 bits a sample", [] {
+             auto f = std::make_shared<TesvikFrame>(*Raw12(64, 48, 9));
+             f->bitCount = 8;
+             f->bitDepth = 8;
+             f->stride = 64;
+             f->pixels.resize(64 * 48);
+             return f;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordTempDir dir;
+        std::atomic<int> reason{-100};
+        RecordRequest request;
+        request.path = (dir.path / "shape.ser").string();
+        Recorder recorder(request, [&](int error) { reason = error; });
+        for (uint32_t i = 0; i < 3; ++i)
+            recorder.OfferRaw(Raw12(64, 48, i));
+        // OfferRaw runs for a SER recording only; the frames queue for the writer.
+        recorder.OfferRaw(c.later);
+        recorder.OfferRaw(Raw12(64, 48, 10));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reason.load() == -100 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        recorder.Stop();
+        EXPECT_EQ(reason.load(), TesvikRecordShapeChanged);
+        EXPECT_EQ(recorder.framesWritten(), 3u);
+        SerFile ser;
+        ASSERT_EQ(SerOpen(fs::path(request.path).u16string(), ser), 0);
+        EXPECT_EQ(int32_t{ser.header.frameCount}, 3);
+        EXPECT_EQ(int32_t{ser.header.imageWidth}, 64);
+        EXPECT_EQ(int32_t{ser.header.pixelDepthPerPlane}, 12);
+    }
+}
+
+// The record page's MP4 options reach the encoder: at quality 0 the file keeps the picture's
+// brightness nearly exactly, at 45 it is much smaller and further from it (read back by OpenCV).
+// Files opened afterwards take the options in force then.
+TEST(RecordWriters, Mp4QualityOptionReachesTheEncoder)
+{
+    RecordTempDir dir;
+    const int32_t w = 320, h = 240;
+    struct Result {
+        uintmax_t bytes = 0;
+        double error = 0;
+    };
+    const auto record = [&](int32_t quality, const char* name) {
+        SetMp4EncoderOptions(quality, 0);
+        Result r;
+        const fs::path file = dir.path / name;
+        {
+            auto writer = OpenVideoWriter(file.string(), RecordContainer::Mp4, w, h, 0, 10);
+            if (!writer)
+                return r;
+            for (uint32_t i = 0; i < 10; ++i)
+                writer->Write(*Noise(w, h, i), int64_t(i) * 100000);
+            writer->Finish();
+        }
+        r.bytes = fs::file_size(file);
+        cv::VideoCapture in(file.string());
+        cv::Mat played;
+        int n = 0;
+        while (in.read(played)) {
+            const auto picture = Noise(w, h, uint32_t(n));
+            const cv::Mat source(h, w, CV_8UC3, picture->pixels.data(), size_t(picture->stride));
+            cv::Mat playedGrey, sourceGrey;
+            // Brightness only: the file keeps colour at a quarter of the pixels at any quality.
+            cv::cvtColor(played, playedGrey, cv::COLOR_BGR2GRAY);
+            cv::cvtColor(source, sourceGrey, cv::COLOR_BGR2GRAY);
+            r.error += cv::norm(playedGrey, sourceGrey, cv::NORM_L1) / double(w * h);
+            ++n;
+        }
+        r.error = n ? r.error / n : 1e9;
+        return r;
+    };
+    const Result fine = record(0, "fine.mp4");
+    const Result coarse = record(45, "coarse.mp4");
+    SetMp4EncoderOptions(23, 0);
+    ASSERT_GT(fine.bytes, 0u);
+    ASSERT_GT(coarse.bytes, 0u);
+    EXPECT_GT(fine.bytes, 3 * coarse.bytes);
+    EXPECT_LT(fine.error, coarse.error / 3) << fine.error << " vs " << coarse.error;
 }

@@ -1,6 +1,7 @@
 // A SER recording of an SDK camera keeps the camera's own samples: the emulated monochrome
-// camera recorded through the library's calls reads back sample for sample against the raw
-// frames the SDK handed over, at its 12-bit depth and labelled mono.
+// camera, streaming RAW for the program, recorded through the library's calls reads back sample
+// for sample against the raw frames the SDK handed over, at its 12-bit depth and labelled mono;
+// recorded while the program takes 24-bit pictures, the file is the same kind.
 #include "platform/tesvik/CaptureSource.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikLibrary.h"
@@ -85,23 +86,46 @@ TEST(SerRawRecording, MonoCameraReadsBackSampleForSampleAtItsDepth)
     putAuto(camera, 0);
     putExpo(camera, 100000);
     ASSERT_GE(tesvik_start(h, nullptr), 0);
+    // RAW for the program: the frames the window is made from are the ones recorded.
+    ASSERT_EQ(tesvik_put_capture(h, 1), 0);
+    for (int i = 0; i < 500 && !tesvik_can_grab(h, 1); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     const char* secondsText = std::getenv("ORB_SER_RECORD_SECONDS");
     const uint32_t seconds = secondsText ? uint32_t(std::atoi(secondsText)) : 3;
     const auto file = home / "mono.ser";
     const std::u16string file16(file.u16string());
+    // The newest frame before the recording is not one of it.
+    const TesvikFramePtr earlier = source->CaptureFrame();
     ASSERT_EQ(tesvik_start_capture_astro(h, file16.c_str(), seconds, 0), 0);
     // The raw frames the SDK handed over while the file was written, by sequence number.
     std::map<uint32_t, TesvikFramePtr> taken;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 20);
     while (tesvik_fcapturing(h) && std::chrono::steady_clock::now() < end) {
-        if (TesvikFramePtr f = source->CaptureFrame(); f && taken.size() < 24)
+        if (TesvikFramePtr f = source->CaptureFrame(); f && f != earlier && taken.size() < 24)
             taken.emplace(f->sequence, f);
         std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 1000 / 20 + 1));
     }
     EXPECT_FALSE(tesvik_fcapturing(h)) << "the time limit ends the recording";
     tesvik_stop_capture(h);
-    EXPECT_EQ(source->CaptureFormat(), 0) << "the program's own format is back";
+    EXPECT_EQ(source->CaptureFormat(), 1) << "the program's own format stays";
+
+    // 24-bit pictures for the program: the file holds the camera's samples all the same.
+    ASSERT_EQ(tesvik_put_capture(h, 0), 0);
+    const auto pictures = home / "mono-pictures.ser";
+    ASSERT_EQ(tesvik_start_capture_astro(h, pictures.u16string().c_str(), 0, 4), 0);
+    const auto end24 = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (tesvik_fcapturing(h) && std::chrono::steady_clock::now() < end24)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    tesvik_stop_capture(h);
+    EXPECT_EQ(source->CaptureFormat(), 0);
+    {
+        const std::vector<uint8_t> header = ReadAll(pictures);
+        ASSERT_GE(header.size(), 178u);
+        EXPECT_EQ(At<int32_t>(header, 18), 0) << "mono";
+        EXPECT_EQ(At<int32_t>(header, 34), 12) << "the camera's depth";
+        EXPECT_EQ(At<int32_t>(header, 38), 4) << "four frames";
+    }
     tesvik_stop(h, 0);
     tesvik_free(h);
 

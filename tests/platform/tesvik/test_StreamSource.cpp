@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -212,9 +213,34 @@ TEST_F(StreamSourceTest, RefusedAndUnreachableUrlsFailTheStart)
 }
 
 // A sender that cannot be reached is told apart from one that sends something unplayable:
-// nobody listening, and a listener that never answers (the wait ends at the library's deadline).
+// nobody listening, a listener that never answers (the wait ends at the library's deadline),
+// and one that takes the connection and closes it before saying anything.
 TEST_F(StreamSourceTest, UnreachableSendersSaySo)
 {
+    // Takes each connection and closes it at once, until the test ends.
+    const int closer = ::socket(AF_INET, SOCK_STREAM, 0);
+    int closerPort = 0;
+    {
+        sockaddr_in b{};
+        b.sin_family = AF_INET;
+        b.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof b;
+        ASSERT_EQ(::bind(closer, reinterpret_cast<sockaddr*>(&b), n), 0);
+        ASSERT_EQ(::listen(closer, 4), 0);
+        ASSERT_EQ(::getsockname(closer, reinterpret_cast<sockaddr*>(&b), &n), 0);
+        closerPort = ntohs(b.sin_port);
+    }
+    std::atomic<bool> closing{true};
+    std::thread closerThread([&] {
+        while (closing.load()) {
+            pollfd p{closer, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                const int c = ::accept(closer, nullptr, nullptr);
+                if (c >= 0)
+                    ::close(c);
+            }
+        }
+    });
     const uint16_t closedPort = ClosedLoopbackPort();
     ASSERT_NE(closedPort, 0);
     const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -233,6 +259,7 @@ TEST_F(StreamSourceTest, UnreachableSendersSaySo)
         "rtsp://127.0.0.1:" + std::to_string(closedPort) + "/live",
         "http://127.0.0.1:" + std::to_string(closedPort) + "/clip.avi",
         "rtsp://127.0.0.1:" + std::to_string(silentPort) + "/live",
+        "rtsp://127.0.0.1:" + std::to_string(closerPort) + "/live",
     };
     for (const std::string& url : urls) {
         SCOPED_TRACE(url);
@@ -241,6 +268,9 @@ TEST_F(StreamSourceTest, UnreachableSendersSaySo)
         EXPECT_EQ(tesvik_start(h, nullptr), TesvikStreamUnreachable);
         tesvik_free(h);
     }
+    closing = false;
+    closerThread.join();
+    ::close(closer);
     ::close(silent);
     // A file that is there but holds no video is no network matter.
     const fs::path junk = dir / "junk.avi";

@@ -4,6 +4,8 @@
 
 #include "TempDir.h"
 
+#include <functional>
+
 using namespace pelmora;
 using namespace pelmora::camera_test;
 
@@ -139,3 +141,101 @@ TEST(CameraRoi, StoredPerResolutionAndClearedByAResolutionChange)
 }
 
 } // namespace
+
+namespace {
+
+// Mean of a pulled 24-bit picture (rows padded to four bytes), every fourth row and column.
+double PictureMean(const std::vector<uint8_t>& frame, const PelmoraFrameInfo& info)
+{
+    const size_t stride = (size_t(info.width) * 24 + 31) / 32 * 4;
+    double sum = 0;
+    size_t n = 0;
+    for (uint32_t y = 0; y < info.height; y += 4)
+        for (uint32_t x = 0; x < info.width * 3; x += 12, ++n)
+            sum += frame[y * stride + x];
+    return n ? sum / double(n) : 0;
+}
+
+} // namespace
+
+// Auto exposure on a camera whose own processor sums the measuring rectangle: after every size,
+// region and binning change it measures what the frames now show and settles again. Left with
+// the rectangle of the size before, the processor summed a quarter of what the program divided
+// by, and the exposure ran to its longest time and highest gain and stayed there, the picture
+// white at every size.
+TEST(CameraRoi, AutoExposureSettlesAfterEverySizeRegionAndBinningChange)
+{
+    CameraRig rig("G");
+    // The scene follows exposure and gain, at the camera's own pace.
+    emu::EmulatorOptions live;
+    rig.Camera(0).SetOptions(live);
+    // With a settings store, as the program opens cameras: each size's region comes back with
+    // the size.
+    TempDir dir;
+    const std::string ini = dir.file("camera.ini");
+    const std::u16string options = u";ini=" + std::u16string(ini.begin(), ini.end());
+    EventLog events;
+    Camera h(rig.Open(0, u"", options));
+    ASSERT_EQ(Pelmora_put_Option(h, 6, 1), HrOk); // 12 bits
+    ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);     // 1920 x 1080
+    ASSERT_EQ(Pelmora_put_AutoExpoEnable(h, 1), HrOk);
+    uint32_t timeMin = 0, timeMax = 0, timeDefault = 0;
+    uint16_t gainMin = 0, gainMax = 0, gainDefault = 0;
+    ASSERT_EQ(Pelmora_get_ExpTimeRange(h, &timeMin, &timeMax, &timeDefault), HrOk);
+    ASSERT_EQ(Pelmora_get_ExpoAGainRange(h, &gainMin, &gainMax, &gainDefault), HrOk);
+    ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
+    std::vector<uint8_t> frame(size_t(3840) * 2160 * 3);
+    PelmoraFrameInfo info{};
+    // The exposure after enough frames for the measure to have settled (it moves every frame
+    // or two and needs a handful of steps from anywhere in its range).
+    const auto settle = [&] {
+        for (int i = 0; i < 30; ++i)
+            if (!PullFrame(h, frame, &info))
+                return false;
+        return true;
+    };
+    const auto restart = [&](const std::function<HRESULT()>& change) {
+        Pelmora_Stop(h);
+        const HRESULT hr = change();
+        return hr == HrOk &&
+               Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events) == HrOk;
+    };
+    struct Step {
+        const char* what;
+        std::function<bool()> change;
+        uint32_t width, height;
+    } const steps[] = {
+        {"1920 x 1080", [] { return true; }, 1920, 1080},
+        {"a region of 1304 x 728", [&] { return Pelmora_put_Roi(h, 304, 200, 1304, 728) == HrOk; },
+         1304, 728},
+        {"3840 x 2160", [&] { return restart([&] { return Pelmora_put_eSize(h, 0); }); }, 3840,
+         2160},
+        // The region of this size comes back with it.
+        {"1920 x 1080 again", [&] { return restart([&] { return Pelmora_put_eSize(h, 1); }); },
+         1304, 728},
+        // The rectangle in the middle lies outside this region: it goes where the region is.
+        {"a region in the corner", [&] { return Pelmora_put_Roi(h, 0, 0, 640, 480) == HrOk; },
+         640, 480},
+        // Averaging 2 x 2 binning: the picture keeps its brightness at a quarter of the size.
+        {"binning 2 x 2", [&] { return Pelmora_put_Option(h, 23, 0x82) == HrOk; }, 320, 240},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(s.change());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(info.width, s.width);
+        EXPECT_EQ(info.height, s.height);
+        uint32_t time = 0;
+        uint16_t gain = 0;
+        ASSERT_EQ(Pelmora_get_ExpoTime(h, &time), HrOk);
+        ASSERT_EQ(Pelmora_get_ExpoAGain(h, &gain), HrOk);
+        EXPECT_FALSE(time >= timeMax && gain >= gainMax)
+            << "exposure " << time << " us at gain " << gain << ": both at their maximum";
+        // Target 120 of 255 over the measured rectangle; the whole picture stays well away from
+        // white and black.
+        const double mean = PictureMean(frame, info);
+        EXPECT_GT(mean, 40) << "exposure " << time << " us, gain " << gain;
+        EXPECT_LT(mean, 230) << "exposure " << time << " us, gain " << gain;
+    }
+    Pelmora_Stop(h);
+}

@@ -316,3 +316,36 @@ TEST_F(ViewActivationTest, DivideDrawsItsCellSizeAsTheGridSpacing)
     EXPECT_TRUE(view->gridLines().empty());
     EXPECT_EQ(view->OnCheckCommand(ViewCmd::GridManual), true);
 }
+
+// A SER file's bit depth in the status bar: a monochrome file's is that of its one plane (its
+// frames are shown as pictures of three equal samples, 36 bits for 12), a colour file's the
+// bits of a shown pixel. The files are written here by the published header layout.
+TEST_F(ViewActivationTest, SerBitDepthInTheStatusBar)
+{
+    TheViewServices().astronomy = true;
+    const struct {
+        const char* name;
+        int32_t colorId, depth;
+        const char* shown;
+    } cases[] = {{"mono12.ser", 0, 12, "Bit Depth: 12"},
+                 {"mono8.ser", 0, 8, "Bit Depth: 8"},
+                 {"bayer12.ser", 8, 12, "Bit Depth: 36"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            char header[178] = {};
+            std::memcpy(header, "LUCAM-RECORDER", 14);
+            // Camera id, colour id, byte order, width, height, depth, frames.
+            const int32_t fields[] = {0, c.colorId, 0, 8, 8, c.depth, 1};
+            std::memcpy(header + 14, fields, sizeof fields);
+            out.write(header, sizeof header);
+            out.write(QByteArray(8 * 8 * (c.depth > 8 ? 2 : 1), '\x10'));
+        }
+        CScopeView* view = OpenFrame()->view();
+        ASSERT_EQ(view->LoadFile(path), 1);
+        EXPECT_EQ(view->StatusPaneText(283), QString::fromLatin1(c.shown));
+    }
+}

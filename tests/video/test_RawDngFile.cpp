@@ -1,0 +1,218 @@
+// Raw grabs saved as DNG (the microscope edition's file of triggered and series RAW frames): the
+// file lands, and libtiff reads back the sensor's samples top row first with the mosaic named
+// for that order, the camera's depth as white level and the DNG identity.
+#include "video/CaptureJobSave.h"
+#include "video/RawDngFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include "tests/SmallDisk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t CodeOf(const char (&c)[5])
+{
+    return uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |
+           uint32_t(uint8_t(c[3])) << 24;
+}
+
+// A raw grab as the capture library hands it: a header with the mosaic's code, then packed rows
+// of one sample a site, bottom-up. Site (x, stored row y) holds 100 * y + x (times 1 for 8 bits).
+PackedDibPtr DngTestGrab(int width, int height, int depth, uint32_t code)
+{
+    const int sampleBytes = depth > 8 ? 2 : 1;
+    const size_t bytes = size_t(width) * size_t(height) * size_t(sampleBytes);
+    auto* block = static_cast<PackedDib*>(std::calloc(1, sizeof(BitmapInfoHeader) + bytes));
+    PackedDibPtr grab(block);
+    BitmapInfoHeader& h = grab->header;
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = uint16_t(depth);
+    h.biCompression = code;
+    h.biSizeImage = uint32_t(bytes);
+    uint8_t* samples = reinterpret_cast<uint8_t*>(block) + sizeof(BitmapInfoHeader);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint16_t v = uint16_t(depth > 8 ? 100 * y + x : 10 * y + x);
+            uint8_t* at = samples + (size_t(y) * size_t(width) + size_t(x)) * size_t(sampleBytes);
+            if (sampleBytes == 2)
+                std::memcpy(at, &v, 2);
+            else
+                *at = uint8_t(v);
+        }
+    return grab;
+}
+
+struct TiffClose {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+struct DngRead {
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, photometric = 0;
+    std::string cfa;       // row-wise letters, empty without a CFA pattern
+    uint32_t white = 0;
+    std::vector<uint8_t> version;
+    std::string model;
+    std::vector<std::vector<uint16_t>> rows; // top row first
+};
+
+DngRead ReadDng(const std::string& path)
+{
+    TIFFSetWarningHandler(nullptr);
+    DngRead r;
+    std::unique_ptr<TIFF, TiffClose> t(TIFFOpen(path.c_str(), "r"));
+    if (!t)
+        return r;
+    TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &r.width);
+    TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &r.height);
+    TIFFGetField(t.get(), TIFFTAG_BITSPERSAMPLE, &r.bits);
+    TIFFGetField(t.get(), TIFFTAG_PHOTOMETRIC, &r.photometric);
+    uint16_t count = 0;
+    uint8_t* pattern = nullptr;
+    if (TIFFGetField(t.get(), TIFFTAG_CFAPATTERN, &count, &pattern) == 1 && count == 4)
+        for (int i = 0; i < 4; ++i)
+            r.cfa += "RGB"[std::min<int>(pattern[i], 2)];
+    uint16_t whiteCount = 0;
+    uint32_t* white = nullptr;
+    if (TIFFGetField(t.get(), TIFFTAG_WHITELEVEL, &whiteCount, &white) == 1 && whiteCount >= 1)
+        r.white = white[0];
+    uint8_t* version = nullptr;
+    if (TIFFGetField(t.get(), TIFFTAG_DNGVERSION, &version) == 1)
+        r.version.assign(version, version + 4);
+    char* model = nullptr;
+    if (TIFFGetField(t.get(), TIFFTAG_UNIQUECAMERAMODEL, &model) == 1)
+        r.model = model;
+    std::vector<uint8_t> line(size_t(TIFFScanlineSize(t.get())));
+    for (uint32_t y = 0; y < r.height; ++y) {
+        if (TIFFReadScanline(t.get(), line.data(), y) != 1)
+            return r;
+        std::vector<uint16_t> row(r.width);
+        for (uint32_t x = 0; x < r.width; ++x) {
+            if (r.bits == 16)
+                std::memcpy(&row[x], line.data() + 2 * x, 2);
+            else
+                row[x] = line[x];
+        }
+        r.rows.push_back(row);
+    }
+    return r;
+}
+
+} // namespace
+
+// The mosaic's name: the grab names its cells column by column from the bottom stored row; the
+// file from its top row, row by row. Worked by hand for even and odd heights.
+TEST(RawDngFile, TriggeredRawFramesLandAsDngMosaicsTopRowFirst)
+{
+    struct Case {
+        const char* what;
+        int width, height, depth;
+        uint32_t code;
+        const char* cfa; // "" for mono
+    } const cases[] = {
+        // RGGB column-wise: bottom rows R G / G B read upwards; with 4 rows the top row is G B.
+        {"12-bit RGGB, even height", 6, 4, 12, CodeOf("RGGB"), "GBRG"},
+        // With 3 rows the top row has the bottom row's phase: R G over G B.
+        {"12-bit RGGB, odd height", 5, 3, 12, CodeOf("RGGB"), "RGGB"},
+        // GRBG column-wise: bottom row G B, next row R G; 2 rows: top row R G.
+        {"8-bit GRBG", 4, 2, 8, CodeOf("GRBG"), "RGGB"},
+        {"16-bit BGGR", 2, 2, 16, CodeOf("BGGR"), "GRBG"},
+        {"mono 10-bit", 3, 3, 10, CodeOf("YYYY"), ""},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        CaptureSaveJob job;
+        job.frame = DngTestGrab(c.width, c.height, c.depth, c.code);
+        job.formatIndex = 1;
+        std::strcpy(job.metadata.model, "Zeplo-G");
+        job.path = dir.filePath(QStringLiteral("raw%1.dng").arg(c.what).replace(u' ', u'_'));
+        ASSERT_TRUE(SaveCaptureJob(job)) << c.what << ": " << job.failureReason.toStdString();
+
+        const DngRead r = ReadDng(job.path.toStdString());
+        EXPECT_EQ(r.width, uint32_t(c.width)) << c.what;
+        EXPECT_EQ(r.height, uint32_t(c.height)) << c.what;
+        EXPECT_EQ(r.bits, c.depth > 8 ? 16 : 8) << c.what;
+        EXPECT_EQ(r.photometric, *c.cfa ? 32803 : 32892) << c.what; // CFA, or linear raw
+        EXPECT_EQ(r.cfa, c.cfa) << c.what;
+        EXPECT_EQ(r.white, (1u << c.depth) - 1) << c.what;
+        EXPECT_EQ(r.version, (std::vector<uint8_t>{1, 4, 0, 0})) << c.what;
+        EXPECT_EQ(r.model, "Zeplo-G") << c.what;
+        ASSERT_EQ(r.rows.size(), size_t(c.height)) << c.what;
+        for (int y = 0; y < c.height; ++y) {
+            const int stored = c.height - 1 - y;
+            for (int x = 0; x < c.width; ++x)
+                EXPECT_EQ(r.rows[size_t(y)][size_t(x)],
+                          c.depth > 8 ? 100 * stored + x : 10 * stored + x)
+                    << c.what << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(RawDngFile, PicturesThatAreNoRawGrabsAreRefusedAndWriteNothing)
+{
+    QTemporaryDir dir;
+    PackedDibPtr developed = AllocateDib(4, 4, 24);
+    PackedDibPtr short_ = DngTestGrab(4, 4, 12, CodeOf("RGGB"));
+    short_->header.biSizeImage = 4 * 4; // claims fewer bytes than its 16-bit sites need
+    PackedDibPtr deep = DngTestGrab(2, 2, 12, CodeOf("RGGB"));
+    deep->header.biBitCount = 17;
+    const struct {
+        const char* what;
+        const PackedDib* frame;
+    } cases[] = {{"24-bit picture", developed.get()},
+                 {"samples beyond the block", short_.get()},
+                 {"17 bits", deep.get()},
+                 {"no frame", nullptr}};
+    for (const auto& c : cases) {
+        const std::string path = dir.filePath(QStringLiteral("x.dng")).toStdString();
+        std::string error;
+        EXPECT_FALSE(WriteRawDng(path, c.frame, {}, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << c.what;
+    }
+}
+
+// A disk without room: the save fails with the system's reason and leaves no partial file.
+TEST(RawDngFile, AFullDiskFailsWithItsReasonAndNoPartFile)
+{
+    QTemporaryDir dir;
+    const auto saveOnSmallDisk = [&](const std::filesystem::path& disk) {
+        CaptureSaveJob job;
+        job.frame = DngTestGrab(400, 200, 12, CodeOf("RGGB")); // 160 000 bytes of samples
+        job.formatIndex = 1;
+        job.path = QString::fromStdString((disk / "raw0001.dng").string());
+        const bool saved = SaveCaptureJob(job);
+        const bool nothingLeft =
+            QDir(QString::fromStdString(disk.string())).entryList(QDir::Files).isEmpty();
+        QFile out(dir.filePath(QStringLiteral("reason.txt")));
+        if (!out.open(QIODevice::WriteOnly))
+            return 2;
+        out.write(job.failureReason.toUtf8());
+        return saved ? 1 : nothingLeft ? 0 : 3;
+    };
+    const int status = smalldisk::Run(std::filesystem::path(dir.path().toStdString()) / "disk",
+                                      64 << 10, saveOnSmallDisk);
+    if (status == smalldisk::Unavailable)
+        GTEST_SKIP() << "no private mount of a small disk here";
+    ASSERT_EQ(status, 0) << "1: saved, 3: a part file stayed";
+    QFile in(dir.filePath(QStringLiteral("reason.txt")));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString reason = QString::fromUtf8(in.readAll());
+    EXPECT_TRUE(reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << reason.toStdString();
+}
