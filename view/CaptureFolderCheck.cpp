@@ -16,7 +16,10 @@ QString ResolveFolderText(const QString& text, const QString& captureFolder)
     if (typed.isEmpty() || typed.contains(QChar(0)))
         return QString();
     QString path = typed;
-    if (QFileInfo(typed).isRelative()) {
+    // "~" is the home folder, as a user typing it at a shell means.
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + typed.mid(1);
+    if (QFileInfo(path).isRelative()) {
         if (captureFolder.isEmpty())
             return QString();
         path = QDir(captureFolder).filePath(typed);

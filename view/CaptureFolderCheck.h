@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// A typed folder: blanks trimmed; a relative one lies below the capture folder; the result is
+// A typed folder: blanks trimmed; a leading "~" is the home folder; a relative one lies below the capture folder; the result is
 // absolute and clean. Empty when nothing usable was typed.
 QString ResolveFolderText(const QString& text, const QString& captureFolder);
 

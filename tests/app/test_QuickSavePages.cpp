@@ -174,9 +174,9 @@ TEST_F(NamingPages, AstroFormatsFollowTheCaptureFormat)
 namespace {
 
 // The folder field's browse button on both naming pages: the chooser starts at the field's
-// folder, its answer lands in the field and the example, and OK stores it as the page's folder;
-// a folder name typed with a character no file name may hold gets the control's message and no
-// chooser.
+// folder (or the nearest existing one above a folder not made yet), its answer lands in the field
+// and the example, and OK stores it as the page's folder. A chosen folder longer than the field
+// holds is refused with a message rather than cut to another folder's name.
 TEST_F(NamingPages, FolderFieldBrowsesForTheFolderThatOkStores)
 {
     struct Case {
@@ -191,13 +191,15 @@ TEST_F(NamingPages, FolderFieldBrowsesForTheFolderThatOkStores)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
-        const QString chosen = dir.filePath(QStringLiteral("picked %1").arg(c.section));
+        // A folder name with characters other systems forbid is a folder here like any other.
+        const QString chosen = dir.filePath(QStringLiteral("picked: %1?").arg(c.section));
         ASSERT_TRUE(QDir().mkpath(chosen));
+        QString answer = dir.filePath(QString(300, QLatin1Char('d')));
         std::vector<ChooserRequest> asked;
         const ChooserHook previousChooser =
             SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
                 asked.push_back(r);
-                return ChooserAnswer{chosen, 0, {}};
+                return ChooserAnswer{answer, 0, {}};
             });
         QStringList messages;
         const DialogMessageHook previousMessages = SetDialogMessageHook([&](MsgIcon, const QString& t) {
@@ -209,10 +211,14 @@ TEST_F(NamingPages, FolderFieldBrowsesForTheFolderThatOkStores)
         ASSERT_NE(field->browseAction(), nullptr);
         const QString started = field->text();
 
-        field->setText(started + QStringLiteral("/bad|name"));
+        field->setText(dir.filePath(QStringLiteral("not made/deeper")));
         field->browseAction()->trigger();
-        EXPECT_TRUE(asked.empty());
-        EXPECT_EQ(messages, QStringList{i18n_string(QStringLiteral("ids_filenr"))});
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].initial, dir.path());
+        EXPECT_EQ(field->text(), dir.filePath(QStringLiteral("not made/deeper")));
+        EXPECT_EQ(messages, QStringList{i18n_string(QStringLiteral("ids_pathtoolong")).arg(260)});
+        asked.clear();
+        answer = chosen;
 
         field->setText(started);
         field->browseAction()->trigger();

@@ -57,6 +57,13 @@ TEST(CaptureFolderCheck, TypedFoldersResolve)
         EXPECT_EQ(ResolveFolderText(QString::fromLatin1(c.typed), QString::fromLatin1(c.capture)),
                   QString::fromLatin1(c.expected))
             << c.typed;
+    // "~" is the home folder, not a folder of that name below the capture folder; "~x" is a name.
+    const QString home = QDir::homePath();
+    EXPECT_EQ(ResolveFolderText(QStringLiteral("~"), QStringLiteral("/data/captures")), QDir::cleanPath(home));
+    EXPECT_EQ(ResolveFolderText(QStringLiteral("~/caps"), QStringLiteral("/data/captures")),
+              QDir::cleanPath(home + QStringLiteral("/caps")));
+    EXPECT_EQ(ResolveFolderText(QStringLiteral("~x"), QStringLiteral("/data/captures")),
+              QStringLiteral("/data/captures/~x"));
 }
 
 TEST(CaptureFolderCheck, FoldersAreMadeAndTestedForWriting)

@@ -111,19 +111,20 @@ bool CMFCEditBrowseCtrlEx::OnIllegalFileName(const QString&)
 
 namespace {
 
-// The name typed by hand that the chooser would be started from: the file name in the file
-// modes, every folder name of the path in the folder mode (the separators are no part of a name).
-QString IllegalNameIn(const QString& text, CMFCEditBrowseCtrlEx::Mode mode)
+// Where the chooser opens: the field's path, or the nearest folder above it that exists (a
+// folder typed but not made yet opens its parent, not some unrelated place).
+QString ChooserStart(const QString& path, bool folder)
 {
-    if (mode != CMFCEditBrowseCtrlEx::Mode::Folder) {
-        const QString name = QFileInfo(text).fileName();
-        return HasIllegalFileNameChar(name) ? name : QString();
-    }
-    const QStringList parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts)
-        if (HasIllegalFileNameChar(part))
-            return part;
-    return {};
+    if (path.isEmpty())
+        return path;
+    QFileInfo info(path);
+    if (info.exists())
+        return path;
+    QDir dir = folder ? QDir(path) : info.dir();
+    while (!dir.exists() && !dir.isRoot())
+        if (!dir.cdUp())
+            break;
+    return folder ? dir.path() : dir.filePath(info.fileName());
 }
 
 } // namespace
@@ -133,15 +134,20 @@ void CMFCEditBrowseCtrlEx::OnBrowse()
     if (m_mode == Mode::None)
         return;
     const QString typed = text().trimmed();
-    const QString illegal = IllegalNameIn(typed, m_mode);
-    if (!illegal.isEmpty() && !OnIllegalFileName(illegal)) {
-        setFocus();
-        return;
+    // A file's name is checked before the chooser opens; a folder is not: on this system a
+    // folder may hold any of these characters, and the chooser itself may pick such a folder.
+    if (m_mode != Mode::Folder) {
+        const QString name = QFileInfo(typed).fileName();
+        if (HasIllegalFileNameChar(name) && !OnIllegalFileName(name)) {
+            setFocus();
+            return;
+        }
     }
     ChooserRequest request;
     request.initial = typed;
     if (!m_base.isEmpty() && QFileInfo(typed).isRelative())
         request.initial = typed.isEmpty() ? m_base : QDir(m_base).filePath(typed);
+    request.initial = ChooserStart(request.initial, m_mode == Mode::Folder);
     request.filter = m_filter; // the chooser reads the class library's syntax
     switch (m_mode) {
     case Mode::File: request.kind = ChooserKind::OpenFile; break;
@@ -155,6 +161,14 @@ void CMFCEditBrowseCtrlEx::OnBrowse()
     if (m_mode == Mode::NewFile && !m_defaultExtension.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += m_defaultExtension.startsWith(QLatin1Char('.')) ? m_defaultExtension
                                                                 : QLatin1Char('.') + m_defaultExtension;
+    // The field would cut a longer path to its limit, and the captures would go to that other
+    // folder: refuse it instead.
+    if (path.size() > maxLength()) {
+        ShowDialogMessage(this, MsgIcon::Information,
+                          i18n_string(QStringLiteral("ids_pathtoolong")).arg(maxLength()));
+        setFocus();
+        return;
+    }
     setText(path);
     setModified(true);
     emit textEdited(path);

@@ -58,9 +58,10 @@ public:
     Mode mode() const { return m_mode; }
     QAction* browseAction() const { return m_browse; }
 
-    // The browse button's action: refuses an illegal name typed into the field first, then opens
-    // the chooser at the field's file or folder and takes its answer as if typed (textEdited), so
-    // the owner's example and modified state follow.
+    // The browse button's action: refuses a file name no file may have first, then opens the
+    // chooser at the field's file or folder (or the nearest existing folder above it) and takes
+    // its answer as if typed (textEdited), so the owner's example and modified state follow; a
+    // path longer than the field holds is refused with a message.
     void OnBrowse();
     // Shows "ids_filenr" and rejects the name (false).
     bool OnIllegalFileName(const QString& name);

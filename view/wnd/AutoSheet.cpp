@@ -3,6 +3,7 @@
 
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
+#include "ui/DialogRules.h"
 #include "ui/widgets/EditControls.h"
 #include "video/CaptureNaming.h"
 #include "view/CaptureFolderCheck.h"
@@ -172,6 +173,9 @@ CAutoSheet::CAutoSheet(AutoSheetContext context, TimeLapseSettings& settings, QW
     m_format->setCurrentIndex(chosen);
     m_example = new QLabel(step2);
     m_example->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long folder must not widen the wizard past the screen: the label shows what fits and its
+    // tip the whole path.
+    m_example->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* seqRow = new QHBoxLayout;
     seqRow->addWidget(m_seqCheck);
     seqRow->addWidget(m_seqStart);
@@ -225,6 +229,7 @@ CAutoSheet::CAutoSheet(AutoSheetContext context, TimeLapseSettings& settings, QW
     const auto example = [this] {
         UpdateEnabled();
         m_example->setText(QDir::toNativeSeparators(ExamplePath()));
+        m_example->setToolTip(m_example->text());
     };
     connect(m_folder, &QLineEdit::textChanged, this, example);
     connect(m_prefix, &QLineEdit::textChanged, this, example);
@@ -353,6 +358,11 @@ bool CAutoSheet::FinishStep3()
     QString path;
     if (!ResolveFolderControl(m_aviFile, path, QStringLiteral("ids_stepdir")))
         return false;
+    // The file's own name obeys what the field's browse button checks.
+    if (HasIllegalFileNameChar(QFileInfo(path).fileName())) {
+        Warn(m_aviFile, QStringLiteral("ids_filenr"));
+        return false;
+    }
     if (!path.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive)) {
         if (!path.endsWith(QLatin1Char('.')))
             path += QLatin1Char('.');

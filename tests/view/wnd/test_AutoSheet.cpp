@@ -3,6 +3,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/EditControls.h"
 #include "ui/widgets/ModalChoosers.h"
 #include "view/ViewServices.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -168,6 +170,22 @@ TEST_F(Wizard, BrowseButtonsChooseTheSeriesFolderAndTheAviFile)
         EXPECT_EQ(sheet.aviFileEdit()->text(), answer + QStringLiteral(".avi"));
         ASSERT_TRUE(sheet.FinishStep3());
         EXPECT_EQ(settings.path, answer + QStringLiteral(".avi"));
+        // A file name typed with a character no file name may hold is refused by the button and
+        // by Finish alike.
+        QStringList told;
+        const DialogMessageHook previousMessages = SetDialogMessageHook([&](MsgIcon, const QString& t) {
+            told << t;
+            return true;
+        });
+        sheet.aviFileEdit()->setText(QStringLiteral("a?b"));
+        sheet.aviFileEdit()->browseAction()->trigger();
+        SetDialogMessageHook(previousMessages);
+        EXPECT_EQ(asked.size(), 2u);
+        EXPECT_EQ(told, QStringList{Text("ids_filenr")});
+        EXPECT_FALSE(sheet.FinishStep3());
+        EXPECT_EQ(refused, QStringList{Text("ids_filenr")});
+        EXPECT_FALSE(QFileInfo::exists(QDir(dir.filePath(QStringLiteral("captures"))).filePath(QStringLiteral("a?b.avi"))));
+        refused.clear();
     }
     SetChooserHook(previous);
     EXPECT_TRUE(refused.isEmpty());
