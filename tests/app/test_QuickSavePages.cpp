@@ -210,6 +210,7 @@ TEST_F(NamingPages, FolderFieldBrowsesForTheFolderThatOkStores)
         CMFCEditBrowseCtrlEx* field = page->folderEdit();
         ASSERT_NE(field->browseAction(), nullptr);
         const QString started = field->text();
+        ASSERT_TRUE(QDir().mkpath(started));
 
         field->setText(dir.filePath(QStringLiteral("not made/deeper")));
         field->browseAction()->trigger();

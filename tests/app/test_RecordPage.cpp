@@ -142,6 +142,7 @@ TEST_F(RecordPageTest, FolderFieldBrowsesForTheFolderThatOkStores)
             asked.push_back(r);
             return ChooserAnswer{chosen, 0, {}};
         });
+    ASSERT_TRUE(QDir().mkpath(folder));
     CRecordPage page(context, Hooks());
     page.prefixEdit()->setText(QStringLiteral("Moon"));
     ASSERT_NE(page.folderEdit()->browseAction(), nullptr);

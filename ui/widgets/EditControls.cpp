@@ -115,16 +115,17 @@ namespace {
 // folder typed but not made yet opens its parent, not some unrelated place).
 QString ChooserStart(const QString& path, bool folder)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || QFileInfo::exists(path))
         return path;
-    QFileInfo info(path);
-    if (info.exists())
-        return path;
-    QDir dir = folder ? QDir(path) : info.dir();
-    while (!dir.exists() && !dir.isRoot())
-        if (!dir.cdUp())
+    const QFileInfo info(path);
+    QString at = folder ? path : info.path();
+    while (!QFileInfo(at).isDir()) {
+        const QString up = QFileInfo(at).path();
+        if (up == at)
             break;
-    return folder ? dir.path() : dir.filePath(info.fileName());
+        at = up;
+    }
+    return folder ? at : QDir(at).filePath(info.fileName());
 }
 
 } // namespace

@@ -138,6 +138,7 @@ TEST_F(Wizard, BrowseButtonsChooseTheSeriesFolderAndTheAviFile)
 {
     const QString chosen = dir.filePath(QStringLiteral("series"));
     ASSERT_TRUE(QDir().mkpath(chosen));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("captures"))));
     std::vector<ChooserRequest> asked;
     QString answer = chosen;
     const ChooserHook previous =

@@ -159,6 +159,7 @@ TEST_F(TriggerSheetTest, BaseFolderIsBrowsedAndStored)
             asked.push_back(r);
             return ChooserAnswer{chosen, 0, {}};
         });
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("captures"))));
     CTriggerSheet sheet(Context());
     auto* page = static_cast<CSequencePage*>(sheet.pageOf("CSequencePage"));
     page->destinationRadio(2)->click();
