@@ -4,6 +4,7 @@
 #include "image/ImageSaveInfo.h"
 #include "image/PackedDib.h"
 #include "platform/imgora/Imgora.h"
+#include "tests/ChildPeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -325,27 +323,6 @@ std::vector<HostileCase> HostileCases()
         {"huge-lzw.tif", HostileTiff(false)},
         {"huge-tiled.tif", HostileTiff(true)},
     };
-}
-
-// The growth of the peak resident size (kilobytes) of a child process that runs open, so that
-// each file's peak is its own.
-template <typename Open>
-long ChildPeakGrowthKb(Open open)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
-        open();
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        // In megabytes, so that the exit code holds it.
-        _exit(int(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 255)));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return long(WEXITSTATUS(status)) * 1024;
 }
 
 TEST(ImgoraHostile, HugeHeadersInSmallFilesAreRefusedWithoutAllocating)
