@@ -8,6 +8,7 @@
 #include "app/MessageIds.h"
 #include "app/ProgramPaths.h"
 #include "app/ScopeApp.h"
+#include "app/SingleInstance.h"
 #include "app/TargetFile.h"
 #include "browser/files/FitsFile.h"
 #include "browser/files/MetadataList.h"
@@ -44,6 +45,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QMdiSubWindow>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -58,11 +61,13 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -582,6 +587,91 @@ TEST_F(StartupRoad, DamagedFitsFileOnTheCommandLineIsReported)
         EXPECT_TRUE(app.mainFrame()->close());
         app.ExitInstance();
     }
+}
+
+// The titles of the image windows the frame shows, in their order.
+QStringList ImageWindowTitles(CMainFrame* frame)
+{
+    QStringList titles;
+    for (QMdiSubWindow* sub : frame->mdiArea()->subWindowList())
+        if (!sub->isHidden())
+            titles << QFileInfo(sub->windowTitle()).fileName();
+    return titles;
+}
+
+// Files handed over while the running program's "cannot be opened" message waits for its
+// answer wait with it and open, each once, when it is answered; a later start with two files
+// hands both over.
+TEST_F(StartupRoad, FilesHandedOverWhileAMessageIsUpOpenOnceItIsAnswered)
+{
+    Installation install;
+    install.writeOem({}, UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QString damaged = install.bin + QStringLiteral("/damaged.bmp");
+    QFile bad(damaged);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("BM not really a bitmap");
+    bad.close();
+    QStringList good;
+    for (const char* name : {"first.png", "second.jpg", "third.png", "fourth.jpg"}) {
+        good << install.bin + QStringLiteral("/") + QString::fromLatin1(name);
+        ASSERT_TRUE(cv::imwrite(good.back().toStdString(), cv::Mat(30, 40, CV_8UC3, cv::Scalar(9, 99, 199))));
+    }
+
+    CScopeApp* running = nullptr;
+    QStringList shown;
+    QStringList openWhileUp;
+    StartOptions options = install.options(&shown);
+    options.arguments = {damaged};
+    options.messages = [&](MessageIcon, const QString& text) {
+        shown << text;
+        if (!running || shown.size() > 1)
+            return;
+        // While the message is up, a later start hands over two files.
+        const QString name = SingleInstanceName(running->identity().product);
+        std::atomic<int> taken{0};
+        std::thread later([&] {
+            for (const QString& path : {good[0], good[1]})
+                taken += HandOverToRunningInstance(name, path, 5000) ? 1 : 0;
+        });
+        const QDeadlineTimer deadline(10000);
+        while (taken < 2 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        later.join();
+        EXPECT_EQ(taken.load(), 2);
+        QCoreApplication::processEvents();
+        openWhileUp = ImageWindowTitles(running->mainFrame());
+    };
+    CScopeApp app(std::move(options));
+    running = &app;
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.front().startsWith(QStringLiteral("The file cannot be opened\n")));
+    // Nothing opened over the message; once it was answered, both did.
+    EXPECT_TRUE(openWhileUp.size() <= 1 &&
+                !openWhileUp.contains(QStringLiteral("first.png")) &&
+                !openWhileUp.contains(QStringLiteral("second.jpg")))
+        << openWhileUp.join(QLatin1Char('|')).toStdString();
+    const QStringList firstTwo = {QStringLiteral("first.png"), QStringLiteral("second.jpg")};
+    QDeadlineTimer deadline(10000);
+    while (ImageWindowTitles(app.mainFrame()) != firstTwo && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(ImageWindowTitles(app.mainFrame()), firstTwo);
+
+    // A later start naming two files, with no message up: both open.
+    {
+        StartOptions second = install.options(&shown);
+        second.arguments = {good[2], good[3]};
+        CScopeApp again(std::move(second));
+        EXPECT_EQ(again.InitInstance(), StartResult::Exit);
+    }
+    const QStringList all = firstTwo + QStringList{QStringLiteral("third.png"), QStringLiteral("fourth.jpg")};
+    deadline = QDeadlineTimer(10000);
+    while (ImageWindowTitles(app.mainFrame()) != all && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(ImageWindowTitles(app.mainFrame()), all);
+    EXPECT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
 }
 
 TEST_F(StartupRoad, HiddenModeSkipsTheSingleInstance)
