@@ -1,4 +1,5 @@
 // The start-up road: fatal texts before any window, and a full start up to the main frame.
+#include "analysis/widgets/LevelDialogs.h"
 #include "app/AppHooks.h"
 #include "app/AppServices.h"
 #include "app/FrameMenus.h"
@@ -15,6 +16,7 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "count/wnd/CountResultPane.h"
 #include "imageops/ImageOpsKey.h"
+#include "imageops/wnd/AdjustDlgs.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "platform/i18n/I18n.h"
 #include "platform/pixolan/Pixolan.h"
@@ -32,6 +34,8 @@
 #include "ui/widgets/ToolBarEx.h"
 #include "ui/widgets/TreeOptionsCtrl.h"
 #include "video/LiveServices.h"
+#include "view/UndoHistory.h"
+#include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeRuler.h"
@@ -51,12 +55,14 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -64,6 +70,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -671,6 +678,69 @@ TEST_F(StartupRoad, FilesHandedOverWhileAMessageIsUpOpenOnceItIsAnswered)
     EXPECT_EQ(ImageWindowTitles(app.mainFrame()), all);
     EXPECT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+}
+
+// Binary and Brightness/Contrast cancelled after their previews: the picture comes back byte
+// for byte and the window is as it was, not modified (no "*", nothing to save, no question at
+// exit), with "Open" the only step.
+TEST_F(StartupRoad, CancelledImageDialogsLeaveTheWindowUnmodified)
+{
+    Installation install;
+    install.writeOem({}, UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    const QString path = install.bin + QStringLiteral("/cells.png");
+    cv::Mat cells(60, 80, CV_8UC3);
+    cv::randu(cells, 0, 255);
+    ASSERT_TRUE(cv::imwrite(path.toStdString(), cells));
+    const struct {
+        const char* what;
+        uint32_t command;
+        std::function<void()> previewAndCancel;
+    } cases[] = {
+        {"Binary", ViewCmd::Binary,
+         [] {
+             auto* d = dynamic_cast<CThresholdDlg*>(QApplication::activeModalWidget());
+             ASSERT_NE(d, nullptr);
+             d->edit()->setText(QStringLiteral("90"));
+             QTest::qWait(200); // the preview shows meanwhile
+             d->reject();
+         }},
+        {"Brightness/Contrast", ViewCmd::BrightnessContrast,
+         [] {
+             auto* d = dynamic_cast<CAdjustBCDlg*>(QApplication::activeModalWidget());
+             ASSERT_NE(d, nullptr);
+             d->slider(1)->setValue(40);
+             QTest::qWait(200);
+             d->reject();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScopeFrame* opened = frame->OnOpenPath(path);
+        ASSERT_NE(opened, nullptr);
+        CScopeView* view = opened->view();
+        const PackedDibPtr before = CopyDib(view->image());
+        const QString title = opened->windowTitle();
+        QTimer::singleShot(0, c.previewAndCancel);
+        view->OnCommand(c.command);
+        Drain();
+        ASSERT_EQ(DibTotalSize(view->image()), DibTotalSize(before.get()));
+        EXPECT_EQ(std::memcmp(view->image(), before.get(), size_t(DibTotalSize(before.get()))), 0);
+        EXPECT_EQ(FindUndoHistory(view).count(), 1);
+        EXPECT_FALSE(view->hasFlag(ViewFlag::ImageModified));
+        EXPECT_FALSE(view->NeedsSaving());
+        EXPECT_EQ(opened->windowTitle(), title);
+        // Should the checks above fail, the close still asks nothing.
+        view->SetModified(false, false);
+        opened->close();
+        Drain();
+    }
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(frame->close());
     app.ExitInstance();
 }
 
