@@ -2,6 +2,8 @@
 // keeps its depth, and a cancel ends a job at once instead of after the rest of its work.
 #include "platform/pixolan/ZivaStitch.h"
 
+#include "tests/RealTimeSlack.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
@@ -47,6 +49,14 @@ cv::Mat StitchPixels(const PackedDib* dib, int type)
     for (int y = 0; y < h; ++y)
         std::memcpy(out.ptr(h - 1 - y), DibStoredRow(dib, y), w * out.elemSize());
     return out;
+}
+
+// Waits until a job's percentage reaches at least a value, for at most a minute (slack included).
+void WaitForStitchPercent(const std::atomic<int32_t>& percent, int32_t value)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(60 * ORB_REAL_TIME_SLACK);
+    while (percent.load() < value && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 struct StitchJob {
@@ -155,4 +165,43 @@ TEST(ZivaStitch, CancelEndsTheJobAtOnce)
     EXPECT_EQ(cancelled, nullptr);
     const double latency = std::chrono::duration<double>(ended - asked).count();
     EXPECT_LT(latency, rest / 4) << "rest of the work " << rest << " s";
+}
+
+// Five overlapping pieces: the cameras' refinement over every pair is the long step after the
+// matching, and a cancel given when the matching is done ends the job within a small part of
+// what that refinement takes, and well within a second.
+TEST(ZivaStitch, CancelEndsTheCamerasRefinementAtOnce)
+{
+    const cv::Mat scene = StitchScene(2900, 760, 17);
+    StitchJob job;
+    for (int i = 0; i < 5; ++i)
+        job.blocks.push_back(
+            StitchBlock(scene(cv::Rect(i * 500, i % 2 * 20, 900, 720)).clone(), 24));
+
+    // A whole job: how long the refinement and what follows take.
+    Clock::time_point matched{};
+    std::thread watch([&] {
+        WaitForStitchPercent(job.percent, 40);
+        matched = Clock::now();
+    });
+    const PackedDibPtr whole = job.Run();
+    const Clock::time_point done = Clock::now();
+    watch.join();
+    ASSERT_NE(whole, nullptr);
+    const double rest = std::chrono::duration<double>(done - matched).count();
+
+    job.percent = 0;
+    Clock::time_point asked{};
+    std::thread canceller([&] {
+        WaitForStitchPercent(job.percent, 40);
+        asked = Clock::now();
+        job.cancel = 1;
+    });
+    const PackedDibPtr cancelled = job.Run();
+    const Clock::time_point ended = Clock::now();
+    canceller.join();
+    EXPECT_EQ(cancelled, nullptr);
+    const double latency = std::chrono::duration<double>(ended - asked).count();
+    EXPECT_LT(latency, rest / 4) << "rest of the work " << rest << " s";
+    EXPECT_LT(latency, 1.0 * ORB_REAL_TIME_SLACK);
 }
