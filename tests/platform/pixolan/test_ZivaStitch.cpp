@@ -80,6 +80,44 @@ struct StitchJob {
     }
 };
 
+// The job run whole, then again cancelled once it reports a percentage: how long the whole job
+// worked on after that report, and how long the cancelled one took to end.
+struct CancelTiming {
+    double rest = 0.0;
+    double latency = 0.0;
+    bool wholeMade = false;
+    bool cancelledMade = false;
+};
+
+CancelTiming TimeCancelAt(StitchJob& job, int32_t percent)
+{
+    CancelTiming t;
+    job.percent = 0;
+    job.cancel = 0;
+    Clock::time_point reached{};
+    std::thread watch([&] {
+        WaitForStitchPercent(job.percent, percent);
+        reached = Clock::now();
+    });
+    t.wholeMade = job.Run() != nullptr;
+    const Clock::time_point done = Clock::now();
+    watch.join();
+    t.rest = std::chrono::duration<double>(done - reached).count();
+
+    job.percent = 0;
+    Clock::time_point asked{};
+    std::thread canceller([&] {
+        WaitForStitchPercent(job.percent, percent);
+        asked = Clock::now();
+        job.cancel = 1;
+    });
+    t.cancelledMade = job.Run() != nullptr;
+    const Clock::time_point ended = Clock::now();
+    canceller.join();
+    t.latency = std::chrono::duration<double>(ended - asked).count();
+    return t;
+}
+
 } // namespace
 
 // 48-bit pieces: the panorama is 48-bit and holds each piece where it was cut, relative to the
@@ -136,35 +174,10 @@ TEST(ZivaStitch, CancelEndsTheJobAtOnce)
     StitchJob job;
     for (int i = 0; i < 3; ++i)
         job.blocks.push_back(StitchBlock(scene(cv::Rect(i * 1800, 0, 2200, 1800)).clone(), 24));
-
-    // A whole job: how long the work after the halfway report takes.
-    Clock::time_point half{};
-    std::thread watch([&] {
-        while (job.percent.load() < 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        half = Clock::now();
-    });
-    const PackedDibPtr whole = job.Run();
-    const Clock::time_point done = Clock::now();
-    watch.join();
-    ASSERT_NE(whole, nullptr);
-    const double rest = std::chrono::duration<double>(done - half).count();
-
-    // The same job cancelled at its halfway report.
-    job.percent = 0;
-    Clock::time_point asked{};
-    std::thread canceller([&] {
-        while (job.percent.load() < 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        asked = Clock::now();
-        job.cancel = 1;
-    });
-    const PackedDibPtr cancelled = job.Run();
-    const Clock::time_point ended = Clock::now();
-    canceller.join();
-    EXPECT_EQ(cancelled, nullptr);
-    const double latency = std::chrono::duration<double>(ended - asked).count();
-    EXPECT_LT(latency, rest / 4) << "rest of the work " << rest << " s";
+    const CancelTiming t = TimeCancelAt(job, 50);
+    ASSERT_TRUE(t.wholeMade);
+    EXPECT_FALSE(t.cancelledMade);
+    EXPECT_LT(t.latency, t.rest / 4) << "rest of the work " << t.rest << " s";
 }
 
 // Five overlapping pieces: the cameras' refinement over every pair is the long step after the
@@ -177,31 +190,9 @@ TEST(ZivaStitch, CancelEndsTheCamerasRefinementAtOnce)
     for (int i = 0; i < 5; ++i)
         job.blocks.push_back(
             StitchBlock(scene(cv::Rect(i * 500, i % 2 * 20, 900, 720)).clone(), 24));
-
-    // A whole job: how long the refinement and what follows take.
-    Clock::time_point matched{};
-    std::thread watch([&] {
-        WaitForStitchPercent(job.percent, 40);
-        matched = Clock::now();
-    });
-    const PackedDibPtr whole = job.Run();
-    const Clock::time_point done = Clock::now();
-    watch.join();
-    ASSERT_NE(whole, nullptr);
-    const double rest = std::chrono::duration<double>(done - matched).count();
-
-    job.percent = 0;
-    Clock::time_point asked{};
-    std::thread canceller([&] {
-        WaitForStitchPercent(job.percent, 40);
-        asked = Clock::now();
-        job.cancel = 1;
-    });
-    const PackedDibPtr cancelled = job.Run();
-    const Clock::time_point ended = Clock::now();
-    canceller.join();
-    EXPECT_EQ(cancelled, nullptr);
-    const double latency = std::chrono::duration<double>(ended - asked).count();
-    EXPECT_LT(latency, rest / 4) << "rest of the work " << rest << " s";
-    EXPECT_LT(latency, 1.0 * ORB_REAL_TIME_SLACK);
+    const CancelTiming t = TimeCancelAt(job, 40);
+    ASSERT_TRUE(t.wholeMade);
+    EXPECT_FALSE(t.cancelledMade);
+    EXPECT_LT(t.latency, t.rest / 4) << "rest of the work " << t.rest << " s";
+    EXPECT_LT(t.latency, 1.0 * ORB_REAL_TIME_SLACK);
 }
