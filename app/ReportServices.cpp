@@ -4,7 +4,9 @@
 #include "browser/reports/ReportTemplates.h"
 #include "measure/layers/LengthUnit.h"
 #include "measure/table/MeasureListLayout.h"
+#include "multiimage/ProcessContextBase.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/ProgressDlg.h"
 #include "ui/widgets/DesktopDocuments.h"
 #include "view/ViewServices.h"
 
@@ -58,6 +60,35 @@ void FillLayoutAndUnits(ReportData& data)
         u.angleNames[size_t(i)] = i18n_string(QStringLiteral("ids_angle%1").arg(i));
         u.angleSymbols[size_t(i)] = i18n_string(QStringLiteral("ids_anglesym%1").arg(i));
     }
+}
+
+// One report made on a worker: its input, and what came of it once the worker has ended.
+class ReportJobContext : public ProcessContextBase {
+public:
+    QString templatePath;
+    QString output;
+    ReportData data;
+    QDateTime now;
+    bool ok = false;
+    QString error;
+    ReportFailure failure = ReportFailure::Template;
+};
+
+void RunReportJob(ReportJobContext& job)
+{
+    ReportProgress progress;
+    progress.cancelled = [&job] { return job.cancel.load() != 0; };
+    int shown = -1;
+    progress.percent = [&job, &shown](int percent) {
+        if (percent != shown) {
+            shown = percent;
+            PostProgress(job, uint32_t(std::clamp(percent, 0, 100)));
+        }
+    };
+    job.ok = WriteReport(job.templatePath, job.output, job.data, job.now, &job.error, &job.failure,
+                         &progress);
+    // The dialog ends once it hears that the worker is done.
+    PostProgress(job, 101);
 }
 
 void ShowReportProblem(const QString& text, QWidget* owner)
@@ -114,12 +145,24 @@ void CreateReportFromTemplate(ReportData data, const QString& templateName, QWid
                           owner);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString error;
-    ReportFailure failure = ReportFailure::Template;
-    const bool ok =
-        WriteReport(*path, output, data, QDateTime::currentDateTime(), &error, &failure);
-    QApplication::restoreOverrideCursor();
+    // The report is made on a worker behind a progress dialog whose Cancel stops it: a large
+    // template never holds the window still.
+    usys_ref<ReportJobContext> context(new ReportJobContext);
+    context->templatePath = *path;
+    context->output = output;
+    context->data = std::move(data);
+    context->now = QDateTime::currentDateTime();
+    ReportJobContext* job = context.get();
+    if (!RunWorkerWithProgress(
+            job, [job] { RunReportJob(*job); }, i18n_string(QStringLiteral("ids_reportfailed")),
+            owner))
+        return;
+    const bool ok = job->ok;
+    const QString& error = job->error;
+    const ReportFailure failure = job->failure;
+    // A stopped report leaves nothing behind and opens nothing.
+    if (!ok && failure == ReportFailure::Cancelled)
+        return;
     if (!ok) {
         qCWarning(lcReports) << "report from" << *path << "to" << output << "failed:" << error;
         // A template that does not read is named; a report that cannot be written (a full

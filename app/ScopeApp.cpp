@@ -21,6 +21,7 @@
 #include "app/OemBuiltInKey.h"
 #include "app/RoiSelectionRoute.h"
 #include "app/SettingsWriteNotice.h"
+#include "app/HandOverQueue.h"
 #include "app/SingleInstance.h"
 #include "app/SplashImage.h"
 #include "app/SplashWnd.h"
@@ -237,6 +238,14 @@ CScopeApp::CScopeApp(StartOptions options) : m_opt(std::move(options))
 {
     if (!m_opt.messages)
         m_opt.messages = MessageBoxSink();
+    // Files handed over by later starts wait for the answer to any message that is up.
+    m_handOvers = std::make_unique<HandOverQueue>(
+        [this](const QString& path) { OpenDocumentFile(path); },
+        [this] {
+            if (m_frame)
+                m_frame->ActivateFromOutside();
+        });
+    m_opt.messages = m_handOvers->Watch(std::move(m_opt.messages));
 }
 
 CScopeApp::~CScopeApp()
@@ -296,23 +305,20 @@ StartResult CScopeApp::InitInstance()
     // One instance per user in the microscope edition, unless the hidden switch is set.
     if (!astro && !switches.magic) {
         const QString name = SingleInstanceName(m_identity.product);
-        m_instance = std::make_unique<SingleInstanceServer>([this](const QString& path) {
-            if (m_frame)
-                m_frame->ActivateFromOutside();
-            if (!path.isEmpty())
-                OpenDocumentFile(path);
-        });
+        m_instance = std::make_unique<SingleInstanceServer>(
+            [this](const QString& path) { m_handOvers->Arrive(path); });
         if (!m_instance->listen(name)) {
             m_instance.reset();
-            // A file is handed over with its full path (the running instance has its own
-            // working folder); a URL as it is.
-            QString path;
-            if (m_opt.arguments.size() == 1)
-                path = IsUrlPath(m_opt.arguments.front())
-                           ? m_opt.arguments.front()
-                           : QFileInfo(m_opt.arguments.front()).absoluteFilePath();
-            if (!HandOverToRunningInstance(name, path, m_opt.handOverTimeoutMs))
-                qCWarning(lcApp) << "the running instance did not answer";
+            // Each file is handed over with its full path (the running instance has its own
+            // working folder), a URL as it is; a start without any just brings it forward.
+            QStringList paths;
+            for (const QString& argument : m_opt.arguments)
+                paths << (IsUrlPath(argument) ? argument : QFileInfo(argument).absoluteFilePath());
+            if (paths.isEmpty())
+                paths << QString();
+            for (const QString& path : paths)
+                if (!HandOverToRunningInstance(name, path, m_opt.handOverTimeoutMs))
+                    qCWarning(lcApp) << "the running instance did not take" << path;
             return StartResult::Exit;
         }
     }
@@ -671,10 +677,9 @@ StartResult CScopeApp::InitInstance()
     if (const QPointer<CSplashWnd> splash = CSplashWnd::Current(); splash && splash->AgeMs() >= 2000)
         splash->close();
 
-    // A file named on the command line, when the edition opens its kind. A file of any other
-    // kind opens nothing, and the user is told rather than left with an empty window.
-    if (m_opt.arguments.size() == 1) {
-        const QString& argument = m_opt.arguments.front();
+    // The files named on the command line, each when the edition opens its kind. A file of
+    // any other kind opens nothing, and the user is told rather than left with an empty window.
+    for (const QString& argument : m_opt.arguments) {
         if (IsCommandLineDocument(argument, astro))
             OpenDocumentFile(argument);
         else if (QFileInfo(argument).isFile() && m_opt.messages)

@@ -78,6 +78,8 @@ enum class StartResult {
     Exit,    // a fatal message was shown, or the path went to the running instance
 };
 
+class HandOverQueue;
+
 class CScopeApp {
 public:
     explicit CScopeApp(StartOptions options);
@@ -188,6 +190,8 @@ private:
                          const MiscEffects& effects);
 
     StartOptions m_opt;
+    // Files from later starts; it watches m_opt's message sink, so it lives as long.
+    std::unique_ptr<HandOverQueue> m_handOvers;
     ProgramPaths m_paths;
     OemConfig m_oem;
     AppIdentity m_identity;

@@ -37,6 +37,16 @@ void CDb::Reopen()
     qCInfo(lcDb) << "connected again to" << m_values.database << "on" << m_values.host;
 }
 
+void CDb::SettleTransactionState()
+{
+    if (!m_connection->transactionStateUnsure())
+        return;
+    qCInfo(lcDb) << "settling the connection's transaction state after a failed end";
+    if (kind == DbmsKind::Sqlite && m_connection->settleByBeginAndRollback())
+        return;
+    Reopen();
+}
+
 bool ConnectDb(CDb& db, const DbConnectionValues& values, bool withDatabase)
 {
     db.kind = GetDbmsKind(values.driver);

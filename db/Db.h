@@ -40,6 +40,12 @@ public:
     void Reopen();
     // Counts the connections made: statements made on an earlier one are dead.
     uint32_t generation() const { return m_generation; }
+    // Before a change: when ending the last transaction failed, the connection's state is made
+    // what the server says it is, so the change runs in a transaction of its own and its
+    // outcome is told truly. A SQLite file's connection is settled in place (another
+    // connection to the file could hold it locked); any other is made afresh. Throws
+    // DbException when that cannot be done.
+    void SettleTransactionState();
 
     // Accepts the database when its version row is ours, then loads the column model.
     bool LoadSchema();

@@ -44,6 +44,7 @@ bool RedeclareDecimal(CDb& db, const DbColumn& c, int32_t scale)
     DbWaitCursor wait;
     try {
         // A database file has no connection to lose: nothing to run again.
+        db.SettleTransactionState();
         DbTransaction transaction(db.connection());
         for (const QString& s : BuildRedeclareDecimalSql(c.name, spare, scale, c.indexed))
             db.ExecuteSQL(SqlStatement(s));

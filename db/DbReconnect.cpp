@@ -25,6 +25,7 @@ void RunDbOperation(CDb& db, const std::function<void()>& operation)
 {
     std::optional<DbException> lost;
     try {
+        db.SettleTransactionState();
         operation();
         return;
     } catch (const DbException& e) {

@@ -91,11 +91,41 @@ void OdbcConnection::endTrans(SQLSMALLINT completion)
         return;
     m_inTransaction = false;
     const SQLRETURN ret = SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), completion);
+    if (!SQL_SUCCEEDED(ret))
+        m_stateUnsure = true;
     // Auto-commit comes back whatever the end gave, so later statements are not left inside a
     // transaction nobody will end.
     SQLSetConnectAttrW(m_dbc.get(), SQL_ATTR_AUTOCOMMIT,
                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
     m_dbc.check(ret);
+}
+
+bool OdbcConnection::settleByBeginAndRollback()
+{
+    if (!m_open)
+        return false;
+    bool begun = true;
+    try {
+        execute(SqlStatement(QStringLiteral("BEGIN")));
+    } catch (const DbException&) {
+        begun = false; // the server still holds a transaction: it is ended below
+    }
+    m_dbc.check(SQLSetConnectAttrW(m_dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                   SQL_IS_UINTEGER));
+    const bool ended = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), SQL_ROLLBACK));
+    const bool automatic = SQL_SUCCEEDED(
+        SQLSetConnectAttrW(m_dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER));
+    if (!begun) {
+        try {
+            execute(SqlStatement(QStringLiteral("ROLLBACK")));
+        } catch (const DbException&) {
+            // Nothing was left open.
+        }
+    }
+    m_stateUnsure = !(ended && automatic);
+    return !m_stateUnsure;
 }
 
 DbTransaction::DbTransaction(OdbcConnection& connection) : m_connection(connection)

@@ -36,12 +36,23 @@ public:
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
+    // Ending a transaction failed: the driver may believe in a transaction the server has
+    // already ended by itself (a SQLite file rolls back on a full disk), and would then run the
+    // next change outside any transaction and report its commit as failed. Set until settled.
+    bool transactionStateUnsure() const { return m_stateUnsure; }
+    // Settles it on this connection: a transaction is opened on the server ("BEGIN") so that
+    // the driver's belief comes true, then ended through the driver, and one the server still
+    // held is rolled back. False when the driver still reports an error (the caller then
+    // connects afresh).
+    bool settleByBeginAndRollback();
+
 private:
     void endTrans(SQLSMALLINT completion);
 
     OdbcHandle m_dbc;
     bool m_open = false;
     bool m_inTransaction = false;
+    bool m_stateUnsure = false;
 };
 
 // A transaction that is rolled back unless committed, so every road out of a failed change

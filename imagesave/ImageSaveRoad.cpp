@@ -86,6 +86,22 @@ QString GetDefaultImageExtension(uint32_t blobSize, bool forSave)
     return TheImageServices().astronomy ? QStringLiteral(".png") : QStringLiteral(".jpg");
 }
 
+void PrepareSaveRecord(ImageSaveInfo& info)
+{
+    const ImageServices& s = TheImageServices();
+    if (s.userMetadata)
+        ApplyUserMetadata(info, s.userMetadata());
+    const uint64_t stamp = info.timestamp;
+    if (stamp != 0) {
+        const bool enabled =
+            s.metadataFieldEnabled && s.metadataFieldEnabled(QStringLiteral("timestamp"));
+        if (!enabled)
+            info.timestamp = 0;
+    }
+    if (ImageProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureMono"), 1) == 0)
+        info.mono = 0;
+}
+
 int SaveImageFile(const QString& path, const PackedDib* image, ImageSaveInfo* info, bool showWait)
 {
     if (!image)
@@ -96,20 +112,8 @@ int SaveImageFile(const QString& path, const PackedDib* image, ImageSaveInfo* in
                       qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (wait)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    if (info) {
-        const ImageServices& s = TheImageServices();
-        if (s.userMetadata)
-            ApplyUserMetadata(*info, s.userMetadata());
-        const uint64_t stamp = info->timestamp;
-        if (stamp != 0) {
-            const bool enabled =
-                s.metadataFieldEnabled && s.metadataFieldEnabled(QStringLiteral("timestamp"));
-            if (!enabled)
-                info->timestamp = 0;
-        }
-        if (ImageProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureMono"), 1) == 0)
-            info->mono = 0;
-    }
+    if (info)
+        PrepareSaveRecord(*info);
     const std::u16string wide = path.toStdU16String();
     const int result = Imgora_Save(wide.c_str(), image, info);
     if (wait)
@@ -130,12 +134,15 @@ int SaveImageToPath(QString& path, PackedDib* image, ImageSaveInfo* info, bool c
     const bool astronomy = TheImageServices().astronomy;
     if (PathMatchesExtension(path, QStringLiteral("fits")) ||
         (astronomy && PathMatchesExtension(path, QStringLiteral("fit")))) {
+        // The FITS writer gets the record as every other writer does: with the user's fields.
         ImageSaveInfo empty{};
+        ImageSaveInfo& record = info ? *info : empty;
+        PrepareSaveRecord(record);
         // The FITS library tells only that a write failed; the system's reason is the error of
         // the write that did (a full disk).
         errno = 0;
-        const bool ok = hooks.writeFits &&
-                        hooks.writeFits(path, image, info ? *info : empty, captured, rawBayer);
+        const bool ok =
+            hooks.writeFits && hooks.writeFits(path, image, record, captured, rawBayer);
         if (ok)
             return SaveResult::ImageSaved;
         ShowSaveFailure(path, captureRoad,

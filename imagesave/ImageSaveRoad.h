@@ -21,10 +21,14 @@ bool CanSaveFile(const QString& path, uint32_t blobSize);
 // extension when it can, else ".png" (astronomy) or ".jpg" (microscope).
 QString GetDefaultImageExtension(uint32_t blobSize, bool forSave);
 
+// What every writer gets in the record, the FITS writer as the image-file library: the user's
+// metadata (copyright, observer, site ...) put into the fields the record leaves empty, the
+// timestamp dropped when the "timestamp" metadata field is off, the monochrome flag dropped
+// when Settings\CaptureMono is 0.
+void PrepareSaveRecord(ImageSaveInfo& info);
+
 // The single road to the image-file library's writer: a wait cursor for images of more than
-// 5 MiB pixels when showWait is set, the user's metadata (copyright, observer, site ...) put
-// into the fields the record leaves empty, the timestamp dropped when the "timestamp" metadata
-// field is off, the monochrome flag dropped when Settings\CaptureMono is 0. Returns the
+// 5 MiB pixels when showWait is set, and the record prepared by PrepareSaveRecord. Returns the
 // library's result (non-zero on success), 0 for a null image.
 int SaveImageFile(const QString& path, const PackedDib* image, ImageSaveInfo* info, bool showWait);
 

@@ -51,6 +51,8 @@ bool SaveCaptureJob(CaptureSaveJob& job, const CaptureFitsRoad& fits)
                            PathMatchesExtension(job.path, QStringLiteral("fits")))) {
         if (!fits.write)
             return false;
+        // The record every writer gets: the user's fields are in FITS files too.
+        PrepareSaveRecord(job.saveInfo);
         // A raw frame carries its raw code in the compression field of its header.
         const bool rawBayer = raw && job.frame->header.biCompression != 0;
         // The FITS library tells only that a write failed; the system's reason is the error of

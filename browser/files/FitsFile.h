@@ -4,6 +4,7 @@
 #include "image/PackedDib.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // A raw camera frame: a 40-byte header (biBitCount = significant bits 8..16,
@@ -38,6 +39,13 @@ struct FitsHeaderValues {
     std::string imageType;
     int64_t timestampMicroseconds = 0;
     uint32_t sequenceNumber = 0;
+    // The user's texts and site the picture carries (its own, or those set in the metadata
+    // list): written into every file, captured or not. UTF-8.
+    std::string observer;
+    std::string comment;
+    std::string description;
+    std::optional<double> latitude;  // degrees
+    std::optional<double> longitude; // degrees
 };
 
 // Product name and version texts for the CREATOR, PROGRAM and SWCREATE keywords.

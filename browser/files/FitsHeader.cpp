@@ -9,6 +9,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -51,7 +54,27 @@ public:
     // is spelled in ASCII first so nothing goes missing.
     void Text(const std::string& name, const std::string& value, const char* comment)
     {
-        Key(TSTRING, name, FitsHeaderText(value).c_str(), comment);
+        // COMMENT holds free text and no value: a commentary card, as readers expect it.
+        if (name == "COMMENT") {
+            int status = 0;
+            if (fits_write_comment(f_, FitsHeaderText(value).c_str(), &status) != 0) {
+                ++refused_;
+                fits_clear_errmsg();
+            }
+            return;
+        }
+        const std::string ascii = FitsHeaderText(value);
+        // Longer texts continue over further cards rather than being cut (without the
+        // convention's notice, whose commentary cards would read as the user's comment).
+        if (ascii.size() > 68) {
+            int status = 0;
+            if (fits_write_key_longstr(f_, name.c_str(), ascii.c_str(), comment, &status) != 0) {
+                ++refused_;
+                fits_clear_errmsg();
+            }
+            return;
+        }
+        Key(TSTRING, name, ascii.c_str(), comment);
     }
     int refused() const { return refused_; }
 
@@ -93,12 +116,83 @@ std::string FormatFitsSoftwareText(const FitsSoftwareInfo& info)
     return text;
 }
 
+namespace {
+
+// The picture's own text or site for a field its record carries, when it has one (the
+// user's, put in by the save road, or the picture's own from its file).
+const std::string* RecordText(const MetadataField& f, const FitsHeaderValues& v)
+{
+    const std::u16string_view key = f.key ? f.key : u"";
+    const std::string* text = key == u"observer"      ? &v.observer
+                              : key == u"comment"     ? &v.comment
+                              : key == u"description" ? &v.description
+                                                      : nullptr;
+    return text && !text->empty() ? text : nullptr;
+}
+
+const std::optional<double>& RecordSite(const MetadataField& f, const FitsHeaderValues& v)
+{
+    static const std::optional<double> none;
+    const std::u16string_view key = f.key ? f.key : u"";
+    return key == u"latitude" ? v.latitude : key == u"longitude" ? v.longitude : none;
+}
+
+// The user's texts and site: in every file, whatever it holds otherwise.
+void WriteUserKeywords(CardWriter& w, const FitsHeaderValues& v, const MetadataList& list)
+{
+    for (const MetadataField& f : list.fields) {
+        if (!f.enabled || f.fitsKeyword.empty())
+            continue;
+        const std::string name = Utf8(f.fitsKeyword);
+        if (const std::string* text = RecordText(f, v)) {
+            w.Text(name, *text, nullptr);
+            continue;
+        }
+        if (const std::optional<double>& site = RecordSite(f, v)) {
+            w.Key(TDOUBLE, name, &*site, nullptr);
+            continue;
+        }
+        if (f.value.empty() || f.IsAutomatic())
+            continue;
+        const std::u16string_view type = f.type ? f.type : u"";
+        if (type == u"real") {
+            const double d = Decimal(Utf8(f.value));
+            w.Key(TDOUBLE, name, &d, nullptr);
+        } else if (type == u"latitude" || type == u"longitude") {
+            double d = 0;
+            if (ParseGeoCoordinate(f.value, d, type == u"latitude"))
+                w.Key(TDOUBLE, name, &d, nullptr);
+        } else {
+            w.Text(name, Utf8(f.value), nullptr);
+        }
+    }
+    for (const UserFitsField& u : list.userFields) {
+        if (!u.enabled || u.value.empty())
+            continue;
+        const std::string name = Utf8(u.keyword);
+        const std::u16string_view type = u.type ? u.type : u"str";
+        if (type == u"int") {
+            const int i = int(std::strtol(Utf8(u.value).c_str(), nullptr, 10));
+            w.Key(TINT, name, &i, nullptr);
+        } else if (type == u"real") {
+            const double d = Decimal(Utf8(u.value));
+            w.Key(TDOUBLE, name, &d, nullptr);
+        } else {
+            w.Text(name, Utf8(u.value), nullptr);
+        }
+    }
+}
+
+} // namespace
+
 int WriteFitsHeader(fitsfile* file, bool withMetadata, const FitsHeaderValues& v,
                     const MetadataList& list)
 {
-    if (!withMetadata)
-        return 0;
     CardWriter w(file);
+    if (!withMetadata) {
+        WriteUserKeywords(w, v, list);
+        return w.refused();
+    }
     if (!v.observationDate.empty() && Enabled(list, u"datetimeorg"))
         w.Text("DATE-OBS", v.observationDate, "date of the observation");
     if (!v.fileDate.empty() && Enabled(list, u"datetimedig"))
@@ -152,37 +246,93 @@ int WriteFitsHeader(fitsfile* file, bool withMetadata, const FitsHeaderValues& v
         w.Key(TLONGLONG, "TIMESTAM", &ts, "timestamp in microseconds");
         w.Key(TUINT, "SEQUENCE", &v.sequenceNumber, "sequence number");
     }
-
-    for (const MetadataField& f : list.fields) {
-        if (!f.enabled || f.fitsKeyword.empty() || f.value.empty() || f.IsAutomatic())
-            continue;
-        const std::string name = Utf8(f.fitsKeyword);
-        const std::u16string_view type = f.type ? f.type : u"";
-        if (type == u"real") {
-            const double d = Decimal(Utf8(f.value));
-            w.Key(TDOUBLE, name, &d, nullptr);
-        } else if (type == u"latitude" || type == u"longitude") {
-            double d = 0;
-            if (ParseGeoCoordinate(f.value, d, type == u"latitude"))
-                w.Key(TDOUBLE, name, &d, nullptr);
-        } else {
-            w.Text(name, Utf8(f.value), nullptr);
-        }
-    }
-    for (const UserFitsField& u : list.userFields) {
-        if (!u.enabled || u.value.empty())
-            continue;
-        const std::string name = Utf8(u.keyword);
-        const std::u16string_view type = u.type ? u.type : u"str";
-        if (type == u"int") {
-            const int i = int(std::strtol(Utf8(u.value).c_str(), nullptr, 10));
-            w.Key(TINT, name, &i, nullptr);
-        } else if (type == u"real") {
-            const double d = Decimal(Utf8(u.value));
-            w.Key(TDOUBLE, name, &d, nullptr);
-        } else {
-            w.Text(name, Utf8(u.value), nullptr);
-        }
-    }
+    WriteUserKeywords(w, v, list);
     return w.refused();
+}
+
+namespace {
+
+// The two commentary cards the library puts into every primary header.
+bool IsLibraryComment(std::string_view text)
+{
+    while (text.starts_with(' '))
+        text.remove_prefix(1);
+    return text.starts_with("FITS (Flexible Image Transport System) format is defined in") ||
+           text.starts_with("and Astrophysics', volume 376, page 359;");
+}
+
+std::string LongText(fitsfile* f, const char* name)
+{
+    int status = 0;
+    char* value = nullptr;
+    std::string text;
+    if (fits_read_key_longstr(f, name, &value, nullptr, &status) == 0 && value)
+        text = value;
+    if (value)
+        fits_free_memory(value, &status);
+    fits_clear_errmsg();
+    return text;
+}
+
+std::optional<double> Number(fitsfile* f, const char* name)
+{
+    int status = 0;
+    double value = 0;
+    if (fits_read_key(f, TDOUBLE, name, &value, nullptr, &status) == 0)
+        return value;
+    fits_clear_errmsg();
+    return std::nullopt;
+}
+
+} // namespace
+
+void ReadFitsUserKeywords(fitsfile* f, FitsHeaderValues& v)
+{
+    if (!f)
+        return;
+    if (std::string text = LongText(f, "OBSERVER"); !text.empty())
+        v.observer = text;
+    if (std::string text = LongText(f, "NOTES"); !text.empty())
+        v.description = text;
+    if (const auto d = Number(f, "LATITUDE"))
+        v.latitude = d;
+    if (const auto d = Number(f, "LONGITUD"))
+        v.longitude = d;
+    // The comment is every commentary card but the library's; a text longer than a card went
+    // on over further full cards of 72 characters (after "COMMENT ").
+    int cards = 0;
+    int status = 0;
+    if (fits_get_hdrspace(f, &cards, nullptr, &status) != 0) {
+        fits_clear_errmsg();
+        return;
+    }
+    std::vector<std::string> pieces;
+    for (int i = 1; i <= cards; ++i) {
+        char card[FLEN_CARD] = {};
+        if (fits_read_record(f, i, card, &status) != 0) {
+            fits_clear_errmsg();
+            return;
+        }
+        const std::string_view line(card);
+        if (!line.starts_with("COMMENT"))
+            continue;
+        std::string text(line.size() > 8 ? line.substr(8) : std::string_view());
+        text.resize(72, ' ');
+        if (!IsLibraryComment(text))
+            pieces.push_back(std::move(text));
+    }
+    if (pieces.empty())
+        return;
+    // A card filled to its end goes on in the next; other cards are lines of their own.
+    std::string comment;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::string piece = pieces[i];
+        const bool goesOn = piece.back() != ' ' && i + 1 < pieces.size();
+        while (!goesOn && !piece.empty() && piece.back() == ' ')
+            piece.pop_back();
+        comment += piece;
+        if (!goesOn && i + 1 < pieces.size())
+            comment += ' ';
+    }
+    v.comment = comment;
 }

@@ -2,6 +2,7 @@
 #include "browser/files/FitsFile.h"
 
 #include "browser/files/FitsCards.h"
+#include "browser/files/FitsHeader.h"
 #include "browser/files/FitsTiles.h"
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct FitsCloser {
-    void operator()(fitsfile* f) const noexcept
-    {
-        int status = 0;
-        fits_close_file(f, &status);
-    }
-};
-using FitsPtr = std::unique_ptr<fitsfile, FitsCloser>;
 
 // The bit count of 16-bit data from a BITDEPTH value: three samples of
 // 9..15 significant bits (27..45; samples are left unscaled and the display

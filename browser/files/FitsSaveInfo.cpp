@@ -2,6 +2,13 @@
 #include "browser/files/FitsSaveInfo.h"
 
 #include "browser/files/FitsFile.h"
+#include "browser/files/FitsHeader.h"
+#include "image/UserMetadata.h"
+
+#include <fitsio.h>
+
+#include <cmath>
+#include <filesystem>
 
 #include <bit>
 #include <cstring>
@@ -33,7 +40,55 @@ FitsHeaderValues FitsValuesOfSaveInfo(const ImageSaveInfo& info, bool captured)
     values.imageType = Text(info.imageType);
     values.timestampMicroseconds = int64_t(uint64_t(info.timestamp));
     values.sequenceNumber = info.frameNumber;
+    values.observer = Text(info.observer);
+    values.comment = Text(info.comment);
+    values.description = Text(info.description);
+    // A site of 0, 0 is no site, as the record keeps it.
+    if (info.latitude != 0 || info.longitude != 0) {
+        values.latitude = double(info.latitude) / 1e6;
+        values.longitude = double(info.longitude) / 1e6;
+    }
     return values;
+}
+
+void ReadFitsSaveFields(const std::u16string& path, ImageSaveInfo& info)
+{
+    std::string narrow;
+    try {
+        narrow = std::filesystem::path(path).string();
+    } catch (const std::exception&) {
+        return;
+    }
+    int status = 0;
+    fitsfile* raw = nullptr;
+    if (fits_open_diskfile(&raw, narrow.c_str(), READONLY, &status) != 0) {
+        if (raw)
+            FitsCloser{}(raw);
+        fits_clear_errmsg();
+        return;
+    }
+    const FitsPtr f(raw);
+    FitsHeaderValues values;
+    ReadFitsUserKeywords(f.get(), values);
+    // A compressed picture keeps its keywords in the extension behind the empty primary array.
+    int axes = 0;
+    int type = 0;
+    if (fits_get_img_dim(f.get(), &axes, &status) == 0 && axes == 0 &&
+        fits_movabs_hdu(f.get(), 2, &type, &status) == 0 && type == IMAGE_HDU)
+        ReadFitsUserKeywords(f.get(), values);
+    fits_clear_errmsg();
+    CopyUtf8Text(info.observer, QString::fromStdString(values.observer));
+    CopyUtf8Text(info.comment, QString::fromStdString(values.comment));
+    CopyUtf8Text(info.description, QString::fromStdString(values.description));
+    const auto microdegrees = [](double degrees, double most) {
+        return std::isfinite(degrees) && std::fabs(degrees) <= most
+                   ? int32_t(std::lround(degrees * 1e6))
+                   : 0;
+    };
+    if (values.latitude && values.longitude) {
+        info.latitude = microdegrees(*values.latitude, 90.0);
+        info.longitude = microdegrees(*values.longitude, 180.0);
+    }
 }
 
 int32_t WriteFitsWithSaveInfo(const QString& path, const PackedDib* image,

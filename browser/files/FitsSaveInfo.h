@@ -8,10 +8,16 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 // The header values of a save record; the exposure counts only for a captured picture.
 struct FitsHeaderValues;
 FitsHeaderValues FitsValuesOfSaveInfo(const ImageSaveInfo& info, bool captured);
+
+// The user's texts and site of a FITS file's header (OBSERVER, COMMENT, NOTES, LATITUDE,
+// LONGITUD) into the record, so that the picture carries them on to the files it is saved as.
+// The file must be one ReadFitsImage read.
+void ReadFitsSaveFields(const std::u16string& path, ImageSaveInfo& info);
 
 // 0 on success, else the writer's status. rawBayer: image is a raw camera frame (RawFrame);
 // the record's saveOption4 is the compression, saveOption5 the stretch flag.

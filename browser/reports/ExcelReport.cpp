@@ -516,12 +516,18 @@ void DropCalculationChain(Workbook& book)
 
 bool CreateExcelReport(const QString& templatePath, const QString& outputPath,
                        const ReportData& data, const QDateTime& now, QString* error,
-                       ReportFailure* failure)
+                       ReportFailure* failure, const ReportProgress* progress)
 {
     if (failure)
         *failure = ReportFailure::Template;
+    // A stop is seen between the steps; each is bounded by the parts' sizes.
+    const auto stopped = [&] { return ReportStopped(progress, error, failure); };
     Workbook book;
-    if (!book.package.Read(templatePath, error))
+    if (!book.package.Read(templatePath, error, progress, 20)) {
+        stopped();
+        return false;
+    }
+    if (stopped())
         return false;
     book.workbookPart = RelationshipTargetOfType(book.package, "", kOfficeDocumentRel);
     if (book.workbookPart.empty() || !book.workbook.Load(book.package, book.workbookPart) ||
@@ -559,18 +565,35 @@ bool CreateExcelReport(const QString& templatePath, const QString& outputPath,
     if (active)
         active->NormaliseReferences();
 
+    if (stopped())
+        return false;
+    if (progress)
+        progress->Reached(30);
     ExcelFiller filler(book, data, now);
     filler.FillPictures(*first);
     filler.ScanTables(*first);
+    if (stopped())
+        return false;
+    if (progress)
+        progress->Reached(55);
     if (active)
         filler.ReplaceInline(*active);
     DropCalculationChain(book);
+    if (stopped())
+        return false;
+    if (progress)
+        progress->Reached(75);
 
     for (auto& [name, sheet] : book.sheets)
         if (sheet && sheet->ok())
             sheet->Save();
     book.workbook.Save(book.package);
+    if (stopped())
+        return false;
     if (failure)
         *failure = ReportFailure::Output;
-    return book.package.Write(outputPath, error);
+    if (book.package.Write(outputPath, error, progress, 80))
+        return true;
+    stopped();
+    return false;
 }

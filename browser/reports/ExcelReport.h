@@ -15,4 +15,5 @@
 
 bool CreateExcelReport(const QString& templatePath, const QString& outputPath,
                        const ReportData& data, const QDateTime& now, QString* error,
-                       ReportFailure* failure = nullptr);
+                       ReportFailure* failure = nullptr,
+                       const ReportProgress* progress = nullptr);

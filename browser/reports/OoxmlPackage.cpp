@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,10 +13,29 @@
 
 namespace {
 
-// Parts are XML or pictures: far below these, while a crafted archive may claim anything.
-constexpr zip_uint64_t kMaxPartBytes = 256ull << 20;
-constexpr zip_uint64_t kMaxPackageBytes = 1024ull << 20;
 constexpr zip_int64_t kMaxParts = 100000;
+// Parts are read in pieces, so that a stop is seen within one.
+constexpr zip_uint64_t kReadPieceBytes = 1u << 20;
+
+bool IsXmlPart(const std::string& name)
+{
+    const auto endsWith = [&](const char* suffix) {
+        const size_t n = std::strlen(suffix);
+        return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+    };
+    return endsWith(".xml") || endsWith(".rels") || endsWith(".vml");
+}
+
+// The share of the progress that writing takes.
+struct ReportProgressSpan {
+    const ReportProgress* progress;
+    int from;
+};
+
+QString MegabytesText(zip_uint64_t bytes)
+{
+    return QString::number(double(bytes) / double(1 << 20), 'f', 1);
+}
 
 struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -35,7 +55,8 @@ QString ZipErrorText(int code)
 
 } // namespace
 
-bool OoxmlPackage::Read(const QString& path, QString* error)
+bool OoxmlPackage::Read(const QString& path, QString* error, const ReportProgress* progress,
+                        int to)
 {
     m_parts.clear();
     int code = 0;
@@ -61,11 +82,28 @@ bool OoxmlPackage::Read(const QString& path, QString* error)
         const std::string name = st.name;
         if (!name.empty() && name.back() == '/')
             continue; // a folder entry carries no part
-        if (st.size > kMaxPartBytes || total + st.size > kMaxPackageBytes) {
-            *error = QStringLiteral("part too large: %1").arg(QString::fromStdString(name));
+        const zip_uint64_t most = zip_uint64_t(IsXmlPart(name) ? kMaxTemplateXmlPartBytes
+                                                               : kMaxTemplateOtherPartBytes);
+        if (st.size > most) {
+            *error = QStringLiteral("the part %1 unpacks to %2 MB, more than a template needs "
+                                    "(at most %3 MB)")
+                         .arg(QString::fromStdString(name), MegabytesText(st.size),
+                              MegabytesText(most));
+            return false;
+        }
+        if (total + st.size > zip_uint64_t(kMaxTemplatePackageBytes)) {
+            *error = QStringLiteral("the parts unpack to more than a template needs (at most "
+                                    "%1 MB)")
+                         .arg(MegabytesText(zip_uint64_t(kMaxTemplatePackageBytes)));
             return false;
         }
         total += st.size;
+        if (progress && progress->Cancelled()) {
+            *error = QStringLiteral("cancelled");
+            return false;
+        }
+        if (progress)
+            progress->Reached(int(qint64(to) * i / count));
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
         std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(z.get(), zip_uint64_t(i), 0));
         if (!f) {
@@ -75,11 +113,15 @@ bool OoxmlPackage::Read(const QString& path, QString* error)
         // The stored size is a claim: read exactly that much and demand the end right after it.
         zip_int64_t got = 0;
         while (got < zip_int64_t(st.size)) {
-            const zip_int64_t n =
-                zip_fread(f.get(), bytes.data() + got, st.size - zip_uint64_t(got));
+            const zip_int64_t n = zip_fread(
+                f.get(), bytes.data() + got, std::min(kReadPieceBytes, st.size - zip_uint64_t(got)));
             if (n <= 0)
                 break;
             got += n;
+            if (progress && progress->Cancelled()) {
+                *error = QStringLiteral("cancelled");
+                return false;
+            }
         }
         char extra = 0;
         if (got != zip_int64_t(st.size) || zip_fread(f.get(), &extra, 1) != 0) {
@@ -91,10 +133,12 @@ bool OoxmlPackage::Read(const QString& path, QString* error)
     return true;
 }
 
-bool OoxmlPackage::Write(const QString& path, QString* error) const
+bool OoxmlPackage::Write(const QString& path, QString* error, const ReportProgress* progress,
+                         int from) const
 {
     const QString temporary = path + QStringLiteral(".part");
     QFile::remove(temporary);
+    ReportProgressSpan span{progress, from};
     int code = 0;
     std::unique_ptr<zip_t, ZipCloser> z(
         zip_open(QFile::encodeName(temporary).constData(), ZIP_CREATE | ZIP_EXCL, &code));
@@ -116,8 +160,31 @@ bool OoxmlPackage::Write(const QString& path, QString* error) const
             return false;
         }
     }
+    if (progress) {
+        // The archive packs its parts when it is closed: that is where a stop is seen.
+        zip_register_progress_callback_with_state(
+            z.get(), 0.01,
+            [](zip_t*, double done, void* state) {
+                const auto* p = static_cast<const ReportProgressSpan*>(state);
+                p->progress->Reached(p->from + int(done * (100 - p->from)));
+            },
+            nullptr, &span);
+        zip_register_cancel_callback_with_state(
+            z.get(),
+            [](zip_t*, void* state) {
+                return static_cast<const ReportProgressSpan*>(state)->progress->Cancelled() ? 1
+                                                                                            : 0;
+            },
+            nullptr, &span);
+    }
     zip_t* raw = z.release();
     if (zip_close(raw) != 0) {
+        if (progress && progress->Cancelled()) {
+            *error = QStringLiteral("cancelled");
+            zip_discard(raw);
+            QFile::remove(temporary);
+            return false;
+        }
         // The system's reason ("No space left on device") rather than the archive's step.
         zip_error_t* why = zip_get_error(raw);
         *error = zip_error_system_type(why) == ZIP_ET_SYS

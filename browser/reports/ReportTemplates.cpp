@@ -165,12 +165,23 @@ QString ReserveWorkingCopyPath(const QString& folder, bool excel)
     return path.left(path.size() - 4) + (excel ? QStringLiteral(".xlsx") : QStringLiteral(".docx"));
 }
 
+bool ReportStopped(const ReportProgress* progress, QString* error, ReportFailure* failure)
+{
+    if (!progress || !progress->Cancelled())
+        return false;
+    *error = QStringLiteral("cancelled");
+    if (failure)
+        *failure = ReportFailure::Cancelled;
+    return true;
+}
+
 bool WriteReport(const QString& templatePath, const QString& outputPath, const ReportData& data,
-                 const QDateTime& now, QString* error, ReportFailure* failure)
+                 const QDateTime& now, QString* error, ReportFailure* failure,
+                 const ReportProgress* progress)
 {
     return IsExcelTemplate(templatePath)
-               ? CreateExcelReport(templatePath, outputPath, data, now, error, failure)
-               : CreateWordReport(templatePath, outputPath, data, now, error, failure);
+               ? CreateExcelReport(templatePath, outputPath, data, now, error, failure, progress)
+               : CreateWordReport(templatePath, outputPath, data, now, error, failure, progress);
 }
 
 int ClearOfficeRecoveryFiles(const QString& folder)

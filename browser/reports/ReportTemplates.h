@@ -4,6 +4,7 @@
 // clean-up of what an interrupted report left behind.
 #pragma once
 
+#include "browser/reports/OoxmlPackage.h"
 #include "browser/reports/ReportData.h"
 
 #include <QDateTime>
@@ -53,13 +54,19 @@ bool IsExcelTemplate(const QString& path);
 // "TMPxxxxxx.tmp" file that stays. Empty when no name could be reserved.
 QString ReserveWorkingCopyPath(const QString& folder, bool excel);
 
-// Which file a report that failed could not do with: the template (unreadable, no document of
-// its kind) or the report being written.
-enum class ReportFailure { Template, Output };
+// Which file a report that failed could not do with: the template (unreadable, larger than a
+// template needs, no document of its kind) or the report being written; or the user stopped it.
+enum class ReportFailure { Template, Output, Cancelled };
 
-// Fills a copy of the template at outputPath (written through a temporary name).
+// True when progress asks the report to stop: error and failure then say so.
+bool ReportStopped(const ReportProgress* progress, QString* error, ReportFailure* failure);
+
+// Fills a copy of the template at outputPath (written through a temporary name). progress, when
+// given, is asked whether to stop between the steps and within the long ones, and told how far
+// the report has come; a stopped report leaves nothing at outputPath.
 bool WriteReport(const QString& templatePath, const QString& outputPath, const ReportData& data,
-                 const QDateTime& now, QString* error, ReportFailure* failure = nullptr);
+                 const QDateTime& now, QString* error, ReportFailure* failure = nullptr,
+                 const ReportProgress* progress = nullptr);
 
 // Removes the partly written reports ("TMPxxxxxx.docx.part", ".xlsx.part") that an interrupted
 // report left in folder: regular files of that name only, never folders or links. Returns how

@@ -322,23 +322,38 @@ void FillPictures(OoxmlPackage& package, const std::string& part, xmlNode* body,
     }
 }
 
-void ExpandPart(xmlNode* root, const PlaceholderResolver& resolver, const WordTables* tables)
+// Expands the placeholders of every paragraph; false when progress asked to stop.
+bool ExpandPart(xmlNode* root, const PlaceholderResolver& resolver, const WordTables* tables,
+                const ReportProgress* progress, int from, int to)
 {
-    for (xmlNode* p : Descendants(root, kW, "p"))
-        if (!tables || !tables->Written(p))
-            ExpandParagraph(p, resolver);
+    const std::vector<xmlNode*> paragraphs = Descendants(root, kW, "p");
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        if (progress && i % 1024 == 0) {
+            if (progress->Cancelled())
+                return false;
+            progress->Reached(from + int(int64_t(to - from) * int64_t(i) / int64_t(paragraphs.size())));
+        }
+        if (!tables || !tables->Written(paragraphs[i]))
+            ExpandParagraph(paragraphs[i], resolver);
+    }
+    return true;
 }
+
 
 } // namespace
 
 bool CreateWordReport(const QString& templatePath, const QString& outputPath,
                       const ReportData& data, const QDateTime& now, QString* error,
-                      ReportFailure* failure)
+                      ReportFailure* failure, const ReportProgress* progress)
 {
     if (failure)
         *failure = ReportFailure::Template;
     OoxmlPackage package;
-    if (!package.Read(templatePath, error))
+    if (!package.Read(templatePath, error, progress, 20)) {
+        ReportStopped(progress, error, failure);
+        return false;
+    }
+    if (ReportStopped(progress, error, failure))
         return false;
     const std::string main = RelationshipTargetOfType(package, "", kOfficeDocumentRel);
     XmlPart document;
@@ -347,13 +362,18 @@ bool CreateWordReport(const QString& templatePath, const QString& outputPath,
         *error = QStringLiteral("no Word document");
         return false;
     }
+    if (ReportStopped(progress, error, failure))
+        return false;
     xmlNode* body = Child(Root(document.doc.get()), kW, "body");
     const PlaceholderResolver resolver(data, now);
     if (body) {
         FillPictures(package, main, body, data);
         WordTables tables(data);
         tables.Fill(body);
-        ExpandPart(Root(document.doc.get()), resolver, &tables);
+        if (!ExpandPart(Root(document.doc.get()), resolver, &tables, progress, 30, 70)) {
+            ReportStopped(progress, error, failure);
+            return false;
+        }
     }
     document.Save(package);
 
@@ -368,10 +388,18 @@ bool CreateWordReport(const QString& templatePath, const QString& outputPath,
             const std::string name = ResolvePartTarget(main, Attr(r, "Target").toStdString());
             if (name.empty() || !part.Load(package, name))
                 continue;
-            ExpandPart(Root(part.doc.get()), resolver, nullptr);
+            if (!ExpandPart(Root(part.doc.get()), resolver, nullptr, progress, 70, 70)) {
+                ReportStopped(progress, error, failure);
+                return false;
+            }
             part.Save(package);
         }
+    if (ReportStopped(progress, error, failure))
+        return false;
     if (failure)
         *failure = ReportFailure::Output;
-    return package.Write(outputPath, error);
+    if (package.Write(outputPath, error, progress, 80))
+        return true;
+    ReportStopped(progress, error, failure);
+    return false;
 }

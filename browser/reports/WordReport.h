@@ -13,7 +13,9 @@
 #include <QString>
 
 // Reads the template and writes the filled copy to outputPath (through a temporary name); false
-// with a reason when the template is no readable Word document or the copy cannot be written.
+// with a reason when the template is no readable Word document or the copy cannot be written,
+// or when progress asked to stop (failure Cancelled).
 bool CreateWordReport(const QString& templatePath, const QString& outputPath,
                       const ReportData& data, const QDateTime& now, QString* error,
-                      ReportFailure* failure = nullptr);
+                      ReportFailure* failure = nullptr,
+                      const ReportProgress* progress = nullptr);

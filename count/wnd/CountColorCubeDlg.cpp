@@ -6,6 +6,7 @@
 #include "count/wnd/CountPresetUi.h"
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
+#include "ui/widgets/ClampingSpinBox.h"
 #include "ui/widgets/DialogLayout.h"
 #include "view/wnd/ScopeView.h"
 
@@ -95,7 +96,8 @@ void CCountColorCubeDlg::Build()
     static const char* labels[] = {"R:", "G:", "B:"};
     for (int c = 0; c < 3; ++c) {
         grid->addWidget(new QLabel(QString::fromLatin1(labels[c]), group));
-        m_tolEdit[c] = new QSpinBox(group);
+        // A tolerance typed past the channel's maximum becomes the maximum.
+        m_tolEdit[c] = new ClampingSpinBox(group);
         SetControlId(m_tolEdit[c], ids[c]);
         // The whole channel of deep images can be reached, not only 0 .. 255.
         m_tolEdit[c]->setRange(0, maximum);

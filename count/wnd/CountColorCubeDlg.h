@@ -30,6 +30,7 @@ public:
     const CountOptions& options() const { return m_options; }
     const std::vector<ColorCubeSample>& samples() const { return m_samples; }
     const int32_t* tolerances() const { return m_tolerance; }
+    QSpinBox* toleranceEdit(int channel) const { return m_tolEdit[channel]; }
     bool accepted() const { return m_accepted; }
     QPushButton* okButton() const { return m_ok; }
     QLabel* readout() const { return m_readout; }

@@ -7,6 +7,7 @@
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
 #include "platform/pixolan/ZivaSegm.h"
+#include "ui/widgets/ClampingSpinBox.h"
 #include "ui/widgets/DialogLayout.h"
 #include "view/wnd/ScopeView.h"
 
@@ -25,15 +26,16 @@
 namespace {
 
 // A level box: Return applies the typed level, as the arrows do, and goes no further; the
-// dialog's default button would take it as OK and add a half-set category.
-class LevelBox : public QSpinBox {
+// dialog's default button would take it as OK and add a half-set category. A level typed past
+// the channel's maximum becomes the maximum.
+class LevelBox : public ClampingSpinBox {
 public:
-    using QSpinBox::QSpinBox;
+    using ClampingSpinBox::ClampingSpinBox;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        QSpinBox::keyPressEvent(event);
+        ClampingSpinBox::keyPressEvent(event);
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
             event->accept();
     }

@@ -4,6 +4,7 @@
 
 #include "ui/ColorTables.h"
 #include "ui/widgets/CheckComboBox.h"
+#include "ui/widgets/ClampingSpinBox.h"
 #include "ui/widgets/ColorPopupMenu.h"
 #include "measure/propgrid/PropertyGridModel.h"
 #include "measure/shapes/ArrowDrawing.h"
@@ -165,37 +166,6 @@ protected:
 private:
     QLineEdit* m_text;
     std::function<void(const QString&)> m_typed;
-};
-
-// Takes any whole number as typed: one outside the range becomes the nearest end when it is
-// committed, so 12 typed into a 0..8 row gives 8 instead of losing its second digit.
-class ClampingSpinBox : public QSpinBox {
-public:
-    using QSpinBox::QSpinBox;
-
-protected:
-    QValidator::State validate(QString& text, int& pos) const override
-    {
-        const QValidator::State state = QSpinBox::validate(text, pos);
-        if (state != QValidator::Invalid)
-            return state;
-        const QString typed = text.trimmed();
-        // A sign alone is the start of a number.
-        if (typed == QLatin1String("-") || typed == QLatin1String("+"))
-            return QValidator::Intermediate;
-        bool number = false;
-        locale().toLongLong(typed, &number);
-        return number ? QValidator::Intermediate : state;
-    }
-    void fixup(QString& text) const override
-    {
-        bool number = false;
-        const qlonglong v = locale().toLongLong(text.trimmed(), &number);
-        if (number)
-            text = locale().toString(std::clamp<qlonglong>(v, minimum(), maximum()));
-        else
-            QSpinBox::fixup(text);
-    }
 };
 
 LOGFONTW LogFontFromQFont(const QFont& f, const LOGFONTW& base)

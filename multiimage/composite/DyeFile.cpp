@@ -1,6 +1,9 @@
 // The ".dye" list: parsing, writing through a temporary name, and the colour-to-name map.
 #include "multiimage/composite/DyeFile.h"
 
+#include "platform/win/RegistryFile.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +63,7 @@ std::string CutName(std::string name)
     return name;
 }
 
-enum class RowResult { Dye, Stop };
+enum class RowResult { Dye, NotADye, End };
 
 RowResult ParseRow(const std::string& line, DyeRowRule rule, DyeRow& row)
 {
@@ -68,15 +71,17 @@ RowResult ParseRow(const std::string& line, DyeRowRule rule, DyeRow& row)
     int32_t v[5];
     for (int i = 0; i < 5; ++i)
         if (!ReadNumber(line, at, v[i]))
-            return RowResult::Stop;
+            return RowResult::NotADye;
+    if (std::all_of(std::begin(v), std::end(v), [](int32_t n) { return n == -1; }))
+        return RowResult::End;
     if (v[2] == -1 || v[3] == -1 || v[4] == -1)
-        return RowResult::Stop;
+        return RowResult::NotADye;
     if (rule == DyeRowRule::Strict) {
         for (int i = 0; i < 2; ++i)
             if (v[i] < MinDyeWavelength || v[i] > MaxDyeWavelength)
-                return RowResult::Stop;
+                return RowResult::NotADye;
     } else if (v[0] == -1 || v[1] == -1) {
-        return RowResult::Stop;
+        return RowResult::NotADye;
     }
     row.emission = v[0];
     row.excitation = v[1];
@@ -97,12 +102,13 @@ DyeFileContents ParseDyeFile(const std::string& text, DyeRowRule rule)
     DyeFileContents out;
     size_t at = 0;
     std::string line;
-    bool first = true;
+    int number = 0;
+    bool ended = false;
     while (NextLine(text, at, line)) {
+        ++number;
         DyeRow row;
         const RowResult result = ParseRow(line, rule, row);
-        if (first) {
-            first = false;
+        if (number == 1) {
             // A header is free text; a line that is a whole dye row with a name is a dye.
             if (result != RowResult::Dye || row.name.empty()) {
                 out.header = line;
@@ -110,9 +116,15 @@ DyeFileContents ParseDyeFile(const std::string& text, DyeRowRule rule)
                 continue;
             }
         }
-        if (result == RowResult::Stop)
-            break;
-        out.rows.push_back(std::move(row));
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        // A row that does not read costs only itself: the dyes after it are still the user's.
+        if (ended || result == RowResult::NotADye)
+            out.skipped.push_back({number, line});
+        else if (result == RowResult::End)
+            ended = true;
+        else
+            out.rows.push_back(std::move(row));
     }
     return out;
 }
@@ -180,19 +192,33 @@ bool DyeFileExists()
            (!p.program.empty() && std::filesystem::is_regular_file(p.program, ec));
 }
 
-std::optional<std::string> ReadDyeFileText(bool programOnly)
+std::optional<std::string> ReadDyeFileText(bool programOnly, bool* fromUserCopy)
 {
     const DyeFilePlaces p = TheDyeFilePlaces();
+    if (fromUserCopy)
+        *fromUserCopy = false;
     if (!programOnly)
-        if (auto text = ReadWhole(p.user))
+        if (auto text = ReadWhole(p.user)) {
+            if (fromUserCopy)
+                *fromUserCopy = true;
             return text;
+        }
     return ReadWhole(p.program);
 }
 
-bool WriteUserDyeFile(const DyeFileContents& contents)
+bool UserDyeFileExists()
+{
+    const DyeFilePlaces p = TheDyeFilePlaces();
+    std::error_code ec;
+    return !p.user.empty() && std::filesystem::exists(p.user, ec);
+}
+
+bool WriteUserDyeFile(const DyeFileContents& contents, bool keepOldAside)
 {
     const DyeFilePlaces p = TheDyeFilePlaces();
     if (p.user.empty())
+        return false;
+    if (keepOldAside && UserDyeFileExists() && !SetAsideCorruptFile(QString::fromStdString(p.user)))
         return false;
     const std::string temporary = p.user + ".tmp";
     {

@@ -27,9 +27,16 @@ inline constexpr int32_t MinDyeWavelength = 300;
 inline constexpr int32_t MaxDyeWavelength = 800;
 
 // Which rows a reader accepts. Strict (the editor and the name map): wavelengths within
-// 300..800; loose (the colour dialogs): wavelengths not -1. Both stop at the first row that
-// does not read as five numbers or has a colour number of -1.
+// 300..800; loose (the colour dialogs): wavelengths not -1. Under both a row must read as five
+// numbers with no colour number of -1. Reading ends at the end row of five -1.
 enum class DyeRowRule { Strict, Loose };
+
+// A line that holds something but is no dye under the rule: it is skipped, and the rows after
+// it are still read.
+struct DyeSkippedLine {
+    int line = 0; // 1 is the first line of the file
+    std::string text;
+};
 
 struct DyeFileContents {
     // The first line as read, without its line break; empty when the file had none (its
@@ -37,6 +44,9 @@ struct DyeFileContents {
     std::string header;
     bool hasHeader = false;
     std::vector<DyeRow> rows;
+    // Lines that were not read as dyes (blank lines and the end row aside), in file order,
+    // and anything after the end row.
+    std::vector<DyeSkippedLine> skipped;
 };
 
 // A first line that reads as a whole dye row under the rule is a dye, not a header (a file
@@ -59,10 +69,15 @@ DyeFilePlaces TheDyeFilePlaces();
 bool DyeFileExists();
 
 // The text of the user's copy, else the program's copy (programOnly: only the latter);
-// nullopt when neither opens. Files over 16 MB are refused.
-std::optional<std::string> ReadDyeFileText(bool programOnly);
-// Writes the user's copy through a temporary name; false when it cannot.
-bool WriteUserDyeFile(const DyeFileContents& contents);
+// nullopt when neither opens. Files over 16 MB are refused. fromUserCopy tells which was read.
+std::optional<std::string> ReadDyeFileText(bool programOnly, bool* fromUserCopy = nullptr);
+// Whether the user's copy is there (readable or not).
+bool UserDyeFileExists();
+// Writes the user's copy through a temporary name; false when it cannot. keepOldAside: the
+// user's copy holds what the list in memory does not (rows that did not read, or a file that
+// could not be read at all), so it is first moved aside as "<file>.corrupt-<n>" and nothing is
+// written when that fails.
+bool WriteUserDyeFile(const DyeFileContents& contents, bool keepOldAside = false);
 
 // Colour to dye name, the first row of a colour winning (strict rows, non-empty names).
 std::map<uint32_t, std::string> LoadDyeNameMap();

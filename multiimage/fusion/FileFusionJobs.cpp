@@ -17,6 +17,13 @@ void PostPercent(int32_t percent, uint64_t window)
     PostMessage(WindowHandle{window}, kProgressMessage, uintptr_t(percent), 0);
 }
 
+// The merge's percentage as the second half of an HDR job (loading is the first).
+void PostMergePercent(int32_t percent, uint64_t context)
+{
+    const auto* c = reinterpret_cast<const HdrJobContext*>(context);
+    PostPercent(50 + percent / 2, c->ProgressWindow().id);
+}
+
 bool IsUsable24(const PackedDib* dib)
 {
     return dib && dib->header.biBitCount == 24 && dib->header.biWidth > 0 &&
@@ -95,13 +102,14 @@ void RunHdrJob(HdrJobContext& c)
         if (!keep(image.get(), false))
             return;
         c.opened.push_back(std::move(image));
-        PostPercent(int32_t(i * 100 / count), c.ProgressWindow().id);
+        PostPercent(int32_t(i * 50 / count), c.ProgressWindow().id);
     }
     for (const PackedDibPtr& copy : c.copies)
         if (!keep(copy.get(), true))
             return;
     if (kept.size() >= 2 && c.cancel.load() == 0)
-        c.result.reset(ziva_hdr(kept.data(), int32_t(kept.size())));
+        c.result.reset(ziva_hdr(kept.data(), int32_t(kept.size()), &PostMergePercent,
+                                reinterpret_cast<uint64_t>(&c), &c.cancel));
 }
 
 FusionOutcome JudgeStitchJob(StitchJobContext& c)

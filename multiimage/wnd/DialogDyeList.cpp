@@ -11,6 +11,7 @@
 #include "ui/widgets/SmallDialogs.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -147,7 +148,12 @@ CDialogDyeList::CDialogDyeList(QWidget* parent) : QDialog(parent)
 
 bool CDialogDyeList::ReadDyeFile(bool programOnly)
 {
-    const std::optional<std::string> text = ReadDyeFileText(programOnly);
+    bool fromUserCopy = false;
+    const std::optional<std::string> text = ReadDyeFileText(programOnly, &fromUserCopy);
+    // A user's copy that holds what the editor does not show is kept aside before the first
+    // write: rows that did not read, or a file that could not be read at all.
+    if (!programOnly && !fromUserCopy && UserDyeFileExists())
+        m_keepUserFileAside = true;
     if (!text) {
         ShowDialogMessage(this, MsgIcon::Exclamation, Tr("ids_extraopenfail"));
         return false;
@@ -155,6 +161,11 @@ bool CDialogDyeList::ReadDyeFile(bool programOnly)
     const std::string header = m_file.header;
     const bool hadHeader = m_file.hasHeader;
     m_file = ParseDyeFile(*text, DyeRowRule::Strict);
+    if (!m_file.skipped.empty()) {
+        if (fromUserCopy)
+            m_keepUserFileAside = true;
+        TellSkippedRows(fromUserCopy);
+    }
     if (!m_file.hasHeader && hadHeader) {
         m_file.header = header;
         m_file.hasHeader = true;
@@ -188,11 +199,26 @@ bool CDialogDyeList::WriteDyeFile()
     sorted.hasHeader = m_file.hasHeader;
     for (int i = 0; i < m_combo->count(); ++i)
         sorted.rows.push_back(m_file.rows[size_t(m_combo->itemData(i).toInt())]);
-    if (!WriteUserDyeFile(sorted)) {
+    if (!WriteUserDyeFile(sorted, m_keepUserFileAside)) {
         ShowDialogMessage(this, MsgIcon::Exclamation, Tr("ids_extraopenfail"));
         return false;
     }
+    m_keepUserFileAside = false;
     return true;
+}
+
+void CDialogDyeList::TellSkippedRows(bool fromUserCopy)
+{
+    const DyeFilePlaces places = TheDyeFilePlaces();
+    const std::string& path = fromUserCopy ? places.user : places.program;
+    QStringList lines;
+    for (const DyeSkippedLine& line : m_file.skipped)
+        lines << QStringLiteral("%1: %2").arg(line.line).arg(
+                     QString::fromLocal8Bit(line.text.data(), qsizetype(line.text.size())));
+    ShowDialogMessage(this, MsgIcon::Exclamation,
+                      Tr("ids_dyerowsskipped")
+                          .arg(QDir::toNativeSeparators(QString::fromStdString(path)),
+                               lines.join(u'\n')));
 }
 
 QStringList CDialogDyeList::names() const

@@ -47,6 +47,8 @@ private:
     int SelectedRecord() const;
     void OnSelectionChanged(int index);
     void SetModified(bool on);
+    // Names the rows of the file just read that are not in the list, once.
+    void TellSkippedRows(bool fromUserCopy);
 
     DyeFileContents m_file; // header and rows; row order is the record index
     int m_current = -1;     // combo index
@@ -56,6 +58,8 @@ private:
     bool m_modified = false;
     bool m_initialised = false;
     bool m_updating = false;
+    // The user's copy holds rows the list does not: it goes aside before it is next written.
+    bool m_keepUserFileAside = false;
 
     QComboBox* m_combo;
     QSpinBox* m_excitationBox;

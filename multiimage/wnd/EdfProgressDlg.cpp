@@ -156,6 +156,10 @@ void CEDFProgessDlg::SubmitJob()
 
 intptr_t CEDFProgessDlg::OnEdfProgress(uintptr_t buffer, int32_t code)
 {
+    // Once the user cancelled, what the job still sends is dropped: a job that ended just
+    // before the Cancel was taken opens nothing (its result block goes with the dialog).
+    if (m_cancelled)
+        return 0;
     if (code < 0) {
         m_running = false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -215,6 +219,7 @@ void CEDFProgessDlg::StopJob()
 
 void CEDFProgessDlg::reject()
 {
+    m_cancelled = true;
     StopJob();
     QDialog::reject();
 }

@@ -70,5 +70,6 @@ private:
     QProgressBar* m_bar;
     bool m_submitted = false;
     bool m_running = false;
+    bool m_cancelled = false; // the user's Cancel was taken: nothing of the job is handed on
     QElapsedTimer m_clock; // from the submission to the result, for the log
 };

@@ -1,7 +1,10 @@
 // The picture sizes that image headers claim, read from the headers themselves.
 #include "platform/imgora/ImgoraClaims.h"
 
+#include "platform/imgora/ImgoraCodedData.h"
+#include "platform/imgora/ImgoraBytes.h"
 #include "platform/imgora/ImgoraFormats.h"
+#include "platform/imgora/ImgoraSource.h"
 #include "platform/imgora/TiffHeader.h"
 
 #include <algorithm>
@@ -12,31 +15,6 @@ namespace {
 
 // Whatever any file holds, a picture this large may be allocated for it.
 constexpr uint64_t kAlwaysAllowedBytes = uint64_t(64) << 20;
-
-uint32_t Be16(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 8 | p[1];
-}
-
-uint32_t Be32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-uint32_t Le16(const uint8_t* p)
-{
-    return uint32_t(p[1]) << 8 | p[0];
-}
-
-uint32_t Le24(const uint8_t* p)
-{
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
 
 // A picture of width x height with channels samples of bytesPerSample, coded without loss of
 // size as codedBytes.
@@ -69,7 +47,7 @@ std::optional<PictureClaim> JpegClaim(const uint8_t* b, size_t n)
         }
         if (marker == 0xDA || marker == 0xD9)
             return std::nullopt; // scan data before any frame header
-        const size_t length = Be16(b + i + 2);
+        const size_t length = ByteOrder::Be16(b + i + 2);
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                            marker != 0xCC;
         if (frame) {
@@ -77,8 +55,8 @@ std::optional<PictureClaim> JpegClaim(const uint8_t* b, size_t n)
                 return std::nullopt;
             const uint8_t* f = b + i + 4;
             const uint32_t precision = f[0];
-            const uint32_t height = Be16(f + 1);
-            const uint32_t width = Be16(f + 3);
+            const uint32_t height = ByteOrder::Be16(f + 1);
+            const uint32_t width = ByteOrder::Be16(f + 3);
             const uint32_t components = f[5];
             // A height of zero is given later by a marker the decoders do not read.
             if (width == 0 || height == 0 || components == 0)
@@ -99,10 +77,10 @@ std::optional<PictureClaim> JpegClaim(const uint8_t* b, size_t n)
 
 std::optional<PictureClaim> PngClaim(const uint8_t* b, size_t n)
 {
-    if (n < 29 || Be32(b + 8) != 13 || std::string_view(reinterpret_cast<const char*>(b + 12), 4) != "IHDR")
+    if (n < 29 || ByteOrder::Be32(b + 8) != 13 || std::string_view(reinterpret_cast<const char*>(b + 12), 4) != "IHDR")
         return std::nullopt;
-    const uint32_t width = Be32(b + 16);
-    const uint32_t height = Be32(b + 20);
+    const uint32_t width = ByteOrder::Be32(b + 16);
+    const uint32_t height = ByteOrder::Be32(b + 20);
     const uint32_t depth = b[24];
     uint64_t channels = 0;
     switch (b[25]) {
@@ -128,41 +106,42 @@ std::optional<PictureClaim> PngClaim(const uint8_t* b, size_t n)
     const uint64_t rowBits = SaturatingProduct(SaturatingProduct(width, channels), depth);
     const uint64_t coded = SaturatingProduct(1 + rowBits / 8 + (rowBits % 8 != 0), height);
     // Decoded with up to four channels (a palette with transparency becomes colour and alpha).
-    return Claim(width, height, 4, depth > 8 ? 2 : 1, coded, kBoundedExpansion);
+    return Claim(width, height, 4, depth > 8 ? 2 : 1, coded, kDeflateExpansion);
 }
 
 std::optional<PictureClaim> BmpClaim(const uint8_t* b, size_t n)
 {
     if (n < 26)
         return std::nullopt;
-    const uint32_t infoSize = Le32(b + 14);
+    const uint32_t infoSize = ByteOrder::Le32(b + 14);
     uint64_t width = 0;
     uint64_t height = 0;
     uint32_t bits = 0;
     uint32_t compression = 0;
     if (infoSize == 12) {
-        width = Le16(b + 18);
-        height = Le16(b + 20);
-        bits = Le16(b + 24);
+        width = ByteOrder::Le16(b + 18);
+        height = ByteOrder::Le16(b + 20);
+        bits = ByteOrder::Le16(b + 24);
     } else if (infoSize >= 40 && n >= 34) {
-        const auto w = int32_t(Le32(b + 18));
-        const auto h = int32_t(Le32(b + 22));
+        const auto w = int32_t(ByteOrder::Le32(b + 18));
+        const auto h = int32_t(ByteOrder::Le32(b + 22));
         if (w <= 0 || h == 0 || h == std::numeric_limits<int32_t>::min())
             return std::nullopt;
         width = uint64_t(w);
         height = uint64_t(h < 0 ? -int64_t(h) : h);
-        bits = Le16(b + 28);
-        compression = Le32(b + 30);
+        bits = ByteOrder::Le16(b + 28);
+        compression = ByteOrder::Le32(b + 30);
     } else {
         return std::nullopt;
     }
     if (width == 0 || height == 0 || bits == 0 || bits > 32)
         return std::nullopt;
-    // Rows are padded to four bytes; run-length rows may end the picture early.
+    // Rows are padded to four bytes. Run-length codes are weighed by what they give
+    // (ImgoraCodedData); the expansion here holds for the other codings.
     const uint64_t rowBits = SaturatingProduct(width, bits);
     const uint64_t coded = SaturatingProduct((rowBits + 31) / 32 * 4, height);
-    const bool runLength = compression == 1 || compression == 2;
-    return Claim(width, height, bits == 32 ? 4 : 3, 1, coded, runLength ? kBlankPackingExpansion : 1);
+    const bool packed = compression != 0 && compression != 3;
+    return Claim(width, height, bits == 32 ? 4 : 3, 1, coded, packed ? kBlankPackingExpansion : 1);
 }
 
 // The header of a PBM, PGM or PPM file: the kind's digit, then width, height and (but for
@@ -221,17 +200,17 @@ std::optional<PictureClaim> WebpClaim(const uint8_t* b, size_t n)
     uint64_t width = 0;
     uint64_t height = 0;
     if (chunk == "VP8X") {
-        width = uint64_t(Le24(b + 24)) + 1;
-        height = uint64_t(Le24(b + 27)) + 1;
+        width = uint64_t(ByteOrder::Le24(b + 24)) + 1;
+        height = uint64_t(ByteOrder::Le24(b + 27)) + 1;
     } else if (chunk == "VP8 ") {
         if (b[23] != 0x9D || b[24] != 0x01 || b[25] != 0x2A)
             return std::nullopt;
-        width = Le16(b + 26) & 0x3FFF;
-        height = Le16(b + 28) & 0x3FFF;
+        width = ByteOrder::Le16(b + 26) & 0x3FFF;
+        height = ByteOrder::Le16(b + 28) & 0x3FFF;
     } else if (chunk == "VP8L") {
         if (b[20] != 0x2F)
             return std::nullopt;
-        const uint32_t bits = Le32(b + 21);
+        const uint32_t bits = ByteOrder::Le32(b + 21);
         width = (bits & 0x3FFF) + 1;
         height = ((bits >> 14) & 0x3FFF) + 1;
     } else {
@@ -252,12 +231,12 @@ std::optional<PictureClaim> Jpeg2000Claim(const uint8_t* b, size_t n)
     uint64_t components = 0;
     uint32_t bits = 0;
     if (n >= 43 && b[0] == 0xFF && b[1] == 0x4F && b[2] == 0xFF && b[3] == 0x51) {
-        const uint32_t xs = Be32(b + 8), ys = Be32(b + 12), xo = Be32(b + 16), yo = Be32(b + 20);
+        const uint32_t xs = ByteOrder::Be32(b + 8), ys = ByteOrder::Be32(b + 12), xo = ByteOrder::Be32(b + 16), yo = ByteOrder::Be32(b + 20);
         if (xo >= xs || yo >= ys)
             return std::nullopt;
         width = xs - xo;
         height = ys - yo;
-        components = Be16(b + 40);
+        components = ByteOrder::Be16(b + 40);
         bits = (b[42] & 0x7F) + 1u;
     } else {
         // Boxes: length (with the 8 bytes of length and type; 1: a 64-bit length follows;
@@ -267,13 +246,13 @@ std::optional<PictureClaim> Jpeg2000Claim(const uint8_t* b, size_t n)
         for (;;) {
             if (i + 8 > end)
                 return std::nullopt;
-            uint64_t length = Be32(b + i);
+            uint64_t length = ByteOrder::Be32(b + i);
             const std::string_view type(reinterpret_cast<const char*>(b + i + 4), 4);
             size_t head = 8;
             if (length == 1) {
                 if (i + 16 > end)
                     return std::nullopt;
-                length = uint64_t(Be32(b + i + 8)) << 32 | Be32(b + i + 12);
+                length = uint64_t(ByteOrder::Be32(b + i + 8)) << 32 | ByteOrder::Be32(b + i + 12);
                 head = 16;
             } else if (length == 0) {
                 length = end - i;
@@ -289,9 +268,9 @@ std::optional<PictureClaim> Jpeg2000Claim(const uint8_t* b, size_t n)
                 if (i + head + 11 > end)
                     return std::nullopt;
                 const uint8_t* h = b + i + head;
-                height = Be32(h);
-                width = Be32(h + 4);
-                components = Be16(h + 8);
+                height = ByteOrder::Be32(h);
+                width = ByteOrder::Be32(h + 4);
+                components = ByteOrder::Be16(h + 8);
                 bits = h[10] == 0xFF ? 16 : (h[10] & 0x7F) + 1u;
                 break;
             }
@@ -319,9 +298,14 @@ uint64_t SaturatingProduct(uint64_t a, uint64_t b)
     return product;
 }
 
+bool ClaimAlwaysFits(const PictureClaim& claim)
+{
+    return claim.pictureBytes <= kAlwaysAllowedBytes;
+}
+
 bool ClaimFitsFile(const PictureClaim& claim, uint64_t fileBytes)
 {
-    if (claim.pictureBytes <= kAlwaysAllowedBytes)
+    if (ClaimAlwaysFits(claim))
         return true;
     return claim.codedBytes <= SaturatingProduct(fileBytes, std::max<uint64_t>(claim.expansion, 1));
 }
@@ -348,10 +332,30 @@ std::optional<PictureClaim> ClaimOfHeader(int32_t format, const uint8_t* bytes, 
     }
 }
 
+namespace {
+
+bool SourceClaimFits(int32_t format, const EncodedSource& source, const uint8_t* head,
+                     size_t headBytes)
+{
+    const std::optional<PictureClaim> claim = ClaimOfHeader(format, head, headBytes);
+    if (!claim || ClaimAlwaysFits(*claim))
+        return true;
+    return CodedDataFillsClaim(format, *claim, source);
+}
+
+} // namespace
+
 bool EncodedClaimFits(int32_t format, const uint8_t* bytes, size_t size)
 {
     if (format == ImgoraTiff)
         return TiffMemoryClaimFits(bytes, size);
-    const std::optional<PictureClaim> claim = ClaimOfHeader(format, bytes, size);
-    return !claim || ClaimFitsFile(*claim, size);
+    return SourceClaimFits(format, EncodedSource(bytes, size), bytes, size);
+}
+
+bool FileClaimFits(int32_t format, const std::string& file, const uint8_t* head, size_t headBytes)
+{
+    if (format == ImgoraTiff)
+        return TiffFileClaimFits(file);
+    const std::optional<EncodedSource> source = EncodedSource::OpenFile(file);
+    return source && SourceClaimFits(format, *source, head, headBytes);
 }

@@ -2,10 +2,10 @@
 #include "platform/imgora/ImgoraExif.h"
 
 #include "image/ImageSaveInfo.h"
+#include "platform/imgora/UniqueImageId.h"
 
 #include <exiv2/exiv2.hpp>
 
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -110,6 +110,7 @@ void Fill(const Exiv2::ExifData& exif, ImageSaveInfo* info)
     if (FindCoordinate(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", 'W',
                        coordinate))
         info->longitude = coordinate;
+    // Files of earlier versions kept the frame number as the image's ID.
     if (Find(exif, "Exif.Image.ImageID", text)) {
         unsigned long long number = 0;
         if (std::sscanf(text.c_str(), "%llu", &number) == 1 && number <= UINT32_MAX) {
@@ -117,10 +118,18 @@ void Fill(const Exiv2::ExifData& exif, ImageSaveInfo* info)
             info->imageIdEnabled = 1;
         }
     }
+    const auto number = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageNumber"));
+    if (number != exif.end() && number->count() > 0) {
+        const int64_t n = number->toLong(0);
+        if (n >= 0 && n <= int64_t(UINT32_MAX))
+            info->frameNumber = uint32_t(n);
+    }
     if (Find(exif, "Exif.Photo.ImageUniqueID", text)) {
-        unsigned long long stamp = 0;
-        if (text.size() == 16 && std::sscanf(text.c_str(), "%16llx", &stamp) == 1)
-            info->timestamp = stamp;
+        const std::optional<UniqueImageId> id = ParseUniqueImageId(text);
+        if (id && id->whole)
+            info->imageIdEnabled = 1;
+        if (id)
+            info->timestamp = id->timestamp;
     }
 }
 
@@ -238,13 +247,16 @@ bool AddExifToEncoded(std::vector<uint8_t>& bytes, const ImageSaveInfo& info)
             PutCoordinate(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef",
                           info.longitude, "E", "W");
         }
-        if (info.imageIdEnabled)
-            exif["Exif.Image.ImageID"] = std::to_string(info.frameNumber);
         const uint64_t stamp = info.timestamp; // packed field: read by value
-        if (stamp) {
-            char hex[24];
-            std::snprintf(hex, sizeof hex, "%016" PRIx64, stamp);
-            exif["Exif.Photo.ImageUniqueID"] = std::string(hex);
+        if (info.imageIdEnabled) {
+            // Each picture written gets an ID of its own; the frame's number goes beside it.
+            if (const auto old = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageID"));
+                old != exif.end())
+                exif.erase(old);
+            exif["Exif.Photo.ImageUniqueID"] = NewUniqueImageId(stamp);
+            exif["Exif.Image.ImageNumber"] = uint32_t(info.frameNumber);
+        } else if (stamp) {
+            exif["Exif.Photo.ImageUniqueID"] = TimestampImageId(stamp);
         }
         image->setExifData(exif);
         image->writeMetadata();

@@ -32,6 +32,7 @@ constexpr size_t kHeadBytes = size_t(64) << 10;
 const char* const NotAnImage =
     "The file is damaged, truncated or not an image in a format this program reads.";
 const char* const Truncated = "The image data ends early: the file is truncated.";
+const char* const Damaged = "The image data is damaged: it ends early or does not decode.";
 const char* const NoMemory = "There is not enough memory for this image.";
 const char* const UnsupportedSamples = "The image has a sample format this program cannot show.";
 
@@ -58,6 +59,30 @@ PackedDib* FromPicture(const cv::Mat& picture, ImageSaveInfo* info)
         return nullptr;
     }
     return dib.release();
+}
+
+// A whole JPEG through libjpeg, whose warnings of damaged scan data fail it; pictures that road
+// does not take (CMYK, deeper samples) through OpenCV.
+PackedDibPtr DecodeJpegBytes(const uint8_t* bytes, size_t size, ImageSaveInfo* info)
+{
+    JpegReduced whole = DecodeJpegWhole(bytes, size);
+    switch (whole.read) {
+    case JpegReducedRead::Decoded:
+        return std::move(whole.image);
+    case JpegReducedRead::Failed:
+        SetImgoraError(info, Damaged);
+        return nullptr;
+    case JpegReducedRead::NoMemory:
+        SetImgoraError(info, NoMemory);
+        return nullptr;
+    case JpegReducedRead::NotHandled:
+        break;
+    }
+    bool decoded = false;
+    PackedDibPtr dib = DecodeToDib(bytes, size, &decoded);
+    if (!dib)
+        SetImgoraError(info, decoded ? NoMemory : NotAnImage);
+    return dib;
 }
 
 PackedDib* OpenTft(const char16_t* path, ImageSaveInfo* info, bool wantsBlob)
@@ -139,16 +164,9 @@ PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info)
             SetImgoraError(info, NotAnImage);
             return nullptr;
         }
-        bool decoded = false;
-        PackedDibPtr dib = DecodeToDib(bytes.data(), bytes.size(), &decoded);
-        if (!decoded) {
-            SetImgoraError(info, NotAnImage);
+        PackedDibPtr dib = DecodeJpegBytes(bytes.data(), bytes.size(), info);
+        if (!dib)
             return nullptr;
-        }
-        if (!dib) {
-            SetImgoraError(info, NoMemory);
-            return nullptr;
-        }
         if (info && info->openFlag == 0)
             ReadExifFromMemory(bytes.data(), bytes.size(), info);
         ApplyFileResolution(dib.get(), ResolutionOfEncoded(format, bytes.data(), bytes.size()));
@@ -181,15 +199,9 @@ PackedDib* Imgora_Open(const char16_t* path, ImageSaveInfo* info)
                 SetImgoraError(info, NotAnImage);
                 return nullptr;
             }
-        } else {
-            std::error_code sizeError;
-            const uintmax_t fileBytes = std::filesystem::file_size(file, sizeError);
-            const std::optional<PictureClaim> claim =
-                ClaimOfHeader(format, head.data(), headBytes);
-            if (sizeError || (claim && !ClaimFitsFile(*claim, fileBytes))) {
-                SetImgoraError(info, NotAnImage);
-                return nullptr;
-            }
+        } else if (!FileClaimFits(format, file, head.data(), headBytes)) {
+            SetImgoraError(info, NotAnImage);
+            return nullptr;
         }
         // Other formats decode straight from the file, so an uncompressed picture is never
         // held twice.
@@ -280,11 +292,18 @@ PackedDib* Imgora_OpenMemory(const void* data, size_t size, ImageSaveInfo* info)
         SetImgoraError(info, Truncated);
         return nullptr;
     }
-    bool decoded = false;
-    PackedDibPtr dib = DecodeToDib(bytes, size, &decoded);
-    if (!dib) {
-        SetImgoraError(info, decoded ? NoMemory : NotAnImage);
-        return nullptr;
+    PackedDibPtr dib;
+    if (format == ImgoraJpeg) {
+        dib = DecodeJpegBytes(bytes, size, info);
+        if (!dib)
+            return nullptr;
+    } else {
+        bool decoded = false;
+        dib = DecodeToDib(bytes, size, &decoded);
+        if (!dib) {
+            SetImgoraError(info, decoded ? NoMemory : NotAnImage);
+            return nullptr;
+        }
     }
     if (info && info->openFlag == 0)
         ReadExifFromMemory(bytes, size, info);

@@ -1,4 +1,5 @@
-// Decoding a JPEG at a reduced scale for a preview, with the decoder's own DCT scaling.
+// Decoding a JPEG through libjpeg, whole straight into a block or at a reduced scale for a
+// preview with the decoder's own DCT scaling.
 #include "platform/imgora/JpegReduced.h"
 
 #include "platform/imgora/ExifOrientation.h"
@@ -9,6 +10,8 @@
 
 #include <csetjmp>
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include <algorithm>
 
@@ -24,8 +27,30 @@ struct ErrorManager {
     std::longjmp(reinterpret_cast<ErrorManager*>(common->err)->jump, 1);
 }
 
-// Warnings about damaged data go nowhere: a picture that decodes is shown as it decodes.
-void OnMessage(j_common_ptr, int) {}
+// Scan data that ends early or does not decode is a damaged file, not a picture whose rest the
+// decoder makes up in grey: those warnings end the decoding as errors do. Others (an unknown
+// JFIF revision, stray bytes between segments) are let pass.
+bool IsDamagedDataWarning(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OnMessage(j_common_ptr common, int level)
+{
+    if (level < 0 && IsDamagedDataWarning(common->err->msg_code))
+        OnError(common);
+}
 void OnOutput(j_common_ptr) {}
 
 // The decoder's state, destroyed with this object. The functions below that call into the
@@ -102,23 +127,51 @@ int OrientationOf(const jpeg_decompress_struct& info)
 
 } // namespace
 
-JpegReduced DecodeJpegReduced(const uint8_t* bytes, size_t size, int32_t boxWidth,
-                              int32_t boxHeight)
+namespace {
+
+// Reads the header and chooses the output: grey and colour pictures of 8-bit samples, as 8-bit
+// grey or BGR. False for anything else (CMYK and deeper samples keep OpenCV's road).
+bool PrepareOutput(Decompressor& d, const uint8_t* bytes, size_t size, bool& headerRead)
 {
-    JpegReduced out;
-    if (!bytes || size == 0 || size > 0xFFFFFFFFu)
-        return out;
-    Decompressor d;
-    if (!ReadHeader(d, bytes, size))
-        return out;
-    // Grey and colour pictures of 8-bit samples; CMYK and others keep the full road.
+    headerRead = false;
+    if (!bytes || size == 0 || size > 0xFFFFFFFFu || !ReadHeader(d, bytes, size))
+        return false;
+    headerRead = true;
     const J_COLOR_SPACE space = d.info.jpeg_color_space;
     const bool grey = space == JCS_GRAYSCALE && d.info.num_components == 1;
     const bool colour = (space == JCS_YCbCr || space == JCS_RGB) && d.info.num_components == 3;
     if ((!grey && !colour) || d.info.data_precision != 8 || d.info.image_width == 0 ||
         d.info.image_height == 0)
-        return out;
+        return false;
     d.info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    return true;
+}
+
+// Rows straight into the block, the top row stored last.
+bool DecodeIntoDib(Decompressor& d, PackedDib* dib)
+{
+    if (setjmp(d.error.jump))
+        return false;
+    jpeg_start_decompress(&d.info);
+    const JDIMENSION height = d.info.output_height;
+    while (d.info.output_scanline < height) {
+        JSAMPROW row = DibStoredRow(dib, int64_t(height) - 1 - int64_t(d.info.output_scanline));
+        jpeg_read_scanlines(&d.info, &row, 1);
+    }
+    jpeg_finish_decompress(&d.info);
+    return true;
+}
+
+} // namespace
+
+JpegReduced DecodeJpegReduced(const uint8_t* bytes, size_t size, int32_t boxWidth,
+                              int32_t boxHeight)
+{
+    JpegReduced out;
+    Decompressor d;
+    bool headerRead = false;
+    if (!PrepareOutput(d, bytes, size, headerRead))
+        return out;
 
     const int orientation = OrientationOf(d.info);
     const bool swap = ExifOrientationSwapsSides(orientation);
@@ -153,7 +206,44 @@ JpegReduced DecodeJpegReduced(const uint8_t* bytes, size_t size, int32_t boxWidt
         out.image.reset();
     }
     // A picture that decoded but found no memory for its block fails like the full open.
-    out.read = out.image ? JpegReducedRead::Decoded : JpegReducedRead::Failed;
+    out.read = out.image ? JpegReducedRead::Decoded : JpegReducedRead::NoMemory;
     out.scaleDenominator = denominator;
+    return out;
+}
+
+JpegReduced DecodeJpegWhole(const uint8_t* bytes, size_t size)
+{
+    JpegReduced out;
+    Decompressor d;
+    bool headerRead = false;
+    if (!PrepareOutput(d, bytes, size, headerRead)) {
+        if (!headerRead)
+            out.read = JpegReducedRead::Failed;
+        return out;
+    }
+    const int orientation = OrientationOf(d.info);
+    const bool swap = ExifOrientationSwapsSides(orientation);
+    out.fullWidth = swap ? d.info.image_height : d.info.image_width;
+    out.fullHeight = swap ? d.info.image_width : d.info.image_height;
+    uint32_t w = 0, h = 0;
+    if (!ScaledSize(d, 1, w, h) || w > uint32_t(INT32_MAX) || h > uint32_t(INT32_MAX)) {
+        out.read = JpegReducedRead::Failed;
+        return out;
+    }
+    if (orientation != 1) {
+        // A picture to be turned is decoded first and turned into its block.
+        return DecodeJpegReduced(bytes, size, INT32_MAX, INT32_MAX);
+    }
+    PackedDibPtr dib = AllocateDib(int32_t(w), int32_t(h), d.info.out_color_space == JCS_GRAYSCALE ? 8 : 24);
+    if (!dib) {
+        out.read = JpegReducedRead::NoMemory;
+        return out;
+    }
+    if (!DecodeIntoDib(d, dib.get())) {
+        out.read = JpegReducedRead::Failed;
+        return out;
+    }
+    out.image = std::move(dib);
+    out.read = JpegReducedRead::Decoded;
     return out;
 }

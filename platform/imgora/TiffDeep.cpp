@@ -46,8 +46,7 @@ TiffDeepRead ReadDeepTiff(const std::string& file, PackedDibPtr& out)
     // cannot hold.
     std::error_code error;
     const auto fileBytes = std::filesystem::file_size(file, error);
-    const std::optional<PictureClaim> claim = ClaimOfTiff(t);
-    if (error || !claim || !ClaimFitsFile(*claim, fileBytes))
+    if (error || !TiffClaimFits(t, fileBytes))
         return TiffDeepRead::Damaged;
 
     PackedDibPtr dib = AllocateDib(int32_t(width), int32_t(height), 48);

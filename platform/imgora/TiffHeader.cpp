@@ -32,9 +32,10 @@ uint64_t ExpansionOf(uint16_t compression)
         return 1;
     case COMPRESSION_PACKBITS:
         return 64; // two bytes repeat one byte 128 times
-    case COMPRESSION_LZW:
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE:
+        return kDeflateExpansion;
+    case COMPRESSION_LZW:
     case COMPRESSION_JPEG:
     case COMPRESSION_OJPEG:
         return kBoundedExpansion;
@@ -135,15 +136,39 @@ std::optional<PictureClaim> ClaimOfTiff(TIFF* t)
     return claim;
 }
 
+bool TiffClaimFits(TIFF* t, uint64_t fileBytes)
+{
+    const std::optional<PictureClaim> claim = ClaimOfTiff(t);
+    if (!claim || ClaimAlwaysFits(*claim))
+        return true;
+    // Only the strips or tiles carry samples, each no further than the file goes; the sum
+    // stops once it is enough.
+    const uint64_t expansion = std::max<uint64_t>(claim->expansion, 1);
+    const uint64_t needed = claim->codedBytes / expansion + (claim->codedBytes % expansion != 0);
+    const uint32_t pieces = TIFFNumberOfStrips(t);
+    uint64_t data = 0;
+    for (uint32_t s = 0; s < pieces && data < needed; ++s) {
+        int error = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(t, s, &error);
+        if (error)
+            return true; // the decoders refuse what libtiff cannot read
+        const uint64_t bytes = TIFFGetStrileByteCountWithErr(t, s, &error);
+        if (error)
+            return true;
+        if (offset < fileBytes)
+            data += std::min(bytes, fileBytes - offset);
+    }
+    return data >= needed;
+}
+
 bool TiffFileClaimFits(const std::string& file)
 {
     const TiffPtr tiff = OpenTiffQuietly(file);
-    const std::optional<PictureClaim> claim = ClaimOfTiff(tiff.get());
-    if (!claim)
+    if (!tiff)
         return true;
     std::error_code error;
     const uintmax_t fileBytes = std::filesystem::file_size(file, error);
-    return !error && ClaimFitsFile(*claim, fileBytes);
+    return !error && TiffClaimFits(tiff.get(), fileBytes);
 }
 
 bool TiffMemoryClaimFits(const uint8_t* bytes, size_t size)
@@ -155,6 +180,5 @@ bool TiffMemoryClaimFits(const uint8_t* bytes, size_t size)
     const TiffPtr tiff(TIFFClientOpenExt("memory", "rm", &memory, MemoryRead, MemoryWrite,
                                          MemorySeek, MemoryClose, MemorySize, NoMap, NoUnmap,
                                          options.get()));
-    const std::optional<PictureClaim> claim = ClaimOfTiff(tiff.get());
-    return !claim || ClaimFitsFile(*claim, size);
+    return !tiff || TiffClaimFits(tiff.get(), size);
 }

@@ -31,6 +31,10 @@ TiffPtr OpenTiffQuietly(const std::string& file);
 // The claim of the directory libtiff has read; nothing when it names no picture size.
 std::optional<PictureClaim> ClaimOfTiff(TIFF* tiff);
 
+// Whether the strips or tiles of the directory libtiff has read, within a file of fileBytes,
+// can give the picture it claims (pictures up to 64 MB always pass).
+bool TiffClaimFits(TIFF* tiff, uint64_t fileBytes);
+
 // Whether the first picture of a TIFF file, or of TIFF bytes in memory, fits their size. True
 // when libtiff cannot read the directory: the decoders read it through libtiff and refuse the
 // file by themselves before they allocate.

@@ -1,13 +1,13 @@
 // Panorama stitching and exposure fusion of grey, colour and deep-colour images over OpenCV's
-// stitching parts and Mertens merge.
+// stitching parts and exposure fusion.
 #include "platform/pixolan/ZivaStitch.h"
 
 #include "platform/pixolan/Pixolan.h"
+#include "platform/pixolan/ZivaExposureFusion.h"
 #include "platform/pixolan/ZivaImage.h"
 #include "platform/pixolan/ZivaStitchSteps.h"
 
 #include <opencv2/imgproc.hpp>
-#include <opencv2/photo.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -148,17 +148,25 @@ PackedDib* ziva_stitch(int32_t wrapType, int32_t /*feature*/, int32_t seamFinder
     }
 }
 
-PackedDib* ziva_hdr(const PackedDib* const* images, int32_t count)
+PackedDib* ziva_hdr(const PackedDib* const* images, int32_t count, ZivaProgress progress,
+                    uint64_t progressArgument, const std::atomic<int32_t>* cancel)
 {
     if (!images || count < 2)
         return nullptr;
+    ZivaStitchCalls calls;
+    calls.report = [&](int32_t percent) {
+        if (progress)
+            progress(percent, progressArgument);
+    };
+    calls.stop = [cancel] { return cancel && cancel->load() != 0; };
     try {
-        const Pictures pictures = Collect(images, count);
-        if (int32_t(pictures.mats.size()) != count)
+        Pictures pictures = Collect(images, count);
+        if (int32_t(pictures.mats.size()) != count || calls.stop())
             return nullptr;
+        const cv::Size size = pictures.mats.front().size();
         std::vector<cv::Mat> inputs;
-        for (const cv::Mat& m : pictures.mats) {
-            if (m.size() != pictures.mats.front().size())
+        for (cv::Mat& m : pictures.mats) {
+            if (calls.stop() || m.size() != size)
                 return nullptr;
             cv::Mat input;
             if (pictures.grey)
@@ -167,10 +175,12 @@ PackedDib* ziva_hdr(const PackedDib* const* images, int32_t count)
                 m.convertTo(input, CV_32F, 255.0 / pictures.sampleMax); // the merge reads 0..255
             else
                 input = m;
+            m.release();
             inputs.push_back(std::move(input));
         }
-        cv::Mat fused;
-        cv::createMergeMertens()->process(inputs, fused);
+        const cv::Mat fused = ZivaFuseExposures(std::move(inputs), calls);
+        if (fused.empty() || calls.stop())
+            return nullptr;
         // The pyramid blend overshoots past 1 at the brightest detail; scaling the whole
         // picture back keeps that detail instead of clipping it to white.
         double low = 0, high = 0;
@@ -178,7 +188,9 @@ PackedDib* ziva_hdr(const PackedDib* const* images, int32_t count)
         const double scale = pictures.sampleMax / std::max(1.0, high);
         cv::Mat out;
         fused.convertTo(out, pictures.deepBits ? CV_16U : CV_8U, scale);
-        return BlockOf(out, pictures);
+        PackedDib* made = BlockOf(out, pictures);
+        calls.report(100);
+        return made;
     } catch (const cv::Exception&) {
         return nullptr;
     } catch (const std::bad_alloc&) {

@@ -30,6 +30,8 @@ PackedDib* ziva_stitch(int32_t wrapType, int32_t feature, int32_t seamFinder, in
 
 // Fuses count (at least two) images of one size and kind (as for stitching), exposed
 // differently, into one image of that kind that keeps the detail of the dark and the bright
-// parts (exposure fusion). Returns a new block from the program's allocator, or null for bad
-// input.
-PackedDib* ziva_hdr(const PackedDib* const* images, int32_t count);
+// parts (exposure fusion). progress and cancel as for stitching: a cancel ends the merge within
+// a fraction of a second whatever the pictures' number and size. Returns a new block from the
+// program's allocator, or null for bad input or a cancel.
+PackedDib* ziva_hdr(const PackedDib* const* images, int32_t count, ZivaProgress progress = nullptr,
+                    uint64_t progressArgument = 0, const std::atomic<int32_t>* cancel = nullptr);

@@ -14,6 +14,7 @@
 #include <opencv2/stitching/warpers.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <thread>
 
@@ -26,6 +27,11 @@ constexpr double RegistrationMegapixels = 0.6;
 constexpr double SeamMegapixels = 0.1;
 // Rows warped between two looks at the cancel flag.
 constexpr int WarpBandRows = 256;
+// Bundle adjustment runs a few iterations between two looks at the cancel flag, up to the
+// adjuster's own limit, and ends once the cameras no longer move.
+constexpr int AdjustRoundIterations = 4;
+constexpr int AdjustMaxIterations = 1000;
+constexpr double AdjustSettled = 1e-6;
 
 cv::Ptr<cv::WarperCreator> Warper(int32_t wrapType)
 {
@@ -114,6 +120,43 @@ bool MatchPairs(FeaturesMatcher& matcher, const std::vector<ImageFeatures>& feat
     }
     matcher.collectGarbage();
     return true;
+}
+
+// The largest change between two sets of cameras: focal length and principal point relative to
+// their size, aspect and rotation as they stand.
+double CameraChange(const std::vector<CameraParams>& a, const std::vector<CameraParams>& b)
+{
+    const auto relative = [](double x, double y) {
+        return std::abs(x - y) / std::max(1.0, std::abs(x));
+    };
+    double change = 0.0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        change = std::max({change, relative(a[i].focal, b[i].focal),
+                           relative(a[i].ppx, b[i].ppx), relative(a[i].ppy, b[i].ppy),
+                           std::abs(a[i].aspect - b[i].aspect),
+                           cv::norm(a[i].R, b[i].R, cv::NORM_INF)});
+    }
+    return change;
+}
+
+// Bundle adjustment in rounds of a few iterations, each going on from the cameras the last one
+// left, so that a cancel is seen between two rounds instead of after the whole refinement.
+bool AdjustInRounds(BundleAdjusterBase& adjuster, const std::vector<ImageFeatures>& features,
+                    const std::vector<MatchesInfo>& pairwise, std::vector<CameraParams>& cameras,
+                    const ZivaStitchCalls& calls)
+{
+    adjuster.setTermCriteria(cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS,
+                                              AdjustRoundIterations, DBL_EPSILON));
+    for (int done = 0; done < AdjustMaxIterations; done += AdjustRoundIterations) {
+        if (calls.stop())
+            return false;
+        const std::vector<CameraParams> before = cameras;
+        if (!adjuster(features, pairwise, cameras))
+            return false;
+        if (CameraChange(before, cameras) < AdjustSettled)
+            break;
+    }
+    return !calls.stop();
 }
 
 // Exposure gains on a 16-bit picture (the compensator's own apply knows 8-bit ones only).
@@ -214,7 +257,7 @@ cv::Mat ZivaStitchPictures(const std::vector<cv::Mat>& pictures, double sampleMa
     else
         adjuster = cv::makePtr<BundleAdjusterRay>();
     adjuster->setConfThresh(confThresh);
-    if (calls.stop() || !(*adjuster)(features, pairwise, cameras))
+    if (!AdjustInRounds(*adjuster, features, pairwise, cameras, calls))
         return {};
     std::vector<double> focals;
     for (const CameraParams& c : cameras)

@@ -10,8 +10,14 @@
 
 #include "QtAppEnvironment.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/RealTimeSlack.h"
+#include "tests/browser/ReportFixtures.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -124,6 +130,79 @@ TEST(ReportOpening, AReportThatCannotBeWrittenNamesItsFileAndTheReason)
     EXPECT_TRUE(shown.front().endsWith(suffix)) << shown.front().toStdString();
     EXPECT_EQ(QDir(reports).entryList(QDir::Files | QDir::Hidden), QStringList());
 
+    SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
+// The program's Word template with a long run of paragraphs that each hold a date, as a
+// template of that name in the report folder: still within what a template may hold, but long
+// enough to take a while.
+void InstallLongTemplate(const QString& company, const QString& product, const QString& name)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallWordTemplate(company, product));
+    const QString shipped = QStringLiteral(ORB_MSO_DIR "/Orbelund.docx");
+    std::map<std::string, std::string> parts;
+    for (const auto& [part, size] : ZipPartSizes(shipped))
+        parts[part] = ReadZipPart(shipped, part).toStdString();
+    std::string& document = parts["word/document.xml"];
+    const size_t end = document.rfind("</w:body>");
+    ASSERT_NE(end, std::string::npos);
+    std::string paragraphs;
+    for (int i = 0; i < 150000; ++i)
+        paragraphs += "<w:p><w:r><w:t>{{YYYY}}</w:t></w:r></w:p>";
+    document.insert(end, paragraphs);
+    ASSERT_TRUE(WriteZipFixture(QDir(ReportTemplateFolder(company, product)).filePath(name), parts));
+}
+
+// A long report is made behind its progress dialog: the program's windows go on while it is
+// made, and Cancel ends it at once, with no report left and nothing said.
+TEST(ReportOpening, ALongReportRunsBehindItsProgressAndCancelEndsIt)
+{
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportLong");
+    ASSERT_NO_FATAL_FAILURE(InstallLongTemplate(company, product, QStringLiteral("Long.docx")));
+    QTemporaryDir dir;
+    const QString reports = dir.filePath(QStringLiteral("Reports"));
+    SetWrittenDocumentFolder(reports);
+    qputenv("ORB_REPORT_NO_OPEN", "1");
+    QStringList shown;
+    TheViewServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        shown << text;
+        return 1;
+    };
+    InstallReportServices(company, product);
+    ASSERT_TRUE(TheViewServices().createReport);
+
+    // Made to its end: the event loop ran meanwhile.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    TheViewServices().createReport(ReportData{}, QStringLiteral("Long.docx"), nullptr);
+    ticker.stop();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(reports).entryList(QDir::Files).size(), 1);
+    EXPECT_GT(ticks, 0);
+
+    // Cancelled as soon as its progress shows.
+    QDir(reports).removeRecursively();
+    QElapsedTimer sinceCancel;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (progress && !sinceCancel.isValid()) {
+            sinceCancel.start();
+            progress->reject();
+        }
+    });
+    watcher.start(5);
+    TheViewServices().createReport(ReportData{}, QStringLiteral("Long.docx"), nullptr);
+    watcher.stop();
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 1000 * ORB_REAL_TIME_SLACK);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(reports).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    qunsetenv("ORB_REPORT_NO_OPEN");
     SetWrittenDocumentFolder({});
     TheViewServices() = ViewServices{};
 }

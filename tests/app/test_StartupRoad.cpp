@@ -1,4 +1,5 @@
 // The start-up road: fatal texts before any window, and a full start up to the main frame.
+#include "analysis/widgets/LevelDialogs.h"
 #include "app/AppHooks.h"
 #include "app/AppServices.h"
 #include "app/FrameMenus.h"
@@ -8,12 +9,14 @@
 #include "app/MessageIds.h"
 #include "app/ProgramPaths.h"
 #include "app/ScopeApp.h"
+#include "app/SingleInstance.h"
 #include "app/TargetFile.h"
 #include "browser/files/FitsFile.h"
 #include "browser/files/MetadataList.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "count/wnd/CountResultPane.h"
 #include "imageops/ImageOpsKey.h"
+#include "imageops/wnd/AdjustDlgs.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "platform/i18n/I18n.h"
 #include "platform/pixolan/Pixolan.h"
@@ -32,6 +35,8 @@
 #include "ui/widgets/TreeOptionsCtrl.h"
 #include "video/LiveServices.h"
 #include "view/GridLines.h"
+#include "view/UndoHistory.h"
+#include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeRuler.h"
@@ -45,27 +50,34 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QMdiSubWindow>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 
 #include <sys/stat.h>
 #include <string>
+#include <thread>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -682,6 +694,154 @@ TEST_F(StartupRoad, DamagedFitsFileOnTheCommandLineIsReported)
         EXPECT_TRUE(app.mainFrame()->close());
         app.ExitInstance();
     }
+}
+
+// The titles of the image windows the frame shows, in their order.
+QStringList ImageWindowTitles(CMainFrame* frame)
+{
+    QStringList titles;
+    for (QMdiSubWindow* sub : frame->mdiArea()->subWindowList())
+        if (!sub->isHidden())
+            titles << QFileInfo(sub->windowTitle()).fileName();
+    return titles;
+}
+
+// Files handed over while the running program's "cannot be opened" message waits for its
+// answer wait with it and open, each once, when it is answered; a later start with two files
+// hands both over.
+TEST_F(StartupRoad, FilesHandedOverWhileAMessageIsUpOpenOnceItIsAnswered)
+{
+    Installation install;
+    install.writeOem({}, UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QString damaged = install.bin + QStringLiteral("/damaged.bmp");
+    QFile bad(damaged);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("BM not really a bitmap");
+    bad.close();
+    QStringList good;
+    for (const char* name : {"first.png", "second.jpg", "third.png", "fourth.jpg"}) {
+        good << install.bin + QStringLiteral("/") + QString::fromLatin1(name);
+        ASSERT_TRUE(cv::imwrite(good.back().toStdString(), cv::Mat(30, 40, CV_8UC3, cv::Scalar(9, 99, 199))));
+    }
+
+    CScopeApp* running = nullptr;
+    QStringList shown;
+    QStringList openWhileUp;
+    StartOptions options = install.options(&shown);
+    options.arguments = {damaged};
+    options.messages = [&](MessageIcon, const QString& text) {
+        shown << text;
+        if (!running || shown.size() > 1)
+            return;
+        // While the message is up, a later start hands over two files.
+        const QString name = SingleInstanceName(running->identity().product);
+        std::atomic<int> taken{0};
+        std::thread later([&] {
+            for (const QString& path : {good[0], good[1]})
+                taken += HandOverToRunningInstance(name, path, 5000) ? 1 : 0;
+        });
+        const QDeadlineTimer deadline(10000);
+        while (taken < 2 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        later.join();
+        EXPECT_EQ(taken.load(), 2);
+        QCoreApplication::processEvents();
+        openWhileUp = ImageWindowTitles(running->mainFrame());
+    };
+    CScopeApp app(std::move(options));
+    running = &app;
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.front().startsWith(QStringLiteral("The file cannot be opened\n")));
+    // Nothing opened over the message; once it was answered, both did.
+    EXPECT_TRUE(openWhileUp.size() <= 1 &&
+                !openWhileUp.contains(QStringLiteral("first.png")) &&
+                !openWhileUp.contains(QStringLiteral("second.jpg")))
+        << openWhileUp.join(QLatin1Char('|')).toStdString();
+    const QStringList firstTwo = {QStringLiteral("first.png"), QStringLiteral("second.jpg")};
+    QDeadlineTimer deadline(10000);
+    while (ImageWindowTitles(app.mainFrame()) != firstTwo && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(ImageWindowTitles(app.mainFrame()), firstTwo);
+
+    // A later start naming two files, with no message up: both open.
+    {
+        StartOptions second = install.options(&shown);
+        second.arguments = {good[2], good[3]};
+        CScopeApp again(std::move(second));
+        EXPECT_EQ(again.InitInstance(), StartResult::Exit);
+    }
+    const QStringList all = firstTwo + QStringList{QStringLiteral("third.png"), QStringLiteral("fourth.jpg")};
+    deadline = QDeadlineTimer(10000);
+    while (ImageWindowTitles(app.mainFrame()) != all && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(ImageWindowTitles(app.mainFrame()), all);
+    EXPECT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+}
+
+// Binary and Brightness/Contrast cancelled after their previews: the picture comes back byte
+// for byte and the window is as it was, not modified (no "*", nothing to save, no question at
+// exit), with "Open" the only step.
+TEST_F(StartupRoad, CancelledImageDialogsLeaveTheWindowUnmodified)
+{
+    Installation install;
+    install.writeOem({}, UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    const QString path = install.bin + QStringLiteral("/cells.png");
+    cv::Mat cells(60, 80, CV_8UC3);
+    cv::randu(cells, 0, 255);
+    ASSERT_TRUE(cv::imwrite(path.toStdString(), cells));
+    const struct {
+        const char* what;
+        uint32_t command;
+        std::function<void()> previewAndCancel;
+    } cases[] = {
+        {"Binary", ViewCmd::Binary,
+         [] {
+             auto* d = dynamic_cast<CThresholdDlg*>(QApplication::activeModalWidget());
+             ASSERT_NE(d, nullptr);
+             d->edit()->setText(QStringLiteral("90"));
+             QTest::qWait(200); // the preview shows meanwhile
+             d->reject();
+         }},
+        {"Brightness/Contrast", ViewCmd::BrightnessContrast,
+         [] {
+             auto* d = dynamic_cast<CAdjustBCDlg*>(QApplication::activeModalWidget());
+             ASSERT_NE(d, nullptr);
+             d->slider(1)->setValue(40);
+             QTest::qWait(200);
+             d->reject();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScopeFrame* opened = frame->OnOpenPath(path);
+        ASSERT_NE(opened, nullptr);
+        CScopeView* view = opened->view();
+        const PackedDibPtr before = CopyDib(view->image());
+        const QString title = opened->windowTitle();
+        QTimer::singleShot(0, c.previewAndCancel);
+        view->OnCommand(c.command);
+        Drain();
+        ASSERT_EQ(DibTotalSize(view->image()), DibTotalSize(before.get()));
+        EXPECT_EQ(std::memcmp(view->image(), before.get(), size_t(DibTotalSize(before.get()))), 0);
+        EXPECT_EQ(FindUndoHistory(view).count(), 1);
+        EXPECT_FALSE(view->hasFlag(ViewFlag::ImageModified));
+        EXPECT_FALSE(view->NeedsSaving());
+        EXPECT_EQ(opened->windowTitle(), title);
+        // Should the checks above fail, the close still asks nothing.
+        view->SetModified(false, false);
+        opened->close();
+        Drain();
+    }
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(frame->close());
+    app.ExitInstance();
 }
 
 TEST_F(StartupRoad, HiddenModeSkipsTheSingleInstance)

@@ -2,12 +2,16 @@
 #include "ReportFixtures.h"
 #include "ReportTestData.h"
 #include "browser/reports/WordReport.h"
+#include "tests/ChildPeakMemory.h"
 
 #include <QBuffer>
 #include <QDomDocument>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -248,4 +252,83 @@ TEST(WordReport, DamagedTemplatesAreRefusedAndNothingIsWritten)
         CreateWordReport(dir.filePath("none.docx"), out, MakeReportData(), kReportTime, &error));
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_FALSE(QFile::exists(out + ".part"));
+}
+
+// A template that unpacks to far more than any template needs (a page of one-letter paragraphs
+// repeated, a picture of 65 MB) is refused from the archive's directory, before its parts are
+// read or parsed; the refusal names the part.
+TEST(WordReport, TemplatesLargerThanATemplateNeedsAreRefusedBeforeTheyAreRead)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("r.docx");
+    std::string paragraphs;
+    for (int i = 0; i < 300000; ++i)
+        paragraphs += "<w:p><w:r><w:t>a</w:t></w:r></w:p>"; // 10 MB
+    auto manyParagraphs = Template();
+    std::string& document = manyParagraphs["word/document.xml"];
+    document.insert(document.find("<w:sectPr/>"), paragraphs);
+    auto hugePicture = Template();
+    hugePicture["word/media/image1.png"] = std::string(65u << 20, '\0');
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> parts;
+        const char* part;
+    } cases[] = {
+        {"paragraphs.docx", manyParagraphs, "word/document.xml"},
+        {"picture.docx", hugePicture, "word/media/image1.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = dir.filePath(c.name);
+        ASSERT_TRUE(WriteZipFixture(in, c.parts));
+        ASSERT_LT(QFileInfo(in).size(), 1 << 20);
+        QString error;
+        ReportFailure failure = ReportFailure::Output;
+        EXPECT_FALSE(CreateWordReport(in, out, MakeReportData(), kReportTime, &error, &failure));
+        EXPECT_EQ(failure, ReportFailure::Template);
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.part))) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+        // Refused from the directory: the parts are never unpacked.
+        const long growth = ChildPeakGrowthKb([&] {
+            QString e;
+            CreateWordReport(in, out, MakeReportData(), kReportTime, &e);
+        });
+        EXPECT_GE(growth, 0);
+        EXPECT_LT(growth, 32 * 1024);
+    }
+}
+
+// The report asks whether to stop between its steps and while it reads and writes: a stop at
+// any point leaves neither the report nor its temporary file, and the progress it told only
+// grew.
+TEST(WordReport, AStoppedReportLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("t.docx");
+    ASSERT_TRUE(WriteZipFixture(in, Template()));
+    for (const int stopAt : {0, 20, 30, 80, 1000}) {
+        SCOPED_TRACE(stopAt);
+        const QString out = dir.filePath(QStringLiteral("r%1.docx").arg(stopAt));
+        std::vector<int> told;
+        ReportProgress progress;
+        progress.percent = [&](int p) { told.push_back(p); };
+        progress.cancelled = [&] { return !told.empty() && told.back() >= stopAt; };
+        QString error;
+        ReportFailure failure = ReportFailure::Template;
+        const bool made =
+            CreateWordReport(in, out, MakeReportData(), kReportTime, &error, &failure, &progress);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        ASSERT_FALSE(told.empty());
+        if (stopAt > 100) {
+            EXPECT_TRUE(made) << error.toStdString();
+            EXPECT_TRUE(QFile::exists(out));
+            EXPECT_GE(told.back(), 80);
+            continue;
+        }
+        EXPECT_FALSE(made);
+        EXPECT_EQ(failure, ReportFailure::Cancelled);
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_FALSE(QFile::exists(out + ".part"));
+        EXPECT_LE(told.back(), std::max(stopAt, 20) + 10);
+    }
 }

@@ -1,6 +1,8 @@
 // The save road's logic: file-type lists and names, default extensions, the result codes of a save,
 // titles and closing decisions.
 #include "browser/files/FitsSaveInfo.h"
+#include "browser/files/MetadataList.h"
+#include "browser/files/MetadataServices.h"
 #include "image/SaveState.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "imagesave/SaveFilters.h"
@@ -23,8 +25,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fitsio.h>
+
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -276,6 +284,101 @@ TEST_F(SaveRoad, SaveResultsAndMessages)
     EXPECT_EQ(SaveImageToPath(p, image.get(), &plain, true, false, false, true, hooks),
               SaveResult::ImageSaved);
     EXPECT_EQ(p, path("capture.png"));
+}
+
+// The header cards of a FITS file as CFITSIO reads them: a keyword's whole text (continued
+// over further cards when long), and the commentary cards but the library's own.
+struct FitsCards {
+    std::map<std::string, std::string> texts;
+    std::vector<std::string> comments;
+};
+
+FitsCards ReadFitsCards(const QString& path)
+{
+    FitsCards cards;
+    fitsfile* f = nullptr;
+    int status = 0;
+    if (fits_open_diskfile(&f, QFile::encodeName(path).constData(), READONLY, &status) != 0)
+        return cards;
+    for (const char* name : {"OBSERVER", "NOTES", "COPYRIGH"}) {
+        char* value = nullptr;
+        int s = 0;
+        if (fits_read_key_longstr(f, name, &value, nullptr, &s) == 0 && value)
+            cards.texts[name] = value;
+        if (value)
+            fits_free_memory(value, &s);
+    }
+    int count = 0;
+    fits_get_hdrspace(f, &count, nullptr, &status);
+    for (int i = 1; i <= count; ++i) {
+        char card[FLEN_CARD] = {};
+        fits_read_record(f, i, card, &status);
+        std::string line(card);
+        if (line.rfind("COMMENT", 0) == 0 && line.find("Flexible Image Transport") == std::string::npos &&
+            line.find("Astrophysics', volume 376") == std::string::npos)
+            cards.comments.push_back(line.substr(8));
+    }
+    fits_close_file(f, &status);
+    return cards;
+}
+
+// Preferences > Metadata: what the user set goes into FITS files as into every other file,
+// whether the picture was captured or opened from a file, and comes back when the file opens.
+TEST_F(SaveRoad, FitsFilesCarryTheUsersFieldsAndGiveThemBack)
+{
+    const std::string description(120, 'd');
+    const auto setList = [&](bool astronomy) {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        MetadataList& list = TheMetadataList();
+        list = MetadataList{};
+        list.InitDefaults(astronomy);
+        list.Find(u"copyright").value = u"Lab of Optics";
+        list.Find(u"observer").value = u"Ann Observer";
+        list.Find(u"comment").value = u"Seen at dawn";
+        list.Find(u"description").value = QString::fromStdString(description).toStdU16String();
+    };
+    InstallMetadataListServices(TheViewServices());
+    SaveRoadHooks hooks;
+    hooks.writeFits = [](const QString& target, const PackedDib* picture,
+                         const ImageSaveInfo& record, bool captured, bool rawBayer) {
+        return WriteFitsWithSaveInfo(target, picture, record, captured, rawBayer) == 0;
+    };
+    const PackedDibPtr image = Block24();
+    const struct {
+        const char* name;
+        bool astronomy;
+        bool captured;
+        const char* ownObserver;
+    } cases[] = {
+        {"opened.fits", false, false, nullptr},
+        {"opened.fit", true, false, nullptr},
+        {"captured.fits", true, true, nullptr},
+        {"own.fit", true, false, "Own Observer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setList(c.astronomy);
+        TheViewServices().astronomy = c.astronomy;
+        ImageSaveInfo record{};
+        if (c.ownObserver)
+            std::strcpy(record.observer, c.ownObserver);
+        QString p = path(c.name);
+        ASSERT_EQ(SaveImageToPath(p, image.get(), &record, c.captured, true, false, false, hooks),
+                  SaveResult::ImageSaved);
+        const FitsCards cards = ReadFitsCards(p);
+        const std::string observer = c.ownObserver ? c.ownObserver : "Ann Observer";
+        EXPECT_EQ(cards.texts.count("OBSERVER") ? cards.texts.at("OBSERVER") : "", observer);
+        EXPECT_EQ(cards.texts.count("NOTES") ? cards.texts.at("NOTES") : "", description);
+        ASSERT_EQ(cards.comments.size(), 1u);
+        EXPECT_EQ(cards.comments[0].substr(0, 12), "Seen at dawn");
+
+        ImageSaveInfo back{};
+        ReadFitsSaveFields(p.toStdU16String(), back);
+        EXPECT_STREQ(back.observer, observer.c_str());
+        EXPECT_STREQ(back.comment, "Seen at dawn");
+        EXPECT_STREQ(back.description, description.c_str());
+    }
+    TheViewServices().astronomy = false;
 }
 
 TEST(DocumentNames, TitlesAndUrls)

@@ -2,6 +2,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "browser/files/FitsFile.h"
+#include "browser/files/FitsSaveInfo.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
@@ -139,6 +140,9 @@ bool CScopeView::LoadFits(const QString& path, int* unsupportedBitpix)
     PackedDibPtr image = ReadFitsImage(path.toStdU16String(), unsupportedBitpix);
     if (!image)
         return false;
+    // The user's texts and site of the file stay with the picture, as a library format's do.
+    m_info = ImageSaveInfo{};
+    ReadFitsSaveFields(path.toStdU16String(), m_info);
     InstallLoadedImage(std::move(image));
     OnImageChanged(ImageChange::All);
     SetFlag(ViewFlag::LoadedFromFile, true);

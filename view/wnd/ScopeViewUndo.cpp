@@ -178,8 +178,8 @@ bool CScopeView::RestoreUndoImage(const PackedDib* data, uint64_t size)
         QTimer::singleShot(0, this, [this] { EndSegmentation(); });
     m_image = std::move(copy);
     OnImageChanged(ImageChange::All);
-    if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf)
-        SetFlag(ViewFlag::ImageModified, true);
+    // The image of the step the window stood at comes back (a cancelled dialog's preview goes):
+    // the window is as it was, modified or not.
     viewport()->update();
     return true;
 }

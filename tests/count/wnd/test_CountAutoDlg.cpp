@@ -6,6 +6,7 @@
 
 #include "count/wnd/CountAutoDlg.h"
 #include "count/wnd/CountAutoListCtrl.h"
+#include "count/wnd/CountColorCubeDlg.h"
 #include "count/wnd/CountHistogramDlg.h"
 #include "multiimage/wnd/DialogSelectColor.h"
 #include "view/ViewCommands.h"
@@ -333,6 +334,71 @@ TEST_F(CountAutoDlgTest, ReturnInALevelBoxAppliesTheLevelOnly)
     histogram->reject();
     Drain();
     EXPECT_TRUE(view->autoCountCategories().empty());
+}
+
+// A level or tolerance typed past the channel's maximum becomes the maximum when Return
+// commits it, in the RGB and HSV dialogs and on deep images alike, never the first digits of
+// what was typed.
+TEST_F(CountAutoDlgTest, NumbersTypedPastTheMaximumBecomeTheMaximum)
+{
+    const QString deep = dir.filePath(QStringLiteral("deep.png"));
+    ASSERT_TRUE(cv::imwrite(deep.toStdString(), cv::Mat(40, 60, CV_16UC3, cv::Scalar(9000, 20000, 30000))));
+    enum class Box { Low, High, Tolerance };
+    const struct {
+        const char* what;
+        bool deepImage;
+        uint32_t add;
+        Box box;
+        const char* typed;
+        int expected;
+    } cases[] = {
+        {"RGB high 300", false, CountAutoCmd::AddRgb, Box::High, "300", 255},
+        {"RGB low 400", false, CountAutoCmd::AddRgb, Box::Low, "400", 255},
+        {"HSV low 400", false, CountAutoCmd::AddHsv, Box::Low, "400", 255},
+        {"48-bit high 70000", true, CountAutoCmd::AddRgb, Box::High, "70000", 65535},
+        {"colour cube tolerance 300", false, CountAutoCmd::AddColorCube, Box::Tolerance, "300", 255},
+        {"within the range", false, CountAutoCmd::AddRgb, Box::High, "123", 123},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScopeView* view = c.deepImage ? OpenFile(deep) : OpenDiscs();
+        ASSERT_NE(view, nullptr);
+        view->OnCommand(ViewCmd::CountAuto);
+        auto* dialog = static_cast<CCountAutoDlg*>(view->countAutoDialog());
+        ASSERT_NE(dialog, nullptr);
+        dialog->OnAdd(c.add);
+        QSpinBox* box = nullptr;
+        CCountHistogramDlg* histogram = dialog->histogramDlg();
+        if (c.box == Box::Tolerance) {
+            ASSERT_NE(dialog->colorCubeDlg(), nullptr);
+            box = dialog->colorCubeDlg()->toleranceEdit(0);
+        } else {
+            ASSERT_NE(histogram, nullptr);
+            box = c.box == Box::Low ? histogram->lowEdit() : histogram->highEdit();
+            // A low level above the high one would swap the two: the high one starts at the top.
+            if (c.box == Box::Low)
+                histogram->ApplyEditValue(false, c.expected);
+        }
+        box->setFocus();
+        box->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        Drain();
+        EXPECT_EQ(box->value(), c.expected);
+        EXPECT_EQ(box->text(), QString::number(c.expected));
+        if (c.box == Box::Tolerance) {
+            EXPECT_EQ(dialog->colorCubeDlg()->tolerances()[0], c.expected);
+            dialog->colorCubeDlg()->reject();
+        } else {
+            const int channel = histogram->channel();
+            const uint16_t* levels = c.box == Box::Low ? histogram->low() : histogram->high();
+            EXPECT_EQ(levels[channel], c.expected);
+            histogram->reject();
+        }
+        Drain();
+        dialog->close();
+        Drain();
+    }
 }
 
 // Delete with a rename box open closes the box: no other category takes the typed name.

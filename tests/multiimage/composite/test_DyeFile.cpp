@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-TEST(DyeFile, ReadsRowsUntilTheEndRowOrABadRow)
+#include <string>
+#include <vector>
+
+TEST(DyeFile, ReadsRowsUntilTheEndRowAndRefusesBadOnes)
 {
     const std::string text = "Dyes of the lab\r\n"
                              "520\t495\t0\t255\t0\tFITC\r\n"
@@ -47,6 +50,53 @@ TEST(DyeFile, ReadsRowsUntilTheEndRowOrABadRow)
     EXPECT_TRUE(ParseDyeFile("h\r\n-1\t-1\t-1\t-1\t-1", DyeRowRule::Strict).rows.empty());
     // No end row: the rows up to the last one.
     EXPECT_EQ(ParseDyeFile("h\r\n520\t495\t1\t2\t3\ta\r\n", DyeRowRule::Loose).rows.size(), 1u);
+}
+
+// A row that does not read costs only itself: the dyes after it are read, and the row is
+// given back with its line number so that the user can be told.
+TEST(DyeFile, RowsThatDoNotReadAreSkippedAndTheRestRead)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        DyeRowRule rule;
+        std::vector<std::string> names;
+        std::vector<int> skippedLines;
+    } cases[] = {
+        {"letter for a number",
+         "h\r\n519\t495\t0\t255\t0\tAlexa 488\r\n670\tx\t255\t0\t0\tbad\r\n"
+         "670\t649\t255\t0\t0\tCy5\r\n-1\t-1\t-1\t-1\t-1",
+         DyeRowRule::Strict, {"Alexa 488", "Cy5"}, {3}},
+        {"wavelength out of range, strict",
+         "h\r\n200\t495\t1\t2\t3\tshort\r\n461\t358\t0\t0\t255\tDAPI\r\n-1\t-1\t-1\t-1\t-1",
+         DyeRowRule::Strict, {"DAPI"}, {2}},
+        {"wavelength out of range, loose",
+         "h\r\n200\t495\t1\t2\t3\tshort\r\n461\t358\t0\t0\t255\tDAPI\r\n-1\t-1\t-1\t-1\t-1",
+         DyeRowRule::Loose, {"short", "DAPI"}, {}},
+        {"colour of -1",
+         "h\r\n520\t495\t1\t-1\t3\tno green\r\n461\t358\t0\t0\t255\tDAPI\r\n-1\t-1\t-1\t-1\t-1",
+         DyeRowRule::Loose, {"DAPI"}, {2}},
+        {"blank line",
+         "h\r\n519\t495\t0\t255\t0\tA\r\n\r\n461\t358\t0\t0\t255\tB\r\n-1\t-1\t-1\t-1\t-1",
+         DyeRowRule::Strict, {"A", "B"}, {}},
+        {"rows after the end row",
+         "h\r\n519\t495\t0\t255\t0\tA\r\n-1\t-1\t-1\t-1\t-1\r\n461\t358\t0\t0\t255\tlate",
+         DyeRowRule::Strict, {"A"}, {4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DyeFileContents contents = ParseDyeFile(c.text, c.rule);
+        std::vector<std::string> names;
+        for (const DyeRow& row : contents.rows)
+            names.push_back(row.name);
+        EXPECT_EQ(names, c.names);
+        std::vector<int> lines;
+        for (const DyeSkippedLine& line : contents.skipped)
+            lines.push_back(line.line);
+        EXPECT_EQ(lines, c.skippedLines);
+    }
+    // The colour composite's names reach past the bad row too.
+    EXPECT_EQ(DyeNameMapFromText(cases[0].text).at(0x0000FF), "Cy5");
 }
 
 TEST(DyeFile, LongestNamesReadBackAndLongerOnesAreCut)

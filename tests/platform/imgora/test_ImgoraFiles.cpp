@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,71 @@ TEST(ImgoraFiles, MetadataTravelsThroughExif)
     thumb.openFlag = 1;
     LibraryBlock dib{Imgora_Open(Wide(Temp("exif.jpg")).c_str(), &thumb)};
     EXPECT_EQ(thumb.model[0], '\0');
+}
+
+// A picture whose record asks for its unique image ID gets one of its own under the EXIF tag
+// made for it: 32 hexadecimal digits, the capture's timestamp in the first 16, never the same
+// twice; the frame number goes beside it, and both come back when the file opens.
+TEST(ImgoraFiles, EachPictureCarriesAUniqueImageId)
+{
+    PackedDibPtr block = ColourBlock();
+    const uint64_t stamp = 0x0001234500abcdefULL;
+    for (const char* ext : {"jpg", "png", "tif", "webp"}) {
+        SCOPED_TRACE(ext);
+        std::set<std::string> ids;
+        for (int copy = 0; copy < 2; ++copy) {
+            ImageSaveInfo info{};
+            info.imageIdEnabled = 1;
+            info.frameNumber = uint32_t(copy);
+            info.timestamp = stamp;
+            const fs::path p = Temp("id" + std::to_string(copy) + "." + ext);
+            ASSERT_NE(Imgora_Save(Wide(p).c_str(), block.get(), &info), 0);
+            auto image = Exiv2::ImageFactory::open(p.string());
+            image->readMetadata();
+            Exiv2::ExifData& exif = image->exifData();
+            const auto id = exif.findKey(Exiv2::ExifKey("Exif.Photo.ImageUniqueID"));
+            ASSERT_NE(id, exif.end());
+            const std::string text = id->toString();
+            ASSERT_EQ(text.size(), 32u) << text;
+            EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos) << text;
+            EXPECT_EQ(text.substr(0, 16), "0001234500abcdef");
+            ids.insert(text);
+            EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.ImageID")), exif.end());
+            const auto number = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageNumber"));
+            ASSERT_NE(number, exif.end());
+            EXPECT_EQ(number->toLong(0), copy);
+
+            ImageSaveInfo back{};
+            LibraryBlock dib{Imgora_Open(Wide(p).c_str(), &back)};
+            ASSERT_NE(dib.p, nullptr);
+            EXPECT_EQ(back.imageIdEnabled, 1);
+            EXPECT_EQ(uint64_t(back.timestamp), stamp);
+            EXPECT_EQ(back.frameNumber, uint32_t(copy));
+        }
+        EXPECT_EQ(ids.size(), 2u);
+    }
+    // Without the ID asked for, a timestamp goes alone, as files have carried it; with neither,
+    // no ID at all.
+    const struct {
+        uint64_t timestamp;
+        const char* expected;
+    } plain[] = {{stamp, "0001234500abcdef"}, {0, nullptr}};
+    for (const auto& c : plain) {
+        ImageSaveInfo info{};
+        info.timestamp = c.timestamp;
+        const fs::path p = Temp("plain-id.jpg");
+        ASSERT_NE(Imgora_Save(Wide(p).c_str(), block.get(), &info), 0);
+        auto image = Exiv2::ImageFactory::open(p.string());
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto id = exif.findKey(Exiv2::ExifKey("Exif.Photo.ImageUniqueID"));
+        if (c.expected) {
+            ASSERT_NE(id, exif.end());
+            EXPECT_EQ(id->toString(), c.expected);
+        } else {
+            EXPECT_EQ(id, exif.end());
+        }
+    }
 }
 
 TEST(ImgoraFiles, TftVariantsCarryTheBlob)

@@ -4,6 +4,7 @@
 #include "image/ImageSaveInfo.h"
 #include "image/PackedDib.h"
 #include "platform/imgora/Imgora.h"
+#include "tests/ChildPeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -105,29 +103,31 @@ Bytes HostilePng()
     return b;
 }
 
-// An 8-bit run-length BMP whose only code ends the picture at once.
-Bytes HostileRleBmp()
+// An 8-bit run-length BMP of side x side whose codes all end the picture at once: ends end
+// codes of two bytes each, so that the file grows while its data gives no pixel.
+Bytes HostileRleBmp(uint32_t side = kSide, int ends = 1)
 {
     Bytes b;
     Text(b, "BM");
     const uint32_t offset = 14 + 40 + 256 * 4;
-    Le32(b, offset + 2);
+    Le32(b, offset + 2 * uint32_t(ends));
     Le32(b, 0);
     Le32(b, offset);
     Le32(b, 40);
-    Le32(b, kSide);
-    Le32(b, kSide);
+    Le32(b, side);
+    Le32(b, side);
     Le16(b, 1);
     Le16(b, 8);
     Le32(b, 1); // run-length coding of 8-bit samples
-    Le32(b, 2);
+    Le32(b, 2 * uint32_t(ends));
     Le32(b, 2835);
     Le32(b, 2835);
     Le32(b, 256);
     Le32(b, 0);
     for (int i = 0; i < 256; ++i)
         Le32(b, uint32_t(i * 0x010101));
-    b.insert(b.end(), {0, 1});
+    for (int i = 0; i < ends; ++i)
+        b.insert(b.end(), {0, 1});
     return b;
 }
 
@@ -139,19 +139,27 @@ Bytes HostilePnm(const char* header)
     return b;
 }
 
-// Baseline JPEG: quantisation and Huffman tables, a frame of kSide x kSide colour pixels, one
-// scan of a few bytes and the end of the picture.
-Bytes HostileJpeg()
+// A JPEG of side x side colour pixels: quantisation and Huffman tables, the frame header
+// (frameMarker 0xC0 baseline, 0xC2 progressive), comment segments of commentBytes each, one
+// scan of scanBytes zero bytes (a progressive file's first scan: the DC of every component)
+// and the end of the picture.
+Bytes HostileJpeg(uint32_t side = kSide, uint8_t frameMarker = 0xC0, int comments = 0,
+                  uint32_t commentBytes = 0, uint32_t scanBytes = 64)
 {
     Bytes b = {0xFF, 0xD8, 0xFF, 0xDB};
     Be16(b, 67);
     b.push_back(0);
     b.insert(b.end(), 64, uint8_t(1));
-    b.insert(b.end(), {0xFF, 0xC0});
+    for (int c = 0; c < comments; ++c) {
+        b.insert(b.end(), {0xFF, 0xFE});
+        Be16(b, commentBytes + 2);
+        b.insert(b.end(), commentBytes, uint8_t('x'));
+    }
+    b.insert(b.end(), {0xFF, frameMarker});
     Be16(b, 17);
     b.push_back(8);
-    Be16(b, kSide);
-    Be16(b, kSide);
+    Be16(b, side);
+    Be16(b, side);
     b.push_back(3);
     for (uint8_t c = 1; c <= 3; ++c)
         b.insert(b.end(), {c, 0x11, 0});
@@ -169,9 +177,39 @@ Bytes HostileJpeg()
     b.push_back(3);
     for (uint8_t c = 1; c <= 3; ++c)
         b.insert(b.end(), {c, 0x00});
-    b.insert(b.end(), {0, 63, 0});
-    b.insert(b.end(), 64, uint8_t(0));
+    const bool progressive = frameMarker == 0xC2;
+    b.insert(b.end(), {0, uint8_t(progressive ? 0 : 63), 0});
+    b.insert(b.end(), scanBytes, uint8_t(0));
     b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+// A colour PNG of kSide x kSide whose image data inflates to its first rows (all black) and
+// then ends: a few hundred kilobytes that unpack to nearly two hundred megabytes.
+Bytes HostileDeflatedPng(uint32_t rows)
+{
+    Bytes b;
+    Text(b, "\x89PNG\r\n\x1A\n");
+    Bytes ihdr;
+    Be32(ihdr, kSide);
+    Be32(ihdr, kSide);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    PngChunk(b, "IHDR", ihdr);
+    z_stream z{};
+    deflateInit(&z, 9);
+    const Bytes row(1 + 3 * kSide, 0);
+    Bytes packed(1 << 20);
+    z.next_out = packed.data();
+    z.avail_out = uInt(packed.size());
+    for (uint32_t r = 0; r < rows; ++r) {
+        z.next_in = const_cast<Bytef*>(row.data());
+        z.avail_in = uInt(row.size());
+        deflate(&z, r + 1 == rows ? Z_FINISH : Z_NO_FLUSH);
+    }
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    PngChunk(b, "IDAT", packed);
+    PngChunk(b, "IEND", {});
     return b;
 }
 
@@ -272,6 +310,14 @@ std::vector<HostileCase> HostileCases()
         {"huge-commented.ppm", HostilePnm("P6\n# made by hand\n20000\n# rows\n20000 255\n")},
         {"huge-text.ppm", HostilePnm("P3 20000 20000 255\n")},
         {"huge.jpg", HostileJpeg()},
+        // Run-length pictures of 32000 and 20000 pixels a side whose codes all end the
+        // picture: the files grow by two bytes a code while giving no pixel.
+        {"ended-32000-rle.bmp", HostileRleBmp(32000, 1500)},
+        {"ended-20000-rle.bmp", HostileRleBmp(20000, 500)},
+        // 16000 x 16000 frames whose 130 KB are comments around a scan of 100 bytes.
+        {"commented-progressive.jpg", HostileJpeg(16000, 0xC2, 2, 65000, 100)},
+        {"commented-baseline.jpg", HostileJpeg(16000, 0xC0, 2, 65000, 100)},
+        {"deflated-rows.png", HostileDeflatedPng(2900)},
         {"huge.webp", HostileWebp()},
         {"huge.j2k", HostileJ2k()},
         {"huge-lzw.tif", HostileTiff(false)},
@@ -279,31 +325,10 @@ std::vector<HostileCase> HostileCases()
     };
 }
 
-// The growth of the peak resident size (kilobytes) of a child process that runs open, so that
-// each file's peak is its own.
-template <typename Open>
-long ChildPeakGrowthKb(Open open)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
-        open();
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        // In megabytes, so that the exit code holds it.
-        _exit(int(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 255)));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return long(WEXITSTATUS(status)) * 1024;
-}
-
 TEST(ImgoraHostile, HugeHeadersInSmallFilesAreRefusedWithoutAllocating)
 {
     for (const HostileCase& c : HostileCases()) {
-        ASSERT_LT(c.bytes.size(), 70000u) << c.name;
+        ASSERT_LT(c.bytes.size(), 200000u) << c.name;
         const fs::path path = Temp(c.name);
         WriteBytes(path, c.bytes);
         ImageSaveInfo info{};
@@ -327,6 +352,13 @@ TEST(ImgoraHostile, HugeHeadersInSmallFilesAreRefusedWithoutAllocating)
             [&] { Imgora_Free(Imgora_OpenMemory(c.bytes.data(), c.bytes.size(), nullptr)); });
         EXPECT_GE(memoryGrowth, 0) << c.name;
         EXPECT_LT(memoryGrowth, 100 * 1024) << c.name;
+        // The road of previews and the browser's thumbnails.
+        const long reducedGrowth = ChildPeakGrowthKb([&] {
+            uint32_t fw = 0, fh = 0;
+            Imgora_Free(Imgora_OpenReduced(wide.c_str(), 160, 120, &fw, &fh));
+        });
+        EXPECT_GE(reducedGrowth, 0) << c.name;
+        EXPECT_LT(reducedGrowth, 100 * 1024) << c.name;
     }
 }
 
@@ -367,6 +399,8 @@ TEST(ImgoraHostile, HonestLargePicturesOpenWhole)
         {"blank-deflate.tif", nullptr, {cv::IMWRITE_TIFF_COMPRESSION, 32946}},
         {"blank.jp2", nullptr, {}},
         {"blank.jpg", nullptr, {cv::IMWRITE_JPEG_QUALITY, 100}},
+        {"blank-progressive.jpg", nullptr, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}},
+        {"blank-restarts.jpg", nullptr, {cv::IMWRITE_JPEG_RST_INTERVAL, 1}},
     };
     const cv::Mat blank(h, w, CV_8UC3, cv::Scalar(0, 0, 0));
     for (const auto& c : cases) {
@@ -382,6 +416,61 @@ TEST(ImgoraHostile, HonestLargePicturesOpenWhole)
         LibraryBlock memory{Imgora_OpenMemory(bytes.data(), bytes.size(), nullptr)};
         ExpectSameSamples(memory.p, peer, std::string(c.name) + " from memory");
     }
+}
+
+// An honest run-length BMP above the size any file may claim: every pixel given by a run of
+// at most 255 (row y from the bottom holds (y + x / 255) mod 256), a line end after each row,
+// the picture's end after the last. It opens whole with the values it was made with.
+TEST(ImgoraHostile, HonestLargeRunLengthBmpOpensWhole)
+{
+    const uint32_t w = 4800;
+    const uint32_t h = 4800; // 69 MB as colour
+    Bytes runs;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; x += 255)
+            runs.insert(runs.end(), {uint8_t(std::min<uint32_t>(255, w - x)), uint8_t((y + x / 255) % 256)});
+        runs.insert(runs.end(), {0, 0});
+    }
+    runs.insert(runs.end(), {0, 1});
+    Bytes b;
+    Text(b, "BM");
+    const uint32_t offset = 14 + 40 + 256 * 4;
+    Le32(b, offset + uint32_t(runs.size()));
+    Le32(b, 0);
+    Le32(b, offset);
+    Le32(b, 40);
+    Le32(b, w);
+    Le32(b, h);
+    Le16(b, 1);
+    Le16(b, 8);
+    Le32(b, 1);
+    Le32(b, uint32_t(runs.size()));
+    Le32(b, 2835);
+    Le32(b, 2835);
+    Le32(b, 256);
+    Le32(b, 0);
+    for (int i = 0; i < 256; ++i)
+        Le32(b, uint32_t(i * 0x010101));
+    b.insert(b.end(), runs.begin(), runs.end());
+    const fs::path path = Temp("honest-rle.bmp");
+    WriteBytes(path, b);
+
+    auto expectMade = [&](const PackedDib* dib, const char* what) {
+        ASSERT_NE(dib, nullptr) << what;
+        ASSERT_EQ(dib->header.biWidth, int32_t(w)) << what;
+        ASSERT_EQ(dib->header.biHeight, int32_t(h)) << what;
+        const int channels = dib->header.biBitCount / 8;
+        int wrong = 0;
+        for (uint32_t y = 0; y < h; y += 97)
+            for (uint32_t x = 0; x < w; x += 13)
+                for (int c = 0; c < channels; ++c)
+                    wrong += DibStoredRow(dib, y)[size_t(x) * channels + c] != (y + x / 255) % 256;
+        EXPECT_EQ(wrong, 0) << what;
+    };
+    LibraryBlock dib{Imgora_Open(path.u16string().c_str(), nullptr)};
+    expectMade(dib.p, "file");
+    LibraryBlock memory{Imgora_OpenMemory(b.data(), b.size(), nullptr)};
+    expectMade(memory.p, "memory");
 }
 
 } // namespace

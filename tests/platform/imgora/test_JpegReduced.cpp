@@ -1,5 +1,6 @@
 // JPEG previews at a reduced scale: the EXIF orientation read from hand-made segments, the
 // scale chosen for a box, the upright picture against OpenCV's own decode, and damaged files.
+#include "image/ImageSaveInfo.h"
 #include "platform/imgora/ExifOrientation.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/JpegReduced.h"
@@ -269,4 +270,90 @@ TEST(JpegReduced, GreyStaysGreyAndDamagedFilesDoNotOpen)
         EXPECT_EQ(fh, 0u);
     }
     EXPECT_FALSE(Imgora_OpenReduced((dir / "missing.jpg").u16string().c_str(), 96, 96, &fw, &fh));
+}
+
+// A scan cut short but closed with the end-of-image marker: the decoder would make up the rest
+// in grey. Every road refuses it, whatever the coding; the whole file opens on each.
+TEST(JpegReduced, ScansCutShortAreRefusedOnEveryRoad)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "jpeg_cut_scans";
+    fs::create_directories(dir);
+    const cv::Mat picture = TestPicture(1600, 1200);
+    const struct {
+        const char* name;
+        std::vector<int> params;
+    } codings[] = {
+        {"baseline", {cv::IMWRITE_JPEG_QUALITY, 95}},
+        {"progressive", {cv::IMWRITE_JPEG_QUALITY, 95, cv::IMWRITE_JPEG_PROGRESSIVE, 1}},
+    };
+    for (const auto& coding : codings) {
+        SCOPED_TRACE(coding.name);
+        Bytes whole;
+        ASSERT_TRUE(cv::imencode(".jpg", picture, whole, coding.params));
+        // The first scan's data is cut at a third of the file, then the end marker follows.
+        size_t scan = 0;
+        for (size_t i = 2; i + 1 < whole.size() && !scan; ++i)
+            if (whole[i] == 0xFF && whole[i + 1] == 0xDA)
+                scan = i;
+        ASSERT_GT(scan, 0u);
+        const size_t cut = std::max(scan + 200, whole.size() / 3);
+        Bytes cutShort(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+        cutShort.insert(cutShort.end(), {0xFF, 0xD9});
+
+        const fs::path wholeFile = dir / (std::string(coding.name) + "-whole.jpg");
+        const fs::path cutFile = dir / (std::string(coding.name) + "-cut.jpg");
+        WriteFile(wholeFile, whole);
+        WriteFile(cutFile, cutShort);
+        ImageSaveInfo info{};
+        PackedDibPtr opened(Imgora_Open(cutFile.u16string().c_str(), &info));
+        EXPECT_FALSE(opened);
+        EXPECT_NE(info.errorText[0], u'\0');
+        PackedDibPtr memory(Imgora_OpenMemory(cutShort.data(), cutShort.size(), nullptr));
+        EXPECT_FALSE(memory);
+        uint32_t fw = 7, fh = 7;
+        PackedDibPtr reduced(Imgora_OpenReduced(cutFile.u16string().c_str(), 96, 96, &fw, &fh));
+        EXPECT_FALSE(reduced);
+        EXPECT_EQ(fw, 0u);
+
+        // The whole file decodes to OpenCV's own samples.
+        PackedDibPtr good(Imgora_Open(wholeFile.u16string().c_str(), nullptr));
+        ASSERT_TRUE(good);
+        const cv::Mat peer = cv::imread(wholeFile.string(), cv::IMREAD_COLOR);
+        EXPECT_EQ(cv::norm(PictureOf(good.get()), peer, cv::NORM_INF), 0.0);
+    }
+}
+
+// The whole decode of turned and grey files matches OpenCV's sample for sample.
+TEST(JpegReduced, WholeDecodeMatchesOpenCv)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "jpeg_whole";
+    fs::create_directories(dir);
+    const Bytes plain = EncodeJpeg(TestPicture(640, 480));
+    cv::Mat grey;
+    cv::cvtColor(TestPicture(640, 480), grey, cv::COLOR_BGR2GRAY);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int readFlags;
+    } cases[] = {
+        {"upright.jpg", plain, cv::IMREAD_COLOR},
+        {"turned-half.jpg", WithExif(plain, ExifSegment(false, {{0x0112, 3, 1, 3}})), cv::IMREAD_COLOR},
+        {"turned-quarter.jpg", WithExif(plain, ExifSegment(true, {{0x0112, 3, 1, 6}})), cv::IMREAD_COLOR},
+        {"grey.jpg", EncodeJpeg(grey), cv::IMREAD_GRAYSCALE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / c.name;
+        WriteFile(file, c.bytes);
+        const cv::Mat peer = cv::imread(file.string(), c.readFlags);
+        PackedDibPtr fromFile(Imgora_Open(file.u16string().c_str(), nullptr));
+        PackedDibPtr fromMemory(Imgora_OpenMemory(c.bytes.data(), c.bytes.size(), nullptr));
+        for (const PackedDib* dib : {fromFile.get(), fromMemory.get()}) {
+            ASSERT_NE(dib, nullptr);
+            const cv::Mat ours = PictureOf(dib);
+            ASSERT_EQ(ours.size(), peer.size());
+            ASSERT_EQ(ours.channels(), peer.channels());
+            EXPECT_EQ(cv::norm(ours, peer, cv::NORM_INF), 0.0);
+        }
+    }
 }

@@ -2,6 +2,8 @@
 // keeps its depth, and a cancel ends a job at once instead of after the rest of its work.
 #include "platform/pixolan/ZivaStitch.h"
 
+#include "tests/RealTimeSlack.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
@@ -49,6 +51,14 @@ cv::Mat StitchPixels(const PackedDib* dib, int type)
     return out;
 }
 
+// Waits until a job's percentage reaches at least a value, for at most a minute (slack included).
+void WaitForStitchPercent(const std::atomic<int32_t>& percent, int32_t value)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(60 * ORB_REAL_TIME_SLACK);
+    while (percent.load() < value && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 struct StitchJob {
     std::vector<PackedDibPtr> blocks;
     std::vector<const PackedDib*> pointers;
@@ -69,6 +79,44 @@ struct StitchJob {
                                         reinterpret_cast<uint64_t>(this), &cancel));
     }
 };
+
+// The job run whole, then again cancelled once it reports a percentage: how long the whole job
+// worked on after that report, and how long the cancelled one took to end.
+struct CancelTiming {
+    double rest = 0.0;
+    double latency = 0.0;
+    bool wholeMade = false;
+    bool cancelledMade = false;
+};
+
+CancelTiming TimeCancelAt(StitchJob& job, int32_t percent)
+{
+    CancelTiming t;
+    job.percent = 0;
+    job.cancel = 0;
+    Clock::time_point reached{};
+    std::thread watch([&] {
+        WaitForStitchPercent(job.percent, percent);
+        reached = Clock::now();
+    });
+    t.wholeMade = job.Run() != nullptr;
+    const Clock::time_point done = Clock::now();
+    watch.join();
+    t.rest = std::chrono::duration<double>(done - reached).count();
+
+    job.percent = 0;
+    Clock::time_point asked{};
+    std::thread canceller([&] {
+        WaitForStitchPercent(job.percent, percent);
+        asked = Clock::now();
+        job.cancel = 1;
+    });
+    t.cancelledMade = job.Run() != nullptr;
+    const Clock::time_point ended = Clock::now();
+    canceller.join();
+    t.latency = std::chrono::duration<double>(ended - asked).count();
+    return t;
+}
 
 } // namespace
 
@@ -126,33 +174,25 @@ TEST(ZivaStitch, CancelEndsTheJobAtOnce)
     StitchJob job;
     for (int i = 0; i < 3; ++i)
         job.blocks.push_back(StitchBlock(scene(cv::Rect(i * 1800, 0, 2200, 1800)).clone(), 24));
+    const CancelTiming t = TimeCancelAt(job, 50);
+    ASSERT_TRUE(t.wholeMade);
+    EXPECT_FALSE(t.cancelledMade);
+    EXPECT_LT(t.latency, t.rest / 4) << "rest of the work " << t.rest << " s";
+}
 
-    // A whole job: how long the work after the halfway report takes.
-    Clock::time_point half{};
-    std::thread watch([&] {
-        while (job.percent.load() < 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        half = Clock::now();
-    });
-    const PackedDibPtr whole = job.Run();
-    const Clock::time_point done = Clock::now();
-    watch.join();
-    ASSERT_NE(whole, nullptr);
-    const double rest = std::chrono::duration<double>(done - half).count();
-
-    // The same job cancelled at its halfway report.
-    job.percent = 0;
-    Clock::time_point asked{};
-    std::thread canceller([&] {
-        while (job.percent.load() < 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        asked = Clock::now();
-        job.cancel = 1;
-    });
-    const PackedDibPtr cancelled = job.Run();
-    const Clock::time_point ended = Clock::now();
-    canceller.join();
-    EXPECT_EQ(cancelled, nullptr);
-    const double latency = std::chrono::duration<double>(ended - asked).count();
-    EXPECT_LT(latency, rest / 4) << "rest of the work " << rest << " s";
+// Five overlapping pieces: the cameras' refinement over every pair is the long step after the
+// matching, and a cancel given when the matching is done ends the job within a small part of
+// what that refinement takes, and well within a second.
+TEST(ZivaStitch, CancelEndsTheCamerasRefinementAtOnce)
+{
+    const cv::Mat scene = StitchScene(2900, 760, 17);
+    StitchJob job;
+    for (int i = 0; i < 5; ++i)
+        job.blocks.push_back(
+            StitchBlock(scene(cv::Rect(i * 500, i % 2 * 20, 900, 720)).clone(), 24));
+    const CancelTiming t = TimeCancelAt(job, 40);
+    ASSERT_TRUE(t.wholeMade);
+    EXPECT_FALSE(t.cancelledMade);
+    EXPECT_LT(t.latency, t.rest / 4) << "rest of the work " << t.rest << " s";
+    EXPECT_LT(t.latency, 1.0 * ORB_REAL_TIME_SLACK);
 }

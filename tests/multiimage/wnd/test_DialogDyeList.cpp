@@ -1,0 +1,130 @@
+// The dye list editor over a user's file with a row that does not read: every other dye is
+// listed, the row is named once, and the first write keeps the old file beside the new one.
+#include "tests/view/wnd/WidgetApp.h"
+
+#include "image/ImageServices.h"
+#include "multiimage/wnd/DialogDyeList.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/MessageBoxFlags.h"
+#include "ui/widgets/DialogMessages.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto* const kDyeListApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+
+const char* const kUserFile = "Dyes of the lab\r\n"
+                              "519\t495\t0\t255\t0\tAlexa 488\r\n"
+                              "570\t550\t255\t255\t0\tCy3\r\n"
+                              "670\tx\t255\t0\t0\tbroken\r\n"
+                              "670\t649\t255\t0\t0\tCy5\r\n"
+                              "461\t358\t0\t0\t255\tDAPI\r\n"
+                              "-1\t-1\t-1\t-1\t-1";
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The user's file in a folder of its own, the editor's answers and the messages it showed.
+struct DyeListFixture {
+    QTemporaryDir dir;
+    QString user;
+    QStringList messages;
+    ImageServices services;
+    DialogMessageHook previousHook;
+
+    DyeListFixture()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+        user = QDir(dir.path()).filePath(QStringLiteral("p.dye"));
+        QFile f(user);
+        f.open(QIODevice::WriteOnly);
+        f.write(kUserFile);
+        f.close();
+        InstallDyeFilePlaces({user.toStdString(), QDir(dir.path()).filePath("prog.dye").toStdString()});
+        // Every question is answered Yes.
+        services.messageBox = [](const QString&, uint32_t, QWidget*) { return int(MsgBox::IdYes); };
+        InstallImageServices(&services);
+        previousHook = SetDialogMessageHook([this](MsgIcon, const QString& text) {
+            messages << text;
+            return true;
+        });
+    }
+    ~DyeListFixture()
+    {
+        SetDialogMessageHook(previousHook);
+        InstallImageServices(nullptr);
+        InstallDyeFilePlaces({});
+    }
+    QStringList NamesOnDisk() const
+    {
+        QStringList names;
+        for (const DyeRow& row : ParseDyeFile(ReadAll(user).toStdString(), DyeRowRule::Strict).rows)
+            names << QString::fromStdString(row.name);
+        return names;
+    }
+};
+
+} // namespace
+
+TEST(DialogDyeList, ARowThatDoesNotReadHidesNoDyeAndIsNeverWrittenAway)
+{
+    // Each change that writes the file: the dyes the file holds afterwards.
+    const struct {
+        const char* change;
+        QStringList after;
+    } cases[] = {
+        {"delete", {QStringLiteral("Cy3"), QStringLiteral("Cy5"), QStringLiteral("DAPI")}},
+        {"new", {QStringLiteral("Alexa 488"), QStringLiteral("Cy3"), QStringLiteral("Cy5"),
+                 QStringLiteral("DAPI"), QStringLiteral("Zeta")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        DyeListFixture fixture;
+        CDialogDyeList dialog;
+        EXPECT_EQ(dialog.names(), (QStringList{QStringLiteral("Alexa 488"), QStringLiteral("Cy3"),
+                                               QStringLiteral("Cy5"), QStringLiteral("DAPI")}));
+        // The row that did not read is named, with its line, once.
+        ASSERT_EQ(fixture.messages.size(), 1);
+        EXPECT_TRUE(fixture.messages[0].contains(QStringLiteral("4: 670\tx\t255\t0\t0\tbroken")))
+            << fixture.messages[0].toStdString();
+        EXPECT_TRUE(fixture.messages[0].contains(QDir::toNativeSeparators(fixture.user)));
+
+        if (QString::fromLatin1(c.change) == QStringLiteral("delete"))
+            dialog.OnDelete(); // the first dye, "Alexa 488", is selected
+        else
+            ASSERT_TRUE(dialog.AddDye(QStringLiteral("Zeta")));
+        EXPECT_EQ(fixture.NamesOnDisk(), c.after);
+        // The file as it was, the row that did not read included, is kept beside it.
+        EXPECT_EQ(ReadAll(fixture.user + QStringLiteral(".corrupt-1")), QByteArray(kUserFile));
+
+        // Later writes have nothing more to keep: no second copy.
+        ASSERT_TRUE(dialog.AddDye(QStringLiteral("Another")));
+        EXPECT_TRUE(fixture.NamesOnDisk().contains(QStringLiteral("Another")));
+        EXPECT_FALSE(QFile::exists(fixture.user + QStringLiteral(".corrupt-2")));
+        EXPECT_EQ(fixture.messages.size(), 1);
+    }
+}
+
+TEST(DialogDyeList, AWholeFileIsWrittenWithoutACopy)
+{
+    DyeListFixture fixture;
+    QFile f(fixture.user);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("h\r\n519\t495\t0\t255\t0\tAlexa 488\r\n-1\t-1\t-1\t-1\t-1");
+    f.close();
+    CDialogDyeList dialog;
+    EXPECT_TRUE(fixture.messages.isEmpty());
+    ASSERT_TRUE(dialog.AddDye(QStringLiteral("Cy3")));
+    EXPECT_EQ(fixture.NamesOnDisk(), (QStringList{QStringLiteral("Alexa 488"), QStringLiteral("Cy3")}));
+    EXPECT_FALSE(QFile::exists(fixture.user + QStringLiteral(".corrupt-1")));
+}
