@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <clocale>
+#include <exception>
+#include <filesystem>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -335,4 +337,25 @@ void ReadFitsUserKeywords(fitsfile* f, FitsHeaderValues& v)
             comment += ' ';
     }
     v.comment = comment;
+}
+
+FitsPtr OpenFitsForReading(const std::u16string& path, std::string* narrow)
+{
+    std::string name;
+    try {
+        name = std::filesystem::path(path).string();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    int status = 0;
+    fitsfile* raw = nullptr;
+    if (fits_open_diskfile(&raw, name.c_str(), READONLY, &status) != 0) {
+        if (raw)
+            FitsCloser{}(raw);
+        fits_clear_errmsg();
+        return nullptr;
+    }
+    if (narrow)
+        *narrow = std::move(name);
+    return FitsPtr(raw);
 }

@@ -7,6 +7,7 @@
 #include <fitsio.h>
 
 #include <memory>
+#include <string>
 
 // An open file of the library, closed with its holder.
 struct FitsCloser {
@@ -17,6 +18,11 @@ struct FitsCloser {
     }
 };
 using FitsPtr = std::unique_ptr<fitsfile, FitsCloser>;
+
+// Opens a FITS file on disk for reading by its plain name ("(", "[" and the like are no
+// filters here); null when it cannot be opened (the library's error stack cleared). The name in
+// the file system's bytes goes to narrow when given.
+FitsPtr OpenFitsForReading(const std::u16string& path, std::string* narrow = nullptr);
 
 // Writes the keywords of the metadata list (a snapshot the caller took): the capture's
 // keywords when withMetadata is set, the user's texts and site (the values' own, and those of

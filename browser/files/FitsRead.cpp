@@ -67,21 +67,10 @@ PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix)
     if (unsupportedBitpix)
         *unsupportedBitpix = 0;
     std::string narrow;
-    try {
-        narrow = std::filesystem::path(path).string();
-    } catch (const std::exception&) {
+    FitsPtr f = OpenFitsForReading(path, &narrow);
+    if (!f)
         return nullptr;
-    }
     int status = 0;
-    fitsfile* raw = nullptr;
-    // A disk file by its plain name: "(", "[" and the like are no filters here.
-    if (fits_open_diskfile(&raw, narrow.c_str(), READONLY, &status) != 0) {
-        if (raw)
-            FitsCloser{}(raw);
-        fits_clear_errmsg();
-        return nullptr;
-    }
-    FitsPtr f(raw);
     // Tile-compressed images (our own compressed saves among them) sit in the
     // first extension behind an empty primary array.
     int primaryAxes = 0;

@@ -8,7 +8,6 @@
 #include <fitsio.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include <bit>
 #include <cstring>
@@ -53,24 +52,13 @@ FitsHeaderValues FitsValuesOfSaveInfo(const ImageSaveInfo& info, bool captured)
 
 void ReadFitsSaveFields(const std::u16string& path, ImageSaveInfo& info)
 {
-    std::string narrow;
-    try {
-        narrow = std::filesystem::path(path).string();
-    } catch (const std::exception&) {
+    const FitsPtr f = OpenFitsForReading(path);
+    if (!f)
         return;
-    }
-    int status = 0;
-    fitsfile* raw = nullptr;
-    if (fits_open_diskfile(&raw, narrow.c_str(), READONLY, &status) != 0) {
-        if (raw)
-            FitsCloser{}(raw);
-        fits_clear_errmsg();
-        return;
-    }
-    const FitsPtr f(raw);
     FitsHeaderValues values;
     ReadFitsUserKeywords(f.get(), values);
     // A compressed picture keeps its keywords in the extension behind the empty primary array.
+    int status = 0;
     int axes = 0;
     int type = 0;
     if (fits_get_img_dim(f.get(), &axes, &status) == 0 && axes == 0 &&
