@@ -184,7 +184,9 @@ void BaseImpl::FillLoop()
                 front_.Release(fb);
             if (stillGrabPending) {
                 stillGrabPending = false;
+                fillInStill_ = true;
                 still_grab(pathRequest);
+                fillInStill_ = false;
             }
             if (paused_)
                 SleepMs(10);
@@ -222,6 +224,8 @@ void BaseImpl::FillLoop()
         }
         front_.Release(fb);
     }
+    // Whoever waits for this loop to take a pause (a flush) sees it has ended.
+    fillState_ = GrabState::Stopped;
     if (grabStatus_ < 0)
         FillErrorEnd();
 }
