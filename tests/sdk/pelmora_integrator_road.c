@@ -81,6 +81,25 @@ static IPelmora* OpenStarted(const char* camera, char16_t id[64], struct RoadEve
     return h;
 }
 
+/* OpenStarted, and the first frame pulled: a camera that streams. */
+static IPelmora* OpenStreaming(const char* camera, char16_t id[64], struct RoadEvents* events,
+                               uint8_t* frame)
+{
+    IPelmora* h = OpenStarted(camera, id, events);
+    PelmoraFrameInfo info;
+    if (h != NULL)
+        CHECK(RoadPullOne(h, frame, &info), "%s: a first frame", camera);
+    return h;
+}
+
+/* The end of a road on a started camera: stopped, closed, its events freed. */
+static void StopAndClose(IPelmora* h, struct RoadEvents* events, const char* camera)
+{
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    Pelmora_Close(h);
+    RoadEventsFree(events);
+}
+
 /* Flush, stop and close made on a thread of their own, so that one that never returns is told
    instead of hanging the road. */
 enum BoundedWhat { CALL_FLUSH, CALL_STOP, CALL_CLOSE };
@@ -286,11 +305,9 @@ static void ThreadsOn(const char* camera, uint8_t* frame)
 {
     char16_t id[64];
     struct RoadEvents events;
-    IPelmora* h = OpenStarted(camera, id, &events);
+    IPelmora* h = OpenStreaming(camera, id, &events, frame);
     if (h == NULL)
         return;
-    PelmoraFrameInfo info;
-    CHECK(RoadPullOne(h, frame, &info), "%s: a frame before the threads", camera);
 
     /* Two threads set the same region again and again (each call restarts the threads). */
     const enum StormRole roi[] = {ROLE_ROI, ROLE_ROI};
@@ -563,6 +580,30 @@ static int StartRun(IPelmora* h, int push, struct CallbackRun* run)
                 : Pelmora_StartPullModeWithCallback(h, OnRunEvent, run);
 }
 
+/* After a stop or close made inside a callback the camera streams again: started again after a
+   stop, opened again after a close. Left stopped and closed, at its first resolution. */
+static void StreamsAgain(IPelmora* h, const char16_t id[64], int close, const char* camera,
+                         const char* what, uint8_t* frame)
+{
+    if (close) {
+        h = Pelmora_Open(id);
+        CHECK(h != NULL, "%s: open again after %s", camera, what);
+        if (h == NULL)
+            return;
+    }
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    const HRESULT again = Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events);
+    CHECK(again == HR_OK, "%s: start again after %s: 0x%08x", camera, what, (unsigned)again);
+    PelmoraFrameInfo info;
+    CHECK(again == HR_OK && RoadPullOne(h, frame, &info), "%s: frames again after %s", camera,
+          what);
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    Pelmora_put_eSize(h, 0);
+    Pelmora_Close(h);
+    RoadEventsFree(&events);
+}
+
 /* One camera, one mode, one of stop and close made inside the third frame's callback. */
 static void CallbackRunOn(const char* camera, int push, int close, uint8_t* frame)
 {
@@ -606,23 +647,7 @@ static void CallbackRunOn(const char* camera, int push, int close, uint8_t* fram
     run->magic = 0;
     free(run);
 
-    /* The camera streams again: started again after a stop, opened again after a close. */
-    if (close) {
-        h = Pelmora_Open(id);
-        CHECK(h != NULL, "%s: open again after %s", camera, what);
-        if (h == NULL)
-            return;
-    }
-    struct RoadEvents events;
-    RoadEventsInit(&events);
-    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
-          "%s: start again after %s", camera, what);
-    PelmoraFrameInfo info;
-    CHECK(RoadPullOne(h, frame, &info), "%s: frames again after %s", camera, what);
-    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
-    Pelmora_put_eSize(h, 0);
-    Pelmora_Close(h);
-    RoadEventsFree(&events);
+    StreamsAgain(h, id, close, camera, what, frame);
 }
 
 /* The first event of a start (its exposure notice, which a USB camera gives on the caller's own
@@ -681,24 +706,10 @@ static void StartNoticeOn(const char* camera, int close, uint8_t* frame)
           camera, what, RoadThreadCount(), close ? beforeOpen : beforeStart);
     CHECK(__atomic_load_n(&g_sn.late, __ATOMIC_SEQ_CST) == 0,
           "%s: %u callbacks began after %s returned", camera, g_sn.late, what);
-    if (close) {
+    if (close)
         CHECK(Pelmora_Stop(h) == HR_INVALIDARG, "%s: the handle is gone after %s", camera, what);
-        h = Pelmora_Open(id);
-        CHECK(h != NULL, "%s: open again after %s", camera, what);
-        if (h == NULL)
-            return;
-    }
-    /* The camera is found stopped: it starts again and streams. */
-    struct RoadEvents events;
-    RoadEventsInit(&events);
-    const HRESULT again = Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events);
-    CHECK(again == HR_OK, "%s: start again after %s: 0x%08x", camera, what, (unsigned)again);
-    PelmoraFrameInfo info;
-    CHECK(again == HR_OK && RoadPullOne(h, frame, &info), "%s: frames again after %s", camera,
-          what);
-    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
-    Pelmora_Close(h);
-    RoadEventsFree(&events);
+    /* The camera is found stopped (closed): it starts (opens) again and streams. */
+    StreamsAgain(h, id, close, camera, what, frame);
 }
 
 static void Callbacks(void)
@@ -876,9 +887,7 @@ static void CorrectionFilesOn(const char* camera, uint8_t* frame)
     CHECK(hr == HR_OK, "%s: dark-field export: 0x%08x", camera, (unsigned)hr);
     struct stat st;
     CHECK(stat(path8, &st) == 0 && st.st_size > 25, "%s: the dark-field file is written", camera);
-    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
-    Pelmora_Close(h);
-    RoadEventsFree(&events);
+    StopAndClose(h, &events, camera);
 }
 
 /* A camera that left while streaming: what needs the camera says it is gone. */
@@ -886,11 +895,10 @@ static void LostOn(const char* camera, int usb, uint8_t* frame)
 {
     char16_t id[64];
     struct RoadEvents events;
-    IPelmora* h = OpenStarted(camera, id, &events);
+    IPelmora* h = OpenStreaming(camera, id, &events, frame);
     if (h == NULL)
         return;
     PelmoraFrameInfo info;
-    CHECK(RoadPullOne(h, frame, &info), "%s: frames before it leaves", camera);
     if (usb)
         CHECK(Pelmora_Replug(id) == 1, "%s: replug", camera);
     /* The GigE camera leaves on its own after its frames; they are pulled meanwhile. */
@@ -1037,11 +1045,9 @@ static void PauseResumeOn(const char* camera, uint8_t* frame)
 {
     char16_t id[64];
     struct RoadEvents events;
-    IPelmora* h = OpenStarted(camera, id, &events);
+    IPelmora* h = OpenStreaming(camera, id, &events, frame);
     if (h == NULL)
         return;
-    PelmoraFrameInfo info;
-    CHECK(RoadPullOne(h, frame, &info), "%s: a frame before the pauses", camera);
     static const long pauses[] = {20, 60, 200, 20, 60, 200};
     for (size_t i = 0; i < sizeof pauses / sizeof pauses[0]; ++i) {
         CHECK(Pelmora_Pause(h, 1) == HR_OK, "%s: pause", camera);
@@ -1056,9 +1062,7 @@ static void PauseResumeOn(const char* camera, uint8_t* frame)
     }
     CHECK(RoadEventsCount(&events, EV_ERROR) == 0, "%s: %u error events after pauses", camera,
           RoadEventsCount(&events, EV_ERROR));
-    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
-    Pelmora_Close(h);
-    RoadEventsFree(&events);
+    StopAndClose(h, &events, camera);
 }
 
 /* A camera streaming on one handle is not opened a second time; closing the refused handle's
@@ -1068,11 +1072,9 @@ static void SecondOpenOn(const char* camera, uint8_t* frame)
 {
     char16_t id[64];
     struct RoadEvents events;
-    IPelmora* h = OpenStarted(camera, id, &events);
+    IPelmora* h = OpenStreaming(camera, id, &events, frame);
     if (h == NULL)
         return;
-    PelmoraFrameInfo info;
-    CHECK(RoadPullOne(h, frame, &info), "%s: frames on the first handle", camera);
     IPelmora* second = Pelmora_Open(id);
     CHECK(second == NULL, "%s: a second open while the first handle streams", camera);
     if (second != NULL)
@@ -1080,9 +1082,7 @@ static void SecondOpenOn(const char* camera, uint8_t* frame)
     CHECK(FreshFrames(h, frame, 3, camera), "%s: the first handle streams on", camera);
     CHECK(RoadEventsCount(&events, EV_ERROR) == 0 && RoadEventsCount(&events, EV_DISCONNECTED) == 0,
           "%s: the first handle's stream ended", camera);
-    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
-    Pelmora_Close(h);
-    RoadEventsFree(&events);
+    StopAndClose(h, &events, camera);
     h = Pelmora_Open(id);
     CHECK(h != NULL, "%s: open again once closed", camera);
     if (h != NULL)
