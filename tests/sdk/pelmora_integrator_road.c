@@ -1027,6 +1027,9 @@ static void PausedStillOn(const char* camera)
     CHECK(snap == HR_OK, "%s: still at resolution 0 while paused: 0x%08x", camera, (unsigned)snap);
     const HRESULT flushed = CallReturns(h, CALL_FLUSH, camera, "with a still asked while paused");
     CHECK(flushed >= 0, "%s: flush while paused: 0x%08x", camera, (unsigned)flushed);
+    /* The length of the pause, not a wait for anything: longer than a frame read waits for the
+       device (3 s beyond the exposure), so that a still read begun in the pause would give up. */
+    RoadSleepMs(4000);
     CHECK(Pelmora_Pause(h, 0) == HR_OK, "%s: resume", camera);
     CHECK(snap != HR_OK || RoadEventsWait(&events, EV_STILL, 1),
           "%s: the still asked while paused comes after the resume", camera);

@@ -321,18 +321,29 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
     const bool anyCallback =
         pushV1_ || pushV2_ || pushV4_ || internalFrame_ || eventCallback_ != nullptr || windowMode_;
     (void)anyCallback;
+    // Each thread names itself before its loop runs: a callback it makes at once (an event
+    // queued before it started) is known as made on the camera's own thread.
     if ((callbackThreadOption_ || windowMode_) && (eventCallback_ != nullptr || windowMode_) &&
         !callbackThread_.joinable()) {
-        callbackThread_ = std::thread([this] { CallbackLoop(); });
+        callbackThread_ = std::thread([this] {
+            callbackId_ = std::this_thread::get_id();
+            CallbackLoop();
+        });
         callbackId_ = callbackThread_.get_id();
     }
     if (usbGrab) {
         grabState_ = GrabState::Running;
-        grabThread_ = std::thread([this] { GrabLoop(); });
+        grabThread_ = std::thread([this] {
+            grabId_ = std::this_thread::get_id();
+            GrabLoop();
+        });
         grabId_ = grabThread_.get_id();
     }
     fillState_ = GrabState::Running;
-    fillThread_ = std::thread([this] { FillLoop(); });
+    fillThread_ = std::thread([this] {
+        fillId_ = std::this_thread::get_id();
+        FillLoop();
+    });
     fillId_ = fillThread_.get_id();
     if (eventHardwareOption_ && (model_->flags & kEventPipeFlag) != 0 && !eventThread_.joinable()) {
         if (model_->flags & ModelFlag::AfParam) {
@@ -340,7 +351,10 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
             if (Succeeded(device_->ReadFocusPos(&pos)))
                 lastFocusPosition_ = static_cast<uint16_t>(pos);
         }
-        eventThread_ = std::thread([this] { EventLoop(); });
+        eventThread_ = std::thread([this] {
+            eventId_ = std::this_thread::get_id();
+            EventLoop();
+        });
         eventId_ = eventThread_.get_id();
     }
     OpenTransportSupply();

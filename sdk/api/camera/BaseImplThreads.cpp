@@ -164,8 +164,10 @@ void BaseImpl::FillLoop()
             SleepMs(10);
             continue;
         }
-        // Still requests, when no still from the stream is in progress.
-        if (streamStill_.count <= 0 && !stillGrabPending) {
+        // Still requests, when no still from the stream is in progress. A paused stream keeps
+        // them until it goes on: a paused device sends nothing, and a read begun now would give
+        // up after its time-out and lose the still.
+        if (streamStill_.count <= 0 && !stillGrabPending && !paused_) {
             std::lock_guard lock(stillMutex_);
             if (!stillRequests_.empty()) {
                 const StillRequest req = stillRequests_.front();
