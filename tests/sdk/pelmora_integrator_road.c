@@ -12,6 +12,8 @@
  *   pelmora_integrator_road interfaces  the interface identifiers as a C program links them
  *   pelmora_integrator_road settings    every option the SDK stores comes back when the camera is
  *                                       opened again, in the same process and in a fresh one
+ *   pelmora_integrator_road streams     pause and resume, a still asked on a paused stream and a
+ *                                       flush after it, a second open of a streaming camera
  *
  * Each part names the emulated cameras it drives; PELMORA_EMULATE lists them (CMakeLists.txt).
  * Waits are for frames, events and threads, each with a bound that only catches a hang. */
@@ -36,7 +38,9 @@
 #define HR_DEVICELOST ((HRESULT)0x8007001Fu)
 #define HR_TIMEOUT ((HRESULT)0x80070079u)
 
+#define EV_EXPOSURE 0x1u
 #define EV_IMAGE 0x4u
+#define EV_STILL 0x5u
 #define EV_FFC_DONE 0x9u
 #define EV_DFC_DONE 0xAu
 #define EV_ERROR 0x80u
@@ -79,6 +83,81 @@ static IPelmora* OpenStarted(const char* camera, char16_t id[64], struct RoadEve
     if (h == NULL)
         RoadEventsFree(events);
     return h;
+}
+
+/* OpenStarted, and the first frame pulled: a camera that streams. */
+static IPelmora* OpenStreaming(const char* camera, char16_t id[64], struct RoadEvents* events,
+                               uint8_t* frame)
+{
+    IPelmora* h = OpenStarted(camera, id, events);
+    PelmoraFrameInfo info;
+    if (h != NULL)
+        CHECK(RoadPullOne(h, frame, &info), "%s: a first frame", camera);
+    return h;
+}
+
+/* The end of a road on a started camera: stopped, closed, its events freed. */
+static void StopAndClose(IPelmora* h, struct RoadEvents* events, const char* camera)
+{
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    Pelmora_Close(h);
+    RoadEventsFree(events);
+}
+
+/* Flush, stop and close made on a thread of their own, so that one that never returns is told
+   instead of hanging the road. */
+enum BoundedWhat { CALL_FLUSH, CALL_STOP, CALL_CLOSE };
+
+struct BoundedCall {
+    IPelmora* h;
+    enum BoundedWhat what;
+    HRESULT result;
+    int done;
+};
+
+static void* BoundedCallThread(void* arg)
+{
+    struct BoundedCall* c = (struct BoundedCall*)arg;
+    HRESULT hr = HR_OK;
+    switch (c->what) {
+    case CALL_FLUSH:
+        hr = Pelmora_Flush(c->h);
+        break;
+    case CALL_STOP:
+        hr = Pelmora_Stop(c->h);
+        break;
+    case CALL_CLOSE:
+        Pelmora_Close(c->h);
+        break;
+    }
+    c->result = hr;
+    __atomic_store_n(&c->done, 1, __ATOMIC_SEQ_CST);
+    return NULL;
+}
+
+/* The call's result once it returned. A call that does not return within the bound leaves the
+   camera held by a thread that cannot be ended: the road reports and ends at once. */
+static HRESULT CallReturns(IPelmora* h, enum BoundedWhat what, const char* camera,
+                           const char* when)
+{
+    static const char* const names[] = {"flush", "stop", "close"};
+    struct BoundedCall* c = malloc(sizeof *c);
+    *c = (struct BoundedCall){h, what, HR_OK, 0};
+    pthread_t thread;
+    pthread_create(&thread, NULL, BoundedCallThread, c);
+    const double end = RoadNowMs() + ROAD_ONCE_MS;
+    while (!__atomic_load_n(&c->done, __ATOMIC_SEQ_CST) && RoadNowMs() < end)
+        RoadSleepMs(5);
+    if (!__atomic_load_n(&c->done, __ATOMIC_SEQ_CST)) {
+        fprintf(stderr, "%s: %s %s never returned\n", camera, names[what], when);
+        fprintf(stderr, "%d check(s) failed\n", g_failures + 1);
+        fflush(stderr);
+        _exit(1);
+    }
+    pthread_join(thread, NULL);
+    const HRESULT hr = c->result;
+    free(c);
+    return hr;
 }
 
 /* ---- threads: calls that restart a streaming camera's threads, from several threads ---- */
@@ -230,11 +309,9 @@ static void ThreadsOn(const char* camera, uint8_t* frame)
 {
     char16_t id[64];
     struct RoadEvents events;
-    IPelmora* h = OpenStarted(camera, id, &events);
+    IPelmora* h = OpenStreaming(camera, id, &events, frame);
     if (h == NULL)
         return;
-    PelmoraFrameInfo info;
-    CHECK(RoadPullOne(h, frame, &info), "%s: a frame before the threads", camera);
 
     /* Two threads set the same region again and again (each call restarts the threads). */
     const enum StormRole roi[] = {ROLE_ROI, ROLE_ROI};
@@ -353,6 +430,14 @@ static void* BoundedReads(void* arg)
         PipeReader(&r);
         CHECK(r.result == HR_TIMEOUT, "%s: read of pipe %u gave 0x%08x after %.0f ms", camera, pipe,
               (unsigned)r.result, r.ms);
+    }
+    /* A pipe is an endpoint number of four bits: others name no pipe of the camera. */
+    static const uint32_t none[] = {16, 99, 0x81, 0xFFFFFFFFu};
+    for (size_t i = 0; i < sizeof none / sizeof none[0]; ++i) {
+        struct PipeRead r = {h, none[i], HR_OK, 0, 0, 0, 0};
+        PipeReader(&r);
+        CHECK(r.result == HR_INVALIDARG, "%s: read of pipe %u gave 0x%08x after %.0f ms", camera,
+              none[i], (unsigned)r.result, r.ms);
     }
     Pelmora_Close(h);
     return NULL;
@@ -499,6 +584,30 @@ static int StartRun(IPelmora* h, int push, struct CallbackRun* run)
                 : Pelmora_StartPullModeWithCallback(h, OnRunEvent, run);
 }
 
+/* After a stop or close made inside a callback the camera streams again: started again after a
+   stop, opened again after a close. Left stopped and closed, at its first resolution. */
+static void StreamsAgain(IPelmora* h, const char16_t id[64], int close, const char* camera,
+                         const char* what, uint8_t* frame)
+{
+    if (close) {
+        h = Pelmora_Open(id);
+        CHECK(h != NULL, "%s: open again after %s", camera, what);
+        if (h == NULL)
+            return;
+    }
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    const HRESULT again = Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events);
+    CHECK(again == HR_OK, "%s: start again after %s: 0x%08x", camera, what, (unsigned)again);
+    PelmoraFrameInfo info;
+    CHECK(again == HR_OK && RoadPullOne(h, frame, &info), "%s: frames again after %s", camera,
+          what);
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    Pelmora_put_eSize(h, 0);
+    Pelmora_Close(h);
+    RoadEventsFree(&events);
+}
+
 /* One camera, one mode, one of stop and close made inside the third frame's callback. */
 static void CallbackRunOn(const char* camera, int push, int close, uint8_t* frame)
 {
@@ -542,33 +651,82 @@ static void CallbackRunOn(const char* camera, int push, int close, uint8_t* fram
     run->magic = 0;
     free(run);
 
-    /* The camera streams again: started again after a stop, opened again after a close. */
-    if (close) {
-        h = Pelmora_Open(id);
-        CHECK(h != NULL, "%s: open again after %s", camera, what);
-        if (h == NULL)
-            return;
+    StreamsAgain(h, id, close, camera, what, frame);
+}
+
+/* The first event of a start (its exposure notice, which a USB camera gives on the caller's own
+   thread before start returns) stops or closes the camera. */
+static struct {
+    IPelmora* h;
+    int close;
+    int acted;
+    int returned;
+    unsigned late;
+    HRESULT result;
+} g_sn;
+
+static void OnStartNotice(uint32_t id, void* ctx)
+{
+    (void)id;
+    (void)ctx;
+    if (__atomic_load_n(&g_sn.returned, __ATOMIC_SEQ_CST)) {
+        __atomic_add_fetch(&g_sn.late, 1, __ATOMIC_SEQ_CST);
+        return;
     }
-    struct RoadEvents events;
-    RoadEventsInit(&events);
-    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
-          "%s: start again after %s", camera, what);
-    PelmoraFrameInfo info;
-    CHECK(RoadPullOne(h, frame, &info), "%s: frames again after %s", camera, what);
-    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
-    Pelmora_put_eSize(h, 0);
-    Pelmora_Close(h);
-    RoadEventsFree(&events);
+    if (__atomic_exchange_n(&g_sn.acted, 1, __ATOMIC_SEQ_CST))
+        return;
+    HRESULT hr = HR_OK;
+    if (g_sn.close)
+        Pelmora_Close(g_sn.h);
+    else
+        hr = Pelmora_Stop(g_sn.h);
+    g_sn.result = hr;
+    __atomic_store_n(&g_sn.returned, 1, __ATOMIC_SEQ_CST);
+}
+
+static void StartNoticeOn(const char* camera, int close, uint8_t* frame)
+{
+    const char* what = close ? "close in the start's notice" : "stop in the start's notice";
+    const int beforeOpen = RoadThreadCount();
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    const int beforeStart = RoadThreadCount();
+    g_sn.h = h;
+    g_sn.close = close;
+    g_sn.acted = g_sn.returned = 0;
+    g_sn.late = 0;
+    g_sn.result = HR_OK;
+    const HRESULT started = Pelmora_StartPullModeWithCallback(h, OnStartNotice, NULL);
+    CHECK(started == HR_OK, "%s: start with %s: 0x%08x", camera, what, (unsigned)started);
+    const double end = RoadNowMs() + ROAD_FRAME_MS;
+    while (!__atomic_load_n(&g_sn.returned, __ATOMIC_SEQ_CST) && RoadNowMs() < end)
+        RoadSleepMs(5);
+    CHECK(g_sn.returned, "%s: %s was made", camera, what);
+    CHECK(g_sn.result == HR_OK, "%s: %s gave 0x%08x", camera, what, (unsigned)g_sn.result);
+    /* Once the camera's threads are gone no callback can come: every late one was counted. */
+    CHECK(WaitThreadsAtMost(close ? beforeOpen : beforeStart), "%s: threads end after %s: %d, %d",
+          camera, what, RoadThreadCount(), close ? beforeOpen : beforeStart);
+    CHECK(__atomic_load_n(&g_sn.late, __ATOMIC_SEQ_CST) == 0,
+          "%s: %u callbacks began after %s returned", camera, g_sn.late, what);
+    if (close)
+        CHECK(Pelmora_Stop(h) == HR_INVALIDARG, "%s: the handle is gone after %s", camera, what);
+    /* The camera is found stopped (closed): it starts (opens) again and streams. */
+    StreamsAgain(h, id, close, camera, what, frame);
 }
 
 static void Callbacks(void)
 {
     static const char* const cameras[] = {"Zeplo-D", "Zeplo-G", "GigE M"};
     uint8_t* frame = malloc(FRAME_BYTES);
-    for (size_t c = 0; c < sizeof cameras / sizeof cameras[0]; ++c)
+    for (size_t c = 0; c < sizeof cameras / sizeof cameras[0]; ++c) {
         for (int push = 0; push <= 1; ++push)
             for (int close = 0; close <= 1; ++close)
                 CallbackRunOn(cameras[c], push, close, frame);
+        for (int close = 0; close <= 1; ++close)
+            StartNoticeOn(cameras[c], close, frame);
+    }
     free(frame);
 }
 
@@ -733,9 +891,7 @@ static void CorrectionFilesOn(const char* camera, uint8_t* frame)
     CHECK(hr == HR_OK, "%s: dark-field export: 0x%08x", camera, (unsigned)hr);
     struct stat st;
     CHECK(stat(path8, &st) == 0 && st.st_size > 25, "%s: the dark-field file is written", camera);
-    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
-    Pelmora_Close(h);
-    RoadEventsFree(&events);
+    StopAndClose(h, &events, camera);
 }
 
 /* A camera that left while streaming: what needs the camera says it is gone. */
@@ -743,11 +899,10 @@ static void LostOn(const char* camera, int usb, uint8_t* frame)
 {
     char16_t id[64];
     struct RoadEvents events;
-    IPelmora* h = OpenStarted(camera, id, &events);
+    IPelmora* h = OpenStreaming(camera, id, &events, frame);
     if (h == NULL)
         return;
     PelmoraFrameInfo info;
-    CHECK(RoadPullOne(h, frame, &info), "%s: frames before it leaves", camera);
     if (usb)
         CHECK(Pelmora_Replug(id) == 1, "%s: replug", camera);
     /* The GigE camera leaves on its own after its frames; they are pulled meanwhile. */
@@ -761,7 +916,14 @@ static void LostOn(const char* camera, int usb, uint8_t* frame)
             RoadSleepMs(5);
     }
     CHECK(RoadEventsCount(&events, EV_DISCONNECTED) > 0, "%s: the loss is reported", camera);
-    HRESULT hr = Pelmora_Snap(h, 0xFFFFFFFFu);
+    /* A flush finds nothing to wait for. */
+    CallReturns(h, CALL_FLUSH, camera, "after the loss");
+    /* A correction would wait for frames that never come. */
+    HRESULT hr = Pelmora_FfcOnce(h);
+    CHECK(hr == HR_DEVICELOST, "%s: flat field after the loss: 0x%08x", camera, (unsigned)hr);
+    hr = Pelmora_DfcOnce(h);
+    CHECK(hr == HR_DEVICELOST, "%s: dark field after the loss: 0x%08x", camera, (unsigned)hr);
+    hr = Pelmora_Snap(h, 0xFFFFFFFFu);
     CHECK(hr == HR_DEVICELOST, "%s: snap after the loss: 0x%08x", camera, (unsigned)hr);
     hr = Pelmora_put_ExpoTime(h, 12000);
     CHECK(hr == HR_DEVICELOST, "%s: exposure after the loss: 0x%08x", camera, (unsigned)hr);
@@ -772,6 +934,49 @@ static void LostOn(const char* camera, int usb, uint8_t* frame)
     RoadEventsFree(&events);
 }
 
+/* A camera in software trigger mode that left: a snap says it is gone, as it does out of trigger
+   mode (a snap of a camera present in trigger mode is refused as unexpected). */
+static void LostInTriggerOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    CHECK(Pelmora_put_Option(h, 11, 1) == HR_OK, "%s: software trigger mode", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    HRESULT hr = Pelmora_Snap(h, 0xFFFFFFFFu);
+    CHECK(hr == HR_UNEXPECTED, "%s: snap in trigger mode: 0x%08x", camera, (unsigned)hr);
+    CHECK(Pelmora_Trigger(h, 1) == HR_OK, "%s: trigger", camera);
+    PelmoraFrameInfo info;
+    CHECK(RoadPullOne(h, frame, &info), "%s: the triggered frame", camera);
+    CHECK(Pelmora_Replug(id) == 1, "%s: replug", camera);
+    /* The grab learns of the loss when a trigger makes it read. */
+    struct RoadProgress progress = RoadProgressStart(0);
+    unsigned triggers = 0;
+    while (RoadEventsCount(&events, EV_DISCONNECTED) == 0 && RoadProgressAlive(&progress, 0)) {
+        if (Pelmora_Trigger(h, 1) == HR_OK)
+            ++triggers;
+        RoadSleepMs(20);
+    }
+    CHECK(RoadEventsCount(&events, EV_DISCONNECTED) > 0, "%s: the loss is reported after %u triggers",
+          camera, triggers);
+    hr = Pelmora_Snap(h, 0xFFFFFFFFu);
+    CHECK(hr == HR_DEVICELOST, "%s: snap in trigger mode after the loss: 0x%08x", camera,
+          (unsigned)hr);
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop after the loss", camera);
+    Pelmora_Close(h);
+    RoadEventsFree(&events);
+    /* Back out of trigger mode for the roads after this one (the camera came back). */
+    h = Pelmora_Open(id);
+    if (h != NULL) {
+        Pelmora_put_Option(h, 11, 0);
+        Pelmora_Close(h);
+    }
+}
+
 static void Results(void)
 {
     uint8_t* frame = malloc(FRAME_BYTES);
@@ -779,6 +984,129 @@ static void Results(void)
     CorrectionFilesOn("Zeplo-G", frame);
     LostOn("GigE M", 0, frame);
     LostOn("Zeplo-D", 1, frame);
+    LostInTriggerOn("Zeplo-D", frame);
+    free(frame);
+}
+
+/* ---- streams: pause, stills on a paused stream, a second open ---- */
+
+/* Drops what the stream holds and waits for frames made after: n pulled. */
+static int FreshFrames(IPelmora* h, uint8_t* frame, int n, const char* camera)
+{
+    CallReturns(h, CALL_FLUSH, camera, "before fresh frames");
+    PelmoraFrameInfo info;
+    for (int i = 0; i < n; ++i)
+        if (!RoadPullOne(h, frame, &info))
+            return 0;
+    return 1;
+}
+
+/* A still at the largest resolution asked while the stream (at a smaller one) is paused: the
+   still read waits for the device, which must hold up neither a flush nor stop and close; the
+   still comes once the stream goes on. */
+static void PausedStillOn(const char* camera)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    if (Pelmora_get_ResolutionNumber(h) < 2 || Pelmora_get_StillResolutionNumber(h) < 1) {
+        CHECK(0, "%s: a camera with a still resolution above its smallest preview", camera);
+        Pelmora_Close(h);
+        return;
+    }
+    CHECK(Pelmora_put_eSize(h, 1) == HR_OK, "%s: the smaller resolution", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    CHECK(RoadEventsWait(&events, EV_IMAGE, 1), "%s: a frame before the pause", camera);
+    /* The preview resolution is chosen on a stopped camera only. */
+    uint32_t index = 0;
+    CHECK(Pelmora_put_eSize(h, 0) == HR_UNEXPECTED && Pelmora_get_eSize(h, &index) == HR_OK &&
+              index == 1,
+          "%s: a new resolution while started is refused and changes nothing", camera);
+    CHECK(Pelmora_Pause(h, 1) == HR_OK, "%s: pause", camera);
+    const HRESULT snap = Pelmora_Snap(h, 0);
+    CHECK(snap == HR_OK, "%s: still at resolution 0 while paused: 0x%08x", camera, (unsigned)snap);
+    const HRESULT flushed = CallReturns(h, CALL_FLUSH, camera, "with a still asked while paused");
+    CHECK(flushed >= 0, "%s: flush while paused: 0x%08x", camera, (unsigned)flushed);
+    /* The length of the pause, not a wait for anything: longer than a frame read waits for the
+       device (3 s beyond the exposure), so that a still read begun in the pause would give up. */
+    RoadSleepMs(4000);
+    CHECK(Pelmora_Pause(h, 0) == HR_OK, "%s: resume", camera);
+    CHECK(snap != HR_OK || RoadEventsWait(&events, EV_STILL, 1),
+          "%s: the still asked while paused comes after the resume", camera);
+    /* Paused again with a still asked: stop and close end the waiting still read. */
+    CHECK(Pelmora_Pause(h, 1) == HR_OK, "%s: pause again", camera);
+    Pelmora_Snap(h, 0);
+    CHECK(CallReturns(h, CALL_STOP, camera, "with a still asked while paused") == HR_OK,
+          "%s: stop", camera);
+    Pelmora_put_eSize(h, 0);
+    CallReturns(h, CALL_CLOSE, camera, "after the paused still");
+    RoadEventsFree(&events);
+}
+
+/* Short pauses: the stream goes on after each, without an error. */
+static void PauseResumeOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    struct RoadEvents events;
+    IPelmora* h = OpenStreaming(camera, id, &events, frame);
+    if (h == NULL)
+        return;
+    static const long pauses[] = {20, 60, 200, 20, 60, 200};
+    for (size_t i = 0; i < sizeof pauses / sizeof pauses[0]; ++i) {
+        CHECK(Pelmora_Pause(h, 1) == HR_OK, "%s: pause", camera);
+        /* The length of the pause, not a wait for anything. */
+        RoadSleepMs(pauses[i]);
+        CHECK(Pelmora_Pause(h, 0) == HR_OK, "%s: resume", camera);
+        if (!FreshFrames(h, frame, 3, camera)) {
+            CHECK(0, "%s: no frames after a pause of %ld ms (error events %u)", camera, pauses[i],
+                  RoadEventsCount(&events, EV_ERROR));
+            break;
+        }
+    }
+    CHECK(RoadEventsCount(&events, EV_ERROR) == 0, "%s: %u error events after pauses", camera,
+          RoadEventsCount(&events, EV_ERROR));
+    StopAndClose(h, &events, camera);
+}
+
+/* A camera streaming on one handle is not opened a second time; closing the refused handle's
+   would-be twin cannot end the first handle's stream, and once the first is closed the camera
+   opens again. */
+static void SecondOpenOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    struct RoadEvents events;
+    IPelmora* h = OpenStreaming(camera, id, &events, frame);
+    if (h == NULL)
+        return;
+    IPelmora* second = Pelmora_Open(id);
+    CHECK(second == NULL, "%s: a second open while the first handle streams", camera);
+    if (second != NULL)
+        Pelmora_Close(second);
+    CHECK(FreshFrames(h, frame, 3, camera), "%s: the first handle streams on", camera);
+    CHECK(RoadEventsCount(&events, EV_ERROR) == 0 && RoadEventsCount(&events, EV_DISCONNECTED) == 0,
+          "%s: the first handle's stream ended", camera);
+    StopAndClose(h, &events, camera);
+    h = Pelmora_Open(id);
+    CHECK(h != NULL, "%s: open again once closed", camera);
+    if (h != NULL)
+        Pelmora_Close(h);
+}
+
+static void Streams(void)
+{
+    uint8_t* frame = malloc(FRAME_BYTES);
+    static const char* const paused[] = {"Zeplo-A", "Zeplo-C", "Zeplo-D #2", "Zeplo-G"};
+    for (size_t i = 0; i < sizeof paused / sizeof paused[0]; ++i)
+        PausedStillOn(paused[i]);
+    static const char* const pausing[] = {"Zeplo-D #1", "Zeplo-G"};
+    for (size_t i = 0; i < sizeof pausing / sizeof pausing[0]; ++i)
+        PauseResumeOn(pausing[i], frame);
+    SecondOpenOn("GigE M", frame);
+    SecondOpenOn("Zeplo-D #1", frame);
     free(frame);
 }
 
@@ -950,7 +1278,7 @@ int main(int argc, char** argv)
         return CheckStored(argv[2], "in a fresh process") == 0 && g_failures == 0 ? 0 : 1;
     }
     if (argc != 2) {
-        fprintf(stderr, "usage: %s threads|pipes|callbacks|presets|results|interfaces|settings\n",
+        fprintf(stderr, "usage: %s threads|pipes|callbacks|presets|results|interfaces|settings|streams\n",
                 argv[0]);
         return 2;
     }
@@ -973,6 +1301,8 @@ int main(int argc, char** argv)
         Interfaces();
     else if (strcmp(part, "settings") == 0)
         Settings(argv[0]);
+    else if (strcmp(part, "streams") == 0)
+        Streams();
     else {
         fprintf(stderr, "no part %s\n", part);
         return 2;

@@ -70,7 +70,7 @@ bool BaseImpl::IsStartThread() const
 {
     const auto me = std::this_thread::get_id();
     return me == grabId_.load() || me == fillId_.load() || me == eventId_.load() ||
-           me == callbackId_.load() || me == transportId_.load();
+           me == callbackId_.load() || me == transportId_.load() || me == startingId_.load();
 }
 
 HRESULT BaseImpl::CheckWrongThread()

@@ -84,7 +84,8 @@ public:
     PlBase& Pipeline() { return *pipeline_; }
     bool Started() const { return started_.load(); }
     // Whether the calling thread is one of the camera's own (grab, fill, callback, event, the
-    // transport's frame thread): the threads the caller's callbacks run on.
+    // transport's frame thread) or a caller's thread inside its start: the threads the caller's
+    // callbacks run on.
     bool IsStartThread() const;
 
     // --- Transport operations ---
@@ -577,6 +578,12 @@ private:
     // Pulls copying a frame out of its record: stop frees the records' blocks only after them.
     uint32_t pullsCopying_ = 0;
     std::atomic<std::thread::id> grabId_{}, fillId_{}, eventId_{}, callbackId_{};
+    // The caller's thread while its start runs: the notices that start gives on it are callbacks
+    // like those of the camera's own threads (a stop or close in them is finished by the start).
+    std::atomic<std::thread::id> startingId_{};
+    // The fill loop waits in a still read at another resolution: it takes no stream frames then,
+    // so a flush need not wait for it (the still may wait for a paused or slow device).
+    std::atomic<bool> fillInStill_{false};
     uint32_t threadPriority_ = 1;
     uint32_t backEndCount_;
     uint32_t frontEndCount_;

@@ -15,6 +15,13 @@ namespace {
 // The user area of the EEPROM starts after the 192-byte name block.
 constexpr uint32_t kEepromUserOffset = 192;
 
+// A pipe is a device endpoint, numbered in four bits; a larger number would name another
+// endpoint once its direction bit is added.
+bool PipeExists(uint32_t pipe)
+{
+    return pipe <= 15;
+}
+
 } // namespace
 
 HRESULT BaseImpl::read_EEPROM(uint32_t address, uint8_t* buffer, uint32_t length)
@@ -47,7 +54,7 @@ HRESULT BaseImpl::read_Pipe(uint32_t pipe, void* buffer, uint32_t length)
 {
     if (buffer == nullptr)
         return HrPointer;
-    if (length == 0)
+    if (length == 0 || !PipeExists(pipe))
         return HrInvalidArg;
     {
         // Counted before the device is touched, so that close waits for this read to end before
@@ -79,7 +86,7 @@ HRESULT BaseImpl::write_Pipe(uint32_t pipe, const void* buffer, uint32_t length)
 {
     if (buffer == nullptr)
         return HrPointer;
-    if (length == 0)
+    if (length == 0 || !PipeExists(pipe))
         return HrInvalidArg;
     const HRESULT open = EnsureOpen();
     if (Failed(open))
@@ -91,6 +98,8 @@ HRESULT BaseImpl::feed_Pipe(uint32_t pipe)
 {
     if ((model_->flags & ModelFlag::FrameCounterMask) != 0)
         return HrNotImpl;
+    if (!PipeExists(pipe))
+        return HrInvalidArg;
     const HRESULT open = EnsureOpen();
     if (Failed(open))
         return open;

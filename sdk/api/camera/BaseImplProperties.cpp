@@ -1002,6 +1002,9 @@ HRESULT BaseImpl::FfcOnce()
 {
     if (!started_)
         return HrUnexpected;
+    // Its frames would never come: the capture would stay pending for good.
+    if (DeviceGone())
+        return HrDeviceLost;
     return pipeline_->PL_FfcOnce();
 }
 
@@ -1009,6 +1012,9 @@ HRESULT BaseImpl::DfcOnce()
 {
     if (!started_)
         return HrUnexpected;
+    // Its frames would never come: the capture would stay pending for good.
+    if (DeviceGone())
+        return HrDeviceLost;
     return pipeline_->PL_DfcOnce();
 }
 

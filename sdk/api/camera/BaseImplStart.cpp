@@ -35,6 +35,21 @@ const char* YesNo(bool b)
     return b ? "true" : "false";
 }
 
+// Marks the calling thread as the one inside a start, for as long as the start runs.
+class StartingThread {
+public:
+    explicit StartingThread(std::atomic<std::thread::id>& id) : id_(id)
+    {
+        id_ = std::this_thread::get_id();
+    }
+    ~StartingThread() { id_ = std::thread::id{}; }
+    StartingThread(const StartingThread&) = delete;
+    StartingThread& operator=(const StartingThread&) = delete;
+
+private:
+    std::atomic<std::thread::id>& id_;
+};
+
 } // namespace
 
 bool BaseImpl::SoftTriggerModel() const
@@ -99,6 +114,9 @@ HRESULT BaseImpl::start(PelmoraPushCallbackV1 v1, PelmoraPushCallbackV2 v2,
             LogPrintf("%s: already start", "start");
         return HrUnexpected;
     }
+    // Start tells the caller of its exposure (and other settings it applies) on the caller's own
+    // thread: a call made in that notice is a call inside a callback.
+    const StartingThread starting(startingId_);
     const HRESULT hrOpen = device_->hrOpen;
     if (Failed(hrOpen) && hrOpen != HrUnexpected) {
         if (ErrorLogOn())
@@ -193,6 +211,14 @@ HRESULT BaseImpl::start(PelmoraPushCallbackV1 v1, PelmoraPushCallbackV2 v2,
         if (ErrorLogOn())
             LogPrintf("%s: failed, hr = 0x%08x", "start", static_cast<uint32_t>(hr));
         return hr;
+    }
+    if (callbacksHeld_) {
+        // A stop or close asked in a notice of this start: the start ends stopped, and nothing
+        // more reaches the caller (a close then finishes on its own thread).
+        if (TraceOn())
+            LogPrintf("%s: stopped inside its notice", "start");
+        StopLocked();
+        return HrOk;
     }
     if (TraceOn())
         LogPrintf("%s: ok, hr = 0x%08x", "start", static_cast<uint32_t>(hr));
@@ -296,18 +322,29 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
     const bool anyCallback =
         pushV1_ || pushV2_ || pushV4_ || internalFrame_ || eventCallback_ != nullptr || windowMode_;
     (void)anyCallback;
+    // Each thread names itself before its loop runs: a callback it makes at once (an event
+    // queued before it started) is known as made on the camera's own thread.
     if ((callbackThreadOption_ || windowMode_) && (eventCallback_ != nullptr || windowMode_) &&
         !callbackThread_.joinable()) {
-        callbackThread_ = std::thread([this] { CallbackLoop(); });
+        callbackThread_ = std::thread([this] {
+            callbackId_ = std::this_thread::get_id();
+            CallbackLoop();
+        });
         callbackId_ = callbackThread_.get_id();
     }
     if (usbGrab) {
         grabState_ = GrabState::Running;
-        grabThread_ = std::thread([this] { GrabLoop(); });
+        grabThread_ = std::thread([this] {
+            grabId_ = std::this_thread::get_id();
+            GrabLoop();
+        });
         grabId_ = grabThread_.get_id();
     }
     fillState_ = GrabState::Running;
-    fillThread_ = std::thread([this] { FillLoop(); });
+    fillThread_ = std::thread([this] {
+        fillId_ = std::this_thread::get_id();
+        FillLoop();
+    });
     fillId_ = fillThread_.get_id();
     if (eventHardwareOption_ && (model_->flags & kEventPipeFlag) != 0 && !eventThread_.joinable()) {
         if (model_->flags & ModelFlag::AfParam) {
@@ -315,7 +352,10 @@ HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
             if (Succeeded(device_->ReadFocusPos(&pos)))
                 lastFocusPosition_ = static_cast<uint16_t>(pos);
         }
-        eventThread_ = std::thread([this] { EventLoop(); });
+        eventThread_ = std::thread([this] {
+            eventId_ = std::this_thread::get_id();
+            EventLoop();
+        });
         eventId_ = eventThread_.get_id();
     }
     OpenTransportSupply();
@@ -621,9 +661,15 @@ bool BaseImpl::interrupt_grab(bool interrupt)
 int BaseImpl::interrupt_fill(bool interrupt)
 {
     if (!interrupt) {
-        int expected = GrabState::Paused;
-        fillState_.compare_exchange_strong(expected, GrabState::Running);
-        return expected;
+        // The pause asked may not have been taken yet (the loop was in a still read): either way
+        // the loop runs on, unless it stopped meanwhile.
+        for (;;) {
+            int state = fillState_;
+            if (state != GrabState::Paused && state != GrabState::PauseRequested)
+                return state;
+            if (fillState_.compare_exchange_weak(state, GrabState::Running))
+                return state;
+        }
     }
     int expected = GrabState::Running;
     if (!fillState_.compare_exchange_strong(expected, GrabState::PauseRequested))
@@ -633,7 +679,10 @@ int BaseImpl::interrupt_fill(bool interrupt)
         std::lock_guard lock(backendMutex_);
     }
     backendCond_.notify_all();
-    while (fillState_ == GrabState::PauseRequested)
+    // A fill loop in a still read takes no stream frame until it looks at its state again; that
+    // read may wait for a paused device, so it is not waited for. A loop that ended (its device
+    // went) has left the state stopped.
+    while (fillState_ == GrabState::PauseRequested && !fillInStill_)
         SleepMs(2);
     return GrabState::Running;
 }
@@ -643,9 +692,12 @@ HRESULT BaseImpl::Pause(int32_t pause)
     const auto life = LifeLock();
     if (!started_)
         return HrUnexpected;
-    device_->Pause(pause != 0);
+    // The grab is held first, then the device told: a device paused under a read in progress
+    // never completes it, and the grab would give its frame up as failed after its time-out,
+    // ending the stream.
     const bool onGrab = std::this_thread::get_id() == grabId_.load();
     const bool interrupted = !onGrab && interrupt_grab(true);
+    device_->Pause(pause != 0);
     paused_ = pause != 0;
     if (interrupted)
         interrupt_grab(false);

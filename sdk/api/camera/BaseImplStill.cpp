@@ -20,11 +20,13 @@ HRESULT BaseImpl::Snap(uint32_t index, uint32_t count, int32_t raw, int32_t cont
 {
     if (count == 0)
         return HrInvalidArg;
-    if (!started_ || device_->triggerMode != 0)
+    if (!started_)
         return HrUnexpected;
-    // The stream ended with its device: no still can come.
+    // The stream ended with its device: no still can come, whatever the mode.
     if (DeviceGone())
         return HrDeviceLost;
+    if (device_->triggerMode != 0)
+        return HrUnexpected;
     if (index == 0xFFFFFFFF) {
         index = previewResolution_;
     } else if (index == kCurrentStill) {

@@ -164,8 +164,10 @@ void BaseImpl::FillLoop()
             SleepMs(10);
             continue;
         }
-        // Still requests, when no still from the stream is in progress.
-        if (streamStill_.count <= 0 && !stillGrabPending) {
+        // Still requests, when no still from the stream is in progress. A paused stream keeps
+        // them until it goes on: a paused device sends nothing, and a read begun now would give
+        // up after its time-out and lose the still.
+        if (streamStill_.count <= 0 && !stillGrabPending && !paused_) {
             std::lock_guard lock(stillMutex_);
             if (!stillRequests_.empty()) {
                 const StillRequest req = stillRequests_.front();
@@ -184,7 +186,9 @@ void BaseImpl::FillLoop()
                 front_.Release(fb);
             if (stillGrabPending) {
                 stillGrabPending = false;
+                fillInStill_ = true;
                 still_grab(pathRequest);
+                fillInStill_ = false;
             }
             if (paused_)
                 SleepMs(10);
@@ -222,6 +226,8 @@ void BaseImpl::FillLoop()
         }
         front_.Release(fb);
     }
+    // Whoever waits for this loop to take a pause (a flush) sees it has ended.
+    fillState_ = GrabState::Stopped;
     if (grabStatus_ < 0)
         FillErrorEnd();
 }

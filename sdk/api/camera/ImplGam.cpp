@@ -11,8 +11,40 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace pelmora {
+namespace {
+
+struct HeldCameras {
+    std::mutex mutex;
+    std::set<std::u16string> ids;
+};
+
+HeldCameras& Held()
+{
+    static HeldCameras held;
+    return held;
+}
+
+} // namespace
+
+std::unique_ptr<GigeOpenClaim> GigeOpenClaim::Take(std::u16string id)
+{
+    HeldCameras& held = Held();
+    std::lock_guard lock(held.mutex);
+    if (!held.ids.insert(id).second)
+        return nullptr;
+    return std::make_unique<GigeOpenClaim>(std::move(id));
+}
+
+GigeOpenClaim::~GigeOpenClaim()
+{
+    HeldCameras& held = Held();
+    std::lock_guard lock(held.mutex);
+    held.ids.erase(id_);
+}
 
 ImplGam::ImplGam(Key, std::unique_ptr<gige::GImpl> device, std::unique_ptr<Implcfg> settings)
     : BaseImpl(
@@ -46,8 +78,16 @@ std::unique_ptr<ImplGam> ImplGam::Create(std::shared_ptr<gige::GCam> camera,
     if (!camera || !settings || camera->Record().model == nullptr ||
         camera->Info().resolutions.empty())
         return nullptr;
+    std::unique_ptr<GigeOpenClaim> claim = GigeOpenClaim::Take(camera->Record().id);
+    if (!claim) {
+        if (ErrorLogOn())
+            LogPrintf("%s: %s is open already", "OpenInternal",
+                      Utf8(camera->Record().id).c_str());
+        return nullptr;
+    }
     auto device = std::make_unique<gige::GImpl>(std::move(camera), settings.get());
     auto object = std::make_unique<ImplGam>(Key{}, std::move(device), std::move(settings));
+    object->claim_ = std::move(claim);
     object->FirstOpen();
     return object;
 }
@@ -84,6 +124,7 @@ StillResult ImplGam::GrabStill(void*, void*, uint32_t, Event*, uint32_t, uint32_
 void ImplGam::CloseDevice()
 {
     device_->Close();
+    claim_.reset();
 }
 
 // Frames in assembly hold front buffers they are being received into; giving them up returns

@@ -7,9 +7,26 @@
 #include "sdk/device/gige/GImpl.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace pelmora {
+
+// A GigE camera held as open by this process, by its id: while the claim lives, another claim of
+// the same camera fails, so that a second open is refused as a USB camera's is (two handles
+// would share one stream, and closing either would end it for both).
+class GigeOpenClaim {
+public:
+    // Null when the camera is held already.
+    static std::unique_ptr<GigeOpenClaim> Take(std::u16string id);
+    explicit GigeOpenClaim(std::u16string id) : id_(std::move(id)) {}
+    ~GigeOpenClaim();
+    GigeOpenClaim(const GigeOpenClaim&) = delete;
+    GigeOpenClaim& operator=(const GigeOpenClaim&) = delete;
+
+private:
+    std::u16string id_;
+};
 
 class ImplGam final : public BaseImpl {
 public:
@@ -41,6 +58,8 @@ private:
     bool Provide(gige::GigeFrameBuffer& buffer);
     void Done(bool success, gige::GigeFrameBuffer& buffer);
 
+    // Let go when the device closes, or last of all.
+    std::unique_ptr<GigeOpenClaim> claim_;
     std::unique_ptr<gige::GImpl> device_;
     std::unique_ptr<PlGige> binding_;
 };
