@@ -8,8 +8,9 @@ void FillCaptureMetadata(CaptureMetadata& md, const CaptureMetadataInput& in)
     auto on = [&](const char* key) { return in.enabled && in.enabled(key); };
     auto text = [&](const char* key) { return in.text ? in.text(key) : QString(); };
 
-    if (in.microscope)
-        md.imageIdEnabled = on("imageid") ? 1 : 0;
+    // Both editions list the unique image ID among the capture fields: what the list says is
+    // what the picture gets.
+    md.imageIdEnabled = on("imageid") ? 1 : 0;
     if (in.frame && (in.frame->flag & 0x2)) {
         md.timestamp = in.frame->timestamp;
         md.frameNumber = in.frame->sequence;

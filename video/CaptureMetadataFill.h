@@ -32,7 +32,6 @@ struct CaptureMetadataInput {
     LiveCameraReadings camera;
     const GrabbedFrameInfo* frame = nullptr;
     QDateTime now;
-    bool microscope = true;
     // Whether a field of the program's metadata list is enabled ("exptime", "model" ...).
     std::function<bool(const char* key)> enabled;
     // The text of a metadata list entry ("copyright", "observer" ...).

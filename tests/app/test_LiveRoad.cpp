@@ -38,6 +38,8 @@
 
 #include <dlfcn.h>
 
+#include <exiv2/exiv2.hpp>
+
 #include <functional>
 #include <span>
 
@@ -125,6 +127,28 @@ TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
     EXPECT_EQ(still->saveInfo().exposureDen, 1000000u);
     EXPECT_EQ(still->saveInfo().exposureNum, us);
     EXPECT_TRUE(still->captured());
+
+    // The unique image ID is a capture field of both editions: a capture of the astronomy
+    // edition with the field enabled writes it into the saved picture (read back by exiv2).
+    TheViewServices().astronomy = true;
+    const size_t astroBefore = ImageViews().size();
+    ASSERT_TRUE(WaitUntil([&] { return live->CanGrabImage(); }));
+    live->Capture();
+    ASSERT_TRUE(WaitUntil([&] { return ImageViews().size() > astroBefore; }));
+    TheViewServices().astronomy = false;
+    const CScopeView* astro = ImageViews().back();
+    ASSERT_NE(astro->image(), nullptr);
+    ImageSaveInfo astroInfo = astro->saveInfo();
+    QTemporaryDir saved;
+    ASSERT_TRUE(saved.isValid());
+    const QString astroPath = saved.filePath(QStringLiteral("astro.jpg"));
+    ASSERT_NE(Imgora_Save(astroPath.toStdU16String().c_str(), astro->image(), &astroInfo), 0);
+    auto exifImage = Exiv2::ImageFactory::open(astroPath.toStdString());
+    ASSERT_NE(exifImage.get(), nullptr);
+    exifImage->readMetadata();
+    const auto uniqueId = exifImage->exifData().findKey(Exiv2::ExifKey("Exif.Photo.ImageUniqueID"));
+    ASSERT_NE(uniqueId, exifImage->exifData().end()) << "no unique image ID in the astronomy capture";
+    EXPECT_EQ(uniqueId->toString().size(), 32u) << uniqueId->toString();
 
     // The keyboard: the still window is the active one; the video window hot key brings the
     // live window forward, and F8 there captures again, as the capture hot key does from

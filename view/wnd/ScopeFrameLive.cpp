@@ -440,7 +440,6 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
             in.camera.model = m_source.display;
         in.frame = &frame;
         in.now = QDateTime::currentDateTime();
-        in.microscope = !TheViewServices().astronomy;
         in.enabled = TheLiveServices().metadataEnabled;
         in.text = TheLiveServices().metadataText;
         FillCaptureMetadata(*metadata, in);

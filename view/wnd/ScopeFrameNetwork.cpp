@@ -82,7 +82,6 @@ void CScopeFrame::FinishNetworkStill(const NetworkStillMessage& still, int32_t m
     if (in.camera.model.isEmpty())
         in.camera.model = m_source.display;
     in.now = QDateTime::currentDateTime();
-    in.microscope = !TheViewServices().astronomy;
     in.enabled = TheLiveServices().metadataEnabled;
     in.text = TheLiveServices().metadataText;
     FillCaptureMetadata(metadata, in);
