@@ -8,6 +8,7 @@
 #include "app/MessageIds.h"
 #include "app/OpenUrlDlg.h"
 #include "app/ScopeApp.h"
+#include "app/TesvikCallbacks.h"
 #include "browser/wnd/UrlFileDownload.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/i18n/I18n.h"
@@ -292,8 +293,14 @@ void CMainFrame::registerLiveMessages()
     // so once.
     m_hub->onMessage(Msg::CaptureSeriesFailed, [](WindowMessage& m) -> intptr_t {
         const auto failure = m.takeBlock<QStringList>();
-        if (CScopeFrame* live = LiveFrame(); live && failure && failure->size() == 3)
-            live->OnSeriesSaveFailed(uint32_t(m.wParam), failure->at(0), failure->at(1),
+        if (!failure || failure->size() != 3)
+            return 0;
+        const uint32_t series = uint32_t(m.wParam);
+        if (series & TriggeredSeriesBit)
+            OnTriggeredSeriesSaveFailed(LiveFrame(), series, failure->at(0), failure->at(1),
+                                        failure->at(2).toUInt());
+        else if (CScopeFrame* live = LiveFrame())
+            live->OnSeriesSaveFailed(series, failure->at(0), failure->at(1),
                                      failure->at(2).toUInt());
         return 0;
     });

@@ -978,8 +978,8 @@ void CScopeApp::InstallLiveServices()
     s.network.getCapSize = m_varnest.get_CapSize;
     TriggeredFrameHook& trigger = TheTriggeredFrameHook();
     trigger.queue = [this](PackedDibPtr image, const CaptureMetadata& metadata, int32_t formatIndex,
-                           uint32_t number) {
-        QueueCaptureSave(std::move(image), metadata, formatIndex, number);
+                           uint32_t number, uint32_t series) {
+        QueueCaptureSave(std::move(image), metadata, formatIndex, number, series);
     };
     trigger.canQueue = [this] {
         const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);

@@ -51,7 +51,27 @@ void SaveTriggeredFrameOf(CScopeFrame* live)
         return;
     const uint32_t number =
         hook.sequenceEnabled && hook.sequenceEnabled() ? ++trigger.sequenceCounter : 0;
-    hook.queue(std::move(image), metadata, format, number);
+    hook.queue(std::move(image), metadata, format, number, TriggeredSeries(trigger.savedRun));
+}
+
+uint32_t TriggeredSeries(uint32_t savedRun)
+{
+    return TriggeredSeriesBit | (savedRun & ~TriggeredSeriesBit);
+}
+
+void OnTriggeredSeriesSaveFailed(CScopeFrame* live, uint32_t series, const QString& path,
+                                 const QString& reason, uint32_t saved)
+{
+    TriggerState& trigger = TheTriggerState();
+    if (series != TriggeredSeries(trigger.savedRun))
+        return;
+    if (const auto& stop = TheTriggeredFrameHook().stopRun)
+        stop();
+    if (live)
+        live->ShowSeriesSaveFailed(path, reason, saved);
+    // Frames triggered from now on (an external trigger goes on) are tried again, told as
+    // their own run.
+    ++trigger.savedRun;
 }
 
 TriggeredFrameHook& TheTriggeredFrameHook()

@@ -182,4 +182,9 @@ void CScopeApp::InstallTriggerServices()
         if (CCameraTriggerDlg* panel = ActiveTriggerPanel())
             panel->OnFrameArrived(true);
     };
+    TheTriggeredFrameHook().stopRun = [] {
+        if (CCameraTriggerDlg* panel = ActiveTriggerPanel();
+            panel && panel->runState() == TriggerRun::Sequence)
+            panel->OnSequence(); // a running Sequence's button stops it
+    };
 }

@@ -9,6 +9,9 @@ struct TriggerState {
     int32_t secondary = 0;  // the panel's secondary trigger value
     bool ioTrigger = false; // the IO page's trigger flag
     uint32_t sequenceCounter = 0;
+    // The run the saved triggered frames belong to: a Sequence starts a new one, and so does a
+    // run whose saving failed once the user was told.
+    uint32_t savedRun = 0;
 };
 
 // The program's one record (UI thread only).

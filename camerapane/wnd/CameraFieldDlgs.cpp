@@ -106,7 +106,9 @@ CCameraFieldDlg::CCameraFieldDlg(const CameraStateRefs& state, uint32_t enableId
                           56, 14);
     AddAnchors({{enableId, 32},
                 {captureId, 32},
-                {IdQuantity, 128},
+                // The caption goes with the count it names: kept right of the centre it was cut to
+                // the part of it that lies there ("Quant").
+                {IdQuantity, 2},
                 {IdCount, 2},
                 {IdSpin, 2},
                 {IdProgress, 64},

@@ -328,7 +328,9 @@ void CCameraPreviewDlg::FillCaptureFormats()
         m_refreshing = wasRefreshing;
         return;
     }
-    EnableWindowThemed(m_formats, true);
+    EnableWindowThemed(m_formats,
+                       !(stateFlags() & (CameraStateFlags::StillPending | CameraStateFlags::TimeLapse |
+                                         CameraStateFlags::BusyNoStillNoTimeLapse)));
     m_formats->addItem(QStringLiteral("RGB24"), CaptureFormat::Rgb24);
     bool raw = false, rgb48 = false;
     if (kind() == CameraKind::Sdk && camera()) {
@@ -430,7 +432,8 @@ void CCameraPreviewDlg::OnCameraStateChanged(bool, uint32_t bits)
         EnableWindowThemed(
             m_still, !stillBusy && (recording ? kind() == CameraKind::Sdk && (m_stillMode & 0x1)
                                               : (m_stillMode & 0x5) != 0));
-        EnableWindowThemed(m_formats, !stillBusy);
+        // A recording keeps the sample format of its first frame to its last, as it keeps the size.
+        EnableWindowThemed(m_formats, !stillBusy && !recording);
     }
     if (bits & CameraStateFlags::Recording)
         m_recordLatch = false;

@@ -288,6 +288,12 @@ bool CCameraTriggerDlg::resolutionFree() const
     return m_resolution->count() > 0 && !(stateFlags() & CameraStateFlags::Recording);
 }
 
+bool CCameraTriggerDlg::formatFree() const
+{
+    // A recording keeps the sample format of its first frame to its last.
+    return (stateFlags() & (CameraStateFlags::TimeLapse | CameraStateFlags::Recording)) == 0;
+}
+
 bool CCameraTriggerDlg::softwareOrMix() const
 {
     return Trigger().mode == 1 || Trigger().ioTrigger;
@@ -486,7 +492,7 @@ void CCameraTriggerDlg::FillFormatCombo()
         m_captureFormat = 0;
     }
     m_format->setCurrentIndex(item);
-    EnableWindowThemed(m_format, (stateFlags() & CameraStateFlags::TimeLapse) == 0);
+    EnableWindowThemed(m_format, formatFree());
     tesvik_put_capture(*state().captureHandle, m_captureFormat);
     m_filling = was;
 }
@@ -859,6 +865,7 @@ void CCameraTriggerDlg::StartSequence(bool start)
     const int32_t first =
         PaneServices().profileInt(QStringLiteral("Sequence"), QStringLiteral("SeqStart"), 1);
     Trigger().sequenceCounter = uint32_t(first) - 1;
+    ++Trigger().savedRun;
     const bool running = start && softwareOrMix();
     if (running) {
         SetRunState(TriggerRun::Sequence);
@@ -1112,6 +1119,7 @@ void CCameraTriggerDlg::UpdateModeControls()
     if (Trigger().mode == 0)
         m_sequence->setText(m_sequenceCaption);
     EnableWindowThemed(m_snap, true);
+    EnableWindowThemed(m_format, formatFree());
     if (Trigger().mode != 0) {
         for (QWidget* w :
              std::initializer_list<QWidget*>{m_auto, m_target, m_exposure, m_exposureButton})
@@ -1134,6 +1142,7 @@ void CCameraTriggerDlg::UpdateModeControls()
     m_single->setText(m_singleCaption);
     m_loop->setText(m_loopCaption);
     EnableWindowThemed(m_resolution, resolutionFree());
+    EnableWindowThemed(m_format, formatFree());
 }
 
 void CCameraTriggerDlg::SetSequenceProgress(uint32_t steps)

@@ -109,6 +109,8 @@ private:
     bool oneFramePerTrigger() const;
     // The live resolution may be changed: the camera has some, and no recording runs.
     bool resolutionFree() const;
+    // The capture format may be changed: no time-lapse or recording runs.
+    bool formatFree() const;
     void SetRunState(int32_t state);
     void PutTrigger();
     void ApplyTriggerOptions();

@@ -241,6 +241,11 @@ uint32_t PL_MeasureBrightness(PL<Sample>* pl, const uint8_t* frame, const PlRect
             return 0;
         }
     }
+    // The frame is measured before binning sums its samples: the picture delivered is that many
+    // times brighter, up to white, and that is what the exposure is set for.
+    if (info->summed > 1)
+        brightness = static_cast<int32_t>(
+            std::min<int64_t>(int64_t{brightness} * info->summed, std::max(brightness, 255)));
     std::lock_guard<std::mutex> lock(*pl->paramMutex);
     const int s = AutoExposure(pl, brightness, info);
     if (pl->params.aeEnable == 2) {

@@ -12,6 +12,8 @@ struct FrameInfo {
     uint32_t expoTime;      // microseconds the frame was exposed
     uint16_t expoGain;      // analog gain, percent
     uint32_t brightness[2]; // measured by the camera: [0] when aePercent is 0 or 100, else [1]
+    // Samples each delivered pixel sums (binning by sum after the measure); 0 or 1: none.
+    uint32_t summed = 0;
 };
 
 // Mean brightness 0..255 of the rectangle (right, bottom exclusive) of a bottom-up frame of

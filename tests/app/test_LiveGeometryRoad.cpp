@@ -5,10 +5,12 @@
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "app/RoiSelectionRoute.h"
+#include "app/TesvikCallbacks.h"
 #include "camerapane/CameraControlFactory.h"
 #include "camerapane/wnd/CameraBinningDlg.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraRoiDlg.h"
+#include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
@@ -17,6 +19,7 @@
 #include "platform/win/RegistryStore.h"
 #include "platform/win/WindowMessages.h"
 #include "video/CameraRegions.h"
+#include "video/CaptureSaveQueue.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
 #include "video/SequencerPlan.h"
@@ -38,6 +41,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -45,6 +49,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -737,4 +743,93 @@ TEST_F(LiveTriggerRoad, HiddenModeOpensTheCameraInTheModeItWasLeftIn)
     frame.reset();
     TheViewServices().profile = nullptr;
     TheTriggerState() = TriggerState{};
+}
+
+// A triggered run saving into a folder that fills up: the first frame is saved, the second
+// finds the disk full. The run stops and the user is told once, with the frames kept; the
+// frames queued behind the failed one are not tried. Frames triggered after it (an external
+// trigger goes on) are tried again as a run of their own.
+TEST_F(LiveTriggerRoad, ATriggeredRunIntoAFullFolderStopsAndSaysSoOnce)
+{
+    uint64_t flags = 0;
+    ASSERT_FALSE(devices.empty());
+    std::memcpy(&flags, reinterpret_cast<const uint8_t*>(devices[0].model) + 8, sizeof flags);
+    if (!(flags & 0x180000))
+        GTEST_SKIP() << "the emulated camera has no trigger in this process";
+    CScopeFrame* live = OpenCamera();
+    ASSERT_NE(live, nullptr);
+
+    // The save workers as the program has them, over a folder with room for one frame.
+    std::atomic<int> tried{0};
+    CaptureSaveQueue::Hooks hooks;
+    hooks.save = [&tried](CaptureSaveJob& job) {
+        if (tried++ == 0)
+            return true;
+        job.failureReason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        return false;
+    };
+    const WindowHandle window = frame->handle();
+    hooks.failed = [window](const QString& path, const QString& reason) {
+        PostMessage(window, Msg::CaptureSaveFailed, 0,
+                    MakeMessageBlock<QStringList>(QStringList{path, reason}));
+    };
+    hooks.seriesFailed = [window](uint32_t series, const QString& path, const QString& reason,
+                                  uint32_t saved) {
+        PostMessage(window, Msg::CaptureSeriesFailed, series,
+                    MakeMessageBlock<QStringList>(
+                        QStringList{path, reason, QString::number(saved)}));
+    };
+    CaptureSaveQueue queue(std::move(hooks), 1);
+    TriggeredFrameHook& hook = TheTriggeredFrameHook();
+    const QString folder = home.filePath(QStringLiteral("full"));
+    hook.queue = [&queue, &folder](PackedDibPtr image, const CaptureMetadata& metadata,
+                                   int32_t format, uint32_t number, uint32_t series) {
+        CaptureSaveJob job;
+        job.frame = std::move(image);
+        job.metadata = metadata;
+        job.formatIndex = format;
+        job.series = series;
+        job.path = QStringLiteral("%1/seq%2.png").arg(folder).arg(number, 4, 10, QChar('0'));
+        queue.Queue(std::move(job));
+    };
+    hook.canQueue = [] { return true; };
+    hook.seqMode = [] { return 2; };
+    hook.sequenceEnabled = [] { return true; };
+    int stops = 0;
+    hook.stopRun = [&stops] { ++stops; };
+    QStringList boxes;
+    TheImageServices().messageBox = [&boxes](const QString& text, uint32_t, QWidget*) {
+        boxes << text;
+        return MsgBox::IdOk;
+    };
+    const auto restore = qScopeGuard([] {
+        TheTriggeredFrameHook() = TriggeredFrameHook{};
+        TheImageServices().messageBox = nullptr;
+        TheTriggerState() = TriggerState{};
+    });
+    TheTriggerState() = TriggerState{};
+    TheTriggerState().mode = 2; // external trigger: every frame is saved
+
+    for (int i = 0; i < 6; ++i)
+        SaveTriggeredFrameOf(live);
+    ASSERT_TRUE(queue.WaitIdle(15000 * RealTimeSlack));
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.isEmpty() || !shown.isEmpty(); }));
+    PumpEvents(200);
+    EXPECT_TRUE(shown.isEmpty()) << "a box per frame: " << shown.join(u'|').toStdString();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes.front().contains(i18n_string(QStringLiteral("ids_seriesdiskfull"))))
+        << boxes.front().toStdString();
+    EXPECT_TRUE(boxes.front().contains(
+        i18n_string(QStringLiteral("ids_serieskept")).arg(1).arg(folder)))
+        << boxes.front().toStdString();
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(tried.load(), 2) << "frames behind the failed one are not tried";
+
+    // The next triggered frame is tried again.
+    SaveTriggeredFrameOf(live);
+    ASSERT_TRUE(queue.WaitIdle(15000 * RealTimeSlack));
+    EXPECT_EQ(tried.load(), 3);
+    ASSERT_TRUE(WaitUntil([&] { return boxes.size() == 2; }));
+    EXPECT_EQ(stops, 2);
+    queue.Stop(false);
 }

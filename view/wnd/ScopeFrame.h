@@ -198,6 +198,9 @@ public:
     // is told once why and how many of its stills were saved.
     void OnSeriesSaveFailed(uint32_t run, const QString& path, const QString& reason,
                             uint32_t saved);
+    // Tells once that a series of saved frames stopped: why (the disk is full, or the reason)
+    // and how many of them were saved where.
+    void ShowSeriesSaveFailed(const QString& path, const QString& reason, uint32_t saved);
     int32_t timeLapseRemaining() const { return m_timeLapseRemaining; }
     TimeLapseSettings& timeLapseSettings() { return m_timeLapse; }
     // The live view's frame message: a delivered frame drives an every-frame series.

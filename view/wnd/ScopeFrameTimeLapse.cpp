@@ -119,6 +119,11 @@ void CScopeFrame::OnSeriesSaveFailed(uint32_t run, const QString& path, const QS
         return;
     if (m_timeLapseRunning)
         StopTimeLapse();
+    ShowSeriesSaveFailed(path, reason, saved);
+}
+
+void CScopeFrame::ShowSeriesSaveFailed(const QString& path, const QString& reason, uint32_t saved)
+{
     const bool full = reason == QString::fromLocal8Bit(std::strerror(ENOSPC)) ||
                       reason == QString::fromLocal8Bit(std::strerror(EDQUOT));
     QString text = full ? i18n_string(QStringLiteral("ids_seriesdiskfull"))

@@ -97,6 +97,8 @@ void PlBase::FinishFrame(FrontBuffer& frame)
         info.expoTime = lastTime_;
         info.expoGain = lastGain_;
     }
+    if (frame.binFactor >= 2 && frame.binMode != 0x80)
+        info.summed = uint32_t{frame.binFactor} * frame.binFactor;
     LabelFrame(frame, info);
     if (IsRawBayer()) {
         if (pl16_)

@@ -9,6 +9,7 @@
 #include "tests/platform/tesvik/FakeCaptureSource.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -267,5 +268,49 @@ TEST_F(FieldPanels, AFailedExportSaysWhy)
         boxes.clear();
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(boxes.isEmpty());
+    }
+}
+
+// At the pane's own width every caption of both panels is shown whole: "Quantity:" was cut to
+// "Quant" and the count beside it read as something else.
+TEST_F(FieldPanels, EveryCaptionFitsAtThePanelsWidth)
+{
+    field.options[27] = 2;
+    field.options[29] = 2;
+    CCameraFfcDlg flat(refs());
+    flat.Init("IDD_CAMERAFFC");
+    CCameraDfcDlg dark(refs());
+    dark.Init("IDD_CAMERADFC");
+    for (CCameraBaseDlg* panel : {static_cast<CCameraBaseDlg*>(&flat),
+                                  static_cast<CCameraBaseDlg*>(&dark)}) {
+        SCOPED_TRACE(panel->metaObject()->className());
+        panel->show();
+        // The pane gives its panels their template width, or more when it is wider.
+        for (const int width : {panel->templateWidth() + 120, panel->templateWidth()}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, panel->height());
+        QCoreApplication::processEvents();
+        int captions = 0;
+        for (QWidget* control : panel->findChildren<QWidget*>()) {
+            if (control->parentWidget() != panel || !control->isVisible())
+                continue;
+            int needed = 0;
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(control);
+                label && !label->wordWrap() && !label->text().isEmpty()) {
+                text = label->text();
+                needed = label->fontMetrics().horizontalAdvance(text);
+            } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+                text = box->text();
+                needed = box->sizeHint().width();
+            }
+            if (text.isEmpty())
+                continue;
+            ++captions;
+            EXPECT_GE(control->width(), needed) << text.toStdString();
+            EXPECT_LE(control->geometry().right(), panel->width()) << text.toStdString();
+        }
+        EXPECT_GE(captions, 2);
+        }
     }
 }

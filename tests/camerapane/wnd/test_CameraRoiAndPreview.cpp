@@ -132,6 +132,27 @@ TEST_F(Capture, ResolutionChoiceGoesToTheMainFrame)
     EXPECT_EQ(mainFrame, QStringList{"command 30823"});
 }
 
+// A recording keeps one sample format from its first frame to its last: the format list is
+// locked with the preview size while it runs, and stays locked when it is filled again.
+TEST_F(Capture, FormatLocksWhileRecording)
+{
+    camera.rawFourcc = 'R' | 'G' << 8 | 'G' << 16 | 'B' << 24;
+    camera.rawDepth = 12;
+    CCameraPreviewDlg p(refs());
+    p.Init("IDD_CAMERATRIGGER");
+    ASSERT_EQ(p.formatList()->count(), 3);
+    EXPECT_TRUE(p.formatList()->isEnabled());
+    state.stateFlags = CameraStateFlags::Recording;
+    p.OnCameraStateChanged(true, CameraStateFlags::Recording);
+    EXPECT_FALSE(p.previewList()->isEnabled());
+    EXPECT_FALSE(p.formatList()->isEnabled());
+    p.Refresh();
+    EXPECT_FALSE(p.formatList()->isEnabled());
+    state.stateFlags = 0;
+    p.OnCameraStateChanged(false, CameraStateFlags::Recording);
+    EXPECT_TRUE(p.formatList()->isEnabled());
+}
+
 TEST_F(Capture, NumericRoiDialogRefusesOddAndOversizedValues)
 {
     struct Case {

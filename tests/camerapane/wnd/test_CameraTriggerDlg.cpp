@@ -120,9 +120,10 @@ TEST_F(TriggerPanel, LoopAndRecordKeepTriggeringEveryKindOfCamera)
     }
 }
 
-// The live resolution stays as it is while a recording runs (a recording keeps one frame size
-// from its first frame to its last), in video and in trigger mode.
-TEST_F(TriggerPanel, ResolutionLocksWhileRecording)
+// The live resolution and the capture format stay as they are while a recording runs (a
+// recording keeps one frame size and one sample format from its first frame to its last), in
+// video and in trigger mode.
+TEST_F(TriggerPanel, ResolutionAndFormatLockWhileRecording)
 {
     for (const bool trigger : {false, true}) {
         SCOPED_TRACE(trigger ? "trigger mode" : "video mode");
@@ -132,15 +133,21 @@ TEST_F(TriggerPanel, ResolutionLocksWhileRecording)
         OpenPanel(p, QStringLiteral("IDD_CAMERATRIGGER"));
         if (trigger)
             p.ControlAs<QRadioButton>(TriggerCtl::TriggerMode)->click();
-        auto* resolution = p.ControlAs<QComboBox>(TriggerCtl::Resolution);
-        ASSERT_GT(resolution->count(), 0);
-        EXPECT_TRUE(resolution->isEnabled());
-        state.stateFlags = CameraStateFlags::Recording;
-        p.OnCameraStateChanged(true, CameraStateFlags::Recording);
-        EXPECT_FALSE(resolution->isEnabled());
-        state.stateFlags = 0;
-        p.OnCameraStateChanged(false, CameraStateFlags::Recording);
-        EXPECT_TRUE(resolution->isEnabled());
+        for (const uint32_t id : {uint32_t(TriggerCtl::Resolution), uint32_t(TriggerCtl::Format)}) {
+            SCOPED_TRACE(id);
+            auto* box = p.ControlAs<QComboBox>(id);
+            ASSERT_GT(box->count(), 0);
+            EXPECT_TRUE(box->isEnabled());
+            state.stateFlags = CameraStateFlags::Recording;
+            p.OnCameraStateChanged(true, CameraStateFlags::Recording);
+            EXPECT_FALSE(box->isEnabled());
+            // Filling the lists again (a new size, a new camera state) keeps the lock.
+            p.Refresh();
+            EXPECT_FALSE(box->isEnabled());
+            state.stateFlags = 0;
+            p.OnCameraStateChanged(false, CameraStateFlags::Recording);
+            EXPECT_TRUE(box->isEnabled());
+        }
         TheTriggerState() = TriggerState{};
     }
 }

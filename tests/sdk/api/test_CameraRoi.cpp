@@ -204,6 +204,7 @@ TEST(CameraRoi, AutoExposureSettlesAfterEverySizeRegionAndBinningChange)
         const char* what;
         std::function<bool()> change;
         uint32_t width, height;
+        double brightest = 230; // the whole picture's mean stays below this
     } const steps[] = {
         {"1920 x 1080", [] { return true; }, 1920, 1080},
         {"a region of 1304 x 728", [&] { return Pelmora_put_Roi(h, 304, 200, 1304, 728) == HrOk; },
@@ -218,6 +219,10 @@ TEST(CameraRoi, AutoExposureSettlesAfterEverySizeRegionAndBinningChange)
          640, 480},
         // Averaging 2 x 2 binning: the picture keeps its brightness at a quarter of the size.
         {"binning 2 x 2", [&] { return Pelmora_put_Option(h, 23, 0x82) == HrOk; }, 320, 240},
+        // Summing 2 x 2 binning: each pixel four times as bright as one sample, the exposure
+        // shorter to match; measured as one sample it stayed and the picture was white.
+        {"summed binning 2 x 2", [&] { return Pelmora_put_Option(h, 23, 0x02) == HrOk; }, 320,
+         240, 250},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -235,7 +240,7 @@ TEST(CameraRoi, AutoExposureSettlesAfterEverySizeRegionAndBinningChange)
         // white and black.
         const double mean = PictureMean(frame, info);
         EXPECT_GT(mean, 40) << "exposure " << time << " us, gain " << gain;
-        EXPECT_LT(mean, 230) << "exposure " << time << " us, gain " << gain;
+        EXPECT_LT(mean, s.brightest) << "exposure " << time << " us, gain " << gain;
     }
     Pelmora_Stop(h);
 }
