@@ -2,6 +2,7 @@
 // it on a worker, and draining the queue at exit.
 #include "app/ScopeApp.h"
 
+#include "app/CaptureFailurePosts.h"
 #include "app/MessageIds.h"
 #include "browser/files/FitsSaveInfo.h"
 #include "platform/i18n/I18n.h"
@@ -28,17 +29,7 @@ void CScopeApp::StartCaptureQueue()
         return WriteFitsWithSaveInfo(path, image, info, true, rawBayer);
     };
     hooks.save = [fits](CaptureSaveJob& job) { return SaveCaptureJob(job, fits); };
-    const WindowHandle frame = m_frame ? m_frame->handle() : WindowHandle{};
-    hooks.failed = [frame](const QString& path, const QString& reason) {
-        PostMessage(frame, Msg::CaptureSaveFailed, 0,
-                    MakeMessageBlock<QStringList>(QStringList{path, reason}));
-    };
-    hooks.seriesFailed = [frame](uint32_t series, const QString& path, const QString& reason,
-                                 uint32_t saved) {
-        PostMessage(frame, Msg::CaptureSeriesFailed, series,
-                    MakeMessageBlock<QStringList>(
-                        QStringList{path, reason, QString::number(saved)}));
-    };
+    PostCaptureFailuresTo(hooks, m_frame ? m_frame->handle() : WindowHandle{});
     RegistryProfile* profile = m_profile.get();
     hooks.timestampLines = [profile] {
         return profile &&

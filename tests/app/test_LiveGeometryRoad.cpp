@@ -2,6 +2,7 @@
 // set on the camera and a rotation from the camera pane change the live size and the region
 // boxes; full screen and back keeps the zoom; a stream address whose server never answers
 // does not hold the window.
+#include "app/CaptureFailurePosts.h"
 #include "app/MainFrame.h"
 #include "app/MessageIds.h"
 #include "app/RoiSelectionRoute.h"
@@ -768,17 +769,7 @@ TEST_F(LiveTriggerRoad, ATriggeredRunIntoAFullFolderStopsAndSaysSoOnce)
         job.failureReason = QString::fromLocal8Bit(std::strerror(ENOSPC));
         return false;
     };
-    const WindowHandle window = frame->handle();
-    hooks.failed = [window](const QString& path, const QString& reason) {
-        PostMessage(window, Msg::CaptureSaveFailed, 0,
-                    MakeMessageBlock<QStringList>(QStringList{path, reason}));
-    };
-    hooks.seriesFailed = [window](uint32_t series, const QString& path, const QString& reason,
-                                  uint32_t saved) {
-        PostMessage(window, Msg::CaptureSeriesFailed, series,
-                    MakeMessageBlock<QStringList>(
-                        QStringList{path, reason, QString::number(saved)}));
-    };
+    PostCaptureFailuresTo(hooks, frame->handle());
     CaptureSaveQueue queue(std::move(hooks), 1);
     TriggeredFrameHook& hook = TheTriggeredFrameHook();
     const QString folder = home.filePath(QStringLiteral("full"));
