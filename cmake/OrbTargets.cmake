@@ -1,6 +1,10 @@
 # Helpers that keep the per-folder CMakeLists short and alike.
 
 option(ORB_UNITY_BUILD "Compile each folder library's files in batches (unity build)" ON)
+# A batch parses the headers its files share once; sixteen files keep a batch's compile within a
+# minute and its memory within a gigabyte or two. 0 puts each target's files in one batch, which
+# shows every clash of file-local names within a folder at once.
+set(ORB_UNITY_BATCH_SIZE 16 CACHE STRING "Files per unity batch (0: one batch per target)")
 
 # orb_add_gtest(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>])
 # One GoogleTest program; every test suite of it is a ctest test of its own, run in a process of
@@ -45,9 +49,9 @@ endfunction()
 
 # orb_test_units(<out-var> PREFIX <prefix> FILES <test files...> LIBS <targets...>
 #                [ALONE <files...>])
-# The test files are compiled in unity batches of eight: most of a test file's compile time goes
-# to the headers it shares with its neighbours (GoogleTest, Qt, the panes under test), so a batch
-# parses them once for eight files. A file keeps an object library of its own, <prefix>_<file name>
+# The test files are compiled in unity batches (ORB_UNITY_BATCH_SIZE files each): most of a test
+# file's compile time goes to the headers it shares with its neighbours (GoogleTest, Qt, the panes
+# under test), so a batch parses them once for all its files. A file keeps an object library of its own, <prefix>_<file name>
 # (app_test_StartupRoad), when the calling list file names that library (to add a definition, a
 # source or a library to that file alone; a name matches every file it begins: db_test_LiveUi),
 # when it sets its code generation by #pragma GCC, or when it is listed after ALONE (its
@@ -84,7 +88,7 @@ function(orb_test_units out)
   if(batched)
     orb_test_unit(${U_PREFIX}_${out} "${batched}" "${U_LIBS}")
     set_target_properties(${U_PREFIX}_${out} PROPERTIES
-      UNITY_BUILD ${ORB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+      UNITY_BUILD ${ORB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${ORB_UNITY_BATCH_SIZE})
     # A fixture class in a file's anonymous namespace is, inside a batch, one in an included file,
     # which GCC would warn about for every test of it.
     if(ORB_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -179,7 +183,7 @@ function(orb_folder_library name)
   add_library(${name} STATIC ${srcs})
   # A folder's files share most of their headers: compiled in batches, the headers are parsed and
   # their inline code emitted once per batch instead of once per file.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${ORB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${ORB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${ORB_UNITY_BATCH_SIZE})
   # A file that sets its instruction set or optimisation by #pragma, itself or through a header it
   # includes, would pass it on to the files after it in its batch (and the functions before it
   # would be compiled without it), so it is always compiled on its own.
