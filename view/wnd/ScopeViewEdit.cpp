@@ -161,7 +161,7 @@ void CScopeView::OnCrop()
     if (!CanEditImage() || IsDeepColorDib(m_image.get()) || !hasFlag(ViewFlag::SelectionShown))
         return;
     // The selection rounded to whole pixels, right and bottom inclusive.
-    const DibRect rect{int32_t(m_selection.left() + 0.5), int32_t(m_selection.top() + 0.5),
+    const DibInclusiveRect rect{int32_t(m_selection.left() + 0.5), int32_t(m_selection.top() + 0.5),
                        int32_t(m_selection.right() + 0.5) - 1,
                        int32_t(m_selection.bottom() + 0.5) - 1};
     if (rect.right < rect.left || rect.bottom < rect.top)
