@@ -485,3 +485,14 @@ int32_t CameraControl::DfcExport(const char16_t*)
 {
     return CameraResult::NotImpl;
 }
+
+bool IsRawFourCc(uint32_t fourcc)
+{
+    for (const char* code : {"RGGB", "GRBG", "GBRG", "BGGR", "YYYY"}) {
+        const uint32_t c = uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 |
+                           uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
+        if (c == fourcc)
+            return true;
+    }
+    return false;
+}

@@ -294,3 +294,6 @@ public:
     virtual int32_t get_TriggerTiming(int32_t* percent, int32_t* addMs, int32_t* minExtraMs);
     virtual int32_t query_TransportCapB();
 };
+
+// Whether get_RawFormat's FourCC is a raw sensor format: a Bayer mosaic or raw mono.
+bool IsRawFourCc(uint32_t fourcc);
