@@ -28,6 +28,11 @@ inline constexpr uint32_t AutoExposureThreshold = 41;
 inline constexpr uint32_t FocusPosition = 36;
 inline constexpr uint32_t FocusMotor = 37;
 inline constexpr uint32_t FocusStatus = 39;
+// Image format: bit depth, binning, rotation and the raw pixel format.
+inline constexpr uint32_t BitDepth = 6;
+inline constexpr uint32_t Binning = 23;
+inline constexpr uint32_t Rotate = 24;
+inline constexpr uint32_t PixelFormat = 26;
 inline constexpr uint32_t Denoise = 53;
 // Cooling and heating: fan speed, TEC on/off, TEC target (tenths of a degree Celsius), the
 // TEC's present and highest voltage, the heater's highest level and its level.
@@ -289,3 +294,6 @@ public:
     virtual int32_t get_TriggerTiming(int32_t* percent, int32_t* addMs, int32_t* minExtraMs);
     virtual int32_t query_TransportCapB();
 };
+
+// Whether get_RawFormat's FourCC is a raw sensor format: a Bayer mosaic or raw mono.
+bool IsRawFourCc(uint32_t fourcc);

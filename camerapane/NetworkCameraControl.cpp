@@ -5,13 +5,11 @@
 
 #include <cstring>
 
-using namespace CameraResult;
-
 namespace {
 
 int32_t Result(int answer)
 {
-    return answer < 0 ? Fail : Ok;
+    return answer < 0 ? CameraResult::Fail : CameraResult::Ok;
 }
 
 } // namespace
@@ -27,7 +25,7 @@ NetworkCameraControl::Create(const NetworkParameterCalls& calls, void* handle)
 int32_t NetworkCameraControl::get_Para(uint32_t id, int32_t* value)
 {
     if (!value)
-        return Pointer;
+        return CameraResult::Pointer;
     int v = 0;
     const int32_t hr = Result(m_calls.get_Para(m_handle, id, &v));
     if (Succeeded(hr))
@@ -60,9 +58,9 @@ int32_t NetworkCameraControl::getSwitch(uint32_t id, int (*fallback)(void*, int*
     if (entryEnabled(id))
         return get_Para(id, value);
     if (!fallback)
-        return NotImpl;
+        return CameraResult::NotImpl;
     if (!value)
-        return Pointer;
+        return CameraResult::Pointer;
     int v = 0;
     const int32_t hr = Result(fallback(m_handle, &v));
     if (Succeeded(hr))
@@ -74,7 +72,7 @@ int32_t NetworkCameraControl::putSwitch(uint32_t id, int (*fallback)(void*, int)
 {
     if (entryEnabled(id))
         return put_Para(id, value);
-    return fallback ? Result(fallback(m_handle, value)) : NotImpl;
+    return fallback ? Result(fallback(m_handle, value)) : CameraResult::NotImpl;
 }
 
 int32_t NetworkCameraControl::get_HFlip(int32_t* flip)
@@ -105,9 +103,9 @@ int32_t NetworkCameraControl::put_Chrome(int32_t mono)
 int32_t NetworkCameraControl::get_Negative(int32_t* on)
 {
     if (!m_calls.get_Negative)
-        return NotImpl;
+        return CameraResult::NotImpl;
     if (!on)
-        return Pointer;
+        return CameraResult::Pointer;
     int v = 0;
     const int32_t hr = Result(m_calls.get_Negative(m_handle, &v));
     if (Succeeded(hr))
@@ -116,7 +114,8 @@ int32_t NetworkCameraControl::get_Negative(int32_t* on)
 }
 int32_t NetworkCameraControl::put_Negative(int32_t on)
 {
-    return m_calls.put_Negative ? Result(m_calls.put_Negative(m_handle, on)) : NotImpl;
+    return m_calls.put_Negative ? Result(m_calls.put_Negative(m_handle, on))
+                                : CameraResult::NotImpl;
 }
 
 int32_t NetworkCameraControl::get_Resolution(uint32_t index, int32_t* width, int32_t* height)

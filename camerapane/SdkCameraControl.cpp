@@ -69,14 +69,10 @@ struct SdkControlFunctions {
     int32_t (*LevelRangeAuto)(void*) = nullptr;
 };
 
-namespace {
-
-template <class Fn> void Bind(void* library, const std::string& prefix, const char* name, Fn& out)
+void* FindSdkExport(void* library, const std::string& prefix, const char* name)
 {
-    out = reinterpret_cast<Fn>(dlsym(library, (prefix + "_" + name).c_str()));
+    return dlsym(library, (prefix + "_" + name).c_str());
 }
-
-} // namespace
 
 std::shared_ptr<SdkCameraControl> SdkCameraControl::Create(void* library, void* camera)
 {
@@ -88,64 +84,64 @@ std::shared_ptr<SdkCameraControl> SdkCameraControl::Create(void* library, void* 
         return nullptr;
     auto fn = std::make_shared<SdkControlFunctions>();
     const std::string p(prefix);
-    Bind(library, p, "get_ExpTimeRange", fn->get_ExpTimeRange);
-    Bind(library, p, "get_ExpoAGainRange", fn->get_ExpoAGainRange);
-    Bind(library, p, "get_ExpoTime", fn->get_ExpoTime);
-    Bind(library, p, "get_RealExpoTime", fn->get_RealExpoTime);
-    Bind(library, p, "put_ExpoTime", fn->put_ExpoTime);
-    Bind(library, p, "get_ExpoAGain", fn->get_ExpoAGain);
-    Bind(library, p, "put_ExpoAGain", fn->put_ExpoAGain);
-    Bind(library, p, "get_AutoExpoEnable", fn->get_AutoExpoEnable);
-    Bind(library, p, "put_AutoExpoEnable", fn->put_AutoExpoEnable);
-    Bind(library, p, "get_AutoExpoTarget", fn->get_AutoExpoTarget);
-    Bind(library, p, "put_AutoExpoTarget", fn->put_AutoExpoTarget);
-    Bind(library, p, "put_ExpoCallback", fn->put_ExpoCallback);
-    Bind(library, p, "get_Option", fn->get_Option);
-    Bind(library, p, "put_Option", fn->put_Option);
-    Bind(library, p, "put_MaxAutoExpoTimeAGain", fn->put_MaxAutoExpoTimeAGain);
-    Bind(library, p, "put_VignetEnable", fn->put_VignetEnable);
-    Bind(library, p, "get_HFlip", fn->get_HFlip);
-    Bind(library, p, "put_HFlip", fn->put_HFlip);
-    Bind(library, p, "get_VFlip", fn->get_VFlip);
-    Bind(library, p, "put_VFlip", fn->put_VFlip);
+    BindSdkExport(library, p, "get_ExpTimeRange", fn->get_ExpTimeRange);
+    BindSdkExport(library, p, "get_ExpoAGainRange", fn->get_ExpoAGainRange);
+    BindSdkExport(library, p, "get_ExpoTime", fn->get_ExpoTime);
+    BindSdkExport(library, p, "get_RealExpoTime", fn->get_RealExpoTime);
+    BindSdkExport(library, p, "put_ExpoTime", fn->put_ExpoTime);
+    BindSdkExport(library, p, "get_ExpoAGain", fn->get_ExpoAGain);
+    BindSdkExport(library, p, "put_ExpoAGain", fn->put_ExpoAGain);
+    BindSdkExport(library, p, "get_AutoExpoEnable", fn->get_AutoExpoEnable);
+    BindSdkExport(library, p, "put_AutoExpoEnable", fn->put_AutoExpoEnable);
+    BindSdkExport(library, p, "get_AutoExpoTarget", fn->get_AutoExpoTarget);
+    BindSdkExport(library, p, "put_AutoExpoTarget", fn->put_AutoExpoTarget);
+    BindSdkExport(library, p, "put_ExpoCallback", fn->put_ExpoCallback);
+    BindSdkExport(library, p, "get_Option", fn->get_Option);
+    BindSdkExport(library, p, "put_Option", fn->put_Option);
+    BindSdkExport(library, p, "put_MaxAutoExpoTimeAGain", fn->put_MaxAutoExpoTimeAGain);
+    BindSdkExport(library, p, "put_VignetEnable", fn->put_VignetEnable);
+    BindSdkExport(library, p, "get_HFlip", fn->get_HFlip);
+    BindSdkExport(library, p, "put_HFlip", fn->put_HFlip);
+    BindSdkExport(library, p, "get_VFlip", fn->get_VFlip);
+    BindSdkExport(library, p, "put_VFlip", fn->put_VFlip);
     fn->venReq = reinterpret_cast<decltype(fn->venReq)>(dlsym(library, "DllVenReq"));
-    Bind(library, p, "get_TempTint", fn->get_TempTint);
-    Bind(library, p, "put_TempTint", fn->put_TempTint);
-    Bind(library, p, "get_WhiteBalanceGain", fn->get_WhiteBalanceGain);
-    Bind(library, p, "put_WhiteBalanceGain", fn->put_WhiteBalanceGain);
-    Bind(library, p, "AwbOnce", fn->AwbOnce);
-    Bind(library, p, "AwbInit", fn->AwbInit);
-    Bind(library, p, "get_Chrome", fn->get_Chrome);
-    Bind(library, p, "put_Chrome", fn->put_Chrome);
-    Bind(library, p, "get_Speed", fn->get_Speed);
-    Bind(library, p, "put_Speed", fn->put_Speed);
-    Bind(library, p, "get_MaxSpeed", fn->get_MaxSpeed);
-    Bind(library, p, "get_FanMaxSpeed", fn->get_FanMaxSpeed);
-    Bind(library, p, "get_HZ", fn->get_HZ);
-    Bind(library, p, "put_HZ", fn->put_HZ);
-    Bind(library, p, "FfcOnce", fn->FfcOnce);
-    Bind(library, p, "DfcOnce", fn->DfcOnce);
-    Bind(library, p, "FfcImport", fn->FfcImport);
-    Bind(library, p, "FfcExport", fn->FfcExport);
-    Bind(library, p, "DfcImport", fn->DfcImport);
-    Bind(library, p, "DfcExport", fn->DfcExport);
-    Bind(library, p, "get_Mode", fn->get_Mode);
-    Bind(library, p, "put_Mode", fn->put_Mode);
-    Bind(library, p, "get_MaxBitDepth", fn->get_MaxBitDepth);
-    Bind(library, p, "get_BlackBalance", fn->get_BlackBalance);
-    Bind(library, p, "put_BlackBalance", fn->put_BlackBalance);
-    Bind(library, p, "AbbOnce", fn->AbbOnce);
-    Bind(library, p, "get_ResolutionNumber", fn->get_ResolutionNumber);
-    Bind(library, p, "get_Resolution", fn->get_Resolution);
-    Bind(library, p, "get_eSize", fn->get_eSize);
-    Bind(library, p, "put_eSize", fn->put_eSize);
-    Bind(library, p, "get_Size", fn->get_Size);
-    Bind(library, p, "get_Roi", fn->get_Roi);
-    Bind(library, p, "put_Roi", fn->put_Roi);
-    Bind(library, p, "GetHistogram", fn->GetHistogram);
-    Bind(library, p, "get_LevelRange", fn->get_LevelRange);
-    Bind(library, p, "put_LevelRange", fn->put_LevelRange);
-    Bind(library, p, "LevelRangeAuto", fn->LevelRangeAuto);
+    BindSdkExport(library, p, "get_TempTint", fn->get_TempTint);
+    BindSdkExport(library, p, "put_TempTint", fn->put_TempTint);
+    BindSdkExport(library, p, "get_WhiteBalanceGain", fn->get_WhiteBalanceGain);
+    BindSdkExport(library, p, "put_WhiteBalanceGain", fn->put_WhiteBalanceGain);
+    BindSdkExport(library, p, "AwbOnce", fn->AwbOnce);
+    BindSdkExport(library, p, "AwbInit", fn->AwbInit);
+    BindSdkExport(library, p, "get_Chrome", fn->get_Chrome);
+    BindSdkExport(library, p, "put_Chrome", fn->put_Chrome);
+    BindSdkExport(library, p, "get_Speed", fn->get_Speed);
+    BindSdkExport(library, p, "put_Speed", fn->put_Speed);
+    BindSdkExport(library, p, "get_MaxSpeed", fn->get_MaxSpeed);
+    BindSdkExport(library, p, "get_FanMaxSpeed", fn->get_FanMaxSpeed);
+    BindSdkExport(library, p, "get_HZ", fn->get_HZ);
+    BindSdkExport(library, p, "put_HZ", fn->put_HZ);
+    BindSdkExport(library, p, "FfcOnce", fn->FfcOnce);
+    BindSdkExport(library, p, "DfcOnce", fn->DfcOnce);
+    BindSdkExport(library, p, "FfcImport", fn->FfcImport);
+    BindSdkExport(library, p, "FfcExport", fn->FfcExport);
+    BindSdkExport(library, p, "DfcImport", fn->DfcImport);
+    BindSdkExport(library, p, "DfcExport", fn->DfcExport);
+    BindSdkExport(library, p, "get_Mode", fn->get_Mode);
+    BindSdkExport(library, p, "put_Mode", fn->put_Mode);
+    BindSdkExport(library, p, "get_MaxBitDepth", fn->get_MaxBitDepth);
+    BindSdkExport(library, p, "get_BlackBalance", fn->get_BlackBalance);
+    BindSdkExport(library, p, "put_BlackBalance", fn->put_BlackBalance);
+    BindSdkExport(library, p, "AbbOnce", fn->AbbOnce);
+    BindSdkExport(library, p, "get_ResolutionNumber", fn->get_ResolutionNumber);
+    BindSdkExport(library, p, "get_Resolution", fn->get_Resolution);
+    BindSdkExport(library, p, "get_eSize", fn->get_eSize);
+    BindSdkExport(library, p, "put_eSize", fn->put_eSize);
+    BindSdkExport(library, p, "get_Size", fn->get_Size);
+    BindSdkExport(library, p, "get_Roi", fn->get_Roi);
+    BindSdkExport(library, p, "put_Roi", fn->put_Roi);
+    BindSdkExport(library, p, "GetHistogram", fn->GetHistogram);
+    BindSdkExport(library, p, "get_LevelRange", fn->get_LevelRange);
+    BindSdkExport(library, p, "put_LevelRange", fn->put_LevelRange);
+    BindSdkExport(library, p, "LevelRangeAuto", fn->LevelRangeAuto);
     auto control = std::make_shared<SdkCameraControl>(std::move(fn), camera);
     control->m_panel = BindSdkPanelFunctions(library, p);
     control->m_picture = BindSdkPictureFunctions(library, p);

@@ -12,6 +12,16 @@ struct SdkControlFunctions;
 struct SdkPanelFunctions;
 struct SdkPictureFunctions;
 
+// The SDK's export "<prefix>_<name>" in library, or null when the library lacks it.
+void* FindSdkExport(void* library, const std::string& prefix, const char* name);
+
+// Binds out to that export (null when the library lacks it).
+template <class Fn>
+void BindSdkExport(void* library, const std::string& prefix, const char* name, Fn& out)
+{
+    out = reinterpret_cast<Fn>(FindSdkExport(library, prefix, name));
+}
+
 // Binds the panel calls of "<prefix>_<name>" (SdkCameraControlPanels.cpp).
 std::shared_ptr<const SdkPanelFunctions> BindSdkPanelFunctions(void* library,
                                                                const std::string& prefix);

@@ -3,19 +3,12 @@
 
 #include "camerapane/SdkCompanionCalls.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 namespace {
 
 // The SDK's option that keeps histograms coming with every processed frame.
 constexpr uint32_t OptionHistogram = 5;
-
-template <class Fn> void Bind(void* library, const std::string& prefix, const char* name, Fn& out)
-{
-    out = reinterpret_cast<Fn>(dlsym(library, (prefix + "_" + name).c_str()));
-}
 
 } // namespace
 
@@ -32,11 +25,11 @@ std::shared_ptr<const SdkPanelFunctions> BindSdkPanelFunctions(void* library,
                                                                const std::string& prefix)
 {
     auto fn = std::make_shared<SdkPanelFunctions>();
-    Bind(library, prefix, "GetHistogram", fn->GetHistogram);
-    Bind(library, prefix, "put_ChromeCallback", fn->put_ChromeCallback);
-    Bind(library, prefix, "get_LevelRangeV2", fn->get_LevelRangeV2);
-    Bind(library, prefix, "put_LevelRangeV2", fn->put_LevelRangeV2);
-    Bind(library, prefix, "get_RawFormat", fn->get_RawFormat);
+    BindSdkExport(library, prefix, "GetHistogram", fn->GetHistogram);
+    BindSdkExport(library, prefix, "put_ChromeCallback", fn->put_ChromeCallback);
+    BindSdkExport(library, prefix, "get_LevelRangeV2", fn->get_LevelRangeV2);
+    BindSdkExport(library, prefix, "put_LevelRangeV2", fn->put_LevelRangeV2);
+    BindSdkExport(library, prefix, "get_RawFormat", fn->get_RawFormat);
     return fn;
 }
 

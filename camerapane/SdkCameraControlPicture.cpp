@@ -1,16 +1,9 @@
 // SdkCameraControl: colour adjustments, the negative picture and the focus range.
 #include "camerapane/SdkCameraControl.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 namespace {
-
-template <class Fn> void Bind(void* library, const std::string& prefix, const char* name, Fn& out)
-{
-    out = reinterpret_cast<Fn>(dlsym(library, (prefix + "_" + name).c_str()));
-}
 
 using GetInt = int32_t (*)(void*, int32_t*);
 using PutInt = int32_t (*)(void*, int32_t);
@@ -29,19 +22,19 @@ std::shared_ptr<const SdkPictureFunctions> BindSdkPictureFunctions(void* library
                                                                    const std::string& prefix)
 {
     auto fn = std::make_shared<SdkPictureFunctions>();
-    Bind(library, prefix, "get_Hue", fn->get_Hue);
-    Bind(library, prefix, "put_Hue", fn->put_Hue);
-    Bind(library, prefix, "get_Saturation", fn->get_Saturation);
-    Bind(library, prefix, "put_Saturation", fn->put_Saturation);
-    Bind(library, prefix, "get_Brightness", fn->get_Brightness);
-    Bind(library, prefix, "put_Brightness", fn->put_Brightness);
-    Bind(library, prefix, "get_Contrast", fn->get_Contrast);
-    Bind(library, prefix, "put_Contrast", fn->put_Contrast);
-    Bind(library, prefix, "get_Gamma", fn->get_Gamma);
-    Bind(library, prefix, "put_Gamma", fn->put_Gamma);
-    Bind(library, prefix, "get_Negative", fn->get_Negative);
-    Bind(library, prefix, "put_Negative", fn->put_Negative);
-    Bind(library, prefix, "get_AfParam", fn->get_AfParam);
+    BindSdkExport(library, prefix, "get_Hue", fn->get_Hue);
+    BindSdkExport(library, prefix, "put_Hue", fn->put_Hue);
+    BindSdkExport(library, prefix, "get_Saturation", fn->get_Saturation);
+    BindSdkExport(library, prefix, "put_Saturation", fn->put_Saturation);
+    BindSdkExport(library, prefix, "get_Brightness", fn->get_Brightness);
+    BindSdkExport(library, prefix, "put_Brightness", fn->put_Brightness);
+    BindSdkExport(library, prefix, "get_Contrast", fn->get_Contrast);
+    BindSdkExport(library, prefix, "put_Contrast", fn->put_Contrast);
+    BindSdkExport(library, prefix, "get_Gamma", fn->get_Gamma);
+    BindSdkExport(library, prefix, "put_Gamma", fn->put_Gamma);
+    BindSdkExport(library, prefix, "get_Negative", fn->get_Negative);
+    BindSdkExport(library, prefix, "put_Negative", fn->put_Negative);
+    BindSdkExport(library, prefix, "get_AfParam", fn->get_AfParam);
     return fn;
 }
 

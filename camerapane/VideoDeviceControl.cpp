@@ -10,8 +10,6 @@
 
 namespace {
 
-using namespace CameraResult;
-
 constexpr double UnitsPerSecond = 10000.0; // the kernel counts exposure in 100 µs
 
 // Exposure menu items: the device runs the exposure itself in AUTO and APERTURE_PRIORITY.
@@ -42,9 +40,9 @@ public:
     int32_t GetNegative(int32_t* on) override
     {
         if (!on)
-            return Pointer;
+            return CameraResult::Pointer;
         *on = tesvik_get_negative(m_handle);
-        return Ok;
+        return CameraResult::Ok;
     }
     int32_t PutNegative(int32_t on) override { return tesvik_put_negative(m_handle, on); }
 
@@ -118,8 +116,8 @@ int32_t VideoDeviceControl::SetAutomatic(uint32_t automatic, bool on)
     // full auto; either lets the device choose the time.
     for (int32_t item : {V4L2_EXPOSURE_APERTURE_PRIORITY, V4L2_EXPOSURE_AUTO})
         if (m_io->HasMenuItem(automatic, uint32_t(item)) && Succeeded(m_io->Put(automatic, item)))
-            return Ok;
-    return Fail;
+            return CameraResult::Ok;
+    return CameraResult::Fail;
 }
 
 int32_t VideoDeviceControl::RangeOf(uint32_t value, uint32_t automatic, int32_t* minimum,
@@ -127,22 +125,22 @@ int32_t VideoDeviceControl::RangeOf(uint32_t value, uint32_t automatic, int32_t*
                                     int32_t* flags)
 {
     if (!minimum || !maximum || !step || !defaultValue || !flags)
-        return Pointer;
+        return CameraResult::Pointer;
     TesvikControlRange r;
     if (const int32_t hr = m_io->Query(value, &r); !Succeeded(hr))
         return hr;
     *minimum = r.minimum, *maximum = r.maximum, *step = r.step, *defaultValue = r.defaultValue;
     *flags = (r.flags & TesvikControlFlags::ReadOnly) ? 0 : VideoDeviceFlags::Manual;
     if (automatic == 0)
-        return Ok;
+        return CameraResult::Ok;
     TesvikControlRange a;
     if (!Succeeded(m_io->Query(automatic, &a)) || (a.flags & TesvikControlFlags::ReadOnly))
-        return Ok;
+        return CameraResult::Ok;
     if (automatic != V4L2_CID_EXPOSURE_AUTO ||
         m_io->HasMenuItem(automatic, V4L2_EXPOSURE_APERTURE_PRIORITY) ||
         m_io->HasMenuItem(automatic, V4L2_EXPOSURE_AUTO))
         *flags |= VideoDeviceFlags::Auto;
-    return Ok;
+    return CameraResult::Ok;
 }
 
 int32_t VideoDeviceControl::getRange_Exposure(int32_t* minimum, int32_t* maximum, int32_t* step,
@@ -159,19 +157,19 @@ int32_t VideoDeviceControl::getRange_Exposure(int32_t* minimum, int32_t* maximum
     *maximum = std::max(*minimum, int32_t(std::floor(hi + 1e-9)));
     *defaultValue = std::clamp(ExposureLog2FromUnits(*defaultValue), *minimum, *maximum);
     *step = 1;
-    return Ok;
+    return CameraResult::Ok;
 }
 
 int32_t VideoDeviceControl::get_Exposure(int32_t* value, int32_t* flags)
 {
     if (!value || !flags)
-        return Pointer;
+        return CameraResult::Pointer;
     int32_t units = 0;
     if (const int32_t hr = m_io->Get(V4L2_CID_EXPOSURE_ABSOLUTE, &units); !Succeeded(hr))
         return hr;
     *value = ExposureLog2FromUnits(units);
     *flags = FlagsOf(HasControl(V4L2_CID_EXPOSURE_AUTO) ? V4L2_CID_EXPOSURE_AUTO : 0);
-    return Ok;
+    return CameraResult::Ok;
 }
 
 int32_t VideoDeviceControl::put_Exposure(int32_t value, int32_t flags)
@@ -181,11 +179,11 @@ int32_t VideoDeviceControl::put_Exposure(int32_t value, int32_t flags)
         if (const int32_t hr = SetAutomatic(V4L2_CID_EXPOSURE_AUTO, automatic); !Succeeded(hr))
             return hr;
     } else if (automatic) {
-        return NotImpl;
+        return CameraResult::NotImpl;
     }
     // The device keeps its own time while it runs the exposure.
     if (automatic)
-        return Ok;
+        return CameraResult::Ok;
     TesvikControlRange r;
     if (const int32_t hr = m_io->Query(V4L2_CID_EXPOSURE_ABSOLUTE, &r); !Succeeded(hr))
         return hr;
@@ -202,11 +200,11 @@ int32_t VideoDeviceControl::getRange_Gain(int32_t* minimum, int32_t* maximum, in
 int32_t VideoDeviceControl::get_Gain(int32_t* value, int32_t* flags)
 {
     if (!value || !flags)
-        return Pointer;
+        return CameraResult::Pointer;
     if (const int32_t hr = m_io->Get(V4L2_CID_GAIN, value); !Succeeded(hr))
         return hr;
     *flags = FlagsOf(HasControl(V4L2_CID_AUTOGAIN) ? V4L2_CID_AUTOGAIN : 0);
-    return Ok;
+    return CameraResult::Ok;
 }
 
 int32_t VideoDeviceControl::put_Gain(int32_t value, int32_t flags)
@@ -216,9 +214,9 @@ int32_t VideoDeviceControl::put_Gain(int32_t value, int32_t flags)
         if (const int32_t hr = SetAutomatic(V4L2_CID_AUTOGAIN, automatic); !Succeeded(hr))
             return hr;
     } else if (automatic) {
-        return NotImpl;
+        return CameraResult::NotImpl;
     }
-    return automatic ? Ok : m_io->Put(V4L2_CID_GAIN, value);
+    return automatic ? CameraResult::Ok : m_io->Put(V4L2_CID_GAIN, value);
 }
 
 int32_t VideoDeviceControl::getRange_CameraProperty(int32_t property, int32_t* minimum,
@@ -230,7 +228,7 @@ int32_t VideoDeviceControl::getRange_CameraProperty(int32_t property, int32_t* m
     if (property == VideoDeviceProperty::LowLightCompensation)
         return RangeOf(V4L2_CID_EXPOSURE_AUTO_PRIORITY, 0, minimum, maximum, step, defaultValue,
                        flags);
-    return NotImpl;
+    return CameraResult::NotImpl;
 }
 
 int32_t VideoDeviceControl::get_CameraProperty(int32_t property, int32_t* value, int32_t* flags)
@@ -238,9 +236,9 @@ int32_t VideoDeviceControl::get_CameraProperty(int32_t property, int32_t* value,
     if (property == VideoDeviceProperty::Exposure)
         return get_Exposure(value, flags);
     if (property != VideoDeviceProperty::LowLightCompensation)
-        return NotImpl;
+        return CameraResult::NotImpl;
     if (!value || !flags)
-        return Pointer;
+        return CameraResult::Pointer;
     *flags = VideoDeviceFlags::Manual;
     return m_io->Get(V4L2_CID_EXPOSURE_AUTO_PRIORITY, value);
 }
@@ -250,7 +248,7 @@ int32_t VideoDeviceControl::put_CameraProperty(int32_t property, int32_t value, 
     if (property == VideoDeviceProperty::Exposure)
         return put_Exposure(value, flags);
     if (property != VideoDeviceProperty::LowLightCompensation)
-        return NotImpl;
+        return CameraResult::NotImpl;
     return m_io->Put(V4L2_CID_EXPOSURE_AUTO_PRIORITY, value != 0 ? 1 : 0);
 }
 
@@ -264,11 +262,11 @@ int32_t VideoDeviceControl::getRange_WhiteBalance(int32_t* minimum, int32_t* max
 int32_t VideoDeviceControl::get_WhiteBalance(int32_t* value, int32_t* flags)
 {
     if (!value || !flags)
-        return Pointer;
+        return CameraResult::Pointer;
     if (const int32_t hr = m_io->Get(V4L2_CID_WHITE_BALANCE_TEMPERATURE, value); !Succeeded(hr))
         return hr;
     *flags = FlagsOf(HasControl(V4L2_CID_AUTO_WHITE_BALANCE) ? V4L2_CID_AUTO_WHITE_BALANCE : 0);
-    return Ok;
+    return CameraResult::Ok;
 }
 
 int32_t VideoDeviceControl::put_WhiteBalance(int32_t value, int32_t flags)
@@ -278,9 +276,9 @@ int32_t VideoDeviceControl::put_WhiteBalance(int32_t value, int32_t flags)
         if (const int32_t hr = SetAutomatic(V4L2_CID_AUTO_WHITE_BALANCE, automatic); !Succeeded(hr))
             return hr;
     } else if (automatic) {
-        return NotImpl;
+        return CameraResult::NotImpl;
     }
-    return automatic ? Ok : m_io->Put(V4L2_CID_WHITE_BALANCE_TEMPERATURE, value);
+    return automatic ? CameraResult::Ok : m_io->Put(V4L2_CID_WHITE_BALANCE_TEMPERATURE, value);
 }
 
 int32_t VideoDeviceControl::getRange_PowerlineFrequency(int32_t* minimum, int32_t* maximum,
@@ -293,18 +291,18 @@ int32_t VideoDeviceControl::getRange_PowerlineFrequency(int32_t* minimum, int32_
 int32_t VideoDeviceControl::get_PowerlineFrequency(int32_t* value, int32_t* flags)
 {
     if (!value || !flags)
-        return Pointer;
+        return CameraResult::Pointer;
     if (const int32_t hr = m_io->Get(V4L2_CID_POWER_LINE_FREQUENCY, value); !Succeeded(hr))
         return hr;
     *flags = VideoDeviceFlags::Manual;
-    return Ok;
+    return CameraResult::Ok;
 }
 
 int32_t VideoDeviceControl::put_PowerlineFrequency(int32_t value, int32_t)
 {
     // A device offers only some of the menu's items.
     if (!m_io->HasMenuItem(V4L2_CID_POWER_LINE_FREQUENCY, uint32_t(value)))
-        return InvalidArg;
+        return CameraResult::InvalidArg;
     return m_io->Put(V4L2_CID_POWER_LINE_FREQUENCY, value);
 }
 
@@ -313,16 +311,16 @@ int32_t VideoDeviceControl::getRange_ProcAmp(int32_t property, int32_t* minimum,
 {
     // The panels drive these by hand only: an automatic hue stays the device's own business.
     const uint32_t id = ProcAmpControl(property);
-    return id ? RangeOf(id, 0, minimum, maximum, step, defaultValue, flags) : NotImpl;
+    return id ? RangeOf(id, 0, minimum, maximum, step, defaultValue, flags) : CameraResult::NotImpl;
 }
 
 int32_t VideoDeviceControl::get_ProcAmp(int32_t property, int32_t* value, int32_t* flags)
 {
     const uint32_t id = ProcAmpControl(property);
     if (!id)
-        return NotImpl;
+        return CameraResult::NotImpl;
     if (!value || !flags)
-        return Pointer;
+        return CameraResult::Pointer;
     *flags = VideoDeviceFlags::Manual;
     return m_io->Get(id, value);
 }
@@ -330,7 +328,7 @@ int32_t VideoDeviceControl::get_ProcAmp(int32_t property, int32_t* value, int32_
 int32_t VideoDeviceControl::put_ProcAmp(int32_t property, int32_t value, int32_t)
 {
     const uint32_t id = ProcAmpControl(property);
-    return id ? m_io->Put(id, value) : NotImpl;
+    return id ? m_io->Put(id, value) : CameraResult::NotImpl;
 }
 
 int32_t VideoDeviceControl::get_Negative(int32_t* on)
@@ -345,7 +343,7 @@ int32_t VideoDeviceControl::put_Negative(int32_t on)
 
 int32_t VideoDeviceControl::get_HFlip(int32_t* flip)
 {
-    return flip ? m_io->Get(V4L2_CID_HFLIP, flip) : Pointer;
+    return flip ? m_io->Get(V4L2_CID_HFLIP, flip) : CameraResult::Pointer;
 }
 
 int32_t VideoDeviceControl::put_HFlip(int32_t flip)
@@ -355,7 +353,7 @@ int32_t VideoDeviceControl::put_HFlip(int32_t flip)
 
 int32_t VideoDeviceControl::get_VFlip(int32_t* flip)
 {
-    return flip ? m_io->Get(V4L2_CID_VFLIP, flip) : Pointer;
+    return flip ? m_io->Get(V4L2_CID_VFLIP, flip) : CameraResult::Pointer;
 }
 
 int32_t VideoDeviceControl::put_VFlip(int32_t flip)

@@ -221,7 +221,7 @@ PackedDibPtr CopyDibRect(const PackedDib* dib, int32_t x, int32_t y, int32_t wid
     return out;
 }
 
-int CropDib(PackedDibPtr& dib, const DibRect& rect)
+int CropDib(PackedDibPtr& dib, const DibInclusiveRect& rect)
 {
     if (!PlainGeometry(dib.get()) || !RotateServes(dib->header.biBitCount))
         return 0;

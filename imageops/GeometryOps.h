@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Inclusive bounds in picture coordinates (x from the left, y from the top).
-struct DibRect {
+struct DibInclusiveRect {
     int32_t left;
     int32_t top;
     int32_t right;
@@ -21,7 +21,7 @@ int RotateDib90(PackedDibPtr& dib);
 int RotateDib180(PackedDibPtr& dib);
 int RotateDib270(PackedDibPtr& dib);
 // Replacing: keeps the inclusive rectangle; 0 when it is empty or leaves the image.
-int CropDib(PackedDibPtr& dib, const DibRect& rect);
+int CropDib(PackedDibPtr& dib, const DibInclusiveRect& rect);
 // New image of the rectangle at (x, y) of width x height; null when it leaves the image.
 PackedDibPtr CopyDibRect(const PackedDib* dib, int32_t x, int32_t y, int32_t width, int32_t height);
 

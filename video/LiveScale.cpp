@@ -54,7 +54,7 @@ double ScaleToLiveView(const LiveScaleInput& in, bool vertical, double value, in
            offset;
 }
 
-int64_t MulDiv(int64_t v, int64_t num, int64_t den)
+int64_t MulDivTruncated(int64_t v, int64_t num, int64_t den)
 {
     return den == 0 ? 0 : v * num / den;
 }
@@ -155,7 +155,7 @@ std::vector<LiveRulerTick> LiveRulerTicks(const LiveScaleInput& in, bool vertica
     if (!IsLiveCalibrated(in)) {
         const int64_t step = ChooseTickSpacing(g.displayNum, g.displayDen, in.dpiY);
         for (int64_t n = 0, k = 0;; n += step, ++k) {
-            const int64_t at = MulDiv(n, g.displayNum, g.displayDen) + origin;
+            const int64_t at = MulDivTruncated(n, g.displayNum, g.displayDen) + origin;
             if (at > length)
                 break;
             if (at >= 0)
@@ -204,7 +204,7 @@ LiveGridLines ComputeLiveGrid(const LiveScaleInput& in, int left, int top, int r
         const int64_t spacing =
             int64_t(ChooseTickSpacing(g.displayNum, g.displayDen, in.dpiY)) * 10;
         for (int64_t n = spacing;; n += spacing) {
-            const int64_t at = MulDiv(n, g.displayNum, g.displayDen) + start;
+            const int64_t at = MulDivTruncated(n, g.displayNum, g.displayDen) + start;
             if (at >= end)
                 break;
             lines.push_back(int(at));

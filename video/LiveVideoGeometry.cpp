@@ -12,11 +12,6 @@ int32_t EvenBinned(int32_t size, int32_t bin)
     return v - (v & 1);
 }
 
-bool Swapped(const LiveVideoGeometry& g)
-{
-    return g.rotation == 90 || g.rotation == 270;
-}
-
 int32_t BaseWidth(const LiveVideoGeometry& g)
 {
     return g.roiActive ? g.roiWidth : g.videoWidth;
@@ -49,12 +44,12 @@ void ResetLiveGeometry(LiveVideoGeometry& g)
 
 int32_t GetLiveImageWidth(const LiveVideoGeometry& g)
 {
-    return EvenBinned(Swapped(g) ? BaseHeight(g) : BaseWidth(g), g.bin);
+    return EvenBinned(LiveAxesSwapped(g) ? BaseHeight(g) : BaseWidth(g), g.bin);
 }
 
 int32_t GetLiveImageHeight(const LiveVideoGeometry& g)
 {
-    return EvenBinned(Swapped(g) ? BaseWidth(g) : BaseHeight(g), g.bin);
+    return EvenBinned(LiveAxesSwapped(g) ? BaseWidth(g) : BaseHeight(g), g.bin);
 }
 
 int32_t GetLiveViewWidth(const LiveVideoGeometry& g)
@@ -113,4 +108,9 @@ bool SetLiveVideoSize(LiveVideoGeometry& g, int32_t width, int32_t height, int32
     g.ratioNum = ratioNum;
     g.ratioDen = ratioDen;
     return true;
+}
+
+bool LiveAxesSwapped(const LiveVideoGeometry& g)
+{
+    return g.rotation == 90 || g.rotation == 270;
 }

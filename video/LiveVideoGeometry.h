@@ -25,6 +25,9 @@ LiveVideoGeometry& TheLiveGeometry();
 // Back to the reset state: all zero, zoom 1/1, bin 1.
 void ResetLiveGeometry(LiveVideoGeometry& g);
 
+// Whether the rotation (90 or 270 degrees) swaps the picture's axes.
+bool LiveAxesSwapped(const LiveVideoGeometry& g);
+
 // The live image size: the ROI when active, else the video size, axes swapped at 90 and 270
 // degrees, divided by the software binning and rounded down to an even number.
 int32_t GetLiveImageWidth(const LiveVideoGeometry& g);

@@ -11,11 +11,6 @@ constexpr double MinRegionHeight = 32;
 // A region within this of the picture's size in both directions covers it.
 constexpr double WholeTolerance = 1.2e-7;
 
-bool Swapped(const LiveVideoGeometry& g)
-{
-    return g.rotation == 90 || g.rotation == 270;
-}
-
 // Which edges a handle moves.
 struct Edges {
     bool left, top, right, bottom;
@@ -160,7 +155,7 @@ QSizeF RegionBounds(const LiveVideoGeometry& g)
 {
     const double w = g.roiActive ? g.roiWidth : g.videoWidth;
     const double h = g.roiActive ? g.roiHeight : g.videoHeight;
-    return Swapped(g) ? QSizeF(h, w) : QSizeF(w, h);
+    return LiveAxesSwapped(g) ? QSizeF(h, w) : QSizeF(w, h);
 }
 
 QPointF RegionDragDelta(const QPoint& step, const LiveVideoGeometry& g)

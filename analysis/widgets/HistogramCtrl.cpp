@@ -16,7 +16,7 @@
 
 namespace {
 
-QFont GraphFont()
+QFont HistogramFont()
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     f.setPointSize(7);
@@ -36,7 +36,7 @@ CHistogramCtrl::CHistogramCtrl(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    m_rowHeight = QFontMetrics(GraphFont()).height() + ScaleDpiY(4);
+    m_rowHeight = QFontMetrics(HistogramFont()).height() + ScaleDpiY(4);
     m_linear = false;
 }
 
@@ -99,7 +99,7 @@ void CHistogramCtrl::updateStatsRows(const QString& line)
     // when the mouse leaves, the size changes or the statistics are switched.
     int rows = 1;
     if (m_showStats && !line.isEmpty())
-        rows = int(StatisticsRows(line, QFontMetrics(GraphFont()), width()).size());
+        rows = int(StatisticsRows(line, QFontMetrics(HistogramFont()), width()).size());
     const bool hovering = m_mouse.x() != INT_MIN;
     if (hovering)
         rows = std::max(rows, m_statsRows);
@@ -214,7 +214,7 @@ void CHistogramCtrl::paintEvent(QPaintEvent*)
         }
         p.restore();
         if (a.w() > ScaleDpiX(100)) {
-            p.setFont(GraphFont());
+            p.setFont(HistogramFont());
             p.setPen(text);
             const QString top = QString::number(n - 1);
             const HistogramAxis axis = HistogramLevelAxis(n, a, m_view, ScreenDpi.verticalDpi,

@@ -22,7 +22,7 @@ namespace {
 
 CHistogramPane* g_pane = nullptr;
 
-QString Tr(const char* key)
+QString HistogramPaneText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -68,17 +68,17 @@ CHistogramPane::CHistogramPane(CameraHistogramRegistrar registrar, QWidget* pare
         QString tip;
         QString text;
     } buttons[] = {
-        {31473, Tr("ids_pause"), QStringLiteral("||")},
+        {31473, HistogramPaneText("ids_pause"), QStringLiteral("||")},
         {0, {}, {}},
-        {31469, Tr("ids_options"), QStringLiteral("…")},
+        {31469, HistogramPaneText("ids_options"), QStringLiteral("…")},
         {0, {}, {}},
-        {31472, Tr("ids_pdbestfit"), QStringLiteral("[ ]")},
-        {31459, QStringLiteral("X ") + Tr("ids_zoomin"), QStringLiteral("X+")},
-        {31460, QStringLiteral("X ") + Tr("ids_zoomout"), QStringLiteral("X−")},
-        {31461, QStringLiteral("Y ") + Tr("ids_zoomin"), QStringLiteral("Y+")},
-        {31462, QStringLiteral("Y ") + Tr("ids_zoomout"), QStringLiteral("Y−")},
+        {31472, HistogramPaneText("ids_pdbestfit"), QStringLiteral("[ ]")},
+        {31459, QStringLiteral("X ") + HistogramPaneText("ids_zoomin"), QStringLiteral("X+")},
+        {31460, QStringLiteral("X ") + HistogramPaneText("ids_zoomout"), QStringLiteral("X−")},
+        {31461, QStringLiteral("Y ") + HistogramPaneText("ids_zoomin"), QStringLiteral("Y+")},
+        {31462, QStringLiteral("Y ") + HistogramPaneText("ids_zoomout"), QStringLiteral("Y−")},
         {0, {}, {}},
-        {31659, Tr("ids_export"), QStringLiteral("↧")},
+        {31659, HistogramPaneText("ids_export"), QStringLiteral("↧")},
     };
     for (const auto& b : buttons) {
         if (b.id == 0) {
@@ -265,7 +265,8 @@ void CHistogramPane::OnExport()
         return;
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({QStringLiteral("TXT Files (*.txt)"), Tr("ids_allfiles") + " (*)"});
+    dialog.setNameFilters(
+        {QStringLiteral("TXT Files (*.txt)"), HistogramPaneText("ids_allfiles") + " (*)"});
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -291,7 +292,7 @@ CHistogramOptionDlg::CHistogramOptionDlg(bool linear, bool showStats, QWidget* p
     setObjectName(QStringLiteral("IDD_HISTOGRAM_OPTION"));
     auto* form = new QFormLayout(this);
     m_axis = new QComboBox(this);
-    m_axis->addItems({Tr("ids_linear"), Tr("ids_log")});
+    m_axis->addItems({HistogramPaneText("ids_linear"), HistogramPaneText("ids_log")});
     m_axis->setCurrentIndex(linear ? 0 : 1);
     form->addRow(QStringLiteral("Y axis:"), m_axis);
     m_stats = new QCheckBox(QStringLiteral("Show Avg and Std, etc"), this);

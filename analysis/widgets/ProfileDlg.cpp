@@ -28,7 +28,7 @@ namespace {
 
 QPointer<CProfileDlg> g_profile;
 
-QString Tr(const char* key)
+QString ProfileText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -58,23 +58,23 @@ CProfileDlg::CProfileDlg(bool showStats, QWidget* parent) : QDialog(parent)
         QString tip;
         QString text;
     } buttons[] = {
-        {31468, Tr("ids_pdbestfit"), QStringLiteral("[ ]")},
+        {31468, ProfileText("ids_pdbestfit"), QStringLiteral("[ ]")},
         {0, {}, {}},
-        {31459, QStringLiteral("X ") + Tr("ids_zoomin"), QStringLiteral("X+")},
-        {31460, QStringLiteral("X ") + Tr("ids_zoomout"), QStringLiteral("X−")},
-        {31461, QStringLiteral("Y ") + Tr("ids_zoomin"), QStringLiteral("Y+")},
-        {31462, QStringLiteral("Y ") + Tr("ids_zoomout"), QStringLiteral("Y−")},
+        {31459, QStringLiteral("X ") + ProfileText("ids_zoomin"), QStringLiteral("X+")},
+        {31460, QStringLiteral("X ") + ProfileText("ids_zoomout"), QStringLiteral("X−")},
+        {31461, QStringLiteral("Y ") + ProfileText("ids_zoomin"), QStringLiteral("Y+")},
+        {31462, QStringLiteral("Y ") + ProfileText("ids_zoomout"), QStringLiteral("Y−")},
         {0, {}, {}},
-        {31463, Tr("ids_copy"), QStringLiteral("Copy")},
-        {31467, Tr("ids_capture"), QStringLiteral("Capture")},
-        {31464, Tr("ids_saveas"), QStringLiteral("Save")},
+        {31463, ProfileText("ids_copy"), QStringLiteral("Copy")},
+        {31467, ProfileText("ids_capture"), QStringLiteral("Capture")},
+        {31464, ProfileText("ids_saveas"), QStringLiteral("Save")},
         {0, {}, {}},
-        {31518, Tr("ids_exportexcel"), QStringLiteral("Sheet")},
-        {31466, Tr("ids_export"), QStringLiteral("Text")},
+        {31518, ProfileText("ids_exportexcel"), QStringLiteral("Sheet")},
+        {31466, ProfileText("ids_export"), QStringLiteral("Text")},
         {0, {}, {}},
-        {31465, Tr("ids_background"), QStringLiteral("Bg")},
+        {31465, ProfileText("ids_background"), QStringLiteral("Bg")},
         {0, {}, {}},
-        {31454, Tr("ids_stat"), QStringLiteral("Σ")},
+        {31454, ProfileText("ids_stat"), QStringLiteral("Σ")},
     };
     for (const auto& b : buttons) {
         if (b.id == 0) {
@@ -136,7 +136,7 @@ void CProfileDlg::RefreshProfile()
             m_tipPending = false;
             // Shown after the current message, once per opening.
             QTimer::singleShot(0, this, [this] {
-                QMessageBox::information(this, windowTitle(), Tr("ids_lptips"));
+                QMessageBox::information(this, windowTitle(), ProfileText("ids_lptips"));
             });
         }
         return;
@@ -245,7 +245,7 @@ void CProfileDlg::OnSave()
 {
     const QString path = SaveName(this,
                                   QStringLiteral("PNG Files (*.png);;Bitmap Files (*.bmp);;") +
-                                      Tr("ids_allfiles") + QStringLiteral(" (*)"),
+                                      ProfileText("ids_allfiles") + QStringLiteral(" (*)"),
                                   QStringLiteral("png"));
     if (path.isEmpty())
         return;
@@ -288,9 +288,10 @@ void CProfileDlg::OnExportText()
             return;
         columns = {channels.red, channels.green, channels.blue, channels.brightness};
     }
-    const QString path = SaveName(
-        this, QStringLiteral("Text Files (*.txt);;") + Tr("ids_allfiles") + QStringLiteral(" (*)"),
-        QStringLiteral("txt"));
+    const QString path = SaveName(this,
+                                  QStringLiteral("Text Files (*.txt);;") +
+                                      ProfileText("ids_allfiles") + QStringLiteral(" (*)"),
+                                  QStringLiteral("txt"));
     if (path.isEmpty())
         return;
     // A file that cannot be written ends the export without a message.
@@ -312,7 +313,7 @@ void CProfileDlg::OnExportSheet()
     const bool written = !path.isEmpty() && WriteProfileWorkbook(path, samples, level);
     QApplication::restoreOverrideCursor();
     if (written)
-        OpenWrittenDocument(path, Tr("ids_noexcel"), this);
+        OpenWrittenDocument(path, ProfileText("ids_noexcel"), this);
 }
 
 CProfileDlg* OpenProfileDialog()

@@ -25,9 +25,7 @@ enum : uint32_t {
     IdDefaults = 1568,
 };
 
-constexpr uint32_t OptionPixelFormat = 26;
 constexpr uint32_t MsgAbbDone = 1027;
-constexpr uint32_t MsgRefreshForFormat = 1129;
 
 } // namespace
 
@@ -130,8 +128,8 @@ void CCameraAbbBaseDlg::Refresh()
     uint16_t offset[3] = {};
     if (kind() == CameraKind::Sdk && camera()) {
         int32_t format = 0;
-        const bool deep =
-            Succeeded(camera()->get_Option(OptionPixelFormat, &format)) && DeepPixelFormat(format);
+        const bool deep = Succeeded(camera()->get_Option(CameraOption::PixelFormat, &format)) &&
+                          DeepPixelFormat(format);
         maximum = BlackBalanceMaximum(deep, camera()->get_MaxBitDepth());
         if (!Succeeded(camera()->get_BlackBalance(offset)))
             offset[0] = offset[1] = offset[2] = 0;

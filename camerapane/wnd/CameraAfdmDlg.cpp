@@ -18,9 +18,6 @@
 
 namespace {
 
-using namespace AfdmCtl;
-using namespace FocusPanel;
-
 // The network library's fourth focus mode.
 constexpr int32_t ModeReset = 3;
 
@@ -43,32 +40,37 @@ CCameraAfdmDlg::CCameraAfdmDlg(const CameraStateRefs& state, QWidget* parent)
     : CCameraBaseDlg(state, parent)
 {
     SetTemplateSize(180, 136);
-    m_auto = AddControl(new QRadioButton(QStringLiteral("Auto")), Auto, 7, 6, 60, 12);
-    m_manual = AddControl(new QRadioButton(QStringLiteral("Manual")), Manual, 7, 21, 60, 12);
-    m_once = AddControl(new QPushButton(QStringLiteral("Once")), Once, 7, 38, 60, 14);
-    m_reset = AddControl(new QPushButton(QStringLiteral("Reset")), Reset, 7, 56, 60, 14);
+    m_auto = AddControl(new QRadioButton(QStringLiteral("Auto")), AfdmCtl::Auto, 7, 6, 60, 12);
+    m_manual =
+        AddControl(new QRadioButton(QStringLiteral("Manual")), AfdmCtl::Manual, 7, 21, 60, 12);
+    m_once = AddControl(new QPushButton(QStringLiteral("Once")), AfdmCtl::Once, 7, 38, 60, 14);
+    m_reset = AddControl(new QPushButton(QStringLiteral("Reset")), AfdmCtl::Reset, 7, 56, 60, 14);
 
-    AddControl(new QLabel(QStringLiteral("Zoom")), ZoomLabel, 76, 4, 40, 10);
-    m_zoomPlus = AddControl(new CRepeatButton(QStringLiteral("+")), ZoomPlus, 76, 16, 22, 14);
-    m_zoomSlider = AddControl(CountingDownSlider(), ZoomSlider, 80, 32, 14, 70);
-    m_zoomMinus = AddControl(new CRepeatButton(QStringLiteral("-")), ZoomMinus, 76, 104, 22, 14);
-    m_zoomValue = AddControl(new CAfButton(Qt::AlignHCenter), ZoomValue, 68, 120, 40, 13);
+    AddControl(new QLabel(QStringLiteral("Zoom")), AfdmCtl::ZoomLabel, 76, 4, 40, 10);
+    m_zoomPlus =
+        AddControl(new CRepeatButton(QStringLiteral("+")), AfdmCtl::ZoomPlus, 76, 16, 22, 14);
+    m_zoomSlider = AddControl(CountingDownSlider(), AfdmCtl::ZoomSlider, 80, 32, 14, 70);
+    m_zoomMinus =
+        AddControl(new CRepeatButton(QStringLiteral("-")), AfdmCtl::ZoomMinus, 76, 104, 22, 14);
+    m_zoomValue = AddControl(new CAfButton(Qt::AlignHCenter), AfdmCtl::ZoomValue, 68, 120, 40, 13);
 
-    AddControl(new QLabel(QStringLiteral("Focus")), FocusLabel, 132, 4, 40, 10);
-    m_focusPlus = AddControl(new CRepeatButton(QStringLiteral("+")), FocusPlus, 132, 16, 22, 14);
-    m_focusSlider = AddControl(CountingDownSlider(), FocusSlider, 136, 32, 14, 70);
+    AddControl(new QLabel(QStringLiteral("Focus")), AfdmCtl::FocusLabel, 132, 4, 40, 10);
+    m_focusPlus =
+        AddControl(new CRepeatButton(QStringLiteral("+")), AfdmCtl::FocusPlus, 132, 16, 22, 14);
+    m_focusSlider = AddControl(CountingDownSlider(), AfdmCtl::FocusSlider, 136, 32, 14, 70);
     m_focusMinus =
-        AddControl(new CRepeatButton(QStringLiteral("-")), FocusMinus, 132, 104, 22, 14);
-    m_focusValue = AddControl(new CAfButton(Qt::AlignHCenter), FocusValue, 124, 120, 40, 13);
+        AddControl(new CRepeatButton(QStringLiteral("-")), AfdmCtl::FocusMinus, 132, 104, 22, 14);
+    m_focusValue =
+        AddControl(new CAfButton(Qt::AlignHCenter), AfdmCtl::FocusValue, 124, 120, 40, 13);
 
-    AddAnchors({{FocusSlider, AnchorCode::KeepRight},
-                {FocusPlus, AnchorCode::KeepRight},
-                {FocusMinus, AnchorCode::KeepRight},
-                {FocusValue, AnchorCode::KeepRight},
-                {FocusLabel, AnchorCode::KeepRight},
-                {Auto, AnchorCode::KeepRight},
-                {Manual, AnchorCode::KeepRight},
-                {Once, AnchorCode::KeepRight}});
+    AddAnchors({{AfdmCtl::FocusSlider, AnchorCode::KeepRight},
+                {AfdmCtl::FocusPlus, AnchorCode::KeepRight},
+                {AfdmCtl::FocusMinus, AnchorCode::KeepRight},
+                {AfdmCtl::FocusValue, AnchorCode::KeepRight},
+                {AfdmCtl::FocusLabel, AnchorCode::KeepRight},
+                {AfdmCtl::Auto, AnchorCode::KeepRight},
+                {AfdmCtl::Manual, AnchorCode::KeepRight},
+                {AfdmCtl::Once, AnchorCode::KeepRight}});
 
     connect(m_auto, &QRadioButton::clicked, this, [this] { OnAuto(); });
     connect(m_manual, &QRadioButton::clicked, this, [this] { OnManual(); });
@@ -102,7 +104,7 @@ bool CCameraAfdmDlg::Gate() const
 bool CCameraAfdmDlg::ModeGate() const
 {
     return camera() && kind() == CameraKind::Network &&
-           NetworkEntryOf(*state().networkInfo, NetFocusMode).disabled == 0;
+           NetworkEntryOf(*state().networkInfo, FocusPanel::NetFocusMode).disabled == 0;
 }
 
 int32_t CCameraAfdmDlg::position() const
@@ -157,7 +159,7 @@ void CCameraAfdmDlg::Refresh()
         return;
     }
     const NetworkInfo& info = *state().networkInfo;
-    const NetworkParamEntry focus = NetworkEntryOf(info, NetFocusPosition);
+    const NetworkParamEntry focus = NetworkEntryOf(info, FocusPanel::NetFocusPosition);
     const NetworkParamEntry zoomEntry = NetworkEntryOf(info, NetZoom);
     m_focus = {focus.minimum, focus.maximum, focus.defaultValue, 0, 0};
     m_zoom = {zoomEntry.minimum, zoomEntry.maximum, zoomEntry.defaultValue, 0, 0};
@@ -169,9 +171,9 @@ void CCameraAfdmDlg::Refresh()
     EnableAll(true);
 
     CameraControl* c = camera();
-    int32_t mode = NetworkEntryOf(info, NetFocusMode).defaultValue;
-    c->get_Para(NetFocusMode, &mode);
-    const bool automatic = mode == ModeAuto;
+    int32_t mode = NetworkEntryOf(info, FocusPanel::NetFocusMode).defaultValue;
+    c->get_Para(FocusPanel::NetFocusMode, &mode);
+    const bool automatic = mode == FocusPanel::ModeAuto;
     SetModeChecks(automatic);
     for (QWidget* w : {static_cast<QWidget*>(m_focusSlider), static_cast<QWidget*>(m_focusPlus),
                        static_cast<QWidget*>(m_focusMinus), static_cast<QWidget*>(m_focusValue),
@@ -179,7 +181,7 @@ void CCameraAfdmDlg::Refresh()
         EnableWindowThemed(w, !automatic);
 
     int32_t p = m_focus.defaultValue;
-    c->get_Para(NetFocusPosition, &p);
+    c->get_Para(FocusPanel::NetFocusPosition, &p);
     SetFocusPosition(p);
     int32_t z = m_zoom.defaultValue;
     c->get_Para(NetZoom, &z);
@@ -188,20 +190,20 @@ void CCameraAfdmDlg::Refresh()
 
 void CCameraAfdmDlg::SetFocusPosition(int32_t p)
 {
-    SetQuietly(m_focusSlider, m_focus.maximum + m_focus.minimum - p);
+    FocusPanel::SetQuietly(m_focusSlider, m_focus.maximum + m_focus.minimum - p);
     m_focusValue->setText(QString::number(p));
 }
 
 void CCameraAfdmDlg::SetZoomPosition(int32_t z)
 {
-    SetQuietly(m_zoomSlider, m_zoom.maximum + m_zoom.minimum - z);
+    FocusPanel::SetQuietly(m_zoomSlider, m_zoom.maximum + m_zoom.minimum - z);
     m_zoomValue->setText(ZoomText(z));
 }
 
 void CCameraAfdmDlg::WriteFocus(int32_t p)
 {
     m_busy = false;
-    camera()->put_Para(NetFocusPosition, p);
+    camera()->put_Para(FocusPanel::NetFocusPosition, p);
     SetFocusPosition(p);
 }
 
@@ -259,7 +261,7 @@ void CCameraAfdmDlg::OnAuto()
 {
     if (!Gate())
         return;
-    camera()->put_Para(NetFocusMode, ModeAuto);
+    camera()->put_Para(FocusPanel::NetFocusMode, FocusPanel::ModeAuto);
     EnterAutoState();
 }
 
@@ -268,14 +270,14 @@ void CCameraAfdmDlg::OnManual()
     if (!ModeGate())
         return;
     LeaveAutoState();
-    camera()->put_Para(NetFocusMode, ModeManual);
+    camera()->put_Para(FocusPanel::NetFocusMode, FocusPanel::ModeManual);
 }
 
 void CCameraAfdmDlg::OnOnce()
 {
     if (!Gate())
         return;
-    camera()->put_Para(NetFocusMode, ModeOnce);
+    camera()->put_Para(FocusPanel::NetFocusMode, FocusPanel::ModeOnce);
     if (PaneServices().showFocusZone)
         PaneServices().showFocusZone();
 }
@@ -284,7 +286,7 @@ void CCameraAfdmDlg::OnReset()
 {
     if (!ModeGate())
         return;
-    camera()->put_Para(NetFocusMode, ModeReset);
+    camera()->put_Para(FocusPanel::NetFocusMode, ModeReset);
     // The camera goes back to its default zoom; the focus follows, and its report of the
     // default position ends the reset.
     SetZoomPosition(m_zoom.defaultValue);
@@ -367,12 +369,13 @@ void CCameraAfdmDlg::OnNetworkParameter(int32_t id, int32_t value)
     if (!Gate())
         return;
     const NetworkInfo& info = *state().networkInfo;
-    if (id == int32_t(NetFocusPosition)) {
+    if (id == int32_t(FocusPanel::NetFocusPosition)) {
         // A locked position is not the panel's to show; the reset still ends on it.
-        if (NetworkEntryOf(info, NetFocusPosition).disabled == 0 &&
+        if (NetworkEntryOf(info, FocusPanel::NetFocusPosition).disabled == 0 &&
             !m_focusSlider->isSliderDown() && position() != value)
             SetFocusPosition(value);
-        if (m_resetPending && value == NetworkEntryOf(info, NetFocusPosition).defaultValue)
+        if (m_resetPending &&
+            value == NetworkEntryOf(info, FocusPanel::NetFocusPosition).defaultValue)
             FinishReset();
     } else if (id == int32_t(NetZoom)) {
         if (!m_zoomSlider->isSliderDown())

@@ -16,6 +16,16 @@
 class CCameraPane;
 class MessageWindow;
 
+// Messages and commands the panels and the pane post to the main frame and to each other.
+inline constexpr uint32_t MsgRefreshForFormat = 1129;
+inline constexpr uint32_t MsgChangeResolution = 1153;
+// The main frame's message for a changed flip: wParam 1 horizontal, 2 vertical, 0 reloaded.
+inline constexpr uint32_t MsgLiveFlip = 1154;
+inline constexpr uint32_t CmdToggleRecording = 30823;
+inline constexpr uint32_t CmdCaptureImage = 30835;
+// The SDK's focus event.
+inline constexpr int32_t SdkFocusEvent = 132;
+
 class CCameraBaseDlg : public CVisualManagerDialog {
 public:
     // Panels are built with the nine members of the pane's CameraState; they never copy it.

@@ -17,7 +17,6 @@ enum : uint32_t {
     IdFactor = 1147,
 };
 
-constexpr uint32_t OptionBinning = 23;
 constexpr int32_t AverageBit = 0x80;
 
 } // namespace
@@ -69,7 +68,7 @@ bool CCameraBinningDlg::sdkCamera() const
 int32_t CCameraBinningDlg::ReadBinning() const
 {
     int32_t value = 1;
-    if (!sdkCamera() || !Succeeded(camera()->get_Option(OptionBinning, &value)))
+    if (!sdkCamera() || !Succeeded(camera()->get_Option(CameraOption::Binning, &value)))
         return 1;
     return value;
 }

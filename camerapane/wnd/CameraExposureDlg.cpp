@@ -23,8 +23,6 @@
 
 namespace {
 
-using namespace ExposureCtl;
-
 constexpr uint16_t DefaultTarget = 120;
 constexpr uint32_t MaxMillisecondDialog = 60000000; // 60 s
 
@@ -47,26 +45,27 @@ CCameraExposureDlg::CCameraExposureDlg(const CameraStateRefs& state, bool astron
     : CCameraBaseDlg(state, parent), m_astronomy(astronomy)
 {
     SetTemplateSize(180, 133);
-    m_auto =
-        AddControl(new QCheckBox(QStringLiteral("Auto Exposure")), AutoExposure, 7, 5, 120, 10);
-    m_targetCaption =
-        AddControl(new QLabel(QStringLiteral("Exposure Target:")), TargetCaption, 7, 18, 120, 9);
-    m_target = AddControl(Slider(), Target, 7, 28, 138, 14);
-    m_targetValue = AddControl(new QLabel, TargetValue, 148, 30, 25, 10);
+    m_auto = AddControl(new QCheckBox(QStringLiteral("Auto Exposure")), ExposureCtl::AutoExposure,
+                        7, 5, 120, 10);
+    m_targetCaption = AddControl(new QLabel(QStringLiteral("Exposure Target:")),
+                                 ExposureCtl::TargetCaption, 7, 18, 120, 9);
+    m_target = AddControl(Slider(), ExposureCtl::Target, 7, 28, 138, 14);
+    m_targetValue = AddControl(new QLabel, ExposureCtl::TargetValue, 148, 30, 25, 10);
     AddControl(new QLabel(QStringLiteral("Exposure Time:")), 0, 7, 47, 70, 9);
-    m_exposureButton = AddControl(new CExposureButton, ExposureButton, 80, 45, 93, 12);
-    m_exposure = AddControl(Slider(), Exposure, 7, 59, 166, 14);
+    m_exposureButton = AddControl(new CExposureButton, ExposureCtl::ExposureButton, 80, 45, 93, 12);
+    m_exposure = AddControl(Slider(), ExposureCtl::Exposure, 7, 59, 166, 14);
     AddControl(new QLabel(QStringLiteral("Gain:")), 0, 7, 78, 70, 9);
-    m_gainButton = AddControl(new CExposureButton, GainButton, 80, 76, 93, 12);
-    m_gain = AddControl(Slider(), Gain, 7, 90, 166, 14);
-    m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), Defaults, 65, 112, 50, 14);
-    AddAnchors({{Target, AnchorCode::Stretch},
-                {TargetValue, AnchorCode::KeepRight},
-                {Exposure, AnchorCode::Stretch},
-                {ExposureButton, AnchorCode::KeepRightRecordedSize},
-                {Gain, AnchorCode::Stretch},
-                {GainButton, AnchorCode::KeepRightRecordedSize},
-                {Defaults, AnchorCode::Centre}});
+    m_gainButton = AddControl(new CExposureButton, ExposureCtl::GainButton, 80, 76, 93, 12);
+    m_gain = AddControl(Slider(), ExposureCtl::Gain, 7, 90, 166, 14);
+    m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), ExposureCtl::Defaults, 65,
+                            112, 50, 14);
+    AddAnchors({{ExposureCtl::Target, AnchorCode::Stretch},
+                {ExposureCtl::TargetValue, AnchorCode::KeepRight},
+                {ExposureCtl::Exposure, AnchorCode::Stretch},
+                {ExposureCtl::ExposureButton, AnchorCode::KeepRightRecordedSize},
+                {ExposureCtl::Gain, AnchorCode::Stretch},
+                {ExposureCtl::GainButton, AnchorCode::KeepRightRecordedSize},
+                {ExposureCtl::Defaults, AnchorCode::Centre}});
     m_target->setRange(16, 220);
 
     connect(m_auto, &QCheckBox::clicked, this, [this] { OnAutoExposure(); });
@@ -94,8 +93,8 @@ void CCameraExposureDlg::Init(const QString& dialogName)
     m_target->setRange(16, 220);
     CCameraBaseDlg::Init(dialogName);
     OnDefaults();
-    m_initialExposureRect = AnchorRectOf(ExposureButton);
-    m_initialGainRect = AnchorRectOf(GainButton);
+    m_initialExposureRect = AnchorRectOf(ExposureCtl::ExposureButton);
+    m_initialGainRect = AnchorRectOf(ExposureCtl::GainButton);
 }
 
 void CCameraExposureDlg::SetSlider(QSlider* slider, int position)
@@ -178,9 +177,9 @@ void CCameraExposureDlg::RefreshNetwork()
     ReloadRanges();
     // The value buttons go back to their template width (an SDK camera may have narrowed them).
     bool restored = false;
-    for (uint32_t id : {ExposureButton, GainButton}) {
+    for (uint32_t id : {ExposureCtl::ExposureButton, ExposureCtl::GainButton}) {
         const AnchorRect& initial =
-            id == ExposureButton ? m_initialExposureRect : m_initialGainRect;
+            id == ExposureCtl::ExposureButton ? m_initialExposureRect : m_initialGainRect;
         const AnchorRect now = AnchorRectOf(id);
         if (now.left != initial.left || now.top != initial.top || now.right != initial.right ||
             now.bottom != initial.bottom) {
@@ -247,8 +246,9 @@ void CCameraExposureDlg::FitValueButtons()
     if (width <= 0)
         return;
     const int margin = logicalDpiX() * 16 / 96;
-    for (uint32_t id : {ExposureButton, GainButton}) {
-        AnchorRect r = id == ExposureButton ? m_initialExposureRect : m_initialGainRect;
+    for (uint32_t id : {ExposureCtl::ExposureButton, ExposureCtl::GainButton}) {
+        AnchorRect r =
+            id == ExposureCtl::ExposureButton ? m_initialExposureRect : m_initialGainRect;
         r.left = r.right - width - margin;
         SetAnchorRect(id, r);
     }

@@ -14,9 +14,7 @@
 
 namespace {
 
-using namespace ExposureUvcCtl;
-
-QSlider* Slider()
+QSlider* ExposureUvcSlider()
 {
     auto* s = new QSlider(Qt::Horizontal);
     s->setTickPosition(QSlider::NoTicks);
@@ -47,24 +45,25 @@ CCameraExposureUvcDlg::CCameraExposureUvcDlg(const CameraStateRefs& state, QWidg
     : CCameraBaseDlg(state, parent), m_timer(new QTimer(this))
 {
     SetTemplateSize(180, 129);
-    m_auto =
-        AddControl(new QCheckBox(QStringLiteral("Auto Exposure")), AutoExposure, 7, 5, 120, 10);
-    m_lowLight = AddControl(new QCheckBox(QStringLiteral("Low Light Compensation")), LowLight, 7,
-                            18, 160, 10);
+    m_auto = AddControl(new QCheckBox(QStringLiteral("Auto Exposure")),
+                        ExposureUvcCtl::AutoExposure, 7, 5, 120, 10);
+    m_lowLight = AddControl(new QCheckBox(QStringLiteral("Low Light Compensation")),
+                            ExposureUvcCtl::LowLight, 7, 18, 160, 10);
     AddControl(new QLabel(QStringLiteral("Exposure Time:")), 0, 7, 33, 70, 9);
-    m_exposureText = AddControl(new QLabel, ExposureText, 110, 33, 63, 9);
+    m_exposureText = AddControl(new QLabel, ExposureUvcCtl::ExposureText, 110, 33, 63, 9);
     m_exposureText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_exposure = AddControl(Slider(), Exposure, 7, 44, 166, 14);
+    m_exposure = AddControl(ExposureUvcSlider(), ExposureUvcCtl::Exposure, 7, 44, 166, 14);
     AddControl(new QLabel(QStringLiteral("Gain:")), 0, 7, 64, 70, 9);
-    m_gainText = AddControl(new QLabel, GainText, 110, 64, 63, 9);
+    m_gainText = AddControl(new QLabel, ExposureUvcCtl::GainText, 110, 64, 63, 9);
     m_gainText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_gain = AddControl(Slider(), Gain, 7, 75, 166, 14);
-    m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), Defaults, 65, 104, 50, 14);
-    AddAnchors({{Exposure, AnchorCode::Stretch},
-                {ExposureText, AnchorCode::KeepRight},
-                {Gain, AnchorCode::Stretch},
-                {GainText, AnchorCode::KeepRight},
-                {Defaults, AnchorCode::Centre}});
+    m_gain = AddControl(ExposureUvcSlider(), ExposureUvcCtl::Gain, 7, 75, 166, 14);
+    m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), ExposureUvcCtl::Defaults,
+                            65, 104, 50, 14);
+    AddAnchors({{ExposureUvcCtl::Exposure, AnchorCode::Stretch},
+                {ExposureUvcCtl::ExposureText, AnchorCode::KeepRight},
+                {ExposureUvcCtl::Gain, AnchorCode::Stretch},
+                {ExposureUvcCtl::GainText, AnchorCode::KeepRight},
+                {ExposureUvcCtl::Defaults, AnchorCode::Centre}});
 
     connect(m_auto, &QCheckBox::clicked, this, [this] { OnAutoExposure(); });
     connect(m_lowLight, &QCheckBox::clicked, this, [this] { OnLowLight(); });

@@ -21,9 +21,6 @@ enum : uint32_t {
     IdAngle270 = 1029,
 };
 
-// The main frame's message for a changed flip: wParam 1 horizontal, 2 vertical, 0 reloaded.
-constexpr uint32_t MsgLiveFlip = 1154;
-constexpr uint32_t OptionRotate = 24;
 constexpr std::array<int, 4> Angles = {0, 90, 180, 270};
 
 } // namespace
@@ -135,7 +132,7 @@ bool CCameraRotateDlg::sdkCamera() const
 int32_t CCameraRotateDlg::ReadRotation() const
 {
     int32_t angle = -1;
-    if (!Succeeded(camera()->get_Option(OptionRotate, &angle)))
+    if (!Succeeded(camera()->get_Option(CameraOption::Rotate, &angle)))
         return -1;
     return angle;
 }

@@ -17,13 +17,8 @@
 
 namespace {
 
-using namespace AfCtl;
-using namespace FocusPanel;
-
 // The SDK's fourth focus mode.
 constexpr int32_t ModeCalibration = 3;
-// The SDK's focus event.
-constexpr int32_t SdkFocusEvent = 132;
 // Model flag bit 23: the camera's focus has modes.
 constexpr uint64_t FocusModesFlag = 0x800000;
 
@@ -35,39 +30,42 @@ CCameraAfDlg::CCameraAfDlg(const CameraStateRefs& state, QWidget* parent)
     : CCameraBaseDlg(state, parent)
 {
     SetTemplateSize(180, 128);
-    m_auto = AddControl(new QRadioButton(QStringLiteral("Auto")), Auto, 7, 6, 60, 12);
-    m_manual = AddControl(new QRadioButton(QStringLiteral("Manual")), Manual, 7, 21, 60, 12);
-    m_once = AddControl(new QPushButton(QStringLiteral("Once")), Once, 7, 38, 70, 14);
+    m_auto = AddControl(new QRadioButton(QStringLiteral("Auto")), AfCtl::Auto, 7, 6, 60, 12);
+    m_manual = AddControl(new QRadioButton(QStringLiteral("Manual")), AfCtl::Manual, 7, 21, 60, 12);
+    m_once = AddControl(new QPushButton(QStringLiteral("Once")), AfCtl::Once, 7, 38, 70, 14);
     m_calibration = AddControl(new QPushButton(QStringLiteral("Conjugate Calibration")),
-                               Calibration, 7, 56, 70, 14);
+                               AfCtl::Calibration, 7, 56, 70, 14);
     m_calibration->setToolTip(m_calibration->text());
-    m_topMm = AddControl(new QLabel(QStringLiteral("mm")), TopMillimetres, 88, 6, 46, 10);
-    m_bottomMm = AddControl(new QLabel(QStringLiteral("mm")), BottomMillimetres, 88, 96, 46, 10);
+    m_topMm = AddControl(new QLabel(QStringLiteral("mm")), AfCtl::TopMillimetres, 88, 6, 46, 10);
+    m_bottomMm =
+        AddControl(new QLabel(QStringLiteral("mm")), AfCtl::BottomMillimetres, 88, 96, 46, 10);
     for (QLabel* l : {m_topMm, m_bottomMm})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_topSteps = AddControl(new QLabel(QStringLiteral("0")), TopSteps, 156, 6, 22, 10);
-    m_bottomSteps = AddControl(new QLabel(QStringLiteral("0")), BottomSteps, 156, 96, 22, 10);
-    m_slider = AddControl(new QSlider(Qt::Vertical), Slider, 140, 4, 14, 104);
+    m_topSteps = AddControl(new QLabel(QStringLiteral("0")), AfCtl::TopSteps, 156, 6, 22, 10);
+    m_bottomSteps =
+        AddControl(new QLabel(QStringLiteral("0")), AfCtl::BottomSteps, 156, 96, 22, 10);
+    m_slider = AddControl(new QSlider(Qt::Vertical), AfCtl::Slider, 140, 4, 14, 104);
     // Positions count down the slider: the largest at the top.
     m_slider->setInvertedAppearance(true);
     m_slider->setInvertedControls(true);
-    m_plus = AddControl(new CRepeatButton(QStringLiteral("+")), Plus, 114, 22, 22, 14);
-    m_minus = AddControl(new CRepeatButton(QStringLiteral("-")), Minus, 114, 76, 22, 14);
-    AddControl(new QLabel(QStringLiteral("C-Mount 0mm")), CMount, 88, 52, 50, 10);
-    m_mmButton = AddControl(new CAfButton(Qt::AlignRight), MillimetreButton, 82, 110, 56, 13);
-    m_stepButton = AddControl(new CAfButton(Qt::AlignLeft), StepButton, 141, 110, 36, 13);
-    AddAnchors({{TopMillimetres, AnchorCode::KeepRight},
-                {BottomMillimetres, AnchorCode::KeepRight},
-                {Slider, AnchorCode::KeepRight},
-                {Plus, AnchorCode::KeepRight},
-                {Minus, AnchorCode::KeepRight},
-                {CMount, AnchorCode::KeepRight},
-                {MillimetreButton, AnchorCode::KeepRight},
-                {StepButton, AnchorCode::KeepRight},
-                {TopSteps, AnchorCode::KeepRight},
-                {BottomSteps, AnchorCode::KeepRight},
-                {Once, AnchorCode::LeftHalf},
-                {Calibration, AnchorCode::LeftHalf}});
+    m_plus = AddControl(new CRepeatButton(QStringLiteral("+")), AfCtl::Plus, 114, 22, 22, 14);
+    m_minus = AddControl(new CRepeatButton(QStringLiteral("-")), AfCtl::Minus, 114, 76, 22, 14);
+    AddControl(new QLabel(QStringLiteral("C-Mount 0mm")), AfCtl::CMount, 88, 52, 50, 10);
+    m_mmButton =
+        AddControl(new CAfButton(Qt::AlignRight), AfCtl::MillimetreButton, 82, 110, 56, 13);
+    m_stepButton = AddControl(new CAfButton(Qt::AlignLeft), AfCtl::StepButton, 141, 110, 36, 13);
+    AddAnchors({{AfCtl::TopMillimetres, AnchorCode::KeepRight},
+                {AfCtl::BottomMillimetres, AnchorCode::KeepRight},
+                {AfCtl::Slider, AnchorCode::KeepRight},
+                {AfCtl::Plus, AnchorCode::KeepRight},
+                {AfCtl::Minus, AnchorCode::KeepRight},
+                {AfCtl::CMount, AnchorCode::KeepRight},
+                {AfCtl::MillimetreButton, AnchorCode::KeepRight},
+                {AfCtl::StepButton, AnchorCode::KeepRight},
+                {AfCtl::TopSteps, AnchorCode::KeepRight},
+                {AfCtl::BottomSteps, AnchorCode::KeepRight},
+                {AfCtl::Once, AnchorCode::LeftHalf},
+                {AfCtl::Calibration, AnchorCode::LeftHalf}});
 
     connect(m_auto, &QRadioButton::clicked, this, [this] { OnAuto(); });
     connect(m_manual, &QRadioButton::clicked, this, [this] { OnManual(); });
@@ -107,7 +105,7 @@ bool CCameraAfDlg::PositionGate() const
     case Road::Sdk:
         return true;
     case Road::Network:
-        return NetworkEntryOf(*state().networkInfo, NetFocusPosition).disabled == 0;
+        return NetworkEntryOf(*state().networkInfo, FocusPanel::NetFocusPosition).disabled == 0;
     case Road::None:
         break;
     }
@@ -120,7 +118,7 @@ bool CCameraAfDlg::ModeGate() const
     case Road::Sdk:
         return (state().modelInfo->flags & FocusModesFlag) != 0;
     case Road::Network:
-        return NetworkEntryOf(*state().networkInfo, NetFocusMode).disabled == 0;
+        return NetworkEntryOf(*state().networkInfo, FocusPanel::NetFocusMode).disabled == 0;
     case Road::None:
         break;
     }
@@ -149,7 +147,7 @@ QString CCameraAfDlg::stepText() const
 
 void CCameraAfDlg::SetSliderPosition(int32_t p)
 {
-    SetQuietly(m_slider, m_range.maximum + m_range.minimum - p);
+    FocusPanel::SetQuietly(m_slider, m_range.maximum + m_range.minimum - p);
 }
 
 void CCameraAfDlg::ShowPosition(int32_t p)
@@ -212,21 +210,21 @@ void CCameraAfDlg::Refresh()
     switch (road()) {
     case Road::Network: {
         const NetworkInfo& info = *state().networkInfo;
-        const NetworkParamEntry pos = NetworkEntryOf(info, NetFocusPosition);
+        const NetworkParamEntry pos = NetworkEntryOf(info, FocusPanel::NetFocusPosition);
         m_range.minimum = pos.minimum;
         m_range.maximum = pos.maximum;
         m_range.defaultValue = pos.defaultValue;
         ShowRangeLabels();
-        int32_t mode = NetworkEntryOf(info, NetFocusMode).defaultValue;
-        c->get_Para(NetFocusMode, &mode);
-        const bool automatic = mode == ModeAuto;
+        int32_t mode = NetworkEntryOf(info, FocusPanel::NetFocusMode).defaultValue;
+        c->get_Para(FocusPanel::NetFocusMode, &mode);
+        const bool automatic = mode == FocusPanel::ModeAuto;
         SetManualControls(!automatic);
         SetModeChecks(automatic);
         for (QWidget* w : {static_cast<QWidget*>(m_calibration), static_cast<QWidget*>(m_auto),
                            static_cast<QWidget*>(m_manual)})
             EnableWindowThemed(w, true);
         int32_t p = pos.defaultValue;
-        c->get_Para(NetFocusPosition, &p);
+        c->get_Para(FocusPanel::NetFocusPosition, &p);
         SetSliderPosition(p);
         ShowPosition(p);
         break;
@@ -241,7 +239,7 @@ void CCameraAfDlg::Refresh()
         if (ModeGate()) {
             int32_t mode = -1;
             c->get_Option(CameraOption::FocusMotor, &mode);
-            const bool automatic = mode == ModeAuto;
+            const bool automatic = mode == FocusPanel::ModeAuto;
             SetManualControls(!automatic);
             SetModeChecks(automatic);
             EnableWindowThemed(m_auto, true);
@@ -270,7 +268,7 @@ void CCameraAfDlg::WritePosition(int32_t p)
     if (road() == Road::Sdk)
         camera()->put_Option(CameraOption::FocusPosition, p);
     else if (road() == Road::Network)
-        camera()->put_Para(NetFocusPosition, p);
+        camera()->put_Para(FocusPanel::NetFocusPosition, p);
 }
 
 void CCameraAfDlg::WriteMode(int32_t mode)
@@ -278,7 +276,7 @@ void CCameraAfDlg::WriteMode(int32_t mode)
     if (road() == Road::Sdk)
         camera()->put_Option(CameraOption::FocusMotor, mode);
     else if (road() == Road::Network)
-        camera()->put_Para(NetFocusMode, mode);
+        camera()->put_Para(FocusPanel::NetFocusMode, mode);
 }
 
 void CCameraAfDlg::ShowFocusOverlay()
@@ -291,7 +289,7 @@ void CCameraAfDlg::OnAuto()
 {
     if (!ModeGate())
         return;
-    WriteMode(ModeAuto);
+    WriteMode(FocusPanel::ModeAuto);
     m_busy = true;
     SetManualControls(false);
     ShowFocusOverlay();
@@ -301,7 +299,7 @@ void CCameraAfDlg::OnManual()
 {
     if (!ModeGate())
         return;
-    WriteMode(ModeManual);
+    WriteMode(FocusPanel::ModeManual);
     m_busy = false;
     SetManualControls(true);
 }
@@ -312,7 +310,7 @@ void CCameraAfDlg::OnOnce()
         return;
     // An SDK camera has no one-shot focus to start: the panel only shows the zone.
     if (road() == Road::Network)
-        WriteMode(ModeOnce);
+        WriteMode(FocusPanel::ModeOnce);
     ShowFocusOverlay();
 }
 
@@ -398,7 +396,7 @@ void CCameraAfDlg::OnStepButton()
 
 void CCameraAfDlg::OnNetworkParameter(int32_t id, int32_t value)
 {
-    const bool ours = (road() == Road::Network && id == int32_t(NetFocusPosition)) ||
+    const bool ours = (road() == Road::Network && id == int32_t(FocusPanel::NetFocusPosition)) ||
                       (road() == Road::Sdk && id == SdkFocusEvent);
     if (!ours || m_slider->isSliderDown())
         return;
@@ -477,7 +475,7 @@ void CCameraMotorDlg::Refresh()
     }
     int32_t p = -1;
     camera()->get_Option(CameraOption::FocusPosition, &p);
-    SetQuietly(m_slider, p);
+    FocusPanel::SetQuietly(m_slider, p);
 }
 
 void CCameraMotorDlg::StepFocus(int32_t d, CRepeatButton* button)
@@ -490,7 +488,7 @@ void CCameraMotorDlg::StepFocus(int32_t d, CRepeatButton* button)
         MotorStepTarget(m_slider->value(), d, m_slider->minimum(), m_slider->maximum());
     if (target == m_slider->value())
         return;
-    SetQuietly(m_slider, target);
+    FocusPanel::SetQuietly(m_slider, target);
     camera()->put_Option(CameraOption::FocusPosition, target);
 }
 
@@ -501,5 +499,5 @@ void CCameraMotorDlg::OnNetworkParameter(int32_t id, int32_t value)
         return;
     int32_t position = value;
     if (Succeeded(camera()->get_Option(CameraOption::FocusPosition, &position)))
-        SetQuietly(m_slider, position);
+        FocusPanel::SetQuietly(m_slider, position);
 }

@@ -12,11 +12,8 @@
 
 namespace {
 
-constexpr uint32_t OptionBitDepth = 6;
 constexpr uint32_t OptionConversionGain = 25;
-constexpr uint32_t OptionPixelFormat = 26;
 
-constexpr uint32_t MsgRefreshForFormat = 1129;
 constexpr uint32_t MsgReloadForFormat = 1130;
 constexpr uint32_t MsgChromeChanged = 1128;
 
@@ -200,7 +197,7 @@ void CCameraBitDepthDlg::Refresh()
             m_deep->setText(BitsText(ModelDeepBitDepth(state().modelInfo->flags)));
         }
         int32_t v = 0;
-        camera()->get_Option(OptionBitDepth, &v);
+        camera()->get_Option(CameraOption::BitDepth, &v);
         (v == 0 ? m_8 : m_deep)->setChecked(true);
     }
     // A recording keeps one bit depth from its first frame to its last.
@@ -223,12 +220,12 @@ void CCameraBitDepthDlg::OnDepth(int32_t deep)
     // A depth the camera refuses (a GigE camera that sends 12-bit samples only) leaves it as it
     // was, and nothing that depends on it changes. Either way the buttons show what the camera
     // streams, which is what grabs and recordings get.
-    const bool taken = Succeeded(camera()->put_Option(OptionBitDepth, deep));
+    const bool taken = Succeeded(camera()->put_Option(CameraOption::BitDepth, deep));
     Refresh();
     if (!taken) {
         // Said, not only shown by the button that jumps back: the depth the camera keeps.
         int32_t kept = deep;
-        camera()->get_Option(OptionBitDepth, &kept);
+        camera()->get_Option(CameraOption::BitDepth, &kept);
         const int bits = kept == 0 ? 8 : ModelDeepBitDepth(model.flags);
         if (PaneServices().messageBox)
             PaneServices().messageBox(i18n_string("ids_bitdepthonly").arg(bits),
@@ -263,7 +260,7 @@ void CCameraPixelFormatDlg::Refresh()
         int(std::count_if(codes.begin(), codes.end(), [](int32_t c) { return c >= 0; }));
     int32_t current = -1;
     if (sdk && offered > 1)
-        camera()->get_Option(OptionPixelFormat, &current);
+        camera()->get_Option(CameraOption::PixelFormat, &current);
     for (size_t i = 0; i < 5; ++i) {
         EnableWindowThemed(m_buttons[i], offered > 1 && codes[i] >= 0);
         if (codes[i] >= 0 && codes[i] == current)
@@ -279,6 +276,6 @@ void CCameraPixelFormatDlg::OnFormat(size_t button)
     const int32_t code = ModelPixelFormatCodes(model.flags)[button];
     if (code < 0)
         return;
-    camera()->put_Option(OptionPixelFormat, code);
+    camera()->put_Option(CameraOption::PixelFormat, code);
     dependants.Notify();
 }

@@ -30,7 +30,7 @@ enum : uint32_t {
     IdInput = 1138,
     IdStatus = 1141,
     IdTypeGroup = 1145,
-    IdSpin = 1149,
+    IdStackSpin = 1149,
     IdNumberLabel = 1177,
     IdModeGroup = 1182,
     IdAdditive = 1197,
@@ -83,7 +83,7 @@ CCameraLiveStackDlg::CCameraLiveStackDlg(const CameraStateRefs& state, QWidget* 
         AddControl(new QLabel(QStringLiteral("Number:")), IdNumberLabel, 90, 24, 44, 10);
     numberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_number = AddControl(new CFocusEdit, IdNumber, 137, 22, 26, 14);
-    m_spin = AddControl(new CUpDownControl, IdSpin, 163, 22, 10, 14);
+    m_spin = AddControl(new CUpDownControl, IdStackSpin, 163, 22, 10, 14);
     auto* mode = AddControl(new QGroupBox(QStringLiteral("Mode")), IdModeGroup, 7, 40, 166, 28);
     m_additive = AddControl(new QRadioButton(QStringLiteral("Additive")), IdAdditive, 16, 52, 70,
                             12);
@@ -109,7 +109,7 @@ CCameraLiveStackDlg::CCameraLiveStackDlg(const CameraStateRefs& state, QWidget* 
     types->addButton(m_deepSky);
     AddAnchors({{IdEnable, 32},
                 {IdAlign, 32},
-                {IdSpin, 2},
+                {IdStackSpin, 2},
                 {IdNumber, 2},
                 {IdModeGroup, 1},
                 {IdTypeGroup, 1},

@@ -4,6 +4,7 @@
 #include "camerapane/CameraControl.h"
 #include "camerapane/CameraPaneLayout.h"
 #include "camerapane/NetworkCameraRecord.h"
+#include "camerapane/wnd/CameraExposureDlg.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/WindowMessages.h"
@@ -20,7 +21,6 @@ enum : uint32_t {
     Id60 = 1127,
 };
 
-constexpr uint32_t MsgExposureChanged = 1125;
 constexpr intptr_t ReReadExposure = 1;
 constexpr intptr_t AutoExposureOn = 2;
 constexpr uint32_t NetParamMains = 14;

@@ -17,9 +17,7 @@
 
 namespace {
 
-using namespace MiscCtl;
-
-void SetChecked(QCheckBox* box, bool on)
+void SetCheckedQuietly(QCheckBox* box, bool on)
 {
     const QSignalBlocker block(box);
     box->setChecked(on);
@@ -44,28 +42,31 @@ CCameraMiscSdkDlg::CCameraMiscSdkDlg(const CameraStateRefs& state, bool micro, Q
     : CCameraBaseDlg(state, parent), m_micro(micro)
 {
     SetTemplateSize(180, micro ? 91 : 63);
-    m_negative = AddControl(new QCheckBox(QStringLiteral("Negative")), Negative, 7, 7, 60, 12);
-    m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), Defaults, 105, 5, 68, 14);
+    m_negative =
+        AddControl(new QCheckBox(QStringLiteral("Negative")), MiscCtl::Negative, 7, 7, 60, 12);
+    m_defaults =
+        AddControl(new QPushButton(QStringLiteral("Defaults")), MiscCtl::Defaults, 105, 5, 68, 14);
     int y = 24;
     if (micro) {
         AddControl(new QLabel(QStringLiteral("Tone Mapping:")), 0, 7, y + 2, 60, 10);
-        m_toneMapping = AddControl(new QComboBox, ToneMapping, 70, y, 103, 14);
+        m_toneMapping = AddControl(new QComboBox, MiscCtl::ToneMapping, 70, y, 103, 14);
         y += 17;
     }
-    m_lowNoise = AddControl(new QCheckBox(QStringLiteral("Low Noise")), LowNoise, 7, y, 166, 12);
+    m_lowNoise =
+        AddControl(new QCheckBox(QStringLiteral("Low Noise")), MiscCtl::LowNoise, 7, y, 166, 12);
     y += 16;
     AddControl(new QLabel(QStringLiteral("Debayer:")), 0, 7, y + 2, 60, 10);
-    m_debayer = AddControl(new QComboBox, Debayer, 70, y, 103, 14);
+    m_debayer = AddControl(new QComboBox, MiscCtl::Debayer, 70, y, 103, 14);
     y += 18;
     if (micro)
         m_antiShutter = AddControl(new QCheckBox(QStringLiteral("Anti Shutter Effect")),
-                                   AntiShutter, 7, y, 166, 12);
+                                   MiscCtl::AntiShutter, 7, y, 166, 12);
     // "Defaults" keeps to the right edge: centred it would cover "Negative" in a narrow pane.
-    AddAnchors({{Defaults, AnchorCode::KeepRight},
-                {LowNoise, AnchorCode::Stretch},
-                {Debayer, AnchorCode::Stretch}});
+    AddAnchors({{MiscCtl::Defaults, AnchorCode::KeepRight},
+                {MiscCtl::LowNoise, AnchorCode::Stretch},
+                {MiscCtl::Debayer, AnchorCode::Stretch}});
     if (micro)
-        AddAnchors({{ToneMapping, AnchorCode::Stretch}});
+        AddAnchors({{MiscCtl::ToneMapping, AnchorCode::Stretch}});
 
     connect(m_negative, &QCheckBox::clicked, this, [this](bool on) {
         if (sdkCamera() || networkCamera())
@@ -168,11 +169,11 @@ void CCameraMiscSdkDlg::Reload(int)
     CameraControl& c = *camera();
     int32_t negative = 0;
     c.get_Negative(&negative);
-    SetChecked(m_negative, negative != 0);
+    SetCheckedQuietly(m_negative, negative != 0);
     if (!sdk) {
         if (m_micro) {
             for (QCheckBox* box : {m_lowNoise, m_antiShutter}) {
-                SetChecked(box, false);
+                SetCheckedQuietly(box, false);
                 EnableWindowThemed(box, false);
             }
         }
@@ -182,9 +183,9 @@ void CCameraMiscSdkDlg::Reload(int)
     const auto readSwitch = [&](QCheckBox* box, uint32_t option) {
         int32_t value = 0;
         if (Succeeded(c.get_Option(option, &value))) {
-            SetChecked(box, value != 0);
+            SetCheckedQuietly(box, value != 0);
         } else {
-            SetChecked(box, false);
+            SetCheckedQuietly(box, false);
             EnableWindowThemed(box, false);
         }
     };
@@ -218,7 +219,7 @@ void CCameraMiscSdkDlg::OnDefaults()
     } else if (networkCamera()) {
         camera()->put_Negative(0);
     }
-    SetChecked(m_negative, false);
+    SetCheckedQuietly(m_negative, false);
 }
 
 // ---- video devices and network cameras ----
@@ -227,21 +228,23 @@ CCameraMiscUvcNetDlg::CCameraMiscUvcNetDlg(const CameraStateRefs& state, QWidget
     : CCameraBaseDlg(state, parent)
 {
     SetTemplateSize(180, 99);
-    m_negative = AddControl(new QCheckBox(QStringLiteral("Negative")), Negative, 7, 7, 60, 12);
-    m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), Defaults, 105, 5, 68, 14);
+    m_negative =
+        AddControl(new QCheckBox(QStringLiteral("Negative")), MiscCtl::Negative, 7, 7, 60, 12);
+    m_defaults =
+        AddControl(new QPushButton(QStringLiteral("Defaults")), MiscCtl::Defaults, 105, 5, 68, 14);
     AddControl(new QLabel(QStringLiteral("Sharpness:")), 0, 7, 27, 100, 10);
-    m_sharpnessText = AddControl(new QLabel, SharpnessText, 130, 27, 43, 10);
-    m_sharpness = AddControl(new QSlider(Qt::Horizontal), Sharpness, 7, 38, 166, 14);
+    m_sharpnessText = AddControl(new QLabel, MiscCtl::SharpnessText, 130, 27, 43, 10);
+    m_sharpness = AddControl(new QSlider(Qt::Horizontal), MiscCtl::Sharpness, 7, 38, 166, 14);
     AddControl(new QLabel(QStringLiteral("Denoise:")), 0, 7, 59, 100, 10);
-    m_denoiseText = AddControl(new QLabel, DenoiseText, 130, 59, 43, 10);
-    m_denoise = AddControl(new QSlider(Qt::Horizontal), Denoise, 7, 70, 166, 14);
+    m_denoiseText = AddControl(new QLabel, MiscCtl::DenoiseText, 130, 59, 43, 10);
+    m_denoise = AddControl(new QSlider(Qt::Horizontal), MiscCtl::Denoise, 7, 70, 166, 14);
     for (QLabel* text : {m_sharpnessText, m_denoiseText})
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    AddAnchors({{Sharpness, AnchorCode::Stretch},
-                {Denoise, AnchorCode::Stretch},
-                {Defaults, AnchorCode::KeepRight},
-                {SharpnessText, AnchorCode::KeepRight},
-                {DenoiseText, AnchorCode::KeepRight}});
+    AddAnchors({{MiscCtl::Sharpness, AnchorCode::Stretch},
+                {MiscCtl::Denoise, AnchorCode::Stretch},
+                {MiscCtl::Defaults, AnchorCode::KeepRight},
+                {MiscCtl::SharpnessText, AnchorCode::KeepRight},
+                {MiscCtl::DenoiseText, AnchorCode::KeepRight}});
     Unsupported(m_sharpness, m_sharpnessText);
     Unsupported(m_denoise, m_denoiseText);
 
@@ -319,7 +322,7 @@ void CCameraMiscUvcNetDlg::Refresh()
     const bool canNegate = (videoDevice() || networkCamera()) && *state().captureHandle != 0;
     if (canNegate)
         camera()->get_Negative(&negative);
-    SetChecked(m_negative, negative != 0);
+    SetCheckedQuietly(m_negative, negative != 0);
     EnableWindowThemed(m_negative, canNegate);
 }
 
@@ -438,7 +441,7 @@ void CCameraMiscUvcNetDlg::OnDefaults()
         reset(m_sharp, MiscNetParam::Sharpness, m_sharpness, m_sharpnessText);
         reset(m_noise, MiscNetParam::Denoise, m_denoise, m_denoiseText);
     }
-    SetChecked(m_negative, false);
+    SetCheckedQuietly(m_negative, false);
     if (*state().captureHandle != 0 && (videoDevice() || networkCamera()))
         camera()->put_Negative(0);
 }

@@ -12,15 +12,13 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-using namespace WbCtl;
-
 namespace {
 
 constexpr std::array<uint32_t, 3> GainIds = {NetParam::RedGain, NetParam::GreenGain,
                                              NetParam::BlueGain};
-constexpr std::array<uint32_t, 3> SliderIds = {Red, Green, Blue};
-constexpr std::array<uint32_t, 3> TextIds = {RedText, GreenText, BlueText};
-constexpr std::array<const char*, 3> Captions = {"Red:", "Green:", "Blue:"};
+constexpr std::array<uint32_t, 3> SliderIds = {WbCtl::Red, WbCtl::Green, WbCtl::Blue};
+constexpr std::array<uint32_t, 3> TextIds = {WbCtl::RedText, WbCtl::GreenText, WbCtl::BlueText};
+constexpr std::array<const char*, 3> GainCaptions = {"Red:", "Green:", "Blue:"};
 
 } // namespace
 
@@ -31,17 +29,19 @@ CCameraNetGainWBDlg::CCameraNetGainWBDlg(const CameraStateRefs& state, Variant v
     const int top = variant == Variant::ThreeModes ? 20 : 4;
     SetTemplateSize(180, top + 100);
     if (variant == Variant::ThreeModes) {
-        m_globalAuto =
-            AddControl(new QRadioButton(QStringLiteral("Global Auto")), GlobalAuto, 7, 5, 55, 12);
-        m_manual = AddControl(new QRadioButton(QStringLiteral("Manual")), Manual, 65, 5, 50, 12);
-        m_region = AddControl(new QRadioButton(QStringLiteral("ROI")), Region, 120, 5, 50, 12);
+        m_globalAuto = AddControl(new QRadioButton(QStringLiteral("Global Auto")),
+                                  WbCtl::GlobalAuto, 7, 5, 55, 12);
+        m_manual =
+            AddControl(new QRadioButton(QStringLiteral("Manual")), WbCtl::Manual, 65, 5, 50, 12);
+        m_region =
+            AddControl(new QRadioButton(QStringLiteral("ROI")), WbCtl::Region, 120, 5, 50, 12);
         connect(m_globalAuto, &QRadioButton::clicked, this, [this] { OnModeRadio(1); });
         connect(m_manual, &QRadioButton::clicked, this, [this] { OnModeRadio(0); });
         connect(m_region, &QRadioButton::clicked, this, [this] { OnModeRadio(2); });
     }
     for (size_t i = 0; i < 3; ++i) {
         const int y = top + int(i) * 26;
-        AddControl(new QLabel(QString::fromLatin1(Captions[i])), 0, 7, y, 60, 10);
+        AddControl(new QLabel(QString::fromLatin1(GainCaptions[i])), 0, 7, y, 60, 10);
         m_texts[i] = AddControl(new QLabel(QStringLiteral("0")), TextIds[i], 130, y, 43, 10);
         m_sliders[i] = AddControl(new QSlider(Qt::Horizontal), SliderIds[i], 7, y + 11, 166, 14);
         QSlider* s = m_sliders[i];
@@ -49,27 +49,28 @@ CCameraNetGainWBDlg::CCameraNetGainWBDlg(const CameraStateRefs& state, Variant v
         connect(s, &QSlider::sliderReleased, this, [this, i] { OnReleased(i); });
     }
     const int buttons = top + 82;
-    m_defaults =
-        AddControl(new QPushButton(QStringLiteral("Defaults")), Defaults, 93, buttons, 80, 14);
+    m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), WbCtl::Defaults, 93,
+                            buttons, 80, 14);
     if (variant == Variant::Once) {
-        m_balance = AddControl(new QPushButton(QStringLiteral("White Balance")), WhiteBalance, 7,
-                               buttons, 80, 14);
+        m_balance = AddControl(new QPushButton(QStringLiteral("White Balance")),
+                               WbCtl::WhiteBalance, 7, buttons, 80, 14);
         connect(m_balance, &QPushButton::clicked, this, [this] { OnWhiteBalance(); });
     } else if (variant == Variant::Check) {
-        m_auto = AddControl(new QCheckBox(QStringLiteral("Auto White Balance")), AutoWhiteBalance,
-                            7, buttons + 1, 84, 12);
+        m_auto = AddControl(new QCheckBox(QStringLiteral("Auto White Balance")),
+                            WbCtl::AutoWhiteBalance, 7, buttons + 1, 84, 12);
         connect(m_auto, &QCheckBox::clicked, this, [this] { OnAutoWhiteBalance(); });
     }
-    AddAnchors({{RedText, AnchorCode::KeepRight},
-                {GreenText, AnchorCode::KeepRight},
-                {BlueText, AnchorCode::KeepRight},
-                {Red, AnchorCode::Stretch},
-                {Green, AnchorCode::Stretch},
-                {Blue, AnchorCode::Stretch}});
+    AddAnchors({{WbCtl::RedText, AnchorCode::KeepRight},
+                {WbCtl::GreenText, AnchorCode::KeepRight},
+                {WbCtl::BlueText, AnchorCode::KeepRight},
+                {WbCtl::Red, AnchorCode::Stretch},
+                {WbCtl::Green, AnchorCode::Stretch},
+                {WbCtl::Blue, AnchorCode::Stretch}});
     if (variant == Variant::Once)
-        AddAnchors({{WhiteBalance, AnchorCode::LeftHalf}, {Defaults, AnchorCode::RightHalf}});
+        AddAnchors({{WbCtl::WhiteBalance, AnchorCode::LeftHalf},
+                    {WbCtl::Defaults, AnchorCode::RightHalf}});
     else
-        AddAnchors({{Defaults, AnchorCode::Centre}});
+        AddAnchors({{WbCtl::Defaults, AnchorCode::Centre}});
     connect(m_defaults, &QPushButton::clicked, this, [this] { OnDefaults(); });
 }
 

@@ -11,42 +11,40 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-using namespace WbCtl;
-
 CCameraWBBaseDlg::CCameraWBBaseDlg(const CameraStateRefs& state, bool withAutoSwitch,
                                    QWidget* parent)
     : CCameraBaseDlg(state, parent)
 {
     SetTemplateSize(180, 84);
     AddControl(new QLabel(QStringLiteral("Color Temperature:")), 0, 7, 6, 100, 10);
-    m_temperatureText = AddControl(new QLabel, TemperatureText, 130, 6, 43, 10);
-    m_temperature = AddControl(new QSlider(Qt::Horizontal), Temperature, 7, 17, 166, 14);
+    m_temperatureText = AddControl(new QLabel, WbCtl::TemperatureText, 130, 6, 43, 10);
+    m_temperature = AddControl(new QSlider(Qt::Horizontal), WbCtl::Temperature, 7, 17, 166, 14);
     AddControl(new QLabel(QStringLiteral("Tint:")), 0, 7, 35, 100, 10);
-    m_tintText = AddControl(new QLabel, TintText, 130, 35, 43, 10);
-    m_tint = AddControl(new QSlider(Qt::Horizontal), Tint, 7, 46, 166, 14);
+    m_tintText = AddControl(new QLabel, WbCtl::TintText, 130, 35, 43, 10);
+    m_tint = AddControl(new QSlider(Qt::Horizontal), WbCtl::Tint, 7, 46, 166, 14);
     m_temperature->setRange(2000, 15000);
     m_tint->setRange(200, 2500);
     if (withAutoSwitch) {
-        m_auto = AddControl(new QCheckBox(QStringLiteral("Auto White Balance")), AutoWhiteBalance,
-                            7, 66, 90, 12);
-        m_defaults =
-            AddControl(new QPushButton(QStringLiteral("Defaults")), Defaults, 105, 64, 68, 14);
-        AddAnchors({{TemperatureText, AnchorCode::KeepRight},
-                    {TintText, AnchorCode::KeepRight},
-                    {Temperature, AnchorCode::Stretch},
-                    {Tint, AnchorCode::Stretch},
-                    {Defaults, AnchorCode::Centre}});
+        m_auto = AddControl(new QCheckBox(QStringLiteral("Auto White Balance")),
+                            WbCtl::AutoWhiteBalance, 7, 66, 90, 12);
+        m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), WbCtl::Defaults, 105,
+                                64, 68, 14);
+        AddAnchors({{WbCtl::TemperatureText, AnchorCode::KeepRight},
+                    {WbCtl::TintText, AnchorCode::KeepRight},
+                    {WbCtl::Temperature, AnchorCode::Stretch},
+                    {WbCtl::Tint, AnchorCode::Stretch},
+                    {WbCtl::Defaults, AnchorCode::Centre}});
     } else {
-        m_balance = AddControl(new QPushButton(QStringLiteral("White Balance")), WhiteBalance, 7,
-                               64, 80, 14);
-        m_defaults =
-            AddControl(new QPushButton(QStringLiteral("Defaults")), Defaults, 93, 64, 80, 14);
-        AddAnchors({{TemperatureText, AnchorCode::KeepRight},
-                    {TintText, AnchorCode::KeepRight},
-                    {Temperature, AnchorCode::Stretch},
-                    {Tint, AnchorCode::Stretch},
-                    {WhiteBalance, AnchorCode::LeftHalf},
-                    {Defaults, AnchorCode::RightHalf}});
+        m_balance = AddControl(new QPushButton(QStringLiteral("White Balance")),
+                               WbCtl::WhiteBalance, 7, 64, 80, 14);
+        m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), WbCtl::Defaults, 93,
+                                64, 80, 14);
+        AddAnchors({{WbCtl::TemperatureText, AnchorCode::KeepRight},
+                    {WbCtl::TintText, AnchorCode::KeepRight},
+                    {WbCtl::Temperature, AnchorCode::Stretch},
+                    {WbCtl::Tint, AnchorCode::Stretch},
+                    {WbCtl::WhiteBalance, AnchorCode::LeftHalf},
+                    {WbCtl::Defaults, AnchorCode::RightHalf}});
     }
     connect(m_temperature, &QSlider::valueChanged, this,
             [this](int v) { OnMoved(NetParam::Temperature, v); });

@@ -37,7 +37,7 @@ constexpr uint32_t FirstDeviceCommand = 31201;
 constexpr uint32_t AutoExposureCheck = 1129;
 constexpr uint32_t RegionMessage = 1152;
 
-QString Tr(const char* key)
+QString PaneText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -170,7 +170,7 @@ void CCameraPane::OnCreate()
         if (command.isValid() && m_cfg.deviceCommand)
             m_cfg.deviceCommand(command.toUInt());
     });
-    auto* devices = new CCameraTaskGroup(0, Tr("ids_cameralist"), m_deviceList, m_content);
+    auto* devices = new CCameraTaskGroup(0, PaneText("ids_cameralist"), m_deviceList, m_content);
     m_groupLayout->insertWidget(0, devices);
     m_groups.push_back(devices);
     FillDeviceList();
@@ -203,7 +203,7 @@ void CCameraPane::FillDeviceList()
         item->setForeground(palette().link());
     }
     if (names.isEmpty()) {
-        auto* none = new QListWidgetItem(Tr("ids_nodevice"), m_deviceList);
+        auto* none = new QListWidgetItem(PaneText("ids_nodevice"), m_deviceList);
         none->setFlags(Qt::NoItemFlags);
     }
     // The list is as tall as all its entries.
@@ -621,7 +621,6 @@ void CCameraPane::OnVendorPropertyChanged(uint32_t bits)
 {
     constexpr uint32_t CaptureImage = 0x10;
     constexpr uint32_t ToggleRecording = 0x400;
-    constexpr uint32_t CmdCaptureImage = 30835;
     // The panels that show what each bit names, in the order the bits are handled; the
     // capture request comes after the level range and before the flips.
     struct Named {

@@ -24,7 +24,7 @@ constexpr uint32_t ExportEepromCommand = 31674;
 // EEPROM; older ones always have it.
 constexpr const char* EepromProbeDate = "20180101";
 
-QString Tr(const char* key)
+QString PaneMenuText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -40,14 +40,14 @@ void CCameraPane::BuildContextMenu(QMenu* menu)
     };
     if (m_state.kind == CameraKind::Sdk && m_state.captureHandle && m_state.cameraInterface) {
         menu->addSeparator();
-        add(ExportFileCommand, Tr("ids_exsf"));
-        add(ExportEepromCommand, Tr("ids_exse"));
+        add(ExportFileCommand, PaneMenuText("ids_exsf"));
+        add(ExportEepromCommand, PaneMenuText("ids_exse"));
         if (!EepromExportPossible(m_state.cameraInterface))
             menu->actions().constLast()->setEnabled(false);
     }
     menu->addSeparator();
-    add(CollapseAllCommand, Tr("ids_collapseall"));
-    add(ExpandAllCommand, Tr("ids_expandall"));
+    add(CollapseAllCommand, PaneMenuText("ids_collapseall"));
+    add(ExpandAllCommand, PaneMenuText("ids_expandall"));
 }
 
 bool CCameraPane::EepromExportPossible(CameraControl* camera)
@@ -70,7 +70,7 @@ void CCameraPane::ExportSettingsToFile()
         return;
     const QString filter =
         QStringLiteral("%1|%2|*.*||")
-            .arg(QStringLiteral("Ini Files|*.ini|JSON Files|*.json"), Tr("ids_allfiles"));
+            .arg(QStringLiteral("Ini Files|*.ini|JSON Files|*.json"), PaneMenuText("ids_allfiles"));
     const QString path = PaneServices().saveFileName(this, filter, QStringLiteral("ini"));
     if (path.isEmpty())
         return;
@@ -84,7 +84,7 @@ void CCameraPane::ExportSettingsToEeprom()
     if (!camera)
         return;
     if (camera->ExportSettings("*") < 0)
-        PaneServices().messageBox(Tr("ids_dfcexportfail"), MsgBox::IconError, this);
+        PaneServices().messageBox(PaneMenuText("ids_dfcexportfail"), MsgBox::IconError, this);
 }
 
 bool CCameraPane::OnContextCommand(uint32_t command)

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint32_t MsgLiveFlip = 1154;
-constexpr int32_t SdkFocusEvent = 132;
 constexpr uint32_t WbRegionRadio = 1463;
 
 } // namespace

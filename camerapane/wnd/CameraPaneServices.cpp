@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr uint32_t OptionRotate = 24;
-constexpr uint32_t OptionBinning = 23;
-
 RegistryProfile* Profile()
 {
     CCameraPane* pane = CCameraPane::Instance();
@@ -95,9 +92,9 @@ CameraPaneServices MakeDefaults()
         if (!camera)
             return;
         int32_t current = -1;
-        camera->get_Option(OptionRotate, &current);
+        camera->get_Option(CameraOption::Rotate, &current);
         if (force || current != angle)
-            camera->put_Option(OptionRotate, angle);
+            camera->put_Option(CameraOption::Rotate, angle);
     };
     s.setLiveBinning = [](int32_t value, bool force) {
         CCameraPane* pane = CCameraPane::Instance();
@@ -105,9 +102,9 @@ CameraPaneServices MakeDefaults()
         if (!camera)
             return;
         int32_t current = -1;
-        camera->get_Option(OptionBinning, &current);
+        camera->get_Option(CameraOption::Binning, &current);
         if (force || current != value)
-            camera->put_Option(OptionBinning, value);
+            camera->put_Option(CameraOption::Binning, value);
     };
     // Without the program around the pane there is no live window to take an ROI.
     s.setLiveRoi = [](bool) { return false; };

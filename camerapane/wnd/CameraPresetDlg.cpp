@@ -18,7 +18,7 @@ namespace {
 enum : uint32_t {
     IdList = 1143,
     IdSaveNew = 1324,
-    IdApply = 1326,
+    IdPresetApply = 1326,
     IdUpdate = 1330,
     IdManage = 1335,
 };
@@ -60,7 +60,7 @@ CCameraPresetDlg::CCameraPresetDlg(const CameraStateRefs& state, QWidget* parent
     SetTemplateSize(180, 52);
     m_list = AddControl(new CVisualManagerComboBox, IdList, 7, 7, 166, 14);
     m_save = AddControl(new QPushButton(QStringLiteral("Save...")), IdSaveNew, 7, 28, 39, 14);
-    m_apply = AddControl(new QPushButton(QStringLiteral("Load")), IdApply, 49, 28, 39, 14);
+    m_apply = AddControl(new QPushButton(QStringLiteral("Load")), IdPresetApply, 49, 28, 39, 14);
     m_update = AddControl(new QPushButton(QStringLiteral("Update")), IdUpdate, 91, 28, 39, 14);
     m_manage = AddControl(new QPushButton(QStringLiteral("Manage...")), IdManage, 133, 28, 40, 14);
     AddAnchors({{IdList, 2}});

@@ -26,22 +26,6 @@ enum : uint32_t {
     IdCapture = 1092,
     IdRecord = 1101,
 };
-
-constexpr uint32_t MsgChangeResolution = 1153;
-constexpr uint32_t CmdCaptureImage = 30835;
-constexpr uint32_t CmdToggleRecording = 30823;
-
-bool IsRawFourCc(uint32_t fourcc)
-{
-    for (const char* code : {"RGGB", "GRBG", "GBRG", "BGGR", "YYYY"}) {
-        const uint32_t c = uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 |
-                           uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
-        if (c == fourcc)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int32_t ChooseCaptureFormat(bool raw, bool rgb48, int32_t current, bool preferRgb48)

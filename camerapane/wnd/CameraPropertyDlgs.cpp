@@ -23,14 +23,13 @@ enum : uint32_t {
     IdRangeText = 1182,
     IdBin = 1394,
     IdSkip = 1395,
-    IdSlider = 1409,
+    IdPropertySlider = 1409,
     IdValue = 1552,
-    IdHigh = 1698,
+    IdPropertyHigh = 1698,
     IdBandwidth = 1646,
 };
 
 enum : uint32_t {
-    OptionBitDepth = 6,
     OptionBlackLevel = 21,
     OptionSharpening = 30,
     OptionMaxPreciseFrameRate = 44,
@@ -40,7 +39,6 @@ enum : uint32_t {
     OptionDenoise = 53,
 };
 
-constexpr uint32_t MsgRefreshForFormat = 1129;
 constexpr uint32_t MsgReloadFrameRate = 1130;
 constexpr int32_t NetworkSampling = 13;
 constexpr uint64_t PreciseFrameRateFlag = 0x4000000000ull;
@@ -91,13 +89,13 @@ CCameraSpeedDlg::CCameraSpeedDlg(const CameraStateRefs& state, QWidget* parent)
 {
     SetTemplateSize(180, 40);
     AddControl(new QLabel(QStringLiteral("Low")), 0, 7, 8, 24, 9);
-    m_slider = AddControl(Slider(0, 0), IdSlider, 32, 6, 116, 14);
+    m_slider = AddControl(Slider(0, 0), IdPropertySlider, 32, 6, 116, 14);
     AddControl(new QLabel(QStringLiteral("High")), 0, 152, 8, 24, 9);
     auto* hint = AddControl(new QLabel(QStringLiteral("A lower speed gives a steadier picture "
                                                       "on a slow connection.")),
                             1104, 7, 22, 166, 16);
     hint->setWordWrap(true);
-    AddAnchors({{IdSlider, 2}});
+    AddAnchors({{IdPropertySlider, 2}});
     connect(m_slider, &QSlider::valueChanged, this, [this](int v) {
         if (sdkCamera())
             camera()->put_Speed(uint16_t(v & 0xFF));
@@ -136,8 +134,8 @@ CCameraPreciseDlg::CCameraPreciseDlg(const CameraStateRefs& state, QWidget* pare
     AddControl(new QLabel(QStringLiteral("Frame Rate:")), 0, 7, 34, 60, 9);
     m_rateText = AddControl(new QLabel, IdRateText, 70, 34, 30, 9);
     m_rangeText = AddControl(new QLabel, IdRangeText, 105, 34, 70, 9);
-    m_rate = AddControl(Slider(0, 0), IdSlider, 7, 44, 166, 14);
-    AddAnchors({{IdBandwidth, 2}, {IdSlider, 2}});
+    m_rate = AddControl(Slider(0, 0), IdPropertySlider, 7, 44, 166, 14);
+    AddAnchors({{IdBandwidth, 2}, {IdPropertySlider, 2}});
     connect(m_rate, &QSlider::valueChanged, this, [this](int v) {
         m_rateText->setText(FrameRateText(v));
         if (preciseCamera())
@@ -249,12 +247,12 @@ CCameraOptionSliderDlg::CCameraOptionSliderDlg(const CameraStateRefs& state, QWi
     : CCameraBaseDlg(state, parent)
 {
     SetTemplateSize(180, 36);
-    m_slider = AddControl(Slider(0, 0), IdSlider, 7, 6, 140, 14);
+    m_slider = AddControl(Slider(0, 0), IdPropertySlider, 7, 6, 140, 14);
     m_value = AddControl(new QLabel, IdValue, 150, 8, 26, 9);
     m_low = AddControl(new QLabel(QStringLiteral("0")), IdRateText, 7, 22, 60, 9);
-    m_high = AddControl(new QLabel, IdHigh, 120, 22, 53, 9);
+    m_high = AddControl(new QLabel, IdPropertyHigh, 120, 22, 53, 9);
     m_high->setAlignment(Qt::AlignRight);
-    AddAnchors({{IdSlider, 2}, {IdValue, 1}, {IdHigh, 1}});
+    AddAnchors({{IdPropertySlider, 2}, {IdValue, 1}, {IdPropertyHigh, 1}});
 }
 
 bool CCameraOptionSliderDlg::sdkCamera() const
@@ -293,7 +291,7 @@ void CCameraBlackLevelDlg::Refresh()
     }
     int32_t deep = 0;
     const uint64_t flags = state().modelInfo->flags;
-    const bool deepOn = Succeeded(camera()->get_Option(OptionBitDepth, &deep)) && deep != 0;
+    const bool deepOn = Succeeded(camera()->get_Option(CameraOption::BitDepth, &deep)) && deep != 0;
     m_maximum = BlackLevelMaximum(flags, deepOn);
     EnableWindowThemed(m_slider, true);
     {

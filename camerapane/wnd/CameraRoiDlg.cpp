@@ -21,7 +21,7 @@
 namespace {
 
 enum : uint32_t {
-    IdApply = 1464,
+    IdRoiApply = 1464,
     IdClear = 1054,
     IdSize = 1572,
     IdPresets = 1462,
@@ -139,7 +139,7 @@ CCameraRoiDlg::CCameraRoiDlg(const CameraStateRefs& state, QWidget* parent)
     SetTemplateSize(180, 44);
     m_size = AddControl(new QPushButton, IdSize, 7, 5, 166, 14);
     m_size->setFlat(true);
-    m_apply = AddControl(new QPushButton(QStringLiteral("Apply")), IdApply, 7, 24, 52, 14);
+    m_apply = AddControl(new QPushButton(QStringLiteral("Apply")), IdRoiApply, 7, 24, 52, 14);
     m_clear = AddControl(new QPushButton(QStringLiteral("Clear")), IdClear, 64, 24, 52, 14);
     m_presetButton = AddControl(new QToolButton, IdPresets, 121, 24, 52, 14);
     m_presetButton->setText(QStringLiteral("Preset"));

@@ -39,9 +39,6 @@ namespace {
 constexpr uint64_t FlagSoftwareTrigger = 0x80000;
 constexpr uint64_t FlagExternalTrigger = 0x100000;
 constexpr uint64_t FlagSingleFrameTrigger = 0x200000;
-constexpr uint32_t MsgChangeResolution = 1153;
-constexpr uint32_t CmdCaptureImage = 30835;
-constexpr uint32_t CmdToggleRecording = 30823;
 constexpr uint32_t StateTriggerChanged = 0x80;
 constexpr uint32_t StateRecording = 0x1;
 constexpr uint32_t OptionAutoExposurePolicy = 16;
@@ -62,17 +59,6 @@ int64_t NowMs()
 TriggerState& Trigger()
 {
     return TheTriggerState();
-}
-
-bool IsRawFourCc(uint32_t fourcc)
-{
-    for (const char* code : {"RGGB", "GRBG", "GBRG", "BGGR", "YYYY"}) {
-        const uint32_t c = uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 |
-                           uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
-        if (c == fourcc)
-            return true;
-    }
-    return false;
 }
 
 void Info(QWidget* owner, const QString& text)

@@ -18,8 +18,6 @@
 
 namespace {
 
-using namespace WbCtl;
-
 constexpr int32_t FallbackTemperature = 6503;
 
 } // namespace
@@ -29,15 +27,16 @@ CCameraWBUvcDlg::CCameraWBUvcDlg(const CameraStateRefs& state, QWidget* parent)
 {
     SetTemplateSize(180, 66);
     AddControl(new QLabel(QStringLiteral("Color Temperature:")), 0, 7, 6, 100, 10);
-    m_temperatureText = AddControl(new QLabel, TemperatureText, 130, 6, 43, 10);
+    m_temperatureText = AddControl(new QLabel, WbCtl::TemperatureText, 130, 6, 43, 10);
     m_temperatureText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_temperature = AddControl(new QSlider(Qt::Horizontal), Temperature, 7, 17, 166, 14);
-    m_auto = AddControl(new QCheckBox(QStringLiteral("Auto White Balance")), AutoWhiteBalance, 7,
-                        38, 90, 12);
-    m_defaults = AddControl(new QPushButton(QStringLiteral("Defaults")), Defaults, 105, 36, 68, 14);
-    AddAnchors({{TemperatureText, AnchorCode::KeepRight},
-                {Temperature, AnchorCode::Stretch},
-                {Defaults, AnchorCode::Centre}});
+    m_temperature = AddControl(new QSlider(Qt::Horizontal), WbCtl::Temperature, 7, 17, 166, 14);
+    m_auto = AddControl(new QCheckBox(QStringLiteral("Auto White Balance")),
+                        WbCtl::AutoWhiteBalance, 7, 38, 90, 12);
+    m_defaults =
+        AddControl(new QPushButton(QStringLiteral("Defaults")), WbCtl::Defaults, 105, 36, 68, 14);
+    AddAnchors({{WbCtl::TemperatureText, AnchorCode::KeepRight},
+                {WbCtl::Temperature, AnchorCode::Stretch},
+                {WbCtl::Defaults, AnchorCode::Centre}});
     m_temperature->setRange(2000, 15000);
     m_temperature->setValue(FallbackTemperature);
     m_temperatureText->setText(QString::number(FallbackTemperature));

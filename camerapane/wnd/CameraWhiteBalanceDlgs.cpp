@@ -17,17 +17,17 @@ enum : uint32_t {
     IdTemperatureText = 1180,
     IdTint = 1183,
     IdTintText = 1188,
-    IdRed = 1451,
-    IdGreen = 1452,
-    IdBlue = 1453,
-    IdRedText = 1454,
-    IdGreenText = 1455,
-    IdBlueText = 1456,
+    IdWbRed = 1451,
+    IdWbGreen = 1452,
+    IdWbBlue = 1453,
+    IdWbRedText = 1454,
+    IdWbGreenText = 1455,
+    IdWbBlueText = 1456,
     IdWhiteBalance = 1158,
-    IdDefaults = 1164,
+    IdWbDefaults = 1164,
 };
 
-QSlider* Slider(int low, int high)
+QSlider* GainSlider(int low, int high)
 {
     auto* s = new QSlider(Qt::Horizontal);
     s->setRange(low, high);
@@ -43,14 +43,14 @@ CCameraWBTemptintDlg::CCameraWBTemptintDlg(const CameraStateRefs& state, QWidget
     SetTemplateSize(180, 118);
     AddControl(new QLabel(QStringLiteral("Color Temperature:")), 0, 7, 6, 100, 10);
     m_temperatureText = AddControl(new QLabel, IdTemperatureText, 130, 6, 43, 10);
-    m_temperature = AddControl(Slider(2000, 15000), IdTemperature, 7, 17, 166, 14);
+    m_temperature = AddControl(GainSlider(2000, 15000), IdTemperature, 7, 17, 166, 14);
     AddControl(new QLabel(QStringLiteral("Tint:")), 0, 7, 35, 100, 10);
     m_tintText = AddControl(new QLabel, IdTintText, 130, 35, 43, 10);
-    m_tint = AddControl(Slider(200, 2500), IdTint, 7, 46, 166, 14);
+    m_tint = AddControl(GainSlider(200, 2500), IdTint, 7, 46, 166, 14);
     m_balance =
         AddControl(new QPushButton(QStringLiteral("White Balance")), IdWhiteBalance, 7, 64, 80, 14);
     m_defaults =
-        AddControl(new QPushButton(QStringLiteral("Defaults")), IdDefaults, 93, 64, 80, 14);
+        AddControl(new QPushButton(QStringLiteral("Defaults")), IdWbDefaults, 93, 64, 80, 14);
     auto* hint = AddControl(new QLabel(QStringLiteral(
                                 "Move the ROI (Marked by a red rectangle) to a pure white or gray "
                                 "object and click \"White Balance\" to establish the white "
@@ -146,19 +146,19 @@ CCameraWBRgbgainDlg::CCameraWBRgbgainDlg(const CameraStateRefs& state, QWidget* 
     m_postTo = handle();
     SetTemplateSize(180, 100);
     const std::array<const char*, 3> labels = {"Red:", "Green:", "Blue:"};
-    const std::array<uint32_t, 3> sliderIds = {IdRed, IdGreen, IdBlue};
-    const std::array<uint32_t, 3> textIds = {IdRedText, IdGreenText, IdBlueText};
+    const std::array<uint32_t, 3> sliderIds = {IdWbRed, IdWbGreen, IdWbBlue};
+    const std::array<uint32_t, 3> textIds = {IdWbRedText, IdWbGreenText, IdWbBlueText};
     for (int i = 0; i < 3; ++i) {
         AddControl(new QLabel(QString::fromLatin1(labels[i])), 0, 7, 6 + 26 * i, 60, 10);
         m_texts[i] = AddControl(new QLabel, textIds[i], 130, 6 + 26 * i, 43, 10);
-        m_sliders[i] = AddControl(Slider(-127, 127), sliderIds[i], 7, 16 + 26 * i, 166, 12);
+        m_sliders[i] = AddControl(GainSlider(-127, 127), sliderIds[i], 7, 16 + 26 * i, 166, 12);
         connect(m_sliders[i], &QSlider::valueChanged, this, [this] { OnSlider(); });
     }
     m_balance =
         AddControl(new QPushButton(QStringLiteral("White Balance")), IdWhiteBalance, 7, 82, 80, 14);
     m_defaults =
-        AddControl(new QPushButton(QStringLiteral("Defaults")), IdDefaults, 93, 82, 80, 14);
-    AddAnchors({{IdRed, 2}, {IdGreen, 2}, {IdBlue, 2}});
+        AddControl(new QPushButton(QStringLiteral("Defaults")), IdWbDefaults, 93, 82, 80, 14);
+    AddAnchors({{IdWbRed, 2}, {IdWbGreen, 2}, {IdWbBlue, 2}});
     connect(m_balance, &QPushButton::clicked, this, [this] {
         if (colourSdkCamera())
             camera()->AwbInit(&CCameraWBRgbgainDlg::AwbCallback,

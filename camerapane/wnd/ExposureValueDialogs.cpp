@@ -17,7 +17,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString ExposureValueText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -66,7 +66,7 @@ void Refuse(QWidget* dialog, QLineEdit* field, const QString& text)
 
 QString OutOfRangeText(uint32_t minimum, uint32_t maximum)
 {
-    return Tr("ids_exptimeoutofrange")
+    return ExposureValueText("ids_exptimeoutofrange")
         .arg(FormatExposureTime(minimum), FormatExposureTime(maximum));
 }
 
@@ -92,8 +92,8 @@ CExposureTimeDlg::CExposureTimeDlg(uint32_t minimum, uint32_t maximum, uint32_t 
     m_spin->setRange(minimum, maximum);
     m_spin->setPosition(current);
     m_spin->setBuddy(m_edit, false);
-    range->setText(
-        QStringLiteral("%1: [%2, %3] ms").arg(Tr("ids_range"), Millis3(minimum), Millis3(maximum)));
+    range->setText(QStringLiteral("%1: [%2, %3] ms")
+                       .arg(ExposureValueText("ids_range"), Millis3(minimum), Millis3(maximum)));
     m_edit->setText(Millis3(current));
     m_spin->onStep = [this](int64_t p) {
         if (p != 0)
@@ -113,11 +113,11 @@ bool CExposureTimeDlg::Parse(bool messages, uint32_t& value)
     switch (ParseDoubleText(m_edit->text(), millis)) {
     case NumberTextState::Empty:
         if (messages)
-            Refuse(this, m_edit, Tr("ids_exptimeempty"));
+            Refuse(this, m_edit, ExposureValueText("ids_exptimeempty"));
         return false;
     case NumberTextState::Invalid:
         if (messages)
-            Refuse(this, m_edit, Tr("ids_exptimeinvalid"));
+            Refuse(this, m_edit, ExposureValueText("ids_exptimeinvalid"));
         return false;
     case NumberTextState::Ok:
         break;
@@ -176,9 +176,9 @@ CExposureTimeMinDlg::CExposureTimeMinDlg(uint32_t minimum, uint32_t maximum, uin
     millisSpin->setRange(0, 999);
     secondsSpin->setRange(0, 59);
     minutesSpin->setRange(0, maximum / 60000000u);
-    range->setText(
-        QStringLiteral("%1: [%2, %3]")
-            .arg(Tr("ids_range"), FormatExposureTime(minimum), FormatExposureTime(maximum)));
+    range->setText(QStringLiteral("%1: [%2, %3]")
+                       .arg(ExposureValueText("ids_range"), FormatExposureTime(minimum),
+                            FormatExposureTime(maximum)));
     const uint32_t minutes = current / 60000000u;
     const uint32_t seconds = current % 60000000u / 1000000u;
     const uint32_t millis = current % 1000000u / 1000u;
@@ -200,14 +200,14 @@ void CExposureTimeMinDlg::accept()
 {
     uint64_t micros = 0;
     if (ParseULongText(m_micros->text(), micros) == NumberTextState::Invalid) {
-        Refuse(this, m_micros, Tr("ids_exptimeinvalid"));
+        Refuse(this, m_micros, ExposureValueText("ids_exptimeinvalid"));
         return;
     }
     double parts[3] = {0, 0, 0}; // milliseconds, minutes, seconds
     QLineEdit* const fields[3] = {m_millis, m_minutes, m_seconds};
     for (int i = 0; i < 3; ++i)
         if (ParseDoubleText(fields[i]->text(), parts[i]) == NumberTextState::Invalid) {
-            Refuse(this, fields[i], Tr("ids_exptimeinvalid"));
+            Refuse(this, fields[i], ExposureValueText("ids_exptimeinvalid"));
             return;
         }
     const double total = std::trunc(parts[1] * 60.0 * 1000.0 * 1000.0 + parts[2] * 1000.0 * 1000.0 +
@@ -234,7 +234,10 @@ CGainDlg::CGainDlg(uint16_t minimum, uint16_t maximum, uint16_t current, QWidget
     spin->setRange(minimum, maximum);
     spin->setPosition(current);
     spin->setBuddy(m_edit, true);
-    range->setText(QStringLiteral("%1: [%2, %3]").arg(Tr("ids_range")).arg(minimum).arg(maximum));
+    range->setText(QStringLiteral("%1: [%2, %3]")
+                       .arg(ExposureValueText("ids_range"))
+                       .arg(minimum)
+                       .arg(maximum));
     m_edit->setText(QString::number(current));
     ThemeChildControls(false);
 }
@@ -243,11 +246,11 @@ void CGainDlg::accept()
 {
     const UShortParse p = ParseUShortText(m_edit->text(), 10);
     if (!p.ok) {
-        Refuse(this, m_edit, Tr(p.outOfRange ? "ids_outofrange" : "ids_inputv"));
+        Refuse(this, m_edit, ExposureValueText(p.outOfRange ? "ids_outofrange" : "ids_inputv"));
         return;
     }
     if (p.value < m_min || p.value > m_max) {
-        Refuse(this, m_edit, Tr("ids_outofrange"));
+        Refuse(this, m_edit, ExposureValueText("ids_outofrange"));
         return;
     }
     m_chosen = p.value;

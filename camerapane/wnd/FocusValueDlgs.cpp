@@ -14,7 +14,8 @@
 
 namespace {
 
-template <class T> T* Place(QWidget* parent, T* control, uint32_t id, int x, int y, int w, int h)
+template <class T>
+T* PlaceFocusControl(QWidget* parent, T* control, uint32_t id, int x, int y, int w, int h)
 {
     control->setParent(parent);
     if (id != 0)
@@ -27,11 +28,12 @@ template <class T> T* Place(QWidget* parent, T* control, uint32_t id, int x, int
 QLineEdit* Build(QDialog* dialog, const char* layout, const char* title, const QString& unit)
 {
     dialog->setFixedSize(DialogUnitsX(150), DialogUnitsY(62));
-    auto* edit = Place(dialog, new QLineEdit, 1039, 14, 14, 90, 14);
+    auto* edit = PlaceFocusControl(dialog, new QLineEdit, 1039, 14, 14, 90, 14);
     if (!unit.isEmpty())
-        Place(dialog, new QLabel(unit), 0, 108, 16, 28, 10);
-    auto* ok = Place(dialog, new QPushButton(QStringLiteral("OK")), 1, 38, 40, 50, 14);
-    auto* cancel = Place(dialog, new QPushButton(QStringLiteral("Cancel")), 2, 93, 40, 50, 14);
+        PlaceFocusControl(dialog, new QLabel(unit), 0, 108, 16, 28, 10);
+    auto* ok = PlaceFocusControl(dialog, new QPushButton(QStringLiteral("OK")), 1, 38, 40, 50, 14);
+    auto* cancel =
+        PlaceFocusControl(dialog, new QPushButton(QStringLiteral("Cancel")), 2, 93, 40, 50, 14);
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -76,7 +78,7 @@ CAf2Dlg::CAf2Dlg(int32_t maximum, int32_t minimum, int32_t value, QWidget* paren
     : CVisualManagerDialog(parent), m_max(maximum), m_min(minimum), m_value(value)
 {
     m_edit = Build(this, "IDD_AF", "Position", QString());
-    m_spin = Place(this, new CUpDownControl, 1149, 104, 14, 10, 14);
+    m_spin = PlaceFocusControl(this, new CUpDownControl, 1149, 104, 14, 10, 14);
     m_spin->setRange(minimum, maximum);
     m_spin->setPosition(value);
     m_spin->setBuddy(m_edit, true);

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString FileFilter()
+QString RoiFileFilter()
 {
     return QStringLiteral("ROI Preset Files (*.roi);;%1 (*)").arg(i18n_string("ids_allfiles"));
 }
@@ -93,12 +93,13 @@ CRoimanDlg::CRoimanDlg(std::vector<RoiPreset> presets, RoiModel model, uint32_t 
             ToggleDefault(row);
     });
     connect(importButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), FileFilter());
+        const QString path =
+            QFileDialog::getOpenFileName(this, QString(), QString(), RoiFileFilter());
         if (!path.isEmpty())
             ImportFrom(path);
     });
     connect(m_export, &QPushButton::clicked, this, [this] {
-        QString path = QFileDialog::getSaveFileName(this, QString(), QString(), FileFilter());
+        QString path = QFileDialog::getSaveFileName(this, QString(), QString(), RoiFileFilter());
         if (path.isEmpty())
             return;
         if (QFileInfo(path).suffix().isEmpty())

@@ -80,7 +80,7 @@ TEST(ColorTableRule, EveryNewImageFromAShortTableIsFull)
         {"rotate 17 bicubic", [](PackedDibPtr& d) { return RotateDib(d, 17.0f, 1); }},
         {"crop",
          [](PackedDibPtr& d) {
-             return CropDib(d, DibRect{1, 1, 5, 6});
+             return CropDib(d, DibInclusiveRect{1, 1, 5, 6});
          }},
         {"copy rectangle",
          [](PackedDibPtr& d) {

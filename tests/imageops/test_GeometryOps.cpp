@@ -114,15 +114,15 @@ TEST(GeometryOps, CropAndCopy)
     EXPECT_EQ(Rows8(part.get()), (std::vector<std::vector<int>>{{5, 6}, {8, 9}}));
     EXPECT_FALSE(CopyDibRect(d.get(), 2, 2, 2, 2));
 
-    ASSERT_EQ(CropDib(d, DibRect{1, 2, 1, 2}), 1);
+    ASSERT_EQ(CropDib(d, DibInclusiveRect{1, 2, 1, 2}), 1);
     EXPECT_EQ(Rows8(d.get()), (std::vector<std::vector<int>>{{8}}));
     // A rectangle reaching outside the image is refused and the image kept.
     PackedDib* kept = d.get();
-    EXPECT_EQ(CropDib(d, DibRect{0, 0, 1, 0}), 0);
+    EXPECT_EQ(CropDib(d, DibInclusiveRect{0, 0, 1, 0}), 0);
     EXPECT_EQ(d.get(), kept);
 
     PackedDibPtr colour = Make24(4, 3);
     SetPx24(colour.get(), 2, 1, {1, 2, 3});
-    ASSERT_EQ(CropDib(colour, DibRect{1, 1, 2, 1}), 1);
+    ASSERT_EQ(CropDib(colour, DibInclusiveRect{1, 1, 2, 1}), 1);
     EXPECT_EQ(Px24(colour.get(), 1, 0), (Bgr{1, 2, 3}));
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-LiveVideoGeometry Video(int32_t w, int32_t h)
+LiveVideoGeometry RegionEditVideo(int32_t w, int32_t h)
 {
     LiveVideoGeometry g;
     g.videoWidth = w;
@@ -111,7 +111,7 @@ TEST(RegionEdit, ResizeWithAMinimumStopsAtTheLeastSize)
 
 TEST(RegionEdit, BoundsDeltaAndTheBoxSentToTheCamera)
 {
-    LiveVideoGeometry g = Video(640, 480);
+    LiveVideoGeometry g = RegionEditVideo(640, 480);
     EXPECT_EQ(RegionBounds(g), QSizeF(640, 480));
     g.rotation = 90;
     EXPECT_EQ(RegionBounds(g), QSizeF(480, 640));
@@ -192,7 +192,7 @@ TEST(RegionEdit, NetworkWhiteBalanceIsScaledBetweenCameraAndVideoSize)
     calls.getSize = &GetSize;
     calls.getCapSize = &GetSize;
     int device = 0;
-    const LiveVideoGeometry g = Video(960, 540);
+    const LiveVideoGeometry g = RegionEditVideo(960, 540);
     const RegionRect centre{384, 216, 576, 324};
 
     const struct {

@@ -20,7 +20,16 @@ QString T(const char* key)
 }
 
 // Images of the page's list: 0 the base of check boxes and radios, then the group icons.
-enum Image { Base = 0, Folder, Settings, Value, Display, Camera, Language, Privacy };
+enum MiscIcon {
+    IconBase = 0,
+    IconFolder,
+    IconSettings,
+    IconValue,
+    IconDisplay,
+    IconCamera,
+    IconLanguage,
+    IconPrivacy
+};
 
 const char* const UiStyleNames[UiStyleCount] = {
     "Windows", "Windows 7",          "Visual Studio 2008", "Luna Blue", "Obsidian Black",  "Aqua",
@@ -87,7 +96,7 @@ QTreeWidgetItem* CMiscPage::radios(QTreeWidgetItem* parent, const QStringList& t
 QTreeWidgetItem* CMiscPage::valueItem(const char* key, const QString& caption,
                                       QTreeWidgetItem* parent, int value)
 {
-    QTreeWidgetItem* v = m_tree->InsertGroupItem(caption, Value, parent);
+    QTreeWidgetItem* v = m_tree->InsertGroupItem(caption, IconValue, parent);
     m_tree->SetItemEditor(v, &CTreeOptionsNumEdit::Class);
     m_tree->ItemData(v)->kind = TOK_NUMBEREDIT;
     m_tree->SetEditText(v, QString::number(value));
@@ -113,13 +122,13 @@ void CMiscPage::BuildTree()
     if (m_astro)
         check("ids_fnew", nullptr, v.focusNew);
     if (micro) {
-        QTreeWidgetItem* wb =
-            group("ids_whitebalance", Camera, nullptr, WithNote("ids_whitebalance", "ids_miscte"));
+        QTreeWidgetItem* wb = group("ids_whitebalance", IconCamera, nullptr,
+                                    WithNote("ids_whitebalance", "ids_miscte"));
         radios(wb, {T("ids_temptint"), T("ids_rgbgain")}, v.rgbGain ? 1 : 0);
     }
 
-    QTreeWidgetItem* ae = group("ids_autoe", Camera, nullptr);
-    QTreeWidgetItem* policy = group("ids_policy", Settings, ae);
+    QTreeWidgetItem* ae = group("ids_autoe", IconCamera, nullptr);
+    QTreeWidgetItem* policy = group("ids_policy", IconSettings, ae);
     radios(policy, {T("ids_ae0"), WithNote("ids_ae1", "ids_default"), T("ids_ae2"), T("ids_ae3")},
            v.aePolicy);
     valueItem("ids_aeexpmax",
@@ -151,19 +160,19 @@ void CMiscPage::BuildTree()
     m_tree->ItemData(threshold)->buttonClass = &CTreeOptionsSpinCtrlAeThreshold::Class;
 
     if (micro) {
-        QTreeWidgetItem* tft = group("ids_misctft", Folder, nullptr);
+        QTreeWidgetItem* tft = group("ids_misctft", IconFolder, nullptr);
         check("ids_misctftremind", tft, v.remindSaveNotSft);
         check("ids_miscbmp", tft, v.bmp);
         check("ids_csvutf8", tft, v.csvUtf8);
     }
-    QTreeWidgetItem* stamp = group("ids_timestamp", Settings, nullptr);
+    QTreeWidgetItem* stamp = group("ids_timestamp", IconSettings, nullptr);
     check("ids_timestamptxt", stamp, v.timestampTxt);
-    QTreeWidgetItem* unit = group("ids_tempunit", Camera, nullptr);
+    QTreeWidgetItem* unit = group("ids_tempunit", IconCamera, nullptr);
     radios(unit,
            {WithNote("ids_celsius", "ids_ucelsius"), WithNote("ids_fahrenheit", "ids_ufahrenheit")},
            v.centigrade ? 0 : 1);
 
-    QTreeWidgetItem* panes = group("ids_miscsidebar", Display, nullptr);
+    QTreeWidgetItem* panes = group("ids_miscsidebar", IconDisplay, nullptr);
     if (micro)
         check("ids_miscsidebarmeasurement", panes, v.autoMeasurePane);
     check("ids_miscsidebarfolders", panes, v.autoFoldersPane);
@@ -171,39 +180,40 @@ void CMiscPage::BuildTree()
     check("ids_miscsidebarcamerastartup", panes, v.startupCameraPane);
 
     QTreeWidgetItem* stitch =
-        group("ids_stitch", Folder, nullptr, WithNote("ids_stitch", "ids_video"));
+        group("ids_stitch", IconFolder, nullptr, WithNote("ids_stitch", "ids_video"));
     check("ids_stitchautocrop", stitch, v.stitchAutoCrop);
     check("ids_stitchexpdis", stitch, v.stitchDisableAutoExpo);
     check("ids_stitchres", stitch, v.stitchRes);
-    radios(group("ids_stitchscroll", Settings, stitch), {T("ids_aggr"), T("ids_pasi")},
+    radios(group("ids_stitchscroll", IconSettings, stitch), {T("ids_aggr"), T("ids_pasi")},
            v.stitchScrollMode ? 0 : 1);
-    radios(group("ids_lbkclr", Settings, stitch),
+    radios(group("ids_lbkclr", IconSettings, stitch),
            {T("ids_cpattern"), T("ids_white"), T("ids_black")}, v.stitchBackground);
 
     if (micro) {
-        QTreeWidgetItem* edf = group("ids_edf", Folder, nullptr, WithNote("ids_edf", "ids_video"));
+        QTreeWidgetItem* edf =
+            group("ids_edf", IconFolder, nullptr, WithNote("ids_edf", "ids_video"));
         check("ids_edfexpdis", edf, v.edfDisableAutoExpo);
         check("ids_edfres", edf, v.edfRes);
-        radios(group("ids_edfmethod", Settings, edf, T("ids_edfmethod") + u':'),
+        radios(group("ids_edfmethod", IconSettings, edf, T("ids_edfmethod") + u':'),
                {T("ids_edfc"), T("ids_edfw"), T("ids_edfs")}, v.edfMethod);
-        radios(group("ids_edfsize", Settings, edf),
+        radios(group("ids_edfsize", IconSettings, edf),
                {QStringLiteral("40%"), QStringLiteral("35%"), QStringLiteral("30%"),
                 QStringLiteral("25%"), QStringLiteral("20%"), QStringLiteral("15%"),
                 QStringLiteral("10%")},
                v.edfSize);
-        QTreeWidgetItem* exportGroup = group("ids_exportmea", Folder, nullptr);
+        QTreeWidgetItem* exportGroup = group("ids_exportmea", IconFolder, nullptr);
         check("ids_exportshowdlg", exportGroup, v.exportShowDlg);
-        QTreeWidgetItem* external = group("ids_external", Settings, nullptr);
-        QTreeWidgetItem* exe = m_tree->InsertGroupItem(T("ids_exe"), Value, external);
+        QTreeWidgetItem* external = group("ids_external", IconSettings, nullptr);
+        QTreeWidgetItem* exe = m_tree->InsertGroupItem(T("ids_exe"), IconValue, external);
         m_tree->SetExternalProgramEditor(exe);
         m_tree->SetEditText(exe, v.external);
         m_items[QStringLiteral("ids_exe")] = exe;
     }
 
-    radios(group("ids_zoom", Settings, nullptr), {T("ids_zoomnoctrl"), T("ids_zoomctrl")},
+    radios(group("ids_zoom", IconSettings, nullptr), {T("ids_zoomnoctrl"), T("ids_zoomctrl")},
            v.ctrlZoom ? 1 : 0);
 
-    QTreeWidgetItem* panels = group("ids_shcsidebar", Camera, nullptr);
+    QTreeWidgetItem* panels = group("ids_shcsidebar", IconCamera, nullptr);
     for (const MiscCameraPanel& p : MiscCameraPanels(m_astro)) {
         const QString text = StripMnemonic(T(p.textKey));
         if (p.panel == 0) {
@@ -218,12 +228,12 @@ void CMiscPage::BuildTree()
     }
 
     if (micro) {
-        QTreeWidgetItem* cursor = group("ids_cursor", Display, nullptr);
-        radios(group("ids_cursorcross", Settings, cursor),
+        QTreeWidgetItem* cursor = group("ids_cursor", IconDisplay, nullptr);
+        radios(group("ids_cursorcross", IconSettings, cursor),
                {T("ids_none"), T("ids_crosssingle"), T("ids_cross1"), T("ids_cross3"),
                 T("ids_cross5"), T("ids_cross7"), T("ids_cross9")},
                std::clamp(v.cursorHv, -1, 5) + 1);
-        radios(group("ids_type", Settings, cursor),
+        radios(group("ids_type", IconSettings, cursor),
                {T("ids_cursorcross"), T("ids_cursorcrosshair"), T("ids_cursorpoint"),
                 T("ids_cursornull")},
                std::clamp(v.cursorType, 0, 3));
@@ -232,15 +242,15 @@ void CMiscPage::BuildTree()
     QStringList styles;
     for (const char* name : UiStyleNames)
         styles << QString::fromLatin1(name);
-    radios(group("ids_miscuistyle", Display, nullptr), styles, v.uiStyle);
+    radios(group("ids_miscuistyle", IconDisplay, nullptr), styles, v.uiStyle);
 
     QTreeWidgetItem* lang =
-        group("ids_misclang", Language, nullptr, WithNote("ids_misclang", "ids_miscte"));
+        group("ids_misclang", IconLanguage, nullptr, WithNote("ids_misclang", "ids_miscte"));
     radios(lang, QStringList{T("ids_default")} + MiscLanguageTexts(m_hooks.languages),
            MiscLanguageIndex(m_hooks.languages, v.language));
 
     QTreeWidgetItem* cl =
-        group("ids_miscopencl", Settings, nullptr, WithNote("ids_miscopencl", "ids_miscte"));
+        group("ids_miscopencl", IconSettings, nullptr, WithNote("ids_miscopencl", "ids_miscte"));
     if (m_hooks.openclDevices.empty()) {
         radios(cl, {T("ids_no"), T("ids_yes")}, 0);
         for (int i = 0; i < cl->childCount(); ++i)
@@ -259,7 +269,7 @@ void CMiscPage::BuildTree()
         radios(cl, texts, selected);
     }
 
-    QTreeWidgetItem* privacy = group("ids_miscprivacy", Privacy, nullptr);
+    QTreeWidgetItem* privacy = group("ids_miscprivacy", IconPrivacy, nullptr);
     QTreeWidgetItem* recent =
         valueItem("ids_miscrecent", T("ids_miscrecent"), privacy, v.maxRecentFiles);
     m_tree->ItemData(recent)->kind = TOK_EDITSPIN;

@@ -25,15 +25,6 @@ public:
     std::unique_ptr<TreeOptionsItemData> data;
 };
 
-bool IsInside(const QWidget* w, const QWidget* ancestor)
-{
-    for (; w && ancestor; w = w->parentWidget()) {
-        if (w == ancestor)
-            return true;
-    }
-    return false;
-}
-
 QIcon BlankIcon(int side)
 {
     QPixmap pixmap(side, side);
@@ -564,10 +555,10 @@ bool CTreeOptionsCtrl::IsOwnWindow(const QWidget* w) const
     for (const QWidget* editor :
          {m_combo.data(), m_edit.data(), static_cast<QWidget*>(m_frame.data()), m_date.data(),
           m_ip.data(), static_cast<QWidget*>(m_browse.data())}) {
-        if (editor && IsInside(w, editor))
+        if (editor && IsWidgetInside(w, editor))
             return true;
     }
-    return m_combo && m_spin && IsInside(w, m_spin);
+    return m_combo && m_spin && IsWidgetInside(w, m_spin);
 }
 
 void CTreeOptionsCtrl::OnFocusLeaving(QWidget* newFocus)
@@ -966,4 +957,13 @@ void DDX_TreeEditInt(bool saving, CTreeOptionsCtrl* tree, QTreeWidgetItem* item,
         value = TreeParseInt(tree->GetEditText(item));
     else
         tree->SetEditText(item, QString::number(value));
+}
+
+bool IsWidgetInside(const QWidget* w, const QWidget* ancestor)
+{
+    for (; w && ancestor; w = w->parentWidget()) {
+        if (w == ancestor)
+            return true;
+    }
+    return false;
 }

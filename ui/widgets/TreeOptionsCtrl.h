@@ -35,6 +35,10 @@ inline constexpr int Date = 105;
 inline constexpr int IpAddress = 106;
 } // namespace TreeOptionsId
 
+// Whether w is ancestor or lies inside it, across window boundaries (an editor's popup
+// included).
+bool IsWidgetInside(const QWidget* w, const QWidget* ancestor);
+
 // What the tree tells its owner (message 1824): code 0 after a user toggles a check box or
 // selects a radio button, 0x300 at each change of a reporting editor.
 inline constexpr uint32_t MsgTreeOptionsNotify = 1824;

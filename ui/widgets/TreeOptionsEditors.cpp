@@ -24,15 +24,6 @@ template <class T> QWidget* Make(CTreeOptionsCtrl* tree)
     return new T(tree->viewport());
 }
 
-bool IsInside(const QWidget* w, const QWidget* ancestor)
-{
-    for (; w && ancestor; w = w->parentWidget()) {
-        if (w == ancestor)
-            return true;
-    }
-    return false;
-}
-
 // An editor lost the focus to another window: the tree commits and destroys its editors, a
 // moment later, because the editor whose focus handler runs is one of the windows destroyed.
 // Nothing happens when that editor is gone or hidden by then, or the focus came back into it.
@@ -44,7 +35,7 @@ void CommitLater(CTreeOptionsCtrl* tree, QTreeWidgetItem* item, QWidget* editor)
     QTimer::singleShot(0, tree, [tree, item, guard] {
         if (!guard || !guard->isVisible() || tree->editorItem() != item)
             return;
-        if (IsInside(QApplication::focusWidget(), guard))
+        if (IsWidgetInside(QApplication::focusWidget(), guard))
             return;
         tree->CommitEditor();
     });
@@ -111,8 +102,8 @@ void CTreeOptionsCombo::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
     const QWidget* to = QApplication::focusWidget();
-    if (browsing || IsInside(to, this) || (browseButton && to == browseButton) ||
-        (m_tree && (to == m_tree->browseButton() || IsInside(to, m_tree->spinControl()))))
+    if (browsing || IsWidgetInside(to, this) || (browseButton && to == browseButton) ||
+        (m_tree && (to == m_tree->browseButton() || IsWidgetInside(to, m_tree->spinControl()))))
         return;
     CommitLater(m_tree, m_item, this);
 }
@@ -202,7 +193,7 @@ void CTreeOptionsDateCtrl::focusOutEvent(QFocusEvent* event)
 {
     QDateEdit::focusOutEvent(event);
     const QWidget* to = QApplication::focusWidget();
-    if (IsInside(to, this) || (calendarWidget() && IsInside(to, calendarWidget())))
+    if (IsWidgetInside(to, this) || (calendarWidget() && IsWidgetInside(to, calendarWidget())))
         return;
     CommitLater(m_tree, m_item, this);
 }
@@ -249,7 +240,7 @@ bool CTreeOptionsIPAddressCtrl::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (event->type() == QEvent::FocusOut) {
         const QWidget* to = QApplication::focusWidget();
-        if (!IsInside(to, this))
+        if (!IsWidgetInside(to, this))
             CommitLater(m_tree, m_item, this);
     }
     return QWidget::eventFilter(watched, event);
@@ -340,7 +331,7 @@ void CTreeOptionsBrowseButton::focusOutEvent(QFocusEvent* event)
 {
     QPushButton::focusOutEvent(event);
     const QWidget* to = QApplication::focusWidget();
-    if (served && (to == served || IsInside(to, served)))
+    if (served && (to == served || IsWidgetInside(to, served)))
         return;
     if (auto* edit = dynamic_cast<CTreeOptionsEdit*>(served); edit && edit->browsing)
         return;
@@ -403,7 +394,7 @@ bool CMultiLineEditFrameWnd::eventFilter(QObject* watched, QEvent* event)
         const QWidget* to = QApplication::focusWidget();
         if (to && m_owner->browseButton && to == m_owner->browseButton)
             return false;
-        if (!to || !IsInside(to, this))
+        if (!to || !IsWidgetInside(to, this))
             CommitLater(m_owner->tree(), m_owner->item(), this);
     }
     return QWidget::eventFilter(watched, event);

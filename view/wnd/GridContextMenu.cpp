@@ -12,7 +12,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString GridMenuText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -50,7 +50,7 @@ QMenu* BuildGridContextMenu(CScopeView* view, QWidget* parent)
     const ViewServices& s = TheViewServices();
     if (!s.astronomy && s.lengthUnits) {
         // The unit list as the unit buttons show it: "name (abbreviation)", "&" doubled.
-        QMenu* units = menu->addMenu(Tr("ids_unit"));
+        QMenu* units = menu->addMenu(GridMenuText("ids_unit"));
         const std::vector<ViewLengthUnit> list = s.lengthUnits();
         for (size_t k = 0; k < list.size() && LengthUnitCommandFirst + k <= LengthUnitCommandLast;
              ++k) {
@@ -61,18 +61,18 @@ QMenu* BuildGridContextMenu(CScopeView* view, QWidget* parent)
         }
         menu->addSeparator();
     }
-    AddCommand(menu, view, ViewCmd::GridNone, Tr("ids_menu_nogrids"));
-    AddCommand(menu, view, ViewCmd::GridAuto, Tr("ids_menu_autogrids"));
-    AddCommand(menu, view, ViewCmd::GridManual, Tr("ids_menu_manualgrids"));
-    AddCommand(menu, view, ViewCmd::GridDivide, Tr("ids_menu_divide"));
-    AddCommand(menu, view, ViewCmd::GridRemoveAll, Tr("ids_menu_removegrids"));
+    AddCommand(menu, view, ViewCmd::GridNone, GridMenuText("ids_menu_nogrids"));
+    AddCommand(menu, view, ViewCmd::GridAuto, GridMenuText("ids_menu_autogrids"));
+    AddCommand(menu, view, ViewCmd::GridManual, GridMenuText("ids_menu_manualgrids"));
+    AddCommand(menu, view, ViewCmd::GridDivide, GridMenuText("ids_menu_divide"));
+    AddCommand(menu, view, ViewCmd::GridRemoveAll, GridMenuText("ids_menu_removegrids"));
     menu->addSeparator();
-    AddCommand(menu, view, ViewCmd::GridAddPreset, Tr("ids_menu_addpreset"));
-    QMenu* presets = menu->addMenu(Tr("ids_menu_gridpresets"));
+    AddCommand(menu, view, ViewCmd::GridAddPreset, GridMenuText("ids_menu_addpreset"));
+    QMenu* presets = menu->addMenu(GridMenuText("ids_menu_gridpresets"));
     const std::vector<GridPreset>& list = TheGridPresets();
     for (size_t i = 0; i < list.size() && i < MaxGridPresetCommands; ++i)
         AddCommand(presets, view, ViewCmd::GridPresetFirst + uint32_t(i), list[i].name);
     if (list.empty())
-        presets->addAction(Tr("ids_na"))->setEnabled(false);
+        presets->addAction(GridMenuText("ids_na"))->setEnabled(false);
     return menu;
 }

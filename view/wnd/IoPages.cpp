@@ -17,7 +17,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString IoPageText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -26,7 +26,7 @@ QComboBox* List(QWidget* parent, std::initializer_list<const char*> keys)
 {
     auto* c = new QComboBox(parent);
     for (const char* k : keys)
-        c->addItem(Tr(k));
+        c->addItem(IoPageText(k));
     return c;
 }
 
@@ -59,7 +59,7 @@ CIoControlPage::CIoControlPage(TriggerSheetContext& context, QWidget* parent)
     m_strobeDuration->setMaxLength(8);
     m_userValue = new QLineEdit(this);
     m_userValue->setMaxLength(1);
-    const QString us = Tr("ids_us");
+    const QString us = IoPageText("ids_us");
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Line:"), m_line);
     form->addRow(QStringLiteral("GPIO Mode:"), m_gpio);
@@ -99,11 +99,11 @@ void CIoControlPage::Write(uint32_t line, uint32_t type, int32_t value) const
 
 void CIoControlPage::OnInitDialog()
 {
-    m_line->addItem(Tr("ids_ioctrlii"));
-    m_line->addItem(Tr("ids_ioctrlio"));
-    m_line->addItem(Tr("ids_ioctrlg0"));
+    m_line->addItem(IoPageText("ids_ioctrlii"));
+    m_line->addItem(IoPageText("ids_ioctrlio"));
+    m_line->addItem(IoPageText("ids_ioctrlg0"));
     if (m_ctx.ioCount > 3)
-        m_line->addItem(Tr("ids_ioctrlg1"));
+        m_line->addItem(IoPageText("ids_ioctrlg1"));
     m_strobeMode->setCurrentIndex(1);
     OnLineSelected();
     bool ok = false;
@@ -137,7 +137,7 @@ void CIoControlPage::OnLineSelected()
         m_gpio->setCurrentIndex((caps & 1) ? 0 : 1);
         m_gpio->setEnabled(false);
     }
-    m_format->setText(line < 2 ? Tr("ids_ioctrloc") : Tr("ids_ioctrltt"));
+    m_format->setText(line < 2 ? IoPageText("ids_ioctrloc") : IoPageText("ids_ioctrltt"));
     const auto into = [&](uint32_t type, QComboBox* list) {
         const int32_t v = Read(line, type, ok);
         if (ok)
@@ -191,12 +191,12 @@ bool CIoControlPage::ReadField(QLineEdit* edit, uint32_t max, uint32_t min, bool
     const qulonglong v = t.toULongLong(&ok, 10);
     if (!ok) {
         edit->setFocus();
-        TriggerPageMessage(this, Tr("ids_inputv"));
+        TriggerPageMessage(this, IoPageText("ids_inputv"));
         return false;
     }
     if (v > max || v < min) {
         edit->setFocus();
-        TriggerPageMessage(this, Tr("ids_outofrange"));
+        TriggerPageMessage(this, IoPageText("ids_outofrange"));
         return false;
     }
     has = true;
@@ -363,13 +363,13 @@ bool CIoAdvancedPage::OnApply()
             const uint32_t start = m_startLine->text().trimmed().toUInt(&okStart, 10);
             if (!okStart) {
                 m_startLine->setFocus();
-                TriggerPageMessage(this, Tr("ids_inputv"));
+                TriggerPageMessage(this, IoPageText("ids_inputv"));
                 return false;
             }
             const uint32_t end = m_endLine->text().trimmed().toUInt(&okEnd, 10);
             if (!okEnd) {
                 m_endLine->setFocus();
-                TriggerPageMessage(this, Tr("ids_inputv"));
+                TriggerPageMessage(this, IoPageText("ids_inputv"));
                 return false;
             }
             c->IoControl(0, 50, int32_t(start), nullptr);
@@ -444,7 +444,7 @@ void CIoAdvancedPage::OnUartSend()
         value = t.toUInt(&ok, 16);
         if (!ok) {
             m_tx->setFocus();
-            TriggerPageMessage(this, Tr("ids_inputv"));
+            TriggerPageMessage(this, IoPageText("ids_inputv"));
             return;
         }
     }

@@ -32,6 +32,12 @@ class QSlider;
 class QTimer;
 class QToolBar;
 
+// The bitmap format of a grabbed live frame: 24-bit RGB.
+inline constexpr int32_t LiveGrabFormatRgb24 = 0;
+
+// Milliseconds of the steady clock, wrapping at 32 bits like a tick count.
+uint32_t SteadyTickMs();
+
 class CScopeFrame : public QWidget, public CommandTarget {
 public:
     // kind: the ViewKind of the view made with the frame (0 image, 3 SER, ...).

@@ -38,14 +38,13 @@ QPointer<CScopeFrame>& LiveFramePointer()
     return frame;
 }
 
-constexpr int32_t FormatRgb24 = 0;
 constexpr int32_t FormatRaw = 1;
 
 // The capture format of the camera pane: RGB24, RAW or RGB48.
 int32_t PaneCaptureFormat()
 {
     const LiveServices& s = TheLiveServices();
-    return s.captureFormatIndex ? int32_t(s.captureFormatIndex()) : FormatRgb24;
+    return s.captureFormatIndex ? int32_t(s.captureFormatIndex()) : LiveGrabFormatRgb24;
 }
 
 } // namespace
@@ -328,7 +327,7 @@ bool CScopeFrame::CanGrabImage() const
         return false;
     if (m_stillByCallback)
         return true;
-    return tesvik_can_grab(m_captureHandle, FormatRgb24) != 0 ||
+    return tesvik_can_grab(m_captureHandle, LiveGrabFormatRgb24) != 0 ||
            tesvik_can_grab_still(m_captureHandle) != 0;
 }
 
@@ -370,7 +369,7 @@ void CScopeFrame::OnStillDone(int32_t mode)
         CaptureImage(true);
     } else if (mode >= 1 && mode <= 3) {
         CaptureMetadata metadata{};
-        PackedDibPtr image = GrabImage(true, FormatRgb24, &metadata, true);
+        PackedDibPtr image = GrabImage(true, LiveGrabFormatRgb24, &metadata, true);
         SaveCapturedFrame(std::move(image), metadata, mode, true);
     }
     m_stillPending = false;
@@ -385,7 +384,7 @@ void CScopeFrame::QuickCapture()
         return;
     }
     CaptureMetadata metadata{};
-    SaveCapturedFrame(GrabImage(false, FormatRgb24, &metadata, true), metadata, 2, false);
+    SaveCapturedFrame(GrabImage(false, LiveGrabFormatRgb24, &metadata, true), metadata, 2, false);
 }
 
 PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata* metadata,
@@ -479,7 +478,7 @@ void CScopeFrame::CaptureImage(bool still)
 {
     CaptureMetadata metadata{};
     // An SDK camera captures in the pane's format; other sources give pictures only.
-    const int32_t format = m_source.kind == 1 ? PaneCaptureFormat() : FormatRgb24;
+    const int32_t format = m_source.kind == 1 ? PaneCaptureFormat() : LiveGrabFormatRgb24;
     PackedDibPtr image = GrabImage(still, format, &metadata, true);
     if (!image)
         return;

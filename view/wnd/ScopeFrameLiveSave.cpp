@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t FormatRgb24 = 0;
 constexpr int32_t StillSaveAs = 1;
 constexpr int32_t StillExternal = 3;
 
@@ -39,7 +38,8 @@ bool CScopeFrame::OnLiveSaveCommand(uint32_t id)
         return true;
     }
     CaptureMetadata metadata{};
-    SaveCapturedFrame(GrabImage(false, FormatRgb24, &metadata, true), metadata, mode, false);
+    SaveCapturedFrame(GrabImage(false, LiveGrabFormatRgb24, &metadata, true), metadata, mode,
+                      false);
     return true;
 }
 

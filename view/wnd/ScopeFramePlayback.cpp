@@ -19,7 +19,7 @@ namespace {
 
 constexpr int32_t StateRunning = 1;
 
-QString Tr(const char* key)
+QString PlaybackText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -32,7 +32,7 @@ void CScopeFrame::CreatePlaybackControls()
     m_playbar->setObjectName(QStringLiteral("PlaybackToolbar"));
     m_playbar->setIconSize(QSize(16, 16));
     const auto add = [this](uint32_t id, QStyle::StandardPixmap icon, const char* key) {
-        QAction* a = m_playbar->addAction(style()->standardIcon(icon), Tr(key));
+        QAction* a = m_playbar->addAction(style()->standardIcon(icon), PlaybackText(key));
         a->setData(id);
         connect(a, &QAction::triggered, this, [this, id] {
             OnCommand(id);
@@ -73,7 +73,7 @@ void CScopeFrame::UpdatePlaybackControls()
     const bool running = tesvik_get_state(m_captureHandle) == StateRunning;
     m_playPause->setIcon(
         style()->standardIcon(running ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-    m_playPause->setText(running ? Tr("ids_pause") : Tr("ids_play"));
+    m_playPause->setText(running ? PlaybackText("ids_pause") : PlaybackText("ids_play"));
     for (QAction* a : m_playbar->actions()) {
         const std::optional<bool> enabled = OnUpdateCommand(a->data().toUInt());
         a->setEnabled(enabled.value_or(false));

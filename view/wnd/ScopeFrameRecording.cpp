@@ -11,7 +11,6 @@
 #include "view/wnd/ScopeView.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <iterator>
 
@@ -24,12 +23,6 @@ QString RecordingFailureText(TesvikHandle handle, int64_t failure)
     const bool named = tesvik_filepath(handle, path, int32_t(std::size(path))) != 0;
     return RecordingStoppedText(int(failure), named ? QString::fromStdU16String(path) : QString(),
                                 tesvik_record_stats(handle).written);
-}
-
-uint32_t NowTick()
-{
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 } // namespace
@@ -135,7 +128,7 @@ void CScopeFrame::BatchStep()
     m_batchRecordingOpen = false;
     ++m_batchDone;
     if (m_batchDone < m_batchNumber) {
-        m_batchEndTick = NowTick();
+        m_batchEndTick = SteadyTickMs();
         m_window->SetTimer(LiveTimer::NextBatchRecording, uint32_t(m_batchInterval) * 1000u);
     } else {
         m_batchActive = false;

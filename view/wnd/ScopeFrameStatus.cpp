@@ -28,27 +28,31 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString FrameStatusText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
 
-uint32_t NowTick()
+} // namespace
+
+uint32_t SteadyTickMs()
 {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+namespace {
+
 CaptureStatusLabels Labels()
 {
     CaptureStatusLabels l;
-    l.record = Tr("ids_record");
-    l.batchRecord = Tr("ids_batchrecord");
-    l.time = Tr("ids_time");
-    l.frame = Tr("ids_frame");
-    l.file = Tr("ids_file");
-    l.free = Tr("ids_free");
-    l.autoCapture = Tr("ids_autocapture");
+    l.record = FrameStatusText("ids_record");
+    l.batchRecord = FrameStatusText("ids_batchrecord");
+    l.time = FrameStatusText("ids_time");
+    l.frame = FrameStatusText("ids_frame");
+    l.file = FrameStatusText("ids_file");
+    l.free = FrameStatusText("ids_free");
+    l.autoCapture = FrameStatusText("ids_autocapture");
     return l;
 }
 
@@ -98,7 +102,8 @@ void CScopeFrame::UpdateTemperatureStatus()
         return;
     const bool celsius = !TheLiveServices().celsius || TheLiveServices().celsius();
     SetPane(LivePane::Temperature,
-            FormatTemperatureStatus(tenths, celsius, Tr("ids_ucelsius"), Tr("ids_ufahrenheit")));
+            FormatTemperatureStatus(tenths, celsius, FrameStatusText("ids_ucelsius"),
+                                    FrameStatusText("ids_ufahrenheit")));
 }
 
 void CScopeFrame::StopLiveTimers()
@@ -183,8 +188,9 @@ void CScopeFrame::UpdateFrameRateStatus()
     in.framesReceived = m_framesReceived;
     // The frames the running Sequence asks for, else one for each step of the current plan.
     in.planTotal = m_sequenceTarget ? m_sequenceTarget : uint32_t(m_sequencerList.steps.size());
-    const FrameRateStatusLabels labels{Tr("ids_framerate"), Tr("ids_frame"), Tr("ids_plan"),
-                                       Tr("ids_seqopt")};
+    const FrameRateStatusLabels labels{FrameStatusText("ids_framerate"),
+                                       FrameStatusText("ids_frame"), FrameStatusText("ids_plan"),
+                                       FrameStatusText("ids_seqopt")};
     m_frameRateText = FormatFrameRateStatus(in, labels);
     SetPane(LivePane::FrameRate, m_frameRateText);
 }
@@ -193,9 +199,9 @@ void CScopeFrame::UpdateGeometryStatus()
 {
     const LiveVideoGeometry& g = TheLiveGeometry();
     SetPane(LivePane::LiveSize,
-            m_captureHandle
-                ? FormatLiveSizeStatus(GetLiveImageWidth(g), GetLiveImageHeight(g), Tr("ids_mul"))
-                : QString());
+            m_captureHandle ? FormatLiveSizeStatus(GetLiveImageWidth(g), GetLiveImageHeight(g),
+                                                   FrameStatusText("ids_mul"))
+                            : QString());
     LiveCalibrationText c;
     if (TheLiveServices().activeCalibration)
         c.active = TheLiveServices().activeCalibration(c.name, c.resolution);
@@ -204,18 +210,19 @@ void CScopeFrame::UpdateGeometryStatus()
         c.unitRatio = unit.index > 0 ? unit.ratio : 0;
         c.unitAbbreviation = unit.abbreviation;
     }
-    SetPane(LivePane::Calibration, FormatCalibrationStatus(c, Tr("ids_pixel"), Tr("ids_na")));
+    SetPane(LivePane::Calibration,
+            FormatCalibrationStatus(c, FrameStatusText("ids_pixel"), FrameStatusText("ids_na")));
 }
 
 void CScopeFrame::SetQuickSaveStatus(const QString& text)
 {
     m_quickSaveText = text;
-    m_quickSaveTick = NowTick();
+    m_quickSaveTick = SteadyTickMs();
 }
 
 void CScopeFrame::ShowQuickSavePath(const QString& path)
 {
-    SetQuickSaveStatus(QStringLiteral("%1: %2").arg(Tr("ids_quicksave"), path));
+    SetQuickSaveStatus(QStringLiteral("%1: %2").arg(FrameStatusText("ids_quicksave"), path));
 }
 
 void CScopeFrame::UpdateCaptureStatus()
@@ -245,7 +252,7 @@ void CScopeFrame::UpdateCaptureStatus()
             m_freeSpaceMiB = FreeMiB(folder.isEmpty() ? QDir::currentPath() : folder);
         }
         if (!recording) {
-            const uint32_t waited = (NowTick() - m_batchEndTick) / 1000;
+            const uint32_t waited = (SteadyTickMs() - m_batchEndTick) / 1000;
             SetPane(LivePane::CaptureStatus,
                     FormatBatchWaitStatus(m_batchDone, m_batchNumber, waited,
                                           uint32_t(m_batchInterval), m_freeSpaceMiB / 1024.0,
@@ -290,7 +297,7 @@ void CScopeFrame::UpdateCaptureStatus()
         return;
     }
     // 5: a recent quick save, else the source's name.
-    if (!m_quickSaveText.isEmpty() && NowTick() - m_quickSaveTick < 10000)
+    if (!m_quickSaveText.isEmpty() && SteadyTickMs() - m_quickSaveTick < 10000)
         SetPane(LivePane::CaptureStatus, m_quickSaveText);
     else
         SetPane(LivePane::CaptureStatus, m_sourceTitle);
@@ -314,9 +321,9 @@ void CScopeFrame::UpdateMarkerStatus()
         const int64_t marker = tesvik_markergeo_move(m_captureHandle, 0, 0);
         const int64_t water = tesvik_water_move(m_captureHandle, 0, 0);
         const int32_t angle = tesvik_water_rotate(m_captureHandle, 0);
-        text = FormatOverlayOffsetsStatus(Tr("ids_videomarker"), int32_t(marker & 0xFFFFFFFF),
-                                          int32_t(marker >> 32), int32_t(water & 0xFFFFFFFF),
-                                          int32_t(water >> 32), angle);
+        text = FormatOverlayOffsetsStatus(FrameStatusText("ids_videomarker"),
+                                          int32_t(marker & 0xFFFFFFFF), int32_t(marker >> 32),
+                                          int32_t(water & 0xFFFFFFFF), int32_t(water >> 32), angle);
     }
     SetPane(LivePane::Offsets, text);
 }

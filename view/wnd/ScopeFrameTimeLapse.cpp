@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t FormatRgb24 = 0;
-
 } // namespace
 
 void CScopeFrame::StopTimeLapse()
@@ -155,16 +153,16 @@ void CScopeFrame::TimeLapseTick()
     }
     bool queued = false;
     if (m_timeLapse.avi) {
-        if (tesvik_can_grab(m_captureHandle, FormatRgb24) && services.queueAviFrame)
-            if (PackedDibPtr frame = GrabImage(false, FormatRgb24, nullptr, false)) {
+        if (tesvik_can_grab(m_captureHandle, LiveGrabFormatRgb24) && services.queueAviFrame)
+            if (PackedDibPtr frame = GrabImage(false, LiveGrabFormatRgb24, nullptr, false)) {
                 services.queueAviFrame(std::move(frame));
                 queued = true;
             }
     } else {
         // Stills come in the format chosen on the camera pane; a source that cannot grab it
         // ends the series with a message.
-        const int32_t format =
-            services.captureFormatIndex ? int32_t(services.captureFormatIndex()) : FormatRgb24;
+        const int32_t format = services.captureFormatIndex ? int32_t(services.captureFormatIndex())
+                                                           : LiveGrabFormatRgb24;
         if (tesvik_can_grab(m_captureHandle, format) && services.queueSeriesCapture) {
             CaptureMetadata metadata{};
             if (PackedDibPtr frame = GrabImage(false, format, &metadata, false)) {

@@ -57,6 +57,12 @@ enum ViewKind : int32_t {
     ViewLiveEdf = 5,
 };
 
+// The kinds handled as still pictures: still images, SER files and live stitch and EDF results.
+inline bool IsStillKind(int32_t kind)
+{
+    return kind == ViewStill || kind == ViewSer || kind == ViewLiveStitch || kind == ViewLiveEdf;
+}
+
 // MouseMode: what the left button does in the view.
 enum MouseMode : int32_t {
     MouseTrack = 0,

@@ -18,7 +18,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString ActivateText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -143,18 +143,19 @@ std::optional<QString> CScopeView::StatusPaneText(uint32_t indicator) const
         // A record's image shows the record's file name, not the path of our private copy.
         return m_dbBlobId.isEmpty() ? m_path : m_dbFileName;
     case 152:
-        return ZoomStatusText(Tr("ids_zoom"), m_zoom.numerator, m_zoom.denominator);
+        return ZoomStatusText(ActivateText("ids_zoom"), m_zoom.numerator, m_zoom.denominator);
     case 154:
-        return SizeStatusText(size.width(), size.height(), Tr("ids_mul"));
+        return SizeStatusText(size.width(), size.height(), ActivateText("ids_mul"));
     case 156:
         if (!hasFlag(ViewFlag::SelectionShown) || m_selection.isEmpty())
             return QString();
-        return SelectionStatusText(m_selection, Tr("ids_selection"), Tr("ids_mul"));
+        return SelectionStatusText(m_selection, ActivateText("ids_selection"),
+                                   ActivateText("ids_mul"));
     case 158: {
         PixelScaleTextSetup setup;
         if (TheViewServices().pixelScaleTextSetup)
             setup = TheViewServices().pixelScaleTextSetup();
-        setup.notAvailable = Tr("ids_na");
+        setup.notAvailable = ActivateText("ids_na");
         return PixelScaleStatusText(m_info.resolution, setup);
     }
     case 283: {
@@ -164,7 +165,7 @@ std::optional<QString> CScopeView::StatusPaneText(uint32_t indicator) const
         if (m_ser.handle && m_image && m_ser.header.colorId == 0 &&
             m_ser.header.pixelDepthPerPlane >= 1 && m_ser.header.pixelDepthPerPlane <= 16)
             bits = m_ser.header.pixelDepthPerPlane;
-        return BitCountStatusText(Tr("ids_bpp"), bits);
+        return BitCountStatusText(ActivateText("ids_bpp"), bits);
     }
     default:
         return std::nullopt;

@@ -22,11 +22,6 @@ namespace {
 constexpr uint32_t ColorComposite = 31409;
 constexpr uint32_t Dyeing = 31663;
 
-bool IsStillKind(int32_t kind)
-{
-    return kind == ViewStill || kind == ViewSer || kind == ViewLiveStitch || kind == ViewLiveEdf;
-}
-
 // The capture thread's hook of a live tint: every frame in the view's dye colour.
 void TintLiveFrame(void* context, TesvikFrame* frame)
 {

@@ -23,11 +23,6 @@
 
 namespace {
 
-bool IsStillKind(int32_t kind)
-{
-    return kind == ViewStill || kind == ViewSer || kind == ViewLiveStitch || kind == ViewLiveEdf;
-}
-
 bool HasFolder(const QString& path)
 {
     return path.contains(u'/') || path.contains(u'\\');

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString ViewEditText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -23,7 +23,10 @@ QString Tr(const char* key)
 // "%s: 180%s" with the rotation text and the degree sign.
 QString RotationLabel(int degrees)
 {
-    return QStringLiteral("%1: %2%3").arg(Tr("ids_rotate")).arg(degrees).arg(Tr("ids_anglesym1"));
+    return QStringLiteral("%1: %2%3")
+        .arg(ViewEditText("ids_rotate"))
+        .arg(degrees)
+        .arg(ViewEditText("ids_anglesym1"));
 }
 
 // The edit commands of this view, and whether each refuses deep colour.
@@ -102,30 +105,30 @@ bool CScopeView::OnEditCommand(uint32_t id)
     case ViewCmd::AutoContrast: {
         const ClipFractions f = AutoContrastFractions();
         ok = AutoContrastDib(m_image.get(), f.low, f.high);
-        label = Tr("ids_pdautocontrast");
+        label = ViewEditText("ids_pdautocontrast");
         break;
     }
     case ViewCmd::AutoLevel: {
         const ClipFractions f = AutoLevelFractions();
         ok = AutoLevelDib(m_image.get(), f.low, f.high);
-        label = Tr("ids_pdautolevel");
+        label = ViewEditText("ids_pdautolevel");
         break;
     }
     case ViewCmd::FlipHorizontal:
         ok = FlipDibHorizontal(m_image.get());
-        label = Tr("ids_pdfliphorz");
+        label = ViewEditText("ids_pdfliphorz");
         break;
     case ViewCmd::FlipVertical:
         ok = FlipDibVertical(m_image.get());
-        label = Tr("ids_pdflipvert");
+        label = ViewEditText("ids_pdflipvert");
         break;
     case ViewCmd::GrayScale:
         ok = GrayScaleDib(m_image);
-        label = Tr("ids_pdgray");
+        label = ViewEditText("ids_pdgray");
         break;
     case ViewCmd::Invert:
         ok = InvertDib(m_image.get());
-        label = Tr("ids_pdinvert");
+        label = ViewEditText("ids_pdinvert");
         break;
     case ViewCmd::Rotate90:
         ok = RotateDib90(m_image);
@@ -161,9 +164,9 @@ void CScopeView::OnCrop()
     if (!CanEditImage() || IsDeepColorDib(m_image.get()) || !hasFlag(ViewFlag::SelectionShown))
         return;
     // The selection rounded to whole pixels, right and bottom inclusive.
-    const DibRect rect{int32_t(m_selection.left() + 0.5), int32_t(m_selection.top() + 0.5),
-                       int32_t(m_selection.right() + 0.5) - 1,
-                       int32_t(m_selection.bottom() + 0.5) - 1};
+    const DibInclusiveRect rect{int32_t(m_selection.left() + 0.5), int32_t(m_selection.top() + 0.5),
+                                int32_t(m_selection.right() + 0.5) - 1,
+                                int32_t(m_selection.bottom() + 0.5) - 1};
     if (rect.right < rect.left || rect.bottom < rect.top)
         return; // empty: the selection stays
     ClearSelection();
@@ -172,7 +175,7 @@ void CScopeView::OnCrop()
     PrepareImageEdit();
     if (!CropDib(m_image, rect))
         return;
-    RecordEdit(Tr("ids_pdcrop"));
+    RecordEdit(ViewEditText("ids_pdcrop"));
     m_cropOrigin += QPoint(rect.left, rect.top);
     SetCurrentUndoOrigin(this, m_cropOrigin.x(), m_cropOrigin.y());
     OnImageChanged(ImageChange::All);

@@ -18,9 +18,6 @@
 
 namespace {
 
-// The bitmap format of a grabbed live frame.
-constexpr int32_t FormatRgb24 = 0;
-
 } // namespace
 
 PackedDibPtr CScopeView::RenderOverlaysIntoDib(const PackedDib* image, int32_t fontSize,
@@ -75,7 +72,7 @@ PackedDibPtr CScopeView::RenderExportImage(double* pixelScale, bool askOptions,
     if (still) {
         source = m_image.get();
     } else if (live && m_frame) {
-        grabbed = m_frame->GrabImage(false, FormatRgb24, &grabbedMetadata, false);
+        grabbed = m_frame->GrabImage(false, LiveGrabFormatRgb24, &grabbedMetadata, false);
         source = grabbed.get();
     }
     if (!source)
@@ -143,7 +140,7 @@ std::optional<bool> CScopeView::ExportCommandState(uint32_t id) const
     if (id == ViewCmd::DeepCopy) {
         if (m_kind == ViewLive || m_kind == ViewPlayback)
             return m_frame && m_frame->captureHandle() &&
-                   tesvik_can_grab(m_frame->captureHandle(), FormatRgb24) != 0;
+                   tesvik_can_grab(m_frame->captureHandle(), LiveGrabFormatRgb24) != 0;
         return m_image != nullptr;
     }
     return std::nullopt;

@@ -13,7 +13,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString FilterMenuText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -84,12 +84,12 @@ bool RuleHolds(Rule rule, const FilterImage& c)
 
 QString LabelOf(const FilterCommand& c)
 {
-    return c.label ? Tr(c.label) : QStringLiteral("BM3D");
+    return c.label ? FilterMenuText(c.label) : QStringLiteral("BM3D");
 }
 
 void Unsupported(QWidget* owner)
 {
-    ViewMessageBox(Tr("ids_unsupportformat"), MsgBox::IconInformation, owner);
+    ViewMessageBox(FilterMenuText("ids_unsupportformat"), MsgBox::IconInformation, owner);
 }
 
 struct WaitCursor {
@@ -252,7 +252,7 @@ void CScopeView::OnDecolorize()
         PackedDibPtr grey(ziva_decolor(m_image.get(), &status));
         if (grey) {
             m_image = std::move(grey);
-            RecordEdit(Tr("ids_decolor"));
+            RecordEdit(FilterMenuText("ids_decolor"));
             OnImageChanged(ImageChange::All);
             if (m_kind == ViewStill || m_kind == ViewLiveStitch || m_kind == ViewLiveEdf) {
                 SetFlag(ViewFlag::ImageModified, true);

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString RulerSection = QStringLiteral("Ruler");
+const QString RulerSettingsSection = QStringLiteral("Ruler");
 
 bool IsPresetCommand(uint32_t id)
 {
@@ -33,18 +33,21 @@ bool StartsWithSpacedLine(const std::vector<GridLine>& lines)
 
 void CScopeView::LoadGridSettings()
 {
-    m_gridStyle = std::clamp(ViewProfileInt(RulerSection, QStringLiteral("Grid"), 0), 0, 3);
+    m_gridStyle = std::clamp(ViewProfileInt(RulerSettingsSection, QStringLiteral("Grid"), 0), 0, 3);
     LoadGridPen();
     if (const RegistryProfile* profile = TheViewServices().profile)
-        if (const auto bytes = profile->getBinary(RulerSection, QStringLiteral("GridLineV2")))
+        if (const auto bytes =
+                profile->getBinary(RulerSettingsSection, QStringLiteral("GridLineV2")))
             m_gridLines = GridLinesFromBytes(*bytes);
 }
 
 void CScopeView::LoadGridPen()
 {
-    m_gridColour = uint32_t(ViewProfileInt(RulerSection, QStringLiteral("clrGrid"), 255));
-    m_gridPenStyle = std::clamp(ViewProfileInt(RulerSection, QStringLiteral("GridStyle"), 0), 0, 3);
-    m_gridPenWidth = std::clamp(ViewProfileInt(RulerSection, QStringLiteral("GridPixel"), 0), 0, 3);
+    m_gridColour = uint32_t(ViewProfileInt(RulerSettingsSection, QStringLiteral("clrGrid"), 255));
+    m_gridPenStyle =
+        std::clamp(ViewProfileInt(RulerSettingsSection, QStringLiteral("GridStyle"), 0), 0, 3);
+    m_gridPenWidth =
+        std::clamp(ViewProfileInt(RulerSettingsSection, QStringLiteral("GridPixel"), 0), 0, 3);
 }
 
 void CScopeView::SetGridStyle(int32_t style)
@@ -52,7 +55,7 @@ void CScopeView::SetGridStyle(int32_t style)
     m_gridStyle = style;
     if (style == GridUserLines && StartsWithSpacedLine(m_gridLines))
         m_gridLines.clear();
-    ViewWriteProfileInt(RulerSection, QStringLiteral("Grid"), style);
+    ViewWriteProfileInt(RulerSettingsSection, QStringLiteral("Grid"), style);
     viewport()->update();
     if (m_frame)
         m_frame->RepaintRulers();
@@ -69,7 +72,7 @@ void CScopeView::SetGridLines(std::vector<GridLine> lines)
 void CScopeView::SaveGridLines() const
 {
     if (const RegistryProfile* profile = TheViewServices().profile)
-        profile->writeBinary(RulerSection, QStringLiteral("GridLineV2"),
+        profile->writeBinary(RulerSettingsSection, QStringLiteral("GridLineV2"),
                              GridLinesToBytes(m_gridLines));
 }
 

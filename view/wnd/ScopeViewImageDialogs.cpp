@@ -17,7 +17,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString ImageDialogText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -33,7 +33,7 @@ QString ChannelLabel(const char* key, int channel)
     const char* name = channel == ChannelRed     ? "ids_red"
                        : channel == ChannelGreen ? "ids_green"
                                                  : "ids_blue";
-    return QStringLiteral("%1: %2").arg(Tr(key), Tr(name));
+    return QStringLiteral("%1: %2").arg(ImageDialogText(key), ImageDialogText(name));
 }
 
 // Which commands refuse deep colour (E2) and which take it (E1).
@@ -135,27 +135,28 @@ bool CScopeView::OnDialogCommand(uint32_t id)
     case ViewCmd::BrightnessContrast: {
         CAdjustBCDlg dialog(TargetOf(this, m_image), this);
         if (dialog.exec() == QDialog::Accepted)
-            FinishImageEdit(Tr("ids_pdbcadj"), false);
+            FinishImageEdit(ImageDialogText("ids_pdbcadj"), false);
         return true;
     }
     case ViewCmd::AdjustColor: {
         CAdjustColorDlg dialog(TargetOf(this, m_image), this);
         if (dialog.exec() == QDialog::Accepted)
-            FinishImageEdit(Tr("ids_pdcoloradj"), false);
+            FinishImageEdit(ImageDialogText("ids_pdcoloradj"), false);
         return true;
     }
     case ViewCmd::Hms: {
         CAdjustHmsDlg dialog(TargetOf(this, m_image), this);
         if (dialog.exec() == QDialog::Accepted)
-            FinishImageEdit(Tr("ids_pdhmsadj"), false);
+            FinishImageEdit(ImageDialogText("ids_pdhmsadj"), false);
         return true;
     }
     case ViewCmd::Gamma: {
         CAdjustGammaDlg dialog(TargetOf(this, m_image), this);
         if (dialog.exec() == QDialog::Accepted)
-            FinishImageEdit(
-                QString::asprintf("%s: %1.f", qUtf8Printable(Tr("ids_pdgammaadj")), dialog.gamma()),
-                false);
+            FinishImageEdit(QString::asprintf("%s: %1.f",
+                                              qUtf8Printable(ImageDialogText("ids_pdgammaadj")),
+                                              dialog.gamma()),
+                            false);
         return true;
     }
     case ViewCmd::FilterColor: {
@@ -209,7 +210,7 @@ bool CScopeView::OnDialogCommand(uint32_t id)
         if (s.runPseudoColorDialog(
                 m_image, [this] { RefreshViewAfterPreview(this); }, this)) {
             OnImageChanged(0);
-            FinishImageEdit(Tr("ids_pdpseudocolor"), false);
+            FinishImageEdit(ImageDialogText("ids_pdpseudocolor"), false);
         }
         return true;
     default:
@@ -221,7 +222,7 @@ void CScopeView::OnFilterSheet()
 {
     if (!BeginImageEdit(true))
         return;
-    CFilterSheet sheet(Tr("ids_pdfilters"), TargetOf(this, m_image), this);
+    CFilterSheet sheet(ImageDialogText("ids_pdfilters"), TargetOf(this, m_image), this);
     const bool ok = sheet.exec() == QDialog::Accepted;
     // The sheet recorded a step for every filter it applied.
     if (ok || sheet.appliedCount() != 0)
@@ -248,5 +249,5 @@ void CScopeView::OnWhiteBalance()
                   top, right, bottom, bits) != 0)
         return;
     m_image = std::move(work);
-    FinishImageEdit(Tr("ids_whitebalance"), false);
+    FinishImageEdit(ImageDialogText("ids_whitebalance"), false);
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString LoadText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -104,7 +104,7 @@ int32_t CScopeView::LoadFile(const QString& path)
         if (LoadFits(path, &unsupported))
             return LoadSucceeded(path);
         if (unsupported != 0) {
-            ShowLoadError(Tr("ids_fitssamples").arg(FitsSampleTypeText(unsupported)));
+            ShowLoadError(LoadText("ids_fitssamples").arg(FitsSampleTypeText(unsupported)));
             return LoadFailed();
         }
     }
@@ -120,7 +120,7 @@ int32_t CScopeView::LoadSer(const QString& path)
         const char* key = result == -2   ? "ids_errorfile"
                           : result == -3 ? "ids_unsupportformat"
                                          : "ids_erropenfile";
-        ShowLoadError(QStringLiteral("%1\n%2").arg(Tr(key), path));
+        ShowLoadError(QStringLiteral("%1\n%2").arg(LoadText(key), path));
         return LoadFailed();
     }
     PackedDibPtr frame = SerReadFrame(m_ser, SerMoveFirst);
@@ -154,7 +154,7 @@ int32_t CScopeView::LoadTft(const QString& path)
     TftViewRead read = ReadTftForView(path.toStdU16String());
     if (!read.image) {
         // As a damaged picture of any other format: what failed, why, and which file.
-        QString text = Tr("ids_erropenfile");
+        QString text = LoadText("ids_erropenfile");
         if (read.hasError && !read.errorText.empty())
             text += QStringLiteral("\n") + QString::fromStdU16String(read.errorText);
         ShowLoadError(text + QStringLiteral("\n") + path);
@@ -166,7 +166,7 @@ int32_t CScopeView::LoadTft(const QString& path)
     OnImageChanged(ImageChange::All);
     bool measurementsRead = true;
     if (read.streamDamaged) {
-        ShowLoadError(Tr("ids_tftdamaged") + QStringLiteral("\n") + path);
+        ShowLoadError(LoadText("ids_tftdamaged") + QStringLiteral("\n") + path);
         measurementsRead = false;
     } else if (!read.measureBytes.empty()) {
         // The blob reader names the file when it finds the measurements damaged, and keeps
@@ -178,7 +178,7 @@ int32_t CScopeView::LoadTft(const QString& path)
         else
             m_loadedBlob = std::move(read.measureBytes);
     } else if (read.measureDamaged) {
-        ShowLoadError(Tr("ids_errordata") + QStringLiteral("\n") + path);
+        ShowLoadError(LoadText("ids_errordata") + QStringLiteral("\n") + path);
         measurementsRead = false;
     }
     SetFlag(ViewFlag::MeasurementsUnread, !measurementsRead || read.measureDamaged);
@@ -251,7 +251,7 @@ int32_t CScopeView::LoadThroughLibrary(const QString& path)
         SetFlag(ViewFlag::LoadedFromFile, true);
         return LoadSucceeded(path);
     }
-    QString text = Tr("ids_erropenfile");
+    QString text = LoadText("ids_erropenfile");
     const QString reason = !downloadError.isEmpty() ? downloadError : RecordError(m_info);
     if (!reason.isEmpty())
         text += QStringLiteral("\n") + reason;

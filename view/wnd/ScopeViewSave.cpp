@@ -27,7 +27,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString SaveText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -96,7 +96,7 @@ bool CScopeView::TakeMeasurementBlob(std::vector<uint8_t>& blob)
 {
     auto written = MeasurementBlob();
     if (!written) {
-        ViewMessageBox(Tr("ids_measuresavefail"), MsgBox::IconExclamation, this);
+        ViewMessageBox(SaveText("ids_measuresavefail"), MsgBox::IconExclamation, this);
         return false;
     }
     blob = std::move(*written);
@@ -145,7 +145,7 @@ bool CScopeView::MayReplaceUnreadMeasurements(const QString& path)
                           : target.absoluteFilePath() == opened.absoluteFilePath();
     if (!same)
         return true;
-    return ViewMessageBox(Tr("ids_measureunreadsave").arg(m_path),
+    return ViewMessageBox(SaveText("ids_measureunreadsave").arg(m_path),
                           MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2,
                           this) == MsgBox::IdYes;
 }
@@ -198,8 +198,8 @@ bool CScopeView::ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const Pack
     const int depth = shown->header.biCompression != 0 ? bits : bits > 32 ? bits / 3 : 8;
     CSaveDlg dialog(depth, folder, file.fileName(), this);
     const bool astronomy = TheViewServices().astronomy;
-    dialog.SetFilters(
-        SaveAsFilters(shown, blobSize, astronomy, Tr("ids_allsupported"), Tr("ids_allfiles")));
+    dialog.SetFilters(SaveAsFilters(shown, blobSize, astronomy, SaveText("ids_allsupported"),
+                                    SaveText("ids_allfiles")));
     dialog.SetFileNameAndFilter(QString());
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -374,7 +374,7 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
                      : QDir(documents).filePath(QCoreApplication::applicationName());
     }
     if (!QDir().mkpath(folder)) {
-        ViewMessageBox(Tr("ids_savefilefail3"), MsgBox::IconExclamation, this);
+        ViewMessageBox(SaveText("ids_savefilefail3"), MsgBox::IconExclamation, this);
         return false;
     }
 
@@ -389,7 +389,7 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
                                          .arg(m_autoName, 4, 10, QLatin1Char('0'))
                                          .arg(GetDefaultImageExtension(blobSize, false)));
     if (path.isEmpty()) {
-        ViewMessageBox(Tr("ids_savefilefail3"), MsgBox::IconExclamation, this);
+        ViewMessageBox(SaveText("ids_savefilefail3"), MsgBox::IconExclamation, this);
         return false;
     }
 
@@ -487,7 +487,8 @@ bool CScopeView::PromptSaveOnClose()
     const char* key = !imageChanged         ? "ids_savelayer"
                       : measurementsChanged ? "ids_saveboth"
                                             : "ids_saveimage";
-    const int answer = ViewMessageBox(Tr(key), MsgBox::YesNoCancel | MsgBox::IconQuestion, this);
+    const int answer =
+        ViewMessageBox(SaveText(key), MsgBox::YesNoCancel | MsgBox::IconQuestion, this);
     if (answer == MsgBox::IdCancel)
         return false;
     if (answer == MsgBox::IdYes)
@@ -536,7 +537,7 @@ bool CScopeView::SaveToDatabase()
     CDb* db = CurrentDb();
     if (!db || !db->IsOpen()) {
         // The picture stays in the window, still marked as changed.
-        ViewMessageBox(Tr("ids_dbnotconnected"), MsgBox::Ok | MsgBox::IconExclamation, this);
+        ViewMessageBox(SaveText("ids_dbnotconnected"), MsgBox::Ok | MsgBox::IconExclamation, this);
         return false;
     }
     DbImageBlob blob;

@@ -23,9 +23,9 @@
 namespace {
 
 constexpr int MaxPresets = 32;
-const QString Section = QStringLiteral("Sequencer");
+const QString SequencerSection = QStringLiteral("Sequencer");
 
-QString Tr(const char* key)
+QString SequencerText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -69,14 +69,15 @@ std::vector<SequencerPlan> CSequencerPage::StoredPresets()
 {
     if (!m_ctx.profile)
         return {};
-    const std::optional<QByteArray> v = m_ctx.profile->getBinary(Section, QStringLiteral("save"));
+    const std::optional<QByteArray> v =
+        m_ctx.profile->getBinary(SequencerSection, QStringLiteral("save"));
     if (!v || v->size() <= 32)
         return {};
     std::vector<SequencerPlan> presets =
         ReadSequencerBlob(reinterpret_cast<const uint8_t*>(v->constData()), size_t(v->size()));
     // A list the manager emptied is stored as a blob with no preset: nothing to complain of.
     if (presets.empty() && *v != Bytes(WriteSequencerBlob({})))
-        TriggerPageMessage(this, Tr("ids_seqpresetbad"));
+        TriggerPageMessage(this, SequencerText("ids_seqpresetbad"));
     return presets;
 }
 
@@ -93,7 +94,7 @@ void CSequencerPage::ManagePresets()
     if (dlg.exec() != QDialog::Accepted)
         return;
     if (m_ctx.profile)
-        m_ctx.profile->writeBinary(Section, QStringLiteral("save"),
+        m_ctx.profile->writeBinary(SequencerSection, QStringLiteral("save"),
                                    Bytes(WriteSequencerBlob(dlg.presets())));
     LoadPresets();
 }
@@ -101,21 +102,21 @@ void CSequencerPage::ManagePresets()
 void CSequencerPage::WritePresets()
 {
     if (m_ctx.profile)
-        m_ctx.profile->writeBinary(Section, QStringLiteral("save"),
+        m_ctx.profile->writeBinary(SequencerSection, QStringLiteral("save"),
                                    Bytes(WriteSequencerBlob(m_presets)));
 }
 
 void CSequencerPage::OnInitDialog()
 {
     LoadPresets();
-    m_mode->addItem(Tr("ids_dis"));
-    m_mode->addItem(Tr("ids_plan"));
+    m_mode->addItem(SequencerText("ids_dis"));
+    m_mode->addItem(SequencerText("ids_plan"));
     if (m_ctx.sequencerSupported)
-        m_mode->addItem(Tr("ids_seqopt"));
+        m_mode->addItem(SequencerText("ids_seqopt"));
     const int32_t mode = m_ctx.sequencerMode ? *m_ctx.sequencerMode : 0;
     m_mode->setCurrentIndex(std::clamp(mode, 0, m_mode->count() - 1));
-    m_list->setHorizontalHeaderLabels(
-        {Tr("ids_index"), Tr("ids_expti"), Tr("ids_gain"), Tr("ids_delay")});
+    m_list->setHorizontalHeaderLabels({SequencerText("ids_index"), SequencerText("ids_expti"),
+                                       SequencerText("ids_gain"), SequencerText("ids_delay")});
     m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     if (m_ctx.sequencerList && !m_ctx.sequencerList->steps.empty())
         ShowPlan(m_ctx.sequencerList->steps);
@@ -215,8 +216,8 @@ void CSequencerPage::OnStepCountEntered(bool verbose)
     if (!verbose)
         return;
     m_count->setFocus();
-    TriggerPageMessage(this,
-                       s == NumberTextState::Ok ? Tr("ids_outofrange") : Tr("ids_integerinvalid"));
+    TriggerPageMessage(this, s == NumberTextState::Ok ? SequencerText("ids_outofrange")
+                                                      : SequencerText("ids_integerinvalid"));
 }
 
 void CSequencerPage::OnStepCellDoubleClick(int row, int column)
@@ -257,7 +258,7 @@ bool CSequencerPage::CollectSteps(std::vector<SequencerStep>& steps, bool allowE
         return true;
     if (s != NumberTextState::Ok || count < 1 || count > 255) {
         m_count->setFocus();
-        TriggerPageMessage(this, Tr("ids_integerinvalid"));
+        TriggerPageMessage(this, SequencerText("ids_integerinvalid"));
         return false;
     }
     if (uint64_t(m_list->rowCount()) < count || m_exposures.size() < count)
@@ -274,27 +275,27 @@ bool CSequencerPage::CollectSteps(std::vector<SequencerStep>& steps, bool allowE
         step.delay = m_delays[i];
         if (step.exposureTime && emax && (step.exposureTime < emin || step.exposureTime > emax)) {
             // Values go in by position; the text itself is never a format.
-            TriggerPageMessage(this, Tr("ids_exptimeoutofrange")
+            TriggerPageMessage(this, SequencerText("ids_exptimeoutofrange")
                                          .arg(FormatExposureTime(emin), FormatExposureTime(emax)));
             return false;
         }
         if (i == 0 && step.exposureTime == 0) {
-            TriggerPageMessage(this, Tr("ids_exptimeempty"));
+            TriggerPageMessage(this, SequencerText("ids_exptimeempty"));
             return false;
         }
         const QTableWidgetItem* item = m_list->item(int(i), 2);
         uint64_t gain = 0;
         const NumberTextState g = ParseULongText(item ? item->text() : QString(), gain);
         if (g == NumberTextState::Invalid) {
-            TriggerPageMessage(this, Tr("ids_inputv"));
+            TriggerPageMessage(this, SequencerText("ids_inputv"));
             return false;
         }
         if (gain && gmax && (gain < gmin || gain > gmax)) {
-            TriggerPageMessage(this, Tr("ids_outofrange"));
+            TriggerPageMessage(this, SequencerText("ids_outofrange"));
             return false;
         }
         if (i == 0 && gain == 0) {
-            TriggerPageMessage(this, Tr("ids_inputv"));
+            TriggerPageMessage(this, SequencerText("ids_inputv"));
             return false;
         }
         step.gain = uint32_t(gain);
@@ -316,7 +317,7 @@ bool CSequencerPage::OnApply()
     }
     if (mode != 0 && steps.empty()) {
         m_count->setFocus();
-        TriggerPageMessage(this, Tr("ids_inputv"));
+        TriggerPageMessage(this, SequencerText("ids_inputv"));
         return false;
     }
     SequencerPlan* plan = m_ctx.sequencerList;
@@ -335,7 +336,7 @@ bool CSequencerPage::OnApply()
         }
         plan->steps = steps;
         if (m_ctx.profile && !m_ctx.modelName.isEmpty())
-            m_ctx.profile->writeBinary(Section, m_ctx.modelName,
+            m_ctx.profile->writeBinary(SequencerSection, m_ctx.modelName,
                                        steps.empty() ? QByteArray()
                                                      : Bytes(WriteSequencerBlob({*plan})));
     }

@@ -21,7 +21,7 @@ namespace {
 CUrImplPane* ThePane = nullptr;
 const void* PaneView = nullptr;
 
-QString Tr(const char* key)
+QString UrPaneText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -57,12 +57,15 @@ CUrImplPane::CUrImplPane(QWidget* parent) : QWidget(parent)
     m_toolbar->setIconSize(QSize(16, 16));
     m_toolbar->setMovable(false);
     QStyle* st = style();
-    m_undo = m_toolbar->addAction(st->standardIcon(QStyle::SP_ArrowBack), Tr("ids_backward"));
-    m_redo = m_toolbar->addAction(st->standardIcon(QStyle::SP_ArrowForward), Tr("ids_forward"));
+    m_undo =
+        m_toolbar->addAction(st->standardIcon(QStyle::SP_ArrowBack), UrPaneText("ids_backward"));
+    m_redo =
+        m_toolbar->addAction(st->standardIcon(QStyle::SP_ArrowForward), UrPaneText("ids_forward"));
     m_toolbar->addSeparator();
     m_open = m_toolbar->addAction(st->standardIcon(QStyle::SP_FileDialogNewFolder),
-                                  Tr("ids_urtoolbarcopy"));
-    m_remove = m_toolbar->addAction(st->standardIcon(QStyle::SP_TrashIcon), Tr("ids_remove"));
+                                  UrPaneText("ids_urtoolbarcopy"));
+    m_remove =
+        m_toolbar->addAction(st->standardIcon(QStyle::SP_TrashIcon), UrPaneText("ids_remove"));
     connect(m_undo, &QAction::triggered, this, &CUrImplPane::OnUndo);
     connect(m_redo, &QAction::triggered, this, &CUrImplPane::OnRedo);
     connect(m_open, &QAction::triggered, this, &CUrImplPane::OnOpenStepAsImage);
@@ -75,7 +78,8 @@ CUrImplPane::CUrImplPane(QWidget* parent) : QWidget(parent)
     m_list->setObjectName(QStringLiteral("UndoList"));
     m_list->setRootIsDecorated(false);
     m_list->setColumnCount(3);
-    m_list->setHeaderLabels({Tr("ids_current"), Tr("ids_index"), Tr("ids_urimploperation")});
+    m_list->setHeaderLabels(
+        {UrPaneText("ids_current"), UrPaneText("ids_index"), UrPaneText("ids_urimploperation")});
     const QFontMetrics metrics(m_list->font());
     for (int c = 0; c < 2; ++c)
         m_list->setColumnWidth(

@@ -24,7 +24,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString OverlaySheetText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -33,7 +33,7 @@ QComboBox* List(QWidget* parent, std::initializer_list<const char*> keys, int32_
 {
     auto* box = new QComboBox(parent);
     for (const char* key : keys)
-        box->addItem(Tr(key));
+        box->addItem(OverlaySheetText(key));
     box->setCurrentIndex(selected >= 0 && selected < box->count() ? selected : -1);
     return box;
 }
@@ -124,8 +124,8 @@ CMarkerGeoPage::CMarkerGeoPage(QWidget* parent) : QWidget(parent)
     m_rotation = Spin(this, 0, 360, m_record.rotation / 1000);
     m_rotation->setSuffix(QStringLiteral("\u00B0"));
     m_rotationLabel = new QLabel(QStringLiteral("Rotation:"), this);
-    form->addRow(Tr("ids_markerx"), m_x);
-    form->addRow(Tr("ids_markery"), m_y);
+    form->addRow(OverlaySheetText("ids_markerx"), m_x);
+    form->addRow(OverlaySheetText("ids_markery"), m_y);
     form->addRow(m_rotationLabel, m_rotation);
     form->addRow(m_scale);
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] { LayoutForKind(); });
@@ -150,7 +150,7 @@ void CMarkerGeoPage::LayoutForKind()
         labels = {cross[0], cross[1], "ids_markerradius"};
     for (int i = 0; i < 4; ++i) {
         const bool used = i < int(labels.size());
-        m_sizeLabel[i]->setText(used ? Tr(labels[size_t(i)]) : QString());
+        m_sizeLabel[i]->setText(used ? OverlaySheetText(labels[size_t(i)]) : QString());
         m_size[i]->setEnabled(used);
     }
     m_x->setEnabled(kind != 0);
@@ -193,15 +193,15 @@ CMarkerTxtPage::CMarkerTxtPage(bool astronomy, QWidget* parent)
                     r.fontWeight);
     m_background = List(this, {"ids_overlaybgtrans", "ids_black", "ids_white"}, r.background);
     m_scaleSize = List(this, SizeNames, r.scaleSize);
-    m_showScale = new QCheckBox(Tr("ids_show"), this);
+    m_showScale = new QCheckBox(OverlaySheetText("ids_show"), this);
     m_showScale->setChecked(r.showScale != 0);
-    m_showMagnification = new QCheckBox(Tr("ids_show"), this);
+    m_showMagnification = new QCheckBox(OverlaySheetText("ids_show"), this);
     m_showMagnification->setChecked(r.showMagnification != 0);
     m_scaleColour = new CColourButton(0x00FFFF, this);
     m_scaleColour->setColour(r.scaleColour);
     // The date list shows a sample of the current time in each form.
     m_date = new QComboBox(this);
-    m_date->addItem(Tr("ids_overlaydatenone"));
+    m_date->addItem(OverlaySheetText("ids_overlaydatenone"));
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
     const std::pair<const char*, QString> dates[] = {
@@ -209,13 +209,13 @@ CMarkerTxtPage::CMarkerTxtPage(bool astronomy, QWidget* parent)
         {"ids_overlaydatelong", locale.toString(now.date(), QLocale::LongFormat)},
         {"ids_overlaydate1", now.toString(QStringLiteral("yy-MM-dd"))}};
     for (const auto& [key, date] : dates)
-        m_date->addItem(
-            QStringLiteral("%1 (%2: %3 %4)")
-                .arg(Tr(key), Tr("ids_sample"), date, now.toString(QStringLiteral("HH:mm:ss"))));
+        m_date->addItem(QStringLiteral("%1 (%2: %3 %4)")
+                            .arg(OverlaySheetText(key), OverlaySheetText("ids_sample"), date,
+                                 now.toString(QStringLiteral("HH:mm:ss"))));
     m_date->setCurrentIndex(std::clamp(r.dateType, 0, 3));
     m_dateColour = new CColourButton(0x00FF00, this);
     m_dateColour->setColour(r.dateColour);
-    m_showClarity = new QCheckBox(Tr("ids_show"), this);
+    m_showClarity = new QCheckBox(OverlaySheetText("ids_show"), this);
     m_showClarity->setChecked(r.showClarity != 0);
     m_clarityColour = new CColourButton(0xFF0000, this);
     m_clarityColour->setColour(r.clarityColour);
@@ -302,9 +302,9 @@ CVideoOverlaySheet::CVideoOverlaySheet(bool astronomy, QWidget* parent)
     : QDialog(parent), m_pages(new QListWidget(this)), m_stack(new QStackedWidget(this)),
       m_txt(new CMarkerTxtPage(astronomy, this)), m_geo(new CMarkerGeoPage(this))
 {
-    setWindowTitle(Tr("ids_videooverlay"));
-    m_pages->addItem(Tr(astronomy ? "ids_video" : "ids_markertxt"));
-    m_pages->addItem(Tr("ids_markergeo"));
+    setWindowTitle(OverlaySheetText("ids_videooverlay"));
+    m_pages->addItem(OverlaySheetText(astronomy ? "ids_video" : "ids_markertxt"));
+    m_pages->addItem(OverlaySheetText("ids_markergeo"));
     m_stack->addWidget(m_txt);
     m_stack->addWidget(m_geo);
     // The list is as wide as its longer caption, at least 64 and at most 256 pixels (96 dpi).

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int32_t InvalidArg = int32_t(0x80070057u);
 
-QString Tr(const char* key)
+QString WatermarkText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -36,7 +36,7 @@ CWatermarkDlg::CWatermarkDlg(TesvikHandle handle, int32_t transparency, QWidget*
       m_transparency(new QLineEdit(this)), m_file(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("IDD_WATERMARK"));
-    setWindowTitle(Tr("ids_menu_watermark").remove(QLatin1Char('&')));
+    setWindowTitle(WatermarkText("ids_menu_watermark").remove(QLatin1Char('&')));
     m_transparency->setObjectName(QStringLiteral("Transparency"));
     m_transparency->setMaxLength(2);
     m_transparency->setText(QString::number(m_value));
@@ -57,10 +57,11 @@ CWatermarkDlg::CWatermarkDlg(TesvikHandle handle, int32_t transparency, QWidget*
 
 void CWatermarkDlg::Browse()
 {
-    const QString filter = QStringLiteral("%1 (*.bmp *.dxf *.dwg);;Bitmap Files (*.bmp);;"
-                                          "Drawing Exchange Format (*.dxf);;AutoCAD Files "
-                                          "(*.dwg);;%2 (*)")
-                               .arg(Tr("ids_allsupported"), Tr("ids_allfiles"));
+    const QString filter =
+        QStringLiteral("%1 (*.bmp *.dxf *.dwg);;Bitmap Files (*.bmp);;"
+                       "Drawing Exchange Format (*.dxf);;AutoCAD Files "
+                       "(*.dwg);;%2 (*)")
+            .arg(WatermarkText("ids_allsupported"), WatermarkText("ids_allfiles"));
     const QString path = QFileDialog::getOpenFileName(this, QString(), m_file->text(), filter);
     if (!path.isEmpty())
         m_file->setText(path);
@@ -78,12 +79,12 @@ void CWatermarkDlg::accept()
     const int value = m_transparency->text().trimmed().toInt(&ok);
     if (!ok || value < 0 || value > 99) {
         m_transparency->setFocus();
-        Tell(Tr("ids_outofrange"));
+        Tell(WatermarkText("ids_outofrange"));
         return;
     }
     m_value = value;
     const QString path = m_file->text().trimmed();
-    const QString failed = QStringLiteral("%1: %2").arg(Tr("ids_erropenfile"), path);
+    const QString failed = QStringLiteral("%1: %2").arg(WatermarkText("ids_erropenfile"), path);
     const LiveVideoGeometry& g = TheLiveGeometry();
     QString calibration;
     double resolution = 0;
@@ -104,7 +105,7 @@ void CWatermarkDlg::accept()
         }
         bitmap = PrepareWatermark(file.readAll(), value);
         if (bitmap.error == WatermarkError::NotTrueColor) {
-            Tell(Tr("ids_watermarkdlg24bit"));
+            Tell(WatermarkText("ids_watermarkdlg24bit"));
             return;
         }
         if (bitmap.error != WatermarkError::None) {

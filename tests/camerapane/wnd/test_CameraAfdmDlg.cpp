@@ -11,8 +11,6 @@
 
 #include <cstring>
 
-using namespace AfdmCtl;
-
 namespace {
 
 const auto* const kCameraAfdmDlgApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
@@ -55,8 +53,9 @@ TEST_F(FocusZoomPanel, ShowsTheCamerasFocusAndZoom)
     EXPECT_EQ(p.zoom(), 25);
     EXPECT_EQ(p.zoomSlider()->value(), 40 + 10 - 25);
     EXPECT_EQ(p.zoomText(), QStringLiteral("2.5X"));
-    EXPECT_TRUE(Get<QRadioButton>(p, Manual)->isChecked());
-    for (uint32_t id : {FocusSlider, FocusPlus, FocusValue, Once, Reset, ZoomSlider, ZoomValue})
+    EXPECT_TRUE(Get<QRadioButton>(p, AfdmCtl::Manual)->isChecked());
+    for (uint32_t id : {AfdmCtl::FocusSlider, AfdmCtl::FocusPlus, AfdmCtl::FocusValue,
+                        AfdmCtl::Once, AfdmCtl::Reset, AfdmCtl::ZoomSlider, AfdmCtl::ZoomValue})
         EXPECT_TRUE(Enabled(p, id)) << id;
 
     net.clear();
@@ -77,18 +76,19 @@ TEST_F(FocusZoomPanel, AutomaticFocusLocksTheFocusControls)
     net.para[26] = 1;
     CCameraAfdmDlg p(refs());
     Open(p);
-    EXPECT_TRUE(Get<QRadioButton>(p, Auto)->isChecked());
-    for (uint32_t id : {FocusSlider, FocusPlus, FocusMinus, FocusValue, Once})
+    EXPECT_TRUE(Get<QRadioButton>(p, AfdmCtl::Auto)->isChecked());
+    for (uint32_t id : {AfdmCtl::FocusSlider, AfdmCtl::FocusPlus, AfdmCtl::FocusMinus,
+                        AfdmCtl::FocusValue, AfdmCtl::Once})
         EXPECT_FALSE(Enabled(p, id)) << id;
-    EXPECT_TRUE(Enabled(p, ZoomSlider));
+    EXPECT_TRUE(Enabled(p, AfdmCtl::ZoomSlider));
 
     net.clear();
     p.OnManual();
     EXPECT_EQ(net.puts(), QStringList({"put_Para(26,0)"}));
-    EXPECT_TRUE(Enabled(p, FocusSlider));
+    EXPECT_TRUE(Enabled(p, AfdmCtl::FocusSlider));
     p.OnAuto();
     EXPECT_TRUE(p.busy());
-    EXPECT_FALSE(Enabled(p, FocusSlider));
+    EXPECT_FALSE(Enabled(p, AfdmCtl::FocusSlider));
     EXPECT_EQ(zones, 1);
     p.OnOnce();
     EXPECT_EQ(net.puts(), QStringList({"put_Para(26,0)", "put_Para(26,1)", "put_Para(26,2)"}));
@@ -103,9 +103,9 @@ TEST_F(FocusZoomPanel, AZoomChangeShowsAutomaticFocusWithoutSendingIt)
     p.OnZoomPlus();
     EXPECT_EQ(net.puts(), QStringList({"put_Para(41,26)"}));
     EXPECT_EQ(p.zoomText(), QStringLiteral("2.6X"));
-    EXPECT_TRUE(Get<QRadioButton>(p, Auto)->isChecked());
-    EXPECT_FALSE(Get<QRadioButton>(p, Manual)->isChecked());
-    EXPECT_FALSE(Enabled(p, FocusSlider));
+    EXPECT_TRUE(Get<QRadioButton>(p, AfdmCtl::Auto)->isChecked());
+    EXPECT_FALSE(Get<QRadioButton>(p, AfdmCtl::Manual)->isChecked());
+    EXPECT_FALSE(Enabled(p, AfdmCtl::FocusSlider));
     EXPECT_EQ(zones, 1);
     p.OnZoomMinus(); // already shown as automatic: no second zone
     EXPECT_EQ(zones, 1);
@@ -137,20 +137,22 @@ TEST_F(FocusZoomPanel, ResetHoldsThePanelUntilTheFocusIsBackAtItsDefault)
     EXPECT_EQ(p.zoomText(), QStringLiteral("2.0X"));
     EXPECT_EQ(p.zoom(), 20);
     EXPECT_TRUE(p.resetPending());
-    for (uint32_t id : {Auto, Manual, FocusSlider, ZoomSlider, FocusPlus, ZoomMinus, FocusValue,
-                        ZoomValue, Reset, Once})
+    for (uint32_t id : {AfdmCtl::Auto, AfdmCtl::Manual, AfdmCtl::FocusSlider, AfdmCtl::ZoomSlider,
+                        AfdmCtl::FocusPlus, AfdmCtl::ZoomMinus, AfdmCtl::FocusValue,
+                        AfdmCtl::ZoomValue, AfdmCtl::Reset, AfdmCtl::Once})
         EXPECT_FALSE(Enabled(p, id)) << id;
 
     p.OnNetworkParameter(25, 320); // on its way
     EXPECT_EQ(p.position(), 320);
     EXPECT_TRUE(p.resetPending());
-    EXPECT_FALSE(Enabled(p, Reset));
+    EXPECT_FALSE(Enabled(p, AfdmCtl::Reset));
     p.OnNetworkParameter(25, 300); // the default: done
     EXPECT_FALSE(p.resetPending());
     EXPECT_FALSE(p.busy());
-    EXPECT_TRUE(Get<QRadioButton>(p, Manual)->isChecked());
-    for (uint32_t id : {Auto, Manual, FocusSlider, ZoomSlider, FocusPlus, ZoomMinus, FocusValue,
-                        ZoomValue, Reset, Once})
+    EXPECT_TRUE(Get<QRadioButton>(p, AfdmCtl::Manual)->isChecked());
+    for (uint32_t id : {AfdmCtl::Auto, AfdmCtl::Manual, AfdmCtl::FocusSlider, AfdmCtl::ZoomSlider,
+                        AfdmCtl::FocusPlus, AfdmCtl::ZoomMinus, AfdmCtl::FocusValue,
+                        AfdmCtl::ZoomValue, AfdmCtl::Reset, AfdmCtl::Once})
         EXPECT_TRUE(Enabled(p, id)) << id;
     p.OnNetworkParameter(41, 33);
     EXPECT_EQ(p.zoomText(), QStringLiteral("3.3X"));
@@ -177,7 +179,8 @@ TEST_F(FocusZoomPanel, ACameraWithoutTheFlagLeavesThePanelEmpty)
     Open(p);
     EXPECT_TRUE(p.focusText().isEmpty());
     EXPECT_TRUE(p.zoomText().isEmpty());
-    for (uint32_t id : {Auto, Manual, FocusSlider, ZoomSlider, Reset, Once})
+    for (uint32_t id : {AfdmCtl::Auto, AfdmCtl::Manual, AfdmCtl::FocusSlider, AfdmCtl::ZoomSlider,
+                        AfdmCtl::Reset, AfdmCtl::Once})
         EXPECT_FALSE(Enabled(p, id)) << id;
     net.clear();
     p.OnAuto();

@@ -20,8 +20,6 @@
 
 #include <memory>
 
-using namespace ExposureCtl;
-
 namespace {
 
 class ExposurePanel : public ::testing::Test {
@@ -87,45 +85,45 @@ TEST_F(ExposurePanel, AttachReadsTheCameraAndRegistersForItsChanges)
     camera->expo = 125000;
     camera->gain = 250;
     CCameraExposureDlg& p = Attach();
-    EXPECT_EQ(Ctl<QSlider>(p, Exposure)->minimum(), 47);
-    EXPECT_EQ(Ctl<QSlider>(p, Exposure)->maximum(), 1000);
-    EXPECT_EQ(Ctl<QSlider>(p, Exposure)->value(), 500);
-    EXPECT_EQ(Ctl<QPushButton>(p, ExposureButton)->text(), QStringLiteral("125ms"));
-    EXPECT_EQ(Ctl<QSlider>(p, Gain)->minimum(), 100);
-    EXPECT_EQ(Ctl<QSlider>(p, Gain)->maximum(), 1600);
-    EXPECT_EQ(Ctl<QPushButton>(p, GainButton)->text(), QStringLiteral("250%"));
-    EXPECT_EQ(Ctl<QLabel>(p, TargetValue)->text(), QStringLiteral("120"));
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureCtl::Exposure)->minimum(), 47);
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureCtl::Exposure)->maximum(), 1000);
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureCtl::Exposure)->value(), 500);
+    EXPECT_EQ(Ctl<QPushButton>(p, ExposureCtl::ExposureButton)->text(), QStringLiteral("125ms"));
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureCtl::Gain)->minimum(), 100);
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureCtl::Gain)->maximum(), 1600);
+    EXPECT_EQ(Ctl<QPushButton>(p, ExposureCtl::GainButton)->text(), QStringLiteral("250%"));
+    EXPECT_EQ(Ctl<QLabel>(p, ExposureCtl::TargetValue)->text(), QStringLiteral("120"));
     EXPECT_NE(camera->expoCallback, nullptr);
-    EXPECT_TRUE(Ctl<QCheckBox>(p, AutoExposure)->isEnabled());
+    EXPECT_TRUE(Ctl<QCheckBox>(p, ExposureCtl::AutoExposure)->isEnabled());
 
     // Detaching removes the callback from the camera before it goes.
     pane->SetCamera(0, nullptr, 0, 0, nullptr);
     EXPECT_TRUE(camera->calls.contains(QStringLiteral("put_ExpoCallback(null)")));
     EXPECT_EQ(camera->expoCallback, nullptr);
-    EXPECT_FALSE(Ctl<QSlider>(p, Exposure)->isEnabled());
-    EXPECT_FALSE(Ctl<QPushButton>(p, Defaults)->isEnabled());
+    EXPECT_FALSE(Ctl<QSlider>(p, ExposureCtl::Exposure)->isEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(p, ExposureCtl::Defaults)->isEnabled());
 }
 
 TEST_F(ExposurePanel, SlidersWriteExposureAndGainAsTheyMove)
 {
     CCameraExposureDlg& p = Attach();
-    Ctl<QSlider>(p, Exposure)->setValue(500);
+    Ctl<QSlider>(p, ExposureCtl::Exposure)->setValue(500);
     EXPECT_EQ(camera->callsStartingWith(QStringLiteral("put_ExpoTime")),
               (QStringList{"put_ExpoTime(125000)"}));
-    EXPECT_EQ(Ctl<QPushButton>(p, ExposureButton)->text(), QStringLiteral("125ms"));
+    EXPECT_EQ(Ctl<QPushButton>(p, ExposureCtl::ExposureButton)->text(), QStringLiteral("125ms"));
     // A changed exposure restarts the live window's countdown (tenths of a second).
     EXPECT_EQ(countdowns.last(), QStringLiteral("1/1"));
-    Ctl<QSlider>(p, Exposure)->setValue(1000);
+    Ctl<QSlider>(p, ExposureCtl::Exposure)->setValue(1000);
     EXPECT_EQ(camera->expo, 1000000u);
 
-    Ctl<QSlider>(p, Gain)->setValue(300);
+    Ctl<QSlider>(p, ExposureCtl::Gain)->setValue(300);
     EXPECT_EQ(camera->callsStartingWith(QStringLiteral("put_ExpoAGain")),
               (QStringList{"put_ExpoAGain(300)"}));
-    EXPECT_EQ(Ctl<QPushButton>(p, GainButton)->text(), QStringLiteral("300%"));
+    EXPECT_EQ(Ctl<QPushButton>(p, ExposureCtl::GainButton)->text(), QStringLiteral("300%"));
 
-    Ctl<QSlider>(p, Target)->setValue(150);
+    Ctl<QSlider>(p, ExposureCtl::Target)->setValue(150);
     EXPECT_EQ(camera->target, 150);
-    EXPECT_EQ(Ctl<QLabel>(p, TargetValue)->text(), QStringLiteral("150"));
+    EXPECT_EQ(Ctl<QLabel>(p, ExposureCtl::TargetValue)->text(), QStringLiteral("150"));
 }
 
 TEST_F(ExposurePanel, AutoExposureFollowsThePolicyAndTheCameraFollowsBack)
@@ -138,13 +136,14 @@ TEST_F(ExposurePanel, AutoExposureFollowsThePolicyAndTheCameraFollowsBack)
         camera = std::make_shared<FakeCameraControl>();
         camera->policy = c.policy;
         CCameraExposureDlg& p = Attach();
-        Ctl<QCheckBox>(p, AutoExposure)->click();
+        Ctl<QCheckBox>(p, ExposureCtl::AutoExposure)->click();
         EXPECT_EQ(camera->autoExpo, 1) << c.policy;
-        EXPECT_EQ(Ctl<QSlider>(p, Exposure)->isEnabled(), c.exposure) << c.policy;
-        EXPECT_EQ(Ctl<QPushButton>(p, ExposureButton)->isEnabled(), c.exposure) << c.policy;
-        EXPECT_EQ(Ctl<QSlider>(p, Gain)->isEnabled(), c.gain) << c.policy;
-        EXPECT_EQ(Ctl<QPushButton>(p, GainButton)->isEnabled(), c.gain) << c.policy;
-        EXPECT_TRUE(Ctl<QSlider>(p, Target)->isEnabled());
+        EXPECT_EQ(Ctl<QSlider>(p, ExposureCtl::Exposure)->isEnabled(), c.exposure) << c.policy;
+        EXPECT_EQ(Ctl<QPushButton>(p, ExposureCtl::ExposureButton)->isEnabled(), c.exposure)
+            << c.policy;
+        EXPECT_EQ(Ctl<QSlider>(p, ExposureCtl::Gain)->isEnabled(), c.gain) << c.policy;
+        EXPECT_EQ(Ctl<QPushButton>(p, ExposureCtl::GainButton)->isEnabled(), c.gain) << c.policy;
+        EXPECT_TRUE(Ctl<QSlider>(p, ExposureCtl::Target)->isEnabled());
         Drain();
         // The exposure group is open: the auto-exposure region is shown.
         EXPECT_EQ(regions, (QStringList{"1,0"})) << c.policy;
@@ -153,24 +152,24 @@ TEST_F(ExposurePanel, AutoExposureFollowsThePolicyAndTheCameraFollowsBack)
 
     camera = std::make_shared<FakeCameraControl>();
     CCameraExposureDlg& p = Attach();
-    Ctl<QCheckBox>(p, AutoExposure)->click();
+    Ctl<QCheckBox>(p, ExposureCtl::AutoExposure)->click();
     Drain();
     // The camera's auto exposure moved: the callback (from the camera's thread in life)
     // posts to the panel, which reads the values back.
     camera->AutoExposureMoved(64000, 400);
     Drain();
-    EXPECT_EQ(Ctl<QPushButton>(p, ExposureButton)->text(), QStringLiteral("64ms"));
-    EXPECT_EQ(Ctl<QSlider>(p, Exposure)->value(), 400);
-    EXPECT_EQ(Ctl<QPushButton>(p, GainButton)->text(), QStringLiteral("400%"));
+    EXPECT_EQ(Ctl<QPushButton>(p, ExposureCtl::ExposureButton)->text(), QStringLiteral("64ms"));
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureCtl::Exposure)->value(), 400);
+    EXPECT_EQ(Ctl<QPushButton>(p, ExposureCtl::GainButton)->text(), QStringLiteral("400%"));
     EXPECT_TRUE(camera->callsStartingWith(QStringLiteral("put_")).isEmpty() ||
                 !camera->callsStartingWith(QStringLiteral("put_"))
                      .contains(QStringLiteral("put_ExpoTime(64000)")));
 
-    Ctl<QCheckBox>(p, AutoExposure)->click();
+    Ctl<QCheckBox>(p, ExposureCtl::AutoExposure)->click();
     EXPECT_EQ(camera->autoExpo, 0);
-    EXPECT_TRUE(Ctl<QSlider>(p, Exposure)->isEnabled());
-    EXPECT_TRUE(Ctl<QSlider>(p, Gain)->isEnabled());
-    EXPECT_FALSE(Ctl<QSlider>(p, Target)->isEnabled());
+    EXPECT_TRUE(Ctl<QSlider>(p, ExposureCtl::Exposure)->isEnabled());
+    EXPECT_TRUE(Ctl<QSlider>(p, ExposureCtl::Gain)->isEnabled());
+    EXPECT_FALSE(Ctl<QSlider>(p, ExposureCtl::Target)->isEnabled());
 }
 
 TEST_F(ExposurePanel, DefaultsWriteTheCameraDefaultsButLeaveAutoExposure)
@@ -179,13 +178,13 @@ TEST_F(ExposurePanel, DefaultsWriteTheCameraDefaultsButLeaveAutoExposure)
     camera->gain = 800;
     camera->autoExpo = 1;
     CCameraExposureDlg& p = Attach();
-    Ctl<QPushButton>(p, Defaults)->click();
+    Ctl<QPushButton>(p, ExposureCtl::Defaults)->click();
     EXPECT_EQ(
         camera->callsStartingWith(QStringLiteral("put_")),
         (QStringList{"put_AutoExpoTarget(120)", "put_ExpoTime(20000)", "put_ExpoAGain(100)"}));
     EXPECT_EQ(camera->autoExpo, 1);
-    EXPECT_EQ(Ctl<QPushButton>(p, ExposureButton)->text(), QStringLiteral("20ms"));
-    EXPECT_EQ(Ctl<QSlider>(p, Gain)->value(), 100);
+    EXPECT_EQ(Ctl<QPushButton>(p, ExposureCtl::ExposureButton)->text(), QStringLiteral("20ms"));
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureCtl::Gain)->value(), 100);
 }
 
 TEST_F(ExposurePanel, ValueButtonsOpenTheirDialogs)
@@ -197,24 +196,24 @@ TEST_F(ExposurePanel, ValueButtonsOpenTheirDialogs)
         d.accept();
         return d.result() == QDialog::Accepted;
     };
-    Ctl<QPushButton>(p, ExposureButton)->click();
+    Ctl<QPushButton>(p, ExposureCtl::ExposureButton)->click();
     EXPECT_EQ(camera->expo, 12500u);
-    EXPECT_EQ(Ctl<QPushButton>(p, ExposureButton)->text(), QStringLiteral("12.5ms"));
-    EXPECT_EQ(Ctl<QSlider>(p, Exposure)->value(), 232);
+    EXPECT_EQ(Ctl<QPushButton>(p, ExposureCtl::ExposureButton)->text(), QStringLiteral("12.5ms"));
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureCtl::Exposure)->value(), 232);
 
     p.runDialog = [](QDialog& d) {
         d.findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("640"));
         d.accept();
         return d.result() == QDialog::Accepted;
     };
-    Ctl<QPushButton>(p, GainButton)->click();
+    Ctl<QPushButton>(p, ExposureCtl::GainButton)->click();
     EXPECT_EQ(camera->gain, 640);
-    EXPECT_EQ(Ctl<QSlider>(p, Gain)->value(), 640);
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureCtl::Gain)->value(), 640);
 
     // A cancelled dialog writes nothing.
     camera->calls.clear();
     p.runDialog = [](QDialog&) { return false; };
-    Ctl<QPushButton>(p, ExposureButton)->click();
+    Ctl<QPushButton>(p, ExposureCtl::ExposureButton)->click();
     EXPECT_TRUE(camera->callsStartingWith(QStringLiteral("put_")).isEmpty());
 
     // Beyond a minute the dialog takes minutes to microseconds.
@@ -227,7 +226,7 @@ TEST_F(ExposurePanel, ValueButtonsOpenTheirDialogs)
         minutesDialog = dynamic_cast<CExposureTimeMinDlg*>(&d) != nullptr;
         return false;
     };
-    Ctl<QPushButton>(q, ExposureButton)->click();
+    Ctl<QPushButton>(q, ExposureCtl::ExposureButton)->click();
     EXPECT_TRUE(minutesDialog);
 }
 
@@ -235,17 +234,17 @@ TEST_F(ExposurePanel, LiveStitchingSuspendsAutoExposureUntilItEnds)
 {
     camera->autoExpo = 1;
     CCameraExposureDlg& p = Attach();
-    ASSERT_TRUE(Ctl<QCheckBox>(p, AutoExposure)->isChecked());
+    ASSERT_TRUE(Ctl<QCheckBox>(p, ExposureCtl::AutoExposure)->isChecked());
     SetCameraStateFlags(true, 0x400);
     EXPECT_EQ(camera->autoExpo, 0);
-    EXPECT_FALSE(Ctl<QCheckBox>(p, AutoExposure)->isChecked());
+    EXPECT_FALSE(Ctl<QCheckBox>(p, ExposureCtl::AutoExposure)->isChecked());
     SetCameraStateFlags(false, 0x400);
     EXPECT_EQ(camera->autoExpo, 1);
 
     // Unchecking by hand in between cancels the restore.
     SetCameraStateFlags(true, 0x400);
-    Ctl<QCheckBox>(p, AutoExposure)->click(); // on by hand
-    Ctl<QCheckBox>(p, AutoExposure)->click(); // and off again
+    Ctl<QCheckBox>(p, ExposureCtl::AutoExposure)->click(); // on by hand
+    Ctl<QCheckBox>(p, ExposureCtl::AutoExposure)->click(); // and off again
     SetCameraStateFlags(false, 0x400);
     EXPECT_EQ(camera->autoExpo, 0);
 }
@@ -262,5 +261,5 @@ TEST_F(ExposurePanel, AstronomyGainIsAMultipleOfTheMinimum)
 {
     camera->gain = 250;
     CCameraExposureDlg& p = Attach(true);
-    EXPECT_EQ(Ctl<QPushButton>(p, GainButton)->text(), QStringLiteral("2.50"));
+    EXPECT_EQ(Ctl<QPushButton>(p, ExposureCtl::GainButton)->text(), QStringLiteral("2.50"));
 }

@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <memory>
 
-using namespace ExposureUvcCtl;
-
 namespace {
 
 class UvcExposurePanel : public ::testing::Test {
@@ -66,21 +64,21 @@ TEST_F(UvcExposurePanel, AttachShowsWhatTheDeviceReports)
     CCameraExposureUvcDlg& p = Attach();
     const std::vector<CCameraBaseDlg*> shown = pane->shownPanels();
     ASSERT_NE(std::find(shown.begin(), shown.end(), &p), shown.end());
-    auto* exposure = Ctl<QSlider>(p, Exposure);
+    auto* exposure = Ctl<QSlider>(p, ExposureUvcCtl::Exposure);
     EXPECT_EQ(exposure->minimum(), -13);
     EXPECT_EQ(exposure->maximum(), -1);
     EXPECT_EQ(exposure->value(), -6);
-    EXPECT_EQ(Text(p, ExposureText), QStringLiteral("15.625ms")); // 2^-6 s
-    EXPECT_EQ(Ctl<QSlider>(p, Gain)->maximum(), 255);
-    EXPECT_EQ(Ctl<QSlider>(p, Gain)->value(), 64);
-    EXPECT_EQ(Text(p, GainText), QStringLiteral("64"));
+    EXPECT_EQ(Text(p, ExposureUvcCtl::ExposureText), QStringLiteral("15.625ms")); // 2^-6 s
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureUvcCtl::Gain)->maximum(), 255);
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureUvcCtl::Gain)->value(), 64);
+    EXPECT_EQ(Text(p, ExposureUvcCtl::GainText), QStringLiteral("64"));
     // Automatic exposure: its box checked, the time left to the device, low light offered.
-    EXPECT_TRUE(Ctl<QCheckBox>(p, AutoExposure)->isChecked());
-    EXPECT_TRUE(Ctl<QCheckBox>(p, AutoExposure)->isEnabled());
+    EXPECT_TRUE(Ctl<QCheckBox>(p, ExposureUvcCtl::AutoExposure)->isChecked());
+    EXPECT_TRUE(Ctl<QCheckBox>(p, ExposureUvcCtl::AutoExposure)->isEnabled());
     EXPECT_FALSE(exposure->isEnabled());
-    EXPECT_TRUE(Ctl<QCheckBox>(p, LowLight)->isChecked());
-    EXPECT_TRUE(Ctl<QCheckBox>(p, LowLight)->isEnabled());
-    EXPECT_TRUE(Ctl<QPushButton>(p, Defaults)->isEnabled());
+    EXPECT_TRUE(Ctl<QCheckBox>(p, ExposureUvcCtl::LowLight)->isChecked());
+    EXPECT_TRUE(Ctl<QCheckBox>(p, ExposureUvcCtl::LowLight)->isEnabled());
+    EXPECT_TRUE(Ctl<QPushButton>(p, ExposureUvcCtl::Defaults)->isEnabled());
     EXPECT_TRUE(device.writes.isEmpty());
 }
 
@@ -89,32 +87,32 @@ TEST_F(UvcExposurePanel, ManualOnlyExposureCannotBeSwitchedOrSet)
     device.controls[V4L2_CID_EXPOSURE_AUTO].menu = {1};
     device.controls[V4L2_CID_EXPOSURE_AUTO].value = 1;
     CCameraExposureUvcDlg& p = Attach();
-    EXPECT_FALSE(Ctl<QCheckBox>(p, AutoExposure)->isEnabled());
-    EXPECT_FALSE(Ctl<QSlider>(p, Exposure)->isEnabled());
-    EXPECT_TRUE(Ctl<QSlider>(p, Gain)->isEnabled());
+    EXPECT_FALSE(Ctl<QCheckBox>(p, ExposureUvcCtl::AutoExposure)->isEnabled());
+    EXPECT_FALSE(Ctl<QSlider>(p, ExposureUvcCtl::Exposure)->isEnabled());
+    EXPECT_TRUE(Ctl<QSlider>(p, ExposureUvcCtl::Gain)->isEnabled());
 }
 
 TEST_F(UvcExposurePanel, ControlsWriteTheDevice)
 {
     CCameraExposureUvcDlg& p = Attach();
-    Ctl<QCheckBox>(p, AutoExposure)->click(); // off: manual at the default time
-    EXPECT_TRUE(Ctl<QSlider>(p, Exposure)->isEnabled());
-    EXPECT_FALSE(Ctl<QCheckBox>(p, LowLight)->isEnabled());
-    Ctl<QSlider>(p, Exposure)->setValue(-3);
-    EXPECT_EQ(Text(p, ExposureText), QStringLiteral("125.000ms"));
-    Ctl<QSlider>(p, Gain)->setValue(100);
-    EXPECT_EQ(Text(p, GainText), QStringLiteral("100"));
-    Ctl<QCheckBox>(p, AutoExposure)->click(); // on again
-    Ctl<QCheckBox>(p, LowLight)->click();     // off
+    Ctl<QCheckBox>(p, ExposureUvcCtl::AutoExposure)->click(); // off: manual at the default time
+    EXPECT_TRUE(Ctl<QSlider>(p, ExposureUvcCtl::Exposure)->isEnabled());
+    EXPECT_FALSE(Ctl<QCheckBox>(p, ExposureUvcCtl::LowLight)->isEnabled());
+    Ctl<QSlider>(p, ExposureUvcCtl::Exposure)->setValue(-3);
+    EXPECT_EQ(Text(p, ExposureUvcCtl::ExposureText), QStringLiteral("125.000ms"));
+    Ctl<QSlider>(p, ExposureUvcCtl::Gain)->setValue(100);
+    EXPECT_EQ(Text(p, ExposureUvcCtl::GainText), QStringLiteral("100"));
+    Ctl<QCheckBox>(p, ExposureUvcCtl::AutoExposure)->click(); // on again
+    Ctl<QCheckBox>(p, ExposureUvcCtl::LowLight)->click();     // off
     EXPECT_EQ(device.writes, QStringList({"exposure_auto=1", "exposure_absolute=156",
                                           "exposure_auto=1", "exposure_absolute=1250", "gain=100",
                                           "exposure_auto=3", "exposure_priority=0"}));
 
     device.writes.clear();
-    Ctl<QPushButton>(p, Defaults)->click();
+    Ctl<QPushButton>(p, ExposureUvcCtl::Defaults)->click();
     EXPECT_EQ(device.writes, QStringList({"exposure_auto=1", "exposure_absolute=156", "gain=32"}));
-    EXPECT_EQ(Ctl<QSlider>(p, Gain)->value(), 32);
-    EXPECT_EQ(Text(p, ExposureText), QStringLiteral("15.625ms"));
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureUvcCtl::Gain)->value(), 32);
+    EXPECT_EQ(Text(p, ExposureUvcCtl::ExposureText), QStringLiteral("15.625ms"));
 }
 
 TEST_F(UvcExposurePanel, TheTimerFollowsChangesMadeOnTheDevice)
@@ -125,16 +123,16 @@ TEST_F(UvcExposurePanel, TheTimerFollowsChangesMadeOnTheDevice)
     device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value = 1250;
     device.controls[V4L2_CID_EXPOSURE_AUTO_PRIORITY].value = 0;
     p.OnTimer();
-    EXPECT_FALSE(Ctl<QCheckBox>(p, AutoExposure)->isChecked());
-    EXPECT_TRUE(Ctl<QSlider>(p, Exposure)->isEnabled());
-    EXPECT_EQ(Ctl<QSlider>(p, Exposure)->value(), -3);
-    EXPECT_EQ(Text(p, ExposureText), QStringLiteral("125.000ms"));
-    EXPECT_FALSE(Ctl<QCheckBox>(p, LowLight)->isChecked());
+    EXPECT_FALSE(Ctl<QCheckBox>(p, ExposureUvcCtl::AutoExposure)->isChecked());
+    EXPECT_TRUE(Ctl<QSlider>(p, ExposureUvcCtl::Exposure)->isEnabled());
+    EXPECT_EQ(Ctl<QSlider>(p, ExposureUvcCtl::Exposure)->value(), -3);
+    EXPECT_EQ(Text(p, ExposureUvcCtl::ExposureText), QStringLiteral("125.000ms"));
+    EXPECT_FALSE(Ctl<QCheckBox>(p, ExposureUvcCtl::LowLight)->isChecked());
     // … and back to automatic.
     device.controls[V4L2_CID_EXPOSURE_AUTO].value = 3;
     p.OnTimer();
-    EXPECT_TRUE(Ctl<QCheckBox>(p, AutoExposure)->isChecked());
-    EXPECT_FALSE(Ctl<QSlider>(p, Exposure)->isEnabled());
+    EXPECT_TRUE(Ctl<QCheckBox>(p, ExposureUvcCtl::AutoExposure)->isChecked());
+    EXPECT_FALSE(Ctl<QSlider>(p, ExposureUvcCtl::Exposure)->isEnabled());
     // Following the device writes nothing back to it.
     EXPECT_TRUE(device.writes.isEmpty());
 }

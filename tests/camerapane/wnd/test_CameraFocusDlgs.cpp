@@ -16,8 +16,6 @@
 
 #include <cstring>
 
-using namespace AfCtl;
-
 namespace {
 
 const auto* const kCameraFocusDlgsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
@@ -56,10 +54,10 @@ TEST_F(FocusPanels, SdkCameraShowsItsRangeAndPosition)
     EXPECT_EQ(p.stepText(), QStringLiteral("400"));
     // 400 of 0..1000 over -3..5000 µm: 1998.2 µm.
     EXPECT_EQ(p.millimetreText(), QStringLiteral("2.00mm"));
-    EXPECT_EQ(Get<QLabel>(p, TopMillimetres)->text(), QStringLiteral("5.00mm"));
-    EXPECT_EQ(Get<QLabel>(p, BottomSteps)->text(), QStringLiteral("0"));
-    EXPECT_TRUE(Get<QRadioButton>(p, Manual)->isChecked());
-    EXPECT_TRUE(Get<QPushButton>(p, Once)->isEnabled());
+    EXPECT_EQ(Get<QLabel>(p, AfCtl::TopMillimetres)->text(), QStringLiteral("5.00mm"));
+    EXPECT_EQ(Get<QLabel>(p, AfCtl::BottomSteps)->text(), QStringLiteral("0"));
+    EXPECT_TRUE(Get<QRadioButton>(p, AfCtl::Manual)->isChecked());
+    EXPECT_TRUE(Get<QPushButton>(p, AfCtl::Once)->isEnabled());
     EXPECT_TRUE(p.slider()->isEnabled());
 
     camera.clear();
@@ -108,11 +106,11 @@ TEST_F(FocusPanels, SdkCameraWithoutModesCalibratesWithoutChangingThePanel)
     state.modelInfo.flags = FocusBit;
     CCameraAfDlg p(refs());
     Open(p);
-    EXPECT_FALSE(Get<QRadioButton>(p, Auto)->isEnabled());
-    EXPECT_FALSE(Get<QRadioButton>(p, Auto)->isChecked());
-    EXPECT_TRUE(Get<QRadioButton>(p, Manual)->isChecked());
-    EXPECT_FALSE(Get<QPushButton>(p, Once)->isEnabled());
-    EXPECT_TRUE(Get<QPushButton>(p, Calibration)->isEnabled());
+    EXPECT_FALSE(Get<QRadioButton>(p, AfCtl::Auto)->isEnabled());
+    EXPECT_FALSE(Get<QRadioButton>(p, AfCtl::Auto)->isChecked());
+    EXPECT_TRUE(Get<QRadioButton>(p, AfCtl::Manual)->isChecked());
+    EXPECT_FALSE(Get<QPushButton>(p, AfCtl::Once)->isEnabled());
+    EXPECT_TRUE(Get<QPushButton>(p, AfCtl::Calibration)->isEnabled());
     camera.clear();
     p.OnCalibration();
     EXPECT_EQ(camera.changes(), QStringList({"put_Option(37,3)"}));
@@ -128,10 +126,10 @@ TEST_F(FocusPanels, WithoutAFocusCameraThePanelShowsItsEmptyLayout)
     Open(p);
     EXPECT_TRUE(p.stepText().isEmpty());
     EXPECT_TRUE(p.millimetreText().isEmpty());
-    EXPECT_EQ(Get<QLabel>(p, TopMillimetres)->text(), QStringLiteral("mm"));
-    EXPECT_EQ(Get<QLabel>(p, TopSteps)->text(), QStringLiteral("0"));
+    EXPECT_EQ(Get<QLabel>(p, AfCtl::TopMillimetres)->text(), QStringLiteral("mm"));
+    EXPECT_EQ(Get<QLabel>(p, AfCtl::TopSteps)->text(), QStringLiteral("0"));
     EXPECT_FALSE(p.slider()->isEnabled());
-    EXPECT_FALSE(Get<QPushButton>(p, Calibration)->isEnabled());
+    EXPECT_FALSE(Get<QPushButton>(p, AfCtl::Calibration)->isEnabled());
 }
 
 TEST_F(FocusPanels, TheFocusEventMovesTheSlider)

@@ -15,8 +15,6 @@
 #include <cstring>
 #include <memory>
 
-using namespace ColourAdjust;
-
 namespace {
 
 const auto* const kCameraHSBDlgsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
@@ -34,14 +32,16 @@ protected:
 
 TEST(ColourAdjustText, GammaIsAFactorOnlyInTheSdkPanel)
 {
-    EXPECT_EQ(ValueText(Gamma, 100, true), QStringLiteral("1.00"));
-    EXPECT_EQ(ValueText(Gamma, 20, true), QStringLiteral("0.20"));
-    EXPECT_EQ(ValueText(Gamma, 100, false), QStringLiteral("100"));
-    EXPECT_EQ(ValueText(Hue, -180, true), QStringLiteral("-180"));
-    EXPECT_EQ(FromNetworkId(6), std::optional<Property>(Contrast));
-    EXPECT_EQ(FromNetworkId(10), std::optional<Property>(Gamma));
-    EXPECT_EQ(FromNetworkId(5), std::nullopt);
-    EXPECT_EQ(FromNetworkId(11), std::nullopt);
+    EXPECT_EQ(ColourAdjust::ValueText(ColourAdjust::Gamma, 100, true), QStringLiteral("1.00"));
+    EXPECT_EQ(ColourAdjust::ValueText(ColourAdjust::Gamma, 20, true), QStringLiteral("0.20"));
+    EXPECT_EQ(ColourAdjust::ValueText(ColourAdjust::Gamma, 100, false), QStringLiteral("100"));
+    EXPECT_EQ(ColourAdjust::ValueText(ColourAdjust::Hue, -180, true), QStringLiteral("-180"));
+    EXPECT_EQ(ColourAdjust::FromNetworkId(6),
+              std::optional<ColourAdjust::Property>(ColourAdjust::Contrast));
+    EXPECT_EQ(ColourAdjust::FromNetworkId(10),
+              std::optional<ColourAdjust::Property>(ColourAdjust::Gamma));
+    EXPECT_EQ(ColourAdjust::FromNetworkId(5), std::nullopt);
+    EXPECT_EQ(ColourAdjust::FromNetworkId(11), std::nullopt);
 }
 
 TEST_F(ColourPanels, SdkColourCameraShowsWritesAndResets)
@@ -49,26 +49,28 @@ TEST_F(ColourPanels, SdkColourCameraShowsWritesAndResets)
     camera.hue = -30, camera.saturation = 200, camera.gamma = 150;
     CCameraHSBDlg p(refs());
     Open(p);
-    EXPECT_EQ(p.slider(Hue)->minimum(), -180);
-    EXPECT_EQ(p.slider(Hue)->value(), -30);
-    EXPECT_EQ(p.slider(Saturation)->value(), 200);
-    EXPECT_EQ(p.valueText(Gamma), QStringLiteral("1.50"));
-    for (Property q : {Hue, Saturation, Brightness, Contrast, Gamma})
+    EXPECT_EQ(p.slider(ColourAdjust::Hue)->minimum(), -180);
+    EXPECT_EQ(p.slider(ColourAdjust::Hue)->value(), -30);
+    EXPECT_EQ(p.slider(ColourAdjust::Saturation)->value(), 200);
+    EXPECT_EQ(p.valueText(ColourAdjust::Gamma), QStringLiteral("1.50"));
+    for (ColourAdjust::Property q :
+         {ColourAdjust::Hue, ColourAdjust::Saturation, ColourAdjust::Brightness,
+          ColourAdjust::Contrast, ColourAdjust::Gamma})
         EXPECT_TRUE(p.slider(q)->isEnabled()) << q;
 
     camera.clear();
-    p.slider(Brightness)->setValue(-12);
-    p.slider(Gamma)->setValue(60);
+    p.slider(ColourAdjust::Brightness)->setValue(-12);
+    p.slider(ColourAdjust::Gamma)->setValue(60);
     EXPECT_EQ(camera.changes(), QStringList({"put_Brightness(-12)", "put_Gamma(60)"}));
-    EXPECT_EQ(p.valueText(Gamma), QStringLiteral("0.60"));
+    EXPECT_EQ(p.valueText(ColourAdjust::Gamma), QStringLiteral("0.60"));
 
     camera.clear();
     Defaults(p)->click();
     EXPECT_EQ(camera.changes(),
               QStringList({"put_Hue(0)", "put_Saturation(128)", "put_Brightness(0)",
                            "put_Contrast(0)", "put_Gamma(100)"}));
-    EXPECT_EQ(p.slider(Saturation)->value(), 128);
-    EXPECT_EQ(p.valueText(Gamma), QStringLiteral("1.00"));
+    EXPECT_EQ(p.slider(ColourAdjust::Saturation)->value(), 128);
+    EXPECT_EQ(p.valueText(ColourAdjust::Gamma), QStringLiteral("1.00"));
 }
 
 TEST_F(ColourPanels, SdkMonoCameraLeavesTheColourPropertiesAlone)
@@ -77,11 +79,11 @@ TEST_F(ColourPanels, SdkMonoCameraLeavesTheColourPropertiesAlone)
     camera.hue = 40;
     CCameraHSBDlg p(refs());
     Open(p);
-    EXPECT_FALSE(p.slider(Hue)->isEnabled());
-    EXPECT_FALSE(p.slider(Saturation)->isEnabled());
-    EXPECT_FALSE(p.slider(Brightness)->isEnabled());
-    EXPECT_TRUE(p.slider(Contrast)->isEnabled());
-    EXPECT_EQ(p.slider(Hue)->value(), 0); // not the camera's 40
+    EXPECT_FALSE(p.slider(ColourAdjust::Hue)->isEnabled());
+    EXPECT_FALSE(p.slider(ColourAdjust::Saturation)->isEnabled());
+    EXPECT_FALSE(p.slider(ColourAdjust::Brightness)->isEnabled());
+    EXPECT_TRUE(p.slider(ColourAdjust::Contrast)->isEnabled());
+    EXPECT_EQ(p.slider(ColourAdjust::Hue)->value(), 0); // not the camera's 40
     camera.clear();
     Defaults(p)->click();
     EXPECT_EQ(camera.changes(), QStringList({"put_Contrast(0)", "put_Gamma(100)"}));
@@ -93,8 +95,8 @@ TEST_F(ColourPanels, FailedReadsShowTheFixedDefaults)
     camera.saturation = 3, camera.gamma = 33;
     CCameraHSBDlg p(refs());
     Open(p);
-    EXPECT_EQ(p.slider(Saturation)->value(), 128);
-    EXPECT_EQ(p.valueText(Gamma), QStringLiteral("1.00"));
+    EXPECT_EQ(p.slider(ColourAdjust::Saturation)->value(), 128);
+    EXPECT_EQ(p.valueText(ColourAdjust::Gamma), QStringLiteral("1.00"));
 }
 
 TEST_F(ColourPanels, WithoutACameraEverythingIsDisabled)
@@ -103,9 +105,9 @@ TEST_F(ColourPanels, WithoutACameraEverythingIsDisabled)
     state.cameraInterface = nullptr;
     CCameraHSBDlg p(refs());
     Open(p);
-    EXPECT_FALSE(p.slider(Contrast)->isEnabled());
+    EXPECT_FALSE(p.slider(ColourAdjust::Contrast)->isEnabled());
     EXPECT_FALSE(Defaults(p)->isEnabled());
-    EXPECT_EQ(p.slider(Gamma)->value(), 100);
+    EXPECT_EQ(p.slider(ColourAdjust::Gamma)->value(), 100);
 }
 
 // ---- network cameras ----
@@ -132,17 +134,17 @@ TEST_F(NetworkColour, RangesFromTheRecordAndADisabledParameterStaysDisabled)
     Attach();
     CCameraHSBDlg p(refs());
     Open(p);
-    EXPECT_EQ(p.slider(Hue)->minimum(), -90);
-    EXPECT_EQ(p.slider(Hue)->value(), 45);
-    EXPECT_EQ(p.slider(Contrast)->maximum(), 50);
-    EXPECT_FALSE(p.slider(Brightness)->isEnabled()); // parameter 9 not offered
+    EXPECT_EQ(p.slider(ColourAdjust::Hue)->minimum(), -90);
+    EXPECT_EQ(p.slider(ColourAdjust::Hue)->value(), 45);
+    EXPECT_EQ(p.slider(ColourAdjust::Contrast)->maximum(), 50);
+    EXPECT_FALSE(p.slider(ColourAdjust::Brightness)->isEnabled()); // parameter 9 not offered
     EXPECT_TRUE(Defaults(p)->isEnabled());
 
     net.clear();
     Defaults(p)->click();
     EXPECT_EQ(net.puts(), QStringList({"put_Para(7,0)", "put_Para(8,50)", "put_Para(6,5)",
                                        "put_Para(10,120)"}));
-    EXPECT_EQ(p.valueText(Gamma), QStringLiteral("1.20"));
+    EXPECT_EQ(p.valueText(ColourAdjust::Gamma), QStringLiteral("1.20"));
 }
 
 TEST_F(NetworkColour, AllParametersDisabledDisablesDefaults)
@@ -151,7 +153,9 @@ TEST_F(NetworkColour, AllParametersDisabledDisablesDefaults)
     CCameraHSBDlg p(refs());
     Open(p);
     EXPECT_FALSE(Defaults(p)->isEnabled());
-    for (Property q : {Hue, Saturation, Brightness, Contrast, Gamma})
+    for (ColourAdjust::Property q :
+         {ColourAdjust::Hue, ColourAdjust::Saturation, ColourAdjust::Brightness,
+          ColourAdjust::Contrast, ColourAdjust::Gamma})
         EXPECT_FALSE(p.slider(q)->isEnabled()) << q;
 }
 
@@ -166,21 +170,21 @@ TEST_F(NetworkColour, ANoticeDoesNotMoveAHeldSliderAndReleaseReadsBack)
         else
             p = std::make_unique<CCameraHSBDlg>(refs());
         p->Init(QStringLiteral("IDD_CAMERAHSB"));
-        QSlider* s = p->slider(Saturation);
+        QSlider* s = p->slider(ColourAdjust::Saturation);
         s->setSliderDown(true);
         s->setValue(90);
         EXPECT_EQ(net.para[8], 90);
-        EXPECT_TRUE(p->dragging(Saturation));
+        EXPECT_TRUE(p->dragging(ColourAdjust::Saturation));
         p->OnNetworkParameter(8, 10);
         EXPECT_EQ(s->value(), 90) << uvc;
         // The camera settled on its own value; letting go shows it.
         net.para[8] = 92;
         s->setSliderDown(false);
-        EXPECT_FALSE(p->dragging(Saturation));
+        EXPECT_FALSE(p->dragging(ColourAdjust::Saturation));
         EXPECT_EQ(s->value(), 92) << uvc;
         p->OnNetworkParameter(8, 11);
         EXPECT_EQ(s->value(), 11) << uvc;
-        EXPECT_EQ(p->valueText(Saturation), QStringLiteral("11"));
+        EXPECT_EQ(p->valueText(ColourAdjust::Saturation), QStringLiteral("11"));
     }
 }
 
@@ -220,26 +224,26 @@ TEST_F(DeviceColour, TheDevicesControlsDriveTheSliders)
     ASSERT_NE(std::find(shown.begin(), shown.end(), &p), shown.end());
     EXPECT_EQ(pane->groupPanel(pane->groupIndexOf(4)), &p);
 
-    EXPECT_TRUE(p.supported(Brightness));
-    EXPECT_FALSE(p.supported(Hue));
-    EXPECT_FALSE(p.slider(Hue)->isEnabled());
-    EXPECT_EQ(p.slider(Hue)->minimum(), -180); // the fixed range, at its default
-    EXPECT_EQ(p.slider(Hue)->value(), 0);
-    EXPECT_EQ(p.slider(Gamma)->minimum(), 100);
-    EXPECT_EQ(p.slider(Gamma)->maximum(), 300);
-    EXPECT_EQ(p.valueText(Gamma), QStringLiteral("200"));
-    EXPECT_EQ(p.slider(Contrast)->value(), 40);
+    EXPECT_TRUE(p.supported(ColourAdjust::Brightness));
+    EXPECT_FALSE(p.supported(ColourAdjust::Hue));
+    EXPECT_FALSE(p.slider(ColourAdjust::Hue)->isEnabled());
+    EXPECT_EQ(p.slider(ColourAdjust::Hue)->minimum(), -180); // the fixed range, at its default
+    EXPECT_EQ(p.slider(ColourAdjust::Hue)->value(), 0);
+    EXPECT_EQ(p.slider(ColourAdjust::Gamma)->minimum(), 100);
+    EXPECT_EQ(p.slider(ColourAdjust::Gamma)->maximum(), 300);
+    EXPECT_EQ(p.valueText(ColourAdjust::Gamma), QStringLiteral("200"));
+    EXPECT_EQ(p.slider(ColourAdjust::Contrast)->value(), 40);
 
     device.writes.clear();
-    p.slider(Saturation)->setValue(80);
-    p.slider(Contrast)->setValue(12);
+    p.slider(ColourAdjust::Saturation)->setValue(80);
+    p.slider(ColourAdjust::Contrast)->setValue(12);
     EXPECT_EQ(device.writes, QStringList({"saturation=80", "contrast=12"}));
 
     device.writes.clear();
     Defaults(p)->click();
     EXPECT_EQ(device.writes,
               QStringList({"saturation=64", "brightness=0", "contrast=32", "gamma=150"}));
-    EXPECT_EQ(p.slider(Gamma)->value(), 150);
+    EXPECT_EQ(p.slider(ColourAdjust::Gamma)->value(), 150);
 }
 
 TEST_F(DeviceColour, ADeviceWithoutPictureControlsHasNothingToSet)
@@ -249,8 +253,8 @@ TEST_F(DeviceColour, ADeviceWithoutPictureControlsHasNothingToSet)
         device.controls.erase(id);
     CCameraHSBUvcDlg& p = AttachDevice();
     EXPECT_FALSE(Defaults(p)->isEnabled());
-    EXPECT_FALSE(p.slider(Contrast)->isEnabled());
-    EXPECT_EQ(p.valueText(Gamma), QStringLiteral("100"));
+    EXPECT_FALSE(p.slider(ColourAdjust::Contrast)->isEnabled());
+    EXPECT_EQ(p.valueText(ColourAdjust::Gamma), QStringLiteral("100"));
 }
 
 TEST_F(DeviceColour, SdkCameraPanelIsNotTheDevicesAndTheOtherWayRound)

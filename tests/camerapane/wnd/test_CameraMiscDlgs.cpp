@@ -20,8 +20,6 @@
 #include <cstring>
 #include <memory>
 
-using namespace MiscCtl;
-
 namespace {
 
 const auto* const kCameraMiscDlgsApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
@@ -143,7 +141,7 @@ TEST_F(MiscPanels, AstroPanelHasNoToneMappingOrAntiShutter)
     Open(p);
     EXPECT_EQ(p.toneMapping(), nullptr);
     EXPECT_EQ(p.antiShutter(), nullptr);
-    EXPECT_EQ(p.Control(ToneMapping), nullptr);
+    EXPECT_EQ(p.Control(MiscCtl::ToneMapping), nullptr);
     camera.clear();
     Defaults(p)->click();
     EXPECT_EQ(camera.changes(), QStringList({"put_Negative(0)", "put_Option(18,0)"}));

@@ -18,8 +18,6 @@
 #include <cstring>
 #include <memory>
 
-using namespace WbCtl;
-
 namespace {
 
 const auto* const kCameraWBUvcDlgApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
@@ -45,13 +43,19 @@ protected:
         const std::vector<CCameraBaseDlg*> shown = pane->shownPanels();
         return std::find(shown.begin(), shown.end(), &p) != shown.end();
     }
-    static QSlider* Slider(CCameraBaseDlg& p) { return p.ControlAs<QSlider>(Temperature); }
-    static QCheckBox* Auto(CCameraBaseDlg& p) { return p.ControlAs<QCheckBox>(AutoWhiteBalance); }
+    static QSlider* Slider(CCameraBaseDlg& p) { return p.ControlAs<QSlider>(WbCtl::Temperature); }
+    static QCheckBox* Auto(CCameraBaseDlg& p)
+    {
+        return p.ControlAs<QCheckBox>(WbCtl::AutoWhiteBalance);
+    }
     static QPushButton* Defaults(CCameraBaseDlg& p)
     {
         return p.ControlAs<QPushButton>(WbCtl::Defaults);
     }
-    static QString Text(CCameraBaseDlg& p) { return p.ControlAs<QLabel>(TemperatureText)->text(); }
+    static QString Text(CCameraBaseDlg& p)
+    {
+        return p.ControlAs<QLabel>(WbCtl::TemperatureText)->text();
+    }
 
     std::unique_ptr<MessageWindow> frame;
     FakeVideoDevice device = FakeVideoDevice::Webcam();

@@ -14,11 +14,23 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 #include <memory>
+
+// A picture whose pixel (x, y) is (x mod 251, y mod 241, 60) in BGR, top row first.
+inline cv::Mat ViewTestPattern(int w, int h)
+{
+    cv::Mat m(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(x % 251), uint8_t(y % 241), 60);
+    return m;
+}
 
 class ViewWindowTest : public ::testing::Test {
 protected:

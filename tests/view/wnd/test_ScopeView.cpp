@@ -42,16 +42,6 @@ namespace {
 
 const auto* const kScopeViewApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
-// A picture whose pixel (x, y) is (x mod 251, y mod 241, 60) in BGR, top row first.
-cv::Mat Pattern(int w, int h)
-{
-    cv::Mat m(h, w, CV_8UC3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            m.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(x % 251), uint8_t(y % 241), 60);
-    return m;
-}
-
 class ViewTest : public ViewWindowTest {
 protected:
     void SetUp() override
@@ -91,7 +81,7 @@ protected:
 
 TEST_F(ViewTest, OpensEveryFormat)
 {
-    const cv::Mat picture = Pattern(300, 200);
+    const cv::Mat picture = ViewTestPattern(300, 200);
     cv::Mat deep;
     picture.convertTo(deep, CV_16U, 257);
     const struct {
@@ -145,7 +135,7 @@ TEST_F(ViewTest, OpensEveryFormat)
 TEST_F(ViewTest, DamagedFileSaysWhyAndClosesItsWindow)
 {
     std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(cv::imencode(".jpg", Pattern(64, 64), jpeg));
+    ASSERT_TRUE(cv::imencode(".jpg", ViewTestPattern(64, 64), jpeg));
     QFile out(file("cut.jpg"));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(reinterpret_cast<const char*>(jpeg.data()), qint64(jpeg.size() / 2));
@@ -164,7 +154,7 @@ TEST_F(ViewTest, DamagedFileSaysWhyAndClosesItsWindow)
 
 TEST_F(ViewTest, ZoomScrollAndPaint)
 {
-    ASSERT_TRUE(cv::imwrite(file("big.png").toStdString(), Pattern(3000, 2000)));
+    ASSERT_TRUE(cv::imwrite(file("big.png").toStdString(), ViewTestPattern(3000, 2000)));
     CScopeView* view = OpenFrame()->view();
     ASSERT_EQ(view->LoadFile(file("big.png")), 1);
     const QSize client = view->viewport()->size();
@@ -230,7 +220,7 @@ TEST_F(ViewTest, ZoomScrollAndPaint)
 
 TEST_F(ViewTest, SaveClearsTheFlagsAndCloseAsksOnce)
 {
-    ASSERT_TRUE(cv::imwrite(file("s.png").toStdString(), Pattern(40, 30)));
+    ASSERT_TRUE(cv::imwrite(file("s.png").toStdString(), ViewTestPattern(40, 30)));
     QPointer<CScopeFrame> frame = OpenFrame();
     CScopeView* view = frame->view();
     ASSERT_EQ(view->LoadFile(file("s.png")), 1);
@@ -274,7 +264,7 @@ TEST_F(ViewTest, ARecordsImageIsTitledByTheRecordAndNeverSavedIntoItsPrivateCopy
     // The database frame writes a record's image to a private copy with a plain name.
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("db-1a2b")));
     const QString copy = dir.filePath(QStringLiteral("db-1a2b/O_Brien.png"));
-    ASSERT_TRUE(cv::imwrite(copy.toStdString(), Pattern(40, 30)));
+    ASSERT_TRUE(cv::imwrite(copy.toStdString(), ViewTestPattern(40, 30)));
     CScopeFrame* frame = OpenFrame();
     CScopeView* view = frame->view();
     ASSERT_EQ(view->LoadFile(copy), 1);
@@ -420,9 +410,9 @@ TEST_F(ViewTest, SerWindowStepsAndDeletesFrames)
 TEST_F(ViewTest, CompositeTakesViewsOfOneSizeAndLocksThemWhileOpen)
 {
     // A colour and a grey picture of one size, and a colour one of another size.
-    ASSERT_TRUE(cv::imwrite(file("a.png").toStdString(), Pattern(40, 30)));
+    ASSERT_TRUE(cv::imwrite(file("a.png").toStdString(), ViewTestPattern(40, 30)));
     ASSERT_TRUE(cv::imwrite(file("b.png").toStdString(), cv::Mat(30, 40, CV_8UC1, cv::Scalar(7))));
-    ASSERT_TRUE(cv::imwrite(file("c.png").toStdString(), Pattern(20, 20)));
+    ASSERT_TRUE(cv::imwrite(file("c.png").toStdString(), ViewTestPattern(20, 20)));
     std::vector<CScopeView*> views;
     for (const char* name : {"c.png", "a.png", "b.png"}) {
         CScopeView* view = OpenFrame()->view();

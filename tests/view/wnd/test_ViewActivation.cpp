@@ -36,16 +36,6 @@ namespace {
 
 const auto* const kViewActivationApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
-// Pixel (x, y) is (x mod 251, y mod 241, 60) in BGR, top row first.
-cv::Mat Pattern(int w, int h)
-{
-    cv::Mat m(h, w, CV_8UC3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            m.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(x % 251), uint8_t(y % 241), 60);
-    return m;
-}
-
 cv::Mat Pixels(const PackedDib* dib)
 {
     const int w = dib->header.biWidth;
@@ -91,7 +81,7 @@ protected:
     }
     CScopeView* OpenPattern(int w, int h)
     {
-        original = Pattern(w, h);
+        original = ViewTestPattern(w, h);
         const QString path = dir.filePath(QStringLiteral("p%1.png").arg(++opened));
         EXPECT_TRUE(cv::imwrite(path.toStdString(), original));
         auto* frame = new CScopeFrame(ViewStill);
