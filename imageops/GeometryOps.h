@@ -1,17 +1,10 @@
 // Flips, right-angle rotations, crops and rectangle copies: pixels moved bit for bit.
 #pragma once
 
+#include "image/DibConvert.h"
 #include "image/PackedDib.h"
 
 #include <cstdint>
-
-// Inclusive bounds in picture coordinates (x from the left, y from the top).
-struct DibRect {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
 
 // In place: 1/4/8/24/32-bit and deep-colour images.
 int FlipDibHorizontal(PackedDib* dib);
@@ -20,7 +13,8 @@ int FlipDibVertical(PackedDib* dib);
 int RotateDib90(PackedDibPtr& dib);
 int RotateDib180(PackedDibPtr& dib);
 int RotateDib270(PackedDibPtr& dib);
-// Replacing: keeps the inclusive rectangle; 0 when it is empty or leaves the image.
+// Replacing: keeps the rectangle with its right and bottom included, in picture coordinates (x
+// from the left, y from the top); 0 when it is empty or leaves the image.
 int CropDib(PackedDibPtr& dib, const DibRect& rect);
 // New image of the rectangle at (x, y) of width x height; null when it leaves the image.
 PackedDibPtr CopyDibRect(const PackedDib* dib, int32_t x, int32_t y, int32_t width, int32_t height);
