@@ -16,7 +16,7 @@ namespace {
 // Where the link points when the OEM file names no address of its own.
 const QString kDefaultLink = QStringLiteral("https://corvane.example/");
 
-QString Tr(const char* key)
+QString AboutDlgText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -24,9 +24,9 @@ QString Tr(const char* key)
 QString MarkText(const QString& mark)
 {
     if (mark == QLatin1String("r"))
-        return Tr("ids_rchar");
+        return AboutDlgText("ids_rchar");
     if (mark == QLatin1String("tm"))
-        return Tr("ids_tmchar");
+        return AboutDlgText("ids_tmchar");
     return {};
 }
 
@@ -61,7 +61,8 @@ AboutInputs MakeAboutInputs(const OemConfig& oem, const QString& product, const 
 AboutTexts MakeAboutTexts(const AboutInputs& in)
 {
     AboutTexts t;
-    t.build = QStringLiteral("%1: %2 %3").arg(Tr("ids_built"), in.buildDate, in.buildTime);
+    t.build =
+        QStringLiteral("%1: %2 %3").arg(AboutDlgText("ids_built"), in.buildDate, in.buildTime);
 
     // A company named after its product (or the reverse) is not repeated in the title.
     if (!in.appDisplay.isEmpty())
@@ -73,7 +74,7 @@ AboutTexts MakeAboutTexts(const AboutInputs& in)
             QStringLiteral("%1%2 %3%4")
                 .arg(in.company, MarkText(in.companyMark), in.product, MarkText(in.productMark));
 
-    const QString about = Tr("ids_about");
+    const QString about = AboutDlgText("ids_about");
     const bool aboutLast = in.language == QLatin1String("ja");
     if (in.showAppDisplayOnMainWindow && !in.appDisplay.isEmpty())
         t.caption = QStringLiteral("%1 %2").arg(about, in.appDisplay);
@@ -89,15 +90,15 @@ AboutTexts MakeAboutTexts(const AboutInputs& in)
         t.linkUrl = in.url;
     }
 
-    t.version =
-        QStringLiteral("%1: %2, %3").arg(Tr("ids_version"), QStringLiteral("x64"), in.version);
-    t.compatible = QStringLiteral("%1: Linux").arg(Tr("ids_compatible"));
+    t.version = QStringLiteral("%1: %2, %3")
+                    .arg(AboutDlgText("ids_version"), QStringLiteral("x64"), in.version);
+    t.compatible = QStringLiteral("%1: Linux").arg(AboutDlgText("ids_compatible"));
     t.copyright = QStringLiteral("Copyright \u00A9 2024\u20132026 %1").arg(in.company);
 
     t.contactsVisible = !in.tel.isEmpty() && !in.email.isEmpty();
     if (t.contactsVisible) {
-        t.tel = QStringLiteral("%1: %2").arg(Tr("ids_tel"), in.tel);
-        t.email = QStringLiteral("%1: %2").arg(Tr("ids_email"), in.email);
+        t.tel = QStringLiteral("%1: %2").arg(AboutDlgText("ids_tel"), in.tel);
+        t.email = QStringLiteral("%1: %2").arg(AboutDlgText("ids_email"), in.email);
     }
     return t;
 }
@@ -151,7 +152,7 @@ CAboutDlg::CAboutDlg(const AboutTexts& texts, std::function<bool()> upgradeReady
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    m_upgrade = buttons->addButton(Tr("ids_upgrade"), QDialogButtonBox::ActionRole);
+    m_upgrade = buttons->addButton(AboutDlgText("ids_upgrade"), QDialogButtonBox::ActionRole);
     m_upgrade->setObjectName(QStringLiteral("1092"));
     m_upgrade->setVisible(upgradeReady && upgradeReady());
     // The dialog stays open: the setup runs beside the program.

@@ -26,10 +26,10 @@
 
 namespace {
 
-const QString Section = QStringLiteral("Settings");
+const QString CalibrateDlgSection = QStringLiteral("Settings");
 constexpr int MaxNameLength = 31;
 
-QString Text(const char* key)
+QString CalibrateDlgText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -43,7 +43,7 @@ const LengthUnit& UnitOfItem(int item)
 
 int32_t ReadEndPointStyle()
 {
-    const int32_t v = ViewProfileInt(Section, QStringLiteral("EndPoint"), 0);
+    const int32_t v = ViewProfileInt(CalibrateDlgSection, QStringLiteral("EndPoint"), 0);
     return v == 0 ? 0 : 1;
 }
 
@@ -130,7 +130,7 @@ CCalibrateDlg::CCalibrateDlg(CScopeView* view)
     }
     int32_t d = CurrentLengthUnit;
     if (d < 1) {
-        d = ViewProfileInt(Section, QStringLiteral("Man2DlgCombo"), 4);
+        d = ViewProfileInt(CalibrateDlgSection, QStringLiteral("Man2DlgCombo"), 4);
         if (d < 1)
             d = 4;
     }
@@ -186,7 +186,7 @@ QString CCalibrateDlg::FormatCalibration() const
         return QString();
     return QStringLiteral("%1 %2, %3 %4")
         .arg(m_distance, 0, 'f', 3)
-        .arg(Text("ids_calibratedlgpixels"))
+        .arg(CalibrateDlgText("ids_calibratedlgpixels"))
         .arg(TypedLength(m_length->text()), 0, 'f', 3)
         .arg(UnitText(UnitOfItem(item).displayAbbreviation, 16));
 }
@@ -204,7 +204,7 @@ double CCalibrateDlg::ComputeResolution(QString* unitAbbreviation, bool moveFocu
     const int item = m_unit->currentIndex();
     if (item < 0)
         return fail(m_unit, QString());
-    ViewWriteProfileInt(Section, QStringLiteral("Man2DlgCombo"), item + 1);
+    ViewWriteProfileInt(CalibrateDlgSection, QStringLiteral("Man2DlgCombo"), item + 1);
     const LengthUnit& unit = UnitOfItem(item);
     const CalibrationResult r = ComputeCalibration(m_distance, m_length->text(), unit.ratio);
     if (r.resolution <= 0)
@@ -234,7 +234,7 @@ void CCalibrateDlg::OnApply()
 void CCalibrateDlg::SetEndPointStyle(int32_t style)
 {
     m_endPointStyle = style;
-    ViewWriteProfileInt(Section, QStringLiteral("EndPoint"), style);
+    ViewWriteProfileInt(CalibrateDlgSection, QStringLiteral("EndPoint"), style);
     if (m_view)
         m_view->viewport()->update();
 }
@@ -253,11 +253,11 @@ void CCalibrateDlg::accept()
 {
     const QString name = GetMagnificationName(m_magnification->currentText());
     if (name.isEmpty() || name.size() > MaxNameLength) {
-        Refuse(m_magnification, Text("ids_calibratedlgmagnification"));
+        Refuse(m_magnification, CalibrateDlgText("ids_calibratedlgmagnification"));
         return;
     }
     if (FindMagnification(Magnifications, name) >= 0) {
-        Refuse(m_magnification, Text("ids_calibratedlgmagnificationexists").arg(name));
+        Refuse(m_magnification, CalibrateDlgText("ids_calibratedlgmagnificationexists").arg(name));
         return;
     }
     QString unit;

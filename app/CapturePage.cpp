@@ -15,17 +15,18 @@
 
 namespace {
 
-const QString Section = QStringLiteral("Settings");
+const QString CapturePageSection = QStringLiteral("Settings");
 
 int32_t Read(const RegistryProfile* profile, const char* entry, int32_t fallback)
 {
-    return profile ? profile->getInt(Section, QString::fromLatin1(entry), fallback) : fallback;
+    return profile ? profile->getInt(CapturePageSection, QString::fromLatin1(entry), fallback)
+                   : fallback;
 }
 
 void Write(const RegistryProfile* profile, const char* entry, int32_t value)
 {
     if (profile)
-        profile->writeInt(Section, QString::fromLatin1(entry), value);
+        profile->writeInt(CapturePageSection, QString::fromLatin1(entry), value);
 }
 
 QCheckBox* Check(QWidget* parent, const QString& text, const char* name, bool on)

@@ -21,7 +21,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString DefOptionSheetText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -30,7 +30,7 @@ QString Text(const char* key)
 
 CDefOptionSheet::CDefOptionSheet(MeasureOptionsPage page, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Text("ids_measurement"));
+    setWindowTitle(DefOptionSheetText("ids_measurement"));
     setObjectName(QStringLiteral("DefOptionSheet"));
     m_nav = new QListWidget(this);
     m_stack = new QStackedWidget(this);
@@ -39,15 +39,15 @@ CDefOptionSheet::CDefOptionSheet(MeasureOptionsPage page, QWidget* parent) : QDi
     m_angle = new CAunitPage(m_stack);
     m_list = new CMeasureListPage(m_stack);
     m_objects = new CPropPage(m_stack);
-    const QString lengthCaption = Text("ids_lengthunit");
-    const QString angleCaption = Text("ids_angleunit");
-    const QString cobject = Text("ids_cobject");
+    const QString lengthCaption = DefOptionSheetText("ids_lengthunit");
+    const QString angleCaption = DefOptionSheetText("ids_angleunit");
+    const QString cobject = DefOptionSheetText("ids_cobject");
     const QString objectCaption =
         cobject.size() > lengthCaption.size() && cobject.size() > angleCaption.size()
-            ? Text("ids_object")
+            ? DefOptionSheetText("ids_object")
             : cobject;
-    const QStringList captions{Text("ids_general"), lengthCaption, angleCaption,
-                               Text("ids_measurelist"), objectCaption};
+    const QStringList captions{DefOptionSheetText("ids_general"), lengthCaption, angleCaption,
+                               DefOptionSheetText("ids_measurelist"), objectCaption};
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_general, m_unit, m_angle, m_list, m_objects})
         m_stack->addWidget(w);

@@ -17,13 +17,12 @@
 
 namespace {
 
-
-QString Tr(const char* key)
+QString LayerDialogsText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
 
-QDialogButtonBox* AddButtons(QDialog* dlg, QVBoxLayout* layout)
+QDialogButtonBox* AddLayerDialogButtons(QDialog* dlg, QVBoxLayout* layout)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
     SetControlId(buttons->button(QDialogButtonBox::Ok), IDOK);
@@ -45,7 +44,7 @@ bool IsLayerNameTaken(const MeasureController& c, const QString& name, const CLa
 {
     if (name.isEmpty())
         return false;
-    if (name == Tr("ids_layerbackground"))
+    if (name == LayerDialogsText("ids_layerbackground"))
         return true;
     for (const auto& l : c.layers())
         if (l.get() != except && l->name() == name)
@@ -56,16 +55,16 @@ bool IsLayerNameTaken(const MeasureController& c, const QString& name, const CLa
 CLayerCurrentDlg::CLayerCurrentDlg(QWidget* parent, const MeasureController& c) : QDialog(parent)
 {
     setObjectName(QStringLiteral("IDD_LAYER_CURRENT"));
-    setWindowTitle(Tr("ids_menu_currentlayer"));
+    setWindowTitle(LayerDialogsText("ids_menu_currentlayer"));
     auto* layout = new QVBoxLayout(this);
     m_combo = new QComboBox(this);
     SetControlId(m_combo, 1143);
-    m_combo->addItem(Tr("ids_layerbackground"));
+    m_combo->addItem(LayerDialogsText("ids_layerbackground"));
     for (const auto& l : c.layers())
         m_combo->addItem(LayerDisplayName(*l));
     m_combo->setCurrentIndex(std::max(0, c.currentLayerIndex() + 1));
     layout->addWidget(m_combo);
-    AddButtons(this, layout);
+    AddLayerDialogButtons(this, layout);
     i18n_dialog(this, QStringLiteral("IDD_LAYER_CURRENT"));
 }
 
@@ -77,7 +76,7 @@ int32_t CLayerCurrentDlg::chosen() const
 CLayerDeleteDlg::CLayerDeleteDlg(QWidget* parent, const MeasureController& c) : QDialog(parent)
 {
     setObjectName(QStringLiteral("IDD_LAYER_DELETE"));
-    setWindowTitle(Tr("ids_menu_removelayer"));
+    setWindowTitle(LayerDialogsText("ids_menu_removelayer"));
     auto* layout = new QVBoxLayout(this);
     m_combo = new QComboBox(this);
     SetControlId(m_combo, 1143);
@@ -85,7 +84,7 @@ CLayerDeleteDlg::CLayerDeleteDlg(QWidget* parent, const MeasureController& c) : 
         m_combo->addItem(LayerDisplayName(*l));
     m_combo->setCurrentIndex(m_combo->count() > 0 ? 0 : -1);
     layout->addWidget(m_combo);
-    AddButtons(this, layout);
+    AddLayerDialogButtons(this, layout);
     i18n_dialog(this, QStringLiteral("IDD_LAYER_DELETE"));
 }
 
@@ -98,12 +97,14 @@ CLayerManageDlg::CLayerManageDlg(QWidget* parent, MeasureController& c)
     : QDialog(parent), m_controller(c)
 {
     setObjectName(QStringLiteral("IDD_LAYER_MANAGE"));
-    setWindowTitle(Tr("ids_menu_showhide"));
+    setWindowTitle(LayerDialogsText("ids_menu_showhide"));
     auto* layout = new QVBoxLayout(this);
     const int32_t rows = int32_t(c.layers().size());
     m_table = new QTableWidget(rows, 3, this);
     SetControlId(m_table, 1136);
-    m_table->setHorizontalHeaderLabels({Tr("ids_index"), Tr("ids_layer0"), Tr("ids_name")});
+    m_table->setHorizontalHeaderLabels({LayerDialogsText("ids_index"),
+                                        LayerDialogsText("ids_layer0"),
+                                        LayerDialogsText("ids_name")});
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -131,7 +132,7 @@ CLayerManageDlg::CLayerManageDlg(QWidget* parent, MeasureController& c)
     });
     m_table->resizeColumnsToContents();
     layout->addWidget(m_table);
-    AddButtons(this, layout);
+    AddLayerDialogButtons(this, layout);
     i18n_dialog(this, QStringLiteral("IDD_LAYER_MANAGE"));
     resize(360, 280);
 }

@@ -35,7 +35,7 @@ namespace {
 constexpr uint32_t MsgEdfUpdate = 1931;
 constexpr uint32_t FreezeCommand = 31246;
 constexpr uint32_t MsgEdfFailed = 1933;
-const QString Section = QStringLiteral("EDF");
+const QString LiveEdfWindowSection = QStringLiteral("EDF");
 constexpr int32_t FormatRgb24 = 0;
 
 // The controllers that exist (UI thread only).
@@ -193,7 +193,8 @@ CLiveEdfController* CLiveEdfController::Start(CScopeFrame* edfFrame, CScopeFrame
         c->m_ring = std::make_unique<FrameUploadRing>(c->m_width, c->m_height,
                                                       TheViewServices().traceLevel);
     }
-    const int method = std::clamp(ImageProfileInt(Section, QStringLiteral("Method"), 0), 0, 2);
+    const int method =
+        std::clamp(ImageProfileInt(LiveEdfWindowSection, QStringLiteral("Method"), 0), 0, 2);
     c->m_edf = pixolan_edf_new(method, &OnEdfData, &OnEdfError, c);
     if (!c->m_readBuffer || (ring && !c->m_ringRows) || !c->m_edf) {
         delete c;
@@ -202,7 +203,7 @@ CLiveEdfController* CLiveEdfController::Start(CScopeFrame* edfFrame, CScopeFrame
     static uint32_t counter = 0;
     const QString name =
         QLatin1Char('*') + i18n_string(QStringLiteral("ids_edf")) + QString::number(++counter);
-    const double scale = ImageProfileInt(Section, QStringLiteral("Res"), 1) != 0
+    const double scale = ImageProfileInt(LiveEdfWindowSection, QStringLiteral("Res"), 1) != 0
                              ? liveFrame->view()->calibrationResolution()
                              : 0.0;
     ShowImageInView(c->m_view, std::move(first), {}, 0, 0, name, nullptr, false, scale);
@@ -239,9 +240,10 @@ CLiveEdfController* CLiveEdfController::Start(CScopeFrame* edfFrame, CScopeFrame
         return !(self->live() && !self->frozen());
     };
     c->m_view->SetCommandHook(std::move(hook));
-    c->m_corner = EdfInsetCorner(ImageProfileInt(Section, QStringLiteral("Pos"), 1));
+    c->m_corner = EdfInsetCorner(ImageProfileInt(LiveEdfWindowSection, QStringLiteral("Pos"), 1));
     c->m_inset = new LiveEdfInset(
-        c->m_view->viewport(), EdfInsetPercent(ImageProfileInt(Section, QStringLiteral("Size"), 3)),
+        c->m_view->viewport(),
+        EdfInsetPercent(ImageProfileInt(LiveEdfWindowSection, QStringLiteral("Size"), 3)),
         c->m_corner);
     c->m_inset->show();
     // The inset shows the live picture a few times a second, from the UI thread.
@@ -381,7 +383,7 @@ void CLiveEdfController::StopEdf(bool keep)
         m_corner = m_inset->corner();
         delete m_inset;
     }
-    ImageWriteProfileInt(Section, QStringLiteral("Pos"), m_corner);
+    ImageWriteProfileInt(LiveEdfWindowSection, QStringLiteral("Pos"), m_corner);
     SetCameraStateFlags(false, CameraStateFlags::LiveEdf);
     PostMessage(m_mainFrame, 1145, 0, 0); // the commands' states change
 }

@@ -25,14 +25,14 @@
 
 namespace {
 
-QString Text(const char* key)
+QString MagDlgText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
 
-QString FileFilter()
+QString MagFileFilter()
 {
-    return QStringLiteral("Magn Files (*.magn);;%1 (*)").arg(Text("ids_allfiles"));
+    return QStringLiteral("Magn Files (*.magn);;%1 (*)").arg(MagDlgText("ids_allfiles"));
 }
 
 } // namespace
@@ -47,7 +47,7 @@ CMagDlg::CMagDlg(const MagnificationTable& table, QWidget* parent)
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setHeaderLabels({Text("ids_name"), Text("ids_res")});
+    m_list->setHeaderLabels({MagDlgText("ids_name"), MagDlgText("ids_res")});
     m_list->headerItem()->setTextAlignment(1, Qt::AlignCenter);
     m_list->header()->setSectionResizeMode(QHeaderView::Stretch);
     grid->addWidget(m_list, 0, 0, 8, 1);
@@ -137,7 +137,8 @@ void CMagDlg::OnItemChanged()
 bool CMagDlg::Ask(const char* key)
 {
     // Every question here throws entries away: Return keeps them.
-    return ViewMessageBox(Text(key), MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2,
+    return ViewMessageBox(MagDlgText(key),
+                          MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2,
                           this) == MsgBox::IdYes;
 }
 
@@ -199,12 +200,12 @@ void CMagDlg::OnExport()
     QFileDialog dlg(this);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(QStringLiteral("magn"));
-    dlg.setNameFilter(FileFilter());
+    dlg.setNameFilter(MagFileFilter());
     dlg.selectFile(QCoreApplication::applicationName() + QStringLiteral(".magn"));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     if (!WriteMagnificationFile(*m_table, 0, dlg.selectedFiles().first()))
-        ViewMessageBox(Text("ids_magexportfailed"), MsgBox::IconExclamation, this);
+        ViewMessageBox(MagDlgText("ids_magexportfailed"), MsgBox::IconExclamation, this);
 }
 
 void CMagDlg::OnImport()
@@ -215,7 +216,7 @@ void CMagDlg::OnImport()
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(QStringLiteral("magn"));
-    dlg.setNameFilter(FileFilter());
+    dlg.setNameFilter(MagFileFilter());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     int32_t dropped = -1;
@@ -280,11 +281,11 @@ void CMagEditDlg::accept()
 {
     const QString name = GetMagnificationName(m_magnification->currentText());
     if (name.isEmpty() || name.size() >= 32) {
-        Refuse(m_magnification, Text("ids_calibratedlgmagnification"));
+        Refuse(m_magnification, MagDlgText("ids_calibratedlgmagnification"));
         return;
     }
     if (FindMagnification(m_table, name, m_index) >= 0) {
-        Refuse(m_magnification, Text("ids_calibratedlgmagnificationexists").arg(name));
+        Refuse(m_magnification, MagDlgText("ids_calibratedlgmagnificationexists").arg(name));
         return;
     }
     const int item = m_unit->currentIndex();
@@ -294,11 +295,11 @@ void CMagEditDlg::accept()
     }
     const std::optional<double> r = ReadDecimal(m_resolution->text().trimmed());
     if (!r) {
-        Refuse(m_resolution, Text("ids_inputv"));
+        Refuse(m_resolution, MagDlgText("ids_inputv"));
         return;
     }
     if (*r >= double(FLT_MAX) || *r <= double(FLT_MIN)) {
-        Refuse(m_resolution, Text("ids_outofrange"));
+        Refuse(m_resolution, MagDlgText("ids_outofrange"));
         return;
     }
     const LengthUnit& u = LengthUnits[size_t(item + 1)];

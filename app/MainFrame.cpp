@@ -89,7 +89,7 @@ const QString CMdiTabStyleName = QStringLiteral("MdiTabStyle");
 const char* const FrameNumberProperty = "orbFrameNumber";
 const char* const KindMessageProperty = "orbKindMessage";
 
-QString Tr(const char* key)
+QString MainFrameText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -231,7 +231,8 @@ void CMainFrame::buildMenus()
     std::function<void(QMenu*, const std::vector<MenuItemDef>&)> fill =
         [&](QMenu* menu, const std::vector<MenuItemDef>& items) {
             for (const MenuItemDef& item : items) {
-                const QString caption = item.text ? QString::fromUtf8(item.text) : Tr(item.key);
+                const QString caption =
+                    item.text ? QString::fromUtf8(item.text) : MainFrameText(item.key);
                 if (!item.items.empty()) {
                     fill(menu->addMenu(caption), item.items);
                 } else if (item.id == 0) {
@@ -245,7 +246,7 @@ void CMainFrame::buildMenus()
     const std::vector<MenuItemDef> popups = FrameMenu(m_cfg.astronomy);
     std::vector<QMenu*> menus;
     for (const MenuItemDef& popup : popups) {
-        QMenu* menu = menuBar()->addMenu(Tr(popup.key));
+        QMenu* menu = menuBar()->addMenu(MainFrameText(popup.key));
         fill(menu, popup.items);
         menus.push_back(menu);
     }
@@ -254,7 +255,7 @@ void CMainFrame::buildMenus()
     for (size_t i = 0; i < popups.size(); ++i)
         if (std::strcmp(popups[i].key, "ids_menu_capturepopup") == 0) {
             QMenu* capture = menus[i];
-            m_cameraMenu = new QMenu(Tr("ids_camera"), capture);
+            m_cameraMenu = new QMenu(MainFrameText("ids_camera"), capture);
             m_cameraMenu->setObjectName(QStringLiteral("CameraMenu"));
             QAction* first = capture->actions().value(0);
             capture->insertMenu(first, m_cameraMenu);
@@ -327,7 +328,7 @@ void CMainFrame::buildMenus()
                 const QStringList names = s.reportTemplates ? s.reportTemplates() : QStringList();
                 if (names.isEmpty()) {
                     QAction* none = action(30650, QString());
-                    none->setText(Tr("ids_none"));
+                    none->setText(MainFrameText("ids_none"));
                     menu->addAction(none);
                 }
                 for (qsizetype i = 0; i < names.size() && i < 32; ++i) {
@@ -341,7 +342,7 @@ void CMainFrame::buildMenus()
             });
     // The preferences sheet: Preferences, the grid settings, and the camera pane's settings
     // item.
-    action(PrefCmd::CameraPaneMisc, Tr("ids_settings") + QStringLiteral("..."));
+    action(PrefCmd::CameraPaneMisc, MainFrameText("ids_settings") + QStringLiteral("..."));
     for (uint32_t id : {PrefCmd::Preferences, PrefCmd::GridSettings, PrefCmd::CameraPaneMisc})
         connect(command(id), &QAction::triggered, this, [this, id] {
             if (m_cfg.showPreferences)
@@ -392,7 +393,7 @@ void CMainFrame::fillGridPresetMenu(QMenu* menu)
     const auto& presets = TheGridPresets();
     if (presets.empty()) {
         QAction* none = action(30210, QString());
-        none->setText(Tr("ids_na"));
+        none->setText(MainFrameText("ids_na"));
         menu->addAction(none);
     }
     for (size_t i = 0; i < presets.size() && i < MaxGridPresetCommands; ++i) {
@@ -462,7 +463,7 @@ void CMainFrame::updateDatabaseCommands()
 
 void CMainFrame::buildToolbar()
 {
-    auto* bar = new CMFCToolBarEx(Tr("ids_toolbar"), this);
+    auto* bar = new CMFCToolBarEx(MainFrameText("ids_toolbar"), this);
     bar->setObjectName(QStringLiteral("MainToolbar"));
     addToolBar(bar);
     m_toolbar = bar;
@@ -493,8 +494,8 @@ void CMainFrame::buildToolbar()
     // arrow (or a click while it does nothing) the two folders to choose from.
     if (QAction* goTo = command(Cmd::GoToFolder)) {
         auto* menu = new QMenu(this);
-        menu->addAction(action(Cmd::RecordFolder, Tr("ids_menu_recordfolder")));
-        menu->addAction(action(Cmd::ImageFolder, Tr("ids_menu_imagefolder")));
+        menu->addAction(action(Cmd::RecordFolder, MainFrameText("ids_menu_recordfolder")));
+        menu->addAction(action(Cmd::ImageFolder, MainFrameText("ids_menu_imagefolder")));
         goTo->setMenu(menu);
         if (auto* tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(goTo)))
             tool->setPopupMode(QToolButton::MenuButtonPopup);
@@ -526,17 +527,17 @@ void CMainFrame::buildCustomizeButton()
     // the toolbar's buttons and the Customize command.
     m_customize = new QToolButton(m_toolbar);
     m_customize->setObjectName(QStringLiteral("CustomizeButton"));
-    m_customize->setText(Tr("ids_customize"));
-    m_customize->setToolTip(Tr("ids_customize"));
+    m_customize->setText(MainFrameText("ids_customize"));
+    m_customize->setToolTip(MainFrameText("ids_customize"));
     m_customize->setArrowType(Qt::DownArrow);
     m_customize->setAutoRaise(true);
     m_customize->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(m_customize);
     m_customize->setMenu(menu);
-    connect(action(Cmd::CustomizeToolbar, Tr("ids_toolbarcustomize")), &QAction::triggered, this,
-            [this] { OpenToolbarCustomize(); });
-    connect(action(Cmd::ToolbarReset, Tr("ids_menu_toolbarreset")), &QAction::triggered, this,
-            [this] { ConfirmToolbarReset(); });
+    connect(action(Cmd::CustomizeToolbar, MainFrameText("ids_toolbarcustomize")),
+            &QAction::triggered, this, [this] { OpenToolbarCustomize(); });
+    connect(action(Cmd::ToolbarReset, MainFrameText("ids_menu_toolbarreset")), &QAction::triggered,
+            this, [this] { ConfirmToolbarReset(); });
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillCustomizeMenu(menu); });
     fillCustomizeMenu(menu);
     QAction* placed = m_toolbar->addWidget(m_customize);
@@ -546,7 +547,7 @@ void CMainFrame::buildCustomizeButton()
 void CMainFrame::fillCustomizeMenu(QMenu* menu)
 {
     menu->clear();
-    QMenu* buttons = menu->addMenu(Tr("ids_addrbtn"));
+    QMenu* buttons = menu->addMenu(MainFrameText("ids_addrbtn"));
     for (QAction* a : m_toolbar->actions()) {
         if (a->isSeparator() || a->objectName() == QLatin1String("CustomizeButtonPlace"))
             continue;
@@ -554,17 +555,17 @@ void CMainFrame::fillCustomizeMenu(QMenu* menu)
         if (text.isEmpty())
             text = a->toolTip();
         if (text.isEmpty() && a->data().toUInt() == Cmd::TargetBox)
-            text = Tr("ids_target");
+            text = MainFrameText("ids_target");
         QAction* item = buttons->addAction(a->icon(), text);
         item->setCheckable(true);
         item->setChecked(a->isVisible());
         connect(item, &QAction::toggled, a, &QAction::setVisible);
     }
     buttons->addSeparator();
-    QAction* reset = buttons->addAction(Tr("ids_toolbarreset"));
+    QAction* reset = buttons->addAction(MainFrameText("ids_toolbarreset"));
     connect(reset, &QAction::triggered, this, [this] { ConfirmToolbarReset(); });
     menu->addSeparator();
-    menu->addAction(action(Cmd::CustomizeToolbar, Tr("ids_toolbarcustomize")));
+    menu->addAction(action(Cmd::CustomizeToolbar, MainFrameText("ids_toolbarcustomize")));
 }
 
 QAction* CMainFrame::buildTargetBox()
@@ -595,11 +596,12 @@ void CMainFrame::FillTargetBox(const QStringList& targets, const QString& curren
     const QSignalBlocker quiet(m_targetBox);
     m_targetBox->clear();
     m_targetBox->addItems(targets);
-    m_targetBox->addItem(Tr("ids_na"));
+    m_targetBox->addItem(MainFrameText("ids_na"));
     m_targetBox->setCurrentIndex(TargetBoxIndex(targets, current));
     // As wide as the widest entry, and never narrower than 80 pixels at 96 DPI.
     const QFontMetrics metrics(m_targetBox->font());
-    int width = std::max(ScaleDpiX(80), metrics.horizontalAdvance(Tr("ids_na")) + ScaleDpiX(24));
+    int width =
+        std::max(ScaleDpiX(80), metrics.horizontalAdvance(MainFrameText("ids_na")) + ScaleDpiX(24));
     for (const QString& name : targets)
         width = std::max(width, metrics.horizontalAdvance(name) + ScaleDpiX(24));
     m_targetBox->setMinimumWidth(width);
@@ -630,7 +632,7 @@ void CMainFrame::buildPanes()
     setDockOptions(AnimatedDocks | AllowTabbedDocks | AllowNestedDocks);
     m_autoHide = new CAutoHidePanes(this);
     for (const PaneDef& s : defs) {
-        auto* dock = new CDockablePaneEx(Tr(s.key), this);
+        auto* dock = new CDockablePaneEx(MainFrameText(s.key), this);
         dock->setObjectName(QStringLiteral("Pane%1").arg(s.id));
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
@@ -807,7 +809,7 @@ void CMainFrame::layoutStatusBar()
             SetPaneIconSized(int(i), StatusPaneIcon(panes[i].icon, iconSize));
     }
     if (kind == KindStitch) {
-        SetPaneText(151, Tr("ids_quality"));
+        SetPaneText(151, MainFrameText("ids_quality"));
         m_stitchIconShown = 0;
     }
     statusBar()->update();
@@ -909,7 +911,8 @@ void CMainFrame::registerMessages()
             return 0;
         if (LiveFrame()) {
             if (m_cfg.messages)
-                m_cfg.messages(MessageIcon::Exclamation, Tr("ids_liveframeopen").arg(*path));
+                m_cfg.messages(MessageIcon::Exclamation,
+                               MainFrameText("ids_liveframeopen").arg(*path));
             return 0;
         }
         m.wParam == 0 ? OpenPlaybackFrame(*path) : OpenUrlFrame(*path);
@@ -946,26 +949,26 @@ void CMainFrame::registerMessages()
         const QString detail = text ? *text : QString();
         switch (code) {
         case -11:
-            m_cfg.messages(MessageIcon::None, Tr("ids_maxedf").arg(512));
+            m_cfg.messages(MessageIcon::None, MainFrameText("ids_maxedf").arg(512));
             break;
         case -10:
-            m_cfg.messages(MessageIcon::Information, Tr("ids_watermarkdlg24bit"));
+            m_cfg.messages(MessageIcon::Information, MainFrameText("ids_watermarkdlg24bit"));
             break;
         case -9:
-            m_cfg.messages(MessageIcon::None, Tr("ids_imagesizenotsame").arg(detail));
+            m_cfg.messages(MessageIcon::None, MainFrameText("ids_imagesizenotsame").arg(detail));
             break;
         case -8:
             m_cfg.messages(MessageIcon::Information,
-                           QStringLiteral("%1: %2").arg(Tr("ids_erropenfile"), detail));
+                           QStringLiteral("%1: %2").arg(MainFrameText("ids_erropenfile"), detail));
             break;
         case -4:
-            m_cfg.messages(MessageIcon::Exclamation, Tr("ids_actioncanceld"));
+            m_cfg.messages(MessageIcon::Exclamation, MainFrameText("ids_actioncanceld"));
             break;
         case -3:
-            m_cfg.messages(MessageIcon::Exclamation, Tr("ids_memory"));
+            m_cfg.messages(MessageIcon::Exclamation, MainFrameText("ids_memory"));
             break;
         default:
-            m_cfg.messages(MessageIcon::Exclamation, Tr("ids_errgeneric"));
+            m_cfg.messages(MessageIcon::Exclamation, MainFrameText("ids_errgeneric"));
             break;
         }
         return 0;
@@ -973,7 +976,8 @@ void CMainFrame::registerMessages()
     // A capture that could not be saved, and why when the save knew.
     m_hub->onMessage(Msg::CaptureSaveFailed, [this](WindowMessage& m) -> intptr_t {
         const auto failure = m.takeBlock<QStringList>();
-        QString text = Tr("ids_savefilefail2").arg(failure ? failure->value(0) : QString());
+        QString text =
+            MainFrameText("ids_savefilefail2").arg(failure ? failure->value(0) : QString());
         if (failure && !failure->value(1).isEmpty())
             text += QStringLiteral("\n") + failure->value(1);
         if (m_cfg.messages)
@@ -1046,7 +1050,7 @@ void CMainFrame::UpdateCommandUi()
         const CScopeFrame* live = LiveFrame();
         const bool on =
             live && live->captureHandle() && tesvik_fbroadcasting(live->captureHandle());
-        broadcast->setText(Tr(on ? "ids_stopbroadcast" : "ids_startbroadcast"));
+        broadcast->setText(MainFrameText(on ? "ids_stopbroadcast" : "ids_startbroadcast"));
     }
     UpdateImageStatusPanes();
 }
@@ -1331,12 +1335,12 @@ void CMainFrame::LocaliseTabButtons()
         for (int i = 0; i < bar->count(); ++i)
             for (auto side : {QTabBar::LeftSide, QTabBar::RightSide})
                 if (QWidget* button = bar->tabButton(i, side))
-                    button->setToolTip(Tr("ids_close"));
+                    button->setToolTip(MainFrameText("ids_close"));
         for (QToolButton* scroll : bar->findChildren<QToolButton*>()) {
             if (scroll->objectName() == QLatin1String("ScrollLeftButton"))
-                scroll->setToolTip(Tr("ids_scrleft"));
+                scroll->setToolTip(MainFrameText("ids_scrleft"));
             else if (scroll->objectName() == QLatin1String("ScrollRightButton"))
-                scroll->setToolTip(Tr("ids_scrright"));
+                scroll->setToolTip(MainFrameText("ids_scrright"));
         }
     }
 }
@@ -1446,7 +1450,7 @@ QMenu* CMainFrame::CreateTabMenu(QMdiSubWindow* frame)
         }
         if (Cmd::IsTabGroupCommand(item.id) && !tabGroupCommandAllowed(item.id))
             continue;
-        QAction* a = menu->addAction(Tr(item.key));
+        QAction* a = menu->addAction(MainFrameText(item.key));
         a->setData(item.id);
         if (item.id == Cmd::Close) {
             connect(a, &QAction::triggered, this, [target] {

@@ -22,7 +22,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString MainFrameCalibrationBoxesText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -49,7 +49,7 @@ QAction* CMainFrame::buildUnitBox()
 {
     m_unitBox = new QComboBox(m_toolbar);
     m_unitBox->setObjectName(QStringLiteral("UnitBox"));
-    m_unitBox->setToolTip(Tr("ids_unit"));
+    m_unitBox->setToolTip(MainFrameCalibrationBoxesText("ids_unit"));
     FillUnitBox();
     const QFontMetrics metrics(m_unitBox->font());
     int width = ScaleDpiX(90);
@@ -70,7 +70,7 @@ QAction* CMainFrame::buildMagnificationBox()
 {
     m_magnificationBox = new QComboBox(m_toolbar);
     m_magnificationBox->setObjectName(QStringLiteral("MagnificationBox"));
-    m_magnificationBox->setToolTip(Tr("ids_beilv"));
+    m_magnificationBox->setToolTip(MainFrameCalibrationBoxesText("ids_beilv"));
     m_magnificationBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_magnificationBox->setMinimumWidth(ScaleDpiX(80));
     FillMagnificationBox(true);
@@ -105,7 +105,7 @@ void CMainFrame::FillMagnificationBox(bool refill)
         const int32_t n = CountMagnificationsInUse();
         for (int32_t i = 0; i < n; ++i)
             m_magnificationBox->addItem(MagnificationName(Magnifications[size_t(i)]));
-        m_magnificationBox->addItem(Tr("ids_na"));
+        m_magnificationBox->addItem(MainFrameCalibrationBoxesText("ids_na"));
     }
     const int32_t n = CountMagnificationsInUse();
     const bool named = ActiveMagnification >= 0 && ActiveMagnification < n;

@@ -52,7 +52,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString MainFrameDocumentsText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -141,8 +141,9 @@ CScopeFrame* CMainFrame::OnOpenPath(const QString& given, bool* loaded)
     }
     if (!url && !QFileInfo(path).isFile()) {
         if (m_cfg.messages)
-            m_cfg.messages(MessageIcon::Information,
-                           QStringLiteral("%1\n%2").arg(Tr("ids_filenofound"), path));
+            m_cfg.messages(
+                MessageIcon::Information,
+                QStringLiteral("%1\n%2").arg(MainFrameDocumentsText("ids_filenofound"), path));
         return nullptr;
     }
     const bool ser = !url && m_cfg.astronomy && PathMatchesExtension(path, QStringLiteral("ser"));
@@ -332,9 +333,11 @@ QAction* CMainFrame::buildZoomBox()
     m_zoomBox->setObjectName(QStringLiteral("ZoomBox"));
     m_zoomBox->setEditable(true);
     m_zoomBox->setInsertPolicy(QComboBox::NoInsert);
-    m_zoomBox->setToolTip(Tr("ids_zoom"));
+    m_zoomBox->setToolTip(MainFrameDocumentsText("ids_zoom"));
     // The presets, then the three fit modes.
-    const QStringList fits = {Tr("ids_zoom0"), Tr("ids_zoom1"), Tr("ids_zoom2")};
+    const QStringList fits = {MainFrameDocumentsText("ids_zoom0"),
+                              MainFrameDocumentsText("ids_zoom1"),
+                              MainFrameDocumentsText("ids_zoom2")};
     for (int percent : {10, 20, 25, 33, 50, 67, 75, 100, 150, 200, 300, 400})
         m_zoomBox->addItem(QStringLiteral("%1%").arg(percent));
     m_zoomBox->addItems(fits);
@@ -368,7 +371,8 @@ void CMainFrame::OnZoomText(const QString& text)
         return;
     m_zoomText = text;
     const std::optional<int32_t> zoom =
-        ParseZoomText(text, Tr("ids_zoom0"), Tr("ids_zoom1"), Tr("ids_zoom2"));
+        ParseZoomText(text, MainFrameDocumentsText("ids_zoom0"),
+                      MainFrameDocumentsText("ids_zoom1"), MainFrameDocumentsText("ids_zoom2"));
     CScopeFrame* frame = activeScopeFrame();
     if (!zoom || !frame)
         return;

@@ -44,7 +44,7 @@ constexpr uint32_t DeviceCommandCount = 30;
 constexpr uint32_t CaptureCommand = 30835;
 constexpr uint32_t BroadcastingBit = 0x10; // of the camera pane's state flags
 
-QString Tr(const char* key)
+QString MainFrameLiveText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -64,7 +64,7 @@ void CMainFrame::BuildCameraMenu()
     const std::vector<StreamRecord> devices =
         m_cfg.devices ? m_cfg.devices() : std::vector<StreamRecord>{};
     if (devices.empty()) {
-        QAction* none = m_cameraMenu->addAction(Tr("ids_nodevice"));
+        QAction* none = m_cameraMenu->addAction(MainFrameLiveText("ids_nodevice"));
         none->setEnabled(false);
         return;
     }
@@ -244,9 +244,9 @@ void CMainFrame::ToggleBroadcast()
             char16_t why[512] = {};
             tesvik_broadcast_error(why, int32_t(std::size(why)));
             if (m_cfg.messages)
-                m_cfg.messages(
-                    MessageIcon::Exclamation,
-                    QStringLiteral("%1\n%2").arg(Tr("ids_broadcastfail"), QString::fromUtf16(why)));
+                m_cfg.messages(MessageIcon::Exclamation,
+                               QStringLiteral("%1\n%2").arg(MainFrameLiveText("ids_broadcastfail"),
+                                                            QString::fromUtf16(why)));
         }
     }
     if (m_cameraPane)
@@ -256,7 +256,7 @@ void CMainFrame::ToggleBroadcast()
 CScopeFrame* CMainFrame::OpenVideoChild(int32_t viewKind)
 {
     auto* content = new CScopeFrame(viewKind);
-    content->setWindowTitle(Tr("ids_video"));
+    content->setWindowTitle(MainFrameLiveText("ids_video"));
     QMdiSubWindow* sub = OpenChildFrame(content, Msg::KindVideo, true);
     if (!sub) {
         delete content;
@@ -328,7 +328,8 @@ void CMainFrame::registerLiveMessages()
             key = "ids_videofileformat";
         else if (code == 0x800704D0u)
             key = "ids_streamunreachable";
-        const QString text = QStringLiteral("%1\n%2").arg(Tr(key), title ? *title : QString());
+        const QString text =
+            QStringLiteral("%1\n%2").arg(MainFrameLiveText(key), title ? *title : QString());
         CloseLiveWindowThen([this, text] {
             if (m_cfg.messages)
                 m_cfg.messages(MessageIcon::Exclamation, text);
@@ -339,8 +340,8 @@ void CMainFrame::registerLiveMessages()
     // camera list is looked at again.
     m_hub->onMessage(Msg::LiveCameraLost, [this](WindowMessage& m) -> intptr_t {
         const auto title = m.takeBlock<QString>();
-        const QString text =
-            QStringLiteral("%1\n%2").arg(Tr("ids_cameralost"), title ? *title : QString());
+        const QString text = QStringLiteral("%1\n%2").arg(MainFrameLiveText("ids_cameralost"),
+                                                          title ? *title : QString());
         CloseLiveWindowThen([this, text] {
             if (m_cfg.messages)
                 m_cfg.messages(MessageIcon::Exclamation, text);

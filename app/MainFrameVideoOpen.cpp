@@ -18,7 +18,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString MainFrameVideoOpenText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -32,7 +32,8 @@ void CMainFrame::OnOpenVideo()
         patterns << QStringLiteral("*.%1").arg(QLatin1String(ext));
     const QString filter =
         QStringLiteral("%1 (%2);;%3 (*)")
-            .arg(Tr("ids_videofiles"), patterns.join(QLatin1Char(' ')), Tr("ids_allfiles"));
+            .arg(MainFrameVideoOpenText("ids_videofiles"), patterns.join(QLatin1Char(' ')),
+                 MainFrameVideoOpenText("ids_allfiles"));
     const QString name = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
     if (!name.isEmpty())
         PostMessage(handle(), Msg::OpenVideo, 0, MakeMessageBlock<QString>(name));
@@ -51,7 +52,8 @@ QString& OfferedBroadcastUrl()
 bool AskBroadcastUrl(uint64_t, char16_t* url, int32_t capacity)
 {
     COpenurlDlg dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(Tr("ids_menu_openbroadcast").remove(QLatin1Char('&')));
+    dialog.setWindowTitle(
+        MainFrameVideoOpenText("ids_menu_openbroadcast").remove(QLatin1Char('&')));
     dialog.edit()->setText(OfferedBroadcastUrl());
     if (dialog.exec() != QDialog::Accepted)
         return false;

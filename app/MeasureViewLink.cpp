@@ -80,7 +80,7 @@ void SyncViewState(MeasureController& c, const CScopeView& view)
     vs.originY = t.origin.y();
 }
 
-namespace Cmd {
+namespace MeasureCmd {
 constexpr uint32_t NewLayer = 30505;
 constexpr uint32_t RenameLayer = 30503;
 constexpr uint32_t RemoveLayer = 31105;
@@ -100,7 +100,7 @@ constexpr uint32_t Cut = 57635;
 constexpr uint32_t Copy = 57634;
 constexpr uint32_t Paste = 57637;
 constexpr uint32_t Delete = 30231;
-} // namespace Cmd
+} // namespace MeasureCmd
 
 bool ShiftHeld()
 {
@@ -127,19 +127,19 @@ std::optional<bool> OnShapeEditCommand(CScopeView& view, MeasureController& c, u
     const bool layerIndex = c.currentLayerIndex() >= 0;
     CLayer* layer = c.currentLayer();
     switch (id) {
-    case Cmd::Cut:
-    case Cmd::Delete:
-        if (id == Cmd::Delete && view.kind() == ViewSer)
+    case MeasureCmd::Cut:
+    case MeasureCmd::Delete:
+        if (id == MeasureCmd::Delete && view.kind() == ViewSer)
             return std::nullopt;
         if (layerIndex && layer)
-            layer->DeleteSelection(id == Cmd::Cut, ShiftHeld());
+            layer->DeleteSelection(id == MeasureCmd::Cut, ShiftHeld());
         return true;
-    case Cmd::Copy:
+    case MeasureCmd::Copy:
         if (!layerIndex)
             return std::nullopt;
         CopyShapesToClipboard(ShapesToCopy(c));
         return true;
-    case Cmd::Paste:
+    case MeasureCmd::Paste:
         if (layerIndex && layer) {
             PasteShapesFromClipboard(*layer);
         } else if (c.layers().empty()) {
@@ -161,16 +161,16 @@ std::optional<bool> ShapeEditCommandState(const CScopeView& view, const MeasureC
     const bool layerIndex = c.currentLayerIndex() >= 0;
     const bool selection = !c.viewState().selection.empty();
     switch (id) {
-    case Cmd::Cut:
-    case Cmd::Delete:
-        if (id == Cmd::Delete && view.kind() == ViewSer)
+    case MeasureCmd::Cut:
+    case MeasureCmd::Delete:
+        if (id == MeasureCmd::Delete && view.kind() == ViewSer)
             return std::nullopt;
         return layerIndex && (!c.currentLayer() || selection);
-    case Cmd::Copy:
+    case MeasureCmd::Copy:
         if (!layerIndex || view.kind() == ViewLive || view.kind() == ViewPlayback)
             return std::nullopt;
         return !c.currentLayer() || selection;
-    case Cmd::Paste:
+    case MeasureCmd::Paste:
         return IsShapeClipboardAvailable() && (c.currentLayer() || c.layers().empty());
     default:
         return std::nullopt;
@@ -241,7 +241,7 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
         return *edit;
     CLayer* layer = c.currentLayer();
     switch (id) {
-    case Cmd::NewLayer: {
+    case MeasureCmd::NewLayer: {
         CLayerNameDlg dlg(DialogOwner(), 1, nullptr);
         if (dlg.exec() != QDialog::Accepted)
             return true;
@@ -256,7 +256,7 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
         view.viewport()->update();
         return true;
     }
-    case Cmd::RenameLayer:
+    case MeasureCmd::RenameLayer:
         if (layer) {
             // The dialog renames the layer itself, asking first about a name already in use.
             CLayerNameDlg dlg(DialogOwner(), 1, layer);
@@ -264,39 +264,39 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
                 view.viewport()->update();
         }
         return true;
-    case Cmd::RemoveLayer:
+    case MeasureCmd::RemoveLayer:
         if (!c.layers().empty()) {
             CLayerDeleteDlg dlg(DialogOwner(), c);
             if (dlg.exec() == QDialog::Accepted && dlg.chosen() >= 0)
                 c.RemoveLayer(dlg.chosen(), true);
         }
         return true;
-    case Cmd::ShowHideLayers:
+    case MeasureCmd::ShowHideLayers:
         if (!c.layers().empty()) {
             CLayerManageDlg dlg(DialogOwner(), c);
             dlg.exec();
         }
         return true;
-    case Cmd::CurrentLayer:
+    case MeasureCmd::CurrentLayer:
         if (!c.layers().empty()) {
             CLayerCurrentDlg dlg(DialogOwner(), c);
             if (dlg.exec() == QDialog::Accepted)
                 c.SetCurrentLayer(dlg.chosen());
         }
         return true;
-    case Cmd::Combine:
+    case MeasureCmd::Combine:
         if (layer && layer->CanCombineSelection())
             layer->CombineSelection(true);
         return true;
-    case Cmd::Uncombine:
+    case MeasureCmd::Uncombine:
         if (layer && layer->IsSelectionOneGroup() && c.viewState().selection.size() > 1)
             layer->CombineSelection(false);
         return true;
-    case Cmd::Export:
+    case MeasureCmd::Export:
         if (c.CountShapes() > 0)
             ExportFrom(c);
         return true;
-    case Cmd::ScaleBar:
+    case MeasureCmd::ScaleBar:
         if (view.HasContent()) {
             SyncViewState(c, view);
             const QPoint centre = view.viewport()->rect().center();
@@ -305,19 +305,19 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
             view.viewport()->update();
         }
         return true;
-    case Cmd::Import:
+    case MeasureCmd::Import:
         ImportInto(view, c);
         return true;
-    case Cmd::Top:
-    case Cmd::Bottom:
-    case Cmd::MoveUp:
-    case Cmd::MoveDown:
+    case MeasureCmd::Top:
+    case MeasureCmd::Bottom:
+    case MeasureCmd::MoveUp:
+    case MeasureCmd::MoveDown:
         if (layer && c.GetSelectedObject()) {
-            if (id == Cmd::Top)
+            if (id == MeasureCmd::Top)
                 layer->BringToTop();
-            else if (id == Cmd::Bottom)
+            else if (id == MeasureCmd::Bottom)
                 layer->SendToBottom();
-            else if (id == Cmd::MoveUp)
+            else if (id == MeasureCmd::MoveUp)
                 layer->MoveUp();
             else
                 layer->MoveDown();
@@ -343,28 +343,28 @@ std::optional<bool> MeasureCommandState(const CScopeView& view, const MeasureCon
     const CLayer* layer = c.currentLayer();
     const bool layers = !c.layers().empty();
     switch (id) {
-    case Cmd::NewLayer:
-    case Cmd::Import:
+    case MeasureCmd::NewLayer:
+    case MeasureCmd::Import:
         return true;
-    case Cmd::RenameLayer:
+    case MeasureCmd::RenameLayer:
         return layers && layer;
-    case Cmd::RemoveLayer:
-    case Cmd::ShowHideLayers:
-    case Cmd::CurrentLayer:
+    case MeasureCmd::RemoveLayer:
+    case MeasureCmd::ShowHideLayers:
+    case MeasureCmd::CurrentLayer:
         return layers;
-    case Cmd::Combine:
+    case MeasureCmd::Combine:
         return layer && layer->CanCombineSelection();
-    case Cmd::Uncombine:
+    case MeasureCmd::Uncombine:
         return layer && layer->IsSelectionOneGroup();
-    case Cmd::MeasureObjectButton:
-    case Cmd::ScaleBar:
+    case MeasureCmd::MeasureObjectButton:
+    case MeasureCmd::ScaleBar:
         return content;
-    case Cmd::Export:
+    case MeasureCmd::Export:
         return c.CountShapes() > 0;
-    case Cmd::Top:
-    case Cmd::Bottom:
-    case Cmd::MoveUp:
-    case Cmd::MoveDown:
+    case MeasureCmd::Top:
+    case MeasureCmd::Bottom:
+    case MeasureCmd::MoveUp:
+    case MeasureCmd::MoveDown:
         return layer && c.GetSelectedObject();
     default:
         return std::nullopt;
@@ -377,7 +377,7 @@ std::optional<bool> MeasureCommandCheck(const CScopeView& view, uint32_t id)
         return std::nullopt;
     const bool tools = view.mouseMode() == MouseTools;
     const int32_t current = int32_t(Tools().currentKind);
-    if (id == Cmd::MeasureObjectButton)
+    if (id == MeasureCmd::MeasureObjectButton)
         return tools && current == int32_t(MeasureKind::MeaObj);
     if (id >= kMeasureObjectFirstCommand &&
         id < kMeasureObjectFirstCommand + kMeasureObjectCommandCount) {

@@ -24,7 +24,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString QuickSavePagesText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -73,7 +73,7 @@ void CNamingPage::Refuse(QWidget* focus, const char* key)
     if (focus)
         focus->setFocus();
     if (m_hooks.refuse)
-        m_hooks.refuse(Tr(key));
+        m_hooks.refuse(QuickSavePagesText(key));
 }
 
 QString CNamingPage::ExamplePath(bool messages)

@@ -21,22 +21,22 @@
 
 namespace {
 
-const QString Section = QStringLiteral("Record");
+const QString RecordPageSection = QStringLiteral("Record");
 
-QString Tr(const char* key)
+QString RecordPageText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
 
 int32_t Get(const RegistryProfile* p, const char* entry, int32_t def)
 {
-    return p ? p->getInt(Section, QString::fromLatin1(entry), def) : def;
+    return p ? p->getInt(RecordPageSection, QString::fromLatin1(entry), def) : def;
 }
 
 void Put(const RegistryProfile* p, const char* entry, int32_t v)
 {
     if (p)
-        p->writeInt(Section, QString::fromLatin1(entry), v);
+        p->writeInt(RecordPageSection, QString::fromLatin1(entry), v);
 }
 
 } // namespace
@@ -54,7 +54,8 @@ CRecordPage::CRecordPage(const PreferencesContext& context, RecordPageHooks hook
     m_subfolder->addItems(SubfolderSchemeLabels(true));
     m_subfolder->setCurrentIndex(std::clamp(Get(m_profile, "Subdir", 6), 0, 7));
     m_prefix = new QLineEdit(
-        m_profile ? m_profile->getString(Section, QStringLiteral("Title"), QString()) : QString(),
+        m_profile ? m_profile->getString(RecordPageSection, QStringLiteral("Title"), QString())
+                  : QString(),
         this);
     m_nameFormat = new QComboBox(this);
     m_nameFormat->addItems(NameFormatLabels());
@@ -124,7 +125,7 @@ QString CRecordPage::ExamplePath(bool messages)
         if (messages) {
             m_prefix->setFocus();
             if (m_hooks.refuse)
-                m_hooks.refuse(Tr("ids_filenr"));
+                m_hooks.refuse(RecordPageText("ids_filenr"));
         }
         return QString();
     }
@@ -152,7 +153,8 @@ bool CRecordPage::ReadLimit(QLineEdit* edit, uint32_t max, uint32_t& value)
     if (!ok || v < 1 || v > max) {
         edit->setFocus();
         if (m_hooks.refuse)
-            m_hooks.refuse(ok ? Tr("ids_outofrange") : Tr("ids_integerinvalid"));
+            m_hooks.refuse(ok ? RecordPageText("ids_outofrange")
+                              : RecordPageText("ids_integerinvalid"));
         return false;
     }
     value = uint32_t(v);
@@ -166,7 +168,7 @@ bool CRecordPage::OnApply()
     if (folder.isEmpty() || EnsureWritableFolder(folder) != FolderCheck::Ok) {
         m_folder->setFocus();
         if (m_hooks.refuse)
-            m_hooks.refuse(Tr("ids_writabledir"));
+            m_hooks.refuse(RecordPageText("ids_writabledir"));
         return false;
     }
     uint32_t time = 0, frames = 0;
@@ -178,12 +180,12 @@ bool CRecordPage::OnApply()
     if (!IsValidFileNamePart(title)) {
         m_prefix->setFocus();
         if (m_hooks.refuse)
-            m_hooks.refuse(Tr("ids_filenr"));
+            m_hooks.refuse(RecordPageText("ids_filenr"));
         return false;
     }
     if (m_profile) {
-        m_profile->writeString(Section, QStringLiteral("Path"), folder);
-        m_profile->writeString(Section, QStringLiteral("Title"), title);
+        m_profile->writeString(RecordPageSection, QStringLiteral("Path"), folder);
+        m_profile->writeString(RecordPageSection, QStringLiteral("Title"), title);
     }
     Put(m_profile, "ShowRenameDlg", m_rename->isChecked() ? 1 : 0);
     Put(m_profile, "Format", m_nameFormat->currentIndex());

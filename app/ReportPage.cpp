@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("Settings");
+const QString ReportPageSection = QStringLiteral("Settings");
 const QString Entry = QStringLiteral("Report");
 
 // The wait cursor for as long as the Office clean-up or a copy runs.
@@ -115,8 +115,9 @@ void CReportPage::FillTemplateCombo()
 {
     m_combo->clear();
     m_combo->addItems(ListReportTemplatePaths(m_hooks.reportFolder));
-    const QString stored =
-        m_profile ? m_profile->getString(Section, Entry, m_hooks.product) : m_hooks.product;
+    const QString stored = m_profile
+                               ? m_profile->getString(ReportPageSection, Entry, m_hooks.product)
+                               : m_hooks.product;
     SelectTemplate(stored.isEmpty() ? m_hooks.product : stored);
 }
 
@@ -137,7 +138,8 @@ void CReportPage::OnTemplateChanged()
 bool CReportPage::OnApply()
 {
     if (m_combo->currentIndex() >= 0 && m_profile)
-        m_profile->writeString(Section, Entry, QFileInfo(m_combo->currentText()).fileName());
+        m_profile->writeString(ReportPageSection, Entry,
+                               QFileInfo(m_combo->currentText()).fileName());
     SetModified(false);
     return true;
 }

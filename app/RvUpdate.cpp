@@ -73,7 +73,7 @@ struct Transfer {
     bool first = true;
 };
 
-size_t Write(char* data, size_t size, size_t count, void* user)
+size_t AppendUpdateBytes(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
@@ -123,7 +123,7 @@ CurlPtr OpenHandle(const QString& url, const RvUpdateConfig& cfg, Transfer& t)
         const QByteArray ca = QFile::encodeName(cfg.caFile);
         curl_easy_setopt(curl.get(), CURLOPT_CAINFO, ca.constData());
     }
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &Write);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &AppendUpdateBytes);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &Progress);

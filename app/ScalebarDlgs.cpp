@@ -23,7 +23,7 @@ constexpr int32_t MinPixels = 10;
 constexpr int32_t MaxPixels = 10000;
 constexpr double Epsilon = 2.220446049250313e-16;
 
-QDialogButtonBox* AddButtons(QDialog* dlg, QVBoxLayout* layout)
+QDialogButtonBox* AddScalebarDialogButtons(QDialog* dlg, QVBoxLayout* layout)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
     SetControlId(buttons->button(QDialogButtonBox::Ok), IDOK);
@@ -48,7 +48,7 @@ CScalebarlenDlg::CScalebarlenDlg(double metres, QWidget* parent) : QDialog(paren
     row->addWidget(m_length, 1);
     row->addWidget(m_unit, 1);
     layout->addLayout(row);
-    m_ok = AddButtons(this, layout)->button(QDialogButtonBox::Ok);
+    m_ok = AddScalebarDialogButtons(this, layout)->button(QDialogButtonBox::Ok);
     i18n_dialog(this, QStringLiteral("IDD_SCALEBARLEN"));
 
     const int32_t n = CountUnitsInUse();
@@ -100,7 +100,7 @@ CScalebarpxdlg::CScalebarpxdlg(int32_t pixels, QWidget* parent) : QDialog(parent
     SetControlId(m_edit, 1039);
     form->addRow(QStringLiteral("Pixels:"), m_edit);
     layout->addLayout(form);
-    AddButtons(this, layout);
+    AddScalebarDialogButtons(this, layout);
     i18n_dialog(this, QStringLiteral("IDD_SCALEBARPX"));
 }
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString ToolbarCustomizeDlgText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -115,7 +115,7 @@ CMFCToolBarsCustomizeDialogEx::CMFCToolBarsCustomizeDialogEx(
 {
     setObjectName(QStringLiteral("ToolbarCustomizeDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Tr("ids_customize"));
+    setWindowTitle(ToolbarCustomizeDlgText("ids_customize"));
 
     auto* tabs = new QTabWidget(this);
     auto* page = new QWidget(tabs);
@@ -123,8 +123,8 @@ CMFCToolBarsCustomizeDialogEx::CMFCToolBarsCustomizeDialogEx(
     tabs->addTab(page, title.isEmpty() ? QStringLiteral("Commands") : title);
 
     auto* grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(Tr("ids_tccat"), page), 0, 0);
-    grid->addWidget(new QLabel(Tr("ids_tccmd"), page), 0, 1);
+    grid->addWidget(new QLabel(ToolbarCustomizeDlgText("ids_tccat"), page), 0, 0);
+    grid->addWidget(new QLabel(ToolbarCustomizeDlgText("ids_tccmd"), page), 0, 1);
     m_categoryList = new QListWidget(page);
     m_categoryList->setObjectName(QStringLiteral("Categories"));
     m_commandList = new CommandList(page);
@@ -133,13 +133,14 @@ CMFCToolBarsCustomizeDialogEx::CMFCToolBarsCustomizeDialogEx(
     m_commandList->setDragDropMode(QAbstractItemView::DragOnly);
     grid->addWidget(m_categoryList, 1, 0);
     grid->addWidget(m_commandList, 1, 1);
-    auto* tip = new QLabel(Tr("ids_tctip"), page);
+    auto* tip = new QLabel(ToolbarCustomizeDlgText("ids_tctip"), page);
     tip->setObjectName(QStringLiteral("Description"));
     tip->setWordWrap(true);
     grid->addWidget(tip, 2, 0, 1, 2);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* close = buttons->addButton(Tr("ids_close"), QDialogButtonBox::RejectRole);
+    QPushButton* close =
+        buttons->addButton(ToolbarCustomizeDlgText("ids_close"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("CloseButton"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
 
@@ -147,7 +148,7 @@ CMFCToolBarsCustomizeDialogEx::CMFCToolBarsCustomizeDialogEx(
     layout->addWidget(tabs);
     layout->addWidget(buttons);
 
-    m_categories = MenuCommandCategories(menus, Tr("ids_tcallcmd"));
+    m_categories = MenuCommandCategories(menus, ToolbarCustomizeDlgText("ids_tcallcmd"));
     for (const CommandCategory& category : m_categories)
         m_categoryList->addItem(category.name);
     connect(m_categoryList, &QListWidget::currentRowChanged, this,

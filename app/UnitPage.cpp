@@ -19,12 +19,12 @@
 
 namespace {
 
-QString Text(const QString& key)
+QString UnitPageText(const QString& key)
 {
     return i18n_string(key);
 }
 
-QString Text(const char* key)
+QString UnitPageText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -39,7 +39,7 @@ CAddunitDlg::CAddunitDlg(const LengthUnitTable& table, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Add Unit"));
     auto* layout = new QVBoxLayout(this);
-    auto* info = new QLabel(Text("ids_addunit"), this);
+    auto* info = new QLabel(UnitPageText("ids_addunit"), this);
     info->setWordWrap(true);
     SetControlId(info, 1141);
     layout->addWidget(info);
@@ -96,7 +96,7 @@ void CAddunitDlg::accept()
     }
     m_name->setText(name());
     m_symbol->setText(symbol());
-    ViewMessageBox(Text(refusal->key), MsgBox::IconInformation, this);
+    ViewMessageBox(UnitPageText(refusal->key), MsgBox::IconInformation, this);
     QLineEdit* focus = refusal->control == 1039   ? m_name
                        : refusal->control == 1050 ? m_symbol
                                                   : m_ratioEdit;
@@ -111,9 +111,10 @@ CUnitPage::CUnitPage(QWidget* parent)
     SetControlId(m_list, 1136);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setHeaderLabels({Text(QStringLiteral("ids_lunit0")), Text("ids_current"),
-                             Text(QStringLiteral("ids_lunit2")), Text("ids_type"),
-                             Text(QStringLiteral("ids_lunit4"))});
+    m_list->setHeaderLabels({UnitPageText(QStringLiteral("ids_lunit0")),
+                             UnitPageText("ids_current"),
+                             UnitPageText(QStringLiteral("ids_lunit2")), UnitPageText("ids_type"),
+                             UnitPageText(QStringLiteral("ids_lunit4"))});
     const int widths[] = {120, 70, 56, 70, 80};
     for (int c = 0; c < 5; ++c) {
         m_list->setColumnWidth(c, ScaleDpiX(widths[c]));
@@ -159,11 +160,12 @@ void CUnitPage::RefreshList(bool markModified)
     m_list->clear();
     for (size_t i = 0; i < m_table.size() && m_table[i].inUse != 0; ++i) {
         const LengthUnit& u = m_table[i];
-        const QString ratio = u.ratio > 0 ? QString::asprintf("%g", u.ratio) : Text("ids_na");
+        const QString ratio =
+            u.ratio > 0 ? QString::asprintf("%g", u.ratio) : UnitPageText("ids_na");
         auto* item = new QTreeWidgetItem(
             m_list, {UnitText(u.name, 64), int32_t(i) == m_current ? CurrentMark : QString(),
                      UnitText(u.displayAbbreviation, 16),
-                     Text(u.builtIn != 0 ? "ids_sysunit" : "ids_userunit"), ratio});
+                     UnitPageText(u.builtIn != 0 ? "ids_sysunit" : "ids_userunit"), ratio});
         for (int c = 1; c < 5; ++c)
             item->setTextAlignment(c, Qt::AlignCenter);
     }
@@ -186,7 +188,7 @@ void CUnitPage::OnAdd()
     if (dlg.exec() != QDialog::Accepted)
         return;
     if (!AddUserUnit(m_table, dlg.name().left(63), dlg.symbol().left(15), dlg.ratio())) {
-        ViewMessageBox(Text("ids_toomanyunit"), MsgBox::IconInformation, this);
+        ViewMessageBox(UnitPageText("ids_toomanyunit"), MsgBox::IconInformation, this);
         return;
     }
     RefreshList(true);

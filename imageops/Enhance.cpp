@@ -293,22 +293,22 @@ constexpr Rank3Fn kRank3[9] = {Rank3Row<0>, Rank3Row<1>, Rank3Row<2>, Rank3Row<3
 // Comparators between two filler slots and those that cannot move element k
 // are left out.
 struct RankNetwork {
-    int slots = 0;
+    int sortSlots = 0;
     std::vector<std::pair<uint8_t, uint8_t>> comparators;
 
     RankNetwork(int used, int k)
     {
-        slots = 1;
-        while (slots < used)
-            slots *= 2;
+        sortSlots = 1;
+        while (sortSlots < used)
+            sortSlots *= 2;
         std::vector<std::pair<uint8_t, uint8_t>> all;
-        for (int p = 1; p < slots; p *= 2)
+        for (int p = 1; p < sortSlots; p *= 2)
             for (int step = p; step >= 1; step /= 2)
-                for (int j = step % p; j <= slots - 1 - step; j += 2 * step)
-                    for (int i = 0; i <= std::min(step - 1, slots - j - step - 1); ++i)
+                for (int j = step % p; j <= sortSlots - 1 - step; j += 2 * step)
+                    for (int i = 0; i <= std::min(step - 1, sortSlots - j - step - 1); ++i)
                         if ((i + j) / (2 * p) == (i + j + step) / (2 * p) && i + j < used)
                             all.emplace_back(uint8_t(i + j), uint8_t(i + j + step));
-        std::vector<bool> needed(size_t(slots), false);
+        std::vector<bool> needed(size_t(sortSlots), false);
         needed[size_t(k)] = true;
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
             if (needed[it->first] || needed[it->second]) {
@@ -324,27 +324,27 @@ constexpr int RankChunk = 256;
 
 ORB_VECTOR_CLONES void RankRowNetwork(const uint8_t* const* rows, uint8_t* out, int64_t first,
                                       int64_t last, int ch, int side, int k, const RankNetwork& net,
-                                      uint8_t (*slots)[RankChunk])
+                                      uint8_t (*sortSlots)[RankChunk])
 {
     const int o = (side - 1) / 2;
-    for (int e = side * side; e < net.slots; ++e)
-        std::fill(slots[e], slots[e] + RankChunk, uint8_t(255));
+    for (int e = side * side; e < net.sortSlots; ++e)
+        std::fill(sortSlots[e], sortSlots[e] + RankChunk, uint8_t(255));
     for (int64_t i0 = first; i0 < last; i0 += RankChunk) {
         const size_t len = size_t(std::min<int64_t>(RankChunk, last - i0));
         int e = 0;
         for (int m = 0; m < side; ++m)
             for (int dx = -o; dx <= o; ++dx, ++e)
-                std::memcpy(slots[e], rows[m] + i0 + int64_t(dx) * ch, len);
+                std::memcpy(sortSlots[e], rows[m] + i0 + int64_t(dx) * ch, len);
         for (const auto& [a, b] : net.comparators) {
-            uint8_t* pa = slots[a];
-            uint8_t* pb = slots[b];
+            uint8_t* pa = sortSlots[a];
+            uint8_t* pb = sortSlots[b];
             for (int j = 0; j < RankChunk; ++j) {
                 const uint8_t lo = std::min(pa[j], pb[j]), hi = std::max(pa[j], pb[j]);
                 pa[j] = lo;
                 pb[j] = hi;
             }
         }
-        std::memcpy(out + i0, slots[k], len);
+        std::memcpy(out + i0, sortSlots[k], len);
     }
 }
 
@@ -384,7 +384,7 @@ struct RankScratch {
     std::vector<uint8_t> lines; // o + 1 lines of lineBytes
     int64_t lineBytes = 0;
     std::vector<WindowRank> ranks;
-    std::vector<std::array<uint8_t, RankChunk>> slots;
+    std::vector<std::array<uint8_t, RankChunk>> sortSlots;
 };
 
 void RankBand(RowBand& band, int64_t width, int ch, int side, int k, RankScratch& scratch,
@@ -392,9 +392,9 @@ void RankBand(RowBand& band, int64_t width, int ch, int side, int k, RankScratch
 {
     const int o = (side - 1) / 2;
     std::array<const uint8_t*, 255> rows{};
-    auto* slots = scratch.slots.empty()
-                      ? nullptr
-                      : reinterpret_cast<uint8_t(*)[RankChunk]>(scratch.slots.data());
+    auto* sortSlots = scratch.sortSlots.empty()
+                          ? nullptr
+                          : reinterpret_cast<uint8_t(*)[RankChunk]>(scratch.sortSlots.data());
     const int64_t first = int64_t(o) * ch, last = (width - o) * ch;
     auto line = [&](int64_t r) { return scratch.lines.data() + (r % (o + 1)) * scratch.lineBytes; };
     auto store = [&](int64_t r) {
@@ -411,7 +411,7 @@ void RankBand(RowBand& band, int64_t width, int ch, int side, int k, RankScratch
         else if (side == 5 && k == 12)
             Median5Row(rows.data(), out, first, last, ch);
         else if (net)
-            RankRowNetwork(rows.data(), out, first, last, ch, side, k, *net, slots);
+            RankRowNetwork(rows.data(), out, first, last, ch, side, k, *net, sortSlots);
         else
             RankRowSliding(rows.data(), out, width, ch, side, k, scratch.ranks);
         // Row r - o is read by no later window of the band.
@@ -502,7 +502,7 @@ int RankFilterDib(PackedDib* dib, int windowSide, int passes, int rankPercent)
             s.lines.resize(size_t(planeStride) * size_t(o + 1));
             s.ranks.resize(size_t(ch));
             if (net)
-                s.slots.resize(size_t(net->slots));
+                s.sortSlots.resize(size_t(net->sortSlots));
         }
     } catch (const std::bad_alloc&) {
         return 0;

@@ -183,12 +183,12 @@ void GatherBaseline(const Plan& p, const uint8_t* row, uint8_t* pairs)
 
 #ifdef ORB_GREY_TARGETS
 // Source bytes ahead of the gather asked into the cache, held inside the row.
-constexpr int64_t kPrefetchAhead = 1024;
+constexpr int64_t kGatherPrefetchAhead = 1024;
 
 inline const char* Ahead(const Plan& p, const uint8_t* row, int64_t g)
 {
-    return reinterpret_cast<const char*>(row +
-                                         std::min<int64_t>(p.base[g] + kPrefetchAhead, p.w - 1));
+    return reinterpret_cast<const char*>(
+        row + std::min<int64_t>(p.base[g] + kGatherPrefetchAhead, p.w - 1));
 }
 
 // A shuffled group, [8 left | 8 right], into its places.
@@ -374,7 +374,7 @@ using BlendFn = void (*)(const Plan&, const uint8_t*, const uint8_t*, float, uin
 template <GatherFn Gather, BlendFn Blend>
 __attribute__((always_inline)) inline void
 WalkRows(const Plan& p, float scaleY, int64_t h, const uint8_t* src, int64_t srcStride,
-         uint8_t* dst, int64_t dstStride, int64_t begin, int64_t end, Gathered* slots)
+         uint8_t* dst, int64_t dstStride, int64_t begin, int64_t end, Gathered* rowSlots)
 {
     for (int64_t i = begin; i < end; ++i) {
         const float sy = scaleY * float(i);
@@ -383,10 +383,10 @@ WalkRows(const Plan& p, float scaleY, int64_t h, const uint8_t* src, int64_t src
         const uint8_t* pairs[2];
         for (int k = 0; k < 2; ++k) {
             const int64_t y = k == 0 ? y0 : y1, other = k == 0 ? y1 : y0;
-            Gathered* hit =
-                slots[0].row == y ? &slots[0] : (slots[1].row == y ? &slots[1] : nullptr);
+            Gathered* hit = rowSlots[0].row == y ? &rowSlots[0]
+                                                 : (rowSlots[1].row == y ? &rowSlots[1] : nullptr);
             if (!hit) {
-                hit = slots[0].row == other ? &slots[1] : &slots[0];
+                hit = rowSlots[0].row == other ? &rowSlots[1] : &rowSlots[0];
                 Gather(p, src + y * srcStride, hit->pairs.data());
                 hit->row = y;
             }
@@ -397,37 +397,37 @@ WalkRows(const Plan& p, float scaleY, int64_t h, const uint8_t* src, int64_t src
 }
 
 void BaselineRows(const Plan& p, float scaleY, int64_t h, const uint8_t* src, int64_t srcStride,
-                  uint8_t* dst, int64_t dstStride, int64_t begin, int64_t end, Gathered* slots)
+                  uint8_t* dst, int64_t dstStride, int64_t begin, int64_t end, Gathered* rowSlots)
 {
     WalkRows<GatherBaseline, BlendBaseline>(p, scaleY, h, src, srcStride, dst, dstStride, begin,
-                                            end, slots);
+                                            end, rowSlots);
 }
 
 #ifdef ORB_GREY_TARGETS
 __attribute__((target("sse4.1"))) void Sse4Rows(const Plan& p, float scaleY, int64_t h,
                                                 const uint8_t* src, int64_t srcStride, uint8_t* dst,
                                                 int64_t dstStride, int64_t begin, int64_t end,
-                                                Gathered* slots)
+                                                Gathered* rowSlots)
 {
     WalkRows<GatherSse4, BlendSse4>(p, scaleY, h, src, srcStride, dst, dstStride, begin, end,
-                                    slots);
+                                    rowSlots);
 }
 
 __attribute__((target("avx2"))) void Avx2Rows(const Plan& p, float scaleY, int64_t h,
                                               const uint8_t* src, int64_t srcStride, uint8_t* dst,
                                               int64_t dstStride, int64_t begin, int64_t end,
-                                              Gathered* slots)
+                                              Gathered* rowSlots)
 {
     WalkRows<GatherAvx2, BlendAvx2>(p, scaleY, h, src, srcStride, dst, dstStride, begin, end,
-                                    slots);
+                                    rowSlots);
 }
 
 __attribute__((target("avx512f,avx512bw"))) void
 Avx512Rows(const Plan& p, float scaleY, int64_t h, const uint8_t* src, int64_t srcStride,
-           uint8_t* dst, int64_t dstStride, int64_t begin, int64_t end, Gathered* slots)
+           uint8_t* dst, int64_t dstStride, int64_t begin, int64_t end, Gathered* rowSlots)
 {
     WalkRows<GatherAvx2, BlendAvx512>(p, scaleY, h, src, srcStride, dst, dstStride, begin, end,
-                                      slots);
+                                      rowSlots);
 }
 #endif
 
@@ -452,9 +452,9 @@ bool GreyScaler::Run(RowForm form, const uint8_t* src, int64_t srcStride, uint8_
         ScalarRows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end);
         return true;
     }
-    Gathered slots[2];
+    Gathered rowSlots[2];
     try {
-        for (Gathered& g : slots)
+        for (Gathered& g : rowSlots)
             g.pairs.resize(size_t(PairBytes(p.groups)));
     } catch (const std::bad_alloc&) {
         return false;
@@ -462,17 +462,17 @@ bool GreyScaler::Run(RowForm form, const uint8_t* src, int64_t srcStride, uint8_
     switch (form) {
 #ifdef ORB_GREY_TARGETS
     case RowForm::Avx512:
-        Avx512Rows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end, slots);
+        Avx512Rows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end, rowSlots);
         break;
     case RowForm::Avx2:
-        Avx2Rows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end, slots);
+        Avx2Rows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end, rowSlots);
         break;
     case RowForm::Sse4:
-        Sse4Rows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end, slots);
+        Sse4Rows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end, rowSlots);
         break;
 #endif
     default:
-        BaselineRows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end, slots);
+        BaselineRows(p, scaleY_, h_, src, srcStride, dst, dstStride, begin, end, rowSlots);
     }
     return true;
 }

@@ -54,11 +54,11 @@ struct SliceTables {
 #ifdef ORB_POINT_TARGETS
 
 // Bytes ahead of the lookup that are asked into the cache, held inside the run.
-constexpr int64_t kPrefetchAhead = 1024;
+constexpr int64_t kPointPrefetchAhead = 1024;
 
 inline const char* Ahead(const uint8_t* p, int64_t i, int64_t n)
 {
-    return reinterpret_cast<const char*>(p + std::min(i + kPrefetchAhead, n - 1));
+    return reinterpret_cast<const char*>(p + std::min(i + kPointPrefetchAhead, n - 1));
 }
 
 __attribute__((target("sse4.1"))) void Sse4Map(const uint8_t* table, uint8_t* p, int64_t n,

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("CountColorCubeDlg");
+const QString ColorCubeSection = QStringLiteral("CountColorCubeDlg");
 
 } // namespace
 
@@ -68,7 +68,7 @@ void CCountColorCubeDlg::Build()
     for (int c = 0; c < 3; ++c) {
         static const char* names[] = {"tr%1", "tg%1", "tb%1"};
         m_tolerance[c] =
-            std::clamp(ImageProfileInt(Section, QString::fromLatin1(names[c]).arg(bits),
+            std::clamp(ImageProfileInt(ColorCubeSection, QString::fromLatin1(names[c]).arg(bits),
                                        CountDefaultTolerance(bits)),
                        0, maximum);
     }
@@ -130,7 +130,8 @@ void CCountColorCubeDlg::Build()
 
     i18n_dialog(this, QStringLiteral("IDD_COUNT_COLORCUBE"));
     m_presets = [] {
-        const std::vector<uint8_t> blob = ReadCountPresetBlob(Section, QStringLiteral("preset1"));
+        const std::vector<uint8_t> blob =
+            ReadCountPresetBlob(ColorCubeSection, QStringLiteral("preset1"));
         return ReadCountColorCubePresets(blob.data(), blob.size());
     }();
     CScopeView* view = m_owner->view();
@@ -143,13 +144,14 @@ void CCountColorCubeDlg::Build()
                 m_tolerance[channel] = v;
         });
     }
-    const int average = std::clamp(ImageProfileInt(Section, QStringLiteral("average"), 1), 0, 2);
+    const int average =
+        std::clamp(ImageProfileInt(ColorCubeSection, QStringLiteral("average"), 1), 0, 2);
     m_average->setCurrentIndex(average);
     view->SetColorAverageIndex(average);
     connect(m_average, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             return;
-        ImageWriteProfileInt(Section, QStringLiteral("average"), index);
+        ImageWriteProfileInt(ColorCubeSection, QStringLiteral("average"), index);
         m_owner->view()->SetColorAverageIndex(index);
     });
     connect(m_plus, &QPushButton::clicked, this, [this] { SetExclude(false); });
@@ -257,10 +259,11 @@ void CCountColorCubeDlg::OnPreset(uint32_t command)
             return;
         m_presets.push_back(
             {dialog.name(), m_name->text().trimmed(), bitCount(), m_color, m_options, m_samples});
-        WriteCountPresetBlob(Section, QStringLiteral("preset1"),
+        WriteCountPresetBlob(ColorCubeSection, QStringLiteral("preset1"),
                              WriteCountColorCubePresets(m_presets));
     } else if (command == CountPresetCmd::Manage) {
-        const std::vector<uint8_t> blob = ReadCountPresetBlob(Section, QStringLiteral("preset1"));
+        const std::vector<uint8_t> blob =
+            ReadCountPresetBlob(ColorCubeSection, QStringLiteral("preset1"));
         CCountPreset<CountColorCubeSave> manager(
             QStringLiteral(".ccpst"), ReadCountColorCubePresets(blob.data(), blob.size()),
             &ReadCountColorCubePresets, &WriteCountColorCubePresets, this);
@@ -272,7 +275,7 @@ void CCountColorCubeDlg::OnPreset(uint32_t command)
         }
         if (result != QDialog::Accepted)
             return;
-        WriteCountPresetBlob(Section, QStringLiteral("preset1"),
+        WriteCountPresetBlob(ColorCubeSection, QStringLiteral("preset1"),
                              WriteCountColorCubePresets(manager.presets()));
         m_presets = manager.presets();
     } else if (const int index = CountPresetIndexOfCommand(command); index >= 0) {
@@ -297,8 +300,9 @@ void CCountColorCubeDlg::accept()
     const int bits = bitCount();
     static const char* names[] = {"tr%1", "tg%1", "tb%1"};
     for (int c = 0; c < 3; ++c)
-        ImageWriteProfileInt(Section, QString::fromLatin1(names[c]).arg(bits), m_tolerance[c]);
-    ImageWriteProfileInt(Section, QStringLiteral("zcolor"), int32_t(m_color));
+        ImageWriteProfileInt(ColorCubeSection, QString::fromLatin1(names[c]).arg(bits),
+                             m_tolerance[c]);
+    ImageWriteProfileInt(ColorCubeSection, QStringLiteral("zcolor"), int32_t(m_color));
     m_category = m_name->text().trimmed();
     m_accepted = true;
     QDialog::accept();

@@ -41,7 +41,7 @@ protected:
     }
 };
 
-const QString Section = QStringLiteral("CountHistogramDlg");
+const QString HistogramDlgSection = QStringLiteral("CountHistogramDlg");
 
 } // namespace
 
@@ -106,7 +106,7 @@ void CCountHistogramDlg::Build(bool newClass)
     m_graph->setMinimumSize(460, 200);
     m_graph->channel = HC_RED;
     m_graph->hasData = true;
-    m_graph->showAll = ImageProfileInt(Section, QStringLiteral("ShowAll"), 1) != 0;
+    m_graph->showAll = ImageProfileInt(HistogramDlgSection, QStringLiteral("ShowAll"), 1) != 0;
     left->addWidget(m_graph, 1);
     auto* row = new QHBoxLayout;
     m_lowEdit = new LevelBox(this);
@@ -189,7 +189,7 @@ void CCountHistogramDlg::Build(bool newClass)
     m_graph->editable = true;
     m_graph->SetCounts(values.data());
     const QString channelKey = m_rgb ? QStringLiteral("RgbChannel") : QStringLiteral("HsvChannel");
-    const int selected = std::clamp(ImageProfileInt(Section, channelKey, 0), 0, 2);
+    const int selected = std::clamp(ImageProfileInt(HistogramDlgSection, channelKey, 0), 0, 2);
     m_channel->setCurrentIndex(selected);
     m_graph->channel = selected;
     m_showAll->setChecked(m_graph->showAll);
@@ -301,8 +301,9 @@ void CCountHistogramDlg::SelectChannel(int index)
         m_channel->setCurrentIndex(index);
     }
     m_graph->channel = index;
-    ImageWriteProfileInt(
-        Section, m_rgb ? QStringLiteral("RgbChannel") : QStringLiteral("HsvChannel"), index);
+    ImageWriteProfileInt(HistogramDlgSection,
+                         m_rgb ? QStringLiteral("RgbChannel") : QStringLiteral("HsvChannel"),
+                         index);
     UpdatePreview();
     m_graph->update();
 }
@@ -410,8 +411,8 @@ void CCountHistogramDlg::ApplyPreset(int index)
 
 void CCountHistogramDlg::accept()
 {
-    ImageWriteProfileInt(Section, QStringLiteral("ShowAll"), m_graph->showAll ? 1 : 0);
-    ImageWriteProfileInt(Section, QStringLiteral("zcolor"), int32_t(m_color));
+    ImageWriteProfileInt(HistogramDlgSection, QStringLiteral("ShowAll"), m_graph->showAll ? 1 : 0);
+    ImageWriteProfileInt(HistogramDlgSection, QStringLiteral("zcolor"), int32_t(m_color));
     m_category = m_name->text().trimmed();
     m_accepted = true;
     QDialog::accept();

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("CountManual");
+const QString ManualAddSection = QStringLiteral("CountManual");
 
 // The figure of a shape on a square icon, as the marks draw it.
 QIcon ShapeIcon(int32_t shape, int side, const QColor& colour)
@@ -73,8 +73,8 @@ CCountManualAddDlg::CCountManualAddDlg(COLORREF defaultColour, QWidget* parent)
                             "ids_larger", "ids_largest"})
         m_sizes->addItem(i18n_string(QString::fromLatin1(key)));
     m_shapes = new CComboBoxCountManualShape(this);
-    m_size = ClampManualMarkSize(ImageProfileInt(Section, QStringLiteral("size"), 3));
-    m_shape = ClampManualMarkShape(ImageProfileInt(Section, QStringLiteral("shape"), 0));
+    m_size = ClampManualMarkSize(ImageProfileInt(ManualAddSection, QStringLiteral("size"), 3));
+    m_shape = ClampManualMarkShape(ImageProfileInt(ManualAddSection, QStringLiteral("shape"), 0));
     m_sizes->setCurrentIndex(m_size - 1);
     m_shapes->setCurrentIndex(m_shape);
     form->addRow(QStringLiteral("Type:"), m_edit);
@@ -94,7 +94,7 @@ void CCountManualAddDlg::accept()
     m_color = m_colorButton->GetShownColor();
     m_size = ClampManualMarkSize(m_sizes->currentIndex() + 1);
     m_shape = ClampManualMarkShape(m_shapes->currentIndex());
-    ImageWriteProfileInt(Section, QStringLiteral("size"), m_size);
-    ImageWriteProfileInt(Section, QStringLiteral("shape"), m_shape);
+    ImageWriteProfileInt(ManualAddSection, QStringLiteral("size"), m_size);
+    ImageWriteProfileInt(ManualAddSection, QStringLiteral("shape"), m_shape);
     QDialog::accept();
 }

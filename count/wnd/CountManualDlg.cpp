@@ -35,9 +35,9 @@ namespace {
 
 CCountManualDlg* g_instance = nullptr;
 std::optional<std::vector<CountManualCategory>> g_defaultCategories;
-const QString Section = QStringLiteral("CountManual");
+const QString ManualDlgSection = QStringLiteral("CountManual");
 
-QString Tr(const char* key)
+QString ManualDlgText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -75,11 +75,11 @@ const std::optional<std::vector<CountManualCategory>>& CCountManualDlg::DefaultC
 ManualCountTexts CCountManualDlg::Texts()
 {
     ManualCountTexts t;
-    t.type = Tr("ids_type");
-    t.count = Tr("ids_count");
-    t.percent = Tr("ids_perct");
-    t.total = Tr("ids_total");
-    t.noName = Tr("ids_noname");
+    t.type = ManualDlgText("ids_type");
+    t.count = ManualDlgText("ids_count");
+    t.percent = ManualDlgText("ids_perct");
+    t.total = ManualDlgText("ids_total");
+    t.noName = ManualDlgText("ids_noname");
     return t;
 }
 
@@ -88,7 +88,7 @@ CCountManualDlg::CCountManualDlg(CScopeView* view) : QDialog(view)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Manual Count"));
     g_instance = this;
-    m_showSequence = ImageProfileInt(Section, QStringLiteral("showSeq"), 0) != 0;
+    m_showSequence = ImageProfileInt(ManualDlgSection, QStringLiteral("showSeq"), 0) != 0;
 
     auto* layout = new QHBoxLayout(this);
     m_list = new CCountManualListCtrl(this, this);
@@ -146,7 +146,7 @@ CCountManualDlg::CCountManualDlg(CScopeView* view) : QDialog(view)
         for (const CountManualSaveV2& p : m_presets)
             names.push_back(p.name);
         return CountPresetMenuItems(names, std::vector<int32_t>(names.size(), 0), std::nullopt,
-                                    Tr("ids_countpresetmore"));
+                                    ManualDlgText("ids_countpresetmore"));
     };
     m_preset->canSave = [this] { return !m_categories.empty(); };
     m_preset->chosen = [this](uint32_t command) { OnPreset(command); };
@@ -318,7 +318,7 @@ void CCountManualDlg::OnShowSequence(bool on)
     m_showSequence = on;
     if (m_sequence->isChecked() != on)
         m_sequence->setChecked(on);
-    ImageWriteProfileInt(Section, QStringLiteral("showSeq"), on ? 1 : 0);
+    ImageWriteProfileInt(ManualDlgSection, QStringLiteral("showSeq"), on ? 1 : 0);
     RepaintView();
 }
 
@@ -454,7 +454,7 @@ void CCountManualDlg::ExportToExcel()
         ToolWindowsLock lock([this](bool closable) { SetToolWindowsClosable(closable); });
         path = QFileDialog::getSaveFileName(
             this, QString(), QString(),
-            QStringLiteral("Excel Workbook (*.xlsx);;%1 (*)").arg(Tr("ids_allfiles")));
+            QStringLiteral("Excel Workbook (*.xlsx);;%1 (*)").arg(ManualDlgText("ids_allfiles")));
     }
     if (path.isEmpty())
         return;

@@ -9,7 +9,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString ManualListText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -19,8 +19,9 @@ QString Tr(const char* key)
 CCountManualListCtrl::CCountManualListCtrl(CCountManualDlg* owner, QWidget* parent)
     : CCountCategoryList(5, parent), m_owner(owner)
 {
-    setHorizontalHeaderLabels(
-        {Tr("ids_current"), Tr("ids_type"), Tr("ids_color"), Tr("ids_count"), Tr("ids_perct")});
+    setHorizontalHeaderLabels({ManualListText("ids_current"), ManualListText("ids_type"),
+                               ManualListText("ids_color"), ManualListText("ids_count"),
+                               ManualListText("ids_perct")});
     setColumnWidth(0, ScaleDpiX(50));
     setColumnWidth(2, ScaleDpiX(50));
     setColumnWidth(3, ScaleDpiX(64));

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr uint32_t AutoLabelColor = 0x00FF00;  // RGB(0, 255, 0)
-constexpr uint32_t AutoObjectColor = 0x0000FF; // RGB(255, 0, 0)
+constexpr uint32_t OptionAutoLabelColor = 0x00FF00;  // RGB(0, 255, 0)
+constexpr uint32_t OptionAutoObjectColor = 0x0000FF; // RGB(255, 0, 0)
 
 QString PixelUnitName()
 {
@@ -39,9 +39,9 @@ CCountOptionDlg::CCountOptionDlg(QWidget* parent, uint32_t objectColor, const Co
     : QDialog(parent), m_objectColor(objectColor), m_options(options)
 {
     setWindowTitle(QStringLiteral("Count Options"));
-    m_labelColor = new CColorButton(AutoLabelColor);
+    m_labelColor = new CColorButton(OptionAutoLabelColor);
     SetControlId(m_labelColor, 1078);
-    m_color = new CColorButton(AutoObjectColor);
+    m_color = new CColorButton(OptionAutoObjectColor);
     SetControlId(m_color, 1082);
     const QString unit = PixelUnitName();
     m_area = new QCheckBox(

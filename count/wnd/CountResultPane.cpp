@@ -33,7 +33,7 @@ namespace {
 
 CCountResultPane* ThePane = nullptr;
 
-QString Tr(const char* key)
+QString ResultPaneText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -56,8 +56,8 @@ CCountResultPane::CCountResultPane(QWidget* parent) : QWidget(parent)
     m_toolBar->setIconSize(QSize(16, 16));
     QStyle* s = style();
     const auto add = [&](QStyle::StandardPixmap icon, const char* key, auto slot) {
-        QAction* a = m_toolBar->addAction(s->standardIcon(icon), Tr(key));
-        a->setToolTip(Tr(key));
+        QAction* a = m_toolBar->addAction(s->standardIcon(icon), ResultPaneText(key));
+        a->setToolTip(ResultPaneText(key));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
@@ -459,7 +459,7 @@ void CCountResultPane::ExportCsv()
         m_view->SetToolWindowsClosable(false);
     QString path = QFileDialog::getSaveFileName(
         this, QString(), QString(),
-        QStringLiteral("CSV Files (*.csv);;%1 (*)").arg(Tr("ids_allfiles")));
+        QStringLiteral("CSV Files (*.csv);;%1 (*)").arg(ResultPaneText("ids_allfiles")));
     if (m_view)
         m_view->SetToolWindowsClosable(true);
     if (path.isEmpty())
@@ -479,7 +479,7 @@ void CCountResultPane::ExportWorkbook()
         m_view->SetToolWindowsClosable(false);
     QString path = QFileDialog::getSaveFileName(
         this, QString(), QString(),
-        QStringLiteral("Excel Workbook (*.xlsx);;%1 (*)").arg(Tr("ids_allfiles")));
+        QStringLiteral("Excel Workbook (*.xlsx);;%1 (*)").arg(ResultPaneText("ids_allfiles")));
     if (m_view)
         m_view->SetToolWindowsClosable(true);
     if (path.isEmpty())

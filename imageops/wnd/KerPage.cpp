@@ -28,7 +28,7 @@ QString KernelPath(const char* file)
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QString::fromLatin1(file));
 }
 
-void Message(QWidget* parent, const char* key)
+void KernelMessage(QWidget* parent, const char* key)
 {
     ShowDialogMessage(parent, MsgIcon::Exclamation, i18n_string(QString::fromLatin1(key)));
 }
@@ -217,7 +217,7 @@ void CKerPage::OnEditKernel()
 {
     const int32_t at = PositionInUse();
     if (at < 0 || size_t(at) >= ListInUse().size()) {
-        Message(this, "ids_pdmuststructure");
+        KernelMessage(this, "ids_pdmuststructure");
         return;
     }
     const OwnedKernel kernel = ListInUse()[size_t(at)];
@@ -249,12 +249,12 @@ void CKerPage::RunEditor(const OwnedKernel* kernel)
 void CKerPage::OnDeleteKernel()
 {
     if (m_list->count() == 0) {
-        Message(this, "ids_pdnostructure");
+        KernelMessage(this, "ids_pdnostructure");
         return;
     }
     const int32_t at = PositionInUse();
     if (at < 0 || size_t(at) >= ListInUse().size()) {
-        Message(this, "ids_pdselectstructure");
+        KernelMessage(this, "ids_pdselectstructure");
         return;
     }
     if (!AskBeforeLosingData(this, i18n_string(QStringLiteral("ids_pddeletesure"))))

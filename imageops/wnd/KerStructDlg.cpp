@@ -36,7 +36,7 @@ protected:
     }
 };
 
-bool Message(QWidget* parent, const char* key, MsgIcon icon = MsgIcon::Exclamation)
+bool StructMessage(QWidget* parent, const char* key, MsgIcon icon = MsgIcon::Exclamation)
 {
     return ShowDialogMessage(parent, icon, i18n_string(QString::fromLatin1(key)));
 }
@@ -169,7 +169,7 @@ void CKerStructDlg::OnSizeKillFocus()
     const int32_t w = TextValue(m_width->edit(), 0), h = TextValue(m_height->edit(), 0);
     if (w > MaxKernelSide || h > MaxKernelSide) {
         m_sizeMessageShown = true;
-        Message(this, "ids_pdexceed");
+        StructMessage(this, "ids_pdexceed");
         m_sizeMessageShown = false;
         return;
     }
@@ -222,16 +222,16 @@ void CKerStructDlg::accept()
         draft.cells << c->text();
     switch (CheckKernelDraft(draft)) {
     case KernelStoreError::EmptyName:
-        Message(this, "ids_pdmustname");
+        StructMessage(this, "ids_pdmustname");
         return;
     case KernelStoreError::NoSize:
-        Message(this, "ids_pdkernelsize");
+        StructMessage(this, "ids_pdkernelsize");
         return;
     case KernelStoreError::SizeNotTaken:
-        Message(this, "ids_pdexceed");
+        StructMessage(this, "ids_pdexceed");
         return;
     case KernelStoreError::NoMember:
-        Message(this, "ids_pdinputvalue");
+        StructMessage(this, "ids_pdinputvalue");
         return;
     case KernelStoreError::AnchorOutside: {
         int32_t v = 0;

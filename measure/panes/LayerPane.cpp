@@ -21,9 +21,9 @@
 
 namespace {
 
-CLayerPane* g_pane = nullptr;
+CLayerPane* g_layerPane = nullptr;
 
-QString Text(const char* key)
+QString LayerPaneText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -35,7 +35,8 @@ QString DisplayName(const CLayer& l)
 
 bool Ask(QWidget* parent, const char* key)
 {
-    return QMessageBox::question(parent, QString(), Text(key), QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(parent, QString(), LayerPaneText(key),
+                                 QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -49,7 +50,7 @@ int32_t LayerCount()
 
 CLayerPane* LayerPane()
 {
-    return g_pane;
+    return g_layerPane;
 }
 
 void CreateLayerWithDialog(QWidget* parent)
@@ -61,7 +62,7 @@ void CreateLayerWithDialog(QWidget* parent)
     if (dlg.exec() != QDialog::Accepted)
         return;
     const QString name = dlg.name();
-    bool taken = name == Text("ids_layerbackground");
+    bool taken = name == LayerPaneText("ids_layerbackground");
     for (const auto& l : c->layers())
         taken = taken || (!name.isEmpty() && l->name() == name);
     if (taken && !Ask(parent, "ids_layersamename"))
@@ -103,14 +104,15 @@ CLayerList::CLayerList(QWidget* parent) : QTreeWidget(parent)
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setColumnCount(3);
-    setHeaderLabels({Text("ids_layer0"), Text("ids_current"), Text("ids_name")});
+    setHeaderLabels(
+        {LayerPaneText("ids_layer0"), LayerPaneText("ids_current"), LayerPaneText("ids_name")});
     header()->setStretchLastSection(true);
     header()->setSectionsMovable(false);
     const QFontMetrics fm(font());
-    header()->resizeSection(0,
-                            std::max(ScaleDpiX(16), fm.horizontalAdvance(Text("ids_layer0")) + 16));
     header()->resizeSection(
-        1, std::max(ScaleDpiX(24), fm.horizontalAdvance(Text("ids_current")) + 16));
+        0, std::max(ScaleDpiX(16), fm.horizontalAdvance(LayerPaneText("ids_layer0")) + 16));
+    header()->resizeSection(
+        1, std::max(ScaleDpiX(24), fm.horizontalAdvance(LayerPaneText("ids_current")) + 16));
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QTreeWidget::itemChanged, this, &CLayerList::OnItemChanged);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
@@ -152,7 +154,7 @@ void CLayerList::RedrawItems()
         const CLayer* layer = r > 0 ? c->layers()[size_t(r - 1)].get() : nullptr;
         item->setCheckState(0, !layer || layer->IsVisible() ? Qt::Checked : Qt::Unchecked);
         item->setCheckState(1, c->currentLayerIndex() + 1 == r ? Qt::Checked : Qt::Unchecked);
-        item->setText(2, layer ? DisplayName(*layer) : Text("ids_layerbackground"));
+        item->setText(2, layer ? DisplayName(*layer) : LayerPaneText("ids_layerbackground"));
     }
     m_filling = false;
     if (CLayerPane* p = LayerPane())
@@ -253,7 +255,7 @@ void CLayerList::OnMeasureEvent(MeasureController& c, MeasureEvent event)
 
 // ----- the pane
 
-CLayerPane::CLayerPane(QWidget* parent) : CDockablePaneEx(Text("ids_layer"), parent)
+CLayerPane::CLayerPane(QWidget* parent) : CDockablePaneEx(LayerPaneText("ids_layer"), parent)
 {
     setObjectName(QStringLiteral("Pane%1").arg(kPaneId));
     auto* body = new QWidget(this);
@@ -278,20 +280,20 @@ CLayerPane::CLayerPane(QWidget* parent) : CDockablePaneEx(Text("ids_layer"), par
         {CmdClearObjects, {"ids_layerclearobjtip", QStyle::SP_DialogResetButton}},
     };
     for (const auto& [id, b] : buttons) {
-        QAction* a = m_toolBar->addAction(st->standardIcon(b.second), Text(b.first));
+        QAction* a = m_toolBar->addAction(st->standardIcon(b.second), LayerPaneText(b.first));
         a->setData(id);
         a->setObjectName(QStringLiteral("cmd%1").arg(id));
         connect(a, &QAction::triggered, this, [this, id = id] { Run(id); });
     }
-    g_pane = this;
+    g_layerPane = this;
     m_list->ResetItems();
     UpdateCommands();
 }
 
 CLayerPane::~CLayerPane()
 {
-    if (g_pane == this)
-        g_pane = nullptr;
+    if (g_layerPane == this)
+        g_layerPane = nullptr;
 }
 
 QAction* CLayerPane::command(uint32_t id) const

@@ -28,7 +28,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString LuaDlgText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -124,7 +124,7 @@ CLuaDlg::CLuaDlg(const std::vector<std::unique_ptr<LuaObject>>& copy, QWidget* p
     m_column = new QComboBox(this);
     SetControlId(m_column, 1152);
     for (const LuaBuiltinColumn& c : kLuaBuiltinColumns)
-        m_column->addItem(Text(c.captionKey), c.id);
+        m_column->addItem(LuaDlgText(c.captionKey), c.id);
     for (const auto& t : ColumnTypeCatalogue())
         m_column->addItem(t->name, GuidData(t->guid));
     m_column->setCurrentIndex(-1);
@@ -143,7 +143,7 @@ CLuaDlg::CLuaDlg(const std::vector<std::unique_ptr<LuaObject>>& copy, QWidget* p
     m_type = new QComboBox(this);
     SetControlId(m_type, 1143);
     for (int i = 0; i <= 6; ++i)
-        m_type->addItem(Text(ValueKindDisplayKey(ValueKind(i))), i);
+        m_type->addItem(LuaDlgText(ValueKindDisplayKey(ValueKind(i))), i);
     m_type->setCurrentIndex(0);
     form->addRow(QStringLiteral("Type:"), m_type);
     auto* pathRow = new QHBoxLayout;
@@ -183,7 +183,7 @@ void CLuaDlg::OnBrowse()
 {
     ChooserRequest request;
     request.kind = ChooserKind::OpenFile;
-    request.filter = QStringLiteral("Lua Files (*.lua);;%1 (*)").arg(Text("ids_allfiles"));
+    request.filter = QStringLiteral("Lua Files (*.lua);;%1 (*)").arg(LuaDlgText("ids_allfiles"));
     request.initial = m_path->text();
     if (const std::optional<ChooserAnswer> answer = RunChooser(this, request))
         m_path->setText(answer->path);
@@ -193,7 +193,7 @@ void CLuaDlg::accept()
 {
     if (m_column->currentIndex() < 0) {
         m_column->setFocus();
-        ShowDialogMessage(this, MsgIcon::Information, Text("ids_errnullname"));
+        ShowDialogMessage(this, MsgIcon::Information, LuaDlgText("ids_errnullname"));
         return;
     }
     LuaChoice choice;

@@ -23,7 +23,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString LuamanText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -36,7 +36,7 @@ QStringList LuaObjectRowTexts(const LuaObject& o)
     if (o.column)
         column = o.column->name;
     else if (const char* key = BuiltinColumnCaptionKey(o.mtype))
-        column = Text(key);
+        column = LuamanText(key);
     QString object;
     if (o.draw == kLuaDrawObjects) {
         if (const MeasurementType* t = FindMeasurementType(o.mguid))
@@ -47,7 +47,7 @@ QStringList LuaObjectRowTexts(const LuaObject& o)
     } else {
         object = GetKindDisplayName(MeasureKind(o.draw));
     }
-    return {column, object, Text(ValueKindDisplayKey(ValueKind(uint8_t(o.valueKind))))};
+    return {column, object, LuamanText(ValueKindDisplayKey(ValueKind(uint8_t(o.valueKind))))};
 }
 
 void CommitLuaObjects(std::vector<std::unique_ptr<LuaObject>> list)
@@ -71,7 +71,8 @@ CLuamanDlg::CLuamanDlg(QWidget* parent) : QDialog(parent), m_copy(CopyLuaObjects
     SetControlId(m_list, 1136);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setHeaderLabels({Text("ids_column"), Text("ids_cobject"), Text("ids_type")});
+    m_list->setHeaderLabels(
+        {LuamanText("ids_column"), LuamanText("ids_cobject"), LuamanText("ids_type")});
     m_list->header()->setDefaultAlignment(Qt::AlignCenter);
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
@@ -126,7 +127,7 @@ void CLuamanDlg::OnDelete()
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return;
-    if (!AskBeforeLosingData(this, Text("ids_deleteitem")))
+    if (!AskBeforeLosingData(this, LuamanText("ids_deleteitem")))
         return;
     const std::string guid = selected.front()->data(0, Qt::UserRole).toString().toStdString();
     std::erase_if(m_copy, [&guid](const auto& o) { return o->guid == guid; });

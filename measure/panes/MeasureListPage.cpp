@@ -42,7 +42,7 @@ const std::array<StatSwitch, 6> kStatSwitches{{
     {1076, "StaSample", &MeasureStyleDefaults::StaSample, "Sample standard deviation"},
 }};
 
-QString Text(const char* key)
+QString ListPageText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -197,10 +197,10 @@ bool CMeasureListPage::ImportFile(const QString& path)
     QString error;
     const bool ok = ImportMeasureTable(path, &error);
     if (!ok)
-        ShowDialogMessage(
-            this, MsgIcon::Stop,
-            QStringLiteral("%1\n%2\n\n%3\n%4")
-                .arg(Text("ids_errmeasuretable"), path, error, Text("ids_nothingchanged")));
+        ShowDialogMessage(this, MsgIcon::Stop,
+                          QStringLiteral("%1\n%2\n\n%3\n%4")
+                              .arg(ListPageText("ids_errmeasuretable"), path, error,
+                                   ListPageText("ids_nothingchanged")));
     // The page and the list follow what is in force now, whatever the import did.
     m_layout = LiveListLayout();
     Refill(-1);
@@ -216,7 +216,7 @@ void CMeasureListPage::OnImport()
 {
     const QString path = QFileDialog::getOpenFileName(
         this, QString(), QString(),
-        QStringLiteral("Measure Table Files (*.jmt);;%1 (*)").arg(Text("ids_allfiles")));
+        QStringLiteral("Measure Table Files (*.jmt);;%1 (*)").arg(ListPageText("ids_allfiles")));
     if (!path.isEmpty())
         ImportFile(path);
 }
@@ -228,14 +228,14 @@ void CMeasureListPage::OnExport()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("jmt"));
     dialog.setNameFilters({QStringLiteral("Measure Table File (*.jmt)"),
-                           QStringLiteral("%1 (*)").arg(Text("ids_allfiles"))});
+                           QStringLiteral("%1 (*)").arg(ListPageText("ids_allfiles"))});
     dialog.selectFile(QCoreApplication::applicationName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().front();
     if (!ExportMeasureTable(m_layout, path))
         ShowDialogMessage(this, MsgIcon::Stop,
-                          QStringLiteral("%1\n%2").arg(Text("ids_erropenfile"), path));
+                          QStringLiteral("%1\n%2").arg(ListPageText("ids_erropenfile"), path));
 }
 
 void CMeasureListPage::OnCustom(int id)

@@ -42,10 +42,10 @@
 
 namespace {
 
-CMeasurementPane* g_pane = nullptr;
+CMeasurementPane* g_measurementPane = nullptr;
 std::function<bool()> g_csvUtf8;
 
-QString Text(const char* key)
+QString MeasurementPaneText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -58,7 +58,7 @@ CLayer* ActiveLayer()
 
 QString CsvFilter()
 {
-    return QStringLiteral("CSV Files (*.csv);;%1 (*)").arg(Text("ids_allfiles"));
+    return QStringLiteral("CSV Files (*.csv);;%1 (*)").arg(MeasurementPaneText("ids_allfiles"));
 }
 
 } // namespace
@@ -75,7 +75,7 @@ bool CsvUtf8Enabled()
 
 CMeasurementPane* MeasurementPane()
 {
-    return g_pane;
+    return g_measurementPane;
 }
 
 // ----- the list
@@ -458,7 +458,8 @@ void CMeasureList::OnMeasureEvent(MeasureController& c, MeasureEvent event, cons
 
 // ----- the pane
 
-CMeasurementPane::CMeasurementPane(QWidget* parent) : CDockablePaneEx(Text("ids_sheet"), parent)
+CMeasurementPane::CMeasurementPane(QWidget* parent)
+    : CDockablePaneEx(MeasurementPaneText("ids_sheet"), parent)
 {
     setObjectName(QStringLiteral("Pane%1").arg(kPaneId));
     auto* body = new QWidget(this);
@@ -476,7 +477,7 @@ CMeasurementPane::CMeasurementPane(QWidget* parent) : CDockablePaneEx(Text("ids_
 
     QStyle* st = style();
     auto add = [&](uint32_t id, const char* tip, QStyle::StandardPixmap icon, auto&& slot) {
-        QAction* a = m_toolBar->addAction(st->standardIcon(icon), Text(tip));
+        QAction* a = m_toolBar->addAction(st->standardIcon(icon), MeasurementPaneText(tip));
         a->setData(id);
         a->setObjectName(QStringLiteral("cmd%1").arg(id));
         connect(a, &QAction::triggered, this, slot);
@@ -501,15 +502,15 @@ CMeasurementPane::CMeasurementPane(QWidget* parent) : CDockablePaneEx(Text("ids_
         ToggleShowSubobj();
     })->setCheckable(true);
     connect(m_toolBar, &QToolBar::visibilityChanged, this, [this] { UpdateCommands(); });
-    g_pane = this;
+    g_measurementPane = this;
     UpdateCommands();
 }
 
 CMeasurementPane::~CMeasurementPane()
 {
     m_list->SaveColumnWidths();
-    if (g_pane == this)
-        g_pane = nullptr;
+    if (g_measurementPane == this)
+        g_measurementPane = nullptr;
 }
 
 QAction* CMeasurementPane::command(uint32_t id) const
@@ -542,7 +543,7 @@ void CMeasurementPane::SetDeletionLogPath(const QString& path)
 // An export that could not be written: which file, and the system's reason on its own line.
 void CMeasurementPane::ShowWriteFailure(const QString& path, const QString& reason)
 {
-    QString text = Text("ids_savefilefail2").arg(QDir::toNativeSeparators(path));
+    QString text = MeasurementPaneText("ids_savefilefail2").arg(QDir::toNativeSeparators(path));
     if (!reason.isEmpty())
         text += QLatin1Char('\n') + reason;
     ShowDialogMessage(this, MsgIcon::Exclamation, text);
@@ -620,14 +621,15 @@ bool CMeasurementPane::ExportHtmlReport(QString path, bool open)
     const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
     // Without a path the report is the user's to keep, beside their other reports.
     if (path.isEmpty())
-        path = NewWrittenDocumentPath(Text("ids_measurelist"), QStringLiteral(".html"));
+        path =
+            NewWrittenDocumentPath(MeasurementPaneText("ids_measurelist"), QStringLiteral(".html"));
     QString error;
     if (path.isEmpty() || !WriteWholeFile(path, HtmlReportBytes(*c, pruned), &error)) {
         ShowWriteFailure(path, error);
         return false;
     }
     if (open)
-        OpenWrittenDocument(path, Text("ids_nohtml"), this);
+        OpenWrittenDocument(path, MeasurementPaneText("ids_nohtml"), this);
     return true;
 }
 
@@ -646,7 +648,8 @@ bool CMeasurementPane::ExportWorkbook(QString path, bool open)
     const MeasureTable* tables[] = {&table};
     const MeasureListLayout pruned = PruneEmptyColumns(LiveListLayout(), tables);
     if (path.isEmpty())
-        path = NewWrittenDocumentPath(Text("ids_measurelist"), QStringLiteral(".xlsx"));
+        path =
+            NewWrittenDocumentPath(MeasurementPaneText("ids_measurelist"), QStringLiteral(".xlsx"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     const bool ok = !path.isEmpty() && WriteMeasureWorkbook(path, pruned, tables, &error);
@@ -656,7 +659,7 @@ bool CMeasurementPane::ExportWorkbook(QString path, bool open)
         return false;
     }
     if (open)
-        OpenWrittenDocument(path, Text("ids_noexcel"), this);
+        OpenWrittenDocument(path, MeasurementPaneText("ids_noexcel"), this);
     return true;
 }
 

@@ -28,7 +28,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString TypeListText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -230,7 +230,7 @@ void CRowtypeDlg::accept()
 CLuaobjDlg::CLuaobjDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("IDD_LUAOBJ"));
-    setWindowTitle(Text("ids_cobject"));
+    setWindowTitle(TypeListText("ids_cobject"));
     auto* layout = new QVBoxLayout(this);
     m_list = new QListWidget(this);
     SetControlId(m_list, 1136);
@@ -257,12 +257,12 @@ void CLuaobjDlg::accept()
 CAddMeatypeDlg::CAddMeatypeDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("IDD_ADDMEATYPE"));
-    setWindowTitle(Text("ids_custommo"));
+    setWindowTitle(TypeListText("ids_custommo"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_name = new QLineEdit(this);
     SetControlId(m_name, 1039);
-    form->addRow(Text("ids_name"), m_name);
+    form->addRow(TypeListText("ids_name"), m_name);
     layout->addLayout(form);
     auto* row = new QHBoxLayout;
     m_kinds = new QListWidget(this);
@@ -328,7 +328,7 @@ void CAddMeatypeDlg::accept()
     if (name.isEmpty() || taken) {
         m_name->setFocus();
         ShowDialogMessage(this, MsgIcon::Information,
-                          Text(name.isEmpty() ? "ids_errnullname" : "ids_errsamename"));
+                          TypeListText(name.isEmpty() ? "ids_errnullname" : "ids_errsamename"));
         return;
     }
     m_result = name;
@@ -338,12 +338,12 @@ void CAddMeatypeDlg::accept()
 CMeatypeDlg::CMeatypeDlg(QWidget* parent) : QDialog(parent), m_copy(CopyMeasurementTypes())
 {
     setObjectName(QStringLiteral("IDD_MEATYPE"));
-    setWindowTitle(Text("ids_custommo"));
+    setWindowTitle(TypeListText("ids_custommo"));
     auto* layout = new QVBoxLayout(this);
     m_list = new QTreeWidget(this);
     SetControlId(m_list, 1136);
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({Text("ids_name"), Text("ids_type")});
+    m_list->setHeaderLabels({TypeListText("ids_name"), TypeListText("ids_type")});
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
     auto* add = new QPushButton(QStringLiteral("Add..."), this);

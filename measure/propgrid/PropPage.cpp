@@ -22,7 +22,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString PropPageText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -58,8 +58,8 @@ std::unique_ptr<PropertyGridItem> MakeRowItem(const DefaultStyleRow& r, uint32_t
         break;
     case StyleRowKind::Color:
         p = std::make_unique<PropertyGridItem>(PropertyEditorKind::Color, r.caption, uint(0), code);
-        p->EnableAutomaticButton(Text("ids_default"), r.automatic);
-        p->EnableOtherButton(Text("ids_colorbuttonother"));
+        p->EnableAutomaticButton(PropPageText("ids_default"), r.automatic);
+        p->EnableOtherButton(PropPageText("ids_colorbuttonother"));
         break;
     case StyleRowKind::LineStyle:
         p = std::make_unique<PropertyGridItem>(PropertyEditorKind::LineStyle, r.caption, 0, code);
@@ -113,8 +113,8 @@ CPropPage::CPropPage(QWidget* parent)
     m_view->setAllColumnsShowFocus(true);
     m_view->setHeaderHidden(true);
     m_view->header()->setStretchLastSection(true);
-    m_model->SetBoolLabels(Text("ids_true"), Text("ids_false"));
-    m_model->SetNoneText(Text("ids_none"));
+    m_model->SetBoolLabels(PropPageText("ids_true"), PropPageText("ids_false"));
+    m_model->SetNoneText(PropPageText("ids_none"));
     m_model->SetPropertyChangedHandler([this](PropertyGridItem*) {
         if (!m_filling)
             m_modified = true;

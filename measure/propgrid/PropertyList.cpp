@@ -19,7 +19,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString PropertyListText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -34,11 +34,12 @@ std::unique_ptr<PropertyGridItem> MakeItem(PropertyEditorKind kind, const QStrin
 QStringList ListOptions(int32_t id)
 {
     if (id == PropTextAlign)
-        return {Text("ids_textleft"), Text("ids_toolbarcenter"), Text("ids_textright")};
+        return {PropertyListText("ids_textleft"), PropertyListText("ids_toolbarcenter"),
+                PropertyListText("ids_textright")};
     if (id == PropFontWeight)
-        return {Text("ids_fontweightnormal"), Text("ids_fontweightbold"),
-                Text("ids_fontweightheavy")};
-    const QString degree = Text("ids_anglesym1");
+        return {PropertyListText("ids_fontweightnormal"), PropertyListText("ids_fontweightbold"),
+                PropertyListText("ids_fontweightheavy")};
+    const QString degree = PropertyListText("ids_anglesym1");
     return {QStringLiteral("0") + degree, QStringLiteral("90") + degree,
             QStringLiteral("180") + degree, QStringLiteral("270") + degree};
 }
@@ -70,8 +71,8 @@ CPropertyList::CPropertyList(QWidget* parent)
     setAllColumnsShowFocus(true);
     header()->setSectionResizeMode(0, QHeaderView::Interactive);
     header()->setStretchLastSection(true);
-    m_model->SetBoolLabels(Text("ids_true"), Text("ids_false"));
-    m_model->SetNoneText(Text("ids_none"));
+    m_model->SetBoolLabels(PropertyListText("ids_true"), PropertyListText("ids_false"));
+    m_model->SetNoneText(PropertyListText("ids_none"));
     m_model->SetPropertyChangedHandler([this](PropertyGridItem* p) { ApplyChangedProperty(p); });
     m_delegate->SetButtonHandler(
         [this](uint32_t message, PropertyGridItem* p, const QString& typed) {
@@ -86,7 +87,7 @@ bool CPropertyList::CreateGrid()
     // No header: the names and values speak for themselves.
     setHeaderHidden(true);
     for (const char* key : {"ids_appearance", "ids_geometry", "ids_intensity", "ids_coordinates"})
-        m_model->AddGroup(Text(key));
+        m_model->AddGroup(PropertyListText(key));
     header()->resizeSection(0, 140);
     return true;
 }
@@ -306,8 +307,8 @@ void CPropertyList::BuildStyleRows(const PropertyRowList& rows)
         case PropAuxColor:
         case PropBackColor:
             p = MakeItem(PropertyEditorKind::Color, name, uint(COLORREF(row.value)), code);
-            p->EnableAutomaticButton(Text("ids_default"), COLORREF(row.second));
-            p->EnableOtherButton(Text("ids_colorbuttonother"));
+            p->EnableAutomaticButton(PropertyListText("ids_default"), COLORREF(row.second));
+            p->EnableOtherButton(PropertyListText("ids_colorbuttonother"));
             break;
         case PropPenStyle:
         case PropAuxStyle:
@@ -336,8 +337,8 @@ void CPropertyList::BuildStyleRows(const PropertyRowList& rows)
         }
         case PropLabelPosition:
             p = MakeItem(PropertyEditorKind::Combo, name, QString(), code);
-            p->AddOption(Text("ids_default"));
-            p->AddOption(Text("ids_sheet7"));
+            p->AddOption(PropertyListText("ids_default"));
+            p->AddOption(PropertyListText("ids_sheet7"));
             p->AllowEdit(false);
             p->SetValue(int(row.labelPos));
             break;
@@ -402,7 +403,7 @@ void CPropertyList::BuildPixelStatRows(const PropertyRowList& rows)
     static const char* const keys[] = {"ids_count", "ids_mean",     "ids_min",
                                        "ids_max",   "ids_starddev", "ids_samstarddev"};
     for (size_t i = 0; i < cells.size() && i < std::size(keys); ++i) {
-        auto p = MakeItem(PropertyEditorKind::Plain, Text(keys[i]), cells[i],
+        auto p = MakeItem(PropertyEditorKind::Plain, PropertyListText(keys[i]), cells[i],
                           RowCodeResult + uint32_t(i));
         p->AllowEdit(false);
         AddToGroup(GroupIntensity, std::move(p));
@@ -429,7 +430,7 @@ void CPropertyList::BuildPointRows(const PropertyRowList& rows)
             add(row.caption.isEmpty() ? QStringLiteral("Y") : row.caption + QStringLiteral(".Y"),
                 row.y, 'Y');
         } else if (row.kind == 1 && !row.points.empty()) {
-            add(Text("ids_lnum"), 1, 'N');
+            add(PropertyListText("ids_lnum"), 1, 'N');
             add(QStringLiteral("X"), row.points[0].x, 'X');
             add(QStringLiteral("Y"), row.points[0].y, 'Y');
         }

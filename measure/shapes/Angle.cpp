@@ -19,7 +19,7 @@
 
 namespace {
 
-bool InRect(POINT p, const RECT& r)
+bool AngleInBox(POINT p, const RECT& r)
 {
     return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
@@ -206,7 +206,7 @@ bool Angle::ClampOffset(POINT& offset) const
     const RECT img = NormalizeRect(ImageRect());
     const std::vector<POINT> pts = Placed();
     for (POINT p : pts)
-        if (!InRect(p, img))
+        if (!AngleInBox(p, img))
             return true;
     ClampPointsOffsetInside(offset, pts, img);
     return offset.x != 0 || offset.y != 0;
@@ -257,7 +257,7 @@ bool Angle::IsInsideRect(const RECT& r) const
 {
     const RECT n = NormalizeRect(r);
     for (POINT p : Placed())
-        if (!InRect(p, n))
+        if (!AngleInBox(p, n))
             return false;
     return true;
 }

@@ -13,14 +13,14 @@
 
 namespace {
 
-struct SubtypeInfo {
+struct CircleSubtypeInfo {
     MeasureKind kind;
     ShapeGeometryType geometry;
     StyleGroupId group;
     int32_t finalCount; // pointCount when complete (0: never counted)
 };
 
-constexpr SubtypeInfo kSubtypes[kCircleSubtypeCount] = {
+constexpr CircleSubtypeInfo kCircleSubtypes[kCircleSubtypeCount] = {
     {MeasureKind::Circle1, ShapeGeometryType::Circle, StyleGroupId::CIRCLE, 0},
     {MeasureKind::Circle2, ShapeGeometryType::Circle, StyleGroupId::CIRCLE, 0},
     {MeasureKind::Circle3, ShapeGeometryType::Circle, StyleGroupId::CIRCLE, 3},
@@ -33,7 +33,7 @@ constexpr SubtypeInfo kSubtypes[kCircleSubtypeCount] = {
     {MeasureKind::Annulus3, ShapeGeometryType::Annulus, StyleGroupId::ANNULUS, 4},
 };
 
-double Dist(POINT a, POINT b)
+double CircleDist(POINT a, POINT b)
 {
     return std::hypot(double(a.x) - b.x, double(a.y) - b.y);
 }
@@ -44,7 +44,7 @@ double DistD(PointD a, double x, double y)
 }
 
 // Rounded to the nearest integer, halves away from zero on both sides of 0.
-int32_t RoundHalf(double v)
+int32_t CircleRoundHalf(double v)
 {
     return int32_t(std::lround(v));
 }
@@ -64,7 +64,7 @@ POINT KeepAxis(POINT q, POINT ref, uint32_t flags, bool ctrlFirst)
     return q;
 }
 
-bool InRect(POINT p, const RECT& r)
+bool CircleInBox(POINT p, const RECT& r)
 {
     return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
@@ -92,13 +92,13 @@ bool CircleThroughThreePoints(POINT a, POINT b, POINT c, CircleD& out)
 
 int32_t CircleFinalPointCount(int32_t subtype)
 {
-    return subtype >= 0 && subtype < kCircleSubtypeCount ? kSubtypes[subtype].finalCount : 0;
+    return subtype >= 0 && subtype < kCircleSubtypeCount ? kCircleSubtypes[subtype].finalCount : 0;
 }
 
 int32_t CircleSubtypeForKind(MeasureKind kind)
 {
     for (int32_t i = 0; i < kCircleSubtypeCount; ++i)
-        if (kSubtypes[i].kind == kind)
+        if (kCircleSubtypes[i].kind == kind)
             return i;
     return -1;
 }
@@ -117,7 +117,7 @@ Circle::Circle(POINT first, int32_t subtype)
     m_p[0] = m_p[1] = first;
     if (m_subtype >= CIRCLE3)
         m_n = 2;
-    const StyleGroup& g = MeasureDefaults.group(kSubtypes[m_subtype].group);
+    const StyleGroup& g = MeasureDefaults.group(kCircleSubtypes[m_subtype].group);
     SetLabelFlagsField(g.labelMix);
     SetPen(g.logpen);
     if (m_subtype != ARC && m_subtype != CIRCLEHOLLOWNESS) {
@@ -133,12 +133,12 @@ Circle::Circle(POINT first, int32_t subtype)
 
 ShapeGeometryType Circle::GetGeometryType() const
 {
-    return kSubtypes[m_subtype].geometry;
+    return kCircleSubtypes[m_subtype].geometry;
 }
 
 MeasureKind Circle::GetKind() const
 {
-    return kSubtypes[m_subtype].kind;
+    return kCircleSubtypes[m_subtype].kind;
 }
 
 bool Circle::HasMeasurement() const
@@ -163,11 +163,11 @@ bool Circle::FirstCircle(CircleD& c) const
 {
     switch (m_subtype) {
     case CIRCLE1:
-        c = CircleD{double(m_p[0].x), double(m_p[0].y), Dist(m_p[0], m_p[1])};
+        c = CircleD{double(m_p[0].x), double(m_p[0].y), CircleDist(m_p[0], m_p[1])};
         return true;
     case CIRCLE2:
         c = CircleD{(double(m_p[0].x) + m_p[1].x) / 2, (double(m_p[0].y) + m_p[1].y) / 2,
-                    Dist(m_p[0], m_p[1]) / 2};
+                    CircleDist(m_p[0], m_p[1]) / 2};
         return true;
     case CIRCLE3:
     case ARC:
@@ -176,7 +176,7 @@ bool Circle::FirstCircle(CircleD& c) const
     case TWOCIRCLE1:
         if (m_n < 2)
             return false;
-        c = CircleD{double(m_p[0].x), double(m_p[0].y), Dist(m_p[0], m_p[1])};
+        c = CircleD{double(m_p[0].x), double(m_p[0].y), CircleDist(m_p[0], m_p[1])};
         return true;
     default: // ANNULUS3, TWOCIRCLE3, CIRCLEHOLLOWNESS
         return m_n >= 3 && CircleThroughThreePoints(m_p[0], m_p[1], m_p[2], c);
@@ -190,7 +190,7 @@ bool Circle::SecondCircle(CircleD& c) const
     case ANNULUS:
         if (m_n != 3 || !FirstCircle(first))
             return false;
-        c = CircleD{first.cx, first.cy, Dist(m_p[0], m_p[2])};
+        c = CircleD{first.cx, first.cy, CircleDist(m_p[0], m_p[2])};
         return true;
     case ANNULUS3:
         if (m_n < 4 || !FirstCircle(first))
@@ -200,7 +200,7 @@ bool Circle::SecondCircle(CircleD& c) const
     case TWOCIRCLE1:
         if (m_n < 4)
             return false;
-        c = CircleD{double(m_p[3].x), double(m_p[3].y), Dist(m_p[3], m_p[4])};
+        c = CircleD{double(m_p[3].x), double(m_p[3].y), CircleDist(m_p[3], m_p[4])};
         return true;
     case TWOCIRCLE3:
     case CIRCLEHOLLOWNESS:
@@ -522,7 +522,7 @@ void Circle::MoveHandle(int32_t handle, POINT q, uint32_t flags)
         const bool ok = t == -4 ? SecondCircle(c) : FirstCircle(c);
         if (!ok)
             return;
-        const POINT offset{RoundHalf(q.x - c.cx), RoundHalf(q.y - c.cy)};
+        const POINT offset{CircleRoundHalf(q.x - c.cx), CircleRoundHalf(q.y - c.cy)};
         if (t == -2)
             MoveBy(offset, flags);
         else
@@ -607,7 +607,7 @@ std::vector<int32_t> Circle::PartIndexes(int32_t part) const
 
 bool Circle::HitTest(POINT q) const
 {
-    if (!InRect(q, NormalizeRect(ImageRect())))
+    if (!CircleInBox(q, NormalizeRect(ImageRect())))
         return false;
     const PointD qd{double(q.x), double(q.y)};
     const double T = Tolerance();
@@ -698,7 +698,7 @@ bool Circle::IsInsideRect(const RECT& r) const
     if ((m_subtype == TWOCIRCLE3 || m_subtype == CIRCLEHOLLOWNESS) && m_n < 6)
         idx.resize(3);
     for (int32_t i : idx)
-        if (!InRect(m_p[size_t(i)], n))
+        if (!CircleInBox(m_p[size_t(i)], n))
             return false;
     return true;
 }
@@ -741,7 +741,7 @@ bool Circle::ClampOver(const std::vector<int32_t>& idx, POINT& offset) const
 {
     const RECT img = NormalizeRect(ImageRect());
     for (int32_t i : PlacedIndexes())
-        if (!InRect(m_p[size_t(i)], img))
+        if (!CircleInBox(m_p[size_t(i)], img))
             return true; // already outside: the move is not restricted
     std::vector<POINT> moved;
     for (int32_t i : idx)
@@ -838,7 +838,7 @@ bool Circle::Deserialize(RecordReader& r, uint32_t recordSize, int32_t version)
     // A subtype or point count the class cannot hold would index past its points: refused.
     if (subtype >= uint32_t(kCircleSubtypeCount))
         return false;
-    const int32_t finalCount = kSubtypes[subtype].finalCount;
+    const int32_t finalCount = kCircleSubtypes[subtype].finalCount;
     if (finalCount > 0 && (n < 2 || n > finalCount))
         return false;
     m_subtype = int32_t(subtype);

@@ -24,7 +24,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-QString Text(const char* key)
+QString CircleValueText(const char* key)
 {
     return i18n_string(QLatin1String(key));
 }
@@ -32,12 +32,12 @@ QString Text(const char* key)
 // "%s.%d" of the key's text and the number.
 QString Numbered(const char* key, int n)
 {
-    return Text(key) + QLatin1Char('.') + QString::number(n);
+    return CircleValueText(key) + QLatin1Char('.') + QString::number(n);
 }
 
 QString PointName(int n)
 {
-    return Text("ids_pointname").replace(QLatin1String("%d"), QString::number(n));
+    return CircleValueText("ids_pointname").replace(QLatin1String("%d"), QString::number(n));
 }
 
 // The undirected direction of the line through two real points, as SegmentAngle gives it.
@@ -456,15 +456,15 @@ void Circle::FillPropertyRows(PropertyRowList& rows, bool useCache)
             rows.AddResultRow(caption, value(ok, FormatSingle(v)), id);
         };
         if (m_subtype <= CIRCLE3 || IsAnnulus(m_subtype) || m_subtype == ARC) {
-            formatted(Text("ids_center"), &Shape::FormatCenter, ResultCentre);
-            formatted(Text("ids_sheet3"), &Shape::FormatDiameter, ResultDiameter);
-            formatted(Text("ids_radius"), &Shape::FormatRadius, ResultRadius);
-            formatted(Text(m_subtype == ARC ? "ids_arclength" : "ids_perimeter"),
+            formatted(CircleValueText("ids_center"), &Shape::FormatCenter, ResultCentre);
+            formatted(CircleValueText("ids_sheet3"), &Shape::FormatDiameter, ResultDiameter);
+            formatted(CircleValueText("ids_radius"), &Shape::FormatRadius, ResultRadius);
+            formatted(CircleValueText(m_subtype == ARC ? "ids_arclength" : "ids_perimeter"),
                       &Shape::FormatLength, ResultLength);
             if (m_subtype == ARC)
                 AddAngleRowsOfShape(rows);
             else
-                formatted(Text("ids_sheet4"), &Shape::FormatArea, ResultArea);
+                formatted(CircleValueText("ids_sheet4"), &Shape::FormatArea, ResultArea);
         } else if (m_subtype == CIRCLEHOLLOWNESS) {
             double r1 = 0, r2 = 0, a1 = 0, a2 = 0;
             const bool radii = GetRadii(r1, r2), areas = GetAreas(a1, a2);
@@ -487,26 +487,28 @@ void Circle::FillPropertyRows(PropertyRowList& rows, bool useCache)
             single(Numbered("ids_sheet3", 1), radii, 2 * r1, ResultDiameter);
             single(Numbered("ids_sheet3", 2), radii, 2 * r2, ResultDiameter);
             if (both)
-                single(Text("ids_avg"), true, (a.r + b.r) / f, 20);
+                single(CircleValueText("ids_avg"), true, (a.r + b.r) / f, 20);
             single(Numbered("ids_radius", 1), radii, r1, ResultRadius);
             single(Numbered("ids_radius", 2), radii, r2, ResultRadius);
-            single(Text("ids_avg"), both, (a.r + b.r) / (2 * f), 21);
+            single(CircleValueText("ids_avg"), both, (a.r + b.r) / (2 * f), 21);
             single(Numbered("ids_perimeter", 1), GetLength(l1), l1, ResultLength);
             single(Numbered("ids_perimeter", 2), GetSecondLength(l2), l2, ResultLength);
-            single(Text("ids_avg"), both, kPi * (a.r + b.r) / f, ResultMeanLength);
+            single(CircleValueText("ids_avg"), both, kPi * (a.r + b.r) / f, ResultMeanLength);
             const bool areas = GetAreas(a1, a2);
             single(Numbered("ids_sheet4", 1), areas, a1, ResultArea);
             single(Numbered("ids_sheet4", 2), areas, a2, ResultArea);
-            single(Text("ids_avg"), both, kPi * (a.r * a.r + b.r * b.r) / (2 * f * f),
+            single(CircleValueText("ids_avg"), both, kPi * (a.r * a.r + b.r * b.r) / (2 * f * f),
                    ResultAverageArea);
-            AddDistanceRow(rows, Text("ids_sheet9"));
+            AddDistanceRow(rows, CircleValueText("ids_sheet9"));
             if (m_subtype == TWOCIRCLE3) {
                 if (both && m_n == 6) {
                     AddSlopeRow(rows, a.cx - b.cx, a.cy - b.cy);
                     AddAngleRowsOfShape(rows);
                 } else {
-                    rows.AddResultRow(Text("ids_slope"), NotAvailableText(), ResultSlope);
-                    rows.AddResultRow(Text("ids_angle"), NotAvailableText(), ResultAngle);
+                    rows.AddResultRow(CircleValueText("ids_slope"), NotAvailableText(),
+                                      ResultSlope);
+                    rows.AddResultRow(CircleValueText("ids_angle"), NotAvailableText(),
+                                      ResultAngle);
                 }
             } else if (m_n == 4) {
                 AddSlopeRow(rows, double(m_p[0].x) - m_p[3].x, double(m_p[0].y) - m_p[3].y);
@@ -518,15 +520,15 @@ void Circle::FillPropertyRows(PropertyRowList& rows, bool useCache)
     if (rows.Wants(RequestPoints)) {
         switch (m_subtype) {
         case CIRCLE1:
-            rows.AddPointRow(Text("ids_center"), m_p[0]);
-            rows.AddPointRow(Text("ids_point"), m_p[1]);
+            rows.AddPointRow(CircleValueText("ids_center"), m_p[0]);
+            rows.AddPointRow(CircleValueText("ids_point"), m_p[1]);
             break;
         case CIRCLE2:
             rows.AddPointRow(PointName(1), m_p[0]);
             rows.AddPointRow(PointName(2), m_p[1]);
             break;
         case ANNULUS:
-            rows.AddPointRow(Text("ids_center"), m_p[0]);
+            rows.AddPointRow(CircleValueText("ids_center"), m_p[0]);
             for (int32_t i = 1; i < m_n && i < 3; ++i)
                 rows.AddPointRow(PointName(i), m_p[size_t(i)]);
             break;

@@ -12,13 +12,13 @@
 
 namespace {
 
-struct SubtypeInfo {
+struct Line2SubtypeInfo {
     MeasureKind kind;
     ShapeGeometryType geometry;
     StyleGroupId group;
 };
 
-constexpr SubtypeInfo kSubtypes[9] = {
+constexpr Line2SubtypeInfo kLine2Subtypes[9] = {
     {MeasureKind::Parallel2, ShapeGeometryType::Parallel, StyleGroupId::PARALLEL},
     {MeasureKind::Vertical4, ShapeGeometryType::Perpendicular, StyleGroupId::VERTICAL},
     {MeasureKind::Vertical3, ShapeGeometryType::Perpendicular, StyleGroupId::VERTICAL},
@@ -31,17 +31,17 @@ constexpr SubtypeInfo kSubtypes[9] = {
 };
 
 // value + 0.5 truncated, with halves of negative values rounded away from zero as well.
-int32_t RoundHalf(double v)
+int32_t Line2RoundHalf(double v)
 {
     return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
 }
 
-PointD D(POINT p)
+PointD Line2PointD(POINT p)
 {
     return PointD{double(p.x), double(p.y)};
 }
 
-bool InRect(POINT p, const RECT& r)
+bool Line2InBox(POINT p, const RECT& r)
 {
     return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
@@ -78,7 +78,7 @@ const AuxiliaryPen* AuxOf(int32_t subtype)
 int32_t Line2SubtypeForKind(MeasureKind kind)
 {
     for (int32_t i = 0; i < 9; ++i)
-        if (kSubtypes[i].kind == kind)
+        if (kLine2Subtypes[i].kind == kind)
             return i;
     return -1;
 }
@@ -91,7 +91,7 @@ PointD PerpendicularFoot(PointD a, PointD b, PointD c)
         return PointD{c.x, a.y};
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double t = ((c.x - a.x) * dx + (c.y - a.y) * dy) / (dx * dx + dy * dy);
-    return PointD{double(RoundHalf(a.x + t * dx)), double(RoundHalf(a.y + t * dy))};
+    return PointD{double(Line2RoundHalf(a.x + t * dx)), double(Line2RoundHalf(a.y + t * dy))};
 }
 
 double Line2PointLineDistance(PointD p, PointD a, PointD b)
@@ -144,7 +144,7 @@ Line2::Line2(int32_t subtype, POINT start)
       m_subtype(std::clamp(subtype, 0, 8))
 {
     const MeasureStyleDefaults& d = MeasureDefaults;
-    const StyleGroup& g = d.group(kSubtypes[m_subtype].group);
+    const StyleGroup& g = d.group(kLine2Subtypes[m_subtype].group);
     SetPen(g.logpen);
     SetLabelFlagsField(g.labelMix);
     SetLabelPosition(g.labelpos);
@@ -164,13 +164,14 @@ Line2::Line2(int32_t subtype, POINT start)
 
 ShapeGeometryType Line2::GetGeometryType() const
 {
-    return m_subtype >= 0 && m_subtype <= 8 ? kSubtypes[m_subtype].geometry
+    return m_subtype >= 0 && m_subtype <= 8 ? kLine2Subtypes[m_subtype].geometry
                                             : ShapeGeometryType::None;
 }
 
 MeasureKind Line2::GetKind() const
 {
-    return m_subtype >= 0 && m_subtype <= 8 ? kSubtypes[m_subtype].kind : MeasureKind::Parallel2;
+    return m_subtype >= 0 && m_subtype <= 8 ? kLine2Subtypes[m_subtype].kind
+                                            : MeasureKind::Parallel2;
 }
 
 void Line2::GetGeometry(ShapeGeometry& g) const
@@ -213,7 +214,8 @@ void Line2::KeepParallel(int32_t i)
     } else {
         // The foot of p on the line through q with the reference's direction.
         const PointD f = PerpendicularFoot(
-            D(q), PointD{double(q.x) + (r1.x - r0.x), double(q.y) + (r1.y - r0.y)}, D(p));
+            Line2PointD(q), PointD{double(q.x) + (r1.x - r0.x), double(q.y) + (r1.y - r0.y)},
+            Line2PointD(p));
         p = POINT{int32_t(f.x), int32_t(f.y)};
     }
 }
@@ -232,7 +234,7 @@ void Line2::KeepPerpendicular(int32_t i)
         // p slides along the reference direction onto the perpendicular through q.
         const double ux = r1.x - r0.x, uy = r1.y - r0.y;
         const double t = ((q.x - p.x) * ux + (q.y - p.y) * uy) / (ux * ux + uy * uy);
-        p = POINT{RoundHalf(p.x + t * ux), RoundHalf(p.y + t * uy)};
+        p = POINT{Line2RoundHalf(p.x + t * ux), Line2RoundHalf(p.y + t * uy)};
     }
 }
 
@@ -266,7 +268,7 @@ bool Line2::GetFoot(PointD& f) const
 {
     if (m_subtype != Line2Vertical4 || m_count < 4)
         return false;
-    const PointD a = D(m_p[0]), b = D(m_p[1]), c = D(m_p[2]);
+    const PointD a = Line2PointD(m_p[0]), b = Line2PointD(m_p[1]), c = Line2PointD(m_p[2]);
     if (a.x == b.x) {
         f = PointD{a.x, c.y};
     } else if (a.y == b.y) {
@@ -282,8 +284,8 @@ bool Line2::GetFoot(PointD& f) const
 void Line2::CentreLine(int32_t pair, PointD& a, PointD& b) const
 {
     const int32_t k = pair * 4;
-    const PointD a0 = D(m_p[size_t(k)]), a1 = D(m_p[size_t(k + 1)]);
-    PointD b0 = D(m_p[size_t(k + 2)]), b1 = D(m_p[size_t(k + 3)]);
+    const PointD a0 = Line2PointD(m_p[size_t(k)]), a1 = Line2PointD(m_p[size_t(k + 1)]);
+    PointD b0 = Line2PointD(m_p[size_t(k + 2)]), b1 = Line2PointD(m_p[size_t(k + 3)]);
     if (SideProduct(a0, b0, a1, b1) < 0)
         std::swap(b0, b1);
     a = PointD{(a0.x + b0.x) / 2, (a0.y + b0.y) / 2};
@@ -428,12 +430,12 @@ PointD Line2::GetHandlePoint(int32_t handle) const
     if (IsListKind()) {
         if (handle < 1 || handle > int32_t(m_list.size()))
             return PointD{-1, -1};
-        return D(m_list[size_t(handle - 1)]);
+        return Line2PointD(m_list[size_t(handle - 1)]);
     }
     const int32_t limit = m_subtype == Line2Parallel4 ? 8 : 4;
     if (handle < 1 || handle > limit)
         return PointD{-1, -1};
-    return D(m_p[size_t(handle - 1)]);
+    return Line2PointD(m_p[size_t(handle - 1)]);
 }
 
 void Line2::BeginHandleDrag(int32_t handle, uint32_t flags)
@@ -511,7 +513,7 @@ void Line2::MoveHandle(int32_t handle, POINT q, uint32_t flags)
             else if (a.y == b.y)
                 foot = POINT{q.x, a.y};
             else {
-                const PointD f = PerpendicularFoot(D(a), D(b), D(q));
+                const PointD f = PerpendicularFoot(Line2PointD(a), Line2PointD(b), Line2PointD(q));
                 foot = POINT{int32_t(f.x), int32_t(f.y)};
             }
             m_p[2].x += foot.x - m_p[3].x;
@@ -542,7 +544,9 @@ void Line2::MoveHandle(int32_t handle, POINT q, uint32_t flags)
                     p.y = f.y;
                 else {
                     const PointD r = PerpendicularFoot(
-                        D(f), PointD{double(f.x) + (b.x - a.x), double(f.y) + (b.y - a.y)}, D(p));
+                        Line2PointD(f),
+                        PointD{double(f.x) + (b.x - a.x), double(f.y) + (b.y - a.y)},
+                        Line2PointD(p));
                     p = POINT{int32_t(r.x), int32_t(r.y)};
                 }
             }
@@ -582,7 +586,7 @@ bool Line2::ClampOffset(POINT& offset) const
     for (int32_t i : CheckedPoints())
         pts.push_back(IsListKind() ? m_list[size_t(i)] : m_p[size_t(i)]);
     for (POINT p : pts)
-        if (!InRect(p, img))
+        if (!Line2InBox(p, img))
             return true;
     ClampPointsOffsetInside(offset, pts, img);
     return offset.x != 0 || offset.y != 0;
@@ -636,7 +640,7 @@ void Line2::MovePart(int32_t part, POINT offset, uint32_t flags)
     const RECT img = NormalizeRect(ImageRect());
     bool outside = false;
     for (int32_t i : CheckedPoints())
-        outside = outside || !InRect(m_p[size_t(i)], img);
+        outside = outside || !Line2InBox(m_p[size_t(i)], img);
     if (!outside) {
         for (int32_t i : moved) {
             const POINT p = m_p[size_t(i)];

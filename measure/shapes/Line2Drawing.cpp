@@ -16,7 +16,7 @@
 
 namespace {
 
-PointD D(POINT p)
+PointD DrawingPointD(POINT p)
 {
     return PointD{double(p.x), double(p.y)};
 }
@@ -46,8 +46,8 @@ bool Line2::DimensionSegment(PointD& m, PointD& f) const
     if (m_subtype == Line2Parallel3) {
         if (m_count != 3)
             return false;
-        m = D(m_p[2]);
-        f = PerpendicularFoot(D(m_p[0]), D(m_p[1]), m);
+        m = DrawingPointD(m_p[2]);
+        f = PerpendicularFoot(DrawingPointD(m_p[0]), DrawingPointD(m_p[1]), m);
         return true;
     }
     double dist = 0;
@@ -55,7 +55,8 @@ bool Line2::DimensionSegment(PointD& m, PointD& f) const
         return false;
     PointD r1a, r1b, r2a, r2b;
     if (m_subtype == Line2Parallel2 && m_count == 4) {
-        r1a = D(m_p[0]), r1b = D(m_p[1]), r2a = D(m_p[2]), r2b = D(m_p[3]);
+        r1a = DrawingPointD(m_p[0]), r1b = DrawingPointD(m_p[1]), r2a = DrawingPointD(m_p[2]),
+        r2b = DrawingPointD(m_p[3]);
         m = Mid(r1a, r1b);
     } else if (m_subtype == Line2Parallel4 && m_count == 8) {
         CentreLine(0, r1a, r1b);
@@ -91,10 +92,10 @@ std::vector<Line2::Segment> Line2::DrawnSegments() const
     if (IsListKind()) {
         if (m_list.size() < 2)
             return s;
-        const PointD l0 = D(m_list[0]), l1 = D(m_list[1]), m = Mid(l0, l1);
+        const PointD l0 = DrawingPointD(m_list[0]), l1 = DrawingPointD(m_list[1]), m = Mid(l0, l1);
         add(l0, l1, Pen::Main);
         for (size_t i = 2; i < m_list.size(); ++i) {
-            const PointD li = D(m_list[i]);
+            const PointD li = DrawingPointD(m_list[i]);
             if (m_subtype == Line2ParallelAny)
                 add(PointD{l0.x + li.x - m.x, l0.y + li.y - m.y},
                     PointD{l1.x + li.x - m.x, l1.y + li.y - m.y}, Pen::Main);
@@ -104,10 +105,10 @@ std::vector<Line2::Segment> Line2::DrawnSegments() const
         if (!aux)
             return s;
         for (size_t i = 2; i < m_list.size(); ++i) {
-            const PointD li = D(m_list[i]);
+            const PointD li = DrawingPointD(m_list[i]);
             PointD ra = l0, rb = l1;
             if (m_subtype == Line2ParallelAny && i > 2 && !cumulative()) {
-                const PointD c = D(m_list[i - 1]);
+                const PointD c = DrawingPointD(m_list[i - 1]);
                 ra = PointD{l0.x + c.x - m.x, l0.y + c.y - m.y};
                 rb = PointD{l1.x + c.x - m.x, l1.y + c.y - m.y};
             }
@@ -121,7 +122,8 @@ std::vector<Line2::Segment> Line2::DrawnSegments() const
     }
     if (m_count < 2)
         return s;
-    const PointD p0 = D(m_p[0]), p1 = D(m_p[1]), p2 = D(m_p[2]), p3 = D(m_p[3]);
+    const PointD p0 = DrawingPointD(m_p[0]), p1 = DrawingPointD(m_p[1]), p2 = DrawingPointD(m_p[2]),
+                 p3 = DrawingPointD(m_p[3]);
     switch (m_subtype) {
     case Line2Parallel3:
         add(p0, p1, Pen::Main);
@@ -137,7 +139,8 @@ std::vector<Line2::Segment> Line2::DrawnSegments() const
         return s;
     case Line2Parallel4:
         for (int32_t k = 0; 2 * k + 1 < m_count; ++k)
-            add(D(m_p[size_t(2 * k)]), D(m_p[size_t(2 * k + 1)]), Pen::Main);
+            add(DrawingPointD(m_p[size_t(2 * k)]), DrawingPointD(m_p[size_t(2 * k + 1)]),
+                Pen::Main);
         break;
     default:
         add(p0, p1, Pen::Main);
@@ -235,7 +238,7 @@ bool Line2::HitTest(POINT q) const
 {
     if (!IsListKind() && m_subtype != Line2Parallel3 && m_subtype != Line2Parallel4 && m_count < 3)
         return false;
-    const PointD qd = D(q);
+    const PointD qd = DrawingPointD(q);
     const double t = HitToleranceImage();
     const int32_t w = pen().lopnWidth.x;
     if (!IsListKind() && m_subtype != Line2Parallel3 && m_subtype != Line2Parallel4) {
@@ -260,7 +263,7 @@ int32_t Line2::HitTestPart(POINT q) const
 {
     if (IsListKind())
         return -1;
-    const PointD qd = D(q);
+    const PointD qd = DrawingPointD(q);
     const double t = HitToleranceImage();
     const int32_t w = pen().lopnWidth.x;
     if (m_subtype == Line2Parallel4) {

@@ -14,19 +14,19 @@
 
 namespace {
 
-PointD D(POINT p)
+PointD SegmentPointD(POINT p)
 {
     return PointD{double(p.x), double(p.y)};
 }
 
-const std::optional<D2DTextFormat>& TextFormatOf(const MeasureController* c)
+const std::optional<D2DTextFormat>& SegmentTextFormatOf(const MeasureController* c)
 {
     if (c && c->labelTextFormat())
         return c->labelTextFormat();
     return MeasureDefaults.labelTextFormat;
 }
 
-GdiFont GdiFontOf(const MeasureController* c, bool intoImage)
+GdiFont SegmentGdiFontOf(const MeasureController* c, bool intoImage)
 {
     if (c && intoImage && c->imageFont())
         return *c->imageFont();
@@ -48,7 +48,7 @@ std::vector<Line2::SegmentLabel> Line2::SegmentLabels() const
         return out;
     const bool calibrated = IsShapeCalibrated();
     const POINT lo = labelOffset();
-    const PointD l0 = D(m_list[0]), l1 = D(m_list[1]);
+    const PointD l0 = SegmentPointD(m_list[0]), l1 = SegmentPointD(m_list[1]);
     const PointD m{(l0.x + l1.x) / 2, (l0.y + l1.y) / 2};
     for (size_t i = 2; i < m_list.size(); ++i) {
         double v = 0;
@@ -61,11 +61,11 @@ std::vector<Line2::SegmentLabel> Line2::SegmentLabels() const
             // The spacing runs to the base line, or to the copy at the previous point.
             PointD ra = l0, rb = l1;
             if (i > 2 && !cumulative()) {
-                const PointD c = D(m_list[i - 1]);
+                const PointD c = SegmentPointD(m_list[i - 1]);
                 ra = PointD{l0.x + c.x - m.x, l0.y + c.y - m.y};
                 rb = PointD{l1.x + c.x - m.x, l1.y + c.y - m.y};
             }
-            const PointD li = D(m_list[i]), f = PerpendicularFoot(ra, rb, li);
+            const PointD li = SegmentPointD(m_list[i]), f = PerpendicularFoot(ra, rb, li);
             at = POINT{int32_t(std::floor((li.x + f.x) / 2 + 0.5)),
                        int32_t(std::floor((li.y + f.y) / 2 + 0.5))};
         }
@@ -76,7 +76,7 @@ std::vector<Line2::SegmentLabel> Line2::SegmentLabels() const
 
 void Line2::DrawSegmentLabelsD2D(D2DRenderTarget& target, D2DSolidBrush& brush, bool intoImage)
 {
-    const std::optional<D2DTextFormat>& format = TextFormatOf(Controller());
+    const std::optional<D2DTextFormat>& format = SegmentTextFormatOf(Controller());
     if (!format)
         return;
     for (const SegmentLabel& l : SegmentLabels()) {
@@ -102,7 +102,7 @@ void Line2::DrawSegmentLabelsGdi(GdiDeviceContext& dc, bool intoImage)
     const std::vector<SegmentLabel> labels = SegmentLabels();
     if (labels.empty())
         return;
-    const GdiFont oldFont = dc.SelectFont(GdiFontOf(Controller(), intoImage));
+    const GdiFont oldFont = dc.SelectFont(SegmentGdiFontOf(Controller(), intoImage));
     const COLORREF oldColor = dc.SetTextColor(MeasureDefaults.Label_Color);
     for (const SegmentLabel& l : labels) {
         RECT size{0, 0, 0, 0};

@@ -15,12 +15,12 @@
 
 namespace {
 
-PointD D(POINT p)
+PointD ValuesPointD(POINT p)
 {
     return PointD{double(p.x), double(p.y)};
 }
 
-QString Tr(const char* key)
+QString Line2ValueText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -106,7 +106,9 @@ bool Line2::GetDistance(double& v) const
     case Line2Parallel2:
         if (m_count < 4 || m_p[0] == m_p[1] || m_p[2] == m_p[3])
             return false;
-        v = ParallelLineDistance(D(m_p[0]), D(m_p[1]), D(m_p[2]), D(m_p[3])) / f;
+        v = ParallelLineDistance(ValuesPointD(m_p[0]), ValuesPointD(m_p[1]), ValuesPointD(m_p[2]),
+                                 ValuesPointD(m_p[3])) /
+            f;
         return true;
     case Line2Parallel4: {
         if (m_count < 8)
@@ -124,12 +126,16 @@ bool Line2::GetDistance(double& v) const
     case Line2Parallel3:
         if (m_count != 3)
             return false;
-        v = Line2PointLineDistance(D(m_p[2]), D(m_p[0]), D(m_p[1])) / f;
+        v = Line2PointLineDistance(ValuesPointD(m_p[2]), ValuesPointD(m_p[0]),
+                                   ValuesPointD(m_p[1])) /
+            f;
         return true;
     case Line2ParallelAny:
         if (m_list.size() < 3)
             return false;
-        v = Line2PointLineDistance(D(m_list.back()), D(m_list[0]), D(m_list[1])) / f;
+        v = Line2PointLineDistance(ValuesPointD(m_list.back()), ValuesPointD(m_list[0]),
+                                   ValuesPointD(m_list[1])) /
+            f;
         return true;
     case Line2VerticalAny: {
         if (m_list.size() < 4)
@@ -161,13 +167,14 @@ bool Line2::GetSegmentLength(int32_t index, double& v) const
     if (index < 0 || index + 2 >= int32_t(m_list.size()))
         return false;
     const double f = GetQuantityFactor();
-    const PointD l0 = D(m_list[0]), l1 = D(m_list[1]), p = D(m_list[size_t(index + 2)]);
+    const PointD l0 = ValuesPointD(m_list[0]), l1 = ValuesPointD(m_list[1]),
+                 p = ValuesPointD(m_list[size_t(index + 2)]);
     if (m_subtype == Line2VerticalAny || index == 0 || cumulative()) {
         v = Line2PointLineDistance(p, l0, l1) / f;
         return true;
     }
     // The spacing to the previous parallel: the base segment's copy centred at L(i+1).
-    const PointD c = D(m_list[size_t(index + 1)]);
+    const PointD c = ValuesPointD(m_list[size_t(index + 1)]);
     const PointD m{(l0.x + l1.x) / 2, (l0.y + l1.y) / 2};
     const PointD a{l0.x + c.x - m.x, l0.y + c.y - m.y}, b{l1.x + c.x - m.x, l1.y + c.y - m.y};
     v = Line2PointLineDistance(p, a, b) / f;
@@ -226,7 +233,7 @@ int32_t Line2::GetPoints(std::vector<PointD>& out) const
     auto scaled = [f](PointD p) { return PointD{p.x / f, p.y / f}; };
     if (m_subtype == Line2Parallel2 || m_subtype == Line2Vertical4 || m_subtype == Line2Vertical3) {
         for (int32_t i = 0; i < m_count && i < 4; ++i)
-            out.push_back(scaled(D(m_p[size_t(i)])));
+            out.push_back(scaled(ValuesPointD(m_p[size_t(i)])));
     } else if (m_subtype == Line2Parallel4 && m_count == 8) {
         PointD a, b, c, d;
         CentreLine(0, a, b);
@@ -293,7 +300,7 @@ bool Line2::GetValueText(QString& out) const
         AppendLengthUnit(value, calibrated);
         if (!out.isEmpty())
             out += QLatin1Char('\n');
-        out += multi ? Tr(caption) + QStringLiteral(": ") + value : value;
+        out += multi ? Line2ValueText(caption) + QStringLiteral(": ") + value : value;
     };
     double v = 0;
     bool ok = GetLength(v);
@@ -352,41 +359,41 @@ void Line2::FillPropertyRows(PropertyRowList& rows, bool useCache)
     if (rows.Wants(RequestResults)) {
         switch (m_subtype) {
         case Line2Vertical4: {
-            AddLengthRow(rows, Tr("ids_sheet5"));
+            AddLengthRow(rows, Line2ValueText("ids_sheet5"));
             PointD foot;
             if (GetFoot(foot))
-                AddPointRowD(rows, Tr("ids_foot"), foot);
+                AddPointRowD(rows, Line2ValueText("ids_foot"), foot);
             break;
         }
         case Line2Parallel4:
             break;
         case Line2Parallel3:
-            AddDistanceRow(rows, Tr("ids_sheet9"));
+            AddDistanceRow(rows, Line2ValueText("ids_sheet9"));
             break;
         case Line2VerticalAny:
-            AddLengthRow(rows, Tr("ids_sheet5"));
-            AddDistanceRow(rows, Tr("ids_ttldistance"));
+            AddLengthRow(rows, Line2ValueText("ids_sheet5"));
+            AddDistanceRow(rows, Line2ValueText("ids_ttldistance"));
             break;
         case Line2ParallelAny:
-            AddDistanceRow(rows, Tr("ids_ttldistance"));
+            AddDistanceRow(rows, Line2ValueText("ids_ttldistance"));
             break;
         default:
-            AddLengthRow(rows, Tr("ids_sheet5"));
+            AddLengthRow(rows, Line2ValueText("ids_sheet5"));
             break;
         }
         QString text;
         if (m_subtype == Line2FlatnessRatio)
-            rows.AddResultRow(Tr("ids_fratio"),
+            rows.AddResultRow(Line2ValueText("ids_fratio"),
                               FormatFlatnessRatio(text) ? text : NotAvailableText(), 27);
         if (m_subtype == Line2ProfileDegree)
-            rows.AddResultRow(Tr("ids_pdegree"),
+            rows.AddResultRow(Line2ValueText("ids_pdegree"),
                               FormatProfileDegree(text) ? text : NotAvailableText(), 25);
         if (m_subtype == Line2Parallel2 || m_subtype == Line2Parallel4)
-            AddDistanceRow(rows, Tr("ids_sheet9"));
+            AddDistanceRow(rows, Line2ValueText("ids_sheet9"));
         if (IsListKind()) {
-            AddMeanSegmentLengthRow(rows, Tr("ids_avgdistance"));
+            AddMeanSegmentLengthRow(rows, Line2ValueText("ids_avgdistance"));
             AddLengthDeviationRow(rows);
-            rows.AddSegmentRow(this, Tr("ids_segdistance"), ResultSegmentLengths);
+            rows.AddSegmentRow(this, Line2ValueText("ids_segdistance"), ResultSegmentLengths);
         }
         if (m_subtype != Line2ProfileDegree && m_subtype != Line2FlatnessRatio) {
             AddAngleRowsOfShape(rows);
@@ -399,7 +406,7 @@ void Line2::FillPropertyRows(PropertyRowList& rows, bool useCache)
                     const double s = -double(p.y - q.y) / double(p.x - q.x);
                     return list ? FormatSingle(s) + QStringLiteral(", ") : FormatSingle(s);
                 };
-                rows.AddResultRow(Tr("ids_slope"),
+                rows.AddResultRow(Line2ValueText("ids_slope"),
                                   slope(m_p[0], m_p[1], true) + slope(m_p[2], m_p[3], false),
                                   ResultSlope);
             } else if (IsListKind() ? m_list.size() >= 2 : m_count >= 2) {
@@ -411,24 +418,27 @@ void Line2::FillPropertyRows(PropertyRowList& rows, bool useCache)
     if (rows.Wants(RequestPoints)) {
         if (IsListKind()) {
             for (size_t i = 0; i < m_list.size(); ++i)
-                rows.AddPointRow(
-                    Tr("ids_pointname").replace(QStringLiteral("%d"), QString::number(i + 1)),
-                    m_list[i]);
+                rows.AddPointRow(Line2ValueText("ids_pointname")
+                                     .replace(QStringLiteral("%d"), QString::number(i + 1)),
+                                 m_list[i]);
         } else if (m_subtype == Line2Parallel4) {
             for (int32_t k = 0; 2 * k + 1 < m_count + 1 && 2 * k < m_count; ++k) {
-                rows.AddPointRow(QStringLiteral("%1.%2").arg(Tr("ids_sheet7")).arg(k + 1),
-                                 m_p[size_t(2 * k)]);
+                rows.AddPointRow(
+                    QStringLiteral("%1.%2").arg(Line2ValueText("ids_sheet7")).arg(k + 1),
+                    m_p[size_t(2 * k)]);
                 if (2 * k + 1 < m_count)
-                    rows.AddPointRow(QStringLiteral("%1.%2").arg(Tr("ids_sheet8")).arg(k + 1),
-                                     m_p[size_t(2 * k + 1)]);
+                    rows.AddPointRow(
+                        QStringLiteral("%1.%2").arg(Line2ValueText("ids_sheet8")).arg(k + 1),
+                        m_p[size_t(2 * k + 1)]);
             }
         } else {
-            const QString captions[4] = {QStringLiteral("%1.1").arg(Tr("ids_sheet7")),
-                                         QStringLiteral("%1.1").arg(Tr("ids_sheet8")),
-                                         QStringLiteral("%1.2").arg(Tr("ids_sheet7")),
-                                         m_subtype == Line2Vertical3
-                                             ? Tr("ids_foot")
-                                             : QStringLiteral("%1.2").arg(Tr("ids_sheet8"))};
+            const QString captions[4] = {
+                QStringLiteral("%1.1").arg(Line2ValueText("ids_sheet7")),
+                QStringLiteral("%1.1").arg(Line2ValueText("ids_sheet8")),
+                QStringLiteral("%1.2").arg(Line2ValueText("ids_sheet7")),
+                m_subtype == Line2Vertical3
+                    ? Line2ValueText("ids_foot")
+                    : QStringLiteral("%1.2").arg(Line2ValueText("ids_sheet8"))};
             for (int32_t i = 0; i < m_count && i < 4; ++i)
                 rows.AddPointRow(captions[i], m_p[size_t(i)]);
         }

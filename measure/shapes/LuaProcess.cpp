@@ -1,6 +1,7 @@
 // The helper process of the Lua sandbox: a fork of this program that only reads requests,
 // evaluates them and answers, over one socket pair.
 #include "measure/shapes/LuaProcess.h"
+#include "measure/shapes/LuaValueCodec.h"
 
 #include <boost/any.hpp>
 
@@ -51,24 +52,10 @@ bool ReadAll(int fd, char* data, size_t size)
     return true;
 }
 
-template <class T> void Put(std::string& out, T v)
-{
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-template <class T> bool Take(std::string_view& in, T& v)
-{
-    if (in.size() < sizeof v)
-        return false;
-    std::memcpy(&v, in.data(), sizeof v);
-    in.remove_prefix(sizeof v);
-    return true;
-}
-
 bool TakeText(std::string_view& in, std::string& text)
 {
     uint32_t n = 0;
-    if (!Take(in, n) || in.size() < n)
+    if (!TakeLuaBytes(in, n) || in.size() < n)
         return false;
     text.assign(in.data(), n);
     in.remove_prefix(n);
@@ -83,7 +70,7 @@ std::string EncodeResult(const LuaResult& r)
         out.push_back(*b ? 1 : 0);
     } else if (const double* d = boost::any_cast<double>(&r)) {
         out.push_back(char(kNumber));
-        Put(out, *d);
+        PutLuaBytes(out, *d);
     } else if (const std::string* s = boost::any_cast<std::string>(&r)) {
         out.push_back(char(kString));
         out += *s;
@@ -104,7 +91,7 @@ LuaResult DecodeResult(std::string_view in)
     case kBool:
         return !in.empty() && in.front() != 0;
     case kNumber:
-        return Take(in, d) ? LuaResult(d) : LuaResult();
+        return TakeLuaBytes(in, d) ? LuaResult(d) : LuaResult();
     case kString:
         return std::string(in);
     default:
@@ -134,7 +121,7 @@ bool SendMessage(int fd, const std::string& body)
         uint64_t instructions = 0, memory = 0;
         std::string script, args;
         LuaResult result;
-        if (Take(in, instructions) && Take(in, memory) && TakeText(in, script) &&
+        if (TakeLuaBytes(in, instructions) && TakeLuaBytes(in, memory) && TakeText(in, script) &&
             TakeText(in, args)) {
             LuaLimits limits;
             limits.instructions = instructions;
@@ -249,11 +236,11 @@ LuaResult RunInLuaProcess(const std::string& scriptUtf8, const std::string& enco
         return RunSandboxedMain(scriptUtf8, encodedArgs, limits);
 
     std::string request;
-    Put(request, uint64_t(limits.instructions));
-    Put(request, uint64_t(limits.memoryBytes));
-    Put(request, uint32_t(scriptUtf8.size()));
+    PutLuaBytes(request, uint64_t(limits.instructions));
+    PutLuaBytes(request, uint64_t(limits.memoryBytes));
+    PutLuaBytes(request, uint32_t(scriptUtf8.size()));
     request += scriptUtf8;
-    Put(request, uint32_t(encodedArgs.size()));
+    PutLuaBytes(request, uint32_t(encodedArgs.size()));
     request += encodedArgs;
     if (!SendMessage(helper.fd(), request)) {
         helper.Stop();

@@ -14,20 +14,6 @@ namespace {
 // Shape tables nest three deep at most; anything deeper is not ours.
 constexpr int kMaxDepth = 16;
 
-template <class T> void Put(std::string& out, T v)
-{
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-template <class T> bool Take(std::string_view& bytes, T& v)
-{
-    if (bytes.size() < sizeof v)
-        return false;
-    std::memcpy(&v, bytes.data(), sizeof v);
-    bytes.remove_prefix(sizeof v);
-    return true;
-}
-
 bool Encode(lua_State* L, int index, std::string& out, int depth)
 {
     if (index < 0)
@@ -41,13 +27,13 @@ bool Encode(lua_State* L, int index, std::string& out, int depth)
         return true;
     case LUA_TNUMBER:
         out.push_back('d');
-        Put(out, double(lua_tonumber(L, index)));
+        PutLuaBytes(out, double(lua_tonumber(L, index)));
         return true;
     case LUA_TSTRING: {
         size_t n = 0;
         const char* s = lua_tolstring(L, index, &n);
         out.push_back('s');
-        Put(out, uint32_t(n));
+        PutLuaBytes(out, uint32_t(n));
         out.append(s, n);
         return true;
     }
@@ -69,7 +55,7 @@ bool Encode(lua_State* L, int index, std::string& out, int depth)
         }
         std::sort(pairs.begin(), pairs.end());
         out.push_back('t');
-        Put(out, uint32_t(pairs.size()));
+        PutLuaBytes(out, uint32_t(pairs.size()));
         for (const auto& [key, value] : pairs) {
             out += key;
             out += value;
@@ -97,14 +83,14 @@ bool Decode(lua_State* L, std::string_view& bytes, int depth)
         return true;
     case 'd': {
         double v = 0;
-        if (!Take(bytes, v))
+        if (!TakeLuaBytes(bytes, v))
             return false;
         lua_pushnumber(L, v);
         return true;
     }
     case 's': {
         uint32_t n = 0;
-        if (!Take(bytes, n) || bytes.size() < n)
+        if (!TakeLuaBytes(bytes, n) || bytes.size() < n)
             return false;
         lua_pushlstring(L, bytes.data(), n);
         bytes.remove_prefix(n);
@@ -113,7 +99,7 @@ bool Decode(lua_State* L, std::string_view& bytes, int depth)
     case 't': {
         uint32_t count = 0;
         // Each pair takes at least two bytes: a count beyond that is damage, not a size.
-        if (depth >= kMaxDepth || !Take(bytes, count) || count > bytes.size() / 2)
+        if (depth >= kMaxDepth || !TakeLuaBytes(bytes, count) || count > bytes.size() / 2)
             return false;
         lua_createtable(L, 0, 0);
         for (uint32_t i = 0; i < count; ++i) {

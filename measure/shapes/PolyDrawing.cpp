@@ -19,14 +19,14 @@
 
 namespace {
 
-const std::optional<D2DTextFormat>& TextFormatOf(const MeasureController* c)
+const std::optional<D2DTextFormat>& PolyTextFormatOf(const MeasureController* c)
 {
     if (c && c->labelTextFormat())
         return c->labelTextFormat();
     return MeasureDefaults.labelTextFormat;
 }
 
-GdiFont GdiFontOf(const MeasureController* c, bool intoImage)
+GdiFont PolyGdiFontOf(const MeasureController* c, bool intoImage)
 {
     if (c && intoImage && c->imageFont())
         return *c->imageFont();
@@ -217,7 +217,7 @@ QString SegmentText(double pixels, double f, bool calibrated)
 
 void Poly::DrawSegmentLabelsD2D(D2DRenderTarget& target, D2DSolidBrush& brush, bool intoImage)
 {
-    const std::optional<D2DTextFormat>& format = TextFormatOf(Controller());
+    const std::optional<D2DTextFormat>& format = PolyTextFormatOf(Controller());
     if (!format || !SegmentLabelsShown())
         return;
     const double f = GetQuantityFactor();
@@ -256,7 +256,7 @@ void Poly::DrawSegmentLabelsGdi(GdiDeviceContext& dc, bool intoImage)
     const bool calibrated = IsShapeCalibrated();
     const int32_t d = ScaleDpiX(4);
     const POINT off = labelOffset();
-    const GdiFont oldFont = dc.SelectFont(GdiFontOf(Controller(), intoImage));
+    const GdiFont oldFont = dc.SelectFont(PolyGdiFontOf(Controller(), intoImage));
     const COLORREF oldColor = dc.SetTextColor(MeasureDefaults.Label_Color);
     for (size_t j = 1; j < m_points.size(); ++j) {
         const POINT a = m_points[j - 1], b = m_points[j];

@@ -22,12 +22,12 @@
 
 namespace {
 
-QString Text(const char* key)
+QString PolyValueText(const char* key)
 {
     return i18n_string(QLatin1String(key));
 }
 
-double Dist(POINT a, POINT b)
+double PolyDist(POINT a, POINT b)
 {
     return std::hypot(double(a.x) - b.x, double(a.y) - b.y);
 }
@@ -47,7 +47,7 @@ PointD MeanOf(std::span<const POINT> pts, double f)
 
 double Poly::SegmentLengthPixels(int32_t i, int32_t j) const
 {
-    return Dist(m_points[size_t(i)], m_points[size_t(j)]);
+    return PolyDist(m_points[size_t(i)], m_points[size_t(j)]);
 }
 
 // ----- quantities
@@ -458,7 +458,7 @@ void Poly::FillPropertyRows(PropertyRowList& rows, bool useCache)
             row.points = m_points;
             rows.pointRows().push_back(std::move(row));
         } else if (t == PolyRect3 || t == PolyEllipse) {
-            const QString format = Text("ids_pointname");
+            const QString format = PolyValueText("ids_pointname");
             for (size_t i = 0; i < m_points.size(); ++i)
                 rows.AddPointRow(
                     QString(format).replace(QLatin1String("%d"), QString::number(i + 1)),
@@ -479,48 +479,49 @@ void Poly::AddRowsForResults(PropertyRowList& rows, bool useCache)
         rows.AddResultRow(caption, ok ? v : NotAvailableText(), id);
     };
     auto angleSummary = [&] {
-        formatted(Text("ids_avgang"), &Shape::FormatMeanSegmentAngle, ResultMeanAngle);
-        formatted(Text("ids_starddev"), &Shape::FormatSegmentAngleDeviation, ResultDeviation);
+        formatted(PolyValueText("ids_avgang"), &Shape::FormatMeanSegmentAngle, ResultMeanAngle);
+        formatted(PolyValueText("ids_starddev"), &Shape::FormatSegmentAngleDeviation,
+                  ResultDeviation);
     };
     if ((t == PolyRect3 && n >= 3) || t == PolyPolygon || t == PolyTracedPolygon ||
         (t == PolyEllipse && m_fitValid))
         AddPixelStatRows(rows, useCache);
     switch (t) {
     case PolyRect3:
-        AddCenterRow(rows, Text("ids_sheet2"));
+        AddCenterRow(rows, PolyValueText("ids_sheet2"));
         if (n >= 3) {
-            AddLengthRow(rows, Text("ids_perimeter"));
+            AddLengthRow(rows, PolyValueText("ids_perimeter"));
             AddAreaRow(rows);
             AddAngleRowsOfShape(rows);
         }
         break;
     case PolyEllipse:
-        AddCenterRow(rows, Text("ids_sheet2"));
+        AddCenterRow(rows, PolyValueText("ids_sheet2"));
         if (m_fitValid) {
             QString axes;
-            rows.AddResultRow(Text("ids_axes"), FormatDiameter(axes) ? axes : NotAvailableText(),
-                              ResultAxes);
-            AddLengthRow(rows, Text("ids_perimeter"));
+            rows.AddResultRow(PolyValueText("ids_axes"),
+                              FormatDiameter(axes) ? axes : NotAvailableText(), ResultAxes);
+            AddLengthRow(rows, PolyValueText("ids_perimeter"));
             AddAreaRow(rows);
             AddEccentricityRow(rows);
             AddAngleRowsOfShape(rows);
         }
         break;
     case PolyPolygon:
-        formatted(Text("ids_edges"), &Shape::FormatEdgeCount, ResultSegmentCount);
-        AddLengthRow(rows, Text("ids_perimeter"));
+        formatted(PolyValueText("ids_edges"), &Shape::FormatEdgeCount, ResultSegmentCount);
+        AddLengthRow(rows, PolyValueText("ids_perimeter"));
         AddAreaRow(rows);
-        AddMeanSegmentLengthRow(rows, Text("ids_avgedge"));
+        AddMeanSegmentLengthRow(rows, PolyValueText("ids_avgedge"));
         AddLengthDeviationRow(rows);
         if (building) {
             double v = 0;
-            rows.AddResultRow(Text("ids_edgelen"),
+            rows.AddResultRow(PolyValueText("ids_edgelen"),
                               GetSegmentLength(-1, v) ? FormatSingle(v) : NotAvailableText(),
                               ResultLastSegment);
             angleSummary();
             AddAngleRowsOfShape(rows);
         } else {
-            rows.AddSegmentRow(this, Text("ids_edgelen"), ResultSegmentLengths);
+            rows.AddSegmentRow(this, PolyValueText("ids_edgelen"), ResultSegmentLengths);
             angleSummary();
             AddAngleLinkRow(rows);
         }
@@ -530,30 +531,30 @@ void Poly::AddRowsForResults(PropertyRowList& rows, bool useCache)
         AddHollownessRow(rows);
         break;
     case PolyTracedPolygon:
-        AddLengthRow(rows, Text("ids_perimeter"));
+        AddLengthRow(rows, PolyValueText("ids_perimeter"));
         AddAreaRow(rows);
         break;
     case PolyTracedCurve:
     case PolyClickedCurve:
     case PolyMultiLine: {
         if (t != PolyTracedCurve)
-            formatted(Text("ids_segts"), &Shape::FormatSegmentCount, ResultSegmentCount);
+            formatted(PolyValueText("ids_segts"), &Shape::FormatSegmentCount, ResultSegmentCount);
         if (t == PolyMultiLine && n > 1) {
             AddAngleRowsOfShape(rows);
             AddSlopeRow(rows, double(m_points[0].x) - m_points[1].x,
                         double(m_points[0].y) - m_points[1].y);
         }
-        AddLengthRow(rows, Text(t == PolyTracedCurve ? "ids_sheet5" : "ids_ttllength"));
+        AddLengthRow(rows, PolyValueText(t == PolyTracedCurve ? "ids_sheet5" : "ids_ttllength"));
         if (t != PolyTracedCurve && n > 1) {
-            AddMeanSegmentLengthRow(rows, Text("ids_avglength"));
+            AddMeanSegmentLengthRow(rows, PolyValueText("ids_avglength"));
             AddLengthDeviationRow(rows);
             if (building) {
                 double v = 0;
-                rows.AddResultRow(Text("ids_seglength"),
+                rows.AddResultRow(PolyValueText("ids_seglength"),
                                   GetSegmentLength(-1, v) ? FormatSingle(v) : NotAvailableText(),
                                   ResultLastSegment);
             } else {
-                rows.AddSegmentRow(this, Text("ids_seglength"), ResultSegmentLengths);
+                rows.AddSegmentRow(this, PolyValueText("ids_seglength"), ResultSegmentLengths);
             }
         }
         if (t == PolyClickedCurve) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString RectValueText(const char* key)
 {
     return i18n_string(QLatin1String(key));
 }
@@ -339,20 +339,20 @@ void Rect::FillPropertyRows(PropertyRowList& rows, bool useCache)
         if (t == RectRectangle) {
             AddWidthRow(rows);
             AddHeightRow(rows);
-            AddLengthRow(rows, Text("ids_perimeter"));
+            AddLengthRow(rows, RectValueText("ids_perimeter"));
             AddAreaRow(rows);
         } else if (t == RectEllipse) {
-            AddCenterRow(rows, Text("ids_sheet2"));
+            AddCenterRow(rows, RectValueText("ids_sheet2"));
             QString axes;
-            rows.AddResultRow(Text("ids_axes"), FormatDiameter(axes) ? axes : NotAvailableText(),
-                              ResultAxes);
-            AddLengthRow(rows, Text("ids_perimeter"));
+            rows.AddResultRow(RectValueText("ids_axes"),
+                              FormatDiameter(axes) ? axes : NotAvailableText(), ResultAxes);
+            AddLengthRow(rows, RectValueText("ids_perimeter"));
             AddAreaRow(rows);
             AddEccentricityRow(rows);
         } else if (IsLineType() || IsThreePointType()) {
-            AddPointRow(rows, Text("ids_sheet7"), P1());
-            AddPointRow(rows, Text("ids_sheet8"), P2());
-            AddLengthRow(rows, Text("ids_sheet5"));
+            AddPointRow(rows, RectValueText("ids_sheet7"), P1());
+            AddPointRow(rows, RectValueText("ids_sheet8"), P2());
+            AddLengthRow(rows, RectValueText("ids_sheet5"));
             AddSlopeRow(rows, double(P1().x) - P2().x, double(P1().y) - P2().y);
             AddAngleRowsOfShape(rows);
         }
@@ -362,14 +362,14 @@ void Rect::FillPropertyRows(PropertyRowList& rows, bool useCache)
     }
     if (rows.Wants(RequestPoints)) {
         if (IsThreePointType()) {
-            const QString format = Text("ids_pointname");
+            const QString format = RectValueText("ids_pointname");
             const POINT pts[3] = {P1(), P2(), m_third};
             for (int32_t i = 0; i < m_pointCount && i < 3; ++i)
                 rows.AddPointRow(
                     QString(format).replace(QLatin1String("%d"), QString::number(i + 1)), pts[i]);
         } else {
-            rows.AddPointRow(Text("ids_sheet7"), P1());
-            rows.AddPointRow(Text("ids_sheet8"), P2());
+            rows.AddPointRow(RectValueText("ids_sheet7"), P1());
+            rows.AddPointRow(RectValueText("ids_sheet8"), P2());
         }
     }
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString ShapePairText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -33,7 +33,7 @@ double Distance(PointD a, PointD b)
 
 void DistanceRow(PropertyRowList& rows, double d, int index = 0)
 {
-    const QString base = Text("ids_sheet9");
+    const QString base = ShapePairText("ids_sheet9");
     rows.AddResultRow(index ? IndexedCaption(base, index) : base, FormatSingle(d), ResultDistance);
 }
 
@@ -45,7 +45,7 @@ void AngleRowsWithBase(PropertyRowList& rows, const QString& base, double radian
     }
     static const char* const units[3] = {"ids_angle0", "ids_angle1", "ids_angle2"};
     for (int u = 0; u < 3; ++u)
-        rows.AddResultRow(QStringLiteral("%1 (%2)").arg(base, Text(units[u])),
+        rows.AddResultRow(QStringLiteral("%1 (%2)").arg(base, ShapePairText(units[u])),
                           FormatSingle(radians * AngleUnitFactor(u)), ResultAngle);
 }
 
@@ -170,8 +170,8 @@ bool PairAngles(PropertyRowList& rows, const Shape& a, const Shape& b)
         return false;
     AddIndexedAngleRows(rows, x, 1);
     AddIndexedAngleRows(rows, y, 2);
-    AngleRowsWithBase(rows, Text("ids_avg"), (x + y) / 2);
-    rows.AddResultRow(Text("ids_ratio"), FormatSingle(x / y), ResultRatio);
+    AngleRowsWithBase(rows, ShapePairText("ids_avg"), (x + y) / 2);
+    rows.AddResultRow(ShapePairText("ids_ratio"), FormatSingle(x / y), ResultRatio);
     return true;
 }
 
@@ -183,16 +183,16 @@ bool PairLines(PropertyRowList& rows, const Shape& a, const Shape& b)
     AddAngleRows(rows, LineAngle(la.p[0], la.p[1], lb.p[0], lb.p[1]));
     double x = 0, y = 0;
     if (a.GetLength(x) && b.GetLength(y)) {
-        const QString len = Text("ids_sheet5");
+        const QString len = ShapePairText("ids_sheet5");
         rows.AddResultRow(IndexedCaption(len, 1), FormatSingle(x), ResultLength);
         rows.AddResultRow(IndexedCaption(len, 2), FormatSingle(y), ResultLength);
-        rows.AddResultRow(Text("ids_avg"), FormatSingle((x + y) / 2), ResultMeanLength);
-        rows.AddResultRow(Text("ids_ratio"), FormatSingle(x / y), ResultRatio);
+        rows.AddResultRow(ShapePairText("ids_avg"), FormatSingle((x + y) / 2), ResultMeanLength);
+        rows.AddResultRow(ShapePairText("ids_ratio"), FormatSingle(x / y), ResultRatio);
     }
     PointD cross;
     const bool onBoth = LineIntersection(la.p[0], la.p[1], lb.p[0], lb.p[1], cross) &&
                         IsBetween(cross, la.p[0], la.p[1]) && IsBetween(cross, lb.p[0], lb.p[1]);
-    rows.AddResultRow(Text("ids_intersection"),
+    rows.AddResultRow(ShapePairText("ids_intersection"),
                       onBoth ? FormatPointForm(cross.x, cross.y) : NotAvailableText(),
                       ResultPointD);
     return true;
@@ -319,12 +319,12 @@ constexpr std::array<PairEntry, 79> kPairs = {{
 
 void AddAngleRows(PropertyRowList& rows, double radians)
 {
-    AngleRowsWithBase(rows, Text("ids_angle"), radians);
+    AngleRowsWithBase(rows, ShapePairText("ids_angle"), radians);
 }
 
 void AddIndexedAngleRows(PropertyRowList& rows, double radians, int index)
 {
-    AngleRowsWithBase(rows, IndexedCaption(Text("ids_angle"), index), radians);
+    AngleRowsWithBase(rows, IndexedCaption(ShapePairText("ids_angle"), index), radians);
 }
 
 bool AddAreaRows(PropertyRowList& rows, const Shape& a, const Shape& b)
@@ -332,11 +332,11 @@ bool AddAreaRows(PropertyRowList& rows, const Shape& a, const Shape& b)
     double x = 0, y = 0;
     if (!a.GetArea(x) || !b.GetArea(y))
         return false;
-    const QString area = Text("ids_sheet4");
+    const QString area = ShapePairText("ids_sheet4");
     rows.AddResultRow(IndexedCaption(area, 1), FormatSingle(x), ResultArea);
     rows.AddResultRow(IndexedCaption(area, 2), FormatSingle(y), ResultArea);
-    rows.AddResultRow(Text("ids_avg"), FormatSingle((x + y) / 2), ResultAverageArea);
-    rows.AddResultRow(Text("ids_ratio"), FormatSingle(x / y), ResultRatio);
+    rows.AddResultRow(ShapePairText("ids_avg"), FormatSingle((x + y) / 2), ResultAverageArea);
+    rows.AddResultRow(ShapePairText("ids_ratio"), FormatSingle(x / y), ResultRatio);
     return true;
 }
 

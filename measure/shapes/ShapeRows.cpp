@@ -17,21 +17,21 @@
 
 namespace {
 
-QString Text(const char* key)
+QString ShapeRowText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
 
 QString Indexed(const char* key, const char* second)
 {
-    return QStringLiteral("%1 (%2)").arg(Text(key), Text(second));
+    return QStringLiteral("%1 (%2)").arg(ShapeRowText(key), ShapeRowText(second));
 }
 
 } // namespace
 
 QString NotAvailableText()
 {
-    return Text("ids_na");
+    return ShapeRowText("ids_na");
 }
 
 QString AbbreviateText(const QString& text, bool trim)
@@ -59,7 +59,7 @@ void AddSlopeRow(PropertyRowList& rows, double dx, double dy)
         value = NotAvailableText();
     else
         value = FormatSingle(-dy / dx);
-    rows.AddResultRow(Text("ids_slope"), value, ResultSlope);
+    rows.AddResultRow(ShapeRowText("ids_slope"), value, ResultSlope);
 }
 
 void Shape::AddNameRow(PropertyRowList& rows) const
@@ -90,7 +90,7 @@ void Shape::AddFillRows(PropertyRowList& rows, COLORREF defaultColor) const
 void Shape::AddWidthRow(PropertyRowList& rows) const
 {
     const int32_t w = std::abs(m_bounds.right - m_bounds.left);
-    rows.AddResultRow(Text("ids_width"),
+    rows.AddResultRow(ShapeRowText("ids_width"),
                       IsShapeCalibrated() ? FormatSingle(w / GetQuantityFactor())
                                           : QString::asprintf("%d", w),
                       ResultWidth);
@@ -99,7 +99,7 @@ void Shape::AddWidthRow(PropertyRowList& rows) const
 void Shape::AddHeightRow(PropertyRowList& rows) const
 {
     const int32_t h = std::abs(m_bounds.bottom - m_bounds.top);
-    rows.AddResultRow(Text("ids_height"),
+    rows.AddResultRow(ShapeRowText("ids_height"),
                       IsShapeCalibrated() ? FormatSingle(h / GetQuantityFactor())
                                           : QString::asprintf("%d", h),
                       ResultHeight);
@@ -141,7 +141,7 @@ void AddFormattedRow(const Shape& shape, PropertyRowList& rows, const QString& c
 
 void Shape::AddAreaRow(PropertyRowList& rows) const
 {
-    AddFormattedRow(*this, rows, Text("ids_sheet4"), &Shape::FormatArea, ResultArea);
+    AddFormattedRow(*this, rows, ShapeRowText("ids_sheet4"), &Shape::FormatArea, ResultArea);
 }
 
 void Shape::AddLengthRow(PropertyRowList& rows, const QString& caption) const
@@ -156,12 +156,13 @@ void Shape::AddCenterRow(PropertyRowList& rows, const QString& caption) const
 
 void Shape::AddRadiusRow(PropertyRowList& rows) const
 {
-    AddFormattedRow(*this, rows, Text("ids_radius"), &Shape::FormatRadius, ResultRadius);
+    AddFormattedRow(*this, rows, ShapeRowText("ids_radius"), &Shape::FormatRadius, ResultRadius);
 }
 
 void Shape::AddDiameterRow(PropertyRowList& rows) const
 {
-    AddFormattedRow(*this, rows, Text("ids_sheet3"), &Shape::FormatDiameter, ResultDiameter);
+    AddFormattedRow(*this, rows, ShapeRowText("ids_sheet3"), &Shape::FormatDiameter,
+                    ResultDiameter);
 }
 
 void Shape::AddDistanceRow(PropertyRowList& rows, const QString& caption) const
@@ -171,12 +172,13 @@ void Shape::AddDistanceRow(PropertyRowList& rows, const QString& caption) const
 
 void Shape::AddEccentricityRow(PropertyRowList& rows) const
 {
-    AddFormattedRow(*this, rows, Text("ids_ecce"), &Shape::FormatEccentricity, ResultEccentricity);
+    AddFormattedRow(*this, rows, ShapeRowText("ids_ecce"), &Shape::FormatEccentricity,
+                    ResultEccentricity);
 }
 
 void Shape::AddHollownessRow(PropertyRowList& rows) const
 {
-    AddFormattedRow(*this, rows, Text("ids_hollowness"), &Shape::FormatHollowness,
+    AddFormattedRow(*this, rows, ShapeRowText("ids_hollowness"), &Shape::FormatHollowness,
                     ResultHollowness);
 }
 
@@ -185,7 +187,7 @@ void Shape::AddAngleRowsOfShape(PropertyRowList& rows) const
     if (!MeasureDefaults.ShowAllAngle) {
         QString v;
         const bool ok = FormatAngle(v);
-        rows.AddResultRow(Text("ids_angle"), OrNa(ok, v), ResultAngle);
+        rows.AddResultRow(ShapeRowText("ids_angle"), OrNa(ok, v), ResultAngle);
         return;
     }
     double a = 0, b = 0;
@@ -208,7 +210,7 @@ void Shape::AddMeanSegmentLengthRow(PropertyRowList& rows, const QString& captio
 
 void Shape::AddLengthDeviationRow(PropertyRowList& rows) const
 {
-    AddFormattedRow(*this, rows, Text("ids_starddev"), &Shape::FormatSegmentLengthDeviation,
+    AddFormattedRow(*this, rows, ShapeRowText("ids_starddev"), &Shape::FormatSegmentLengthDeviation,
                     ResultDeviation);
 }
 
@@ -224,7 +226,7 @@ void Shape::AddPixelStatRows(PropertyRowList& rows, bool useCache)
 
 void Shape::AddAngleLinkRow(PropertyRowList& rows)
 {
-    rows.AddSegmentRow(this, Text("ids_angle"), ResultSegmentAngles);
+    rows.AddSegmentRow(this, ShapeRowText("ids_angle"), ResultSegmentAngles);
 }
 
 void Shape::AddLuaRows(PropertyRowList& rows, bool useCache)

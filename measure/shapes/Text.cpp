@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kMaxStoredCount = kMaxRecordTextLength + 1; // characters with the terminator
 
-QString Tr(const char* key)
+QString TextShapeText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -285,8 +285,8 @@ void Text::FillPropertyRows(PropertyRowList& rows, bool)
     }
     if (rows.Wants(RequestPoints)) {
         const RECT b = bounds();
-        rows.AddPointRow(Tr("ids_sheet7"), POINT{b.left, b.top});
-        rows.AddPointRow(Tr("ids_sheet8"), POINT{b.right, b.bottom});
+        rows.AddPointRow(TextShapeText("ids_sheet7"), POINT{b.left, b.top});
+        rows.AddPointRow(TextShapeText("ids_sheet8"), POINT{b.right, b.bottom});
     }
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString LuaColumnText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -66,7 +66,7 @@ QString KeptText(const LuaObject* object, const QString& text, const std::option
 
 QString StateText(LuaColumnState state)
 {
-    return state == LuaColumnState::Pending ? LuaPendingText() : Text("ids_na");
+    return state == LuaColumnState::Pending ? LuaPendingText() : LuaColumnText("ids_na");
 }
 
 bool IsListedKind(const Shape& s)
@@ -89,8 +89,8 @@ QString FormatLuaValueText(const LuaObject& object, const LuaResult& result)
         return FormatSingle(x);
     }
     if (result.type() == typeid(bool))
-        return Text(boost::any_cast<bool>(result) ? "ids_true" : "ids_false");
-    return Text("ids_typemis");
+        return LuaColumnText(boost::any_cast<bool>(result) ? "ids_true" : "ids_false");
+    return LuaColumnText("ids_typemis");
 }
 
 const LuaObject* FindShapeLuaObject(const Shape& shape, int32_t key)
@@ -241,7 +241,7 @@ void InstallLuaColumnHooks()
             } else {
                 c.columnKey = o->mtype;
                 if (const char* key = BuiltinColumnCaptionKey(o->mtype))
-                    c.caption = Text(key);
+                    c.caption = LuaColumnText(key);
             }
             columns.push_back(c);
         }

@@ -21,7 +21,7 @@ constexpr uint32_t kUserOrderBit = 0x80000000u;
 // A bundle bigger than this is no bundle (each catalogue byte takes up to four characters).
 constexpr qint64 kMaxBundleBytes = 256LL << 20;
 
-void SetError(QString* error, const QString& text)
+void SetBundleError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
@@ -101,11 +101,11 @@ bool ImportMeasureTable(const QString& path, QString* error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        SetError(error, f.errorString());
+        SetBundleError(error, f.errorString());
         return false;
     }
     if (f.size() > kMaxBundleBytes) {
-        SetError(error, QStringLiteral("The file is too large for a measurement table."));
+        SetBundleError(error, QStringLiteral("The file is too large for a measurement table."));
         return false;
     }
     const QByteArray bytes = f.readAll();
@@ -117,7 +117,7 @@ bool ImportMeasureTableImage(const std::string& image, QString* error)
     // 1. The whole file must read before anything changes.
     if (image.size() <= kBundleTag.size() ||
         std::memcmp(image.data(), kBundleTag.data(), kBundleTag.size()) != 0) {
-        SetError(error, QStringLiteral("The file is not a measurement table."));
+        SetBundleError(error, QStringLiteral("The file is not a measurement table."));
         return false;
     }
     const size_t end = image.find('\0', kBundleTag.size());
@@ -127,13 +127,13 @@ bool ImportMeasureTableImage(const std::string& image, QString* error)
     try {
         MeasureTableFromJson(json::parse(text), t);
     } catch (const std::exception& e) {
-        SetError(error, DescribeReadError(e, text.size()));
+        SetBundleError(error, DescribeReadError(e, text.size()));
         return false;
     }
     if (t.width.size() != size_t(kListSlots) || t.visible.size() != size_t(kListSlots) ||
         t.order.size() != size_t(kListSlots)) {
-        SetError(error,
-                 QStringLiteral("the column layout does not have %1 entries").arg(kListSlots));
+        SetBundleError(
+            error, QStringLiteral("the column layout does not have %1 entries").arg(kListSlots));
         return false;
     }
 
@@ -146,7 +146,7 @@ bool ImportMeasureTableImage(const std::string& image, QString* error)
     std::vector<ColumnPreset> presets;
     QString why;
     auto fail = [&](const char* what) {
-        SetError(
+        SetBundleError(
             error,
             QStringLiteral("The %1 in it cannot be read. %2").arg(QString::fromLatin1(what), why));
         return false;

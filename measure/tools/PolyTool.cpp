@@ -9,7 +9,7 @@
 
 namespace {
 
-void Beep()
+void PolyToolBeep()
 {
     if (ToolHooks().beep)
         ToolHooks().beep();
@@ -66,7 +66,7 @@ void CPolyTool::OnLButtonDown(WindowHandle w, uint32_t flags, POINT p)
     if (!IsInClientRect(w, p))
         return;
     if (!IsPointInImage(p, w)) {
-        Beep();
+        PolyToolBeep();
         return;
     }
     MeasureController* c = FindMeasureController(w);
@@ -149,7 +149,7 @@ void CPolyTool::OnLButtonUp(WindowHandle w, uint32_t flags, POINT p)
     if (!m_creating || !Dragged(m_type))
         return;
     if (!IsPointInImage(p, w)) {
-        Beep();
+        PolyToolBeep();
         return;
     }
     if (m_type == 16) {

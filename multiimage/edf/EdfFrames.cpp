@@ -3,6 +3,7 @@
 #include "multiimage/edf/EdfFrames.h"
 
 #include "imageops/VectorClones.h"
+#include "multiimage/ImgoraBlock.h"
 #include "multiimage/edf/EdfPyramidKernels.h"
 #include "multiimage/edf/EdfSystem.h"
 #include "platform/imgora/Imgora.h"
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct ImgoraBlockFree {
-    void operator()(PackedDib* p) const noexcept { Imgora_Free(p); }
-};
-using ImgoraBlock = std::unique_ptr<PackedDib, ImgoraBlockFree>;
 
 const uint8_t* BlockPixels(const PackedDib* block)
 {
@@ -46,11 +42,6 @@ void StartBands(EdfContext& ctx)
 {
     ctx.bands.start(EdfBandThreadCount(ctx.frameCount, ctx.width, ctx.height, ctx.paddedWidth,
                                        ctx.paddedHeight, EdfProcessorCount()));
-}
-
-void* IndexArg(int64_t index)
-{
-    return reinterpret_cast<void*>(static_cast<intptr_t>(index));
 }
 
 } // namespace
@@ -147,7 +138,7 @@ bool EdfLoadFrames(EdfContext& ctx, const void* const* frames, int32_t count, in
             ctx.report(nullptr, 0, 0, EdfErrNoMemory);
             return false;
         }
-        ctx.report(IndexArg(i), 0, 0, EdfCodeFrameLoaded);
+        ctx.report(EdfItemArg(i), 0, 0, EdfCodeFrameLoaded);
         if (!ctx.running()) {
             ctx.report(nullptr, 0, 0, EdfErrCancelled);
             return false;
@@ -165,11 +156,11 @@ class FileDecodes {
 public:
     FileDecodes(const void* const* names, int32_t count) : m_names(names), m_count(count) {}
 
-    ImgoraBlock take()
+    ImgoraBlockPtr take()
     {
         while (m_next < m_count && m_pending.size() < kAhead) {
             const auto* name = static_cast<const char16_t*>(m_names[m_next++]);
-            auto open = [name] { return ImgoraBlock(Imgora_Open(name, nullptr)); };
+            auto open = [name] { return ImgoraBlockPtr(Imgora_Open(name, nullptr)); };
             try {
                 m_pending.push_back(std::async(std::launch::async, open));
             } catch (const std::system_error&) {
@@ -178,7 +169,7 @@ public:
         }
         if (m_pending.empty())
             return nullptr;
-        ImgoraBlock block = m_pending.front().get();
+        ImgoraBlockPtr block = m_pending.front().get();
         m_pending.pop_front();
         return block;
     }
@@ -188,7 +179,7 @@ private:
     const void* const* m_names;
     int32_t m_count;
     int32_t m_next = 1;
-    std::deque<std::future<ImgoraBlock>> m_pending;
+    std::deque<std::future<ImgoraBlockPtr>> m_pending;
 };
 
 } // namespace
@@ -196,13 +187,13 @@ private:
 bool EdfLoadFiles(EdfContext& ctx, const void* const* names, int32_t count)
 {
     ctx.frameCount = count;
-    ImgoraBlock block(Imgora_Open(static_cast<const char16_t*>(names[0]), nullptr));
+    ImgoraBlockPtr block(Imgora_Open(static_cast<const char16_t*>(names[0]), nullptr));
     if (!block || !Usable(block.get())) {
-        ctx.report(IndexArg(0), 0, 0, EdfErrOpen);
+        ctx.report(EdfItemArg(0), 0, 0, EdfErrOpen);
         return false;
     }
     if (block->header.biBitCount != 24) {
-        ctx.report(IndexArg(0), 0, 0, EdfErrNot24Bit);
+        ctx.report(EdfItemArg(0), 0, 0, EdfErrNot24Bit);
         return false;
     }
     if (!ctx.running()) {
@@ -240,15 +231,15 @@ bool EdfLoadFiles(EdfContext& ctx, const void* const* names, int32_t count)
     for (int32_t i = 1; i < count; ++i) {
         block = ahead.take();
         if (!block || !Usable(block.get())) {
-            ctx.report(IndexArg(i), 0, 0, EdfErrOpen);
+            ctx.report(EdfItemArg(i), 0, 0, EdfErrOpen);
             return false;
         }
         if (block->header.biBitCount != 24) {
-            ctx.report(IndexArg(0), 0, 0, EdfErrNot24Bit);
+            ctx.report(EdfItemArg(0), 0, 0, EdfErrNot24Bit);
             return false;
         }
         if (block->header.biWidth != ctx.width || block->header.biHeight != ctx.height) {
-            ctx.report(IndexArg(i), 0, 0, EdfErrSize);
+            ctx.report(EdfItemArg(i), 0, 0, EdfErrSize);
             return false;
         }
         if (EdfStoreFrame(ctx, i, BlockPixels(block.get())) != 0) {

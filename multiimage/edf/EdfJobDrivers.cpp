@@ -1,6 +1,7 @@
 // Job drivers: method 2 straight on the images, the pyramid family through a working context.
 #include "multiimage/edf/EdfJobDrivers.h"
 
+#include "multiimage/ImgoraBlock.h"
 #include "multiimage/edf/EdfAlign.h"
 #include "multiimage/edf/EdfContext.h"
 #include "multiimage/edf/EdfFocusMeasure.h"
@@ -19,16 +20,6 @@
 #include <vector>
 
 namespace {
-
-struct ImgoraBlockFree {
-    void operator()(PackedDib* p) const noexcept { Imgora_Free(p); }
-};
-using ImgoraBlock = std::unique_ptr<PackedDib, ImgoraBlockFree>;
-
-void* IndexArg(int64_t index)
-{
-    return reinterpret_cast<void*>(static_cast<intptr_t>(index));
-}
 
 uint64_t Budget(const EdfJobEnvironment& env)
 {
@@ -104,21 +95,21 @@ void RunFocusFiles(const void* const* names, uint64_t count, const EdfParams& pa
                    EdfCallback callback, uint64_t cookie, const EdfJobEnvironment& env)
 {
     const int32_t n = int32_t(count);
-    std::vector<ImgoraBlock> blocks;
+    std::vector<ImgoraBlockPtr> blocks;
     std::vector<const uint8_t*> frames;
     BitmapInfoHeader first{};
     const uint64_t budget = Budget(env);
     uint64_t held = 0;
     for (int32_t i = 0; i < n; ++i) {
-        ImgoraBlock block(Imgora_Open(static_cast<const char16_t*>(names[i]), nullptr));
+        ImgoraBlockPtr block(Imgora_Open(static_cast<const char16_t*>(names[i]), nullptr));
         if (!block || block->header.biWidth <= 0 || block->header.biHeight <= 0 ||
             block->header.biSize < sizeof(BitmapInfoHeader)) {
-            callback(IndexArg(i), 0, 0, cookie, EdfErrOpen);
+            callback(EdfItemArg(i), 0, 0, cookie, EdfErrOpen);
             return;
         }
         const BitmapInfoHeader& h = block->header;
         if (h.biBitCount != 24) {
-            callback(IndexArg(0), 0, 0, cookie, EdfErrNot24Bit);
+            callback(EdfItemArg(0), 0, 0, cookie, EdfErrNot24Bit);
             return;
         }
         if (i == 0) {
@@ -132,7 +123,7 @@ void RunFocusFiles(const void* const* names, uint64_t count, const EdfParams& pa
                 return;
             }
         } else if (h.biWidth != first.biWidth || h.biHeight != first.biHeight) {
-            callback(IndexArg(i), 0, 0, cookie, EdfErrSize);
+            callback(EdfItemArg(i), 0, 0, cookie, EdfErrSize);
             return;
         }
         if (!Running(env)) {

@@ -92,6 +92,12 @@ enum EdfCode : int32_t {
 using EdfCallback = void* (*)(void* arg, int32_t width, int32_t height, uint64_t cookie,
                               int32_t code);
 
+// An item index as the callback's pointer-sized argument.
+inline void* EdfItemArg(int64_t index)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(index));
+}
+
 // 1 while a job may run, 0 to stop it; every long step polls it.
 using EdfRunFlag = std::atomic<int32_t>;
 

@@ -45,11 +45,6 @@ ImgoraBlockPtr OpenFile(const std::u16string& path)
 
 } // namespace
 
-void ImgoraBlockFree::operator()(PackedDib* dib) const noexcept
-{
-    Imgora_Free(dib);
-}
-
 void RunStitchJob(StitchJobContext& c)
 {
     std::vector<const PackedDib*> kept;

@@ -2,6 +2,7 @@
 // what each worker reads, what it leaves behind, and how the result handler judges it.
 #pragma once
 
+#include "multiimage/ImgoraBlock.h"
 #include "multiimage/ProcessContextBase.h"
 
 #include <array>
@@ -9,12 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Image blocks of the image-file library, freed with it.
-struct ImgoraBlockFree {
-    void operator()(PackedDib* dib) const noexcept;
-};
-using ImgoraBlockPtr = std::unique_ptr<PackedDib, ImgoraBlockFree>;
 
 // Stitching of files or of copies of open images. settings in the sheet's order: direction,
 // match confidence, panorama confidence, match strength, blend strength, projection, feature

@@ -17,12 +17,12 @@
 
 namespace {
 
-std::u16string ToU16(const QString& s)
+std::u16string PresetDlgToU16(const QString& s)
 {
     return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
 }
 
-QString FromU16(const std::u16string& s)
+QString PresetDlgFromU16(const std::u16string& s)
 {
     return QString::fromUtf16(s.data(), qsizetype(s.size()));
 }
@@ -76,7 +76,7 @@ void CCompositeNameDlg::accept()
     if (text.isEmpty())
         return;
     if (m_initial.isEmpty() || text != m_initial) {
-        const std::u16string wanted = ToU16(text);
+        const std::u16string wanted = PresetDlgToU16(text);
         for (const CompositePreset& p : m_presets)
             if (p.name == wanted) {
                 ShowDialogMessage(this, MsgIcon::Information,
@@ -125,7 +125,7 @@ CCompositeManDlg::CCompositeManDlg(std::vector<CompositePreset> presets, QWidget
         if (s.size() != 1)
             return;
         const int row = m_list->indexOfTopLevelItem(s.front());
-        CCompositeNameDlg dlg(m_presets, FromU16(m_presets[size_t(row)].name), this);
+        CCompositeNameDlg dlg(m_presets, PresetDlgFromU16(m_presets[size_t(row)].name), this);
         if (dlg.exec() == QDialog::Accepted)
             Rename(row, dlg.chosen());
     });
@@ -157,8 +157,8 @@ void CCompositeManDlg::Fill()
 {
     m_list->clear();
     for (size_t i = 0; i < m_presets.size(); ++i)
-        m_list->addTopLevelItem(
-            new QTreeWidgetItem(QStringList{QString::number(i + 1), FromU16(m_presets[i].name)}));
+        m_list->addTopLevelItem(new QTreeWidgetItem(
+            QStringList{QString::number(i + 1), PresetDlgFromU16(m_presets[i].name)}));
     UpdateButtons();
 }
 
@@ -192,7 +192,7 @@ void CCompositeManDlg::Rename(int row, const QString& name)
 {
     if (row < 0 || size_t(row) >= m_presets.size())
         return;
-    m_presets[size_t(row)].name = ToU16(name);
+    m_presets[size_t(row)].name = PresetDlgToU16(name);
     m_list->topLevelItem(row)->setText(1, name);
 }
 

@@ -10,19 +10,19 @@
 
 namespace {
 
-const QString Section = QStringLiteral("ColorComposite");
+const QString PresetMenuSection = QStringLiteral("ColorComposite");
 
 void WritePresetsToProfile(const std::vector<CompositePreset>& presets)
 {
     if (RegistryProfile* profile = TheImageServices().profile) {
         const std::vector<uint8_t> bytes = SerializeCompositePresets(presets);
         profile->writeBinary(
-            Section, QStringLiteral("save"),
+            PresetMenuSection, QStringLiteral("save"),
             QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     }
 }
 
-std::u16string ToU16(const QString& s)
+std::u16string PresetMenuToU16(const QString& s)
 {
     return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
 }
@@ -39,7 +39,8 @@ void CDialogColorComposite::BuildPresetMenu(QMenu* menu)
         expo->setChecked(m_applyExposure);
         connect(expo, &QAction::triggered, this, [this] {
             m_applyExposure = !m_applyExposure;
-            ImageWriteProfileInt(Section, QStringLiteral("expo"), m_applyExposure ? 1 : 0);
+            ImageWriteProfileInt(PresetMenuSection, QStringLiteral("expo"),
+                                 m_applyExposure ? 1 : 0);
         });
         menu->addSeparator();
     }
@@ -80,7 +81,7 @@ bool CDialogColorComposite::SavePreset(const QString& name)
     if (m_presets.size() >= MaxCompositePresets)
         return false;
     CompositePreset p;
-    p.name = ToU16(name.left(int(MaxCompositePresetName)));
+    p.name = PresetMenuToU16(name.left(int(MaxCompositePresetName)));
     p.brightness = m_model.brightness;
     p.contrast = m_model.contrast;
     p.gamma = m_model.gamma;
@@ -158,7 +159,7 @@ void CDialogColorComposite::RunManagement()
 {
     std::vector<CompositePreset> fromProfile;
     if (const RegistryProfile* profile = TheImageServices().profile)
-        if (const auto blob = profile->getBinary(Section, QStringLiteral("save"));
+        if (const auto blob = profile->getBinary(PresetMenuSection, QStringLiteral("save"));
             blob && blob->size() > 32)
             fromProfile = ParseCompositePresets(reinterpret_cast<const uint8_t*>(blob->constData()),
                                                 size_t(blob->size()));

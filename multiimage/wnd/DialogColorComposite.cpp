@@ -41,14 +41,14 @@ namespace {
 // The live composite's lock outlives its window and serves the next opening.
 std::mutex liveLock;
 
-const QString Section = QStringLiteral("ColorComposite");
+const QString CompositeDlgSection = QStringLiteral("ColorComposite");
 
 bool IsDeepCount(int bits)
 {
     return bits == 30 || bits == 36 || bits == 42 || bits == 48;
 }
 
-QColor ToQColor(uint32_t c)
+QColor CompositeDlgQColor(uint32_t c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
@@ -61,12 +61,12 @@ QString AfterLastSeparator(const QString& name)
     return at < 0 ? name : name.mid(at + 1);
 }
 
-std::u16string ToU16(const QString& s)
+std::u16string CompositeDlgToU16(const QString& s)
 {
     return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
 }
 
-QString FromU16(const std::u16string& s)
+QString CompositeDlgFromU16(const std::u16string& s)
 {
     return QString::fromUtf16(s.data(), qsizetype(s.size()));
 }
@@ -150,7 +150,8 @@ void CDialogColorComposite::ReloadPresets()
     const RegistryProfile* profile = TheImageServices().profile;
     if (!profile)
         return;
-    const std::optional<QByteArray> blob = profile->getBinary(Section, QStringLiteral("save"));
+    const std::optional<QByteArray> blob =
+        profile->getBinary(CompositeDlgSection, QStringLiteral("save"));
     if (blob && blob->size() > 32)
         m_presets = ParseCompositePresets(reinterpret_cast<const uint8_t*>(blob->constData()),
                                           size_t(blob->size()));
@@ -187,7 +188,7 @@ CDialogColorComposite* CDialogColorComposite::LoadImages(QWidget* parent, Window
             !(bits == reference || (!IsDeepCount(bits) && !IsDeepCount(reference))))
             continue;
         CompositeChannel c;
-        c.name = ToU16(AfterLastSeparator(e.name));
+        c.name = CompositeDlgToU16(AfterLastSeparator(e.name));
         c.image = e.image;
         c.pixelScale = e.pixelScale;
         dlg->m_model.channels.push_back(std::move(c));
@@ -434,7 +435,7 @@ void CDialogColorComposite::FillChannelLists()
         const CompositeChannel& c = m_model.channels[i];
         if (!c.inList) {
             if (m_source) {
-                m_source->addItem(FromU16(c.name));
+                m_source->addItem(CompositeDlgFromU16(c.name));
                 m_comboImages.push_back(c.image);
             }
             continue;
@@ -446,10 +447,10 @@ void CDialogColorComposite::FillChannelLists()
             item->setText(1, i18n_string(QStringLiteral("ids_background")));
             item->setTextAlignment(1, Qt::AlignCenter);
         } else {
-            item->setBackground(1, ToQColor(c.colour));
+            item->setBackground(1, CompositeDlgQColor(c.colour));
         }
         if (m_mode == ImageMode) {
-            item->setText(2, FromU16(c.name));
+            item->setText(2, CompositeDlgFromU16(c.name));
         } else if (!c.pending()) {
             item->setText(2, i18n_string(QStringLiteral("ids_yes")));
         } else if (firstPending) {
@@ -715,7 +716,8 @@ void CDialogColorComposite::OnChannelCommand()
     bool backgroundAllowed = true;
     for (const CompositeChannel& c : m_model.channels)
         backgroundAllowed = backgroundAllowed && !(c.inList && c.background);
-    CDialogAddImage dlg(channel->colour, FromU16(channel->dyeName), backgroundAllowed, false, this);
+    CDialogAddImage dlg(channel->colour, CompositeDlgFromU16(channel->dyeName), backgroundAllowed,
+                        false, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
     const int comboCount = m_source->count();
@@ -725,7 +727,7 @@ void CDialogColorComposite::OnChannelCommand()
     channel->inList = true;
     channel->xOffset = channel->yOffset = 0;
     channel->brightness = channel->contrast = channel->gamma = 50;
-    channel->dyeName = ToU16(dlg.dyeName().left(int(MaxChannelDyeName)));
+    channel->dyeName = CompositeDlgToU16(dlg.dyeName().left(int(MaxChannelDyeName)));
     m_sourceIndex = std::max(0, std::min(m_sourceIndex, comboCount - 2));
     FillChannelLists();
     AfterChange();
@@ -745,8 +747,9 @@ void CDialogColorComposite::OnDye()
         const bool pendingBackground = pending >= 0 && m_model.channels[size_t(pending)].background;
         const bool allowed = pendingBackground || !otherBackground;
         CDialogAddImage dlg(m_liveTint.value_or(0xFFFFFF),
-                            pending >= 0 ? FromU16(m_model.channels[size_t(pending)].dyeName)
-                                         : QString(),
+                            pending >= 0
+                                ? CompositeDlgFromU16(m_model.channels[size_t(pending)].dyeName)
+                                : QString(),
                             allowed, pendingBackground, this);
         if (dlg.exec() != QDialog::Accepted)
             return;
@@ -762,7 +765,7 @@ void CDialogColorComposite::OnDye()
             CompositeChannel& c = m_model.channels[size_t(pending)];
             c.background = dlg.background();
             c.colour = colour;
-            c.dyeName = ToU16(dlg.dyeName().left(int(MaxChannelDyeName)));
+            c.dyeName = CompositeDlgToU16(dlg.dyeName().left(int(MaxChannelDyeName)));
             m_liveTint = colour;
         }
         FillChannelLists();
@@ -773,7 +776,7 @@ void CDialogColorComposite::OnDye()
     CompositeChannel* c = SelectedChannel();
     if (!c)
         return;
-    CDialogSelectColor dlg(c->colour, FromU16(c->dyeName), this);
+    CDialogSelectColor dlg(c->colour, CompositeDlgFromU16(c->dyeName), this);
     if (dlg.exec() != QDialog::Accepted)
         return;
     c->colour = dlg.colour();
@@ -896,7 +899,7 @@ QString CDialogColorComposite::GetItemTip(int row) const
     if (index < 0)
         return {};
     const CompositeChannel& c = m_model.channels[size_t(index)];
-    QString dye = FromU16(c.dyeName);
+    QString dye = CompositeDlgFromU16(c.dyeName);
     if (dye.isEmpty())
         if (const auto it = m_dyeNames.find(c.colour & 0xFFFFFF); it != m_dyeNames.end())
             dye = it->second;

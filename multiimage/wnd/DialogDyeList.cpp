@@ -26,7 +26,7 @@ namespace {
 
 int newDyeCounter = 1;
 
-QString Tr(const char* key)
+QString DyeListText(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -38,7 +38,7 @@ QString NameOf(const DyeRow& row)
 
 int Ask(const char* key, uint32_t buttons)
 {
-    return ImageMessageBox(Tr(key), buttons | MsgBox::IconQuestion);
+    return ImageMessageBox(DyeListText(key), buttons | MsgBox::IconQuestion);
 }
 
 } // namespace
@@ -155,7 +155,7 @@ bool CDialogDyeList::ReadDyeFile(bool programOnly)
     if (!programOnly && !fromUserCopy && UserDyeFileExists())
         m_keepUserFileAside = true;
     if (!text) {
-        ShowDialogMessage(this, MsgIcon::Exclamation, Tr("ids_extraopenfail"));
+        ShowDialogMessage(this, MsgIcon::Exclamation, DyeListText("ids_extraopenfail"));
         return false;
     }
     const std::string header = m_file.header;
@@ -200,7 +200,7 @@ bool CDialogDyeList::WriteDyeFile()
     for (int i = 0; i < m_combo->count(); ++i)
         sorted.rows.push_back(m_file.rows[size_t(m_combo->itemData(i).toInt())]);
     if (!WriteUserDyeFile(sorted, m_keepUserFileAside)) {
-        ShowDialogMessage(this, MsgIcon::Exclamation, Tr("ids_extraopenfail"));
+        ShowDialogMessage(this, MsgIcon::Exclamation, DyeListText("ids_extraopenfail"));
         return false;
     }
     m_keepUserFileAside = false;
@@ -215,10 +215,10 @@ void CDialogDyeList::TellSkippedRows(bool fromUserCopy)
     for (const DyeSkippedLine& line : m_file.skipped)
         lines << QStringLiteral("%1: %2").arg(line.line).arg(
                      QString::fromLocal8Bit(line.text.data(), qsizetype(line.text.size())));
-    ShowDialogMessage(this, MsgIcon::Exclamation,
-                      Tr("ids_dyerowsskipped")
-                          .arg(QDir::toNativeSeparators(QString::fromStdString(path)),
-                               lines.join(u'\n')));
+    ShowDialogMessage(
+        this, MsgIcon::Exclamation,
+        DyeListText("ids_dyerowsskipped")
+            .arg(QDir::toNativeSeparators(QString::fromStdString(path)), lines.join(u'\n')));
 }
 
 QStringList CDialogDyeList::names() const
@@ -316,14 +316,14 @@ bool CDialogDyeList::AddDye(const QString& name)
     const QByteArray bytes = name.toLocal8Bit();
     // A longer name would not read back whole from the file.
     if (name.isEmpty() || size_t(bytes.size()) > MaxDyeNameBytes) {
-        ShowDialogMessage(this, MsgIcon::Exclamation, Tr("ids_nametolong"));
+        ShowDialogMessage(this, MsgIcon::Exclamation, DyeListText("ids_nametolong"));
         return false;
     }
     if (bytes.contains('\n') || bytes.contains('\r'))
         return false;
     for (int i = 0; i < m_combo->count(); ++i)
         if (m_combo->itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
-            ShowDialogMessage(this, MsgIcon::Exclamation, Tr("ids_extradyeexist"));
+            ShowDialogMessage(this, MsgIcon::Exclamation, DyeListText("ids_extradyeexist"));
             return false;
         }
     DyeRow row;

@@ -20,7 +20,7 @@
 
 namespace {
 
-QColor ToQColor(uint32_t c)
+QColor SelectColorQColor(uint32_t c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
@@ -57,7 +57,7 @@ void CGradient::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     for (int x = 0; x < r.width(); ++x) {
-        p.setPen(ToQColor(m_colors[size_t(HueStripIndex(x, r.width()))]));
+        p.setPen(SelectColorQColor(m_colors[size_t(HueStripIndex(x, r.width()))]));
         p.drawLine(x, 0, x, r.height() - 1);
     }
 }
@@ -80,7 +80,7 @@ void CExtraColorButton::paintEvent(QPaintEvent*)
     initStyleOption(&option);
     option.text.clear();
     p.drawControl(QStyle::CE_PushButtonBevel, option);
-    p.fillRect(rect().adjusted(3, 3, -3, -3), ToQColor(m_colour));
+    p.fillRect(rect().adjusted(3, 3, -3, -3), SelectColorQColor(m_colour));
 }
 
 QString FormatRgbText(uint32_t c)

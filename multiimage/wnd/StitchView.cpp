@@ -30,7 +30,7 @@ constexpr uint32_t MsgStatusRecord = 1931;
 constexpr uint32_t MsgStitchError = 1932;
 constexpr uint32_t MsgFollow = 1130;
 constexpr uint32_t MsgRepaint = 1930; // the callbacks' invalidation, run on the UI thread
-const QString Section = QStringLiteral("Stitch");
+const QString StitchViewSection = QStringLiteral("Stitch");
 
 QColor StateColour(int32_t state)
 {
@@ -47,7 +47,7 @@ std::vector<CStitchView*>& StitchViews()
 
 bool ScrollModeSet()
 {
-    return ImageProfileInt(Section, QStringLiteral("ScrollMode"), 1) != 0;
+    return ImageProfileInt(StitchViewSection, QStringLiteral("ScrollMode"), 1) != 0;
 }
 
 } // namespace
@@ -83,12 +83,12 @@ CStitchView::CStitchView(CScopeFrame* frame, CScopeFrame* liveFrame, int32_t w, 
     if (!liveFrame || w <= 0 || h <= 0)
         return;
     const int32_t background =
-        std::clamp(ImageProfileInt(Section, QStringLiteral("Background"), 0), 0, 2);
+        std::clamp(ImageProfileInt(StitchViewSection, QStringLiteral("Background"), 0), 0, 2);
     void* stitcher = pixolan_stitch_new(0, w, h, background, &CStitchView::DataCallback,
                                         &CStitchView::StatusCallback, this);
     if (!stitcher)
         return;
-    if (ImageProfileInt(Section, QStringLiteral("Res"), 1) != 0 && liveFrame->view())
+    if (ImageProfileInt(StitchViewSection, QStringLiteral("Res"), 1) != 0 && liveFrame->view())
         saveInfo().resolution = liveFrame->view()->calibrationResolution();
     m_stitcher = stitcher;
     m_stitchLive = liveFrame;
@@ -441,7 +441,7 @@ void CStitchView::StopStitching(bool keepResult)
     // Stitching has ended: late callbacks and messages now do nothing.
     m_stitchLive = nullptr;
     void* stitcher = m_stitcher.load();
-    const int32_t autoCrop = ImageProfileInt(Section, QStringLiteral("AutoCrop"), 1);
+    const int32_t autoCrop = ImageProfileInt(StitchViewSection, QStringLiteral("AutoCrop"), 1);
     PackedDibPtr result(pixolan_stitch_stop(stitcher, keepResult ? 1 : 0, autoCrop != 0 ? 1 : 0));
     // A frame callback may still be inside the feed: the stitcher goes only when none is.
     while (m_busy.load() > 0)

@@ -13,7 +13,7 @@ namespace {
 
 const QDateTime March5(QDate(2024, 3, 5), QTime(14, 7, 9, 42));
 
-void Touch(const QString& path)
+void TouchAutoNameFile(const QString& path)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -89,7 +89,7 @@ TEST(AutoFileName, StemsExtensionsAndCollisions)
     naming.prefix = "slide_";
     const QString first = BuildAutoSavePath(naming, request, nullptr);
     EXPECT_EQ(first, dir.path() + "/slide_240305140709.tif");
-    Touch(first);
+    TouchAutoNameFile(first);
     EXPECT_EQ(BuildAutoSavePath(naming, request, nullptr),
               dir.path() + "/slide_240305140709(1).tif");
 

@@ -65,7 +65,7 @@ namespace {
 
 const auto* const kMainFrameApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-void Drain()
+void DrainMainFrameEvents()
 {
     for (int i = 0; i < 5; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -103,7 +103,7 @@ protected:
         };
         return std::make_unique<CMainFrame>(std::move(config));
     }
-    void TearDown() override { Drain(); }
+    void TearDown() override { DrainMainFrameEvents(); }
     QStringList shown;
     std::set<uint32_t> takes; // commands a window stands ready to take
 };
@@ -179,19 +179,19 @@ TEST_F(MainFrameTest, AutoHiddenPanesStayOnTheirStripAcrossARestart)
     {
         auto frame = make(false, &profile);
         frame->show();
-        Drain();
+        DrainMainFrameEvents();
         QDockWidget* folders = frame->pane(PaneId::Folders);
         ASSERT_NE(folders, nullptr);
         ASSERT_TRUE(frame->autoHidePanes()->AutoHide(folders));
         // The pane command slides an auto-hidden pane out instead of docking it.
         frame->command(Cmd::PaneFolders)->trigger();
-        Drain();
+        DrainMainFrameEvents();
         EXPECT_EQ(frame->autoHidePanes()->shownPane(), folders);
         EXPECT_TRUE(frame->close());
     }
     auto again = make(false, &profile);
     ASSERT_TRUE(again->ShowWorkspace());
-    Drain();
+    DrainMainFrameEvents();
     QDockWidget* folders = again->pane(PaneId::Folders);
     EXPECT_TRUE(again->autoHidePanes()->IsAutoHidden(folders));
     EXPECT_FALSE(again->autoHidePanes()->IsAutoHidden(again->pane(PaneId::Camera)));
@@ -202,16 +202,16 @@ TEST_F(MainFrameTest, SerFrameIndexInItsPane)
 {
     auto frame = make(true);
     frame->OpenChildFrame(new QLabel(QStringLiteral("ser")), Msg::KindImage, true);
-    Drain();
+    DrainMainFrameEvents();
     PostMessage(frame->handle(), Msg::SerFrameIndex, 2, 10);
-    Drain();
+    DrainMainFrameEvents();
     EXPECT_EQ(frame->paneText(159), QStringLiteral("3/10"));
     // Without the pane (microscope image layout) the message changes nothing.
     auto micro = make(false);
     micro->OpenChildFrame(new QLabel(QStringLiteral("img")), Msg::KindImage, true);
-    Drain();
+    DrainMainFrameEvents();
     PostMessage(micro->handle(), Msg::SerFrameIndex, 2, 10);
-    Drain();
+    DrainMainFrameEvents();
     EXPECT_FALSE(micro->SetPaneText(159, QStringLiteral("x")));
 }
 
@@ -243,13 +243,13 @@ TEST_F(MainFrameTest, MagnificationTableFromTheMenuAndTheLivePane)
     EXPECT_TRUE(inMeasureMenu);
 
     frame->OpenChildFrame(new QLabel(QStringLiteral("live")), Msg::KindVideo, true);
-    Drain();
+    DrainMainFrameEvents();
     CStatusPane* pane = frame->statusPane(31262);
     ASSERT_NE(pane, nullptr);
     frame->RequestCommandUpdate();
-    Drain();
+    DrainMainFrameEvents();
     QTest::mouseDClick(pane, Qt::LeftButton);
-    Drain();
+    DrainMainFrameEvents();
     EXPECT_EQ(std::count(ran.begin(), ran.end(), Cmd::Magnification), 1);
 }
 
@@ -261,7 +261,7 @@ TEST_F(MainFrameTest, PaneIconsDoubleClicksAndStitchStates)
     EXPECT_TRUE(frame->statusPane(122)->hasIcon());
 
     frame->OpenChildFrame(new QLabel(QStringLiteral("img")), Msg::KindImage, true);
-    Drain();
+    DrainMainFrameEvents();
     // Panes with icons: zoom (348) and resolution (222).
     EXPECT_TRUE(frame->statusPane(152)->hasIcon());
     EXPECT_TRUE(frame->statusPane(158)->hasIcon());
@@ -283,16 +283,16 @@ TEST_F(MainFrameTest, PaneIconsDoubleClicksAndStitchStates)
     int ran = 0;
     QObject::connect(actualSize, &QAction::triggered, [&ran] { ++ran; });
     QTest::mouseDClick(frame->statusPane(152), Qt::LeftButton);
-    Drain();
+    DrainMainFrameEvents();
     EXPECT_EQ(ran, 1);
     QTest::mouseDClick(frame->statusPane(179), Qt::LeftButton); // no command
-    Drain();
+    DrainMainFrameEvents();
     EXPECT_EQ(ran, 1);
 
     // Stitch states only count while the stitch kind is active.
     frame->ShowStitchStateIcon(1);
     frame->OpenChildFrame(new QLabel(QStringLiteral("stitch")), Msg::KindStitch, true);
-    Drain();
+    DrainMainFrameEvents();
     CStatusPane* quality = frame->statusPane(151);
     ASSERT_NE(quality, nullptr);
     EXPECT_EQ(quality->text(), QStringLiteral("Quality"));
@@ -345,7 +345,7 @@ TEST_F(MainFrameTest, ActiveTabAndSidePanes)
     auto* viewB = new QLabel(QStringLiteral("b"));
     frame->OpenChildFrame(viewA, Msg::KindImage, true);
     frame->OpenChildFrame(viewB, Msg::KindImage, true);
-    Drain();
+    DrainMainFrameEvents();
     EXPECT_TRUE(IsViewFrameActiveTab(viewB));
     EXPECT_FALSE(IsViewFrameActiveTab(viewA));
     QLabel outside;
@@ -416,7 +416,7 @@ TEST_F(MainFrameTest, TabButtonsMenusAndDoubleClick)
     for (int i = 0; i < 12; ++i) // enough tabs to need the scroll buttons
         browse =
             frame->OpenChildFrame(new QLabel(QStringLiteral("b%1").arg(i)), Msg::KindBrowse, true);
-    Drain();
+    DrainMainFrameEvents();
     QTabBar* bar = frame->mdiArea()->findChild<QTabBar*>();
     ASSERT_NE(bar, nullptr);
     for (int i = 0; i < bar->count(); ++i) {
@@ -452,7 +452,7 @@ TEST_F(MainFrameTest, TabButtonsMenusAndDoubleClick)
     EXPECT_EQ(browseMenu->actions()[2]->text(), QStringLiteral("Activate &Video Window"));
     const int before = int(frame->mdiArea()->subWindowList().size());
     browseMenu->actions().front()->trigger(); // Close
-    Drain();
+    DrainMainFrameEvents();
     EXPECT_EQ(int(frame->mdiArea()->subWindowList().size()), before - 1);
 
     // A double-click on the tab bar closes the active document window and the bar still
@@ -463,7 +463,7 @@ TEST_F(MainFrameTest, TabButtonsMenusAndDoubleClick)
     ASSERT_NE(active, nullptr);
     const QPointer<QMdiSubWindow> watch = active;
     QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->currentIndex()).center());
-    Drain();
+    DrainMainFrameEvents();
     EXPECT_EQ(barDoubleClicks, 1);
     EXPECT_TRUE(watch.isNull());
 }
@@ -477,14 +477,14 @@ TEST_F(MainFrameTest, TabGroupsAreMadeAndLeftFromTheTabMenu)
     for (const char* text : {"a", "b", "c"})
         frames.push_back(frame->OpenChildFrame(new QLabel(QString::fromLatin1(text)),
                                                Msg::KindBrowse, true));
-    Drain();
+    DrainMainFrameEvents();
     CMdiTabGroups* groups = frame->mdiArea();
     auto trigger = [&](QMdiSubWindow* tab, uint32_t id) {
         std::unique_ptr<QMenu> menu(frame->CreateTabMenu(tab));
         for (QAction* a : menu->actions())
             if (!a->isSeparator() && a->data().toUInt() == id) {
                 a->trigger();
-                Drain();
+                DrainMainFrameEvents();
                 return true;
             }
         return false;
@@ -548,9 +548,9 @@ TEST_F(MainFrameTest, TabGroupsAreMadeAndLeftFromTheTabMenu)
     EXPECT_EQ(groups->orientation(), Qt::Vertical);
     const QPointer<QMdiSubWindow> moved = frames[0];
     frames[0]->close();
-    Drain();
+    DrainMainFrameEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Drain();
+    DrainMainFrameEvents();
     EXPECT_TRUE(moved.isNull());
     EXPECT_EQ(groups->groupCount(), 1);
     EXPECT_EQ(groups->subWindowList().size(), 2);
@@ -571,7 +571,7 @@ void ExpectTabbedGroups(CMdiTabGroups* groups)
         ASSERT_EQ(bar->count(), windows.size());
         for (int i = 0; i < windows.size(); ++i) {
             bar->setCurrentIndex(i);
-            Drain();
+            DrainMainFrameEvents();
             QMdiSubWindow* picked = area->currentSubWindow();
             ASSERT_NE(picked, nullptr) << i;
             EXPECT_TRUE(picked->isMaximized()) << i;
@@ -614,10 +614,10 @@ TEST_F(MainFrameTest, TabGroupMovesKeepEveryGroupTabbed)
              ASSERT_TRUE(g->MoveToGroup(+1));
              g->setActiveSubWindow(w[1]);
              ASSERT_TRUE(g->MoveToGroup(+1));
-             Drain();
+             DrainMainFrameEvents();
              g->setActiveSubWindow(w[0]);
              ASSERT_TRUE(g->CreateGroup(CMdiTabGroups::Place::Beside));
-             Drain();
+             DrainMainFrameEvents();
              ASSERT_TRUE(g->MoveToGroup(-1));
          },
          1},
@@ -637,20 +637,20 @@ TEST_F(MainFrameTest, TabGroupMovesKeepEveryGroupTabbed)
         for (const char* text : {"a", "b", "c"})
             windows.push_back(frame->OpenChildFrame(new QLabel(QString::fromLatin1(text)),
                                                     Msg::KindBrowse, true));
-        Drain();
+        DrainMainFrameEvents();
         CMdiTabGroups* groups = frame->mdiArea();
         ASSERT_TRUE(groups->CreateGroup(CMdiTabGroups::Place::Beside));
-        Drain();
+        DrainMainFrameEvents();
         move.run(groups, windows);
-        Drain();
+        DrainMainFrameEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Drain();
+        DrainMainFrameEvents();
         EXPECT_EQ(groups->groupCount(), move.groupsAfter);
         ExpectTabbedGroups(groups);
         // A window opened now joins the tabs of the current group and fills it.
         QMdiSubWindow* fresh =
             frame->OpenChildFrame(new QLabel(QStringLiteral("d")), Msg::KindBrowse, true);
-        Drain();
+        DrainMainFrameEvents();
         EXPECT_TRUE(fresh->isMaximized());
         EXPECT_EQ(groups->activeSubWindow(), fresh);
         ExpectTabbedGroups(groups);
@@ -673,13 +673,13 @@ TEST_F(MainFrameTest, CompareWindowMovedIntoANewGroupFitsItsImagesAgain)
         ASSERT_TRUE(picture.save(path));
         auto* scope = new CScopeFrame(ViewStill);
         ASSERT_NE(frame->OpenChildFrame(scope, Msg::KindImage, true), nullptr);
-        Drain();
+        DrainMainFrameEvents();
         ASSERT_EQ(scope->view()->LoadFile(path), 1);
         views.push_back(scope->view());
     }
     CCompareView* compare = frame->OpenCompareWindow(views);
     ASSERT_NE(compare, nullptr);
-    Drain();
+    DrainMainFrameEvents();
     // Both images, every one of their pixels, inside their panes.
     auto fits = [compare] {
         const int paneWidth = (compare->viewport()->width() - compare->gap()) / 2;
@@ -691,7 +691,7 @@ TEST_F(MainFrameTest, CompareWindowMovedIntoANewGroupFitsItsImagesAgain)
     const ZoomRatioValue wide = compare->zoom();
 
     ASSERT_TRUE(frame->mdiArea()->CreateGroup(CMdiTabGroups::Place::Beside));
-    Drain();
+    DrainMainFrameEvents();
     EXPECT_TRUE(fits());
     EXPECT_LT(int64_t(compare->zoom().num) * wide.den, int64_t(wide.num) * compare->zoom().den);
 }
@@ -804,7 +804,7 @@ TEST_F(MainFrameTest, ToolbarCustomisationIsKeptWhileTheProgramRuns)
     {
         auto frame = make(false, &profile);
         frame->show();
-        Drain();
+        DrainMainFrameEvents();
         auto* bar = frame->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
         ASSERT_NE(bar, nullptr);
         QAction* customize = frame->command(Cmd::CustomizeToolbar);
@@ -850,7 +850,7 @@ TEST_F(MainFrameTest, ToolbarCustomisationIsKeptWhileTheProgramRuns)
 
         frame->command(Cmd::FileOpen)->setVisible(false);
         dialog->close();
-        Drain();
+        DrainMainFrameEvents();
         EXPECT_FALSE(frame->ToolbarCustomising());
         EXPECT_TRUE(profile
                         .getString(QStringLiteral("Workspace\\MFCToolBar-1"),
@@ -934,7 +934,7 @@ TEST_F(MainFrameTest, FrameCommandsOfTheFoldersAndTheGridPresets)
     config.openFolder = [&](const QString& folder) { opened << folder; };
     auto frame = std::make_unique<CMainFrame>(std::move(config));
     frame->show();
-    Drain();
+    DrainMainFrameEvents();
     for (const uint32_t id : {Cmd::RecordFolder, Cmd::ImageFolder, Cmd::GoToFolder})
         EXPECT_TRUE(frame->CommandEnabled(id)) << id;
     frame->RouteCommand(Cmd::RecordFolder);
@@ -963,7 +963,7 @@ TEST_F(MainFrameTest, FrameCommandsOfTheFoldersAndTheGridPresets)
     EXPECT_FALSE(frame->CommandEnabled(Cmd::PaneMeasureProperties));
     auto micro = make(false);
     micro->show();
-    Drain();
+    DrainMainFrameEvents();
     QAction* properties = micro->command(Cmd::PaneMeasureProperties);
     ASSERT_NE(properties, nullptr);
     QDockWidget* pane = micro->pane(CPropertyPane::kPaneId);
@@ -1015,7 +1015,7 @@ TEST_F(MainFrameTest, VendorPropertyNoticeOfTheCaptureLibraryReachesTheCameraPan
     ASSERT_TRUE(notify);
     EXPECT_EQ(ctx.messages.vendorProperty, Msg::VendorProperty);
     notify(ctx.messages.vendorProperty, TesvikVendorBits::CaptureImage, 0);
-    Drain();
+    DrainMainFrameEvents();
     // The frame hands the bits to the pane, which asks for a picture (30835).
     EXPECT_EQ(commands, std::vector<uint32_t>{30835});
 
@@ -1110,7 +1110,7 @@ TEST_F(MainFrameTest, WatermarkPlacementCommandsAndTheOffsetsPane)
     }
 
     frame->OpenChildFrame(new QLabel(QStringLiteral("live")), Msg::KindVideo, true);
-    Drain();
+    DrainMainFrameEvents();
     ASSERT_NE(frame->statusPane(31261), nullptr);
     std::vector<uint32_t> ran;
     takes = {31050, 31052};
@@ -1120,7 +1120,7 @@ TEST_F(MainFrameTest, WatermarkPlacementCommandsAndTheOffsetsPane)
         QObject::connect(action, &QAction::triggered, [&ran, id] { ran.push_back(id); });
     }
     QTest::mouseDClick(frame->statusPane(31261), Qt::LeftButton);
-    Drain();
+    DrainMainFrameEvents();
     EXPECT_EQ(ran, (std::vector<uint32_t>{31050, 31052}));
 }
 
@@ -1154,7 +1154,7 @@ TEST_F(MainFrameTest, CameraPaneOpensWideEnoughForItsPanels)
         auto frame = make(astronomy);
         frame->resize(1600, 900);
         frame->show();
-        Drain();
+        DrainMainFrameEvents();
         ASSERT_NE(frame->cameraPane(), nullptr);
         EXPECT_GE(frame->cameraPane()->width(), frame->cameraPane()->sizeHint().width());
         // The panels' template width, 180 dialog units of 1.5 pixels, is the least of it.

@@ -13,7 +13,7 @@
 
 namespace {
 
-void Touch(const QString& path)
+void TouchRecordFile(const QString& path)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -32,7 +32,7 @@ TEST(RecordFileName, NumberedNamesSkipFilesThatAreThere)
     RecordNaming n;
     n.folder = dir.path();
     n.format = 6;
-    Touch(dir.filePath(QStringLiteral("0001.ser")));
+    TouchRecordFile(dir.filePath(QStringLiteral("0001.ser")));
     uint32_t counter = 0;
     const QDateTime now(QDate(2022, 10, 11), QTime(21, 5, 7, 123));
     EXPECT_EQ(NameOf(MakeRecordFileName(n, counter, now, true, {})), "0002.ser");
@@ -69,7 +69,7 @@ TEST(RecordFileName, NumberedNamesFollowTheHighestNumberInTheFolder)
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         for (const char* name : c.there)
-            Touch(dir.filePath(QString::fromLatin1(name)));
+            TouchRecordFile(dir.filePath(QString::fromLatin1(name)));
         RecordNaming n;
         n.folder = dir.path();
         n.format = 6;
@@ -91,10 +91,10 @@ TEST(RecordFileName, TimeStampNamesInOneSecondGetANumber)
     const QDateTime now(QDate(2022, 10, 11), QTime(21, 5, 7));
     const auto first = MakeRecordFileName(n, counter, now, true, {});
     EXPECT_EQ(NameOf(first), "20221011210507.avi");
-    Touch(first->path);
+    TouchRecordFile(first->path);
     EXPECT_EQ(NameOf(MakeRecordFileName(n, counter, now, true, {})), "20221011210507(1).avi");
     n.title = QStringLiteral("Moon");
-    Touch(dir.filePath(QStringLiteral("Moon20221011210507.avi")));
+    TouchRecordFile(dir.filePath(QStringLiteral("Moon20221011210507.avi")));
     EXPECT_EQ(NameOf(MakeRecordFileName(n, counter, now, true, {})), "Moon20221011210507(1).avi");
     EXPECT_EQ(counter, 0u) << "time-stamp names use no number";
 }
@@ -116,7 +116,7 @@ TEST(RecordFileName, RenameQuestionAndLimits)
         asked = proposed;
         return QStringLiteral("jupiter");
     };
-    Touch(dir.filePath(QStringLiteral("jupiter.ser")));
+    TouchRecordFile(dir.filePath(QStringLiteral("jupiter.ser")));
     const auto c = MakeRecordFileName(n, counter, now, true, answer);
     EXPECT_EQ(asked, "0001") << "the name without its extension is proposed";
     EXPECT_EQ(NameOf(c), "jupiter(1).ser");

@@ -113,7 +113,7 @@ QByteArray CatalogueRecords(CatalogueKind kind)
     return {};
 }
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadDamagedFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -145,7 +145,7 @@ QByteArray GoodFile(StartFile f, const QByteArray& product, const QString& scrat
     case StartFile::Settings:
         return GoodSettings(product);
     case StartFile::Splash:
-        return ReadAll(QStringLiteral(ORB_PROGRAM_DIR "/orbelund.dis"));
+        return ReadDamagedFile(QStringLiteral(ORB_PROGRAM_DIR "/orbelund.dis"));
     case StartFile::Magnifications: {
         auto table = std::make_unique<MagnificationTable>();
         *table = {};
@@ -171,7 +171,7 @@ QByteArray GoodFile(StartFile f, const QByteArray& product, const QString& scrat
     default:
         break;
     }
-    return ReadAll(scratch);
+    return ReadDamagedFile(scratch);
 }
 
 // The file damaged: what a broken disk, an interrupted copy or a hand edit leaves.
@@ -399,9 +399,11 @@ void RunDamagedStart(const DamagedStart& c)
     EXPECT_TRUE(frame->close());
     app.ExitInstance();
     // What the user had survives the session and its exit, byte for byte.
-    if (c.notice)
-        EXPECT_EQ(ReadAll(KindOf(c.file) ? damaged : damaged + QStringLiteral(".corrupt-1")),
-                  damagedBytes);
+    if (c.notice) {
+        EXPECT_EQ(
+            ReadDamagedFile(KindOf(c.file) ? damaged : damaged + QStringLiteral(".corrupt-1")),
+            damagedBytes);
+    }
     // A splash still up belongs to this start: the next one makes its own.
     if (const QPointer<CSplashWnd> splash = CSplashWnd::Current())
         splash->close();

@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadTargetFile(const QString& path)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -37,7 +37,7 @@ TEST(TargetFile, RoundTripAndExactBytes)
     ASSERT_TRUE(ReadTargetFile(path, read));
     EXPECT_EQ(read, names);
 
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = ReadTargetFile(path);
     // signature, count 3, then 4+6, 4+10, 4+0 bytes of names, then the digest
     ASSERT_EQ(bytes.size(), 16 + 4 + 10 + 14 + 4 + 16);
     EXPECT_EQ(bytes.left(4), QByteArray("\xE2\x14\x96\xC8", 4));
@@ -81,7 +81,7 @@ TEST(TargetFile, DamagedFilesAreRefused)
     QTemporaryDir dir;
     const QString good = dir.filePath("good.tgt");
     ASSERT_TRUE(WriteTargetFile(good, {"Jupiter", "Saturn"}));
-    const QByteArray bytes = ReadAll(good);
+    const QByteArray bytes = ReadTargetFile(good);
 
     struct Case {
         const char* what;
@@ -119,7 +119,7 @@ TEST(TargetFile, FailedWriteKeepsTheOldFile)
     QTemporaryDir dir;
     const QString path = dir.filePath("keep.tgt");
     ASSERT_TRUE(WriteTargetFile(path, {"Moon"}));
-    const QByteArray old = ReadAll(path);
+    const QByteArray old = ReadTargetFile(path);
 
     // The write fails on the same path: a file-size limit below the new file's size stops
     // every write past it (also for root, where a read-only folder would not).
@@ -134,7 +134,7 @@ TEST(TargetFile, FailedWriteKeepsTheOldFile)
     }
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(ReadTargetFile(path), old);
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("keep.tgt")});

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int64_t kLengths[] = {1, 7, 15, 16, 17, 31, 33, 64, 100, 1023, 1024, 1025, 2500};
+constexpr int64_t kConvolutionRowLengths[] = {1,  7,   15,   16,   17,   31,  33,
+                                              64, 100, 1023, 1024, 1025, 2500};
 
 uint8_t Held(int64_t v)
 {
@@ -69,7 +70,7 @@ TEST(ConvolutionRows, ShiftKernelRowFormsMatchTheSums)
     std::mt19937 rng(7);
     for (const Case& c : cases)
         for (int ch : {1, 3})
-            for (int64_t n : kLengths) {
+            for (int64_t n : kConvolutionRowLengths) {
                 const int height = int(c.rowWeight.size()), width = int(c.colWeight.size());
                 const int64_t readable = n + int64_t(width - 1) * ch;
                 std::vector<std::vector<uint8_t>> rows;
@@ -114,7 +115,7 @@ TEST(ConvolutionRows, BoxFormsMatchTheSums)
     std::mt19937 rng(11);
     for (const Case& c : cases)
         for (int ch : {1, 3})
-            for (int64_t n : kLengths) {
+            for (int64_t n : kConvolutionRowLengths) {
                 const int d = c.width * c.height;
                 const std::optional<WordDivider> divide = MakeWordDivider(d, 255 * d);
                 ASSERT_TRUE(divide) << d;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kLengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1001};
+constexpr int kPointRowLengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1001};
 constexpr uint8_t kEvery[4] = {0, 0, 0, 0};
 constexpr uint8_t kSkipFourth[4] = {0, 0, 0, 1};
 
@@ -40,7 +40,7 @@ TEST(PointRows, EveryFormLooksUpEveryByteOfTheRun)
     }
     for (const auto& table : tables)
         for (const uint8_t* keep : {kEvery, kSkipFourth})
-            for (int len : kLengths)
+            for (int len : kPointRowLengths)
                 for (int offset : {0, 1, 3}) {
                     // Every level appears in the longer runs, the ends of both halves included.
                     std::vector<uint8_t> data = Noise(size_t(len + 2 * kGuard + 3), seed);
@@ -70,7 +70,7 @@ TEST(PointRows, EveryFormInvertsThePatternBytesOnly)
     const uint8_t invertAll[4] = {255, 255, 255, 255};
     const uint8_t invertColours[4] = {255, 255, 255, 0};
     for (const uint8_t* pattern : {invertAll, invertColours})
-        for (int len : kLengths)
+        for (int len : kPointRowLengths)
             for (int offset : {0, 1, 3}) {
                 std::vector<uint8_t> data = Noise(size_t(len + 2 * kGuard + 3), seed);
                 std::vector<uint8_t> expected = data;
