@@ -27,7 +27,7 @@
 
 namespace {
 
-void Ignore(uint64_t, uint32_t, uint64_t, int64_t) {}
+void SerIgnorePost(uint64_t, uint32_t, uint64_t, int64_t) {}
 
 std::vector<uint8_t> ReadSerBytes(const std::filesystem::path& p)
 {
@@ -62,7 +62,7 @@ TEST(SerRawRecording, MonoCameraReadsBackSampleForSampleAtItsDepth)
     ASSERT_TRUE(putExpo && putAuto);
 
     TesvikInitParams params = SdkTestParams();
-    tesvik_put_poster(&Ignore);
+    tesvik_put_poster(&SerIgnorePost);
     ASSERT_EQ(tesvik_init(&params), 0);
 
     // The GigE camera shows once discovery answered.
