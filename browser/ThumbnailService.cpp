@@ -27,7 +27,7 @@ bool HasDot(const std::u16string& name)
     return name.find(u'.', slash == std::u16string::npos ? 0 : slash + 1) != std::u16string::npos;
 }
 
-std::u16string FileNamePart(const std::u16string& path)
+std::u16string ThumbnailFileName(const std::u16string& path)
 {
     const size_t slash = path.rfind(u'/');
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
@@ -299,7 +299,7 @@ bool ThumbnailService::ScanForNewBrowseFiles()
     // Case-sensitive: names differing only in case are different files here.
     std::vector<std::u16string> names;
     for (const auto& item : list_)
-        names.push_back(FileNamePart(item->path));
+        names.push_back(ThumbnailFileName(item->path));
     std::sort(names.begin(), names.end());
     bool added = false;
     std::error_code ec;
@@ -311,7 +311,7 @@ bool ThumbnailService::ScanForNewBrowseFiles()
         const std::u16string path = it->path().u16string();
         std::u16string target;
         const int kind = ClassifyBrowseFile(path, target);
-        if (kind == 0 || std::binary_search(names.begin(), names.end(), FileNamePart(path)))
+        if (kind == 0 || std::binary_search(names.begin(), names.end(), ThumbnailFileName(path)))
             continue;
         list_.push_back(InitBrowseItem(path, kind < 0 ? target : std::u16string()));
         added = true;

@@ -6,7 +6,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString ColumnEditTr(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -46,14 +46,14 @@ QString CheckNumberText(DbValueKind kind, const QString& text)
     if (IntegerChecked(kind)) {
         int64_t v = 0;
         if (!WholeNumber(kind, text, v))
-            return Tr("ids_integerinvalid");
+            return ColumnEditTr("ids_integerinvalid");
         int64_t low = 0, high = 0;
         if (DbIntRange(kind, low, high) && (v < low || v > high))
             return DbIntRangeMessage(kind);
     } else if (NumberChecked(kind)) {
         double d = 0;
         if (!ParseDbDoubleWhole(text, d))
-            return Tr("ids_inputv");
+            return ColumnEditTr("ids_inputv");
     }
     return {};
 }
@@ -74,14 +74,14 @@ DbColumnEditResult ApplyDbColumnInput(const std::vector<DbColumn>& columns, int3
     const bool fixed = editedIndex >= 0 && editedIndex < DbFirstUserColumn;
     for (size_t i = 0; i < columns.size(); ++i)
         if (int32_t(i) != editedIndex && columns[i].name.compare(id, Qt::CaseInsensitive) == 0)
-            return Refuse(DbColumnField::Id, Tr("ids_errsameid"));
+            return Refuse(DbColumnField::Id, ColumnEditTr("ids_errsameid"));
     QString display = input.displayName.trimmed();
     if (display.isEmpty())
         display = id;
     for (size_t i = 0; i < columns.size(); ++i)
         if (int32_t(i) != editedIndex &&
             columns[i].displayName.compare(display, Qt::CaseInsensitive) == 0)
-            return Refuse(DbColumnField::DisplayName, Tr("ids_errsamename"));
+            return Refuse(DbColumnField::DisplayName, ColumnEditTr("ids_errsamename"));
     if (fixed) {
         // The fixed columns keep everything but their display name.
         column.displayName = display;
@@ -92,9 +92,9 @@ DbColumnEditResult ApplyDbColumnInput(const std::vector<DbColumn>& columns, int3
     if (kind == DbValueKind::Decimal) {
         int64_t s = 0;
         if (!ParseDbInt64Whole(input.scaleText.trimmed(), s))
-            return Refuse(DbColumnField::Scale, Tr("ids_integerinvalid"));
+            return Refuse(DbColumnField::Scale, ColumnEditTr("ids_integerinvalid"));
         if (s < 0 || s > 20)
-            return Refuse(DbColumnField::Scale, Tr("ids_outofrange"));
+            return Refuse(DbColumnField::Scale, ColumnEditTr("ids_outofrange"));
         scale = int32_t(s);
     }
     QString defaultValue;
@@ -111,7 +111,7 @@ DbColumnEditResult ApplyDbColumnInput(const std::vector<DbColumn>& columns, int3
             if (!message.isEmpty())
                 return Refuse(DbColumnField::Default, message);
             if (column.enumerated && !ParseDbValueList(valueList).contains(defaultValue))
-                return Refuse(DbColumnField::Default, Tr("ids_inputv"));
+                return Refuse(DbColumnField::Default, ColumnEditTr("ids_inputv"));
         }
     }
     column.name = id;
@@ -133,7 +133,7 @@ DbListValueResult CheckDbListValue(DbValueKind kind, const QString& typed,
     if (!r.message.isEmpty())
         return r;
     if (existing.contains(r.value)) {
-        r.message = Tr("ids_errsamename");
+        r.message = ColumnEditTr("ids_errsamename");
         r.sameName = true;
     }
     return r;

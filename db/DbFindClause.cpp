@@ -12,7 +12,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString FindClauseTr(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -148,7 +148,7 @@ struct Builder {
         if (IsIntegerKind(kind)) {
             int64_t v = 0;
             if (!ParseDbInt64Whole(cmp.value, v)) {
-                message = Tr("ids_inputv");
+                message = FindClauseTr("ids_inputv");
                 return std::nullopt;
             }
             return SqlStatement(QStringLiteral(" AND %1 %2 ?").arg(c, cmp.op), {DbParam::Int(v)});
@@ -157,7 +157,7 @@ struct Builder {
             const std::vector<SqlStatement> lits =
                 BuildFindDateLiterals(cmp.value, kind, dbms, layout);
             if (lits.empty()) {
-                message = Tr("ids_inputv");
+                message = FindClauseTr("ids_inputv");
                 return std::nullopt;
             }
             const SqlStatement& first = lits.front();
@@ -175,7 +175,7 @@ struct Builder {
         }
         const std::optional<DbParam> p = NumberParam(cmp.value, kind, nullptr);
         if (!p) {
-            message = Tr("ids_inputv");
+            message = FindClauseTr("ids_inputv");
             return std::nullopt;
         }
         return SqlStatement(QStringLiteral(" AND %1 %2 ?").arg(c, cmp.op), {*p});
@@ -187,7 +187,7 @@ struct Builder {
         if (IsIntegerKind(kind)) {
             int64_t x = 0, y = 0;
             if (!ParseDbInt64Whole(a, x) || !ParseDbInt64Whole(b, y)) {
-                message = Tr("ids_integerinvalid");
+                message = FindClauseTr("ids_integerinvalid");
                 return std::nullopt;
             }
             int64_t low = 0, high = 0;
@@ -204,7 +204,7 @@ struct Builder {
             const std::vector<SqlStatement> first = BuildFindDateLiterals(a, kind, dbms, layout);
             const std::vector<SqlStatement> second = BuildFindDateLiterals(b, kind, dbms, layout);
             if (first.empty() || second.empty()) {
-                message = Tr("ids_inputv");
+                message = FindClauseTr("ids_inputv");
                 return std::nullopt;
             }
             return SqlStatement(QStringLiteral(" AND %1 BETWEEN ").arg(c)) + first.front() +
@@ -214,7 +214,7 @@ struct Builder {
         const std::optional<DbParam> pa = NumberParam(a, kind, &x);
         const std::optional<DbParam> pb = NumberParam(b, kind, &y);
         if (!pa || !pb) {
-            message = Tr("ids_inputv");
+            message = FindClauseTr("ids_inputv");
             return std::nullopt;
         }
         const bool swap = y < x;
@@ -228,7 +228,7 @@ struct Builder {
         if (IsIntegerKind(kind)) {
             int64_t v = 0;
             if (!ParseDbInt64Whole(text, v)) {
-                message = Tr("ids_inputv");
+                message = FindClauseTr("ids_inputv");
                 return std::nullopt;
             }
             int64_t low = 0, high = 0;
@@ -241,7 +241,7 @@ struct Builder {
         if (IsDateKind(kind)) {
             const std::vector<SqlStatement> lits = BuildFindDateLiterals(text, kind, dbms, layout);
             if (lits.empty()) {
-                message = Tr("ids_inputv");
+                message = FindClauseTr("ids_inputv");
                 return std::nullopt;
             }
             if (lits.size() == 1)
@@ -251,7 +251,7 @@ struct Builder {
         }
         const std::optional<DbParam> p = NumberParam(text, kind, nullptr);
         if (!p) {
-            message = Tr("ids_inputv");
+            message = FindClauseTr("ids_inputv");
             return std::nullopt;
         }
         return SqlStatement(QStringLiteral(" AND %1 = ?").arg(c), {*p});
@@ -386,12 +386,12 @@ DbWhereClause BuildDbWhereClause(const std::vector<DbColumn>& columns, DbmsKind 
         const QStringList parts = t.split(QRegularExpression(QStringLiteral("[;,]")));
         // Anything but two values (or two comparisons) is not a condition this grammar has.
         if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty())
-            return Refuse(Tr("ids_inputv"));
+            return Refuse(FindClauseTr("ids_inputv"));
         if (comparison) {
             const std::optional<Comparison> x = ParseComparison(parts[0]);
             const std::optional<Comparison> y = ParseComparison(parts[1]);
             if (!x || !y)
-                return Refuse(Tr("ids_inputv"));
+                return Refuse(FindClauseTr("ids_inputv"));
             std::optional<SqlStatement> cx = b.comparison(*x, message);
             std::optional<SqlStatement> cy = cx ? b.comparison(*y, message) : std::nullopt;
             if (cx && cy)
@@ -402,7 +402,7 @@ DbWhereClause BuildDbWhereClause(const std::vector<DbColumn>& columns, DbmsKind 
     } else if (comparison) {
         const std::optional<Comparison> x = ParseComparison(t);
         if (!x)
-            return Refuse(Tr("ids_inputv"));
+            return Refuse(FindClauseTr("ids_inputv"));
         condition = b.comparison(*x, message);
     } else {
         condition = b.single(t, message);

@@ -1,6 +1,10 @@
 // Connection passwords in the desktop's secret store (libsecret).
-// glib's headers come before Qt's: Qt's "signals" keyword would break them.
+// glib's headers name a struct member "signals", which Qt defines as a keyword macro: the macro
+// is lifted around them, whichever headers came first.
+#pragma push_macro("signals")
+#undef signals
 #include <libsecret/secret.h>
+#pragma pop_macro("signals")
 
 #include "db/DbPasswordStore.h"
 

@@ -10,7 +10,7 @@ constexpr size_t kCardBytes = 80;
 constexpr size_t kBlockBytes = 2880;
 constexpr int kMaxBlocks = 1000;
 
-struct FileClose {
+struct FitsCardsFileClose {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
 
@@ -70,7 +70,7 @@ std::optional<std::string> StringValue(const std::vector<std::string>& cards,
 
 std::optional<std::vector<std::string>> ReadFitsHeaderCards(const std::string& path, int64_t offset)
 {
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FitsCardsFileClose> file(std::fopen(path.c_str(), "rb"));
     if (!file || offset < 0 || fseeko(file.get(), off_t(offset), SEEK_SET) != 0)
         return std::nullopt;
     std::vector<std::string> cards;

@@ -17,7 +17,7 @@ namespace {
 constexpr int64_t kFloorBytes = int64_t(64) << 20;
 constexpr int64_t kMaxRatio = 4096;
 
-struct FileClose {
+struct FitsTilesFileClose {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 
@@ -226,7 +226,7 @@ bool CompressedTilesAreSound(fitsfile* f, const std::string& path, int64_t image
         status = 0;
         compressedColumn = 0;
     }
-    std::unique_ptr<std::FILE, FileClose> file;
+    std::unique_ptr<std::FILE, FitsTilesFileClose> file;
     if ((gzip || rice) && compressedColumn > 0) {
         file.reset(std::fopen(path.c_str(), "rb"));
         if (!file)

@@ -94,7 +94,7 @@ public:
     {
         QString text;
         for (xmlNode* t : StringTexts(StringItem(c)))
-            text += Text(t);
+            text += ooxml::Text(t);
         return text;
     }
 
@@ -258,7 +258,7 @@ xmlNode* Worksheet::StringItem(xmlNode* c) const
     const QString type = Attr(c, "t");
     if (type == u"s") {
         bool ok = false;
-        const int64_t index = Text(Child(c, kS, "v")).trimmed().toLongLong(&ok);
+        const int64_t index = ooxml::Text(Child(c, kS, "v")).trimmed().toLongLong(&ok);
         return ok ? m_book.SharedItem(index) : nullptr;
     }
     if (type == u"inlineStr")
@@ -285,7 +285,7 @@ void Worksheet::ShiftRowsDown(int32_t row, int32_t shift)
         }
         for (xmlNode* c : Children(r, kS, "c"))
             if (xmlNode* f = Child(c, kS, "f")) {
-                SetText(f, ShiftFormulaRows(Text(f), row, shift), false);
+                SetText(f, ShiftFormulaRows(ooxml::Text(f), row, shift), false);
                 if (const QString ref = Attr(f, "ref"); !ref.isEmpty())
                     SetAttr(f, "ref", ShiftRangeList(ref, row, shift));
             }
@@ -309,7 +309,7 @@ void Worksheet::ShiftRowsDown(int32_t row, int32_t shift)
     for (const char* corner : {"from", "to"})
         for (xmlNode* n : Descendants(ooxml::Root(drawing.doc.get()), kXdr, corner))
             if (xmlNode* r = Child(n, kXdr, "row"))
-                if (const int32_t at = Text(r).toInt(); at >= row - 1)
+                if (const int32_t at = ooxml::Text(r).toInt(); at >= row - 1)
                     SetText(r, QString::number(at + shift), false);
     drawing.Save(Package());
 }
@@ -409,7 +409,7 @@ void ExcelFiller::ReplaceInline(Worksheet& sheet)
                 continue;
             std::vector<QString> pieces;
             for (xmlNode* t : texts)
-                pieces.push_back(Text(t));
+                pieces.push_back(ooxml::Text(t));
             if (ExpandPlaceholdersInPieces(pieces, m_resolver))
                 sheet.SetCellRichText(c, item, pieces);
         }

@@ -11,7 +11,7 @@ using namespace ooxml;
 
 namespace {
 
-constexpr const char* kOfficeDocumentRel =
+constexpr const char* kWordOfficeDocumentRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 
 // The text elements of a paragraph, in order, without those of paragraphs nested in it (text
@@ -37,7 +37,7 @@ QString ParagraphText(xmlNode* p)
     CollectRunTexts(p, texts);
     QString text;
     for (xmlNode* t : texts)
-        text += Text(t);
+        text += ooxml::Text(t);
     return text;
 }
 
@@ -49,7 +49,7 @@ void ExpandParagraph(xmlNode* p, const PlaceholderResolver& resolver)
         return;
     std::vector<QString> pieces;
     for (xmlNode* t : texts)
-        pieces.push_back(Text(t));
+        pieces.push_back(ooxml::Text(t));
     const std::vector<QString> before = pieces;
     if (!ExpandPlaceholdersInPieces(pieces, resolver))
         return;
@@ -355,7 +355,7 @@ bool CreateWordReport(const QString& templatePath, const QString& outputPath,
     }
     if (ReportStopped(progress, error, failure))
         return false;
-    const std::string main = RelationshipTargetOfType(package, "", kOfficeDocumentRel);
+    const std::string main = RelationshipTargetOfType(package, "", kWordOfficeDocumentRel);
     XmlPart document;
     if (main.empty() || !document.Load(package, main) ||
         !Is(Root(document.doc.get()), kW, "document")) {

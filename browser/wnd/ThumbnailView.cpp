@@ -26,7 +26,7 @@
 
 namespace {
 
-bool IsLiveKind(const CScopeView* view)
+bool ThumbnailIsLiveKind(const CScopeView* view)
 {
     return view->kind() == ViewLive || view->kind() == ViewPlayback;
 }
@@ -324,7 +324,7 @@ std::vector<CScopeView*> CThumbnailView::CompareViews() const
     std::vector<CScopeView*> out;
     QSize size;
     for (CScopeView* view : SelectedViews(false)) {
-        if (IsLiveKind(view) && CompareHasLivePane())
+        if (ThumbnailIsLiveKind(view) && CompareHasLivePane())
             return {};
         const QSize own = ComparePaneImageSize(view);
         if (own.isEmpty() || (!out.empty() && own != size))
@@ -340,10 +340,10 @@ bool CThumbnailView::CanCompose() const
     if (CDialogColorComposite::AnyOpen())
         return false;
     const std::vector<CScopeView*> views = SelectedViews(true);
-    if (views.size() == 1 && IsLiveKind(views.front()))
+    if (views.size() == 1 && ThumbnailIsLiveKind(views.front()))
         return views.front()->CompositeCommandState(ThumbCmd::ColorComposite).value_or(false);
     for (CScopeView* view : views)
-        if (!IsLiveKind(view))
+        if (!ThumbnailIsLiveKind(view))
             return view->image() && !view->compositeChannel() && IsGreyOrRgbDib(view->image());
     return false;
 }
@@ -351,13 +351,13 @@ bool CThumbnailView::CanCompose() const
 void CThumbnailView::Compose()
 {
     const std::vector<CScopeView*> views = SelectedViews(true);
-    if (views.size() == 1 && IsLiveKind(views.front())) {
+    if (views.size() == 1 && ThumbnailIsLiveKind(views.front())) {
         views.front()->OnCompositeCommand(ThumbCmd::ColorComposite);
         return;
     }
     std::vector<CScopeView*> stills;
     for (CScopeView* view : views)
-        if (!IsLiveKind(view) && !view->compositeChannel())
+        if (!ThumbnailIsLiveKind(view) && !view->compositeChannel())
             stills.push_back(view);
     OpenCompositeOfViews(stills, window(), TheImageServices().mainFrame, this);
 }
@@ -365,7 +365,7 @@ void CThumbnailView::Compose()
 QString CThumbnailView::FirstSelectedPath() const
 {
     const std::vector<CScopeView*> views = SelectedViews(false);
-    if (views.size() != 1 || IsLiveKind(views.front()))
+    if (views.size() != 1 || ThumbnailIsLiveKind(views.front()))
         return {};
     return views.front()->DocumentFilePath();
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-QString Tr(const char* key)
+QString FrameRecordsTr(const char* key)
 {
     return i18n_string(QString::fromLatin1(key));
 }
@@ -81,12 +81,12 @@ void CDbFrame::makeReport(const QString& templateName)
         }
     }
     if (files.empty() || !m_hooks.createReport(std::move(files), templateName))
-        ShowDbMessage(Tr("ids_erropenfile"));
+        ShowDbMessage(FrameRecordsTr("ids_erropenfile"));
 }
 
 void CDbFrame::addRecordItems(QMenu& menu)
 {
-    QMenu* report = menu.addMenu(Tr("ids_menu_dbreport"));
+    QMenu* report = menu.addMenu(FrameRecordsTr("ids_menu_dbreport"));
     QAction* current = report->addAction(QStringLiteral("Current &Report..."));
     current->setEnabled(OnUpdateCommand(DbFrameId::CurrentReport).value_or(false));
     connect(current, &QAction::triggered, this, [this] { OnCommand(DbFrameId::CurrentReport); });
@@ -104,7 +104,7 @@ void CDbFrame::addRecordItems(QMenu& menu)
         a->setEnabled(OnUpdateCommand(id).value_or(false));
         connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
     }
-    QAction* copy = menu.addAction(Tr("ids_menu_dbcopy"));
+    QAction* copy = menu.addAction(FrameRecordsTr("ids_menu_dbcopy"));
     copy->setEnabled(m_list->selectionModel()->hasSelection());
     connect(copy, &QAction::triggered, this, [this] { copyRecords(); });
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("Db");
+const QString kOptionSection = QStringLiteral("Db");
 
 } // namespace
 
@@ -64,10 +64,10 @@ CDbOptionDlg::CDbOptionDlg(RegistryProfile& profile, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     i18n_dialog(this, QStringLiteral("IDD_DBOPTION"));
 
-    (m_profile.getInt(Section, QStringLiteral("Search"), 0) != 0 ? m_sql : m_normal)
+    (m_profile.getInt(kOptionSection, QStringLiteral("Search"), 0) != 0 ? m_sql : m_normal)
         ->setChecked(true);
     m_decimals->setCurrentIndex(
-        std::clamp(m_profile.getInt(Section, QStringLiteral("Decimal"), 2), 0, 6));
+        std::clamp(m_profile.getInt(kOptionSection, QStringLiteral("Decimal"), 2), 0, 6));
     const int current = DbDateLayout();
     m_layout->setCurrentIndex(current < 8 ? current : -1);
 }
@@ -75,17 +75,17 @@ CDbOptionDlg::CDbOptionDlg(RegistryProfile& profile, QWidget* parent)
 void CDbOptionDlg::accept()
 {
     m_newLayout = std::max(0, m_layout->currentIndex());
-    m_profile.writeInt(Section, QStringLiteral("DateFormat"), m_newLayout);
+    m_profile.writeInt(kOptionSection, QStringLiteral("DateFormat"), m_newLayout);
     const int oldDecimals =
-        std::clamp(m_profile.getInt(Section, QStringLiteral("Decimal"), 2), 0, 6);
+        std::clamp(m_profile.getInt(kOptionSection, QStringLiteral("Decimal"), 2), 0, 6);
     const int newDecimals = std::max(0, m_decimals->currentIndex());
-    m_profile.writeInt(Section, QStringLiteral("Decimal"), newDecimals);
+    m_profile.writeInt(kOptionSection, QStringLiteral("Decimal"), newDecimals);
     m_change.decimalsChanged = oldDecimals != newDecimals;
     if (m_change.decimalsChanged)
         SetDbDecimals(newDecimals);
-    const int oldSearch = m_profile.getInt(Section, QStringLiteral("Search"), 0);
+    const int oldSearch = m_profile.getInt(kOptionSection, QStringLiteral("Search"), 0);
     const int newSearch = m_normal->isChecked() ? 0 : 1;
-    m_profile.writeInt(Section, QStringLiteral("Search"), newSearch);
+    m_profile.writeInt(kOptionSection, QStringLiteral("Search"), newSearch);
     m_change.searchChanged = (oldSearch != 0) != (newSearch != 0);
     m_change.layoutChanged = m_newLayout != DbDateLayout();
     QDialog::accept();

@@ -16,29 +16,25 @@
 #include <functional>
 #include <vector>
 
-namespace {
-
-struct Category {
-    SegmRequest request;
-    std::vector<ColorCubeSample> samples;
-    SegmParams params;
-};
-
-struct SplitStep {
-    int32_t id = 0;
-    std::vector<cv::Point> points; // stored rows
-};
-
-// An object with its pixels: a mask over its bounding box.
-struct FoundObject {
-    SegmObject record;
-    cv::Rect box;
-    cv::Mat mask; // CV_8U, box size
-};
-
-} // namespace
-
 struct ZivaSegm {
+    struct Category {
+        SegmRequest request;
+        std::vector<ColorCubeSample> samples;
+        SegmParams params;
+    };
+
+    struct SplitStep {
+        int32_t id = 0;
+        std::vector<cv::Point> points; // stored rows
+    };
+
+    // An object with its pixels: a mask over its bounding box.
+    struct FoundObject {
+        SegmObject record;
+        cv::Rect box;
+        cv::Mat mask; // CV_8U, box size
+    };
+
     int width = 0, height = 0, bitCount = 0;
     int maxValue = 255;
     cv::Mat input; // BGR, stored rows, CV_8UC3 or CV_16UC3
@@ -201,7 +197,7 @@ void FillHoles(cv::Mat& mask)
 
 void ApplySplits(const ZivaSegm* s, cv::Mat& mask)
 {
-    for (const SplitStep& step : s->steps) {
+    for (const ZivaSegm::SplitStep& step : s->steps) {
         if (step.id > s->currentStep || step.points.size() < 2)
             continue;
         cv::polylines(mask, step.points, false, cv::Scalar(0), 2, cv::LINE_8);
@@ -310,7 +306,7 @@ std::vector<cv::Mat> SplitComponent(const cv::Mat& componentMask, const cv::Mat&
 }
 
 // Measures one object; false when the filters of its category drop it.
-bool MeasureObject(const ZivaSegm* s, const SegmParams& params, FoundObject& object)
+bool MeasureObject(const ZivaSegm* s, const SegmParams& params, ZivaSegm::FoundObject& object)
 {
     const cv::Mat& m = object.mask;
     const double area = cv::countNonZero(m);
@@ -359,8 +355,8 @@ cv::Scalar Colour(const SegmParams& p)
 
 void PaintObjects(const ZivaSegm* s, cv::Mat& out)
 {
-    for (const FoundObject& o : s->objects) {
-        const Category& c = s->categories[size_t(o.record.category)];
+    for (const ZivaSegm::FoundObject& o : s->objects) {
+        const ZivaSegm::Category& c = s->categories[size_t(o.record.category)];
         cv::Mat area = out(o.box);
         if (s->outlineStyle == 1) {
             area.setTo(Colour(c.params), o.mask);
@@ -379,7 +375,7 @@ void Segment(ZivaSegm* s)
     s->objects.clear();
     int32_t number = 0;
     for (size_t ci = 0; ci < s->categories.size(); ++ci) {
-        const Category& c = s->categories[ci];
+        const ZivaSegm::Category& c = s->categories[ci];
         if (!c.request.enable)
             continue;
         // Objects are found in the whole image and measured whole; the region keeps those
@@ -394,7 +390,7 @@ void Segment(ZivaSegm* s)
             continue;
         cv::Mat dist;
         const auto peaks = FindPeaks(mask, labels, n, dist);
-        std::vector<FoundObject> found;
+        std::vector<ZivaSegm::FoundObject> found;
         for (int i = 1; i < n; ++i) {
             const cv::Rect box(
                 stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
@@ -406,7 +402,7 @@ void Segment(ZivaSegm* s)
             else
                 parts.push_back(own);
             for (cv::Mat& part : parts) {
-                FoundObject o;
+                ZivaSegm::FoundObject o;
                 o.box = box;
                 o.mask = part;
                 o.record.category = int32_t(ci);
@@ -421,12 +417,12 @@ void Segment(ZivaSegm* s)
         }
         // Numbers run as the image is read: by centre from the top down, left to right.
         std::stable_sort(found.begin(), found.end(),
-                         [](const FoundObject& a, const FoundObject& b) {
+                         [](const ZivaSegm::FoundObject& a, const ZivaSegm::FoundObject& b) {
                              const float ay = std::floor(a.record.y + 0.5f);
                              const float by = std::floor(b.record.y + 0.5f);
                              return ay != by ? ay < by : a.record.x < b.record.x;
                          });
-        for (FoundObject& o : found) {
+        for (ZivaSegm::FoundObject& o : found) {
             o.record.number = ++number;
             s->objects.push_back(std::move(o));
         }
@@ -540,16 +536,17 @@ int ziva_segm_split_add(ZivaSegmHandle handle, PackedDib* image, const int32_t* 
                         int32_t pairCount, int32_t stepId)
 {
     return Guarded(handle, [&] {
-        SplitStep step;
+        ZivaSegm::SplitStep step;
         step.id = stepId;
         for (int32_t i = 0; points && i < pairCount; ++i)
             step.points.emplace_back(points[2 * i], handle->height - 1 - points[2 * i + 1]);
         const bool cuts = !step.points.empty();
         // A step replaces one of the same id (a redo after an undo).
-        std::erase_if(handle->steps, [&](const SplitStep& s) { return s.id == stepId; });
+        std::erase_if(handle->steps, [&](const ZivaSegm::SplitStep& s) { return s.id == stepId; });
         handle->steps.push_back(std::move(step));
-        std::sort(handle->steps.begin(), handle->steps.end(),
-                  [](const SplitStep& a, const SplitStep& b) { return a.id < b.id; });
+        std::sort(
+            handle->steps.begin(), handle->steps.end(),
+            [](const ZivaSegm::SplitStep& a, const ZivaSegm::SplitStep& b) { return a.id < b.id; });
         handle->currentStep = stepId;
         if (cuts) {
             Segment(handle);
@@ -562,7 +559,7 @@ int ziva_segm_split_add(ZivaSegmHandle handle, PackedDib* image, const int32_t* 
 int ziva_segm_split_del(ZivaSegmHandle handle, PackedDib* image, int32_t stepId)
 {
     return Guarded(handle, [&] {
-        std::erase_if(handle->steps, [&](const SplitStep& s) { return s.id == stepId; });
+        std::erase_if(handle->steps, [&](const ZivaSegm::SplitStep& s) { return s.id == stepId; });
         Segment(handle);
         ShowOutput(handle, image);
         return 0;
@@ -585,9 +582,9 @@ int ziva_segm_pro(ZivaSegmHandle handle, PackedDib* image, int32_t count,
     return Guarded(handle, [&] {
         if (count < 0 || (count > 0 && (!requests || !params)))
             return int(ZivaUnsupported);
-        std::vector<Category> categories;
+        std::vector<ZivaSegm::Category> categories;
         for (int32_t i = 0; i < count; ++i) {
-            Category c{requests[i], {}, params[i]};
+            ZivaSegm::Category c{requests[i], {}, params[i]};
             if (requests[i].samples && requests[i].sampleCount > 0)
                 c.samples.assign(requests[i].samples,
                                  requests[i].samples + requests[i].sampleCount);

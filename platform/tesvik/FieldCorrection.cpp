@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr int32_t Ok = 0;
-constexpr int32_t InvalidArg = int32_t(0x80070057u);
-constexpr int32_t Fail = int32_t(0x80004005u);
+constexpr int32_t FieldOk = 0;
+constexpr int32_t FieldInvalidArg = int32_t(0x80070057u);
+constexpr int32_t FieldFail = int32_t(0x80004005u);
 constexpr int32_t Unexpected = int32_t(0x8000FFFFu);
 constexpr int32_t AccessDenied = int32_t(0x80070005u);
 constexpr size_t FileHeader = 14, InfoHeader = 40;
 // The largest frame side a correction file may describe.
-constexpr int32_t MaxSide = 32768;
+constexpr int32_t FieldMaxSide = 32768;
 
 uint32_t Le32(const uint8_t* p)
 {
@@ -137,7 +137,7 @@ int32_t FieldCorrection::Import(const std::string& path, int32_t width, int32_t 
         return AccessDenied;
     uint8_t header[FileHeader + InfoHeader] = {};
     if (!in.read(reinterpret_cast<char*>(header), sizeof header))
-        return Fail;
+        return FieldFail;
     const uint8_t* info = header + FileHeader;
     const uint32_t infoSize = Le32(info);
     const int32_t w = int32_t(Le32(info + 4));
@@ -147,35 +147,35 @@ int32_t FieldCorrection::Import(const std::string& path, int32_t width, int32_t 
     const uint32_t compression = Le32(info + 16);
     const uint32_t offset = Le32(header + 10);
     if (header[0] != 'B' || header[1] != 'M' || infoSize < InfoHeader || planes != 1 || w <= 0 ||
-        rawHeight == 0 || rawHeight == INT32_MIN || w > MaxSide || std::abs(rawHeight) > MaxSide ||
-        offset < sizeof header)
-        return Fail;
+        rawHeight == 0 || rawHeight == INT32_MIN || w > FieldMaxSide ||
+        std::abs(rawHeight) > FieldMaxSide || offset < sizeof header)
+        return FieldFail;
     const int32_t h = std::abs(rawHeight);
     if (bits != 24 || compression != 0 || w != width || h != height)
-        return InvalidArg;
+        return FieldInvalidArg;
     const int64_t stride = BmpStride(w);
     std::error_code error;
     const auto size = std::filesystem::file_size(std::filesystem::u8path(path), error);
     if (error || uint64_t(offset) + uint64_t(stride) * h > size)
-        return Fail;
+        return FieldFail;
     std::vector<uint8_t> rows(size_t(stride) * size_t(h));
     in.seekg(offset);
     if (!in.read(reinterpret_cast<char*>(rows.data()), std::streamsize(rows.size())))
-        return Fail;
+        return FieldFail;
     const size_t rowBytes = size_t(w) * 3;
     std::vector<uint8_t> frame(rowBytes * size_t(h));
     for (int32_t y = 0; y < h; ++y) {
         // Rows are stored bottom first unless the height is negative.
         const int32_t stored = rawHeight > 0 ? h - 1 - y : y;
-        std::memcpy(frame.data() + size_t(y) * rowBytes, rows.data() + size_t(stored) * size_t(stride),
-                    rowBytes);
+        std::memcpy(frame.data() + size_t(y) * rowBytes,
+                    rows.data() + size_t(stored) * size_t(stride), rowBytes);
     }
     std::lock_guard lock(m_mutex);
     m_width = w;
     m_height = h;
     m_frame = std::move(frame);
     m_gain.clear();
-    return Ok;
+    return FieldOk;
 }
 
 int32_t FieldCorrection::Export(const std::string& path) const
@@ -211,7 +211,7 @@ int32_t FieldCorrection::Export(const std::string& path) const
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out)
-            return Fail;
+            return FieldFail;
         out.write(reinterpret_cast<const char*>(header), sizeof header);
         std::vector<uint8_t> row(size_t(stride), 0);
         const size_t rowBytes = size_t(w) * 3;
@@ -222,14 +222,14 @@ int32_t FieldCorrection::Export(const std::string& path) const
         if (!out.flush()) {
             out.close();
             std::filesystem::remove(temporary);
-            return Fail;
+            return FieldFail;
         }
     }
     std::error_code error;
     std::filesystem::rename(temporary, target, error);
     if (error) {
         std::filesystem::remove(temporary, error);
-        return Fail;
+        return FieldFail;
     }
-    return Ok;
+    return FieldOk;
 }

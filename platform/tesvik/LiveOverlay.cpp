@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t DrawingFallbackWidth = 1024;
 constexpr int32_t DrawingFallbackHeight = 768;
 
-constexpr int32_t InvalidArg = int32_t(0x80070057u); // E_INVALIDARG
+constexpr int32_t OverlayInvalidArg = int32_t(0x80070057u); // E_INVALIDARG
 
 struct Overlays {
     std::mutex mutex;
@@ -246,7 +246,7 @@ int32_t tesvik_put_markergeo(TesvikHandle handle, const MarkerGeoSettings* setti
     std::lock_guard lock(o.mutex);
     TesvikOverlay* e = EntryOf(o, handle);
     if (!e || !settings)
-        return e ? InvalidArg : TesvikUnexpected;
+        return e ? OverlayInvalidArg : TesvikUnexpected;
     e->geo = *settings;
     return 0;
 }
@@ -257,7 +257,7 @@ int32_t tesvik_put_markertxt(TesvikHandle handle, const MarkerTextSettings* sett
     std::lock_guard lock(o.mutex);
     TesvikOverlay* e = EntryOf(o, handle);
     if (!e || !settings)
-        return e ? InvalidArg : TesvikUnexpected;
+        return e ? OverlayInvalidArg : TesvikUnexpected;
     e->txt = *settings;
     return 0;
 }
@@ -299,7 +299,7 @@ int32_t SetWaterLocked(TesvikOverlay* e, const WatermarkSource* source, int32_t 
         std::memcpy(&h, source->bitmap, sizeof h);
         if (h.biSize != sizeof h || h.biBitCount != 32 || h.biCompression != 0 || h.biWidth <= 0 ||
             h.biHeight <= 0 || h.biWidth > 32768 || h.biHeight > 32768)
-            return InvalidArg;
+            return OverlayInvalidArg;
         const size_t bytes = sizeof h + size_t(h.biWidth) * 4 * size_t(h.biHeight);
         const auto* p = static_cast<const uint8_t*>(source->bitmap);
         e->waterBitmap.assign(p, p + bytes);
@@ -313,7 +313,7 @@ int32_t SetWaterLocked(TesvikOverlay* e, const WatermarkSource* source, int32_t 
     if (extension.size() != 4 || (extension[1] | 0x20) != 'd' || (extension[2] | 0x20) != 'x' ||
         (extension[3] | 0x20) != 'f') {
         e->waterPath.clear();
-        return InvalidArg;
+        return OverlayInvalidArg;
     }
     DxfDrawing drawing;
     std::vector<uint8_t> picture;
@@ -322,7 +322,7 @@ int32_t SetWaterLocked(TesvikOverlay* e, const WatermarkSource* source, int32_t 
                                    liveHeight > 0 ? liveHeight : DrawingFallbackHeight);
     if (picture.empty()) {
         e->waterPath.clear();
-        return InvalidArg;
+        return OverlayInvalidArg;
     }
     e->waterBitmap = std::move(picture);
     return 0;

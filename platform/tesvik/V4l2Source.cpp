@@ -25,7 +25,7 @@
 
 namespace {
 
-int Ioctl(int fd, unsigned long request, void* arg)
+int IoctlRetried(int fd, unsigned long request, void* arg)
 {
     int r;
     do
@@ -64,7 +64,8 @@ struct Mapping {
 class V4l2Capture final : public CaptureSource {
 public:
     V4l2Capture(int fd, v4l2_format format, TesvikNotify notify, TesvikMessages messages,
-                V4l2StillButton button, TesvikNotify programNotify, V4l2IoctlFn ioctlFn = Ioctl)
+                V4l2StillButton button, TesvikNotify programNotify,
+                V4l2IoctlFn ioctlFn = IoctlRetried)
         : m_fd(fd), m_ioctl(ioctlFn), m_format(format), m_notify(std::move(notify)),
           m_messages(messages), m_button(std::move(button)),
           m_programNotify(std::move(programNotify))
@@ -369,7 +370,7 @@ private:
 bool CapturesVideo(int fd, std::string* name)
 {
     v4l2_capability cap{};
-    if (Ioctl(fd, VIDIOC_QUERYCAP, &cap) < 0)
+    if (IoctlRetried(fd, VIDIOC_QUERYCAP, &cap) < 0)
         return false;
     const uint32_t caps =
         (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
@@ -400,21 +401,22 @@ std::unique_ptr<CaptureSource> V4l2Source::Open(const std::u16string& path, Tesv
     // The device's current format when the library reads it, else the best one it offers.
     v4l2_format format{};
     format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    bool usable = Ioctl(fd, VIDIOC_G_FMT, &format) == 0 &&
+    bool usable = IoctlRetried(fd, VIDIOC_G_FMT, &format) == 0 &&
                   std::find(std::begin(Preferred), std::end(Preferred),
                             format.fmt.pix.pixelformat) != std::end(Preferred);
     if (!usable) {
         for (uint32_t wanted : Preferred) {
             v4l2_fmtdesc desc{};
             desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            for (desc.index = 0; Ioctl(fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index)
+            for (desc.index = 0; IoctlRetried(fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index)
                 if (desc.pixelformat == wanted)
                     break;
             if (desc.pixelformat != wanted)
                 continue;
             format.fmt.pix.pixelformat = wanted;
             format.fmt.pix.field = V4L2_FIELD_ANY;
-            if (Ioctl(fd, VIDIOC_S_FMT, &format) == 0 && format.fmt.pix.pixelformat == wanted) {
+            if (IoctlRetried(fd, VIDIOC_S_FMT, &format) == 0 &&
+                format.fmt.pix.pixelformat == wanted) {
                 usable = true;
                 break;
             }

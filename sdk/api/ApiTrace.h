@@ -9,6 +9,12 @@ namespace pelmora {
 void ApiTrace(const char* exportName, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// A callback's address as the void* a "%p" of the trace takes.
+template <typename F> void* FnPtr(F f)
+{
+    return reinterpret_cast<void*>(f);
+}
+
 } // namespace pelmora
 
 using pelmora::ApiTrace;

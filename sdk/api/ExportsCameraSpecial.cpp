@@ -11,10 +11,6 @@ using namespace pelmora;
 
 namespace {
 
-void* Fn(auto f) {
-    return reinterpret_cast<void*>(f);
-}
-
 HRESULT StillSlotFfc(IPelmora* h, const char* name) {
     if (TraceOn())
         ApiTrace(name, "%p", static_cast<void*>(h));
@@ -35,7 +31,7 @@ HRESULT StillSlotDfc(IPelmora* h, const char* name) {
 
 HRESULT AwbForward(IPelmora* h, PelmoraTempTintCallback fn, void* ctx, const char* name) {
     if (TraceOn())
-        ApiTrace(name, "%p, %p, %p", static_cast<void*>(h), Fn(fn), ctx);
+        ApiTrace(name, "%p, %p, %p", static_cast<void*>(h), FnPtr(fn), ctx);
     const CameraPin pin(h);
     if (!pin)
         return HrInvalidArg;
@@ -44,7 +40,7 @@ HRESULT AwbForward(IPelmora* h, PelmoraTempTintCallback fn, void* ctx, const cha
 
 HRESULT AbbForward(IPelmora* h, PelmoraBlackBalanceCallback fn, void* ctx, const char* name) {
     if (TraceOn())
-        ApiTrace(name, "%p, %p, %p", static_cast<void*>(h), Fn(fn), ctx);
+        ApiTrace(name, "%p, %p, %p", static_cast<void*>(h), FnPtr(fn), ctx);
     const CameraPin pin(h);
     if (!pin)
         return HrInvalidArg;
@@ -104,7 +100,7 @@ PELMORA_EXPORT HRESULT Pelmora_get_RawFormat(IPelmora* h, uint32_t* fourcc, uint
 
 PELMORA_EXPORT HRESULT Pelmora_put_Demosaic(IPelmora* h, PelmoraDemosaicCallback fn, void* ctx) {
     if (TraceOn())
-        ApiTrace("Pelmora_put_Demosaic", "%p, %p, %p", static_cast<void*>(h), Fn(fn), ctx);
+        ApiTrace("Pelmora_put_Demosaic", "%p, %p, %p", static_cast<void*>(h), FnPtr(fn), ctx);
     const CameraPin pin(h);
     if (!pin)
         return HrInvalidArg;

@@ -12,10 +12,6 @@ using namespace pelmora;
 
 namespace {
 
-void* Fn(auto f) {
-    return reinterpret_cast<void*>(f);
-}
-
 // Pull mode with a null event callback still needs a callback to mark pull mode.
 void IgnoreEvent(uint32_t, void*) {}
 
@@ -68,7 +64,7 @@ template <typename Companion> Companion* QueryCompanion(IPelmora* h, const Pelmo
 
 PELMORA_EXPORT HRESULT Pelmora_StartPushMode(IPelmora* h, PelmoraPushCallbackV1 fn, void* ctx) {
     if (TraceOn())
-        ApiTrace("Pelmora_StartPushMode", "%p, %p, %p", static_cast<void*>(h), Fn(fn), ctx);
+        ApiTrace("Pelmora_StartPushMode", "%p, %p, %p", static_cast<void*>(h), FnPtr(fn), ctx);
     const CameraPin pin(h);
     if (!pin || fn == nullptr)
         return HrInvalidArg;
@@ -77,7 +73,7 @@ PELMORA_EXPORT HRESULT Pelmora_StartPushMode(IPelmora* h, PelmoraPushCallbackV1 
 
 PELMORA_EXPORT HRESULT Pelmora_StartPushModeV2(IPelmora* h, PelmoraPushCallbackV2 fn, void* ctx) {
     if (TraceOn())
-        ApiTrace("Pelmora_StartPushModeV2", "%p, %p, %p", static_cast<void*>(h), Fn(fn), ctx);
+        ApiTrace("Pelmora_StartPushModeV2", "%p, %p, %p", static_cast<void*>(h), FnPtr(fn), ctx);
     const CameraPin pin(h);
     if (!pin || fn == nullptr)
         return HrInvalidArg;
@@ -87,8 +83,8 @@ PELMORA_EXPORT HRESULT Pelmora_StartPushModeV2(IPelmora* h, PelmoraPushCallbackV
 PELMORA_EXPORT HRESULT Pelmora_StartPushModeV3(IPelmora* h, PelmoraPushCallbackV2 fn, void* ctx,
                                                PelmoraEventCallback ev, void* evCtx) {
     if (TraceOn())
-        ApiTrace("Pelmora_StartPushModeV3", "%p, %p, %p, %p, %p", static_cast<void*>(h), Fn(fn),
-                 ctx, Fn(ev), evCtx);
+        ApiTrace("Pelmora_StartPushModeV3", "%p, %p, %p, %p, %p", static_cast<void*>(h), FnPtr(fn),
+                 ctx, FnPtr(ev), evCtx);
     const CameraPin pin(h);
     if (!pin || fn == nullptr)
         return HrInvalidArg;
@@ -98,8 +94,8 @@ PELMORA_EXPORT HRESULT Pelmora_StartPushModeV3(IPelmora* h, PelmoraPushCallbackV
 PELMORA_EXPORT HRESULT Pelmora_StartPushModeV4(IPelmora* h, PelmoraPushCallbackV4 fn, void* ctx,
                                                PelmoraEventCallback ev, void* evCtx) {
     if (TraceOn())
-        ApiTrace("Pelmora_StartPushModeV4", "%p, %p, %p, %p, %p", static_cast<void*>(h), Fn(fn),
-                 ctx, Fn(ev), evCtx);
+        ApiTrace("Pelmora_StartPushModeV4", "%p, %p, %p, %p, %p", static_cast<void*>(h), FnPtr(fn),
+                 ctx, FnPtr(ev), evCtx);
     const CameraPin pin(h);
     if (!pin || fn == nullptr)
         return HrInvalidArg;
@@ -109,8 +105,8 @@ PELMORA_EXPORT HRESULT Pelmora_StartPushModeV4(IPelmora* h, PelmoraPushCallbackV
 PELMORA_EXPORT HRESULT Pelmora_StartPullModeWithCallback(IPelmora* h, PelmoraEventCallback ev,
                                                          void* ctx) {
     if (TraceOn())
-        ApiTrace("Pelmora_StartPullModeWithCallback", "%p, %p, %p", static_cast<void*>(h), Fn(ev),
-                 ctx);
+        ApiTrace("Pelmora_StartPullModeWithCallback", "%p, %p, %p", static_cast<void*>(h),
+                 FnPtr(ev), ctx);
     const CameraPin pin(h);
     if (!pin)
         return HrInvalidArg;

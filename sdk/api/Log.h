@@ -18,6 +18,12 @@ constexpr size_t kLogBufferSize = 2048;
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogVPrintf(const char* format, va_list args);
 
+// A switch as a log line writes it.
+inline const char* TrueFalse(bool on)
+{
+    return on ? "true" : "false";
+}
+
 // Builds one finished line (ending in "\n", zero-terminated) into out; text too
 // long for the buffer is cut so that the line still ends in "\n". Returns the
 // length without the terminator.

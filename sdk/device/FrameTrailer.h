@@ -19,6 +19,9 @@ struct TrailerLayout {
     double timeDivisor = 1.0;     // raw count / divisor = time stamp
 };
 
+// The layout of a model whose frames carry no trailer.
+inline constexpr TrailerLayout kNoTrailer{0, false, 0, 0, 1.0};
+
 struct FrameStamp {
     uint32_t flags = 0;
     uint32_t sequence = 0;

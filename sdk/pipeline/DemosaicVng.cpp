@@ -22,13 +22,13 @@ template <typename T> struct Window {
     int32_t P(int dx, int dy) const { return rows[dy + 2][dx]; }
 };
 
-int32_t Abs(int32_t a)
+int32_t VngAbs(int32_t a)
 {
     return a < 0 ? -a : a;
 }
 int32_t Half(int32_t a, int32_t b)
 {
-    return Abs(a - b) / 2;
+    return VngAbs(a - b) / 2;
 }
 int32_t Avg2(int32_t a, int32_t b)
 {
@@ -43,15 +43,15 @@ int32_t Avg4(int32_t a, int32_t b, int32_t c, int32_t d)
 template <typename T> inline void AxisGradients(const Window<T>& w, int32_t g[8])
 {
     const int32_t C = w.P(0, 0);
-    g[0] = Abs(w.P(0, -1) - w.P(0, 1)) + Abs(w.P(0, -2) - C) + Half(w.P(-1, -1), w.P(-1, 1)) +
+    g[0] = VngAbs(w.P(0, -1) - w.P(0, 1)) + VngAbs(w.P(0, -2) - C) + Half(w.P(-1, -1), w.P(-1, 1)) +
            Half(w.P(1, -1), w.P(1, 1)) + Half(w.P(-1, -2), w.P(-1, 0)) +
            Half(w.P(1, -2), w.P(1, 0));
-    g[1] = Abs(w.P(1, 0) - w.P(-1, 0)) + Abs(w.P(2, 0) - C) + Half(w.P(1, -1), w.P(-1, -1)) +
+    g[1] = VngAbs(w.P(1, 0) - w.P(-1, 0)) + VngAbs(w.P(2, 0) - C) + Half(w.P(1, -1), w.P(-1, -1)) +
            Half(w.P(1, 1), w.P(-1, 1)) + Half(w.P(2, -1), w.P(0, -1)) + Half(w.P(2, 1), w.P(0, 1));
-    g[2] = Abs(w.P(0, 1) - w.P(0, -1)) + Abs(w.P(0, 2) - C) + Half(w.P(1, 1), w.P(1, -1)) +
+    g[2] = VngAbs(w.P(0, 1) - w.P(0, -1)) + VngAbs(w.P(0, 2) - C) + Half(w.P(1, 1), w.P(1, -1)) +
            Half(w.P(-1, 1), w.P(-1, -1)) + Half(w.P(1, 2), w.P(1, 0)) +
            Half(w.P(-1, 2), w.P(-1, 0));
-    g[3] = Abs(w.P(-1, 0) - w.P(1, 0)) + Abs(w.P(-2, 0) - C) + Half(w.P(-1, 1), w.P(1, 1)) +
+    g[3] = VngAbs(w.P(-1, 0) - w.P(1, 0)) + VngAbs(w.P(-2, 0) - C) + Half(w.P(-1, 1), w.P(1, 1)) +
            Half(w.P(-1, -1), w.P(1, -1)) + Half(w.P(-2, 1), w.P(0, 1)) +
            Half(w.P(-2, -1), w.P(0, -1));
 }
@@ -60,14 +60,14 @@ template <typename T> inline void AxisGradients(const Window<T>& w, int32_t g[8]
 template <typename T> inline void ColourDiagonals(const Window<T>& w, int32_t g[8])
 {
     const int32_t C = w.P(0, 0);
-    g[4] = Abs(w.P(1, -1) - w.P(-1, 1)) + Abs(w.P(2, -2) - C) + Half(w.P(0, -1), w.P(-1, 0)) +
+    g[4] = VngAbs(w.P(1, -1) - w.P(-1, 1)) + VngAbs(w.P(2, -2) - C) + Half(w.P(0, -1), w.P(-1, 0)) +
            Half(w.P(1, 0), w.P(0, 1)) + Half(w.P(1, -2), w.P(0, -1)) + Half(w.P(2, -1), w.P(1, 0));
-    g[5] = Abs(w.P(1, 1) - w.P(-1, -1)) + Abs(w.P(2, 2) - C) + Half(w.P(1, 0), w.P(0, -1)) +
+    g[5] = VngAbs(w.P(1, 1) - w.P(-1, -1)) + VngAbs(w.P(2, 2) - C) + Half(w.P(1, 0), w.P(0, -1)) +
            Half(w.P(0, 1), w.P(-1, 0)) + Half(w.P(2, 1), w.P(1, 0)) + Half(w.P(1, 2), w.P(0, 1));
-    g[6] = Abs(w.P(-1, -1) - w.P(1, 1)) + Abs(w.P(-2, -2) - C) + Half(w.P(-1, 0), w.P(0, 1)) +
+    g[6] = VngAbs(w.P(-1, -1) - w.P(1, 1)) + VngAbs(w.P(-2, -2) - C) + Half(w.P(-1, 0), w.P(0, 1)) +
            Half(w.P(0, -1), w.P(1, 0)) + Half(w.P(-2, -1), w.P(-1, 0)) +
            Half(w.P(-1, -2), w.P(0, -1));
-    g[7] = Abs(w.P(-1, 1) - w.P(1, -1)) + Abs(w.P(-2, 2) - C) + Half(w.P(0, 1), w.P(1, 0)) +
+    g[7] = VngAbs(w.P(-1, 1) - w.P(1, -1)) + VngAbs(w.P(-2, 2) - C) + Half(w.P(0, 1), w.P(1, 0)) +
            Half(w.P(-1, 0), w.P(0, -1)) + Half(w.P(-1, 2), w.P(0, 1)) +
            Half(w.P(-2, 1), w.P(-1, 0));
 }
@@ -76,14 +76,14 @@ template <typename T> inline void ColourDiagonals(const Window<T>& w, int32_t g[
 template <typename T> inline void GreenDiagonals(const Window<T>& w, int32_t g[8])
 {
     const int32_t C = w.P(0, 0);
-    g[4] = Abs(w.P(1, -1) - w.P(-1, 1)) + Abs(w.P(2, -2) - C) + Abs(w.P(1, -2) - w.P(-1, 0)) +
-           Abs(w.P(2, -1) - w.P(0, 1));
-    g[5] = Abs(w.P(1, 1) - w.P(-1, -1)) + Abs(w.P(2, 2) - C) + Abs(w.P(2, 1) - w.P(0, -1)) +
-           Abs(w.P(1, 2) - w.P(-1, 0));
-    g[6] = Abs(w.P(-1, -1) - w.P(1, 1)) + Abs(w.P(-2, -2) - C) + Abs(w.P(-2, -1) - w.P(0, 1)) +
-           Abs(w.P(-1, -2) - w.P(1, 0));
-    g[7] = Abs(w.P(-1, 1) - w.P(1, -1)) + Abs(w.P(-2, 2) - C) + Abs(w.P(-1, 2) - w.P(1, 0)) +
-           Abs(w.P(-2, 1) - w.P(0, -1));
+    g[4] = VngAbs(w.P(1, -1) - w.P(-1, 1)) + VngAbs(w.P(2, -2) - C) +
+           VngAbs(w.P(1, -2) - w.P(-1, 0)) + VngAbs(w.P(2, -1) - w.P(0, 1));
+    g[5] = VngAbs(w.P(1, 1) - w.P(-1, -1)) + VngAbs(w.P(2, 2) - C) +
+           VngAbs(w.P(2, 1) - w.P(0, -1)) + VngAbs(w.P(1, 2) - w.P(-1, 0));
+    g[6] = VngAbs(w.P(-1, -1) - w.P(1, 1)) + VngAbs(w.P(-2, -2) - C) +
+           VngAbs(w.P(-2, -1) - w.P(0, 1)) + VngAbs(w.P(-1, -2) - w.P(1, 0));
+    g[7] = VngAbs(w.P(-1, 1) - w.P(1, -1)) + VngAbs(w.P(-2, 2) - C) +
+           VngAbs(w.P(-1, 2) - w.P(1, 0)) + VngAbs(w.P(-2, 1) - w.P(0, -1));
 }
 
 // Direction averages at a red or blue site: own colour, green, diagonal colour.

@@ -122,12 +122,6 @@ void Rotate(uint32_t options, S* image, std::size_t imageBytes, unsigned char* s
     }
 }
 
-bool QuarterTurn(uint32_t options)
-{
-    return (options & kOptRotate90) != 0 ||
-           (options & (kOptRotate180 | kOptRotate270)) == kOptRotate270;
-}
-
 } // namespace
 
 template <typename Sample>

@@ -8,6 +8,14 @@
 
 namespace pel {
 
+// Whether the rotation options turn the image by a quarter (90 or 270 degrees), so that its
+// width and height swap.
+constexpr bool QuarterTurn(uint32_t options)
+{
+    return (options & kOptRotate90) != 0 ||
+           (options & (kOptRotate180 | kOptRotate270)) == kOptRotate270;
+}
+
 // In-place flip: bit 0 of mirror mirrors each row, bit 1 reverses the row order. Without an
 // IPP library useIpp is taken as clear.
 void FlipImage8(uint8_t mirror, int32_t width, int32_t height, uint8_t* image,

@@ -16,8 +16,6 @@
 namespace pel {
 namespace {
 
-constexpr int32_t kRectDefault[4] = {4000000, 4000000, 6000000, 6000000};
-
 uint8_t BytesPerPixel(uint32_t pixelFormat)
 {
     if (pixelFormat == 3 || pixelFormat == 4) {
@@ -52,7 +50,7 @@ template <typename S> PlParams Clamped(const PL<S>* pl, PlParams p)
     p.vignetAmount = p.vignetAmount >= -100.0 ? std::min(p.vignetAmount, 100.0) : -100.0;
     p.vignetMidPoint = p.vignetMidPoint >= 0.0 ? std::min(p.vignetMidPoint, 0.25) : 0.0;
     if (p.abbRect[0] >= p.abbRect[2] || p.abbRect[1] >= p.abbRect[3]) {
-        std::copy(kRectDefault, kRectDefault + 4, p.abbRect);
+        std::copy(kPlRectDefault, kPlRectDefault + 4, p.abbRect);
     }
     return p;
 }
@@ -91,9 +89,9 @@ template <typename Sample> void PL_GetDefaultParams(const PL<Sample>* pl, PlPara
     p.mirrorDirection = 0;
     p.aePolicy = pl->aePolicyDefault;
     p.aeThreshold = 5;
-    std::copy(kRectDefault, kRectDefault + 4, p.aeRect);
-    std::copy(kRectDefault, kRectDefault + 4, p.awbRect);
-    std::copy(kRectDefault, kRectDefault + 4, p.abbRect);
+    std::copy(kPlRectDefault, kPlRectDefault + 4, p.aeRect);
+    std::copy(kPlRectDefault, kPlRectDefault + 4, p.awbRect);
+    std::copy(kPlRectDefault, kPlRectDefault + 4, p.abbRect);
     p.lightFrequency = 2;
     if (pl->hasCg) {
         p.options |=

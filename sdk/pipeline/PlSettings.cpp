@@ -14,7 +14,6 @@ constexpr const char* kRectKeys[3][4] = {
     {"AWBRectLeft", "AWBRectTop", "AWBRectRight", "AWBRectBottom"},
     {"ABBRectLeft", "ABBRectTop", "ABBRectRight", "ABBRectBottom"},
 };
-constexpr int32_t kRectDefault[4] = {4000000, 4000000, 6000000, 6000000};
 
 void SetBit(uint32_t& options, uint32_t bit, bool on)
 {
@@ -100,7 +99,7 @@ template <typename Sample> void PL_LoadCfg(PL<Sample>* pl)
         int32_t* rects[3] = {p.aeRect, p.awbRect, p.abbRect};
         for (int r = 0; r < 3; ++r) {
             for (int k = 0; k < 4; ++k) {
-                rects[r][k] = st->GetInt(kRectKeys[r][k], kRectDefault[k]);
+                rects[r][k] = st->GetInt(kRectKeys[r][k], kPlRectDefault[k]);
             }
         }
         p.lightFrequency = st->GetRangeUChar("HZ50", p.lightFrequency, 0, 2);

@@ -5,6 +5,9 @@
 
 namespace pel {
 
+// A measuring rectangle's default corners, in units of 1e-7 of the frame: the middle fifth.
+inline constexpr int32_t kPlRectDefault[4] = {4000000, 4000000, 6000000, 6000000};
+
 // The store's modes; without a store the defaults hold (temperature/tint, auto exposure on).
 template <typename Sample> bool WbTempTintMode(const PL<Sample>* pl)
 {

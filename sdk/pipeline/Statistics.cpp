@@ -13,13 +13,13 @@
 namespace pel {
 namespace {
 
-struct Clamped {
+struct ClampedRect {
     int32_t left, top, right, bottom;
     uint64_t count;
 };
 
 // The rectangle limited to the frame; false when nothing is left.
-bool ClampRect(int32_t width, int32_t height, const PlRect* rc, Clamped* out)
+bool ClampRect(int32_t width, int32_t height, const PlRect* rc, ClampedRect* out)
 {
     if (rc == nullptr || width <= 0 || height <= 0) {
         return false;
@@ -59,7 +59,8 @@ uint32_t TrailerMean(const char* name, const uint8_t* trailer, uint8_t depth, ui
     return static_cast<uint32_t>(v32 / count);
 }
 
-template <typename S> uint64_t SumRect(int32_t width, int32_t height, const Clamped& c, const S* p)
+template <typename S>
+uint64_t SumRect(int32_t width, int32_t height, const ClampedRect& c, const S* p)
 {
     uint64_t sum = 0;
     for (int32_t y = c.top; y < c.bottom; ++y) {
@@ -76,7 +77,7 @@ template <typename S> uint64_t SumRect(int32_t width, int32_t height, const Clam
 int32_t GetAverageIntensityByte(int32_t width, int32_t height, const PlRect* rect, uint8_t depth,
                                 bool trailer, const uint8_t* samples)
 {
-    Clamped c;
+    ClampedRect c;
     if (samples == nullptr || !ClampRect(width, height, rect, &c)) {
         return -1;
     }
@@ -96,7 +97,7 @@ int32_t GetAverageIntensityByte(int32_t width, int32_t height, const PlRect* rec
 int32_t GetAverageIntensityUshort(int32_t width, int32_t height, const PlRect* rect, uint8_t depth,
                                   bool trailer, const uint16_t* samples)
 {
-    Clamped c;
+    ClampedRect c;
     if (samples == nullptr || !ClampRect(width, height, rect, &c)) {
         if (TraceOn() && rect != nullptr) {
             LogPrintf("%s: bad, w = %d, h = %d, rc = [%d, %d, %d, %d]", "GetAverageIntensityUshort",
@@ -128,7 +129,7 @@ int32_t GetAverageIntensityYuv(int32_t width, int32_t height, const PlRect* rect
                                const uint8_t* samples, const int32_t luma[256], bool trailer,
                                uint8_t formatIndex, uint8_t depth)
 {
-    Clamped c;
+    ClampedRect c;
     if (samples == nullptr || luma == nullptr || !ClampRect(width, height, rect, &c)) {
         return -1;
     }
@@ -170,7 +171,7 @@ int32_t GetAverageIntensityYuv(int32_t width, int32_t height, const PlRect* rect
 int32_t GetAverageIntensityByteScaled(int32_t width, int32_t height, const PlRect* rect,
                                       const uint8_t* samples)
 {
-    Clamped c;
+    ClampedRect c;
     if (samples == nullptr || !ClampRect(width, height, rect, &c)) {
         return -1;
     }

@@ -69,12 +69,6 @@ template <typename S> void StillStages(PL<S>* pl, S* raw, S* work, int32_t W, in
     PL_UnsharpMask(pl, work, W, H);
 }
 
-bool QuarterTurn(uint32_t options)
-{
-    return (options & kOptRotate90) != 0 ||
-           (options & (kOptRotate180 | kOptRotate270)) == kOptRotate270;
-}
-
 // A rotation scratch of the still's own: the pipeline's belongs to the video frames.
 bool StillScratch(uint32_t options, std::size_t bytes, AlignedBuffer* scratch)
 {

@@ -10,14 +10,14 @@
 
 namespace {
 
-void Write(const QString& path, const QByteArray& bytes)
+void TemplateWrite(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-QByteArray Read(const QString& path)
+QByteArray TemplateRead(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -58,17 +58,17 @@ TEST(ReportTemplates, DefaultsAreCopiedByPatternReplacingOlderCopies)
     const QString reports = dir.filePath("reports");
     QDir().mkpath(install);
     QDir().mkpath(reports);
-    Write(install + "/@41004200.docx", "ab");
-    Write(install + "/@4100G2.docx", "bad");
-    Write(install + "/Plain.docx", "new");
-    Write(install + "/Sheet.xlsx", "sheet");
-    Write(install + "/.hidden.docx", "hidden");
+    TemplateWrite(install + "/@41004200.docx", "ab");
+    TemplateWrite(install + "/@4100G2.docx", "bad");
+    TemplateWrite(install + "/Plain.docx", "new");
+    TemplateWrite(install + "/Sheet.xlsx", "sheet");
+    TemplateWrite(install + "/.hidden.docx", "hidden");
     QDir().mkpath(install + "/folder.docx");
-    Write(reports + "/Plain.docx", "old");
+    TemplateWrite(reports + "/Plain.docx", "old");
 
     EXPECT_EQ(CopyDefaultReportTemplates(install, reports, "*.docx"), 2);
-    EXPECT_EQ(Read(reports + "/AB.docx"), "ab");
-    EXPECT_EQ(Read(reports + "/Plain.docx"), "new");
+    EXPECT_EQ(TemplateRead(reports + "/AB.docx"), "ab");
+    EXPECT_EQ(TemplateRead(reports + "/Plain.docx"), "new");
     EXPECT_FALSE(QFile::exists(reports + "/Sheet.xlsx"));
     EXPECT_FALSE(QFile::exists(reports + "/.hidden.docx"));
     EXPECT_FALSE(QFile::exists(reports + "/folder.docx"));
@@ -107,12 +107,12 @@ TEST(ReportTemplates, WorkingCopiesGetFreshNamesAndOnlyOurPartialFilesAreCleared
     EXPECT_NE(a.chopped(5), b.chopped(5));
     EXPECT_TRUE(QFile::exists(a.chopped(5) + ".tmp"));
 
-    Write(dir.filePath("TMPabc123.docx.part"), "partial");
-    Write(dir.filePath("TMPabc124.xlsx.part"), "partial");
-    Write(dir.filePath("TMPabc125.docx"), "a finished report");
-    Write(dir.filePath("notes.docx.part"), "someone else's");
+    TemplateWrite(dir.filePath("TMPabc123.docx.part"), "partial");
+    TemplateWrite(dir.filePath("TMPabc124.xlsx.part"), "partial");
+    TemplateWrite(dir.filePath("TMPabc125.docx"), "a finished report");
+    TemplateWrite(dir.filePath("notes.docx.part"), "someone else's");
     QDir().mkpath(dir.filePath("TMPfolder.docx.part"));
-    Write(dir.filePath("target.docx"), "kept");
+    TemplateWrite(dir.filePath("target.docx"), "kept");
     QFile::link(dir.filePath("target.docx"), dir.filePath("TMPlink00.docx.part"));
 
     EXPECT_EQ(ClearOfficeRecoveryFiles(dir.path()), 2);
@@ -122,5 +122,5 @@ TEST(ReportTemplates, WorkingCopiesGetFreshNamesAndOnlyOurPartialFilesAreCleared
     EXPECT_TRUE(QFile::exists(dir.filePath("notes.docx.part")));
     EXPECT_TRUE(QFileInfo(dir.filePath("TMPfolder.docx.part")).isDir());
     EXPECT_TRUE(QFileInfo(dir.filePath("TMPlink00.docx.part")).isSymLink());
-    EXPECT_EQ(Read(dir.filePath("target.docx")), "kept");
+    EXPECT_EQ(TemplateRead(dir.filePath("target.docx")), "kept");
 }

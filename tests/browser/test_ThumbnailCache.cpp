@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Fresh(const std::string& name)
+fs::path CacheFresh(const std::string& name)
 {
     const fs::path p = fs::path(testing::TempDir()) / "thumbcache" /
                        testing::UnitTest::GetInstance()->current_test_info()->name() / name;
@@ -79,8 +79,8 @@ TEST(ThumbnailCache, FileBytes)
 
 TEST(ThumbnailCache, WriteThenLoad)
 {
-    const fs::path dir = Fresh("src");
-    const fs::path cache = Fresh("cache");
+    const fs::path dir = CacheFresh("src");
+    const fs::path cache = CacheFresh("cache");
     const fs::path source = dir / "a.png";
     Save(source, {1, 2, 3});
     auto item = SmallItem(source.u16string());
@@ -105,8 +105,8 @@ TEST(ThumbnailCache, WriteThenLoad)
 // Each damaged cache file is refused, deleted, and allocates nothing from its headers.
 TEST(ThumbnailCache, DamagedOrStaleFilesAreDeleted)
 {
-    const fs::path dir = Fresh("src");
-    const fs::path cache = Fresh("cache");
+    const fs::path dir = CacheFresh("src");
+    const fs::path cache = CacheFresh("cache");
     const fs::path source = dir / "a.png";
     Save(source, {1, 2, 3});
     auto item = SmallItem(source.u16string());
@@ -156,8 +156,8 @@ TEST(ThumbnailCache, DamagedOrStaleFilesAreDeleted)
 
 TEST(ThumbnailCache, Validation)
 {
-    const fs::path dir = Fresh("src");
-    const fs::path cache = Fresh("cache");
+    const fs::path dir = CacheFresh("src");
+    const fs::path cache = CacheFresh("cache");
     const fs::path source = dir / "a.png";
     Save(source, {1});
     auto item = SmallItem(source.u16string());
@@ -180,8 +180,8 @@ TEST(ThumbnailCache, Validation)
 
 TEST(ThumbnailCache, PurgeAndClear)
 {
-    const fs::path dir = Fresh("src");
-    const fs::path cache = Fresh("cache");
+    const fs::path dir = CacheFresh("src");
+    const fs::path cache = CacheFresh("cache");
     const fs::path kept = dir / "kept.png";
     const fs::path gone = dir / "gone.png";
     Save(kept, {1});

@@ -39,7 +39,7 @@ std::string Picture(const char* mark, int id)
            "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
 }
 
-std::map<std::string, std::string> Template()
+std::map<std::string, std::string> WordTemplate()
 {
     QByteArray png;
     QBuffer buffer(&png);
@@ -145,7 +145,7 @@ TEST(WordReport, FillsTextTablesPicturesAndFootersOfTheTemplate)
     QTemporaryDir dir;
     const QString in = dir.filePath("t.docx");
     const QString out = dir.filePath("r.docx");
-    ASSERT_TRUE(WriteZipFixture(in, Template()));
+    ASSERT_TRUE(WriteZipFixture(in, WordTemplate()));
     const QByteArray templateBefore = ReadZipPart(in, "word/document.xml");
     QString error;
     ASSERT_TRUE(CreateWordReport(in, out, MakeReportData(), kReportTime, &error))
@@ -216,7 +216,7 @@ TEST(WordReport, WithoutMeasurementsTheTablePlaceholdersStay)
     QTemporaryDir dir;
     const QString in = dir.filePath("t.docx");
     const QString out = dir.filePath("r.docx");
-    ASSERT_TRUE(WriteZipFixture(in, Template()));
+    ASSERT_TRUE(WriteZipFixture(in, WordTemplate()));
     ReportData data = MakeReportData();
     for (ReportTable& t : data.tables)
         t.rows.clear();
@@ -240,7 +240,7 @@ TEST(WordReport, DamagedTemplatesAreRefusedAndNothingIsWritten)
     junk.close();
     EXPECT_FALSE(CreateWordReport(junk.fileName(), out, MakeReportData(), kReportTime, &error));
     // An archive whose document is not well-formed XML.
-    auto parts = Template();
+    auto parts = WordTemplate();
     parts["word/document.xml"] = "<w:document><w:body>";
     ASSERT_TRUE(WriteZipFixture(dir.filePath("bad.docx"), parts));
     EXPECT_FALSE(
@@ -264,10 +264,10 @@ TEST(WordReport, TemplatesLargerThanATemplateNeedsAreRefusedBeforeTheyAreRead)
     std::string paragraphs;
     for (int i = 0; i < 300000; ++i)
         paragraphs += "<w:p><w:r><w:t>a</w:t></w:r></w:p>"; // 10 MB
-    auto manyParagraphs = Template();
+    auto manyParagraphs = WordTemplate();
     std::string& document = manyParagraphs["word/document.xml"];
     document.insert(document.find("<w:sectPr/>"), paragraphs);
-    auto hugePicture = Template();
+    auto hugePicture = WordTemplate();
     hugePicture["word/media/image1.png"] = std::string(65u << 20, '\0');
     const struct {
         const char* name;
@@ -305,7 +305,7 @@ TEST(WordReport, AStoppedReportLeavesNothing)
 {
     QTemporaryDir dir;
     const QString in = dir.filePath("t.docx");
-    ASSERT_TRUE(WriteZipFixture(in, Template()));
+    ASSERT_TRUE(WriteZipFixture(in, WordTemplate()));
     for (const int stopAt : {0, 20, 30, 80, 1000}) {
         SCOPED_TRACE(stopAt);
         const QString out = dir.filePath(QStringLiteral("r%1.docx").arg(stopAt));

@@ -1,6 +1,7 @@
 // BaseImpl: what the fill loop does with a frame: limiter, cut to the region, binning, processing
 // and delivery to a push callback or the pull queues; and the pull functions.
 #include "sdk/api/Log.h"
+#include "sdk/api/PixelFormatTables.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/camera/BaseImpl.h"
 #include "sdk/api/camera/PullCopy.h"
@@ -12,17 +13,14 @@
 namespace pelmora {
 namespace {
 
-constexpr uint32_t kBytesPerSample[12] = {1, 2, 2, 2, 2, 2, 2, 3, 3, 1, 2, 2};
-constexpr uint32_t kSampleBits[12] = {8, 10, 12, 14, 16, 12, 16, 24, 24, 8, 12, 12};
-
 uint32_t BytesPerSampleOf(uint8_t format)
 {
-    return format < 12 ? kBytesPerSample[format] : 1;
+    return format < 12 ? kFormatBytesPerSample[format] : 1;
 }
 
 uint32_t SampleBitsOf(uint8_t format)
 {
-    return format < 12 ? kSampleBits[format] : 8;
+    return format < 12 ? kFormatSampleBits[format] : 8;
 }
 
 // The plain sum of each 2 x 2 group (same-colour sites two apart on a mosaic), kept in the

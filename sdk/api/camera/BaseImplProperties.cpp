@@ -1,6 +1,7 @@
 // BaseImpl: the image and sensor properties: resolution, speed, exposure, balances, colour and
 // tone, flips, level range, vignetting, field correction, fan and cooler.
 #include "sdk/api/Log.h"
+#include "sdk/api/PixelFormatTables.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/camera/BaseImpl.h"
 #include "sdk/api/camera/OptionId.h"
@@ -26,8 +27,6 @@ constexpr uint32_t FourCC(char a, char b, char c, char d)
 
 constexpr uint32_t kBayerFourCC[4] = {FourCC('G', 'B', 'R', 'G'), FourCC('R', 'G', 'G', 'B'),
                                       FourCC('B', 'G', 'G', 'R'), FourCC('G', 'R', 'B', 'G')};
-constexpr uint32_t kFormatBits[12] = {8, 10, 12, 14, 16, 12, 16, 24, 24, 8, 12, 12};
-
 bool Mono(const ModelRecord* m)
 {
     return (m->flags & ModelFlag::Mono) != 0;
@@ -175,7 +174,7 @@ HRESULT BaseImpl::get_RawFormat(uint32_t* fourcc, uint32_t* bits)
     if (fourcc)
         *fourcc = cc;
     if (bits)
-        *bits = code < 12 ? kFormatBits[code] : 8;
+        *bits = code < 12 ? kFormatSampleBits[code] : 8;
     return HrOk;
 }
 

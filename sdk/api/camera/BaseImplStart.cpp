@@ -30,11 +30,6 @@ void DeviceEventToCamera(void* ctx, const DeviceEventRecord& record)
     static_cast<BaseImpl*>(ctx)->EvtCallback(record.id);
 }
 
-const char* YesNo(bool b)
-{
-    return b ? "true" : "false";
-}
-
 // Marks the calling thread as the one inside a start, for as long as the start runs.
 class StartingThread {
 public:
@@ -228,8 +223,8 @@ HRESULT BaseImpl::start(PelmoraPushCallbackV1 v1, PelmoraPushCallbackV2 v2,
 HRESULT BaseImpl::start_step(bool startCamera, bool roiOnly)
 {
     if (TraceOn())
-        LogPrintf("%s: startcamera = %s, roi = %s", "start_step", YesNo(startCamera),
-                  YesNo(roiOnly));
+        LogPrintf("%s: startcamera = %s, roi = %s", "start_step", TrueFalse(startCamera),
+                  TrueFalse(roiOnly));
     {
         std::lock_guard lock(stillMutex_);
         stillRequests_.clear();
@@ -654,7 +649,7 @@ bool BaseImpl::interrupt_grab(bool interrupt)
         SleepMs(2);
     const bool ok = grabState_ == GrabState::Paused;
     if (ThreadTraceOn())
-        LogPrintf("%s: <--, %s", "interrupt_grab", YesNo(ok));
+        LogPrintf("%s: <--, %s", "interrupt_grab", TrueFalse(ok));
     return ok;
 }
 

@@ -1,6 +1,7 @@
 // BaseImpl: still capture: snap requests, stills on the still path at another resolution, raw
 // stills from the stream, the synchronous still and the direct preview read.
 #include "sdk/api/Log.h"
+#include "sdk/api/PixelFormatTables.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/camera/BaseImpl.h"
 #include "sdk/api/camera/PullCopy.h"
@@ -10,8 +11,6 @@
 namespace pelmora {
 namespace {
 
-constexpr uint32_t kBytesPerSample[12] = {1, 2, 2, 2, 2, 2, 2, 3, 3, 1, 2, 2};
-constexpr uint32_t kSampleBits[12] = {8, 10, 12, 14, 16, 12, 16, 24, 24, 8, 12, 12};
 constexpr uint32_t kCurrentStill = 0xEEEEEEEE;
 
 } // namespace
@@ -53,7 +52,7 @@ uint64_t BaseImpl::StillBlockBytes() const
     const uint32_t w0 = model_->resolutions[0].width, h0 = model_->resolutions[0].height;
     const uint32_t bits = OutputBits(OutputFormat());
     const uint8_t f = pipeline_->PixelFormat();
-    const uint64_t raw = uint64_t{w0} * h0 * (f < 12 ? kBytesPerSample[f] : 2);
+    const uint64_t raw = uint64_t{w0} * h0 * (f < 12 ? kFormatBytesPerSample[f] : 2);
     return std::max({DibBytes(w0, h0, bits), DibBytes(h0, w0, bits), raw});
 }
 
@@ -176,9 +175,9 @@ void BaseImpl::still_grab(const StillRequest& req)
     if (raw) {
         uint32_t fourcc = 0, bits = 0;
         get_RawFormat(&fourcc, &bits);
-        header.biBitCount = static_cast<uint16_t>(format < 12 ? kSampleBits[format] : 8);
+        header.biBitCount = static_cast<uint16_t>(format < 12 ? kFormatSampleBits[format] : 8);
         header.biCompression = fourcc;
-        header.biSizeImage = w * h * (format < 12 ? kBytesPerSample[format] : 1);
+        header.biSizeImage = w * h * (format < 12 ? kFormatBytesPerSample[format] : 1);
         bitCount = 0;
     } else {
         bitCount = OutputBits(OutputFormat());
@@ -268,8 +267,8 @@ HRESULT BaseImpl::pullaxstill(void* buffer, int32_t bufferSize, int32_t raw, voi
     const uint32_t w = resolutions_[index].width;
     const auto h = static_cast<uint32_t>(resolutions_[index].height);
     const uint8_t format = pipeline_->PixelFormat();
-    const uint64_t need =
-        raw ? uint64_t{w} * h * (format < 12 ? kBytesPerSample[format] : 1) : DibBytes(w, h, 24);
+    const uint64_t need = raw ? uint64_t{w} * h * (format < 12 ? kFormatBytesPerSample[format] : 1)
+                              : DibBytes(w, h, 24);
     if (bufferSize < 0 || static_cast<uint64_t>(bufferSize) < need)
         return HrInvalidArg;
     if (!interrupt_grab(true))

@@ -9,7 +9,7 @@
 namespace pelmora {
 namespace {
 
-void SleepMs(uint32_t ms)
+void ThreadSleepMs(uint32_t ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -80,11 +80,11 @@ void BaseImpl::GrabLoop()
         int state = grabState_;
         if (state == GrabState::PauseRequested) {
             grabState_.compare_exchange_strong(state, GrabState::Paused);
-            SleepMs(2);
+            ThreadSleepMs(2);
             continue;
         }
         if (paused_ || state == GrabState::Paused) {
-            SleepMs(10);
+            ThreadSleepMs(10);
             continue;
         }
         bool tookUnit = false;
@@ -157,11 +157,11 @@ void BaseImpl::FillLoop()
         int state = fillState_;
         if (state == GrabState::PauseRequested) {
             fillState_.compare_exchange_strong(state, GrabState::Paused);
-            SleepMs(2);
+            ThreadSleepMs(2);
             continue;
         }
         if (state == GrabState::Paused) {
-            SleepMs(10);
+            ThreadSleepMs(10);
             continue;
         }
         // Still requests, when no still from the stream is in progress. A paused stream keeps
@@ -191,7 +191,7 @@ void BaseImpl::FillLoop()
                 fillInStill_ = false;
             }
             if (paused_)
-                SleepMs(10);
+                ThreadSleepMs(10);
             continue;
         }
         const bool dropOlder = RealTimeDrop();
@@ -272,7 +272,7 @@ void BaseImpl::EventLoop()
                 LogPrintf("%s: hr = 0x%08x", "EventLoop", static_cast<uint32_t>(hr));
             if (hr == HrInvalidArg)
                 break;
-            SleepMs(backoff);
+            ThreadSleepMs(backoff);
             backoff = std::min<uint32_t>(backoff * 2, 200);
             continue;
         }

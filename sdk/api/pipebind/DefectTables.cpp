@@ -12,7 +12,7 @@
 namespace pelmora {
 namespace {
 
-uint32_t Le32(const uint8_t* p) {
+uint32_t DefectLe32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
@@ -38,7 +38,7 @@ bool DefectTables::OnReadDefect(std::span<const uint8_t> block, uint32_t eepromL
         return false; // the reported length overruns the buffer it claims to fill
     if (eepromLength < 9)
         return false;
-    const uint32_t length = Le32(block.data());
+    const uint32_t length = DefectLe32(block.data());
     if (length <= 8 || length > eepromLength || block[4] != '2')
         return false;
     if (uint64_t{length} + kSerialStampSize <= eepromLength) {
@@ -66,7 +66,7 @@ bool DefectTables::OnReadDefectV2(std::span<const uint8_t> block, uint32_t lengt
     const uint8_t* p = block.data() + 4;
     if (TraceOn())
         LogPrintf("%s: length = %u, eepromlength = %u", "OnReadDefectV2", length, eepromLength);
-    const uint32_t expected = Le32(p + 1);
+    const uint32_t expected = DefectLe32(p + 1);
     if (uint64_t{eepromLength} * 16 < expected)
         return false;
     std::vector<uint8_t> payload(expected);
@@ -111,7 +111,7 @@ bool DefectTables::ParsePayload(std::span<const uint8_t> payload) {
     for (DefectTable& table : tables_) {
         if (pos + 4 > payload.size())
             return fail(0, -1);
-        const auto n = static_cast<int32_t>(Le32(payload.data() + pos));
+        const auto n = static_cast<int32_t>(DefectLe32(payload.data() + pos));
         pos += 4;
         if (n < 0 || n > kMaxDefectsPerTable) {
             if (TraceOn())

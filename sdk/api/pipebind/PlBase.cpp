@@ -4,6 +4,7 @@
 
 #include "sdk/api/LibraryTuning.h"
 #include "sdk/api/Log.h"
+#include "sdk/api/PixelFormatTables.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/device/CUsb.h"
 #include "sdk/pipeline/AutoExposure.h"
@@ -28,17 +29,6 @@ constexpr uint64_t kFormatBit[12] = {
     ModelFlag::Raw14,         ModelFlag::Raw16,          ModelFlag::PackedFormat5,
     ModelFlag::Yuv422ToRgb24, ModelFlag::PackedFormat7,  ModelFlag::PackedFormat8,
     ModelFlag::OutputFormat9, ModelFlag::OutputFormat10, ModelFlag::Yuv422Stream};
-
-constexpr uint64_t kDeepFlags = ModelFlag::Raw10 | ModelFlag::Raw12 | ModelFlag::Raw14 |
-                                ModelFlag::Raw16 | ModelFlag::OutputFormat10;
-
-// Bits per sample of the pixel-format codes.
-constexpr uint8_t kFormatBits[12] = {8, 10, 12, 14, 16, 12, 16, 24, 24, 8, 12, 12};
-
-const char* YesNo(bool b)
-{
-    return b ? "true" : "false";
-}
 
 // Rows scaled to sum 1 where they are more than 0.01 away from it.
 void NormalizeColorMatrixRows(const double in[9], double out[9])
@@ -135,7 +125,8 @@ bool PlBase::DeviceReady()
 
 bool PlBase::IsDeepFormat(uint8_t format) const
 {
-    return (model_->flags & kDeepFlags) != 0 && ((format >= 1 && format <= 4) || format == 10);
+    return (model_->flags & ModelFlag::DeepRawMask) != 0 &&
+           ((format >= 1 && format <= 4) || format == 10);
 }
 
 bool PlBase::IsRawBayer() const
@@ -502,7 +493,8 @@ void PlBase::PLNew(const pel::PlParams* params)
 bool PlBase::PLInit(uint8_t newFormat, bool presetLoad)
 {
     if (TraceOn())
-        LogPrintf("%s: newformat = %hhu, bPrestLoad = %s", "PLInit", newFormat, YesNo(presetLoad));
+        LogPrintf("%s: newformat = %hhu, bPrestLoad = %s", "PLInit", newFormat,
+                  TrueFalse(presetLoad));
     const bool wantDeep = IsDeepFormat(newFormat);
     bool same = false;
     WithPipeline([&](auto* pl) {
@@ -542,9 +534,9 @@ bool PlBase::PLInit(uint8_t newFormat, bool presetLoad)
         for (int i = 0; i < 3; ++i) {
             uint32_t v = oldBb[i];
             if (wasDeep && !wantDeep)
-                v >>= (kFormatBits[oldFormat < 12 ? oldFormat : 0] - 8);
+                v >>= (kFormatSampleBits[oldFormat < 12 ? oldFormat : 0] - 8);
             else if (!wasDeep && wantDeep)
-                v <<= (kFormatBits[newFormat < 12 ? newFormat : 0] - 8);
+                v <<= (kFormatSampleBits[newFormat < 12 ? newFormat : 0] - 8);
             bb[i] = static_cast<uint16_t>(std::min<uint32_t>(v, 0xFFFF));
         }
     }
@@ -581,7 +573,7 @@ void PlBase::SwitchPipeline(uint8_t newFormat, bool presetLoad, bool started)
 {
     if (TraceOn())
         LogPrintf("%s: newformat = %hhu, bPrestLoad = %s, bStarted = %s", "SwitchPipeline",
-                  newFormat, YesNo(presetLoad), YesNo(started));
+                  newFormat, TrueFalse(presetLoad), TrueFalse(started));
     settings_.PutUChar("PixelFormat", newFormat);
     if (!started) {
         pixelFormat_ = newFormat;
@@ -596,7 +588,7 @@ void PlBase::SetPixelFormat(uint8_t newFormat, bool presetLoad, bool started)
 {
     if (TraceOn())
         LogPrintf("%s: newformat = %hhu, bPrestLoad = %s", "SetPixelFormat", newFormat,
-                  YesNo(presetLoad));
+                  TrueFalse(presetLoad));
     if (supportedCount_ <= 1)
         return;
     if (supportedCount_ == 2) {

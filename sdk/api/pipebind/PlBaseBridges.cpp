@@ -2,6 +2,7 @@
 // settings store.
 #include "sdk/api/LibraryTuning.h"
 #include "sdk/api/Log.h"
+#include "sdk/api/PixelFormatTables.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/pipebind/PlBase.h"
 #include "sdk/pipeline/ColorAdjust.h"
@@ -20,10 +21,6 @@
 
 namespace pelmora {
 namespace {
-
-constexpr uint64_t kDeepFlags = ModelFlag::Raw10 | ModelFlag::Raw12 | ModelFlag::Raw14 |
-                                ModelFlag::Raw16 | ModelFlag::OutputFormat10;
-constexpr uint8_t kFormatBits[12] = {8, 10, 12, 14, 16, 12, 16, 24, 24, 8, 12, 12};
 
 // A busy byte taken in one atomic step; waiters poll every 10 ms.
 class BusyHold {
@@ -238,7 +235,7 @@ HRESULT PlBase::PL_SetUSM(uint32_t packed)
         settings_.PutUChar("UsmThreshold", usmThreshold);
         return HrOk;
     }
-    if (!pl8_ && (!pl16_ || (model_->flags & kDeepFlags) == 0))
+    if (!pl8_ && (!pl16_ || (model_->flags & ModelFlag::DeepRawMask) == 0))
         return HrUnexpected;
     if (TraceOn())
         LogPrintf("%s: 0x%08x", "PL_SetUSM", packed);
@@ -376,7 +373,7 @@ HRESULT PlBase::PutBlackLevel(uint16_t value)
         return HrInvalidArg;
     blackLevel = value;
     uint16_t deviceValue = value;
-    if ((f & kDeepFlags) != 0 && !IsRawBayer()) {
+    if ((f & ModelFlag::DeepRawMask) != 0 && !IsRawBayer()) {
         const int shift = (f & ModelFlag::Raw10)                                 ? 2
                           : (f & (ModelFlag::Raw12 | ModelFlag::OutputFormat10)) ? 4
                           : (f & ModelFlag::Raw14)                               ? 6
@@ -389,7 +386,7 @@ HRESULT PlBase::PutBlackLevel(uint16_t value)
 uint16_t PlBase::GetBlackLevel()
 {
     const uint64_t f = model_->flags;
-    if ((f & kDeepFlags) != 0 && !IsRawBayer()) {
+    if ((f & ModelFlag::DeepRawMask) != 0 && !IsRawBayer()) {
         const int shift = (f & ModelFlag::Raw10)                                 ? 2
                           : (f & (ModelFlag::Raw12 | ModelFlag::OutputFormat10)) ? 4
                           : (f & ModelFlag::Raw14)                               ? 6
@@ -860,7 +857,7 @@ void PlBase::LoadBlackBalance(uint8_t format, uint16_t out[3])
 {
     const bool deep = IsDeepFormat(format);
     const uint16_t top =
-        deep ? static_cast<uint16_t>((1u << kFormatBits[format < 12 ? format : 0]) - 1) : 255;
+        deep ? static_cast<uint16_t>((1u << kFormatSampleBits[format < 12 ? format : 0]) - 1) : 255;
     char key[3][16];
     std::snprintf(key[0], sizeof key[0], "BBR%u", format);
     std::snprintf(key[1], sizeof key[1], "BBG%u", format);

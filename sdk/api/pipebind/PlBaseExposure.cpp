@@ -10,11 +10,6 @@
 namespace pelmora {
 namespace {
 
-const char* YesNo(bool b)
-{
-    return b ? "true" : "false";
-}
-
 constexpr uint64_t kSensorKind = ModelFlag::SensorKindMask;
 
 } // namespace
@@ -87,7 +82,7 @@ HRESULT PlBase::PriSetExpoGain(uint16_t gain)
 HRESULT PlBase::ExpoProcTime(bool force)
 {
     if (TraceOn())
-        LogPrintf("%s: force = %s", "ExpoProcTime", YesNo(force));
+        LogPrintf("%s: force = %s", "ExpoProcTime", TrueFalse(force));
     uint32_t time = 0;
     const HRESULT have = WithPipeline([&](auto* pl) {
         uint32_t t;
@@ -102,7 +97,7 @@ HRESULT PlBase::ExpoProcTime(bool force)
         return have;
     const uint32_t real = time < timeMin ? timeMin : (time > timeMax ? timeMax : time);
     if (TraceOn())
-        LogPrintf("%s: %u, force = %s", "ExpoProcTime", real, YesNo(force));
+        LogPrintf("%s: %u, force = %s", "ExpoProcTime", real, TrueFalse(force));
     {
         std::lock_guard<std::recursive_mutex> lock(exposureMutex_);
         if (force || !lastWritten_ || real != lastTime_) {
@@ -122,7 +117,7 @@ HRESULT PlBase::ExpoProcTime(bool force)
 HRESULT PlBase::ExpoProcGain(uint16_t gain, bool force)
 {
     if (TraceOn())
-        LogPrintf("%s: %hu, force = %s", "ExpoProcGain", gain, YesNo(force));
+        LogPrintf("%s: %hu, force = %s", "ExpoProcGain", gain, TrueFalse(force));
     const uint16_t g = std::clamp(gain, gainMin, std::max(gainMin, gainMax));
     {
         std::lock_guard<std::recursive_mutex> lock(exposureMutex_);

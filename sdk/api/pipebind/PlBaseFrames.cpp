@@ -1,6 +1,7 @@
 // PlBase: the grab thread's video read with defect correction and auto exposure, the fill thread's
 // hand-off to the pipeline, and the still grab.
 #include "sdk/api/Log.h"
+#include "sdk/api/PixelFormatTables.h"
 #include "sdk/api/PrivateFlags.h"
 #include "sdk/api/pipebind/PlBase.h"
 #include "sdk/device/FrameConversion.h"
@@ -16,11 +17,9 @@
 namespace pelmora {
 namespace {
 
-constexpr uint32_t kBytesPerSample[12] = {1, 2, 2, 2, 2, 2, 2, 3, 3, 1, 2, 2};
-
 uint32_t BytesPerSample(uint8_t format)
 {
-    return format < 12 ? kBytesPerSample[format] : 1;
+    return format < 12 ? kFormatBytesPerSample[format] : 1;
 }
 
 pel::PlRect ToPlRect(const RoiRect& r)

@@ -104,7 +104,7 @@ const std::array<uint32_t, 256>& CrcTable() {
     return table;
 }
 
-uint32_t Le32(const uint8_t* p) {
+uint32_t PresetLe32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
@@ -123,7 +123,7 @@ std::u16string NameField(const uint8_t* p, size_t units) {
 
 bool CrcMatches(std::span<const uint8_t> blob) {
     const size_t body = blob.size() - 4;
-    return ~PresetCrc32(0xFFFFFFFFu, blob.data(), body) == Le32(blob.data() + body);
+    return ~PresetCrc32(0xFFFFFFFFu, blob.data(), body) == PresetLe32(blob.data() + body);
 }
 
 void StripSuffix(std::u16string& s, std::u16string_view suffix, size_t longerThan) {

@@ -6,11 +6,6 @@
 #include "sdk/device/models/ModelTables.h"
 
 namespace pelmora {
-namespace {
-
-const TrailerLayout kNoTrailer{0, false, 0, 0, 1.0};
-
-} // namespace
 
 CModelD::CModelD(const ModelRecord* model, std::u16string_view id, Implcfg* settings)
     : ModelBase(*FindModelProfile('D'), model, id, settings)

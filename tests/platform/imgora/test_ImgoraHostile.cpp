@@ -24,22 +24,22 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-fs::path Temp(const std::string& name)
+fs::path HostileTemp(const std::string& name)
 {
     const fs::path dir = fs::path(testing::TempDir()) / "imgora-hostile";
     fs::create_directories(dir);
     return dir / name;
 }
 
-void WriteBytes(const fs::path& path, const Bytes& bytes)
+void HostileWriteBytes(const fs::path& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-struct LibraryBlock {
+struct HostileLibraryBlock {
     PackedDib* p = nullptr;
-    ~LibraryBlock() { Imgora_Free(p); }
+    ~HostileLibraryBlock() { Imgora_Free(p); }
 };
 
 void Be16(Bytes& b, uint32_t v)
@@ -329,16 +329,16 @@ TEST(ImgoraHostile, HugeHeadersInSmallFilesAreRefusedWithoutAllocating)
 {
     for (const HostileCase& c : HostileCases()) {
         ASSERT_LT(c.bytes.size(), 200000u) << c.name;
-        const fs::path path = Temp(c.name);
-        WriteBytes(path, c.bytes);
+        const fs::path path = HostileTemp(c.name);
+        HostileWriteBytes(path, c.bytes);
         ImageSaveInfo info{};
-        LibraryBlock dib{Imgora_Open(path.u16string().c_str(), &info)};
+        HostileLibraryBlock dib{Imgora_Open(path.u16string().c_str(), &info)};
         EXPECT_EQ(dib.p, nullptr) << c.name;
         EXPECT_NE(info.errorText[0], u'\0') << c.name;
-        LibraryBlock memory{Imgora_OpenMemory(c.bytes.data(), c.bytes.size(), nullptr)};
+        HostileLibraryBlock memory{Imgora_OpenMemory(c.bytes.data(), c.bytes.size(), nullptr)};
         EXPECT_EQ(memory.p, nullptr) << c.name;
         uint32_t w = 1, h = 1;
-        LibraryBlock reduced{Imgora_OpenReduced(path.u16string().c_str(), 160, 120, &w, &h)};
+        HostileLibraryBlock reduced{Imgora_OpenReduced(path.u16string().c_str(), 160, 120, &w, &h)};
         EXPECT_EQ(reduced.p, nullptr) << c.name;
         EXPECT_EQ(w, 0u) << c.name;
 
@@ -363,7 +363,7 @@ TEST(ImgoraHostile, HugeHeadersInSmallFilesAreRefusedWithoutAllocating)
 }
 
 // The block's samples against OpenCV's reading of the same file (BGR, top row first).
-void ExpectSameSamples(const PackedDib* dib, const cv::Mat& peer, const std::string& what)
+void HostileExpectSameSamples(const PackedDib* dib, const cv::Mat& peer, const std::string& what)
 {
     ASSERT_NE(dib, nullptr) << what;
     ASSERT_EQ(peer.depth(), CV_8U) << what;
@@ -404,17 +404,17 @@ TEST(ImgoraHostile, HonestLargePicturesOpenWhole)
     };
     const cv::Mat blank(h, w, CV_8UC3, cv::Scalar(0, 0, 0));
     for (const auto& c : cases) {
-        const fs::path path = Temp(c.name);
+        const fs::path path = HostileTemp(c.name);
         ASSERT_TRUE(cv::imwrite(path.string(), c.picture ? *c.picture : blank, c.params)) << c.name;
         const cv::Mat peer = cv::imread(path.string(), cv::IMREAD_COLOR);
         ASSERT_FALSE(peer.empty()) << c.name;
         ImageSaveInfo info{};
-        LibraryBlock dib{Imgora_Open(path.u16string().c_str(), &info)};
-        ExpectSameSamples(dib.p, peer, c.name);
+        HostileLibraryBlock dib{Imgora_Open(path.u16string().c_str(), &info)};
+        HostileExpectSameSamples(dib.p, peer, c.name);
         std::ifstream in(path, std::ios::binary);
         const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
-        LibraryBlock memory{Imgora_OpenMemory(bytes.data(), bytes.size(), nullptr)};
-        ExpectSameSamples(memory.p, peer, std::string(c.name) + " from memory");
+        HostileLibraryBlock memory{Imgora_OpenMemory(bytes.data(), bytes.size(), nullptr)};
+        HostileExpectSameSamples(memory.p, peer, std::string(c.name) + " from memory");
     }
 }
 
@@ -452,8 +452,8 @@ TEST(ImgoraHostile, HonestLargeRunLengthBmpOpensWhole)
     for (int i = 0; i < 256; ++i)
         Le32(b, uint32_t(i * 0x010101));
     b.insert(b.end(), runs.begin(), runs.end());
-    const fs::path path = Temp("honest-rle.bmp");
-    WriteBytes(path, b);
+    const fs::path path = HostileTemp("honest-rle.bmp");
+    HostileWriteBytes(path, b);
 
     auto expectMade = [&](const PackedDib* dib, const char* what) {
         ASSERT_NE(dib, nullptr) << what;
@@ -467,9 +467,9 @@ TEST(ImgoraHostile, HonestLargeRunLengthBmpOpensWhole)
                     wrong += DibStoredRow(dib, y)[size_t(x) * channels + c] != (y + x / 255) % 256;
         EXPECT_EQ(wrong, 0) << what;
     };
-    LibraryBlock dib{Imgora_Open(path.u16string().c_str(), nullptr)};
+    HostileLibraryBlock dib{Imgora_Open(path.u16string().c_str(), nullptr)};
     expectMade(dib.p, "file");
-    LibraryBlock memory{Imgora_OpenMemory(b.data(), b.size(), nullptr)};
+    HostileLibraryBlock memory{Imgora_OpenMemory(b.data(), b.size(), nullptr)};
     expectMade(memory.p, "memory");
 }
 

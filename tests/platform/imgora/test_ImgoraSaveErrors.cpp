@@ -54,7 +54,7 @@ PackedDibPtr NoiseBlock()
     return dib;
 }
 
-std::vector<char> ReadBytes(const fs::path& p)
+std::vector<char> SaveErrorsReadBytes(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
@@ -112,7 +112,7 @@ TEST_P(SaveErrors, PastTheFileSizeLimitTheSaveSaysFileTooLarge)
 
     EXPECT_EQ(reason, std::strerror(EFBIG));
     const std::vector<char> before = {'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
-    EXPECT_EQ(ReadBytes(dir / GetParam().name), before);
+    EXPECT_EQ(SaveErrorsReadBytes(dir / GetParam().name), before);
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{GetParam().name});
     // Without the limit the same save works.
     EXPECT_EQ(SaveOver(dir, GetParam(), image.get()), "");
@@ -149,7 +149,7 @@ TEST_P(SaveErrors, OnAFullDiskTheSaveSaysNoSpaceLeft)
         std::string listing;
         for (const std::string& name : FilesIn(dir))
             listing += "|" + name;
-        const std::vector<char> kept = ReadBytes(dir / GetParam().name);
+        const std::vector<char> kept = SaveErrorsReadBytes(dir / GetParam().name);
         const bool whole = std::string(kept.begin(), kept.end()) == "the old file";
         answer(reason + listing + (whole ? "|old file whole" : "|old file changed"));
     }

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-std::u16string Wide(const fs::path& p)
+std::u16string TftWide(const fs::path& p)
 {
     return p.u16string();
 }
@@ -55,7 +55,7 @@ Bytes Compress(const Bytes& raw)
     return out;
 }
 
-void Put32(Bytes& b, size_t at, uint32_t v)
+void TftPut32(Bytes& b, size_t at, uint32_t v)
 {
     std::memcpy(b.data() + at, &v, 4);
 }
@@ -64,7 +64,7 @@ const Bytes kBlob = [] {
     Bytes b(40, 0);
     for (int i = 0; i < 16; ++i)
         b[size_t(i)] = uint8_t(i);
-    Put32(b, 32, 40);
+    TftPut32(b, 32, 40);
     std::memcpy(b.data() + 36, "SHP1", 4);
     return b;
 }();
@@ -88,7 +88,7 @@ TEST(TftFile, StoredVariantsReadBack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const auto path = Wide(DataFile(c.file));
+        const auto path = TftWide(DataFile(c.file));
         for (int road = 0; road < 2; ++road) {
             PackedDibPtr image;
             if (road == 0) {
@@ -116,8 +116,8 @@ TEST(TftFile, ColourCountDoesNotMoveTheRows)
     // The file holds the full 256-entry table even when biClrUsed names three
     // colours: the rows stay behind the full table.
     Bytes file = Load(DataFile("plain8_blob.tft"));
-    Put32(file, 14 + 32, 3);
-    const auto path = Wide(Store(file, "clrused3.tft"));
+    TftPut32(file, 14 + 32, 3);
+    const auto path = TftWide(Store(file, "clrused3.tft"));
     for (int road = 0; road < 2; ++road) {
         PackedDibPtr image = road == 0 ? ReadTftFile(path) : ReadTftForView(path).image;
         ASSERT_TRUE(image) << road;
@@ -130,7 +130,7 @@ TEST(TftFile, ColourCountDoesNotMoveTheRows)
 
 TEST(TftFile, JpegVariantDecodesAndKeepsBlob)
 {
-    const auto path = Wide(DataFile("jpeg_blob.tft"));
+    const auto path = TftWide(DataFile("jpeg_blob.tft"));
     PackedDibPtr images[] = {ReadTftFile(path), ReadTftForView(path).image};
     for (const PackedDibPtr& image : images) {
         ASSERT_TRUE(image);
@@ -155,7 +155,7 @@ TEST(TftFile, DamagedFilesAreRefused)
     const Bytes jpeg = Load(DataFile("jpeg_blob.tft"));
     ASSERT_EQ(plain24.size(), 70u);
     auto with = [](Bytes b, size_t at, uint32_t v) {
-        Put32(b, at, v);
+        TftPut32(b, at, v);
         return b;
     };
     auto with16 = [](Bytes b, size_t at, uint16_t v) {
@@ -195,7 +195,7 @@ TEST(TftFile, DamagedFilesAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto path = Wide(Store(c.bytes, "damaged.tft"));
+        const auto path = TftWide(Store(c.bytes, "damaged.tft"));
         EXPECT_EQ(ReadTftFile(path) != nullptr, c.utilityReads);
         const TftViewRead r = ReadTftForView(path);
         if (c.viewText) {
@@ -221,14 +221,14 @@ TEST(TftFile, CompressedStreamsEndingEarly)
     auto blobbed = [&](uint32_t length, const Bytes& blob) {
         Bytes raw = plain24;
         raw.resize(raw.size() + 4);
-        Put32(raw, plain24.size(), length);
+        TftPut32(raw, plain24.size(), length);
         raw.insert(raw.end(), blob.begin(), blob.end());
         return Compress(raw);
     };
     // The whole stream with a changed block check (bytes 10..13 of the file) and the stream
     // cut short after the picture's block.
     Bytes badCheck = blobbed(40, kBlob);
-    Put32(badCheck, 10, 0x7fffffffu);
+    TftPut32(badCheck, 10, 0x7fffffffu);
     Bytes cut = blobbed(40, kBlob);
     cut.resize(cut.size() - 6);
     Bytes cutEarly = blobbed(40, kBlob);
@@ -259,7 +259,7 @@ TEST(TftFile, CompressedStreamsEndingEarly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TftViewRead r = ReadTftForView(Wide(Store(c.bytes, "compressed.tft")));
+        const TftViewRead r = ReadTftForView(TftWide(Store(c.bytes, "compressed.tft")));
         EXPECT_EQ(r.variant, TftCompressed);
         if (c.viewText) {
             EXPECT_FALSE(r.image);

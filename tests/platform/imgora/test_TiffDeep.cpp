@@ -21,16 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Temp(const std::string& name)
+fs::path DeepTemp(const std::string& name)
 {
     const fs::path dir = fs::path(testing::TempDir()) / "tiffdeep";
     fs::create_directories(dir);
     return dir / name;
 }
 
-struct LibraryBlock {
+struct DeepLibraryBlock {
     PackedDib* p = nullptr;
-    ~LibraryBlock() { Imgora_Free(p); }
+    ~DeepLibraryBlock() { Imgora_Free(p); }
 };
 
 // 16-bit samples that differ in every pixel and channel, the full range used.
@@ -46,7 +46,7 @@ cv::Mat Picture(int w, int h, int channels)
 }
 
 // The block's samples against OpenCV's picture (BGR, top row first; grey read into all three).
-void ExpectSameSamples(const PackedDib* dib, const cv::Mat& peer, const std::string& what)
+void DeepExpectSameSamples(const PackedDib* dib, const cv::Mat& peer, const std::string& what)
 {
     ASSERT_NE(dib, nullptr) << what;
     ASSERT_EQ(dib->header.biBitCount, 48) << what;
@@ -115,15 +115,15 @@ TEST(TiffDeep, OpenedSamplesEqualOpenCvsReading)
         {"grey-none.tif", 1, 1},
     };
     for (const auto& c : cases) {
-        const fs::path path = Temp(c.name);
+        const fs::path path = DeepTemp(c.name);
         ASSERT_TRUE(cv::imwrite(path.string(), Picture(61, 37, c.channels),
                                 {cv::IMWRITE_TIFF_COMPRESSION, c.compression}));
         const cv::Mat peer = cv::imread(path.string(), cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
         ASSERT_EQ(peer.depth(), CV_16U) << c.name;
         PackedDibPtr direct;
         EXPECT_EQ(ReadDeepTiff(path.string(), direct), TiffDeepRead::Read) << c.name;
-        LibraryBlock dib{Imgora_Open(path.u16string().c_str(), nullptr)};
-        ExpectSameSamples(dib.p, peer, c.name);
+        DeepLibraryBlock dib{Imgora_Open(path.u16string().c_str(), nullptr)};
+        DeepExpectSameSamples(dib.p, peer, c.name);
     }
 }
 
@@ -141,26 +141,26 @@ TEST(TiffDeep, LayoutsOfOtherWriters)
         {"tiled.tif", true, TiffDeepRead::NotHandled},
     };
     for (const auto& c : cases) {
-        const fs::path path = Temp(c.name);
+        const fs::path path = DeepTemp(c.name);
         WriteWithLibtiff(path, rgb, c.tiled);
         const cv::Mat peer = cv::imread(path.string(), cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
         ASSERT_FALSE(peer.empty()) << c.name;
         PackedDibPtr direct;
         EXPECT_EQ(ReadDeepTiff(path.string(), direct), c.road) << c.name;
-        LibraryBlock dib{Imgora_Open(path.u16string().c_str(), nullptr)};
-        ExpectSameSamples(dib.p, peer, c.name);
+        DeepLibraryBlock dib{Imgora_Open(path.u16string().c_str(), nullptr)};
+        DeepExpectSameSamples(dib.p, peer, c.name);
     }
 }
 
 TEST(TiffDeep, ACutFileIsRefusedNotHalfRead)
 {
-    const fs::path whole = Temp("whole.tif");
+    const fs::path whole = DeepTemp("whole.tif");
     ASSERT_TRUE(cv::imwrite(whole.string(), Picture(64, 64, 3), {cv::IMWRITE_TIFF_COMPRESSION, 1}));
-    const fs::path cut = Temp("cut.tif");
+    const fs::path cut = DeepTemp("cut.tif");
     fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
     fs::resize_file(cut, fs::file_size(whole) / 2);
     ImageSaveInfo info{};
-    LibraryBlock dib{Imgora_Open(cut.u16string().c_str(), &info)};
+    DeepLibraryBlock dib{Imgora_Open(cut.u16string().c_str(), &info)};
     EXPECT_EQ(dib.p, nullptr);
     EXPECT_NE(info.errorText[0], u'\0');
 }

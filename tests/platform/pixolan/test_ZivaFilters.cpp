@@ -20,7 +20,7 @@ int Channels(int bits)
 }
 
 // The stored rows of an 8-bit, 24-bit or deep-colour image as a matrix (a copy).
-cv::Mat Rows(const PackedDib* d)
+cv::Mat DibRows(const PackedDib* d)
 {
     const int bits = d->header.biBitCount;
     const int type = bits == 8 ? CV_8UC1 : bits == 24 ? CV_8UC3 : CV_16UC3;
@@ -114,7 +114,7 @@ TEST(ZivaFilters, OpenCvFiltersGiveOpenCvsResultOnTheSameRows)
         ASSERT_EQ(c.run(d.get()), ZivaDone) << c.what;
         cv::Mat expected;
         c.peer(picture, expected);
-        EXPECT_TRUE(Same(Rows(d.get()), expected)) << c.what;
+        EXPECT_TRUE(Same(DibRows(d.get()), expected)) << c.what;
     }
 }
 
@@ -133,7 +133,7 @@ TEST(ZivaFilters, DecolorizationMakesANewGreyImageAsOpenCVDoes)
     EXPECT_EQ(grey->header.biXPelsPerMeter, 5000);
     cv::Mat expected, boost;
     cv::decolor(picture, expected, boost);
-    EXPECT_TRUE(Same(Rows(grey.get()), expected));
+    EXPECT_TRUE(Same(DibRows(grey.get()), expected));
     EXPECT_EQ(std::memcmp(d.get(), before.get(), size_t(DibTotalSize(d.get()))), 0);
     PackedDibPtr eight = AllocateDib(4, 4, 8);
     EXPECT_EQ(ziva_decolor(eight.get(), &status), nullptr);
@@ -187,13 +187,13 @@ TEST(ZivaFilters, DenoisersBringANoisyPictureCloserToTheClean)
     for (const auto& c : cases) {
         PackedDibPtr d = FromRows(noisy, 8);
         ASSERT_EQ(c.run(d.get()), ZivaDone) << c.what;
-        EXPECT_LT(Mse(Rows(d.get()), clean), before * 0.7) << c.what;
+        EXPECT_LT(Mse(DibRows(d.get()), clean), before * 0.7) << c.what;
     }
     // A flat picture has nothing to remove.
     for (const auto& c : cases) {
         PackedDibPtr flat = FromRows(cv::Mat(40, 40, CV_8UC1, cv::Scalar(123)), 8);
         ASSERT_EQ(c.run(flat.get()), ZivaDone) << c.what;
-        EXPECT_EQ(cv::countNonZero(Rows(flat.get()) != 123), 0) << c.what;
+        EXPECT_EQ(cv::countNonZero(DibRows(flat.get()) != 123), 0) << c.what;
     }
 }
 
@@ -202,7 +202,7 @@ TEST(ZivaFilters, LocalColourCorrectionLiftsDarkAndLowersBrightSurroundings)
     for (const auto& [level, lighter] : {std::pair{40, true}, std::pair{215, false}}) {
         PackedDibPtr d = FromRows(cv::Mat(30, 30, CV_8UC3, cv::Scalar::all(level)), 24);
         ASSERT_EQ(ziva_llc(d.get(), 10), ZivaDone);
-        const double mean = cv::mean(Rows(d.get()))[0];
+        const double mean = cv::mean(DibRows(d.get()))[0];
         EXPECT_EQ(mean > level, lighter) << level << " became " << mean;
     }
 }
@@ -227,7 +227,7 @@ TEST(ZivaFilters, DeepColourKeepsItsDepth)
                 p[k] = 1000;
         }
         ASSERT_EQ(runs[i](d.get()), ZivaDone) << i;
-        const cv::Mat out = Rows(d.get());
+        const cv::Mat out = DibRows(d.get());
         double lo = 0, hi = 0;
         cv::minMaxLoc(out.reshape(1), &lo, &hi);
         EXPECT_NEAR(lo, 1000, 4) << i;
@@ -242,7 +242,7 @@ TEST(ZivaFilters, DeepColourKeepsItsDepth)
     }
     ASSERT_EQ(ziva_amsr(ramp.get()), ZivaDone);
     double lo = 0, hi = 0;
-    cv::minMaxLoc(Rows(ramp.get()).reshape(1), &lo, &hi);
+    cv::minMaxLoc(DibRows(ramp.get()).reshape(1), &lo, &hi);
     EXPECT_EQ(hi, 4095);
 }
 
@@ -259,7 +259,7 @@ TEST(ZivaFilters, RefusalsAndFailuresLeaveTheImageAsItWas)
     for (size_t i = 0; i < std::size(refused24); ++i) {
         PackedDibPtr d = FromRows(picture, 24);
         EXPECT_EQ(refused24[i](d.get()), ZivaUnsupported) << i;
-        EXPECT_TRUE(Same(Rows(d.get()), picture)) << i;
+        EXPECT_TRUE(Same(DibRows(d.get()), picture)) << i;
     }
     // Layouts none of them serve.
     for (int bits : {1, 4, 32}) {
@@ -279,6 +279,6 @@ TEST(ZivaFilters, RefusalsAndFailuresLeaveTheImageAsItWas)
                                 [](PackedDib* d) { return ziva_detailenhance(d, 60, 0); })}) {
         PackedDibPtr d = FromRows(picture, 24);
         EXPECT_EQ(run(d.get()), ZivaDone);
-        EXPECT_TRUE(Same(Rows(d.get()), picture));
+        EXPECT_TRUE(Same(DibRows(d.get()), picture));
     }
 }

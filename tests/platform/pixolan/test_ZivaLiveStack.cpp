@@ -19,7 +19,7 @@ namespace {
 constexpr int W = 64, H = 48;
 constexpr size_t Stride = (size_t(W) * 24 + 31) / 32 * 4;
 
-struct Watch {
+struct StackWatch {
     std::mutex lock;
     std::atomic<int> calls{0};
     std::vector<int32_t> codes;
@@ -29,7 +29,7 @@ struct Watch {
 void OnStatus(void* context, const void* pixels, int32_t width, int32_t height, int32_t code,
               const void* result)
 {
-    auto* w = static_cast<Watch*>(context);
+    auto* w = static_cast<StackWatch*>(context);
     std::lock_guard guard(w->lock);
     EXPECT_NE(pixels, nullptr);
     EXPECT_EQ(width, W);
@@ -44,7 +44,7 @@ void OnStatus(void* context, const void* pixels, int32_t width, int32_t height, 
     w->calls.fetch_add(1);
 }
 
-std::vector<uint8_t> Rows(const cv::Mat& bgr)
+std::vector<uint8_t> StackRows(const cv::Mat& bgr)
 {
     std::vector<uint8_t> rows(Stride * size_t(bgr.rows));
     for (int y = 0; y < bgr.rows; ++y)
@@ -106,10 +106,10 @@ double InteriorDifference(const cv::Mat& a, const cv::Mat& b)
 }
 
 // Adds one frame and waits until the stacker has answered it.
-bool Feed(void* s, Watch& w, const cv::Mat& frame)
+bool Feed(void* s, StackWatch& w, const cv::Mat& frame)
 {
     const int before = w.calls.load();
-    const std::vector<uint8_t> rows = Rows(frame);
+    const std::vector<uint8_t> rows = StackRows(frame);
     ziva_livestack_add(s, rows.data(), W, H);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (w.calls.load() == before && std::chrono::steady_clock::now() < end)
@@ -118,7 +118,7 @@ bool Feed(void* s, Watch& w, const cv::Mat& frame)
 }
 
 struct Stacker {
-    Stacker(int32_t mode, int32_t type, Watch& w, bool align, int32_t number)
+    Stacker(int32_t mode, int32_t type, StackWatch& w, bool align, int32_t number)
         : handle(ziva_livestack_new(mode, type, &OnStatus, &w))
     {
         ziva_livestack_setalign(handle, align ? 1 : 0);
@@ -147,7 +147,7 @@ TEST(ZivaLiveStack, AverageAndAdditiveOverTheNewestFrames)
         {ZivaLiveStack::Additive, 2, {100, 50, 60}, 110},
     };
     for (const auto& c : cases) {
-        Watch w;
+        StackWatch w;
         Stacker s(c.mode, ZivaLiveStack::Planet, w, false, c.number);
         for (int v : c.values)
             ASSERT_TRUE(Feed(s.handle, w, Flat(v)));
@@ -162,7 +162,7 @@ TEST(ZivaLiveStack, AverageAndAdditiveOverTheNewestFrames)
 
 TEST(ZivaLiveStack, TheNumberCanShrinkWhileStacking)
 {
-    Watch w;
+    StackWatch w;
     Stacker s(ZivaLiveStack::Average, ZivaLiveStack::Planet, w, false, 5);
     for (int v : {10, 20, 30, 40})
         ASSERT_TRUE(Feed(s.handle, w, Flat(v)));
@@ -177,7 +177,7 @@ TEST(ZivaLiveStack, AlignedFramesLandOnTheFirst)
     // The same spots moved by (4, 3): averaged without alignment they smear into two half-bright
     // copies; aligned they stay where the first frame has them at full brightness.
     for (const bool align : {true, false}) {
-        Watch w;
+        StackWatch w;
         Stacker s(ZivaLiveStack::Average, ZivaLiveStack::Planet, w, align, 2);
         ASSERT_TRUE(Feed(s.handle, w, Spots(0, 0, 5)));
         ASSERT_TRUE(Feed(s.handle, w, Spots(4, 3, 5)));
@@ -193,7 +193,7 @@ TEST(ZivaLiveStack, AlignedFramesLandOnTheFirst)
 TEST(ZivaLiveStack, EvenFramesStackInPlaceWithAlignOn)
 {
     // Nothing to align on is no failure: an even field lies the same wherever it is.
-    Watch w;
+    StackWatch w;
     Stacker s(ZivaLiveStack::Average, ZivaLiveStack::Planet, w, true, 2);
     ASSERT_TRUE(Feed(s.handle, w, Flat(30)));
     ASSERT_TRUE(Feed(s.handle, w, Flat(40)));
@@ -204,7 +204,7 @@ TEST(ZivaLiveStack, EvenFramesStackInPlaceWithAlignOn)
 
 TEST(ZivaLiveStack, DeepSkyFramesWithoutStarsAreReported)
 {
-    Watch w;
+    StackWatch w;
     Stacker s(ZivaLiveStack::Average, ZivaLiveStack::DeepSky, w, true, 3);
     ASSERT_TRUE(Feed(s.handle, w, Spots(0, 0, 5))); // the reference
     ASSERT_TRUE(Feed(s.handle, w, Flat(40)));       // no stars
@@ -216,11 +216,11 @@ TEST(ZivaLiveStack, DeepSkyFramesWithoutStarsAreReported)
 
 TEST(ZivaLiveStack, NothingIsToldOnceItHasStoppedWhileFramesKeepComing)
 {
-    Watch w;
+    StackWatch w;
     void* s = ziva_livestack_new(ZivaLiveStack::Additive, ZivaLiveStack::Planet, &OnStatus, &w);
     ziva_livestack_start(s);
     std::atomic<bool> feeding{true};
-    const std::vector<uint8_t> rows = Rows(Flat(7));
+    const std::vector<uint8_t> rows = StackRows(Flat(7));
     std::thread feeder([&] {
         while (feeding.load())
             ziva_livestack_add(s, rows.data(), W, H);
@@ -249,7 +249,7 @@ TEST(ZivaLiveStack, KnownShiftsAreTakenBack)
         cv::Mat unaligned;
         cv::addWeighted(first, 0.5, moved, 0.5, 0, unaligned);
         const double apart = InteriorDifference(unaligned, first);
-        Watch w;
+        StackWatch w;
         Stacker s(ZivaLiveStack::Average, ZivaLiveStack::Planet, w, true, 2);
         ASSERT_TRUE(Feed(s.handle, w, first));
         ASSERT_TRUE(Feed(s.handle, w, moved));
@@ -283,7 +283,7 @@ TEST(ZivaLiveStack, AChangingSceneKeepsStackingPastItsFirstFrame)
     }
     ASSERT_LT(worst, 0.1) << "the scene must drift away from its first frame";
 
-    Watch w;
+    StackWatch w;
     Stacker s(ZivaLiveStack::Average, ZivaLiveStack::Planet, w, true, 3);
     for (const cv::Mat& f : frames)
         ASSERT_TRUE(Feed(s.handle, w, f));
@@ -326,7 +326,7 @@ TEST(ZivaLiveStack, ASteadySceneWithATurningPartStaysOnTheFirstFrame)
         cv::warpAffine(noisy, moved, move, f.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
         return moved;
     };
-    Watch w;
+    StackWatch w;
     cv::Mat last;
     std::vector<int32_t> codes;
     {
@@ -334,7 +334,7 @@ TEST(ZivaLiveStack, ASteadySceneWithATurningPartStaysOnTheFirstFrame)
             ZivaLiveStack::Average, ZivaLiveStack::Planet,
             [](void* context, const void*, int32_t width, int32_t height, int32_t code,
                const void* result) {
-                auto* watch = static_cast<Watch*>(context);
+                auto* watch = static_cast<StackWatch*>(context);
                 std::lock_guard guard(watch->lock);
                 watch->codes.push_back(code);
                 if (result)
@@ -382,7 +382,7 @@ TEST(ZivaLiveStack, ASteadySceneWithATurningPartStaysOnTheFirstFrame)
 TEST(ZivaLiveStack, UnrelatedContentIsRefusedAndTheNextMatchStacks)
 {
     const cv::Mat first = Texture(7);
-    Watch w;
+    StackWatch w;
     Stacker s(ZivaLiveStack::Average, ZivaLiveStack::Planet, w, true, 3);
     ASSERT_TRUE(Feed(s.handle, w, first));
     ASSERT_TRUE(Feed(s.handle, w, Texture(99))); // another scene altogether

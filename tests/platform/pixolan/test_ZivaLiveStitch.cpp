@@ -21,7 +21,7 @@ struct Report {
     bool changed, resized;
 };
 
-struct Watch {
+struct StitchWatch {
     std::mutex lock;
     std::vector<Report> reports;
     std::vector<int32_t> codes;
@@ -31,7 +31,7 @@ struct Watch {
 void OnData(void* c, int32_t, int32_t, int32_t cw, int32_t ch, int32_t, int32_t, int32_t,
             int32_t x, int32_t y, int32_t state, float fraction, uint8_t changed, uint8_t resized)
 {
-    auto* w = static_cast<Watch*>(c);
+    auto* w = static_cast<StitchWatch*>(c);
     {
         std::lock_guard guard(w->lock);
         w->reports.push_back({cw, ch, x, y, state, fraction, changed != 0, resized != 0});
@@ -41,12 +41,12 @@ void OnData(void* c, int32_t, int32_t, int32_t cw, int32_t ch, int32_t, int32_t,
 
 void OnStatus(void* c, int32_t code)
 {
-    auto* w = static_cast<Watch*>(c);
+    auto* w = static_cast<StitchWatch*>(c);
     std::lock_guard guard(w->lock);
     w->codes.push_back(code);
 }
 
-bool WaitFor(const std::atomic<int>& counter, int value)
+bool StitchWaitFor(const std::atomic<int>& counter, int value)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (counter.load() < value && std::chrono::steady_clock::now() < end)
@@ -70,7 +70,7 @@ cv::Mat Scene(int width, int height)
 }
 
 // Bottom-up padded 24-bit rows of a top-down picture, as the camera hook hands them over.
-std::vector<uint8_t> Rows(const cv::Mat& bgr)
+std::vector<uint8_t> StitchRows(const cv::Mat& bgr)
 {
     const size_t stride = (size_t(bgr.cols) * 24 + 31) / 32 * 4;
     std::vector<uint8_t> rows(stride * size_t(bgr.rows));
@@ -97,7 +97,7 @@ double Ncc(const cv::Mat& a, const cv::Mat& b)
 }
 
 struct Stitcher {
-    explicit Stitcher(int w, int h, Watch& watch)
+    explicit Stitcher(int w, int h, StitchWatch& watch)
         : handle(pixolan_stitch_new(1, w, h, 2, &OnData, &OnStatus, &watch))
     {
     }
@@ -106,13 +106,13 @@ struct Stitcher {
 };
 
 // Feeds the crops one at a time (each waits for its report, so none is dropped).
-void FeedCrops(void* s, Watch& watch, const cv::Mat& scene, const std::vector<cv::Point>& at,
+void FeedCrops(void* s, StitchWatch& watch, const cv::Mat& scene, const std::vector<cv::Point>& at,
                cv::Size size)
 {
     for (size_t i = 0; i < at.size(); ++i) {
-        const std::vector<uint8_t> rows = Rows(scene(cv::Rect(at[i], size)));
+        const std::vector<uint8_t> rows = StitchRows(scene(cv::Rect(at[i], size)));
         pixolan_stitch_feed(s, rows.data(), size.width, size.height, 24, 0);
-        ASSERT_TRUE(WaitFor(watch.count, int(i) + 1)) << "crop " << i;
+        ASSERT_TRUE(StitchWaitFor(watch.count, int(i) + 1)) << "crop " << i;
     }
 }
 
@@ -124,7 +124,7 @@ TEST(ZivaLiveStitch, CropsFedInOrderRebuildThePictureAtTheirOffsets)
     const std::vector<cv::Point> at = {{150, 110}, {180, 120}, {210, 135}, {240, 150},
                                        {270, 170}, {260, 200}, {230, 215}, {190, 210},
                                        {150, 190}, {120, 160}, {100, 130}, {110, 100}};
-    Watch watch;
+    StitchWatch watch;
     Stitcher s(size.width, size.height, watch);
     ASSERT_NE(s.handle, nullptr);
     pixolan_stitch_start(s.handle);
@@ -155,7 +155,7 @@ TEST(ZivaLiveStitch, CanvasGrowsAndTheCroppedResultMatchesThePicture)
     std::vector<cv::Point> at;
     for (int x = 10; x + size.width <= 890; x += 35)
         at.push_back({x, 100 + (x / 35 % 4) * 8});
-    Watch watch;
+    StitchWatch watch;
     Stitcher s(size.width, size.height, watch);
     pixolan_stitch_start(s.handle);
     FeedCrops(s.handle, watch, scene, at, size);
@@ -196,14 +196,14 @@ TEST(ZivaLiveStitch, UnrelatedFrameIsNotPlacedAndManyMissesAreLost)
     const cv::Mat scene = Scene(300, 200);
     const cv::Mat other = Scene(300, 200).setTo(cv::Scalar::all(0)); // flat: matches nothing
     const cv::Size size(100, 80);
-    Watch watch;
+    StitchWatch watch;
     Stitcher s(size.width, size.height, watch);
     pixolan_stitch_start(s.handle);
     FeedCrops(s.handle, watch, scene, {{50, 50}}, size);
-    const std::vector<uint8_t> flat = Rows(other(cv::Rect(cv::Point(), size)));
+    const std::vector<uint8_t> flat = StitchRows(other(cv::Rect(cv::Point(), size)));
     for (int i = 0; i < 14; ++i) {
         pixolan_stitch_feed(s.handle, flat.data(), size.width, size.height, 24, 0);
-        ASSERT_TRUE(WaitFor(watch.count, i + 2));
+        ASSERT_TRUE(StitchWaitFor(watch.count, i + 2));
     }
     std::lock_guard guard(watch.lock);
     EXPECT_EQ(watch.reports[1].state, StitchState::Searching);
@@ -218,7 +218,7 @@ TEST(ZivaLiveStitch, ReadDataGivesTheCanvasRectangleBottomUpAndScaled)
 {
     const cv::Mat scene = Scene(200, 160);
     const cv::Size size(64, 48);
-    Watch watch;
+    StitchWatch watch;
     Stitcher s(size.width, size.height, watch);
     pixolan_stitch_start(s.handle);
     const cv::Mat crop = scene(cv::Rect(cv::Point(30, 40), size)).clone();
@@ -233,7 +233,7 @@ TEST(ZivaLiveStitch, ReadDataGivesTheCanvasRectangleBottomUpAndScaled)
     ASSERT_EQ(pixolan_stitch_readdata(s.handle, rows.data(), size.width, size.height, r.x, r.y,
                                       size.width, size.height),
               0);
-    EXPECT_EQ(rows, Rows(crop));
+    EXPECT_EQ(rows, StitchRows(crop));
     // At half size it is the frame shrunk.
     const cv::Size half(32, 24);
     std::vector<uint8_t> small(size_t((half.width * 24 + 31) / 32 * 4) * size_t(half.height));
@@ -242,7 +242,7 @@ TEST(ZivaLiveStitch, ReadDataGivesTheCanvasRectangleBottomUpAndScaled)
               0);
     cv::Mat shrunk;
     cv::resize(crop, shrunk, half, 0, 0, cv::INTER_AREA);
-    EXPECT_EQ(small, Rows(shrunk));
+    EXPECT_EQ(small, StitchRows(shrunk));
     // A rectangle wholly off the canvas reads black; bad arguments are refused.
     ASSERT_EQ(pixolan_stitch_readdata(s.handle, small.data(), half.width, half.height,
                                       -1000, -1000, 10, 10),
@@ -257,17 +257,17 @@ TEST(ZivaLiveStitch, StopWithoutResultOrWithoutFramesGivesNothingAndLaterFeedsAr
     const cv::Mat scene = Scene(200, 160);
     const cv::Size size(64, 48);
     {
-        Watch watch;
+        StitchWatch watch;
         Stitcher s(size.width, size.height, watch);
         pixolan_stitch_start(s.handle);
         EXPECT_EQ(pixolan_stitch_stop(s.handle, 1, 1), nullptr); // nothing placed
     }
-    Watch watch;
+    StitchWatch watch;
     Stitcher s(size.width, size.height, watch);
     pixolan_stitch_start(s.handle);
     FeedCrops(s.handle, watch, scene, {{10, 10}}, size);
     EXPECT_EQ(pixolan_stitch_stop(s.handle, 0, 1), nullptr);
-    const std::vector<uint8_t> rows = Rows(scene(cv::Rect(cv::Point(20, 20), size)));
+    const std::vector<uint8_t> rows = StitchRows(scene(cv::Rect(cv::Point(20, 20), size)));
     pixolan_stitch_feed(s.handle, rows.data(), size.width, size.height, 24, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(watch.count.load(), 1);

@@ -10,6 +10,7 @@
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "tests/platform/tesvik/FileBytes.h"
 #include "tests/platform/tesvik/SdkTestParams.h"
 #include "video/SdkDeBayer.h"
 #include "video/SerFile.h"
@@ -114,12 +115,6 @@ std::pair<double, double> RedAndBlue(const PackedDib* image, const Box& b)
         }
     }
     return {red / n, blue / n};
-}
-
-std::vector<uint8_t> ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class CameraRawFiles : public ::testing::Test {
@@ -353,7 +348,7 @@ TEST_F(CameraRawFiles, SerRecordingKeepsTheMosaicAtTheCamerasDepth)
             EXPECT_EQ(TesvikFindSource(h)->CaptureFormat(), format) << "the program's format";
             tesvik_free(h);
 
-            const std::vector<uint8_t> bytes = ReadAll(file);
+            const std::vector<uint8_t> bytes = ReadFileBytes(file);
             ASSERT_GE(bytes.size(), 178u);
             int32_t colorId = 0, depth = 0, count = 0, fw = 0, fh = 0;
             std::memcpy(&colorId, bytes.data() + 18, 4);
@@ -486,7 +481,7 @@ TEST_F(CameraRawFiles, SerRecordingLeavesThePictureAndTheExposureAsTheyWere)
             << "the exposure the camera settled on";
 
         // Twelve frames at the camera's depth, the first as bright as the rest.
-        const std::vector<uint8_t> bytes = ReadAll(file);
+        const std::vector<uint8_t> bytes = ReadFileBytes(file);
         ASSERT_GE(bytes.size(), 178u);
         int32_t fw = 0, fh = 0, count = 0;
         std::memcpy(&fw, bytes.data() + 26, 4);

@@ -3,6 +3,7 @@
 #include "platform/tesvik/RecordFileWriter.h"
 #include "platform/tesvik/Recorder.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "tests/platform/tesvik/FileBytes.h"
 #include "video/AviFrameQueue.h"
 #include "video/SerFile.h"
 
@@ -44,12 +45,6 @@ struct RecordTempDir {
     }
     ~RecordTempDir() { fs::remove_all(path); }
 };
-
-std::vector<uint8_t> ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 template <typename T> T At(const std::vector<uint8_t>& bytes, size_t offset)
 {
@@ -164,7 +159,7 @@ TEST(RecordWriters, SerHoldsTheRggbMosaicHeaderAndStamps)
         EXPECT_FALSE(writer->Write(*Numbered(4, 3), t0)) << "another size";
         ASSERT_TRUE(writer->Finish());
 
-        const std::vector<uint8_t> bytes = ReadAll(file);
+        const std::vector<uint8_t> bytes = ReadFileBytes(file);
         ASSERT_EQ(bytes.size(), 178u + 2 * 15 + 2 * 8);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 14), "LUCAM-RECORDER");
         EXPECT_EQ(At<int32_t>(bytes, 18), 8); // RGGB
@@ -234,7 +229,7 @@ TEST(RecordWriters, SerKeepsRawSamplesAtTheirDepthWithTheirColourId)
         ASSERT_TRUE(writer->Write(*f, 1700000000LL * 1000000 + 40000));
         ASSERT_TRUE(writer->Finish());
 
-        const std::vector<uint8_t> out = ReadAll(file);
+        const std::vector<uint8_t> out = ReadFileBytes(file);
         ASSERT_EQ(out.size(), 178u + 2 * 15 * bytes + 2 * 8);
         EXPECT_EQ(At<int32_t>(out, 18), c.colorId);
         EXPECT_EQ(At<int32_t>(out, 22), 0) << "little-endian samples";
@@ -270,7 +265,7 @@ TEST(RecordWriters, SerKeepsAMonochromePictureAsMono)
     ASSERT_TRUE(writer->Write(*f, 0));
     EXPECT_FALSE(writer->Write(*Numbered(5, 3), 0)) << "a colour picture in a mono file";
     ASSERT_TRUE(writer->Finish());
-    const std::vector<uint8_t> bytes = ReadAll(file);
+    const std::vector<uint8_t> bytes = ReadFileBytes(file);
     ASSERT_EQ(bytes.size(), 178u + 15 + 8);
     EXPECT_EQ(At<int32_t>(bytes, 18), 0) << "mono";
     EXPECT_EQ(At<int32_t>(bytes, 34), 8);
@@ -289,7 +284,7 @@ TEST(RecordWriters, SerMosaicOfWideRowsKeepsEverySite)
         ASSERT_TRUE(writer);
         ASSERT_TRUE(writer->Write(*Numbered(w, h, false), 0));
         ASSERT_TRUE(writer->Finish());
-        const std::vector<uint8_t> bytes = ReadAll(file);
+        const std::vector<uint8_t> bytes = ReadFileBytes(file);
         ASSERT_EQ(bytes.size(), 178u + size_t(w) * h + 8);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
@@ -406,7 +401,7 @@ TEST(RecordWriters, SerOnAFullDiskKeepsTheFramesThatFit)
     ASSERT_LT(frames, 50);
 
     const size_t frameBytes = size_t(w) * h * 2;
-    const std::vector<uint8_t> bytes = ReadAll(dir.path / "full.ser");
+    const std::vector<uint8_t> bytes = ReadFileBytes(dir.path / "full.ser");
     ASSERT_EQ(bytes.size(), 178 + size_t(frames) * (frameBytes + 8)) << "frames and stamps";
     EXPECT_EQ(At<int32_t>(bytes, 18), 8);
     EXPECT_EQ(At<int32_t>(bytes, 34), 12);
@@ -448,7 +443,7 @@ TEST(RecordWriters, SerCutOffWithoutFinishingReadsBack)
     EXPECT_EQ(depth, 12);
     // Writing a frame waits for the one before to land, so at least two are on disk.
     ASSERT_GE(count, 2);
-    const std::vector<uint8_t> bytes = ReadAll(file);
+    const std::vector<uint8_t> bytes = ReadFileBytes(file);
     const size_t frameBytes = size_t(w) * h * 2;
     for (int32_t i = 0; i < count; ++i)
         EXPECT_EQ(0, std::memcmp(bytes.data() + 178 + size_t(i) * frameBytes,
@@ -644,7 +639,7 @@ TEST(Recorder, FrameLimitEndsTheRecordingOnceWithThatManyFrames)
     recorder.Stop();
     EXPECT_EQ(ended.load(), 1);
     EXPECT_EQ(recorder.framesWritten(), 5u);
-    const std::vector<uint8_t> bytes = ReadAll(request.path);
+    const std::vector<uint8_t> bytes = ReadFileBytes(request.path);
     ASSERT_GE(bytes.size(), 42u);
     EXPECT_EQ(At<int32_t>(bytes, 38), 5);
     EXPECT_EQ(bytes.size(), 178u + 5 * 32 + 5 * 8);

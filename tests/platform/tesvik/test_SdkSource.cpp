@@ -29,24 +29,24 @@
 
 namespace {
 
-struct Posted {
+struct SdkPosted {
     uint64_t window;
     uint32_t message;
     uint64_t wParam;
     int64_t lParam;
 };
 
-struct Inbox {
+struct SdkInbox {
     std::mutex mutex;
     std::condition_variable cond;
-    std::deque<Posted> messages;
+    std::deque<SdkPosted> messages;
 
     void Clear()
     {
         std::lock_guard lock(mutex);
         messages.clear();
     }
-    void Push(Posted p)
+    void Push(SdkPosted p)
     {
         {
             std::lock_guard lock(mutex);
@@ -56,13 +56,13 @@ struct Inbox {
     }
     // The first message of that number (removed with everything before it); false at the
     // deadline.
-    bool WaitFor(uint32_t message, Posted* out, std::chrono::milliseconds limit)
+    bool WaitFor(uint32_t message, SdkPosted* out, std::chrono::milliseconds limit)
     {
         std::unique_lock lock(mutex);
         const auto end = std::chrono::steady_clock::now() + limit * ORB_REAL_TIME_SLACK;
         for (;;) {
             while (!messages.empty()) {
-                const Posted p = messages.front();
+                const SdkPosted p = messages.front();
                 messages.pop_front();
                 if (p.message == message) {
                     if (out)
@@ -76,15 +76,15 @@ struct Inbox {
     }
 };
 
-Inbox& TheInbox()
+SdkInbox& TheSdkInbox()
 {
-    static Inbox inbox;
+    static SdkInbox inbox;
     return inbox;
 }
 
-void Record(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
+void SdkRecordPost(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    TheInbox().Push(Posted{window, message, wParam, lParam});
+    TheSdkInbox().Push(SdkPosted{window, message, wParam, lParam});
 }
 
 #ifdef PELMORA_LIBRARY_PATH
@@ -101,7 +101,7 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
     ASSERT_NE(sdk, nullptr) << dlerror();
 
     TesvikInitParams params = SdkTestParams();
-    tesvik_put_poster(&Record);
+    tesvik_put_poster(&SdkRecordPost);
     ASSERT_EQ(tesvik_init(&params), 0);
 
     CaptureDevice* list = tesvik_enum_device();
@@ -122,8 +122,8 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
     EXPECT_EQ(tesvik_get_state(h), 1);
     EXPECT_EQ(tesvik_fpreviewing(h), 1);
 
-    Posted p{};
-    ASSERT_TRUE(TheInbox().WaitFor(2124, &p, std::chrono::seconds(10)));
+    SdkPosted p{};
+    ASSERT_TRUE(TheSdkInbox().WaitFor(2124, &p, std::chrono::seconds(10)));
     EXPECT_EQ(p.window, view);
     int32_t w = 0, hgt = 0;
     ASSERT_NE(tesvik_video_size(h, &w, &hgt), 0);
@@ -164,7 +164,7 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
     if (tesvik_can_grab_still(h)) {
         ASSERT_NE(tesvik_grab_still(h, 0, 2), 0);
         EXPECT_EQ(tesvik_grab_still(h, 0, 2), 0); // one still at a time
-        ASSERT_TRUE(TheInbox().WaitFor(2125, &p, std::chrono::seconds(10)));
+        ASSERT_TRUE(TheSdkInbox().WaitFor(2125, &p, std::chrono::seconds(10)));
         EXPECT_EQ(p.lParam, 2); // the mode comes back
         int32_t sw = 0, sh = 0;
         ASSERT_NE(tesvik_still_size(h, &sw, &sh), 0);
@@ -177,10 +177,10 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
 
     // A resolution switch on the running camera: the second of Zeplo-A's two preview
     // resolutions, 1536 x 1024, reported to the view and delivered in frames.
-    TheInbox().Clear();
+    TheSdkInbox().Clear();
     ASSERT_NE(tesvik_put_esize(h, 1, 0, nullptr), 0);
     EXPECT_EQ(tesvik_get_state(h), 1);
-    ASSERT_TRUE(TheInbox().WaitFor(1131, &p, std::chrono::seconds(10)));
+    ASSERT_TRUE(TheSdkInbox().WaitFor(1131, &p, std::chrono::seconds(10)));
     EXPECT_EQ(p.wParam, 1536u);
     EXPECT_EQ(p.lParam, 1024);
     // Frames of the old size may still be in the mailbox; the new size follows them.
@@ -320,9 +320,9 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
         ASSERT_NE(tesvik_still_size(h, &sw, &sh), 0);
         EXPECT_EQ(sw, 3072);
         EXPECT_EQ(sh, 2048);
-        TheInbox().Clear();
+        TheSdkInbox().Clear();
         ASSERT_NE(tesvik_grab_still(h, 0, 0), 0);
-        ASSERT_TRUE(TheInbox().WaitFor(2125, &p, std::chrono::seconds(10)));
+        ASSERT_TRUE(TheSdkInbox().WaitFor(2125, &p, std::chrono::seconds(10)));
         std::vector<uint8_t> still(40 + size_t(((sw * 24 + 31) / 32) * 4) * size_t(sh));
         ASSERT_NE(tesvik_grab(h, still.data(), info, uint32_t(still.size()), 0, 1, 0, 0, 0, 0), 0);
         int32_t gw = 0, gh = 0;
@@ -387,20 +387,20 @@ SdkCameraApi ScriptedApi()
 TEST(SdkSource, DisconnectionIsReportedToTheViewWindow)
 {
     TheScript = Script{};
-    Inbox inbox;
-    static Inbox* target = nullptr;
+    SdkInbox inbox;
+    static SdkInbox* target = nullptr;
     target = &inbox;
     auto source = SdkSource::Open(
         ScriptedApi(), u"10-4000",
         [](uint32_t m, uint64_t w, int64_t l) {
-            target->Push(Posted{0, m, w, l});
+            target->Push(SdkPosted{0, m, w, l});
         },
         TesvikMessages{});
     ASSERT_NE(source, nullptr);
     ASSERT_GE(source->Start(), 0);
     ASSERT_NE(TheScript.callback, nullptr);
     TheScript.callback(0x81, TheScript.ctx);
-    Posted p{};
+    SdkPosted p{};
     ASSERT_TRUE(inbox.WaitFor(1128, &p, std::chrono::seconds(2)));
     EXPECT_EQ(int32_t(int64_t(p.wParam)), 0x81);
     source->Stop(0x81);
@@ -429,13 +429,13 @@ TEST(SdkSource, TriggeredFramesReachTheProgramsCallbackOnlyInTriggerMode)
             --queued;
         return SdkOk;
     };
-    Inbox inbox;
-    static Inbox* target = nullptr;
+    SdkInbox inbox;
+    static SdkInbox* target = nullptr;
     target = &inbox;
     auto source = SdkSource::Open(
         api, u"10-4000",
         [](uint32_t m, uint64_t w, int64_t l) {
-            target->Push(Posted{0, m, w, l});
+            target->Push(SdkPosted{0, m, w, l});
         },
         TesvikMessages{});
     ASSERT_NE(source, nullptr);

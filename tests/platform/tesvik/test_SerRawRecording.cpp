@@ -7,6 +7,7 @@
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "tests/platform/tesvik/FileBytes.h"
 #include "tests/platform/tesvik/SdkTestParams.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@
 
 namespace {
 
-void Ignore(uint64_t, uint32_t, uint64_t, int64_t) {}
+void SerIgnorePost(uint64_t, uint32_t, uint64_t, int64_t) {}
 
 std::vector<uint8_t> ReadSerBytes(const std::filesystem::path& p)
 {
@@ -62,7 +63,7 @@ TEST(SerRawRecording, MonoCameraReadsBackSampleForSampleAtItsDepth)
     ASSERT_TRUE(putExpo && putAuto);
 
     TesvikInitParams params = SdkTestParams();
-    tesvik_put_poster(&Ignore);
+    tesvik_put_poster(&SerIgnorePost);
     ASSERT_EQ(tesvik_init(&params), 0);
 
     // The GigE camera shows once discovery answered.
@@ -120,7 +121,7 @@ TEST(SerRawRecording, MonoCameraReadsBackSampleForSampleAtItsDepth)
     tesvik_stop_capture(h);
     EXPECT_EQ(source->CaptureFormat(), 0);
     {
-        const std::vector<uint8_t> header = ReadAll(pictures);
+        const std::vector<uint8_t> header = ReadFileBytes(pictures);
         ASSERT_GE(header.size(), 178u);
         EXPECT_EQ(At<int32_t>(header, 18), 0) << "mono";
         EXPECT_EQ(At<int32_t>(header, 34), 12) << "the camera's depth";

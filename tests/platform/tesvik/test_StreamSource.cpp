@@ -95,7 +95,7 @@ protected:
     fs::path dir;
 };
 
-cv::Mat AsMat(const TesvikFrame& f)
+cv::Mat StreamAsMat(const TesvikFrame& f)
 {
     cv::Mat m(f.height, f.width, CV_8UC3);
     for (int y = 0; y < f.height; ++y)
@@ -164,7 +164,7 @@ TEST_F(StreamSourceTest, HttpClipPlaysLikeThePeerDecode)
         ASSERT_EQ(tesvik_step(h), 0);
         const TesvikFramePtr f = tesvik_take_frame(h);
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(cv::norm(AsMat(*f), peer[i], cv::NORM_INF), 0) << "frame " << i;
+        EXPECT_EQ(cv::norm(StreamAsMat(*f), peer[i], cv::NORM_INF), 0) << "frame " << i;
     }
     ASSERT_EQ(tesvik_start(h, nullptr), 0);
     ASSERT_TRUE(WaitForEvent(1, std::chrono::seconds(10)));
@@ -173,7 +173,7 @@ TEST_F(StreamSourceTest, HttpClipPlaysLikeThePeerDecode)
     EXPECT_EQ(tesvik_frame_counts(h).delivered, 10u);
     const TesvikFramePtr last = tesvik_take_frame(h);
     ASSERT_NE(last, nullptr);
-    EXPECT_EQ(cv::norm(AsMat(*last), peer.back(), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(StreamAsMat(*last), peer.back(), cv::NORM_INF), 0);
     tesvik_free(h);
     EXPECT_GE(server.requests(), 1);
 }

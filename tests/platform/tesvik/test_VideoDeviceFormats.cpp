@@ -27,7 +27,7 @@ int MaxDifference(const cv::Mat& a, const cv::Mat& b)
     return int(most);
 }
 
-cv::Mat Noise(int rows, int cols, int type, unsigned seed)
+cv::Mat FormatNoise(int rows, int cols, int type, unsigned seed)
 {
     cv::Mat m(rows, cols, type);
     cv::RNG rng(seed);
@@ -40,7 +40,7 @@ cv::Mat Noise(int rows, int cols, int type, unsigned seed)
 TEST(VideoDeviceFormats, YuyvMatchesOpenCv)
 {
     for (const cv::Size size : {cv::Size(64, 8), cv::Size(2, 1), cv::Size(106, 17)}) {
-        const cv::Mat yuyv = Noise(size.height, size.width, CV_8UC2, 7);
+        const cv::Mat yuyv = FormatNoise(size.height, size.width, CV_8UC2, 7);
         cv::Mat expected;
         cv::cvtColor(yuyv, expected, cv::COLOR_YUV2BGR_YUYV);
         const int64_t stride = TesvikStride24(size.width);
@@ -54,7 +54,7 @@ TEST(VideoDeviceFormats, YuyvMatchesOpenCv)
 TEST(VideoDeviceFormats, Nv12MatchesOpenCv)
 {
     const int w = 48, h = 12;
-    const cv::Mat nv12 = Noise(h * 3 / 2, w, CV_8UC1, 11);
+    const cv::Mat nv12 = FormatNoise(h * 3 / 2, w, CV_8UC1, 11);
     cv::Mat expected;
     cv::cvtColor(nv12, expected, cv::COLOR_YUV2BGR_NV12);
     const int64_t stride = TesvikStride24(w);

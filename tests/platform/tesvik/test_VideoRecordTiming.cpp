@@ -23,16 +23,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
+struct TimingTempDir {
     fs::path path;
-    TempDir()
+    TimingTempDir()
     {
         path = fs::temp_directory_path() /
                ("tesvik-timing-" + std::to_string(::getpid()) + "-" +
                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(path);
     }
-    ~TempDir() { fs::remove_all(path); }
+    ~TimingTempDir() { fs::remove_all(path); }
 };
 
 TesvikFrame Grey(int32_t w, int32_t h, uint8_t level)
@@ -80,7 +80,7 @@ Played Play(const fs::path& file)
 
 TEST(VideoRecordTiming, CameraAviPlaysAsLongAsTheRecordingTook)
 {
-    TempDir dir;
+    TimingTempDir dir;
     struct Case {
         const char* name;
         std::vector<int64_t> gapsUs; // between successive frames
@@ -131,7 +131,7 @@ TEST(VideoRecordTiming, CameraAviPlaysAsLongAsTheRecordingTook)
 
 TEST(VideoRecordTiming, Mp4RecordingWritesNothingToTheErrorOutput)
 {
-    TempDir dir;
+    TimingTempDir dir;
     const fs::path file = dir.path / "quiet.mp4";
     const fs::path captured = dir.path / "stderr.txt";
     std::fflush(stderr);

@@ -73,9 +73,9 @@ bool Read(DefectTables& t, std::vector<uint8_t> block) {
     return t.OnReadDefect(block, length);
 }
 
-std::vector<std::string> g_lines;
-void Capture(const char* line) {
-    g_lines.emplace_back(line);
+std::vector<std::string> g_defectLogLines;
+void CaptureDefectLog(const char* line) {
+    g_defectLogLines.emplace_back(line);
 }
 
 TEST(DefectTables, GoodBlockGivesSortedTablesAndSerial) {
@@ -122,18 +122,18 @@ TEST(DefectTables, RefusedBlocksLeaveNoTables) {
         {"table cut short", Block(Payload(2, {{2, {{0, 0, {{1, 1}}}}}})), "bad defect, 1, 2"},
         {"second table missing", Block(Payload(2, {{0, {}}})), "bad defect"},
     };
-    SetDebugOutputSink(Capture);
+    SetDebugOutputSink(CaptureDefectLog);
     const uint32_t flags = PrivateFlags();
     SetPrivateFlags(Flag::DebugLog);
     for (const auto& c : cases) {
-        g_lines.clear();
+        g_defectLogLines.clear();
         DefectTables t(2);
         EXPECT_FALSE(Read(t, c.block)) << c.what;
         for (const DefectTable& table : t.tables())
             EXPECT_EQ(table.count, -1) << c.what;
         if (c.logLine) {
             bool seen = false;
-            for (const auto& l : g_lines)
+            for (const auto& l : g_defectLogLines)
                 seen = seen || l.find(c.logLine) != std::string::npos;
             EXPECT_TRUE(seen) << c.what;
         }

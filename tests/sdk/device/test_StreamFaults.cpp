@@ -15,11 +15,11 @@ using emu::FaultKind;
 namespace {
 
 // Events the device raised, as the camera object's handler would see them.
-struct Sink {
+struct FaultEventSink {
     std::vector<uint32_t> ids;
     static void On(void* ctx, const DeviceEventRecord& r)
     {
-        static_cast<Sink*>(ctx)->ids.push_back(r.id);
+        static_cast<FaultEventSink*>(ctx)->ids.push_back(r.id);
     }
 };
 
@@ -31,7 +31,7 @@ protected:
         rig_->Faults(0, std::move(faults));
         model_ = rig_->Open(0);
         ASSERT_TRUE(model_);
-        model_->Device().eventSink = {&Sink::On, &sink_};
+        model_->Device().eventSink = {&FaultEventSink::On, &sink_};
         ASSERT_EQ(StartLikeTheCameraObject(*model_, 0), HrOk);
         buffer_.resize(model_->Profile().largestFrameBuffer);
     }
@@ -46,7 +46,7 @@ protected:
     }
 
     // The sink outlives the device, whose close may still raise events.
-    Sink sink_;
+    FaultEventSink sink_;
     std::unique_ptr<EmulatedRig> rig_;
     std::unique_ptr<UsbCameraModel> model_;
     std::vector<uint8_t> buffer_;

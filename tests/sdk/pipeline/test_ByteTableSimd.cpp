@@ -27,7 +27,7 @@ std::vector<Form> Forms()
 
 // Tables whose faults differ: random entries; each entry its own index (a wrong sub-table
 // shows as a wrong high nibble); entries that depend on the high nibble only; all 255.
-std::vector<std::vector<uint8_t>> Tables()
+std::vector<std::vector<uint8_t>> TestByteTables()
 {
     std::mt19937 rng(11);
     std::vector<std::vector<uint8_t>> tables(4, std::vector<uint8_t>(256));
@@ -49,7 +49,7 @@ TEST(ByteTableSimd, EveryFormEqualsTheTableAtEveryStartAndLength)
     // runs of 256 bytes and more meet every byte value.
     constexpr std::size_t kGuard = 64;
     std::mt19937 rng(3);
-    const auto tables = Tables();
+    const auto tables = TestByteTables();
     for (const Form& form : Forms()) {
         if (!form.runs) {
             continue;

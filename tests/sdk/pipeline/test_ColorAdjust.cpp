@@ -14,7 +14,7 @@ using namespace pel;
 namespace {
 
 // A 2 x 1 frame of three-byte pixels with two padding bytes.
-std::vector<uint8_t> Frame(std::initializer_list<uint8_t> px)
+std::vector<uint8_t> BgrPixels(std::initializer_list<uint8_t> px)
 {
     std::vector<uint8_t> f(px);
     f.resize(8, 0xEE);
@@ -84,7 +84,7 @@ TEST(ColorAdjust, DecisionOrder)
             pl.matrixActive = 1;
         }
         Prepare(pl, c.hue, c.sat, c.gamma);
-        auto f = Frame({});
+        auto f = BgrPixels({});
         std::copy(c.in.begin(), c.in.end(), f.begin());
         PL_ApplyColor(&pl, false, 2, 1, f.data());
         EXPECT_EQ(std::vector<uint8_t>(f.begin(), f.begin() + 6), c.expected) << c.name;

@@ -26,7 +26,7 @@ using pipeline_test::Camera;
 
 namespace {
 
-std::string FourccText(uint32_t f)
+std::string ProcessorFourccText(uint32_t f)
 {
     return std::string{static_cast<char>(f & 0xFF), static_cast<char>((f >> 8) & 0xFF),
                        static_cast<char>((f >> 16) & 0xFF), static_cast<char>(f >> 24)};
@@ -111,10 +111,10 @@ TEST(FrameProcessor, RegionsRebaseThePatternAndBinsHalveTheSize)
     std::vector<uint8_t> out(PL_OutputBytes(pl.get(), nullptr, 1, false));
     const PlRect even{2, 2, 34, 18};
     PL_ProcessFrame(pl.get(), raw.data(), out.data(), nullptr, &even, 1, false);
-    EXPECT_EQ(FourccText(rec.fourcc), "RGGB");
+    EXPECT_EQ(ProcessorFourccText(rec.fourcc), "RGGB");
     const PlRect odd{1, 0, 33, 16};
     PL_ProcessFrame(pl.get(), raw.data(), out.data(), nullptr, &odd, 1, false);
-    EXPECT_EQ(FourccText(rec.fourcc), "GBRG");
+    EXPECT_EQ(ProcessorFourccText(rec.fourcc), "GBRG");
     EXPECT_EQ(rec.width, 32);
     PL_ProcessFrame(pl.get(), raw.data(), out.data(), nullptr, nullptr, 3, false);
     EXPECT_EQ(rec.width, 332);

@@ -68,13 +68,13 @@ TEST(RawStages, WhiteBalanceUsesTheWholeSampleRange)
 }
 
 namespace {
-struct CallbackLog {
+struct RawCallbackLog {
     uint32_t fourcc = 0;
     int calls = 0;
 };
 void RecordCallback(uint32_t fourcc, int32_t, int32_t, const void*, void*, uint8_t, void* ctx)
 {
-    auto* log = static_cast<CallbackLog*>(ctx);
+    auto* log = static_cast<RawCallbackLog*>(ctx);
     log->fourcc = fourcc;
     ++log->calls;
 }
@@ -109,7 +109,7 @@ TEST(RawStages, ExpandMonoFrameLayouts)
         EXPECT_EQ(out, c.expected) << int(c.bpp) << " " << int(c.upsideDown);
     }
     PL8 pl;
-    CallbackLog log;
+    RawCallbackLog log;
     pl.demosaicCallback = RecordCallback;
     pl.demosaicContext = &log;
     uint8_t out[8] = {9, 9, 9, 9, 9, 9, 9, 9};

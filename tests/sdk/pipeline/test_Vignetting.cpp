@@ -13,14 +13,14 @@ namespace {
 
 constexpr double kAmount100 = 100 * 3.141592653589793 / 180 * 0.6;
 
-struct Tables {
+struct VignetTables {
     std::vector<int32_t> map;
     std::vector<double> gain;
 };
 
-Tables Build(const PL8& pl, int32_t w, int32_t h)
+VignetTables BuildVignetTables(const PL8& pl, int32_t w, int32_t h)
 {
-    Tables t;
+    VignetTables t;
     t.map.resize(static_cast<size_t>(w) * h);
     t.gain.resize(VignetGainCount(w, h));
     PL_BuildVignetTable(&pl, w, h, t.map.data(), t.gain.data());
@@ -39,7 +39,7 @@ TEST(Vignetting, CornerDistanceHasAGainEntry)
     for (const Case& c : cases) {
         PL8 pl;
         EXPECT_EQ(VignetRadius(c.w, c.h), c.n);
-        const Tables t = Build(pl, c.w, c.h);
+        const VignetTables t = BuildVignetTables(pl, c.w, c.h);
         ASSERT_EQ(t.gain.size(), static_cast<size_t>(c.n) + 1);
         EXPECT_EQ(t.map[0], c.corner);
         for (int32_t d : t.map) {
@@ -48,7 +48,7 @@ TEST(Vignetting, CornerDistanceHasAGainEntry)
     }
     // Even sizes: column 0 is one farther from the centre than the last column.
     PL8 pl;
-    const Tables t = Build(pl, 8, 6);
+    const VignetTables t = BuildVignetTables(pl, 8, 6);
     EXPECT_EQ(t.map[3 * 8 + 0], 4);
     EXPECT_EQ(t.map[3 * 8 + 7], 3);
 }
@@ -72,7 +72,7 @@ TEST(Vignetting, GainValues)
         PL8 pl;
         pl.params.vignetAmount = c.amount;
         pl.params.vignetMidPoint = c.mid;
-        const Tables t = Build(pl, c.w, c.h);
+        const VignetTables t = BuildVignetTables(pl, c.w, c.h);
         EXPECT_NEAR(t.gain[c.index], c.expected, c.tolerance) << c.amount << " @" << c.index;
     }
     EXPECT_DOUBLE_EQ(kAmount100, 1.0471975511965976);
@@ -84,7 +84,7 @@ TEST(Vignetting, CorrectionKeepsGreyAndClamps)
     pl.bytesPerPixel = 4;
     const int32_t w = 9, h = 7;
     pl.params.vignetAmount = 0;
-    Tables unit = Build(pl, w, h);
+    VignetTables unit = BuildVignetTables(pl, w, h);
     std::vector<uint8_t> img(w * 4 * h);
     for (size_t i = 0; i < img.size(); ++i) {
         img[i] = static_cast<uint8_t>(i * 37);
@@ -102,7 +102,7 @@ TEST(Vignetting, CorrectionKeepsGreyAndClamps)
     // Strong brightening: grey stays grey, saturated pixels stop at the maximum.
     pl.params.vignetAmount = kAmount100;
     pl.params.vignetMidPoint = 0;
-    Tables strong = Build(pl, w, h);
+    VignetTables strong = BuildVignetTables(pl, w, h);
     std::vector<uint8_t> grey(w * 4 * h, 100);
     PL_ApplyVignet(&pl, false, grey.data(), w, h, strong.map.data(), strong.gain.data(),
                    strong.gain.size());
@@ -121,7 +121,7 @@ TEST(Vignetting, MonoAndDeepFrames)
     pl.bytesPerPixel = 1;
     pl.params.vignetAmount = -kAmount100;
     pl.params.vignetMidPoint = 0;
-    Tables t = Build(pl, 3, 3);
+    VignetTables t = BuildVignetTables(pl, 3, 3);
     std::vector<uint8_t> mono = {200, 200, 200, 0xEE, 200, 200, 200, 0xEE, 200, 200, 200, 0xEE};
     PL_ApplyVignet(&pl, false, mono.data(), 3, 3, t.map.data(), t.gain.data(), t.gain.size());
     EXPECT_LT(mono[0], 200);
