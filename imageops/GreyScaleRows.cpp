@@ -6,6 +6,11 @@
 #include <cstring>
 #include <new>
 
+// The warnings turned off below stay off for this file only: in a unity batch the files after it
+// keep theirs.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORB_GREY_TARGETS 1
 // GCC 12 reports the deliberately undefined source operand inside its own AVX-512 widening
@@ -476,3 +481,8 @@ bool GreyScaler::Run(RowForm form, const uint8_t* src, int64_t srcStride, uint8_
     }
     return true;
 }
+
+#undef ORB_GREY_TARGETS
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

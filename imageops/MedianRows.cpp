@@ -11,7 +11,9 @@
 
 // The vector helpers below are inline and never called across a library boundary, so the
 // compiler's note on the vector-return ABI of the baseline build does not apply to them.
+// Off for this file only: in a unity batch the files after it keep the warning.
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -321,3 +323,7 @@ void Median3Row(const uint8_t* const* rows, uint8_t* out, int64_t first, int64_t
 {
     Median3RowForm(BestMedianForm(), rows, out, first, last, ch);
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
