@@ -196,8 +196,8 @@ TEST_F(NamingPages, FolderFieldBrowsesForTheFolderThatOkStores)
         ASSERT_TRUE(QDir().mkpath(chosen));
         QString answer = dir.filePath(QString(300, QLatin1Char('d')));
         std::vector<ChooserRequest> asked;
-        const ChooserHook previousChooser =
-            SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+        const ScopedChooserHook chooser(
+            [&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
                 asked.push_back(r);
                 return ChooserAnswer{answer, 0, {}};
             });
@@ -233,7 +233,6 @@ TEST_F(NamingPages, FolderFieldBrowsesForTheFolderThatOkStores)
         EXPECT_EQ(profile->getString(QString::fromLatin1(c.section), QStringLiteral("Path"), QString()),
                   chosen);
         SetDialogMessageHook(previousMessages);
-        SetChooserHook(previousChooser);
     }
 }
 

@@ -137,17 +137,15 @@ TEST_F(RecordPageTest, FolderFieldBrowsesForTheFolderThatOkStores)
     const QString chosen = dir.filePath(QStringLiteral("night 1"));
     ASSERT_TRUE(QDir().mkpath(chosen));
     std::vector<ChooserRequest> asked;
-    const ChooserHook previous =
-        SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
-            asked.push_back(r);
-            return ChooserAnswer{chosen, 0, {}};
-        });
+    const ScopedChooserHook chooser([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+        asked.push_back(r);
+        return ChooserAnswer{chosen, 0, {}};
+    });
     ASSERT_TRUE(QDir().mkpath(folder));
     CRecordPage page(context, Hooks());
     page.prefixEdit()->setText(QStringLiteral("Moon"));
     ASSERT_NE(page.folderEdit()->browseAction(), nullptr);
     page.folderEdit()->browseAction()->trigger();
-    SetChooserHook(previous);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, ChooserKind::Folder);
     EXPECT_EQ(asked[0].initial, folder);

@@ -611,14 +611,13 @@ TEST_P(LiveUiBrowserTest, ConnectDialogRoad)
     EXPECT_EQ(password->isEnabled(), !file);
     EXPECT_EQ(browse->isVisibleTo(&dlg), file);
     if (file) {
-        ChooserHook before = SetChooserHook([&](const ChooserRequest& r) {
+        const ScopedChooserHook chooser([&](const ChooserRequest& r) {
             EXPECT_EQ(r.kind, ChooserKind::OpenFile);
             return std::optional<ChooserAnswer>(ChooserAnswer{values.database, 0, {}});
         });
         database->setText(values.database + Q(";Timeout=1"));
         EXPECT_FALSE(ok->isEnabled());
         browse->click();
-        SetChooserHook(before);
         EXPECT_EQ(database->text(), values.database);
     } else {
         host->setText(values.host);

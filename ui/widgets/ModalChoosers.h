@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -38,6 +39,19 @@ std::optional<ChooserAnswer> RunChooser(QWidget* parent, const ChooserRequest& r
 using ChooserHook = std::function<std::optional<ChooserAnswer>(const ChooserRequest&)>;
 // Replaces the modal choosers (tests); returns the previous hook.
 ChooserHook SetChooserHook(ChooserHook hook);
+
+// Answers the choosers for one scope and puts the previous hook back when the scope ends, also
+// when a failed assertion leaves it early (the hook's captures die with the scope).
+class ScopedChooserHook {
+public:
+    explicit ScopedChooserHook(ChooserHook hook) : m_previous(SetChooserHook(std::move(hook))) {}
+    ~ScopedChooserHook() { SetChooserHook(std::move(m_previous)); }
+    ScopedChooserHook(const ScopedChooserHook&) = delete;
+    ScopedChooserHook& operator=(const ScopedChooserHook&) = delete;
+
+private:
+    ChooserHook m_previous;
+};
 
 // A filter in the class library's syntax ("All Files|*.*||") in Qt's ("All Files (*.*)").
 QString QtFileFilter(const QString& classLibraryFilter);

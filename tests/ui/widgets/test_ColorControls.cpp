@@ -117,12 +117,11 @@ TEST(ColorPopup, AnOwnerHearsTheChoiceOnceAndTheCloseOnce)
 TEST(ColorPopup, TheOtherEntryRunsTheDialogBetweenTheOwnersTwoCalls)
 {
     Owner owner;
-    const ChooserHook previous =
-        SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
-            EXPECT_EQ(r.kind, ChooserKind::Colour);
-            EXPECT_EQ(owner.dialog, std::vector<bool>{true}); // told before it opens
-            return ChooserAnswer{{}, RGB(1, 2, 3), {}};
-        });
+    const ScopedChooserHook chooser([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+        EXPECT_EQ(r.kind, ChooserKind::Colour);
+        EXPECT_EQ(owner.dialog, std::vector<bool>{true}); // told before it opens
+        return ChooserAnswer{{}, RGB(1, 2, 3), {}};
+    });
     auto* popup = new CMFCColorPopupMenuEx(nullptr, TwentyColours());
     popup->GetMenuBar()->SetOwner(&owner);
     popup->ShowAt(QPoint(10, 10));
@@ -132,7 +131,6 @@ TEST(ColorPopup, TheOtherEntryRunsTheDialogBetweenTheOwnersTwoCalls)
     EXPECT_EQ(owner.dialog, (std::vector<bool>{true, false}));
     EXPECT_EQ(owner.selected, (std::vector<COLORREF>{RGB(1, 2, 3)}));
     EXPECT_EQ(owner.closed, 1);
-    SetChooserHook(previous);
 }
 
 TEST(ColorDialog, PagesKeepOneColourAndTextsAreLocalisedAsRequired)

@@ -136,11 +136,10 @@ TEST(EditControls, BrowseEditRefusesIllegalNamesAndTakesTheChosenPath)
     const auto lang = UseTestLanguage("en", {{"en", {{"ids_filenr", "Bad name"}}}});
     CaughtMessages messages;
     std::vector<ChooserRequest> asked;
-    const ChooserHook previous =
-        SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
-            asked.push_back(r);
-            return ChooserAnswer{"/data/picked.tif", 0, {}};
-        });
+    const ScopedChooserHook chooser([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+        asked.push_back(r);
+        return ChooserAnswer{"/data/picked.tif", 0, {}};
+    });
     CMFCEditBrowseCtrlEx edit;
     edit.EnableFileBrowseButton();
     edit.setText("/data/a?b.tif");
@@ -157,5 +156,4 @@ TEST(EditControls, BrowseEditRefusesIllegalNamesAndTakesTheChosenPath)
     edit.EnableFolderBrowseButton();
     edit.OnBrowse();
     EXPECT_EQ(asked.back().kind, ChooserKind::Folder);
-    SetChooserHook(previous);
 }

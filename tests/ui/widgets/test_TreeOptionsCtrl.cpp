@@ -175,11 +175,10 @@ TEST_F(TreeTest, ExternalProgramBrowseKeepsTheEditorAndTakesThePath)
 {
     const auto lang = UseTestLanguage("en", {{"en", {{"ids_ok", "Take"}}}});
     std::vector<ChooserRequest> asked;
-    const ChooserHook previous =
-        SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
-            asked.push_back(r);
-            return ChooserAnswer{"/usr/bin/viewer", 0, {}};
-        });
+    const ScopedChooserHook chooser([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+        asked.push_back(r);
+        return ChooserAnswer{"/usr/bin/viewer", 0, {}};
+    });
     QTreeWidgetItem* program = tree.InsertGroupItem("Program: ", -1, nullptr);
     tree.SetExternalProgramEditor(program);
     tree.setCurrentItem(program);
@@ -193,7 +192,6 @@ TEST_F(TreeTest, ExternalProgramBrowseKeepsTheEditorAndTakesThePath)
     EXPECT_EQ(dynamic_cast<QLineEdit*>(tree.editEditor())->text(), "/usr/bin/viewer");
     tree.CommitEditor();
     EXPECT_EQ(program->text(0), "Program: /usr/bin/viewer");
-    SetChooserHook(previous);
 }
 
 TEST_F(TreeTest, MultiLineEditor)
@@ -230,10 +228,9 @@ TEST_F(TreeTest, SpinColourAndIpEditors)
     tree.ItemData(colour)->kind = TOK_COLOUR;
     tree.SetColour(colour, RGB(18, 171, 205));
     EXPECT_EQ(colour->text(0), "Colour: &12ABCD");
-    const ChooserHook previous =
-        SetChooserHook([](const ChooserRequest&) -> std::optional<ChooserAnswer> {
-            return ChooserAnswer{{}, RGB(1, 2, 3), {}};
-        });
+    const ScopedChooserHook chooser([](const ChooserRequest&) -> std::optional<ChooserAnswer> {
+        return ChooserAnswer{{}, RGB(1, 2, 3), {}};
+    });
     tree.setCurrentItem(colour);
     ASSERT_NE(tree.browseButton(), nullptr);
     tree.browseButton()->click();
@@ -241,7 +238,6 @@ TEST_F(TreeTest, SpinColourAndIpEditors)
     QTest::qWait(1); // the editor is re-created with the new colour
     ASSERT_NE(tree.browseButton(), nullptr);
     EXPECT_EQ(tree.browseButton()->colour, RGB(1, 2, 3));
-    SetChooserHook(previous);
 
     QTreeWidgetItem* ip = tree.InsertGroupItem("Address", -1, nullptr);
     tree.SetItemEditor(ip, &CTreeOptionsIPAddressCtrl::Class);

@@ -141,11 +141,10 @@ TEST_F(Wizard, BrowseButtonsChooseTheSeriesFolderAndTheAviFile)
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("captures"))));
     std::vector<ChooserRequest> asked;
     QString answer = chosen;
-    const ChooserHook previous =
-        SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
-            asked.push_back(r);
-            return ChooserAnswer{answer, 0, {}};
-        });
+    const ScopedChooserHook chooser([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+        asked.push_back(r);
+        return ChooserAnswer{answer, 0, {}};
+    });
     {
         CAutoSheet sheet(Context(), settings);
         ASSERT_TRUE(sheet.LeaveStep1());
@@ -188,7 +187,6 @@ TEST_F(Wizard, BrowseButtonsChooseTheSeriesFolderAndTheAviFile)
         EXPECT_FALSE(QFileInfo::exists(QDir(dir.filePath(QStringLiteral("captures"))).filePath(QStringLiteral("a?b.avi"))));
         refused.clear();
     }
-    SetChooserHook(previous);
     EXPECT_TRUE(refused.isEmpty());
 }
 

@@ -154,18 +154,16 @@ TEST_F(TriggerSheetTest, BaseFolderIsBrowsedAndStored)
     const QString chosen = dir.filePath(QStringLiteral("triggered"));
     ASSERT_TRUE(QDir().mkpath(chosen));
     std::vector<ChooserRequest> asked;
-    const ChooserHook previous =
-        SetChooserHook([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
-            asked.push_back(r);
-            return ChooserAnswer{chosen, 0, {}};
-        });
+    const ScopedChooserHook chooser([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+        asked.push_back(r);
+        return ChooserAnswer{chosen, 0, {}};
+    });
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("captures"))));
     CTriggerSheet sheet(Context());
     auto* page = static_cast<CSequencePage*>(sheet.pageOf("CSequencePage"));
     page->destinationRadio(2)->click();
     ASSERT_NE(page->folderEdit()->browseAction(), nullptr);
     page->folderEdit()->browseAction()->trigger();
-    SetChooserHook(previous);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, ChooserKind::Folder);
     EXPECT_EQ(asked[0].initial, dir.filePath(QStringLiteral("captures")));
