@@ -202,7 +202,7 @@ TEST_F(NamingPages, FolderFieldBrowsesForTheFolderThatOkStores)
                 return ChooserAnswer{answer, 0, {}};
             });
         QStringList messages;
-        const DialogMessageHook previousMessages = SetDialogMessageHook([&](MsgIcon, const QString& t) {
+        const ScopedDialogMessageHook messageBoxes([&](MsgIcon, const QString& t) {
             messages << t;
             return true;
         });
@@ -230,9 +230,9 @@ TEST_F(NamingPages, FolderFieldBrowsesForTheFolderThatOkStores)
         EXPECT_TRUE(page->exampleEdit()->text().startsWith(QDir::toNativeSeparators(chosen)));
         EXPECT_TRUE(page->IsModified());
         EXPECT_TRUE(page->OnApply());
-        EXPECT_EQ(profile->getString(QString::fromLatin1(c.section), QStringLiteral("Path"), QString()),
-                  chosen);
-        SetDialogMessageHook(previousMessages);
+        EXPECT_EQ(
+            profile->getString(QString::fromLatin1(c.section), QStringLiteral("Path"), QString()),
+            chosen);
     }
 }
 

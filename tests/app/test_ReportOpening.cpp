@@ -61,7 +61,7 @@ TEST(ReportOpening, AReportWithoutAWordProgramIsKeptAndTheUserTold)
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     SetDesktopOpener(opener.fileName());
     QStringList shown;
-    const DialogMessageHook previous = SetDialogMessageHook([&](MsgIcon icon, const QString& text) {
+    const ScopedDialogMessageHook messageBoxes([&](MsgIcon icon, const QString& text) {
         EXPECT_EQ(icon, MsgIcon::Exclamation);
         shown << text;
         return true;
@@ -91,7 +91,6 @@ TEST(ReportOpening, AReportWithoutAWordProgramIsKeptAndTheUserTold)
                                                 "this computer.\n\nThe file is saved as:\n") +
                                  QDir::toNativeSeparators(path)});
 
-    SetDialogMessageHook(previous);
     SetDesktopOpener({});
     SetWrittenDocumentFolder({});
     TheViewServices() = ViewServices{};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -28,5 +29,20 @@ int RunFlaggedMessageBox(QWidget* owner, const QString& text, uint32_t flags);
 // Returns the previous hook; an empty hook restores the boxes.
 using DialogMessageHook = std::function<bool(MsgIcon icon, const QString& text)>;
 DialogMessageHook SetDialogMessageHook(DialogMessageHook hook);
+// Answers the message boxes for one scope and puts the previous hook back when the scope ends,
+// also when a failed assertion leaves it early (the hook's captures die with the scope).
+class ScopedDialogMessageHook {
+public:
+    explicit ScopedDialogMessageHook(DialogMessageHook hook)
+        : m_previous(SetDialogMessageHook(std::move(hook)))
+    {
+    }
+    ~ScopedDialogMessageHook() { SetDialogMessageHook(std::move(m_previous)); }
+    ScopedDialogMessageHook(const ScopedDialogMessageHook&) = delete;
+    ScopedDialogMessageHook& operator=(const ScopedDialogMessageHook&) = delete;
+
+private:
+    DialogMessageHook m_previous;
+};
 // While a hook answers a question: whether the box it stands for starts on No.
 bool DialogMessageDefaultsToNo();

@@ -221,7 +221,7 @@ TEST(ProfileDlg, TheSheetWithoutASpreadsheetProgramIsKeptAndTheUserTold)
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     SetDesktopOpener(opener.fileName());
     QStringList shown;
-    const DialogMessageHook previous = SetDialogMessageHook([&](MsgIcon, const QString& text) {
+    const ScopedDialogMessageHook messageBoxes([&](MsgIcon, const QString& text) {
         shown << text;
         return true;
     });
@@ -245,7 +245,6 @@ TEST(ProfileDlg, TheSheetWithoutASpreadsheetProgramIsKeptAndTheUserTold)
                                  "computer.\n\nThe file is saved as:\n" +
                                  QDir::toNativeSeparators(path)});
 
-    SetDialogMessageHook(previous);
     SetDesktopOpener({});
     SetWrittenDocumentFolder({});
     TheImageDialogHooks() = ImageDialogHooks{};

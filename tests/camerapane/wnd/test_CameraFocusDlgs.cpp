@@ -193,7 +193,7 @@ TEST_F(FocusPanels, MotorStepsAndRange)
 TEST_F(FocusPanels, ValueDialogsRefuseBadInputAndStayOpen)
 {
     QStringList told;
-    const DialogMessageHook previous = SetDialogMessageHook([&](MsgIcon, const QString& text) {
+    const ScopedDialogMessageHook messageBoxes([&](MsgIcon, const QString& text) {
         told << text;
         return true;
     });
@@ -218,7 +218,6 @@ TEST_F(FocusPanels, ValueDialogsRefuseBadInputAndStayOpen)
     zoom.edit()->setText(QStringLiteral("3.04"));
     zoom.accept();
     EXPECT_EQ(zoom.value(), 30);
-    SetDialogMessageHook(previous);
 }
 
 TEST(FocusButtons, AValueButtonDrawsOnlyFifteenCharacters)

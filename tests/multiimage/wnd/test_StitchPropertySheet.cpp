@@ -78,7 +78,7 @@ TEST(ImagePickLists, SizeMessageIconOfEachAddButton)
     PackedDibPtr small = AllocateDib(8, 6, 24);
     std::vector<MsgIcon> icons;
     QStringList texts;
-    const DialogMessageHook previous = SetDialogMessageHook([&](MsgIcon icon, const QString& t) {
+    const ScopedDialogMessageHook messageBoxes([&](MsgIcon icon, const QString& t) {
         icons.push_back(icon);
         texts << t;
         return true;
@@ -103,5 +103,4 @@ TEST(ImagePickLists, SizeMessageIconOfEachAddButton)
         EXPECT_EQ(texts.back(), i18n_string(QStringLiteral("ids_imagesizenotsame")).arg("small"));
         EXPECT_EQ(lists.chosen().size(), 1u);
     }
-    SetDialogMessageHook(previous);
 }
