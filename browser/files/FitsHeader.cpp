@@ -66,9 +66,11 @@ public:
             return;
         }
         const std::string ascii = FitsHeaderText(value);
-        // Longer texts continue over further cards rather than being cut (without the
-        // convention's notice, whose commentary cards would read as the user's comment).
+        // Longer texts continue over further cards rather than being cut. Readers learn of
+        // the continuation from the LONGSTRN keyword, written once before the first long text
+        // (without the convention's commentary cards, which would read as the user's comment).
         if (ascii.size() > 68) {
+            AnnounceLongStrings();
             int status = 0;
             if (fits_write_key_longstr(f_, name.c_str(), ascii.c_str(), comment, &status) != 0) {
                 ++refused_;
@@ -81,8 +83,23 @@ public:
     int refused() const { return refused_; }
 
 private:
+    void AnnounceLongStrings()
+    {
+        if (announced_)
+            return;
+        announced_ = true;
+        int status = 0;
+        // Update rather than write: a header given to us may already hold the keyword.
+        if (fits_update_key_str(f_, "LONGSTRN", "OGIP 1.0",
+                                "The OGIP long string convention may be used.", &status) != 0) {
+            ++refused_;
+            fits_clear_errmsg();
+        }
+    }
+
     fitsfile* f_;
     int refused_ = 0;
+    bool announced_ = false;
 };
 
 } // namespace

@@ -300,7 +300,7 @@ FitsCards ReadFitsCards(const QString& path)
     int status = 0;
     if (fits_open_diskfile(&f, QFile::encodeName(path).constData(), READONLY, &status) != 0)
         return cards;
-    for (const char* name : {"OBSERVER", "NOTES", "COPYRIGH"}) {
+    for (const char* name : {"OBSERVER", "NOTES", "COPYRIGH", "LONGSTRN"}) {
         char* value = nullptr;
         int s = 0;
         if (fits_read_key_longstr(f, name, &value, nullptr, &s) == 0 && value)
@@ -326,7 +326,8 @@ FitsCards ReadFitsCards(const QString& path)
 // whether the picture was captured or opened from a file, and comes back when the file opens.
 TEST_F(SaveRoad, FitsFilesCarryTheUsersFieldsAndGiveThemBack)
 {
-    const std::string description(120, 'd');
+    const std::string longDescription(120, 'd');
+    std::string description;
     const auto setList = [&](bool astronomy) {
         std::lock_guard<std::mutex> guard(MetadataListLock());
         MetadataList& list = TheMetadataList();
@@ -349,14 +350,17 @@ TEST_F(SaveRoad, FitsFilesCarryTheUsersFieldsAndGiveThemBack)
         bool astronomy;
         bool captured;
         const char* ownObserver;
+        bool longText;
     } cases[] = {
-        {"opened.fits", false, false, nullptr},
-        {"opened.fit", true, false, nullptr},
-        {"captured.fits", true, true, nullptr},
-        {"own.fit", true, false, "Own Observer"},
+        {"opened.fits", false, false, nullptr, true},
+        {"opened.fit", true, false, nullptr, true},
+        {"captured.fits", true, true, nullptr, true},
+        {"own.fit", true, false, "Own Observer", true},
+        {"short.fits", true, true, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        description = c.longText ? longDescription : "A short note";
         setList(c.astronomy);
         TheViewServices().astronomy = c.astronomy;
         ImageSaveInfo record{};
@@ -369,6 +373,10 @@ TEST_F(SaveRoad, FitsFilesCarryTheUsersFieldsAndGiveThemBack)
         const std::string observer = c.ownObserver ? c.ownObserver : "Ann Observer";
         EXPECT_EQ(cards.texts.count("OBSERVER") ? cards.texts.at("OBSERVER") : "", observer);
         EXPECT_EQ(cards.texts.count("NOTES") ? cards.texts.at("NOTES") : "", description);
+        // A description that runs over a card has the header announce continued texts; a
+        // header with none keeps the keyword out.
+        EXPECT_EQ(cards.texts.count("LONGSTRN") ? cards.texts.at("LONGSTRN") : "",
+                  c.longText ? "OGIP 1.0" : "");
         ASSERT_EQ(cards.comments.size(), 1u);
         EXPECT_EQ(cards.comments[0].substr(0, 12), "Seen at dawn");
 
