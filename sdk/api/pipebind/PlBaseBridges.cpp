@@ -583,6 +583,40 @@ void PlBase::UploadIspRects()
     });
 }
 
+bool PlBase::SumsSamples() const
+{
+    const uint8_t b = binning.load();
+    return (b & 0x0F) >= 2 && (b & 0xF0) != 0x80;
+}
+
+bool PlBase::PlaceToneTable()
+{
+    const uint8_t after = SumsSamples() ? 1 : 0;
+    bool moved = false;
+    WithPipeline([&](auto* pl) {
+        if (pl->hasIsp && pl->toneAfterSum != after) {
+            {
+                pel::TableWrite lock(*pl);
+                pl->toneAfterSum = after;
+            }
+            pel::PL_UpdateLut(pl);
+            moved = true;
+        }
+        return HrOk;
+    });
+    return moved;
+}
+
+void PlBase::BinningChanged()
+{
+    if ((model_->flags & ModelFlag::Isp) == 0)
+        return;
+    // The processor's table follows at once (linear while summing, the pipeline's table
+    // otherwise); a camera not yet started gets it at its start.
+    if (PlaceToneTable() && ispActive)
+        IspSetup();
+}
+
 void PlBase::IspSetup()
 {
     if (!DeviceReady())
@@ -600,7 +634,7 @@ void PlBase::IspSetup()
         const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         device_.IspSetMatrix(identity);
     }
-    if ((raw || !Tuning().ispGamma) && ispActive && !device_.NoIspGamma()) {
+    if ((raw || !Tuning().ispGamma || SumsSamples()) && ispActive && !device_.NoIspGamma()) {
         const uint64_t f = model_->flags;
         const uint32_t n = (f & ModelFlag::PackedFormat8)                         ? 24
                            : (f & ModelFlag::Raw16)                               ? 16

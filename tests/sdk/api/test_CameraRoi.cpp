@@ -341,7 +341,7 @@ TEST(CameraRoi, AutoExposureSettlesAfterEverySizeRegionAndBinningChange)
         // Summing 2 x 2 binning: each pixel four times as bright as one sample, the exposure
         // shorter to match; measured as one sample it stayed and the picture was white.
         {"summed binning 2 x 2", [&] { return Pelmora_put_Option(h, 23, 0x02) == HrOk; }, 320,
-         240, 250},
+         240},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
