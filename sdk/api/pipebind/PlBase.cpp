@@ -462,9 +462,9 @@ template <typename S> void PlBase::AfterCreate(pel::PL<S>* pl)
         if (aeMaxGain > pl->gainMin)
             pl->aeGainMax = std::min(aeMaxGain, pl->gainMax);
         if (aeMinTime > pl->timeMin)
-            pl->aeTimeMin = aeMinTime;
+            pl->aeTimeMin = std::min(aeMinTime, pl->aeTimeMax);
         if (aeMinGain > pl->gainMin)
-            pl->aeGainMin = aeMinGain;
+            pl->aeGainMin = std::min(aeMinGain, pl->aeGainMax);
     }
     if (curve8 != nullptr || curve16 != nullptr)
         pel::PL_SetCurves(pl, curve8, curve8 ? 256 : 0, curve16, curve16 ? pel::PL<S>::N : 0);
