@@ -14,7 +14,8 @@
  *                                       opened again, in the same process and in a fresh one
  *   pelmora_integrator_road streams     pause and resume, a still asked on a paused stream and a
  *                                       flush after it, a second open of a streaming camera
- *   pelmora_integrator_road regions     a region shows the part of the whole picture it names
+ *   pelmora_integrator_road regions     a region shows the part of the whole picture it names;
+ *                                       auto exposure measures where its rectangle is put
  *   pelmora_integrator_road exposures   triggered frames taken with the trigger-mode time after
  *                                       every restart; auto exposure of a picture binned by sums
  *   pelmora_integrator_road limits      the lower auto-exposure limits within the camera's ranges
@@ -1361,11 +1362,60 @@ static void RegionOn(const char* camera, uint32_t resolution, uint32_t rows, uin
     StopAndClose(h, &events, camera);
 }
 
+/* The exposure auto exposure settles on with its rectangle at (left, top, right, bottom) of the
+   picture. */
+static uint32_t SettledExposure(IPelmora* h, const int32_t rect[4], uint8_t* frame,
+                                const char* camera)
+{
+    CHECK(Pelmora_put_AEAuxRect(h, (const PelmoraRect*)rect) == HR_OK,
+          "%s: measuring rectangle %d, %d, %d, %d", camera, rect[0], rect[1], rect[2], rect[3]);
+    int32_t back[4] = {0, 0, 0, 0};
+    Pelmora_get_AEAuxRect(h, (PelmoraRect*)back);
+    CHECK(memcmp(back, rect, sizeof back) == 0, "%s: the rectangle reads back as %d, %d, %d, %d",
+          camera, back[0], back[1], back[2], back[3]);
+    PelmoraFrameInfo info;
+    for (int i = 0; i < 40; ++i)
+        if (!RoadPullOne(h, frame, &info))
+            break;
+    uint32_t time = 0;
+    Pelmora_get_ExpoTime(h, &time);
+    return time;
+}
+
+/* Auto exposure measures the rectangle where the caller put it in the picture: over the dark
+   grey steps at the scene's top left it lengthens the exposure, over the white bar at its
+   bottom left it shortens it. */
+static void MeasuringRectangleOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    int32_t w = 0, ht = 0;
+    Pelmora_put_eSize(h, 1);
+    Pelmora_get_Size(h, &w, &ht);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    const int32_t dark[4] = {w / 20, ht / 20, w / 5, ht / 9};
+    const int32_t white[4] = {w / 80, ht * 87 / 100, w / 10, ht * 93 / 100};
+    const uint32_t onDark = SettledExposure(h, dark, frame, camera);
+    const uint32_t onWhite = SettledExposure(h, white, frame, camera);
+    CHECK(onDark > 2 * onWhite,
+          "%s: %u us over the dark steps at the top, %u us over the white bar at the bottom",
+          camera, onDark, onWhite);
+    StopAndClose(h, &events, camera);
+}
+
 static void Regions(void)
 {
     uint8_t* frame = malloc(FRAME_BYTES);
     RegionOn("Zeplo-G", 0, 304, frame); /* 3840 x 2160, as an integrator reported it */
     RegionOn("GigE M", 0, 304, frame);
+    MeasuringRectangleOn("Zeplo-G", frame);
+    MeasuringRectangleOn("GigE M", frame);
     free(frame);
 }
 

@@ -345,6 +345,8 @@ private:
     HRESULT WriteDeviceTime(uint32_t microseconds);
     HRESULT WriteDeviceGain(uint16_t gain);
     HRESULT SetOneRect(int which, const PelmoraRect& frameRect);
+    // A measuring rectangle between the caller's rows and the pipeline's (either way).
+    PelmoraRect CallerRows(const PelmoraRect& r, int32_t height) const;
     void UploadIspRects();
     void IspSetup();
     // The pipeline tones the picture itself (its processor's table left out); true when that
