@@ -274,13 +274,12 @@ uint32_t PL_MeasureBrightness(PL<Sample>* pl, const uint8_t* frame, const PlRect
             // the sum stops. The statistics of a camera's processor (a trailer) are taken ahead
             // of its tone table, and a sum of toned samples is far brighter than the toned sum
             // they would predict: the exposure settled on them left the summed picture white.
-            brightness =
-                pl->bitDepth == 8
-                    ? GetSummedIntensityByte(width, height, &r, info->summed, frame)
-                    : GetSummedIntensityUshort(
-                          width, height, &r, pl->bitDepth, info->summed,
-                          info->summedSaturates ? (1u << pl->bitDepth) - 1 : 0xFFFFu,
-                          reinterpret_cast<const uint16_t*>(frame));
+            brightness = pl->bitDepth == 8
+                             ? GetSummedIntensityByte(width, height, &r, info->summed, frame)
+                             : GetSummedIntensityUshort(
+                                   width, height, &r, pl->bitDepth, info->summed,
+                                   info->summedSaturates ? (1u << pl->bitDepth) - 1 : 0xFFFFu,
+                                   reinterpret_cast<const uint16_t*>(frame));
             break;
         case 0:
         case 1:

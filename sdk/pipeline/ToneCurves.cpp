@@ -290,8 +290,7 @@ template <typename Sample> void PL_UpdateLut(PL<Sample>* pl)
     }
     if (pl->toneAfterSum) {
         // The table the processor would have had, kept for the summed picture.
-        const ToneTableRef ref =
-            pl->acesEnabled ? ToneTableFor(pl, pl->bitDepth) : ToneTableRef{};
+        const ToneTableRef ref = pl->acesEnabled ? ToneTableFor(pl, pl->bitDepth) : ToneTableRef{};
         if constexpr (sizeof(Sample) == 1) {
             BuildOwnTable(lut, pl->bitDepth, p, CurveOf8(ref, tmax));
         } else {

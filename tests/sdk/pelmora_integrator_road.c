@@ -28,9 +28,9 @@
 #include <math.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #define HR_OK ((HRESULT)0)
@@ -1321,8 +1321,7 @@ static void RegionOn(const char* camera, uint32_t resolution, uint32_t rows, uin
         return;
     int32_t w = 0, ht = 0;
     CHECK(Pelmora_put_eSize(h, resolution) == HR_OK, "%s: resolution %u", camera, resolution);
-    CHECK(Pelmora_get_Size(h, &w, &ht) == HR_OK && w > 0 && ht > (int32_t)rows, "%s: size",
-          camera);
+    CHECK(Pelmora_get_Size(h, &w, &ht) == HR_OK && w > 0 && ht > (int32_t)rows, "%s: size", camera);
     CHECK(Pelmora_put_AutoExpoEnable(h, 0) == HR_OK, "%s: exposure by hand", camera);
     CHECK(Pelmora_put_ExpoTime(h, 60000) == HR_OK, "%s: exposure", camera);
     struct RoadEvents events;
@@ -1351,8 +1350,9 @@ static void RegionOn(const char* camera, uint32_t resolution, uint32_t rows, uin
     if (seen && ok && info.height == rows) {
         const double top = RowsApart(frame, whole, (uint32_t)w, 0, rows);
         const double bottom = RowsApart(frame, whole, (uint32_t)w, (uint32_t)ht - rows, rows);
-        CHECK(top < 3.0, "%s: the region's samples differ by %.1f from the picture's top rows "
-                         "(by %.1f from its bottom rows)",
+        CHECK(top < 3.0,
+              "%s: the region's samples differ by %.1f from the picture's top rows "
+              "(by %.1f from its bottom rows)",
               camera, top, bottom);
         const double scene = RowsApart(whole, whole, (uint32_t)w, (uint32_t)ht - rows, rows);
         CHECK(scene > 10.0, "%s: the scene's top and bottom rows must differ (%.1f)", camera,
@@ -1656,13 +1656,15 @@ static void MinLimitsOn(const char* camera, uint8_t* frame)
         uint32_t time;
         uint16_t gain;
         HRESULT expected;
-    } refused[] = {{2147483647u, 65535, HR_INVALIDARG}, {5000001, 0, HR_INVALIDARG},
-                   {0, 5001, HR_INVALIDARG},           {5000, 0, HR_INVALIDARG},
+    } refused[] = {{2147483647u, 65535, HR_INVALIDARG},
+                   {5000001, 0, HR_INVALIDARG},
+                   {0, 5001, HR_INVALIDARG},
+                   {5000, 0, HR_INVALIDARG},
                    {0, 99, HR_INVALIDARG}};
     for (size_t i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
         const HRESULT hr = Pelmora_put_MinAutoExpoTimeAGain(h, refused[i].time, refused[i].gain);
-        CHECK(hr == refused[i].expected, "%s: lower limits %u us, gain %u answer 0x%08x",
-              camera, refused[i].time, refused[i].gain, (unsigned)hr);
+        CHECK(hr == refused[i].expected, "%s: lower limits %u us, gain %u answer 0x%08x", camera,
+              refused[i].time, refused[i].gain, (unsigned)hr);
         Pelmora_get_MinAutoExpoTimeAGain(h, &lowTime, &lowGain);
         CHECK(lowTime == before && lowGain == beforeGain,
               "%s: refused limits leave %u us, gain %u (were %u, %u)", camera, lowTime, lowGain,

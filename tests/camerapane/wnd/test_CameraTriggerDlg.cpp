@@ -160,7 +160,8 @@ TEST_F(TriggerPanel, ResolutionAndFormatLockWhileRecording)
 // live size restarts the camera, the fields show it again, not the time used last.
 TEST_F(TriggerPanel, TypedTriggerTimeIsKeptWhenTheSourceClosesOrTheSizeChanges)
 {
-    const auto typeAndLeave = [&](const char* ms, const std::function<void(CCameraTriggerDlg&)>& leave) {
+    const auto typeAndLeave = [&](const char* ms,
+                                  const std::function<void(CCameraTriggerDlg&)>& leave) {
         TheTriggerState() = TriggerState{};
         camera.triggerExpo = 45000; // the time the last Sequence used
         CCameraTriggerDlg p(refs(), true);

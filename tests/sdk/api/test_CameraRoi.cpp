@@ -334,14 +334,13 @@ TEST(CameraRoi, AutoExposureSettlesAfterEverySizeRegionAndBinningChange)
         {"1920 x 1080 again", [&] { return restart([&] { return Pelmora_put_eSize(h, 1); }); },
          1304, 728},
         // The rectangle in the middle lies outside this region: it goes where the region is.
-        {"a region in the corner", [&] { return Pelmora_put_Roi(h, 0, 0, 640, 480) == HrOk; },
-         640, 480},
+        {"a region in the corner", [&] { return Pelmora_put_Roi(h, 0, 0, 640, 480) == HrOk; }, 640,
+         480},
         // Averaging 2 x 2 binning: the picture keeps its brightness at a quarter of the size.
         {"binning 2 x 2", [&] { return Pelmora_put_Option(h, 23, 0x82) == HrOk; }, 320, 240},
         // Summing 2 x 2 binning: each pixel four times as bright as one sample, the exposure
         // shorter to match; measured as one sample it stayed and the picture was white.
-        {"summed binning 2 x 2", [&] { return Pelmora_put_Option(h, 23, 0x02) == HrOk; }, 320,
-         240},
+        {"summed binning 2 x 2", [&] { return Pelmora_put_Option(h, 23, 0x02) == HrOk; }, 320, 240},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
