@@ -29,18 +29,20 @@ std::optional<SensorRect> MapSelectionToSensor(const RegionRect& box, const Sens
     if (r.width() <= minimumExclusive || r.height() <= minimumExclusive)
         return std::nullopt;
 
-    // The camera turns the picture after the ROI is cut: the extents are the ROI's.
+    // The camera turns the picture after the ROI is cut: the extents are the ROI's. A turn of
+    // 90 shows the camera's last column as the picture's top row and its first row as the
+    // picture's left column; 270 the other way round.
     const int32_t w = g.roiActive ? g.roiWidth : g.videoWidth;
     const int32_t h = g.roiActive ? g.roiHeight : g.videoHeight;
     switch (g.rotation) {
     case 90:
-        r = {r.top, h - r.right, r.bottom, h - r.left};
+        r = {w - r.bottom, r.left, w - r.top, r.right};
         break;
     case 180:
         r = {w - r.right, h - r.bottom, w - r.left, h - r.top};
         break;
     case 270:
-        r = {w - r.bottom, r.left, w - r.top, r.right};
+        r = {r.top, h - r.right, r.bottom, h - r.left};
         break;
     default:
         break;

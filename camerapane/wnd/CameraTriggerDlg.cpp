@@ -189,8 +189,7 @@ CCameraTriggerDlg::CCameraTriggerDlg(const CameraStateRefs& state, bool simple, 
     connect(m_resolution, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_filling || index < 0 || !PaneServices().postToMainFrame)
             return;
-        if (camera())
-            camera()->put_ModeExpoTime(false, m_videoExposure);
+        StoreModeExposures();
         if (m_snapResolution && stillsAtLiveSize()) {
             const bool was = m_filling;
             m_filling = true;
@@ -592,10 +591,11 @@ void CCameraTriggerDlg::OnCameraStateChanged(bool set, uint32_t bits)
         m_recordPending = false;
         UpdateModeControls();
     }
-    if (bits & 0x40) { // the live window is gone
+    if (bits & CameraStateFlags::SourceClosing) {
         Trigger().mode = 0;
         SetRunState(TriggerRun::Idle);
         Trigger().ioTrigger = false;
+        StoreModeExposures();
     }
     UpdateRecordButton();
 }
@@ -624,6 +624,20 @@ uint32_t CCameraTriggerDlg::ParseTriggerExposure(bool silent)
         return 0;
     }
     return r.value;
+}
+
+void CCameraTriggerDlg::StoreModeExposures()
+{
+    // The camera keeps both mode times for as long as it lives and in its settings store: a
+    // trigger time typed and not yet used by an action is kept too, so that it is what the
+    // fields show when the camera comes back (another size, or opened again).
+    if (!camera())
+        return;
+    camera()->put_ModeExpoTime(false, m_videoExposure);
+    if (const uint32_t t = ParseTriggerExposure(true)) {
+        camera()->put_ModeExpoTime(true, t);
+        m_triggerExposure = t;
+    }
 }
 
 void CCameraTriggerDlg::ShowTriggerExposure(uint32_t us)
@@ -787,8 +801,7 @@ void CCameraTriggerDlg::OnRecord()
     if (Trigger().mode == 0) {
         if (!m_recordPending && PaneServices().sendCommand) {
             m_recordPending = true;
-            if (camera())
-                camera()->put_ModeExpoTime(false, m_videoExposure);
+            StoreModeExposures();
             PaneServices().sendCommand(CmdToggleRecording);
         }
         return;

@@ -126,6 +126,8 @@ private:
     // In hidden mode the trigger mode is written to the profile for the next opening.
     void RememberTriggerMode();
     void ShowTriggerExposure(uint32_t microseconds);
+    // Hands the video-mode time and a valid trigger-mode time from the fields to the camera.
+    void StoreModeExposures();
     void SendTrigger(uint16_t count);
     void StartSequence(bool start);
     void NextSequenceStep();

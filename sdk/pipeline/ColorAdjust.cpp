@@ -180,10 +180,12 @@ template <typename Sample>
 void ApplyIspTone(const PL<Sample>* pl, bool bgr, int32_t width, int32_t rows, Sample* firstRow)
 {
     const bool mono = pl->params.monochrome != 0;
-    if (!pl->ispNoLut && !mono) {
+    // The pipeline's own table: a processor without one, or samples summed after it.
+    const bool ownLut = pl->ispNoLut || pl->toneAfterSum;
+    if (!ownLut && !mono) {
         return;
     }
-    if (pl->ispNoLut && !mono) {
+    if (ownLut && !mono) {
         ApplyToneToColour(pl, width, rows, firstRow);
         return;
     }
@@ -196,7 +198,7 @@ void ApplyIspTone(const PL<Sample>* pl, bool bgr, int32_t width, int32_t rows, S
         Sample* p = img.row(y);
         for (int32_t x = 0; x < width; ++x, p += img.n) {
             const uint32_t yv = std::min(LumaOf(pl, p[ir], p[1], p[ib]), tmax);
-            const Sample v = pl->ispNoLut ? lut[yv] : static_cast<Sample>(yv);
+            const Sample v = ownLut ? lut[yv] : static_cast<Sample>(yv);
             p[0] = p[1] = p[2] = v;
         }
     }

@@ -88,7 +88,8 @@ void PL_ProcessMonoFrame(PL<Sample>* pl, Sample* raw, void* out, uint16_t* out16
         PL_ApplyVignet(pl, pl->colorBgr != 0, work, W, H, pl->vignetMap.data(),
                        pl->vignetGain.data(), pl->vignetGain.size());
     }
-    if ((!pl->hasIsp || pl->ispNoLut) && (p.contrast != 0 || p.gamma != 100 || p.brightness != 0)) {
+    if (pl->toneAfterSum || ((!pl->hasIsp || pl->ispNoLut) &&
+                             (p.contrast != 0 || p.gamma != 100 || p.brightness != 0))) {
         ApplyGrayToneLut(pl->toneLut.data(), W, H, work, pl->bytesPerPixel);
     }
     tables.unlock();

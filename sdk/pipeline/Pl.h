@@ -208,6 +208,9 @@ template <typename Sample> struct PL {
     uint8_t hasIsp = 0;
     uint8_t ispBlackLevel = 0;
     uint8_t ispNoLut = 0;
+    // Binning sums the processor's samples: they come linear, and the tone table (with its
+    // curve) is the pipeline's to apply to the summed picture.
+    uint8_t toneAfterSum = 0;
     uint8_t colorSensor = 1;
     uint8_t acesEnabled = 0;
     uint8_t multithread = 0;

@@ -72,7 +72,60 @@ uint64_t SumRect(int32_t width, int32_t height, const ClampedRect& c, const S* p
     return sum;
 }
 
+template <typename S>
+uint64_t SumRectSummed(int32_t width, int32_t height, const ClampedRect& c, uint32_t summed,
+                       uint64_t ceiling, const S* p)
+{
+    uint64_t sum = 0;
+    for (int32_t y = c.top; y < c.bottom; ++y) {
+        const S* row = p + static_cast<std::size_t>(height - 1 - y) * width;
+        for (int32_t x = c.left; x < c.right; ++x) {
+            sum += std::min<uint64_t>(uint64_t{row[x]} * summed, ceiling);
+        }
+    }
+    return sum;
+}
+
+// Whether a summed picture is measured from its own samples: Bayer and mono formats whose
+// samples the measure reads anyway, not a camera that sends its own brightness.
+template <typename Sample> bool SummedFromSamples(const PL<Sample>* pl, const FrameInfo* info)
+{
+    const uint8_t f = pl->pixelFormatIndex;
+    return info->summed > 1 && !pl->hasAePercent && (f <= 4 || f == 10);
+}
+
 } // namespace
+
+int32_t GetSummedIntensityByte(int32_t width, int32_t height, const PlRect* rect, uint32_t summed,
+                               const uint8_t* samples)
+{
+    ClampedRect c;
+    if (samples == nullptr || !ClampRect(width, height, rect, &c)) {
+        return -1;
+    }
+    const uint64_t mean = SumRectSummed(width, height, c, summed, 255, samples) / c.count;
+    if (TraceOn()) {
+        LogPrintf("%s = %llu", "GetSummedIntensityByte", static_cast<unsigned long long>(mean));
+    }
+    return static_cast<int32_t>(std::min<uint64_t>(mean, 255));
+}
+
+int32_t GetSummedIntensityUshort(int32_t width, int32_t height, const PlRect* rect, uint8_t depth,
+                                 uint32_t summed, uint32_t ceiling, const uint16_t* samples)
+{
+    ClampedRect c;
+    if (samples == nullptr || !ClampRect(width, height, rect, &c)) {
+        return -1;
+    }
+    uint64_t mean = SumRectSummed(width, height, c, summed, ceiling, samples) / c.count;
+    if (depth > 8) {
+        mean >>= std::min<int>(depth - 8, 62);
+    }
+    if (TraceOn()) {
+        LogPrintf("%s = %llu", "GetSummedIntensityUshort", static_cast<unsigned long long>(mean));
+    }
+    return static_cast<int32_t>(std::min<uint64_t>(mean, 255));
+}
 
 int32_t GetAverageIntensityByte(int32_t width, int32_t height, const PlRect* rect, uint8_t depth,
                                 bool trailer, const uint8_t* samples)
@@ -214,7 +267,20 @@ uint32_t PL_MeasureBrightness(PL<Sample>* pl, const uint8_t* frame, const PlRect
             width = roi->right - roi->left;
             height = roi->bottom - roi->top;
         }
-        switch (pl->pixelFormatIndex) {
+        switch (SummedFromSamples(pl, info) ? 0xFF : pl->pixelFormatIndex) {
+        case 0xFF:
+            // The picture is binned by sums after this measure: it is measured as it will be
+            // delivered, from its own samples, each counted that many times and stopping where
+            // the sum stops. The statistics of a camera's processor (a trailer) are taken ahead
+            // of its tone table, and a sum of toned samples is far brighter than the toned sum
+            // they would predict: the exposure settled on them left the summed picture white.
+            brightness = pl->bitDepth == 8
+                             ? GetSummedIntensityByte(width, height, &r, info->summed, frame)
+                             : GetSummedIntensityUshort(
+                                   width, height, &r, pl->bitDepth, info->summed,
+                                   info->summedSaturates ? (1u << pl->bitDepth) - 1 : 0xFFFFu,
+                                   reinterpret_cast<const uint16_t*>(frame));
+            break;
         case 0:
         case 1:
         case 2:
@@ -242,9 +308,10 @@ uint32_t PL_MeasureBrightness(PL<Sample>* pl, const uint8_t* frame, const PlRect
             return 0;
         }
     }
-    // The frame is measured before binning sums its samples: the picture delivered is that many
-    // times brighter, up to white, and that is what the exposure is set for.
-    if (info->summed > 1)
+    // A camera's own measure (or a format read above without its sums) is of the frame before
+    // binning sums its samples: the picture delivered is that many times brighter, up to white,
+    // and that is what the exposure is set for.
+    if (info->summed > 1 && !SummedFromSamples(pl, info))
         brightness = static_cast<int32_t>(
             std::min<int64_t>(int64_t{brightness} * info->summed, std::max(brightness, 255)));
     std::lock_guard<std::mutex> lock(*pl->paramMutex);

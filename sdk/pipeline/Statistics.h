@@ -14,6 +14,9 @@ struct FrameInfo {
     uint32_t brightness[2]; // measured by the camera: [0] when aePercent is 0 or 100, else [1]
     // Samples each delivered pixel sums (binning by sum after the measure); 0 or 1: none.
     uint32_t summed = 0;
+    // A summed pixel stops at the largest sample value (the saturating sum); false: it keeps the
+    // whole sum in its two bytes (the plain sum of raw frames).
+    bool summedSaturates = true;
 };
 
 // Mean brightness 0..255 of the rectangle (right, bottom exclusive) of a bottom-up frame of
@@ -23,6 +26,14 @@ int32_t GetAverageIntensityByte(int32_t width, int32_t height, const PlRect* rec
                                 bool trailer, const uint8_t* samples);
 int32_t GetAverageIntensityUshort(int32_t width, int32_t height, const PlRect* rect, uint8_t depth,
                                   bool trailer, const uint16_t* samples);
+// Mean brightness 0..255 of the rectangle of a bottom-up frame as its picture binned by sums of
+// `summed` samples shows it: each sample counts `summed` times, up to `ceiling` (a pixel of the
+// saturating sum stops at the largest sample value). Brought to 8 bits as the readers above;
+// -1 when the rectangle is empty inside the frame.
+int32_t GetSummedIntensityByte(int32_t width, int32_t height, const PlRect* rect, uint32_t summed,
+                               const uint8_t* samples);
+int32_t GetSummedIntensityUshort(int32_t width, int32_t height, const PlRect* rect, uint8_t depth,
+                                 uint32_t summed, uint32_t ceiling, const uint16_t* samples);
 // Packed 4:2:2: format 6 keeps both lumas of a pixel pair in the pair's last two bytes, format 11
 // keeps each pixel's luma in its second byte; luma is weighted by the BT.601 table.
 int32_t GetAverageIntensityYuv(int32_t width, int32_t height, const PlRect* rect,

@@ -288,6 +288,18 @@ template <typename Sample> void PL_UpdateLut(PL<Sample>* pl)
         publish();
         return;
     }
+    if (pl->toneAfterSum) {
+        // The table the processor would have had, kept for the summed picture.
+        const ToneTableRef ref = pl->acesEnabled ? ToneTableFor(pl, pl->bitDepth) : ToneTableRef{};
+        if constexpr (sizeof(Sample) == 1) {
+            BuildOwnTable(lut, pl->bitDepth, p, CurveOf8(ref, tmax));
+        } else {
+            BuildOwnTable(lut, pl->bitDepth, p, CurveOf16(ref, tmax));
+        }
+        FillAbove(lut, tmax);
+        publish();
+        return;
+    }
     if (pl->bitDepth == 8 && pl->maxBitDepth > 8) {
         const uint32_t deepMax = 65535u >> (16 - pl->maxBitDepth);
         std::vector<uint16_t> deep(deepMax + 1);

@@ -14,17 +14,23 @@
  *                                       opened again, in the same process and in a fresh one
  *   pelmora_integrator_road streams     pause and resume, a still asked on a paused stream and a
  *                                       flush after it, a second open of a streaming camera
+ *   pelmora_integrator_road regions     a region shows the part of the whole picture it names;
+ *                                       auto exposure measures where its rectangle is put
+ *   pelmora_integrator_road exposures   triggered frames taken with the trigger-mode time after
+ *                                       every restart; auto exposure of a picture binned by sums
+ *   pelmora_integrator_road limits      the lower auto-exposure limits within the camera's ranges
  *
  * Each part names the emulated cameras it drives; PELMORA_EMULATE lists them (CMakeLists.txt).
  * Waits are for frames, events and threads, each with a bound that only catches a hang. */
 #define _GNU_SOURCE
 #include "tests/sdk/RoadChecks.h"
 
+#include <math.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #define HR_OK ((HRESULT)0)
@@ -732,7 +738,7 @@ static void Callbacks(void)
 
 /* ---- presets: damaged records and values beyond the camera ---- */
 
-enum { kRecordBytes = 480, kExposureAt = 264, kGainAt = 258 };
+enum { kRecordBytes = 480, kExposureAt = 264, kGainAt = 258, kMaxAeGainAt = 440 };
 
 static IPelmoraPreset* PresetsOf(IPelmora* h)
 {
@@ -803,6 +809,19 @@ static void PresetsOn(const char* camera)
     CHECK(timeNow == timeMax, "%s: exposure %u us, the camera's longest is %u", camera, timeNow,
           timeMax);
     CHECK(gainNow == gainMax, "%s: gain %u, the camera's highest is %u", camera, gainNow, gainMax);
+
+    /* A record whose upper auto-exposure gain lies below the camera's lowest gain: loaded, the
+       limit lies within the camera's gains. */
+    const uint32_t tooLow = gainMin - 1u;
+    memcpy(record + kMaxAeGainAt, &tooLow, sizeof tooLow);
+    CHECK(p->vtbl->put_Presets(p, record, 1) == 0, "%s: a record with a low gain limit", camera);
+    CHECK(p->vtbl->LoadPreset(p, 0) == HR_OK, "%s: load", camera);
+    uint32_t limitTime = 0;
+    uint16_t limitGain = 0;
+    Pelmora_get_MaxAutoExpoTimeAGain(h, &limitTime, &limitGain);
+    CHECK(limitGain >= gainMin && limitGain <= gainMax,
+          "%s: upper auto-exposure gain %u from a record's %u, the camera takes %u..%u", camera,
+          limitGain, tooLow, gainMin, gainMax);
 
     /* Back to what the camera had, for the roads after this one. */
     p->vtbl->put_Presets(p, NULL, 0);
@@ -930,6 +949,11 @@ static void LostOn(const char* camera, int usb, uint8_t* frame)
     hr = Pelmora_put_Roi(h, 0, 0, 320, 240);
     CHECK(hr == HR_DEVICELOST, "%s: region after the loss: 0x%08x", camera, (unsigned)hr);
     CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop after the loss", camera);
+    /* A start says the camera is gone as the other calls do, rather than that it did not answer
+       in time. */
+    hr = Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events);
+    CHECK(hr == HR_DEVICELOST, "%s: start after the loss: 0x%08x", camera, (unsigned)hr);
+    Pelmora_Stop(h);
     Pelmora_Close(h);
     RoadEventsFree(&events);
 }
@@ -1268,6 +1292,426 @@ static void Settings(const char* self)
     CHECK(system(command) == 0, "settings folder removed");
 }
 
+/* ---- regions: the part of the whole picture a region shows ---- */
+
+/* Mean absolute difference of the samples of the rows of `part` and those of `whole` from row
+   `from` on (both 24-bit, rows padded to four bytes, top row first, of one width), every other
+   sample, leaving out the two rows at either edge of `part`, which the demosaic fills from fewer
+   neighbours. */
+static double RowsApart(const uint8_t* part, const uint8_t* whole, uint32_t width, uint32_t from,
+                        uint32_t rows)
+{
+    const size_t stride = ((size_t)width * 24 + 31) / 32 * 4;
+    double sum = 0;
+    size_t n = 0;
+    for (uint32_t y = 2; y + 2 < rows; ++y)
+        for (size_t x = 0; x < (size_t)width * 3; x += 2, ++n)
+            sum += fabs((double)part[y * stride + x] - (double)whole[(from + y) * stride + x]);
+    return n ? sum / (double)n : 0;
+}
+
+/* The region of the picture's top rows, across its whole width, shows the top rows of the whole
+   picture (the grey steps of the scene), not its bottom rows (the colour bars). The scene moves
+   only below them, and the exposure is fixed. */
+static void RegionOn(const char* camera, uint32_t resolution, uint32_t rows, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    int32_t w = 0, ht = 0;
+    CHECK(Pelmora_put_eSize(h, resolution) == HR_OK, "%s: resolution %u", camera, resolution);
+    CHECK(Pelmora_get_Size(h, &w, &ht) == HR_OK && w > 0 && ht > (int32_t)rows, "%s: size", camera);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 0) == HR_OK, "%s: exposure by hand", camera);
+    CHECK(Pelmora_put_ExpoTime(h, 60000) == HR_OK, "%s: exposure", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    const size_t bytes = ((size_t)w * 24 + 31) / 32 * 4 * (size_t)ht;
+    uint8_t* whole = malloc(bytes);
+    PelmoraFrameInfo info;
+    int ok = RoadPullOne(h, frame, &info) && RoadPullOne(h, frame, &info);
+    CHECK(ok && info.width == (uint32_t)w && info.height == (uint32_t)ht, "%s: a whole picture",
+          camera);
+    if (ok)
+        memcpy(whole, frame, bytes);
+    CHECK(Pelmora_put_Roi(h, 0, 0, (uint32_t)w, rows) == HR_OK, "%s: region of the top %u rows",
+          camera, rows);
+    int seen = 0;
+    for (int i = 0; i < 20 && !seen && ok; ++i) {
+        ok = RoadPullOne(h, frame, &info);
+        seen = ok && info.width == (uint32_t)w && info.height == rows;
+    }
+    /* Frames already on their way when the region changed were taken before it. */
+    for (int i = 0; i < 4 && ok; ++i)
+        ok = RoadPullOne(h, frame, &info);
+    CHECK(seen && ok && info.height == rows, "%s: frames of the region", camera);
+    if (seen && ok && info.height == rows) {
+        const double top = RowsApart(frame, whole, (uint32_t)w, 0, rows);
+        const double bottom = RowsApart(frame, whole, (uint32_t)w, (uint32_t)ht - rows, rows);
+        CHECK(top < 3.0,
+              "%s: the region's samples differ by %.1f from the picture's top rows "
+              "(by %.1f from its bottom rows)",
+              camera, top, bottom);
+        const double scene = RowsApart(whole, whole, (uint32_t)w, (uint32_t)ht - rows, rows);
+        CHECK(scene > 10.0, "%s: the scene's top and bottom rows must differ (%.1f)", camera,
+              scene);
+    }
+    free(whole);
+    StopAndClose(h, &events, camera);
+}
+
+/* The exposure auto exposure settles on with its rectangle at (left, top, right, bottom) of the
+   picture. */
+static uint32_t SettledExposure(IPelmora* h, const int32_t rect[4], uint8_t* frame,
+                                const char* camera)
+{
+    CHECK(Pelmora_put_AEAuxRect(h, (const PelmoraRect*)rect) == HR_OK,
+          "%s: measuring rectangle %d, %d, %d, %d", camera, rect[0], rect[1], rect[2], rect[3]);
+    int32_t back[4] = {0, 0, 0, 0};
+    Pelmora_get_AEAuxRect(h, (PelmoraRect*)back);
+    CHECK(memcmp(back, rect, sizeof back) == 0, "%s: the rectangle reads back as %d, %d, %d, %d",
+          camera, back[0], back[1], back[2], back[3]);
+    PelmoraFrameInfo info;
+    for (int i = 0; i < 40; ++i)
+        if (!RoadPullOne(h, frame, &info))
+            break;
+    uint32_t time = 0;
+    Pelmora_get_ExpoTime(h, &time);
+    return time;
+}
+
+/* Auto exposure measures the rectangle where the caller put it in the picture: over the dark
+   grey steps at the scene's top left it lengthens the exposure, over the white bar at its
+   bottom left it shortens it. */
+static void MeasuringRectangleOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    int32_t w = 0, ht = 0;
+    Pelmora_put_eSize(h, 1);
+    Pelmora_get_Size(h, &w, &ht);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    const int32_t dark[4] = {w / 20, ht / 20, w / 5, ht / 9};
+    const int32_t white[4] = {w / 80, ht * 87 / 100, w / 10, ht * 93 / 100};
+    const uint32_t onDark = SettledExposure(h, dark, frame, camera);
+    const uint32_t onWhite = SettledExposure(h, white, frame, camera);
+    CHECK(onDark > 2 * onWhite,
+          "%s: %u us over the dark steps at the top, %u us over the white bar at the bottom",
+          camera, onDark, onWhite);
+    StopAndClose(h, &events, camera);
+}
+
+static void Regions(void)
+{
+    uint8_t* frame = malloc(FRAME_BYTES);
+    RegionOn("Zeplo-G", 0, 304, frame); /* 3840 x 2160, as an integrator reported it */
+    RegionOn("GigE M", 0, 304, frame);
+    MeasuringRectangleOn("Zeplo-G", frame);
+    MeasuringRectangleOn("GigE M", frame);
+    free(frame);
+}
+
+/* ---- exposures: the exposure a frame is taken with ---- */
+
+/* Mean of the samples of a pulled raw frame of 8- or 16-bit samples. */
+static double RawMean(const uint8_t* frame, const PelmoraFrameInfo* info, int deep)
+{
+    const size_t n = (size_t)info->width * info->height;
+    double sum = 0;
+    if (deep) {
+        const uint16_t* s = (const uint16_t*)frame;
+        for (size_t i = 0; i < n; ++i)
+            sum += s[i];
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            sum += frame[i];
+    }
+    return n ? sum / (double)n : 0;
+}
+
+/* One triggered raw frame: the queue emptied first, one trigger, its frame pulled. */
+static int TriggeredMean(IPelmora* h, uint8_t* frame, int deep, double* mean)
+{
+    PelmoraFrameInfo info;
+    while (Pelmora_PullImageV3(h, frame, 0, deep ? 16 : 8, 0, &info) == HR_OK) {
+    }
+    if (Pelmora_Trigger(h, 1) != HR_OK)
+        return 0;
+    const double end = RoadNowMs() + ROAD_FRAME_MS;
+    while (RoadNowMs() < end) {
+        if (Pelmora_PullImageV3(h, frame, 0, deep ? 16 : 8, 0, &info) == HR_OK) {
+            *mean = RawMean(frame, &info, deep);
+            return 1;
+        }
+        RoadSleepMs(2);
+    }
+    return 0;
+}
+
+static IPelmoraInternal* InternalOf(IPelmora* h)
+{
+    void* out = NULL;
+    if (h->vtbl->QueryInterface(h, &IID_IPelmoraInternal, &out) != HR_OK)
+        return NULL;
+    return (IPelmoraInternal*)out;
+}
+
+/* A triggered frame whose raw mean is that of the free-running frame at the same exposure. */
+static void ExpectTriggeredLike(IPelmora* h, uint8_t* frame, int deep, double reference,
+                                const char* camera, const char* road)
+{
+    double mean = -1;
+    CHECK(TriggeredMean(h, frame, deep, &mean), "%s, %s: a triggered frame", camera, road);
+    const double scaled = deep ? mean / 16 : mean; /* 12-bit samples against 8-bit ones */
+    CHECK(fabs(scaled - reference) < 0.1 * reference,
+          "%s, %s: the triggered frame's raw mean is %.1f, at the trigger-mode time it is %.1f",
+          camera, road, scaled, reference);
+}
+
+/* Frames triggered after every road that restarts the camera are taken with the trigger-mode
+   time the camera keeps, which is also what it reports: a start in trigger mode, a bit depth
+   changed while streaming and while stopped, the camera opened again with its settings. */
+static void TriggerExposureOn(const char* camera, uint8_t* frame)
+{
+    const uint32_t time = 60000;
+    IPelmora* h = OpenWithStore(camera);
+    if (h == NULL)
+        return;
+    IPelmoraInternal* in = InternalOf(h);
+    CHECK(in != NULL, "%s: internal interface", camera);
+    CHECK(Pelmora_put_eSize(h, 1) == HR_OK, "%s: 1920 x 1080", camera);
+    CHECK(Pelmora_put_Option(h, 4, 1) == HR_OK, "%s: raw frames", camera);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 0) == HR_OK, "%s: exposure by hand", camera);
+    CHECK(Pelmora_put_ExpoTime(h, time) == HR_OK, "%s: exposure", camera);
+    /* The reference: a free-running frame at the same exposure. */
+    CHECK(Pelmora_StartPullModeWithCallback(h, NULL, NULL) == HR_OK, "%s: start", camera);
+    PelmoraFrameInfo info;
+    double reference = 0;
+    int ok = 1;
+    for (int i = 0; i < 3 && ok; ++i) {
+        const double end = RoadNowMs() + ROAD_FRAME_MS;
+        ok = 0;
+        while (!ok && RoadNowMs() < end) {
+            ok = Pelmora_PullImageV3(h, frame, 0, 8, 0, &info) == HR_OK;
+            if (!ok)
+                RoadSleepMs(2);
+        }
+    }
+    CHECK(ok, "%s: a free-running raw frame", camera);
+    reference = RawMean(frame, &info, 0);
+    CHECK(reference > 20 && reference < 200, "%s: the scene lies well inside the samples (%.1f)",
+          camera, reference);
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    if (in == NULL) {
+        Pelmora_Close(h);
+        return;
+    }
+    CHECK(Pelmora_put_Option(h, 11, 1) == HR_OK, "%s: software trigger", camera);
+    CHECK(in->vtbl->put_ModeExpoTime(in, 1, time) == HR_OK, "%s: trigger-mode time", camera);
+
+    CHECK(Pelmora_StartPullModeWithCallback(h, NULL, NULL) == HR_OK, "%s: start", camera);
+    ExpectTriggeredLike(h, frame, 0, reference, camera, "started in trigger mode");
+
+    CHECK(Pelmora_put_Option(h, 6, 1) == HR_OK, "%s: 12 bits", camera);
+    ExpectTriggeredLike(h, frame, 1, reference, camera, "12 bits while streaming");
+    CHECK(Pelmora_put_Option(h, 6, 0) == HR_OK, "%s: 8 bits", camera);
+    ExpectTriggeredLike(h, frame, 0, reference, camera, "8 bits again while streaming");
+
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    CHECK(Pelmora_put_Option(h, 6, 1) == HR_OK, "%s: 12 bits", camera);
+    CHECK(Pelmora_StartPullModeWithCallback(h, NULL, NULL) == HR_OK, "%s: start", camera);
+    ExpectTriggeredLike(h, frame, 1, reference, camera, "12 bits set while stopped");
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    CHECK(Pelmora_put_Option(h, 6, 0) == HR_OK, "%s: 8 bits", camera);
+    CHECK(Pelmora_StartPullModeWithCallback(h, NULL, NULL) == HR_OK, "%s: start", camera);
+    ExpectTriggeredLike(h, frame, 0, reference, camera, "8 bits set while stopped");
+    uint32_t reported = 0;
+    CHECK(Pelmora_get_ExpoTime(h, &reported) == HR_OK && reported == time,
+          "%s: the camera reports %u us", camera, reported);
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    Pelmora_Close(h);
+
+    /* Opened again: the trigger-mode time came back with the camera's settings. */
+    h = OpenWithStore(camera);
+    if (h == NULL)
+        return;
+    in = InternalOf(h);
+    uint32_t kept = 0;
+    CHECK(in != NULL && in->vtbl->get_ModeExpoTime(in, 1, &kept) == HR_OK && kept == time,
+          "%s: trigger-mode time %u us after opening again", camera, kept);
+    CHECK(Pelmora_put_Option(h, 4, 1) == HR_OK && Pelmora_put_Option(h, 11, 1) == HR_OK,
+          "%s: raw frames, software trigger", camera);
+    CHECK(Pelmora_StartPullModeWithCallback(h, NULL, NULL) == HR_OK, "%s: start", camera);
+    ExpectTriggeredLike(h, frame, 0, reference, camera, "opened again");
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    Pelmora_Close(h);
+}
+
+/* Mean and share of white samples of a pulled 24-bit picture. */
+static void PictureLevels(const uint8_t* frame, const PelmoraFrameInfo* info, double* mean,
+                          double* white)
+{
+    const size_t stride = ((size_t)info->width * 24 + 31) / 32 * 4;
+    double sum = 0;
+    size_t whites = 0, n = 0;
+    for (uint32_t y = 0; y < info->height; ++y)
+        for (size_t x = 0; x < (size_t)info->width * 3; ++x, ++n) {
+            const uint8_t v = frame[y * stride + x];
+            sum += v;
+            whites += v == 255;
+        }
+    *mean = n ? sum / (double)n : 0;
+    *white = n ? (double)whites / (double)n : 0;
+}
+
+/* The picture once auto exposure has had its frames to settle. */
+static int SettledPicture(IPelmora* h, uint8_t* frame, PelmoraFrameInfo* info)
+{
+    for (int i = 0; i < 50; ++i)
+        if (!RoadPullOne(h, frame, info))
+            return 0;
+    return 1;
+}
+
+/* Auto exposure of a 12-bit picture binned 2 x 2 by sums settles it as it does the averaged one:
+   the summed picture is of the same brightness and as little white. */
+static void SummedAutoExposureOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    CHECK(Pelmora_put_Option(h, 6, 1) == HR_OK, "%s: 12 bits", camera);
+    CHECK(Pelmora_put_eSize(h, 1) == HR_OK, "%s: 1920 x 1080", camera);
+    CHECK(Pelmora_put_Roi(h, 304, 200, 1304, 732) == HR_OK, "%s: region", camera);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+    CHECK(Pelmora_put_AutoExpoTarget(h, 120) == HR_OK, "%s: target", camera);
+    CHECK(Pelmora_put_Option(h, 23, 0x82) == HR_OK, "%s: 2 x 2 averaged", camera);
+    CHECK(Pelmora_StartPullModeWithCallback(h, NULL, NULL) == HR_OK, "%s: start", camera);
+    PelmoraFrameInfo info;
+    double averaged = 0, averagedWhite = 0, summed = 0, summedWhite = 0;
+    uint32_t averagedTime = 0, summedTime = 0;
+    int ok = SettledPicture(h, frame, &info);
+    CHECK(ok, "%s: averaged frames", camera);
+    PictureLevels(frame, &info, &averaged, &averagedWhite);
+    Pelmora_get_ExpoTime(h, &averagedTime);
+    CHECK(Pelmora_put_Option(h, 23, 0x02) == HR_OK, "%s: 2 x 2 summed", camera);
+    ok = SettledPicture(h, frame, &info);
+    CHECK(ok && info.width == 652 && info.height == 366, "%s: summed frames", camera);
+    PictureLevels(frame, &info, &summed, &summedWhite);
+    Pelmora_get_ExpoTime(h, &summedTime);
+    CHECK(fabs(summed - averaged) < 0.2 * averaged && summedWhite < averagedWhite + 0.1,
+          "%s: summed picture mean %.1f, %.1f %% white at %u us; averaged %.1f, %.1f %% white "
+          "at %u us",
+          camera, summed, 100 * summedWhite, summedTime, averaged, 100 * averagedWhite,
+          averagedTime);
+    CHECK(Pelmora_Stop(h) == HR_OK, "%s: stop", camera);
+    Pelmora_Close(h);
+}
+
+static void Exposures(void)
+{
+    /* A settings folder of this run's own, for the camera opened again with its settings. */
+    char folder[] = "/tmp/pelmora-exposures-XXXXXX";
+    CHECK(mkdtemp(folder) != NULL, "a settings folder");
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    uint8_t* frame = malloc(FRAME_BYTES);
+    TriggerExposureOn("Zeplo-G", frame);
+    SummedAutoExposureOn("Zeplo-G", frame);
+    free(frame);
+    char command[64];
+    snprintf(command, sizeof command, "rm -rf %s", folder);
+    CHECK(system(command) == 0, "settings folder removed");
+}
+
+/* ---- limits: the lower auto-exposure limits ---- */
+
+/* The lower limits are refused beyond what any camera takes, as the upper ones are, and are
+   otherwise kept within the camera's ranges and below the upper limits: auto exposure then
+   stays inside the camera's ranges. */
+static void MinLimitsOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    uint32_t timeMin = 0, timeMax = 0, timeDefault = 0, aeTimeMax = 0, lowTime = 0;
+    uint16_t gainMin = 0, gainMax = 0, gainDefault = 0, aeGainMax = 0, lowGain = 0;
+    Pelmora_get_ExpTimeRange(h, &timeMin, &timeMax, &timeDefault);
+    Pelmora_get_ExpoAGainRange(h, &gainMin, &gainMax, &gainDefault);
+    Pelmora_get_MaxAutoExpoTimeAGain(h, &aeTimeMax, &aeGainMax);
+    uint32_t before = 0;
+    uint16_t beforeGain = 0;
+    Pelmora_get_MinAutoExpoTimeAGain(h, &before, &beforeGain);
+
+    const struct {
+        uint32_t time;
+        uint16_t gain;
+        HRESULT expected;
+    } refused[] = {{2147483647u, 65535, HR_INVALIDARG},
+                   {5000001, 0, HR_INVALIDARG},
+                   {0, 5001, HR_INVALIDARG},
+                   {5000, 0, HR_INVALIDARG},
+                   {0, 99, HR_INVALIDARG}};
+    for (size_t i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
+        const HRESULT hr = Pelmora_put_MinAutoExpoTimeAGain(h, refused[i].time, refused[i].gain);
+        CHECK(hr == refused[i].expected, "%s: lower limits %u us, gain %u answer 0x%08x", camera,
+              refused[i].time, refused[i].gain, (unsigned)hr);
+        Pelmora_get_MinAutoExpoTimeAGain(h, &lowTime, &lowGain);
+        CHECK(lowTime == before && lowGain == beforeGain,
+              "%s: refused limits leave %u us, gain %u (were %u, %u)", camera, lowTime, lowGain,
+              before, beforeGain);
+    }
+
+    /* The longest and highest lower limits a call may give: within the ranges and the upper
+       limits. */
+    CHECK(Pelmora_put_MinAutoExpoTimeAGain(h, 5000000, 5000) == HR_OK, "%s: high lower limits",
+          camera);
+    Pelmora_get_MinAutoExpoTimeAGain(h, &lowTime, &lowGain);
+    const uint32_t timeTop = timeMax < aeTimeMax ? timeMax : aeTimeMax;
+    const uint16_t gainTop = gainMax < aeGainMax ? gainMax : aeGainMax;
+    CHECK(lowTime >= timeMin && lowTime <= timeTop,
+          "%s: lower time limit %u us, the camera takes %u..%u, upper limit %u", camera, lowTime,
+          timeMin, timeMax, aeTimeMax);
+    CHECK(lowGain >= gainMin && lowGain <= gainTop,
+          "%s: lower gain limit %u, the camera takes %u..%u, upper limit %u", camera, lowGain,
+          gainMin, gainMax, aeGainMax);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    PelmoraFrameInfo info;
+    for (int i = 0; i < 5; ++i)
+        CHECK(RoadPullOne(h, frame, &info), "%s: frame %d", camera, i);
+    uint32_t time = 0;
+    uint16_t gain = 0;
+    Pelmora_get_ExpoTime(h, &time);
+    Pelmora_get_ExpoAGain(h, &gain);
+    CHECK(time >= timeMin && time <= timeMax && gain >= gainMin && gain <= gainMax,
+          "%s: auto exposure at %u us, gain %u; the camera takes %u..%u us, gain %u..%u", camera,
+          time, gain, timeMin, timeMax, gainMin, gainMax);
+    CHECK(Pelmora_put_MinAutoExpoTimeAGain(h, 0, 0) == HR_OK, "%s: lower limits back", camera);
+    StopAndClose(h, &events, camera);
+}
+
+static void Limits(void)
+{
+    uint8_t* frame = malloc(FRAME_BYTES);
+    MinLimitsOn("Zeplo-D", frame);
+    MinLimitsOn("Zeplo-A", frame);
+    MinLimitsOn("Zeplo-G", frame);
+    free(frame);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "settings-check") == 0) {
@@ -1278,7 +1722,9 @@ int main(int argc, char** argv)
         return CheckStored(argv[2], "in a fresh process") == 0 && g_failures == 0 ? 0 : 1;
     }
     if (argc != 2) {
-        fprintf(stderr, "usage: %s threads|pipes|callbacks|presets|results|interfaces|settings|streams\n",
+        fprintf(stderr,
+                "usage: %s threads|pipes|callbacks|presets|results|interfaces|settings|streams|"
+                "regions|exposures|limits\n",
                 argv[0]);
         return 2;
     }
@@ -1303,6 +1749,12 @@ int main(int argc, char** argv)
         Settings(argv[0]);
     else if (strcmp(part, "streams") == 0)
         Streams();
+    else if (strcmp(part, "regions") == 0)
+        Regions();
+    else if (strcmp(part, "exposures") == 0)
+        Exposures();
+    else if (strcmp(part, "limits") == 0)
+        Limits();
     else {
         fprintf(stderr, "no part %s\n", part);
         return 2;

@@ -44,16 +44,19 @@ TEST(LiveRoiMapping, RotationsFlipsAndAnActiveRoi)
         {"h flip", 0, false, true, false, {100, 100, 300, 200}, {980, 100, 1180, 200}},
         {"v flip", 0, false, false, true, {100, 100, 300, 200}, {100, 760, 300, 860}},
         {"180", 180, false, false, false, {100, 100, 300, 200}, {980, 760, 1180, 860}},
-        {"90", 90, false, false, false, {100, 100, 300, 200}, {100, 660, 200, 860}},
-        {"270", 270, false, false, false, {100, 100, 300, 200}, {1080, 100, 1180, 300}},
+        // The camera's turn of 90 puts its last column at the top of the picture: the box's
+        // rows are counted back from the camera's right edge, its columns down from its top.
+        {"90", 90, false, false, false, {100, 100, 300, 200}, {1080, 100, 1180, 300}},
+        {"270", 270, false, false, false, {100, 100, 300, 200}, {100, 660, 200, 860}},
         {"roi", 0, true, false, false, {100, 100, 300, 200}, {300, 200, 500, 300}},
-        {"roi 90", 90, true, false, false, {100, 100, 300, 200}, {300, 280, 400, 480}},
+        {"roi 90", 90, true, false, false, {100, 100, 300, 200}, {640, 200, 740, 400}},
         {"roi 180", 180, true, false, false, {100, 100, 300, 200}, {540, 380, 740, 480}},
-        {"roi 270", 270, true, false, false, {100, 100, 300, 200}, {640, 200, 740, 400}},
+        {"roi 270", 270, true, false, false, {100, 100, 300, 200}, {300, 280, 400, 480}},
         // The left edge of the mirrored ROI picture is the right edge of the ROI (x 200..840).
         {"roi h flip", 0, true, true, false, {0, 0, 100, 100}, {740, 100, 840, 200}},
         {"roi v flip", 0, true, false, true, {0, 0, 100, 100}, {200, 480, 300, 580}},
-        {"roi 90 both flips", 90, true, true, true, {0, 0, 100, 100}, {740, 100, 840, 200}},
+        // Turned back first (x 540..640 of the ROI picture, y 0..100), then both mirrors.
+        {"roi 90 both flips", 90, true, true, true, {0, 0, 100, 100}, {200, 480, 300, 580}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

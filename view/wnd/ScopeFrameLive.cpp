@@ -3,6 +3,7 @@
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/St4Dlg.h"
 
+#include "camerapane/CameraState.h"
 #include "image/ImageMemory.h"
 #include "multiimage/wnd/DialogColorComposite.h"
 #include "platform/i18n/I18n.h"
@@ -139,6 +140,9 @@ void CScopeFrame::CloseSource()
     StopLiveTimers();
     SetCameraStateFlag(CameraStateBit::Recording, false);
     StartExposureProgress(0, 0);
+    // The camera pane's panels hear that the source goes while its camera is still theirs:
+    // what they keep in the camera (the trigger-mode exposure typed last) goes in now.
+    SetCameraStateFlag(CameraStateFlags::SourceClosing, false);
     // The histogram pane lets go of this camera before it closes.
     if (m_cameraInterface && TheViewServices().attachHistogramCamera)
         TheViewServices().attachHistogramCamera(m_cameraInterface, -1);

@@ -481,6 +481,8 @@ private:
     // Helpers.
     uint32_t PreviewWidth() const;
     uint32_t PreviewHeight() const;
+    // Whether the device record keeps the caller's region with its rows mirrored.
+    bool RoiRowsMirrored() const;
     uint8_t BinningByte() const { return pipeline_->binning; }
     uint32_t OutputFormat() const { return pipeline_->rgbFormat; }
     HRESULT putOption(uint32_t option, int32_t value);

@@ -90,6 +90,7 @@ HRESULT BaseImpl::SetBinning(int32_t value)
         return HrFalse;
     return RestartWith(false, [&] {
         pipeline_->binning = newByte;
+        pipeline_->BinningChanged();
         pipeline_->PL_SetDfcStatus(-1);
         pipeline_->PL_SetFfcStatus(-1);
         return HrOk;

@@ -306,20 +306,26 @@ HRESULT BaseImpl::put_MinAutoExpoTimeAGain(uint32_t time, uint16_t gain)
 {
     if ((time >= 1 && time <= 9999) || (gain >= 1 && gain <= 99))
         return HrInvalidArg;
+    // The lower limits have the upper limits' bounds: beyond them no camera goes.
+    if (time > 5000000 || gain > 5000)
+        return HrInvalidArg;
     if (time == 0)
         time = 10000;
     if (gain == 0)
         gain = 100;
-    time = std::max(time, pipeline_->timeMin);
-    gain = std::max(gain, pipeline_->gainMin);
+    // Within the camera's ranges and below the upper limits, so that auto exposure always has a
+    // time and a gain the camera takes between its limits.
+    const PlBase& b = *pipeline_;
+    time = std::clamp(time, b.timeMin, std::max(b.timeMin, std::min(b.timeMax, b.aeMaxTime)));
+    gain = std::clamp(gain, b.gainMin, std::max(b.gainMin, std::min(b.gainMax, b.aeMaxGain)));
     pipeline_->aeMinTime = time;
     pipeline_->aeMinGain = gain;
     pipeline_->WithPipeline([&](auto* pl) {
         std::lock_guard lock(*pl->paramMutex);
         if (time > pl->timeMin)
-            pl->aeTimeMin = time;
+            pl->aeTimeMin = std::min(time, pl->aeTimeMax);
         if (gain > pl->gainMin)
-            pl->aeGainMin = gain;
+            pl->aeGainMin = std::min(gain, pl->aeGainMax);
         return HrOk;
     });
     return HrOk;

@@ -19,6 +19,15 @@ std::string Key(const char* name, uint32_t index)
 
 } // namespace
 
+bool BaseImpl::RoiRowsMirrored() const
+{
+    // The caller's rows count from the top of the delivered picture; the device record counts
+    // them in the order the sensor reads them out. Frames leave us top row first, so with
+    // UPSIDE_DOWN on (the raw rows kept in their order) the two coincide, and only a picture
+    // turned the other way has its region mirrored within the resolution.
+    return pipeline_->upsideDown == 0;
+}
+
 HRESULT BaseImpl::put_Roi(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
 {
     if (TraceOn())
@@ -42,7 +51,7 @@ HRESULT BaseImpl::put_Roi(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
     if (set) {
         rect = RoiRect{static_cast<int32_t>(x), static_cast<int32_t>(y),
                        static_cast<int32_t>(x + w), static_cast<int32_t>(y + h)};
-        if (pipeline_->upsideDown != 0) {
+        if (RoiRowsMirrored()) {
             rect.y0 = static_cast<int32_t>(H - y - h);
             rect.y1 = static_cast<int32_t>(H - y);
         }
@@ -96,8 +105,7 @@ HRESULT BaseImpl::get_Roi(uint32_t* x, uint32_t* y, uint32_t* w, uint32_t* h)
     if (h)
         *h = static_cast<uint32_t>(r.Height());
     if (y)
-        *y = pipeline_->upsideDown != 0 ? H - static_cast<uint32_t>(r.y1)
-                                        : static_cast<uint32_t>(r.y0);
+        *y = RoiRowsMirrored() ? H - static_cast<uint32_t>(r.y1) : static_cast<uint32_t>(r.y0);
     return HrOk;
 }
 

@@ -331,8 +331,10 @@ void PlBase::InitPipeLineStep2()
                                                : HrOk;
         });
     }
-    if ((f & ModelFlag::Isp) != 0)
+    if ((f & ModelFlag::Isp) != 0) {
+        PlaceToneTable();
         IspSetup();
+    }
     if (Succeeded(ExpoProcTime(true))) {
         uint16_t g = gainDefault;
         WithPipeline([&](auto* pl) {
@@ -460,9 +462,9 @@ template <typename S> void PlBase::AfterCreate(pel::PL<S>* pl)
         if (aeMaxGain > pl->gainMin)
             pl->aeGainMax = std::min(aeMaxGain, pl->gainMax);
         if (aeMinTime > pl->timeMin)
-            pl->aeTimeMin = aeMinTime;
+            pl->aeTimeMin = std::min(aeMinTime, pl->aeTimeMax);
         if (aeMinGain > pl->gainMin)
-            pl->aeGainMin = aeMinGain;
+            pl->aeGainMin = std::min(aeMinGain, pl->aeGainMax);
     }
     if (curve8 != nullptr || curve16 != nullptr)
         pel::PL_SetCurves(pl, curve8, curve8 ? 256 : 0, curve16, curve16 ? pel::PL<S>::N : 0);
@@ -473,6 +475,11 @@ template <typename S> void PlBase::AfterCreate(pel::PL<S>* pl)
     pl->frameHookContext = frameHookContext;
     pl->demosaicCallback = demosaicCallback;
     pl->demosaicContext = demosaicContext;
+    // A pipeline made while the binning sums tones the summed picture from its first frame.
+    if (pl->hasIsp && SumsSamples()) {
+        pl->toneAfterSum = 1;
+        pel::PL_UpdateLut(pl);
+    }
 }
 
 void PlBase::PLNew(const pel::PlParams* params)
@@ -696,7 +703,7 @@ void PlBase::OnPlToneLut(const void* table, void* ctx)
 {
     auto* self = static_cast<PlBase*>(ctx);
     if (!self->ispActive || self->settings_.rawMode || !self->DeviceReady() || !Tuning().ispGamma ||
-        self->device_.NoIspGamma() || table == nullptr)
+        self->device_.NoIspGamma() || self->SumsSamples() || table == nullptr)
         return;
     const uint32_t bits = ModelMaxBitDepth(self->model_->flags);
     if (bits <= 8) {

@@ -315,6 +315,13 @@ public:
     uint32_t timeMin = 1, timeMax = 1, timeDefault = 1;
     bool ispActive = false;
 
+    // Whether the binning byte sums samples (factor 2 or more, not averaged). A sum of toned
+    // samples is far brighter than the toned sum, so the camera's processor then keeps its
+    // samples linear and the pipeline tones the summed picture.
+    bool SumsSamples() const;
+    // Puts the tone table where the binning wants it after a change of the binning byte.
+    void BinningChanged();
+
     const ModelRecord* model() const { return model_; }
     uint64_t Flags() const { return model_->flags; }
     const ResolutionEntry& Resolution(uint32_t index) const;
@@ -338,8 +345,13 @@ private:
     HRESULT WriteDeviceTime(uint32_t microseconds);
     HRESULT WriteDeviceGain(uint16_t gain);
     HRESULT SetOneRect(int which, const PelmoraRect& frameRect);
+    // A measuring rectangle between the caller's rows and the pipeline's (either way).
+    PelmoraRect CallerRows(const PelmoraRect& r, int32_t height) const;
     void UploadIspRects();
     void IspSetup();
+    // The pipeline tones the picture itself (its processor's table left out); true when that
+    // changed.
+    bool PlaceToneTable();
     void NotifyExposure();
     int32_t OutWidth() const;
     int32_t OutHeight() const;

@@ -459,13 +459,24 @@ void PlBase::SetPrecise(uint32_t value)
 
 // --- Auxiliary rectangles ---
 
-HRESULT PlBase::SetOneRect(int which, const PelmoraRect& r)
+PelmoraRect PlBase::CallerRows(const PelmoraRect& r, int32_t height) const
+{
+    // The caller counts rows from the top of the delivered picture; the measuring rectangles
+    // count them from the frame's foot. Frames leave top row first, so with UPSIDE_DOWN on (the
+    // raw rows kept in their order) the two run opposite ways; the other way round they agree.
+    if (upsideDown == 0)
+        return r;
+    return PelmoraRect{r.left, height - r.bottom, r.right, height - r.top};
+}
+
+HRESULT PlBase::SetOneRect(int which, const PelmoraRect& given)
 {
     return WithPipeline([&](auto* pl) -> HRESULT {
         const int32_t w = pl->outWidth, h = pl->outHeight;
-        if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > w ||
-            r.bottom > h)
+        if (given.left < 0 || given.top < 0 || given.left >= given.right ||
+            given.top >= given.bottom || given.right > w || given.bottom > h)
             return HrInvalidArg;
+        const PelmoraRect r = CallerRows(given, h);
         const auto scale = [](int32_t v, int32_t to, int32_t from) {
             return static_cast<int32_t>(int64_t{v} * to / (from > 0 ? from : 1));
         };
@@ -541,10 +552,11 @@ HRESULT PlBase::GetAuxRect(int which, PelmoraRect* out)
         const auto scale = [](int32_t v, int32_t to, int32_t from) {
             return static_cast<int32_t>(int64_t{v} * to / (from > 0 ? from : 1));
         };
-        *out = PelmoraRect{scale(px.left, pl->outWidth, pl->rawWidth),
-                           scale(px.top, pl->outHeight, pl->rawHeight),
-                           scale(px.right, pl->outWidth, pl->rawWidth),
-                           scale(px.bottom, pl->outHeight, pl->rawHeight)};
+        *out = CallerRows(PelmoraRect{scale(px.left, pl->outWidth, pl->rawWidth),
+                                      scale(px.top, pl->outHeight, pl->rawHeight),
+                                      scale(px.right, pl->outWidth, pl->rawWidth),
+                                      scale(px.bottom, pl->outHeight, pl->rawHeight)},
+                          pl->outHeight);
         return HrOk;
     });
 }
@@ -583,6 +595,40 @@ void PlBase::UploadIspRects()
     });
 }
 
+bool PlBase::SumsSamples() const
+{
+    const uint8_t b = binning.load();
+    return (b & 0x0F) >= 2 && (b & 0xF0) != 0x80;
+}
+
+bool PlBase::PlaceToneTable()
+{
+    const uint8_t after = SumsSamples() ? 1 : 0;
+    bool moved = false;
+    WithPipeline([&](auto* pl) {
+        if (pl->hasIsp && pl->toneAfterSum != after) {
+            {
+                pel::TableWrite lock(*pl);
+                pl->toneAfterSum = after;
+            }
+            pel::PL_UpdateLut(pl);
+            moved = true;
+        }
+        return HrOk;
+    });
+    return moved;
+}
+
+void PlBase::BinningChanged()
+{
+    if ((model_->flags & ModelFlag::Isp) == 0)
+        return;
+    // The processor's table follows at once (linear while summing, the pipeline's table
+    // otherwise); a camera not yet started gets it at its start.
+    if (PlaceToneTable() && ispActive)
+        IspSetup();
+}
+
 void PlBase::IspSetup()
 {
     if (!DeviceReady())
@@ -600,7 +646,7 @@ void PlBase::IspSetup()
         const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         device_.IspSetMatrix(identity);
     }
-    if ((raw || !Tuning().ispGamma) && ispActive && !device_.NoIspGamma()) {
+    if ((raw || !Tuning().ispGamma || SumsSamples()) && ispActive && !device_.NoIspGamma()) {
         const uint64_t f = model_->flags;
         const uint32_t n = (f & ModelFlag::PackedFormat8)                         ? 24
                            : (f & ModelFlag::Raw16)                               ? 16

@@ -258,6 +258,10 @@ HRESULT PlBase::SetMaxAutoExpoTimeAGain(uint32_t us, uint16_t gain)
         return HrInvalidArg;
     aeMaxTime = us < timeMin ? 350000 : (us > timeMax ? timeMax : us);
     aeMaxGain = gain < gainMin ? 500 : (gain >= gainMax ? gainMax : gain);
+    // The stand-ins for a value below the camera's minimum are themselves brought into its
+    // range: a camera of gains 100..300 takes no limit of 500.
+    aeMaxTime = std::clamp(aeMaxTime, timeMin, std::max(timeMin, timeMax));
+    aeMaxGain = std::clamp(aeMaxGain, gainMin, std::max(gainMin, gainMax));
     WithPipeline([&](auto* pl) {
         std::lock_guard<std::mutex> lock(*pl->paramMutex);
         if (pl->timeMax > pl->timeMin)

@@ -96,8 +96,10 @@ void PlBase::FinishFrame(FrontBuffer& frame)
         info.expoTime = lastTime_;
         info.expoGain = lastGain_;
     }
-    if (frame.binFactor >= 2 && frame.binMode != 0x80)
+    if (frame.binFactor >= 2 && frame.binMode != 0x80) {
         info.summed = uint32_t{frame.binFactor} * frame.binFactor;
+        info.summedSaturates = frame.binMode != 0x40;
+    }
     LabelFrame(frame, info);
     if (IsRawBayer()) {
         if (pl16_)

@@ -108,6 +108,8 @@ HRESULT GCam::PutBytes(uint32_t id, std::span<const uint8_t> bytes)
 
 HRESULT GCam::Get(uint32_t id, const BlockPayload& payload, std::vector<uint8_t>& out)
 {
+    if (Disconnected())
+        return HrDeviceLost;
     auto cmd = std::make_shared<GCmd>();
     cmd->id = id;
     cmd->payload = payload;
@@ -420,6 +422,12 @@ void GCam::DeliverFrame(uint32_t fno, std::span<GigePacket* const> packets, Gige
 
 void GCam::RaiseEvent(uint32_t event, uint32_t value)
 {
+    if (event == kEventCameraLost) {
+        // Gone until it is heard from again: what is asked of it meanwhile is answered as such
+        // at once, rather than after every command's time-out.
+        std::lock_guard lock(mutex_);
+        disconnected_ = true;
+    }
     std::lock_guard cb(callbackMutex_);
     if (onEvent_)
         onEvent_(event, value);

@@ -166,6 +166,11 @@ HRESULT CModelE::WriteRoiWindow(const RoiRect& rect)
         hr = Reprogram(w, h, full.width - static_cast<uint32_t>(r.x1), static_cast<uint32_t>(r.y0));
     if (Succeeded(hr))
         hr = ReapplyGain();
+    // The sensor table reset the integration lines and the window's width set a new line
+    // length: the exposure in force is written again for it, or a region would change the
+    // brightness while the camera went on reporting the time it was given.
+    if (Succeeded(hr))
+        hr = ReapplyExposure();
     return Failed(hr) ? hr : bLegacyInit(3);
 }
 

@@ -196,13 +196,17 @@ HRESULT CModelG::StartStream()
 {
     HRESULT hr;
     if (triggerMode != 0) {
+        // The shortest exposure only flushes the sensor while the trigger is armed; the frames
+        // the caller triggers are taken with the time in force before it, which the short one
+        // must not replace as the time to write again.
+        const uint32_t kept = Exposure();
         hr = WriteExposure(100);
         for (uint16_t v : {0, 1, 0}) {
             if (Succeeded(hr))
                 hr = Cam(0x0A00, v);
         }
         if (Succeeded(hr))
-            hr = ReapplyExposure();
+            hr = WriteExposure(kept);
         if (Succeeded(hr) && gain_ != 0)
             hr = ReapplyGain();
         if (Failed(hr))

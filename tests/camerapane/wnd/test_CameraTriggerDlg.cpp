@@ -8,8 +8,11 @@
 #include "video/TriggerState.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+
+#include <functional>
 
 namespace {
 
@@ -150,6 +153,48 @@ TEST_F(TriggerPanel, ResolutionAndFormatLockWhileRecording)
         }
         TheTriggerState() = TriggerState{};
     }
+}
+
+// A trigger time typed into the fields stays with the camera even when no action used it yet:
+// when the live window closes its source (the camera is opened again later) and when another
+// live size restarts the camera, the fields show it again, not the time used last.
+TEST_F(TriggerPanel, TypedTriggerTimeIsKeptWhenTheSourceClosesOrTheSizeChanges)
+{
+    const auto typeAndLeave = [&](const char* ms,
+                                  const std::function<void(CCameraTriggerDlg&)>& leave) {
+        TheTriggerState() = TriggerState{};
+        camera.triggerExpo = 45000; // the time the last Sequence used
+        CCameraTriggerDlg p(refs(), true);
+        OpenPanel(p, QStringLiteral("IDD_CAMERATRIGGER"));
+        p.ControlAs<QRadioButton>(TriggerCtl::TriggerMode)->click();
+        p.exposureField(0)->setText(QStringLiteral("0"));
+        p.exposureField(1)->setText(QStringLiteral("0"));
+        p.exposureField(2)->setText(QString::fromLatin1(ms));
+        p.exposureField(3)->setText(QStringLiteral("0"));
+        leave(p);
+    };
+    const auto shownAgain = [&] {
+        TheTriggerState() = TriggerState{};
+        CCameraTriggerDlg again(refs(), true);
+        OpenPanel(again, QStringLiteral("IDD_CAMERATRIGGER"));
+        return QStringList{again.exposureField(1)->text(), again.exposureField(2)->text()}.join(
+            u',');
+    };
+
+    typeAndLeave("70", [&](CCameraTriggerDlg& p) {
+        state.stateFlags &= ~CameraStateFlags::SourceClosing;
+        p.OnCameraStateChanged(false, CameraStateFlags::SourceClosing);
+    });
+    EXPECT_EQ(camera.triggerExpo, 70000u) << "source closed";
+    EXPECT_EQ(shownAgain().toStdString(), "0,70");
+
+    state.stateFlags = 0;
+    typeAndLeave("80", [&](CCameraTriggerDlg& p) {
+        p.ControlAs<QComboBox>(TriggerCtl::Resolution)->setCurrentIndex(1);
+    });
+    EXPECT_EQ(camera.triggerExpo, 80000u) << "another live size";
+    EXPECT_EQ(shownAgain().toStdString(), "0,80");
+    TheTriggerState() = TriggerState{};
 }
 
 } // namespace

@@ -1,9 +1,15 @@
-// The region of interest: argument checks, bottom-up rows in the device record, the stored keys,
-// frames of the region while streaming, and the region cleared by a resolution change.
+// The region of interest: argument checks, the stored keys, frames of the region while
+// streaming, the picture of the region on every model, and the region cleared by a resolution
+// change.
+#include "../device/gige/GigeRig.h"
 #include "CameraRig.h"
 
 #include "TempDir.h"
 
+#include "sdk/api/CameraOpen.h"
+#include "sdk/api/camera/ImplGam.h"
+
+#include <cmath>
 #include <functional>
 
 using namespace pelmora;
@@ -71,6 +77,119 @@ TEST(CameraRoi, FramesOfTheRegionWhileStreaming)
         EXPECT_EQ(w, 320);
         EXPECT_EQ(ht, 240);
         Pelmora_Stop(h);
+    }
+}
+
+// A pulled 24-bit picture: rows padded to four bytes, top row first.
+struct Picture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+    size_t Stride() const { return (size_t(width) * 24 + 31) / 32 * 4; }
+    const uint8_t* At(uint32_t x, uint32_t y) const { return bytes.data() + y * Stride() + x * 3; }
+};
+
+// Mean absolute difference of the w x h block of `a` at (ax, ay) and that of `b` at (bx, by),
+// leaving out the two-pixel ring at the block's edge, where a picture cut to the block was
+// demosaiced from fewer neighbours than the same pixels inside the whole picture.
+double BlockDifference(const Picture& a, uint32_t ax, uint32_t ay, const Picture& b, uint32_t bx,
+                       uint32_t by, uint32_t w, uint32_t h)
+{
+    constexpr uint32_t ring = 2;
+    double sum = 0;
+    for (uint32_t r = ring; r + ring < h; ++r)
+        for (uint32_t c = ring * 3; c + ring * 3 < w * 3; ++c)
+            sum += std::abs(double(a.At(ax, ay + r)[c]) - double(b.At(bx, by + r)[c]));
+    return sum / (double(w - 2 * ring) * 3 * (h - 2 * ring));
+}
+
+// Streams h with auto exposure off, pulls a whole picture, sets the region (x, y, w, ht) and
+// checks that its picture is that block of the whole picture: neither the block mirrored top to
+// bottom nor any other. The emulated scene stands still and the exposure is fixed, so the two
+// pictures differ only by the demosaic's border and noise.
+void ExpectRegionShowsItsBlock(IPelmora* h, uint32_t x, uint32_t y, uint32_t w, uint32_t ht)
+{
+    ASSERT_EQ(Pelmora_put_AutoExpoEnable(h, 0), HrOk);
+    int32_t W = 0, H = 0;
+    ASSERT_EQ(Pelmora_get_Size(h, &W, &H), HrOk);
+    ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, nullptr, nullptr), HrOk);
+    Picture whole;
+    whole.bytes.resize(size_t(W) * H * 3 + 4 * size_t(H));
+    PelmoraFrameInfo info{};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(PullFrame(h, whole.bytes, &info));
+    ASSERT_EQ(info.width, uint32_t(W));
+    ASSERT_EQ(info.height, uint32_t(H));
+    whole.width = info.width;
+    whole.height = info.height;
+    ASSERT_EQ(Pelmora_put_Roi(h, x, y, w, ht), HrOk);
+    Picture part;
+    part.bytes.resize(whole.bytes.size());
+    bool seen = false;
+    for (int i = 0; i < 20 && !seen; ++i) {
+        ASSERT_TRUE(PullFrame(h, part.bytes, &info));
+        seen = info.width == w && info.height == ht;
+    }
+    ASSERT_TRUE(seen) << "frames of the region, last " << info.width << " x " << info.height;
+    // A few more: frames already on their way when the region changed (a GigE camera streams on
+    // while the host restarts) were taken before it.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(PullFrame(h, part.bytes, &info));
+    part.width = w;
+    part.height = ht;
+    Pelmora_Stop(h);
+    const uint32_t mirroredY = uint32_t(H) - y - ht;
+    EXPECT_LT(BlockDifference(part, 0, 0, whole, x, y, w, ht), 4.0)
+        << "the block asked for; the block mirrored top to bottom differs by "
+        << BlockDifference(part, 0, 0, whole, x, mirroredY, w, ht);
+    // The fixture must be able to tell the block from its mirror image.
+    EXPECT_GT(BlockDifference(whole, x, y, whole, x, mirroredY, w, ht), 20.0);
+}
+
+TEST(CameraRoi, PictureOfTheRegionIsThatPartOfTheWholePictureOnEveryModel)
+{
+    // Every preview resolution of every USB model: some cut the region from the whole frame,
+    // some have the sensor read a window (in sensor rows that some models count from the other
+    // edge) that is then cut to the region. The region lies in the top part of the picture, away
+    // from the middle, where a region mirrored top to bottom would show the colour bars at the
+    // foot of the scene instead of the grey steps.
+    for (const char* letter : {"A", "B", "C", "D", "E", "F", "G"}) {
+        CameraRig rig(letter);
+        Camera h(rig.Open(0));
+        ASSERT_NE(h.get(), nullptr) << letter;
+        uint32_t count = 0;
+        while (count < 3 && Pelmora_get_Resolution(h, count, nullptr, nullptr) == HrOk)
+            ++count;
+        for (uint32_t index = 0; index < count; ++index) {
+            int32_t W = 0, H = 0;
+            ASSERT_EQ(Pelmora_get_Resolution(h, index, &W, &H), HrOk);
+            SCOPED_TRACE(testing::Message() << letter << ", " << W << " x " << H);
+            ASSERT_EQ(Pelmora_put_eSize(h, index), HrOk);
+            const auto even = [](int32_t v) { return uint32_t(v) & ~1u; };
+            ExpectRegionShowsItsBlock(h, even(W / 8), even(H / 32), even(W / 2), even(H / 6));
+        }
+    }
+}
+
+TEST(CameraRoi, PictureOfTheRegionIsThatPartOfTheWholePictureOnGigeCameras)
+{
+    TempDir dir;
+    ScopedConfigHome home{dir.path()};
+    for (const bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "monochrome" : "colour");
+        emu::GigeCameraSpec spec = testing_rig::SmallCamera(mono ? 22 : 21);
+        spec.mono = mono;
+        spec.staticScene = true;
+        testing_rig::GigeRig gige({spec});
+        InstallGigeCameraSource();
+        ASSERT_TRUE(gige.Find(0));
+        const std::string text = "~" + gige.IdOf(0);
+        const std::u16string id(text.begin(), text.end());
+        {
+            Camera h(Pelmora_Open(id.c_str()));
+            ASSERT_NE(h.get(), nullptr);
+            ExpectRegionShowsItsBlock(h, 16, 4, 96, 24); // of 160 x 120
+        }
+        SetCameraSource({});
     }
 }
 
@@ -215,14 +334,13 @@ TEST(CameraRoi, AutoExposureSettlesAfterEverySizeRegionAndBinningChange)
         {"1920 x 1080 again", [&] { return restart([&] { return Pelmora_put_eSize(h, 1); }); },
          1304, 728},
         // The rectangle in the middle lies outside this region: it goes where the region is.
-        {"a region in the corner", [&] { return Pelmora_put_Roi(h, 0, 0, 640, 480) == HrOk; },
-         640, 480},
+        {"a region in the corner", [&] { return Pelmora_put_Roi(h, 0, 0, 640, 480) == HrOk; }, 640,
+         480},
         // Averaging 2 x 2 binning: the picture keeps its brightness at a quarter of the size.
         {"binning 2 x 2", [&] { return Pelmora_put_Option(h, 23, 0x82) == HrOk; }, 320, 240},
         // Summing 2 x 2 binning: each pixel four times as bright as one sample, the exposure
         // shorter to match; measured as one sample it stayed and the picture was white.
-        {"summed binning 2 x 2", [&] { return Pelmora_put_Option(h, 23, 0x02) == HrOk; }, 320,
-         240, 250},
+        {"summed binning 2 x 2", [&] { return Pelmora_put_Option(h, 23, 0x02) == HrOk; }, 320, 240},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);

@@ -162,6 +162,54 @@ TEST(Brightness, TwelveBitSamplesInTwoBytesAreMeteredAsWords)
     }
 }
 
+// A picture binned by sums is measured as it will be delivered: each sample counts as many
+// times as a pixel sums, up to where the sum stops. Worked by hand on a 4 x 4 frame whose upper
+// half is bright and lower half dark.
+TEST(Brightness, SummedPictureIsMeasuredAsDelivered)
+{
+    const PlRect all{0, 0, 4, 4};
+    std::vector<uint16_t> words(16, 100);
+    std::fill(words.begin(), words.begin() + 8, 3000);
+    // Saturating sum of 4: (8 x 4095 + 8 x 400) / 16 = 2247, 140 in 8 bits; measured before the
+    // sum and multiplied it read 1550 x 4, white.
+    EXPECT_EQ(GetSummedIntensityUshort(4, 4, &all, 12, 4, 4095, words.data()), 140);
+    // The plain sum keeps 12000 in its two bytes: (8 x 12000 + 8 x 400) / 16 >> 4 = 387, white.
+    EXPECT_EQ(GetSummedIntensityUshort(4, 4, &all, 12, 4, 0xFFFF, words.data()), 255);
+    std::vector<uint8_t> bytes(16, 10);
+    std::fill(bytes.begin(), bytes.begin() + 8, 200);
+    // (8 x 255 + 8 x 40) / 16 = 147.
+    EXPECT_EQ(GetSummedIntensityByte(4, 4, &all, 4, bytes.data()), 147);
+    const PlRect outside{5, 0, 8, 4};
+    EXPECT_EQ(GetSummedIntensityByte(4, 4, &outside, 4, bytes.data()), -1);
+}
+
+// A camera with its own processor reports sums of its samples ahead of its tone table; a picture
+// binned by sums is measured from its samples instead, as it is delivered.
+TEST(Brightness, SummedPictureOfACameraWithItsOwnProcessorIsMeasuredFromItsSamples)
+{
+    Camera cam(64, 64);
+    cam.cp.hasIsp = 1;
+    auto pl = cam.New<uint8_t>();
+    pl->aeRectPx = PlRect{16, 16, 48, 48};
+    pl->params.aeEnable = 1;
+    // The processor's sums say 30 a pixel over the rectangle: 120 once summed by 4, the target.
+    std::vector<uint8_t> frame(64 * 64 + 72, 0);
+    const int64_t sum = int64_t{30} * 32 * 32;
+    for (int w = 0; w < 3; ++w)
+        PutWord(frame, 64 * 64 + 8 * w, sum);
+    FrameInfo info{pl->params.expoTime, pl->params.expoGain, {0, 0}};
+    info.summed = 4;
+    pl->params.aeTarget = 120;
+    // Samples of 30 agree with the sums: the summed picture is at the target.
+    std::fill(frame.begin(), frame.begin() + 64 * 64, 30);
+    EXPECT_EQ(PL_MeasureBrightness(pl.get(), frame.data(), nullptr, &info), 13u);
+    // Samples of 60 (a tone table ahead of the sum): the picture is 240, far above the target,
+    // whatever the sums say.
+    std::fill(frame.begin(), frame.begin() + 64 * 64, 60);
+    EXPECT_EQ(PL_MeasureBrightness(pl.get(), frame.data(), nullptr, &info), 0u);
+    EXPECT_EQ(pl->aeStable, 0);
+}
+
 TEST(Brightness, CameraMeasuredValuesByPercent)
 {
     Camera cam(64, 64);
