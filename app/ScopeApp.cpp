@@ -68,6 +68,7 @@
 #include "multiimage/edf/EdfEngine.h"
 #include "multiimage/wnd/DialogColorComposite.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/pixolan/Pixolan.h"
@@ -387,6 +388,8 @@ StartResult CScopeApp::InitInstance()
     inputs.oemUiStyle = m_oem.uiStyle.value_or(0);
     inputs.nation45 = UserNationIs45();
     m_settings = ReadAppSettings(*m_profile, *m_system, inputs);
+    // Every list, label and number field of the program writes and reads this separator.
+    SetDecimalSeparator(m_settings.decimalSeparator);
     m_settings.uiStyle = ::ApplyUiStyle(m_settings.uiStyle, m_profile.get(), nullptr);
 
     // The EDF engine's worker, held to the program's memory budget.

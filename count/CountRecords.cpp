@@ -3,6 +3,7 @@
 
 #include "image/ImageServices.h"
 #include "libsrc/md5/Md5.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryProfile.h"
 
 #include <nlohmann/json.hpp>
@@ -262,18 +263,17 @@ void StoreCountGlobalSettings(const CountGlobalSettings& settings)
     ImageWriteProfileInt(section, QStringLiteral("labeltype"), g.labeltype);
 }
 
-bool ParseCountBound(const QString& text, bool isMinimum, double& value)
+bool ParseCountBound(const QString& text, bool isMinimum, double& value, QChar separator)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         value = isMinimum ? 0.0 : CountFilterOpenMax;
         return true;
     }
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok)
+    const std::optional<double> d = ParseDecimal(t, separator);
+    if (!d)
         return false;
-    value = d;
+    value = *d;
     return true;
 }
 

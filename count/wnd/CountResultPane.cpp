@@ -7,6 +7,7 @@
 #include "image/ImageServices.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/ScreenDpi.h"
 #include "view/ViewCommands.h"
@@ -401,6 +402,8 @@ void CCountResultPane::UpdateActions()
 
 std::vector<QStringList> CCountResultPane::ExportRows(std::vector<bool>& numeric) const
 {
+    // Files other programs read: the numbers keep their points in every locale.
+    const CNotationScope files;
     if (m_showObjects) {
         std::vector<QStringList> rows =
             CountExportObjectFields(m_ctx, m_objectRows, sortAscending());
