@@ -12,6 +12,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/DialogMessages.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewServices.h"
 #include "ui/widgets/DragSource.h"
@@ -24,7 +25,6 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -463,7 +463,7 @@ void CCountManualDlg::ExportToExcel()
     const QString error = ExportWorkbookTo(path);
     if (!error.isEmpty()) {
         qCWarning(lcManualCount) << "workbook export failed:" << error;
-        QMessageBox::warning(this, windowTitle(), error);
+        ShowTitledMessage(this, MsgIcon::Exclamation, windowTitle(), error);
     }
 }
 

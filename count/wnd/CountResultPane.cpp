@@ -10,6 +10,7 @@
 #include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/ScreenDpi.h"
+#include "ui/widgets/DialogMessages.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
@@ -21,7 +22,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolBar>
@@ -471,7 +471,7 @@ void CCountResultPane::ExportCsv()
         path += QStringLiteral(".csv");
     const QString error = ExportCsvTo(path);
     if (!error.isEmpty())
-        QMessageBox::warning(this, windowTitle(), error);
+        ShowTitledMessage(this, MsgIcon::Exclamation, windowTitle(), error);
 }
 
 void CCountResultPane::ExportWorkbook()
@@ -491,7 +491,7 @@ void CCountResultPane::ExportWorkbook()
         path += QStringLiteral(".xlsx");
     const QString error = ExportWorkbookTo(path);
     if (!error.isEmpty())
-        QMessageBox::warning(this, windowTitle(), error);
+        ShowTitledMessage(this, MsgIcon::Exclamation, windowTitle(), error);
 }
 
 void CCountResultPane::RunGlobalSettings()
