@@ -1064,10 +1064,14 @@ void CScopeApp::StartThumbnailService()
     config.settings = ReadBrowseSettings(*m_profile);
     m_thumbnailsStarted = m_thumbnails.InitThumbnailService(std::move(config));
     if (!m_thumbnailsStarted) {
-        qCWarning(lcApp) << "the thumbnail cache folder cannot be made:"
-                         << QString::fromStdU16String(m_thumbnailCache.u16string());
+        qCWarning(lcApp) << "the thumbnail service cannot start";
         return;
     }
+    if (m_thumbnails.CacheFolder().empty())
+        qCWarning(lcApp) << "the thumbnail cache folder cannot be made:"
+                         << QString::fromStdU16String(m_thumbnailCache.u16string()) << "-"
+                         << QString::fromStdString(m_thumbnails.CacheProblem())
+                         << "- browsing without a cache";
     m_purgeTimer = std::make_unique<QTimer>();
     m_purgeTimer->setInterval(ThumbnailPurgeMs);
     QObject::connect(m_purgeTimer.get(), &QTimer::timeout,

@@ -9,6 +9,7 @@
 #include "imagesave/ImageSaveRoad.h"
 #include "imagesave/SaveFilters.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FolderMaking.h"
 #include "view/ViewServices.h"
 #include "view/wnd/QuicksaveRenameDlg.h"
 #include "view/wnd/SaveDlg.h"
@@ -373,8 +374,12 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
                      ? QDir::currentPath()
                      : QDir(documents).filePath(QCoreApplication::applicationName());
     }
-    if (!QDir().mkpath(folder)) {
-        ViewMessageBox(SaveText("ids_savefilefail3"), MsgBox::IconExclamation, this);
+    QString why;
+    if (!MakeFolderPath(folder, &why)) {
+        // Which folder and why: a read-only home, a full or missing disk.
+        ViewMessageBox(SaveText("ids_savefilefail3") + QLatin1Char('\n') +
+                           QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), why),
+                       MsgBox::IconExclamation, this);
         return false;
     }
 
