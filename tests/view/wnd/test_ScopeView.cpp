@@ -350,6 +350,28 @@ TEST_F(ViewTest, QuickSaveNamesTheFolderItCannotMakeAndWhy)
     EXPECT_FALSE(view->hasFile());
 }
 
+// A recording whose folder could not be made (a read-only home) says which folder and why,
+// not only that its file was not found.
+TEST_F(ViewTest, ARecordingThatCouldNotStartNamesTheFolderAndWhy)
+{
+    QFile blocker(file("home"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = file("home") + QStringLiteral("/Videos/Orbelund");
+    const QString nothing = QStringLiteral("\n") + i18n_string(QStringLiteral("ids_recordnothing"));
+    EXPECT_EQ(RecordingStoppedText(ENOENT, folder + QStringLiteral("/0001.ser"), 0),
+              i18n_string(QStringLiteral("ids_recordfailed"))
+                      .arg(folder + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(std::strerror(ENOTDIR))) +
+                  nothing);
+    // A folder that is there: the file is named with the system's reason.
+    EXPECT_EQ(RecordingStoppedText(EIO, file("0002.ser"), 0),
+              i18n_string(QStringLiteral("ids_recordfailed"))
+                      .arg(file("0002.ser") + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(std::strerror(EIO))) +
+                  nothing);
+}
+
 TEST_F(ViewTest, AFloatFitsSaysItsSampleTypeInsteadOfDamaged)
 {
     TheViewServices().astronomy = true;
