@@ -43,7 +43,7 @@ CDbColumnDlg::CDbColumnDlg(const std::vector<DbColumn>& columns, int editedIndex
     SetControlId(m_id, 1039);
     form->addRow(QStringLiteral("ID:"), m_id);
     auto* rule = new QLabel(
-        QStringLiteral("Alphabets (A~Z, a~z) or digits (0~9); cannot begin width digits."), this);
+        QStringLiteral("Alphabets (A~Z, a~z) or digits (0~9); cannot begin with digits."), this);
     rule->setObjectName(QStringLiteral("IDC_DBRULE"));
     form->addRow(QString(), rule);
     m_display = new QLineEdit(this);
