@@ -10,6 +10,7 @@
 #include "count/wnd/ManualMarkPainter.h"
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
@@ -437,11 +438,14 @@ void CCountManualDlg::OnExport(uint32_t command)
 
 void CCountManualDlg::ExportToClipboard()
 {
+    // Exports read back the same in every locale: the shares keep their points.
+    const CNotationScope exports;
     SetClipboardText(ManualCountClipboardText(m_categories, Texts()));
 }
 
 QString CCountManualDlg::ExportWorkbookTo(const QString& path) const
 {
+    const CNotationScope exports;
     const ManualCountTexts texts = Texts();
     return WriteCountWorkbook(path, ManualCountHeaders(texts), ManualCountRows(m_categories, texts),
                               {false, true, false});

@@ -141,22 +141,27 @@ QChar WrittenDecimalSeparator()
     return t_cNotation ? QChar(u'.') : DecimalSeparator();
 }
 
-QString FormatDecimal(double value, int decimals)
+namespace {
+
+// printf's only point in a number it wrote is the decimal one.
+QString WithWrittenSeparator(QString cText)
 {
-    QString text = PrintC("%.*f", std::clamp(decimals, 0, 15), value);
     const QChar separator = WrittenDecimalSeparator();
     if (separator != u'.')
-        text.replace(u'.', separator);
-    return text;
+        cText.replace(u'.', separator);
+    return cText;
+}
+
+} // namespace
+
+QString FormatDecimal(double value, int decimals)
+{
+    return WithWrittenSeparator(PrintC("%.*f", std::clamp(decimals, 0, 15), value));
 }
 
 QString FormatGeneral(double value, int precision)
 {
-    QString text = PrintC("%.*g", std::clamp(precision, 1, 17), value);
-    const QChar separator = WrittenDecimalSeparator();
-    if (separator != u'.')
-        text.replace(u'.', separator);
-    return text;
+    return WithWrittenSeparator(PrintC("%.*g", std::clamp(precision, 1, 17), value));
 }
 
 QString LocalizeDecimalPoint(QString cText)

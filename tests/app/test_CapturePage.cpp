@@ -22,21 +22,30 @@ namespace {
 
 const auto* const kCapturePageApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
+// The program's English texts and a profile of the test's own.
+class CapturePage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override { context.profile = &profile; }
+
+    QTemporaryDir dir;
+    RegistryStore store{dir.filePath(QStringLiteral("registry"))};
+    RegistryProfile profile{store, QStringLiteral("Software\\T\\T\\T")};
+    PreferencesContext context;
+};
+
 } // namespace
 
-TEST(CapturePage, ReadsRefusesAndWrites)
+TEST_F(CapturePage, ReadsRefusesAndWrites)
 {
-    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-              QStringLiteral("en"));
-    QTemporaryDir dir;
-    RegistryStore store(dir.filePath(QStringLiteral("registry")));
-    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
     profile.writeInt("Settings", "CaptureDPI", 300);
     profile.writeInt("Settings", "CaptureWithMeasurement", 2);
     marker_set_captureafter(0);
 
-    PreferencesContext context;
-    context.profile = &profile;
     QStringList refused;
     int applied = 0;
     CapturePageHooks hooks;
@@ -84,15 +93,8 @@ TEST(CapturePage, ReadsRefusesAndWrites)
 
 // The page's long option texts wrap: the sheet fits a 1024-pixel screen at scale 1.5 (682
 // pixels of the program's own) and each text shows whole on its lines.
-TEST(CapturePage, LongOptionsWrapInsteadOfWideningTheSheet)
+TEST_F(CapturePage, LongOptionsWrapInsteadOfWideningTheSheet)
 {
-    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-              QStringLiteral("en"));
-    QTemporaryDir dir;
-    RegistryStore store(dir.filePath(QStringLiteral("registry")));
-    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
-    PreferencesContext context;
-    context.profile = &profile;
     RegisterCapturePage({});
     int index = -1;
     {
