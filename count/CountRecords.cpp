@@ -263,14 +263,29 @@ void StoreCountGlobalSettings(const CountGlobalSettings& settings)
     ImageWriteProfileInt(section, QStringLiteral("labeltype"), g.labeltype);
 }
 
-bool ParseCountBound(const QString& text, bool isMinimum, double& value, QChar separator)
+bool ParseCountBound(const QString& text, bool isMinimum, double& value)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         value = isMinimum ? 0.0 : CountFilterOpenMax;
         return true;
     }
-    const std::optional<double> d = ParseDecimal(t, separator);
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok)
+        return false;
+    value = d;
+    return true;
+}
+
+bool ParseTypedCountBound(const QString& text, bool isMinimum, double& value)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        value = isMinimum ? 0.0 : CountFilterOpenMax;
+        return true;
+    }
+    const std::optional<double> d = ParseDecimal(t);
     if (!d)
         return false;
     value = *d;

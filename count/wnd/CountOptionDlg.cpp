@@ -149,7 +149,7 @@ bool CCountOptionDlg::ReadControls()
         for (int i = 0; i < 2; ++i) {
             QLineEdit* edit = m_edits[first + i];
             double value = 0;
-            if (!ParseCountBound(edit->text(), i == 0, value, DecimalSeparator())) {
+            if (!ParseTypedCountBound(edit->text(), i == 0, value)) {
                 edit->setFocus();
                 edit->selectAll();
                 ShowDialogMessage(this, MsgIcon::Stop, i18n_string(QStringLiteral("ids_inputv")));
