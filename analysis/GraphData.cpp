@@ -4,6 +4,7 @@
 #include "analysis/StatisticsRows.h"
 
 #include "image/DibQImage.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/ScreenDpi.h"
 
 #include <QFontMetrics>
@@ -224,7 +225,7 @@ QString CGraphModel::StatisticsText() const
     if (IsColourProfile(m_samples[Red].data(), m_samples[Green].data(), m_samples[Blue].data(),
                         m_count)) {
         const ProfileStats r = stats(Red), g = stats(Green), b = stats(Blue), l = stats(Luma);
-        const auto f = [](double v) { return QString::number(v, 'f', 2); };
+        const auto f = [](double v) { return FormatDecimal(v, 2); };
         return QStringLiteral("%1: %2, %3, %4, %5; %6: %7, %8, %9, %10; ")
                    .arg(mx)
                    .arg(r.max)
@@ -247,7 +248,7 @@ QString CGraphModel::StatisticsText() const
         .arg(l.max)
         .arg(mn)
         .arg(l.min)
-        .arg(av, QString::number(l.mean, 'f', 2), sd, QString::number(l.stddev, 'f', 2));
+        .arg(av, FormatDecimal(l.mean, 2), sd, FormatDecimal(l.stddev, 2));
 }
 
 void CGraphModel::drawCurve(QPainter& p, Curve c) const

@@ -1,6 +1,8 @@
 // The histogram pane's buffers, curve points, level axis, statistics line and zoom.
 #include "analysis/HistogramPaneModel.h"
 
+#include "platform/i18n/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -251,17 +253,23 @@ LevelStats ComputeLevelStats(const uint32_t* counts, int n)
 
 namespace {
 
+// Two decimals in the user's notation, for a "%s" of the formats below.
+QByteArray D2(double value)
+{
+    return FormatDecimal(value, 2).toUtf8();
+}
+
 // The read-out of the level under the mouse: the level and each block's count there.
 QString HoverText(bool mono, bool linear, int level, const uint32_t values[3])
 {
-    auto logOf = [](uint32_t c) { return c < 2 ? 0.0 : std::log10(double(c)); };
+    auto logOf = [](uint32_t c) { return D2(c < 2 ? 0.0 : std::log10(double(c))); };
     if (mono)
         return linear ? QString::asprintf("; X: %u, Y: %u", level, values[0])
-                      : QString::asprintf("; X: %u, Y: %.2f", level, logOf(values[0]));
+                      : QString::asprintf("; X: %u, Y: %s", level, logOf(values[0]).constData());
     if (linear)
         return QString::asprintf("; X: %u; Y: %u, %u, %u", level, values[0], values[1], values[2]);
-    return QString::asprintf("; X: %u; Y: %.2f, %.2f, %.2f", level, logOf(values[0]),
-                             logOf(values[1]), logOf(values[2]));
+    return QString::asprintf("; X: %u; Y: %s, %s, %s", level, logOf(values[0]).constData(),
+                             logOf(values[1]).constData(), logOf(values[2]).constData());
 }
 
 } // namespace
@@ -275,16 +283,17 @@ QString HistogramStatsLine(const uint32_t* counts, int bins, bool mono, bool lin
         st[b] = ComputeLevelStats(counts + size_t(b) * size_t(bins), bins);
     QString line;
     if (mono) {
-        line = QString::asprintf("%s: %u; %s: %u; %s: %.2f; %s: %.2f", qUtf8Printable(names[0]),
+        line = QString::asprintf("%s: %u; %s: %u; %s: %s; %s: %s", qUtf8Printable(names[0]),
                                  st[0].max, qUtf8Printable(names[1]), st[0].min,
-                                 qUtf8Printable(names[2]), st[0].mean, qUtf8Printable(names[3]),
-                                 st[0].std);
+                                 qUtf8Printable(names[2]), D2(st[0].mean).constData(),
+                                 qUtf8Printable(names[3]), D2(st[0].std).constData());
     } else {
         line = QString::asprintf(
-            "%s: %u, %u, %u; %s: %u, %u, %u; %s: %.2f, %.2f, %.2f; %s: %.2f, %.2f, %.2f",
+            "%s: %u, %u, %u; %s: %u, %u, %u; %s: %s, %s, %s; %s: %s, %s, %s",
             qUtf8Printable(names[0]), st[0].max, st[1].max, st[2].max, qUtf8Printable(names[1]),
-            st[0].min, st[1].min, st[2].min, qUtf8Printable(names[2]), st[0].mean, st[1].mean,
-            st[2].mean, qUtf8Printable(names[3]), st[0].std, st[1].std, st[2].std);
+            st[0].min, st[1].min, st[2].min, qUtf8Printable(names[2]), D2(st[0].mean).constData(),
+            D2(st[1].mean).constData(), D2(st[2].mean).constData(), qUtf8Printable(names[3]),
+            D2(st[0].std).constData(), D2(st[1].std).constData(), D2(st[2].std).constData());
     }
     if (hoverLevel < 0 || hoverLevel >= bins)
         return line;

@@ -1,32 +1,18 @@
-// Numeric edit rules, in the C runtime's locale as the numbers are typed.
+// Numeric edit rules, in the user's notation as the numbers are typed.
 #include "analysis/NumEditRules.h"
 
+#include "platform/i18n/NumberText.h"
+
 #include <algorithm>
-#include <clocale>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-
-namespace {
-
-char DecimalPoint()
-{
-    const lconv* conv = std::localeconv();
-    return conv && conv->decimal_point && conv->decimal_point[0] ? conv->decimal_point[0] : '.';
-}
-
-} // namespace
 
 int32_t ValidateNumberText(const QString& text, float minimum, float maximum, float* value)
 {
     if (text.size() == 1 && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-')))
         return NUM_LONE_SIGN;
-    const QByteArray bytes = text.toLocal8Bit();
-    float number = 0;
-    char rest[2] = {};
-    // One number and nothing after it: a second conversion means trailing characters.
-    const int read = std::sscanf(bytes.constData(), "%f%1s", &number, rest);
-    if (read != 1 || !std::isfinite(number))
+    const std::optional<double> read = ParseDecimal(text);
+    const float number = read ? float(*read) : 0.0f;
+    if (!read || !std::isfinite(number))
         return NUM_NOT_A_NUMBER;
     if (number > maximum || number < minimum)
         return NUM_OUT_OF_RANGE;
@@ -49,15 +35,15 @@ QString NumValidationMessage(int32_t code)
 
 uint8_t GrowDecimals(uint8_t decimals, float x)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%G", double(x));
-    const char* point = std::strchr(buffer, DecimalPoint());
-    if (!point)
+    // Qt's "%G" always writes a point: only the digits after it are counted.
+    const QString text = QString::asprintf("%G", double(x));
+    const qsizetype point = text.indexOf(u'.');
+    if (point < 0)
         return decimals;
-    size_t digits = 0;
-    for (const char* p = point + 1; *p >= '0' && *p <= '9'; ++p)
+    qsizetype digits = 0;
+    for (qsizetype p = point + 1; p < text.size() && text[p].isDigit(); ++p)
         ++digits;
-    return uint8_t(std::max<size_t>(decimals, digits));
+    return uint8_t(std::max<qsizetype>(decimals, digits));
 }
 
 QString NumFormatString(uint8_t decimals)
@@ -67,9 +53,7 @@ QString NumFormatString(uint8_t decimals)
 
 QString FormatNumber(float x, uint8_t decimals)
 {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.*f", int(decimals), double(x));
-    return QString::fromLocal8Bit(buffer);
+    return FormatDecimal(double(x), decimals);
 }
 
 float NumChangeBy(float value, int n, float delta, float minimum, float maximum)

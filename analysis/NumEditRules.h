@@ -13,8 +13,8 @@ enum NumValidation : int32_t {
     NUM_LONE_SIGN = 3,
 };
 
-// "+" or "-" alone is 3; text that is not exactly one finite number (read as "%f" reads it,
-// with nothing after it but blanks) is 2; a number outside min..max is 1; else 0 and value.
+// "+" or "-" alone is 3; text that is not exactly one finite number as the user types it
+// (ParseDecimal, blanks around it allowed) is 2; a number outside min..max is 1; else 0 and value.
 int32_t ValidateNumberText(const QString& text, float minimum, float maximum,
                            float* value = nullptr);
 // The message a failure shows when errors are shown (codes 1 and 2), else empty.

@@ -4,7 +4,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -335,22 +334,6 @@ uint64_t PhysicalMemoryMiB()
     if (pages <= 0 || pageSize <= 0)
         return 0;
     return uint64_t(pages) * uint64_t(pageSize) / (1ull << 20);
-}
-
-QChar DecimalSeparatorFromText(const QString& formatted)
-{
-    if (formatted.size() >= 3 && formatted.at(2) == u'2')
-        return formatted.at(1);
-    return u'.';
-}
-
-QChar LocaleDecimalSeparator()
-{
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%.1f", 1.2);
-    if (n <= 0 || size_t(n) >= sizeof text)
-        return u'.';
-    return DecimalSeparatorFromText(QString::fromLocal8Bit(text, n));
 }
 
 bool UserNationIs45()

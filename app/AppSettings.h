@@ -3,6 +3,7 @@
 
 #include "browser/ThumbnailService.h"
 #include "platform/win/RegistryProfile.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/SystemRegistry.h"
 
 #include <QChar>
@@ -185,12 +186,6 @@ void ResetWorkspaceIfNeeded(const RegistryProfile& profile, const QString& curre
 uint64_t MemoryBudgetForMiB(uint64_t totalMiB);
 // Physical memory of this machine in MiB (0 when unknown).
 uint64_t PhysicalMemoryMiB();
-
-// The separator as found in the text of 1.2 printed with one decimal: the second character
-// when the third is '2', otherwise '.'.
-QChar DecimalSeparatorFromText(const QString& formatted);
-// The same for the C runtime's current locale.
-QChar LocaleDecimalSeparator();
 
 // Nation 45 of the Windows nation table is China; here it is the territory of the user's locale.
 bool UserNationIs45();

@@ -7,6 +7,7 @@
 #include "measure/layers/MagnificationTable.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/SvgIllustration.h"
 #include "view/ViewServices.h"
@@ -173,7 +174,7 @@ void CCalibrateDlg::SetMeasuredLine(double x1, double y1, double x2, double y2)
     m_x2 = x2;
     m_y2 = y2;
     m_distance = std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2));
-    m_pixels->setText(QString::asprintf("%.3f", m_distance));
+    m_pixels->setText(FormatDecimal(m_distance, 3));
     if (m_view)
         m_view->viewport()->update();
     ComputeResolution(nullptr, false);
@@ -185,10 +186,9 @@ QString CCalibrateDlg::FormatCalibration() const
     if (item < 0)
         return QString();
     return QStringLiteral("%1 %2, %3 %4")
-        .arg(m_distance, 0, 'f', 3)
-        .arg(CalibrateDlgText("ids_calibratedlgpixels"))
-        .arg(TypedLength(m_length->text()), 0, 'f', 3)
-        .arg(UnitText(UnitOfItem(item).displayAbbreviation, 16));
+        .arg(FormatDecimal(m_distance, 3), CalibrateDlgText("ids_calibratedlgpixels"),
+             FormatDecimal(TypedLength(m_length->text()), 3),
+             UnitText(UnitOfItem(item).displayAbbreviation, 16));
 }
 
 double CCalibrateDlg::ComputeResolution(QString* unitAbbreviation, bool moveFocus)

@@ -5,6 +5,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/MarkerSettings.h"
 #include "platform/win/RegistryProfile.h"
+#include "ui/widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +32,8 @@ void Write(const RegistryProfile* profile, const char* entry, int32_t value)
 
 QCheckBox* Check(QWidget* parent, const QString& text, const char* name, bool on)
 {
-    auto* box = new QCheckBox(text, parent);
+    // Long option texts wrap: the page stays narrow enough for small and scaled screens.
+    auto* box = new WrappingCheckBox(text, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setChecked(on);
     return box;

@@ -1,6 +1,7 @@
 // Menu and toolbar tables of both editions.
 #include "app/FrameMenus.h"
 
+#include "platform/i18n/I18n.h"
 #include "view/ToolCommands.h"
 
 #include <cstring>
@@ -43,6 +44,18 @@ std::vector<MenuItemDef> ToolItems()
 }
 
 } // namespace
+
+QString MenuItemCaption(const MenuItemDef& item)
+{
+    if (item.text)
+        return QString::fromUtf8(item.text);
+    if (!item.key)
+        return QString();
+    QString caption = i18n_string(QString::fromLatin1(item.key));
+    if (std::strncmp(item.key, "ids_menu_", 9) != 0)
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return caption;
+}
 
 std::vector<MenuItemDef> FrameMenu(bool astronomy)
 {

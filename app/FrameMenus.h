@@ -15,6 +15,11 @@ struct MenuItemDef {
     const char* text = nullptr;     // a caption as it stands, in place of the key's text
 };
 
+// The caption of a menu item: its own text, or its key's text. The keys of menu texts
+// ("ids_menu_…") mark access keys with "&"; the other keys are titles of panes and windows, whose
+// "&" is a character ("Segmentation & Count"), kept as one in the menu.
+QString MenuItemCaption(const MenuItemDef& item);
+
 // The top-level popups of the frame menu of an edition. The Help popup is the last one, and
 // the fifth (index 4) is the Setup popup that extra programs are appended to.
 std::vector<MenuItemDef> FrameMenu(bool astronomy);

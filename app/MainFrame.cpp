@@ -231,8 +231,7 @@ void CMainFrame::buildMenus()
     std::function<void(QMenu*, const std::vector<MenuItemDef>&)> fill =
         [&](QMenu* menu, const std::vector<MenuItemDef>& items) {
             for (const MenuItemDef& item : items) {
-                const QString caption =
-                    item.text ? QString::fromUtf8(item.text) : MainFrameText(item.key);
+                const QString caption = MenuItemCaption(item);
                 if (!item.items.empty()) {
                     fill(menu->addMenu(caption), item.items);
                 } else if (item.id == 0) {

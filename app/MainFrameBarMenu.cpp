@@ -23,7 +23,7 @@ QMenu* CMainFrame::CreateBarContextMenu(BarMenuPlace place)
         }
         // The menu's own texts; state and effect are those of the frame's command.
         QAction* target = command(item.id);
-        QAction* entry = menu->addAction(i18n_string(QString::fromLatin1(item.key)));
+        QAction* entry = menu->addAction(MenuItemCaption(item));
         entry->setData(item.id);
         if (!target)
             continue;

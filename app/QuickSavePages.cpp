@@ -40,7 +40,6 @@ CNamingPage::CNamingPage(const PreferencesContext& context, NamingPageHooks hook
 {
     m_folder = new CMFCEditBrowseCtrlEx(this);
     m_folder->setText(m_hooks.folder ? m_hooks.folder(section) : QString());
-    m_folder->setMaxLength(260);
     m_folder->EnableFolderBrowseButton();
     m_subfolder = new QComboBox(this);
     m_subfolder->addItems(SubfolderSchemeLabels(astro));
@@ -114,7 +113,14 @@ void CNamingPage::UpdateExample()
 bool CNamingPage::ApplyNaming(QString& folder, QString& prefix)
 {
     const QString configured = m_hooks.folder ? m_hooks.folder(m_section) : QString();
-    folder = ResolveFolderText(m_folder->text().left(260), configured);
+    folder = ResolveFolderText(m_folder->text(), configured);
+    // Refused before the folder is made: a path cut to the limit would be another folder.
+    if (folder.size() > m_folder->PathLimit()) {
+        m_folder->setFocus();
+        if (m_hooks.refuse)
+            m_hooks.refuse(PathTooLongText(m_folder->PathLimit()));
+        return false;
+    }
     if (folder.isEmpty() || EnsureWritableFolder(folder) != FolderCheck::Ok) {
         Refuse(m_folder, "ids_writabledir");
         return false;

@@ -48,7 +48,6 @@ CRecordPage::CRecordPage(const PreferencesContext& context, RecordPageHooks hook
     setObjectName(QStringLiteral("IDD_RECORD"));
     m_folder = new CMFCEditBrowseCtrlEx(this);
     m_folder->setText(m_hooks.folder ? m_hooks.folder() : QString());
-    m_folder->setMaxLength(260);
     m_folder->EnableFolderBrowseButton();
     m_subfolder = new QComboBox(this);
     m_subfolder->addItems(SubfolderSchemeLabels(true));
@@ -163,8 +162,15 @@ bool CRecordPage::ReadLimit(QLineEdit* edit, uint32_t max, uint32_t& value)
 
 bool CRecordPage::OnApply()
 {
-    const QString folder = ResolveFolderText(m_folder->text().left(260),
-                                             m_hooks.folder ? m_hooks.folder() : QString());
+    const QString folder =
+        ResolveFolderText(m_folder->text(), m_hooks.folder ? m_hooks.folder() : QString());
+    // Refused before the folder is made: a path cut to the limit would be another folder.
+    if (folder.size() > m_folder->PathLimit()) {
+        m_folder->setFocus();
+        if (m_hooks.refuse)
+            m_hooks.refuse(PathTooLongText(m_folder->PathLimit()));
+        return false;
+    }
     if (folder.isEmpty() || EnsureWritableFolder(folder) != FolderCheck::Ok) {
         m_folder->setFocus();
         if (m_hooks.refuse)

@@ -21,7 +21,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -203,10 +202,10 @@ void CScopeApp::InstallRecordingServices()
         };
         QWidget* owner = m_frame.data();
         context.refuse = [owner](const QString& text) {
-            QMessageBox::information(owner, QString(), text);
+            ShowDialogMessage(owner, MsgIcon::Information, text);
         };
         context.warn = [owner](const QString& text) {
-            QMessageBox::warning(owner, QString(), text);
+            ShowDialogMessage(owner, MsgIcon::Exclamation, text);
         };
         context.ask = [owner](const QString& text) { return AskBeforeLosingData(owner, text); };
         CAutoSheet sheet(std::move(context), settings, owner);

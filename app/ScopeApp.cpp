@@ -68,6 +68,7 @@
 #include "multiimage/edf/EdfEngine.h"
 #include "multiimage/wnd/DialogColorComposite.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/pixolan/Pixolan.h"
@@ -387,6 +388,8 @@ StartResult CScopeApp::InitInstance()
     inputs.oemUiStyle = m_oem.uiStyle.value_or(0);
     inputs.nation45 = UserNationIs45();
     m_settings = ReadAppSettings(*m_profile, *m_system, inputs);
+    // Every list, label and number field of the program writes and reads this separator.
+    SetDecimalSeparator(m_settings.decimalSeparator);
     m_settings.uiStyle = ::ApplyUiStyle(m_settings.uiStyle, m_profile.get(), nullptr);
 
     // The EDF engine's worker, held to the program's memory budget.
@@ -1061,10 +1064,14 @@ void CScopeApp::StartThumbnailService()
     config.settings = ReadBrowseSettings(*m_profile);
     m_thumbnailsStarted = m_thumbnails.InitThumbnailService(std::move(config));
     if (!m_thumbnailsStarted) {
-        qCWarning(lcApp) << "the thumbnail cache folder cannot be made:"
-                         << QString::fromStdU16String(m_thumbnailCache.u16string());
+        qCWarning(lcApp) << "the thumbnail service cannot start";
         return;
     }
+    if (m_thumbnails.CacheFolder().empty())
+        qCWarning(lcApp) << "the thumbnail cache folder cannot be made:"
+                         << QString::fromStdU16String(m_thumbnailCache.u16string()) << "-"
+                         << QString::fromStdString(m_thumbnails.CacheProblem())
+                         << "- browsing without a cache";
     m_purgeTimer = std::make_unique<QTimer>();
     m_purgeTimer->setInterval(ThumbnailPurgeMs);
     QObject::connect(m_purgeTimer.get(), &QTimer::timeout,

@@ -2,6 +2,7 @@
 #include "app/StatusBarLayout.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "video/LiveStatusTexts.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ std::vector<int32_t> ComputePaneWidths(const std::vector<StatusPaneDef>& panes, 
                 int32_t widest = measure(MeasuredPaneSample(p.id));
                 for (const auto& [name, resolution] : context.magnifications)
                     widest = std::max(widest, measure(QStringLiteral("%1: %2").arg(
-                                                  name, QString::number(resolution, 'f', 2))));
+                                                  name, FormatDecimal(resolution, 2))));
                 w = scale(16) + widest + scale(24);
             } else {
                 w = measure(MeasuredPaneSample(p.id)) + scale(24);

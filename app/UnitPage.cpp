@@ -3,6 +3,7 @@
 
 #include "measure/layers/CalibrationMath.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/widgets/DialogLayout.h"
 #include "view/ViewServices.h"
@@ -161,7 +162,7 @@ void CUnitPage::RefreshList(bool markModified)
     for (size_t i = 0; i < m_table.size() && m_table[i].inUse != 0; ++i) {
         const LengthUnit& u = m_table[i];
         const QString ratio =
-            u.ratio > 0 ? QString::asprintf("%g", u.ratio) : UnitPageText("ids_na");
+            u.ratio > 0 ? FormatGeneral(u.ratio) : UnitPageText("ids_na");
         auto* item = new QTreeWidgetItem(
             m_list, {UnitText(u.name, 64), int32_t(i) == m_current ? CurrentMark : QString(),
                      UnitText(u.displayAbbreviation, 16),

@@ -113,7 +113,9 @@ std::u16string MakeThumbnailCacheKey(const std::u16string& sourcePath)
 bool GetThumbnailCachePath(fs::path& out, const std::u16string& sourcePath,
                            const fs::path& cacheFolder)
 {
-    if (sourcePath.empty() || sourcePath[0] != u'/' || sourcePath.size() >= ThumbnailCachePathUnits)
+    // Without a cache folder no source has a cache file (never one beside the current folder).
+    if (cacheFolder.empty() || sourcePath.empty() || sourcePath[0] != u'/' ||
+        sourcePath.size() >= ThumbnailCachePathUnits)
         return false;
     if (IsNetworkFileSystem(fs::path(sourcePath).parent_path()))
         return false;

@@ -43,10 +43,14 @@ bool ThumbnailService::InitThumbnailService(ThumbnailServiceConfig config)
     if (config_.cacheFolder.empty())
         config_.cacheFolder = ThumbnailCacheFolder();
     folder_.clear();
+    cacheProblem_.clear();
     std::error_code ec;
     fs::create_directories(config_.cacheFolder, ec);
-    if (ec && !fs::is_directory(config_.cacheFolder))
-        return false;
+    if (ec && !fs::is_directory(config_.cacheFolder)) {
+        // Thumbnails are made afresh each time instead of read back; nothing is written.
+        cacheProblem_ = ec.message();
+        config_.cacheFolder.clear();
+    }
     control_ = LoaderRun;
     running_ = true;
     try {

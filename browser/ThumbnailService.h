@@ -50,7 +50,9 @@ struct ThumbnailServiceConfig {
 
 class ThumbnailService {
 public:
-    // Start-up; false (and nothing running) when the cache folder cannot be made.
+    // Start-up; false (and nothing running) when the loader thread cannot start. A cache folder
+    // that cannot be made (a read-only home) leaves the service browsing without a cache:
+    // browsing needs no writing. CacheProblem() then holds the system's reason.
     bool InitThumbnailService(ThumbnailServiceConfig config);
     // Exit: stops the loader, clears the list; returns the profile values to write.
     BrowseSettings StopThumbnailService();
@@ -77,7 +79,9 @@ public:
     BrowseList& Items() { return list_; }
     bool PassComplete() const { return passComplete_.load() != 0; }
     BrowseSettings& Settings() { return config_.settings; }
+    // Empty while the service works without a cache.
     const std::filesystem::path& CacheFolder() const { return config_.cacheFolder; }
+    const std::string& CacheProblem() const { return cacheProblem_; }
 
 private:
     void ScanBrowseFolder();
@@ -91,6 +95,7 @@ private:
     void Signal();
 
     ThumbnailServiceConfig config_;
+    std::string cacheProblem_;
     std::recursive_mutex lock_;
     BrowseList list_;
     std::u16string folder_;

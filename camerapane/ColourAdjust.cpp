@@ -2,6 +2,7 @@
 #include "camerapane/ColourAdjust.h"
 
 #include "camerapane/CameraControl.h"
+#include "platform/i18n/NumberText.h"
 
 #include <array>
 
@@ -35,7 +36,7 @@ std::optional<Property> FromNetworkId(int32_t id)
 QString ValueText(Property p, int32_t value, bool gammaAsFactor)
 {
     if (p == Gamma && gammaAsFactor)
-        return QString::asprintf("%.2f", value / 100.0);
+        return FormatDecimal(value / 100.0, 2);
     return QString::number(value);
 }
 

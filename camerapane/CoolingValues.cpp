@@ -2,6 +2,7 @@
 #include "camerapane/CoolingValues.h"
 
 #include "camerapane/ExposureTimeText.h"
+#include "platform/i18n/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,7 @@ double TecLimitHigh(bool celsius)
 
 QString TecTargetText(int32_t tenths, bool celsius)
 {
-    return QString::asprintf("%.1f", ToUserUnit(tenths / 10.0, celsius));
+    return FormatDecimal(ToUserUnit(tenths / 10.0, celsius), 1);
 }
 
 std::optional<QString> TecPowerText(int32_t voltage, int32_t maximumVoltage)
@@ -65,7 +66,7 @@ std::optional<QString> TecPowerText(int32_t voltage, int32_t maximumVoltage)
     if (maximumVoltage <= 0)
         return std::nullopt;
     const double share = double(std::min(voltage, maximumVoltage)) * 100.0 / maximumVoltage;
-    return QString::asprintf("%.1f%%", std::min(100.0, share));
+    return FormatDecimal(std::min(100.0, share), 1) + QLatin1Char('%');
 }
 
 QString CaptionWithUnit(const QString& caption, const QString& unit)

@@ -1,7 +1,7 @@
 // Exposure-time texts and the small number parsers of the value dialogs.
 #include "camerapane/ExposureTimeText.h"
 
-#include <QLocale>
+#include "platform/i18n/NumberText.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,10 +20,10 @@ TimeParts Split(uint32_t t)
             t % 1000u};
 }
 
-// Trailing zeros after a decimal point go; the point stays (the last digit is not zero).
+// Trailing zeros after a decimal separator go; the separator stays (the last digit is not zero).
 QString TrimFraction(QString text)
 {
-    if (!text.contains(QLatin1Char('.')))
+    if (!text.contains(WrittenDecimalSeparator()))
         return text;
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
@@ -32,7 +32,10 @@ QString TrimFraction(QString text)
 
 QString MillisWithMicros(uint32_t ms, uint32_t us)
 {
-    return QStringLiteral("%1.%2").arg(ms).arg(us, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2%3")
+        .arg(ms)
+        .arg(WrittenDecimalSeparator())
+        .arg(us, 3, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -68,13 +71,18 @@ QString FormatExposureTimeFixed(uint32_t t)
     const auto three = [](uint32_t v) {
         return QStringLiteral("%1").arg(v, 3, 10, QLatin1Char('0'));
     };
+    const QString point = WrittenDecimalSeparator();
     if (p.h)
-        return QStringLiteral("%1h%2m%3s%4.%5ms")
+        return QStringLiteral("%1h%2m%3s%4%5%6ms")
             .arg(p.h)
-            .arg(two(p.m), two(p.s), three(p.ms), three(p.us));
+            .arg(two(p.m), two(p.s), three(p.ms), point, three(p.us));
     if (p.m >= 2 || (p.m == 1 && p.s + p.ms + p.us != 0))
-        return QStringLiteral("%1m%2s%3.%4ms").arg(p.m).arg(two(p.s), three(p.ms), three(p.us));
-    return QStringLiteral("%1.%2ms").arg(p.m * 60000 + p.s * 1000 + p.ms).arg(three(p.us));
+        return QStringLiteral("%1m%2s%3%4%5ms")
+            .arg(p.m)
+            .arg(two(p.s), three(p.ms), point, three(p.us));
+    return QStringLiteral("%1%2%3ms")
+        .arg(p.m * 60000 + p.s * 1000 + p.ms)
+        .arg(point, three(p.us));
 }
 
 UShortParse ParseUShortText(const QString& text, int radix)
@@ -102,13 +110,14 @@ UShortParse ParseUShortText(const QString& text, int radix)
 
 NumberTextState ParseDoubleText(const QString& text, double& value)
 {
-    // The C locale: the program's own locale must not change what a typed point means.
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return NumberTextState::Empty;
-    bool ok = false;
-    value = QLocale::c().toDouble(trimmed, &ok);
-    return ok ? NumberTextState::Ok : NumberTextState::Invalid;
+    const std::optional<double> read = ParseDecimal(trimmed);
+    if (!read)
+        return NumberTextState::Invalid;
+    value = *read;
+    return NumberTextState::Ok;
 }
 
 NumberTextState ParseULongText(const QString& text, uint64_t& value)

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// "12.345ms", "1m30s500ms", "1h11m34s967.295ms".
+// "12.345ms", "1m30s500ms", "1h11m34s967.295ms", with the program's decimal separator.
 QString FormatExposureTime(uint32_t microseconds);
 // The fixed-field form ("1m30s500.000ms") used to size the value buttons.
 QString FormatExposureTimeFixed(uint32_t microseconds);
@@ -22,8 +22,8 @@ struct UShortParse {
 };
 UShortParse ParseUShortText(const QString& text, int radix);
 
-// A decimal number of the exposure dialogs (trimmed; empty and trailing characters told
-// apart).
+// A decimal number of the exposure dialogs as the user types it (ParseDecimal; trimmed; empty
+// and trailing characters told apart).
 enum class NumberTextState { Empty, Invalid, Ok };
 NumberTextState ParseDoubleText(const QString& text, double& value);
 NumberTextState ParseULongText(const QString& text, uint64_t& value);

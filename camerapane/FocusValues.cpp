@@ -2,6 +2,7 @@
 #include "camerapane/FocusValues.h"
 
 #include "camerapane/ExposureTimeText.h"
+#include "platform/i18n/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ QString FocusMillimetreText(const FocusRange& r, int32_t position)
                                       double(position - r.minimum) / double(r.maximum - r.minimum);
     if (std::fabs(x) < 5)
         x = 0;
-    return QString::asprintf("%.2fmm", x / 1000.0);
+    return FormatDecimal(x / 1000.0, 2) + QStringLiteral("mm");
 }
 
 int32_t MicronsOfPosition(const FocusRange& r, int32_t p)
@@ -48,12 +49,15 @@ int32_t PositionOfMicrons(const FocusRange& r, int32_t v)
 
 QString ZoomText(int32_t tenths)
 {
-    return QStringLiteral("%1.%2X").arg(tenths / 10).arg(std::abs(tenths % 10));
+    return QStringLiteral("%1%2%3X")
+        .arg(tenths / 10)
+        .arg(WrittenDecimalSeparator())
+        .arg(std::abs(tenths % 10));
 }
 
 QString MillimetreText(int32_t microns)
 {
-    return QString::asprintf("%.2fmm", microns / 1000.0);
+    return FormatDecimal(microns / 1000.0, 2) + QStringLiteral("mm");
 }
 
 namespace {

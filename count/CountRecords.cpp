@@ -3,6 +3,7 @@
 
 #include "image/ImageServices.h"
 #include "libsrc/md5/Md5.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryProfile.h"
 
 #include <nlohmann/json.hpp>
@@ -274,6 +275,20 @@ bool ParseCountBound(const QString& text, bool isMinimum, double& value)
     if (!ok)
         return false;
     value = d;
+    return true;
+}
+
+bool ParseTypedCountBound(const QString& text, bool isMinimum, double& value)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        value = isMinimum ? 0.0 : CountFilterOpenMax;
+        return true;
+    }
+    const std::optional<double> d = ParseDecimal(t);
+    if (!d)
+        return false;
+    value = *d;
     return true;
 }
 

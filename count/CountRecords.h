@@ -95,8 +95,11 @@ void LoadCountGlobalSettings();
 void StoreCountGlobalSettings(const CountGlobalSettings& settings);
 
 // Sets a filter's doubles from its texts: empty gives 0 (minimum) or the open maximum; a text
-// that is not wholly a number gives false and leaves the values.
+// that is not wholly a number gives false and leaves the values. The presets keep the texts with
+// a point and are read as they always were; the dialog reads what the user types in the user's
+// notation (ParseDecimal), and hands the presets its point form.
 bool ParseCountBound(const QString& text, bool isMinimum, double& value);
+bool ParseTypedCountBound(const QString& text, bool isMinimum, double& value);
 
 // Preset lists to blob (16-byte MD5 of the JSON text, then the text) and back. Readers never
 // fail: damaged digests, bad JSON or a missing key give an empty list.

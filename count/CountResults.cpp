@@ -2,6 +2,7 @@
 #include "count/CountResults.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/WholeFileWrite.h"
 
 #include <QFile>
@@ -27,10 +28,10 @@ QString Compound(const char* quantity, const char* statistic)
     return QStringLiteral("%1 (%2)").arg(Tr(quantity), Tr(statistic));
 }
 
-// "%.Nf" through the C formatting of Qt, which always writes a '.'.
+// "%.Nf" in the user's notation; the exports take these fields inside a CNotationScope.
 QString Num(double v, int32_t precision)
 {
-    return QString::asprintf("%.*f", std::clamp(precision, 0, 6), v);
+    return FormatDecimal(v, std::clamp(precision, 0, 6));
 }
 
 QString Pair(double a, double b, int32_t precision)

@@ -1,5 +1,6 @@
 #include "count/ManualCount.h"
 
+#include "platform/i18n/NumberText.h"
 #include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ QString ManualShareText(size_t count, size_t total)
 {
     if (total == 0)
         return {};
-    return QString::asprintf("%.2f%%", double(count) * 100.0 / double(total));
+    return FormatDecimal(double(count) * 100.0 / double(total), 2) + QLatin1Char('%');
 }
 
 QString ManualCategoryName(const CountManualCategory& c, const ManualCountTexts& texts)

@@ -40,8 +40,9 @@ bool WholeNumber(DbValueKind kind, const QString& text, int64_t& value)
     return true;
 }
 
-// Empty when the value suits the kind; otherwise the message.
-QString CheckNumberText(DbValueKind kind, const QString& text)
+// Empty when the value suits the kind; otherwise the message. A number of the Decimal and Double
+// kinds is read as the user types it and text becomes the database's form of it.
+QString CheckNumberText(DbValueKind kind, QString& text)
 {
     if (IntegerChecked(kind)) {
         int64_t v = 0;
@@ -51,9 +52,10 @@ QString CheckNumberText(DbValueKind kind, const QString& text)
         if (DbIntRange(kind, low, high) && (v < low || v > high))
             return DbIntRangeMessage(kind);
     } else if (NumberChecked(kind)) {
-        double d = 0;
-        if (!ParseDbDoubleWhole(text, d))
+        const std::optional<QString> stored = TypedDbNumberText(text);
+        if (!stored)
             return ColumnEditTr("ids_inputv");
+        text = *stored;
     }
     return {};
 }

@@ -3,6 +3,7 @@
 
 #include "db/DbException.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 
 #include <sqlext.h>
 
@@ -145,7 +146,7 @@ QString FormatDbDate(const DbTimestamp& ts, int32_t layout)
 
 QString FormatDbDouble(double value)
 {
-    return QString::asprintf(DbDecimalFormat().toLatin1().constData(), value);
+    return FormatDecimal(value, g_decimals);
 }
 
 QString DbBitText(bool value)
@@ -190,11 +191,12 @@ QString FormatDbField(OdbcStatement& stmt, int field, DbValueKind kind)
     case DbValueKind::BigInt:
     case DbValueKind::Int:
     case DbValueKind::SmallInt:
-    case DbValueKind::Decimal:
         return stmt.getText(field).value_or(QString());
+    case DbValueKind::Decimal:
+        return ShownDbNumberText(kind, stmt.getText(field).value_or(QString()));
     case DbValueKind::Double: {
         if (IsCharacterType(stmt.column(field).sqlType))
-            return stmt.getText(field).value_or(QString());
+            return ShownDbNumberText(kind, stmt.getText(field).value_or(QString()));
         const std::optional<double> v = stmt.getDouble(field);
         return v ? FormatDbDouble(*v) : QString();
     }
@@ -292,4 +294,28 @@ bool ParseDbDoubleWhole(const QString& text, double& value)
         return false;
     value = v;
     return true;
+}
+
+std::optional<QString> TypedDbNumberText(const QString& typed)
+{
+    const QString c = DecimalTextInCNotation(typed);
+    if (c.isEmpty())
+        return std::nullopt;
+    return c;
+}
+
+QString ShownDbNumberText(DbValueKind kind, const QString& stored)
+{
+    if (kind != DbValueKind::Decimal && kind != DbValueKind::Double)
+        return stored;
+    return LocalizeDecimalPoint(stored);
+}
+
+QStringList ShownDbNumberTexts(DbValueKind kind, const QStringList& stored)
+{
+    QStringList shown;
+    shown.reserve(stored.size());
+    for (const QString& s : stored)
+        shown << ShownDbNumberText(kind, s);
+    return shown;
 }

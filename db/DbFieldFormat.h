@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,16 @@ int32_t GetDbFieldInt(OdbcStatement& stmt, int field);
 // after it. An empty text gives 0 and false.
 bool ParseDbInt(const QString& text, int32_t& value);
 
-// A whole text as a 64-bit integer / floating-point number (nothing left over).
+// A whole text as a 64-bit integer / floating-point number (nothing left over). The number is the
+// database's text (a point as the separator), as the server and the column settings keep it.
 bool ParseDbInt64Whole(const QString& text, int64_t& value);
 bool ParseDbDoubleWhole(const QString& text, double& value);
+
+// A number the user typed for a Decimal or Double field, default or list value, in the user's
+// notation (ParseDecimal), as the database's text: "3,75" under a comma separator gives
+// "3.75". Empty when it is not a number.
+std::optional<QString> TypedDbNumberText(const QString& typed);
+// A number text the database keeps (a field, a default, a list value) as the user reads it, for
+// the Decimal and Double kinds; other kinds' texts as they are.
+QString ShownDbNumberText(DbValueKind kind, const QString& stored);
+QStringList ShownDbNumberTexts(DbValueKind kind, const QStringList& stored);

@@ -93,17 +93,19 @@ bool IsDateKind(DbValueKind k)
     return k == DbValueKind::Date || k == DbValueKind::Timestamp;
 }
 
-// A number typed for a column of one of the other kinds, bound in the column's own terms.
+// A number typed for a column of one of the other kinds (in the user's notation), bound in the
+// column's own terms.
 std::optional<DbParam> NumberParam(const QString& text, DbValueKind kind, double* valueOut)
 {
+    const std::optional<QString> stored = TypedDbNumberText(text);
     double v = 0;
-    if (!ParseDbDoubleWhole(text, v))
+    if (!stored || !ParseDbDoubleWhole(*stored, v))
         return std::nullopt;
     if (valueOut)
         *valueOut = v;
     switch (kind) {
     case DbValueKind::Decimal:
-        return DbParam::DecimalText(text.trimmed());
+        return DbParam::DecimalText(*stored);
     case DbValueKind::Bit:
         return DbParam::Flag(v != 0);
     case DbValueKind::Image:

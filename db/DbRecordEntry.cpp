@@ -43,7 +43,8 @@ QVariant InitialDbFieldValue(const DbColumn& column, const RegistryProfile* prof
         if (!values.isEmpty() && !values.contains(text))
             text = values.front();
     }
-    return text;
+    // Kept with a point; the field shows it as the user types it.
+    return ShownDbNumberText(column.kind, text);
 }
 
 DbFieldCheck CheckDbFieldText(DbValueKind kind, const QString& typed)
@@ -56,12 +57,9 @@ DbFieldCheck CheckDbFieldText(DbValueKind kind, const QString& typed)
             check.text = QStringLiteral("0.0");
             return check;
         }
-        double v = 0;
-        if (!ParseDbDoubleWhole(typed, v)) {
+        check.text = TypedDbNumberText(typed);
+        if (!check.text)
             check.message = i18n_string(QStringLiteral("ids_inputv"));
-            return check;
-        }
-        check.text = typed;
         return check;
     }
     case DbValueKind::SmallInt:

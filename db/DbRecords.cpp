@@ -200,17 +200,23 @@ DbCellWrite UpdateDbCell(CDb& db, size_t columnIndex, int32_t recordId, const QV
     switch (column->kind) {
     case DbValueKind::Decimal:
     case DbValueKind::Double: {
-        double v = 0;
-        if (!text.isEmpty() && !ParseDbDoubleWhole(text, v)) {
-            out.result = DbCellResult::NotANumber;
-            return out;
+        // Typed into the grid as the user reads it; the database gets its own form.
+        if (!text.isEmpty()) {
+            const std::optional<QString> stored = TypedDbNumberText(text);
+            if (!stored) {
+                out.result = DbCellResult::NotANumber;
+                return out;
+            }
+            text = *stored;
         }
         if (text.isEmpty())
             text = QStringLiteral("0");
+        double v = 0;
+        ParseDbDoubleWhole(text, v); // the text was read above
         set = column->kind == DbValueKind::Decimal
                   ? DbDecimalValue(text, column->scale, db.kind)
                   : SqlStatement(QStringLiteral("?"), {DbParam::Real(v)});
-        out.display = text;
+        out.display = ShownDbNumberText(column->kind, text);
         break;
     }
     case DbValueKind::SmallInt:

@@ -1,6 +1,8 @@
 // Ruler steps and label texts.
 #include "image/RulerScale.h"
 
+#include "platform/i18n/NumberText.h"
+
 #include <cmath>
 
 int32_t ChooseRulerStep(int32_t& exponent, double unitRatio, double scale, double a, double b,
@@ -64,7 +66,7 @@ QString RulerLabelText(int64_t value, int32_t exponent)
     if (exponent >= 1 && exponent <= 3)
         return QString::number(value * int64_t(std::pow(10, exponent)));
     if (exponent <= -1 && exponent >= -3)
-        return QString::number(double(value) / std::pow(10, -exponent), 'f', -exponent);
+        return FormatDecimal(double(value) / std::pow(10, -exponent), -exponent);
     return QString::number(value);
 }
 

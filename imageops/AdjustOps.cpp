@@ -3,6 +3,7 @@
 
 #include "imageops/ColorAdjust.h"
 #include "imageops/ToneOps.h"
+#include "platform/i18n/NumberText.h"
 
 int ApplyAdjust(PackedDib* image, AdjustKind kind, const AdjustValues& v)
 {
@@ -40,10 +41,11 @@ ColorModelSliders ColorSlidersOf(int32_t model)
 
 QString GammaText(int32_t position)
 {
-    return QString::number(position / 10.0, 'f', 1);
+    return FormatDecimal(position / 10.0, 1);
 }
 
 double GammaOfPosition(int32_t position)
 {
-    return GammaText(position).toDouble();
+    // The value the label shows, whatever notation the label is written in.
+    return position / 10.0;
 }

@@ -1,7 +1,7 @@
 // Rules of the small shared dialogs.
 #include "ui/DialogRules.h"
 
-#include <QLocale>
+#include "platform/i18n/NumberText.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -27,15 +27,11 @@ int ResInitialUnitItem(int32_t stored, int itemCount)
 
 ResParse ParseCustomResolution(const QString& text, double unitsPerMetre, QChar decimalSeparator)
 {
-    QString t = text.trimmed();
-    if (decimalSeparator != QLatin1Char('.'))
-        t.replace(decimalSeparator, QLatin1Char('.'));
-    bool ok = false;
-    const double value = t.isEmpty() ? 0 : QLocale::c().toDouble(t, &ok);
-    // The C library would read "nan" and "inf" as numbers; they are no resolution.
-    if (!ok || !std::isfinite(value))
+    // "nan" and "inf" are no resolution, nor is a number that would need guessing.
+    const std::optional<double> value = ParseDecimal(text, decimalSeparator);
+    if (!value)
         return {ResInput::NotANumber, 0};
-    const double resolution = value * unitsPerMetre;
+    const double resolution = *value * unitsPerMetre;
     if (!std::isfinite(resolution))
         return {ResInput::OutOfRange, 0};
     if (resolution <= DBL_MIN)
@@ -49,9 +45,10 @@ QString FormatPixelsPerUnit(double resolution, double unitsPerMetre, int precisi
                             QChar decimalSeparator)
 {
     const double perUnit = unitsPerMetre != 0 ? resolution / unitsPerMetre : 0;
-    QString text = QString::number(perUnit, 'f', std::clamp(precision, 0, 15));
-    if (decimalSeparator != QLatin1Char('.'))
-        text.replace(QLatin1Char('.'), decimalSeparator);
+    QString text = FormatDecimal(perUnit, std::clamp(precision, 0, 15));
+    const QChar written = WrittenDecimalSeparator();
+    if (decimalSeparator != written)
+        text.replace(written, decimalSeparator);
     return text;
 }
 

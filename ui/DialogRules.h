@@ -2,6 +2,8 @@
 // kept apart from their widgets so they are tested without a window.
 #pragma once
 
+#include "platform/i18n/NumberText.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -32,13 +34,14 @@ struct ResParse {
     double resolution = 0; // pixels per metre, valid with Ok
 };
 // The custom value (pixels per unit) typed by the user, converted to pixels per metre: the
-// trimmed text must be one complete finite number ('.' or the given separator). A result at
-// or below the smallest normal double (zero and negative values) is stored as 0; one beyond
-// the single-precision range is refused.
-ResParse ParseCustomResolution(const QString& text, double unitsPerMetre, QChar decimalSeparator);
+// trimmed text must be one complete finite number as ParseDecimal reads it (the separator, or a
+// point that cannot be misread). A result at or below the smallest normal double (zero and
+// negative values) is stored as 0; one beyond the single-precision range is refused.
+ResParse ParseCustomResolution(const QString& text, double unitsPerMetre,
+                               QChar decimalSeparator = DecimalSeparator());
 // The edit's text for a resolution: pixels per unit with the measurement precision.
 QString FormatPixelsPerUnit(double resolution, double unitsPerMetre, int precision,
-                            QChar decimalSeparator);
+                            QChar decimalSeparator = DecimalSeparator());
 // A new resolution is applied only when it differs from the former one by at least 2^-52.
 bool ResolutionChanged(double before, double after);
 

@@ -1,6 +1,7 @@
 // The capture status pane's texts, in the formats the program has always shown.
 #include "video/CaptureStatusText.h"
 
+#include "platform/i18n/NumberText.h"
 #include "video/TimeLapseSettings.h"
 
 #include <QByteArray>
@@ -10,6 +11,12 @@ namespace {
 QByteArray U(const QString& s)
 {
     return s.toUtf8();
+}
+
+// One decimal in the user's notation, ready for a "%s" of the formats below.
+QByteArray D(double value)
+{
+    return FormatDecimal(value, 1).toUtf8();
 }
 
 } // namespace
@@ -44,8 +51,8 @@ QString FormatRecordingStatus(const RecordingStatus& s, const CaptureStatusLabel
         const QString sep =
             framesPart.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral("; ");
         tail = times + framesPart + sep +
-               QString::asprintf("%s=%.1fM; %s=%.1fG", fi.constData(), s.fileMiB, fr.constData(),
-                                 s.freeGiB);
+               QString::asprintf("%s=%sM; %s=%sG", fi.constData(), D(s.fileMiB).constData(),
+                                 fr.constData(), D(s.freeGiB).constData());
     } else {
         const QString times = e < 3600
                                   ? QString::asprintf("%s=%02u:%02u", t.constData(), e / 60, e % 60)
@@ -57,8 +64,8 @@ QString FormatRecordingStatus(const RecordingStatus& s, const CaptureStatusLabel
         else if (n != 0 || batch)
             framesPart = QString::asprintf("; %s=%u", f.constData(), n);
         tail = times + framesPart +
-               QString::asprintf("; %s=%.1fM; %s=%.1fG", fi.constData(), s.fileMiB, fr.constData(),
-                                 s.freeGiB);
+               QString::asprintf("; %s=%sM; %s=%sG", fi.constData(), D(s.fileMiB).constData(),
+                                 fr.constData(), D(s.freeGiB).constData());
     }
     return head + tail;
 }
@@ -69,11 +76,12 @@ QString FormatBatchWaitStatus(uint32_t done, uint32_t number, uint32_t waited, u
     const uint32_t w = waited < interval ? waited : interval;
     const QByteArray b = U(l.batchRecord), t = U(l.time), fr = U(l.free);
     if (interval < 60)
-        return QString::asprintf("%s: %u/%u; %s=%02u/%02u; %s=%.1fG", b.constData(), done, number,
-                                 t.constData(), w, interval, fr.constData(), freeGiB);
-    return QString::asprintf("%s: %u/%u; %s=%02u:%02u/%02u:%02u; %s=%.1fG", b.constData(), done,
+        return QString::asprintf("%s: %u/%u; %s=%02u/%02u; %s=%sG", b.constData(), done, number,
+                                 t.constData(), w, interval, fr.constData(),
+                                 D(freeGiB).constData());
+    return QString::asprintf("%s: %u/%u; %s=%02u:%02u/%02u:%02u; %s=%sG", b.constData(), done,
                              number, t.constData(), w / 60, w % 60, interval / 60, interval % 60,
-                             fr.constData(), freeGiB);
+                             fr.constData(), D(freeGiB).constData());
 }
 
 QString FormatTimeLapseStatus(uint32_t taken, int32_t count, const CaptureStatusLabels& l)
@@ -88,6 +96,7 @@ QString FormatAviFileStatus(double fileMiB, double freeGiB, const CaptureStatusL
                             bool appended)
 {
     const QByteArray fi = U(l.file), fr = U(l.free);
-    return QString::asprintf(appended ? "; %s: %.1fM; %s: %.1fG" : "%s: %.1fM; %s: %.1fG",
-                             fi.constData(), fileMiB, fr.constData(), freeGiB);
+    return QString::asprintf(appended ? "; %s: %sM; %s: %sG" : "%s: %sM; %s: %sG",
+                             fi.constData(), D(fileMiB).constData(), fr.constData(),
+                             D(freeGiB).constData());
 }

@@ -1,6 +1,8 @@
 // The live window's size and calibration status texts.
 #include "video/LiveStatusTexts.h"
 
+#include "platform/i18n/NumberText.h"
+
 #include <algorithm>
 
 QString FormatLiveSizeStatus(int32_t width, int32_t height, const QString& mul)
@@ -16,12 +18,10 @@ QString FormatCalibrationStatus(const LiveCalibrationText& c, const QString& pix
     if (!c.active || c.name.isEmpty())
         return QStringLiteral("%1: %2").arg(pixelLabel, naLabel);
     if (c.unitRatio <= 0)
-        return QStringLiteral("%1: %2 p/m").arg(c.name).arg(c.resolution, 0, 'f', 2);
+        return QStringLiteral("%1: %2 p/m").arg(c.name, FormatDecimal(c.resolution, 2));
     const int decimals = int(std::min<uint32_t>(c.decimals, 15));
     return QStringLiteral("%1: %2 p/%3")
-        .arg(c.name)
-        .arg(c.resolution / c.unitRatio, 0, 'f', decimals)
-        .arg(c.unitAbbreviation);
+        .arg(c.name, FormatDecimal(c.resolution / c.unitRatio, decimals), c.unitAbbreviation);
 }
 
 QString FormatTemperatureStatus(int16_t tenths, bool celsius, const QString& celsiusUnit,
@@ -29,8 +29,8 @@ QString FormatTemperatureStatus(int16_t tenths, bool celsius, const QString& cel
 {
     const double c = tenths / 10.0;
     if (celsius)
-        return QStringLiteral("%1%2").arg(c, 0, 'f', 1).arg(celsiusUnit);
-    return QStringLiteral("%1%2").arg(c * 1.8 + 32, 0, 'f', 1).arg(fahrenheitUnit);
+        return FormatDecimal(c, 1) + celsiusUnit;
+    return FormatDecimal(c * 1.8 + 32, 1) + fahrenheitUnit;
 }
 
 QString FormatOverlayOffsetsStatus(const QString& pattern, int32_t markerX, int32_t markerY,
@@ -41,5 +41,5 @@ QString FormatOverlayOffsetsStatus(const QString& pattern, int32_t markerX, int3
         .arg(markerY)
         .arg(waterX)
         .arg(waterY)
-        .arg(QString::number(milliDegrees / 1000.0, 'f', 1));
+        .arg(FormatDecimal(milliDegrees / 1000.0, 1));
 }

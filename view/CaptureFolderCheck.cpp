@@ -1,6 +1,8 @@
 // Resolving and testing the folders typed on capture settings pages.
 #include "view/CaptureFolderCheck.h"
 
+#include "platform/win/HomeFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,10 +17,8 @@ QString ResolveFolderText(const QString& text, const QString& captureFolder)
     const QString typed = text.trimmed();
     if (typed.isEmpty() || typed.contains(QChar(0)))
         return QString();
-    QString path = typed;
     // "~" is the home folder, as a user typing it at a shell means.
-    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
-        path = QDir::homePath() + typed.mid(1);
+    QString path = ExpandHomeFolder(typed);
     if (QFileInfo(path).isRelative()) {
         if (captureFolder.isEmpty())
             return QString();

@@ -1,6 +1,8 @@
 // The cell size of a divided grid as the user types it.
 #include "view/DivideInput.h"
 
+#include "platform/i18n/NumberText.h"
+
 #include <limits>
 
 DivideInput ParseDivideInput(const QString& text, bool byPixels, double unitsPerMetre)
@@ -23,10 +25,10 @@ DivideInput ParseDivideInput(const QString& text, bool byPixels, double unitsPer
         out.result = DivideInputResult::Ok;
         return out;
     }
-    const double value = trimmed.toDouble(&ok);
-    if (!ok || !(unitsPerMetre > 0))
+    const std::optional<double> value = ParseDecimal(trimmed);
+    if (!value || !(unitsPerMetre > 0))
         return out;
-    const double length = value / unitsPerMetre;
+    const double length = *value / unitsPerMetre;
     if (!(length > double(std::numeric_limits<float>::min())) ||
         !(length < double(std::numeric_limits<float>::max()))) {
         out.result = DivideInputResult::OutOfRange;

@@ -1,9 +1,10 @@
 // The texts of the status-bar panes an image view fills.
 #include "view/StatusTexts.h"
 
+#include "platform/i18n/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -11,10 +12,7 @@ constexpr double ScaleEpsilon = 2.220446049250313e-16;
 
 QString Fixed(double value, int32_t decimals)
 {
-    // The C library's rounding, as the formats of the other panes use it.
-    char text[400];
-    std::snprintf(text, sizeof text, "%.*f", int(std::clamp(decimals, 0, 12)), value);
-    return QString::fromLatin1(text);
+    return FormatDecimal(value, std::clamp(decimals, 0, 12));
 }
 
 } // namespace

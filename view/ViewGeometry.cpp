@@ -1,6 +1,8 @@
 // Zoom and scroll geometry of an image view.
 #include "view/ViewGeometry.h"
 
+#include "platform/i18n/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -170,7 +172,7 @@ QString ZoomPercentText(int32_t numerator, int32_t denominator)
     const int64_t scaled = int64_t(numerator) * 100;
     if (scaled % denominator == 0)
         return QStringLiteral("%1%").arg(scaled / denominator);
-    return QStringLiteral("%1%").arg(double(scaled) / denominator, 0, 'f', 1);
+    return FormatDecimal(double(scaled) / denominator, 1) + QLatin1Char('%');
 }
 
 std::optional<int32_t> ParseZoomText(const QString& text, const QString& fitWidthText,
@@ -188,13 +190,14 @@ std::optional<int32_t> ParseZoomText(const QString& text, const QString& fitWidt
         return FitHeight;
     if (t == fitWindowText)
         return FitWindow;
-    // The number: digits with at most one decimal point.
+    // The number: digits with at most one decimal separator (the program's, or a point).
     qsizetype end = 0;
     bool digits = false, point = false;
+    const QChar separator = DecimalSeparator();
     while (end < t.size()) {
         if (t[end].isDigit() && t[end].unicode() < 128) {
             digits = true;
-        } else if (t[end] == u'.' && !point) {
+        } else if ((t[end] == u'.' || t[end] == separator) && !point) {
             point = true;
         } else {
             break;
@@ -214,11 +217,10 @@ std::optional<int32_t> ParseZoomText(const QString& text, const QString& fitWidt
     blanks();
     if (rest != t.size())
         return std::nullopt;
-    bool ok = false;
-    const double x = t.left(end).toDouble(&ok);
-    if (!ok || !(x > 0) || x > 1.0e6)
+    const std::optional<double> read = ParseDecimal(t.left(end), separator);
+    if (!read || !(*read > 0) || *read > 1.0e6)
         return std::nullopt;
-    const int32_t tenths = int32_t(std::lround(x * 10.0));
+    const int32_t tenths = int32_t(std::lround(*read * 10.0));
     if (tenths <= 0)
         return std::nullopt;
     return tenths;

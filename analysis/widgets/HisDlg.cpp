@@ -2,6 +2,7 @@
 #include "analysis/widgets/HisDlg.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -219,8 +220,10 @@ void CHisDlg::ShowHover(int level)
     m_level->setText(QString::number(level));
     m_count->setText(QString::number(m_hist.counts[c][size_t(level)]));
     m_percent->setText(m_pixels
-                           ? QString::asprintf("%.2f %%", double(m_hist.sums[c][size_t(level)]) *
-                                                              100 / double(m_pixels))
+                           ? FormatDecimal(double(m_hist.sums[c][size_t(level)]) * 100 /
+                                                 double(m_pixels),
+                                             2) +
+                                 QStringLiteral(" %")
                            : QString());
 }
 
@@ -237,8 +240,9 @@ void CHisDlg::ShowRange(int low, int high)
         m_hist.sums[c][size_t(high)] - m_hist.sums[c][size_t(low)] + m_hist.counts[c][size_t(low)];
     m_level->setText(QString::asprintf("%d...%d", low, high));
     m_count->setText(QString::number(n));
-    m_percent->setText(m_pixels ? QString::asprintf("%.2f %%", double(n) * 100 / double(m_pixels))
-                                : QString());
+    m_percent->setText(m_pixels
+                           ? FormatDecimal(double(n) * 100 / double(m_pixels), 2) + QStringLiteral(" %")
+                           : QString());
 }
 
 QString CHisDlg::levelText() const

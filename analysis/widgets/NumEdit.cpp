@@ -2,9 +2,9 @@
 #include "analysis/widgets/NumEdit.h"
 
 #include "analysis/NumEditRules.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QTimer>
 
 CNumEdit::CNumEdit(QWidget* parent) : QLineEdit(parent) {}
@@ -24,8 +24,8 @@ void CNumEdit::SetRange(float minimum, float maximum)
 void CNumEdit::report(int32_t code) const
 {
     if (m_showErrors && (code == NUM_OUT_OF_RANGE || code == NUM_NOT_A_NUMBER))
-        QMessageBox::critical(const_cast<CNumEdit*>(this), windowTitle(),
-                              NumValidationMessage(code));
+        ShowTitledMessage(const_cast<CNumEdit*>(this), MsgIcon::Stop, windowTitle(),
+                          NumValidationMessage(code));
 }
 
 int32_t CNumEdit::ValidateText(const QString& text) const

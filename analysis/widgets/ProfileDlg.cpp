@@ -11,13 +11,13 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/SaveFileCommit.h"
 #include "ui/widgets/DesktopDocuments.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
@@ -136,7 +136,8 @@ void CProfileDlg::RefreshProfile()
             m_tipPending = false;
             // Shown after the current message, once per opening.
             QTimer::singleShot(0, this, [this] {
-                QMessageBox::information(this, windowTitle(), ProfileText("ids_lptips"));
+                ShowTitledMessage(this, MsgIcon::Information, windowTitle(),
+                                  ProfileText("ids_lptips"));
             });
         }
         return;

@@ -5,6 +5,7 @@
 #include "analysis/SurfacePlotGlyphs.h"
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -502,7 +503,7 @@ CLightingDlg::CLightingDlg(C3DDlg* dlg) : QWidget(dlg), m_dlg(dlg)
             if (i < 3) {
                 const float value = float(v) / float(slider->maximum() - slider->minimum());
                 (i == 0 ? s.ambient : i == 1 ? s.specular : s.shininess) = value;
-                labels[size_t(i)]->setText(QString::asprintf("%.2f", value));
+                labels[size_t(i)]->setText(FormatDecimal(value, 2));
             } else {
                 (i == 3   ? s.lightPosition.x
                  : i == 4 ? s.lightPosition.y
@@ -538,9 +539,9 @@ void CLightingDlg::SyncControls()
         sliders[i]->setValue(v[i].pos);
         sliders[i]->setEnabled(s.light);
     }
-    labels[0]->setText(QString::asprintf("%.2f", s.ambient));
-    labels[1]->setText(QString::asprintf("%.2f", s.specular));
-    labels[2]->setText(QString::asprintf("%.2f", s.shininess));
+    labels[0]->setText(FormatDecimal(s.ambient, 2));
+    labels[1]->setText(FormatDecimal(s.specular, 2));
+    labels[2]->setText(FormatDecimal(s.shininess, 2));
     for (size_t i = 3; i < 6; ++i)
         labels[i]->setText(QString::number(v[i].pos));
     enable->setChecked(s.light);

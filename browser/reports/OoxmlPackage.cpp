@@ -1,5 +1,7 @@
 #include "browser/reports/OoxmlPackage.h"
 
+#include "platform/i18n/NumberText.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,7 +36,7 @@ struct ReportProgressSpan {
 
 QString MegabytesText(zip_uint64_t bytes)
 {
-    return QString::number(double(bytes) / double(1 << 20), 'f', 1);
+    return FormatDecimal(double(bytes) / double(1 << 20), 1);
 }
 
 struct ZipCloser {

@@ -20,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -777,8 +776,8 @@ bool CBrowseView::DeleteSelected(bool permanent)
     const BrowseFileOpResult result = DeleteBrowseFiles(BrowseFolder(), paths, permanent);
     if (!result.failed.isEmpty()) {
         qCWarning(lcBrowser) << "not deleted:" << result.failed;
-        QMessageBox::warning(
-            this, i18n_string(QStringLiteral("ids_browse")),
+        ShowTitledMessage(
+            this, MsgIcon::Exclamation, i18n_string(QStringLiteral("ids_browse")),
             QStringLiteral("These files could not be deleted:\n%1").arg(result.failed.join(u'\n')));
     }
     if (result.done.isEmpty())
@@ -830,8 +829,8 @@ void CBrowseView::DropFiles(const QStringList& files, uint32_t effect)
         const BrowseFileOpResult result =
             TransferBrowseFiles(files, folder, effect == BrowseEffectMove, ask);
         if (!result.failed.isEmpty())
-            QMessageBox::warning(this, i18n_string(QStringLiteral("ids_browse")),
-                                 QStringLiteral("These files could not be %1:\n%2")
+            ShowTitledMessage(this, MsgIcon::Exclamation, i18n_string(QStringLiteral("ids_browse")),
+                              QStringLiteral("These files could not be %1:\n%2")
                                      .arg(effect == BrowseEffectMove ? QStringLiteral("moved")
                                                                      : QStringLiteral("copied"),
                                           result.reasons.join(u'\n')));
@@ -849,7 +848,8 @@ bool CBrowseView::RenameSelected(const QString& newName)
         return false;
     const QString error = RenameBrowseFile(BrowseFolder(), paths.front(), newName);
     if (!error.isEmpty()) {
-        QMessageBox::warning(this, i18n_string(QStringLiteral("ids_browse")), error);
+        ShowTitledMessage(this, MsgIcon::Exclamation, i18n_string(QStringLiteral("ids_browse")),
+                          error);
         return false;
     }
     m_host.service->LoadBrowseFolder();

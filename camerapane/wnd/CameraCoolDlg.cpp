@@ -8,6 +8,7 @@
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/CameraTaskGroup.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/MessageWindow.h"
 #include "ui/widgets/EditControls.h"
 
@@ -288,8 +289,8 @@ void CCameraCoolDlg::ApplyTecTarget()
     case TecTargetInput::State::OutOfRange:
         m_targetEdit->setFocus();
         PaneServices().messageBox(i18n_string("ids_tecoutofrange")
-                                      .arg(TecLimitLow(inCelsius))
-                                      .arg(TecLimitHigh(inCelsius)),
+                                      .arg(FormatGeneral(TecLimitLow(inCelsius)),
+                                           FormatGeneral(TecLimitHigh(inCelsius))),
                                   MsgBox::IconExclamation, this);
         break;
     case TecTargetInput::State::Ok:

@@ -10,6 +10,7 @@
 #include "camerapane/wnd/ExposureButton.h"
 #include "camerapane/wnd/ExposureValueDialogs.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 
@@ -539,7 +540,7 @@ void CCameraExposureDlg::ShowGain(uint16_t gain)
 {
     QString text;
     if (m_astronomy)
-        text = m_gainMin != 0 ? QString::number(double(gain) / m_gainMin, 'f', 2)
+        text = m_gainMin != 0 ? FormatDecimal(double(gain) / m_gainMin, 2)
                               : QString::number(gain);
     else if (network())
         text = QString::number(gain); // network cameras give gain in their own units

@@ -2,6 +2,7 @@
 #include "camerapane/wnd/CameraExposureUvcDlg.h"
 
 #include "camerapane/CameraControl.h"
+#include "platform/i18n/NumberText.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -184,7 +185,7 @@ void CCameraExposureUvcDlg::UpdateEnabling()
 void CCameraExposureUvcDlg::ShowExposureTime()
 {
     const double ms = std::ldexp(1.0, m_exposureCurrent) * 1000.0;
-    m_exposureText->setText(QString::number(ms, 'f', 3) + QStringLiteral("ms"));
+    m_exposureText->setText(FormatDecimal(ms, 3) + QStringLiteral("ms"));
 }
 
 void CCameraExposureUvcDlg::ShowGain(int32_t gain)

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace {
 
 enum : uint32_t {
@@ -125,6 +127,28 @@ void CCameraLsDlg::Init(const QString& dialogName)
     // The localisation may replace it.
     ControlAs<QLabel>(IdDescription)->setText(QString::fromLatin1(Description));
     CCameraBaseDlg::Init(dialogName);
+    FitDescription();
+}
+
+void CCameraLsDlg::Relayout()
+{
+    CCameraBaseDlg::Relayout();
+    FitDescription();
+}
+
+void CCameraLsDlg::FitDescription()
+{
+    auto* text = ControlAs<QLabel>(IdDescription);
+    if (!text)
+        return;
+    // A narrow pane (the default width) wraps the note onto more lines than the template's
+    // height holds: the note and the panel take the height the lines need.
+    const int needed = std::max(text->heightForWidth(text->width()), DialogUnitsY(64));
+    if (needed != text->height())
+        text->resize(text->width(), needed);
+    const int height = std::max(DialogUnitsY(120), text->geometry().bottom() + 1 + DialogUnitsY(4));
+    setMinimumHeight(height);
+    setMaximumHeight(height);
 }
 
 void CCameraLsDlg::Refresh()

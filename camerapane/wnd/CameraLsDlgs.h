@@ -42,8 +42,11 @@ public:
     void Init(const QString& dialogName) override;
     void Refresh() override;
     void Reload(int) override { Refresh(); }
+    // The note takes as many lines as the pane's width makes of it, and the panel grows with it.
+    void Relayout() override;
 
 private:
+    void FitDescription();
     void OnChoice(MainsChoice choice) override;
     // The trigger layouts carry exposure in their trigger panel.
     WindowHandle ExposureTarget() const;

@@ -3,6 +3,7 @@
 
 #include "camerapane/CameraControl.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/widgets/VisualManagerDialog.h"
@@ -79,7 +80,7 @@ int32_t BlackLevelMaximum(uint64_t modelFlags, bool deepBitDepth)
 
 QString FrameRateText(int32_t tenths)
 {
-    return QString::asprintf("%.1f", tenths / 10.0);
+    return FormatDecimal(tenths / 10.0, 1);
 }
 
 // ---- speed ----

@@ -13,6 +13,7 @@
 #include "camerapane/wnd/ExposureButton.h"
 #include "camerapane/wnd/ExposureValueDialogs.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageBoxFlags.h"
 #include "ui/widgets/SpinButtonCtrl.h"
@@ -362,7 +363,7 @@ void CCameraTriggerDlg::ShowGain(uint16_t gain)
     m_gain->setValue(gain);
     m_filling = was;
     if (ownerPane && ownerPane->config().astronomy)
-        m_gainButton->setText(m_gainMin ? QString::number(double(gain) / m_gainMin, 'f', 2)
+        m_gainButton->setText(m_gainMin ? FormatDecimal(double(gain) / m_gainMin, 2)
                                         : QString::number(gain));
     else
         m_gainButton->setText(m_gainMin

@@ -6,6 +6,7 @@
 #include "camerapane/wnd/CameraBaseDlg.h"
 #include "camerapane/wnd/UpDownControl.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogMessages.h"
 
 #include <QLabel>
@@ -72,7 +73,7 @@ QString OutOfRangeText(uint32_t minimum, uint32_t maximum)
 
 QString Millis3(double microseconds)
 {
-    return QString::number(microseconds / 1000.0, 'f', 3);
+    return FormatDecimal(microseconds / 1000.0, 3);
 }
 
 } // namespace

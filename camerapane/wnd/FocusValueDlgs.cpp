@@ -6,6 +6,7 @@
 #include "camerapane/wnd/CameraBaseDlg.h"
 #include "camerapane/wnd/UpDownControl.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogMessages.h"
 
 #include <QLabel>
@@ -100,7 +101,7 @@ CZoomDlg::CZoomDlg(int32_t maximum, int32_t minimum, int32_t value, QWidget* par
     : CVisualManagerDialog(parent), m_max(maximum), m_min(minimum), m_value(value)
 {
     m_edit = Build(this, "IDD_ZOOM", "Zoom", QStringLiteral("X"));
-    m_edit->setText(QString::asprintf("%.1f", value / 10.0));
+    m_edit->setText(FormatDecimal(value / 10.0, 1));
     ThemeChildControls(false);
 }
 

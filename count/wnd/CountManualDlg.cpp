@@ -10,8 +10,10 @@
 #include "count/wnd/ManualMarkPainter.h"
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/DialogMessages.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewServices.h"
 #include "ui/widgets/DragSource.h"
@@ -24,7 +26,6 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -437,11 +438,14 @@ void CCountManualDlg::OnExport(uint32_t command)
 
 void CCountManualDlg::ExportToClipboard()
 {
+    // Exports read back the same in every locale: the shares keep their points.
+    const CNotationScope exports;
     SetClipboardText(ManualCountClipboardText(m_categories, Texts()));
 }
 
 QString CCountManualDlg::ExportWorkbookTo(const QString& path) const
 {
+    const CNotationScope exports;
     const ManualCountTexts texts = Texts();
     return WriteCountWorkbook(path, ManualCountHeaders(texts), ManualCountRows(m_categories, texts),
                               {false, true, false});
@@ -463,7 +467,7 @@ void CCountManualDlg::ExportToExcel()
     const QString error = ExportWorkbookTo(path);
     if (!error.isEmpty()) {
         qCWarning(lcManualCount) << "workbook export failed:" << error;
-        QMessageBox::warning(this, windowTitle(), error);
+        ShowTitledMessage(this, MsgIcon::Exclamation, windowTitle(), error);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "count/wnd/CountPresetUi.h"
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/ColorButton.h"
 #include "ui/widgets/ColorPopupMenu.h"
 #include "ui/widgets/DialogLayout.h"
@@ -112,10 +113,11 @@ void CCountOptionDlg::ShowOptions()
     m_color->SetColorOrAutomatic(m_objectColor);
     m_area->setChecked(m_options.bEnableArea != 0);
     m_perimeter->setChecked(m_options.bEnablePerimeter != 0);
-    m_edits[0]->setText(m_options.strminArea);
-    m_edits[1]->setText(m_options.strmaxArea);
-    m_edits[2]->setText(m_options.strminPerimeter);
-    m_edits[3]->setText(m_options.strmaxPerimeter);
+    // The presets keep the bounds with a point; the fields show them as the user types them.
+    m_edits[0]->setText(LocalizeDecimalPoint(m_options.strminArea));
+    m_edits[1]->setText(LocalizeDecimalPoint(m_options.strmaxArea));
+    m_edits[2]->setText(LocalizeDecimalPoint(m_options.strminPerimeter));
+    m_edits[3]->setText(LocalizeDecimalPoint(m_options.strmaxPerimeter));
     EnableEdits();
 }
 
@@ -147,13 +149,15 @@ bool CCountOptionDlg::ReadControls()
         for (int i = 0; i < 2; ++i) {
             QLineEdit* edit = m_edits[first + i];
             double value = 0;
-            if (!ParseCountBound(edit->text(), i == 0, value)) {
+            if (!ParseTypedCountBound(edit->text(), i == 0, value)) {
                 edit->setFocus();
                 edit->selectAll();
                 ShowDialogMessage(this, MsgIcon::Stop, i18n_string(QStringLiteral("ids_inputv")));
                 return false;
             }
-            (i == 0 ? minText : maxText) = edit->text().trimmed();
+            const QString typed = edit->text().trimmed();
+            (i == 0 ? minText : maxText) =
+                typed.isEmpty() ? typed : DecimalTextInCNotation(typed);
             (i == 0 ? minValue : maxValue) = value;
         }
         return true;

@@ -7,8 +7,10 @@
 #include "image/ImageServices.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/ScreenDpi.h"
+#include "ui/widgets/DialogMessages.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
@@ -20,7 +22,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolBar>
@@ -401,6 +402,8 @@ void CCountResultPane::UpdateActions()
 
 std::vector<QStringList> CCountResultPane::ExportRows(std::vector<bool>& numeric) const
 {
+    // Files other programs read: the numbers keep their points in every locale.
+    const CNotationScope files;
     if (m_showObjects) {
         std::vector<QStringList> rows =
             CountExportObjectFields(m_ctx, m_objectRows, sortAscending());
@@ -468,7 +471,7 @@ void CCountResultPane::ExportCsv()
         path += QStringLiteral(".csv");
     const QString error = ExportCsvTo(path);
     if (!error.isEmpty())
-        QMessageBox::warning(this, windowTitle(), error);
+        ShowTitledMessage(this, MsgIcon::Exclamation, windowTitle(), error);
 }
 
 void CCountResultPane::ExportWorkbook()
@@ -488,7 +491,7 @@ void CCountResultPane::ExportWorkbook()
         path += QStringLiteral(".xlsx");
     const QString error = ExportWorkbookTo(path);
     if (!error.isEmpty())
-        QMessageBox::warning(this, windowTitle(), error);
+        ShowTitledMessage(this, MsgIcon::Exclamation, windowTitle(), error);
 }
 
 void CCountResultPane::RunGlobalSettings()

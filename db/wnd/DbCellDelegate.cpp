@@ -44,8 +44,9 @@ QWidget* DbCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     default:
         break;
     }
-    const QStringList list =
-        IsDbListCapableKind(column.kind) ? ParseDbValueList(column.valueList) : QStringList();
+    const QStringList list = IsDbListCapableKind(column.kind)
+                                 ? ShownDbNumberTexts(column.kind, ParseDbValueList(column.valueList))
+                                 : QStringList();
     if (!list.isEmpty()) {
         auto* e = new QComboBox(parent);
         e->addItems(list);

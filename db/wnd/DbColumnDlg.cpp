@@ -1,6 +1,7 @@
 // The column dialog and the value-list dialog.
 #include "db/wnd/DbColumnDlg.h"
 
+#include "db/DbFieldFormat.h"
 #include "db/DbColumnEdit.h"
 #include "db/DbSqlText.h"
 #include "platform/i18n/I18n.h"
@@ -42,7 +43,7 @@ CDbColumnDlg::CDbColumnDlg(const std::vector<DbColumn>& columns, int editedIndex
     SetControlId(m_id, 1039);
     form->addRow(QStringLiteral("ID:"), m_id);
     auto* rule = new QLabel(
-        QStringLiteral("Alphabets (A~Z, a~z) or digits (0~9); cannot begin width digits."), this);
+        QStringLiteral("Alphabets (A~Z, a~z) or digits (0~9); cannot begin with digits."), this);
     rule->setObjectName(QStringLiteral("IDC_DBRULE"));
     form->addRow(QString(), rule);
     m_display = new QLineEdit(this);
@@ -98,7 +99,7 @@ CDbColumnDlg::CDbColumnDlg(const std::vector<DbColumn>& columns, int editedIndex
                 m_default->setCurrentIndex(0);
             } else {
                 m_default->setCurrentIndex(-1);
-                m_default->setEditText(m_column.defaultValue);
+                m_default->setEditText(ShownDbNumberText(m_column.kind, m_column.defaultValue));
             }
         } else {
             m_default->setCurrentIndex(-1);
@@ -149,7 +150,7 @@ void CDbColumnDlg::onDefine()
     const bool last = m_default->currentIndex() == 0;
     while (m_default->count() > 1)
         m_default->removeItem(1);
-    m_default->addItems(dlg.values());
+    m_default->addItems(ShownDbNumberTexts(k, dlg.values()));
     if (last) {
         m_default->setCurrentIndex(0);
     } else {
@@ -209,7 +210,7 @@ CDbValueDlg::CDbValueDlg(DbValueKind kind, QStringList values, bool enumerated, 
     auto* row = new QHBoxLayout;
     m_list = new QListWidget(this);
     SetControlId(m_list, 1136);
-    m_list->addItems(m_values);
+    m_list->addItems(ShownDbNumberTexts(m_kind, m_values));
     row->addWidget(m_list, 1);
     auto* side = new QVBoxLayout;
     auto* add = new QPushButton(QStringLiteral("Add..."), this);
@@ -258,7 +259,7 @@ bool CDbValueDlg::addValue(const QString& typed)
         return false;
     }
     m_values << r.value;
-    m_list->addItem(r.value);
+    m_list->addItem(ShownDbNumberText(m_kind, r.value));
     updateOk();
     return true;
 }

@@ -98,8 +98,10 @@ CDbInsertDlg::CDbInsertDlg(const std::vector<DbColumn>& columns, RegistryProfile
             editor = new FileField(grid);
             break;
         default: {
-            const QStringList list =
-                IsDbListCapableKind(c.kind) ? ParseDbValueList(c.valueList) : QStringList();
+            // The list keeps its numbers with a point; the user picks them as they are shown.
+            const QStringList list = IsDbListCapableKind(c.kind)
+                                         ? ShownDbNumberTexts(c.kind, ParseDbValueList(c.valueList))
+                                         : QStringList();
             if (!list.isEmpty()) {
                 auto* e = new QComboBox(grid);
                 e->addItems(list);

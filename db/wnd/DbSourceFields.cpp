@@ -45,7 +45,7 @@ CDbSourceFields::CDbSourceFields(bool hint, QWidget* parent) : QWidget(parent), 
     form->addRow(m_databaseLabel, databaseRow);
     if (hint) {
         m_rule = new QLabel(
-            QStringLiteral("Alphabets (A~Z, a~z) or digits (0~9); cannot begin width digits."),
+            QStringLiteral("Alphabets (A~Z, a~z) or digits (0~9); cannot begin with digits."),
             this);
         m_rule->setObjectName(QStringLiteral("IDC_DBRULE"));
         m_rule->setWordWrap(true);

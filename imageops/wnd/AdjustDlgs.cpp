@@ -219,5 +219,5 @@ CAdjustHmsDlg::CAdjustHmsDlg(PreviewTarget target, QWidget* parent)
     AddSlider(grid, 0, QStringLiteral("Highlight"), 0, 1313, 1414, range);
     AddSlider(grid, 1, QStringLiteral("Midtone"), 0, 1320, 1415, range);
     AddSlider(grid, 2, QStringLiteral("Shadow"), 0, 1339, 1416, range);
-    Finish(grid, "IDD_HMS", QStringLiteral("Hightlight/Midtone/Shadow"));
+    Finish(grid, "IDD_HMS", QStringLiteral("Highlight/Midtone/Shadow"));
 }

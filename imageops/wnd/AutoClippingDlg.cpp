@@ -4,6 +4,7 @@
 #include "analysis/widgets/NumEdit.h"
 #include "imageops/ImageOpsKey.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
 
@@ -69,18 +70,17 @@ void CAutoClippingDlg::accept()
 {
     double fractions[4] = {};
     for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const double f = m_edits[size_t(i)]->text().trimmed().toDouble(&ok);
-        if (!ok || f < 0 || f > MaxFraction) {
+        const std::optional<double> f = ParseDecimal(m_edits[size_t(i)]->text());
+        if (!f || *f < 0 || *f > MaxFraction) {
             m_edits[size_t(i)]->setFocus();
             m_edits[size_t(i)]->selectAll();
             ShowDialogMessage(this, MsgIcon::Exclamation,
                               i18n_string(QStringLiteral("ids_intminmax"))
                                   .arg(0)
-                                  .arg(QString::number(MaxFraction)));
+                                  .arg(FormatGeneral(MaxFraction)));
             return;
         }
-        fractions[i] = f;
+        fractions[i] = *f;
     }
     WriteClipSettings({ClipValueFromFraction(fractions[0]), ClipValueFromFraction(fractions[1]),
                        ClipValueFromFraction(fractions[2]), ClipValueFromFraction(fractions[3])});

@@ -8,6 +8,7 @@
 #include "imageops/wnd/ChoiceDlgs.h"
 #include "imageops/wnd/ResampleDlgs.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ ImageCommandResult RotateImageCommand(PackedDibPtr& image, QWidget* parent, int 
     const QString label =
         QStringLiteral("%1: %2%3")
             .arg(Tr(dialog.direction() == 1 ? "ids_pdrotatecw" : "ids_pdrotateccw"))
-            .arg(double(dialog.angle()), 0, 'f', 2)
-            .arg(degree);
+            .arg(FormatDecimal(double(dialog.angle()), 2), degree);
     return {true, true, label};
 }
 

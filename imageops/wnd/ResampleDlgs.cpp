@@ -3,6 +3,7 @@
 
 #include "imageops/ImageOpsKey.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
 
@@ -81,9 +82,9 @@ CRotateDlg::CRotateDlg(int32_t quality, QWidget* parent)
 
 void CRotateDlg::accept()
 {
-    bool ok = false;
-    const float angle = m_edit->text().trimmed().toFloat(&ok);
-    if (!ok) {
+    const std::optional<double> typed = ParseDecimal(m_edit->text());
+    const float angle = typed ? float(*typed) : 0.0f;
+    if (!typed || !std::isfinite(angle)) {
         m_edit->setFocus();
         ShowDialogMessage(this, MsgIcon::Exclamation, i18n_string(QStringLiteral("ids_inputv")));
         return;

@@ -1,23 +1,23 @@
 // The calculations of the calibration dialogs.
 #include "measure/layers/CalibrationMath.h"
 
-#include <QRegularExpression>
+#include "platform/i18n/NumberText.h"
 
 #include <cfloat>
 #include <cmath>
 
 std::optional<double> ReadDecimal(const QString& text)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    if (!number.match(text).hasMatch())
+    // "10 x" names a magnification of its own: the number must be the whole text.
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace())
         return std::nullopt;
-    bool ok = false;
-    const double v = text.toDouble(&ok);
+    if (const std::optional<double> v = ParseDecimal(text))
+        return v;
     // Exponents past the double range read as infinity; they are numbers all the same.
-    if (!ok && !std::isinf(v))
+    if (!IsDecimalText(text))
         return std::nullopt;
-    return v;
+    const bool negative = text.startsWith(u'-');
+    return negative ? -HUGE_VAL : HUGE_VAL;
 }
 
 QString GetMagnificationName(const QString& text)

@@ -6,7 +6,9 @@
 
 #include <optional>
 
-// The whole text (no surrounding blanks) as a decimal number: sign, digits, point, exponent.
+// The whole text, without blanks around it, as a typed decimal number (ParseDecimal: the
+// program's separator, a point where it cannot be misread, an exponent). A number past the range
+// of a double reads as infinity.
 std::optional<double> ReadDecimal(const QString& text);
 
 // The magnification name of a typed or chosen text: trimmed; a plain number gets "X" (10 ->

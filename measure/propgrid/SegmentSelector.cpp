@@ -5,6 +5,7 @@
 #include "measure/shapes/Shape.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/SaveFileCommit.h"
 
 #include "measure/table/MeasureExports.h"
@@ -72,7 +73,11 @@ bool WriteSegmentValuesFile(const QString& path, const QString& joined)
 
 void ExportSegmentValues(const Shape& shape, bool angles, int exportIndex, QWidget* parent)
 {
-    const std::vector<QString> texts = SegmentValueTexts(shape, angles);
+    // Joined by commas and read by other programs: the values keep their points.
+    const std::vector<QString> texts = [&] {
+        const CNotationScope files;
+        return SegmentValueTexts(shape, angles);
+    }();
     if (exportIndex == 2) {
         // A new workbook for the user to go on with; it is theirs to save, so it lives in the
         // temporary folder under a name of its own.

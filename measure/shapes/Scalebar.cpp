@@ -14,14 +14,13 @@
 #include "measure/shapes/ShapeRows.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/ScreenDpi.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr QChar kSeparator = u'.'; // the separator the single form prints
 
 bool CurrentUnitRatio(double& ratio)
 {
@@ -49,7 +48,7 @@ void TrimTrailingZeros(QString& text)
 {
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
-    if (text.endsWith(kSeparator))
+    if (text.endsWith(WrittenDecimalSeparator()))
         text.chop(1);
 }
 
@@ -65,12 +64,13 @@ QString FormatScalebarLength(double metres)
         ++k;
     }
     const double b = v + kDoubleEpsilon;
-    QString text = CurrentPrecision() > 2 ? FormatSingle(b) : QString::asprintf("%.2f", b);
+    QString text = CurrentPrecision() > 2 ? FormatSingle(b) : FormatDecimal(b, 2);
     TrimTrailingZeros(text);
     if (k == 0)
         return text;
-    text.remove(text.indexOf(kSeparator), text.contains(kSeparator) ? 1 : 0);
-    return QStringLiteral("0") + kSeparator + QString(k - 1, QLatin1Char('0')) + text;
+    const QChar separator = WrittenDecimalSeparator();
+    text.remove(text.indexOf(separator), text.contains(separator) ? 1 : 0);
+    return QStringLiteral("0") + separator + QString(k - 1, QLatin1Char('0')) + text;
 }
 
 // ----- construction and sizes

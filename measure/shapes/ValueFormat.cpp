@@ -3,18 +3,10 @@
 
 #include "measure/layers/LengthUnit.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "platform/i18n/NumberText.h"
 
 #include <algorithm>
 #include <numbers>
-
-namespace {
-
-QByteArray Spec(int32_t precision)
-{
-    return "%." + QByteArray::number(std::clamp(precision, 0, 6)) + "f";
-}
-
-} // namespace
 
 int32_t CurrentPrecision()
 {
@@ -23,7 +15,7 @@ int32_t CurrentPrecision()
 
 QString FormatSingle(double v, int32_t precision)
 {
-    return QString::asprintf(Spec(precision).constData(), v);
+    return FormatDecimal(v, std::clamp(precision, 0, 6));
 }
 
 QString FormatSingle(double v)

@@ -6,6 +6,7 @@
 #include "measure/table/LuaColumns.h"
 #include "measure/table/MeasureExports.h"
 #include "measure/table/MeasureTable.h"
+#include "platform/i18n/NumberText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +50,7 @@ DeletionLogState& State()
 // Fills the cells whose values are there; true when none is left.
 bool Answer(WaitingDeletion& d)
 {
+    const CNotationScope files; // the log's numbers, as the rows' own
     std::erase_if(d.cells, [&d](const WaitingCell& c) {
         const std::optional<QString> text = AnsweredLuaCellText(c.request);
         if (text)

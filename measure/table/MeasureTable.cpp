@@ -5,9 +5,12 @@
 #include "measure/layers/LengthUnit.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/table/ListCells.h"
+#include "platform/i18n/NumberText.h"
 
 MeasureTableRow BuildShapeRowTexts(Shape& shape, int32_t rowIndex, const MeasureListLayout& layout)
 {
+    // The table feeds the files and exports: they read back the same in every locale.
+    const CNotationScope files;
     MeasureTableRow row;
     for (int32_t i = 0; i < kListSlots; ++i) {
         if (!layout.IsShown(i))
@@ -23,6 +26,7 @@ MeasureTableRow BuildShapeRowTexts(Shape& shape, int32_t rowIndex, const Measure
 void BuildLayerTableRows(const CLayer& layer, const MeasureListLayout& layout,
                          std::vector<MeasureTableRow>& out)
 {
+    const CNotationScope files;
     const LayerRows rows(&layer);
     const int32_t n = rows.totalRows();
     for (int32_t r = 0; r < n; ++r) {

@@ -207,18 +207,37 @@ bool CDialogDyeList::WriteDyeFile()
     return true;
 }
 
+QString SkippedDyeRowsText(const std::vector<DyeSkippedLine>& rows, size_t shownRows,
+                           qsizetype maxChars)
+{
+    QStringList lines;
+    for (size_t i = 0; i < rows.size() && i < shownRows; ++i) {
+        QString text = QString::fromLocal8Bit(rows[i].text.data(), qsizetype(rows[i].text.size()));
+        // A damaged file's bytes may be anything: what cannot be shown shows as such.
+        for (QChar& c : text)
+            if ((c.category() == QChar::Other_Control && c != u'\t') ||
+                c.category() == QChar::Other_Format)
+                c = QChar::ReplacementCharacter;
+        if (text.size() > maxChars)
+            text = text.left(maxChars) + QChar(0x2026);
+        lines << QStringLiteral("%1: %2").arg(rows[i].line).arg(text);
+    }
+    if (rows.size() > shownRows)
+        lines << QString(QChar(0x2026));
+    return lines.join(u'\n');
+}
+
 void CDialogDyeList::TellSkippedRows(bool fromUserCopy)
 {
     const DyeFilePlaces places = TheDyeFilePlaces();
     const std::string& path = fromUserCopy ? places.user : places.program;
-    QStringList lines;
-    for (const DyeSkippedLine& line : m_file.skipped)
-        lines << QStringLiteral("%1: %2").arg(line.line).arg(
-                     QString::fromLocal8Bit(line.text.data(), qsizetype(line.text.size())));
-    ShowDialogMessage(
-        this, MsgIcon::Exclamation,
-        DyeListText("ids_dyerowsskipped")
-            .arg(QDir::toNativeSeparators(QString::fromStdString(path)), lines.join(u'\n')));
+    // The file and how many rows were left out, with the first few of them: a damaged file can
+    // have thousands.
+    ShowDialogMessage(this, MsgIcon::Exclamation,
+                      DyeListText("ids_dyerowsskipped")
+                          .arg(QDir::toNativeSeparators(QString::fromStdString(path)),
+                               QString::number(m_file.skipped.size()),
+                               SkippedDyeRowsText(m_file.skipped)));
 }
 
 QStringList CDialogDyeList::names() const

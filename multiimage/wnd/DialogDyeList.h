@@ -74,3 +74,9 @@ private:
 
 // The next "New Dye %d" proposal; the counter grows with every proposal.
 QString NextNewDyeName();
+
+// The rows of a dye list that did not read, as the notice lists them: the first shownRows
+// ("line: text"), each cut to maxChars with "…" and without control characters but the tab,
+// then "…" when there were more.
+QString SkippedDyeRowsText(const std::vector<DyeSkippedLine>& rows, size_t shownRows = 5,
+                           qsizetype maxChars = 80);

@@ -4,6 +4,7 @@
 #include "image/ImageServices.h"
 #include "multiimage/fusion/FusionRules.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 
 #include <QButtonGroup>
@@ -257,9 +258,8 @@ private:
     void showAngle()
     {
         const int tenths = MaxAngleFromSlider(m_slider->value());
-        m_readout->setText(QStringLiteral("%1%2")
-                               .arg(tenths / 10.0, 0, 'f', 1)
-                               .arg(i18n_string(QStringLiteral("ids_anglesym1"))));
+        m_readout->setText(FormatDecimal(tenths / 10.0, 1) +
+                           i18n_string(QStringLiteral("ids_anglesym1")));
     }
 
     int& m_alignment;

@@ -7,6 +7,7 @@
 #include "image/ImageServices.h"
 #include "multiimage/wnd/StitchServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/pixolan/ZivaLiveStitch.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
@@ -397,8 +398,8 @@ void CStitchView::paintEvent(QPaintEvent* event)
     if (m_status.progress > 0) {
         painter.setPen(colour);
         const QString text = QStringLiteral("%1: %2%")
-                                 .arg(i18n_string(QStringLiteral("ids_srp")))
-                                 .arg(double(m_status.progress), 0, 'f', 1);
+                                 .arg(i18n_string(QStringLiteral("ids_srp")),
+                                      FormatDecimal(double(m_status.progress), 1));
         painter.drawText(QRect(QPoint(current.left(), 0), QPoint(right, current.top())), flags,
                          text);
     }

@@ -1,5 +1,6 @@
 // Numeric edit rules: validation codes, decimals, formats, steps and the spin's position.
 #include "analysis/NumEditRules.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,20 @@ TEST(NumEditRules, ValidationCodes)
     EXPECT_EQ(NumValidationMessage(NUM_NOT_A_NUMBER), "Characters must be a number.\n");
     EXPECT_EQ(NumValidationMessage(NUM_OUT_OF_RANGE), "Given value is out of range.\n");
     EXPECT_EQ(NumValidationMessage(NUM_LONE_SIGN), "");
+}
+
+TEST(NumEditRules, CommaNotationTypedBothWays)
+{
+    const ScopedDecimalSeparator german(u',');
+    float v = 0;
+    EXPECT_EQ(ValidateNumberText("7,5", 0, 10, &v), NUM_VALID);
+    EXPECT_FLOAT_EQ(v, 7.5f);
+    EXPECT_EQ(ValidateNumberText("7.5", 0, 10, &v), NUM_VALID);
+    EXPECT_FLOAT_EQ(v, 7.5f);
+    // Never a thousand and never 1.234 to a reader who groups with points.
+    EXPECT_EQ(ValidateNumberText("1.234", 0, 2000), NUM_NOT_A_NUMBER);
+    EXPECT_EQ(FormatNumber(3, 2), "3,00");
+    EXPECT_EQ(GrowDecimals(0, 1.25f), 2);
 }
 
 TEST(NumEditRules, DecimalsOnlyGrow)

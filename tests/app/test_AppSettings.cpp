@@ -369,14 +369,4 @@ TEST(MemoryBudget, FollowsPhysicalMemory)
     EXPECT_GT(PhysicalMemoryMiB(), 0u);
 }
 
-TEST(DecimalSeparator, TakenFromTheFormattedNumber)
-{
-    const std::pair<const char*, char16_t> cases[] = {
-        {"1.2", u'.'}, {"1,2", u','},  {"1'2", u'\''}, {"12", u'.'},
-        {"", u'.'},    {"1,20", u','}, {"1,3", u'.'},
-    };
-    for (const auto& [text, sep] : cases)
-        EXPECT_EQ(DecimalSeparatorFromText(QString::fromUtf8(text)), QChar(sep)) << text;
-}
-
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/tesvik/MarkerSettings.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/PreferencesSheet.h"
 
 #include "QtAppEnvironment.h"
 
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -20,21 +22,30 @@ namespace {
 
 const auto* const kCapturePageApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
+// The program's English texts and a profile of the test's own.
+class CapturePage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+                  QStringLiteral("en"));
+    }
+    void SetUp() override { context.profile = &profile; }
+
+    QTemporaryDir dir;
+    RegistryStore store{dir.filePath(QStringLiteral("registry"))};
+    RegistryProfile profile{store, QStringLiteral("Software\\T\\T\\T")};
+    PreferencesContext context;
+};
+
 } // namespace
 
-TEST(CapturePage, ReadsRefusesAndWrites)
+TEST_F(CapturePage, ReadsRefusesAndWrites)
 {
-    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
-              QStringLiteral("en"));
-    QTemporaryDir dir;
-    RegistryStore store(dir.filePath(QStringLiteral("registry")));
-    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
     profile.writeInt("Settings", "CaptureDPI", 300);
     profile.writeInt("Settings", "CaptureWithMeasurement", 2);
     marker_set_captureafter(0);
 
-    PreferencesContext context;
-    context.profile = &profile;
     QStringList refused;
     int applied = 0;
     CapturePageHooks hooks;
@@ -78,4 +89,37 @@ TEST(CapturePage, ReadsRefusesAndWrites)
     EXPECT_EQ(marker_get_captureafter(), 1);
     EXPECT_EQ(applied, 1);
     marker_set_captureafter(0);
+}
+
+// The page's long option texts wrap: the sheet fits a 1024-pixel screen at scale 1.5 (682
+// pixels of the program's own) and each text shows whole on its lines.
+TEST_F(CapturePage, LongOptionsWrapInsteadOfWideningTheSheet)
+{
+    RegisterCapturePage({});
+    int index = -1;
+    {
+        CPreferencesSheet probe(nullptr, context, 0);
+        for (size_t i = 0; i < probe.pageSlots().size(); ++i)
+            if (std::string(probe.pageSlots()[i].pageClass) == "CCapturePage")
+                index = int(i);
+    }
+    ASSERT_GE(index, 0);
+    CPreferencesSheet sheet(nullptr, context, index);
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(sheet.minimumSizeHint().width(), 1024 * 2 / 3);
+    EXPECT_LE(sheet.width(), 1024 * 2 / 3);
+
+    // At the narrowest the sheet allows, every option's text has the height its lines need.
+    sheet.resize(sheet.minimumSizeHint());
+    QCoreApplication::processEvents();
+    auto* page = dynamic_cast<CCapturePage*>(sheet.page(index));
+    ASSERT_NE(page, nullptr);
+    for (QCheckBox* box : {page->monoCheck(), page->rgb48Check(), page->markerCheck()}) {
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_GE(box->height(), box->heightForWidth(box->width())) << box->text().toStdString();
+        EXPECT_LE(box->width(), page->width());
+    }
+    EXPECT_GT(page->rgb48Check()->height(), page->markerCheck()->height()); // two lines or more
+    UnregisterPreferencesPage("CCapturePage");
 }

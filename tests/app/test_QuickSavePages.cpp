@@ -16,10 +16,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -233,6 +235,41 @@ TEST_F(NamingPages, FolderFieldBrowsesForTheFolderThatOkStores)
         EXPECT_EQ(
             profile->getString(QString::fromLatin1(c.section), QStringLiteral("Path"), QString()),
             chosen);
+    }
+}
+
+// A folder typed longer than the pages keep is refused, never cut to another folder that then
+// gets made; "~/rec1" browses from the home folder.
+TEST_F(NamingPages, ALongTypedFolderIsRefusedAndTildeBrowsesFromHome)
+{
+    const std::function<std::unique_ptr<CNamingPage>(NamingPages&)> makers[] = {
+        [](NamingPages& t) { return std::make_unique<CQuickSavePage>(t.context, t.Hooks()); },
+        [](NamingPages& t) { return std::make_unique<CAutoastroPage>(t.context, t.Hooks()); },
+    };
+    for (const auto& make : makers) {
+        std::unique_ptr<CNamingPage> page = make(*this);
+        CMFCEditBrowseCtrlEx* field = page->folderEdit();
+        const QString typed = dir.filePath(QStringLiteral("long/") + QString(300, u'r'));
+        field->clear();
+        QTest::keyClicks(field, typed);
+        EXPECT_EQ(field->text(), typed); // every character typed stays
+        refused.clear();
+        EXPECT_FALSE(page->OnApply());
+        EXPECT_EQ(refused, QStringList{i18n_string(QStringLiteral("ids_pathtoolong")).arg(260)});
+        EXPECT_TRUE(field->hasFocus() || !field->isVisible());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("long"))));
+        EXPECT_EQ(profile->getString(QStringLiteral("QuickSave"), QStringLiteral("Path"), QString()),
+                  QString());
+
+        std::vector<ChooserRequest> asked;
+        const ScopedChooserHook chooser([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+            asked.push_back(r);
+            return std::nullopt;
+        });
+        field->setText(QStringLiteral("~/rec1"));
+        field->browseAction()->trigger();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].initial, QDir::homePath());
     }
 }
 

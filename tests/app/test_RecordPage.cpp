@@ -17,10 +17,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -154,6 +156,22 @@ TEST_F(RecordPageTest, FolderFieldBrowsesForTheFolderThatOkStores)
     EXPECT_TRUE(page.ExamplePath(false).startsWith(QDir::toNativeSeparators(chosen)));
     EXPECT_TRUE(page.OnApply());
     EXPECT_EQ(profile->getString(QStringLiteral("Record"), QStringLiteral("Path"), QString()), chosen);
+}
+
+// A folder typed longer than the page keeps: refused with the browse button's message, the field
+// keeps what was typed, and the cut folder is neither stored nor made.
+TEST_F(RecordPageTest, ALongTypedFolderIsRefusedNotCut)
+{
+    CRecordPage page(context, Hooks());
+    const QString typed = dir.filePath(QStringLiteral("long/") + QString(300, u'r'));
+    page.folderEdit()->clear();
+    QTest::keyClicks(page.folderEdit(), typed);
+    EXPECT_EQ(page.folderEdit()->text(), typed);
+    EXPECT_FALSE(page.OnApply());
+    EXPECT_EQ(refused, QStringList{i18n_string(QStringLiteral("ids_pathtoolong")).arg(260)});
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("long"))));
+    EXPECT_EQ(profile->getString(QStringLiteral("Record"), QStringLiteral("Path"), QString()),
+              QString());
 }
 
 } // namespace

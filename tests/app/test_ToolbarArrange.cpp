@@ -217,6 +217,25 @@ TEST_F(ToolbarArrangeTest, ResetAsksFirst)
     EXPECT_EQ(onBar(), resource);
 }
 
+namespace {
+
+// The text as a menu shows it: "&&" is an "&", a single "&" marks the access key.
+QString ShownMenuText(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&')
+                shown += text[++i];
+            continue;
+        }
+        shown += text[i];
+    }
+    return shown;
+}
+
+} // namespace
+
 TEST_F(ToolbarArrangeTest, BarContextMenuByPlace)
 {
     auto frame = make();
@@ -247,7 +266,7 @@ TEST_F(ToolbarArrangeTest, BarContextMenuByPlace)
         ASSERT_NE(menu, nullptr) << c.target->metaObject()->className();
         QStringList texts;
         for (QAction* a : menu->actions())
-            texts << (a->isSeparator() ? QString() : a->text());
+            texts << (a->isSeparator() ? QString() : ShownMenuText(a->text()));
         EXPECT_EQ(texts, c.texts) << c.target->metaObject()->className();
         if (c.target == frame->menuBar()) {
             // The Folders entry shows the pane checked and hides it.
@@ -259,6 +278,9 @@ TEST_F(ToolbarArrangeTest, BarContextMenuByPlace)
         menu->close();
         DrainAppEvents();
     }
+    // The pane's entry of the View and Count menus shows its "&" too.
+    EXPECT_EQ(ShownMenuText(frame->command(Cmd::PaneCount)->text()),
+              QStringLiteral("Segmentation & Count"));
     // While customising the bars show none.
     frame->command(Cmd::CustomizeToolbar)->trigger();
     QWidget* onBarButton = button(*frame, Cmd::PaneFolders);

@@ -161,6 +161,42 @@ TEST(BrowseModel, EmptyFolderPassCompletesAtOnce)
     s.StopThumbnailService();
 }
 
+// A home where nothing can be written (here: the cache's place is a file, which refuses even
+// the superuser): browsing works, the thumbnails are made, nothing is written anywhere.
+TEST(BrowseModel, BrowsesWithoutACacheThatCannotBeMade)
+{
+    const fs::path dir = Fresh("photos");
+    WriteImage(dir / "wide.png", 300, 100, 50);
+    const fs::path home = Fresh("home");
+    std::ofstream(home / ".cache") << "a file where the cache folder would go";
+    const fs::path cwd = Fresh("cwd");
+    const fs::path before = fs::current_path();
+    fs::current_path(cwd);
+
+    FakeView view;
+    ThumbnailService s;
+    ASSERT_TRUE(s.InitThumbnailService(Config(home / ".cache" / "Corvane" / "cache")));
+    EXPECT_TRUE(s.CacheFolder().empty());
+    EXPECT_EQ(s.CacheProblem(), std::make_error_code(std::errc::not_a_directory).message());
+    s.SetBrowseView(&view);
+    s.SetBrowseFolder(dir.u16string());
+    s.LoadBrowseFolder();
+    ASSERT_TRUE(view.WaitPasses(1));
+    {
+        std::lock_guard<std::recursive_mutex> g(s.BrowseLock());
+        ASSERT_EQ(s.Items().size(), 1u);
+        EXPECT_TRUE(s.Items()[0]->IsDone());
+        EXPECT_EQ(s.Items()[0]->largeWidth, 96u);
+        EXPECT_NE(s.Items()[0]->fileTime, 0);
+    }
+    s.CheckBrowseFiles(true);
+    s.StopThumbnailService();
+    fs::current_path(before);
+    // No cache file beside the program's current folder, none beside the pictures.
+    EXPECT_TRUE(fs::is_empty(cwd));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 TEST(BrowseModel, LoaderFillsThumbnailsAndTheCache)
 {
     const fs::path dir = Fresh("photos");

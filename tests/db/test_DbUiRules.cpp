@@ -1,10 +1,12 @@
 // The rules under the database windows: the column dialog's checks, the record-entry values and
 // what they remember, and the browser's column mapping and find history.
 #include "db/DbColumnEdit.h"
+#include "db/DbFieldFormat.h"
 #include "db/DbFrameColumns.h"
 #include "db/DbRecordEntry.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 
 #include "DbTestSupport.h"
 
@@ -243,6 +245,40 @@ TEST_F(DbRecordEntryTest, TypedValues)
                                          : Text(c.message));
         }
     }
+}
+
+// Under a comma locale a number is typed and shown with a comma (or a point that cannot be
+// misread); the database, its defaults and value lists keep the point they always had.
+TEST_F(DbRecordEntryTest, CommaNotationTypedWhileTheDatabaseKeepsThePoint)
+{
+    CapturedDbUi ui;
+    const ScopedDecimalSeparator german(u',');
+    const std::vector<DbColumn> columns = Table();
+    DbColumn price;
+    DbColumnInput in;
+    in.id = Q("Price");
+    in.kind = DbValueKind::Decimal;
+    in.scaleText = Q("2");
+    in.defaultText = Q("3,75");
+    ASSERT_TRUE(ApplyDbColumnInput(columns, -1, in, price).accepted);
+    EXPECT_EQ(price.defaultValue, Q("3.75"));
+    EXPECT_EQ(InitialDbFieldValue(price, nullptr, QDateTime::currentDateTime()).toString(),
+              Q("3,75"));
+    in.defaultText = Q("1.234"); // a thousand to this reader: never taken as 1.234
+    EXPECT_EQ(ApplyDbColumnInput(columns, -1, in, price).message, Text("ids_inputv"));
+    const DbListValueResult listed = CheckDbListValue(DbValueKind::Double, Q("0,5"), {});
+    EXPECT_TRUE(listed.message.isEmpty());
+    EXPECT_EQ(listed.value, Q("0.5"));
+
+    const std::pair<const char*, const char*> typed[] = {
+        {"3,75", "3.75"}, {"2.5", "2.5"}, {"-1,5e3", "-1.5e3"}, {"", "0.0"}};
+    for (const auto& [text, stored] : typed) {
+        const DbFieldCheck check = CheckDbFieldText(DbValueKind::Decimal, Q(text));
+        ASSERT_TRUE(check.text) << text;
+        EXPECT_EQ(*check.text, Q(stored));
+    }
+    EXPECT_FALSE(CheckDbFieldText(DbValueKind::Double, Q("12.345")).text);
+    EXPECT_EQ(FormatDbDouble(2.5), Q("2,50"));
 }
 
 TEST_F(DbRecordEntryTest, RemembersOnlyLastInputColumns)

@@ -151,6 +151,16 @@ protected:
 };
 LIVE_SERVER_TESTS(LiveUiBrowserTest);
 
+// The rule under the column id reads as meant (no server needed).
+TEST(DbColumnDialogText, TheIdRuleReadsAsMeant)
+{
+    CDbColumnDlg dialog({}, -1, true, DbColumn{});
+    const auto* rule = dialog.findChild<QLabel*>(QStringLiteral("IDC_DBRULE"));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_TRUE(rule->text().endsWith(QStringLiteral("cannot begin with digits.")))
+        << rule->text().toStdString();
+}
+
 TEST_P(LiveUiBrowserTest, EnterBrowseEditFindSortAndDelete)
 {
     EnterRecord(Q("O'Brien"), Q("3"), Q(""));

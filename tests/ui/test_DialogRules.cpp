@@ -28,6 +28,10 @@ TEST(ResolutionDialog, CustomValuesConvertToPixelsPerMetre)
         {"2.5 px", 1000, u'.', ResInput::NotANumber, 0},
         {"nan", 1000, u'.', ResInput::NotANumber, 0}, // the C library would take it
         {"inf", 1000, u'.', ResInput::NotANumber, 0},
+        {"2.5", 1000, u',', ResInput::Ok, 2500},         // a point where it cannot be misread
+        {"1.234", 1000, u',', ResInput::NotANumber, 0},  // a thousand to a German reader
+        {"1,234", 1000, u'.', ResInput::NotANumber, 0},  // never 1234
+        {"1,234.5", 1000, u'.', ResInput::NotANumber, 0},
     };
     for (const Case& c : cases) {
         const ResParse r =

@@ -2,11 +2,14 @@
 #include "ui/widgets/DialogMessages.h"
 
 #include "platform/win/MessageBoxFlags.h"
+#include "ui/MessageFit.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -33,31 +36,52 @@ bool HookedAnswer(MsgIcon icon, const QString& text, bool defaultNo)
 
 } // namespace
 
+void FitMessageBoxToScreen(QMessageBox& box, QWidget* parent)
+{
+    // A file name or a line of a damaged file may hold "<": it is shown, not read as markup.
+    box.setTextFormat(Qt::PlainText);
+    QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The box wraps its text once it would grow past half the screen (at most 500 pixels); the
+    // icon and the margins take their share of that. The height leaves room for the title bar,
+    // the buttons and the details, which open 100 pixels tall.
+    const int width = std::max(std::min(area.width() / 2, 500) - 110, 120);
+    const QFontMetrics metrics(box.font());
+    const int height = std::max(area.height() - 360, 3 * metrics.lineSpacing());
+    const QString text = box.text();
+    const QString breakable = BreakLongWords(text, metrics, width);
+    const QString shown = FitMessageText(breakable, metrics, width, height);
+    if (shown != text)
+        box.setText(shown);
+    if (shown != breakable)
+        box.setDetailedText(text);
+}
+
 bool ShowDialogMessage(QWidget* parent, MsgIcon icon, const QString& text)
+{
+    return ShowTitledMessage(parent, icon, QString(), text);
+}
+
+bool ShowTitledMessage(QWidget* parent, MsgIcon icon, const QString& title, const QString& text)
 {
     if (DialogHook())
         return HookedAnswer(icon, text, false);
-    const QString title = QApplication::applicationName();
-    switch (icon) {
-    case MsgIcon::Stop:
-        QMessageBox::critical(parent, title, text);
-        return true;
-    case MsgIcon::Information:
-        QMessageBox::information(parent, title, text);
-        return true;
-    case MsgIcon::Exclamation:
-        QMessageBox::warning(parent, title, text);
-        return true;
-    case MsgIcon::Question:
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::Yes) == QMessageBox::Yes;
-    case MsgIcon::None: {
-        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
-        box.exec();
-        return true;
-    }
-    }
-    return true;
+    QMessageBox box(icon == MsgIcon::Stop          ? QMessageBox::Critical
+                    : icon == MsgIcon::Information ? QMessageBox::Information
+                    : icon == MsgIcon::Exclamation ? QMessageBox::Warning
+                    : icon == MsgIcon::Question    ? QMessageBox::Question
+                                                   : QMessageBox::NoIcon,
+                    title.isEmpty() ? QApplication::applicationName() : title, text,
+                    QMessageBox::NoButton, parent);
+    const bool question = icon == MsgIcon::Question;
+    box.setDefaultButton(box.addButton(question ? QMessageBox::Yes : QMessageBox::Ok));
+    // Esc answers No, or closes an OK box; a details button must not take that over.
+    box.setEscapeButton(question ? box.addButton(QMessageBox::No) : box.defaultButton());
+    FitMessageBoxToScreen(box, parent);
+    const int answer = box.exec();
+    return !question || answer == QMessageBox::Yes;
 }
 
 bool AskBeforeLosingData(QWidget* parent, const QString& text)
@@ -106,6 +130,7 @@ int RunFlaggedMessageBox(QWidget* owner, const QString& text, uint32_t flags)
     box.setDefaultButton(order[first < order.size() ? first : 0].first);
     // Esc and the close button answer as the box's own way out: Cancel, No, or OK.
     box.setEscapeButton(order.back().first);
+    FitMessageBoxToScreen(box, owner);
     const auto clicked = QMessageBox::StandardButton(box.exec());
     for (const auto& [button, answer] : order)
         if (button == clicked)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+class QMessageBox;
 class QWidget;
 
 enum class MsgIcon { Stop, Information, Exclamation, Question, None };
@@ -14,6 +15,13 @@ enum class MsgIcon { Stop, Information, Exclamation, Question, None };
 // Shows a modal message box (title: the program's name). Question boxes ask Yes/No and return
 // true for Yes; the others return true. None shows the text without an icon.
 bool ShowDialogMessage(QWidget* parent, MsgIcon icon, const QString& text);
+// The same with a title of the caller's (empty: the program's name).
+bool ShowTitledMessage(QWidget* parent, MsgIcon icon, const QString& title, const QString& text);
+
+// Every message box keeps within the screen it opens on: a text taller than the screen allows
+// is cut after its first lines with "…", and the whole text is in the box's details, where it
+// scrolls. The text is shown as it is, never read as markup.
+void FitMessageBoxToScreen(QMessageBox& box, QWidget* parent);
 
 // Asks a Yes/No question whose Yes throws data away (deletes, overwrites, discards changes):
 // No is the default button, so Return keeps the data. True for Yes.

@@ -2,6 +2,7 @@
 #include "ui/widgets/EditControls.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/win/HomeFolder.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/DialogRules.h"
 #include "ui/widgets/DialogMessages.h"
@@ -145,9 +146,10 @@ void CMFCEditBrowseCtrlEx::OnBrowse()
         }
     }
     ChooserRequest request;
-    request.initial = typed;
-    if (!m_base.isEmpty() && QFileInfo(typed).isRelative())
-        request.initial = typed.isEmpty() ? m_base : QDir(m_base).filePath(typed);
+    // "~/rec1" lies in the home folder, as the owner reads it, not below the working folder.
+    request.initial = ExpandHomeFolder(typed);
+    if (!m_base.isEmpty() && QFileInfo(request.initial).isRelative())
+        request.initial = typed.isEmpty() ? m_base : QDir(m_base).filePath(request.initial);
     request.initial = ChooserStart(request.initial, m_mode == Mode::Folder);
     request.filter = m_filter; // the chooser reads the class library's syntax
     switch (m_mode) {
@@ -162,17 +164,20 @@ void CMFCEditBrowseCtrlEx::OnBrowse()
     if (m_mode == Mode::NewFile && !m_defaultExtension.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += m_defaultExtension.startsWith(QLatin1Char('.')) ? m_defaultExtension
                                                                 : QLatin1Char('.') + m_defaultExtension;
-    // The field would cut a longer path to its limit, and the captures would go to that other
-    // folder: refuse it instead.
-    if (path.size() > maxLength()) {
-        ShowDialogMessage(this, MsgIcon::Information,
-                          i18n_string(QStringLiteral("ids_pathtoolong")).arg(maxLength()));
+    // A path cut to the limit would send the captures to another folder: refuse it instead.
+    if (path.size() > m_pathLimit) {
+        ShowDialogMessage(this, MsgIcon::Information, PathTooLongText(m_pathLimit));
         setFocus();
         return;
     }
     setText(path);
     setModified(true);
     emit textEdited(path);
+}
+
+QString PathTooLongText(int limit)
+{
+    return i18n_string(QStringLiteral("ids_pathtoolong")).arg(limit);
 }
 
 void LoadEditBrowseButtonImage(CMFCEditBrowseCtrlEx* edit)

@@ -55,6 +55,11 @@ public:
     // Where the chooser starts while the field is empty or holds a relative name (which the
     // owner resolves below this folder).
     void SetBrowseBase(const QString& folder) { m_base = folder; }
+    // The longest path the owner keeps (260 unless set). The field itself takes any length, so
+    // nothing typed or pasted is cut in silence: a longer path is refused with a message, by
+    // the browse button here and by the owner on OK (PathTooLongText).
+    void SetPathLimit(int units) { m_pathLimit = units; }
+    int PathLimit() const { return m_pathLimit; }
     Mode mode() const { return m_mode; }
     QAction* browseAction() const { return m_browse; }
 
@@ -73,8 +78,12 @@ private:
     QString m_filter;
     QString m_defaultExtension;
     QString m_base;
+    int m_pathLimit = 260;
     QAction* m_browse = nullptr;
 };
+
+// "ids_pathtoolong" for a limit: the message a path longer than a field keeps is refused with.
+QString PathTooLongText(int limit);
 
 // Gives the browse button an image of 16 x 16 scaled to the screen DPI (used on screens of
 // 144 DPI and more).

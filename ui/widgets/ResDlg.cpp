@@ -98,8 +98,7 @@ void CResDlg::showValue()
         return;
     }
     m_showing = true;
-    m_value->setText(FormatPixelsPerUnit(m_resolution, unitsPerMetre(), m_setup.precision,
-                                         m_setup.decimalSeparator));
+    m_value->setText(FormatPixelsPerUnit(m_resolution, unitsPerMetre(), m_setup.precision));
     m_showing = false;
     if (m_magnification->currentIndex() == 0)
         m_ok->setEnabled(false);
@@ -131,8 +130,7 @@ void CResDlg::accept()
     if (item >= 1) {
         m_resolution = m_setup.magnifications[size_t(item - 1)].resolution;
     } else {
-        const ResParse parsed =
-            ParseCustomResolution(m_value->text(), unitsPerMetre(), m_setup.decimalSeparator);
+        const ResParse parsed = ParseCustomResolution(m_value->text(), unitsPerMetre());
         if (parsed.result != ResInput::Ok) {
             m_value->setFocus();
             ShowDialogMessage(this, MsgIcon::Stop,

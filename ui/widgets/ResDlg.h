@@ -22,7 +22,6 @@ struct ResDlgSetup {
     std::vector<ResUnit> units;                   // the length-unit table from index 0
     std::vector<ResMagnification> magnifications; // in table order; an empty name ends it
     int precision = 2;                            // measurement precision (decimals)
-    QChar decimalSeparator = u'.';
     const RegistryProfile* profile = nullptr; // Settings\ResDlgCombo
 };
 

@@ -329,9 +329,19 @@ void CAutoSheet::Warn(QLineEdit* control, const QString& key)
 
 bool CAutoSheet::ResolveFolderControl(QLineEdit* control, QString& out, const QString& errorText)
 {
-    out = ResolveFolderText(control->text().left(260), m_context.captureFolder);
+    out = ResolveFolderText(control->text(), m_context.captureFolder);
     if (out.isEmpty()) {
         Warn(control, errorText);
+        return false;
+    }
+    // A path cut to the limit would be another folder: refused, never shortened.
+    const auto* browse = dynamic_cast<const CMFCEditBrowseCtrlEx*>(control);
+    const int limit = browse ? browse->PathLimit() : 260;
+    if (out.size() > limit) {
+        control->setFocus();
+        const auto& tell = m_context.warn ? m_context.warn : m_context.refuse;
+        if (tell)
+            tell(PathTooLongText(limit));
         return false;
     }
     return true;

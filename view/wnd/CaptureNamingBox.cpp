@@ -72,7 +72,6 @@ bool NamingTakesExtension(int32_t formatId, bool astro)
 CCaptureNamingBox::CCaptureNamingBox(QWidget* parent) : QWidget(parent)
 {
     m_folder = new CMFCEditBrowseCtrlEx(this);
-    m_folder->setMaxLength(260);
     m_folder->EnableFolderBrowseButton();
     m_subfolder = new QComboBox(this);
     m_nameFormat = new QComboBox(this);
@@ -196,7 +195,7 @@ QString CCaptureNamingBox::SamplePath(bool messages)
     const uint32_t number =
         format == NumberedNameFormat && m_seqCheck->isChecked() ? sequenceStart() : 1;
     const QString stem = m_setup.stem ? m_setup.stem(format, number) : QString::number(number);
-    const QString base = m_folder->text().left(260).trimmed();
+    const QString base = m_folder->text().trimmed();
     const QString folder = m_setup.astro ? AppendDateSubfolder(base, m_subfolder->currentIndex(),
                                                                m_setup.target, QDate::currentDate())
                                          : AppendSimpleDateSubfolder(
@@ -218,7 +217,12 @@ void CCaptureNamingBox::UpdateSample()
 
 bool CCaptureNamingBox::Read(bool checkFolder, TriggerNaming& out)
 {
-    const QString path = ResolveFolderText(m_folder->text().left(260), m_setup.captureFolder);
+    const QString path = ResolveFolderText(m_folder->text(), m_setup.captureFolder);
+    if (path.size() > m_folder->PathLimit()) {
+        m_folder->setFocus();
+        Tell(PathTooLongText(m_folder->PathLimit()));
+        return false;
+    }
     if (checkFolder) {
         const FolderCheck check = path.isEmpty() ? FolderCheck::Failed : EnsureWritableFolder(path);
         if (check != FolderCheck::Ok) {

@@ -370,5 +370,7 @@ void WaitForPendingSourceOpens();
 CScopeFrame* FrameOfWidget(QWidget* widget);
 
 // What the user is told of a recording or time-lapse video that a write failure ended: the
-// disk is full (ENOSPC, EDQUOT) or the system's reason, and which file keeps how many frames.
+// disk is full (ENOSPC, EDQUOT) or the system's reason with the folder or file it concerns (a
+// folder that could not be made is named with the reason it could not), and which file keeps
+// how many frames.
 QString RecordingStoppedText(int failure, const QString& path, uint32_t frames);

@@ -3,12 +3,16 @@
 
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "platform/win/FolderMaking.h"
 #include "platform/win/MessageWindow.h"
 #include "video/BatchRecordSettings.h"
 #include "video/LiveServices.h"
 #include "view/ViewServices.h"
 #include "view/wnd/LiveCommandIds.h"
 #include "view/wnd/ScopeView.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +31,26 @@ QString RecordingFailureText(TesvikHandle handle, int64_t failure)
 
 } // namespace
 
+namespace {
+
+// The system's reason with the place it concerns: the file's folder when that could not be made
+// or written in (a read-only home gives "No such file" for the file, "Permission denied" for
+// the folder above it that stopped it), else the file.
+QString RecordingFailureReason(int failure, const QString& path)
+{
+    const QString reason = QString::fromLocal8Bit(std::strerror(failure));
+    if (path.isEmpty())
+        return reason;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (const QString missing = MissingFolderProblem(folder); !missing.isEmpty())
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), missing);
+    if (failure == EACCES || failure == EROFS || failure == ENOENT)
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), reason);
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
 QString RecordingStoppedText(int failure, const QString& path, uint32_t frames)
 {
     QString text = failure == ENOSPC || failure == EDQUOT
@@ -34,7 +58,7 @@ QString RecordingStoppedText(int failure, const QString& path, uint32_t frames)
                    : failure == TesvikRecordShapeChanged
                        ? i18n_string(QStringLiteral("ids_recordshape"))
                        : i18n_string(QStringLiteral("ids_recordfailed"))
-                             .arg(failure > 0 ? QString::fromLocal8Bit(std::strerror(failure))
+                             .arg(failure > 0 ? RecordingFailureReason(failure, path)
                                               : i18n_string(QStringLiteral("ids_errgeneric")));
     if (frames > 0 && !path.isEmpty())
         text += QStringLiteral("\n") +

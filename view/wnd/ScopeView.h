@@ -656,7 +656,10 @@ private:
     void ShowLoadError(const QString& text);
     // Save roads.
     // The dialog for image, or for the view's own image when none is given.
-    bool ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const PackedDib* image = nullptr);
+    // chosenBefore: path is what the user chose in an earlier round (Reselect), whose folder
+    // the chooser opens in whatever the document's own file is.
+    bool ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const PackedDib* image = nullptr,
+                          bool chosenBefore = false);
     // No value (and the user told) when the measurements could not be written: a save then
     // stops rather than write the image without its shapes.
     std::optional<ImageSaveInfo> RecordForSave(bool withBlob, std::vector<uint8_t>& blob);

@@ -2,6 +2,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "video/LiveCalibrateCheck.h"
 #include "view/CalibrationDialogLink.h"
 #include "view/ViewServices.h"
@@ -49,7 +50,7 @@ void CScopeView::OnCalibrate()
     if (m_kind == ViewStill && ZoomLess(m_zoom, ZoomRatio{1, 1})) {
         // A line placed on a reduced picture cannot be set to the pixel.
         const QString text = i18n_string(QStringLiteral("ids_videozoomfloat"))
-                                 .arg(100.0 * m_zoom.value(), 0, 'f', 2);
+                                 .arg(FormatDecimal(100.0 * m_zoom.value(), 2));
         if (ViewMessageBox(text, MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2, this) !=
             MsgBox::IdYes)
             return;

@@ -3,6 +3,7 @@
 #include "view/wnd/ScopeView.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/tesvik/TesvikGreyCalibration.h"
 #include "video/CameraRegions.h"
 #include "video/LiveVideoGeometry.h"
@@ -84,7 +85,7 @@ bool CScopeView::FormatGreyCalibration(QString& out) const
     out = QStringLiteral("%1 (%2: %3)")
               .arg(i18n_string(QStringLiteral("ids_toolbargray")),
                    i18n_string(QStringLiteral("ids_avg")))
-              .arg(tenths / 10.0, 0, 'f', 1);
+              .arg(FormatDecimal(tenths / 10.0, 1));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "imagesave/ImageSaveRoad.h"
 #include "imagesave/SaveFilters.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FolderMaking.h"
 #include "view/ViewServices.h"
 #include "view/wnd/QuicksaveRenameDlg.h"
 #include "view/wnd/SaveDlg.h"
@@ -178,7 +179,8 @@ bool CScopeView::Save()
     return (result & (SaveResult::ImageSaved | SaveResult::MeasurementsSaved)) != 0;
 }
 
-bool CScopeView::ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const PackedDib* image)
+bool CScopeView::ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const PackedDib* image,
+                                  bool chosenBefore)
 {
     const PackedDib* shown = image ? image : m_image.get();
     if (!shown)
@@ -187,7 +189,7 @@ bool CScopeView::ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const Pack
     const QString proposed = SaveAsInitialPath(path, blobSize);
     const QFileInfo file(proposed);
     QString folder;
-    if (m_hasFile && !m_isUrl && file.isAbsolute() && file.dir().exists())
+    if ((chosenBefore || (m_hasFile && !m_isUrl)) && file.isAbsolute() && file.dir().exists())
         folder = file.absolutePath();
     else if (!LastSaveFolder().isEmpty() && QDir(LastSaveFolder()).exists())
         folder = LastSaveFolder();
@@ -255,16 +257,18 @@ bool CScopeView::SaveAs()
     if (!m_image)
         return true;
     const bool astronomy = TheViewServices().astronomy;
+    // The folder and name chosen before "Reselect": the chooser opens with them again.
+    QString reselected;
     for (;;) {
         std::vector<uint8_t> blob;
         const auto record = RecordForSave(!astronomy, blob);
         if (!record)
             return false;
         ImageSaveInfo copy = *record;
-        QString path = m_path;
-        if (m_info.formatId == 17 || (astronomy && IsFitsPath(path)))
+        QString path = reselected.isEmpty() ? m_path : reselected;
+        if (reselected.isEmpty() && (m_info.formatId == 17 || (astronomy && IsFitsPath(path))))
             path.clear();
-        if (!ShowSaveAsDialog(path, copy))
+        if (!ShowSaveAsDialog(path, copy, nullptr, !reselected.isEmpty()))
             return false;
         if (!MayReplaceUnreadMeasurements(path))
             return false;
@@ -272,8 +276,10 @@ bool CScopeView::SaveAs()
                                            false, Hooks(this));
         if (result == SaveResult::Cancelled || result == SaveResult::Failed)
             return false;
-        if (result == SaveResult::Reselect)
+        if (result == SaveResult::Reselect) {
+            reselected = path;
             continue;
+        }
         ApplySaveResult(result);
         if (!m_hasFile && !m_path.isEmpty()) {
             m_path = path;
@@ -373,8 +379,12 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
                      ? QDir::currentPath()
                      : QDir(documents).filePath(QCoreApplication::applicationName());
     }
-    if (!QDir().mkpath(folder)) {
-        ViewMessageBox(SaveText("ids_savefilefail3"), MsgBox::IconExclamation, this);
+    QString why;
+    if (!MakeFolderPath(folder, &why)) {
+        // Which folder and why: a read-only home, a full or missing disk.
+        ViewMessageBox(SaveText("ids_savefilefail3") + QLatin1Char('\n') +
+                           QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), why),
+                       MsgBox::IconExclamation, this);
         return false;
     }
 

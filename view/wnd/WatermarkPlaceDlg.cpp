@@ -1,6 +1,8 @@
 // Watermark placement dialogs: spin boxes over the library's current offset or angle.
 #include "view/wnd/WatermarkPlaceDlg.h"
 
+#include "ui/widgets/DecimalSpinBox.h"
+
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -47,7 +49,7 @@ int CWatermarkMoveDlg::y() const
 }
 
 CWatermarkRotateDlg::CWatermarkRotateDlg(int milliDegrees, QWidget* parent)
-    : QDialog(parent), m_angle(new QDoubleSpinBox(this))
+    : QDialog(parent), m_angle(new DecimalSpinBox(this))
 {
     setObjectName(QStringLiteral("WatermarkRotate"));
     setWindowTitle(QStringLiteral("Rotate Watermark"));

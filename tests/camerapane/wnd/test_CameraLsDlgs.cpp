@@ -5,6 +5,8 @@
 #include "platform/win/MessageWindow.h"
 #include "tests/camerapane/FakeNetworkCamera.h"
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTest>
 
@@ -43,6 +45,25 @@ TEST(MainsCodes, EachPathNumbersTheChoicesItsOwnWay)
     EXPECT_EQ(MainsChoiceOf(P::His, 7), C::Dc);
     EXPECT_EQ(MainsChoiceOf(P::Sdk, 7), C::None);
     EXPECT_EQ(MainsChoiceOf(P::Device, 3), C::None) << "the kernel's automatic setting";
+}
+
+// The note under the buttons is whole at the pane's narrowest width and when the pane is widened:
+// the panel takes the height its lines need.
+TEST_F(Mains, TheNoteIsWholeAtEveryPaneWidth)
+{
+    CCameraLsDlg p(refs());
+    p.Init("IDD_CAMERALS");
+    p.show();
+    auto* note = p.findChild<QLabel*>(QStringLiteral("1104"));
+    ASSERT_NE(note, nullptr);
+    for (const int width : {p.templateWidth(), p.templateWidth() * 3 / 2, p.templateWidth() * 3}) {
+        SCOPED_TRACE(width);
+        p.resize(width, p.height());
+        QCoreApplication::processEvents();
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        EXPECT_LE(note->geometry().bottom(), p.height());
+        EXPECT_LE(note->geometry().right(), p.width());
+    }
 }
 
 TEST_F(Mains, SdkCameraShowsAndWritesItsMainsAndTellsTheExposurePanel)

@@ -7,7 +7,9 @@
 #include "count/wnd/CountHistogramDlg.h"
 #include "count/wnd/CountOptionDlg.h"
 #include "count/wnd/CountPresetUi.h"
+#include "count/CountRecords.h"
 #include "count/wnd/CountResultPane.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 #include "ui/widgets/DialogMessages.h"
 #include "view/ViewCommands.h"
 #include "view/wnd/ScopeFrame.h"
@@ -448,6 +450,33 @@ TEST(CountOptionDlg, BoundsAreReadOrRefusedAndOkWaitsForAChange)
     ASSERT_TRUE(dialog.ReadControls());
     EXPECT_DOUBLE_EQ(dialog.options().areaMax, CountFilterOpenMax);
     SetDialogMessageHook(previous);
+}
+
+TEST(CountOptionDlg, BoundsTypedInACommaNotationAreKeptWithAPoint)
+{
+    const ScopedDecimalSeparator german(u',');
+    ScopedDialogMessageHook messages([](MsgIcon, const QString&) { return true; });
+    CountOptions in;
+    in.bEnableArea = 1;
+    in.strminArea = QStringLiteral("0.5"); // as a preset file keeps it
+    CCountOptionDlg dialog(nullptr, 0x123456, in);
+    EXPECT_EQ(dialog.edit(0)->text(), QStringLiteral("0,5"));
+    dialog.edit(0)->clear();
+    QTest::keyClicks(dialog.edit(0), QStringLiteral("2,5"));
+    dialog.edit(1)->clear();
+    QTest::keyClicks(dialog.edit(1), QStringLiteral("12.75"));
+    ASSERT_TRUE(dialog.ReadControls());
+    EXPECT_DOUBLE_EQ(dialog.options().areaMin, 2.5);
+    EXPECT_DOUBLE_EQ(dialog.options().areaMax, 12.75);
+    // The presets read back the same under any locale.
+    EXPECT_EQ(dialog.options().strminArea, QStringLiteral("2.5"));
+    EXPECT_EQ(dialog.options().strmaxArea, QStringLiteral("12.75"));
+    double back = 0;
+    EXPECT_TRUE(ParseCountBound(dialog.options().strminArea, true, back));
+    EXPECT_DOUBLE_EQ(back, 2.5);
+    // Never 1234 nor 1.234.
+    dialog.edit(1)->setText(QStringLiteral("1.234"));
+    EXPECT_FALSE(dialog.ReadControls());
 }
 
 } // namespace

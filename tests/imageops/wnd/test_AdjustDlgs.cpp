@@ -52,6 +52,7 @@ TEST_F(AdjustDlgTest, SlidersAsTheTemplatesSetThem)
     EXPECT_EQ(bc.valueLabel(1)->text(), QStringLiteral("0"));
     EXPECT_FALSE(bc.okButton()->isEnabled());
     CAdjustHmsDlg hms(view.target());
+    EXPECT_EQ(hms.windowTitle(), QStringLiteral("Highlight/Midtone/Shadow"));
     EXPECT_EQ(hms.slider(2)->minimum(), -100);
     EXPECT_EQ(hms.slider(2)->maximum(), 100);
     CAdjustGammaDlg gamma(view.target());

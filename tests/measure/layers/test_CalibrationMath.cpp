@@ -1,5 +1,6 @@
 // Magnification names and the resolution of a calibration line.
 #include "measure/layers/CalibrationMath.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +47,19 @@ TEST(CalibrationMath, ResolutionFromLineAndLength)
         EXPECT_DOUBLE_EQ(r.resolution, c.resolution) << c.pixels << " / " << c.length;
         EXPECT_EQ(r.errorKey, QString::fromUtf8(c.errorKey)) << c.pixels << " / " << c.length;
     }
+}
+
+TEST(CalibrationMath, LengthsTypedInACommaNotation)
+{
+    // 500 pixels along 2.5 micrometres are 2e8 pixels per metre, typed either way.
+    const ScopedDecimalSeparator german(u',');
+    for (const char* typed : {"2,5", "2.5", " 2,50 "}) {
+        const CalibrationResult r = ComputeCalibration(500, QString::fromUtf8(typed), 1e6);
+        EXPECT_DOUBLE_EQ(r.resolution, 2e8) << typed;
+        EXPECT_DOUBLE_EQ(TypedLength(QString::fromUtf8(typed)), 2.5) << typed;
+    }
+    // A thousand to a German reader, 1.234 to others: neither is taken.
+    EXPECT_DOUBLE_EQ(ComputeCalibration(500, QStringLiteral("1.234"), 1e6).resolution, -1);
+    EXPECT_EQ(GetMagnificationName(QStringLiteral("2,5")), QStringLiteral("2,5X"));
+    EXPECT_EQ(GetMagnificationName(QStringLiteral("2,5x")), QStringLiteral("2,5X"));
 }

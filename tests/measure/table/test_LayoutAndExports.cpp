@@ -3,6 +3,7 @@
 #include "tests/measure/shapes/MeasureFixtures.h"
 
 #include "measure/table/ListCatalogues.h"
+#include "measure/table/ListCells.h"
 #include "measure/table/MeasureExports.h"
 #include "measure/table/MeasureListLayout.h"
 #include "platform/win/RegistryKey.h"
@@ -10,6 +11,7 @@
 #include "platform/win/ScreenDpi.h"
 #include "platform/win/WholeFileWrite.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 
 #include <QDir>
 #include <QFile>
@@ -338,6 +340,23 @@ TEST_F(Exports, CsvRowsAndByteOrderMark)
                                "No.,Name,\"Length, \"\"mm\"\"\"\r\n"
                                "1,\"a,b\",2.50\r\n"));
     EXPECT_FALSE(CsvExportBytes(pruned, t, false).startsWith("\xEF\xBB\xBF"));
+}
+
+// Under a comma locale the list shows commas, while every file keeps the point (and a CSV its
+// commas between the cells only).
+TEST_F(Exports, CommaNotationShownWhileFilesKeepThePoint)
+{
+    const ScopedDecimalSeparator german(u',');
+    TestShape* s = Line(QStringLiteral("a"), 2.5);
+    EXPECT_EQ(ShapeCellText(*s, 5, false), QStringLiteral("2,50"));
+    const MeasureTable t = BuildAllTableRows(*controller, layout);
+    const MeasureTable* tables[] = {&t};
+    const MeasureListLayout pruned = PruneEmptyColumns(layout, tables);
+    EXPECT_TRUE(CsvExportBytes(pruned, t, false).endsWith("\r\n1,a,2.50\r\n"))
+        << CsvExportBytes(pruned, t, false).toStdString();
+    EXPECT_TRUE(HtmlReportBytes(*controller, pruned).contains(">2.50<"));
+    // The list shows commas again once the export is built.
+    EXPECT_EQ(ShapeCellText(*s, 5, false), QStringLiteral("2,50"));
 }
 
 TEST_F(Exports, DeletionLogAppendsWithoutIndexAndName)

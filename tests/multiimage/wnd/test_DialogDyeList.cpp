@@ -128,3 +128,43 @@ TEST(DialogDyeList, AWholeFileIsWrittenWithoutACopy)
     EXPECT_EQ(fixture.NamesOnDisk(), (QStringList{QStringLiteral("Alexa 488"), QStringLiteral("Cy3")}));
     EXPECT_FALSE(QFile::exists(fixture.user + QStringLiteral(".corrupt-1")));
 }
+
+TEST(DialogDyeList, ADamagedFileIsNamedWithItsCountAndAFewRows)
+{
+    DyeListFixture fixture;
+    // 4096 bytes of a fixed pseudo-random sequence: hundreds of rows that do not read.
+    QByteArray bytes(4096, '\0');
+    uint32_t x = 2463534242u;
+    for (char& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = char(x & 0xFF);
+    }
+    QFile f(fixture.user);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    const size_t skipped =
+        ParseDyeFile(bytes.toStdString(), DyeRowRule::Strict).skipped.size();
+    ASSERT_GT(skipped, 5u);
+
+    CDialogDyeList dialog;
+    ASSERT_EQ(fixture.messages.size(), 1);
+    const QString& text = fixture.messages[0];
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(fixture.user))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Rows left out: %1.").arg(skipped)));
+    // Five rows of at most 80 characters, and a line saying there are more; no control
+    // characters but tabs and line ends.
+    const QString rows =
+        text.section(QStringLiteral("The first of them:\n"), 1).section(QStringLiteral("\nThe file"), 0, 0);
+    const QStringList lines = rows.split(u'\n');
+    ASSERT_EQ(lines.size(), 6) << rows.toStdString();
+    EXPECT_EQ(lines.back(), QString(QChar(0x2026)));
+    for (const QString& line : lines) {
+        EXPECT_LE(line.size(), 6 + 80 + 1) << line.toStdString();
+        for (const QChar c : line)
+            EXPECT_TRUE(c == u'\t' || c.category() != QChar::Other_Control) << int(c.unicode());
+    }
+    EXPECT_LT(text.size(), 1000);
+}

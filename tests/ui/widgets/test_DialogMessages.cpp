@@ -96,3 +96,65 @@ TEST(DialogMessages, AHookLearnsWhichQuestionsStartOnNo)
                                                             {QStringLiteral("b"), false}}));
     EXPECT_FALSE(DialogMessageDefaultsToNo());
 }
+
+namespace {
+
+// What the box the call opens looked like once it was up; Return closes it.
+struct SeenBox {
+    QRect frame;
+    QRect screen;
+    QString text;
+    QString details;
+};
+
+template <typename Call> SeenBox LookAtBox(Call call)
+{
+    SeenBox seen;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen = {box->frameGeometry(), box->screen()->availableGeometry(), box->text(),
+                box->detailedText()};
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    timer.start();
+    call();
+    return seen;
+}
+
+} // namespace
+
+TEST(DialogMessages, AnAbsurdlyLongTextKeepsTheBoxOnTheScreen)
+{
+    QStringList rows;
+    for (int i = 1; i <= 3000; ++i)
+        rows << QStringLiteral("%1: a row of a damaged file that did not read <b>%1</b>").arg(i);
+    const QString many = QStringLiteral("These rows were left out:\n") + rows.join(u'\n');
+    const QString wide = QStringLiteral("No file ") + QString(100000, u'x') + QStringLiteral(".");
+    for (const QString& text : {many, wide}) {
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "flagged box" : "dialog message");
+            const SeenBox seen = LookAtBox([&] {
+                if (road == 0)
+                    RunFlaggedMessageBox(nullptr, text, MsgBox::Ok | MsgBox::IconExclamation);
+                else
+                    ShowDialogMessage(nullptr, MsgIcon::Stop, text);
+            });
+            ASSERT_TRUE(seen.frame.isValid());
+            EXPECT_LE(seen.frame.height(), seen.screen.height());
+            EXPECT_LE(seen.frame.width(), seen.screen.width());
+            // The beginning is shown, the whole text is in the details, markup as written.
+            EXPECT_TRUE(seen.text.startsWith(text.left(8)));
+            EXPECT_TRUE(seen.text.endsWith(QChar(0x2026)));
+            EXPECT_EQ(seen.details, text);
+        }
+    }
+    // A short text is left as it is, without details.
+    const SeenBox plain = LookAtBox(
+        [] { ShowDialogMessage(nullptr, MsgIcon::Information, QStringLiteral("Saved.")); });
+    EXPECT_EQ(plain.text, QStringLiteral("Saved."));
+    EXPECT_TRUE(plain.details.isEmpty());
+}

@@ -1,6 +1,7 @@
 // Resolution, DPI, wait, compare, export-option and name dialogs, and extra programs.
 #include "WidgetTestApp.h"
 #include "platform/win/RegistryProfile.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 #include "ui/widgets/CompareDlg.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/ExportOptionsDlg.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,36 @@ TEST_F(DialogTest, ResolutionRefusesBadValuesAndTakesMagnifications)
     dialog.magnificationCombo()->setCurrentIndex(0);
     EXPECT_TRUE(dialog.valueEdit()->isEnabled());
     EXPECT_FALSE(dialog.okButton()->isEnabled());
+}
+
+TEST_F(DialogTest, ResolutionTypedInTheUsersNotation)
+{
+    // As under a German locale: the dialog shows commas and takes "2,5" and "2.5" alike.
+    const ScopedDecimalSeparator german(u',');
+    CaughtMessages messages;
+    const auto typed = [&](const char* keys, double shownResolution) {
+        CResDlg dialog(shownResolution, setup());
+        dialog.unitCombo()->setCurrentIndex(2); // millimetres
+        dialog.valueEdit()->selectAll();
+        QTest::keyClicks(dialog.valueEdit(), QString::fromLatin1(keys));
+        dialog.accept();
+        return std::make_pair(dialog.result() == QDialog::Accepted, dialog.resolution());
+    };
+    {
+        CResDlg dialog(2500, setup());
+        dialog.unitCombo()->setCurrentIndex(2);
+        EXPECT_EQ(dialog.valueEdit()->text(), "2,50");
+    }
+    for (const char* keys : {"2,5", "2.5", "2,50"}) {
+        const auto [accepted, resolution] = typed(keys, 1000);
+        EXPECT_TRUE(accepted) << keys;
+        EXPECT_DOUBLE_EQ(resolution, 2500) << keys;
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    // 1.234 px/mm to some, 1234 to others: refused rather than guessed.
+    EXPECT_FALSE(typed("1.234", 1000).first);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].second, "Not a number");
 }
 
 TEST_F(DialogTest, DpiDialogReadsUnsignedNumbers)

@@ -305,6 +305,55 @@ TEST_F(Dialogs, SaveAsNamesOnlyAnImageWithoutAFile)
 
 // Shapes that cannot be written stop every save road before a file is touched: a file without
 // them would silently lose what the window shows.
+// "Reselect" after the question about measurements opens the chooser again in the folder and
+// with the name just chosen (a format that holds the measurements in place of the one refused).
+TEST_F(Dialogs, ReselectKeepsTheFolderAndNameJustChosen)
+{
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "file-backed" : "unnamed");
+        const QString sub = dir.filePath(fromFile ? QStringLiteral("sub a") : QStringLiteral("sub b"));
+        ASSERT_TRUE(QDir().mkpath(sub));
+        CScopeFrame frame(ViewStill);
+        CScopeView* view = frame.view();
+        ShowImageInView(view, AllocateDib(16, 8, 24), {}, 1, 1,
+                        fromFile ? dir.filePath(QStringLiteral("original.png")) : QString(),
+                        nullptr, false, 0);
+        const std::vector<uint8_t> blob(64, 7);
+        view->measurements().layerCount = [] { return 1; };
+        view->measurements().writeBlob = [&blob] { return blob; };
+        view->SetModified(true, true);
+
+        // The dialogs as a user meets them: a name in the other folder, Reselect on the
+        // question, and a look at the chooser that comes back before leaving it.
+        int choosers = 0;
+        QString secondFolder, secondName;
+        QTimer user;
+        user.setInterval(10);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* save = dynamic_cast<CSaveDlg*>(modal)) {
+                if (++choosers == 1) {
+                    save->setTypedName(QDir(sub).filePath(QStringLiteral("cells.jpg")));
+                    save->accept();
+                } else {
+                    secondFolder = save->directory().absolutePath();
+                    secondName = save->typedName();
+                    save->reject();
+                }
+            } else if (auto* sft = dynamic_cast<CSftDlg*>(modal)) {
+                sft->findChild<QPushButton*>(QStringLiteral("Reselect"))->click();
+            }
+        });
+        user.start();
+        EXPECT_FALSE(view->SaveAs());
+        user.stop();
+        ASSERT_EQ(choosers, 2);
+        EXPECT_EQ(secondFolder, QDir(sub).absolutePath());
+        EXPECT_TRUE(secondName.startsWith(QStringLiteral("cells."))) << secondName.toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(sub).filePath(QStringLiteral("cells.jpg"))));
+    }
+}
+
 TEST_F(Dialogs, MeasurementsThatCannotBeWrittenRefuseTheSave)
 {
     const QString original = dir.filePath(QStringLiteral("kept.tft"));

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <opencv2/imgcodecs.hpp>
 
 #include <QApplication>
@@ -326,6 +329,47 @@ TEST_F(ViewTest, NewImagesAreNamedAndQuickSaved)
     EXPECT_FALSE(first->NeedsSaving());
     EXPECT_FALSE(first->HoldsTemporaryImage());
     EXPECT_EQ(recent.back(), expected);
+}
+
+// A quick-save folder that cannot be made (a read-only home; here its parent is a file, which
+// stops the superuser too): the message names the folder and the system's reason.
+TEST_F(ViewTest, QuickSaveNamesTheFolderItCannotMakeAndWhy)
+{
+    QFile blocker(file("home"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = file("home") + QStringLiteral("/Documents/Orbelund");
+    profile->writeString("QuickSave", "Path", folder);
+    CScopeView* view = OpenFrame()->view();
+    ShowImageInView(view, AllocateDib(20, 10, 24), {}, 0, 0, QString(), nullptr, true, 0);
+    view->OnCommand(ViewCmd::QuickSave);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], i18n_string(QStringLiteral("ids_savefilefail3")) + QStringLiteral("\n") +
+                            folder + QStringLiteral(": ") +
+                            QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_FALSE(view->hasFile());
+}
+
+// A recording whose folder could not be made (a read-only home) says which folder and why,
+// not only that its file was not found.
+TEST_F(ViewTest, ARecordingThatCouldNotStartNamesTheFolderAndWhy)
+{
+    QFile blocker(file("home"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = file("home") + QStringLiteral("/Videos/Orbelund");
+    const QString nothing = QStringLiteral("\n") + i18n_string(QStringLiteral("ids_recordnothing"));
+    EXPECT_EQ(RecordingStoppedText(ENOENT, folder + QStringLiteral("/0001.ser"), 0),
+              i18n_string(QStringLiteral("ids_recordfailed"))
+                      .arg(folder + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(std::strerror(ENOTDIR))) +
+                  nothing);
+    // A folder that is there: the file is named with the system's reason.
+    EXPECT_EQ(RecordingStoppedText(EIO, file("0002.ser"), 0),
+              i18n_string(QStringLiteral("ids_recordfailed"))
+                      .arg(file("0002.ser") + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(std::strerror(EIO))) +
+                  nothing);
 }
 
 TEST_F(ViewTest, AFloatFitsSaysItsSampleTypeInsteadOfDamaged)

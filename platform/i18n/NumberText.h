@@ -1,0 +1,61 @@
+// Numbers as the user reads and types them: the program's decimal separator, one way to write
+// a number and one way to read a typed one, for every list, label and field.
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// The program's decimal separator. Start-up sets it from the C runtime's locale (the user's
+// notation); until then, and in tests that do not set it, it is '.'.
+QChar DecimalSeparator();
+void SetDecimalSeparator(QChar separator);
+
+// The separator as found in the text of 1.2 printed with one decimal: the second character when
+// the third is '2', otherwise '.'.
+QChar DecimalSeparatorFromText(const QString& formatted);
+// The separator of the C runtime's current locale.
+QChar LocaleDecimalSeparator();
+
+// While one lives, numbers formatted on this thread are written with a point whatever the
+// program's separator is: files and exports read back the same in every locale.
+class CNotationScope {
+public:
+    CNotationScope();
+    ~CNotationScope();
+    CNotationScope(const CNotationScope&) = delete;
+    CNotationScope& operator=(const CNotationScope&) = delete;
+
+private:
+    bool m_outer;
+};
+
+// The separator numbers are written with on this thread now: '.' inside a CNotationScope,
+// else DecimalSeparator().
+QChar WrittenDecimalSeparator();
+
+// value with decimals digits after the separator, as "%.*f" writes it (no group separators,
+// "-" for negative values; decimals is clamped to 0..15).
+QString FormatDecimal(double value, int decimals);
+// value in the shortest of plain and exponent notation with up to precision significant
+// digits, as "%.*g" writes it.
+QString FormatGeneral(double value, int precision = 6);
+// A number already written in C notation ("12.5", "1.5e-3", "(1.00, 2.00)") with its points
+// turned into the written separator. Only a point between two digits is a decimal point.
+QString LocalizeDecimalPoint(QString cText);
+
+// A typed number: blanks around it, a sign, digits with at most one decimal separator and an
+// optional exponent ("1e5", "2.5E-3"). Taken as separator: the program's one, and a point
+// where it cannot be misread (not where a locale that writes a point between thousands would
+// read the text as a whole number: "1.234" under a comma separator is refused, "2.5", "0.125"
+// and "1.2345" are taken). No group separators, no "inf" or "nan"; values past the range of a
+// double are refused. Empty when the text is not such a number.
+std::optional<double> ParseDecimal(QStringView text, QChar separator = DecimalSeparator());
+// Whether the text has the form ParseDecimal takes, whatever the size of the value (a huge
+// exponent reads as a number that does not fit).
+bool IsDecimalText(QStringView text, QChar separator = DecimalSeparator());
+// The typed number in C notation ("3,75" under a comma separator gives "3.75"): the text a
+// file, a query or a database keeps. Empty when ParseDecimal refuses the text.
+QString DecimalTextInCNotation(QStringView text, QChar separator = DecimalSeparator());

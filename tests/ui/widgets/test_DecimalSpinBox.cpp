@@ -1,0 +1,55 @@
+// The decimal box: shown in the program's notation and typed either way, never misread.
+#include "WidgetTestApp.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
+#include "ui/widgets/DecimalSpinBox.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto* const kDecimalSpinApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+// The value after the keys were typed over the box's text and Return pressed.
+double Typed(DecimalSpinBox& box, const char* keys)
+{
+    box.selectAll();
+    QTest::keyClicks(&box, QString::fromLatin1(keys));
+    QTest::keyClick(&box, Qt::Key_Return);
+    return box.value();
+}
+
+struct AngleBox : DecimalSpinBox {
+    AngleBox()
+    {
+        setRange(0, 359.999);
+        setDecimals(3);
+        setSuffix(QStringLiteral("°"));
+        setValue(12.5);
+    }
+};
+
+TEST(DecimalSpinBox, CommaNotationShownAndTypedBothWays)
+{
+    const ScopedDecimalSeparator german(u',');
+    AngleBox box;
+    EXPECT_EQ(box.text(), QStringLiteral("12,500°"));
+    EXPECT_DOUBLE_EQ(Typed(box, "30,25"), 30.25);
+    EXPECT_DOUBLE_EQ(Typed(box, "45.5"), 45.5);
+    EXPECT_EQ(box.text(), QStringLiteral("45,500°"));
+    // A thousand to a German reader: not taken, the box keeps its value.
+    EXPECT_DOUBLE_EQ(Typed(box, "1.234"), 45.5);
+}
+
+TEST(DecimalSpinBox, PointNotationNeverTakesACommaForAGroup)
+{
+    const ScopedDecimalSeparator c(u'.');
+    AngleBox box;
+    EXPECT_EQ(box.text(), QStringLiteral("12.500°"));
+    EXPECT_DOUBLE_EQ(Typed(box, "1.234"), 1.234);
+    EXPECT_DOUBLE_EQ(Typed(box, "2,5"), 1.234); // neither 25 nor 2.5
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// The decimal box that reads and writes the user's notation.
+#include "ui/widgets/DecimalSpinBox.h"
+
+#include "platform/i18n/NumberText.h"
+
+DecimalSpinBox::DecimalSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    // The value is what was typed once it is committed (Return, loss of focus), never a number
+    // the first keys of it happened to spell ("1.23" on the way to "1.234").
+    setKeyboardTracking(false);
+}
+
+QString DecimalSpinBox::numberPart(const QString& text) const
+{
+    QString typed = text.trimmed();
+    if (!prefix().isEmpty() && typed.startsWith(prefix()))
+        typed.remove(0, prefix().size());
+    if (!suffix().isEmpty() && typed.endsWith(suffix()))
+        typed.chop(suffix().size());
+    return typed.trimmed();
+}
+
+QString DecimalSpinBox::textFromValue(double value) const
+{
+    return FormatDecimal(value, decimals());
+}
+
+double DecimalSpinBox::valueFromText(const QString& text) const
+{
+    return ParseDecimal(numberPart(text)).value_or(value());
+}
+
+QValidator::State DecimalSpinBox::validate(QString& text, int&) const
+{
+    const QString typed = numberPart(text);
+    if (const std::optional<double> v = ParseDecimal(typed))
+        return *v >= minimum() && *v <= maximum() ? QValidator::Acceptable
+                                                  : QValidator::Intermediate;
+    // Every key stays where it was typed: a key dropped in silence would make another number of
+    // the rest ("2,5" becoming 25). Text that is no number when committed gives the value back.
+    return QValidator::Intermediate;
+}
+
+void DecimalSpinBox::fixup(QString&) const {}
