@@ -288,19 +288,9 @@ template <typename Sample> void PL_UpdateLut(PL<Sample>* pl)
         publish();
         return;
     }
-    if (pl->toneAfterSum) {
-        // The table the processor would have had, kept for the summed picture.
-        const ToneTableRef ref = pl->acesEnabled ? ToneTableFor(pl, pl->bitDepth) : ToneTableRef{};
-        if constexpr (sizeof(Sample) == 1) {
-            BuildOwnTable(lut, pl->bitDepth, p, CurveOf8(ref, tmax));
-        } else {
-            BuildOwnTable(lut, pl->bitDepth, p, CurveOf16(ref, tmax));
-        }
-        FillAbove(lut, tmax);
-        publish();
-        return;
-    }
-    if (pl->bitDepth == 8 && pl->maxBitDepth > 8) {
+    // While the picture is summed the table is applied to the sum here, and the processor keeps
+    // its identity table.
+    if (pl->bitDepth == 8 && pl->maxBitDepth > 8 && !pl->toneAfterSum) {
         const uint32_t deepMax = 65535u >> (16 - pl->maxBitDepth);
         std::vector<uint16_t> deep(deepMax + 1);
         const ToneTableRef ref =
@@ -319,7 +309,7 @@ template <typename Sample> void PL_UpdateLut(PL<Sample>* pl)
         BuildOwnTable(lut, pl->bitDepth, p, CurveOf16(ref, tmax));
     }
     FillAbove(lut, tmax);
-    if (pl->callbacks.onToneLut != nullptr) {
+    if (!pl->toneAfterSum && pl->callbacks.onToneLut != nullptr) {
         pl->callbacks.onToneLut(lut.data(), pl->callbacks.context);
     }
     publish();
