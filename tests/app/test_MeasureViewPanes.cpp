@@ -1,0 +1,181 @@
+// The image window and the measurement panes beside it, used as a user does: values that follow
+// the picture through its edits and their undo, a shape left open that a click elsewhere
+// finishes, and one selection shared by the list and the image.
+#include "app/FrameKeyDispatch.h"
+#include "measure/layers/Layer.h"
+#include "measure/layers/MeasureController.h"
+#include "measure/panes/LayerPane.h"
+#include "measure/panes/MeasureListModel.h"
+#include "measure/panes/MeasurePanes.h"
+#include "measure/panes/MeasurementPane.h"
+#include "measure/propgrid/PropertyList.h"
+#include "measure/propgrid/PropertyPane.h"
+#include "measure/shapes/LabelFlags.h"
+#include "measure/shapes/Shape.h"
+#include "measure/table/MeasureListLayout.h"
+#include "platform/i18n/I18n.h"
+#include "ui/AcceleratorTables.h"
+#include "view/UndoHistory.h"
+#include "view/ViewCommands.h"
+
+#include "QtAppEnvironment.h"
+#include "tests/app/fixtures/MeasureViewFixture.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+const auto* const kMeasureViewPanesApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+class MeasureViewPanes : public MeasureViewFixture {
+protected:
+    void SetUp() override
+    {
+        MeasureViewFixture::SetUp();
+        // The panes hear the measurement events as in the program (installed once: each
+        // installation chains to the one before).
+        static const bool hooked = (InstallPropertyPaneHooks(), InstallMeasureListPaneHooks(), true);
+        (void)hooked;
+        layout = LiveListLayout();
+    }
+    void TearDown() override
+    {
+        MeasureViewFixture::TearDown();
+        LiveListLayout() = layout;
+    }
+    // A rectangle dragged out with the two-point rectangle tool, finished by choosing Select.
+    Shape* DragRectangle(CScopeView* view, QPoint from, QPoint to)
+    {
+        MeasureController* c = MeasureControllerOfView(view);
+        QWidget* port = view->viewport();
+        EXPECT_TRUE(view->OnCommand(31624));
+        QTest::mouseClick(port, Qt::LeftButton, {}, At(view, from.x(), from.y()));
+        QTest::mouseMove(port, At(view, to.x(), to.y()));
+        QTest::mouseClick(port, Qt::LeftButton, {}, At(view, to.x(), to.y()));
+        EXPECT_TRUE(view->OnCommand(30864));
+        return c->layers()[0]->shapes().back().get();
+    }
+    // The list row's rectangle centre, in the list's viewport.
+    static QPoint RowPoint(const CMeasureList& list, int row, int column = 1)
+    {
+        return list.visualRect(list.listModel()->index(row, column)).center();
+    }
+    static std::set<const Shape*> Selected(const MeasureController& c)
+    {
+        return {c.viewState().selection.begin(), c.viewState().selection.end()};
+    }
+    static std::set<int> SelectedRows(const CMeasureList& list)
+    {
+        std::set<int> rows;
+        for (const QModelIndex& i : list.selectionModel()->selectedRows())
+            rows.insert(i.row());
+        return rows;
+    }
+
+    MeasureListLayout layout;
+};
+
+// The grey level OpenCV reads over an image rectangle (x, y, width, height), printed as the
+// list prints a mean.
+QString MeanText(const cv::Mat& grey, const cv::Rect& r)
+{
+    return QString::asprintf("%.2f", cv::mean(grey(r))[0]);
+}
+
+// White with a band of grey 220 across rows 60..89: R1 over white, R2 over the band. The list's
+// intensity column, the property pane's rows of the selected R1 and R2's label show the mean of
+// the picture shown after every edit, after its undo and after its redo; the expected picture is
+// the same edit made by OpenCV on the file's pixels.
+TEST_F(MeasureViewPanes, IntensitiesFollowEveryEditItsUndoAndItsRedo)
+{
+    cv::Mat bands(120, 160, CV_8UC3, cv::Scalar(255, 255, 255));
+    bands.rowRange(60, 90).setTo(cv::Scalar(220, 220, 220));
+    ASSERT_TRUE(cv::imwrite(file("bands.png").toStdString(), bands));
+    cv::Mat grey(120, 160, CV_8UC1, cv::Scalar(255));
+    grey.rowRange(60, 90).setTo(cv::Scalar(220));
+
+    CPropertyPane properties;
+    properties.show();
+    CMeasurementPane listPane;
+    listPane.show();
+    MeasureListLayout& live = LiveListLayout();
+    int32_t intensitySlot = -1;
+    for (int32_t i = 0; i < kListSlots; ++i)
+        if (live.key[size_t(i)] == 24)
+            intensitySlot = i;
+    ASSERT_GE(intensitySlot, 0);
+    live.visible[size_t(intensitySlot)] = 1;
+    CMeasureList* list = listPane.list();
+    list->InsertColumns();
+    int intensityColumn = -1;
+    for (int col = 0; col < list->listModel()->columnCount(); ++col)
+        if (list->listModel()->SlotOf(col) == intensitySlot)
+            intensityColumn = col;
+    ASSERT_GE(intensityColumn, 0);
+
+    CScopeView* view = Open(file("bands.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    ASSERT_NE(c, nullptr);
+    Shape* r1 = DragRectangle(view, {10, 10}, {50, 40});
+    Shape* r2 = DragRectangle(view, {60, 65}, {100, 85});
+    const cv::Rect over1(10, 10, 40, 30), over2(60, 65, 40, 20);
+    r2->SetLabelFlagsField(LabelBit(LabelMeanIntensity));
+    c->SelectShape(r1, false, true);
+    DrainAppEvents(4);
+    ASSERT_EQ(properties.list()->shownShape(), r1);
+
+    const auto expectShown = [&](const cv::Mat& picture, const std::string& when) {
+        DrainAppEvents(2);
+        EXPECT_EQ(c->pixelSource(), view->image()) << when << ": the shapes read the shown block";
+        const QString mean1 = MeanText(picture, over1), mean2 = MeanText(picture, over2);
+        EXPECT_EQ(list->listModel()->CellText(0, intensityColumn), mean1) << when << ": list, R1";
+        EXPECT_EQ(list->listModel()->CellText(1, intensityColumn), mean2) << when << ": list, R2";
+        const std::vector<QString>& cells = properties.list()->shownRows().statCells();
+        ASSERT_EQ(cells.size(), 6u) << when;
+        EXPECT_EQ(cells[1], mean1) << when << ": property pane, R1's mean";
+        QString label;
+        EXPECT_TRUE(r2->GetLabelText(label)) << when;
+        EXPECT_EQ(label, mean2) << when << ": R2's label";
+    };
+
+    struct Edit {
+        const char* what;
+        uint32_t command;
+        std::function<void(cv::Mat&)> same; // the edit made by OpenCV
+    };
+    const Edit edits[] = {
+        {"invert", ViewCmd::Invert, [](cv::Mat& m) { m = 255 - m; }},
+        {"vertical flip", ViewCmd::FlipVertical, [](cv::Mat& m) { cv::flip(m, m, 0); }},
+        // Grey scale makes an 8-bit block in place of the 24-bit one; grey stays grey.
+        {"grey scale", ViewCmd::GrayScale, [](cv::Mat&) {}},
+        {"invert of the grey block", ViewCmd::Invert, [](cv::Mat& m) { m = 255 - m; }},
+    };
+    std::vector<cv::Mat> pictures{grey.clone()};
+    expectShown(pictures.back(), "opened");
+    for (const Edit& e : edits) {
+        ASSERT_TRUE(view->OnCommand(e.command)) << e.what;
+        cv::Mat next = pictures.back().clone();
+        e.same(next);
+        pictures.push_back(next);
+        expectShown(next, e.what);
+    }
+    for (size_t i = pictures.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(UndoStepBack(view));
+        expectShown(pictures[i - 1], std::string("undo of ") + edits[i - 1].what);
+    }
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        ASSERT_TRUE(UndoStepForward(view));
+        expectShown(pictures[i], std::string("redo of ") + edits[i - 1].what);
+    }
+    view->SetModified(false, false);
+}
+
+} // namespace
