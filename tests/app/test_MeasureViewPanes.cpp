@@ -178,4 +178,95 @@ TEST_F(MeasureViewPanes, IntensitiesFollowEveryEditItsUndoAndItsRedo)
     view->SetModified(false, false);
 }
 
+// A line dragged out (press, drag, release) still waits for the press of its second point.
+// Clicking elsewhere (a row of the measurement list, a layer row, the zoom box) or tabbing there
+// takes the user away from the picture as choosing another tool does: the line is finished
+// where it is, and the next drag in the picture makes a line of its own.
+TEST_F(MeasureViewPanes, ALineLeftOpenIsFinishedByWorkingElsewhere)
+{
+    QWidget panes;
+    auto* box = new QVBoxLayout(&panes);
+    auto* listPane = new CMeasurementPane;
+    auto* layerPane = new CLayerPane;
+    auto* zoomBox = new QLineEdit;
+    box->addWidget(listPane);
+    box->addWidget(layerPane);
+    box->addWidget(zoomBox);
+    panes.resize(700, 600);
+    panes.show();
+
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+    Shape* rect = DragRectangle(view, {100, 10}, {140, 40});
+    DrainAppEvents(4);
+    CMeasureList* list = listPane->list();
+    ASSERT_EQ(list->listModel()->rowCount(), 1);
+
+    struct Away {
+        const char* what;
+        std::function<void()> go;
+        bool selectsTheRectangle; // what the click itself does
+    };
+    const Away aways[] = {
+        {"a row of the measurement list",
+         [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 0)); },
+         true},
+        {"a layer row",
+         [&] {
+             CLayerList* layers = layerPane->list();
+             const QRect row = layers->visualItemRect(layers->topLevelItem(1));
+             QTest::mouseClick(layers->viewport(), Qt::LeftButton, {}, row.center());
+         },
+         false},
+        {"the zoom box", [&] { QTest::mouseClick(zoomBox, Qt::LeftButton, {}, QPoint(5, 5)); },
+         false},
+        {"Tab into the zoom box",
+         [&] {
+             panes.activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&panes));
+             list->setFocus(Qt::OtherFocusReason);
+             zoomBox->setFocus(Qt::TabFocusReason);
+         },
+         false},
+    };
+    int y = 10;
+    for (const Away& a : aways) {
+        port->setFocus();
+        // Line from (10, y) to (50, y + 30): 50 pixels.
+        ASSERT_TRUE(view->OnCommand(31017)) << a.what;
+        QTest::mousePress(port, Qt::LeftButton, {}, At(view, 10, y));
+        QTest::mouseMove(port, At(view, 50, y + 30));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 50, y + 30));
+        ASSERT_EQ(Tools().shapeCreationWindow, c->viewWindow()) << a.what << ": still open";
+        Shape* line = c->layers()[0]->shapes().back().get();
+        const size_t before = c->layers()[0]->shapes().size();
+
+        a.go();
+        DrainAppEvents(4);
+        EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{}) << a.what;
+        EXPECT_TRUE(line->isFinished()) << a.what;
+        double length = 0;
+        EXPECT_TRUE(line->GetLength(length)) << a.what;
+        EXPECT_DOUBLE_EQ(length, 50.0) << a.what;
+        if (a.selectsTheRectangle) {
+            EXPECT_EQ(Selected(*c), std::set<const Shape*>{rect}) << a.what;
+        }
+
+        // The next drag, with the line tool still chosen, is a line of its own: 20 x 15.
+        QTest::mousePress(port, Qt::LeftButton, {}, At(view, 60, y));
+        QTest::mouseMove(port, At(view, 80, y + 15));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 80, y + 15));
+        ASSERT_EQ(c->layers()[0]->shapes().size(), before + 1) << a.what << ": a new line";
+        EXPECT_TRUE(line->GetLength(length));
+        EXPECT_DOUBLE_EQ(length, 50.0) << a.what << ": the first line is left as it was";
+        ASSERT_TRUE(view->OnCommand(30864));
+        Shape* next = c->layers()[0]->shapes().back().get();
+        EXPECT_TRUE(next->GetLength(length));
+        EXPECT_DOUBLE_EQ(length, 25.0) << a.what;
+        y += 20;
+    }
+    view->SetModified(false, false);
+}
+
 } // namespace
