@@ -269,4 +269,69 @@ TEST_F(MeasureViewPanes, ALineLeftOpenIsFinishedByWorkingElsewhere)
     view->SetModified(false, false);
 }
 
+// Rows chosen in the list with the mouse and the keyboard are the shapes selected in the image,
+// and shapes selected in the image are the rows selected in the list. Delete in the list takes
+// every selected row, before the main window's Delete (which would delete the image's
+// selection and write to the deletion log).
+TEST_F(MeasureViewPanes, ListAndImageShareOneSelectionAndDeleteTakesEverySelectedRow)
+{
+    QWidget frame;
+    auto* listPane = new CMeasurementPane;
+    (new QVBoxLayout(&frame))->addWidget(listPane);
+    std::vector<uint32_t> commands;
+    FrameKeyHooks hooks;
+    hooks.runCommand = [&](uint32_t id) {
+        commands.push_back(id);
+        return true;
+    };
+    FrameKeyDispatch keys(&frame, FrameAccelerators(false), std::move(hooks));
+    frame.resize(700, 300);
+    frame.show();
+
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    Shape* r1 = DragRectangle(view, {10, 10}, {30, 30});
+    Shape* r2 = DragRectangle(view, {40, 10}, {60, 30});
+    Shape* r3 = DragRectangle(view, {70, 10}, {90, 30});
+    DrainAppEvents(4);
+    CMeasureList* list = listPane->list();
+    ASSERT_EQ(list->listModel()->rowCount(), 3);
+
+    // The list to the image: a click, Shift+Down, Shift+Up, Ctrl+click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 1));
+    EXPECT_EQ(Selected(*c), std::set<const Shape*>{r2});
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedRows(*list), (std::set<int>{1, 2}));
+    EXPECT_EQ(Selected(*c), (std::set<const Shape*>{r2, r3})) << "Shift+Down";
+    QTest::keyClick(list, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(*c), std::set<const Shape*>{r2}) << "Shift+Up gives R3 back";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, RowPoint(*list, 0));
+    EXPECT_EQ(Selected(*c), (std::set<const Shape*>{r1, r2})) << "Ctrl+click adds R1";
+
+    // The image to the list: one shape, then two.
+    c->viewState().Select(r1, true, false, true);
+    EXPECT_EQ(SelectedRows(*list), std::set<int>{0});
+    c->SelectShape(r3, true, true);
+    EXPECT_EQ(SelectedRows(*list), (std::set<int>{0, 2}));
+
+    // R2's row, Shift+Down, Delete, Yes to the question: R2 and R3 go, R1 stays.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 1));
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    shown.clear();
+    answer = MsgBox::IdYes;
+    QTest::keyClick(list, Qt::Key_Delete);
+    DrainAppEvents(4);
+    EXPECT_EQ(shown, QStringList{i18n_string(QStringLiteral("ids_removeitem"))});
+    ASSERT_EQ(c->layers()[0]->shapes().size(), 1u);
+    EXPECT_EQ(c->layers()[0]->shapes()[0].get(), r1);
+    EXPECT_TRUE(commands.empty()) << "the main window's Delete did not run";
+    EXPECT_EQ(list->listModel()->rowCount(), 1);
+
+    // With no row selected Delete is the main window's again.
+    list->clearSelection();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(commands, std::vector<uint32_t>{30231});
+    view->SetModified(false, false);
+}
+
 } // namespace
