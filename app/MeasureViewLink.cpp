@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSaveFile>
@@ -665,19 +666,51 @@ void AttachMeasureController(CScopeView* view)
 
 namespace {
 
-// A menu opening (the menu bar, a toolbar drop-down, a context menu) takes the user away from a
-// shape being drawn, as a dialog does: the shape is finished with the points it has.
-class MenuOpenWatcher : public QObject {
+// Whatever takes the user away from the picture while a shape is still being drawn there (a
+// dragged line waits for the press of its second point) finishes it with the points it has, as
+// a tool change or a dialog does: a menu opening (the menu bar, a toolbar drop-down, a context
+// menu), a press anywhere outside the drawing view (a row of the measurement list or of the
+// layers, the zoom box), or the keyboard moving the focus there. Otherwise the next press in the
+// picture would become that shape's missing point, changing a value the user never touched.
+class LeaveDrawingWatcher : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            const auto* w = static_cast<QWidget*>(watched);
-            if (w->isWindow() && w->windowType() == Qt::Popup && Tools().shapeCreationWindow)
-                FinishToolCreationElsewhere(WindowHandle{});
+        if (!Tools().shapeCreationWindow || !watched->isWidgetType())
+            return false;
+        const auto* w = static_cast<QWidget*>(watched);
+        bool away = false;
+        switch (event->type()) {
+        case QEvent::Show:
+            away = w->isWindow() && w->windowType() == Qt::Popup;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            away = !InDrawingView(w);
+            break;
+        case QEvent::FocusIn: {
+            // A press is seen as a press; this is the keyboard's way there.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            away = (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                    reason == Qt::ShortcutFocusReason) &&
+                   !InDrawingView(w);
+            break;
         }
+        default:
+            break;
+        }
+        if (away)
+            FinishToolCreationElsewhere(WindowHandle{});
         return false;
+    }
+
+private:
+    // The view the shape is being drawn in, its scroll bars included.
+    static bool InDrawingView(const QWidget* w)
+    {
+        const CScopeView* v = ViewOf(Tools().shapeCreationWindow);
+        return v && (w == v || v->isAncestorOf(w));
     }
 };
 
@@ -686,10 +719,10 @@ public:
 void InstallMeasureViewHooks()
 {
     InstallToolShapeHooks();
-    static QPointer<MenuOpenWatcher> menus;
-    if (!menus && qApp) {
-        menus = new MenuOpenWatcher(qApp);
-        qApp->installEventFilter(menus);
+    static QPointer<LeaveDrawingWatcher> leaving;
+    if (!leaving && qApp) {
+        leaving = new LeaveDrawingWatcher(qApp);
+        qApp->installEventFilter(leaving);
     }
     MeasureHost().messageBox = [](const QString& text, uint32_t flags) {
         return ViewMessageBox(text, flags);

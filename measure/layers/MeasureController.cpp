@@ -216,6 +216,8 @@ void MeasureController::SetPixelSource(const PackedDib* image)
     for (const auto& layer : m_layers)
         for (const auto& shape : layer->shapes())
             shape->DropPixelStats();
+    // Labels that show a mean intensity are drawn anew from the new pixels.
+    InvalidateView();
     Announce(MeasureEvent::PixelSourceChanged);
 }
 

@@ -77,6 +77,11 @@ void MeasureViewState::SelectShapes(const std::vector<Shape*>& shapes)
     if (!shapes.empty() &&
         std::all_of(shapes.begin(), shapes.end(), [this](Shape* s) { return IsSelected(s); }))
         return;
+    SetSelection(shapes);
+}
+
+void MeasureViewState::SetSelection(const std::vector<Shape*>& shapes)
+{
     std::vector<Shape*> before = SortedCopy(selection);
     ClearSelection();
     for (Shape* s : shapes)

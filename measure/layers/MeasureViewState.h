@@ -30,6 +30,9 @@ struct MeasureViewState {
     void Select(Shape* shape, bool announce, bool keep, bool wholeGroup);
     // Replaces the selection by the listed shapes (nothing when all are already selected).
     void SelectShapes(const std::vector<Shape*>& shapes);
+    // The selection becomes exactly the listed shapes, in list order (none: empty); a changed
+    // set announces as Select does.
+    void SetSelection(const std::vector<Shape*>& shapes);
     // Empties the selection, repainting; no announcement.
     void ClearSelection();
     // Drops every entry of the shape, repainting; no announcement.

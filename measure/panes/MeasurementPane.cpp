@@ -32,6 +32,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolTip>
@@ -113,11 +114,14 @@ CMeasureList::CMeasureList(QWidget* parent)
 
 void CMeasureList::ResetItems()
 {
+    const QScopedValueRollback<bool> own(m_selecting, true);
     m_model->ResetItems(ActiveLayer());
 }
 
 void CMeasureList::SyncItemCount()
 {
+    // Rows that go take their selection with them: no choice of the user's.
+    const QScopedValueRollback<bool> own(m_selecting, true);
     if (m_model->layer() != ActiveLayer())
         ResetItems();
     else
@@ -131,6 +135,7 @@ void CMeasureList::RedrawItems()
 
 void CMeasureList::InsertColumns()
 {
+    const QScopedValueRollback<bool> own(m_selecting, true);
     m_model->InsertColumns();
     const MeasureListLayout& l = LiveListLayout();
     const int maxWidth = MulDiv(512, ScreenDpi.horizontalDpi, 96);
@@ -150,9 +155,12 @@ void CMeasureList::SaveColumnWidths()
 
 void CMeasureList::SelectActiveShapeRow()
 {
+    // The list's own choice has just been given to the view: the rows stay as the user set them.
+    if (m_pushing)
+        return;
     MeasureController* c = ActiveMeasureController();
     CLayer* layer = ActiveLayer();
-    m_selecting = true;
+    const QScopedValueRollback<bool> own(m_selecting, true);
     clearSelection();
     if (c && layer && c->viewState().handlesShown && !c->viewState().selection.empty()) {
         const std::vector<::Shape*>& sel = c->viewState().selection;
@@ -185,7 +193,16 @@ void CMeasureList::SelectActiveShapeRow()
             scrollTo(m_model->index(activeRow, 0));
         }
     }
-    m_selecting = false;
+}
+
+void CMeasureList::selectionChanged(const QItemSelection& selected,
+                                    const QItemSelection& deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    // Rows chosen by click, drag, Shift or Ctrl with the arrows, or Ctrl+A are the shapes the
+    // view selects: what Delete removes is what both show.
+    if (!m_selecting)
+        OnRowActivated();
 }
 
 void CMeasureList::OnRowActivated()
@@ -193,20 +210,44 @@ void CMeasureList::OnRowActivated()
     MeasureController* c = ActiveMeasureController();
     if (m_selecting || !c || !c->currentLayer())
         return;
+    std::vector<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
     std::vector<::Shape*> shapes;
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    for (const QModelIndex& i : rows)
-        if (const ListedEntry* e = m_model->EntryAt(i.row())) {
+    for (int r : rows)
+        if (const ListedEntry* e = m_model->EntryAt(r)) {
             if (e->shape)
                 shapes.push_back(e->shape);
             else if (e->group)
                 shapes.insert(shapes.end(), e->group->members.begin(), e->group->members.end());
         }
-    if (shapes.empty())
-        return;
     c->ShowHandles();
-    c->viewState().SelectShapes(shapes);
+    const QScopedValueRollback<bool> pushing(m_pushing, true);
+    c->viewState().SetSelection(shapes);
     c->InvalidateView();
+}
+
+std::vector<int32_t> CMeasureList::SelectedShapePositions() const
+{
+    CLayer* layer = ActiveLayer();
+    if (!layer)
+        return {};
+    // A measurement object's row stands for its shapes: deleting the row deletes them, as
+    // deleting the object in the view would.
+    std::set<int32_t> unique;
+    for (const QModelIndex& i : selectionModel()->selectedRows()) {
+        const ListedEntry* e = m_model->EntryAt(i.row());
+        if (!e)
+            continue;
+        if (e->shape)
+            unique.insert(layer->IndexOf(e->shape));
+        else if (e->group)
+            for (const ::Shape* member : e->group->members)
+                unique.insert(layer->IndexOf(member));
+    }
+    unique.erase(-1);
+    return std::vector<int32_t>(unique.begin(), unique.end());
 }
 
 QString CMeasureList::SelectedRowsText() const
@@ -234,9 +275,14 @@ QString CMeasureList::SelectedRowsText() const
 bool CMeasureList::event(QEvent* event)
 {
     // The main window's Copy copies the view's shapes; in the list the user means the rows.
+    // Delete likewise takes the selected rows, before the main window's Delete.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy)) {
+        const Qt::KeyboardModifiers other =
+            key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (key->matches(QKeySequence::Copy) ||
+            (key->key() == Qt::Key_Delete && other == Qt::NoModifier &&
+             ActiveMeasureController() && !SelectedShapePositions().empty())) {
             event->accept();
             return true;
         }
@@ -268,21 +314,7 @@ void CMeasureList::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete && ActiveMeasureController() && m_model->rowCount() > 0) {
         CLayer* layer = ActiveLayer();
-        // A measurement object's row stands for its shapes: deleting the row deletes them,
-        // as deleting the object in the view would.
-        std::set<int32_t> unique;
-        for (const QModelIndex& i : selectionModel()->selectedRows()) {
-            const ListedEntry* e = m_model->EntryAt(i.row());
-            if (!e || !layer)
-                continue;
-            if (e->shape)
-                unique.insert(layer->IndexOf(e->shape));
-            else if (e->group)
-                for (const ::Shape* member : e->group->members)
-                    unique.insert(layer->IndexOf(member));
-        }
-        unique.erase(-1);
-        const std::vector<int32_t> positions(unique.begin(), unique.end());
+        const std::vector<int32_t> positions = SelectedShapePositions();
         if (layer && !positions.empty() &&
             layer->DeleteShapesAt(positions, event->modifiers() & Qt::ShiftModifier)) {
             event->accept();

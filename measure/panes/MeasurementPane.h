@@ -7,7 +7,9 @@
 
 #include <QTableView>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class MeasureController;
 class MeasureListModel;
@@ -46,18 +48,26 @@ public:
     bool ApplyColumnPreset(int index);
 
 protected:
-    // Copy belongs to the list while it has the focus, before any window shortcut.
+    // Copy and Delete belong to the list while it has the focus, before any window shortcut.
     bool event(QEvent* event) override;
+    // The rows the user selects are the shapes the view selects.
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
     void keyPressEvent(QKeyEvent* event) override;
     // A cell whose text does not fit shows it whole as a tooltip.
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // The view's selection becomes the shapes of the selected rows (a measurement object's row
+    // stands for its members; no shape row selected: none).
     void OnRowActivated();
+    // Positions in the current layer of the shapes the selected rows stand for, ascending.
+    std::vector<int32_t> SelectedShapePositions() const;
     void OnHeaderMenu(const QPoint& pos);
 
     MeasureListModel* m_model;
-    bool m_selecting = false;
+    bool m_selecting = false; // the list sets its rows itself (events, model changes)
+    bool m_pushing = false;   // the rows' shapes are being given to the view
 };
 
 class CMeasurementPane : public CDockablePaneEx {

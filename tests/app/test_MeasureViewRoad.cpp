@@ -37,6 +37,7 @@
 #include "QtAppEnvironment.h"
 #include "tests/FileSizeLimit.h"
 #include "fixtures/AppEvents.h"
+#include "tests/app/fixtures/MeasureViewFixture.h"
 #include "tests/RealTimeSlack.h"
 
 #include <bzlib.h>
@@ -62,59 +63,7 @@ namespace {
 
 const auto* const kMeasureViewRoadApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-class MeasureViewRoad : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        MeasureDefaults = MakeInitialMeasureDefaults();
-        ViewServices& s = TheViewServices();
-        s = ViewServices{};
-        s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{2, 1}; };
-        s.messageBox = [this](const QString& text, uint32_t, QWidget*) {
-            shown << text;
-            return answer;
-        };
-        s.viewCreated = [](QWidget* v) { AttachMeasureController(dynamic_cast<CScopeView*>(v)); };
-        InstallMeasureViewHooks();
-        area.resize(900, 700);
-        area.show();
-        cv::Mat m(120, 160, CV_8UC3, cv::Scalar(30, 60, 90));
-        ASSERT_TRUE(cv::imwrite(file("cells.png").toStdString(), m));
-    }
-    void TearDown() override
-    {
-        answer = MsgBox::IdNo; // closing without saving
-        area.closeAllSubWindows();
-        DrainAppEvents(4);
-        TheViewServices() = ViewServices{};
-        MeasureHost().messageBox = nullptr;
-        Tools().currentKind = MeasureKind::Select;
-    }
-    CScopeView* Open(const QString& path)
-    {
-        auto* frame = new CScopeFrame(ViewStill);
-        QMdiSubWindow* sub = area.addSubWindow(frame);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->resize(820, 640);
-        sub->show();
-        DrainAppEvents(4);
-        CScopeView* view = frame->view();
-        EXPECT_EQ(view->LoadFile(path), 1);
-        DrainAppEvents(4);
-        return view;
-    }
-    // The client point of an image pixel in the view.
-    static QPoint At(CScopeView* view, int x, int y)
-    {
-        return view->transform().ImageToClient(QPointF(x, y)).toPoint();
-    }
-    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
-    QTemporaryDir dir;
-    QMdiArea area;
-    QStringList shown;
-    int answer = MsgBox::IdYes;
-};
+class MeasureViewRoad : public MeasureViewFixture {};
 
 std::vector<QString> Describe(const MeasureController& c)
 {

@@ -261,6 +261,11 @@ void CScopeView::OnImageChanged(uint32_t changeBits)
 
 void CScopeView::OnPixelsEdited(bool endSegmentation)
 {
+    // The shapes' intensities were measured on the pixels before the edit, and an edit that
+    // made a new block (grey scale, a filter on a copy) left them pointing at freed memory:
+    // they read the picture now shown, from its block.
+    if (!TheViewServices().astronomy && m_measure.setPixelSource)
+        m_measure.setPixelSource(m_image.get());
     // The edits end a count before they change the pixels (PrepareImageEdit); one still
     // running here would paint its objects over the edited picture later.
     if (endSegmentation && m_segm)

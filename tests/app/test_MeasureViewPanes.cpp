@@ -1,0 +1,337 @@
+// The image window and the measurement panes beside it, used as a user does: values that follow
+// the picture through its edits and their undo, a shape left open that a click elsewhere
+// finishes, and one selection shared by the list and the image.
+#include "app/FrameKeyDispatch.h"
+#include "measure/layers/Layer.h"
+#include "measure/layers/MeasureController.h"
+#include "measure/panes/LayerPane.h"
+#include "measure/panes/MeasureListModel.h"
+#include "measure/panes/MeasurePanes.h"
+#include "measure/panes/MeasurementPane.h"
+#include "measure/propgrid/PropertyList.h"
+#include "measure/propgrid/PropertyPane.h"
+#include "measure/shapes/LabelFlags.h"
+#include "measure/shapes/Shape.h"
+#include "measure/table/MeasureListLayout.h"
+#include "platform/i18n/I18n.h"
+#include "ui/AcceleratorTables.h"
+#include "view/UndoHistory.h"
+#include "view/ViewCommands.h"
+
+#include "QtAppEnvironment.h"
+#include "tests/app/fixtures/MeasureViewFixture.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+const auto* const kMeasureViewPanesApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+class MeasureViewPanes : public MeasureViewFixture {
+protected:
+    void SetUp() override
+    {
+        MeasureViewFixture::SetUp();
+        // The panes hear the measurement events as in the program (installed once: each
+        // installation chains to the one before).
+        static const bool hooked = (InstallPropertyPaneHooks(), InstallMeasureListPaneHooks(), true);
+        (void)hooked;
+        layout = LiveListLayout();
+    }
+    void TearDown() override
+    {
+        MeasureViewFixture::TearDown();
+        LiveListLayout() = layout;
+    }
+    // A rectangle dragged out with the two-point rectangle tool, finished by choosing Select.
+    Shape* DragRectangle(CScopeView* view, QPoint from, QPoint to)
+    {
+        MeasureController* c = MeasureControllerOfView(view);
+        QWidget* port = view->viewport();
+        EXPECT_TRUE(view->OnCommand(31624));
+        QTest::mouseClick(port, Qt::LeftButton, {}, At(view, from.x(), from.y()));
+        QTest::mouseMove(port, At(view, to.x(), to.y()));
+        QTest::mouseClick(port, Qt::LeftButton, {}, At(view, to.x(), to.y()));
+        EXPECT_TRUE(view->OnCommand(30864));
+        return c->layers()[0]->shapes().back().get();
+    }
+    // The list row's rectangle centre, in the list's viewport.
+    static QPoint RowPoint(const CMeasureList& list, int row, int column = 1)
+    {
+        return list.visualRect(list.listModel()->index(row, column)).center();
+    }
+    static std::set<const Shape*> Selected(const MeasureController& c)
+    {
+        return {c.viewState().selection.begin(), c.viewState().selection.end()};
+    }
+    static std::set<int> SelectedRows(const CMeasureList& list)
+    {
+        std::set<int> rows;
+        for (const QModelIndex& i : list.selectionModel()->selectedRows())
+            rows.insert(i.row());
+        return rows;
+    }
+
+    MeasureListLayout layout;
+};
+
+// The grey level OpenCV reads over an image rectangle (x, y, width, height), printed as the
+// list prints a mean.
+QString MeanText(const cv::Mat& grey, const cv::Rect& r)
+{
+    return QString::asprintf("%.2f", cv::mean(grey(r))[0]);
+}
+
+// White with a band of grey 220 across rows 60..89: R1 over white, R2 over the band. The list's
+// intensity column, the property pane's rows of the selected R1 and R2's label show the mean of
+// the picture shown after every edit, after its undo and after its redo; the expected picture is
+// the same edit made by OpenCV on the file's pixels.
+TEST_F(MeasureViewPanes, IntensitiesFollowEveryEditItsUndoAndItsRedo)
+{
+    cv::Mat bands(120, 160, CV_8UC3, cv::Scalar(255, 255, 255));
+    bands.rowRange(60, 90).setTo(cv::Scalar(220, 220, 220));
+    ASSERT_TRUE(cv::imwrite(file("bands.png").toStdString(), bands));
+    cv::Mat grey(120, 160, CV_8UC1, cv::Scalar(255));
+    grey.rowRange(60, 90).setTo(cv::Scalar(220));
+
+    CPropertyPane properties;
+    properties.show();
+    CMeasurementPane listPane;
+    listPane.show();
+    MeasureListLayout& live = LiveListLayout();
+    int32_t intensitySlot = -1;
+    for (int32_t i = 0; i < kListSlots; ++i)
+        if (live.key[size_t(i)] == 24)
+            intensitySlot = i;
+    ASSERT_GE(intensitySlot, 0);
+    live.visible[size_t(intensitySlot)] = 1;
+    CMeasureList* list = listPane.list();
+    list->InsertColumns();
+    int intensityColumn = -1;
+    for (int col = 0; col < list->listModel()->columnCount(); ++col)
+        if (list->listModel()->SlotOf(col) == intensitySlot)
+            intensityColumn = col;
+    ASSERT_GE(intensityColumn, 0);
+
+    CScopeView* view = Open(file("bands.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    ASSERT_NE(c, nullptr);
+    Shape* r1 = DragRectangle(view, {10, 10}, {50, 40});
+    Shape* r2 = DragRectangle(view, {60, 65}, {100, 85});
+    const cv::Rect over1(10, 10, 40, 30), over2(60, 65, 40, 20);
+    r2->SetLabelFlagsField(LabelBit(LabelMeanIntensity));
+    c->SelectShape(r1, false, true);
+    DrainAppEvents(4);
+    ASSERT_EQ(properties.list()->shownShape(), r1);
+
+    const auto expectShown = [&](const cv::Mat& picture, const std::string& when) {
+        DrainAppEvents(2);
+        EXPECT_EQ(c->pixelSource(), view->image()) << when << ": the shapes read the shown block";
+        const QString mean1 = MeanText(picture, over1), mean2 = MeanText(picture, over2);
+        EXPECT_EQ(list->listModel()->CellText(0, intensityColumn), mean1) << when << ": list, R1";
+        EXPECT_EQ(list->listModel()->CellText(1, intensityColumn), mean2) << when << ": list, R2";
+        const std::vector<QString>& cells = properties.list()->shownRows().statCells();
+        ASSERT_EQ(cells.size(), 6u) << when;
+        EXPECT_EQ(cells[1], mean1) << when << ": property pane, R1's mean";
+        QString label;
+        EXPECT_TRUE(r2->GetLabelText(label)) << when;
+        EXPECT_EQ(label, mean2) << when << ": R2's label";
+    };
+
+    struct Edit {
+        const char* what;
+        uint32_t command;
+        std::function<void(cv::Mat&)> same; // the edit made by OpenCV
+    };
+    const Edit edits[] = {
+        {"invert", ViewCmd::Invert, [](cv::Mat& m) { m = 255 - m; }},
+        {"vertical flip", ViewCmd::FlipVertical, [](cv::Mat& m) { cv::flip(m, m, 0); }},
+        // Grey scale makes an 8-bit block in place of the 24-bit one; grey stays grey.
+        {"grey scale", ViewCmd::GrayScale, [](cv::Mat&) {}},
+        {"invert of the grey block", ViewCmd::Invert, [](cv::Mat& m) { m = 255 - m; }},
+    };
+    std::vector<cv::Mat> pictures{grey.clone()};
+    expectShown(pictures.back(), "opened");
+    for (const Edit& e : edits) {
+        ASSERT_TRUE(view->OnCommand(e.command)) << e.what;
+        cv::Mat next = pictures.back().clone();
+        e.same(next);
+        pictures.push_back(next);
+        expectShown(next, e.what);
+    }
+    for (size_t i = pictures.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(UndoStepBack(view));
+        expectShown(pictures[i - 1], std::string("undo of ") + edits[i - 1].what);
+    }
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        ASSERT_TRUE(UndoStepForward(view));
+        expectShown(pictures[i], std::string("redo of ") + edits[i - 1].what);
+    }
+    view->SetModified(false, false);
+}
+
+// A line dragged out (press, drag, release) still waits for the press of its second point.
+// Clicking elsewhere (a row of the measurement list, a layer row, the zoom box) or tabbing there
+// takes the user away from the picture as choosing another tool does: the line is finished
+// where it is, and the next drag in the picture makes a line of its own.
+TEST_F(MeasureViewPanes, ALineLeftOpenIsFinishedByWorkingElsewhere)
+{
+    QWidget panes;
+    auto* box = new QVBoxLayout(&panes);
+    auto* listPane = new CMeasurementPane;
+    auto* layerPane = new CLayerPane;
+    auto* zoomBox = new QLineEdit;
+    box->addWidget(listPane);
+    box->addWidget(layerPane);
+    box->addWidget(zoomBox);
+    panes.resize(700, 600);
+    panes.show();
+
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+    Shape* rect = DragRectangle(view, {100, 10}, {140, 40});
+    DrainAppEvents(4);
+    CMeasureList* list = listPane->list();
+    ASSERT_EQ(list->listModel()->rowCount(), 1);
+
+    struct Away {
+        const char* what;
+        std::function<void()> go;
+        bool selectsTheRectangle; // what the click itself does
+    };
+    const Away aways[] = {
+        {"a row of the measurement list",
+         [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 0)); },
+         true},
+        {"a layer row",
+         [&] {
+             CLayerList* layers = layerPane->list();
+             const QRect row = layers->visualItemRect(layers->topLevelItem(1));
+             QTest::mouseClick(layers->viewport(), Qt::LeftButton, {}, row.center());
+         },
+         false},
+        {"the zoom box", [&] { QTest::mouseClick(zoomBox, Qt::LeftButton, {}, QPoint(5, 5)); },
+         false},
+        {"Tab into the zoom box",
+         [&] {
+             panes.activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&panes));
+             list->setFocus(Qt::OtherFocusReason);
+             zoomBox->setFocus(Qt::TabFocusReason);
+         },
+         false},
+    };
+    int y = 10;
+    for (const Away& a : aways) {
+        port->setFocus();
+        // Line from (10, y) to (50, y + 30): 50 pixels.
+        ASSERT_TRUE(view->OnCommand(31017)) << a.what;
+        QTest::mousePress(port, Qt::LeftButton, {}, At(view, 10, y));
+        QTest::mouseMove(port, At(view, 50, y + 30));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 50, y + 30));
+        ASSERT_EQ(Tools().shapeCreationWindow, c->viewWindow()) << a.what << ": still open";
+        Shape* line = c->layers()[0]->shapes().back().get();
+        const size_t before = c->layers()[0]->shapes().size();
+
+        a.go();
+        DrainAppEvents(4);
+        EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{}) << a.what;
+        EXPECT_TRUE(line->isFinished()) << a.what;
+        double length = 0;
+        EXPECT_TRUE(line->GetLength(length)) << a.what;
+        EXPECT_DOUBLE_EQ(length, 50.0) << a.what;
+        if (a.selectsTheRectangle) {
+            EXPECT_EQ(Selected(*c), std::set<const Shape*>{rect}) << a.what;
+        }
+
+        // The next drag, with the line tool still chosen, is a line of its own: 20 x 15.
+        QTest::mousePress(port, Qt::LeftButton, {}, At(view, 60, y));
+        QTest::mouseMove(port, At(view, 80, y + 15));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 80, y + 15));
+        ASSERT_EQ(c->layers()[0]->shapes().size(), before + 1) << a.what << ": a new line";
+        EXPECT_TRUE(line->GetLength(length));
+        EXPECT_DOUBLE_EQ(length, 50.0) << a.what << ": the first line is left as it was";
+        ASSERT_TRUE(view->OnCommand(30864));
+        Shape* next = c->layers()[0]->shapes().back().get();
+        EXPECT_TRUE(next->GetLength(length));
+        EXPECT_DOUBLE_EQ(length, 25.0) << a.what;
+        y += 20;
+    }
+    view->SetModified(false, false);
+}
+
+// Rows chosen in the list with the mouse and the keyboard are the shapes selected in the image,
+// and shapes selected in the image are the rows selected in the list. Delete in the list takes
+// every selected row, before the main window's Delete (which would delete the image's
+// selection and write to the deletion log).
+TEST_F(MeasureViewPanes, ListAndImageShareOneSelectionAndDeleteTakesEverySelectedRow)
+{
+    QWidget frame;
+    auto* listPane = new CMeasurementPane;
+    (new QVBoxLayout(&frame))->addWidget(listPane);
+    std::vector<uint32_t> commands;
+    FrameKeyHooks hooks;
+    hooks.runCommand = [&](uint32_t id) {
+        commands.push_back(id);
+        return true;
+    };
+    FrameKeyDispatch keys(&frame, FrameAccelerators(false), std::move(hooks));
+    frame.resize(700, 300);
+    frame.show();
+
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    Shape* r1 = DragRectangle(view, {10, 10}, {30, 30});
+    Shape* r2 = DragRectangle(view, {40, 10}, {60, 30});
+    Shape* r3 = DragRectangle(view, {70, 10}, {90, 30});
+    DrainAppEvents(4);
+    CMeasureList* list = listPane->list();
+    ASSERT_EQ(list->listModel()->rowCount(), 3);
+
+    // The list to the image: a click, Shift+Down, Shift+Up, Ctrl+click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 1));
+    EXPECT_EQ(Selected(*c), std::set<const Shape*>{r2});
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedRows(*list), (std::set<int>{1, 2}));
+    EXPECT_EQ(Selected(*c), (std::set<const Shape*>{r2, r3})) << "Shift+Down";
+    QTest::keyClick(list, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(*c), std::set<const Shape*>{r2}) << "Shift+Up gives R3 back";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, RowPoint(*list, 0));
+    EXPECT_EQ(Selected(*c), (std::set<const Shape*>{r1, r2})) << "Ctrl+click adds R1";
+
+    // The image to the list: one shape, then two.
+    c->viewState().Select(r1, true, false, true);
+    EXPECT_EQ(SelectedRows(*list), std::set<int>{0});
+    c->SelectShape(r3, true, true);
+    EXPECT_EQ(SelectedRows(*list), (std::set<int>{0, 2}));
+
+    // R2's row, Shift+Down, Delete, Yes to the question: R2 and R3 go, R1 stays.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 1));
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    shown.clear();
+    answer = MsgBox::IdYes;
+    QTest::keyClick(list, Qt::Key_Delete);
+    DrainAppEvents(4);
+    EXPECT_EQ(shown, QStringList{i18n_string(QStringLiteral("ids_removeitem"))});
+    ASSERT_EQ(c->layers()[0]->shapes().size(), 1u);
+    EXPECT_EQ(c->layers()[0]->shapes()[0].get(), r1);
+    EXPECT_TRUE(commands.empty()) << "the main window's Delete did not run";
+    EXPECT_EQ(list->listModel()->rowCount(), 1);
+
+    // With no row selected Delete is the main window's again.
+    list->clearSelection();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(commands, std::vector<uint32_t>{30231});
+    view->SetModified(false, false);
+}
+
+} // namespace
