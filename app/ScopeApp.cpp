@@ -72,6 +72,7 @@
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/pixolan/Pixolan.h"
 #include "platform/tesvik/Tesvik.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/ScreenDpi.h"
@@ -214,7 +215,7 @@ QString UnreadableFileText(const QString& path)
 {
     return QStringLiteral("%1\n%2\n%3")
         .arg(i18n_string(QStringLiteral("ids_erropenfile")),
-             i18n_string(QStringLiteral("ids_errorfile")), path);
+             i18n_string(QStringLiteral("ids_errorfile")), ShownFileName(path));
 }
 
 QString MainWindowTitle(const OemConfig& oem, const AppIdentity& id, const QString& language,
@@ -313,7 +314,7 @@ StartResult CScopeApp::InitInstance()
             // working folder), a URL as it is; a start without any just brings it forward.
             QStringList paths;
             for (const QString& argument : m_opt.arguments)
-                paths << (IsUrlPath(argument) ? argument : QFileInfo(argument).absoluteFilePath());
+                paths << (IsUrlPath(argument) ? argument : AbsoluteFilePath(argument));
             if (paths.isEmpty())
                 paths << QString();
             for (const QString& path : paths)
@@ -682,7 +683,7 @@ StartResult CScopeApp::InitInstance()
     for (const QString& argument : m_opt.arguments) {
         if (IsCommandLineDocument(argument, astro))
             OpenDocumentFile(argument);
-        else if (QFileInfo(argument).isFile() && m_opt.messages)
+        else if (IsRegularFilePath(argument) && m_opt.messages)
             m_opt.messages(MessageIcon::Exclamation, UnreadableFileText(argument));
     }
     if (!astro && m_settings.dbAutoConnect)

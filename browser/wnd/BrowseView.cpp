@@ -4,6 +4,7 @@
 #include "browser/ThumbnailCache.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/ColorRef.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/MessageBoxFlags.h"
 #include "ui/ThemeColors.h"
 #include "ui/widgets/DialogMessages.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QDrag>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,13 +28,27 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcBrowser, "orbelund.browser")
 
 namespace {
 
+// A path as the program keeps it: every byte of the name, also those that are not text.
 QString Text(const std::u16string& s)
 {
     return QString::fromStdU16String(s);
+}
+
+// A name as the user reads it (bytes that are not text as U+FFFD).
+QString Shown(const std::u16string& s)
+{
+    return ShownFileName(Text(s));
+}
+
+QString ShownName(const QString& path)
+{
+    return ShownFileName(QFileInfo(path).fileName());
 }
 
 bool IsSelected(const BrowseItem& item)
@@ -165,7 +179,7 @@ void CBrowseView::ChangeCurrentFolder()
         return;
     const QString folder = m_host.selectedFolder ? m_host.selectedFolder() : QString();
     if (!folder.isEmpty())
-        QDir::setCurrent(folder);
+        (void)::chdir(EncodeFileNameQt(folder).constData());
     m_host.service->SetBrowseFolder(folder.toStdU16String());
     m_host.service->LoadBrowseFolder();
     m_initialised = true;
@@ -271,7 +285,7 @@ void CBrowseView::DrawItem(QPainter& painter, const BrowseItem& item, const Brow
             painter.drawImage(corner, rows.mirrored(false, true));
         }
     }
-    const QString name = QFileInfo(Text(item.path)).fileName();
+    const QString name = ShownName(Text(item.path));
     painter.setPen(text);
     painter.drawText(textBox, flags,
                      painter.fontMetrics().elidedText(name, Qt::ElideRight, textBox.width()));
@@ -763,10 +777,10 @@ bool CBrowseView::DeleteSelected(bool permanent)
         permanent
             ? (paths.size() == 1
                    ? QStringLiteral("Permanently delete \"%1\"?")
-                         .arg(QFileInfo(paths[0]).fileName())
+                         .arg(ShownName(paths[0]))
                    : QStringLiteral("Permanently delete these %1 items?").arg(paths.size()))
             : (paths.size() == 1
-                   ? QStringLiteral("Move \"%1\" to the trash?").arg(QFileInfo(paths[0]).fileName())
+                   ? QStringLiteral("Move \"%1\" to the trash?").arg(ShownName(paths[0]))
                    : QStringLiteral("Move these %1 items to the trash?").arg(paths.size()));
     if (!confirmDelete) {
         if (!AskBeforeLosingData(this, question))
@@ -779,7 +793,8 @@ bool CBrowseView::DeleteSelected(bool permanent)
         qCWarning(lcBrowser) << "not deleted:" << result.failed;
         QMessageBox::warning(
             this, i18n_string(QStringLiteral("ids_browse")),
-            QStringLiteral("These files could not be deleted:\n%1").arg(result.failed.join(u'\n')));
+            QStringLiteral("These files could not be deleted:\n%1")
+                .arg(ShownFileName(result.failed.join(u'\n'))));
     }
     if (result.done.isEmpty())
         return false;
@@ -811,7 +826,7 @@ void CBrowseView::DropFiles(const QStringList& files, uint32_t effect)
 {
     const QString folder = BrowseFolder();
     const BrowseClashQuestion ask = [this](const QString& existing) {
-        const QString name = QFileInfo(existing).fileName();
+        const QString name = ShownName(existing);
         if (clashQuestion) {
             const int answer = clashQuestion(existing);
             return answer == 0 ? BrowseClash::Cancel
@@ -862,11 +877,13 @@ void CBrowseView::AskRename()
     if (paths.size() != 1)
         return;
     bool ok = false;
+    const QString shown = ShownName(paths.front());
     const QString name = QInputDialog::getText(
         this,
         i18n_string(QStringLiteral("ids_menu_rename")).remove(u'&').remove(QStringLiteral("...")),
-        QString(), QLineEdit::Normal, QFileInfo(paths.front()).fileName(), &ok);
-    if (ok && !name.isEmpty())
+        QString(), QLineEdit::Normal, shown, &ok);
+    // The name offered shows odd bytes as U+FFFD: taken unchanged it is no new name.
+    if (ok && !name.isEmpty() && name != shown)
         RenameSelected(name);
 }
 
@@ -955,7 +972,7 @@ QString CBrowseView::SelectionCountText() const
 
 QString CBrowseView::SelectedPathText() const
 {
-    return m_host.service ? Text(GetSingleSelectedBrowsePath(Items())) : QString();
+    return m_host.service ? Shown(GetSingleSelectedBrowsePath(Items())) : QString();
 }
 
 QString CBrowseView::SelectionSizeText() const

@@ -3,6 +3,7 @@
 
 #include "platform/win/RegistryText.h"
 #include "platform/win/WholeFileWrite.h"
+#include "platform/win/FileNameText.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +71,7 @@ bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* e
     if (!QDir().mkpath(info.absolutePath()))
         return fail(QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
 
-    const QByteArray temp = QFile::encodeName(path + QStringLiteral(".tmp"));
+    const QByteArray temp = EncodeFileNameQt(path + QStringLiteral(".tmp"));
     const QByteArray text = SerializeRegistryText(root);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -85,7 +86,7 @@ bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* e
         return fail(SystemReasonText(code));
     }
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
-    if (std::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (std::rename(temp.constData(), EncodeFileNameQt(path).constData()) != 0) {
         const QString why = SystemReasonText(errno);
         ::unlink(temp.constData());
         return fail(why);

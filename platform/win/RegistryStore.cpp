@@ -4,6 +4,7 @@
 #include "platform/win/PlatformWinLog.h"
 #include "platform/win/RegistryFile.h"
 #include "platform/win/WholeFileWrite.h"
+#include "platform/win/FileNameText.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,7 @@ QString RegistryStore::productFolder(const QString& company, const QString& prod
 RegistryStore::FileStamp RegistryStore::stampLocked() const
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+    if (::stat(EncodeFileNameQt(m_path).constData(), &st) != 0)
         return {};
     return {true, st.st_dev, st.st_ino, st.st_size,
             int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};

@@ -21,6 +21,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/pixolan/Pixolan.h"
 #include "platform/tesvik/Tesvik.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -777,6 +778,49 @@ TEST_F(StartupRoad, FilesHandedOverWhileAMessageIsUpOpenOnceItIsAnswered)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(ImageWindowTitles(app.mainFrame()), all);
     EXPECT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+}
+
+// Files whose names are not text, named on the command line of the first start and of a later
+// one (by a relative name), open by their bytes in the running program.
+TEST_F(StartupRoad, CommandLineAndHandOverTakeNamesThatAreNotText)
+{
+    Installation install;
+    install.writeOem({}, UniqueProduct() + " pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QByteArray folder = EncodeFileNameQt(install.bin);
+    QStringList odd;
+    for (const char* name : {"/first\xff\xfe.png", "/second\xe9.png"}) {
+        const QByteArray bytes = folder + name;
+        ASSERT_TRUE(cv::imwrite(bytes.toStdString(), cv::Mat(30, 40, CV_8UC3, cv::Scalar(9, 9, 9))));
+        odd << DecodeFileNameQt(bytes);
+    }
+    QStringList shown;
+    StartOptions options = install.options(&shown);
+    options.arguments = {odd[0]};
+    CScopeApp app(std::move(options));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(app.mainFrame()->activeScopeFrame(), nullptr);
+    EXPECT_EQ(app.mainFrame()->activeScopeFrame()->view()->documentPath(), odd[0]);
+
+    // A later start in that folder names the second file by its bare name.
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir(folder.constData()), 0);
+    {
+        StartOptions second = install.options(&shown);
+        second.arguments = {DecodeFileNameQt(QByteArrayView("second\xe9.png"))};
+        CScopeApp again(std::move(second));
+        EXPECT_EQ(again.InitInstance(), StartResult::Exit);
+    }
+    ASSERT_EQ(::chdir(saved), 0);
+    QDeadlineTimer deadline(10000);
+    while (app.mainFrame()->activeScopeFrame()->view()->documentPath() != odd[1] &&
+           !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(app.mainFrame()->activeScopeFrame()->view()->documentPath(), odd[1]);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(app.mainFrame()->close());
     app.ExitInstance();
 }

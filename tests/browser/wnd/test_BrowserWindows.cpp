@@ -10,6 +10,7 @@
 #include "browser/wnd/OpenDlg.h"
 #include "browser/wnd/UrlFileDownload.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -389,4 +391,12 @@ TEST(OpenDialog, PreviewFollowsTheSwitch)
     dialog.OnSelectionChanged(bad.fileName());
     EXPECT_TRUE(dialog.preview()->image().isNull());
     EXPECT_EQ(dialog.pathText(), "");
+    // A file whose name is not text is previewed by its bytes; its path shows U+FFFD for them.
+    const QByteArray odd = EncodeFileNameQt(tmp.path()) + "/p\xff.png";
+    ASSERT_TRUE(QFile::copy(png, tmp.path() + "/plain.png"));
+    ASSERT_EQ(::rename(EncodeFileNameQt(tmp.path() + "/plain.png").constData(), odd.constData()), 0);
+    dialog.OnSelectionChanged(DecodeFileNameQt(odd));
+    EXPECT_EQ(dialog.widthText(), "64");
+    EXPECT_EQ(dialog.pathText(), tmp.path() + QStringLiteral("/p\uFFFD.png"));
+    RemovePathTree(tmp.path());
 }
