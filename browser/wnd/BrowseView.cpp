@@ -189,6 +189,17 @@ void CBrowseView::ChangeCurrentFolder()
         m_host.selectionChanged();
 }
 
+int64_t CBrowseView::AnchorIndex() const
+{
+    if (m_anchor.empty() || !m_host.service)
+        return -1;
+    const BrowseList& list = Items();
+    for (size_t k = 0; k < list.size(); ++k)
+        if (list[k]->path == m_anchor)
+            return int64_t(k);
+    return -1;
+}
+
 QPoint CBrowseView::DocumentPoint(const QPoint& client) const
 {
     return client + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
@@ -369,11 +380,23 @@ void CBrowseView::mousePressEvent(QMouseEvent* event)
     }
     setFocus();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
     const QPoint doc = DocumentPoint(event->position().toPoint());
     const BrowseGeometry g = Geometry();
     BrowseList& list = Items();
     int64_t index = -1;
     const int hit = HitTestBrowseItem(list, g, doc.x(), doc.y(), &index);
+    // Shift+click takes every item from the anchor to this one (Ctrl+Shift adds them); the
+    // anchor stays where it was, so the range can be changed by another Shift+click.
+    if (shift && hit != 0) {
+        const int64_t anchor = AnchorIndex();
+        if (anchor >= 0) {
+            RepaintItems(SelectBrowseRange(list, anchor, index, ctrl, m_selectionCounter));
+            return;
+        }
+    }
+    if (hit != 0)
+        m_anchor = list[size_t(index)]->path;
     if (hit == 1) {
         if (ctrl) {
             DeselectBrowseItem(*list[size_t(index)]);
@@ -427,9 +450,11 @@ void CBrowseView::mouseReleaseEvent(QMouseEvent* event)
     } else if (!ctrl) {
         std::vector<int64_t> changed = DeselectAllBrowseItems(list);
         int64_t index = -1;
-        if (HitTestBrowseItem(list, g, m_bandAnchor.x(), m_bandAnchor.y(), &index) != 0 &&
-            SelectBrowseItem(*list[size_t(index)], m_selectionCounter))
-            changed.push_back(index);
+        if (HitTestBrowseItem(list, g, m_bandAnchor.x(), m_bandAnchor.y(), &index) != 0) {
+            m_anchor = list[size_t(index)]->path;
+            if (SelectBrowseItem(*list[size_t(index)], m_selectionCounter))
+                changed.push_back(index);
+        }
         RepaintItems(changed);
     }
     viewport()->update();

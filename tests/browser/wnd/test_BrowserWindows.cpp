@@ -204,6 +204,63 @@ TEST_F(BrowseViewTest, DeleteGoesToTheTrashAndLeavesTheList)
     EXPECT_TRUE(QFileInfo::exists(folder + "/a.png"));
 }
 
+// A click on the first picture and Shift+click on the tenth select all ten: drawn, counted and
+// deleted alike; a Ctrl+Shift+click adds the next range, Ctrl+click takes one out.
+TEST_F(BrowseViewTest, ShiftClickSelectsARangeThatDeleteTakesWhole)
+{
+    for (int k = 0; k < 12; ++k)
+        WritePng(folder + QStringLiteral("/n%1.png").arg(k, 2, 10, QLatin1Char('0')), 8, 8,
+                 qRgb(k, k, k));
+    view->OnCommand(BrowseCmd::Refresh);
+    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 15; }));
+    view->resize(800, 2000); // every cell on screen
+    ASSERT_TRUE(WaitFor([this] { return view->Layout().rows <= 3; }));
+    const BrowseList& list = service.Items();
+    auto centre = [&list](int i) {
+        const CellRect& c = list[size_t(i)]->largeCell;
+        return QPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+    };
+    auto selected = [&list] {
+        std::vector<int> out;
+        for (size_t k = 0; k < list.size(); ++k)
+            if (list[k]->flags.load() & BrowseItemSelected)
+                out.push_back(int(k));
+        return out;
+    };
+    // Sorted by name: a, b, c, n00 .. n11.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(3));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(12));
+    EXPECT_EQ(selected(), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(view->SelectionCountText(), "10, 15");
+    // Another Shift+click moves the end of the range, from the same anchor.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(5));
+    EXPECT_EQ(selected(), (std::vector<int>{3, 4, 5}));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(12));
+    // Ctrl+click takes one out and becomes the anchor; Ctrl+Shift adds from there.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(4));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton,
+                      Qt::ControlModifier | Qt::ShiftModifier, centre(1));
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1, 3, 5, 6, 7, 8, 9, 10, 11, 12}));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(4));
+    ASSERT_EQ(view->SelectionCountText(), "10, 15");
+
+    QString asked;
+    view->confirmDelete = [&asked](const QString& question) {
+        asked = question;
+        return true;
+    };
+    ASSERT_TRUE(view->DeleteSelected(false));
+    EXPECT_EQ(asked, "Move these 10 items to the trash?");
+    for (int k = 0; k < 10; ++k)
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/n%1.png").arg(k, 2, 10, QLatin1Char('0'))))
+            << k;
+    ASSERT_TRUE(WaitFor([this] { return service.Items().size() == 5; }));
+    EXPECT_EQ(view->SelectionCountText(), "0, 5");
+}
+
 TEST_F(BrowseViewTest, PasteCopiesMovesAndLinks)
 {
     const QString other = root + "/other";
