@@ -560,9 +560,21 @@ void CMainFrame::dropEvent(QDropEvent* event)
         event->acceptProposedAction();
         return;
     }
-    if (PackedDibPtr image = DibFromMimeData(data)) {
+    QString refusal;
+    if (PackedDibPtr image = DibFromMimeData(data, &refusal)) {
         OpenImageDocument(std::move(image), nullptr, QString(), true, 0);
         event->acceptProposedAction();
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        // Told after the drop has returned, as a refused file is told.
+        event->acceptProposedAction();
+        const MessageSink messages = m_cfg.messages;
+        const QString text = MainFrameDocumentsText("ids_erropenfile") + u'\n' + refusal;
+        QTimer::singleShot(0, this, [messages, text] {
+            if (messages)
+                messages(MessageIcon::Exclamation, text);
+        });
         return;
     }
     if (data->hasFormat(QStringLiteral("image/svg+xml"))) {

@@ -1192,7 +1192,15 @@ void CScopeApp::OnFileOpen()
 void CScopeApp::OnPasteAsNewFile()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    PackedDibPtr image = DibFromMimeData(data);
+    QString refusal;
+    PackedDibPtr image = DibFromMimeData(data, &refusal);
+    // A picture the image-file library refused (damaged, or claiming more than its bytes can
+    // hold) is told as File > Open tells such a file.
+    if (!image && !refusal.isEmpty()) {
+        m_opt.messages(MessageIcon::Exclamation,
+                       i18n_string(QStringLiteral("ids_erropenfile")) + u'\n' + refusal);
+        return;
+    }
     if (!image || image->header.biWidth <= 0 || image->header.biHeight == 0)
         return;
     // A 32-bit image becomes 24 bits, as the clipboard's bitmaps are opened.
