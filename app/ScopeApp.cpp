@@ -22,6 +22,7 @@
 #include "app/RoiSelectionRoute.h"
 #include "app/SettingsWriteNotice.h"
 #include "app/HandOverQueue.h"
+#include "app/TerminateRequests.h"
 #include "app/SingleInstance.h"
 #include "app/SplashImage.h"
 #include "app/SplashWnd.h"
@@ -349,7 +350,11 @@ StartResult CScopeApp::InitInstance()
                                           QDir::toNativeSeparators(folder.used)));
     InitScreenDpi();
 
-    // A temporary folder of this process only (removed at exit).
+    // A temporary folder of this process only (removed at exit); those that instances ended by
+    // a signal or a crash left behind go now.
+    for (const QString& stale :
+         RemoveStaleProcessTempFolders(m_identity.product, QCoreApplication::applicationPid()))
+        qCInfo(lcApp) << "removed the temporary folder of an instance that is gone:" << stale;
     m_tempFolder = ProcessTempFolder(m_identity.product, QCoreApplication::applicationPid());
     QDir().mkpath(m_tempFolder);
     // Reports and workbooks written for the user to go on with stay with their documents.
@@ -540,6 +545,13 @@ StartResult CScopeApp::InitInstance()
     config.appCommand = [this](uint32_t id) { return OnAppCommand(id); };
     config.appUpdateCommand = [this](uint32_t id) { return OnAppUpdateCommand(id); };
     m_frame = new CMainFrame(std::move(config));
+    // SIGTERM ends the program as File > Exit does: the questions about unsaved images are
+    // asked (nothing is thrown away unasked), and the program ends with its own exit steps,
+    // which take its temporary folder with them.
+    m_terminate = std::make_unique<TerminateRequests>([frame = m_frame] {
+        if (frame)
+            frame->close();
+    });
     m_spaceKey = std::make_unique<SpaceKeyState>();
     // One update check a start, on a thread of its own; the OEM file's "0" turns it off.
     rvupdate_init(m_identity.product, m_identity.version, UpdateKey(*m_system));

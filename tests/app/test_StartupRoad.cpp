@@ -91,6 +91,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <random>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -971,6 +973,78 @@ TEST_F(StartupRoad, HostilePicturesPastedAreToldAsOpenTellsThem)
     frame->activeScopeFrame()->view()->SetFlag(ViewFlag::ImageModified, false);
     EXPECT_TRUE(frame->close());
     app.ExitInstance();
+}
+
+// SIGTERM (a session ending) ends the program as File > Exit does: never under a message that
+// waits for its answer, never without the question about a modified image (Cancel keeps the
+// program), and with its exit steps; a start removes what an instance ended by force left.
+TEST_F(StartupRoad, TerminateSignalEndsTheProgramAsExitDoes)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem({}, "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QString productName = QString::fromLatin1(product);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const QString stale = ProcessTempFolder(productName, child);
+    ASSERT_TRUE(QDir().mkpath(stale + QStringLiteral("/db-1")));
+
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    const QString temp = app.tempFolder();
+    EXPECT_TRUE(QFileInfo(temp).isDir());
+    CMainFrame* frame = app.mainFrame();
+    const QString path = install.bin + QStringLiteral("/cells.png");
+    ASSERT_TRUE(cv::imwrite(path.toStdString(), cv::Mat(20, 30, CV_8UC3, cv::Scalar(1, 2, 3))));
+    CScopeFrame* image = frame->OnOpenPath(path);
+    ASSERT_NE(image, nullptr);
+    image->view()->OnPixelsEdited(false);
+
+    // A message is up when the signal comes: it keeps the program until it is answered.
+    bool upWhileAsked = false;
+    QMessageBox notice(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("waiting"),
+                       QMessageBox::Ok);
+    QTimer::singleShot(50, [] { ::kill(::getpid(), SIGTERM); });
+    QTimer::singleShot(800 * ORB_REAL_TIME_SLACK, [&] {
+        upWhileAsked = frame->isVisible() && notice.isVisible();
+        notice.accept();
+    });
+    // The save question follows; Cancel keeps everything, a later No ends the program.
+    QList<QMessageBox::StandardButton> answers = {QMessageBox::Cancel, QMessageBox::No};
+    QStringList questions;
+    QPointer<QMessageBox> last = &notice;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == last || answers.isEmpty())
+            return;
+        last = box;
+        questions << box->text();
+        box->button(answers.takeFirst())->click();
+    });
+    answerer.start(20);
+    notice.exec();
+    EXPECT_TRUE(upWhileAsked);
+    QDeadlineTimer deadline(5000 * ORB_REAL_TIME_SLACK);
+    while (questions.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(questions.size(), 1);
+    DrainAppEvents();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(image->view()->NeedsSaving());
+
+    ::kill(::getpid(), SIGTERM);
+    deadline = QDeadlineTimer(5000 * ORB_REAL_TIME_SLACK);
+    while (frame->isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_FALSE(frame->isVisible());
+    app.ExitInstance();
+    EXPECT_FALSE(QFileInfo::exists(temp));
 }
 
 // Binary and Brightness/Contrast cancelled after their previews: the picture comes back byte
