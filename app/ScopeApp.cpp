@@ -643,6 +643,19 @@ StartResult CScopeApp::InitInstance()
                        i18n_string(QStringLiteral("ids_settingssetaside"))
                            .arg(QDir::toNativeSeparators(m_store->filePath()),
                                 QDir::toNativeSeparators(aside)));
+    // Values that are not text were left out and every other setting kept; the user learns
+    // which, and where the file as it was is kept.
+    if (const RegistryStore::DroppedValues dropped = m_store->takeDroppedValues();
+        !dropped.names.isEmpty()) {
+        const QString file = QDir::toNativeSeparators(m_store->filePath());
+        const QString names = dropped.names.join(u'\n');
+        m_opt.messages(MessageIcon::Exclamation,
+                       dropped.keptAs.isEmpty()
+                           ? i18n_string(QStringLiteral("ids_settingsvaluesdroppednocopy"))
+                                 .arg(file, names)
+                           : i18n_string(QStringLiteral("ids_settingsvaluesdropped"))
+                                 .arg(file, names, QDir::toNativeSeparators(dropped.keptAs)));
+    }
     // Writes that failed before the window was up (a full disk at start).
     m_settingsNotice->TellPending();
     // Side files set aside at start, one notice each.

@@ -49,7 +49,7 @@ RegistryFileRead ReadRegistryFile(const QString& path)
         return r;
     }
     QString error;
-    auto root = ParseRegistryText(text, &error);
+    auto root = ParseRegistryText(text, &error, &r.dropped);
     if (!root) {
         r.status = RegistryFileRead::Corrupt;
         r.error = error;
@@ -94,15 +94,33 @@ bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* e
     return true;
 }
 
-std::optional<QString> SetAsideCorruptFile(const QString& path)
+namespace {
+
+// The first "<path>.corrupt-<n>" that is not there.
+std::optional<QString> FreeCorruptName(const QString& path)
 {
     for (int n = 1; n < 10000; ++n) {
         const QString target = QStringLiteral("%1.corrupt-%2").arg(path).arg(n);
-        if (QFileInfo::exists(target))
-            continue;
-        if (QFile::rename(path, target))
+        if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
             return target;
-        return std::nullopt;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> SetAsideCorruptFile(const QString& path)
+{
+    const std::optional<QString> target = FreeCorruptName(path);
+    if (target && QFile::rename(path, *target))
+        return target;
+    return std::nullopt;
+}
+
+std::optional<QString> KeepCopyOfCorruptFile(const QString& path)
+{
+    const std::optional<QString> target = FreeCorruptName(path);
+    if (target && CopyWholeFile(path, *target, nullptr))
+        return target;
     return std::nullopt;
 }

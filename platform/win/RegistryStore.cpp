@@ -96,6 +96,20 @@ void RegistryStore::refreshLocked() const
     switch (r.status) {
     case RegistryFileRead::Ok:
         m_root = std::move(r.root);
+        if (!r.dropped.isEmpty() && m_droppedStamp != stamp) {
+            // The rest is kept; what was left out survives in a copy of the file as it was.
+            m_droppedStamp = stamp;
+            const std::optional<QString> copy = KeepCopyOfCorruptFile(m_path);
+            for (const QString& name : r.dropped)
+                if (!m_dropped.names.contains(name))
+                    m_dropped.names << name;
+            if (copy)
+                m_dropped.keptAs = *copy;
+            qCWarning(lcPlatformWin).noquote()
+                << QStringLiteral("registry file %1: lines that are not text left out (%2)%3")
+                       .arg(m_path, r.dropped.join(QStringLiteral(", ")),
+                            copy ? QStringLiteral(", the file kept as ") + *copy : QString());
+        }
         break;
     case RegistryFileRead::Missing:
         m_root.clear();
@@ -317,6 +331,13 @@ void RegistryStore::setWriteFailureHandler(WriteFailureHandler handler)
 {
     std::lock_guard lock(HandlerMutex());
     Handler() = std::move(handler);
+}
+
+RegistryStore::DroppedValues RegistryStore::takeDroppedValues()
+{
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    return std::exchange(m_dropped, DroppedValues{});
 }
 
 QString RegistryStore::takeSetAsideFile()
