@@ -74,6 +74,7 @@
 #include "platform/pixolan/Pixolan.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/FileNameText.h"
+#include "platform/win/FileUriList.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/ScreenDpi.h"
@@ -540,7 +541,7 @@ StartResult CScopeApp::InitInstance()
     config.astroCaptureFolder = [this] { return AstroCaptureFolder(); };
     config.openFolder = [](const QString& folder) {
         // The desktop's file manager, by URL: nothing of the name reaches a shell.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        QDesktopServices::openUrl(QUrl::fromEncoded(FileUri(folder)));
     };
     config.appCommand = [this](uint32_t id) { return OnAppCommand(id); };
     config.appUpdateCommand = [this](uint32_t id) { return OnAppUpdateCommand(id); };

@@ -129,8 +129,9 @@ bool CScopeView::OnDocumentCommand(uint32_t id)
         return true;
     case ViewCmd::OpenContainingFolder:
         if (DocumentCommandState(id).value_or(false))
+            // The folder's address by its bytes, which QUrl::fromLocalFile would not keep.
             QDesktopServices::openUrl(
-                QUrl::fromLocalFile(QFileInfo(DocumentFilePath()).absolutePath()));
+                QUrl::fromEncoded(FileUri(QFileInfo(DocumentFilePath()).absolutePath())));
         return true;
     case ViewCmd::FileProperties:
         if (DocumentCommandState(id).value_or(false))
