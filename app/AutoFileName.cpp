@@ -1,7 +1,9 @@
 // Builds capture file names from the auto-save settings.
 #include "app/AutoFileName.h"
 
-#include <QDir>
+#include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
+
 #include <QFileInfo>
 
 QString FormatTimestampName(int style, const QDateTime& localTime)
@@ -56,7 +58,9 @@ QString BuildAutoSavePath(AutoSaveNaming& naming, const AutoSaveRequest& request
     } else if (naming.dateSubfolder == 2) {
         folder += QLatin1Char('/') + now.toString(QStringLiteral("yyyy/MM/dd"));
     }
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    // Made and tested by the folder's bytes: a capture folder whose name is not text is used as
+    // itself, and a name is free only when no entry of that name exists (a link included).
+    if (folder.isEmpty() || !MakeFolderPath(folder))
         return {};
 
     QString stem = request.name;
@@ -103,20 +107,20 @@ QString BuildAutoSavePath(AutoSaveNaming& naming, const AutoSaveRequest& request
         std::lock_guard guard(naming.uniqueLock_);
         if (path == naming.lastBasePath_) {
             QString candidate = MakeNumberedName(path, naming.repeatCounter_++);
-            while (QFileInfo::exists(candidate))
+            while (EntryExists(candidate))
                 candidate = MakeNumberedName(path, naming.repeatCounter_++);
             return candidate;
         }
         naming.lastBasePath_ = path;
         naming.repeatCounter_ = 1;
         QString candidate = path;
-        while (QFileInfo::exists(candidate))
+        while (EntryExists(candidate))
             candidate = MakeNumberedName(path, naming.repeatCounter_++);
         return candidate;
     }
 
     QString candidate = path;
-    for (int n = 1; QFileInfo::exists(candidate); ++n)
+    for (int n = 1; EntryExists(candidate); ++n)
         candidate = MakeNumberedName(path, n);
     return candidate;
 }

@@ -17,6 +17,8 @@
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/CommandTarget.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FileUriList.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/ScreenDpi.h"
 #include "platform/win/WindowMessages.h"
@@ -86,27 +88,23 @@ bool IsImageDocument(const QString& path, bool astronomy)
     return Imgora_GetExtFmt(wide.c_str()) != ImgoraNoFormat;
 }
 
-// A link on the file system stands for its target.
+// A link on the file system stands for its target. The disk is asked by the name's bytes.
 QString ResolveLink(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString target = info.canonicalFilePath();
+    if (IsSymLinkPath(path)) {
+        const QString target = CanonicalFilePath(path);
         if (!target.isEmpty())
             return target;
     }
-    return info.absoluteFilePath();
+    return AbsoluteFilePath(path);
 }
 
+// The dropped files by their bytes (QUrl would replace those that are not text).
 QStringList DroppedFiles(const QMimeData* data)
 {
-    QStringList files;
-    if (!data || !data->hasUrls())
-        return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            files << url.toLocalFile();
-    return files;
+    if (!data || !data->hasFormat(QStringLiteral("text/uri-list")))
+        return {};
+    return LocalFilesOfUriList(data->data(QStringLiteral("text/uri-list")));
 }
 
 } // namespace
@@ -139,11 +137,11 @@ CScopeFrame* CMainFrame::OnOpenPath(const QString& given, bool* loaded)
             *loaded = true;
         return open->frame();
     }
-    if (!url && !QFileInfo(path).isFile()) {
+    if (!url && !IsRegularFilePath(path)) {
         if (m_cfg.messages)
-            m_cfg.messages(
-                MessageIcon::Information,
-                QStringLiteral("%1\n%2").arg(MainFrameDocumentsText("ids_filenofound"), path));
+            m_cfg.messages(MessageIcon::Information,
+                           QStringLiteral("%1\n%2").arg(MainFrameDocumentsText("ids_filenofound"),
+                                                        ShownFileName(path)));
         return nullptr;
     }
     const bool ser = !url && m_cfg.astronomy && PathMatchesExtension(path, QStringLiteral("ser"));
@@ -562,9 +560,21 @@ void CMainFrame::dropEvent(QDropEvent* event)
         event->acceptProposedAction();
         return;
     }
-    if (PackedDibPtr image = DibFromMimeData(data)) {
+    QString refusal;
+    if (PackedDibPtr image = DibFromMimeData(data, &refusal)) {
         OpenImageDocument(std::move(image), nullptr, QString(), true, 0);
         event->acceptProposedAction();
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        // Told after the drop has returned, as a refused file is told.
+        event->acceptProposedAction();
+        const MessageSink messages = m_cfg.messages;
+        const QString text = MainFrameDocumentsText("ids_erropenfile") + u'\n' + refusal;
+        QTimer::singleShot(0, this, [messages, text] {
+            if (messages)
+                messages(MessageIcon::Exclamation, text);
+        });
         return;
     }
     if (data->hasFormat(QStringLiteral("image/svg+xml"))) {

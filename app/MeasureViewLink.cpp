@@ -25,6 +25,7 @@
 #include "platform/win/SaveFileCommit.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
+#include "platform/win/FileNameText.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -481,7 +482,7 @@ MeasureController* MeasureControllerOfView(const CScopeView* view)
 
 bool ImportMsmFile(CScopeView& view, MeasureController& c, const QString& path)
 {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    std::FILE* file = std::fopen(EncodeFileNameQt(path).constData(), "rb");
     if (!file)
         return false;
     const double resolution = c.resolution();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct ProgramPaths {
     QString name;   // the file name the program was started under ("stellune" for the link)
@@ -30,3 +31,8 @@ QString GetUserDataPath(const ProgramPaths& paths, const QString& company, const
 QString ProcessTempFolder(const QString& product, qint64 pid);
 // Removes the folder with its contents; only folders made by ProcessTempFolder's rule.
 bool RemoveProcessTempFolder(const QString& folder, const QString& product, qint64 pid);
+// Removes the temporary folders of the product that instances left behind (ended by a signal or
+// a crash): a folder named by ProcessTempFolder's rule, a folder itself (not a link), owned by
+// this user, of a process that no longer runs and is not this one. Links inside are removed,
+// never followed. Returns the folders removed.
+QStringList RemoveStaleProcessTempFolders(const QString& product, qint64 ownPid);

@@ -1,6 +1,7 @@
 // Recent files: profile entries, the visible count, menu texts.
 #include "app/RecentFileList.h"
 
+#include "platform/win/FileNameText.h"
 #include "platform/win/RegistryProfile.h"
 
 #include <QDir>
@@ -86,7 +87,7 @@ QString CRecentFileListEx::MenuText(int index, const QString& currentFolder) con
         if (name.startsWith(folder))
             name = name.mid(folder.size());
     }
-    name = Abbreviate(name, DisplayLength);
+    name = Abbreviate(ShownFileName(name), DisplayLength);
     name.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return prefix + name;
 }

@@ -22,6 +22,7 @@
 #include "app/RoiSelectionRoute.h"
 #include "app/SettingsWriteNotice.h"
 #include "app/HandOverQueue.h"
+#include "app/TerminateRequests.h"
 #include "app/SingleInstance.h"
 #include "app/SplashImage.h"
 #include "app/SplashWnd.h"
@@ -73,6 +74,8 @@
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/pixolan/Pixolan.h"
 #include "platform/tesvik/Tesvik.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FileUriList.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/ScreenDpi.h"
@@ -215,7 +218,7 @@ QString UnreadableFileText(const QString& path)
 {
     return QStringLiteral("%1\n%2\n%3")
         .arg(i18n_string(QStringLiteral("ids_erropenfile")),
-             i18n_string(QStringLiteral("ids_errorfile")), path);
+             i18n_string(QStringLiteral("ids_errorfile")), ShownFileName(path));
 }
 
 QString MainWindowTitle(const OemConfig& oem, const AppIdentity& id, const QString& language,
@@ -314,7 +317,7 @@ StartResult CScopeApp::InitInstance()
             // working folder), a URL as it is; a start without any just brings it forward.
             QStringList paths;
             for (const QString& argument : m_opt.arguments)
-                paths << (IsUrlPath(argument) ? argument : QFileInfo(argument).absoluteFilePath());
+                paths << (IsUrlPath(argument) ? argument : AbsoluteFilePath(argument));
             if (paths.isEmpty())
                 paths << QString();
             for (const QString& path : paths)
@@ -349,7 +352,11 @@ StartResult CScopeApp::InitInstance()
                                           QDir::toNativeSeparators(folder.used)));
     InitScreenDpi();
 
-    // A temporary folder of this process only (removed at exit).
+    // A temporary folder of this process only (removed at exit); those that instances ended by
+    // a signal or a crash left behind go now.
+    for (const QString& stale :
+         RemoveStaleProcessTempFolders(m_identity.product, QCoreApplication::applicationPid()))
+        qCInfo(lcApp) << "removed the temporary folder of an instance that is gone:" << stale;
     m_tempFolder = ProcessTempFolder(m_identity.product, QCoreApplication::applicationPid());
     QDir().mkpath(m_tempFolder);
     // Reports and workbooks written for the user to go on with stay with their documents.
@@ -537,11 +544,18 @@ StartResult CScopeApp::InitInstance()
     config.astroCaptureFolder = [this] { return AstroCaptureFolder(); };
     config.openFolder = [](const QString& folder) {
         // The desktop's file manager, by URL: nothing of the name reaches a shell.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        QDesktopServices::openUrl(QUrl::fromEncoded(FileUri(folder)));
     };
     config.appCommand = [this](uint32_t id) { return OnAppCommand(id); };
     config.appUpdateCommand = [this](uint32_t id) { return OnAppUpdateCommand(id); };
     m_frame = new CMainFrame(std::move(config));
+    // SIGTERM ends the program as File > Exit does: the questions about unsaved images are
+    // asked (nothing is thrown away unasked), and the program ends with its own exit steps,
+    // which take its temporary folder with them.
+    m_terminate = std::make_unique<TerminateRequests>([frame = m_frame] {
+        if (frame)
+            frame->close();
+    });
     m_spaceKey = std::make_unique<SpaceKeyState>();
     // One update check a start, on a thread of its own; the OEM file's "0" turns it off.
     rvupdate_init(m_identity.product, m_identity.version, UpdateKey(*m_system));
@@ -633,6 +647,19 @@ StartResult CScopeApp::InitInstance()
                        i18n_string(QStringLiteral("ids_settingssetaside"))
                            .arg(QDir::toNativeSeparators(m_store->filePath()),
                                 QDir::toNativeSeparators(aside)));
+    // Values that are not text were left out and every other setting kept; the user learns
+    // which, and where the file as it was is kept.
+    if (const RegistryStore::DroppedValues dropped = m_store->takeDroppedValues();
+        !dropped.names.isEmpty()) {
+        const QString file = QDir::toNativeSeparators(m_store->filePath());
+        const QString names = dropped.names.join(u'\n');
+        m_opt.messages(MessageIcon::Exclamation,
+                       dropped.keptAs.isEmpty()
+                           ? i18n_string(QStringLiteral("ids_settingsvaluesdroppednocopy"))
+                                 .arg(file, names)
+                           : i18n_string(QStringLiteral("ids_settingsvaluesdropped"))
+                                 .arg(file, names, QDir::toNativeSeparators(dropped.keptAs)));
+    }
     // Writes that failed before the window was up (a full disk at start).
     m_settingsNotice->TellPending();
     // Side files set aside at start, one notice each.
@@ -685,7 +712,7 @@ StartResult CScopeApp::InitInstance()
     for (const QString& argument : m_opt.arguments) {
         if (IsCommandLineDocument(argument, astro))
             OpenDocumentFile(argument);
-        else if (QFileInfo(argument).isFile() && m_opt.messages)
+        else if (IsRegularFilePath(argument) && m_opt.messages)
             m_opt.messages(MessageIcon::Exclamation, UnreadableFileText(argument));
     }
     if (!astro && m_settings.dbAutoConnect)
@@ -1198,7 +1225,15 @@ void CScopeApp::OnFileOpen()
 void CScopeApp::OnPasteAsNewFile()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    PackedDibPtr image = DibFromMimeData(data);
+    QString refusal;
+    PackedDibPtr image = DibFromMimeData(data, &refusal);
+    // A picture the image-file library refused (damaged, or claiming more than its bytes can
+    // hold) is told as File > Open tells such a file.
+    if (!image && !refusal.isEmpty()) {
+        m_opt.messages(MessageIcon::Exclamation,
+                       i18n_string(QStringLiteral("ids_erropenfile")) + u'\n' + refusal);
+        return;
+    }
     if (!image || image->header.biWidth <= 0 || image->header.biHeight == 0)
         return;
     // A 32-bit image becomes 24 bits, as the clipboard's bitmaps are opened.

@@ -39,6 +39,7 @@ struct MiscValues;
 class RegistryProfile;
 class RegistryStore;
 class SingleInstanceServer;
+class TerminateRequests;
 class SettingsWriteNotice;
 class SpaceKeyState;
 class SystemRegistry;
@@ -202,6 +203,7 @@ private:
     std::unique_ptr<RegistryStore> m_store;
     std::unique_ptr<RegistryProfile> m_profile;
     std::unique_ptr<SingleInstanceServer> m_instance;
+    std::unique_ptr<TerminateRequests> m_terminate;
     std::unique_ptr<DbPasswordStore> m_dbPasswords;
     std::unique_ptr<SpaceKeyState> m_spaceKey;
     CameraSdkBinding m_sdk;

@@ -1,6 +1,8 @@
 // Single instance over QLocalServer/QLocalSocket: the path of a second start goes to the first.
 #include "app/SingleInstance.h"
 
+#include "platform/win/FileNameText.h"
+
 #include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -38,7 +40,8 @@ QString SingleInstanceName(const QString& product)
 
 QByteArray EncodeHandOver(const QString& path)
 {
-    const QByteArray utf8 = path.toUtf8().left(MaxHandOverPathBytes);
+    // The path's own bytes: a name that is not text arrives as the same name.
+    const QByteArray utf8 = EncodeFileNameQt(path).left(MaxHandOverPathBytes);
     QByteArray out(Magic, sizeof Magic);
     const uint32_t n = static_cast<uint32_t>(utf8.size());
     for (int i = 0; i < 4; ++i)
@@ -56,7 +59,7 @@ std::optional<QString> DecodeHandOver(const QByteArray& bytes)
         n |= uint32_t(uint8_t(bytes[8 + i])) << (8 * i);
     if (n > uint32_t(MaxHandOverPathBytes) || qsizetype(HeaderBytes + n) != bytes.size())
         return std::nullopt;
-    return QString::fromUtf8(bytes.mid(HeaderBytes, n));
+    return DecodeFileNameQt(bytes.mid(HeaderBytes, n));
 }
 
 SingleInstanceServer::SingleInstanceServer(std::function<void(const QString&)> onHandOver)

@@ -1,5 +1,6 @@
 // Entry point of orbelund: the application object's start-up, the message loop, shut-down.
 #include "app/ScopeApp.h"
+#include "platform/win/FileNameText.h"
 
 #include <QApplication>
 
@@ -7,10 +8,12 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     StartOptions options;
-    options.argv0 = QString::fromLocal8Bit(argv[0]);
+    // Arguments are file names as the system gives them: every byte is kept, also those that
+    // are not text, so that such a file is found again by its name.
+    options.argv0 = DecodeFileNameQt(QByteArrayView(argv[0]));
     options.applicationDir = QCoreApplication::applicationDirPath();
     for (int i = 1; i < argc; ++i)
-        options.arguments << QString::fromLocal8Bit(argv[i]);
+        options.arguments << DecodeFileNameQt(QByteArrayView(argv[i]));
 
     CScopeApp scope(std::move(options));
     // Every fatal start-up road has shown its message; the process ends normally.

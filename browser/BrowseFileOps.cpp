@@ -1,29 +1,30 @@
+// The browser's file commands on disk and the file lists of the clipboard and of drag and drop.
+// Every name is handled by its real bytes (platform/win/FileNameText.h): a file whose name is not
+// text is copied, moved, linked and deleted as itself.
 #include "browser/BrowseFileOps.h"
 
 #include "browser/DesktopTrash.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FileUriList.h"
 #include "platform/win/WholeFileWrite.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 QString CanonicalBrowseFolder(const QString& folder)
 {
     if (folder.isEmpty())
         return {};
-    const QFileInfo info(folder);
-    if (!info.isDir())
+    if (!IsFolderPath(folder))
         return {};
-    return info.canonicalFilePath();
+    return CanonicalFilePath(folder);
 }
 
 namespace {
@@ -34,48 +35,64 @@ bool PlainName(const QString& name)
            !name.contains(u'/') && !name.contains(QChar(0));
 }
 
-// Whether the entry exists, a dangling link included.
-bool EntryExists(const QString& path)
+// The last part of a path (the path is never a folder with a trailing separator here).
+QString BaseName(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+// The folder part of an absolute path.
+QString ParentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// A link is removed itself, a folder with its contents, never what a link inside points to.
 bool RemoveEntry(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        return QDir(path).removeRecursively();
-    return QFile::remove(path);
+    return RemovePathTree(path);
 }
 
 QString FileReason(const QString& path, const QString& why)
 {
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+    return QStringLiteral("%1: %2").arg(ShownFileName(path), why);
 }
 
 // A file appears whole at its target or not at all; reason names the file and says why.
 bool CopyTree(const QString& source, const QString& target, QString& reason)
 {
-    const QFileInfo info(source);
-    if (!info.isDir()) {
+    if (!IsFolderPath(source)) {
         QString why;
         if (CopyWholeFile(source, target, &why))
             return true;
         reason = FileReason(target, why);
         return false;
     }
-    if (::mkdir(QFile::encodeName(target).constData(), 0755) != 0) {
+    if (::mkdir(EncodeFileNameQt(target).constData(), 0755) != 0) {
         reason = FileReason(target, SystemReasonText(errno));
         return false;
     }
-    const QDir from(source);
-    for (const QFileInfo& child : from.entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                     QDir::System | QDir::NoDotAndDotDot)) {
-        if (!CopyTree(child.filePath(), target + u'/' + child.fileName(), reason))
+    // Every entry, also those whose names are not text (Qt's listing leaves them out).
+    for (const QString& child : FolderEntryNames(source)) {
+        if (!CopyTree(source + u'/' + child, target + u'/' + child, reason))
             return false;
     }
     return true;
+}
+
+// A link made anew at target that points where the link at from points, as an absolute path.
+bool RelinkElsewhere(const QString& from, const QByteArray& target)
+{
+    const QByteArray link = EncodeFileNameQt(from);
+    QByteArray content(4096, '\0');
+    const ssize_t n = ::readlink(link.constData(), content.data(), size_t(content.size()));
+    if (n <= 0 || n >= content.size())
+        return false;
+    content.truncate(n);
+    if (!content.startsWith('/'))
+        content = EncodeFileNameQt(QDir::cleanPath(ParentOf(from) + u'/' + DecodeFileNameQt(content)));
+    return ::symlink(content.constData(), target.constData()) == 0;
 }
 
 } // namespace
@@ -100,12 +117,12 @@ std::optional<QString> BrowseEntryInFolder(const QString& folder, const QString&
     const QString root = CanonicalBrowseFolder(folder);
     if (root.isEmpty() || path.isEmpty())
         return std::nullopt;
-    const QFileInfo entry(QDir::cleanPath(QDir(root).absoluteFilePath(path)));
-    const QString name = entry.fileName();
+    const QString entry = QDir::cleanPath(path.startsWith(u'/') ? path : root + u'/' + path);
+    const QString name = BaseName(entry);
     if (!PlainName(name))
         return std::nullopt;
     // The entry's own folder is resolved; the entry itself is not.
-    const QString parent = QFileInfo(entry.absolutePath()).canonicalFilePath();
+    const QString parent = CanonicalFilePath(ParentOf(entry));
     if (parent != root)
         return std::nullopt;
     return root + u'/' + name;
@@ -142,15 +159,16 @@ BrowseFileOpResult TransferBrowseFiles(const QStringList& sources, const QString
         return result;
     }
     for (const QString& source : sources) {
-        const QFileInfo from(QDir::cleanPath(QFileInfo(source).absoluteFilePath()));
-        const QString name = from.fileName();
-        if (!PlainName(name) || !EntryExists(from.filePath())) {
+        const QString from = AbsoluteFilePath(source);
+        const QString name = BaseName(from);
+        if (!PlainName(name) || !EntryExists(from)) {
             fail(source, FileReason(source, SystemReasonText(ENOENT)));
             continue;
         }
         // A folder into itself or one of its own subfolders would copy without end.
-        const QString canonical = from.canonicalFilePath();
-        if (from.isDir() && !from.isSymLink() &&
+        const QString canonical = CanonicalFilePath(from);
+        const bool folder = IsFolderPath(from) && !IsSymLinkPath(from);
+        if (folder &&
             (root == canonical || root.startsWith(canonical + u'/'))) {
             fail(source, FileReason(source, QStringLiteral("a folder cannot go into itself")));
             continue;
@@ -158,7 +176,7 @@ BrowseFileOpResult TransferBrowseFiles(const QStringList& sources, const QString
         QString target = root + u'/' + name;
         // Into its own folder: a move has nothing to do, and a copy takes a free name beside the
         // original, as file managers do, rather than writing over it.
-        const bool ownFolder = QFileInfo(from.absolutePath()).canonicalFilePath() == root;
+        const bool ownFolder = CanonicalFilePath(ParentOf(from)) == root;
         if (ownFolder && move) {
             result.done << source;
             continue;
@@ -182,26 +200,26 @@ BrowseFileOpResult TransferBrowseFiles(const QStringList& sources, const QString
         bool ok = false;
         QString reason;
         if (move) {
-            ok = ::rename(QFile::encodeName(from.filePath()).constData(),
-                          QFile::encodeName(target).constData()) == 0;
+            const QByteArray fromBytes = EncodeFileNameQt(from);
+            const QByteArray targetBytes = EncodeFileNameQt(target);
+            ok = ::rename(fromBytes.constData(), targetBytes.constData()) == 0;
             const int code = ok ? 0 : errno;
             if (!ok && code != EXDEV) {
                 reason = FileReason(target, SystemReasonText(code));
-            } else if (!ok && from.isSymLink()) {
-                // Across file systems a link is made again rather than copied through.
-                ok = QFile::link(from.symLinkTarget(), target) && QFile::remove(from.filePath());
+            } else if (!ok && IsSymLinkPath(from)) {
+                // Across file systems a link is made again rather than copied through, pointing
+                // where it pointed from its old place.
+                ok = RelinkElsewhere(from, targetBytes) && ::unlink(fromBytes.constData()) == 0;
                 if (!ok)
                     reason = FileReason(target, SystemReasonText(errno));
             } else if (!ok) {
                 // Across file systems: a copy, and the original goes only once it is whole.
-                ok = CopyTree(from.filePath(), target, reason) &&
-                     (from.isDir() ? QDir(from.filePath()).removeRecursively()
-                                   : QFile::remove(from.filePath()));
+                ok = CopyTree(from, target, reason) && RemovePathTree(from);
                 if (!ok && reason.isEmpty())
-                    reason = FileReason(from.filePath(), SystemReasonText(errno));
+                    reason = FileReason(from, SystemReasonText(errno));
             }
         } else {
-            ok = CopyTree(from.filePath(), target, reason);
+            ok = CopyTree(from, target, reason);
         }
         if (ok)
             result.done << source;
@@ -215,11 +233,11 @@ int CreateBrowseShortcut(const QString& folder, const QString& path,
                          const BrowseClashQuestion& clash)
 {
     const QString root = CanonicalBrowseFolder(folder);
-    const QFileInfo source(path);
-    QString name = source.fileName();
-    if (root.isEmpty() || !source.isAbsolute() || !PlainName(name))
+    QString name = BaseName(path);
+    if (root.isEmpty() || !path.startsWith(u'/') || !PlainName(name))
         return -1;
-    if (source.suffix().compare(QLatin1String("lnk"), Qt::CaseInsensitive) != 0)
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0 || name.mid(dot + 1).compare(QLatin1String("lnk"), Qt::CaseInsensitive) != 0)
         name += QLatin1String(".lnk");
     const QString link = root + u'/' + name;
     if (EntryExists(link)) {
@@ -229,7 +247,10 @@ int CreateBrowseShortcut(const QString& folder, const QString& path,
         if (answer == BrowseClash::Skip || !RemoveEntry(link))
             return -1;
     }
-    return QFile::link(QDir::cleanPath(path), link) ? 1 : -1;
+    return ::symlink(EncodeFileNameQt(QDir::cleanPath(path)).constData(),
+                     EncodeFileNameQt(link).constData()) == 0
+               ? 1
+               : -1;
 }
 
 QString RenameBrowseFile(const QString& folder, const QString& path, const QString& newName)
@@ -239,12 +260,12 @@ QString RenameBrowseFile(const QString& folder, const QString& path, const QStri
         return QStringLiteral("The file is not in the browse folder.");
     if (!PlainName(newName))
         return QStringLiteral("The name is not a valid file name.");
-    const QString target = QFileInfo(*entry).absolutePath() + u'/' + newName;
+    const QString target = ParentOf(*entry) + u'/' + newName;
     if (target == *entry)
         return {};
     if (EntryExists(target))
         return QStringLiteral("A file of that name exists already.");
-    if (!QFile::rename(*entry, target))
+    if (::rename(EncodeFileNameQt(*entry).constData(), EncodeFileNameQt(target).constData()) != 0)
         return QStringLiteral("The file could not be renamed.");
     return {};
 }
@@ -252,16 +273,13 @@ QString RenameBrowseFile(const QString& folder, const QString& path, const QStri
 std::unique_ptr<QMimeData> MakeBrowseFileData(const QStringList& paths, uint32_t effect)
 {
     auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
     QByteArray desktop = (effect & BrowseEffectMove) ? "cut" : "copy";
     for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QUrl url = QUrl::fromLocalFile(path);
-        urls << url;
-        desktop += '\n' + url.toEncoded();
+        if (!path.isEmpty())
+            desktop += '\n' + FileUri(path);
     }
-    data->setUrls(urls);
+    // Built from the names' bytes: QUrl would put U+FFFD in place of those that are not text.
+    data->setData(QStringLiteral("text/uri-list"), FileUriList(paths));
     QByteArray value(4, 0);
     const uint32_t le = effect; // little-endian host
     std::memcpy(value.data(), &le, 4);
@@ -273,13 +291,9 @@ std::unique_ptr<QMimeData> MakeBrowseFileData(const QStringList& paths, uint32_t
 
 QStringList BrowseFilesOf(const QMimeData* data)
 {
-    QStringList files;
-    if (!data || !data->hasUrls())
-        return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            files << url.toLocalFile();
-    return files;
+    if (!data || !data->hasFormat(QStringLiteral("text/uri-list")))
+        return {};
+    return LocalFilesOfUriList(data->data(QStringLiteral("text/uri-list")));
 }
 
 bool HasBrowseFiles(const QMimeData* data)

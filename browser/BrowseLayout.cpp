@@ -159,6 +159,31 @@ std::vector<int64_t> ApplyBandSelection(BrowseList& list, const BrowseGeometry& 
     return changed;
 }
 
+std::vector<int64_t> SelectBrowseRange(BrowseList& list, int64_t anchor, int64_t index, bool add,
+                                       uint32_t& counter)
+{
+    std::vector<int64_t> changed;
+    const int64_t n = int64_t(list.size());
+    if (anchor < 0 || anchor >= n || index < 0 || index >= n)
+        return changed;
+    const int64_t low = std::min(anchor, index), high = std::max(anchor, index);
+    if (!add)
+        for (int64_t k = 0; k < n; ++k)
+            if ((k < low || k > high) && DeselectBrowseItem(*list[size_t(k)]))
+                changed.push_back(k);
+    // From the anchor towards the clicked item: the order the user swept them in.
+    const int64_t step = index >= anchor ? 1 : -1;
+    for (int64_t k = anchor;; k += step) {
+        if (!IsSelected(*list[size_t(k)])) {
+            SelectBrowseItem(*list[size_t(k)], counter);
+            changed.push_back(k);
+        }
+        if (k == index)
+            break;
+    }
+    return changed;
+}
+
 std::vector<const BrowseItem*> SelectedBrowseItems(const BrowseList& list)
 {
     std::vector<const BrowseItem*> out;

@@ -92,5 +92,11 @@ std::u16string GetSingleSelectedBrowsePath(const BrowseList& list);
 // mulText: the localised multiplication sign text placed between width and height.
 std::u16string FormatBrowseSelectionSize(const BrowseList& list, const std::u16string& mulText);
 
+// Shift+click: every item from the anchor (the item last clicked without Shift) to the clicked
+// one, in list order, becomes selected, the range taken from the anchor towards the clicked item;
+// without add (Ctrl) the items outside it are deselected. Nothing when either is no item.
+std::vector<int64_t> SelectBrowseRange(BrowseList& list, int64_t anchor, int64_t index, bool add,
+                                       uint32_t& counter);
+
 // The selected items in list order.
 std::vector<const BrowseItem*> SelectedBrowseItems(const BrowseList& list);

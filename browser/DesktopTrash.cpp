@@ -1,10 +1,11 @@
 #include "browser/DesktopTrash.h"
 
+#include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 bool DeviceOf(const QString& path, dev_t& dev, bool follow)
 {
     struct stat st {};
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = EncodeFileNameQt(path);
     if ((follow ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0)
         return false;
     dev = st.st_dev;
@@ -28,7 +29,7 @@ bool DeviceOf(const QString& path, dev_t& dev, bool follow)
 // The nearest existing folder of a path (the trash folder may not exist yet).
 QString ExistingAncestor(QString path)
 {
-    while (!path.isEmpty() && !QFileInfo::exists(path)) {
+    while (!path.isEmpty() && !PathExists(path)) {
         const QString up = QFileInfo(path).absolutePath();
         if (up == path)
             break;
@@ -40,7 +41,7 @@ QString ExistingAncestor(QString path)
 // The top folder of the mount that holds the folder.
 QString MountTop(const QString& folder, dev_t dev)
 {
-    QString top = QFileInfo(folder).canonicalFilePath();
+    QString top = CanonicalFilePath(folder);
     while (top != QLatin1String("/")) {
         const QString up = QFileInfo(top).absolutePath();
         dev_t d = 0;
@@ -53,7 +54,7 @@ QString MountTop(const QString& folder, dev_t dev)
 
 bool MakePrivateFolder(const QString& path)
 {
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = EncodeFileNameQt(path);
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat st {};
@@ -68,7 +69,7 @@ QString MountTrash(const QString& top)
     const QString uid = QString::number(::getuid());
     const QString shared = top + QStringLiteral("/.Trash");
     struct stat st {};
-    if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+    if (::lstat(EncodeFileNameQt(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
         (st.st_mode & S_ISVTX)) {
         const QString mine = shared + u'/' + uid;
         if (MakePrivateFolder(mine))
@@ -93,8 +94,10 @@ QString HomeTrashFolder()
 
 QString MoveToDesktopTrash(const QString& absolutePath)
 {
+    // Names are taken apart as text (lossless for names that are not text); the disk is asked
+    // by the real bytes.
     const QFileInfo source(absolutePath);
-    if (!source.isAbsolute())
+    if (!absolutePath.startsWith(u'/'))
         return QStringLiteral("not an absolute path");
     dev_t fileDev = 0;
     if (!DeviceOf(absolutePath, fileDev, false))
@@ -109,17 +112,18 @@ QString MoveToDesktopTrash(const QString& absolutePath)
         if (trash.isEmpty())
             return QStringLiteral("no trash folder on the file's drive");
         // Inside a mount's trash the place is kept relative to the mount.
-        recorded = QDir(top).relativeFilePath(absolutePath);
+        recorded = absolutePath.mid(top.size() + (top.endsWith(u'/') ? 0 : 1));
     }
-    if (!QDir().mkpath(trash + QStringLiteral("/files")) ||
-        !QDir().mkpath(trash + QStringLiteral("/info")))
+    if (!MakeFolderPath(trash + QStringLiteral("/files"), nullptr, 0700) ||
+        !MakeFolderPath(trash + QStringLiteral("/info"), nullptr, 0700))
         return QStringLiteral("the trash folder cannot be made");
 
     // The record is made first and exclusively: its name reserves the name in files/.
     const QString base = source.fileName();
     const QString suffix = source.completeSuffix();
     const QString stem = suffix.isEmpty() ? base : base.left(base.size() - suffix.size() - 1);
-    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(recorded, "/") +
+    // The recorded place by its bytes, so the desktop can restore a name that is not text.
+    const QByteArray record = "[Trash Info]\nPath=" + EncodeFileNameQt(recorded).toPercentEncoding("/") +
                               "\nDeletionDate=" + DeletionDate().toLatin1() + "\n";
     for (int n = 1; n < 10000; ++n) {
         const QString name = n == 1 ? base
@@ -127,7 +131,7 @@ QString MoveToDesktopTrash(const QString& absolutePath)
                                           (suffix.isEmpty() ? QString() : u'.' + suffix);
         const QString info = trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
         const QString target = trash + QStringLiteral("/files/") + name;
-        const QByteArray infoPath = QFile::encodeName(info);
+        const QByteArray infoPath = EncodeFileNameQt(info);
         const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -138,13 +142,13 @@ QString MoveToDesktopTrash(const QString& absolutePath)
             ::write(fd, record.constData(), size_t(record.size())) == ssize_t(record.size());
         ::close(fd);
         struct stat st {};
-        if (written && ::lstat(QFile::encodeName(target).constData(), &st) != 0 &&
-            ::rename(QFile::encodeName(absolutePath).constData(),
-                     QFile::encodeName(target).constData()) == 0)
+        if (written && ::lstat(EncodeFileNameQt(target).constData(), &st) != 0 &&
+            ::rename(EncodeFileNameQt(absolutePath).constData(),
+                     EncodeFileNameQt(target).constData()) == 0)
             return {};
         const int error = errno;
         ::unlink(infoPath.constData());
-        if (written && ::lstat(QFile::encodeName(target).constData(), &st) == 0)
+        if (written && ::lstat(EncodeFileNameQt(target).constData(), &st) == 0)
             continue; // a stray file of that name without its record
         return QString::fromLocal8Bit(std::strerror(error ? error : EIO));
     }

@@ -2,6 +2,7 @@
 #include "browser/ThumbnailCache.h"
 
 #include "libsrc/md5/Md5.h"
+#include "platform/win/FileNameText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,7 +118,7 @@ bool GetThumbnailCachePath(fs::path& out, const std::u16string& sourcePath,
     if (cacheFolder.empty() || sourcePath.empty() || sourcePath[0] != u'/' ||
         sourcePath.size() >= ThumbnailCachePathUnits)
         return false;
-    if (IsNetworkFileSystem(fs::path(sourcePath).parent_path()))
+    if (IsNetworkFileSystem(FileSystemPath(sourcePath).parent_path()))
         return false;
     out = cacheFolder / fs::path(MakeThumbnailCacheKey(sourcePath));
     return true;
@@ -221,9 +222,9 @@ bool WriteThumbnailCacheFile(const BrowseItem& item, const fs::path& cacheFolder
 
 bool LoadThumbnailFromCache(BrowseItem& item, const fs::path& cacheFolder)
 {
-    if (!item.linkTarget.empty() && ::access(fs::path(item.path).c_str(), R_OK) != 0)
+    if (!item.linkTarget.empty() && ::access(FileSystemPath(item.path).c_str(), R_OK) != 0)
         return false;
-    const fs::path source(item.Source());
+    const fs::path source = FileSystemPath(item.Source());
     if (::access(source.c_str(), R_OK) != 0)
         return false;
     item.fileTime = FileWriteTime(source);
@@ -255,7 +256,7 @@ int ValidateThumbnailCacheFile(BrowseItem& item, const fs::path& cacheFolder)
         return CacheUnchanged;
     if (!item.linkTarget.empty()) {
         struct stat st {};
-        if (::lstat(fs::path(item.path).c_str(), &st) != 0)
+        if (::lstat(FileSystemPath(item.path).c_str(), &st) != 0)
             return errno == ENOENT ? CacheFileGone : CacheUnchanged;
         const int64_t linkTime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         if (linkTime != item.fileTime) {
@@ -269,7 +270,7 @@ int ValidateThumbnailCacheFile(BrowseItem& item, const fs::path& cacheFolder)
             }
         }
     }
-    const fs::path source(item.Source());
+    const fs::path source = FileSystemPath(item.Source());
     if (::access(source.c_str(), R_OK) != 0)
         return errno == ENOENT ? CacheFileGone : CacheUnchanged;
     const int64_t t = FileWriteTime(source);
@@ -302,7 +303,7 @@ void PurgeCacheFile(const fs::path& cacheFile)
             stored += c;
         }
         std::error_code ec;
-        keep = !stored.empty() && fs::exists(fs::path(stored), ec);
+        keep = !stored.empty() && fs::exists(FileSystemPath(stored), ec);
     }
     f.reset();
     if (!keep) {
@@ -350,7 +351,7 @@ void ClearThumbnailCache(const fs::path& cacheFolder)
 bool ResolveShellLink(const std::u16string& linkPath, std::u16string& target)
 {
     std::error_code ec;
-    const fs::path link(linkPath);
+    const fs::path link = FileSystemPath(linkPath);
     if (!fs::is_symlink(link, ec))
         return false;
     fs::path t = fs::read_symlink(link, ec);
@@ -361,6 +362,6 @@ bool ResolveShellLink(const std::u16string& linkPath, std::u16string& target)
     t = t.lexically_normal();
     if (!fs::exists(t, ec))
         return false;
-    target = t.u16string();
+    target = PathText(t);
     return true;
 }

@@ -2,6 +2,7 @@
 #include "browser/ThumbnailService.h"
 
 #include "browser/ThumbnailCache.h"
+#include "platform/win/FileNameText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -129,7 +130,8 @@ void ThumbnailService::RemoveDeletedBrowseItems()
     std::error_code ec;
     std::erase_if(list_, [&ec](const std::unique_ptr<BrowseItem>& item) {
         return (item->flags.load() & BrowseItemSelected) &&
-               !std::filesystem::exists(std::filesystem::symlink_status(item->path, ec));
+               !std::filesystem::exists(
+                   std::filesystem::symlink_status(FileSystemPath(item->path), ec));
     });
     if (view_)
         view_->LayOut();
@@ -140,14 +142,15 @@ void ThumbnailService::ScanBrowseFolder()
 {
     ClearBrowseItems();
     std::error_code ec;
-    for (fs::directory_iterator it(fs::path(folder_), ec), end; !ec && it != end;
+    for (fs::directory_iterator it(FileSystemPath(folder_), ec), end; !ec && it != end;
          it.increment(ec)) {
         std::error_code dirEc;
         if (it->is_directory(dirEc))
             continue;
         // The full path stands for the bare name: no thread changes the
-        // process's current directory here.
-        const std::u16string path = it->path().u16string();
+        // process's current directory here. The name is kept with all its bytes, also
+        // those that are not text, so that the file opens again by it.
+        const std::u16string path = PathText(it->path());
         std::u16string target;
         if (const int kind = ClassifyBrowseFile(path, target))
             list_.push_back(InitBrowseItem(path, kind < 0 ? target : std::u16string()));
@@ -307,12 +310,12 @@ bool ThumbnailService::ScanForNewBrowseFiles()
     std::sort(names.begin(), names.end());
     bool added = false;
     std::error_code ec;
-    for (fs::directory_iterator it(fs::path(folder_), ec), end; !ec && it != end;
+    for (fs::directory_iterator it(FileSystemPath(folder_), ec), end; !ec && it != end;
          it.increment(ec)) {
         std::error_code dirEc;
         if (it->is_directory(dirEc))
             continue;
-        const std::u16string path = it->path().u16string();
+        const std::u16string path = PathText(it->path());
         std::u16string target;
         const int kind = ClassifyBrowseFile(path, target);
         if (kind == 0 || std::binary_search(names.begin(), names.end(), ThumbnailFileName(path)))

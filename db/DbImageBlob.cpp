@@ -7,6 +7,7 @@
 #include "db/DbUi.h"
 #include "db/OdbcStatement.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ void ShowSystemError(int code)
 
 bool ReadFileIntoBlob(DbImageBlob& blob, const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileNameQt(path);
     FileDescriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         ShowSystemError(errno);
@@ -92,7 +93,9 @@ bool ReadFileIntoBlob(DbImageBlob& blob, const QString& path)
         return false;
     blob.data = std::move(data);
     blob.size = size;
-    blob.fileName = QFileInfo(path).fileName();
+    // The database keeps the name as text: bytes of it that are not text are stored as U+FFFD
+    // (the picture itself is the blob, whatever its file was called).
+    blob.fileName = ShownFileName(QFileInfo(path).fileName());
     return true;
 }
 
@@ -101,7 +104,7 @@ void InsertDbBlob(CDb& db, DbImageBlob& blob)
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     db.ExecuteSQL(
         SqlStatement(QStringLiteral("INSERT INTO TBIMGTX (CID, CFNAME, CVAL) VALUES (?, ?, ?)"),
-                     {DbParam::String(id), DbParam::String(blob.fileName),
+                     {DbParam::String(id), DbParam::String(ShownFileName(blob.fileName)),
                       DbParam::Bytes(blob.data.get(), blob.size)}));
     blob.id = id;
 }
@@ -162,7 +165,7 @@ void StoreImageFileCell(CDb& db, DbFieldValue& value)
     if (!value.blob.hasData())
         return;
     InsertDbBlob(db, value.blob);
-    const QString fileName = QFileInfo(value.value.toString()).fileName();
+    const QString fileName = ShownFileName(QFileInfo(value.value.toString()).fileName());
     value.value = QStringLiteral("%1*%2").arg(value.blob.id, fileName);
 }
 
@@ -200,13 +203,13 @@ QString WriteDbBlobToPrivateFile(const DbImageBlob& blob, const QString& tempRoo
     for (int attempt = 0; attempt < 16 && folder.isEmpty(); ++attempt) {
         const QString candidate = root.filePath(
             QStringLiteral("db-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
-        if (::mkdir(QFile::encodeName(candidate).constData(), 0700) == 0)
+        if (::mkdir(EncodeFileNameQt(candidate).constData(), 0700) == 0)
             folder = candidate;
     }
     if (folder.isEmpty())
         return {};
     const QString path = QDir(folder).filePath(SanitizedDbFileName(cellText));
-    FileDescriptor fd(::open(QFile::encodeName(path).constData(),
+    FileDescriptor fd(::open(EncodeFileNameQt(path).constData(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0)
         return {};

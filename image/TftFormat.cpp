@@ -1,22 +1,16 @@
 // Header checks and bounded pixel reading shared by the ".tft" readers.
 #include "image/TftFormat.h"
+#include "platform/win/FileNameText.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 namespace tft {
 
 FilePtr OpenForReading(const std::u16string& path)
 {
-    try {
-        const std::string narrow = std::filesystem::path(path).string();
-        return FilePtr(std::fopen(narrow.c_str(), "rb"));
-    } catch (const std::exception&) {
-        errno = EINVAL;
-        return nullptr;
-    }
+    return FilePtr(std::fopen(EncodeFileName(path).c_str(), "rb"));
 }
 
 uint32_t ReadLe32(const uint8_t* p)

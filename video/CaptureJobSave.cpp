@@ -4,6 +4,7 @@
 #include "image/MetadataCopy.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "video/RawDngFile.h"
+#include "platform/win/FileNameText.h"
 
 #include <QFile>
 
@@ -67,7 +68,7 @@ bool SaveCaptureJob(CaptureSaveJob& job, const CaptureFitsRoad& fits)
     if (raw && PathMatchesExtension(job.path, QStringLiteral("dng"))) {
         // The image-file library writes developed pictures only; the mosaic goes as it came.
         std::string error;
-        if (WriteRawDng(QFile::encodeName(job.path).toStdString(), job.frame.get(), DngInfoOf(job.metadata), error))
+        if (WriteRawDng(EncodeFileNameQt(job.path).toStdString(), job.frame.get(), DngInfoOf(job.metadata), error))
             return true;
         job.failureReason = QString::fromStdString(error);
         return false;

@@ -1,11 +1,12 @@
 // CaptureSaveQueue: the workers, their start and end, and the time-stamp lines.
 #include "video/CaptureSaveQueue.h"
 
-#include <QDir>
-#include <QFile>
+#include "platform/win/FileNameText.h"
+
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstdio>
 
 CaptureSaveQueue::CaptureSaveQueue(Hooks hooks, unsigned processors)
     : m_hooks(std::move(hooks)), m_workerCount(WorkerCountFor(processors))
@@ -166,8 +167,12 @@ void CaptureSaveQueue::AppendTimestampLine(const CaptureSaveJob& job)
                              .arg(job.metadata.frameNumber)
                              .arg(file.fileName());
     std::lock_guard lock(m_timestampMutex);
-    QFile out(file.dir().filePath(QStringLiteral("timestamp.txt")));
+    // Beside the pictures, by the folder's bytes; the name in the line keeps its own bytes.
+    const QByteArray list = EncodeFileNameQt(file.absolutePath() + QStringLiteral("/timestamp.txt"));
     // A file that cannot be opened is skipped.
-    if (out.open(QIODevice::Append | QIODevice::Text))
-        out.write(line.toUtf8());
+    if (std::FILE* out = std::fopen(list.constData(), "a")) {
+        const QByteArray bytes = EncodeFileNameQt(line);
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+        std::fclose(out);
+    }
 }

@@ -4,13 +4,13 @@
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
 #include "video/SerRows.h"
+#include "platform/win/FileNameText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -24,7 +24,7 @@ constexpr int64_t kHeaderBytes = 178;
 
 std::string Narrow(const std::u16string& path)
 {
-    return std::filesystem::path(path).string();
+    return EncodeFileName(path);
 }
 
 // Reads exactly size bytes at offset; false on error or end of file.

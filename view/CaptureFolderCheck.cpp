@@ -2,6 +2,7 @@
 #include "view/CaptureFolderCheck.h"
 
 #include "platform/win/HomeFolder.h"
+#include "platform/win/FileNameText.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,17 +32,19 @@ FolderCheck EnsureWritableFolder(const QString& path)
 {
     if (path.isEmpty())
         return FolderCheck::Failed;
-    const std::filesystem::path folder(path.toStdU16String());
+    // By the folder's bytes: a name that is not text is made and tested as itself.
+    const std::filesystem::path folder = FileSystemPath(path);
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
         std::filesystem::create_directories(folder, error);
-        if (error && !std::filesystem::is_directory(folder)) {
+        std::error_code again;
+        if (error && !std::filesystem::is_directory(folder, again)) {
             if (error == std::errc::permission_denied || error == std::errc::read_only_file_system)
                 return FolderCheck::NotWritable;
             return FolderCheck::Failed;
         }
     }
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileNameQt(path);
     return ::access(native.constData(), W_OK | X_OK) == 0 ? FolderCheck::Ok
                                                           : FolderCheck::NotWritable;
 }

@@ -1,6 +1,8 @@
 // Document names of image views.
 #include "view/DocumentTitle.h"
 
+#include "platform/win/FileNameText.h"
+
 #include <QByteArray>
 #include <QUrl>
 
@@ -32,7 +34,8 @@ QString DocumentTitle(const QString& path, bool isUrl, bool modified)
         name = text.mid(text.lastIndexOf(u'/') + 1);
     } else {
         const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-        name = path.mid(cut + 1);
+        // Bytes of the name that are not text show as U+FFFD.
+        name = ShownFileName(path.mid(cut + 1));
     }
     if (modified)
         name += u'*';

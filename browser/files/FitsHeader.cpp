@@ -3,12 +3,12 @@
 
 #include "browser/files/FitsText.h"
 #include "browser/files/GeoCoordinate.h"
+#include "platform/win/FileNameText.h"
 
 #include <QString>
 
 #include <clocale>
 #include <exception>
-#include <filesystem>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -358,12 +358,7 @@ void ReadFitsUserKeywords(fitsfile* f, FitsHeaderValues& v)
 
 FitsPtr OpenFitsForReading(const std::u16string& path, std::string* narrow)
 {
-    std::string name;
-    try {
-        name = std::filesystem::path(path).string();
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    const std::string name = EncodeFileName(path);
     int status = 0;
     fitsfile* raw = nullptr;
     if (fits_open_diskfile(&raw, name.c_str(), READONLY, &status) != 0) {

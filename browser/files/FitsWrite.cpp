@@ -4,6 +4,7 @@
 #include "browser/files/FitsHeader.h"
 #include "platform/imgora/Imgora.h"
 #include "video/BayerPattern.h"
+#include "platform/win/FileNameText.h"
 
 #include <fitsio.h>
 
@@ -40,11 +41,7 @@ public:
 
     int Create(const std::u16string& path)
     {
-        try {
-            target_ = std::filesystem::path(path).string();
-        } catch (const std::exception&) {
-            return FILE_NOT_CREATED;
-        }
+        target_ = EncodeFileName(path);
         const std::filesystem::path t(target_);
         std::string pattern =
             (t.parent_path() / ("." + t.filename().string() + ".XXXXXX")).string();

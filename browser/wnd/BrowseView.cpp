@@ -4,6 +4,7 @@
 #include "browser/ThumbnailCache.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/ColorRef.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/MessageBoxFlags.h"
 #include "ui/ThemeColors.h"
 #include "ui/widgets/DialogMessages.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QDrag>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -27,13 +27,27 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcBrowser, "orbelund.browser")
 
 namespace {
 
+// A path as the program keeps it: every byte of the name, also those that are not text.
 QString Text(const std::u16string& s)
 {
     return QString::fromStdU16String(s);
+}
+
+// A name as the user reads it (bytes that are not text as U+FFFD).
+QString Shown(const std::u16string& s)
+{
+    return ShownFileName(Text(s));
+}
+
+QString ShownName(const QString& path)
+{
+    return ShownFileName(QFileInfo(path).fileName());
 }
 
 bool IsSelected(const BrowseItem& item)
@@ -164,7 +178,7 @@ void CBrowseView::ChangeCurrentFolder()
         return;
     const QString folder = m_host.selectedFolder ? m_host.selectedFolder() : QString();
     if (!folder.isEmpty())
-        QDir::setCurrent(folder);
+        (void)::chdir(EncodeFileNameQt(folder).constData());
     m_host.service->SetBrowseFolder(folder.toStdU16String());
     m_host.service->LoadBrowseFolder();
     m_initialised = true;
@@ -172,6 +186,17 @@ void CBrowseView::ChangeCurrentFolder()
     verticalScrollBar()->setValue(0);
     if (m_host.selectionChanged)
         m_host.selectionChanged();
+}
+
+int64_t CBrowseView::AnchorIndex() const
+{
+    if (m_anchor.empty() || !m_host.service)
+        return -1;
+    const BrowseList& list = Items();
+    for (size_t k = 0; k < list.size(); ++k)
+        if (list[k]->path == m_anchor)
+            return int64_t(k);
+    return -1;
 }
 
 QPoint CBrowseView::DocumentPoint(const QPoint& client) const
@@ -270,7 +295,7 @@ void CBrowseView::DrawItem(QPainter& painter, const BrowseItem& item, const Brow
             painter.drawImage(corner, rows.mirrored(false, true));
         }
     }
-    const QString name = QFileInfo(Text(item.path)).fileName();
+    const QString name = ShownName(Text(item.path));
     painter.setPen(text);
     painter.drawText(textBox, flags,
                      painter.fontMetrics().elidedText(name, Qt::ElideRight, textBox.width()));
@@ -354,11 +379,23 @@ void CBrowseView::mousePressEvent(QMouseEvent* event)
     }
     setFocus();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
     const QPoint doc = DocumentPoint(event->position().toPoint());
     const BrowseGeometry g = Geometry();
     BrowseList& list = Items();
     int64_t index = -1;
     const int hit = HitTestBrowseItem(list, g, doc.x(), doc.y(), &index);
+    // Shift+click takes every item from the anchor to this one (Ctrl+Shift adds them); the
+    // anchor stays where it was, so the range can be changed by another Shift+click.
+    if (shift && hit != 0) {
+        const int64_t anchor = AnchorIndex();
+        if (anchor >= 0) {
+            RepaintItems(SelectBrowseRange(list, anchor, index, ctrl, m_selectionCounter));
+            return;
+        }
+    }
+    if (hit != 0)
+        m_anchor = list[size_t(index)]->path;
     if (hit == 1) {
         if (ctrl) {
             DeselectBrowseItem(*list[size_t(index)]);
@@ -412,9 +449,11 @@ void CBrowseView::mouseReleaseEvent(QMouseEvent* event)
     } else if (!ctrl) {
         std::vector<int64_t> changed = DeselectAllBrowseItems(list);
         int64_t index = -1;
-        if (HitTestBrowseItem(list, g, m_bandAnchor.x(), m_bandAnchor.y(), &index) != 0 &&
-            SelectBrowseItem(*list[size_t(index)], m_selectionCounter))
-            changed.push_back(index);
+        if (HitTestBrowseItem(list, g, m_bandAnchor.x(), m_bandAnchor.y(), &index) != 0) {
+            m_anchor = list[size_t(index)]->path;
+            if (SelectBrowseItem(*list[size_t(index)], m_selectionCounter))
+                changed.push_back(index);
+        }
         RepaintItems(changed);
     }
     viewport()->update();
@@ -762,10 +801,10 @@ bool CBrowseView::DeleteSelected(bool permanent)
         permanent
             ? (paths.size() == 1
                    ? QStringLiteral("Permanently delete \"%1\"?")
-                         .arg(QFileInfo(paths[0]).fileName())
+                         .arg(ShownName(paths[0]))
                    : QStringLiteral("Permanently delete these %1 items?").arg(paths.size()))
             : (paths.size() == 1
-                   ? QStringLiteral("Move \"%1\" to the trash?").arg(QFileInfo(paths[0]).fileName())
+                   ? QStringLiteral("Move \"%1\" to the trash?").arg(ShownName(paths[0]))
                    : QStringLiteral("Move these %1 items to the trash?").arg(paths.size()));
     if (!confirmDelete) {
         if (!AskBeforeLosingData(this, question))
@@ -778,7 +817,7 @@ bool CBrowseView::DeleteSelected(bool permanent)
         qCWarning(lcBrowser) << "not deleted:" << result.failed;
         ShowTitledMessage(
             this, MsgIcon::Exclamation, i18n_string(QStringLiteral("ids_browse")),
-            QStringLiteral("These files could not be deleted:\n%1").arg(result.failed.join(u'\n')));
+            QStringLiteral("These files could not be deleted:\n%1").arg(ShownFileName(result.failed.join(u'\n'))));
     }
     if (result.done.isEmpty())
         return false;
@@ -810,7 +849,7 @@ void CBrowseView::DropFiles(const QStringList& files, uint32_t effect)
 {
     const QString folder = BrowseFolder();
     const BrowseClashQuestion ask = [this](const QString& existing) {
-        const QString name = QFileInfo(existing).fileName();
+        const QString name = ShownName(existing);
         if (clashQuestion) {
             const int answer = clashQuestion(existing);
             return answer == 0 ? BrowseClash::Cancel
@@ -862,11 +901,13 @@ void CBrowseView::AskRename()
     if (paths.size() != 1)
         return;
     bool ok = false;
+    const QString shown = ShownName(paths.front());
     const QString name = QInputDialog::getText(
         this,
         i18n_string(QStringLiteral("ids_menu_rename")).remove(u'&').remove(QStringLiteral("...")),
-        QString(), QLineEdit::Normal, QFileInfo(paths.front()).fileName(), &ok);
-    if (ok && !name.isEmpty())
+        QString(), QLineEdit::Normal, shown, &ok);
+    // The name offered shows odd bytes as U+FFFD: taken unchanged it is no new name.
+    if (ok && !name.isEmpty() && name != shown)
         RenameSelected(name);
 }
 
@@ -955,7 +996,7 @@ QString CBrowseView::SelectionCountText() const
 
 QString CBrowseView::SelectedPathText() const
 {
-    return m_host.service ? Text(GetSingleSelectedBrowsePath(Items())) : QString();
+    return m_host.service ? Shown(GetSingleSelectedBrowsePath(Items())) : QString();
 }
 
 QString CBrowseView::SelectionSizeText() const

@@ -124,6 +124,8 @@ protected:
 private:
     void DrawItem(QPainter& painter, const BrowseItem& item, const BrowseGeometry& g) const;
     void RepaintItems(const std::vector<int64_t>& indexes);
+    // The list position of the item last clicked without Shift (-1 when none or gone).
+    int64_t AnchorIndex() const;
     QPoint DocumentPoint(const QPoint& client) const;
     QRect ClientRect(const CellRect& cell) const;
     void StartDrag(const QPoint& client);
@@ -151,6 +153,7 @@ private:
     bool m_initialised = false;
     bool m_needsSort = false;
     uint32_t m_selectionCounter = 0;
+    std::u16string m_anchor; // the path of the Shift+click anchor (positions change with sorts)
     int32_t m_checkPeriod = 0;
     QTimer m_checkTimer;
     std::atomic<int32_t> m_firstVisible{0};

@@ -2,9 +2,9 @@
 
 #include "browser/ThumbnailImage.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -134,11 +134,11 @@ void COpenDlg::Clear()
 void COpenDlg::OnSelectionChanged(const QString& path)
 {
     m_current = path;
-    if (!path.isEmpty() && QFileInfo(path).isFile() && m_previewBox->isChecked() &&
+    if (!path.isEmpty() && IsRegularFilePath(path) && m_previewBox->isChecked() &&
         m_preview->LoadFile(path)) {
         m_width->setText(QString::number(m_preview->imageWidth()));
         m_height->setText(QString::number(m_preview->imageHeight()));
-        m_path->setText(path);
+        m_path->setText(ShownFileName(path));
         m_preview->repaint();
         return;
     }

@@ -15,12 +15,12 @@
 #include "platform/imgora/TftFile.h"
 #include "platform/imgora/TiffDeep.h"
 #include "platform/imgora/TiffHeader.h"
+#include "platform/win/FileNameText.h"
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -91,7 +91,7 @@ PackedDib* OpenTft(const char16_t* path, ImageSaveInfo* info, bool wantsBlob)
     if (!read.image) {
         const std::u16string text = read.hasError ? read.errorText : std::u16string(u"");
         SetImgoraError(info, text.empty() ? std::string(NotAnImage)
-                                          : std::filesystem::path(text).string());
+                                          : EncodeFileName(text));
         return nullptr;
     }
     // Our blocks always carry the full colour table.

@@ -2,19 +2,15 @@
 #include "platform/imgora/ImgoraRecord.h"
 
 #include "image/ImageSaveInfo.h"
+#include "platform/win/FileNameText.h"
 
-#include <filesystem>
 
 void SetImgoraError(ImageSaveInfo* info, const std::string& text)
 {
     if (!info)
         return;
-    std::u16string wide;
-    try {
-        wide = std::filesystem::path(text).u16string();
-    } catch (const std::exception&) {
-        wide = u"?";
-    }
+    // The text may name a file by bytes that are not UTF-8: they are kept, never thrown on.
+    const std::u16string wide = DecodeFileName(text);
     constexpr size_t capacity = sizeof info->errorText / sizeof info->errorText[0];
     const size_t n = std::min(wide.size(), capacity - 1);
     for (size_t i = 0; i < n; ++i)
@@ -30,11 +26,5 @@ void ClearImgoraError(ImageSaveInfo* info)
 
 std::string NarrowPath(const char16_t* path)
 {
-    if (!path)
-        return {};
-    try {
-        return std::filesystem::path(std::u16string(path)).string();
-    } catch (const std::exception&) {
-        return {};
-    }
+    return path ? EncodeFileName(path) : std::string();
 }

@@ -3,6 +3,7 @@
 
 #include "image/ImageSaveInfo.h"
 #include "platform/imgora/Imgora.h"
+#include "platform/win/FileNameText.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +61,7 @@ PackedDibPtr ReadTftJpeg(std::FILE* file, uint32_t length, int flag)
     // The library's open-options record: zero but for the open flag.
     ImageSaveInfo options{};
     options.openFlag = uint8_t(flag);
-    const std::u16string widePath = std::filesystem::path(temp.path).u16string();
+    const std::u16string widePath = DecodeFileName(temp.path);
     PackedDib* decoded = Imgora_Open(widePath.c_str(), &options);
     if (!decoded)
         return nullptr;

@@ -1,59 +1,56 @@
 // Folders made level by level with the system's reason for a failure.
 #include "platform/win/FolderMaking.h"
 
+#include "platform/win/FileNameText.h"
 #include "platform/win/WholeFileWrite.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QByteArray>
+#include <QDir>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::filesystem::path NativePath(const QString& folder)
+bool MakeFolderPath(const QString& folder, QString* reason, unsigned mode)
 {
-    // The bytes the system knows the name by, whatever the locale makes of them.
-    return std::filesystem::path(QFile::encodeName(folder).toStdString());
-}
-
-} // namespace
-
-bool MakeFolderPath(const QString& folder, QString* reason)
-{
-    if (folder.isEmpty()) {
+    const auto fail = [reason](int code) {
         if (reason)
-            *reason = SystemReasonText(ENOENT);
+            *reason = SystemReasonText(code);
         return false;
+    };
+    const QByteArray native = folder.isEmpty() ? QByteArray()
+                                               : EncodeFileNameQt(QDir::cleanPath(folder));
+    if (native.isEmpty())
+        return fail(ENOENT);
+    for (qsizetype at = native.indexOf('/', 1);; at = native.indexOf('/', at + 1)) {
+        const QByteArray part = at < 0 ? native : native.left(at);
+        if (::mkdir(part.constData(), mode_t(mode)) != 0 && errno != EEXIST)
+            return fail(errno);
+        if (at < 0)
+            break;
     }
-    const std::filesystem::path path = NativePath(folder);
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    std::error_code probe;
-    if (std::filesystem::is_directory(path, probe))
-        return true;
-    if (reason)
-        *reason = error ? SystemReasonText(error.value())
-                        : SystemReasonText(probe ? probe.value() : ENOTDIR);
-    return false;
+    // EEXIST also stands for a file of that name.
+    return IsFolderPath(folder) || fail(ENOTDIR);
 }
 
 QString MissingFolderProblem(const QString& folder)
 {
-    std::filesystem::path path = NativePath(folder);
-    std::error_code error;
-    if (folder.isEmpty() || std::filesystem::is_directory(path, error))
+    if (folder.isEmpty() || IsFolderPath(folder))
         return QString();
     // The nearest level that exists decides: a file there, or a folder the program may not
     // write in.
-    while (path.has_relative_path() && !std::filesystem::exists(path, error))
-        path = path.parent_path();
-    if (!std::filesystem::is_directory(path, error))
+    QByteArray path = EncodeFileNameQt(AbsoluteFilePath(folder));
+    struct stat st {};
+    while (!path.isEmpty() && ::stat(path.constData(), &st) != 0) {
+        const qsizetype slash = path.lastIndexOf('/');
+        path.truncate(slash > 0 ? slash : 0);
+    }
+    if (path.isEmpty())
+        path = "/";
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return SystemReasonText(ENOTDIR);
-    if (::access(path.c_str(), W_OK | X_OK) != 0)
+    if (::access(path.constData(), W_OK | X_OK) != 0)
         return SystemReasonText(errno);
     return QString();
 }

@@ -3,6 +3,7 @@
 
 #include "platform/win/RegistryText.h"
 #include "platform/win/WholeFileWrite.h"
+#include "platform/win/FileNameText.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ RegistryFileRead ReadRegistryFile(const QString& path)
         return r;
     }
     QString error;
-    auto root = ParseRegistryText(text, &error);
+    auto root = ParseRegistryText(text, &error, &r.dropped);
     if (!root) {
         r.status = RegistryFileRead::Corrupt;
         r.error = error;
@@ -70,7 +71,7 @@ bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* e
     if (!QDir().mkpath(info.absolutePath()))
         return fail(QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
 
-    const QByteArray temp = QFile::encodeName(path + QStringLiteral(".tmp"));
+    const QByteArray temp = EncodeFileNameQt(path + QStringLiteral(".tmp"));
     const QByteArray text = SerializeRegistryText(root);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -85,7 +86,7 @@ bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* e
         return fail(SystemReasonText(code));
     }
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
-    if (std::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (std::rename(temp.constData(), EncodeFileNameQt(path).constData()) != 0) {
         const QString why = SystemReasonText(errno);
         ::unlink(temp.constData());
         return fail(why);
@@ -93,15 +94,33 @@ bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* e
     return true;
 }
 
-std::optional<QString> SetAsideCorruptFile(const QString& path)
+namespace {
+
+// The first "<path>.corrupt-<n>" that is not there.
+std::optional<QString> FreeCorruptName(const QString& path)
 {
     for (int n = 1; n < 10000; ++n) {
         const QString target = QStringLiteral("%1.corrupt-%2").arg(path).arg(n);
-        if (QFileInfo::exists(target))
-            continue;
-        if (QFile::rename(path, target))
+        if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
             return target;
-        return std::nullopt;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> SetAsideCorruptFile(const QString& path)
+{
+    const std::optional<QString> target = FreeCorruptName(path);
+    if (target && QFile::rename(path, *target))
+        return target;
+    return std::nullopt;
+}
+
+std::optional<QString> KeepCopyOfCorruptFile(const QString& path)
+{
+    const std::optional<QString> target = FreeCorruptName(path);
+    if (target && CopyWholeFile(path, *target, nullptr))
+        return target;
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "platform/win/PlatformWinLog.h"
 #include "platform/win/RegistryFile.h"
 #include "platform/win/WholeFileWrite.h"
+#include "platform/win/FileNameText.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,7 @@ QString RegistryStore::productFolder(const QString& company, const QString& prod
 RegistryStore::FileStamp RegistryStore::stampLocked() const
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+    if (::stat(EncodeFileNameQt(m_path).constData(), &st) != 0)
         return {};
     return {true, st.st_dev, st.st_ino, st.st_size,
             int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
@@ -95,6 +96,20 @@ void RegistryStore::refreshLocked() const
     switch (r.status) {
     case RegistryFileRead::Ok:
         m_root = std::move(r.root);
+        if (!r.dropped.isEmpty() && m_droppedStamp != stamp) {
+            // The rest is kept; what was left out survives in a copy of the file as it was.
+            m_droppedStamp = stamp;
+            const std::optional<QString> copy = KeepCopyOfCorruptFile(m_path);
+            for (const QString& name : r.dropped)
+                if (!m_dropped.names.contains(name))
+                    m_dropped.names << name;
+            if (copy)
+                m_dropped.keptAs = *copy;
+            qCWarning(lcPlatformWin).noquote()
+                << QStringLiteral("registry file %1: lines that are not text left out (%2)%3")
+                       .arg(m_path, r.dropped.join(QStringLiteral(", ")),
+                            copy ? QStringLiteral(", the file kept as ") + *copy : QString());
+        }
         break;
     case RegistryFileRead::Missing:
         m_root.clear();
@@ -316,6 +331,13 @@ void RegistryStore::setWriteFailureHandler(WriteFailureHandler handler)
 {
     std::lock_guard lock(HandlerMutex());
     Handler() = std::move(handler);
+}
+
+RegistryStore::DroppedValues RegistryStore::takeDroppedValues()
+{
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    return std::exchange(m_dropped, DroppedValues{});
 }
 
 QString RegistryStore::takeSetAsideFile()

@@ -69,6 +69,15 @@ public:
     // The name a damaged file was set aside under since the last call (empty when none), so
     // that the program can tell the user once that the settings started afresh.
     QString takeSetAsideFile();
+    // Values (or keys with their values) the last reads left out because their lines are not
+    // text, named "key\\name" with U+FFFD for the odd bytes, and the copy of the file as it was
+    // (empty when none could be made); both empty when nothing was left out since the last call.
+    // The other settings are kept; the file loses those lines at its next write.
+    struct DroppedValues {
+        QStringList names;
+        QString keptAs;
+    };
+    DroppedValues takeDroppedValues();
 
     // Program-wide: called after every write of any store that failed, with the file and the
     // system's reason ("No space left on device"), on the writing thread and with that store
@@ -104,6 +113,8 @@ private:
     mutable bool m_unreadable = false;         // the file exists but could not be read
     mutable QString m_problem;
     mutable QString m_setAside;
+    mutable DroppedValues m_dropped;
+    mutable std::optional<FileStamp> m_droppedStamp; // the file state m_dropped was taken from
     int m_batchDepth = 0;
     mutable std::vector<Edit> m_pending; // edits of the open batch, in order
 };

@@ -295,20 +295,26 @@ QByteArray SerializeRegistryText(const RegistryNode& root) {
     return out;
 }
 
-std::optional<RegistryNode> ParseRegistryText(const QByteArray& text, QString* error) {
+std::optional<RegistryNode> ParseRegistryText(const QByteArray& text, QString* error,
+                                              QStringList* dropped) {
     auto fail = [&](qsizetype line, const QString& what) -> std::optional<RegistryNode> {
         if (error)
             *error = QStringLiteral("line %1: %2").arg(line).arg(what);
         return std::nullopt;
     };
 
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString all = decoder.decode(text);
-    if (decoder.hasError())
-        return fail(0, QStringLiteral("not UTF-8 text"));
-
-    const QStringList lines = all.split(u'\n');
-    if (lines.isEmpty() || lines.first().trimmed() != QLatin1String(kRegistryTextHeader))
+    // Each line is text of its own: bytes that are not UTF-8 cost the line they are on (a value,
+    // or a key with its values), not the whole file.
+    QStringList lines;
+    std::vector<bool> notText;
+    for (const QByteArray& bytes : text.split('\n')) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString line = decoder.decode(bytes);
+        notText.push_back(decoder.hasError());
+        lines << std::move(line); // U+FFFD in place of the odd bytes, for naming it only
+    }
+    if (lines.isEmpty() || notText.front() ||
+        lines.first().trimmed() != QLatin1String(kRegistryTextHeader))
         return fail(1, QStringLiteral("missing header"));
     if (const qsizetype cut = CutShortAt(lines); cut > 0)
         return fail(cut, QStringLiteral("the file was cut short: its end line is missing"));
@@ -324,16 +330,36 @@ std::optional<RegistryNode> ParseRegistryText(const QByteArray& text, QString* e
     QHash<std::pair<qsizetype, QString>, qsizetype> keyByName; // (parent, folded name)
     QHash<std::pair<qsizetype, QString>, size_t> valueByName;  // (key, folded name)
     qsizetype current = -1;
+    QString currentPath;       // the key the values below belong to, as written
+    bool skippingKey = false;  // its name is not text: its values go with it
+    auto drop = [&](const QString& what) {
+        if (dropped)
+            dropped->append(what);
+    };
     for (qsizetype i = 1; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
+        if (notText[size_t(i)]) {
+            if (line.startsWith(u'[')) {
+                skippingKey = true;
+                drop(line.endsWith(u']') ? line.mid(1, line.size() - 2) : line.mid(1));
+            } else if (!skippingKey) {
+                qsizetype pos = 0;
+                const auto name = ParseQuoted(line, pos);
+                const QString valueName = name ? *name : line;
+                drop(currentPath.isEmpty() ? valueName : currentPath + u'\\' + valueName);
+            }
+            continue;
+        }
         if (line.startsWith(u'[')) {
+            skippingKey = false;
             if (!line.endsWith(u']'))
                 return fail(i + 1, QStringLiteral("unterminated key line"));
             const QString pathText = line.mid(1, line.size() - 2);
+            currentPath = pathText;
             const auto path = SplitRegistryPath(pathText);
             if (!path && pathText.count(u'\\') >= kMaxKeyDepth)
                 return fail(i + 1,
@@ -356,6 +382,8 @@ std::optional<RegistryNode> ParseRegistryText(const QByteArray& text, QString* e
             }
             continue;
         }
+        if (skippingKey)
+            continue;
         if (current < 0)
             return fail(i + 1, QStringLiteral("value before any key"));
         qsizetype pos = 0;

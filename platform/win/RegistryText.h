@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,5 +30,9 @@ QByteArray SerializeRegistryText(const RegistryNode& root);
 // Reads text made by SerializeRegistryText (blank lines and lines starting with ';' are
 // skipped); a key named again, in any case, is the same key. Nothing, and a message naming the
 // line, when the text is not well formed, a key lies deeper than kMaxKeyDepth, or the text
-// carries the whole-file note but does not end with the end line.
-std::optional<RegistryNode> ParseRegistryText(const QByteArray& text, QString* error);
+// carries the whole-file note but does not end with the end line. A line whose bytes are not
+// UTF-8 is left out with what it holds (a value, or a key with its values) and the rest is read;
+// dropped (when given) receives each such value as "key\\name" and each such key by its path,
+// with U+FFFD in place of the bytes that are not text.
+std::optional<RegistryNode> ParseRegistryText(const QByteArray& text, QString* error,
+                                              QStringList* dropped = nullptr);

@@ -1,5 +1,6 @@
 // Whole-file writes and copies through a temporary file renamed into place.
 #include "platform/win/WholeFileWrite.h"
+#include "platform/win/FileNameText.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,8 +29,8 @@ mode_t ModeFor(const QByteArray& target)
 class ReplacingFile {
 public:
     explicit ReplacingFile(const QString& target)
-        : m_target(QFile::encodeName(target)),
-          m_temp(QFile::encodeName(QFileInfo(target).absolutePath() + QStringLiteral("/.") +
+        : m_target(EncodeFileNameQt(target)),
+          m_temp(EncodeFileNameQt(QFileInfo(target).absolutePath() + QStringLiteral("/.") +
                                    QFileInfo(target).fileName() + QStringLiteral(".XXXXXX")))
     {
         m_fd = ::mkstemp(m_temp.data());
@@ -121,7 +122,7 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* reaso
 
 bool CopyWholeFile(const QString& source, const QString& target, QString* reason)
 {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(EncodeFileNameQt(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         if (reason)
             *reason = SystemReasonText(errno);
@@ -145,8 +146,8 @@ bool CopyWholeFile(const QString& source, const QString& target, QString* reason
 
 bool ReplaceWithFinishedFile(const QString& temporary, const QString& target, QString* reason)
 {
-    const QByteArray from = QFile::encodeName(temporary);
-    const QByteArray to = QFile::encodeName(target);
+    const QByteArray from = EncodeFileNameQt(temporary);
+    const QByteArray to = EncodeFileNameQt(target);
     if (::chmod(from.constData(), ModeFor(to)) == 0 &&
         ::rename(from.constData(), to.constData()) == 0)
         return true;

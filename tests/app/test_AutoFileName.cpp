@@ -1,5 +1,6 @@
 // Capture file names: styles, numbering, extensions and unique names across threads.
 #include "app/AutoFileName.h"
+#include "platform/win/FileNameText.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,9 @@
 
 #include <set>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +113,27 @@ TEST(AutoFileName, DateSubfolderIsCreated)
     const QString date = QDate::currentDate().toString("yyyy/MM/dd");
     EXPECT_TRUE(path.startsWith(dir.path() + "/" + date + "/")) << path.toStdString();
     EXPECT_TRUE(QDir(dir.path() + "/" + date).exists());
+}
+
+// A capture folder whose name is not text: its dated sub-folder is made inside it (not beside it
+// under a name with U+FFFD), and a name taken there is not handed out again.
+TEST(AutoFileName, CaptureFolderNamedByBytesThatAreNotText)
+{
+    QTemporaryDir dir;
+    const QString folder = DecodeFileNameQt(EncodeFileNameQt(dir.path()) + "/captures\xff");
+    AutoSaveNaming naming;
+    Configure(naming, folder);
+    naming.dateSubfolder = 1;
+    AutoSaveRequest request;
+    request.time = March5;
+    const QString first = BuildAutoSavePath(naming, request, nullptr);
+    const QString day = folder + "/" + QDate::currentDate().toString("yyyyMMdd");
+    EXPECT_EQ(first, day + "/240305140709.tif");
+    EXPECT_TRUE(IsFolderPath(day));
+    EXPECT_FALSE(PathExists(ShownFileName(folder)));
+    ::close(::open(EncodeFileNameQt(first).constData(), O_CREAT | O_WRONLY, 0644));
+    EXPECT_EQ(BuildAutoSavePath(naming, request, nullptr), day + "/240305140709(1).tif");
+    RemovePathTree(dir.path());
 }
 
 TEST(AutoFileName, UniqueNamesFromWorkersInTheSameSecond)

@@ -8,6 +8,7 @@
 #include "image/SaveState.h"
 #include "multiimage/wnd/CompositeResultNotice.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/widgets/DragSource.h"
@@ -307,6 +308,42 @@ TEST_F(DocumentRoad, DropsOpenImagesAndRefuseWhatTheEditionDoesNot)
     // The astronomy edition takes SER files.
     make(true);
     drop(Files({ser}), true);
+}
+
+// A file whose name is not text opens by its bytes (from a path or a drop), is found again when
+// opened twice, shows U+FFFD for those bytes in its title, and a missing one is told as such.
+TEST_F(DocumentRoad, NamesThatAreNotTextOpenByTheirBytes)
+{
+    const QByteArray folder = EncodeFileNameQt(dir.path());
+    const QByteArray bytes = folder + "/bad\xff\xfename.png";
+    ASSERT_TRUE(cv::imwrite(bytes.toStdString(), cv::Mat(40, 70, CV_8UC3, cv::Scalar(1, 2, 3))));
+    const QString odd = DecodeFileNameQt(bytes);
+
+    CScopeFrame* opened = frame->OnOpenPath(odd);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened->view()->image(), nullptr);
+    EXPECT_EQ(opened->view()->imageSize(), QSize(70, 40));
+    EXPECT_EQ(opened->view()->documentPath(), odd);
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("bad\uFFFD\uFFFDname.png"));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+    EXPECT_EQ(frame->OnOpenPath(odd), opened);
+    EXPECT_EQ(windows(), 1);
+
+    // Dropped from a file manager: the uri-list names the bytes.
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/uri-list"), "file://" + bytes.toPercentEncoding("/") + "\r\n");
+    opened->CloseFrame();
+    DrainAppEvents();
+    ASSERT_EQ(windows(), 0);
+    drop(data, true);
+    EXPECT_EQ(windows(), 1);
+    ASSERT_NE(frame->activeScopeFrame(), nullptr);
+    EXPECT_EQ(frame->activeScopeFrame()->view()->documentPath(), odd);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+
+    // The same name with U+FFFD in place of its odd bytes is another, missing file.
+    EXPECT_EQ(frame->OnOpenPath(ShownFileName(odd)), nullptr);
+    EXPECT_EQ(shown.back(), QStringLiteral("The file was not found.\n") + ShownFileName(odd));
 }
 
 TEST_F(DocumentRoad, CommandsGoToTheActiveView)

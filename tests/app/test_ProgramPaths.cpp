@@ -2,6 +2,7 @@
 // folder.
 #include "app/MainFrame.h"
 #include "app/ProgramPaths.h"
+#include "platform/win/FileNameText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(ProgramPaths, NameAndFolderFromArgv0)
 {
@@ -74,6 +79,54 @@ TEST(ProgramPaths, ExitRemovesOnlyItsOwnTemporaryFolder)
     // A product name cannot lead out of the temporary folder.
     EXPECT_EQ(QFileInfo(ProcessTempFolder(QStringLiteral("../x"), 1)).dir().path(),
               QDir::tempPath());
+}
+
+// A process number that no process has now: a child that has ended and been reaped.
+qint64 EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// The folders instances left behind are removed at start: only the product's own, of processes
+// that are gone, real folders of this user; what a link inside points to stays.
+TEST(ProgramPaths, StartRemovesTheTemporaryFoldersOfEndedInstances)
+{
+    const QString product = QStringLiteral("StaleTest");
+    const qint64 gone = EndedProcess(), other = EndedProcess();
+    const qint64 own = ::getpid(), running = ::getppid();
+    const QString outside = QDir::tempPath() + QStringLiteral("/StaleTest outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile(outside + QStringLiteral("/keep.tif")).open(QIODevice::WriteOnly);
+
+    // Left by an ended instance: files, one named by bytes that are not text, a link out.
+    const QString left = ProcessTempFolder(product, gone);
+    ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/db-1")));
+    ::close(::open((EncodeFileNameQt(left) + "/report\xff.docx").constData(), O_CREAT | O_WRONLY, 0600));
+    ASSERT_TRUE(QFile::link(outside, left + QStringLiteral("/db-1/link")));
+    // Kept: this instance's own, a running one's, a link in place of a folder, names of other
+    // products or not made by the rule.
+    const QStringList kept = {ProcessTempFolder(product, own), ProcessTempFolder(product, running),
+                              ProcessTempFolder(QStringLiteral("Other"), gone),
+                              QDir::tempPath() + QStringLiteral("/StaleTest-12ab"),
+                              QDir::tempPath() + QStringLiteral("/StaleTest-")};
+    for (const QString& folder : kept)
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const QString linked = ProcessTempFolder(product, other);
+    ASSERT_TRUE(QFile::link(outside, linked));
+
+    EXPECT_EQ(RemoveStaleProcessTempFolders(product, own), QStringList{left});
+    EXPECT_FALSE(EntryExists(left));
+    for (const QString& folder : kept)
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.tif")));
+    for (const QString& folder : kept + QStringList{linked, outside})
+        RemovePathTree(folder);
 }
 
 TEST(ProgramPaths, HelpDocumentForTheLanguage)

@@ -1,5 +1,6 @@
 // Single instance: the hand-over message and a second start handing its path to the first.
 #include "app/SingleInstance.h"
+#include "platform/win/FileNameText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,13 @@
 
 TEST(SingleInstance, HandOverMessage)
 {
+    // A name whose bytes are not text travels as those bytes.
+    const QString odd = DecodeFileNameQt(QByteArrayView("/data/bad\xff\xfename.png"));
     for (const QString& path : {QString(), QStringLiteral("/data/slide 1.tif"),
-                                QStringLiteral("/daten/Präparat_µm.png")}) {
+                                QStringLiteral("/daten/Präparat_µm.png"), odd}) {
         EXPECT_EQ(DecodeHandOver(EncodeHandOver(path)), path);
     }
+    EXPECT_TRUE(EncodeHandOver(odd).endsWith("/data/bad\xff\xfename.png"));
     const QByteArray good = EncodeHandOver(QStringLiteral("/a.tif"));
     struct Bad {
         const char* what;

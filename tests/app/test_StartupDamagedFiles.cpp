@@ -443,3 +443,33 @@ TEST(DamagedSideFilesAtStart, UnitsTargetsAndSplash)
 {
     RunDamagedStarts({StartFile::Units, StartFile::Targets, StartFile::Splash});
 }
+
+// One value of the settings that is not text: the program starts with every other setting (the
+// recent file among them), names the value in one notice and keeps the file as it was.
+TEST(SettingNotTextAtStart, IsLeftOutAndTheOtherSettingsKept)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("", "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QString settings = DamagedPath(install, product, StartFile::Settings);
+    QDir().mkpath(QFileInfo(settings).path());
+    const QByteArray key = "[Software\\Corvane\\" + product + "\\" + product;
+    const QByteArray text = GoodSettings(product) + key +
+                            "\\Settings]\n\"External\"=\"/opt/caf\xe9/viewer\"\n";
+    Write(settings, text);
+
+    QStringList shown;
+    StartOptions options = install.options(&shown);
+    CScopeApp app(std::move(options));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    const QString told = shown.front();
+    EXPECT_TRUE(told.contains(settings)) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Settings\\External"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(settings + QStringLiteral(".corrupt-1"))) << told.toStdString();
+    EXPECT_EQ(ReadDamagedFile(settings + QStringLiteral(".corrupt-1")), text);
+    // The other settings of that file are in use.
+    EXPECT_EQ(app.recentFiles().paths(), QStringList{QStringLiteral("/data/slides/cells 01.tif")});
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+}

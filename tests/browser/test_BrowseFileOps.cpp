@@ -3,6 +3,7 @@
 // chosen folder, shortcuts, rename, and the clipboard's file lists.
 #include "browser/BrowseFileOps.h"
 #include "browser/DesktopTrash.h"
+#include "platform/win/FileNameText.h"
 #include "tests/FileSizeLimit.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,9 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -313,4 +317,77 @@ TEST_F(BrowseFileOps, CopyIntoAFullFolderNamesTheFileAndTheReason)
     EXPECT_EQ(QDir(folder + "/set").entryList(QDir::Files | QDir::Hidden), QStringList());
     // Moved across nothing: a move that cannot be written keeps its source.
     EXPECT_TRUE(QFileInfo::exists(outside + "/large.png"));
+}
+
+namespace {
+
+// A file or folder named by raw bytes (QFile would write another name).
+QString MakeRaw(const QString& folder, const QByteArray& name, const QByteArray& content,
+                bool isFolder = false)
+{
+    const QByteArray path = EncodeFileNameQt(folder) + '/' + name;
+    if (isFolder) {
+        EXPECT_EQ(::mkdir(path.constData(), 0755), 0);
+    } else {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+    }
+    return DecodeFileNameQt(path);
+}
+
+QByteArray ReadRaw(const QString& path)
+{
+    QByteArray bytes(4096, '\0');
+    const int fd = ::open(EncodeFileNameQt(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return "<missing>";
+    const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
+    ::close(fd);
+    bytes.truncate(n < 0 ? 0 : n);
+    return bytes;
+}
+
+} // namespace
+
+// Names whose bytes are not UTF-8 are copied, moved, put in the trash, deleted and carried on
+// the clipboard as the files they are.
+TEST_F(BrowseFileOps, NamesThatAreNotTextAreHandledAsThemselves)
+{
+    const QString odd = MakeRaw(outside, "bad\xff\xfe.png", "odd");
+    const QString moved = MakeRaw(root, "mv\xe9.png", "moved");
+
+    // The clipboard's file list names them by their bytes, and gives the same names back.
+    const auto clip = MakeBrowseFileData({odd, moved}, BrowseEffectCopy);
+    EXPECT_TRUE(clip->data("text/uri-list").contains("/bad%FF%FE.png"));
+    EXPECT_EQ(BrowseFilesOf(clip.get()), (QStringList{odd, moved}));
+
+    BrowseFileOpResult r = TransferBrowseFiles({odd}, folder, false, {});
+    EXPECT_TRUE(r.ok()) << r.reasons.join(u'\n').toStdString();
+    r = TransferBrowseFiles({moved}, folder, true, {});
+    EXPECT_TRUE(r.ok()) << r.reasons.join(u'\n').toStdString();
+    const QString copied = folder + u'/' + QFileInfo(odd).fileName();
+    const QString arrived = folder + u'/' + QFileInfo(moved).fileName();
+    EXPECT_EQ(ReadRaw(copied), "odd");
+    EXPECT_EQ(ReadRaw(odd), "odd");
+    EXPECT_EQ(ReadRaw(arrived), "moved");
+    EXPECT_FALSE(EntryExists(moved));
+
+    // To the trash, under the same bytes, its record naming them.
+    r = DeleteBrowseFiles(folder, {copied}, false);
+    EXPECT_TRUE(r.ok());
+    EXPECT_FALSE(EntryExists(copied));
+    EXPECT_EQ(ReadRaw(data + "/Trash/files/" + QFileInfo(odd).fileName()), "odd");
+    const QByteArray info =
+        ReadRaw(data + "/Trash/info/" + QFileInfo(odd).fileName() + ".trashinfo");
+    EXPECT_TRUE(info.contains("/pics/bad%FF%FE.png\n")) << info.constData();
+
+    // A folder of such names, deleted for good with all it holds.
+    const QString tree = MakeRaw(folder, "set\xfe", {}, true);
+    MakeRaw(tree, "in\xff.png", "x");
+    r = DeleteBrowseFiles(folder, {tree, arrived}, true);
+    EXPECT_TRUE(r.ok()) << r.failed.join(u' ').toStdString();
+    EXPECT_FALSE(EntryExists(tree));
+    EXPECT_FALSE(EntryExists(arrived));
 }

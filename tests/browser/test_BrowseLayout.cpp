@@ -128,6 +128,45 @@ TEST(BrowseLayout, RubberBandSelection)
     EXPECT_GT(list[5]->selectionOrder, list[4]->selectionOrder);
 }
 
+TEST(BrowseLayout, ShiftClickRanges)
+{
+    const struct {
+        const char* what;
+        int before;          // an item selected before (-1: none)
+        int anchor, clicked; // list positions
+        bool add;            // Ctrl held too
+        std::vector<int> selected;
+        std::vector<int> order; // the range's items, first picked first
+    } cases[] = {
+        {"forward", 7, 1, 4, false, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"backward", -1, 5, 2, false, {2, 3, 4, 5}, {5, 4, 3, 2}},
+        {"onto the anchor", 0, 3, 3, false, {3}, {3}},
+        {"added with Ctrl", 7, 1, 3, true, {1, 2, 3, 7}, {1, 2, 3}},
+        {"no anchor", 7, -1, 3, false, {7}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowseList list = MakeList(8);
+        uint32_t counter = 0;
+        if (c.before >= 0)
+            SelectBrowseItem(*list[size_t(c.before)], counter);
+        SelectBrowseRange(list, c.anchor, c.clicked, c.add, counter);
+        std::vector<int> selected;
+        for (int k = 0; k < 8; ++k)
+            if (Selected(*list[size_t(k)]))
+                selected.push_back(k);
+        EXPECT_EQ(selected, c.selected);
+        for (size_t i = 1; i < c.order.size(); ++i)
+            EXPECT_LT(list[size_t(c.order[i - 1])]->selectionOrder,
+                      list[size_t(c.order[i])]->selectionOrder);
+        // The status bar counts what is selected.
+        if (selected.size() > 1) {
+            EXPECT_EQ(FormatBrowseSelectionCount(list),
+                      std::u16string(1, char16_t(u'0' + selected.size())) + u", 8");
+        }
+    }
+}
+
 TEST(BrowseLayout, StatusTexts)
 {
     BrowseList list;

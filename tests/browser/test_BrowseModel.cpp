@@ -1,6 +1,7 @@
 // Browser model: sorting, the extension filter, loader passes over a folder and the periodic check.
 #include "browser/ThumbnailCache.h"
 #include "browser/ThumbnailService.h"
+#include "platform/win/FileNameText.h"
 
 #include <gtest/gtest.h>
 
@@ -279,4 +280,44 @@ TEST(BrowseModel, LoaderFillsThumbnailsAndTheCache)
     }
     EXPECT_EQ(view2.sortMarks, 1);
     s.StopThumbnailService();
+}
+
+// A name whose bytes are not UTF-8 beside a plain one: both listed, the odd one under its real
+// bytes, both decoded and cached, and read back from the cache in the next session.
+TEST(BrowseModel, NamesThatAreNotTextAreListedAndLoaded)
+{
+    const fs::path dir = Fresh("photos");
+    const fs::path cache = Fresh("cache");
+    const std::string odd = "bad\xff\xfe.png";
+    WriteImage(dir / "good.png", 200, 100, 40);
+    WriteImage(dir / odd, 100, 200, 80);
+    fs::create_directory(dir / "sub\xff.png"); // a folder: never listed
+    const std::u16string oddPath = DecodeFileName(dir.native() + "/" + odd);
+
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session == 0 ? "decoded" : "from the cache");
+        FakeView view;
+        ThumbnailService s;
+        ASSERT_TRUE(s.InitThumbnailService(Config(cache)));
+        s.SetBrowseView(&view);
+        s.SetBrowseFolder(PathText(dir));
+        s.LoadBrowseFolder();
+        ASSERT_TRUE(view.WaitPasses(1));
+        std::lock_guard<std::recursive_mutex> g(s.BrowseLock());
+        ASSERT_EQ(s.Items().size(), 2u);
+        const BrowseItem& item = *s.Items()[0]; // "bad..." sorts before "good.png"
+        EXPECT_EQ(item.path, oddPath);
+        EXPECT_EQ(FileSystemPath(item.path), dir / odd);
+        EXPECT_TRUE(item.IsDone());
+        EXPECT_EQ(item.imageWidth, 100u);
+        EXPECT_EQ(item.largeWidth, 48u);
+        EXPECT_EQ(item.largeHeight, 96u);
+        ASSERT_TRUE(item.largePixels);
+        EXPECT_EQ(item.largePixels.get()[0], 80);
+        s.StopThumbnailService();
+    }
+    size_t cacheFiles = 0;
+    for (const auto& e : fs::recursive_directory_iterator(cache))
+        cacheFiles += e.is_regular_file();
+    EXPECT_EQ(cacheFiles, 2u);
 }

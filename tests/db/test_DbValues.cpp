@@ -6,6 +6,7 @@
 #include "db/DbImageBlob.h"
 #include "db/DbRecordCopy.h"
 #include "db/OdbcDrivers.h"
+#include "platform/win/FileNameText.h"
 
 #include "DbTestSupport.h"
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -256,6 +258,17 @@ TEST(DbImageFileTest, ReadFileIntoBlob)
     EXPECT_EQ(blob.fileName, Q("O'Brien.tif"));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(blob.data.get()) + 70000, 3),
               QByteArray("end"));
+
+    // A file whose name is not text is read by its bytes; the database gets its name as text.
+    const QByteArray odd = EncodeFileNameQt(dir.path()) + "/slide\xff.jpg";
+    std::FILE* raw = std::fopen(odd.constData(), "wb");
+    ASSERT_NE(raw, nullptr);
+    std::fputs("JPEG?", raw);
+    std::fclose(raw);
+    ASSERT_TRUE(ReadFileIntoBlob(blob, DecodeFileNameQt(odd)));
+    EXPECT_EQ(blob.size, 5u);
+    EXPECT_EQ(blob.fileName, QStringLiteral("slide\uFFFD.jpg"));
+    EXPECT_EQ(ui.messages.size(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The formats offered for automatic saving and the folders typed on the capture pages.
 #include "imagesave/CaptureSaveFormats.h"
+#include "platform/win/FileNameText.h"
 #include "view/CaptureFolderCheck.h"
 
 #include <QDir>
@@ -80,6 +81,11 @@ TEST(CaptureFolderCheck, FoldersAreMadeAndTestedForWriting)
     file.close();
     EXPECT_EQ(EnsureWritableFolder(dir.filePath(QStringLiteral("plain/sub"))), FolderCheck::Failed);
     EXPECT_EQ(EnsureWritableFolder(QString()), FolderCheck::Failed);
+
+    // A folder whose name is not text is made as itself (this threw before).
+    const QString odd = DecodeFileNameQt(EncodeFileNameQt(dir.path()) + "/caps\xff/day");
+    EXPECT_EQ(EnsureWritableFolder(odd), FolderCheck::Ok);
+    EXPECT_TRUE(IsFolderPath(odd));
 
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the superuser";

@@ -3,6 +3,8 @@
 
 #include "image/DibConvert.h"
 #include "image/DibQImage.h"
+#include "image/ImageSaveInfo.h"
+#include "platform/imgora/Imgora.h"
 
 #include <QClipboard>
 #include <QDrag>
@@ -12,6 +14,8 @@
 #include <QWidget>
 
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 void SetClipboardText(const QString& text)
 {
@@ -47,8 +51,47 @@ void StartImageDrag(QWidget* source, const PackedDib* image, const QPixmap& drag
     drag->exec(Qt::CopyAction);
 }
 
-PackedDibPtr DibFromMimeData(const QMimeData* data)
+namespace {
+
+// The encoded pictures other programs put on the clipboard or drag, most common first.
+constexpr const char* EncodedPictureTypes[] = {"image/png", "image/jpeg", "image/bmp",
+                                              "image/x-bmp", "image/tiff"};
+
+// The first encoded picture the data offers, through the image-file library; refused as a file
+// of its bytes would be.
+std::optional<PackedDibPtr> DecodeOfferedPicture(const QMimeData* data, QString* refusal)
 {
+    for (const char* type : EncodedPictureTypes) {
+        const QString format = QString::fromLatin1(type);
+        if (!data->hasFormat(format))
+            continue;
+        const QByteArray bytes = data->data(format);
+        ImageSaveInfo info{};
+        PackedDib* library = Imgora_OpenMemory(bytes.constData(), size_t(bytes.size()), &info);
+        FreeSaveInfoBlob(&info, &Imgora_Free);
+        if (library) {
+            PackedDibPtr copy = CopyDib(library);
+            Imgora_Free(library);
+            return copy;
+        }
+        if (refusal) {
+            size_t n = 0;
+            while (n < std::size(info.errorText) && info.errorText[n])
+                ++n;
+            *refusal = QString::fromUtf16(info.errorText, qsizetype(n));
+        }
+        // The same picture in another form would be the same claim: none is tried.
+        return PackedDibPtr();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PackedDibPtr DibFromMimeData(const QMimeData* data, QString* refusal)
+{
+    if (refusal)
+        refusal->clear();
     if (!data)
         return nullptr;
     const QString ours = QString::fromLatin1(DibMimeType);
@@ -65,6 +108,8 @@ PackedDibPtr DibFromMimeData(const QMimeData* data)
             }
         }
     }
+    if (std::optional<PackedDibPtr> offered = DecodeOfferedPicture(data, refusal))
+        return std::move(*offered);
     if (data->hasImage()) {
         const QImage picture = qvariant_cast<QImage>(data->imageData());
         if (!picture.isNull())

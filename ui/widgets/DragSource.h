@@ -23,5 +23,7 @@ QMimeData* MakeImageMimeData(const PackedDib* image);
 void StartImageDrag(QWidget* source, const PackedDib* image, const QPixmap& dragImage);
 
 // A packed bitmap from MIME data (ours or any image other programs offer); null when the
-// data holds none or its block is not whole.
-PackedDibPtr DibFromMimeData(const QMimeData* data);
+// data holds none or its block is not whole. Encoded pictures (PNG, BMP, JPEG, TIFF) are read
+// by the image-file library, as files are: one that is damaged or claims more than its bytes
+// can hold is refused, and refusal (when given) receives the library's reason.
+PackedDibPtr DibFromMimeData(const QMimeData* data, QString* refusal = nullptr);

@@ -1,13 +1,12 @@
 // The program-wide list of open image views.
 #include "view/wnd/ImageViewList.h"
 
+#include "platform/win/FileNameText.h"
 #include "view/DocumentTitle.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -45,9 +44,9 @@ namespace {
 // is kept, since PIC.png and pic.png are two files here.
 QString CanonicalPath(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    // Asked by the name's bytes: a name that is not text is found as itself.
+    const QString canonical = CanonicalFilePath(path);
+    return canonical.isEmpty() ? AbsoluteFilePath(path) : canonical;
 }
 
 } // namespace

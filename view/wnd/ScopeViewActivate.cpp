@@ -4,6 +4,7 @@
 
 #include "analysis/widgets/ProfileDlg.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "view/ImageHistogram.h"
 #include "view/StatusTexts.h"
 #include "view/ViewServices.h"
@@ -141,7 +142,7 @@ std::optional<QString> CScopeView::StatusPaneText(uint32_t indicator) const
     switch (indicator) {
     case 149:
         // A record's image shows the record's file name, not the path of our private copy.
-        return m_dbBlobId.isEmpty() ? m_path : m_dbFileName;
+        return ShownFileName(m_dbBlobId.isEmpty() ? m_path : m_dbFileName);
     case 152:
         return ZoomStatusText(ActivateText("ids_zoom"), m_zoom.numerator, m_zoom.denominator);
     case 154:

@@ -3,6 +3,8 @@
 #include "view/wnd/ScopeView.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FileUriList.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "ui/widgets/DragSource.h"
@@ -14,12 +16,15 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,26 +42,35 @@ QString ExternalProgram()
 
 QString FilePropertiesText(const QString& path)
 {
-    const QFileInfo info(path);
+    // The file is asked about by its bytes; its name is shown with U+FFFD for those that are
+    // not text.
+    const QString absolute = AbsoluteFilePath(path);
+    struct stat st {};
+    const bool found = ::stat(EncodeFileNameQt(absolute).constData(), &st) == 0;
     const QLocale locale;
     const auto line = [](const char* key, const QString& value) {
         return i18n_string(QString::fromLatin1(key)) + QStringLiteral(": ") + value;
     };
-    return QStringList{line("ids_name", info.fileName()),
-                       line("ids_folder", QDir::toNativeSeparators(info.absolutePath())),
-                       line("ids_lsize", locale.formattedDataSize(info.size())),
-                       line("ids_date", locale.toString(info.lastModified(), QLocale::ShortFormat))}
+    const QDateTime modified =
+        found ? QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec) : QDateTime();
+    const qsizetype slash = absolute.lastIndexOf(u'/');
+    return QStringList{
+        line("ids_name", ShownFileName(absolute.mid(slash + 1))),
+        line("ids_folder", ShownFileName(slash > 0 ? absolute.left(slash) : QStringLiteral("/"))),
+        line("ids_lsize", locale.formattedDataSize(found ? qint64(st.st_size) : 0)),
+        line("ids_date", locale.toString(modified, QLocale::ShortFormat))}
         .join(u'\n');
 }
 
 void ShowFileProperties(const QString& path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = AbsoluteFilePath(path);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
-    call << QStringList{QUrl::fromLocalFile(absolute).toString()} << QString();
+    // The address by the name's bytes: QUrl would replace those that are not text.
+    call << QStringList{QString::fromLatin1(FileUri(absolute))} << QString();
     // The desktop's file manager shows its properties window; where none answers (or there is
     // no session bus at all), the user still learns what the file is.
     const auto fallBack = [absolute] {
@@ -115,8 +129,9 @@ bool CScopeView::OnDocumentCommand(uint32_t id)
         return true;
     case ViewCmd::OpenContainingFolder:
         if (DocumentCommandState(id).value_or(false))
+            // The folder's address by its bytes, which QUrl::fromLocalFile would not keep.
             QDesktopServices::openUrl(
-                QUrl::fromLocalFile(QFileInfo(DocumentFilePath()).absolutePath()));
+                QUrl::fromEncoded(FileUri(QFileInfo(DocumentFilePath()).absolutePath())));
         return true;
     case ViewCmd::FileProperties:
         if (DocumentCommandState(id).value_or(false))

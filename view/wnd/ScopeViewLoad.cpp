@@ -7,6 +7,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/TftFile.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/WindowMessages.h"
 #include "view/DocumentTitle.h"
 #include "view/ViewCommands.h"
@@ -36,7 +37,8 @@ QString RecordError(const ImageSaveInfo& info)
     size_t n = 0;
     while (n < std::size(info.errorText) && info.errorText[n])
         ++n;
-    return QString::fromUtf16(info.errorText, qsizetype(n));
+    // The library's reason may name the file: bytes of its name that are not text show as U+FFFD.
+    return ShownFileName(QString::fromUtf16(info.errorText, qsizetype(n)));
 }
 
 } // namespace
@@ -120,7 +122,7 @@ int32_t CScopeView::LoadSer(const QString& path)
         const char* key = result == -2   ? "ids_errorfile"
                           : result == -3 ? "ids_unsupportformat"
                                          : "ids_erropenfile";
-        ShowLoadError(QStringLiteral("%1\n%2").arg(LoadText(key), path));
+        ShowLoadError(QStringLiteral("%1\n%2").arg(LoadText(key), ShownFileName(path)));
         return LoadFailed();
     }
     PackedDibPtr frame = SerReadFrame(m_ser, SerMoveFirst);
@@ -157,7 +159,7 @@ int32_t CScopeView::LoadTft(const QString& path)
         QString text = LoadText("ids_erropenfile");
         if (read.hasError && !read.errorText.empty())
             text += QStringLiteral("\n") + QString::fromStdU16String(read.errorText);
-        ShowLoadError(text + QStringLiteral("\n") + path);
+        ShowLoadError(text + QStringLiteral("\n") + ShownFileName(path));
         return LoadFailed();
     }
     m_tftVariant = read.variant;
@@ -166,7 +168,7 @@ int32_t CScopeView::LoadTft(const QString& path)
     OnImageChanged(ImageChange::All);
     bool measurementsRead = true;
     if (read.streamDamaged) {
-        ShowLoadError(LoadText("ids_tftdamaged") + QStringLiteral("\n") + path);
+        ShowLoadError(LoadText("ids_tftdamaged") + QStringLiteral("\n") + ShownFileName(path));
         measurementsRead = false;
     } else if (!read.measureBytes.empty()) {
         // The blob reader names the file when it finds the measurements damaged, and keeps
@@ -178,7 +180,7 @@ int32_t CScopeView::LoadTft(const QString& path)
         else
             m_loadedBlob = std::move(read.measureBytes);
     } else if (read.measureDamaged) {
-        ShowLoadError(LoadText("ids_errordata") + QStringLiteral("\n") + path);
+        ShowLoadError(LoadText("ids_errordata") + QStringLiteral("\n") + ShownFileName(path));
         measurementsRead = false;
     }
     SetFlag(ViewFlag::MeasurementsUnread, !measurementsRead || read.measureDamaged);
@@ -255,7 +257,7 @@ int32_t CScopeView::LoadThroughLibrary(const QString& path)
     const QString reason = !downloadError.isEmpty() ? downloadError : RecordError(m_info);
     if (!reason.isEmpty())
         text += QStringLiteral("\n") + reason;
-    text += QStringLiteral("\n") + path;
+    text += QStringLiteral("\n") + ShownFileName(path);
     ShowLoadError(text);
     return LoadFailed();
 }

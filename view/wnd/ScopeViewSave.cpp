@@ -5,6 +5,7 @@
 #include "db/DbImageBlob.h"
 #include "db/DbSession.h"
 #include "db/wnd/DbCommands.h"
+#include "platform/win/FileNameText.h"
 #include "image/MetadataCopy.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "imagesave/SaveFilters.h"
@@ -140,13 +141,13 @@ bool CScopeView::MayReplaceUnreadMeasurements(const QString& path)
 {
     if (!hasFlag(ViewFlag::MeasurementsUnread) || m_path.isEmpty())
         return true;
-    const QFileInfo target(path), opened(m_path);
-    const bool same = target.exists() && opened.exists()
-                          ? target.canonicalFilePath() == opened.canonicalFilePath()
-                          : target.absoluteFilePath() == opened.absoluteFilePath();
+    const QString target = CanonicalFilePath(path), opened = CanonicalFilePath(m_path);
+    const bool same = !target.isEmpty() && !opened.isEmpty()
+                          ? target == opened
+                          : AbsoluteFilePath(path) == AbsoluteFilePath(m_path);
     if (!same)
         return true;
-    return ViewMessageBox(SaveText("ids_measureunreadsave").arg(m_path),
+    return ViewMessageBox(SaveText("ids_measureunreadsave").arg(ShownFileName(m_path)),
                           MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2,
                           this) == MsgBox::IdYes;
 }
@@ -383,7 +384,7 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
     if (!MakeFolderPath(folder, &why)) {
         // Which folder and why: a read-only home, a full or missing disk.
         ViewMessageBox(SaveText("ids_savefilefail3") + QLatin1Char('\n') +
-                           QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), why),
+                           QStringLiteral("%1: %2").arg(ShownFileName(QDir::toNativeSeparators(folder)), why),
                        MsgBox::IconExclamation, this);
         return false;
     }
@@ -441,7 +442,7 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
 
 bool CScopeView::SaveCopyTo(const QString& folder, uint32_t number)
 {
-    if (!m_image || !QDir().mkpath(folder))
+    if (!m_image || !MakeFolderPath(folder))
         return false;
     std::vector<uint8_t> blob;
     const auto record = RecordForSave(!TheViewServices().astronomy, blob);
@@ -531,7 +532,7 @@ bool CScopeView::SaveToTempFile(DbImageBlob& blob)
     if (!ReadFileIntoBlob(blob, path))
         return false;
     if (m_hasFile)
-        blob.fileName = QFileInfo(m_path).fileName();
+        blob.fileName = ShownFileName(QFileInfo(m_path).fileName());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "browser/wnd/OpenDlg.h"
 #include "browser/wnd/UrlFileDownload.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -200,6 +202,63 @@ TEST_F(BrowseViewTest, DeleteGoesToTheTrashAndLeavesTheList)
     view->confirmDelete = [](const QString&) { return false; };
     EXPECT_FALSE(view->DeleteSelected(false));
     EXPECT_TRUE(QFileInfo::exists(folder + "/a.png"));
+}
+
+// A click on the first picture and Shift+click on the tenth select all ten: drawn, counted and
+// deleted alike; a Ctrl+Shift+click adds the next range, Ctrl+click takes one out.
+TEST_F(BrowseViewTest, ShiftClickSelectsARangeThatDeleteTakesWhole)
+{
+    for (int k = 0; k < 12; ++k)
+        WritePng(folder + QStringLiteral("/n%1.png").arg(k, 2, 10, QLatin1Char('0')), 8, 8,
+                 qRgb(k, k, k));
+    view->OnCommand(BrowseCmd::Refresh);
+    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 15; }));
+    view->resize(800, 2000); // every cell on screen
+    ASSERT_TRUE(WaitFor([this] { return view->Layout().rows <= 3; }));
+    const BrowseList& list = service.Items();
+    auto centre = [&list](int i) {
+        const CellRect& c = list[size_t(i)]->largeCell;
+        return QPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+    };
+    auto selected = [&list] {
+        std::vector<int> out;
+        for (size_t k = 0; k < list.size(); ++k)
+            if (list[k]->flags.load() & BrowseItemSelected)
+                out.push_back(int(k));
+        return out;
+    };
+    // Sorted by name: a, b, c, n00 .. n11.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(3));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(12));
+    EXPECT_EQ(selected(), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(view->SelectionCountText(), "10, 15");
+    // Another Shift+click moves the end of the range, from the same anchor.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(5));
+    EXPECT_EQ(selected(), (std::vector<int>{3, 4, 5}));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(12));
+    // Ctrl+click takes one out and becomes the anchor; Ctrl+Shift adds from there.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(4));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton,
+                      Qt::ControlModifier | Qt::ShiftModifier, centre(1));
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1, 3, 5, 6, 7, 8, 9, 10, 11, 12}));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(4));
+    ASSERT_EQ(view->SelectionCountText(), "10, 15");
+
+    QString asked;
+    view->confirmDelete = [&asked](const QString& question) {
+        asked = question;
+        return true;
+    };
+    ASSERT_TRUE(view->DeleteSelected(false));
+    EXPECT_EQ(asked, "Move these 10 items to the trash?");
+    for (int k = 0; k < 10; ++k)
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/n%1.png").arg(k, 2, 10, QLatin1Char('0'))))
+            << k;
+    ASSERT_TRUE(WaitFor([this] { return service.Items().size() == 5; }));
+    EXPECT_EQ(view->SelectionCountText(), "0, 5");
 }
 
 TEST_F(BrowseViewTest, PasteCopiesMovesAndLinks)
@@ -389,4 +448,12 @@ TEST(OpenDialog, PreviewFollowsTheSwitch)
     dialog.OnSelectionChanged(bad.fileName());
     EXPECT_TRUE(dialog.preview()->image().isNull());
     EXPECT_EQ(dialog.pathText(), "");
+    // A file whose name is not text is previewed by its bytes; its path shows U+FFFD for them.
+    const QByteArray odd = EncodeFileNameQt(tmp.path()) + "/p\xff.png";
+    ASSERT_TRUE(QFile::copy(png, tmp.path() + "/plain.png"));
+    ASSERT_EQ(::rename(EncodeFileNameQt(tmp.path() + "/plain.png").constData(), odd.constData()), 0);
+    dialog.OnSelectionChanged(DecodeFileNameQt(odd));
+    EXPECT_EQ(dialog.widthText(), "64");
+    EXPECT_EQ(dialog.pathText(), tmp.path() + QStringLiteral("/p\uFFFD.png"));
+    RemovePathTree(tmp.path());
 }

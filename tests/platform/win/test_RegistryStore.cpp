@@ -142,6 +142,39 @@ TEST_F(RegistryStoreTest, DamagedFileIsSetAsideAndReported)
     EXPECT_EQ(RegistryStore(dir.path()).queryValue("a", "v")->toDword(), 5u);
 }
 
+// One value that is not text costs that value only: every other setting is read, the value is
+// named, the file as it was is kept as a copy, and the next write leaves the line out.
+TEST_F(RegistryStoreTest, AValueThatIsNotTextIsLeftOutAndTheRestKept)
+{
+    const QString path = dir.filePath("registry.txt");
+    const QByteArray text = "REGISTRY-STORE 1\n[a]\n\"Splash\"=dword:00000001\n"
+                            "\"Folder\"=\"/data/\xff\xfe\"\n[b]\n\"Max\"=dword:00000004\n";
+    WriteAll(path, text);
+    WriteAll(path + ".corrupt-1", "an earlier damaged file");
+
+    RegistryStore store(dir.path());
+    EXPECT_EQ(store.queryValue("a", "Splash")->toDword(), 1u);
+    EXPECT_EQ(store.queryValue("b", "Max")->toDword(), 4u);
+    EXPECT_FALSE(store.queryValue("a", "Folder"));
+    EXPECT_TRUE(store.takeSetAsideFile().isEmpty());
+    const RegistryStore::DroppedValues dropped = store.takeDroppedValues();
+    EXPECT_EQ(dropped.names, QStringList{QStringLiteral("a\\Folder")});
+    EXPECT_EQ(dropped.keptAs, path + ".corrupt-2");
+    EXPECT_EQ(ReadAll(path + ".corrupt-2"), text);
+    EXPECT_EQ(ReadAll(path + ".corrupt-1"), "an earlier damaged file");
+    // Told once.
+    EXPECT_TRUE(store.takeDroppedValues().names.isEmpty());
+
+    EXPECT_TRUE(store.setValue("b", "Max", RegistryValue::fromDword(6)));
+    const QByteArray written = ReadAll(path);
+    EXPECT_FALSE(written.contains("Folder"));
+    EXPECT_TRUE(written.contains("Splash"));
+    RegistryStore again(dir.path());
+    EXPECT_EQ(again.queryValue("b", "Max")->toDword(), 6u);
+    EXPECT_TRUE(again.takeDroppedValues().names.isEmpty());
+    EXPECT_FALSE(QFile::exists(path + ".corrupt-3"));
+}
+
 TEST_F(RegistryStoreTest, FileCutShortAtALineEndIsSetAsideWhole)
 {
     {

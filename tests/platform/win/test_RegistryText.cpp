@@ -98,7 +98,7 @@ TEST(RegistryText, DamagedTextIsRefused) {
         "REGISTRY-STORE 1\n[a]\n\"v\"dword:00000001\n",     // no '='
         "REGISTRY-STORE 1\n[a]\nv=dword:00000001\n",        // unquoted name
         "REGISTRY-STORE 1\n[a]\n\"v\"=sz:x\n",              // unknown form
-        "REGISTRY-STORE 1\n[a]\n\"\xff\"=dword:00000001\n", // not UTF-8
+        "REGISTRY-STORE\xff 1\n[a]\n",                      // a header that is not text
     };
     for (const char* t : texts) {
         SCOPED_TRACE(t);
@@ -106,6 +106,42 @@ TEST(RegistryText, DamagedTextIsRefused) {
         EXPECT_FALSE(ParseRegistryText(QByteArray(t), &error));
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+// A line whose bytes are not text costs what it holds, not the file: the value (or the key with
+// its values) is left out and named, everything else is read.
+TEST(RegistryText, LinesThatAreNotTextAreLeftOutAndNamed) {
+    const QByteArray text = "REGISTRY-STORE 1\n"
+                            "; a comment \xfe that is not text\n"
+                            "[S\\Settings]\n"
+                            "\"Splash\"=dword:00000001\n"
+                            "\"Folder\"=\"/data/caf\xe9\"\n"
+                            "\"B\xff" "d\"=dword:00000002\n"
+                            "\"Max\"=dword:00000004\n"
+                            "[S\\Odd\xff]\n"
+                            "\"In\"=dword:00000005\n"
+                            "[S\\Recent]\n"
+                            "\"File1\"=\"/a.tif\"\r\n";
+    QString error;
+    QStringList dropped;
+    const std::optional<RegistryNode> root = ParseRegistryText(text, &error, &dropped);
+    ASSERT_TRUE(root) << error.toStdString();
+    EXPECT_EQ(dropped, (QStringList{QStringLiteral("S\\Settings\\Folder"),
+                                    QStringLiteral("S\\Settings\\B\uFFFDd"),
+                                    QStringLiteral("S\\Odd\uFFFD")}));
+    const RegistryNode* settings = root->find({QStringLiteral("S"), QStringLiteral("Settings")});
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->values().size(), 2u);
+    ASSERT_NE(settings->value(QStringLiteral("Max")), nullptr);
+    EXPECT_EQ(settings->value(QStringLiteral("Max"))->toDword(), 4u);
+    EXPECT_EQ(settings->value(QStringLiteral("Folder")), nullptr);
+    // The key whose name is not text went with its value; the key after it was read.
+    ASSERT_NE(root->child(QStringLiteral("S")), nullptr);
+    EXPECT_EQ(root->child(QStringLiteral("S"))->children().size(), 2u);
+    const RegistryNode* recent = root->find({QStringLiteral("S"), QStringLiteral("Recent")});
+    ASSERT_NE(recent, nullptr);
+    ASSERT_NE(recent->value(QStringLiteral("File1")), nullptr);
+    EXPECT_EQ(recent->value(QStringLiteral("File1"))->toString(), QStringLiteral("/a.tif"));
 }
 
 TEST(RegistryText, CommentsBlankLinesAndWindowsLineEndsAreAccepted) {

@@ -1,0 +1,304 @@
+// File names as the system gives them (bytes), kept in the program's UTF-16 text without loss.
+#include "platform/win/FileNameText.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char16_t RawByteBase = 0xDC00; // bytes 0x80..0xFF become U+DC80..U+DCFF
+
+// Length of the well-formed UTF-8 sequence at bytes[i] (the table of well-formed sequences of
+// the Unicode standard: no overlong forms, no surrogates, nothing past U+10FFFF), or 0.
+size_t Utf8SequenceAt(std::string_view bytes, size_t i, char32_t& code)
+{
+    const auto at = [&](size_t k) { return uint8_t(bytes[i + k]); };
+    const uint8_t b0 = at(0);
+    const size_t left = bytes.size() - i;
+    const auto cont = [](uint8_t b, uint8_t lo = 0x80, uint8_t hi = 0xBF) {
+        return b >= lo && b <= hi;
+    };
+    if (b0 < 0x80) {
+        code = b0;
+        return 1;
+    }
+    if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && cont(at(1))) {
+        code = char32_t(b0 & 0x1F) << 6 | (at(1) & 0x3F);
+        return 2;
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF && left >= 3) {
+        const uint8_t lo = b0 == 0xE0 ? 0xA0 : 0x80;
+        const uint8_t hi = b0 == 0xED ? 0x9F : 0xBF; // ED A0..BF would be a surrogate
+        if (cont(at(1), lo, hi) && cont(at(2))) {
+            code = char32_t(b0 & 0x0F) << 12 | char32_t(at(1) & 0x3F) << 6 | (at(2) & 0x3F);
+            return 3;
+        }
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4 && left >= 4) {
+        const uint8_t lo = b0 == 0xF0 ? 0x90 : 0x80;
+        const uint8_t hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        if (cont(at(1), lo, hi) && cont(at(2)) && cont(at(3))) {
+            code = char32_t(b0 & 0x07) << 18 | char32_t(at(1) & 0x3F) << 12 |
+                   char32_t(at(2) & 0x3F) << 6 | (at(3) & 0x3F);
+            return 4;
+        }
+    }
+    return 0;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsRawByteUnit(char16_t c)
+{
+    return c >= RawByteBase + 0x80 && c <= RawByteBase + 0xFF;
+}
+
+std::u16string_view FileNameUnits(QStringView text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
+}
+
+bool StatFileName(const QString& path, struct stat& st, bool follow)
+{
+    const QByteArray native = EncodeFileNameQt(path);
+    return !native.isEmpty() &&
+           (follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) == 0;
+}
+
+struct DirClose {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirClose>;
+
+std::vector<std::string> NamesIn(DIR* dir)
+{
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name(e->d_name);
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+// Deeper than any folder the program makes; a tree beyond it is left rather than risked.
+constexpr int MaxRemoveDepth = 256;
+
+bool RemoveTreeAt(int parent, const char* name, int depth)
+{
+    struct stat st {};
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(parent, name, 0) == 0 || errno == ENOENT;
+    if (depth >= MaxRemoveDepth)
+        return false;
+    bool ok = true;
+    {
+        // O_NOFOLLOW: a link put in the folder's place meanwhile is not entered.
+        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        DirHandle dir(::fdopendir(fd));
+        if (!dir) {
+            ::close(fd);
+            return false;
+        }
+        for (const std::string& child : NamesIn(dir.get()))
+            ok = RemoveTreeAt(::dirfd(dir.get()), child.c_str(), depth + 1) && ok;
+    }
+    return (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT) && ok;
+}
+
+} // namespace
+
+std::u16string DecodeFileName(std::string_view bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t code = 0;
+        const size_t n = Utf8SequenceAt(bytes, i, code);
+        if (n == 0) {
+            out += char16_t(RawByteBase + uint8_t(bytes[i]));
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out += char16_t(0xD800 + (code >> 10));
+            out += char16_t(0xDC00 + (code & 0x3FF));
+        } else {
+            out += char16_t(code);
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string EncodeFileName(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + (char32_t(c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (IsRawByteUnit(c)) {
+            out += char(c - RawByteBase);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            // Any other unpaired surrogate names no file any system gave us.
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+QString DecodeFileNameQt(QByteArrayView bytes)
+{
+    return QString::fromStdU16String(
+        DecodeFileName(std::string_view(bytes.data(), size_t(bytes.size()))));
+}
+
+QByteArray EncodeFileNameQt(QStringView text)
+{
+    const std::string bytes = EncodeFileName(FileNameUnits(text));
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+std::filesystem::path FileSystemPath(std::u16string_view text)
+{
+    return std::filesystem::path(EncodeFileName(text));
+}
+
+std::filesystem::path FileSystemPath(const QString& text)
+{
+    return FileSystemPath(FileNameUnits(text));
+}
+
+std::u16string PathText(const std::filesystem::path& path)
+{
+    return DecodeFileName(path.native());
+}
+
+QString PathQText(const std::filesystem::path& path)
+{
+    return QString::fromStdU16String(PathText(path));
+}
+
+QString ShownFileName(QStringView text)
+{
+    QString shown = text.toString();
+    for (QChar& c : shown)
+        if (IsRawByteUnit(c.unicode()))
+            c = QChar(QChar::ReplacementCharacter);
+    return shown;
+}
+
+bool HasRawFileNameBytes(QStringView text)
+{
+    for (const QChar c : text)
+        if (IsRawByteUnit(c.unicode()))
+            return true;
+    return false;
+}
+
+bool PathExists(const QString& path)
+{
+    struct stat st {};
+    return StatFileName(path, st, true);
+}
+
+bool EntryExists(const QString& path)
+{
+    struct stat st {};
+    return StatFileName(path, st, false);
+}
+
+bool IsFolderPath(const QString& path)
+{
+    struct stat st {};
+    return StatFileName(path, st, true) && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFilePath(const QString& path)
+{
+    struct stat st {};
+    return StatFileName(path, st, true) && S_ISREG(st.st_mode);
+}
+
+bool IsSymLinkPath(const QString& path)
+{
+    struct stat st {};
+    return StatFileName(path, st, false) && S_ISLNK(st.st_mode);
+}
+
+QString AbsoluteFilePath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    if (path.startsWith(u'/'))
+        return QDir::cleanPath(path);
+    // The current folder by its bytes too: QDir::currentPath would replace the odd ones.
+    std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+    const QString base = cwd ? DecodeFileNameQt(QByteArrayView(cwd.get())) : QDir::currentPath();
+    return QDir::cleanPath(base + u'/' + path);
+}
+
+QString CanonicalFilePath(const QString& path)
+{
+    const QByteArray native = EncodeFileNameQt(path);
+    if (native.isEmpty())
+        return {};
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(native.constData(), nullptr),
+                                                         &std::free);
+    return resolved ? DecodeFileNameQt(QByteArrayView(resolved.get())) : QString();
+}
+
+QStringList FolderEntryNames(const QString& folder)
+{
+    QStringList names;
+    const QByteArray native = EncodeFileNameQt(folder);
+    DirHandle dir(native.isEmpty() ? nullptr : ::opendir(native.constData()));
+    if (!dir)
+        return names;
+    for (const std::string& name : NamesIn(dir.get()))
+        names << DecodeFileNameQt(QByteArrayView(name.data(), qsizetype(name.size())));
+    return names;
+}
+
+bool RemovePathTree(const QString& path)
+{
+    const QByteArray native = EncodeFileNameQt(path);
+    return !native.isEmpty() && RemoveTreeAt(AT_FDCWD, native.constData(), 0);
+}

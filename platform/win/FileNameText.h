@@ -1,0 +1,56 @@
+// File names as the system gives them (bytes), kept in the program's UTF-16 text without loss.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The file system names files with bytes, nearly always UTF-8; the program keeps paths as UTF-16
+// text (std::u16string, QString). A name whose bytes are not UTF-8 would lose them in an ordinary
+// conversion (Qt puts U+FFFD in their place, std::filesystem throws), and could then never be
+// opened again. Here every byte that is not part of valid UTF-8 becomes the unpaired low
+// surrogate U+DC80 + (byte - 0x80), which no valid text holds, and becomes that byte again on the
+// way out, so any name survives the round trip; a name that is text is unchanged both ways.
+// Nothing here throws.
+std::u16string DecodeFileName(std::string_view bytes);
+std::string EncodeFileName(std::u16string_view text);
+QString DecodeFileNameQt(QByteArrayView bytes);
+QByteArray EncodeFileNameQt(QStringView text);
+
+// std::filesystem paths on the real bytes, and back.
+std::filesystem::path FileSystemPath(std::u16string_view text);
+std::filesystem::path FileSystemPath(const QString& text);
+std::u16string PathText(const std::filesystem::path& path);
+QString PathQText(const std::filesystem::path& path);
+
+// A name as the user sees it: each byte that is not text shows as U+FFFD (as other programs show
+// it), every other character as it is. Only for showing: it does not name the file any more.
+QString ShownFileName(QStringView text);
+// True when the text carries bytes that are not text (a name only the round trip above keeps).
+bool HasRawFileNameBytes(QStringView text);
+
+// The questions the program asks of a path, on its real bytes (QFileInfo would ask about the
+// name with U+FFFD in place of such bytes).
+bool PathExists(const QString& path);     // follows links; a dangling link does not exist
+bool EntryExists(const QString& path);    // the entry itself: a dangling link exists
+bool IsFolderPath(const QString& path);   // follows links
+bool IsRegularFilePath(const QString& path); // follows links
+bool IsSymLinkPath(const QString& path);
+// The absolute, cleaned path (relative to the current folder); links not resolved.
+QString AbsoluteFilePath(const QString& path);
+// The path with every link resolved; empty when it does not exist.
+QString CanonicalFilePath(const QString& path);
+
+// The names in a folder as its bytes give them ("." and ".." left out), in the order the system
+// lists them; empty when it cannot be read.
+QStringList FolderEntryNames(const QString& folder);
+// Removes a file, a link (never what it points to) or a folder with everything in it, walking
+// the folder by its handles so that no link inside leads the removal out of it. True when
+// nothing of it is left (also when it did not exist).
+bool RemovePathTree(const QString& path);
