@@ -123,14 +123,20 @@ TEST(ReportPng, AStopEndsTheEncodingAtOnce)
     ASSERT_TRUE(EncodeReportPng(image));
     const double whole = std::chrono::duration<double>(Clock::now() - start).count();
 
-    for (const double share : {0.1, 0.5}) {
+    // The stop comes when the encoding has reached a share of its work: a stop at a share of
+    // the first run's time could come after a second, quicker run had ended.
+    for (const int share : {10, 50}) {
         SCOPED_TRACE(share);
         std::atomic<bool> stop{false};
+        std::atomic<int> reached{20};
         ReportProgress progress;
         progress.cancelled = [&] { return stop.load(); };
+        progress.percent = [&](int percent) { reached = percent; };
         Clock::time_point asked{};
         std::thread asker([&] {
-            std::this_thread::sleep_for(std::chrono::duration<double>(whole * share));
+            const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+            while (reached.load() < 20 + share / 10 && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             asked = Clock::now();
             stop = true;
         });
