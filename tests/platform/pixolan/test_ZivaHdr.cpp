@@ -94,8 +94,8 @@ TEST(ZivaHdr, MergeIsTheMertensPicture)
     }
 }
 
-// A merge of many large pictures cancelled halfway ends within a small part of the rest of its
-// work, and well within a second, with no picture.
+// A merge of many large pictures cancelled at any stage ends well within a second, with no
+// picture; halfway, within a small part of the rest of its work.
 TEST(ZivaHdr, CancelEndsALargeMergeAtOnce)
 {
     const std::vector<cv::Mat> pictures = HdrExposures(2400, 1800, 8, 11);
@@ -131,18 +131,23 @@ TEST(ZivaHdr, CancelEndsALargeMergeAtOnce)
     EXPECT_EQ(whole.percent.load(), 100);
     const double rest = std::chrono::duration<double>(done - half).count();
 
-    Watch stopped;
-    HdrClock::time_point asked{};
-    std::thread canceller([&] {
-        WaitForHdrPercent(stopped.percent, 50);
-        asked = HdrClock::now();
-        stopped.cancel = 1;
-    });
-    const PackedDibPtr cancelled = watchedMerge(stopped);
-    const HdrClock::time_point ended = HdrClock::now();
-    canceller.join();
-    EXPECT_EQ(cancelled, nullptr);
-    const double latency = std::chrono::duration<double>(ended - asked).count();
-    EXPECT_LT(latency, rest / 4) << "rest of the work " << rest << " s";
-    EXPECT_LT(latency, 1.0 * ORB_REAL_TIME_SLACK);
+    // Cancelled while the weights are made, halfway, and while the pyramids are still added.
+    for (const int32_t point : {15, 50, 85}) {
+        Watch stopped;
+        HdrClock::time_point asked{};
+        std::thread canceller([&] {
+            WaitForHdrPercent(stopped.percent, point);
+            asked = HdrClock::now();
+            stopped.cancel = 1;
+        });
+        const PackedDibPtr cancelled = watchedMerge(stopped);
+        const HdrClock::time_point ended = HdrClock::now();
+        canceller.join();
+        EXPECT_EQ(cancelled, nullptr) << "cancelled at " << point << " %";
+        const double latency = std::chrono::duration<double>(ended - asked).count();
+        if (point == 50) {
+            EXPECT_LT(latency, rest / 4) << "rest of the work " << rest << " s";
+        }
+        EXPECT_LT(latency, 1.0 * ORB_REAL_TIME_SLACK) << "cancelled at " << point << " %";
+    }
 }
