@@ -47,6 +47,9 @@ public:
     static void SourceClosing(uint64_t captureHandle);
     // Frames fed and fused since the start.
     void counts(uint64_t& fed, uint64_t& fused) const;
+    // A camera frame is on its way into the fusion (one that came before a Freeze may still
+    // be fed).
+    bool frameOnItsWay() const { return m_busy.load() > 0; }
     // The ring through which fused pictures reach the view's painting when the program draws
     // through the hidden drawing switch; null otherwise and after the stop.
     const FrameUploadRing* uploadRing() const { return m_ring.get(); }

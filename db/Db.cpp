@@ -12,9 +12,9 @@
 
 #include <utility>
 
-void ReportDbError(const DbException& e)
+void ReportDbError(DbAction action, const DbException& e)
 {
-    ShowDbMessage(FormatDbError(e));
+    ShowDbMessage(DbErrorMessage(action, e));
 }
 
 void CDb::Open(const DbConnectionValues& values, bool withDatabase)
@@ -59,7 +59,7 @@ bool ConnectDb(CDb& db, const DbConnectionValues& values, bool withDatabase)
     try {
         db.Open(values, withDatabase);
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::Connect, e);
         return false;
     }
     qCDebug(lcDb) << "connected to" << values.database << "on" << values.host;
@@ -96,7 +96,7 @@ bool CDb::CheckVersion()
             signature = stmt.getText(1).value_or(QString());
         }
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::ReadTables, e);
     }
     if (versionOrder < 0 && signature == DbVersionSignature)
         return true;

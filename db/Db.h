@@ -70,8 +70,9 @@ private:
     uint32_t m_generation = 0;
 };
 
-// Shows a database error (exclamation message box).
-void ReportDbError(const DbException& e);
+// Shows a database error (exclamation message box): what failed, in words, then the driver's
+// text.
+void ReportDbError(DbAction action, const DbException& e);
 
 // Sets the object's kind and database name and opens the connection (withDatabase: to that
 // database). Errors are reported; the result is whether the connection is open.

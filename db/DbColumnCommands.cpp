@@ -9,14 +9,14 @@
 
 namespace {
 
-bool Run(CDb& db, const SqlStatement& s)
+bool Run(CDb& db, DbAction action, const SqlStatement& s)
 {
     try {
         DbWaitCursor wait;
         RunDbOperation(db, [&] { db.ExecuteSQL(s); });
         return true;
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(action, e);
         return false;
     }
 }
@@ -50,7 +50,7 @@ bool RedeclareDecimal(CDb& db, const DbColumn& c, int32_t scale)
             db.ExecuteSQL(SqlStatement(s));
         transaction.commit();
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::ChangeColumn, e);
         return false;
     }
     return true;
@@ -64,7 +64,8 @@ bool SaveColumnVisible(CDb& db, size_t index)
         return false;
     const DbColumn& c = db.columns[index];
     return Run(
-        db, ConfigUpdate(db, QStringLiteral("CVISIBLE = ?"), {DbParam::Int(c.visible ? 1 : 0)}, c));
+        db, DbAction::SaveColumnSettings,
+        ConfigUpdate(db, QStringLiteral("CVISIBLE = ?"), {DbParam::Int(c.visible ? 1 : 0)}, c));
 }
 
 bool SaveColumnWidth(CDb& db, size_t index)
@@ -72,7 +73,8 @@ bool SaveColumnWidth(CDb& db, size_t index)
     if (index >= db.columns.size())
         return false;
     const DbColumn& c = db.columns[index];
-    return Run(db, ConfigUpdate(db, QStringLiteral("CWIDTH = ?"), {DbParam::Int(c.width)}, c));
+    return Run(db, DbAction::SaveColumnSettings,
+               ConfigUpdate(db, QStringLiteral("CWIDTH = ?"), {DbParam::Int(c.width)}, c));
 }
 
 bool SaveColumnOrders(CDb& db)
@@ -98,8 +100,9 @@ bool UpdateDbColumnSettings(CDb& db, size_t index, const DbColumn& edited)
     if (index < size_t(DbFirstUserColumn)) {
         if (edited.displayName == c.displayName)
             return true;
-        if (!Run(db, ConfigUpdate(db, QStringLiteral("CNAME = ?"),
-                                  {DbParam::String(edited.displayName)}, c)))
+        if (!Run(db, DbAction::SaveColumnSettings,
+                 ConfigUpdate(db, QStringLiteral("CNAME = ?"),
+                              {DbParam::String(edited.displayName)}, c)))
             return false;
         c.displayName = edited.displayName;
         return true;
@@ -107,11 +110,12 @@ bool UpdateDbColumnSettings(CDb& db, size_t index, const DbColumn& edited)
     if (edited.valueList == c.valueList && edited.enumerated == c.enumerated &&
         edited.displayName == c.displayName && edited.defaultValue == c.defaultValue)
         return true;
-    if (!Run(db, ConfigUpdate(
-                     db, QStringLiteral("CVLIST = ?, CBENUM = ?, CNAME = ?, CDEF = ?"),
-                     {DbParam::String(edited.valueList), DbParam::Int(edited.enumerated ? 1 : 0),
-                      DbParam::String(edited.displayName), DbParam::String(edited.defaultValue)},
-                     c)))
+    if (!Run(db, DbAction::SaveColumnSettings,
+             ConfigUpdate(
+                 db, QStringLiteral("CVLIST = ?, CBENUM = ?, CNAME = ?, CDEF = ?"),
+                 {DbParam::String(edited.valueList), DbParam::Int(edited.enumerated ? 1 : 0),
+                  DbParam::String(edited.displayName), DbParam::String(edited.defaultValue)},
+                 c)))
         return false;
     c.valueList = edited.valueList;
     c.enumerated = edited.enumerated;
@@ -130,7 +134,8 @@ bool AlterDbColumnScale(CDb& db, size_t index, int32_t scale)
     if (db.kind == DbmsKind::Sqlite) {
         if (!RedeclareDecimal(db, c, scale))
             return false;
-    } else if (!Run(db, SqlStatement(BuildAlterDecimalScaleSql(c.name, scale, db.kind)))) {
+    } else if (!Run(db, DbAction::ChangeColumn,
+                    SqlStatement(BuildAlterDecimalScaleSql(c.name, scale, db.kind)))) {
         return false;
     }
     c.scale = scale;
@@ -146,7 +151,7 @@ bool SetDbColumnIndexed(CDb& db, size_t index, bool indexed)
         return false;
     const QString sql =
         indexed ? BuildCreateIndexSql(c.name, db.kind) : BuildDropIndexSql(c.name, db.kind);
-    if (!Run(db, SqlStatement(sql)))
+    if (!Run(db, DbAction::ChangeColumn, SqlStatement(sql)))
         return false;
     c.indexed = indexed;
     return true;
@@ -179,7 +184,7 @@ bool AddDbColumn(CDb& db, const DbColumn& column)
             transaction.commit();
         });
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::AddColumn, e);
         return false;
     }
     db.columns.push_back(column);
@@ -204,7 +209,7 @@ bool DeleteDbColumn(CDb& db, size_t index)
             transaction.commit();
         });
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::DeleteColumn, e);
         return false;
     }
     db.columns.erase(db.columns.begin() + std::ptrdiff_t(index));

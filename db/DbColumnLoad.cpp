@@ -121,7 +121,7 @@ bool CDb::LoadColumns()
             columns.push_back(c);
         }
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::ReadTables, e);
     }
 
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -135,7 +135,7 @@ bool CDb::LoadColumns()
             if (stmt.fetch())
                 MergeConfigRow(stmt, c, i, kind);
         } catch (const DbException& e) {
-            ReportDbError(e);
+            ReportDbError(DbAction::ReadTables, e);
         }
     }
 
@@ -143,7 +143,7 @@ bool CDb::LoadColumns()
         try {
             ReadDeclaredScales(connection(), columns);
         } catch (const DbException& e) {
-            ReportDbError(e);
+            ReportDbError(DbAction::ReadTables, e);
         }
     }
 

@@ -1,8 +1,11 @@
 // Diagnostic records of a failed ODBC call and their text.
 #include "db/DbException.h"
 
+#include "platform/i18n/I18n.h"
+
 #include <sqlext.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -33,6 +36,15 @@ DbException DbException::FromHandle(SQLSMALLINT handleType, SQLHANDLE handle, SQ
 {
     DbException e;
     e.retCode = int16_t(ret);
+    // Some drivers hand one diagnostic twice: the same record again, or a record of the same
+    // state and code without a text (PostgreSQL's, after its message was read whole). The user
+    // reads each once.
+    struct Seen {
+        QString state;
+        SQLINTEGER native;
+        QString text;
+    };
+    std::vector<Seen> seen;
     if (handle != SQL_NULL_HANDLE) {
         for (SQLSMALLINT record = 1; record < 64; ++record) {
             SQLWCHAR state[6] = {};
@@ -49,6 +61,13 @@ DbException DbException::FromHandle(SQLSMALLINT handleType, SQLHANDLE handle, SQ
             const QString stateText = FromSqlW(state, 5);
             QString origin, text;
             SplitOrigin(FromSqlW(message.data(), std::min<qsizetype>(got, length)), origin, text);
+            const bool repeated = std::any_of(seen.begin(), seen.end(), [&](const Seen& s) {
+                return s.state == stateText && s.native == native &&
+                       (text.isEmpty() || s.text == text);
+            });
+            if (repeated)
+                continue;
+            seen.push_back({stateText, native, text});
             e.states << stateText;
             if (!text.isEmpty()) {
                 if (!e.error.isEmpty())
@@ -92,4 +111,68 @@ QString FormatDbError(const DbException& e)
     if (!e.stateNativeOrigin.isEmpty())
         return e.stateNativeOrigin;
     return QStringLiteral("ODBC: %1").arg(e.retCode);
+}
+
+QString DbActionText(DbAction action)
+{
+    const char* key = "ids_dberrconnect";
+    switch (action) {
+    case DbAction::Connect:
+        key = "ids_dberrconnect";
+        break;
+    case DbAction::CreateDatabase:
+        key = "ids_dberrcreatedb";
+        break;
+    case DbAction::CreateTables:
+        key = "ids_dberrcreatetables";
+        break;
+    case DbAction::DropTables:
+        key = "ids_dberrdroptables";
+        break;
+    case DbAction::ReadTables:
+        key = "ids_dberrreadtables";
+        break;
+    case DbAction::FindRecords:
+        key = "ids_dberrfind";
+        break;
+    case DbAction::ReadRecords:
+        key = "ids_dberrread";
+        break;
+    case DbAction::InsertRecord:
+        key = "ids_dberrinsert";
+        break;
+    case DbAction::UpdateValue:
+        key = "ids_dberrupdate";
+        break;
+    case DbAction::DeleteRecords:
+        key = "ids_dberrdelete";
+        break;
+    case DbAction::SaveColumnSettings:
+        key = "ids_dberrcolumnsettings";
+        break;
+    case DbAction::AddColumn:
+        key = "ids_dberraddcolumn";
+        break;
+    case DbAction::DeleteColumn:
+        key = "ids_dberrdeletecolumn";
+        break;
+    case DbAction::ChangeColumn:
+        key = "ids_dberrchangecolumn";
+        break;
+    case DbAction::StoreImage:
+        key = "ids_dberrstoreimage";
+        break;
+    case DbAction::ReadImage:
+        key = "ids_dberrreadimage";
+        break;
+    case DbAction::DeleteImage:
+        key = "ids_dberrdeleteimage";
+        break;
+    }
+    return i18n_string(QString::fromLatin1(key));
+}
+
+QString DbErrorMessage(DbAction action, const DbException& e)
+{
+    return DbActionText(action) + QStringLiteral("\n\n") + FormatDbError(e);
 }

@@ -36,5 +36,33 @@ private:
     std::string m_what;
 };
 
-// The text of a database error as the user sees it.
+// The driver's side of a database error: its messages, then the state line of each diagnostic
+// record.
 QString FormatDbError(const DbException& e);
+
+// What the program was doing when a database error came; the user reads it first, in words,
+// before the driver's text.
+enum class DbAction {
+    Connect,
+    CreateDatabase,
+    CreateTables,
+    DropTables,
+    ReadTables,
+    FindRecords,
+    ReadRecords,
+    InsertRecord,
+    UpdateValue,
+    DeleteRecords,
+    SaveColumnSettings,
+    AddColumn,
+    DeleteColumn,
+    ChangeColumn,
+    StoreImage,
+    ReadImage,
+    DeleteImage,
+};
+
+// The localised sentence that says which action failed ("The new record could not be stored.").
+QString DbActionText(DbAction action);
+// The whole message of a failed action: the action in words, a blank line, the driver's text.
+QString DbErrorMessage(DbAction action, const DbException& e);

@@ -119,9 +119,8 @@ bool UpdateDbBlob(CDb& db, const DbImageBlob& blob)
             // by another user) takes its images with it, and the picture must stay in the
             // window.
             OdbcStatement count(db.connection());
-            count.execute(
-                SqlStatement(QStringLiteral("SELECT COUNT(*) FROM TBIMGTX WHERE CID = ?"),
-                             {DbParam::String(blob.id)}));
+            count.execute(SqlStatement(QStringLiteral("SELECT COUNT(*) FROM TBIMGTX WHERE CID = ?"),
+                                       {DbParam::String(blob.id)}));
             found = count.fetch() && GetDbFieldInt(count, 0) == 1;
             if (found)
                 db.ExecuteSQL(SqlStatement(
@@ -132,7 +131,7 @@ bool UpdateDbBlob(CDb& db, const DbImageBlob& blob)
             ShowDbMessage(i18n_string(QStringLiteral("ids_dbblobgone")));
         return found;
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::StoreImage, e);
         return false;
     }
 }
@@ -156,7 +155,7 @@ void ReadDbBlob(CDb& db, DbImageBlob& blob)
             }
         });
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::ReadImage, e);
     }
 }
 

@@ -39,7 +39,8 @@ DbRecordQuery::Outcome DbRecordQuery::Requery(bool keepPage, int32_t rowsPerPage
 {
     const DbWhereClause where = BuildWhereClause();
     if (!where.ok) {
-        totalCount = QueryDbInt(m_db, SqlStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY")));
+        totalCount =
+            QueryDbInt(m_db, SqlStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY")));
         ShowDbMessage(where.message);
         return Outcome::Refused;
     }
@@ -54,13 +55,13 @@ DbRecordQuery::Outcome DbRecordQuery::Requery(bool keepPage, int32_t rowsPerPage
         RunDbOperation(m_db, [&] {
             totalCount =
                 QueryDbInt(m_db, SqlStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY")));
-            filteredCount = QueryDbInt(
-                m_db, SqlStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY ")) +
-                          where.clause);
+            filteredCount =
+                QueryDbInt(m_db, SqlStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY ")) +
+                                     where.clause);
             Open(select);
         });
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::FindRecords, e);
         Close();
         return Outcome::OpenFailed;
     }
@@ -130,7 +131,7 @@ DbPage DbRecordQuery::FillPage(int32_t rowsPerPage)
             m_atEnd = !m_recordset->fetch();
         }
     } catch (const DbException& e) {
-        page.errorText = FormatDbError(e);
+        page.errorText = DbErrorMessage(DbAction::ReadRecords, e);
     }
     return page;
 }
@@ -154,7 +155,7 @@ bool DbRecordQuery::position(int64_t firstRow)
         });
         return true;
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::ReadRecords, e);
         return false;
     }
 }

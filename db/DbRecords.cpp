@@ -137,7 +137,7 @@ bool InsertDbRecordValues(CDb& db, std::vector<DbFieldValue>& values,
         });
         return true;
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::InsertRecord, e);
         return false;
     }
 }
@@ -166,7 +166,7 @@ bool DeleteDbRecords(CDb& db, const std::vector<int32_t>& ids, const std::vector
         });
         return true;
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::DeleteRecords, e);
         return false;
     }
 }
@@ -262,7 +262,7 @@ DbCellWrite UpdateDbCell(CDb& db, size_t columnIndex, int32_t recordId, const QV
         // Writing one value twice leaves it as once: safe to run again.
         RunDbOperation(db, [&] { db.ExecuteSQL(SqlStatement(target) + set + where); });
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::UpdateValue, e);
         out.result = DbCellResult::Failed;
         out.display.clear();
         return out;
@@ -292,7 +292,7 @@ bool DeleteDbImageCell(CDb& db, size_t columnIndex, int32_t recordId, const QStr
         });
         return true;
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::DeleteImage, e);
         return false;
     }
 }
@@ -322,7 +322,7 @@ std::optional<QString> ReplaceDbImageCell(CDb& db, size_t columnIndex, int32_t r
         });
         return value.blob.id;
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::StoreImage, e);
         return std::nullopt;
     }
 }

@@ -142,14 +142,14 @@ void DropDbSchema(CDb& db)
         try {
             db.ExecuteSQL(SqlStatement(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
         } catch (const DbException& e) {
-            ReportDbError(e);
+            ReportDbError(DbAction::DropTables, e);
         }
     }
     if (db.kind == DbmsKind::PostgreSql || db.kind == DbmsKind::Oracle) {
         try {
             db.ExecuteSQL(SqlStatement(QStringLiteral("DROP SEQUENCE SMAINXL")));
         } catch (const DbException& e) {
-            ReportDbError(e);
+            ReportDbError(DbAction::DropTables, e);
         }
     }
 }
@@ -183,7 +183,7 @@ bool CreateDbDatabase(const DbConnectionValues& values)
         server.ExecuteSQL(SqlStatement(create));
     } catch (const DbException& e) {
         if (!IsDatabaseExistsError(e, kind)) {
-            ReportDbError(e);
+            ReportDbError(DbAction::CreateDatabase, e);
             return false;
         }
     }
@@ -215,7 +215,7 @@ bool CreateDbSchema(CDb& db, const std::vector<DbColumn>& columns)
             db.ExecuteSQL(s);
         transaction.commit();
     } catch (const DbException& e) {
-        ReportDbError(e);
+        ReportDbError(DbAction::CreateTables, e);
         return false;
     }
     return true;

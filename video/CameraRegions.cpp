@@ -30,14 +30,17 @@ RegionRect Flipped(RegionRect r, const SensorOrientation& o, float w, float h)
     return r;
 }
 
-// Rotation 90 one way is rotation 270 the other way, with the extent taken from the live
-// rotation (the picture the rectangle lives in may already be turned).
-RegionRect Turn90(const RegionRect& r, float e)
+// A quarter turn each way; e is the extent of the axis counted back. The camera's turn of 90
+// shows its last column as the picture's top row and its first row as the picture's left
+// column; 270 the other way round. At 90 a picture rectangle goes back to the camera through
+// TurnForth and a camera rectangle into the picture through TurnBack, with the camera's width
+// as the extent; at 270 the two change places, with the camera's height.
+RegionRect TurnForth(const RegionRect& r, float e)
 {
     return {e - r.bottom, r.left, e - r.top, r.right};
 }
 
-RegionRect Turn270(const RegionRect& r, float e)
+RegionRect TurnBack(const RegionRect& r, float e)
 {
     return {r.top, e - r.right, r.bottom, e - r.left};
 }
@@ -72,27 +75,25 @@ RegionRect MapRectToSensor(const RegionRect& in, const SensorOrientation& o,
 {
     if (!o.hflip && !o.vflip && o.rotation == 0)
         return in;
+    // The extents are the camera's, unturned: the video size or the ROI's.
     const float w = ExtentWidth(g), h = ExtentHeight(g);
-    const bool liveSwapped = SwappedAxes(int32_t(g.rotation));
-    const float e90 = liveSwapped ? h : w;
-    const float e270 = liveSwapped ? w : h;
     RegionRect r = in;
     if (!toCamera) {
         r = Flipped(r, o, w, h);
         if (o.rotation == 90)
-            r = Turn90(r, e90);
+            r = TurnBack(r, w);
         else if (o.rotation == 180)
             r = {w - r.right, h - r.bottom, w - r.left, h - r.top};
         else if (o.rotation == 270)
-            r = Turn270(r, e270);
+            r = TurnForth(r, h);
         return r;
     }
     if (o.rotation == 90)
-        r = Turn270(r, e90);
+        r = TurnForth(r, w);
     else if (o.rotation == 180)
         r = {w - r.right, h - r.bottom, w - r.left, h - r.top};
     else if (o.rotation == 270)
-        r = Turn90(r, e270);
+        r = TurnBack(r, h);
     return Flipped(r, o, w, h);
 }
 

@@ -5,6 +5,7 @@
 #include "browser/reports/OoxmlXml.h"
 #include "browser/reports/ReportPlaceholders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -323,7 +324,8 @@ public:
     {
     }
 
-    void FillPictures(Worksheet& sheet);
+    // False when progress asked to stop while an image was encoded (from..to of progress).
+    bool FillPictures(Worksheet& sheet, const ReportProgress* progress, int from, int to);
     void ScanTables(Worksheet& sheet);
     void ReplaceInline(Worksheet& sheet);
 
@@ -415,12 +417,12 @@ void ExcelFiller::ReplaceInline(Worksheet& sheet)
         }
 }
 
-void ExcelFiller::FillPictures(Worksheet& sheet)
+bool ExcelFiller::FillPictures(Worksheet& sheet, const ReportProgress* progress, int from, int to)
 {
     XmlPart drawing;
     const std::string drawingPart = sheet.DrawingPart();
     if (drawingPart.empty() || !drawing.Load(m_book.package, drawingPart))
-        return;
+        return true;
     struct Slot {
         xmlNode* anchor;
         xmlNode* pic;
@@ -458,12 +460,17 @@ void ExcelFiller::FillPictures(Worksheet& sheet)
     for (const Slot& s : pictureSlots)
         numbers.push_back(s.number);
     const std::vector<int32_t> images = AssignImagesToSlots(numbers, m_data.images.size());
+    const int slotCount = std::max(int(pictureSlots.size()), 1);
     for (size_t i = 0; i < pictureSlots.size(); ++i) {
         if (images[i] < 0)
             continue;
-        const QSizeF fitted =
-            ReplacePictureImage(m_book.package, drawingPart, "xl/media/", pictureSlots[i].pic,
-                                m_data.images[size_t(images[i])], pictureSlots[i].size);
+        const int start = from + (to - from) * int(i) / slotCount;
+        const int end = from + (to - from) * int(i + 1) / slotCount;
+        const QSizeF fitted = ReplacePictureImage(
+            m_book.package, drawingPart, "xl/media/", pictureSlots[i].pic,
+            m_data.images[size_t(images[i])], pictureSlots[i].size, progress, start, end);
+        if (progress && progress->Cancelled())
+            return false;
         if (fitted.isEmpty())
             continue;
         xmlNode* anchor = pictureSlots[i].anchor;
@@ -486,6 +493,7 @@ void ExcelFiller::FillPictures(Worksheet& sheet)
     }
     // The relationship was added to the package; the drawing XML is written over it.
     drawing.Save(m_book.package);
+    return true;
 }
 
 // The calculation chain lists formula cells by position; rows moved and cells written make it
@@ -570,7 +578,10 @@ bool CreateExcelReport(const QString& templatePath, const QString& outputPath,
     if (progress)
         progress->Reached(30);
     ExcelFiller filler(book, data, now);
-    filler.FillPictures(*first);
+    if (!filler.FillPictures(*first, progress, 30, 50)) {
+        stopped();
+        return false;
+    }
     filler.ScanTables(*first);
     if (stopped())
         return false;

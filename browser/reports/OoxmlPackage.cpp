@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,21 @@ bool IsXmlPart(const std::string& name)
         return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
     };
     return endsWith(".xml") || endsWith(".rels") || endsWith(".vml");
+}
+
+// Pictures whose data is compressed already: deflating them again would take as long as
+// writing the rest of the package many times over and gain nothing.
+bool IsCompressedMedia(const std::string& name)
+{
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* suffix : {".png", ".jpg", ".jpeg", ".gif"}) {
+        const size_t n = std::strlen(suffix);
+        if (lower.size() >= n && lower.compare(lower.size() - n, n, suffix) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The share of the progress that writing takes.
@@ -156,8 +172,14 @@ bool OoxmlPackage::Write(const QString& path, QString* error, const ReportProgre
             *error = QString::fromUtf8(zip_strerror(z.get()));
             return false;
         }
-        if (zip_file_add(z.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = zip_file_add(z.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
             zip_source_free(source);
+            *error = QString::fromUtf8(zip_strerror(z.get()));
+            return false;
+        }
+        if (IsCompressedMedia(name) &&
+            zip_set_file_compression(z.get(), zip_uint64_t(index), ZIP_CM_STORE, 0) != 0) {
             *error = QString::fromUtf8(zip_strerror(z.get()));
             return false;
         }

@@ -2,43 +2,30 @@
 
 #include "browser/reports/OoxmlXml.h"
 #include "browser/reports/ReportPlaceholders.h"
-
-#include <QBuffer>
+#include "browser/reports/ReportPng.h"
 
 #include <cmath>
 
 using namespace ooxml;
 
-namespace {
-
-QByteArray PngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return bytes;
-}
-
-} // namespace
-
 QSizeF ReplacePictureImage(OoxmlPackage& package, const std::string& sourcePart,
                            const std::string& mediaFolder, xmlNode* picture, const QImage& image,
-                           QSizeF slotPoints)
+                           QSizeF slotPoints, const ReportProgress* progress, int from, int to)
 {
     const std::vector<xmlNode*> blips = Descendants(picture, kA, "blip");
     if (blips.empty() || image.isNull())
         return {};
     const QSizeF fitted = FitPictureToSlot(slotPoints, image.size());
-    const QByteArray png = PngBytes(image);
-    if (fitted.isEmpty() || png.isEmpty())
+    if (fitted.isEmpty())
+        return {};
+    std::optional<QByteArray> png = EncodeReportPng(image, progress, from, to);
+    if (!png)
         return {};
     const std::string partName = package.FreeName(mediaFolder + "reportimage", ".png");
     const QString id = AddRelationship(package, sourcePart, kImageRelType, partName);
     if (id.isEmpty())
         return {};
-    package.SetPart(partName, png);
+    package.SetPart(partName, std::move(*png));
     EnsureDefaultContentType(package, "png", "image/png");
     xmlNode* blip = blips.front();
     SetAttr(blip, "embed", id, kR);

@@ -17,10 +17,12 @@ inline constexpr double kEmuPerPoint = 12700.0;
 
 // Stores the image as a new PNG part beside sourcePart's media ("<mediaFolder>reportimageN.png"),
 // points the picture's blip at it (dropping a linked file and alternative formats of the old
-// picture) and returns the fitted size in points; an empty size when nothing was replaced.
+// picture) and returns the fitted size in points; an empty size when nothing was replaced, also
+// when progress asked to stop while the picture was encoded (from..to of progress).
 QSizeF ReplacePictureImage(OoxmlPackage& package, const std::string& sourcePart,
                            const std::string& mediaFolder, xmlNode* picture, const QImage& image,
-                           QSizeF slotPoints);
+                           QSizeF slotPoints, const ReportProgress* progress = nullptr,
+                           int from = 0, int to = 0);
 
 // Sets the a:xfrm/a:ext of the picture's shape properties to the size (when present).
 void SetPictureTransformSize(xmlNode* picture, QSizeF points);

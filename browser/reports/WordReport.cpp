@@ -4,6 +4,7 @@
 #include "browser/reports/OoxmlXml.h"
 #include "browser/reports/ReportPlaceholders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -292,8 +293,10 @@ void CollectSlots(xmlNode* body, const char* container, std::vector<PictureSlot>
     }
 }
 
-void FillPictures(OoxmlPackage& package, const std::string& part, xmlNode* body,
-                  const ReportData& data)
+// Puts the report's images into the picture slots; false when progress asked to stop while an
+// image was encoded (from..to of progress, shared among the slots).
+bool FillPictures(OoxmlPackage& package, const std::string& part, xmlNode* body,
+                  const ReportData& data, const ReportProgress* progress, int from, int to)
 {
     std::vector<PictureSlot> pictureSlots;
     CollectSlots(body, "inline", pictureSlots);
@@ -305,12 +308,18 @@ void FillPictures(OoxmlPackage& package, const std::string& part, xmlNode* body,
     const size_t slash = part.rfind('/');
     const std::string media =
         (slash == std::string::npos ? "" : part.substr(0, slash + 1)) + "media/";
+    const int slotCount = std::max(int(pictureSlots.size()), 1);
     for (size_t i = 0; i < pictureSlots.size(); ++i) {
         if (images[i] < 0)
             continue;
         xmlNode* pic = Descendants(pictureSlots[i].drawing, kPic, "pic").front();
-        const QSizeF fitted = ReplacePictureImage(
-            package, part, media, pic, data.images[size_t(images[i])], pictureSlots[i].size);
+        const int start = from + (to - from) * int(i) / slotCount;
+        const int end = from + (to - from) * int(i + 1) / slotCount;
+        const QSizeF fitted =
+            ReplacePictureImage(package, part, media, pic, data.images[size_t(images[i])],
+                                pictureSlots[i].size, progress, start, end);
+        if (progress && progress->Cancelled())
+            return false;
         if (fitted.isEmpty())
             continue;
         xmlNode* extent = Child(pictureSlots[i].drawing, kWp, "extent");
@@ -320,6 +329,7 @@ void FillPictures(OoxmlPackage& package, const std::string& part, xmlNode* body,
         RemoveAttr(docPr, "title");
         RemoveAttr(docPr, "descr");
     }
+    return true;
 }
 
 // Expands the placeholders of every paragraph; false when progress asked to stop.
@@ -367,7 +377,10 @@ bool CreateWordReport(const QString& templatePath, const QString& outputPath,
     xmlNode* body = Child(Root(document.doc.get()), kW, "body");
     const PlaceholderResolver resolver(data, now);
     if (body) {
-        FillPictures(package, main, body, data);
+        if (!FillPictures(package, main, body, data, progress, 20, 30)) {
+            ReportStopped(progress, error, failure);
+            return false;
+        }
         WordTables tables(data);
         tables.Fill(body);
         if (!ExpandPart(Root(document.doc.get()), resolver, &tables, progress, 30, 70)) {

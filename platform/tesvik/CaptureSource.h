@@ -191,6 +191,17 @@ public:
             PostRedraw();
     }
 
+    // A recording has begun: from here on every frame the window is given is one the recording
+    // took. Frames on their way from the camera are neither shown nor recorded, and the picture
+    // waiting for the window is withdrawn (it came before the recording).
+    void BeginRecordedFrames()
+    {
+        std::lock_guard lock(m_deliveryMutex);
+        DropProcessedFrames();
+        ++m_fence;
+        m_frames.Withdraw();
+    }
+
     // The library's own dark-field and flat-field correction of the live frames.
     FieldCorrection& darkField() { return m_darkField; }
     FieldCorrection& flatField() { return m_flatField; }
@@ -240,8 +251,9 @@ protected:
     }
 
     // A new frame for the window (and the recording, when one runs); true when the window
-    // has to be told.
-    bool Deliver(std::shared_ptr<TesvikFrame> frame)
+    // has to be told. fence: DeliveryFence() as it was before the frame was taken from the
+    // camera.
+    bool Deliver(std::shared_ptr<TesvikFrame> frame, uint64_t fence)
     {
         m_darkField.Apply(*frame);
         m_flatField.Apply(*frame);
@@ -249,16 +261,34 @@ protected:
             InvertFrame(*frame);
         RunFrameHook(*frame);
         TesvikFramePtr shared = frame;
-        m_recording.Offer(shared);
+        // What is recorded and what is shown are decided together, so a recording that begins
+        // meanwhile sees the frame on both sides or on neither.
+        std::lock_guard lock(m_deliveryMutex);
+        const bool current = fence == m_fence;
+        if (current)
+            m_recording.Offer(shared);
         m_broadcast.Offer(shared);
         OfferSeries(shared);
-        if (m_paused.load())
+        if (!current || m_paused.load())
             return false;
         // A hooked frame reaches the window as the picture handed back for it.
         if (RunFrameIn(*frame))
             return false;
         return m_frames.Put(std::move(frame));
     }
+    bool Deliver(std::shared_ptr<TesvikFrame> frame)
+    {
+        return Deliver(std::move(frame), DeliveryFence());
+    }
+    uint64_t DeliveryFence() const
+    {
+        std::lock_guard lock(m_deliveryMutex);
+        return m_fence;
+    }
+    // Frames the camera finished before a recording began, waiting to be taken from it, are
+    // dropped: where the recording takes the camera's raw frames as they are processed, theirs
+    // went by before it began.
+    virtual void DropProcessedFrames() {}
 
     // Tells the window that a new frame waits (the source's redraw message).
     virtual void PostRedraw() {}
@@ -330,6 +360,11 @@ private:
                 p[x] = uint8_t(255 - p[x]);
         }
     }
+
+    // Held while a frame is offered to the recording and put out for the window, and while a
+    // recording begins; the fence counts the beginnings.
+    mutable std::mutex m_deliveryMutex;
+    uint64_t m_fence = 0;
 
     FieldCorrection m_darkField{FieldCorrection::Kind::Dark};
     std::atomic<bool> m_negative{false};

@@ -35,6 +35,7 @@ bool FrameMailbox::Put(std::shared_ptr<TesvikFrame> frame)
 {
     std::lock_guard lock(m_mutex);
     m_latest = std::move(frame);
+    m_withdrawn = false;
     ++m_put;
     const bool notify = !m_pending;
     m_pending = true;
@@ -47,7 +48,7 @@ TesvikFramePtr FrameMailbox::Take()
     if (m_pending)
         ++m_taken;
     m_pending = false;
-    return m_latest;
+    return m_withdrawn ? nullptr : m_latest;
 }
 
 TesvikFramePtr FrameMailbox::Peek() const
@@ -60,6 +61,14 @@ void FrameMailbox::Clear()
 {
     std::lock_guard lock(m_mutex);
     m_latest.reset();
+    m_pending = false;
+    m_withdrawn = false;
+}
+
+void FrameMailbox::Withdraw()
+{
+    std::lock_guard lock(m_mutex);
+    m_withdrawn = true;
     m_pending = false;
 }
 

@@ -22,6 +22,9 @@ public:
     // The newest frame without ending the notice.
     TesvikFramePtr Peek() const;
     void Clear();
+    // The waiting frame is no longer one to show: Take gives nothing until the next Put, while
+    // Peek (a grab of the newest frame) still sees it.
+    void Withdraw();
 
     uint64_t framesPut() const;
     uint64_t noticesTaken() const;
@@ -30,6 +33,7 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<TesvikFrame> m_latest;
     bool m_pending = false;
+    bool m_withdrawn = false;
     uint64_t m_put = 0;
     uint64_t m_taken = 0;
     std::vector<std::shared_ptr<TesvikFrame>> m_pool;

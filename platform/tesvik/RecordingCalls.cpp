@@ -70,6 +70,8 @@ int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, ui
         source->RecordRaw(false);
         return EFail;
     }
+    // Every frame the window shows from now on is one of the file.
+    source->BeginRecordedFrames();
     // The program follows the recording state by this message.
     ended(0);
     return 0;

@@ -37,6 +37,11 @@ inline constexpr int32_t SdkByteOrderBgr = 1;
 inline constexpr uint32_t SdkOptionRaw = 4;
 inline constexpr uint32_t SdkOptionRgb = 12;
 
+// The option that drops the frames a camera holds: value 2 drops the frames read and those
+// processed and waiting to be pulled (1, the camera's own frame memory, is not asked for).
+inline constexpr uint32_t SdkOptionFlush = 61;
+inline constexpr int32_t SdkFlushQueued = 2;
+
 // The binning option: the factor in the low four bits (2..8 bins), 0x80 added for averaging.
 inline constexpr uint32_t SdkOptionBinning = 23;
 

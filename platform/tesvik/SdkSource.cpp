@@ -364,6 +364,17 @@ void SdkSource::OnRawFrame(const void* raw, const int32_t* roi, int32_t pixelFor
     self->m_recording.OfferRaw(frame);
 }
 
+void SdkSource::DropProcessedFrames()
+{
+    // The hook hands a recording each raw frame as the camera starts processing it, some time
+    // before its picture is taken from the camera: pictures already processed when the
+    // recording began would reach the window without their raw frames in the file. The camera
+    // drops what it holds for the taking (the frames it has read but not yet processed go too,
+    // keeping their order); the next picture's raw frame went to the recording.
+    if (m_rawHookFeeds.load() && m_api.putOption)
+        m_api.putOption(m_camera, SdkOptionFlush, SdkFlushQueued);
+}
+
 TesvikFramePtr SdkSource::DeepFrameOfRaw(const TesvikFrame& raw) const
 {
     if (!m_api.deBayer || raw.fourcc == 0 || raw.bitCount != 16 || raw.width <= 0 ||
@@ -405,11 +416,14 @@ void SdkSource::PullVideo()
 {
     // Every queued frame is pulled so the SDK's queue never grows; only the newest is kept.
     for (;;) {
+        // Read before the frame leaves the camera: a recording that begins meanwhile does not
+        // take it, so neither does the window.
+        const uint64_t fence = DeliveryFence();
         SdkFrameInfo info{};
         if (m_api.pullImage(m_camera, nullptr, 0, 24, 0, &info) != SdkOk)
             return;
         if (m_captureFormat.load() != 0) {
-            if (!PullCaptureFrame(info))
+            if (!PullCaptureFrame(info, fence))
                 return;
             continue;
         }
@@ -421,7 +435,7 @@ void SdkSource::PullVideo()
         frame->timestamp = info.timestamp;
         frame->flag = info.flag;
         frame->mono = m_mono;
-        const bool notify = Deliver(std::move(frame));
+        const bool notify = Deliver(std::move(frame), fence);
         FrameDelivered();
         if (notify)
             Post(m_messages.redraw, 0, 0);
@@ -439,7 +453,7 @@ void SdkSource::PictureOf(const TesvikFrame& captured, TesvikFrame& picture) con
         PictureOfDeep(captured, picture);
 }
 
-bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked)
+bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked, uint64_t fence)
 {
     const int32_t format = m_captureFormat.load();
     const int32_t w = int32_t(peeked.width), h = int32_t(peeked.height);
@@ -463,10 +477,12 @@ bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked)
     frame->timestamp = info.timestamp;
     frame->flag = info.flag;
     frame->mono = m_mono;
-    if (raw)
+    // The raw frame goes with its picture: a recording that began after the frame was taken
+    // gets neither.
+    if (raw && fence == DeliveryFence())
         m_recording.OfferRaw(kept);
     PutCaptureFrame(std::move(kept));
-    const bool notify = Deliver(std::move(frame));
+    const bool notify = Deliver(std::move(frame), fence);
     FrameDelivered();
     if (notify)
         Post(m_messages.redraw, 0, 0);

@@ -38,6 +38,7 @@ public:
     int32_t CaptureFormat() const override { return m_programFormat.load(); }
     bool RecordRaw(bool on) override;
     TesvikFramePtr DeepFrameOfRaw(const TesvikFrame& raw) const override;
+    void DropProcessedFrames() override;
 
 private:
     SdkSource(const SdkCameraApi& api, void* camera, TesvikNotify notify, TesvikMessages messages);
@@ -50,7 +51,7 @@ private:
     void PullVideo();
     // One pulled frame in the capture format kept for grabs, and its 24-bit picture for the
     // window and the recording; false when the pull failed.
-    bool PullCaptureFrame(const SdkFrameInfo& peeked);
+    bool PullCaptureFrame(const SdkFrameInfo& peeked, uint64_t fence);
     // The 24-bit picture of a RAW or RGB48 frame (a picture of the same size).
     void PictureOf(const TesvikFrame& captured, TesvikFrame& picture) const;
     void PullStill();

@@ -3,6 +3,8 @@
 // camera's raw mosaic (one 8- or 16-bit sample a site, rows packed).
 #pragma once
 
+#include "platform/tesvik/FramePixelAllocator.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,7 +21,7 @@ struct TesvikFrame {
     uint32_t bitDepth = 8;  // significant bits of a sample
     uint32_t fourcc = 0;    // raw frames: the mosaic's code
     bool mono = false;      // a picture of a monochrome camera: its three samples are equal
-    std::vector<uint8_t> pixels;
+    FramePixels pixels;
 
     const uint8_t* row(int32_t y) const { return pixels.data() + int64_t(y) * stride; }
 };

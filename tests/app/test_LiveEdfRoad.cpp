@@ -115,7 +115,9 @@ TEST_P(LiveEdfRoad, FusesTheCameraAndKeepsTheLastPictureAtTheStop)
     EXPECT_TRUE(edf->frozen());
     frame->UpdateCommandUi();
     EXPECT_TRUE(frame->command(Freeze)->isChecked());
-    WaitUntil([] { return false; }, 150); // frames on their way settle
+    // A frame that was on its way before the Freeze may still be fed: the count holds once it
+    // is in.
+    ASSERT_TRUE(WaitUntil([&] { return !edf->frameOnItsWay(); }));
     edf->counts(fed, fused);
     const uint64_t fedWhenFrozen = fed;
     const uint64_t delivered = LiveFrame()->view()->framesShown();

@@ -393,13 +393,16 @@ TEST(RecordingRoad, ARecordingWithoutAFrameSaysSo)
     const TesvikHandle handle = live->captureHandle();
     const auto delivered = [&] { return tesvik_frame_counts(handle).delivered; };
 
-    // With frames: nothing is said at the end.
-    const uint64_t before = delivered();
+    // With frames: every frame the window was given while recording is in the file, and
+    // nothing is said at the end.
     frame->RouteCommand(30823);
     ASSERT_TRUE(tesvik_fcapturing(handle));
+    const uint64_t before = delivered();
     ASSERT_TRUE(WaitForFrames(delivered, before + 3));
+    const uint64_t shown = delivered() - before;
     frame->RouteCommand(30823);
-    PumpEvents(300);
+    EXPECT_GE(tesvik_record_stats(handle).written, shown);
+    ASSERT_TRUE(WaitUntil([&] { return !live->recordingEndPending(); }));
     EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
     EXPECT_TRUE(QFile::exists(recorded.back()));
 

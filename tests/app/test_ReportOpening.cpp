@@ -28,6 +28,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -195,6 +196,56 @@ TEST(ReportOpening, ALongReportRunsBehindItsProgressAndCancelEndsIt)
     });
     watcher.start(5);
     TheViewServices().createReport(ReportData{}, QStringLiteral("Long.docx"), nullptr);
+    watcher.stop();
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 1000 * ORB_REAL_TIME_SLACK);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(reports).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    qunsetenv("ORB_REPORT_NO_OPEN");
+    SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
+// A report of a large picture into the shipped Word template, cancelled as soon as its progress
+// shows: it ends within a second, leaves no report, no part of one, and says nothing.
+TEST(ReportOpening, ALargePictureReportIsCancelledAtOnce)
+{
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportLarge");
+    ASSERT_NO_FATAL_FAILURE(InstallWordTemplate(company, product));
+    QTemporaryDir dir;
+    const QString reports = dir.filePath(QStringLiteral("Reports"));
+    SetWrittenDocumentFolder(reports);
+    qputenv("ORB_REPORT_NO_OPEN", "1");
+    QStringList shown;
+    TheViewServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        shown << text;
+        return 1;
+    };
+    InstallReportServices(company, product);
+    ASSERT_TRUE(TheViewServices().createReport);
+    ReportData data;
+    // Noise: a picture that packs as badly as a camera's at its most grainy.
+    QImage picture(8000, 6000, QImage::Format_RGB32);
+    std::mt19937 random(3);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = random();
+    }
+    data.images.push_back(picture);
+
+    QElapsedTimer sinceCancel;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (progress && !sinceCancel.isValid()) {
+            sinceCancel.start();
+            progress->reject();
+        }
+    });
+    watcher.start(5);
+    TheViewServices().createReport(std::move(data), QStringLiteral("Orbelund.docx"), nullptr);
     watcher.stop();
     ASSERT_TRUE(sinceCancel.isValid());
     EXPECT_LT(sinceCancel.elapsed(), 1000 * ORB_REAL_TIME_SLACK);

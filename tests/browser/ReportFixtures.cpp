@@ -66,3 +66,16 @@ std::map<std::string, size_t> ZipPartSizes(const QString& path)
     zip_discard(z);
     return sizes;
 }
+
+bool ZipPartStored(const QString& path, const std::string& name)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!z)
+        return false;
+    zip_stat_t st;
+    const bool stored = zip_stat(z, name.c_str(), 0, &st) == 0 &&
+                        (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
+    zip_discard(z);
+    return stored;
+}

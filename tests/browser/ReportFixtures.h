@@ -13,3 +13,5 @@ bool WriteZipFixture(const QString& path, const std::map<std::string, std::strin
 QByteArray ReadZipPart(const QString& path, const std::string& name);
 // The names of the archive's parts.
 std::map<std::string, size_t> ZipPartSizes(const QString& path);
+// True when the part is in the archive as it is, without compression.
+bool ZipPartStored(const QString& path, const std::string& name);

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
+
 namespace {
 
 const char* kS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -346,4 +349,39 @@ TEST(ExcelReport, TheShippedWorkbookPutsEveryValueUnderItsCaption)
             last = column;
         }
     }
+}
+
+// A stop asked as the pictures are begun ends the report before a large picture is encoded,
+// and leaves nothing behind.
+TEST(ExcelReport, AStopAsThePicturesBeginEndsAtOnce)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("t.xlsx");
+    const QString out = dir.filePath("r.xlsx");
+    ASSERT_TRUE(WriteZipFixture(in, Template()));
+    ReportData data = MakeReportData();
+    QImage large(6000, 4000, QImage::Format_RGB32);
+    std::mt19937 random(9);
+    for (int y = 0; y < large.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x)
+            row[x] = random();
+    }
+    data.images[0] = large; // the {{IP}} slot's
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point asked{};
+    ReportProgress progress;
+    progress.percent = [&](int p) {
+        if (p >= 30 && asked == Clock::time_point{})
+            asked = Clock::now();
+    };
+    progress.cancelled = [&] { return asked != Clock::time_point{}; };
+    QString error;
+    ReportFailure failure = ReportFailure::Template;
+    EXPECT_FALSE(CreateExcelReport(in, out, data, kReportTime, &error, &failure, &progress));
+    const double latency = std::chrono::duration<double>(Clock::now() - asked).count();
+    EXPECT_EQ(failure, ReportFailure::Cancelled);
+    EXPECT_LT(latency, 0.5);
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_FALSE(QFile::exists(out + ".part"));
 }

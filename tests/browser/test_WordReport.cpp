@@ -3,6 +3,7 @@
 #include "ReportTestData.h"
 #include "browser/reports/WordReport.h"
 #include "tests/ChildPeakMemory.h"
+#include "tests/RealTimeSlack.h"
 
 #include <QBuffer>
 #include <QDomDocument>
@@ -12,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -330,5 +335,57 @@ TEST(WordReport, AStoppedReportLeavesNothing)
         EXPECT_FALSE(QFile::exists(out));
         EXPECT_FALSE(QFile::exists(out + ".part"));
         EXPECT_LE(told.back(), std::max(stopAt, 20) + 10);
+    }
+}
+
+// A report of a large picture: the picture's PNG is packed as it is (deflating it again gains
+// nothing and costs as much as the rest of the report), and a stop asked while the picture is
+// worked on ends the report at once, leaving neither the report nor its temporary file.
+TEST(WordReport, ALargePictureStopsAtOnceAndIsPackedAsItIs)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("t.docx");
+    ASSERT_TRUE(WriteZipFixture(in, WordTemplate()));
+    ReportData data = MakeReportData();
+    QImage large(6000, 4000, QImage::Format_RGB32);
+    std::mt19937 random(5);
+    for (int y = 0; y < large.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x)
+            row[x] = random();
+    }
+    data.images[1] = large; // the {{IP2}} slot's
+
+    using Clock = std::chrono::steady_clock;
+    const QString whole = dir.filePath("whole.docx");
+    QString error;
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(CreateWordReport(in, whole, data, kReportTime, &error)) << error.toStdString();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_EQ(ZipPartSizes(whole).count("word/media/reportimage1.png"), 1u);
+    EXPECT_TRUE(ZipPartStored(whole, "word/media/reportimage1.png"));
+
+    for (const double share : {0.1, 0.3}) {
+        SCOPED_TRACE(share);
+        const QString out = dir.filePath(QStringLiteral("stopped%1.docx").arg(share));
+        std::atomic<bool> stop{false};
+        ReportProgress progress;
+        progress.cancelled = [&] { return stop.load(); };
+        Clock::time_point asked{};
+        std::thread asker([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds * share));
+            asked = Clock::now();
+            stop = true;
+        });
+        ReportFailure failure = ReportFailure::Template;
+        const bool made = CreateWordReport(in, out, data, kReportTime, &error, &failure, &progress);
+        const Clock::time_point ended = Clock::now();
+        asker.join();
+        EXPECT_FALSE(made);
+        EXPECT_EQ(failure, ReportFailure::Cancelled);
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_FALSE(QFile::exists(out + ".part"));
+        EXPECT_LT(std::chrono::duration<double>(ended - asked).count(), 1.0 * ORB_REAL_TIME_SLACK)
+            << "the whole report took " << seconds << " s";
     }
 }

@@ -195,7 +195,8 @@ TEST_P(LiveBlobsTest, AFailedRecordTakesItsBlobsBack)
     std::vector<DbImageBlob> images;
     images.push_back(Blob(100, 5, QStringLiteral("x.jpg")));
     EXPECT_FALSE(InsertDbRecordValues(*db, v, images));
-    EXPECT_EQ(ui->messages, QStringList{Text("ids_integerinvalid")});
+    EXPECT_EQ(ui->messages, QStringList{Text("ids_dberrinsert") + QStringLiteral("\n\n") +
+                                        Text("ids_integerinvalid")});
     EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT COUNT(*) FROM TBIMGTX")}),
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT COUNT(*) FROM TBMAINZY")}),

@@ -82,7 +82,9 @@ TEST_P(LiveReconnectTest, AServerThatGoesAndComesBackIsConnectedAgain)
     EXPECT_EQ(UpdateDbCell(remote, name, first, QStringLiteral("changed")).result,
               DbCellResult::Failed);
     ASSERT_EQ(ui->messages.size(), 1);
-    EXPECT_TRUE(ui->messages[0].startsWith(Text("ids_dblost"))) << ui->messages[0].toStdString();
+    EXPECT_TRUE(ui->messages[0].startsWith(Text("ids_dberrupdate") + QStringLiteral("\n\n") +
+                                           Text("ids_dblost")))
+        << ui->messages[0].toStdString();
     EXPECT_EQ(RawSql(values, {names}), QStringList{QStringLiteral("first")});
 
     // Back again: the next change connects again and is stored whole, image included.
@@ -91,7 +93,8 @@ TEST_P(LiveReconnectTest, AServerThatGoesAndComesBackIsConnectedAgain)
     ASSERT_TRUE(Insert(remote, QStringLiteral("second")))
         << ui->messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ui->messages.isEmpty());
-    EXPECT_EQ(RawSql(values, {names}), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(RawSql(values, {names}),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_EQ(RawSql(values, {QStringLiteral("SELECT COUNT(*) FROM TBIMGTX")}),
               QStringList{QStringLiteral("2")});
 
@@ -116,9 +119,9 @@ TEST_P(LiveReconnectTest, WhatRunsAgainAfterALostConnection)
         const char* what;
         const char* state;
         bool atCommit;
-        int runs;          // of the operation
+        int runs; // of the operation
         bool connectedAgain;
-        const char* said;  // the text of what is thrown: the key, or the operation's own
+        const char* said; // the text of what is thrown: the key, or the operation's own
     } cases[] = {
         {"refused by the server", "23505", false, 1, false, "own"},
         {"lost while working", "08S01", false, 2, true, nullptr},

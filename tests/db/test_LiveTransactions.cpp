@@ -172,7 +172,9 @@ TEST(LiveTransactionsSqlite, AFullDiskIsToldAndTheNextRecordsAreStoredOnceAndTol
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "0") << "the full disk is told as a failure";
-    EXPECT_NE(lines[1].find("full"), std::string::npos) << lines[1];
+    // What failed, in words, before SQLite's own reason.
+    EXPECT_EQ(lines[1].rfind(Text("ids_dberrinsert").toStdString(), 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("database or disk is full"), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2], "1") << "the first record after room came back";
     EXPECT_EQ(lines[3], "1") << "the second record after room came back";
     EXPECT_EQ(lines[4], "") << "nothing is told of records that were stored";

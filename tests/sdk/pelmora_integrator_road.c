@@ -1343,9 +1343,6 @@ static void RegionOn(const char* camera, uint32_t resolution, uint32_t rows, uin
         ok = RoadPullOne(h, frame, &info);
         seen = ok && info.width == (uint32_t)w && info.height == rows;
     }
-    /* Frames already on their way when the region changed were taken before it. */
-    for (int i = 0; i < 4 && ok; ++i)
-        ok = RoadPullOne(h, frame, &info);
     CHECK(seen && ok && info.height == rows, "%s: frames of the region", camera);
     if (seen && ok && info.height == rows) {
         const double top = RowsApart(frame, whole, (uint32_t)w, 0, rows);

@@ -26,10 +26,12 @@ TEST(CameraRegions, MapsCameraToViewByHand)
         {{false, false, 0}, 0, {10, 20, 30, 40}},
         {{true, true, 0}, 0, {70, 40, 90, 60}},
         {{true, false, 0}, 0, {70, 20, 90, 40}},
-        // Turned a quarter clockwise: x comes from the height, y from x.
-        {{false, false, 90}, 90, {40, 10, 60, 30}},
+        // The camera's turn of 90 shows its top row as the picture's left column and its last
+        // column as the picture's top row: x comes from y, y from the width less x.
+        {{false, false, 90}, 90, {20, 70, 40, 90}},
         {{false, false, 180}, 0, {70, 40, 90, 60}},
-        {{false, false, 270}, 270, {20, 70, 40, 90}},
+        // 270: x from the height less y, y from x.
+        {{false, false, 270}, 270, {40, 10, 60, 30}},
     };
     for (const Case& c : cases) {
         LiveVideoGeometry g = Video(100, 80);

@@ -135,6 +135,54 @@ TEST(RegionEdit, BoundsDeltaAndTheBoxSentToTheCamera)
     EXPECT_EQ(RegionToCamera({70, 40, 90, 60}, o, g), (RegionRect{26, 28, 46, 48}));
 }
 
+TEST(RegionEdit, ABoxOverThePictureIsMeasuredWhereTheCameraShowsIt)
+{
+    // An exposure or white-balance box drawn over a part of the turned, mirrored or cut picture
+    // goes to the camera as the rectangle of its own pixels that show there: the rectangle an
+    // ROI drawn over the same part would cut. Worked by hand from a 1280 x 960 preview; the ROI
+    // is 640 x 480 at (200, 100). The camera's turn of 90 shows its last column as the picture's
+    // top row and its first row as the picture's left column; 270 the other way round.
+    const struct {
+        const char* name;
+        uint32_t rotation;
+        bool roi;
+        bool hflip, vflip;
+        RegionRect box;
+        RegionRect camera;
+    } cases[] = {
+        {"plain", 0, false, false, false, {100, 100, 300, 200}, {100, 100, 300, 200}},
+        {"h flip", 0, false, true, false, {100, 100, 300, 200}, {980, 100, 1180, 200}},
+        {"180", 180, false, false, false, {100, 100, 300, 200}, {980, 760, 1180, 860}},
+        // Rows of the box count back from the camera's right edge, its columns down its top.
+        {"90", 90, false, false, false, {100, 100, 300, 200}, {1080, 100, 1180, 300}},
+        {"270", 270, false, false, false, {100, 100, 300, 200}, {100, 660, 200, 860}},
+        {"roi 90", 90, true, false, false, {100, 100, 300, 200}, {640, 200, 740, 400}},
+        {"roi 270", 270, true, false, false, {100, 100, 300, 200}, {300, 280, 400, 480}},
+        // Turned back first (x 540..640 of the ROI picture, y 0..100), then both mirrors.
+        {"roi 90 both flips", 90, true, true, true, {0, 0, 100, 100}, {200, 480, 300, 580}},
+        {"270 v flip", 270, false, false, true, {100, 100, 300, 200}, {100, 100, 200, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveVideoGeometry g = RegionEditVideo(1280, 960);
+        g.rotation = c.rotation;
+        if (c.roi) {
+            g.roiActive = true;
+            g.roiX = 200;
+            g.roiY = 100;
+            g.roiWidth = 640;
+            g.roiHeight = 480;
+        }
+        const SensorOrientation o{c.hflip, c.vflip, int32_t(c.rotation)};
+        EXPECT_EQ(RegionToCamera(c.box, o, g), c.camera);
+        // And the camera's rectangle is drawn where the box was.
+        RegionRect back = c.camera;
+        if (c.roi)
+            back = {back.left - 200, back.top - 100, back.right - 200, back.bottom - 100};
+        EXPECT_EQ(MapRectToSensor(back, o, g, false), c.box);
+    }
+}
+
 namespace {
 
 int32_t SentRect[4];

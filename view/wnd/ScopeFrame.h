@@ -190,6 +190,8 @@ public:
     void OnRecordingStateChanged(int32_t state, int64_t failure = 0);
     bool CanRecord() const;
     bool batchActive() const { return m_batchActive; }
+    // A recording ran whose end the window has not handled yet.
+    bool recordingEndPending() const { return m_recordingOpen; }
     uint32_t batchDone() const { return m_batchDone; }
     uint32_t batchNumber() const { return m_batchNumber; }
 
@@ -341,8 +343,8 @@ private:
     int32_t m_batchInterval = 0;
     uint32_t m_batchEndTick = 0;
     bool m_batchRecordingOpen = false; // a recording of the batch runs and is not counted yet
+    uint32_t m_timeLapseRun = 0;       // counts the time-lapse runs
     // A recording was seen running since its end was last handled: its end is told once.
-    uint32_t m_timeLapseRun = 0;
     bool m_recordingOpen = false;
     // Free space of the recording's folder in MiB (-1: read again) and its refresh count.
     double m_freeSpaceMiB = -1;

@@ -245,6 +245,18 @@ void GImpl::onframe(uint32_t fno, std::span<GigePacket* const> packets, GigeFram
             notice(false, buffer);
         return;
     }
+    // A frame longer than the size in force by a whole packet or more was taken at another
+    // size: frames the camera sent (or sends again) from before a new region or resolution
+    // reach the stream that restarted for it. Cut to the new size they would show as garbage.
+    // Less than a packet more is the padding a camera may send with the last packet.
+    if (got - want >= std::max<uint64_t>(cam->PayloadSize(), 1)) {
+        if (DevErrorOn())
+            DevLog("%s: bad length, want(%d) < get(%d)", "onframe", static_cast<int>(want),
+                   static_cast<int>(std::min<uint64_t>(got, INT32_MAX)));
+        if (notice)
+            notice(false, buffer);
+        return;
+    }
     // The payloads one after the other, never more than the buffer holds. Payloads received
     // into a lent buffer mostly lie in their place already; one that does not (a short packet
     // before it) moves down within the buffer.

@@ -25,6 +25,24 @@ TEST(FrameMailbox, NewestFrameWinsAndOneNoticeIsPending)
     EXPECT_EQ(box.noticesTaken(), 1u);
 }
 
+TEST(FrameMailbox, AWithdrawnFrameIsNotShownButStillGrabbed)
+{
+    FrameMailbox box;
+    auto a = box.Acquire(4, 2);
+    a->sequence = 1;
+    ASSERT_TRUE(box.Put(a));
+    box.Withdraw();
+    EXPECT_EQ(box.Take(), nullptr) << "the window gets nothing for the notice in flight";
+    ASSERT_NE(box.Peek(), nullptr);
+    EXPECT_EQ(box.Peek()->sequence, 1u);
+    auto b = box.Acquire(4, 2);
+    b->sequence = 2;
+    EXPECT_TRUE(box.Put(b)) << "the next frame is told";
+    const TesvikFramePtr taken = box.Take();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->sequence, 2u);
+}
+
 TEST(FrameMailbox, RowsArePaddedToFourBytes)
 {
     FrameMailbox box;

@@ -220,7 +220,7 @@ TEST(RecordWriters, SerKeepsRawSamplesAtTheirDepthWithTheirColourId)
             for (size_t b = 0; b < bytes; ++b)
                 f->pixels[i * bytes + b] = uint8_t(v >> (8 * b));
         }
-        expected = f->pixels;
+        expected.assign(f->pixels.begin(), f->pixels.end());
         const fs::path file = dir.path / (std::string(c.fourcc) + ".ser");
         auto writer = OpenSerWriter(file.string(), 5, 3);
         ASSERT_TRUE(writer);

@@ -130,10 +130,6 @@ void ExpectRegionShowsItsBlock(IPelmora* h, uint32_t x, uint32_t y, uint32_t w, 
         seen = info.width == w && info.height == ht;
     }
     ASSERT_TRUE(seen) << "frames of the region, last " << info.width << " x " << info.height;
-    // A few more: frames already on their way when the region changed (a GigE camera streams on
-    // while the host restarts) were taken before it.
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(PullFrame(h, part.bytes, &info));
     part.width = w;
     part.height = ht;
     Pelmora_Stop(h);

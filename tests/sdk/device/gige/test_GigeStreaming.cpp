@@ -165,6 +165,36 @@ TEST_F(Streaming, AFrameShorterThanTheBufferNeedsGoesBackAsFailed)
     EXPECT_TRUE(sink->TakeFrames().empty());
 }
 
+TEST_F(Streaming, AFrameAPacketLongerThanTheSizeInForceGoesBackAsFailed)
+{
+    // Frames the camera sent before a new region reach the stream restarted for it: cut to the
+    // region's size they would be garbage. Less than a packet more is the padding a camera may
+    // send with its last packet, and the frame is taken. The camera sends 160 x 120 x 2 bytes.
+    const struct {
+        const char* name;
+        RoiRect region;
+        bool taken;
+    } cases[] = {
+        {"a region of a fifth of the rows", {0, 0, 96, 24}, false},
+        {"the whole width, two rows less", {0, 0, 160, 118}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        sink->SetRoi(true, c.region);
+        ASSERT_EQ(device->StartCamera(0), HrOk);
+        ASSERT_TRUE(sink->WaitFrames(2, 10s * ORB_REAL_TIME_SLACK));
+        device->StopCamera();
+        if (c.taken) {
+            EXPECT_FALSE(sink->TakeFrames().empty());
+        } else {
+            EXPECT_GE(sink->Failed(), 2u);
+            EXPECT_TRUE(sink->TakeFrames().empty());
+        }
+        TearDown();
+    }
+}
+
 TEST_F(Streaming, ACameraThatLeavesIsReportedLost)
 {
     Open();
