@@ -1,12 +1,12 @@
 #include "browser/wnd/FoldersPane.h"
 
+#include "browser/FolderTreeModel.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/RegistryProfile.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
-#include <QFileSystemModel>
+#include <QFileIconProvider>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -20,7 +20,8 @@ namespace {
 
 const QString Settings = QStringLiteral("Settings");
 
-// The remembered folder travels as UTF-16 text in a binary value.
+// The remembered folder travels as UTF-16 text in a binary value; a name's bytes that are not
+// text stay in it as the surrogates that FileNameText.h keeps them by.
 QByteArray FolderBytes(const QString& folder)
 {
     return QByteArray(reinterpret_cast<const char*>(folder.utf16()), folder.size() * 2);
@@ -35,7 +36,7 @@ QString FolderOf(const QByteArray& bytes)
 
 CFoldersPane::CFoldersPane(FoldersPaneHost host, QWidget* parent)
     : QWidget(parent), m_host(std::move(host)), m_toolbar(new QToolBar(this)),
-      m_tree(new QTreeView(this)), m_model(new QFileSystemModel(this)),
+      m_tree(new QTreeView(this)), m_model(new FolderTreeModel(QStringLiteral("/"), this)),
       m_revealTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("FoldersPane"));
@@ -71,30 +72,30 @@ CFoldersPane::CFoldersPane(FoldersPaneHost host, QWidget* parent)
     }
     layout->addWidget(m_toolbar);
 
-    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_model->setRootPath(QStringLiteral("/"));
-    m_model->setReadOnly(true);
+    // A model of our own over the folders' bytes: Qt's file-system model leaves out every name
+    // that is not UTF-8, so such a folder could be neither shown nor browsed.
+    m_model->setFolderIcon(QFileIconProvider().icon(QFileIconProvider::Folder));
     m_tree->setModel(m_model);
-    for (int c = 1; c < m_model->columnCount(); ++c)
-        m_tree->hideColumn(c);
     m_tree->header()->hide();
-    m_tree->setRootIndex(m_model->index(QStringLiteral("/")));
+    m_tree->setUniformRowHeights(true);
     m_tree->setExpandsOnDoubleClick(true);
     layout->addWidget(m_tree, 1);
     setFocusProxy(m_tree);
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { OnSelectionChanged(); });
-    // The model fills and sorts a folder's rows in steps after it says the folder is loaded.
+    // An open folder is read again and watched while it is open.
+    connect(m_tree, &QTreeView::expanded, m_model,
+            [this](const QModelIndex& index) { m_model->setFolderShown(index, true); });
+    connect(m_tree, &QTreeView::collapsed, m_model,
+            [this](const QModelIndex& index) { m_model->setFolderShown(index, false); });
     m_revealTimer->setSingleShot(true);
     m_revealTimer->setInterval(0);
     connect(m_revealTimer, &QTimer::timeout, this, [this] { RevealSelectedFolder(); });
-    connect(m_model, &QFileSystemModel::directoryLoaded, this,
-            [this](const QString& directory) { OnFolderRowsChanged(directory); });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& parent) { OnFolderRowsChanged(m_model->filePath(parent)); });
-    connect(m_model, &QAbstractItemModel::layoutChanged, this,
-            [this] { OnFolderRowsChanged(QStringLiteral("/")); });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, [this](const QModelIndex& parent) {
+            OnFolderRowsChanged(m_model->filePath(parent));
+        });
     for (QObject* part : {static_cast<QObject*>(m_tree), static_cast<QObject*>(m_tree->viewport()),
                           static_cast<QObject*>(m_tree->verticalScrollBar())})
         part->installEventFilter(this);
@@ -133,7 +134,7 @@ QString CFoldersPane::GetSelectedFolder() const
     if (!current.isValid())
         return {};
     QString path = m_model->filePath(current);
-    if (path.isEmpty() || !QFileInfo(path).isDir())
+    if (path.isEmpty() || !IsFolderPath(path))
         return {};
     if (!path.endsWith(u'/'))
         path += u'/';
@@ -142,11 +143,11 @@ QString CFoldersPane::GetSelectedFolder() const
 
 bool CFoldersPane::SelectFolder(const QString& folder)
 {
-    const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir())
+    if (folder.isEmpty() || !IsFolderPath(folder))
         return false;
-    const QString canonical = info.canonicalFilePath();
-    const QModelIndex index = m_model->index(canonical);
+    const QString canonical = CanonicalFilePath(folder);
+    // Opening a folder reads it again, which may move the rows below it.
+    const QPersistentModelIndex index = m_model->folderIndex(canonical);
     if (!index.isValid())
         return false;
     for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())

@@ -10,7 +10,7 @@
 #include <functional>
 
 class QAction;
-class QFileSystemModel;
+class FolderTreeModel;
 class QToolBar;
 class QTimer;
 class QTreeView;
@@ -45,7 +45,8 @@ public:
 
     // GetSelectedFolder: the selected folder with a trailing separator; empty when none.
     QString GetSelectedFolder() const;
-    // Selects a folder in the tree, expanding down to it. False when it does not exist.
+    // Selects a folder in the tree, expanding down to it (its path by its bytes, as
+    // FileNameText.h keeps them). False when it does not exist.
     bool SelectFolder(const QString& folder);
     void RunCommand(uint32_t id);
     bool CommandEnabled(uint32_t id) const;
@@ -74,13 +75,13 @@ private:
     FoldersPaneHost m_host;
     QToolBar* m_toolbar;
     QTreeView* m_tree;
-    QFileSystemModel* m_model;
+    FolderTreeModel* m_model;
     QStringList m_back;    // newest at the back; the last entry is the folder selected now
     QStringList m_forward; // newest at the back
     bool m_doubleClickOpens = true;
-    // The folder SelectFolder last chose: the tree's folders load in the background, and
-    // every folder on the way to it that loads moves it, so the tree scrolls to it again
-    // until the user scrolls, clicks or types in the tree.
+    // The folder SelectFolder last chose: folders that appear on the way to it (or a tree laid
+    // out later) move it, so the tree scrolls to it again until the user scrolls, clicks or
+    // types in the tree.
     QString m_revealing;
     QTimer* m_revealTimer;
 };

@@ -297,6 +297,28 @@ QStringList FolderEntryNames(const QString& folder)
     return names;
 }
 
+QStringList SubfolderNames(const QString& folder)
+{
+    QStringList names;
+    const QByteArray native = EncodeFileNameQt(folder);
+    DirHandle dir(native.isEmpty() ? nullptr : ::opendir(native.constData()));
+    if (!dir)
+        return names;
+    while (const dirent* e = ::readdir(dir.get())) {
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = ::fstatat(::dirfd(dir.get()), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isFolder)
+            names << DecodeFileNameQt(QByteArrayView(name.data(), qsizetype(name.size())));
+    }
+    return names;
+}
+
 bool RemovePathTree(const QString& path)
 {
     const QByteArray native = EncodeFileNameQt(path);

@@ -50,6 +50,10 @@ QString CanonicalFilePath(const QString& path);
 // The names in a folder as its bytes give them ("." and ".." left out), in the order the system
 // lists them; empty when it cannot be read.
 QStringList FolderEntryNames(const QString& folder);
+// The names of the folders in a folder (links to folders too), as FolderEntryNames gives them;
+// the entry's type comes from the listing where the file system gives it, so a folder of many
+// files costs no question per file.
+QStringList SubfolderNames(const QString& folder);
 // Removes a file, a link (never what it points to) or a folder with everything in it, walking
 // the folder by its handles so that no link inside leads the removal out of it. True when
 // nothing of it is left (also when it did not exist).

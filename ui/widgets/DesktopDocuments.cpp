@@ -2,6 +2,8 @@
 #include "ui/widgets/DesktopDocuments.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/ProgramStart.h"
 #include "ui/widgets/DialogMessages.h"
 
 #include <QCoreApplication>
@@ -10,11 +12,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 
-#include <memory>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcDesktopDocuments, "orbelund.ui.documents")
@@ -48,37 +49,28 @@ QString DesktopOpener()
 void OpenWithDesktopProgram(const QString& path, std::function<void()> failed,
                             const QString& opener)
 {
-    // The opener may wait for the program it starts; it runs beside the UI and is deleted once
-    // it ends.
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setProgram(opener.isEmpty() ? OpenerProgram() : opener);
-    process->setArguments({path});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    auto done = std::make_shared<bool>(false);
-    auto fail = [failed, done, path](const QString& why) {
-        // An opener still running when the program ends is killed with the application object:
-        // that is no failure to report, and whoever asked may already be gone.
-        if (std::exchange(*done, true) || QCoreApplication::closingDown())
+    // The opener may wait for the program it starts: it runs beside the UI, and gets the
+    // file's name as its bytes, so a name that is not text names the file itself.
+    const auto fail = [failed, path](const QString& why) {
+        // An opener still running when the program ends is no failure to report, and whoever
+        // asked may already be gone.
+        if (QCoreApplication::closingDown())
             return;
-        qCWarning(lcDesktopDocuments) << "no program opened" << path << ":" << why;
+        qCWarning(lcDesktopDocuments) << "no program opened" << ShownFileName(path) << ":" << why;
         if (failed)
             failed();
     };
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, fail](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart)
-                             return;
-                         fail(process->errorString());
-                         process->deleteLater();
-                     });
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, fail](int exitCode, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || exitCode != 0)
-                             fail(QStringLiteral("exit code %1").arg(exitCode));
-                         process->deleteLater();
-                     });
-    process->start();
+    QString error;
+    if (!StartProgram(
+            opener.isEmpty() ? OpenerProgram() : opener, {path},
+            [fail](ProgramEnd end) {
+                if (end.signalled || end.code != 0)
+                    fail(end.signalled ? QStringLiteral("ended by signal %1").arg(end.code)
+                                       : QStringLiteral("exit code %1").arg(end.code));
+            },
+            &error))
+        // Told later, as an opener that ends without success is.
+        QTimer::singleShot(0, QCoreApplication::instance(), [fail, error] { fail(error); });
 }
 
 void SetWrittenDocumentFolder(const QString& folder)

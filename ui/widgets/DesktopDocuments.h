@@ -11,9 +11,10 @@
 class QWidget;
 
 // Starts opener (the desktop's file opener; empty: the one set by SetDesktopOpener) with the
-// path as its only argument. failed runs later, on the UI thread, when the opener cannot be
-// started or ends without success (no program for the file, or the program could not be
-// started); not when the opener is still running as the program ends.
+// path as its only argument, by its bytes (a name that is not text reaches it as itself).
+// failed runs later, on the UI thread, when the opener cannot be started or ends without
+// success (no program for the file, or the program could not be started); not when the opener
+// is still running as the program ends, which leaves it running.
 void OpenWithDesktopProgram(const QString& path, std::function<void()> failed,
                             const QString& opener = {});
 

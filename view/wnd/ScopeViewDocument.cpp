@@ -5,6 +5,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/FileNameText.h"
 #include "platform/win/FileUriList.h"
+#include "platform/win/ProgramStart.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "ui/widgets/DragSource.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -96,9 +96,9 @@ bool StartExternalProgram(const QString& program, const QString& imagePath)
     if (program.isEmpty() || imagePath.isEmpty())
         return false;
     // One argument, never a command line: the image's name is data, and an absolute path
-    // cannot be taken for an option of the program.
-    const QString argument = QFileInfo(imagePath).absoluteFilePath();
-    return QProcess::startDetached(program, {argument});
+    // cannot be taken for an option of the program. It goes as its bytes, so a name that is not
+    // text reaches the program as the file itself.
+    return StartProgram(program, {AbsoluteFilePath(imagePath)});
 }
 
 QString CScopeView::VideoFilePath() const

@@ -14,6 +14,7 @@
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +28,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -351,6 +354,92 @@ TEST(FoldersPane, TheRememberedFolderIsShownAtTheNextStart)
     };
     EXPECT_TRUE(WaitFor(inView, 3000)) << tree->visualRect(tree->currentIndex()).y()
                                        << " in a viewport of " << tree->viewport()->height();
+}
+
+// A folder whose name is not text (its bytes kept as FileNameText.h keeps them): shown in the
+// tree with U+FFFD, chosen there by the user, its pictures browsed, and chosen again at the next
+// start from the remembered folder.
+TEST(FoldersPane, AFolderWhoseNameIsNotTextIsShownChosenAndBrowsed)
+{
+    QTemporaryDir tmp;
+    const QByteArray root = EncodeFileNameQt(CanonicalFilePath(tmp.path()));
+    const QByteArray oddBytes = root + "/bad\xff\xfe" "dir";
+    ASSERT_EQ(::mkdir(oddBytes.constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkdir(DecodeFileNameQt(root + "/good")));
+    const QString odd = DecodeFileNameQt(oddBytes);
+    // The pictures, written where QImage::save cannot reach by name.
+    for (const char* name : {"/one.png", "/two\xe9.png"}) {
+        QImage image(30, 20, QImage::Format_RGB888);
+        image.fill(qRgb(10, 200, 30));
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+        std::FILE* f = std::fopen((oddBytes + name).constData(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(png.constData(), 1, size_t(png.size()), f);
+        std::fclose(f);
+    }
+    RegistryStore store(DecodeFileNameQt(root + "/registry"));
+    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
+
+    int changes = 0;
+    FoldersPaneHost host;
+    host.profile = &profile;
+    host.folderChanged = [&] { ++changes; };
+    auto pane = std::make_unique<CFoldersPane>(host);
+    pane->resize(300, 400);
+    pane->show();
+    ASSERT_TRUE(pane->SelectFolder(DecodeFileNameQt(root + "/good")));
+    QTreeView* tree = pane->tree();
+    // The row as the user sees it, and a click on it.
+    const QModelIndex parent = tree->currentIndex().parent();
+    QModelIndex row;
+    for (int r = 0; r < tree->model()->rowCount(parent); ++r)
+        if (tree->model()->index(r, 0, parent).data().toString() ==
+            QString::fromUtf8("bad\xef\xbf\xbd\xef\xbf\xbd" "dir"))
+            row = tree->model()->index(r, 0, parent);
+    ASSERT_TRUE(row.isValid());
+    tree->scrollTo(row);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
+    EXPECT_EQ(pane->GetSelectedFolder(), odd + "/");
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(pane->backHistory().value(pane->backHistory().size() - 1), odd);
+
+    // The browser shows its pictures.
+    ThumbnailService service;
+    ThumbnailServiceConfig config;
+    config.cacheFolder = DecodeFileNameQt(root + "/cache").toStdU16String();
+    config.extensionEnabled = [](const std::u16string& e) { return e == u"png"; };
+    config.idlePriority = false;
+    ASSERT_TRUE(service.InitThumbnailService(config));
+    {
+        BrowseHost browseHost;
+        browseHost.service = &service;
+        browseHost.selectedFolder = [&] { return pane->GetSelectedFolder(); };
+        CBrowseView view(browseHost);
+        view.resize(400, 300);
+        view.show();
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::recursive_mutex> g(service.BrowseLock());
+            return service.PassComplete() && service.Items().size() == 2 &&
+                   service.Items()[0]->IsDone() && service.Items()[1]->IsDone();
+        }));
+        std::lock_guard<std::recursive_mutex> g(service.BrowseLock());
+        for (const auto& item : service.Items()) {
+            EXPECT_TRUE(EncodeFileNameQt(QString::fromStdU16String(item->path))
+                            .startsWith(oddBytes + "/"));
+            EXPECT_EQ(item->imageWidth, 30u);
+        }
+    }
+    service.StopThumbnailService();
+
+    // The next start chooses it again.
+    pane.reset();
+    CFoldersPane again(host);
+    EXPECT_EQ(again.GetSelectedFolder(), odd + "/");
+    EXPECT_EQ(again.tree()->currentIndex().data().toString(),
+              QString::fromUtf8("bad\xef\xbf\xbd\xef\xbf\xbd" "dir"));
+    EXPECT_TRUE(RemovePathTree(odd)); // QTemporaryDir cannot see it
 }
 
 TEST(WebFile, AddressesAndNames)

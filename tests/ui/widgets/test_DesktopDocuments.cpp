@@ -1,6 +1,7 @@
 // Documents written for the user: where they are kept, what they are called, and what the user
 // is told when the desktop has no program for them.
 #include "WidgetTestApp.h"
+#include "platform/win/FileNameText.h"
 #include "ui/widgets/DesktopDocuments.h"
 
 #include <QDateTime>
@@ -12,6 +13,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,4 +134,45 @@ TEST_F(DesktopDocuments, WithoutAProgramForTheFileTheUserLearnsWhereItIs)
             EXPECT_TRUE(messages.shown.empty()) << c.what;
         }
     }
+}
+
+TEST_F(DesktopDocuments, TheOpenerIsHandedTheFileByItsBytes)
+{
+    // A document in a folder whose name is not text; the opener copies what its argument names.
+    const QByteArray folder = EncodeFileNameQt(dir.path()) + "/bad\xff\xfe" "dir";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray file = folder + "/report\xe9.docx";
+    {
+        // By its bytes: QFile would name the file with U+FFFD in their place.
+        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "the document", 12), 12);
+        ::close(fd);
+    }
+    const QString argument = dir.filePath(QStringLiteral("argument"));
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    const QString opener = dir.filePath(QStringLiteral("copying-opener"));
+    {
+        QFile f(opener);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\ncat \"$1\" > '%2'\n")
+                    .arg(argument, copy)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    CaughtMessages messages;
+    bool failed = false;
+    OpenWithDesktopProgram(DecodeFileNameQt(file), [&] { failed = true; }, opener);
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(copy).size() == 12; }));
+    QFile got(copy);
+    QFile named(argument);
+    ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+    EXPECT_EQ(named.readAll(), file);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), "the document");
+    WaitUntil([] { return false; }, 300); // the opener has ended: nothing to tell
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(RemovePathTree(DecodeFileNameQt(folder)));
 }

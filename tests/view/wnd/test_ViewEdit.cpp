@@ -2,6 +2,7 @@
 // redo through the history pane, the enable rules of deep-colour images, the pipette read-out
 // and the notice when undo memory runs short. Results are checked in pixels against OpenCV.
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -25,6 +26,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,7 +35,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTreeWidget>
 
 #include <memory>
@@ -343,30 +345,41 @@ TEST_F(ViewEditTest, ExportDrawsTheOverlaysIntoA24BitCopy)
 
 TEST_F(ViewEditTest, ExternalProgramGetsThePathAsOneArgument)
 {
-    // A program that writes each argument on a line of its own.
+    // A program that writes each argument it got, ended by a NUL.
     const QString out = dir.filePath(QStringLiteral("args.txt"));
     const QString script = dir.filePath(QStringLiteral("show-args"));
     {
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(
-            QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
+            QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '%1'; done\n")
                 .arg(out)
                 .toUtf8());
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    // A name that a shell would split and run.
-    const QString image = dir.filePath(QStringLiteral("a b; touch pwned $(touch pwned2).png"));
-    ASSERT_TRUE(StartExternalProgram(script, image));
-    QFile result(out);
-    for (int i = 0; i < 100 && !result.exists(); ++i)
-        QThread::msleep(20);
-    QThread::msleep(100);
-    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(result.readAll()), image + QLatin1Char('\n'));
+    struct Case {
+        const char* what;
+        QByteArray name;
+    };
+    const Case cases[] = {
+        {"a name that a shell would split and run", "a b; touch pwned $(touch pwned2).png"},
+        {"a name whose bytes are not text", "bad\xff\xfe" "shot\xe9.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(out);
+        const QByteArray image = EncodeFileNameQt(dir.path()) + '/' + c.name;
+        ASSERT_TRUE(StartExternalProgram(script, DecodeFileNameQt(image)));
+        QDeadlineTimer deadline(10000);
+        while (QFileInfo(out).size() < image.size() + 1 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QFile result(out);
+        ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+        EXPECT_EQ(result.readAll(), image + '\0');
+    }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pwned2"))));
     EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
-    EXPECT_FALSE(StartExternalProgram(QString(), image));
+    EXPECT_FALSE(StartExternalProgram(QString(), dir.filePath(QStringLiteral("a.png"))));
 }
 
 TEST_F(ViewEditTest, RenameRefusesForbiddenCharactersAndCutsLongNames)
