@@ -11,6 +11,13 @@
 
 #include <algorithm>
 
+QStringList Mp4SpeedLabels()
+{
+    return {QStringLiteral("Fastest"),       QStringLiteral("Very fast"),
+            QStringLiteral("Fast"),          QStringLiteral("Faster than normal"),
+            QStringLiteral("Somewhat fast"), QStringLiteral("Normal")};
+}
+
 CRecordMp4OptionsDlg::CRecordMp4OptionsDlg(int32_t quality, int32_t speed, QWidget* parent)
     : QDialog(parent)
 {
@@ -19,9 +26,7 @@ CRecordMp4OptionsDlg::CRecordMp4OptionsDlg(int32_t quality, int32_t speed, QWidg
     m_quality->setRange(0, 51);
     m_quality->setValue(std::clamp(quality, 0, 51));
     m_speed = new QComboBox(this);
-    m_speed->addItems({QStringLiteral("Fastest"), QStringLiteral("Very fast"),
-                       QStringLiteral("Fast"), QStringLiteral("Faster than normal"),
-                       QStringLiteral("Somewhat fast"), QStringLiteral("Normal")});
+    m_speed->addItems(Mp4SpeedLabels());
     m_speed->setCurrentIndex(std::clamp(speed, 0, 5));
     auto* note = new QLabel(QStringLiteral("Quality: 0 keeps every detail, 51 makes the smallest "
                                            "file (23 is the usual choice). A faster speed "

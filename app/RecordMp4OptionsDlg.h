@@ -3,11 +3,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include <cstdint>
 
 class QComboBox;
 class QSpinBox;
+
+// The encoder speeds 0..5, from the fastest to the most careful.
+QStringList Mp4SpeedLabels();
 
 class CRecordMp4OptionsDlg : public QDialog {
 public:

@@ -7,15 +7,17 @@
 #include "app/MainFrame.h"
 #include "app/RecordFileName.h"
 #include "app/RecordRenameDlg.h"
+#include "app/RecordWizardDlg.h"
 #include "app/TesvikCallbacks.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/EditControls.h"
 #include "video/CaptureNaming.h"
-#include "view/wnd/ScopeFrame.h"
 #include "video/LiveServices.h"
 #include "video/SdkDeBayer.h"
 #include "view/wnd/AutoSheet.h"
+#include "view/wnd/ScopeFrame.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -57,6 +59,18 @@ bool ChooseMicroRecording(int32_t quick, int32_t* showRename, char16_t* path, in
     if (showRename)
         *showRename = rename ? 1 : 0;
     return true;
+}
+
+// The program's record dialog for the capture library's record wizard.
+std::function<bool(TesvikRecordSetup& setup)>& MicroWizard()
+{
+    static std::function<bool(TesvikRecordSetup&)> wizard;
+    return wizard;
+}
+
+bool RunMicroRecordWizard(TesvikRecordSetup* setup)
+{
+    return setup && MicroWizard() && MicroWizard()(*setup);
 }
 
 } // namespace
@@ -133,12 +147,14 @@ std::optional<RecordFileChoice> CScopeApp::NextRecordFile(bool allowRename, bool
         naming.limitFrameOn = i("bLimitFrame", 0) != 0;
         naming.limitFrame = uint32_t(std::clamp(i("LimitFrame", 1000), 1, 1000000));
     } else {
-        // The microscope edition records MP4, named by the quick recording's file-name options.
+        // The microscope edition's quick recordings are named by the file-name options and
+        // take the container the record dialog used last (MP4 unless it was AVI).
         naming.title = SafePathPart(
             m_profile->getString(QStringLiteral("Record"), QStringLiteral("Title"), QString()));
-        naming.format =
-            std::clamp(m_profile->getInt(QStringLiteral("Record"), QStringLiteral("Format"), 4), 0, 6);
-        naming.container = 2;
+        naming.format = std::clamp(
+            m_profile->getInt(QStringLiteral("Record"), QStringLiteral("Format"), 4), 0, 6);
+        naming.container =
+            m_profile->getInt(QStringLiteral("Record"), QStringLiteral("Ext"), 2) == 1 ? 1 : 2;
     }
     QWidget* owner = m_frame;
     return MakeRecordFileName(naming, m_recordCounter, QDateTime::currentDateTime(), allowRename,
@@ -148,6 +164,74 @@ std::optional<RecordFileChoice> CScopeApp::NextRecordFile(bool allowRename, bool
                                       return std::nullopt;
                                   return dialog.name();
                               });
+}
+
+bool CScopeApp::RunRecordWizard(TesvikRecordSetup& setup)
+{
+    const QString section = QStringLiteral("Record");
+    const auto i = [&](const char* key, int fallback) {
+        return m_profile->getInt(section, QString::fromLatin1(key), fallback);
+    };
+    RecordWizardChoice initial;
+    // The recording folder itself: the file goes where the dialog says, without a date level.
+    initial.folder =
+        ResolveCaptureFolder(m_profile->getString(section, QStringLiteral("Path"), QString()),
+                             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                             m_identity.product, QDir::currentPath());
+    initial.container = i("Ext", 2) == 1 ? 1 : 0;
+    initial.limitTimeOn = i("bLimitTime", 0) != 0;
+    initial.limitTime = uint32_t(std::clamp(i("LimitTime", 60), 1, 36000));
+    initial.limitFrameOn = i("bLimitFrame", 0) != 0;
+    initial.limitFrame = uint32_t(std::clamp(i("LimitFrame", 1000), 1, 1000000));
+    initial.mp4Quality = setup.mp4.quality;
+    initial.mp4Speed = setup.mp4.speed;
+    initial.showRename = setup.showRename != 0;
+    // The name proposed is the one a quick recording would get there; a numbered one takes its
+    // number only when the recording starts with it.
+    RecordNaming naming;
+    naming.folder = initial.folder;
+    naming.title = SafePathPart(m_profile->getString(section, QStringLiteral("Title"), QString()));
+    naming.format = std::clamp(i("Format", 4), 0, 6);
+    naming.container = initial.container == 1 ? 1 : 2;
+    uint32_t counter = m_recordCounter;
+    if (const std::optional<RecordFileChoice> proposed = MakeRecordFileName(
+            naming, counter, QDateTime::currentDateTime(), false, RecordRenameQuestion()))
+        initial.name = QFileInfo(proposed->path).completeBaseName();
+
+    QWidget* owner = m_frame.data();
+    RecordWizardHooks hooks;
+    hooks.refuse = [owner](const QString& text) {
+        ShowDialogMessage(owner, MsgIcon::Information, text);
+    };
+    hooks.ask = [owner](const QString& text) { return AskBeforeLosingData(owner, text); };
+    CRecordWizardDlg dialog(initial, std::move(hooks), owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const RecordWizardChoice& c = dialog.choice();
+    const std::u16string path = RecordWizardPath(c).toStdU16String();
+    if (path.size() >= std::size(setup.path)) {
+        ShowDialogMessage(owner, MsgIcon::Information,
+                          PathTooLongText(int(std::size(setup.path)) - 1));
+        return false;
+    }
+    std::memcpy(setup.path, path.c_str(), (path.size() + 1) * sizeof(char16_t));
+    setup.seconds = c.limitTimeOn ? c.limitTime : 0;
+    setup.frames = c.limitFrameOn ? c.limitFrame : 0;
+    setup.mp4.quality = c.mp4Quality;
+    setup.mp4.speed = c.mp4Speed;
+    setup.showRename = c.showRename ? 1 : 0;
+    if (c.name == initial.name && c.folder == initial.folder && c.container == initial.container)
+        m_recordCounter = counter;
+    // The next dialog opens with these; quick recordings take the folder and the container.
+    m_profile->writeString(section, QStringLiteral("Path"), c.folder);
+    m_profile->writeInt(section, QStringLiteral("Ext"), c.container == 1 ? 1 : 2);
+    m_profile->writeInt(section, QStringLiteral("bLimitTime"), c.limitTimeOn ? 1 : 0);
+    m_profile->writeInt(section, QStringLiteral("LimitTime"), int32_t(c.limitTime));
+    m_profile->writeInt(section, QStringLiteral("bLimitFrame"), c.limitFrameOn ? 1 : 0);
+    m_profile->writeInt(section, QStringLiteral("LimitFrame"), int32_t(c.limitFrame));
+    m_profile->writeInt(section, QStringLiteral("Mp4Quality"), c.mp4Quality);
+    m_profile->writeInt(section, QStringLiteral("Mp4Speed"), c.mp4Speed);
+    return true;
 }
 
 void CScopeApp::InstallRecordingServices()
@@ -162,6 +246,10 @@ void CScopeApp::InstallRecordingServices()
         return NextRecordFile(!quick, false, showRename);
     };
     tesvik_put_record_chooser(&ChooseMicroRecording);
+    if (!m_settings.astro) {
+        MicroWizard() = [this](TesvikRecordSetup& setup) { return RunRecordWizard(setup); };
+        tesvik_put_record_wizard(&RunMicroRecordWizard);
+    }
     s.recordFolder = [this] { return RecordFolder(); };
     s.autoastroSettings = [this] {
         AutoastroRun run;

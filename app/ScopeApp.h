@@ -36,6 +36,7 @@ struct PreferencesContext;
 struct MiscEffects;
 struct MiscPageHooks;
 struct MiscValues;
+struct TesvikRecordSetup;
 class RegistryProfile;
 class RegistryStore;
 class SingleInstanceServer;
@@ -163,6 +164,10 @@ private:
     // The edition's capture folder ("Auto" or "Autoastro"); made when missing with create,
     // else empty when it does not exist.
     QString CaptureFolder(bool create);
+    // The microscope edition's record dialog before a recording that is not quick: fills the
+    // capture library's setup and keeps the choices in the profile's Record section. False:
+    // cancelled.
+    bool RunRecordWizard(TesvikRecordSetup& setup);
     std::optional<RecordFileChoice> NextRecordFile(bool allowRename, bool astronomy,
                                                    bool showRename);
     // The capture save queue: started with the program, drained (or, on the user's word,

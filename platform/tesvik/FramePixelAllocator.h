@@ -19,19 +19,23 @@ template <typename T> struct FramePixelAllocator {
     using value_type = T;
     // From this size on a block is mapped.
     static constexpr size_t MappedBytes = size_t(1) << 20;
+    // Mapped after the pixels: the scaler and the codecs read in wide steps and may read a few
+    // bytes past the last row, which the heap always had to give but a mapping that ends on a
+    // page boundary does not.
+    static constexpr size_t TailBytes = 256;
 
     FramePixelAllocator() = default;
     template <typename U> FramePixelAllocator(const FramePixelAllocator<U>&) noexcept {}
 
     T* allocate(size_t n)
     {
-        if (n > std::numeric_limits<size_t>::max() / sizeof(T))
+        if (n > (std::numeric_limits<size_t>::max() - TailBytes) / sizeof(T))
             throw std::bad_array_new_length();
         const size_t bytes = n * sizeof(T);
         if (bytes < MappedBytes)
             return static_cast<T*>(::operator new(bytes));
-        void* m =
-            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* m = ::mmap(nullptr, bytes + TailBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m == MAP_FAILED)
             throw std::bad_alloc();
         return static_cast<T*>(m);
@@ -42,7 +46,7 @@ template <typename T> struct FramePixelAllocator {
         if (bytes < MappedBytes)
             ::operator delete(p);
         else
-            ::munmap(p, bytes);
+            ::munmap(p, bytes + TailBytes);
     }
     template <typename U> bool operator==(const FramePixelAllocator<U>&) const noexcept
     {

@@ -52,6 +52,8 @@ std::unique_ptr<RecordFileWriter> OpenVideoWriter(const std::string& path,
 // encoder's presets from the fastest, 0, to "medium", 5: the faster, the larger the file).
 // Values outside are taken to the nearest end.
 void SetMp4EncoderOptions(int32_t quality, int32_t speed);
+// The options in force.
+void GetMp4EncoderOptions(int32_t& quality, int32_t& speed);
 
 // Keeps the codec libraries' informational messages off the program's error output (once for
 // the process; errors still show). Called by every writer and encoder that opens a codec.

@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<TesvikRecordChooser> Chooser{nullptr};
+std::atomic<TesvikRecordWizard> Wizard{nullptr};
 
 constexpr int32_t EInvalidArg = int32_t(0x80070057u);
 constexpr int32_t EFail = int32_t(0x80004005u);
@@ -38,6 +39,11 @@ std::shared_ptr<Recorder> Current(TesvikHandle handle)
 void tesvik_put_record_chooser(TesvikRecordChooser chooser)
 {
     Chooser = chooser;
+}
+
+void tesvik_put_record_wizard(TesvikRecordWizard wizard)
+{
+    Wizard = wizard;
 }
 
 int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, uint32_t seconds,
@@ -86,18 +92,27 @@ int32_t tesvik_start_capture_micro(TesvikHandle handle, int32_t quick, int32_t* 
 {
     if (!TesvikFindSource(handle))
         return TesvikUnexpected;
+    TesvikRecordSetup setup;
+    setup.showRename = showRename ? *showRename : 0;
+    GetMp4EncoderOptions(setup.mp4.quality, setup.mp4.speed);
+    const TesvikRecordWizard wizard = Wizard.load();
     const TesvikRecordChooser chooser = Chooser.load();
-    if (!chooser)
+    if (!quick && wizard) {
+        if (!wizard(&setup))
+            return EAbort;
+        // The wizard's encoder options are those of this recording and the ones after it.
+        SetMp4EncoderOptions(setup.mp4.quality, setup.mp4.speed);
+    } else if (chooser) {
+        if (!chooser(quick, &setup.showRename, setup.path, int32_t(std::size(setup.path)),
+                     &setup.seconds, &setup.frames))
+            return EAbort;
+    } else {
         return EFail;
-    char16_t path[4096] = {};
-    uint32_t seconds = 0, frames = 0;
-    int32_t rename = showRename ? *showRename : 0;
-    if (!chooser(quick, &rename, path, int32_t(std::size(path)), &seconds, &frames))
-        return EAbort;
-    path[std::size(path) - 1] = 0;
-    const int32_t hr = tesvik_start_capture_astro(handle, path, seconds, frames);
+    }
+    setup.path[std::size(setup.path) - 1] = 0;
+    const int32_t hr = tesvik_start_capture_astro(handle, setup.path, setup.seconds, setup.frames);
     if (hr >= 0 && showRename)
-        *showRename = rename;
+        *showRename = setup.showRename;
     return hr;
 }
 

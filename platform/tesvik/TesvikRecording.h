@@ -6,12 +6,37 @@
 
 #include <cstdint>
 
-// The program's choice of a recording file for the microscope edition's start (the library's
-// record wizard): quick skips questions; *showRename may be changed. path receives the file
-// (capacity wide characters), seconds and frames the limits (0 none). False: cancelled.
+// The options of the MP4 files recordings write from now on (the record page's "Option..."):
+// quality 0..51 (0 keeps every detail, 51 makes the smallest file; 23 by default) and speed
+// 0..5 (from the fastest encoding, 0, to the most careful, 5; the faster, the larger the file).
+struct TesvikMp4Options {
+    int32_t quality = 23;
+    int32_t speed = 0;
+};
+void tesvik_put_mp4_options(const TesvikMp4Options& options);
+
+// The program's choice of a quick recording's file for the microscope edition's start: quick
+// skips questions; *showRename may be changed. path receives the file (capacity wide
+// characters), seconds and frames the limits (0 none). False: cancelled.
 using TesvikRecordChooser = bool (*)(int32_t quick, int32_t* showRename, char16_t* path,
                                      int32_t capacity, uint32_t* seconds, uint32_t* frames);
 void tesvik_put_record_chooser(TesvikRecordChooser chooser);
+
+// The library's record wizard, which the microscope edition's start shows unless quick: it
+// settles the file (path; ".avi" or ".mp4" chooses the container), the limits (0: none) and
+// the MP4 options of this recording and of those after it, and may change the rename flag of
+// quick recordings. The library has no windows of its own, so the program installs the dialog.
+// The wizard finds the options in force and the flag as they are. False: cancelled, nothing is
+// recorded.
+struct TesvikRecordSetup {
+    char16_t path[4096] = {};
+    uint32_t seconds = 0;
+    uint32_t frames = 0;
+    TesvikMp4Options mp4;
+    int32_t showRename = 0;
+};
+using TesvikRecordWizard = bool (*)(TesvikRecordSetup* setup);
+void tesvik_put_record_wizard(TesvikRecordWizard wizard);
 
 // Starts recording into path (".avi", ".mp4", anything else SER) with limits in seconds and
 // frames (0 none); HRESULT. The end (stop, limit, write failure) posts the capture-state
@@ -22,16 +47,10 @@ void tesvik_put_record_chooser(TesvikRecordChooser chooser);
 inline constexpr int32_t TesvikRecordShapeChanged = -2;
 int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, uint32_t seconds,
                                    uint32_t frames);
+// The microscope edition's start: unless quick the record wizard decides the recording, else
+// the record chooser; E_ABORT when either was cancelled. *showRename (in and out) is changed
+// only when the recording started.
 int32_t tesvik_start_capture_micro(TesvikHandle handle, int32_t quick, int32_t* showRename);
-
-// The options of the MP4 files recordings write from now on (the record page's "Option..."):
-// quality 0..51 (0 keeps every detail, 51 makes the smallest file; 23 by default) and speed
-// 0..5 (from the fastest encoding, 0, to the most careful, 5; the faster, the larger the file).
-struct TesvikMp4Options {
-    int32_t quality = 23;
-    int32_t speed = 0;
-};
-void tesvik_put_mp4_options(const TesvikMp4Options& options);
 int32_t tesvik_stop_capture(TesvikHandle handle);
 
 // The running (or last) recording: start time (seconds since 1970), limits, frames written,

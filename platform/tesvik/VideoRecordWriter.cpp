@@ -38,6 +38,12 @@ void SetMp4EncoderOptions(int32_t quality, int32_t speed)
     Mp4Speed = std::clamp(speed, 0, int32_t(std::size(Mp4Presets)) - 1);
 }
 
+void GetMp4EncoderOptions(int32_t& quality, int32_t& speed)
+{
+    quality = Mp4Quality.load();
+    speed = Mp4Speed.load();
+}
+
 namespace {
 
 // An AVI file states one frame rate in its header, so a recording at the camera's own pace

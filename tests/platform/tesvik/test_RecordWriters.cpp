@@ -762,3 +762,41 @@ TEST(RecordWriters, Mp4QualityOptionReachesTheEncoder)
     EXPECT_GT(fine.bytes, 3 * coarse.bytes);
     EXPECT_LT(fine.error, coarse.error / 3) << fine.error << " vs " << coarse.error;
 }
+
+// A frame's pixels may end exactly where a page of memory does (3072 x 2048 BGR is 4608 pages);
+// the picture scaler reads rows in wide steps, a little past the last byte, and must still find
+// memory there. Each file is written in a child so a fault shows as this case failing.
+TEST(RecordWriters, FramesEndingOnAPageBoundaryAreRecorded)
+{
+    RecordTempDir dir;
+    const int32_t w = 3072, h = 2048;
+    ASSERT_EQ(size_t(TesvikStride24(w)) * size_t(h) % size_t(::sysconf(_SC_PAGESIZE)), 0u);
+    const struct {
+        const char* name;
+        RecordContainer container;
+        bool topDown;
+    } cases[] = {{"down.mp4", RecordContainer::Mp4, true},
+                 {"up.mp4", RecordContainer::Mp4, false},
+                 {"down.avi", RecordContainer::Avi, true},
+                 {"up.avi", RecordContainer::Avi, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.path / c.name;
+        EXPECT_EXIT(
+            {
+                auto writer = OpenVideoWriter(file.string(), c.container, w, h, 90, 10);
+                bool written = writer != nullptr;
+                for (int i = 0; written && i < 3; ++i)
+                    written = writer->Write(*Numbered(w, h, c.topDown), int64_t(i) * 100000);
+                written = written && writer->Finish();
+                std::_Exit(written ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        cv::VideoCapture in(file.string());
+        cv::Mat frame;
+        int n = 0;
+        while (in.read(frame))
+            ++n;
+        EXPECT_EQ(n, 3);
+    }
+}
