@@ -478,10 +478,13 @@ bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked, uint64_t fence)
     frame->flag = info.flag;
     frame->mono = m_mono;
     // The raw frame goes with its picture: a recording that began after the frame was taken
-    // gets neither.
-    if (raw && fence == DeliveryFence())
-        m_recording.OfferRaw(kept);
-    PutCaptureFrame(std::move(kept));
+    // gets neither, and neither does the window, so the frame a grab would take stays the one
+    // of the picture shown.
+    if (fence == DeliveryFence()) {
+        if (raw)
+            m_recording.OfferRaw(kept);
+        PutCaptureFrame(std::move(kept));
+    }
     const bool notify = Deliver(std::move(frame), fence);
     FrameDelivered();
     if (notify)
