@@ -11,6 +11,7 @@
 #include "app/TesvikCallbacks.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "platform/win/FileUriList.h"
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/EditControls.h"
 #include "video/CaptureNaming.h"
@@ -319,8 +320,9 @@ void CScopeApp::InstallRecordingServices()
             m_keepAwake.Release();
     };
     s.openFolder = [](const QString& folder) {
-        // The desktop's file manager, by URL: nothing of the name reaches a shell.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        // The desktop's file manager, by URL: nothing of the name reaches a shell, and a folder
+        // whose name is not text is addressed by its bytes.
+        QDesktopServices::openUrl(QUrl::fromEncoded(FileUri(folder)));
     };
 }
 
