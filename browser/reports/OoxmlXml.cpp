@@ -1,7 +1,9 @@
 #include "browser/reports/OoxmlXml.h"
 
 #include <libxml/parser.h>
+#include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace ooxml {
@@ -30,24 +32,84 @@ std::string RelativeTarget(const std::string& sourcePart, const std::string& tar
 
 } // namespace
 
-XmlDocPtr Parse(const QByteArray& bytes)
+XmlDocPtr Parse(const QByteArray& bytes, const ReportProgress* progress)
 {
     if (bytes.isEmpty() || bytes.size() > INT_MAX)
         return nullptr;
     // No network, no entity substitution, no DTD loading; libxml2's default limits on depth and
     // text size stay on (no XML_PARSE_HUGE).
-    return XmlDocPtr(xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (!progress)
+        return XmlDocPtr(
+            xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr, kOptions));
+    // A long part takes the better part of a second to parse: it is fed in pieces, with a look
+    // at Cancel between them.
+    constexpr qsizetype kPiece = qsizetype(256) << 10;
+    const std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(
+        xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr), &xmlFreeParserCtxt);
+    if (!context)
+        return nullptr;
+    xmlCtxtUseOptions(context.get(), kOptions);
+    bool fed = true;
+    for (qsizetype at = 0; fed && at < bytes.size(); at += kPiece) {
+        if (progress->Cancelled())
+            fed = false;
+        else {
+            const qsizetype length = std::min(kPiece, bytes.size() - at);
+            fed = xmlParseChunk(context.get(), bytes.constData() + at, int(length),
+                                at + length == bytes.size() ? 1 : 0) == XML_ERR_OK;
+        }
+    }
+    XmlDocPtr doc(context->myDoc);
+    context->myDoc = nullptr;
+    if (!fed || !context->wellFormed)
+        return nullptr;
+    return doc;
 }
 
-QByteArray Serialize(xmlDoc* doc)
+namespace {
+
+// Where an abortable serialisation writes: a look at Cancel with every piece libxml2 hands over.
+struct SerialSink {
+    QByteArray bytes;
+    const ReportProgress* progress;
+};
+
+int SinkWrite(void* context, const char* buffer, int length)
 {
-    xmlChar* out = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc, &out, &size, "UTF-8");
-    QByteArray bytes(reinterpret_cast<const char*>(out), size);
-    xmlFree(out);
-    return bytes;
+    auto* sink = static_cast<SerialSink*>(context);
+    if (sink->progress->Cancelled())
+        return -1;
+    sink->bytes.append(buffer, length);
+    return length;
+}
+
+int SinkClose(void*)
+{
+    return 0;
+}
+
+} // namespace
+
+QByteArray Serialize(xmlDoc* doc, const ReportProgress* progress)
+{
+    if (!progress) {
+        xmlChar* out = nullptr;
+        int size = 0;
+        xmlDocDumpMemoryEnc(doc, &out, &size, "UTF-8");
+        QByteArray bytes(reinterpret_cast<const char*>(out), size);
+        xmlFree(out);
+        return bytes;
+    }
+    SerialSink sink{{}, progress};
+    xmlSaveCtxtPtr save = xmlSaveToIO(&SinkWrite, &SinkClose, &sink, "UTF-8", 0);
+    if (!save)
+        return {};
+    const long written = xmlSaveDoc(save, doc);
+    const int closed = xmlSaveClose(save);
+    if (written < 0 || closed < 0 || progress->Cancelled())
+        return {};
+    return sink.bytes;
 }
 
 bool Is(const xmlNode* node, const char* ns, const char* name)
@@ -164,17 +226,23 @@ void RemoveNode(xmlNode* node)
     xmlFreeNode(node);
 }
 
-bool XmlPart::Load(const OoxmlPackage& package, const std::string& partName)
+bool XmlPart::Load(const OoxmlPackage& package, const std::string& partName,
+                   const ReportProgress* progress)
 {
     name = partName;
-    doc = Parse(package.Part(partName));
+    doc = Parse(package.Part(partName), progress);
     return doc != nullptr;
 }
 
-void XmlPart::Save(OoxmlPackage& package) const
+bool XmlPart::Save(OoxmlPackage& package, const ReportProgress* progress) const
 {
-    if (doc)
-        package.SetPart(name, Serialize(doc.get()));
+    if (!doc)
+        return true;
+    QByteArray bytes = Serialize(doc.get(), progress);
+    if (bytes.isEmpty() && progress)
+        return false;
+    package.SetPart(name, std::move(bytes));
+    return true;
 }
 
 std::string RelationshipTarget(const OoxmlPackage& package, const std::string& sourcePart,

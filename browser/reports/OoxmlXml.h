@@ -37,9 +37,10 @@ struct DocFree {
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-// Null for bytes that are not well-formed XML.
-XmlDocPtr Parse(const QByteArray& bytes);
-QByteArray Serialize(xmlDoc* doc);
+// Null for bytes that are not well-formed XML, and when progress (if given) asked to stop.
+XmlDocPtr Parse(const QByteArray& bytes, const ReportProgress* progress = nullptr);
+// Empty when progress (if given) asked to stop.
+QByteArray Serialize(xmlDoc* doc, const ReportProgress* progress = nullptr);
 
 bool Is(const xmlNode* node, const char* ns, const char* name);
 xmlNode* Child(xmlNode* parent, const char* ns, const char* name);
@@ -61,12 +62,14 @@ void SetText(xmlNode* node, const QString& text, bool preserveSpace);
 xmlNode* NewElement(xmlNode* like, const char* name, xmlNode* parent = nullptr);
 void RemoveNode(xmlNode* node);
 
-// A part's XML read from the package, written back with Save.
+// A part's XML read from the package, written back with Save. Given a progress, both look at
+// its Cancel while they work and fail once it is raised.
 struct XmlPart {
     std::string name;
     XmlDocPtr doc;
-    bool Load(const OoxmlPackage& package, const std::string& partName);
-    void Save(OoxmlPackage& package) const;
+    bool Load(const OoxmlPackage& package, const std::string& partName,
+              const ReportProgress* progress = nullptr);
+    bool Save(OoxmlPackage& package, const ReportProgress* progress = nullptr) const;
 };
 
 // The target part of the relationship with that id from sourcePart; empty when there is none.

@@ -367,8 +367,10 @@ bool CreateWordReport(const QString& templatePath, const QString& outputPath,
         return false;
     const std::string main = RelationshipTargetOfType(package, "", kWordOfficeDocumentRel);
     XmlPart document;
-    if (main.empty() || !document.Load(package, main) ||
+    if (main.empty() || !document.Load(package, main, progress) ||
         !Is(Root(document.doc.get()), kW, "document")) {
+        if (ReportStopped(progress, error, failure))
+            return false;
         *error = QStringLiteral("no Word document");
         return false;
     }
@@ -388,7 +390,10 @@ bool CreateWordReport(const QString& templatePath, const QString& outputPath,
             return false;
         }
     }
-    document.Save(package);
+    if (!document.Save(package, progress)) {
+        ReportStopped(progress, error, failure);
+        return false;
+    }
 
     // Headers and footers hold dates and units too.
     XmlPart rels;

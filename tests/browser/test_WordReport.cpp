@@ -389,3 +389,46 @@ TEST(WordReport, ALargePictureStopsAtOnceAndIsPackedAsItIs)
             << "the whole report took " << seconds << " s";
     }
 }
+
+// A template whose document is long (150 000 paragraphs, still within what a template may hold)
+// is read, filled and written with looks at Cancel all along: no stretch of the work between
+// two looks is more than a small share of the whole report, so Cancel ends it at once on a busy
+// machine too. The report made that way reads back as the one made without looking.
+TEST(WordReport, ALongDocumentLooksAtCancelAllAlong)
+{
+    std::map<std::string, std::string> parts = WordTemplate();
+    std::string& document = parts["word/document.xml"];
+    const size_t end = document.rfind("</w:body>");
+    ASSERT_NE(end, std::string::npos);
+    std::string paragraphs;
+    for (int i = 0; i < 150000; ++i)
+        paragraphs += "<w:p><w:r><w:t>{{YYYY}}</w:t></w:r></w:p>";
+    document.insert(end, paragraphs);
+    QTemporaryDir dir;
+    const QString in = dir.filePath("long.docx");
+    ASSERT_TRUE(WriteZipFixture(in, parts));
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    const Clock::time_point start = last;
+    double longest = 0;
+    ReportProgress progress;
+    progress.cancelled = [&] {
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+        last = now;
+        return false;
+    };
+    QString error;
+    ReportFailure failure = ReportFailure::Template;
+    const QString looked = dir.filePath("looked.docx");
+    ASSERT_TRUE(
+        CreateWordReport(in, looked, MakeReportData(), kReportTime, &error, &failure, &progress))
+        << error.toStdString();
+    const double whole = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_LT(longest, whole / 8) << "the whole report took " << whole << " s";
+
+    const QString plain = dir.filePath("plain.docx");
+    ASSERT_TRUE(CreateWordReport(in, plain, MakeReportData(), kReportTime, &error, &failure));
+    EXPECT_EQ(ReadZipPart(looked, "word/document.xml"), ReadZipPart(plain, "word/document.xml"));
+}
