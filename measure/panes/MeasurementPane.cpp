@@ -114,18 +114,26 @@ CMeasureList::CMeasureList(QWidget* parent)
 
 void CMeasureList::ResetItems()
 {
-    const QScopedValueRollback<bool> own(m_selecting, true);
-    m_model->ResetItems(ActiveLayer());
+    {
+        const QScopedValueRollback<bool> own(m_selecting, true);
+        m_model->ResetItems(ActiveLayer());
+    }
+    // A rebuilt list has lost its selection, the image has not: the rows show the image's
+    // again, or Delete would take shapes the list does not show as chosen.
+    SelectActiveShapeRow();
 }
 
 void CMeasureList::SyncItemCount()
 {
-    // Rows that go take their selection with them: no choice of the user's.
-    const QScopedValueRollback<bool> own(m_selecting, true);
-    if (m_model->layer() != ActiveLayer())
-        ResetItems();
-    else
-        m_model->SyncItemCount();
+    {
+        // Rows that go take their selection with them: no choice of the user's.
+        const QScopedValueRollback<bool> own(m_selecting, true);
+        if (m_model->layer() != ActiveLayer())
+            m_model->ResetItems(ActiveLayer());
+        else
+            m_model->SyncItemCount();
+    }
+    SelectActiveShapeRow();
 }
 
 void CMeasureList::RedrawItems()
@@ -143,7 +151,7 @@ void CMeasureList::InsertColumns()
         const int32_t slot = m_model->SlotOf(c);
         horizontalHeader()->resizeSection(c, std::clamp(l.width[size_t(slot)], 16, maxWidth));
     }
-    horizontalHeader()->setSortIndicatorShown(false);
+    SelectActiveShapeRow();
 }
 
 void CMeasureList::SaveColumnWidths()
@@ -455,7 +463,6 @@ void CMeasureList::OnMeasureEvent(MeasureController& c, MeasureEvent event, cons
     case E::SubObjectsToggled:
     case E::LayersCleared:
         ResetItems();
-        SelectActiveShapeRow();
         return;
     default:
         break;
@@ -467,7 +474,6 @@ void CMeasureList::OnMeasureEvent(MeasureController& c, MeasureEvent event, cons
     case E::ShapesRemoved:
     case E::MeasureObjectCompleted:
         SyncItemCount();
-        SelectActiveShapeRow();
         break;
     case E::ResolutionChanged:
     case E::DrawingOrderChanged:
@@ -715,6 +721,5 @@ void CMeasurementPane::ToggleShowSubobj()
     if (!MeasureAnnouncingAllowed())
         return;
     m_list->ResetItems();
-    m_list->SelectActiveShapeRow();
     CallMeasureHost(MeasureEvent::SubObjectsToggled, WindowHandle{}, nullptr);
 }

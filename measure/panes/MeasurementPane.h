@@ -22,7 +22,8 @@ public:
     explicit CMeasureList(QWidget* parent = nullptr);
 
     MeasureListModel* listModel() const { return m_model; }
-    // The current layer of the active controller, from scratch.
+    // The current layer of the active controller, from scratch. This, SyncItemCount and
+    // InsertColumns end with the rows of the image's selection selected again.
     void ResetItems();
     void SyncItemCount();
     void RedrawItems();

@@ -5,6 +5,7 @@
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/panes/LayerPane.h"
+#include "measure/panes/MeasureListPage.h"
 #include "measure/panes/MeasureListModel.h"
 #include "measure/panes/MeasurePanes.h"
 #include "measure/panes/MeasurementPane.h"
@@ -12,6 +13,8 @@
 #include "measure/propgrid/PropertyPane.h"
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/Shape.h"
+#include "measure/table/ColumnPresets.h"
+#include "measure/table/ListCatalogues.h"
 #include "measure/table/MeasureListLayout.h"
 #include "platform/i18n/I18n.h"
 #include "ui/AcceleratorTables.h"
@@ -25,6 +28,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -332,6 +337,85 @@ TEST_F(MeasureViewPanes, ListAndImageShareOneSelectionAndDeleteTakesEverySelecte
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(commands, std::vector<uint32_t>{30231});
     view->SetModified(false, false);
+}
+
+// A list rebuilt by any road (a column hidden from the header, the options' OK after ticking a
+// column, a preset applied, another window made active and this one again) shows the image's
+// selection again: the two stay one set, and Delete takes the row the list shows as selected.
+TEST_F(MeasureViewPanes, ARebuiltListShowsTheImageSelectionAndDeleteTakesIt)
+{
+    CMeasurementPane listPane;
+    listPane.resize(700, 300);
+    listPane.show();
+    CScopeView* other = Open(file("cells.png"));
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    Shape* r1 = DragRectangle(view, {10, 10}, {30, 30});
+    Shape* r2 = DragRectangle(view, {40, 10}, {60, 30});
+    Shape* r3 = DragRectangle(view, {70, 10}, {90, 30});
+    DrainAppEvents(4);
+    CMeasureList* list = listPane.list();
+    ASSERT_EQ(list->listModel()->rowCount(), 3);
+    ColumnPresetCatalogue() = {MakeColumnPreset(LiveListLayout(), QStringLiteral("All"), 512)};
+
+    const auto columnOfKey = [&](int64_t key) {
+        for (int col = 0; col < list->listModel()->columnCount(); ++col)
+            if (LiveListLayout().key[size_t(list->listModel()->SlotOf(col))] == key)
+                return col;
+        return -1;
+    };
+    struct Road {
+        const char* what;
+        std::function<void()> rebuild;
+    };
+    const Road roads[] = {
+        {"Hide on the Width header",
+         [&] {
+             QMenu menu;
+             list->FillHeaderMenu(menu, columnOfKey(10));
+             menu.actions().at(0)->trigger();
+         }},
+        {"OK in the options after ticking a column",
+         [&] {
+             CMeasureListPage page;
+             for (int i = 0; i < page.columns()->count(); ++i)
+                 page.columns()->item(i)->setCheckState(Qt::Checked);
+             page.OnApply();
+         }},
+        {"a preset applied", [&] { EXPECT_TRUE(list->ApplyColumnPreset(0)); }},
+        {"another window and back",
+         [&] {
+             other->measurements().activate();
+             view->measurements().activate();
+         }},
+    };
+    for (const Road& r : roads) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 1));
+        ASSERT_EQ(Selected(*c), std::set<const Shape*>{r2}) << r.what;
+        r.rebuild();
+        DrainAppEvents(2);
+        EXPECT_EQ(Selected(*c), std::set<const Shape*>{r2}) << r.what << ": the image keeps R2";
+        EXPECT_EQ(SelectedRows(*list), std::set<int>{1}) << r.what << ": the list shows R2";
+    }
+
+    // Nothing chosen in the image: no row either after a rebuild.
+    c->viewState().Select(nullptr, true, false, true);
+    list->ResetItems();
+    EXPECT_TRUE(SelectedRows(*list).empty());
+
+    // R3 chosen, Width hidden, Delete, Yes: R3 goes, as the list showed.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 2));
+    list->HideColumn(columnOfKey(5));
+    ASSERT_EQ(Selected(*c), std::set<const Shape*>{r3});
+    answer = MsgBox::IdYes;
+    QTest::keyClick(list, Qt::Key_Delete);
+    DrainAppEvents(4);
+    ASSERT_EQ(c->layers()[0]->shapes().size(), 2u);
+    EXPECT_EQ(c->layers()[0]->shapes()[0].get(), r1);
+    EXPECT_EQ(c->layers()[0]->shapes()[1].get(), r2);
+    ColumnPresetCatalogue().clear();
+    view->SetModified(false, false);
+    other->SetModified(false, false);
 }
 
 } // namespace
