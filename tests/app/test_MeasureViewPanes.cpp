@@ -418,4 +418,74 @@ TEST_F(MeasureViewPanes, ARebuiltListShowsTheImageSelectionAndDeleteTakesIt)
     other->SetModified(false, false);
 }
 
+// With a current layer, Ctrl+A and Ctrl+D (in the list or the picture, or Edit's Select All and
+// Select None) choose every shape of the layer and none; the picture's area is not selected.
+// Without a current layer they are the picture's area commands.
+TEST_F(MeasureViewPanes, SelectAllAndSelectNoneTakeTheShapesOfTheCurrentLayer)
+{
+    QWidget frame;
+    auto* listPane = new CMeasurementPane;
+    (new QVBoxLayout(&frame))->addWidget(listPane);
+    CScopeView* view = nullptr;
+    FrameKeyHooks hooks;
+    hooks.runCommand = [&](uint32_t id) { return view && view->OnCommand(id); };
+    FrameKeyDispatch keys(&frame, FrameAccelerators(false), std::move(hooks));
+    frame.resize(700, 300);
+    frame.show();
+
+    view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    Shape* r1 = DragRectangle(view, {10, 10}, {30, 30});
+    Shape* r2 = DragRectangle(view, {40, 10}, {60, 30});
+    c->viewState().Select(nullptr, true, false, true);
+    DrainAppEvents(4);
+    CMeasureList* list = listPane->list();
+    const std::set<const Shape*> both{r1, r2};
+
+    struct Road {
+        const char* what;
+        std::function<void()> all, none;
+    };
+    const Road roads[] = {
+        {"Ctrl+A and Ctrl+D in the list",
+         [&] { QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier); },
+         [&] { QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier); }},
+        {"Edit > Select All and Select None",
+         [&] { EXPECT_TRUE(view->OnCommand(ViewCmd::SelectAll)); },
+         [&] { EXPECT_TRUE(view->OnCommand(ViewCmd::SelectNone)); }},
+    };
+    for (const Road& r : roads) {
+        EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SelectAll), std::optional<bool>(true)) << r.what;
+        EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SelectNone), std::optional<bool>(true))
+            << r.what;
+        r.all();
+        DrainAppEvents(2);
+        EXPECT_EQ(Selected(*c), both) << r.what;
+        EXPECT_EQ(SelectedRows(*list), (std::set<int>{0, 1})) << r.what;
+        EXPECT_FALSE(view->hasFlag(ViewFlag::SelectionShown)) << r.what << ": no area";
+        r.none();
+        DrainAppEvents(2);
+        EXPECT_TRUE(Selected(*c).empty()) << r.what;
+        EXPECT_TRUE(SelectedRows(*list).empty()) << r.what;
+    }
+
+    // An empty current layer: nothing to select, both commands off.
+    c->AddLayer(QStringLiteral("Empty"));
+    ASSERT_EQ(c->currentLayer(), c->layers()[1].get());
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SelectAll), std::optional<bool>(false));
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SelectNone), std::optional<bool>(false));
+
+    // No current layer: the whole picture (160 x 120), and Select None takes it away.
+    c->SetCurrentLayer(-1);
+    ASSERT_EQ(c->currentLayer(), nullptr);
+    EXPECT_TRUE(view->OnCommand(ViewCmd::SelectAll));
+    EXPECT_TRUE(view->hasFlag(ViewFlag::SelectionShown));
+    EXPECT_EQ(view->selection(), QRectF(0, 0, 160, 120));
+    EXPECT_TRUE(Selected(*c).empty());
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SelectNone), std::optional<bool>(true));
+    EXPECT_TRUE(view->OnCommand(ViewCmd::SelectNone));
+    EXPECT_FALSE(view->hasFlag(ViewFlag::SelectionShown));
+    view->SetModified(false, false);
+}
+
 } // namespace
