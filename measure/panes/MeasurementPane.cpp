@@ -90,8 +90,10 @@ CMeasureList::CMeasureList(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
-    setSortingEnabled(true);
-    horizontalHeader()->setSortIndicatorShown(false);
+    // The rows keep the drawing order (the index is the row number) and the columns the order
+    // the options give them: a header click neither sorts nor selects, and columns do not move.
+    setSortingEnabled(false);
+    horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     horizontalHeader()->setHighlightSections(false);
@@ -100,8 +102,6 @@ CMeasureList::CMeasureList(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             &CMeasureList::OnHeaderMenu);
-    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-            [this] { horizontalHeader()->setSortIndicatorShown(true); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) {
                 const int32_t slot = m_model->SlotOf(section);

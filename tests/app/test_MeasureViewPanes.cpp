@@ -27,6 +27,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -485,6 +486,53 @@ TEST_F(MeasureViewPanes, SelectAllAndSelectNoneTakeTheShapesOfTheCurrentLayer)
     EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SelectNone), std::optional<bool>(true));
     EXPECT_TRUE(view->OnCommand(ViewCmd::SelectNone));
     EXPECT_FALSE(view->hasFlag(ViewFlag::SelectionShown));
+    view->SetModified(false, false);
+}
+
+// The rows keep the drawing order whatever header the user clicks: the index column reads 1, 2,
+// 3 against the names R1, R2, R3, a click selects nothing, and a shape drawn afterwards is the
+// last row.
+TEST_F(MeasureViewPanes, HeaderClicksDoNotSortTheRows)
+{
+    CMeasurementPane listPane;
+    listPane.resize(900, 300);
+    listPane.show();
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    // Areas 400, 100 and 225 pixels: sorted by area they would read R2, R3, R1.
+    DragRectangle(view, {10, 10}, {30, 30});
+    DragRectangle(view, {40, 10}, {50, 20});
+    DragRectangle(view, {70, 10}, {85, 25});
+    c->viewState().Select(nullptr, true, false, true);
+    DrainAppEvents(4);
+    CMeasureList* list = listPane.list();
+    QHeaderView* header = list->horizontalHeader();
+    const QStringList names{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
+                            QStringLiteral("R4")};
+    const auto expectDrawingOrder = [&](int rows, const QString& when) {
+        ASSERT_EQ(list->listModel()->rowCount(), rows) << when.toStdString();
+        for (int r = 0; r < rows; ++r) {
+            EXPECT_EQ(list->model()->data(list->model()->index(r, 0)).toString(),
+                      QString::number(r + 1))
+                << when.toStdString();
+            EXPECT_EQ(list->model()->data(list->model()->index(r, 1)).toString(), names[r])
+                << when.toStdString();
+        }
+    };
+    for (int col = 0; col < list->listModel()->columnCount(); ++col) {
+        const QPoint at(header->sectionViewportPosition(col) + header->sectionSize(col) / 2,
+                        header->height() / 2);
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            DrainAppEvents(1);
+            expectDrawingOrder(3, header->model()->headerData(col, Qt::Horizontal).toString());
+            EXPECT_TRUE(SelectedRows(*list).empty());
+            EXPECT_TRUE(Selected(*c).empty());
+        }
+    }
+    DragRectangle(view, {100, 10}, {140, 50});
+    DrainAppEvents(4);
+    expectDrawingOrder(4, QStringLiteral("a fourth shape"));
     view->SetModified(false, false);
 }
 
