@@ -330,16 +330,29 @@ void CMeasureList::keyPressEvent(QKeyEvent* event)
         }
     }
     if (event->matches(QKeySequence::Copy)) {
-        // Only selected rows are copied; without a selection the clipboard keeps what it holds.
-        if (selectionModel()->hasSelection()) {
-            const QString text = SelectedRowsText();
-            if (!text.isEmpty())
-                QApplication::clipboard()->setText(text);
-        }
+        CopyRows();
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void CMeasureList::CopyRows()
+{
+    const QString text = SelectedRowsText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+QModelIndex CMeasureList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Home and End go to the first and the last row (Shift extends the rows to there), as in
+    // any list of records; the columns scroll with the bar.
+    if ((action == MoveHome || action == MoveEnd) && m_model->rowCount() > 0) {
+        const int column = std::max(0, currentIndex().column());
+        return m_model->index(action == MoveHome ? 0 : m_model->rowCount() - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void CMeasureList::HideColumn(int section)
