@@ -1012,8 +1012,8 @@ void CMainFrame::UpdateCommandUi()
     // visible.
     const CommandTarget* child = activeCommandTarget();
     for (const auto& [id, a] : m_actions) {
-        std::optional<bool> state;
-        if (child)
+        std::optional<bool> state = measureListCommandState(id);
+        if (!state && child)
             state = child->OnUpdateCommand(id);
         if (!state && m_cfg.appUpdateCommand)
             state = m_cfg.appUpdateCommand(id);
@@ -1073,8 +1073,8 @@ void CMainFrame::UpdateImageStatusPanes()
 
 bool CMainFrame::CommandEnabled(uint32_t id) const
 {
-    std::optional<bool> state;
-    if (const CommandTarget* child = activeCommandTarget())
+    std::optional<bool> state = measureListCommandState(id);
+    if (const CommandTarget* child = activeCommandTarget(); !state && child)
         state = child->OnUpdateCommand(id);
     if (!state && m_cfg.appUpdateCommand)
         state = m_cfg.appUpdateCommand(id);

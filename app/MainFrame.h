@@ -384,6 +384,10 @@ private:
     // The measurement property pane (microscope edition), docked on the right.
     void buildPropertyPane();
     void buildMeasurePanes();
+    // The commands the measurement list takes while it has the focus (Edit's Copy): its state,
+    // nullopt when the list does not take it; run: true when it did.
+    std::optional<bool> measureListCommandState(uint32_t id) const;
+    bool measureListCommand(uint32_t id);
     void buildStatusBar();
     void layoutStatusBar();
     // Closes the live window, if any, and runs then once the window has gone.

@@ -255,7 +255,7 @@ void CMainFrame::RouteCommand(uint32_t id)
         RequestCommandUpdate();
         return;
     }
-    if (RouteLiveWindowCommand(id)) {
+    if (measureListCommand(id) || RouteLiveWindowCommand(id)) {
         RequestCommandUpdate();
         return;
     }

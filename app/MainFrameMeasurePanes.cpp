@@ -6,9 +6,13 @@
 
 #include "measure/panes/LayerPane.h"
 #include "measure/panes/MeasurePanes.h"
+#include "measure/panes/MeasureListModel.h"
 #include "measure/panes/MeasurementPane.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/ScreenDpi.h"
+#include "view/ViewCommands.h"
+
+#include <QApplication>
 
 void CMainFrame::buildMeasurePanes()
 {
@@ -37,4 +41,25 @@ void CMainFrame::buildMeasurePanes()
                profile->getInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), 0) != 0;
     });
     InstallMeasureListPaneHooks();
+}
+
+std::optional<bool> CMainFrame::measureListCommandState(uint32_t id) const
+{
+    if (id != ViewCmd::EditCopy)
+        return std::nullopt;
+    const CMeasurementPane* pane = MeasurementPane();
+    const QWidget* focus = QApplication::focusWidget();
+    if (!pane || !focus || !(focus == pane->list() || pane->list()->isAncestorOf(focus)))
+        return std::nullopt;
+    // Edit's Copy is Ctrl+C's menu item: with the focus in the list it copies the rows, all of
+    // them when none is selected, as the key does there.
+    return pane->list()->listModel()->rowCount() > 0;
+}
+
+bool CMainFrame::measureListCommand(uint32_t id)
+{
+    if (!measureListCommandState(id).value_or(false))
+        return false;
+    MeasurementPane()->list()->CopyRows();
+    return true;
 }

@@ -23,6 +23,7 @@
 #include "measure/tools/ToolSet.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/SaveFileCommit.h"
+#include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
 #include "platform/win/FileNameText.h"
@@ -243,6 +244,22 @@ bool OnMeasureCommand(CScopeView& view, MeasureController& c, uint32_t id)
         return *edit;
     CLayer* layer = c.currentLayer();
     switch (id) {
+    case ViewCmd::SelectAll:
+        // With a layer to work in the user means its shapes; without one, the picture's area
+        // (the view's own Select All).
+        if (!layer)
+            return false;
+        c.ShowHandles();
+        layer->SelectAll();
+        view.viewport()->update();
+        return true;
+    case ViewCmd::SelectNone:
+        // The shapes first; the view then drops its area selection as well.
+        if (layer && !c.viewState().selection.empty()) {
+            c.viewState().Select(nullptr, true, false, true);
+            view.viewport()->update();
+        }
+        return false;
     case MeasureCmd::NewLayer: {
         CLayerNameDlg dlg(DialogOwner(), 1, nullptr);
         if (dlg.exec() != QDialog::Accepted)
@@ -345,6 +362,11 @@ std::optional<bool> MeasureCommandState(const CScopeView& view, const MeasureCon
     const CLayer* layer = c.currentLayer();
     const bool layers = !c.layers().empty();
     switch (id) {
+    case ViewCmd::SelectAll:
+    case ViewCmd::SelectNone:
+        if (!layer)
+            return std::nullopt;
+        return !layer->shapes().empty();
     case MeasureCmd::NewLayer:
     case MeasureCmd::Import:
         return true;

@@ -36,7 +36,8 @@ QString Num(double v, int32_t precision)
 
 QString Pair(double a, double b, int32_t precision)
 {
-    return QStringLiteral("(%1, %2)").arg(Num(a, precision), Num(b, precision));
+    return QLatin1Char('(') + Num(a, precision) + WrittenListSeparator() + Num(b, precision) +
+           QLatin1Char(')');
 }
 
 template <typename T> std::vector<T> InOrder(const std::vector<T>& rows, bool ascending)

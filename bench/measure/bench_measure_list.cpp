@@ -1,7 +1,6 @@
 // The measurement list with 10,000 shapes: a screen of cells asked at scattered scroll
-// positions, and a re-sort by a value column followed by the first screen, beside a plain
-// QStandardItemModel that holds the same texts (and the same numbers as its sort role) and does
-// the same work. The list must manage both within one 60 Hz frame (16.7 ms).
+// positions, beside a plain QStandardItemModel that holds the same texts and does the same work.
+// The list must manage it within one 60 Hz frame (16.7 ms).
 #include "measure/panes/MeasureListModel.h"
 #include "measure/table/MeasureListLayout.h"
 
@@ -10,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
-#include <QLocale>
 #include <QStandardItemModel>
 
 #include <random>
@@ -18,8 +16,6 @@
 namespace {
 
 constexpr int kScreenRows = 40;
-// The area column: a value every closed shape has and points and lines lack.
-constexpr int kSortColumn = 4;
 
 struct Scene {
     MeasureController c{WindowHandle{}, nullptr};
@@ -37,15 +33,9 @@ struct Scene {
         const int rows = list.rowCount(), columns = list.columnCount();
         peer.setRowCount(rows);
         peer.setColumnCount(columns);
-        peer.setSortRole(Qt::UserRole);
         for (int r = 0; r < rows; ++r)
-            for (int col = 0; col < columns; ++col) {
-                auto* item = new QStandardItem(list.CellText(r, col));
-                bool number = false;
-                const double v = QLocale::c().toDouble(item->text(), &number);
-                item->setData(number ? QVariant(v) : QVariant(item->text()), Qt::UserRole);
-                peer.setItem(r, col, item);
-            }
+            for (int col = 0; col < columns; ++col)
+                peer.setItem(r, col, new QStandardItem(list.CellText(r, col)));
     }
 };
 
@@ -76,18 +66,6 @@ template <bool Ours> void Scroll(benchmark::State& state)
         benchmark::DoNotOptimize(AskScreen(m, first(rng)));
 }
 
-template <bool Ours> void Sort(benchmark::State& state)
-{
-    Scene& s = TheScene();
-    QAbstractItemModel& m = Ours ? static_cast<QAbstractItemModel&>(s.list) : s.peer;
-    bool descending = false;
-    for (auto _ : state) {
-        m.sort(kSortColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-        benchmark::DoNotOptimize(AskScreen(m, 0));
-        descending = !descending;
-    }
-}
-
 void BM_ListScrollScreen(benchmark::State& state)
 {
     Scroll<true>(state);
@@ -96,19 +74,9 @@ void BM_PeerScrollScreen(benchmark::State& state)
 {
     Scroll<false>(state);
 }
-void BM_ListResort(benchmark::State& state)
-{
-    Sort<true>(state);
-}
-void BM_PeerResort(benchmark::State& state)
-{
-    Sort<false>(state);
-}
 // Ours and the peer one after the other for each task, so a change in load hits both.
 BENCHMARK(BM_ListScrollScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerScrollScreen)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListResort)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerResort)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

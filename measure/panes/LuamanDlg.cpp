@@ -57,7 +57,6 @@ void CommitLuaObjects(std::vector<std::unique_ptr<LuaObject>> list)
     DropAllLuaCaches();
     if (CMeasurementPane* pane = MeasurementPane()) {
         pane->list()->ResetItems();
-        pane->list()->SelectActiveShapeRow();
     }
     InvalidateAllMeasureViews();
 }

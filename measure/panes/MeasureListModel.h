@@ -1,6 +1,7 @@
 // The measurement list's table model: one column per shown slot of the live layout, one row per
-// data row of the active controller's current layer, then the row types. Cells are produced
-// when the view asks for them; sorting reorders the data rows only (the row types stay last).
+// data row of the active controller's current layer in drawing order, then the row types. Cells
+// are produced when the view asks for them. The rows are never sorted: the index column is the
+// row number, and new shapes take their place at the end.
 #pragma once
 
 #include "measure/table/ListCells.h"
@@ -16,7 +17,7 @@ class MeasureListModel : public QAbstractTableModel {
 public:
     explicit MeasureListModel(QObject* parent = nullptr);
 
-    // Shows the layer (null: nothing) from scratch: rows, columns and sort order rebuilt.
+    // Shows the layer (null: nothing) from scratch.
     void ResetItems(const CLayer* layer);
     // The same layer with rows added or removed at the end; every row is asked again.
     void SyncItemCount();
@@ -27,10 +28,6 @@ public:
 
     const CLayer* layer() const { return m_rows ? m_rows->layer : nullptr; }
     int32_t dataRows() const { return m_rows ? m_rows->dataRows() : 0; }
-    // The data row shown at a list row (identity for the row types); -1 when out of range.
-    int32_t DataRowAt(int32_t listRow) const;
-    // The list row that shows a data row; -1 when none.
-    int32_t ListRowOf(int32_t dataRow) const;
     // The entry of a list row; null for a row type or out of range.
     const ListedEntry* EntryAt(int32_t listRow) const;
     // The layout slot of a column.
@@ -42,18 +39,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // Sorting by the index column restores the drawing order.
-    void sort(int column, Qt::SortOrder order) override;
 
 private:
-    void Collect();
-    void ApplySort();
-
     const CLayer* m_layer = nullptr;
     std::unique_ptr<LayerRows> m_rows;
     std::vector<int32_t> m_slots;
-    std::vector<int32_t> m_order;   // list row -> data row, data rows only
-    std::vector<int32_t> m_inverse; // data row -> list row
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

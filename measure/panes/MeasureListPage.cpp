@@ -74,7 +74,6 @@ bool ApplyStatisticSwitches(const StatisticSwitches& on)
         RefreshStatisticRowTypes();
         if (CMeasurementPane* pane = MeasurementPane()) {
             pane->list()->ResetItems();
-            pane->list()->SelectActiveShapeRow();
         }
     }
     return changed;

@@ -49,7 +49,6 @@ void InstallMeasureListPaneHooks()
             p->list()->ResetItems();
         if (CMeasurementPane* p = MeasurementPane()) {
             p->list()->ResetItems();
-            p->list()->SelectActiveShapeRow();
             p->UpdateCommands();
         }
     };

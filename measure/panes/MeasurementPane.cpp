@@ -90,8 +90,10 @@ CMeasureList::CMeasureList(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
-    setSortingEnabled(true);
-    horizontalHeader()->setSortIndicatorShown(false);
+    // The rows keep the drawing order (the index is the row number) and the columns the order
+    // the options give them: a header click neither sorts nor selects, and columns do not move.
+    setSortingEnabled(false);
+    horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     horizontalHeader()->setHighlightSections(false);
@@ -100,8 +102,6 @@ CMeasureList::CMeasureList(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             &CMeasureList::OnHeaderMenu);
-    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-            [this] { horizontalHeader()->setSortIndicatorShown(true); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) {
                 const int32_t slot = m_model->SlotOf(section);
@@ -114,18 +114,26 @@ CMeasureList::CMeasureList(QWidget* parent)
 
 void CMeasureList::ResetItems()
 {
-    const QScopedValueRollback<bool> own(m_selecting, true);
-    m_model->ResetItems(ActiveLayer());
+    {
+        const QScopedValueRollback<bool> own(m_selecting, true);
+        m_model->ResetItems(ActiveLayer());
+    }
+    // A rebuilt list has lost its selection, the image has not: the rows show the image's
+    // again, or Delete would take shapes the list does not show as chosen.
+    SelectActiveShapeRow();
 }
 
 void CMeasureList::SyncItemCount()
 {
-    // Rows that go take their selection with them: no choice of the user's.
-    const QScopedValueRollback<bool> own(m_selecting, true);
-    if (m_model->layer() != ActiveLayer())
-        ResetItems();
-    else
-        m_model->SyncItemCount();
+    {
+        // Rows that go take their selection with them: no choice of the user's.
+        const QScopedValueRollback<bool> own(m_selecting, true);
+        if (m_model->layer() != ActiveLayer())
+            m_model->ResetItems(ActiveLayer());
+        else
+            m_model->SyncItemCount();
+    }
+    SelectActiveShapeRow();
 }
 
 void CMeasureList::RedrawItems()
@@ -143,7 +151,7 @@ void CMeasureList::InsertColumns()
         const int32_t slot = m_model->SlotOf(c);
         horizontalHeader()->resizeSection(c, std::clamp(l.width[size_t(slot)], 16, maxWidth));
     }
-    horizontalHeader()->setSortIndicatorShown(false);
+    SelectActiveShapeRow();
 }
 
 void CMeasureList::SaveColumnWidths()
@@ -322,16 +330,29 @@ void CMeasureList::keyPressEvent(QKeyEvent* event)
         }
     }
     if (event->matches(QKeySequence::Copy)) {
-        // Only selected rows are copied; without a selection the clipboard keeps what it holds.
-        if (selectionModel()->hasSelection()) {
-            const QString text = SelectedRowsText();
-            if (!text.isEmpty())
-                QApplication::clipboard()->setText(text);
-        }
+        CopyRows();
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void CMeasureList::CopyRows()
+{
+    const QString text = SelectedRowsText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+QModelIndex CMeasureList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Home and End go to the first and the last row (Shift extends the rows to there), as in
+    // any list of records; the columns scroll with the bar.
+    if ((action == MoveHome || action == MoveEnd) && m_model->rowCount() > 0) {
+        const int column = std::max(0, currentIndex().column());
+        return m_model->index(action == MoveHome ? 0 : m_model->rowCount() - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void CMeasureList::HideColumn(int section)
@@ -455,7 +476,6 @@ void CMeasureList::OnMeasureEvent(MeasureController& c, MeasureEvent event, cons
     case E::SubObjectsToggled:
     case E::LayersCleared:
         ResetItems();
-        SelectActiveShapeRow();
         return;
     default:
         break;
@@ -467,7 +487,6 @@ void CMeasureList::OnMeasureEvent(MeasureController& c, MeasureEvent event, cons
     case E::ShapesRemoved:
     case E::MeasureObjectCompleted:
         SyncItemCount();
-        SelectActiveShapeRow();
         break;
     case E::ResolutionChanged:
     case E::DrawingOrderChanged:
@@ -715,6 +734,5 @@ void CMeasurementPane::ToggleShowSubobj()
     if (!MeasureAnnouncingAllowed())
         return;
     m_list->ResetItems();
-    m_list->SelectActiveShapeRow();
     CallMeasureHost(MeasureEvent::SubObjectsToggled, WindowHandle{}, nullptr);
 }

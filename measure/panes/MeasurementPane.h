@@ -22,7 +22,8 @@ public:
     explicit CMeasureList(QWidget* parent = nullptr);
 
     MeasureListModel* listModel() const { return m_model; }
-    // The current layer of the active controller, from scratch.
+    // The current layer of the active controller, from scratch. This, SyncItemCount and
+    // InsertColumns end with the rows of the image's selection selected again.
     void ResetItems();
     void SyncItemCount();
     void RedrawItems();
@@ -37,6 +38,9 @@ public:
     // The selected rows (all when none is selected) as text: cells separated by a tab, rows
     // joined by CR LF.
     QString SelectedRowsText() const;
+    // Ctrl+C in the list, and Edit's Copy while the list has the focus: SelectedRowsText onto
+    // the clipboard (nothing changes when the list is empty).
+    void CopyRows();
     // Hides the column of a header section (not the index column).
     void HideColumn(int section);
     // The header's menu for a section (-1: the empty part of the header).
@@ -54,6 +58,7 @@ protected:
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     // A cell whose text does not fit shows it whole as a tooltip.
     bool viewportEvent(QEvent* event) override;
 

@@ -45,7 +45,6 @@ void RebuildListRows()
 {
     if (CMeasurementPane* pane = MeasurementPane()) {
         pane->list()->ResetItems();
-        pane->list()->SelectActiveShapeRow();
     }
 }
 

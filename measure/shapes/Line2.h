@@ -5,6 +5,8 @@
 
 #include "measure/shapes/Shape.h"
 
+#include <QSize>
+
 #include <array>
 #include <vector>
 
@@ -129,6 +131,11 @@ public:
         POINT anchor;
     };
     std::vector<SegmentLabel> SegmentLabels() const;
+    // Where the last drawing put the spacing labels (view pixels, in SegmentLabels order). A
+    // label whose own place would cover the shape's label or an earlier spacing label goes to
+    // the nearest free place: the other side of its point, else just below or above what is in
+    // the way.
+    const std::vector<RECT>& segmentLabelRects() const { return m_segmentLabelRects; }
 
 private:
     friend std::unique_ptr<Shape> MakeLine2ForRecord();
@@ -147,6 +154,10 @@ private:
     };
     std::vector<ExtraLabel> ExtraLabels() const;
     QString WithName(const QString& value) const;
+    // The boxes of the spacing labels of these sizes, clear of the shape's label rectangle
+    // (laid out first) and of each other; kept for segmentLabelRects.
+    void PlaceSegmentLabels(const std::vector<SegmentLabel>& labels,
+                            const std::vector<QSize>& sizes);
     void DrawSegmentLabelsD2D(D2DRenderTarget& target, D2DSolidBrush& brush, bool intoImage);
     void DrawSegmentLabelsGdi(GdiDeviceContext& dc, bool intoImage);
 
@@ -159,6 +170,7 @@ private:
     LOGPEN m_logpenx{};
     POINT m_dimensionOffset{};
     RECT m_extraLabelRect{};
+    std::vector<RECT> m_segmentLabelRects;
     std::array<POINT, 8> m_kept{};
     bool m_keptValid = false; // a Control press kept points for the drag
 };

@@ -206,8 +206,9 @@ void Line2::DrawD2D(D2DRenderTarget& target, D2DSolidBrush& brush, bool intoImag
                             &PenStyleStroke(seg.pen == Pen::Dotted ? PS_DOT : pen().lopnStyle));
         }
     }
-    DrawSegmentLabelsD2D(target, brush, intoImage);
+    // The label first: the spacing labels make way for the rectangle it takes.
     DrawLabelD2D(target, brush, intoImage);
+    DrawSegmentLabelsD2D(target, brush, intoImage);
 }
 
 void Line2::DrawGdi(GdiDeviceContext& dc, bool intoImage)
@@ -228,8 +229,8 @@ void Line2::DrawGdi(GdiDeviceContext& dc, bool intoImage)
         dc.LineTo(v(seg.b.x), v(seg.b.y));
     }
     dc.SelectPen(old);
-    DrawSegmentLabelsGdi(dc, intoImage);
     DrawLabelGdi(dc, intoImage);
+    DrawSegmentLabelsGdi(dc, intoImage);
 }
 
 // ----- hit tests

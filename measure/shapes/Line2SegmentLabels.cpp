@@ -1,4 +1,5 @@
-// Line2: the spacing labels of the list kinds, at each further point, on both drawing roads.
+// Line2: the spacing labels of the list kinds, at each further point, on both drawing roads,
+// kept clear of the shape's own label and of each other.
 #include "measure/shapes/Line2.h"
 
 #include "measure/layers/LengthUnit.h"
@@ -10,7 +11,9 @@
 #include "measure/shapes/ValueFormat.h"
 #include "platform/win/ScreenDpi.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -37,7 +40,52 @@ GdiFont SegmentGdiFontOf(const MeasureController* c, bool intoImage)
     return CreateFontIndirect(MenuFontLogFont());
 }
 
+bool Overlaps(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A w x h box for a label anchored at a: its own place (starting at the anchor, centred on it
+// vertically) unless that covers a taken box; then the other side of the anchor; then, nearest
+// first, just below or above a taken box, on either side. With no free place it keeps its own.
+RECT PlaceClear(POINT a, int32_t w, int32_t h, const std::vector<RECT>& taken)
+{
+    constexpr int32_t gap = 2;
+    const int32_t own = a.y - h / 2;
+    const int32_t lefts[2] = {a.x, a.x - gap - w};
+    std::vector<int32_t> tops{own};
+    for (const RECT& t : taken) {
+        tops.push_back(t.bottom + gap);
+        tops.push_back(t.top - gap - h);
+    }
+    std::stable_sort(tops.begin() + 1, tops.end(), [own](int32_t x, int32_t y) {
+        return std::abs(x - own) < std::abs(y - own);
+    });
+    for (int32_t top : tops)
+        for (int32_t left : lefts) {
+            const RECT r{left, top, left + w, top + h};
+            if (std::none_of(taken.begin(), taken.end(),
+                             [&r](const RECT& t) { return Overlaps(r, t); }))
+                return r;
+        }
+    return RECT{a.x, own, a.x + w, own + h};
+}
+
 } // namespace
+
+void Line2::PlaceSegmentLabels(const std::vector<SegmentLabel>& labels,
+                               const std::vector<QSize>& sizes)
+{
+    m_segmentLabelRects.clear();
+    std::vector<RECT> taken;
+    if (!IsRectEmpty(labelRect()))
+        taken.push_back(labelRect());
+    for (size_t i = 0; i < labels.size() && i < sizes.size(); ++i) {
+        const RECT r = PlaceClear(labels[i].anchor, sizes[i].width(), sizes[i].height(), taken);
+        taken.push_back(r);
+        m_segmentLabelRects.push_back(r);
+    }
+}
 
 std::vector<Line2::SegmentLabel> Line2::SegmentLabels() const
 {
@@ -76,12 +124,19 @@ std::vector<Line2::SegmentLabel> Line2::SegmentLabels() const
 
 void Line2::DrawSegmentLabelsD2D(D2DRenderTarget& target, D2DSolidBrush& brush, bool intoImage)
 {
+    m_segmentLabelRects.clear();
     const std::optional<D2DTextFormat>& format = SegmentTextFormatOf(Controller());
     if (!format)
         return;
-    for (const SegmentLabel& l : SegmentLabels()) {
-        const QSize size = MeasureDWriteText(l.text, *format, target.deviceDpiY());
-        const QRectF box(l.anchor.x, l.anchor.y - size.height() / 2.0, size.width(), size.height());
+    const std::vector<SegmentLabel> labels = SegmentLabels();
+    std::vector<QSize> sizes;
+    for (const SegmentLabel& l : labels)
+        sizes.push_back(MeasureDWriteText(l.text, *format, target.deviceDpiY()));
+    PlaceSegmentLabels(labels, sizes);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const SegmentLabel& l = labels[i];
+        const RECT& r = m_segmentLabelRects[i];
+        const QRectF box(r.left, r.top, r.right - r.left, r.bottom - r.top);
         brush.SetColor(MeasureDefaults.Label_Color);
         target.DrawText(l.text, box, *format, brush, ParagraphAlignment::Centre);
         if (IsSelected() && !intoImage) {
@@ -99,17 +154,22 @@ void Line2::DrawSegmentLabelsD2D(D2DRenderTarget& target, D2DSolidBrush& brush, 
 
 void Line2::DrawSegmentLabelsGdi(GdiDeviceContext& dc, bool intoImage)
 {
+    m_segmentLabelRects.clear();
     const std::vector<SegmentLabel> labels = SegmentLabels();
     if (labels.empty())
         return;
     const GdiFont oldFont = dc.SelectFont(SegmentGdiFontOf(Controller(), intoImage));
     const COLORREF oldColor = dc.SetTextColor(MeasureDefaults.Label_Color);
+    std::vector<QSize> sizes;
     for (const SegmentLabel& l : labels) {
         RECT size{0, 0, 0, 0};
         dc.DrawText(l.text, size, DT_CALCRECT | DT_NOPREFIX);
-        const int32_t w = size.right - size.left, h = size.bottom - size.top;
-        RECT box{l.anchor.x, l.anchor.y - h / 2, l.anchor.x + w, l.anchor.y - h / 2 + h};
-        dc.DrawText(l.text, box, DT_VCENTER | DT_NOPREFIX);
+        sizes.emplace_back(size.right - size.left, size.bottom - size.top);
+    }
+    PlaceSegmentLabels(labels, sizes);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        RECT box = m_segmentLabelRects[i];
+        dc.DrawText(labels[i].text, box, DT_VCENTER | DT_NOPREFIX);
     }
     dc.SetTextColor(oldColor);
     dc.SelectFont(oldFont);

@@ -10,6 +10,7 @@
 #include "measure/shapes/ShapeRows.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 
 #include <cmath>
 
@@ -402,9 +403,10 @@ void Line2::FillPropertyRows(PropertyRowList& rows, bool useCache)
             if ((m_subtype == Line2Vertical4 || m_subtype == Line2Vertical3) && m_count == 4) {
                 auto slope = [](POINT p, POINT q, bool list) {
                     if (p.x == q.x)
-                        return list ? QStringLiteral("NA, ") : NotAvailableText();
+                        return list ? QStringLiteral("NA") + WrittenListSeparator()
+                                    : NotAvailableText();
                     const double s = -double(p.y - q.y) / double(p.x - q.x);
-                    return list ? FormatSingle(s) + QStringLiteral(", ") : FormatSingle(s);
+                    return list ? FormatListItem(s) : FormatSingle(s);
                 };
                 rows.AddResultRow(Line2ValueText("ids_slope"),
                                   slope(m_p[0], m_p[1], true) + slope(m_p[2], m_p[3], false),

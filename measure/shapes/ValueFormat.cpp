@@ -25,17 +25,17 @@ QString FormatSingle(double v)
 
 QString FormatPointForm(double x, double y)
 {
-    return QStringLiteral("(%1, %2)").arg(FormatSingle(x), FormatSingle(y));
+    return QLatin1Char('(') + FormatPairForm(x, y) + QLatin1Char(')');
 }
 
 QString FormatPairForm(double a, double b)
 {
-    return QStringLiteral("%1, %2").arg(FormatSingle(a), FormatSingle(b));
+    return FormatSingle(a) + WrittenListSeparator() + FormatSingle(b);
 }
 
 QString FormatListItem(double v)
 {
-    return FormatSingle(v) + QStringLiteral(", ");
+    return FormatSingle(v) + WrittenListSeparator();
 }
 
 double CurrentAngleFactor()

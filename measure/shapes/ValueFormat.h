@@ -9,7 +9,8 @@
 // The setting "Decimal" kept within 0..6.
 int32_t CurrentPrecision();
 
-// "%.Nf", "(%.Nf, %.Nf)", "%.Nf, %.Nf" and "%.Nf, " with N the current precision.
+// "%.Nf", "(%.Nf, %.Nf)", "%.Nf, %.Nf" and "%.Nf, " with N the current precision; the ", "
+// is "; " where the numbers are written with a decimal comma (WrittenListSeparator).
 QString FormatSingle(double v);
 QString FormatPointForm(double x, double y);
 QString FormatPairForm(double a, double b);

@@ -164,6 +164,11 @@ QString FormatGeneral(double value, int precision)
     return WithWrittenSeparator(PrintC("%.*g", std::clamp(precision, 1, 17), value));
 }
 
+QString WrittenListSeparator()
+{
+    return WrittenDecimalSeparator() == u',' ? QStringLiteral("; ") : QStringLiteral(", ");
+}
+
 QString LocalizeDecimalPoint(QString cText)
 {
     const QChar separator = WrittenDecimalSeparator();

@@ -36,6 +36,11 @@ private:
 // else DecimalSeparator().
 QChar WrittenDecimalSeparator();
 
+// What stands between the two numbers of a pair, or between the items of a list of numbers,
+// written on this thread now: ", " in point notation; "; " where the decimal separator is a
+// comma, so "1,50; 2,00" reads as two numbers, not four.
+QString WrittenListSeparator();
+
 // value with decimals digits after the separator, as "%.*f" writes it (no group separators,
 // "-" for negative values; decimals is clamped to 0..15).
 QString FormatDecimal(double value, int decimals);

@@ -5,6 +5,12 @@
 #include "app/MainFrame.h"
 #include "app/MdiTabGroups.h"
 #include "app/MessageIds.h"
+#include "measure/layers/Layer.h"
+#include "measure/layers/MeasureController.h"
+#include "measure/panes/MeasureListModel.h"
+#include "measure/panes/MeasurementPane.h"
+#include "measure/shapes/Point.h"
+#include "measure/table/MeasureListLayout.h"
 #include "image/SaveState.h"
 #include "multiimage/wnd/CompositeResultNotice.h"
 #include "platform/i18n/I18n.h"
@@ -29,6 +35,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDropEvent>
@@ -39,6 +46,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <array>
@@ -489,4 +497,47 @@ TEST_F(DocumentRoad, CompositeResultWindowIsModifiedByEveryResultAndLetGoByReset
     EXPECT_FALSE(first->hasFlag(ViewFlag::ImageModified));
     // Closing releases every window the composite held.
     SendMessage(frame->handle(), CompositeMsg::Result, uintptr_t(&notice), 2);
+}
+
+// Edit's Copy is Ctrl+C's menu item: with the focus in the measurement list it copies the list's
+// rows, all of them when none is selected, as the key does there, and so it is not a disabled
+// item that keeps the menu open and swallows the next click.
+TEST_F(DocumentRoad, EditCopyWithTheFocusInTheMeasurementListCopiesItsRows)
+{
+    const MeasureListLayout layout = LiveListLayout();
+    for (int32_t i = 2; i < kListSlots; ++i)
+        LiveListLayout().visible[size_t(i)] = 0;
+    LiveListLayout().visible[0] = LiveListLayout().visible[1] = 1;
+    MeasureController controller{WindowHandle{}, nullptr};
+    CLayer* layer = controller.AddLayer();
+    for (const char* name : {"Apple", "Pear"})
+        layer->AddShape(std::make_unique<Point>(POINT{1, 1}))
+            ->SetStoredName(QString::fromLatin1(name));
+    SetActiveMeasureController(&controller);
+    CMeasurementPane* pane = MeasurementPane();
+    ASSERT_NE(pane, nullptr);
+    CMeasureList* list = pane->list();
+    list->InsertColumns();
+    list->ResetItems();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+
+    frame->UpdateCommandUi();
+    QAction* copy = frame->command(ViewCmd::EditCopy);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    copy->trigger();
+    DrainAppEvents();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1\tApple\r\n2\tPear"));
+
+    // The focus elsewhere with no image open: Copy is not the list's.
+    frame->zoomBox()->setFocus();
+    frame->UpdateCommandUi();
+    EXPECT_FALSE(copy->isEnabled());
+
+    SetActiveMeasureController(nullptr);
+    LiveListLayout() = layout;
 }

@@ -1124,6 +1124,25 @@ TEST_F(MainFrameTest, WatermarkPlacementCommandsAndTheOffsetsPane)
     EXPECT_EQ(ran, (std::vector<uint32_t>{31050, 31052}));
 }
 
+// Image > Rotate reads as the user expects it, the free angle included.
+TEST_F(MainFrameTest, ImageRotateMenuCaptions)
+{
+    auto frame = make(false);
+    QMenu* image = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == i18n_string(QStringLiteral("ids_menu_image")))
+            image = a->menu();
+    ASSERT_NE(image, nullptr);
+    std::map<uint32_t, MenuEntry> found;
+    CollectMenu(image, QString(), found);
+    const std::pair<uint32_t, const char*> paths[] = {{30896, "&Rotate / &90(CW)"},
+                                                      {30897, "&Rotate / &180(CW)"},
+                                                      {30898, "&Rotate / &270(CW)"},
+                                                      {30899, "&Rotate / &Arbitrary..."}};
+    for (const auto& [id, path] : paths)
+        EXPECT_EQ(found[id].path, QString::fromUtf8(path)) << id;
+}
+
 // The Process menu's multi-image commands carry their own captions; each opens a dialog.
 TEST_F(MainFrameTest, ProcessMenuCaptionsOfTheMultiImageCommands)
 {

@@ -5,6 +5,7 @@
 #include "measure/layers/Layer.h"
 #include "measure/layers/MeasureController.h"
 #include "measure/panes/LayerPane.h"
+#include "measure/panes/MeasureListPage.h"
 #include "measure/panes/MeasureListModel.h"
 #include "measure/panes/MeasurePanes.h"
 #include "measure/panes/MeasurementPane.h"
@@ -12,6 +13,8 @@
 #include "measure/propgrid/PropertyPane.h"
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/Shape.h"
+#include "measure/table/ColumnPresets.h"
+#include "measure/table/ListCatalogues.h"
 #include "measure/table/MeasureListLayout.h"
 #include "platform/i18n/I18n.h"
 #include "ui/AcceleratorTables.h"
@@ -24,7 +27,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -331,6 +337,202 @@ TEST_F(MeasureViewPanes, ListAndImageShareOneSelectionAndDeleteTakesEverySelecte
     list->clearSelection();
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(commands, std::vector<uint32_t>{30231});
+    view->SetModified(false, false);
+}
+
+// A list rebuilt by any road (a column hidden from the header, the options' OK after ticking a
+// column, a preset applied, another window made active and this one again) shows the image's
+// selection again: the two stay one set, and Delete takes the row the list shows as selected.
+TEST_F(MeasureViewPanes, ARebuiltListShowsTheImageSelectionAndDeleteTakesIt)
+{
+    CMeasurementPane listPane;
+    listPane.resize(700, 300);
+    listPane.show();
+    CScopeView* other = Open(file("cells.png"));
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    Shape* r1 = DragRectangle(view, {10, 10}, {30, 30});
+    Shape* r2 = DragRectangle(view, {40, 10}, {60, 30});
+    Shape* r3 = DragRectangle(view, {70, 10}, {90, 30});
+    DrainAppEvents(4);
+    CMeasureList* list = listPane.list();
+    ASSERT_EQ(list->listModel()->rowCount(), 3);
+    ColumnPresetCatalogue() = {MakeColumnPreset(LiveListLayout(), QStringLiteral("All"), 512)};
+
+    const auto columnOfKey = [&](int64_t key) {
+        for (int col = 0; col < list->listModel()->columnCount(); ++col)
+            if (LiveListLayout().key[size_t(list->listModel()->SlotOf(col))] == key)
+                return col;
+        return -1;
+    };
+    struct Road {
+        const char* what;
+        std::function<void()> rebuild;
+    };
+    const Road roads[] = {
+        {"Hide on the Width header",
+         [&] {
+             QMenu menu;
+             list->FillHeaderMenu(menu, columnOfKey(10));
+             menu.actions().at(0)->trigger();
+         }},
+        {"OK in the options after ticking a column",
+         [&] {
+             CMeasureListPage page;
+             for (int i = 0; i < page.columns()->count(); ++i)
+                 page.columns()->item(i)->setCheckState(Qt::Checked);
+             page.OnApply();
+         }},
+        {"a preset applied", [&] { EXPECT_TRUE(list->ApplyColumnPreset(0)); }},
+        {"another window and back",
+         [&] {
+             other->measurements().activate();
+             view->measurements().activate();
+         }},
+    };
+    for (const Road& r : roads) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 1));
+        ASSERT_EQ(Selected(*c), std::set<const Shape*>{r2}) << r.what;
+        r.rebuild();
+        DrainAppEvents(2);
+        EXPECT_EQ(Selected(*c), std::set<const Shape*>{r2}) << r.what << ": the image keeps R2";
+        EXPECT_EQ(SelectedRows(*list), std::set<int>{1}) << r.what << ": the list shows R2";
+    }
+
+    // Nothing chosen in the image: no row either after a rebuild.
+    c->viewState().Select(nullptr, true, false, true);
+    list->ResetItems();
+    EXPECT_TRUE(SelectedRows(*list).empty());
+
+    // R3 chosen, Width hidden, Delete, Yes: R3 goes, as the list showed.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 2));
+    list->HideColumn(columnOfKey(5));
+    ASSERT_EQ(Selected(*c), std::set<const Shape*>{r3});
+    answer = MsgBox::IdYes;
+    QTest::keyClick(list, Qt::Key_Delete);
+    DrainAppEvents(4);
+    ASSERT_EQ(c->layers()[0]->shapes().size(), 2u);
+    EXPECT_EQ(c->layers()[0]->shapes()[0].get(), r1);
+    EXPECT_EQ(c->layers()[0]->shapes()[1].get(), r2);
+    ColumnPresetCatalogue().clear();
+    view->SetModified(false, false);
+    other->SetModified(false, false);
+}
+
+// With a current layer, Ctrl+A and Ctrl+D (in the list or the picture, or Edit's Select All and
+// Select None) choose every shape of the layer and none; the picture's area is not selected.
+// Without a current layer they are the picture's area commands.
+TEST_F(MeasureViewPanes, SelectAllAndSelectNoneTakeTheShapesOfTheCurrentLayer)
+{
+    QWidget frame;
+    auto* listPane = new CMeasurementPane;
+    (new QVBoxLayout(&frame))->addWidget(listPane);
+    CScopeView* view = nullptr;
+    FrameKeyHooks hooks;
+    hooks.runCommand = [&](uint32_t id) { return view && view->OnCommand(id); };
+    FrameKeyDispatch keys(&frame, FrameAccelerators(false), std::move(hooks));
+    frame.resize(700, 300);
+    frame.show();
+
+    view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    Shape* r1 = DragRectangle(view, {10, 10}, {30, 30});
+    Shape* r2 = DragRectangle(view, {40, 10}, {60, 30});
+    c->viewState().Select(nullptr, true, false, true);
+    DrainAppEvents(4);
+    CMeasureList* list = listPane->list();
+    const std::set<const Shape*> both{r1, r2};
+
+    struct Road {
+        const char* what;
+        std::function<void()> all, none;
+    };
+    const Road roads[] = {
+        {"Ctrl+A and Ctrl+D in the list",
+         [&] { QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier); },
+         [&] { QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier); }},
+        {"Edit > Select All and Select None",
+         [&] { EXPECT_TRUE(view->OnCommand(ViewCmd::SelectAll)); },
+         [&] { EXPECT_TRUE(view->OnCommand(ViewCmd::SelectNone)); }},
+    };
+    for (const Road& r : roads) {
+        EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SelectAll), std::optional<bool>(true)) << r.what;
+        EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SelectNone), std::optional<bool>(true))
+            << r.what;
+        r.all();
+        DrainAppEvents(2);
+        EXPECT_EQ(Selected(*c), both) << r.what;
+        EXPECT_EQ(SelectedRows(*list), (std::set<int>{0, 1})) << r.what;
+        EXPECT_FALSE(view->hasFlag(ViewFlag::SelectionShown)) << r.what << ": no area";
+        r.none();
+        DrainAppEvents(2);
+        EXPECT_TRUE(Selected(*c).empty()) << r.what;
+        EXPECT_TRUE(SelectedRows(*list).empty()) << r.what;
+    }
+
+    // An empty current layer: nothing to select, both commands off.
+    c->AddLayer(QStringLiteral("Empty"));
+    ASSERT_EQ(c->currentLayer(), c->layers()[1].get());
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SelectAll), std::optional<bool>(false));
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SelectNone), std::optional<bool>(false));
+
+    // No current layer: the whole picture (160 x 120), and Select None takes it away.
+    c->SetCurrentLayer(-1);
+    ASSERT_EQ(c->currentLayer(), nullptr);
+    EXPECT_TRUE(view->OnCommand(ViewCmd::SelectAll));
+    EXPECT_TRUE(view->hasFlag(ViewFlag::SelectionShown));
+    EXPECT_EQ(view->selection(), QRectF(0, 0, 160, 120));
+    EXPECT_TRUE(Selected(*c).empty());
+    EXPECT_EQ(view->OnUpdateCommand(ViewCmd::SelectNone), std::optional<bool>(true));
+    EXPECT_TRUE(view->OnCommand(ViewCmd::SelectNone));
+    EXPECT_FALSE(view->hasFlag(ViewFlag::SelectionShown));
+    view->SetModified(false, false);
+}
+
+// The rows keep the drawing order whatever header the user clicks: the index column reads 1, 2,
+// 3 against the names R1, R2, R3, a click selects nothing, and a shape drawn afterwards is the
+// last row.
+TEST_F(MeasureViewPanes, HeaderClicksDoNotSortTheRows)
+{
+    CMeasurementPane listPane;
+    listPane.resize(900, 300);
+    listPane.show();
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    // Areas 400, 100 and 225 pixels: sorted by area they would read R2, R3, R1.
+    DragRectangle(view, {10, 10}, {30, 30});
+    DragRectangle(view, {40, 10}, {50, 20});
+    DragRectangle(view, {70, 10}, {85, 25});
+    c->viewState().Select(nullptr, true, false, true);
+    DrainAppEvents(4);
+    CMeasureList* list = listPane.list();
+    QHeaderView* header = list->horizontalHeader();
+    const QStringList names{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
+                            QStringLiteral("R4")};
+    const auto expectDrawingOrder = [&](int rows, const QString& when) {
+        ASSERT_EQ(list->listModel()->rowCount(), rows) << when.toStdString();
+        for (int r = 0; r < rows; ++r) {
+            EXPECT_EQ(list->model()->data(list->model()->index(r, 0)).toString(),
+                      QString::number(r + 1))
+                << when.toStdString();
+            EXPECT_EQ(list->model()->data(list->model()->index(r, 1)).toString(), names[r])
+                << when.toStdString();
+        }
+    };
+    for (int col = 0; col < list->listModel()->columnCount(); ++col) {
+        const QPoint at(header->sectionViewportPosition(col) + header->sectionSize(col) / 2,
+                        header->height() / 2);
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            DrainAppEvents(1);
+            expectDrawingOrder(3, header->model()->headerData(col, Qt::Horizontal).toString());
+            EXPECT_TRUE(SelectedRows(*list).empty());
+            EXPECT_TRUE(Selected(*c).empty());
+        }
+    }
+    DragRectangle(view, {100, 10}, {140, 50});
+    DrainAppEvents(4);
+    expectDrawingOrder(4, QStringLiteral("a fourth shape"));
     view->SetModified(false, false);
 }
 

@@ -3,8 +3,10 @@
 #include "tests/measure/shapes/MeasureFixtures.h"
 #include "tests/measure/shapes/RecordBytes.h"
 
+#include "measure/props/LabelFont.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/props/PropertyRowList.h"
+#include "measure/shapes/D2DRenderTarget.h"
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/LabelFlags.h"
 #include "measure/shapes/Line2.h"
@@ -439,6 +441,96 @@ TEST_F(Line2Test, ListKindsLabelEachSpacingWhenAsked)
         for (int x = 51; x < 100; ++x)
             dark += qGray(img.pixel(x, y)) < 128;
     EXPECT_GT(dark, 0) << "the second spacing's text";
+}
+
+// Vertical > Arbitrary with the length label (above the first point, growing upwards) and the
+// spacing labels (at each further point): where a spacing label's own place would cover the
+// length label or an earlier spacing label, it is drawn clear of them, on the screen road and on
+// the device road alike, at every zoom and label size. The length label stays where it was, and
+// its hit test finds it there.
+TEST_F(Line2Test, SpacingLabelsKeepClearOfTheLengthLabel)
+{
+    struct Case {
+        const char* what;
+        std::vector<POINT> points;
+        int32_t numerator, denominator, fontSize;
+    };
+    const std::vector<POINT> three{{100, 150}, {500, 150}, {130, 135}};
+    const std::vector<POINT> four{{100, 450}, {500, 450}, {200, 400}, {400, 520}};
+    const Case cases[] = {
+        {"three points at 100%", three, 1, 1, 16},
+        {"three points at 50%", three, 1, 2, 16},
+        {"four points at 50%", four, 1, 2, 16},
+        {"four points at 33%", four, 1, 3, 16},
+        {"four points at 100%, label font 28", four, 1, 1, 28},
+        {"four points at 50%, label font 28", four, 1, 2, 28},
+    };
+    const auto overlap = [](const RECT& a, const RECT& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (const Case& c : cases) {
+        MeasureDefaults.Label_FontSize = c.fontSize;
+        RecreateLabelFont();
+        controller->viewState().zoomNumerator = c.numerator;
+        controller->viewState().zoomDenominator = c.denominator;
+        Line2* s = Make(MeasureKind::VerticalAny, c.points[0]);
+        for (size_t i = 1; i < c.points.size(); ++i)
+            Click(s, c.points[i]);
+        s->DropLastListPoint();
+        s->SetFinished(true);
+        s->SetLabelOffset(POINT{0, 0});
+        s->SetLabelFlagsField(LabelBit(LabelLength) | LabelBit(LabelSegmentDistance));
+        const size_t spacings = c.points.size() - 2;
+        for (int road = 0; road < 2; ++road) {
+            const std::string what = std::string(c.what) + (road ? ", screen" : ", device");
+            QImage img(900, 700, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            {
+                QPainter painter(&img);
+                if (road == 0) {
+                    GdiDeviceContext dc(painter);
+                    s->DrawGdi(dc, false);
+                } else {
+                    D2DRenderTarget target(painter);
+                    D2DSolidBrush brush;
+                    s->DrawD2D(target, brush, false);
+                }
+            }
+            const RECT label = s->labelRect();
+            ASSERT_FALSE(IsRectEmpty(label)) << what;
+            // The length label sits above the first point and starts at it.
+            const POINT first{MulDiv(c.points[0].x, c.numerator, c.denominator),
+                              MulDiv(c.points[0].y, c.numerator, c.denominator)};
+            EXPECT_EQ(label.left, first.x) << what;
+            EXPECT_EQ(label.bottom, first.y) << what;
+            const std::vector<RECT>& boxes = s->segmentLabelRects();
+            ASSERT_EQ(boxes.size(), spacings) << what;
+            // The first spacing label's own place (starting at its point, centred on it) would
+            // cover the length label: the case the user met.
+            const POINT p{MulDiv(c.points[2].x, c.numerator, c.denominator),
+                          MulDiv(c.points[2].y, c.numerator, c.denominator)};
+            const int32_t w = boxes[0].right - boxes[0].left, h = boxes[0].bottom - boxes[0].top;
+            EXPECT_TRUE(overlap(RECT{p.x, p.y - h / 2, p.x + w, p.y - h / 2 + h}, label)) << what;
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                EXPECT_FALSE(IsRectEmpty(boxes[i])) << what;
+                EXPECT_FALSE(overlap(boxes[i], label)) << what << ": spacing " << i;
+                for (size_t j = 0; j < i; ++j)
+                    EXPECT_FALSE(overlap(boxes[i], boxes[j])) << what << ": " << i << ", " << j;
+                // Drawn where the box says: dark text inside it.
+                int dark = 0;
+                for (int y = std::max(0, int(boxes[i].top)); y < boxes[i].bottom; ++y)
+                    for (int x = std::max(0, int(boxes[i].left)); x < boxes[i].right; ++x)
+                        dark += qGray(img.pixel(x, y)) < 160;
+                EXPECT_GT(dark, 0) << what << ": spacing " << i << " painted in its box";
+            }
+            int32_t part = -1;
+            EXPECT_TRUE(s->HitTestLabel(POINT{(label.left + label.right) / 2, label.top + 1},
+                                        &part))
+                << what;
+            EXPECT_EQ(part, 0) << what;
+        }
+    }
+    controller->viewState().zoomNumerator = controller->viewState().zoomDenominator = 1;
 }
 
 TEST_F(Line2Test, ControlDragTurnsTheDraggedLineAndTheOtherFollowsFromItsStart)

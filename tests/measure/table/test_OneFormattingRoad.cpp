@@ -9,6 +9,8 @@
 #include "measure/table/MeasureExports.h"
 #include "measure/table/MeasureListLayout.h"
 #include "platform/win/ScreenDpi.h"
+#include "measure/shapes/LabelFlags.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 
 namespace {
 
@@ -95,6 +97,48 @@ TEST_F(OneRoad, ALineListsItsFirstClickAsItsStart)
     const LayerRows rows(layer);
     EXPECT_EQ(ListCellText(rows, 0, 7, true), QStringLiteral("(50.00, 50.00)")) << "Start";
     EXPECT_EQ(ListCellText(rows, 0, 8, true), QStringLiteral("(481.00, 200.00)")) << "End";
+}
+
+// Where numbers are written with a decimal comma, the two numbers of a pair are parted by "; "
+// in the list and the labels ("(300,00, 100,00)" would read as four numbers); with a decimal
+// point they stay parted by ", ". The CSV file keeps point decimals and its quoted ", " pairs.
+TEST_F(OneRoad, PairsArePartedBySemicolonsUnderADecimalComma)
+{
+    Shape* line = layer->AddShape(CreateShapeForKind(MeasureKind::Line, POINT{200, 100}));
+    line->TrackCreationPoint(POINT{400, 100}, 0);
+    line->AddCreationPoint(POINT{400, 100}, 0);
+    line->SetFinished(true);
+    Shape* point = layer->AddShape(CreateShapeForKind(MeasureKind::Point, POINT{120, 45}));
+    point->SetFinished(true);
+    point->SetLabelFlagsField(LabelBit(LabelCoordinates));
+
+    struct Case {
+        char16_t separator;
+        const char* centre;
+        const char* start;
+        const char* end;
+        const char* pointLabel;
+    };
+    const Case cases[] = {
+        {u'.', "(300.00, 100.00)", "(200.00, 100.00)", "(400.00, 100.00)", "(120.00, 45.00)px"},
+        {u',', "(300,00; 100,00)", "(200,00; 100,00)", "(400,00; 100,00)", "(120,00; 45,00)px"},
+    };
+    for (const Case& c : cases) {
+        const ScopedDecimalSeparator notation{QChar(c.separator)};
+        const LayerRows rows(layer);
+        EXPECT_EQ(ListCellText(rows, 0, 2, true), QString::fromLatin1(c.centre));
+        EXPECT_EQ(ListCellText(rows, 0, 7, true), QString::fromLatin1(c.start));
+        EXPECT_EQ(ListCellText(rows, 0, 8, true), QString::fromLatin1(c.end));
+        QString label;
+        ASSERT_TRUE(point->GetLabelText(label));
+        EXPECT_EQ(label, QString::fromLatin1(c.pointLabel));
+
+        std::vector<MeasureTableRow> table;
+        BuildLayerTableRows(*layer, layout, table);
+        const QString csv = CsvRowsText(layout, table, false);
+        EXPECT_TRUE(csv.contains(QStringLiteral("\"(300.00, 100.00)\""))) << csv.toStdString();
+        EXPECT_FALSE(csv.contains(u';')) << csv.toStdString();
+    }
 }
 
 } // namespace
