@@ -15,7 +15,8 @@
  *   pelmora_integrator_road streams     pause and resume, a still asked on a paused stream and a
  *                                       flush after it, a second open of a streaming camera
  *   pelmora_integrator_road regions     a region shows the part of the whole picture it names;
- *                                       auto exposure measures where its rectangle is put
+ *                                       auto exposure measures where its rectangle is put, and
+ *                                       over a region in either row order
  *   pelmora_integrator_road exposures   triggered frames taken with the trigger-mode time after
  *                                       every restart; auto exposure of a picture binned by sums
  *   pelmora_integrator_road limits      the lower auto-exposure limits within the camera's ranges
@@ -1406,6 +1407,77 @@ static void MeasuringRectangleOn(const char* camera, uint8_t* frame)
     StopAndClose(h, &events, camera);
 }
 
+/* The exposure auto exposure settles on: frames are pulled until it has not moved for ten of
+   them. */
+static uint32_t SettleExposure(IPelmora* h, uint8_t* frame)
+{
+    PelmoraFrameInfo info;
+    uint32_t last = 0, time = 0;
+    int still = 0;
+    for (int i = 0; i < 120 && still < 10; ++i) {
+        if (!RoadPullOne(h, frame, &info))
+            break;
+        Pelmora_get_ExpoTime(h, &time);
+        still = time == last ? still + 1 : 0;
+        last = time;
+    }
+    return time;
+}
+
+/* Auto exposure over a region measures the region the picture shows, whichever way its rows
+   leave the camera: the same part of the scene (the middle of its grey steps, 640 x 200 at 600,
+   700 of the upright 1920 x 1080 picture) is measured through a region in either row order and
+   through its rectangle in the whole picture, and each settles on the same exposure, below the
+   upper limit. The caller's rows count from the top of the picture delivered, so with
+   UPSIDE_DOWN off the part lies at the mirrored rows. */
+static void RegionExposureOn(const char* camera, uint8_t* frame)
+{
+    uint32_t settled[2][2] = {{0, 0}, {0, 0}}; /* [upside down][through a region] */
+    uint32_t maxTime = 0;
+    for (int upside = 1; upside >= 0; --upside) {
+        for (int region = 0; region <= 1; ++region) {
+            char16_t id[64];
+            IPelmora* h = OpenCamera(camera, id);
+            if (h == NULL)
+                return;
+            int32_t w = 0, ht = 0;
+            CHECK(Pelmora_put_eSize(h, 1) == HR_OK, "%s: resolution 1", camera);
+            Pelmora_get_Size(h, &w, &ht);
+            CHECK(w == 1920 && ht == 1080, "%s: resolution 1 is %d x %d", camera, w, ht);
+            const HRESULT order = Pelmora_put_Option(h, 35, upside);
+            CHECK(order == HR_OK || order == HR_FALSE, "%s: UPSIDE_DOWN %d: 0x%08x", camera,
+                  upside, (unsigned)order);
+            CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+            uint16_t gain = 0;
+            Pelmora_get_MaxAutoExpoTimeAGain(h, &maxTime, &gain);
+            const int32_t top = upside ? 700 : ht - 700 - 200;
+            struct RoadEvents events;
+            RoadEventsInit(&events);
+            CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
+                  "%s: start", camera);
+            if (region)
+                CHECK(Pelmora_put_Roi(h, 600, (uint32_t)top, 640, 200) == HR_OK,
+                      "%s: region at 600, %d", camera, top);
+            /* The middle of the part, in the whole picture's coordinates as the caller gives
+               them with a region too. */
+            const int32_t rect[4] = {700, top + 40, 1140, top + 160};
+            CHECK(Pelmora_put_AEAuxRect(h, (const PelmoraRect*)rect) == HR_OK,
+                  "%s: measuring rectangle", camera);
+            settled[upside][region] = SettleExposure(h, frame);
+            StopAndClose(h, &events, camera);
+        }
+    }
+    const double reference = settled[1][0];
+    for (int upside = 1; upside >= 0; --upside) {
+        for (int region = 0; region <= 1; ++region) {
+            const uint32_t t = settled[upside][region];
+            CHECK(t > 0 && t < maxTime && fabs(t - reference) < 0.1 * reference,
+                  "%s: UPSIDE_DOWN %d, %s: %u us (%u us in the upright whole picture, limit %u us)",
+                  camera, upside, region ? "region" : "whole picture", t, settled[1][0], maxTime);
+        }
+    }
+}
+
 static void Regions(void)
 {
     uint8_t* frame = malloc(FRAME_BYTES);
@@ -1413,6 +1485,8 @@ static void Regions(void)
     RegionOn("GigE M", 0, 304, frame);
     MeasuringRectangleOn("Zeplo-G", frame);
     MeasuringRectangleOn("GigE M", frame);
+    RegionExposureOn("Zeplo-G", frame);
+    RegionExposureOn("GigE M", frame);
     free(frame);
 }
 

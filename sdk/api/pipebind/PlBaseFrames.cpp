@@ -123,16 +123,14 @@ void PlBase::AfterRoiApplied()
 
 pel::PlRect PlBase::ShownRegion(const RoiRect& hardware, bool hardwareRect) const
 {
-    // The auto-exposure measure reads the frame as the sensor region it shows, bottom-up rows
-    // counted from the foot of the resolution.
+    // The measures read the frame as the sensor region it shows, rows counted from the foot of
+    // the resolution as the measuring rectangles count them. The device's region counts the
+    // sensor's rows from the top whichever way the picture leaves us (UPSIDE_DOWN only decides
+    // how the caller's rows map onto the sensor's), so it is always turned.
     if (!hardwareRect)
         return pel::PlRect{0, 0, OutWidth(), OutHeight()};
-    pel::PlRect shown = ToPlRect(hardware);
-    if (upsideDown != 0) {
-        shown.top = OutHeight() - hardware.y1;
-        shown.bottom = OutHeight() - hardware.y0;
-    }
-    return shown;
+    return pel::PlRect{hardware.x0, OutHeight() - hardware.y1, hardware.x1,
+                       OutHeight() - hardware.y0};
 }
 
 void PlBase::KeepAuxRectsInside(const pel::PlRect& shown)
