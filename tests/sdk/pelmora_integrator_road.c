@@ -19,7 +19,8 @@
  *                                       over a region in either row order
  *   pelmora_integrator_road exposures   triggered frames taken with the trigger-mode time after
  *                                       every restart; auto exposure of a picture binned by sums
- *   pelmora_integrator_road limits      the lower auto-exposure limits within the camera's ranges
+ *   pelmora_integrator_road limits      the lower auto-exposure limits within the camera's ranges;
+ *                                       an upper limit below them brings them down
  *
  * Each part names the emulated cameras it drives; PELMORA_EMULATE lists them (CMakeLists.txt).
  * Waits are for frames, events and threads, each with a bound that only catches a hang. */
@@ -1774,12 +1775,58 @@ static void MinLimitsOn(const char* camera, uint8_t* frame)
     StopAndClose(h, &events, camera);
 }
 
+/* An upper limit set below the lower one brings the lower one down to it: the limits never
+   cross, and auto exposure keeps to the upper ones. */
+static void CrossedLimitsOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    uint32_t timeMin = 0, timeMax = 0, timeDefault = 0;
+    uint16_t gainMin = 0, gainMax = 0, gainDefault = 0;
+    Pelmora_get_ExpTimeRange(h, &timeMin, &timeMax, &timeDefault);
+    Pelmora_get_ExpoAGainRange(h, &gainMin, &gainMax, &gainDefault);
+    /* The values of the report, each inside the camera's ranges, so that none is replaced. */
+    CHECK(timeMin <= 20000 && timeMax >= 300000 && gainMin <= 150 && gainMax >= 300,
+          "%s: the camera takes %u..%u us, gain %u..%u", camera, timeMin, timeMax, gainMin,
+          gainMax);
+    CHECK(Pelmora_put_MinAutoExpoTimeAGain(h, 300000, 300) == HR_OK, "%s: lower limits", camera);
+    CHECK(Pelmora_put_MaxAutoExpoTimeAGain(h, 20000, 150) == HR_OK, "%s: upper limits", camera);
+    uint32_t lowTime = 0, highTime = 0;
+    uint16_t lowGain = 0, highGain = 0;
+    Pelmora_get_MinAutoExpoTimeAGain(h, &lowTime, &lowGain);
+    Pelmora_get_MaxAutoExpoTimeAGain(h, &highTime, &highGain);
+    CHECK(highTime == 20000 && highGain == 150, "%s: upper limits %u us, gain %u", camera,
+          highTime, highGain);
+    CHECK(lowTime == 20000 && lowGain == 150,
+          "%s: lower limits %u us, gain %u under upper limits of 20000 us, gain 150", camera,
+          lowTime, lowGain);
+
+    /* Auto exposure over the scene at the limits: neither above the upper ones. */
+    CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    SettleExposure(h, frame);
+    uint32_t time = 0;
+    uint16_t gain = 0;
+    Pelmora_get_ExpoTime(h, &time);
+    Pelmora_get_ExpoAGain(h, &gain);
+    CHECK(time <= 20000 && gain <= 150, "%s: auto exposure at %u us, gain %u", camera, time, gain);
+    StopAndClose(h, &events, camera);
+}
+
 static void Limits(void)
 {
     uint8_t* frame = malloc(FRAME_BYTES);
     MinLimitsOn("Zeplo-D", frame);
     MinLimitsOn("Zeplo-A", frame);
     MinLimitsOn("Zeplo-G", frame);
+    CrossedLimitsOn("Zeplo-D", frame);
+    CrossedLimitsOn("Zeplo-A", frame);
+    CrossedLimitsOn("GigE G", frame);
     free(frame);
 }
 
