@@ -16,7 +16,8 @@
  *                                       flush after it, a second open of a streaming camera
  *   pelmora_integrator_road regions     a region shows the part of the whole picture it names;
  *                                       auto exposure measures where its rectangle is put, and
- *                                       over a region in either row order
+ *                                       over a region in either row order; its rectangle comes
+ *                                       back once the region is cleared
  *   pelmora_integrator_road exposures   triggered frames taken with the trigger-mode time after
  *                                       every restart; auto exposure of a picture binned by sums
  *   pelmora_integrator_road limits      the lower auto-exposure limits within the camera's ranges;
@@ -1479,6 +1480,99 @@ static void RegionExposureOn(const char* camera, uint8_t* frame)
     }
 }
 
+/* Pulls frames until one of width x height comes; 0 when none did. */
+static int PullFrameOfSize(IPelmora* h, uint8_t* frame, uint32_t width, uint32_t height)
+{
+    PelmoraFrameInfo info;
+    for (int i = 0; i < 30; ++i) {
+        if (!RoadPullOne(h, frame, &info))
+            return 0;
+        if (info.width == width && info.height == height)
+            return 1;
+    }
+    return 0;
+}
+
+static int SameRect(const int32_t a[4], const int32_t b[4])
+{
+    return memcmp(a, b, 4 * sizeof a[0]) == 0;
+}
+
+/* The exposure rectangle a region moved comes back where the caller put it once the region is
+   cleared: in the same session, and after the camera was closed with the region in force and
+   opened again with the region. */
+static void RegionClearedOn(const char* camera, uint8_t* frame)
+{
+    char folder[] = "/tmp/pelmora-regions-XXXXXX";
+    CHECK(mkdtemp(folder) != NULL, "a settings folder");
+    const char* before = getenv("XDG_CONFIG_HOME");
+    char* saved = before ? strdup(before) : NULL;
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    /* The middle fifth of 3840 x 2160, as a program places it, and a strip of the picture's
+       bottom rows that it does not reach. */
+    const int32_t box[4] = {1536, 864, 2304, 1296};
+    const uint32_t stripTop = 2160 - 306;
+    for (int reopen = 0; reopen <= 1; ++reopen) {
+        char16_t id[64];
+        IPelmora* h = OpenCamera(camera, id);
+        if (h == NULL)
+            break;
+        CHECK(Pelmora_put_eSize(h, 0) == HR_OK, "%s: resolution 0", camera);
+        CHECK(Pelmora_put_AEAuxRect(h, (const PelmoraRect*)box) == HR_OK, "%s: exposure box",
+              camera);
+        struct RoadEvents events;
+        RoadEventsInit(&events);
+        CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
+              "%s: start", camera);
+        CHECK(Pelmora_put_Roi(h, 0, stripTop, 3840, 306) == HR_OK, "%s: region", camera);
+        CHECK(PullFrameOfSize(h, frame, 3840, 306), "%s: frames of the region", camera);
+        int32_t moved[4] = {0, 0, 0, 0};
+        Pelmora_get_AEAuxRect(h, (PelmoraRect*)moved);
+        CHECK(moved[1] >= (int32_t)stripTop && moved[3] <= 2160,
+              "%s: the box measures inside the region: %d, %d, %d, %d", camera, moved[0],
+              moved[1], moved[2], moved[3]);
+        if (reopen) {
+            StopAndClose(h, &events, camera);
+            h = OpenCamera(camera, id);
+            if (h == NULL)
+                break;
+            RoadEventsInit(&events);
+            CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
+                  "%s: start again", camera);
+            /* The region as a program puts it back (the camera keeps it only with a settings
+               tree). */
+            CHECK(Pelmora_put_Roi(h, 0, stripTop, 3840, 306) == HR_OK, "%s: region again",
+                  camera);
+            CHECK(PullFrameOfSize(h, frame, 3840, 306), "%s: frames of the region again",
+                  camera);
+        }
+        CHECK(Pelmora_put_Roi(h, 0, 0, 0, 0) == HR_OK, "%s: region cleared", camera);
+        CHECK(PullFrameOfSize(h, frame, 3840, 2160), "%s: whole frames", camera);
+        int32_t back[4] = {0, 0, 0, 0};
+        Pelmora_get_AEAuxRect(h, (PelmoraRect*)back);
+        CHECK(SameRect(back, box), "%s%s: the box is back at %d, %d, %d, %d", camera,
+              reopen ? " opened again" : "", back[0], back[1], back[2], back[3]);
+        StopAndClose(h, &events, camera);
+        /* And it is what a later open finds. */
+        h = OpenCamera(camera, id);
+        if (h == NULL)
+            break;
+        Pelmora_get_AEAuxRect(h, (PelmoraRect*)back);
+        CHECK(SameRect(back, box), "%s: a later open finds the box at %d, %d, %d, %d", camera,
+              back[0], back[1], back[2], back[3]);
+        Pelmora_Close(h);
+    }
+    if (saved) {
+        setenv("XDG_CONFIG_HOME", saved, 1);
+        free(saved);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    char command[64];
+    snprintf(command, sizeof command, "rm -rf %s", folder);
+    CHECK(system(command) == 0, "settings folder removed");
+}
+
 static void Regions(void)
 {
     uint8_t* frame = malloc(FRAME_BYTES);
@@ -1488,6 +1582,8 @@ static void Regions(void)
     MeasuringRectangleOn("GigE M", frame);
     RegionExposureOn("Zeplo-G", frame);
     RegionExposureOn("GigE M", frame);
+    RegionClearedOn("Zeplo-G", frame);
+    RegionClearedOn("GigE M", frame);
     free(frame);
 }
 
