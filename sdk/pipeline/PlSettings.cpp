@@ -143,6 +143,19 @@ template void PL_LoadCfg(PL<uint8_t>*);
 template void PL_LoadCfg(PL<uint16_t>*);
 
 template <typename Sample>
+void PL_SaveRect(const PL<Sample>* pl, int which, const int32_t relative[4])
+{
+    if (pl == nullptr || pl->settings == nullptr || which < 0 || which > 2) {
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        pl->settings->PutUInt(kRectKeys[which][k], static_cast<uint32_t>(relative[k]));
+    }
+}
+template void PL_SaveRect(const PL<uint8_t>*, int, const int32_t[4]);
+template void PL_SaveRect(const PL<uint16_t>*, int, const int32_t[4]);
+
+template <typename Sample>
 void PL_RectToRelative(const PL<Sample>* pl, const PlRect& pixels, int32_t relative[4])
 {
     const int32_t v[4] = {pixels.left, pixels.top, pixels.right, pixels.bottom};
@@ -217,9 +230,7 @@ template <typename Sample> void PL_SaveCfg(PL<Sample>* pl)
     st->PutInt("AeThreshold", static_cast<int32_t>(p.aeThreshold));
     const int32_t* rects[3] = {p.aeRect, p.awbRect, p.abbRect};
     for (int r = 0; r < 3; ++r) {
-        for (int k = 0; k < 4; ++k) {
-            st->PutUInt(kRectKeys[r][k], static_cast<uint32_t>(rects[r][k]));
-        }
+        PL_SaveRect(pl, r, rects[r]);
     }
     st->PutUInt("HZ50", p.lightFrequency);
     st->PutInt("Negative", p.options & kOptNegative ? 1 : 0);

@@ -23,6 +23,10 @@ template <typename Sample> void PL_LoadCfg(PL<Sample>* pl);
 // Writes every key (not the monochrome black level); refreshes the relative rectangles from
 // the pixel ones first.
 template <typename Sample> void PL_SaveCfg(PL<Sample>* pl);
+// Writes one measuring rectangle's keys (0 exposure, 1 white balance, 2 black balance), in
+// units of 1e-7 of the frame.
+template <typename Sample>
+void PL_SaveRect(const PL<Sample>* pl, int which, const int32_t relative[4]);
 // A raw-frame pixel rectangle in units of 1e-7 of the frame.
 template <typename Sample>
 void PL_RectToRelative(const PL<Sample>* pl, const PlRect& pixels, int32_t relative[4]);

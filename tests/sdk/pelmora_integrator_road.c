@@ -15,10 +15,13 @@
  *   pelmora_integrator_road streams     pause and resume, a still asked on a paused stream and a
  *                                       flush after it, a second open of a streaming camera
  *   pelmora_integrator_road regions     a region shows the part of the whole picture it names;
- *                                       auto exposure measures where its rectangle is put
+ *                                       auto exposure measures where its rectangle is put, and
+ *                                       over a region in either row order; its rectangle comes
+ *                                       back once the region is cleared
  *   pelmora_integrator_road exposures   triggered frames taken with the trigger-mode time after
  *                                       every restart; auto exposure of a picture binned by sums
- *   pelmora_integrator_road limits      the lower auto-exposure limits within the camera's ranges
+ *   pelmora_integrator_road limits      the lower auto-exposure limits within the camera's ranges;
+ *                                       an upper limit below them brings them down
  *
  * Each part names the emulated cameras it drives; PELMORA_EMULATE lists them (CMakeLists.txt).
  * Waits are for frames, events and threads, each with a bound that only catches a hang. */
@@ -1406,6 +1409,170 @@ static void MeasuringRectangleOn(const char* camera, uint8_t* frame)
     StopAndClose(h, &events, camera);
 }
 
+/* The exposure auto exposure settles on: frames are pulled until it has not moved for ten of
+   them. */
+static uint32_t SettleExposure(IPelmora* h, uint8_t* frame)
+{
+    PelmoraFrameInfo info;
+    uint32_t last = 0, time = 0;
+    int still = 0;
+    for (int i = 0; i < 120 && still < 10; ++i) {
+        if (!RoadPullOne(h, frame, &info))
+            break;
+        Pelmora_get_ExpoTime(h, &time);
+        still = time == last ? still + 1 : 0;
+        last = time;
+    }
+    return time;
+}
+
+/* Auto exposure over a region measures the region the picture shows, whichever way its rows
+   leave the camera: the same part of the scene (the middle of its grey steps, 640 x 200 at 600,
+   700 of the upright 1920 x 1080 picture) is measured through a region in either row order and
+   through its rectangle in the whole picture, and each settles on the same exposure, below the
+   upper limit. The caller's rows count from the top of the picture delivered, so with
+   UPSIDE_DOWN off the part lies at the mirrored rows. */
+static void RegionExposureOn(const char* camera, uint8_t* frame)
+{
+    uint32_t settled[2][2] = {{0, 0}, {0, 0}}; /* [upside down][through a region] */
+    uint32_t maxTime = 0;
+    for (int upside = 1; upside >= 0; --upside) {
+        for (int region = 0; region <= 1; ++region) {
+            char16_t id[64];
+            IPelmora* h = OpenCamera(camera, id);
+            if (h == NULL)
+                return;
+            int32_t w = 0, ht = 0;
+            CHECK(Pelmora_put_eSize(h, 1) == HR_OK, "%s: resolution 1", camera);
+            Pelmora_get_Size(h, &w, &ht);
+            CHECK(w == 1920 && ht == 1080, "%s: resolution 1 is %d x %d", camera, w, ht);
+            const HRESULT order = Pelmora_put_Option(h, 35, upside);
+            CHECK(order == HR_OK || order == HR_FALSE, "%s: UPSIDE_DOWN %d: 0x%08x", camera,
+                  upside, (unsigned)order);
+            CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+            uint16_t gain = 0;
+            Pelmora_get_MaxAutoExpoTimeAGain(h, &maxTime, &gain);
+            const int32_t top = upside ? 700 : ht - 700 - 200;
+            struct RoadEvents events;
+            RoadEventsInit(&events);
+            CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
+                  "%s: start", camera);
+            if (region)
+                CHECK(Pelmora_put_Roi(h, 600, (uint32_t)top, 640, 200) == HR_OK,
+                      "%s: region at 600, %d", camera, top);
+            /* The middle of the part, in the whole picture's coordinates as the caller gives
+               them with a region too. */
+            const int32_t rect[4] = {700, top + 40, 1140, top + 160};
+            CHECK(Pelmora_put_AEAuxRect(h, (const PelmoraRect*)rect) == HR_OK,
+                  "%s: measuring rectangle", camera);
+            settled[upside][region] = SettleExposure(h, frame);
+            StopAndClose(h, &events, camera);
+        }
+    }
+    const double reference = settled[1][0];
+    for (int upside = 1; upside >= 0; --upside) {
+        for (int region = 0; region <= 1; ++region) {
+            const uint32_t t = settled[upside][region];
+            CHECK(t > 0 && t < maxTime && fabs(t - reference) < 0.1 * reference,
+                  "%s: UPSIDE_DOWN %d, %s: %u us (%u us in the upright whole picture, limit %u us)",
+                  camera, upside, region ? "region" : "whole picture", t, settled[1][0], maxTime);
+        }
+    }
+}
+
+/* Pulls frames until one of width x height comes; 0 when none did. */
+static int PullFrameOfSize(IPelmora* h, uint8_t* frame, uint32_t width, uint32_t height)
+{
+    PelmoraFrameInfo info;
+    for (int i = 0; i < 30; ++i) {
+        if (!RoadPullOne(h, frame, &info))
+            return 0;
+        if (info.width == width && info.height == height)
+            return 1;
+    }
+    return 0;
+}
+
+static int SameRect(const int32_t a[4], const int32_t b[4])
+{
+    return memcmp(a, b, 4 * sizeof a[0]) == 0;
+}
+
+/* The exposure rectangle a region moved comes back where the caller put it once the region is
+   cleared: in the same session, and after the camera was closed with the region in force and
+   opened again with the region. */
+static void RegionClearedOn(const char* camera, uint8_t* frame)
+{
+    char folder[] = "/tmp/pelmora-regions-XXXXXX";
+    CHECK(mkdtemp(folder) != NULL, "a settings folder");
+    const char* before = getenv("XDG_CONFIG_HOME");
+    char* saved = before ? strdup(before) : NULL;
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    /* The middle fifth of 3840 x 2160, as a program places it, and a strip of the picture's
+       bottom rows that it does not reach. */
+    const int32_t box[4] = {1536, 864, 2304, 1296};
+    const uint32_t stripTop = 2160 - 306;
+    for (int reopen = 0; reopen <= 1; ++reopen) {
+        char16_t id[64];
+        IPelmora* h = OpenCamera(camera, id);
+        if (h == NULL)
+            break;
+        CHECK(Pelmora_put_eSize(h, 0) == HR_OK, "%s: resolution 0", camera);
+        CHECK(Pelmora_put_AEAuxRect(h, (const PelmoraRect*)box) == HR_OK, "%s: exposure box",
+              camera);
+        struct RoadEvents events;
+        RoadEventsInit(&events);
+        CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
+              "%s: start", camera);
+        CHECK(Pelmora_put_Roi(h, 0, stripTop, 3840, 306) == HR_OK, "%s: region", camera);
+        CHECK(PullFrameOfSize(h, frame, 3840, 306), "%s: frames of the region", camera);
+        int32_t moved[4] = {0, 0, 0, 0};
+        Pelmora_get_AEAuxRect(h, (PelmoraRect*)moved);
+        CHECK(moved[1] >= (int32_t)stripTop && moved[3] <= 2160,
+              "%s: the box measures inside the region: %d, %d, %d, %d", camera, moved[0],
+              moved[1], moved[2], moved[3]);
+        if (reopen) {
+            StopAndClose(h, &events, camera);
+            h = OpenCamera(camera, id);
+            if (h == NULL)
+                break;
+            RoadEventsInit(&events);
+            CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
+                  "%s: start again", camera);
+            /* The region as a program puts it back (the camera keeps it only with a settings
+               tree). */
+            CHECK(Pelmora_put_Roi(h, 0, stripTop, 3840, 306) == HR_OK, "%s: region again",
+                  camera);
+            CHECK(PullFrameOfSize(h, frame, 3840, 306), "%s: frames of the region again",
+                  camera);
+        }
+        CHECK(Pelmora_put_Roi(h, 0, 0, 0, 0) == HR_OK, "%s: region cleared", camera);
+        CHECK(PullFrameOfSize(h, frame, 3840, 2160), "%s: whole frames", camera);
+        int32_t back[4] = {0, 0, 0, 0};
+        Pelmora_get_AEAuxRect(h, (PelmoraRect*)back);
+        CHECK(SameRect(back, box), "%s%s: the box is back at %d, %d, %d, %d", camera,
+              reopen ? " opened again" : "", back[0], back[1], back[2], back[3]);
+        StopAndClose(h, &events, camera);
+        /* And it is what a later open finds. */
+        h = OpenCamera(camera, id);
+        if (h == NULL)
+            break;
+        Pelmora_get_AEAuxRect(h, (PelmoraRect*)back);
+        CHECK(SameRect(back, box), "%s: a later open finds the box at %d, %d, %d, %d", camera,
+              back[0], back[1], back[2], back[3]);
+        Pelmora_Close(h);
+    }
+    if (saved) {
+        setenv("XDG_CONFIG_HOME", saved, 1);
+        free(saved);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    char command[64];
+    snprintf(command, sizeof command, "rm -rf %s", folder);
+    CHECK(system(command) == 0, "settings folder removed");
+}
+
 static void Regions(void)
 {
     uint8_t* frame = malloc(FRAME_BYTES);
@@ -1413,6 +1580,10 @@ static void Regions(void)
     RegionOn("GigE M", 0, 304, frame);
     MeasuringRectangleOn("Zeplo-G", frame);
     MeasuringRectangleOn("GigE M", frame);
+    RegionExposureOn("Zeplo-G", frame);
+    RegionExposureOn("GigE M", frame);
+    RegionClearedOn("Zeplo-G", frame);
+    RegionClearedOn("GigE M", frame);
     free(frame);
 }
 
@@ -1700,12 +1871,58 @@ static void MinLimitsOn(const char* camera, uint8_t* frame)
     StopAndClose(h, &events, camera);
 }
 
+/* An upper limit set below the lower one brings the lower one down to it: the limits never
+   cross, and auto exposure keeps to the upper ones. */
+static void CrossedLimitsOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    uint32_t timeMin = 0, timeMax = 0, timeDefault = 0;
+    uint16_t gainMin = 0, gainMax = 0, gainDefault = 0;
+    Pelmora_get_ExpTimeRange(h, &timeMin, &timeMax, &timeDefault);
+    Pelmora_get_ExpoAGainRange(h, &gainMin, &gainMax, &gainDefault);
+    /* The values of the report, each inside the camera's ranges, so that none is replaced. */
+    CHECK(timeMin <= 20000 && timeMax >= 300000 && gainMin <= 150 && gainMax >= 300,
+          "%s: the camera takes %u..%u us, gain %u..%u", camera, timeMin, timeMax, gainMin,
+          gainMax);
+    CHECK(Pelmora_put_MinAutoExpoTimeAGain(h, 300000, 300) == HR_OK, "%s: lower limits", camera);
+    CHECK(Pelmora_put_MaxAutoExpoTimeAGain(h, 20000, 150) == HR_OK, "%s: upper limits", camera);
+    uint32_t lowTime = 0, highTime = 0;
+    uint16_t lowGain = 0, highGain = 0;
+    Pelmora_get_MinAutoExpoTimeAGain(h, &lowTime, &lowGain);
+    Pelmora_get_MaxAutoExpoTimeAGain(h, &highTime, &highGain);
+    CHECK(highTime == 20000 && highGain == 150, "%s: upper limits %u us, gain %u", camera,
+          highTime, highGain);
+    CHECK(lowTime == 20000 && lowGain == 150,
+          "%s: lower limits %u us, gain %u under upper limits of 20000 us, gain 150", camera,
+          lowTime, lowGain);
+
+    /* Auto exposure over the scene at the limits: neither above the upper ones. */
+    CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    SettleExposure(h, frame);
+    uint32_t time = 0;
+    uint16_t gain = 0;
+    Pelmora_get_ExpoTime(h, &time);
+    Pelmora_get_ExpoAGain(h, &gain);
+    CHECK(time <= 20000 && gain <= 150, "%s: auto exposure at %u us, gain %u", camera, time, gain);
+    StopAndClose(h, &events, camera);
+}
+
 static void Limits(void)
 {
     uint8_t* frame = malloc(FRAME_BYTES);
     MinLimitsOn("Zeplo-D", frame);
     MinLimitsOn("Zeplo-A", frame);
     MinLimitsOn("Zeplo-G", frame);
+    CrossedLimitsOn("Zeplo-D", frame);
+    CrossedLimitsOn("Zeplo-A", frame);
+    CrossedLimitsOn("GigE G", frame);
     free(frame);
 }
 

@@ -207,11 +207,10 @@ bool BaseImpl::PrepareRaw(FrontBuffer* fb, PreparedFrame& p)
     p.rect = req;
     p.roiPtr = nullptr;
     if (fb->roi) {
-        p.roi = pel::PlRect{req.x0, req.y0, req.x1, req.y1};
-        if (pipeline_->upsideDown != 0) {
-            p.roi.top = static_cast<int32_t>(H) - req.y1;
-            p.roi.bottom = static_cast<int32_t>(H) - req.y0;
-        }
+        // The pipeline's rectangles count rows from the resolution's foot; the region counts
+        // the sensor's from its top, whichever way the picture leaves us.
+        p.roi = pel::PlRect{req.x0, static_cast<int32_t>(H) - req.y1, req.x1,
+                            static_cast<int32_t>(H) - req.y0};
         p.roiPtr = &p.roi;
     }
     p.factor = fb->binFactor;

@@ -548,11 +548,11 @@ bool PlBase::PLInit(uint8_t newFormat, bool presetLoad)
         }
     }
     if (pl8_) {
-        pel::PL_SaveCfg(pl8_.get());
+        SaveCfg(pl8_.get());
         pel::PL_Delete(std::move(pl8_));
     }
     if (pl16_) {
-        pel::PL_SaveCfg(pl16_.get());
+        SaveCfg(pl16_.get());
         pel::PL_Delete(std::move(pl16_));
     }
     pixelFormat_ = newFormat;

@@ -13,10 +13,12 @@
 #include "sdk/pipeline/Pl.h"
 #include "sdk/pipeline/Statistics.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace pelmora {
@@ -157,6 +159,8 @@ public:
     pel::PlRect ShownRegion(const RoiRect& hardware, bool hardwareRect) const;
     // Moves the measuring rectangles that do not lie wholly inside the shown region to its
     // centre (made smaller where the region is), so that they measure what the frames show.
+    // The caller's rectangle is held meanwhile, and comes back once a region (or the whole
+    // frame) holds it again.
     void KeepAuxRectsInside(const pel::PlRect& shown);
     // Sets the exposure time and gain `frame` was taken with where the frame itself carries
     // them; `info` holds the last setting written before the call.
@@ -314,6 +318,10 @@ public:
     uint16_t gainMin = 100, gainMax = 100, gainDefault = 100;
     uint32_t timeMin = 1, timeMax = 1, timeDefault = 1;
     bool ispActive = false;
+    // The measuring rectangles (exposure, white balance, black balance) the caller set, in
+    // units of 1e-7 of the frame, while a region keeps a moved copy in the pipeline; taken
+    // under the pipeline's parameter mutex.
+    std::array<std::optional<std::array<int32_t, 4>>, 3> heldRects_{};
 
     // Whether the binning byte sums samples (factor 2 or more, not averaged). A sum of toned
     // samples is far brighter than the toned sum, so the camera's processor then keeps its
@@ -345,6 +353,9 @@ private:
     HRESULT WriteDeviceTime(uint32_t microseconds);
     HRESULT WriteDeviceGain(uint16_t gain);
     HRESULT SetOneRect(int which, const PelmoraRect& frameRect);
+    // The pipeline's settings written to the store, the measuring rectangles as the caller set
+    // them rather than as a region moved them.
+    template <typename S> void SaveCfg(pel::PL<S>* pl);
     // A measuring rectangle between the caller's rows and the pipeline's (either way).
     PelmoraRect CallerRows(const PelmoraRect& r, int32_t height) const;
     void UploadIspRects();

@@ -484,6 +484,10 @@ HRESULT PlBase::SetOneRect(int which, const PelmoraRect& given)
                              scale(r.right, pl->rawWidth, w), scale(r.bottom, pl->rawHeight, h)};
         pel::TableWrite lock(*pl);
         std::lock_guard<std::mutex> params(*pl->paramMutex);
+        // The caller's new rectangle is the one to keep, whatever a region moved before.
+        for (int k = 0; k < 3; ++k)
+            if (which == k || which == 3)
+                heldRects_[k].reset();
         if (which == 0 || which == 3)
             pl->aeRectPx = px;
         if (which == 1 || which == 3)
@@ -957,7 +961,7 @@ void PlBase::FlushCfg()
         settings_.PutUShort("BlackLevel", blackLevel);
     uint16_t bb[3] = {};
     const HRESULT have = WithPipeline([&](auto* pl) {
-        pel::PL_SaveCfg(pl);
+        SaveCfg(pl);
         std::copy(pl->params.blackLevel, pl->params.blackLevel + 3, bb);
         return HrOk;
     });

@@ -262,12 +262,18 @@ HRESULT PlBase::SetMaxAutoExpoTimeAGain(uint32_t us, uint16_t gain)
     // range: a camera of gains 100..300 takes no limit of 500.
     aeMaxTime = std::clamp(aeMaxTime, timeMin, std::max(timeMin, timeMax));
     aeMaxGain = std::clamp(aeMaxGain, gainMin, std::max(gainMin, gainMax));
+    // An upper limit below the lower one brings the lower one down with it: crossed limits
+    // leave auto exposure no time or gain to choose, and the lower limits reported would lie.
+    aeMinTime = std::min(aeMinTime, aeMaxTime);
+    aeMinGain = std::min(aeMinGain, aeMaxGain);
     WithPipeline([&](auto* pl) {
         std::lock_guard<std::mutex> lock(*pl->paramMutex);
         if (pl->timeMax > pl->timeMin)
             pl->aeTimeMax = std::min(aeMaxTime, pl->timeMax);
         if (pl->gainMax > pl->gainMin)
             pl->aeGainMax = std::min(aeMaxGain, pl->gainMax);
+        pl->aeTimeMin = std::min(pl->aeTimeMin, pl->aeTimeMax);
+        pl->aeGainMin = std::min(pl->aeGainMin, pl->aeGainMax);
         return HrOk;
     });
     return HrOk;

@@ -115,7 +115,10 @@ void PlBase::AfterRoiApplied()
     // measures on its own processor learns them for the region it now reads out. The
     // processor's sums of a rectangle left from the last size were divided by this one's area,
     // and auto exposure ran to its maximum and stayed there.
-    const RoiRect applied = device_.AlignedRoi();
+    // Inside the region delivered, not the larger one the sensor reads out to hold it: a
+    // rectangle reaching past the picture measures rows nobody sees, and a program that finds
+    // it outside the region places it anew.
+    const RoiRect applied = device_.AppliedRoi();
     KeepAuxRectsInside(ShownRegion(applied, !applied.Empty()));
     if ((model_->flags & ModelFlag::Isp) != 0)
         UploadIspRects();
@@ -123,16 +126,14 @@ void PlBase::AfterRoiApplied()
 
 pel::PlRect PlBase::ShownRegion(const RoiRect& hardware, bool hardwareRect) const
 {
-    // The auto-exposure measure reads the frame as the sensor region it shows, bottom-up rows
-    // counted from the foot of the resolution.
+    // The measures read the frame as the sensor region it shows, rows counted from the foot of
+    // the resolution as the measuring rectangles count them. The device's region counts the
+    // sensor's rows from the top whichever way the picture leaves us (UPSIDE_DOWN only decides
+    // how the caller's rows map onto the sensor's), so it is always turned.
     if (!hardwareRect)
         return pel::PlRect{0, 0, OutWidth(), OutHeight()};
-    pel::PlRect shown = ToPlRect(hardware);
-    if (upsideDown != 0) {
-        shown.top = OutHeight() - hardware.y1;
-        shown.bottom = OutHeight() - hardware.y0;
-    }
-    return shown;
+    return pel::PlRect{hardware.x0, OutHeight() - hardware.y1, hardware.x1,
+                       OutHeight() - hardware.y0};
 }
 
 void PlBase::KeepAuxRectsInside(const pel::PlRect& shown)
@@ -146,11 +147,31 @@ void PlBase::KeepAuxRectsInside(const pel::PlRect& shown)
         int32_t* relative[3] = {pl->params.aeRect, pl->params.awbRect, pl->params.abbRect};
         for (int k = 0; k < 3; ++k) {
             pel::PlRect& r = *rects[k];
-            if (r.left >= shown.left && r.top >= shown.top && r.right <= shown.right &&
-                r.bottom <= shown.bottom && r.left < r.right && r.top < r.bottom)
+            // What the caller asked for: the rectangle held while a region moved it, else the
+            // one in force.
+            pel::PlRect wanted = r;
+            if (heldRects_[k])
+                pel::PL_RectFromRelative(pl, &wanted, heldRects_[k]->data());
+            if (wanted.left >= shown.left && wanted.top >= shown.top &&
+                wanted.right <= shown.right && wanted.bottom <= shown.bottom &&
+                wanted.left < wanted.right && wanted.top < wanted.bottom) {
+                if (heldRects_[k]) {
+                    r = wanted;
+                    std::copy(heldRects_[k]->begin(), heldRects_[k]->end(), relative[k]);
+                    heldRects_[k].reset();
+                    if (TraceOn())
+                        LogPrintf("%s: %d, back to [%d, %d, %d, %d]", "KeepAuxRectsInside", k,
+                                  r.left, r.top, r.right, r.bottom);
+                }
                 continue;
-            const int32_t w = std::clamp(r.right - r.left, 1, shown.right - shown.left);
-            const int32_t h = std::clamp(r.bottom - r.top, 1, shown.bottom - shown.top);
+            }
+            if (!heldRects_[k]) {
+                std::array<int32_t, 4> caller{};
+                std::copy(relative[k], relative[k] + 4, caller.begin());
+                heldRects_[k] = caller;
+            }
+            const int32_t w = std::clamp(wanted.right - wanted.left, 1, shown.right - shown.left);
+            const int32_t h = std::clamp(wanted.bottom - wanted.top, 1, shown.bottom - shown.top);
             const int32_t x = shown.left + (shown.right - shown.left - w) / 2;
             const int32_t y = shown.top + (shown.bottom - shown.top - h) / 2;
             r = pel::PlRect{x, y, x + w, y + h};
@@ -162,6 +183,17 @@ void PlBase::KeepAuxRectsInside(const pel::PlRect& shown)
         return HrOk;
     });
 }
+
+template <typename S> void PlBase::SaveCfg(pel::PL<S>* pl)
+{
+    pel::PL_SaveCfg(pl);
+    std::lock_guard<std::mutex> params(*pl->paramMutex);
+    for (int k = 0; k < 3; ++k)
+        if (heldRects_[k])
+            pel::PL_SaveRect(pl, k, heldRects_[k]->data());
+}
+template void PlBase::SaveCfg(pel::PL<uint8_t>*);
+template void PlBase::SaveCfg(pel::PL<uint16_t>*);
 
 void PlBase::ProcessFrame(uint8_t* raw, void* out, void* deep, const pel::PlRect* roi, int32_t bin,
                           bool still)

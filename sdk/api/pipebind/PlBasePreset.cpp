@@ -142,6 +142,11 @@ HRESULT PlBase::ApplyPreset(int32_t index, PresetRecord* applied)
     const pel::PlParams block = RecordToParams(r);
     WithPipeline([&](auto* pl) {
         pel::PL_ApplyParams(pl, block);
+        {
+            // The preset's rectangles are the ones asked for now.
+            std::lock_guard<std::mutex> params(*pl->paramMutex);
+            heldRects_ = {};
+        }
         pel::PL_SaveCfg(pl);
         return HrOk;
     });
