@@ -221,6 +221,8 @@ bool CScopeApp::RunRecordWizard(TesvikRecordSetup& setup)
     setup.mp4.quality = c.mp4Quality;
     setup.mp4.speed = c.mp4Speed;
     setup.showRename = c.showRename ? 1 : 0;
+    // The dialog took a name already in use only once the user agreed to replace that file.
+    setup.replace = QFileInfo::exists(RecordWizardPath(c)) ? 1 : 0;
     if (c.name == initial.name && c.folder == initial.folder && c.container == initial.container)
         m_recordCounter = counter;
     // The next dialog opens with these; quick recordings take the folder and the container.

@@ -4,6 +4,9 @@
 #include "platform/tesvik/TesvikRecording.h"
 
 #include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -19,12 +22,27 @@ int64_t NowUs()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// A name beside path that no file has: a recording replacing path is written there first.
+std::string UnusedSibling(const std::string& path)
+{
+    std::error_code ec;
+    for (int n = 0;; ++n) {
+        std::string candidate = path + (n == 0 ? std::string(".part") : ".part" + std::to_string(n));
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
+            return candidate;
+    }
+}
+
 } // namespace
 
 Recorder::Recorder(RecordRequest request, Ended ended)
     : m_request(std::move(request)), m_container(RecordContainerOf(m_request.path)),
       m_ended(std::move(ended)), m_startUs(NowUs())
 {
+    std::error_code ec;
+    m_writePath = m_request.replace && std::filesystem::exists(m_request.path, ec)
+                      ? UnusedSibling(m_request.path)
+                      : m_request.path;
     m_startTime = m_startUs / 1000000;
     m_thread = std::thread([this] { Run(); });
 }
@@ -113,8 +131,8 @@ void Recorder::Run()
             const TesvikFrame& f = *next.frame;
             int openError = 0;
             m_writer = m_container == RecordContainer::Ser
-                           ? OpenSerWriter(m_request.path, f.width, f.height, &openError)
-                           : OpenVideoWriter(m_request.path, m_container, f.width, f.height,
+                           ? OpenSerWriter(m_writePath, f.width, f.height, &openError)
+                           : OpenVideoWriter(m_writePath, m_container, f.width, f.height,
                                              m_request.aviQuality, 0, &openError);
             ok = m_writer != nullptr;
             if (!ok)
@@ -172,8 +190,13 @@ void Recorder::Run()
         m_writer.reset();
         // A file that got no frame (the disk was full from the start) is of no use to anyone.
         if (m_written.load() == 0) {
-            ::unlink(m_request.path.c_str());
+            ::unlink(m_writePath.c_str());
             m_bytes = 0;
+        } else if (m_writePath != m_request.path &&
+                   ::rename(m_writePath.c_str(), m_request.path.c_str()) != 0) {
+            // The frames stay in the file written beside the old one.
+            m_failed = true;
+            NoteError(errno);
         }
     }
     if (m_endPending.load() && !m_endedOnce.exchange(true) && m_ended)

@@ -23,6 +23,10 @@ struct RecordRequest {
     bool rawOnly = false; // the source offers raw frames: its pictures are not recorded
     // AVI quality for Motion JPEG (25..100); -1 uncompressed.
     int32_t aviQuality = 90;
+    // The user agreed that the recording replaces a file of that name: it is written under a
+    // name of its own beside it and takes the name only once it holds frames, so a recording
+    // that fails leaves the old file as it was.
+    bool replace = false;
 };
 
 class Recorder {
@@ -75,6 +79,7 @@ private:
     bool TimeUp() const;
 
     RecordRequest m_request;
+    std::string m_writePath; // m_request.path, or the name a replacing recording is written under
     RecordContainer m_container;
     Ended m_ended;
     int64_t m_startTime;

@@ -46,8 +46,10 @@ void tesvik_put_record_wizard(TesvikRecordWizard wizard)
     Wizard = wizard;
 }
 
-int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, uint32_t seconds,
-                                   uint32_t frames)
+namespace {
+
+int32_t StartRecording(TesvikHandle handle, const char16_t* path, uint32_t seconds,
+                       uint32_t frames, bool replace)
 {
     auto source = TesvikFindSource(handle);
     if (!source)
@@ -60,6 +62,7 @@ int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, ui
     request.path = TesvikUtf8(std::u16string(path, Length(path, 32768)));
     request.seconds = seconds;
     request.frames = frames;
+    request.replace = replace;
     const TesvikNotify notify = TesvikNotifierOf(handle);
     const uint32_t stateMessage = TesvikContext().messages.captureState;
     // The end of a recording tells, in lParam, why it failed: the system's error number
@@ -81,6 +84,14 @@ int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, ui
     // The program follows the recording state by this message.
     ended(0);
     return 0;
+}
+
+} // namespace
+
+int32_t tesvik_start_capture_astro(TesvikHandle handle, const char16_t* path, uint32_t seconds,
+                                   uint32_t frames)
+{
+    return StartRecording(handle, path, seconds, frames, false);
 }
 
 void tesvik_put_mp4_options(const TesvikMp4Options& options)
@@ -110,7 +121,8 @@ int32_t tesvik_start_capture_micro(TesvikHandle handle, int32_t quick, int32_t* 
         return EFail;
     }
     setup.path[std::size(setup.path) - 1] = 0;
-    const int32_t hr = tesvik_start_capture_astro(handle, setup.path, setup.seconds, setup.frames);
+    const int32_t hr =
+        StartRecording(handle, setup.path, setup.seconds, setup.frames, setup.replace != 0);
     if (hr >= 0 && showRename)
         *showRename = setup.showRename;
     return hr;

@@ -34,6 +34,8 @@ struct TesvikRecordSetup {
     uint32_t frames = 0;
     TesvikMp4Options mp4;
     int32_t showRename = 0;
+    // The user agreed that the recording replaces a file already at path.
+    int32_t replace = 0;
 };
 using TesvikRecordWizard = bool (*)(TesvikRecordSetup* setup);
 void tesvik_put_record_wizard(TesvikRecordWizard wizard);

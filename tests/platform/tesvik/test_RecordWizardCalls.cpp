@@ -40,6 +40,7 @@ struct WizardScript {
     uint32_t frames = 0;
     TesvikMp4Options mp4;
     int32_t showRename = 0;
+    int32_t replace = 0;
     int calls = 0;
     TesvikMp4Options shownMp4;
     int32_t shownRename = -1;
@@ -57,6 +58,7 @@ bool ScriptedWizard(TesvikRecordSetup* setup)
     setup->frames = TheWizard.frames;
     setup->mp4 = TheWizard.mp4;
     setup->showRename = TheWizard.showRename;
+    setup->replace = TheWizard.replace;
     return TheWizard.accept;
 }
 
@@ -202,5 +204,32 @@ TEST(RecordWizardCalls, TheWizardDecidesUnlessQuickAndWhatItSettlesReachesTheFil
     char riff[12] = {};
     avi.read(riff, 12);
     EXPECT_EQ(std::string(riff + 8, 4), "AVI ");
+
+    // A name in use: without the user's agreement the old file stays and nothing records; with
+    // it, the new recording takes the name, and nothing is left beside it.
+    const auto used = home / "used.mp4";
+    for (const int32_t replace : {0, 1}) {
+        SCOPED_TRACE(replace);
+        {
+            std::ofstream old(used, std::ios::binary | std::ios::trunc);
+            old << "the old file";
+        }
+        TheWizard = WizardScript{};
+        TheWizard.path = used.u16string();
+        TheWizard.frames = 8;
+        TheWizard.replace = replace;
+        ASSERT_GE(tesvik_start_capture_micro(h, 0, &rename), 0);
+        ASSERT_TRUE(WizardCallsWait([&] { return !tesvik_fcapturing(h); }));
+        tesvik_stop_capture(h);
+        if (replace) {
+            EXPECT_EQ(Play(used).pictures, 8);
+        } else {
+            EXPECT_EQ(std::filesystem::file_size(used), std::string("the old file").size());
+        }
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(home))
+            ++entries;
+        EXPECT_EQ(entries, 5u) << "the three recordings, used.mp4 and the settings folder";
+    }
 }
 #endif
