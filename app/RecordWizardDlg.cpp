@@ -147,7 +147,11 @@ void CRecordWizardDlg::accept()
     if (c.name.endsWith(extension, Qt::CaseInsensitive))
         c.name = c.name.left(c.name.size() - extension.size()).trimmed();
     // The name is one level in the folder: it may neither be empty nor climb out of it.
-    if (c.name.isEmpty() || !IsValidFileNamePart(c.name) || SafePathPart(c.name) != c.name) {
+    if (c.name.isEmpty()) {
+        Refuse(m_name, WizardText("ids_errnullname"));
+        return;
+    }
+    if (!IsValidFileNamePart(c.name) || SafePathPart(c.name) != c.name) {
         Refuse(m_name, WizardText("ids_filenr"));
         return;
     }

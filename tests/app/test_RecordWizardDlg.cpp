@@ -102,7 +102,7 @@ TEST_F(RecordWizardDlgTest, RefusedFieldsKeepTheDialogOpen)
         std::function<QWidget*(CRecordWizardDlg&)> field;
     } cases[] = {
         {"empty name", [](CRecordWizardDlg& d) { d.nameEdit()->setText(QStringLiteral("  ")); },
-         "ids_filenr", [](CRecordWizardDlg& d) { return d.nameEdit(); }},
+         "ids_errnullname", [](CRecordWizardDlg& d) { return d.nameEdit(); }},
         {"name with a slash",
          [](CRecordWizardDlg& d) { d.nameEdit()->setText(QStringLiteral("../up")); }, "ids_filenr",
          [](CRecordWizardDlg& d) { return d.nameEdit(); }},
