@@ -37,7 +37,25 @@ void OdbcConnection::close()
             SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), SQL_ROLLBACK);
             m_inTransaction = false;
         }
-        SQLDisconnect(m_dbc.get());
+        SQLRETURN ret = SQLDisconnect(m_dbc.get());
+        if (!SQL_SUCCEEDED(ret)) {
+            // A driver that still believes in a transaction the server ended by itself (a
+            // SQLite file on a full disk) refuses to disconnect ("incomplete transaction"), and
+            // the handle could not be freed either: the file or socket would stay open until
+            // the program ends. Settled, it lets go.
+            qCInfo(lcDb) << "disconnect refused:"
+                         << DbException::FromHandle(SQL_HANDLE_DBC, m_dbc.get(), ret).what();
+            try {
+                settleByBeginAndRollback();
+            } catch (const DbException& e) {
+                qCWarning(lcDb) << "settling before the disconnect failed:" << e.what();
+            }
+            ret = SQLDisconnect(m_dbc.get());
+            if (!SQL_SUCCEEDED(ret))
+                qCWarning(lcDb)
+                    << "disconnect refused again:"
+                    << DbException::FromHandle(SQL_HANDLE_DBC, m_dbc.get(), ret).what();
+        }
         m_open = false;
     }
     m_dbc.reset();
