@@ -7,6 +7,8 @@
 
 #include <sqlext.h>
 
+#include <optional>
+
 OdbcConnection::~OdbcConnection()
 {
     close();
@@ -109,13 +111,21 @@ void OdbcConnection::endTrans(SQLSMALLINT completion)
         return;
     m_inTransaction = false;
     const SQLRETURN ret = SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), completion);
-    if (!SQL_SUCCEEDED(ret))
+    // The end's own diagnostics are read now: the next call on the handle replaces them, and
+    // after a failed end it fails too (a SQLite file on a full disk has ended the transaction
+    // by itself, so turning auto-commit on reports "no transaction is active"), which would
+    // tell the user of the follow-on error instead of the cause.
+    std::optional<DbException> failure;
+    if (!SQL_SUCCEEDED(ret)) {
         m_stateUnsure = true;
+        failure = DbException::FromHandle(SQL_HANDLE_DBC, m_dbc.get(), ret);
+    }
     // Auto-commit comes back whatever the end gave, so later statements are not left inside a
     // transaction nobody will end.
     SQLSetConnectAttrW(m_dbc.get(), SQL_ATTR_AUTOCOMMIT,
                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
-    m_dbc.check(ret);
+    if (failure)
+        throw *failure;
 }
 
 bool OdbcConnection::settleByBeginAndRollback()

@@ -147,6 +147,10 @@ TEST(LiveTransactionsSqlite, AFullDiskIsToldAndTheNextRecordsAreStoredOnceAndTol
     } cases[] = {
         {200000, 0},
         {uint64_t(24) << 20, 0},
+        // Room for the journal but not for the image: SQLite meets the full disk at the
+        // commit and ends the transaction itself, and turning auto-commit back on then fails
+        // too ("no transaction is active").
+        {uint64_t(1) << 20, uint64_t(256) << 10},
     };
     for (const auto& [imageBytes, roomLeft] : cases) {
         SCOPED_TRACE(imageBytes);
