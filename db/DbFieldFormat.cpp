@@ -8,6 +8,8 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <QRegularExpression>
+
 #include <array>
 #include <clocale>
 #include <cmath>
@@ -183,7 +185,47 @@ QString FormatOleDate(const QDate& value)
     return FormatDbDate(FromQDateTime(QDateTime(value, QTime(0, 0))), g_dateLayout);
 }
 
-QString FormatDbField(OdbcStatement& stmt, int field, DbValueKind kind)
+QString ShownDbDecimalText(const QString& stored, int32_t scale)
+{
+    const QString t = stored.trimmed();
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)([0-9]+)(?:\\.([0-9]*))?$"));
+    const QRegularExpressionMatch m = plain.match(t);
+    if (!m.hasMatch()) {
+        // An exponent form (a SQLite file keeps what it was given) goes through a double.
+        double v = 0;
+        if (!ParseDbDoubleWhole(t, v))
+            return stored;
+        return FormatDecimal(v, scale);
+    }
+    // Worked on the digits, so that a decimal wider than a double keeps every digit.
+    QString whole = m.captured(2);
+    QString fraction = m.captured(3);
+    if (fraction.size() > scale) {
+        const bool up = fraction[scale] >= QLatin1Char('5');
+        fraction.truncate(scale);
+        if (up) {
+            QString digits = whole + fraction;
+            qsizetype i = digits.size() - 1;
+            for (; i >= 0 && digits[i] == QLatin1Char('9'); --i)
+                digits[i] = QLatin1Char('0');
+            if (i >= 0)
+                digits[i] = QChar(digits[i].unicode() + 1);
+            else
+                digits.prepend(QLatin1Char('1'));
+            whole = digits.left(digits.size() - scale);
+            fraction = digits.right(scale);
+        }
+    } else {
+        fraction = fraction.leftJustified(scale, QLatin1Char('0'));
+    }
+    QString out = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
+    out += whole;
+    if (scale > 0)
+        out += WrittenDecimalSeparator() + fraction;
+    return out;
+}
+
+QString FormatDbField(OdbcStatement& stmt, int field, DbValueKind kind, int32_t scale)
 {
     switch (kind) {
     case DbValueKind::Text:
@@ -192,8 +234,13 @@ QString FormatDbField(OdbcStatement& stmt, int field, DbValueKind kind)
     case DbValueKind::Int:
     case DbValueKind::SmallInt:
         return stmt.getText(field).value_or(QString());
-    case DbValueKind::Decimal:
-        return ShownDbNumberText(kind, stmt.getText(field).value_or(QString()));
+    case DbValueKind::Decimal: {
+        const std::optional<QString> text = stmt.getText(field);
+        if (!text || text->isEmpty())
+            return {};
+        return scale >= 0 ? ShownDbDecimalText(*text, std::min(scale, 38))
+                          : ShownDbNumberText(kind, *text);
+    }
     case DbValueKind::Double: {
         if (IsCharacterType(stmt.column(field).sqlType))
             return ShownDbNumberText(kind, stmt.getText(field).value_or(QString()));

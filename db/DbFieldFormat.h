@@ -21,8 +21,14 @@ void SetDbDecimals(int32_t decimals); // limited to 0..6
 // "%.<n>f" for the decimals in use.
 QString DbDecimalFormat();
 
-// The whole display text of field of the statement's current row for a column's kind.
-QString FormatDbField(OdbcStatement& stmt, int field, DbValueKind kind);
+// The whole display text of field of the statement's current row for a column's kind; a
+// decimal with a known scale (0 or more) shows that many places.
+QString FormatDbField(OdbcStatement& stmt, int field, DbValueKind kind, int32_t scale = -1);
+// A decimal the database keeps ("12.5", "-0.125", "1.5e3") as the user reads it with scale
+// places: "12,50" under a decimal comma. Places beyond the scale are rounded half away from
+// zero, as the servers round a value stored into the column; a text that is no number is
+// shown as it is.
+QString ShownDbDecimalText(const QString& stored, int32_t scale);
 
 // The pieces, on values already read.
 QString FormatDbTimestamp(const DbTimestamp& ts, int32_t layout);

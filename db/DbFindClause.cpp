@@ -5,9 +5,11 @@
 #include "db/DbLiterals.h"
 #include "db/DbSqlText.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -260,6 +262,28 @@ struct Builder {
     }
 };
 
+bool IsAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Under a decimal comma a comma between digits is a decimal comma, so the grammar's values are
+// parted by ";" alone. A comma that is not between digits, or a decimal comma in a column that
+// holds no decimals (whole numbers, dates), may still be meant as the old separator: such a
+// text is refused rather than read as another value.
+bool CommaMayPartValues(const QString& text, DbValueKind kind)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char(','))
+            continue;
+        const bool betweenDigits =
+            i > 0 && i + 1 < text.size() && IsAsciiDigit(text[i - 1]) && IsAsciiDigit(text[i + 1]);
+        if (!betweenDigits || IsIntegerKind(kind) || IsDateKind(kind))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<QString> ParseFindDate(const QString& text, int32_t dateLayout)
@@ -381,11 +405,17 @@ DbWhereClause BuildDbWhereClause(const std::vector<DbColumn>& columns, DbmsKind 
 
     const QString& t = find.text;
     const bool comparison = t.contains(QLatin1Char('<')) || t.contains(QLatin1Char('>'));
-    const bool separated = t.contains(QLatin1Char(';')) || t.contains(QLatin1Char(','));
+    const bool decimalComma = DecimalSeparator() == QLatin1Char(',');
+    if (decimalComma && CommaMayPartValues(t, column->kind))
+        return Refuse(FindClauseTr("ids_dbfindcomma"));
+    const QString separators = decimalComma ? QStringLiteral(";") : QStringLiteral(";,");
+    const bool separated = std::any_of(t.begin(), t.end(),
+                                       [&](QChar ch) { return separators.contains(ch); });
     QString message;
     std::optional<SqlStatement> condition;
     if (separated) {
-        const QStringList parts = t.split(QRegularExpression(QStringLiteral("[;,]")));
+        const QStringList parts =
+            t.split(QRegularExpression(QStringLiteral("[%1]").arg(separators)));
         // Anything but two values (or two comparisons) is not a condition this grammar has.
         if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty())
             return Refuse(FindClauseTr("ids_inputv"));

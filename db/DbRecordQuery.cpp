@@ -111,7 +111,8 @@ DbPage DbRecordQuery::FillPage(int32_t rowsPerPage)
                 // A hidden image column still owns its blob, which a deletion must find.
                 if (!c.visible && c.kind != DbValueKind::Image)
                     continue;
-                const QString text = FormatDbField(*m_recordset, int(p), c.kind);
+                const QString text = FormatDbField(*m_recordset, int(p), c.kind,
+                                                 c.kind == DbValueKind::Decimal ? c.scale : -1);
                 if (text.isEmpty())
                     continue;
                 if (c.kind == DbValueKind::Image) {

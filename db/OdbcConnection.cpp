@@ -7,6 +7,8 @@
 
 #include <sqlext.h>
 
+#include <optional>
+
 OdbcConnection::~OdbcConnection()
 {
     close();
@@ -37,7 +39,25 @@ void OdbcConnection::close()
             SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), SQL_ROLLBACK);
             m_inTransaction = false;
         }
-        SQLDisconnect(m_dbc.get());
+        SQLRETURN ret = SQLDisconnect(m_dbc.get());
+        if (!SQL_SUCCEEDED(ret)) {
+            // A driver that still believes in a transaction the server ended by itself (a
+            // SQLite file on a full disk) refuses to disconnect ("incomplete transaction"), and
+            // the handle could not be freed either: the file or socket would stay open until
+            // the program ends. Settled, it lets go.
+            qCInfo(lcDb) << "disconnect refused:"
+                         << DbException::FromHandle(SQL_HANDLE_DBC, m_dbc.get(), ret).what();
+            try {
+                settleByBeginAndRollback();
+            } catch (const DbException& e) {
+                qCWarning(lcDb) << "settling before the disconnect failed:" << e.what();
+            }
+            ret = SQLDisconnect(m_dbc.get());
+            if (!SQL_SUCCEEDED(ret))
+                qCWarning(lcDb)
+                    << "disconnect refused again:"
+                    << DbException::FromHandle(SQL_HANDLE_DBC, m_dbc.get(), ret).what();
+        }
         m_open = false;
     }
     m_dbc.reset();
@@ -91,13 +111,21 @@ void OdbcConnection::endTrans(SQLSMALLINT completion)
         return;
     m_inTransaction = false;
     const SQLRETURN ret = SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), completion);
-    if (!SQL_SUCCEEDED(ret))
+    // The end's own diagnostics are read now: the next call on the handle replaces them, and
+    // after a failed end it fails too (a SQLite file on a full disk has ended the transaction
+    // by itself, so turning auto-commit on reports "no transaction is active"), which would
+    // tell the user of the follow-on error instead of the cause.
+    std::optional<DbException> failure;
+    if (!SQL_SUCCEEDED(ret)) {
         m_stateUnsure = true;
+        failure = DbException::FromHandle(SQL_HANDLE_DBC, m_dbc.get(), ret);
+    }
     // Auto-commit comes back whatever the end gave, so later statements are not left inside a
     // transaction nobody will end.
     SQLSetConnectAttrW(m_dbc.get(), SQL_ATTR_AUTOCOMMIT,
                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
-    m_dbc.check(ret);
+    if (failure)
+        throw *failure;
 }
 
 bool OdbcConnection::settleByBeginAndRollback()

@@ -49,8 +49,7 @@ void RunDbNew(QWidget* parent)
     if (!profile)
         return;
     CDbNewWizard wizard(*profile, DbSessionPasswords(), parent);
-    if (wizard.exec() == QDialog::Accepted)
-        OnDbNewFinish(wizard.values(), wizard.columns());
+    wizard.exec();
 }
 
 void RunDbOptions(QWidget* parent)

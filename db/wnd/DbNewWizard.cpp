@@ -1,6 +1,7 @@
 // The new-database wizard.
 #include "db/wnd/DbNewWizard.h"
 
+#include "db/DbSession.h"
 #include "db/wnd/DbColumnDlg.h"
 #include "db/wnd/DbSourceFields.h"
 #include "platform/i18n/I18n.h"
@@ -114,7 +115,12 @@ bool CDbNewWizard::validateCurrentPage()
 {
     if (currentPage() != m_page2 && !m_fields->read(m_values, m_profile))
         return false;
-    return QWizard::validateCurrentPage();
+    if (!QWizard::validateCurrentPage())
+        return false;
+    // Finish makes the database; when that fails (a wrong server, a refused login) the user
+    // has been told why and the wizard stays open with the columns defined, to be mended
+    // with Back rather than defined all over again.
+    return currentPage() != m_page2 || OnDbNewFinish(m_values, m_columns);
 }
 
 int CDbNewWizard::selectedRow() const

@@ -1,5 +1,6 @@
 // The new-database wizard: page 1 the connection fields, page 2 the columns of the record table
-// (the three fixed columns first); Finish only with at least one user column.
+// (the three fixed columns first); Finish only with at least one user column. Finish makes the
+// database and connects to it; the wizard closes only when that worked.
 #pragma once
 
 #include "db/DbColumn.h"
@@ -19,7 +20,7 @@ public:
     CDbNewWizard(RegistryProfile& profile, DbPasswordStore* passwords, std::vector<QString> drivers,
                  QWidget* parent = nullptr);
 
-    // After Finish: the connection values (the profile is the caller's to write) and columns.
+    // The connection values (written to the profile at Finish) and columns.
     const COdbcSourceImpl& values() const { return m_values; }
     const std::vector<DbColumn>& columns() const { return m_columns; }
     std::vector<DbColumn>& columns() { return m_columns; }

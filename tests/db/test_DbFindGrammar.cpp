@@ -4,6 +4,7 @@
 #include "db/DbLiterals.h"
 
 #include "DbTestSupport.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,61 @@ TEST_F(WhereClauseTest, UnreadableTextsAreRefused)
         EXPECT_FALSE(w.ok) << c.text;
         EXPECT_EQ(w.message, c.message) << c.text;
     }
+}
+
+// Where the user writes a decimal comma, "12,5" is twelve and a half, never the range 5 to 12:
+// only ";" parts two values, and a comma that could still be meant as a separator is refused
+// with the reason rather than read as some other value.
+TEST_F(WhereClauseTest, UnderADecimalCommaOnlySemicolonPartsValues)
+{
+    const ScopedDecimalSeparator german(u',');
+    const struct {
+        const char* column;
+        const char* text;
+        const char* condition;
+        std::vector<DbParam> params;
+    } found[] = {
+        {"Weight", "12,5", " AND \"Weight\" = ?", {DbParam::DecimalText(Q("12.5"))}},
+        {"Weight", "12.5", " AND \"Weight\" = ?", {DbParam::DecimalText(Q("12.5"))}},
+        {"Weight",
+         "12,5;7",
+         " AND \"Weight\" >= ? AND \"Weight\" <= ?",
+         {DbParam::DecimalText(Q("7")), DbParam::DecimalText(Q("12.5"))}},
+        {"Weight",
+         ">1,5;<=2,25",
+         " AND \"Weight\" > ? AND \"Weight\" <= ?",
+         {DbParam::DecimalText(Q("1.5")), DbParam::DecimalText(Q("2.25"))}},
+        {"Ratio", "<0,5", " AND \"Ratio\" < ?", {DbParam::Real(0.5)}},
+        {"Count",
+         "10;5",
+         " AND \"Count\" >= ? AND \"Count\" <= ?",
+         {DbParam::Int(5), DbParam::Int(10)}},
+    };
+    for (const auto& c : found) {
+        const DbWhereClause w = where(c.column, c.text);
+        ASSERT_TRUE(w.ok) << c.text << ": " << w.message.toStdString();
+        EXPECT_EQ(Condition(w), Q(c.condition)) << c.text;
+        EXPECT_EQ(Params(w), c.params) << c.text;
+    }
+
+    const QString why = Text("ids_dbfindcomma");
+    ASSERT_FALSE(why.isEmpty());
+    for (const auto& [column, text] : {std::pair{"Weight", "12, 5"},
+                                       {"Weight", "12 ,5"},
+                                       {"Weight", ">5,<10"},
+                                       {"Ratio", ",5"},
+                                       {"Count", "5,10"}, // no decimals in whole numbers
+                                       {"Small", "7,7"},
+                                       {"Taken", "2023,2024"}, // nor in dates
+                                       {"Shot", "2024-01,2024-03"}}) {
+        const DbWhereClause w = where(column, text);
+        EXPECT_FALSE(w.ok) << text;
+        EXPECT_EQ(w.message, why) << text;
+    }
+    // Text columns have no grammar: the comma is a character like any other.
+    const DbWhereClause name = where("Name", "12,5");
+    ASSERT_TRUE(name.ok);
+    EXPECT_EQ(Params(name), std::vector<DbParam>{DbParam::String(Q("12,5"))});
 }
 
 TEST_F(WhereClauseTest, DatesAndTimestamps)

@@ -9,6 +9,7 @@
 #include "platform/win/FileNameText.h"
 
 #include "DbTestSupport.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,37 @@ TEST(DbFieldFormatTest, DateLayouts)
     EXPECT_EQ(DbDateLayout(), 0);
     EXPECT_EQ(FormatOleDate(QDate(2024, 3, 7)), Q("2024-03-07"));
     EXPECT_EQ(FormatOleDateTime(QDateTime()), QString());
+}
+
+// A decimal column's values in the grid: the column's places and the user's separator, with
+// the value the database keeps unchanged (rounded as a NUMERIC(p,s) column rounds on store).
+TEST(DbFieldFormatTest, DecimalsShowTheColumnsPlacesInTheUsersNotation)
+{
+    const struct {
+        const char* stored;
+        int scale;
+        const char* point;
+        const char* comma;
+    } cases[] = {
+        {"12.5", 2, "12.50", "12,50"},
+        {"7", 2, "7.00", "7,00"},
+        {"3.75", 2, "3.75", "3,75"},
+        {"-0.125", 2, "-0.13", "-0,13"}, // half away from zero
+        {"9.995", 2, "10.00", "10,00"},   // the carry runs into the whole part
+        {"12.5", 0, "13", "13"},
+        {"12.345", 3, "12.345", "12,345"},
+        {"123456789012345678901234567.891", 2, "123456789012345678901234567.89",
+         "123456789012345678901234567,89"}, // wider than a double: every digit kept
+        {"1.5e3", 1, "1500.0", "1500,0"},     // a SQLite file keeps the form it was given
+        {"abc", 2, "abc", "abc"},
+    };
+    for (const char separator : {'.', ','}) {
+        const ScopedDecimalSeparator notation{QChar(separator)};
+        for (const auto& c : cases)
+            EXPECT_EQ(ShownDbDecimalText(Q(c.stored), c.scale),
+                      Q(separator == '.' ? c.point : c.comma))
+                << c.stored << " " << c.scale << " " << separator;
+    }
 }
 
 TEST(DbFieldFormatTest, DecimalsAndBits)

@@ -8,6 +8,7 @@
 #include "db/wnd/DbConnectDlg.h"
 #include "db/wnd/DbFrame.h"
 #include "db/wnd/DbInsertDlg.h"
+#include "db/wnd/DbNewWizard.h"
 #include "db/wnd/DbRecordModel.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -639,6 +641,47 @@ TEST_P(LiveUiBrowserTest, ConnectDialogRoad)
     ASSERT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(profile.getString(Q("Db"), Q("Db"), {}), values.database);
     ASSERT_TRUE(OnDbConnect(dlg.values())) << ui->messages.join('\n').toStdString();
+    ASSERT_NE(CurrentDb(), nullptr);
+    EXPECT_EQ(CurrentDb()->columns.size(), StandardColumns().size());
+    OnDbDisconnect();
+}
+
+// Finish of the new-database wizard against a server that cannot be reached: the user is told
+// the connection failed, and the wizard stays open on its columns, so going Back to mend the
+// server and finishing again makes the database with the columns defined once.
+TEST_P(LiveUiBrowserTest, ANewDatabaseThatCannotBeMadeKeepsTheWizardAndItsColumns)
+{
+    if (server->kind == DbmsKind::Sqlite)
+        GTEST_SKIP() << "a database file has no server to miss";
+    OnDbDisconnect();
+    const DbConnectionValues fresh = FreshDatabase(*server);
+    CDbNewWizard wizard(profile, nullptr, {fresh.driver});
+    wizard.show();
+    auto* host = GetDlgItem<QLineEdit>(&wizard, 1039);
+    auto* user = GetDlgItem<QLineEdit>(&wizard, 1050);
+    auto* database = GetDlgItem<QLineEdit>(&wizard, 1044);
+    ASSERT_TRUE(host && user && database);
+    host->setText(Q("127.0.0.1:1")); // nothing listens there
+    user->setText(fresh.user);
+    database->setText(fresh.database);
+    wizard.next();
+    ASSERT_EQ(wizard.currentId(), 1);
+    wizard.columns() = StandardColumns();
+    wizard.refill();
+
+    EXPECT_FALSE(wizard.validateCurrentPage());
+    ASSERT_EQ(ui->messages.size(), 1) << ui->messages.join('\n').toStdString();
+    EXPECT_TRUE(ui->messages[0].startsWith(Text("ids_dberrconnect")))
+        << ui->messages[0].toStdString();
+    EXPECT_EQ(CurrentDb(), nullptr);
+    EXPECT_EQ(wizard.currentId(), 1);
+    EXPECT_EQ(wizard.columnList()->topLevelItemCount(), int(StandardColumns().size()));
+
+    wizard.back();
+    host->setText(fresh.host);
+    wizard.next();
+    ASSERT_EQ(wizard.currentId(), 1);
+    EXPECT_TRUE(wizard.validateCurrentPage()) << ui->messages.join('\n').toStdString();
     ASSERT_NE(CurrentDb(), nullptr);
     EXPECT_EQ(CurrentDb()->columns.size(), StandardColumns().size());
     OnDbDisconnect();
