@@ -58,6 +58,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -184,6 +185,13 @@ CMainFrame::~CMainFrame()
     // gone by then.
     for (const auto& [id, dock] : m_panes)
         dock->disconnect(this);
+    // The zoom box loses the focus while the base class hides the window, and its combo box
+    // then reports the text as chosen.
+    if (m_zoomBox) {
+        m_zoomBox->disconnect(this);
+        if (QLineEdit* edit = m_zoomBox->lineEdit())
+            edit->disconnect(this);
+    }
     // The tab groups report their last activation while the base class destroys them.
     m_mdi->onSubWindowActivated = nullptr;
     m_mdi->onGroupsChanged = nullptr;

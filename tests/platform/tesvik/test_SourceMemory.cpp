@@ -49,6 +49,11 @@ uint64_t ResidentBytes()
 #ifdef PELMORA_LIBRARY_PATH
 TEST(SourceMemory, OpenCaptureCloseCyclesLeaveTheProcessNoBigger)
 {
+#if ORB_REAL_TIME_SLACK > 1
+    // The sanitizer holds freed blocks back in a quarantine of its own: the resident size
+    // grows with what was freed, and only the normal build can watch for what was kept.
+    GTEST_SKIP() << "resident size is not watched under the sanitizer";
+#endif
     const auto home = std::filesystem::temp_directory_path() / "tesvik-source-memory-test";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
