@@ -901,14 +901,16 @@ void CBrowseView::AskRename()
     if (paths.size() != 1)
         return;
     bool ok = false;
-    const QString shown = ShownName(paths.front());
+    const QString original = paths.front().section(u'/', -1);
+    const QString shown = ShownFileName(original);
     const QString name = QInputDialog::getText(
         this,
         i18n_string(QStringLiteral("ids_menu_rename")).remove(u'&').remove(QStringLiteral("...")),
         QString(), QLineEdit::Normal, shown, &ok);
-    // The name offered shows odd bytes as U+FFFD: taken unchanged it is no new name.
+    // The name offered shows odd bytes as U+FFFD: taken unchanged it is no new name, and the
+    // part the user left alone keeps its real bytes.
     if (ok && !name.isEmpty() && name != shown)
-        RenameSelected(name);
+        RenameSelected(EditedFileName(original, name));
 }
 
 void CBrowseView::StartDrag(const QPoint& client)

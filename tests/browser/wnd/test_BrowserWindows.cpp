@@ -16,20 +16,25 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -262,6 +267,58 @@ TEST_F(BrowseViewTest, ShiftClickSelectsARangeThatDeleteTakesWhole)
             << k;
     ASSERT_TRUE(WaitFor([this] { return service.Items().size() == 5; }));
     EXPECT_EQ(view->SelectionCountText(), "0, 5");
+}
+
+// Rename offers the name as the user reads it (U+FFFD for bytes that are not text); a name
+// edited at its end keeps those bytes, it does not become the bytes of U+FFFD.
+TEST_F(BrowseViewTest, RenameKeepsTheBytesTheUserDidNotChange)
+{
+    const QByteArray odd = QFile::encodeName(folder) + "/bad\xff\xfename.png";
+    {
+        QFile source(folder + "/a.png");
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray png = source.readAll();
+        const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, png.constData(), size_t(png.size())), png.size());
+        ::close(fd);
+    }
+    view->OnCommand(BrowseCmd::Refresh);
+    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 4; }));
+    uint32_t counter = 0;
+    for (const auto& item : service.Items())
+        if (HasRawFileNameBytes(QString::fromStdU16String(item->path)))
+            SelectBrowseItem(*item, counter);
+    ASSERT_EQ(view->SelectedPathText(), QString::fromUtf8("bad\xef\xbf\xbd\xef\xbf\xbdname.png"));
+
+    // The user types "X" before ".png" and presses Return.
+    QString offered;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>() : nullptr;
+        if (!edit || !dialog->isVisible())
+            return;
+        timer.stop();
+        offered = edit->text();
+        edit->setFocus();
+        edit->end(false);
+        for (int k = 0; k < 4; ++k)
+            edit->cursorBackward(false);
+        QTest::keyClicks(edit, "X");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    timer.start();
+    view->OnCommand(BrowseCmd::Rename);
+    EXPECT_EQ(offered, QString::fromUtf8("bad\xef\xbf\xbd\xef\xbf\xbdname.png"));
+    struct stat st {};
+    EXPECT_EQ(::lstat((QFile::encodeName(folder) + "/bad\xff\xfenameX.png").constData(), &st), 0);
+    EXPECT_NE(::lstat(odd.constData(), &st), 0);
+    EXPECT_NE(::lstat((QFile::encodeName(folder) + "/bad\xef\xbf\xbd\xef\xbf\xbdnameX.png")
+                          .constData(),
+                      &st),
+              0);
 }
 
 TEST_F(BrowseViewTest, PasteCopiesMovesAndLinks)
