@@ -1,6 +1,8 @@
 // Cutting message texts to the screen.
 #include "ui/MessageFit.h"
 
+#include "platform/i18n/I18n.h"
+
 #include <QRect>
 #include <QStringList>
 
@@ -108,4 +110,14 @@ QString PlainMessageLine(const QString& text, qsizetype maxChars)
     if (line.size() > maxChars)
         return line.left(maxChars).trimmed() + kEllipsis;
     return line.trimmed();
+}
+
+QString FewItemsText(const QStringList& items, qsizetype shown, qsizetype maxChars)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < items.size() && i < shown; ++i)
+        lines << PlainMessageLine(items[i], maxChars);
+    if (items.size() > shown)
+        lines << i18n_string(QStringLiteral("ids_andmore")).arg(items.size() - shown);
+    return lines.join(u'\n');
 }

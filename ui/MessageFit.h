@@ -29,3 +29,7 @@ QString FitMessageText(const QString& text, const MessageTextHeight& height,
 // (tabs, line ends) collapse to one space, other control and format characters show as U+FFFD,
 // and the line is cut at maxChars characters with "…".
 QString PlainMessageLine(const QString& text, qsizetype maxChars = 80);
+
+// The first `shown` items of a list a message names, one a line as PlainMessageLine makes them,
+// and a line "and N more" when the list is longer: the sentences after the list stay in view.
+QString FewItemsText(const QStringList& items, qsizetype shown = 5, qsizetype maxChars = 80);
