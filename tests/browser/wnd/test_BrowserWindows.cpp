@@ -13,6 +13,7 @@
 #include "platform/win/FileNameText.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -37,7 +38,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -319,6 +322,51 @@ TEST_F(BrowseViewTest, RenameKeepsTheBytesTheUserDidNotChange)
                           .constData(),
                       &st),
               0);
+}
+
+// Files that could not be deleted: how many, each reason once with how many it stopped, and
+// the first few of them.
+TEST_F(BrowseViewTest, FilesNotDeletedAreCountedWithTheirReasons)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    for (int k = 0; k < 10; ++k)
+        WritePng(folder + QStringLiteral("/n%1.png").arg(k, 2, 10, QLatin1Char('0')), 8, 8,
+                 qRgb(k, k, k));
+    view->OnCommand(BrowseCmd::Refresh);
+    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 13; }));
+    // The trash cannot be made (a file where its folder should be), and one file went away.
+    QFile blocker(root + "/blocked");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", (root + "/blocked/data").toLocal8Bit());
+    view->OnCommand(BrowseCmd::SelectAll);
+    ASSERT_TRUE(QFile::remove(folder + "/c.png"));
+
+    QStringList told;
+    {
+        ScopedDialogMessageHook hook([&told](MsgIcon, const QString& text) {
+            told << text;
+            return true;
+        });
+        EXPECT_FALSE(view->DeleteSelected(false));
+    }
+    qputenv("XDG_DATA_HOME", (root + "/data").toLocal8Bit());
+    ASSERT_EQ(told.size(), 1);
+    const QString text = told.front();
+    const QStringList lines = text.split(u'\n');
+    ASSERT_GE(lines.size(), 4) << text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("13 of 13 files could not be deleted:"));
+    EXPECT_EQ(lines[1], QStringLiteral("the trash folder %1 cannot be made: %2 (12)")
+                            .arg(root + "/blocked/data/Trash",
+                                 QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+    EXPECT_EQ(lines[2], QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral(" (1)"));
+    EXPECT_EQ(lines[3], QString());
+    // The first eight files and how many more.
+    ASSERT_EQ(lines.size(), 4 + 8 + 1) << text.toStdString();
+    EXPECT_EQ(lines[4], folder + "/a.png");
+    EXPECT_EQ(lines.back(), QStringLiteral("and 5 more"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/a.png"));
 }
 
 TEST_F(BrowseViewTest, PasteCopiesMovesAndLinks)
