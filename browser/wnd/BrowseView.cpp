@@ -73,8 +73,13 @@ QString DeleteFailureText(const BrowseFileOpResult& result)
         }
     }
     QStringList why;
-    for (qsizetype i = 0; i < reasons.size(); ++i)
-        why << QStringLiteral("%1 (%2)").arg(PlainMessageLine(reasons[i], 200)).arg(counts[i]);
+    for (qsizetype i = 0; i < reasons.size(); ++i) {
+        // Each reason starts a line of its own: as a sentence, whoever wrote it.
+        QString line = PlainMessageLine(reasons[i], 200);
+        if (!line.isEmpty())
+            line[0] = line[0].toUpper();
+        why << QStringLiteral("%1 (%2)").arg(line).arg(counts[i]);
+    }
     QStringList names;
     for (const QString& path : result.failed)
         names << ShownFileName(QDir::toNativeSeparators(path));

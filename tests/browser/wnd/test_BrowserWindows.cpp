@@ -357,7 +357,7 @@ TEST_F(BrowseViewTest, FilesNotDeletedAreCountedWithTheirReasons)
     const QStringList lines = text.split(u'\n');
     ASSERT_GE(lines.size(), 4) << text.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("13 of 13 files could not be deleted:"));
-    EXPECT_EQ(lines[1], QStringLiteral("the trash folder %1 cannot be made: %2 (12)")
+    EXPECT_EQ(lines[1], QStringLiteral("The trash folder %1 cannot be made: %2 (12)")
                             .arg(root + "/blocked/data/Trash",
                                  QString::fromLocal8Bit(std::strerror(ENOTDIR))));
     EXPECT_EQ(lines[2], QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral(" (1)"));
