@@ -81,6 +81,7 @@
 #include "platform/win/ScreenDpi.h"
 #include "platform/win/SystemRegistry.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/MessageFit.h"
 #include "ui/widgets/MiscPage.h"
 #include "ui/widgets/SmallDialogs.h"
 #include "ui/widgets/UiStyleSwitch.h"
@@ -652,7 +653,9 @@ StartResult CScopeApp::InitInstance()
     if (const RegistryStore::DroppedValues dropped = m_store->takeDroppedValues();
         !dropped.names.isEmpty()) {
         const QString file = QDir::toNativeSeparators(m_store->filePath());
-        const QString names = dropped.names.join(u'\n');
+        // A few names: a damaged file can drop hundreds, and the sentence after the list says
+        // where the file as it was is kept.
+        const QString names = FewItemsText(dropped.names);
         m_opt.messages(MessageIcon::Exclamation,
                        dropped.keptAs.isEmpty()
                            ? i18n_string(QStringLiteral("ids_settingsvaluesdroppednocopy"))

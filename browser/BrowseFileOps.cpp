@@ -132,14 +132,32 @@ BrowseFileOpResult DeleteBrowseFiles(const QString& folder, const QStringList& p
                                      bool permanent)
 {
     BrowseFileOpResult result;
+    auto fail = [&result](const QString& path, const QString& reason) {
+        result.failed << path;
+        result.reasons << reason;
+    };
     for (const QString& path : paths) {
         const std::optional<QString> entry = BrowseEntryInFolder(folder, path);
-        if (!entry || !EntryExists(*entry)) {
-            result.failed << path;
+        if (!entry) {
+            fail(path, QStringLiteral("The file is not in the browse folder."));
             continue;
         }
-        const bool ok = permanent ? RemoveEntry(*entry) : MoveToDesktopTrash(*entry).isEmpty();
-        (ok ? result.done : result.failed) << path;
+        if (!EntryExists(*entry)) {
+            fail(path, SystemReasonText(ENOENT));
+            continue;
+        }
+        QString why;
+        if (permanent) {
+            errno = 0;
+            if (!RemoveEntry(*entry))
+                why = SystemReasonText(errno != 0 ? errno : EIO);
+        } else {
+            why = MoveToDesktopTrash(*entry);
+        }
+        if (why.isEmpty())
+            result.done << path;
+        else
+            fail(path, why);
     }
     return result;
 }

@@ -40,8 +40,9 @@ struct BrowseFileOpResult {
     bool cancelled = false;
     QStringList done;   // the sources that were handled
     QStringList failed; // sources (or entries) that could not be handled
-    // For a copy or move, one line for each failed source: the file that could not be read or
-    // written and the system's reason.
+    // One line for each failed source. A copy or move: the file that could not be read or
+    // written and the system's reason. A delete: the reason alone (the system's, or where the
+    // trash could not be made), so that files failing alike share one.
     QStringList reasons;
     bool ok() const { return !cancelled && failed.isEmpty(); }
 };

@@ -4,6 +4,7 @@
 #include "platform/win/FolderMaking.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -114,9 +115,11 @@ QString MoveToDesktopTrash(const QString& absolutePath)
         // Inside a mount's trash the place is kept relative to the mount.
         recorded = absolutePath.mid(top.size() + (top.endsWith(u'/') ? 0 : 1));
     }
-    if (!MakeFolderPath(trash + QStringLiteral("/files"), nullptr, 0700) ||
-        !MakeFolderPath(trash + QStringLiteral("/info"), nullptr, 0700))
-        return QStringLiteral("the trash folder cannot be made");
+    QString why;
+    if (!MakeFolderPath(trash + QStringLiteral("/files"), &why, 0700) ||
+        !MakeFolderPath(trash + QStringLiteral("/info"), &why, 0700))
+        return QStringLiteral("the trash folder %1 cannot be made: %2")
+            .arg(ShownFileName(QDir::toNativeSeparators(trash)), why);
 
     // The record is made first and exclusively: its name reserves the name in files/.
     const QString base = source.fileName();

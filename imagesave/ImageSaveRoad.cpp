@@ -5,8 +5,10 @@
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
+#include "platform/win/FileNameText.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -37,8 +39,15 @@ void ShowSaveFailure(const QString& path, bool captureRoad, const QString& reaso
 {
     QString text = captureRoad ? i18n_string(QStringLiteral("ids_savefilefail3"))
                                : i18n_string(QStringLiteral("ids_savefilefail2")).arg(path);
-    if (!reason.isEmpty())
-        text += QStringLiteral("\r\n") + reason;
+    if (!reason.isEmpty()) {
+        // The capture message names no file: the folder it went to says which disk is full or
+        // closed to writing.
+        const QString folder =
+            ShownFileName(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        text += QStringLiteral("\r\n") + (captureRoad && !path.isEmpty()
+                                               ? QStringLiteral("%1: %2").arg(folder, reason)
+                                               : reason);
+    }
     ImageMessageBox(text, MsgBox::IconExclamation);
 }
 

@@ -1,6 +1,8 @@
 // Cutting message texts to the screen.
 #include "ui/MessageFit.h"
 
+#include "platform/i18n/I18n.h"
+
 #include <QRect>
 #include <QStringList>
 
@@ -18,8 +20,10 @@ int WrappedTextHeight(const QString& text, const QFontMetrics& metrics, int widt
     const QRect area(0, 0, std::max(width, 1), INT_MAX / 4);
     // Word wrap leaves a word wider than the line whole, wrapping anywhere fills every line: the
     // label does the one and then the other, so the taller of the two is its height.
-    const int words = metrics.boundingRect(area, Qt::TextWordWrap, text).height();
-    const int anywhere = metrics.boundingRect(area, Qt::TextWrapAnywhere, text).height();
+    const int words =
+        metrics.boundingRect(area, Qt::TextWordWrap | Qt::TextExpandTabs, text).height();
+    const int anywhere =
+        metrics.boundingRect(area, Qt::TextWrapAnywhere | Qt::TextExpandTabs, text).height();
     return std::max(words, anywhere);
 }
 
@@ -46,7 +50,15 @@ QString BreakLongWords(const QString& text, const QFontMetrics& metrics, int wid
 
 QString FitMessageText(const QString& text, const QFontMetrics& metrics, int width, int maxHeight)
 {
-    if (WrappedTextHeight(text, metrics, width) <= maxHeight)
+    return FitMessageText(
+        text, [&](const QString& t) { return WrappedTextHeight(t, metrics, width); }, metrics,
+        width, maxHeight);
+}
+
+QString FitMessageText(const QString& text, const MessageTextHeight& height,
+                       const QFontMetrics& metrics, int width, int maxHeight)
+{
+    if (height(text) <= maxHeight)
         return text;
     // Room for the "…" line under the part shown.
     const int room = std::max(maxHeight - metrics.lineSpacing(), metrics.lineSpacing());
@@ -54,7 +66,7 @@ QString FitMessageText(const QString& text, const QFontMetrics& metrics, int wid
     QString shown;
     for (const QString& line : lines) {
         const QString next = shown.isEmpty() ? line : shown + u'\n' + line;
-        if (WrappedTextHeight(next, metrics, width) <= room) {
+        if (height(next) <= room) {
             shown = next;
             continue;
         }
@@ -67,7 +79,7 @@ QString FitMessageText(const QString& text, const QFontMetrics& metrics, int wid
         qsizetype low = 0, high = std::min(line.size(), most);
         while (low < high) {
             const qsizetype mid = (low + high + 1) / 2;
-            if (WrappedTextHeight(head + line.left(mid) + kEllipsis, metrics, width) <= room)
+            if (height(head + line.left(mid) + kEllipsis) <= room)
                 low = mid;
             else
                 high = mid - 1;
@@ -77,4 +89,35 @@ QString FitMessageText(const QString& text, const QFontMetrics& metrics, int wid
         break;
     }
     return shown.isEmpty() ? kEllipsis : shown + u'\n' + kEllipsis;
+}
+
+QString PlainMessageLine(const QString& text, qsizetype maxChars)
+{
+    QString line;
+    line.reserve(std::min(text.size(), maxChars + 1));
+    for (const QChar c : text) {
+        if (line.size() > maxChars)
+            break;
+        if (c.isSpace()) {
+            if (!line.isEmpty() && !line.endsWith(u' '))
+                line += u' ';
+        } else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
+            line += QChar(QChar::ReplacementCharacter);
+        } else {
+            line += c;
+        }
+    }
+    if (line.size() > maxChars)
+        return line.left(maxChars).trimmed() + kEllipsis;
+    return line.trimmed();
+}
+
+QString FewItemsText(const QStringList& items, qsizetype shown, qsizetype maxChars)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < items.size() && i < shown; ++i)
+        lines << PlainMessageLine(items[i], maxChars);
+    if (items.size() > shown)
+        lines << i18n_string(QStringLiteral("ids_andmore")).arg(items.size() - shown);
+    return lines.join(u'\n');
 }

@@ -6,6 +6,8 @@
 #include "platform/win/ColorRef.h"
 #include "platform/win/FileNameText.h"
 #include "platform/win/MessageBoxFlags.h"
+#include "platform/win/WholeFileWrite.h"
+#include "ui/MessageFit.h"
 #include "ui/ThemeColors.h"
 #include "ui/widgets/DialogMessages.h"
 #include "view/wnd/FileProperties.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDrag>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -26,6 +29,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <unistd.h>
 
@@ -48,6 +52,41 @@ QString Shown(const std::u16string& s)
 QString ShownName(const QString& path)
 {
     return ShownFileName(QFileInfo(path).fileName());
+}
+
+// How many files were not deleted and why, one line for each reason with how many it stopped,
+// then the first few of them: thousands of files may fail alike.
+QString DeleteFailureText(const BrowseFileOpResult& result)
+{
+    QStringList reasons;
+    QList<int> counts;
+    for (qsizetype i = 0; i < result.failed.size(); ++i) {
+        const QString reason =
+            i < result.reasons.size() && !result.reasons[i].isEmpty() ? result.reasons[i]
+                                                                      : SystemReasonText(EIO);
+        const qsizetype at = reasons.indexOf(reason);
+        if (at < 0) {
+            reasons << reason;
+            counts << 1;
+        } else {
+            ++counts[at];
+        }
+    }
+    QStringList why;
+    for (qsizetype i = 0; i < reasons.size(); ++i) {
+        // Each reason starts a line of its own: as a sentence, whoever wrote it.
+        QString line = PlainMessageLine(reasons[i], 200);
+        if (!line.isEmpty())
+            line[0] = line[0].toUpper();
+        why << QStringLiteral("%1 (%2)").arg(line).arg(counts[i]);
+    }
+    QStringList names;
+    for (const QString& path : result.failed)
+        names << ShownFileName(QDir::toNativeSeparators(path));
+    return QStringLiteral("%1 of %2 files could not be deleted:\n%3\n\n%4")
+        .arg(result.failed.size())
+        .arg(result.failed.size() + result.done.size())
+        .arg(why.join(u'\n'), FewItemsText(names, 8, 160));
 }
 
 bool IsSelected(const BrowseItem& item)
@@ -815,9 +854,8 @@ bool CBrowseView::DeleteSelected(bool permanent)
     const BrowseFileOpResult result = DeleteBrowseFiles(BrowseFolder(), paths, permanent);
     if (!result.failed.isEmpty()) {
         qCWarning(lcBrowser) << "not deleted:" << result.failed;
-        ShowTitledMessage(
-            this, MsgIcon::Exclamation, i18n_string(QStringLiteral("ids_browse")),
-            QStringLiteral("These files could not be deleted:\n%1").arg(ShownFileName(result.failed.join(u'\n'))));
+        ShowTitledMessage(this, MsgIcon::Exclamation, i18n_string(QStringLiteral("ids_browse")),
+                          DeleteFailureText(result));
     }
     if (result.done.isEmpty())
         return false;
@@ -901,14 +939,16 @@ void CBrowseView::AskRename()
     if (paths.size() != 1)
         return;
     bool ok = false;
-    const QString shown = ShownName(paths.front());
+    const QString original = paths.front().section(u'/', -1);
+    const QString shown = ShownFileName(original);
     const QString name = QInputDialog::getText(
         this,
         i18n_string(QStringLiteral("ids_menu_rename")).remove(u'&').remove(QStringLiteral("...")),
         QString(), QLineEdit::Normal, shown, &ok);
-    // The name offered shows odd bytes as U+FFFD: taken unchanged it is no new name.
+    // The name offered shows odd bytes as U+FFFD: taken unchanged it is no new name, and the
+    // part the user left alone keeps its real bytes.
     if (ok && !name.isEmpty() && name != shown)
-        RenameSelected(name);
+        RenameSelected(EditedFileName(original, name));
 }
 
 void CBrowseView::StartDrag(const QPoint& client)

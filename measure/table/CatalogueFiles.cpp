@@ -40,6 +40,24 @@ QString& BasePath()
     return base;
 }
 
+// The kind of file in the words of a reason: "… than a column preset catalogue keeps there".
+QString KindText(CatalogueKind kind)
+{
+    switch (kind) {
+    case CatalogueKind::MeasurementTypes:
+        return QStringLiteral("a catalogue of measurement types");
+    case CatalogueKind::ColumnTypes:
+        return QStringLiteral("a catalogue of columns");
+    case CatalogueKind::RowTypes:
+        return QStringLiteral("a catalogue of rows");
+    case CatalogueKind::LuaObjects:
+        return QStringLiteral("a catalogue of Lua objects");
+    case CatalogueKind::ColumnPresets:
+        return QStringLiteral("a catalogue of column presets");
+    }
+    return QStringLiteral("a catalogue");
+}
+
 void SetError(QString* error, const QString& text)
 {
     if (error)
@@ -70,7 +88,7 @@ std::optional<json> ArrayOf(const std::string& image, CatalogueKind kind, QStrin
         }
         return j;
     } catch (const json::exception& e) {
-        SetError(error, DescribeReadError(e, text.size()));
+        SetError(error, DescribeReadError(e, text.size(), KindText(kind)));
     }
     return std::nullopt;
 }
@@ -89,7 +107,7 @@ bool ReadAll(const std::string& image, CatalogueKind kind, std::vector<std::uniq
         for (const json& e : *array)
             list.push_back(std::make_unique<T>(read(e)));
     } catch (const std::exception& e) {
-        SetError(error, DescribeReadError(e, 0));
+        SetError(error, DescribeReadError(e, 0, KindText(kind)));
         return false;
     }
     std::erase_if(list, [](const auto& r) { return !IsComplete(*r); });
@@ -234,7 +252,7 @@ bool ParseColumnPresets(const std::string& image, std::vector<ColumnPreset>& out
         for (const json& e : *array)
             list.push_back(ColumnPresetFromJson(e));
     } catch (const std::exception& e) {
-        SetError(error, DescribeReadError(e, 0));
+        SetError(error, DescribeReadError(e, 0, KindText(CatalogueKind::ColumnPresets)));
         return false;
     }
     std::erase_if(list, [](ColumnPreset& p) { return !TrimAndCheckPreset(p); });

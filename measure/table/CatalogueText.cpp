@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 
 std::string WstringToUtf8(const QString& text)
@@ -65,7 +66,7 @@ QString Utf8ToWstring(const std::string& bytes)
     return out;
 }
 
-QString DescribeReadError(const std::exception& e, size_t textSize)
+QString DescribeReadError(const std::exception& e, size_t textSize, const QString& fileKind)
 {
     if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&e)) {
         const std::string what = parse->what();
@@ -78,9 +79,14 @@ QString DescribeReadError(const std::exception& e, size_t textSize)
     }
     if (dynamic_cast<const std::range_error*>(&e))
         return QStringLiteral("The file holds a name that is not valid UTF-8 text.");
-    if (dynamic_cast<const nlohmann::json::exception*>(&e))
-        return QStringLiteral("The file lacks data a measurement table needs, or holds it in "
-                              "another form (%1).")
-            .arg(QString::fromUtf8(e.what()));
-    return QString::fromUtf8(e.what());
+    if (dynamic_cast<const nlohmann::json::out_of_range*>(&e))
+        return QStringLiteral("The file lacks values %1 needs: it is damaged or not such a file.")
+            .arg(fileKind);
+    if (dynamic_cast<const nlohmann::json::type_error*>(&e))
+        return QStringLiteral("The file holds values of another kind than %1 keeps there: it is "
+                              "damaged or not such a file.")
+            .arg(fileKind);
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("The file is too large to be read.");
+    return QStringLiteral("The file is damaged: it does not read as %1.").arg(fileKind);
 }

@@ -15,5 +15,7 @@ std::string WstringToUtf8(const QString& text);
 QString Utf8ToWstring(const std::string& bytes);
 
 // A reader's failure in words a user can act on: a JSON text that ends early reads as a cut
-// file, bytes that are not UTF-8 as such, anything else names the place of the damage.
-QString DescribeReadError(const std::exception& e, size_t textSize);
+// file, bytes that are not UTF-8 as such, a value missing or of another kind than fileKind
+// ("a measurement table") keeps there, anything else names the place of the damage. Never the
+// reader's own message: it means nothing to the user.
+QString DescribeReadError(const std::exception& e, size_t textSize, const QString& fileKind);

@@ -127,7 +127,8 @@ bool ImportMeasureTableImage(const std::string& image, QString* error)
     try {
         MeasureTableFromJson(json::parse(text), t);
     } catch (const std::exception& e) {
-        SetBundleError(error, DescribeReadError(e, text.size()));
+        SetBundleError(error,
+                       DescribeReadError(e, text.size(), QStringLiteral("a measurement table")));
         return false;
     }
     if (t.width.size() != size_t(kListSlots) || t.visible.size() != size_t(kListSlots) ||

@@ -5,13 +5,16 @@
 #include "multiimage/wnd/DialogSelectColor.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/MessageBoxFlags.h"
+#include "ui/MessageFit.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/ModalChoosers.h"
 #include "ui/widgets/SmallDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -21,6 +24,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
 
 namespace {
 
@@ -210,17 +214,15 @@ bool CDialogDyeList::WriteDyeFile()
 QString SkippedDyeRowsText(const std::vector<DyeSkippedLine>& rows, size_t shownRows,
                            qsizetype maxChars)
 {
+    const QFontMetrics metrics(QApplication::font());
+    const int maxWidth = 400;
     QStringList lines;
     for (size_t i = 0; i < rows.size() && i < shownRows; ++i) {
-        QString text = QString::fromLocal8Bit(rows[i].text.data(), qsizetype(rows[i].text.size()));
-        // A damaged file's bytes may be anything: what cannot be shown shows as such.
-        for (QChar& c : text)
-            if ((c.category() == QChar::Other_Control && c != u'\t') ||
-                c.category() == QChar::Other_Format)
-                c = QChar::ReplacementCharacter;
-        if (text.size() > maxChars)
-            text = text.left(maxChars) + QChar(0x2026);
-        lines << QStringLiteral("%1: %2").arg(rows[i].line).arg(text);
+        // A damaged file's bytes may be anything: a row is quoted as one line of plain text.
+        const QString text = PlainMessageLine(
+            QString::fromLocal8Bit(rows[i].text.data(), qsizetype(rows[i].text.size())), maxChars);
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, maxWidth);
+        lines << QStringLiteral("%1: %2").arg(rows[i].line).arg(shown);
     }
     if (rows.size() > shownRows)
         lines << QString(QChar(0x2026));

@@ -76,7 +76,9 @@ private:
 QString NextNewDyeName();
 
 // The rows of a dye list that did not read, as the notice lists them: the first shownRows
-// ("line: text"), each cut to maxChars with "…" and without control characters but the tab,
-// then "…" when there were more.
+// ("line: text"), then "…" when there were more. Each row is one line of plain characters:
+// tabs, line ends and other blanks collapse to one space (a run of tabs would draw as wide as
+// the screen), other control characters show as U+FFFD, and the row is cut with "…" at
+// maxChars characters or at about 400 pixels of the program's font, whichever comes first.
 QString SkippedDyeRowsText(const std::vector<DyeSkippedLine>& rows, size_t shownRows = 5,
                            qsizetype maxChars = 80);

@@ -3,6 +3,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -223,6 +224,23 @@ QString ShownFileName(QStringView text)
         if (IsRawByteUnit(c.unicode()))
             c = QChar(QChar::ReplacementCharacter);
     return shown;
+}
+
+QString EditedFileName(QStringView original, QStringView edited)
+{
+    const QString shown = ShownFileName(original);
+    // ShownFileName puts one unit for one unit, so a position in the shown form is the same
+    // position in the original, and the two differ only where the original holds raw bytes.
+    const qsizetype most = std::min(shown.size(), edited.size());
+    qsizetype head = 0;
+    while (head < most && shown[head] == edited[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && shown[shown.size() - 1 - tail] == edited[edited.size() - 1 - tail])
+        ++tail;
+    return original.left(head).toString() +
+           edited.mid(head, edited.size() - head - tail).toString() +
+           original.right(tail).toString();
 }
 
 bool HasRawFileNameBytes(QStringView text)

@@ -32,6 +32,11 @@ QString PathQText(const std::filesystem::path& path);
 // A name as the user sees it: each byte that is not text shows as U+FFFD (as other programs show
 // it), every other character as it is. Only for showing: it does not name the file any more.
 QString ShownFileName(QStringView text);
+// The name a user meant by editing the shown form of a name (ShownFileName(original)): where
+// the edited text still begins and ends as the shown form did, those parts are the original's,
+// bytes that are not text included; only what the user changed in between is taken as typed.
+// A name edited where no such bytes are is the edited text itself.
+QString EditedFileName(QStringView original, QStringView edited);
 // True when the text carries bytes that are not text (a name only the round trip above keeps).
 bool HasRawFileNameBytes(QStringView text);
 

@@ -1,6 +1,7 @@
 // The user's registry: keys and typed values kept in one file under the settings folder.
 #include "platform/win/RegistryStore.h"
 
+#include "platform/win/FolderMaking.h"
 #include "platform/win/PlatformWinLog.h"
 #include "platform/win/RegistryFile.h"
 #include "platform/win/WholeFileWrite.h"
@@ -165,8 +166,9 @@ bool RegistryStore::writeFailedLocked(const QString& reason)
 
 bool RegistryStore::writeLocked(const Edit& edit)
 {
-    if (!QDir().mkpath(m_folder))
-        return writeFailedLocked(QStringLiteral("the folder %1 cannot be made").arg(m_folder));
+    if (QString why; !MakeFolderPath(m_folder, &why))
+        return writeFailedLocked(
+            QStringLiteral("the folder %1 cannot be made: %2").arg(m_folder, why));
     QLockFile lock(QDir(m_folder).filePath(QLatin1String(kLockName)));
     if (!lock.tryLock(kLockTimeoutMs))
         return writeFailedLocked(LockFailureReason(lock, m_folder));

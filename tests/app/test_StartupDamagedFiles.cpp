@@ -8,6 +8,7 @@
 #include "measure/layers/MagnificationFile.h"
 #include "measure/layers/UnitFile.h"
 #include "measure/table/CatalogueFiles.h"
+#include "ui/widgets/DialogMessages.h"
 #include "view/GridLines.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
@@ -470,6 +471,55 @@ TEST(SettingNotTextAtStart, IsLeftOutAndTheOtherSettingsKept)
     EXPECT_EQ(ReadDamagedFile(settings + QStringLiteral(".corrupt-1")), text);
     // The other settings of that file are in use.
     EXPECT_EQ(app.recentFiles().paths(), QStringList{QStringLiteral("/data/slides/cells 01.tif")});
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+}
+
+// A settings file whose signature is followed by random bytes drops many values that are not
+// text: the notice names a few and how many more, and its closing sentence, where the file as it
+// was is kept, still shows in the box on the screen.
+TEST(SettingNotTextAtStart, ManyValuesAreNamedAFewAndTheClosingSentenceShows)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("", "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QString settings = DamagedPath(install, product, StartFile::Settings);
+    QDir().mkpath(QFileInfo(settings).path());
+    QByteArray text = "REGISTRY-STORE 1\n";
+    std::mt19937 random(20261218);
+    for (int i = 0; i < 3000; ++i)
+        text += char(random() & 0xFF);
+    // Values that are not text, more than a notice lists, whatever the random bytes made.
+    const QByteArray key = "[Software\\Corvane\\" + product + "\\" + product + "\\Settings]\n";
+    text += "\n" + key;
+    for (int i = 0; i < 40; ++i)
+        text += "\"Odd" + QByteArray::number(i) + "\"=\"caf\xe9\t\t\t\t\t\t\t\t\t\t\"\n";
+    Write(settings, text);
+
+    QStringList shown;
+    StartOptions options = install.options(&shown);
+    CScopeApp app(std::move(options));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    const QString told = shown.front();
+    const QString closing = QStringLiteral("Every other setting is kept. The file as it was is kept as ") +
+                            settings + QStringLiteral(".corrupt-1.");
+    EXPECT_TRUE(told.endsWith(closing)) << told.toStdString();
+    const QString list = told.section(QStringLiteral("left out:\n"), 1).section(QStringLiteral("\nEvery other"), 0, 0);
+    const QStringList lines = list.split(u'\n');
+    EXPECT_LE(lines.size(), 6) << list.toStdString();
+    EXPECT_TRUE(lines.back().startsWith(QStringLiteral("and ")) && lines.back().endsWith(QStringLiteral(" more")))
+        << lines.back().toStdString();
+    for (const QString& line : lines)
+        for (const QChar c : line)
+            EXPECT_NE(c.category(), QChar::Other_Control) << int(c.unicode());
+    EXPECT_EQ(ReadDamagedFile(settings + QStringLiteral(".corrupt-1")), text);
+    // The box that shows it keeps the whole text: nothing cut away at its end (long paths may
+    // get break opportunities, zero-width spaces).
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("t"), told);
+    FitMessageBoxToScreen(box, nullptr);
+    EXPECT_EQ(box.text().remove(QChar(0x200B)), told);
+    EXPECT_TRUE(box.detailedText().isEmpty());
     EXPECT_TRUE(app.mainFrame()->close());
     app.ExitInstance();
 }

@@ -277,6 +277,31 @@ TEST_F(SaveRoad, SaveResultsAndMessages)
             << shown[0].toStdString();
     }
 
+    // A capture's message names no file: it names the folder the disk that refused it holds,
+    // with the system's reason, for every format.
+    for (const char* name : {"capture.fits", "capture.png", "capture.tif"}) {
+        SCOPED_TRACE(name);
+        SaveRoadHooks real = hooks;
+        real.writeFits = [](const QString& target, const PackedDib* picture,
+                            const ImageSaveInfo& record, bool captured, bool rawBayer) {
+            return WriteFitsWithSaveInfo(target, picture, record, captured, rawBayer) == 0;
+        };
+        PackedDibPtr large = AllocateDib(400, 300, 24);
+        QDir().mkpath(path("full disk"));
+        shown.clear();
+        p = path("full disk") + QLatin1Char('/') + QLatin1String(name);
+        ImageSaveInfo record{};
+        {
+            const FileSizeLimit limit(8192);
+            EXPECT_EQ(SaveImageToPath(p, large.get(), &record, true, true, false, true, real),
+                      SaveResult::Failed);
+        }
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0], i18n_string(QStringLiteral("ids_savefilefail3")) +
+                                QStringLiteral("\r\n") + path("full disk") + QStringLiteral(": ") +
+                                QString::fromLocal8Bit(std::strerror(EFBIG)));
+    }
+
     // A capture road adds the default extension to a bare name.
     TheViewServices().astronomy = false;
     profile->writeString("titleext", "ext", "png");

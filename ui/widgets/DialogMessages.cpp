@@ -5,6 +5,7 @@
 #include "ui/MessageFit.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -48,11 +49,31 @@ void FitMessageBoxToScreen(QMessageBox& box, QWidget* parent)
     // icon and the margins take their share of that. The height leaves room for the title bar,
     // the buttons and the details, which open 100 pixels tall.
     const int width = std::max(std::min(area.width() / 2, 500) - 110, 120);
-    const QFontMetrics metrics(box.font());
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QFont font = label ? label->font() : box.font();
+    const QFontMetrics metrics(font);
     const int height = std::max(area.height() - 360, 3 * metrics.lineSpacing());
+    // The text is measured as the box's label lays it out (tabs, blanks and wrapping as it
+    // draws them), not by counting characters.
+    QLabel probe;
+    probe.setFont(font);
+    probe.setTextFormat(Qt::PlainText);
+    probe.setWordWrap(true);
+    if (label) {
+        probe.setAlignment(label->alignment());
+        probe.setIndent(label->indent());
+        probe.setMargin(label->margin());
+        probe.setContentsMargins(label->contentsMargins());
+        // A selectable label lays its text out as a document, where a lone CR breaks the line.
+        probe.setTextInteractionFlags(label->textInteractionFlags());
+    }
+    const auto laidOut = [&](const QString& t) {
+        probe.setText(t);
+        return std::max(probe.heightForWidth(width), WrappedTextHeight(t, metrics, width));
+    };
     const QString text = box.text();
     const QString breakable = BreakLongWords(text, metrics, width);
-    const QString shown = FitMessageText(breakable, metrics, width, height);
+    const QString shown = FitMessageText(breakable, laidOut, metrics, width, height);
     if (shown != text)
         box.setText(shown);
     if (shown != breakable)

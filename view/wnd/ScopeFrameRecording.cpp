@@ -53,13 +53,18 @@ QString RecordingFailureReason(int failure, const QString& path)
 
 QString RecordingStoppedText(int failure, const QString& path, uint32_t frames)
 {
-    QString text = failure == ENOSPC || failure == EDQUOT
-                       ? i18n_string(QStringLiteral("ids_recorddiskfull"))
+    const bool full = failure == ENOSPC || failure == EDQUOT;
+    QString text = full ? i18n_string(QStringLiteral("ids_recorddiskfull"))
                    : failure == TesvikRecordShapeChanged
                        ? i18n_string(QStringLiteral("ids_recordshape"))
                        : i18n_string(QStringLiteral("ids_recordfailed"))
                              .arg(failure > 0 ? RecordingFailureReason(failure, path)
                                               : i18n_string(QStringLiteral("ids_errgeneric")));
+    // Which disk is full: the folder the recording went to, with the system's words.
+    if (full && !path.isEmpty())
+        text += QStringLiteral("\n%1: %2").arg(
+            QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
+            QString::fromLocal8Bit(std::strerror(failure)));
     if (frames > 0 && !path.isEmpty())
         text += QStringLiteral("\n") +
                 i18n_string(QStringLiteral("ids_recordkept")).arg(path).arg(frames);

@@ -13,26 +13,34 @@
 #include "platform/win/FileNameText.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -264,6 +272,103 @@ TEST_F(BrowseViewTest, ShiftClickSelectsARangeThatDeleteTakesWhole)
     EXPECT_EQ(view->SelectionCountText(), "0, 5");
 }
 
+// Rename offers the name as the user reads it (U+FFFD for bytes that are not text); a name
+// edited at its end keeps those bytes, it does not become the bytes of U+FFFD.
+TEST_F(BrowseViewTest, RenameKeepsTheBytesTheUserDidNotChange)
+{
+    const QByteArray odd = QFile::encodeName(folder) + "/bad\xff\xfename.png";
+    {
+        QFile source(folder + "/a.png");
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray png = source.readAll();
+        const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, png.constData(), size_t(png.size())), png.size());
+        ::close(fd);
+    }
+    view->OnCommand(BrowseCmd::Refresh);
+    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 4; }));
+    uint32_t counter = 0;
+    for (const auto& item : service.Items())
+        if (HasRawFileNameBytes(QString::fromStdU16String(item->path)))
+            SelectBrowseItem(*item, counter);
+    ASSERT_EQ(view->SelectedPathText(), QString::fromUtf8("bad\xef\xbf\xbd\xef\xbf\xbdname.png"));
+
+    // The user types "X" before ".png" and presses Return.
+    QString offered;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>() : nullptr;
+        if (!edit || !dialog->isVisible())
+            return;
+        timer.stop();
+        offered = edit->text();
+        edit->setFocus();
+        edit->end(false);
+        for (int k = 0; k < 4; ++k)
+            edit->cursorBackward(false);
+        QTest::keyClicks(edit, "X");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    timer.start();
+    view->OnCommand(BrowseCmd::Rename);
+    EXPECT_EQ(offered, QString::fromUtf8("bad\xef\xbf\xbd\xef\xbf\xbdname.png"));
+    struct stat st {};
+    EXPECT_EQ(::lstat((QFile::encodeName(folder) + "/bad\xff\xfenameX.png").constData(), &st), 0);
+    EXPECT_NE(::lstat(odd.constData(), &st), 0);
+    EXPECT_NE(::lstat((QFile::encodeName(folder) + "/bad\xef\xbf\xbd\xef\xbf\xbdnameX.png")
+                          .constData(),
+                      &st),
+              0);
+}
+
+// Files that could not be deleted: how many, each reason once with how many it stopped, and
+// the first few of them.
+TEST_F(BrowseViewTest, FilesNotDeletedAreCountedWithTheirReasons)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    for (int k = 0; k < 10; ++k)
+        WritePng(folder + QStringLiteral("/n%1.png").arg(k, 2, 10, QLatin1Char('0')), 8, 8,
+                 qRgb(k, k, k));
+    view->OnCommand(BrowseCmd::Refresh);
+    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 13; }));
+    // The trash cannot be made (a file where its folder should be), and one file went away.
+    QFile blocker(root + "/blocked");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", (root + "/blocked/data").toLocal8Bit());
+    view->OnCommand(BrowseCmd::SelectAll);
+    ASSERT_TRUE(QFile::remove(folder + "/c.png"));
+
+    QStringList told;
+    {
+        ScopedDialogMessageHook hook([&told](MsgIcon, const QString& text) {
+            told << text;
+            return true;
+        });
+        EXPECT_FALSE(view->DeleteSelected(false));
+    }
+    qputenv("XDG_DATA_HOME", (root + "/data").toLocal8Bit());
+    ASSERT_EQ(told.size(), 1);
+    const QString text = told.front();
+    const QStringList lines = text.split(u'\n');
+    ASSERT_GE(lines.size(), 4) << text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("13 of 13 files could not be deleted:"));
+    EXPECT_EQ(lines[1], QStringLiteral("The trash folder %1 cannot be made: %2 (12)")
+                            .arg(root + "/blocked/data/Trash",
+                                 QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+    EXPECT_EQ(lines[2], QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral(" (1)"));
+    EXPECT_EQ(lines[3], QString());
+    // The first eight files and how many more.
+    ASSERT_EQ(lines.size(), 4 + 8 + 1) << text.toStdString();
+    EXPECT_EQ(lines[4], folder + "/a.png");
+    EXPECT_EQ(lines.back(), QStringLiteral("and 5 more"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/a.png"));
+}
+
 TEST_F(BrowseViewTest, PasteCopiesMovesAndLinks)
 {
     const QString other = root + "/other";
@@ -286,6 +391,50 @@ TEST_F(BrowseViewTest, PasteCopiesMovesAndLinks)
     // New files show at the next check.
     service.CheckBrowseFiles(true);
     ASSERT_TRUE(WaitFor([this] { return service.Items().size() >= 5; }));
+}
+
+// Pasted files take their places in the name order at the next check, a copy and a move alike,
+// and keep them when the folder is browsed again.
+TEST_F(BrowseViewTest, PastedFilesTakeTheirPlaceInTheNameOrder)
+{
+    const QString other = root + "/other";
+    QDir().mkpath(other);
+    QStringList sources;
+    for (const char* name : {"0.png", "a1.png", "b1.png", "c1.png", "d.png", "ab.png", "ba.png",
+                             "bb.png", "ca.png"}) {
+        WritePng(other + "/" + name, 6, 6, qRgb(1, 2, 3));
+        sources << other + "/" + name;
+    }
+    auto names = [this] {
+        QStringList out;
+        for (const auto& item : service.Items())
+            out << QFileInfo(QString::fromStdU16String(item->path)).fileName();
+        return out;
+    };
+    auto copy = MakeBrowseFileData(sources, 5);
+    ASSERT_TRUE(view->PasteFiles(copy.get(), 1));
+    service.CheckBrowseFiles(true);
+    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 12; }));
+    const QStringList afterCopy = {"0.png",  "a.png",  "a1.png", "ab.png", "b.png",  "b1.png",
+                                   "ba.png", "bb.png", "c.png",  "c1.png", "ca.png", "d.png"};
+    EXPECT_EQ(names(), afterCopy);
+
+    // Three moved in: between the others, not after them.
+    const QString third = root + "/third";
+    QDir().mkpath(third);
+    for (const char* name : {"aa.png", "e.png", "00.png"})
+        WritePng(third + "/" + name, 6, 6, qRgb(1, 2, 3));
+    auto cut = MakeBrowseFileData({third + "/aa.png", third + "/e.png", third + "/00.png"}, 2);
+    ASSERT_TRUE(view->PasteFiles(cut.get(), 2));
+    service.CheckBrowseFiles(true);
+    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 15; }));
+    const QStringList afterMove = {"0.png",  "00.png", "a.png", "a1.png", "aa.png",
+                                   "ab.png", "b.png",  "b1.png", "ba.png", "bb.png",
+                                   "c.png",  "c1.png", "ca.png", "d.png",  "e.png"};
+    EXPECT_EQ(names(), afterMove);
+    view->ChangeCurrentFolder();
+    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 15; }));
+    EXPECT_EQ(names(), afterMove);
 }
 
 TEST(FoldersPane, BackAndForwardHistory)

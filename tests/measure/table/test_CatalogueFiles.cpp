@@ -318,4 +318,59 @@ TEST_F(CatalogueFiles, DamagedFilesAreNamedAndKeptUntouched)
     EXPECT_FALSE(QFile::exists(columns));
 }
 
+// A file with the right tag and content of another shape: the reason says in words what is
+// wrong and names the kind of file it is, never the JSON reader's own message.
+TEST_F(CatalogueFiles, ContentOfAnotherShapeIsToldInWords)
+{
+    struct Case {
+        CatalogueKind kind;
+        const char* content;
+        const char* says;
+        const char* kindText;
+    };
+    const Case cases[] = {
+        {CatalogueKind::ColumnPresets, "[[[[[[[[1]]]]]]]]", "another kind", "column presets"},
+        {CatalogueKind::ColumnPresets, R"([{"name":7,"vec":[]}])", "another kind", "column presets"},
+        {CatalogueKind::ColumnPresets, R"([{"vec":[{"guid":""}]}])", "lacks", "column presets"},
+        {CatalogueKind::MeasurementTypes, R"([{"guid":"a","name":"x","vec":{"a":1}}])",
+         "another kind", "measurement types"},
+        {CatalogueKind::MeasurementTypes, "[[1,2],[3]]", "another kind", "measurement types"},
+        {CatalogueKind::ColumnTypes, R"([{"guid":["c"],"name":"C"}])", "another kind", "columns"},
+        {CatalogueKind::RowTypes, R"([{"name":"R"}])", "lacks", "rows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        const std::string image = Tagged(c.kind, c.content);
+        QString error;
+        bool read = false;
+        switch (c.kind) {
+        case CatalogueKind::ColumnPresets: {
+            std::vector<ColumnPreset> out;
+            read = ParseColumnPresets(image, out, &error);
+            break;
+        }
+        case CatalogueKind::MeasurementTypes: {
+            std::vector<std::unique_ptr<MeasurementType>> out;
+            read = ParseMeasurementTypes(image, out, &error);
+            break;
+        }
+        case CatalogueKind::ColumnTypes: {
+            std::vector<std::unique_ptr<ColumnType>> out;
+            read = ParseColumnTypes(image, out, &error);
+            break;
+        }
+        default: {
+            std::vector<std::unique_ptr<RowType>> out;
+            read = ParseRowTypes(image, out, &error);
+            break;
+        }
+        }
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.kindText))) << error.toStdString();
+        for (const char* internal : {"json", "exception", "at()", "type_error", "measurement table"})
+            EXPECT_FALSE(error.contains(QLatin1String(internal))) << error.toStdString();
+    }
+}
+
 } // namespace

@@ -8,10 +8,15 @@
 #include "platform/win/MessageBoxFlags.h"
 #include "ui/widgets/DialogMessages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -93,9 +98,9 @@ TEST(DialogDyeList, ARowThatDoesNotReadHidesNoDyeAndIsNeverWrittenAway)
         CDialogDyeList dialog;
         EXPECT_EQ(dialog.names(), (QStringList{QStringLiteral("Alexa 488"), QStringLiteral("Cy3"),
                                                QStringLiteral("Cy5"), QStringLiteral("DAPI")}));
-        // The row that did not read is named, with its line, once.
+        // The row that did not read is named, with its line, once (its tabs as spaces).
         ASSERT_EQ(fixture.messages.size(), 1);
-        EXPECT_TRUE(fixture.messages[0].contains(QStringLiteral("4: 670\tx\t255\t0\t0\tbroken")))
+        EXPECT_TRUE(fixture.messages[0].contains(QStringLiteral("4: 670 x 255 0 0 broken")))
             << fixture.messages[0].toStdString();
         EXPECT_TRUE(fixture.messages[0].contains(QDir::toNativeSeparators(fixture.user)));
 
@@ -155,7 +160,7 @@ TEST(DialogDyeList, ADamagedFileIsNamedWithItsCountAndAFewRows)
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(fixture.user))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Rows left out: %1.").arg(skipped)));
     // Five rows of at most 80 characters, and a line saying there are more; no control
-    // characters but tabs and line ends.
+    // characters but the line ends between the rows.
     const QString rows =
         text.section(QStringLiteral("The first of them:\n"), 1).section(QStringLiteral("\nThe file"), 0, 0);
     const QStringList lines = rows.split(u'\n');
@@ -164,7 +169,58 @@ TEST(DialogDyeList, ADamagedFileIsNamedWithItsCountAndAFewRows)
     for (const QString& line : lines) {
         EXPECT_LE(line.size(), 6 + 80 + 1) << line.toStdString();
         for (const QChar c : line)
-            EXPECT_TRUE(c == u'\t' || c.category() != QChar::Other_Control) << int(c.unicode());
+            EXPECT_NE(c.category(), QChar::Other_Control) << int(c.unicode());
     }
     EXPECT_LT(text.size(), 1000);
+}
+
+// Rows full of tabs draw as wide as the screen: the notice quotes them as plain text with their
+// blanks collapsed, no wider than the rest of the box, and the box shown fits the screen.
+TEST(DialogDyeList, RowsOfTabsAreQuotedNarrowAndTheNoticeFitsTheScreen)
+{
+    DyeListFixture fixture;
+    QByteArray bytes = "Emission\tExcitation\tR\tG\tB\tName\r\n";
+    for (int i = 1; i <= 20; ++i)
+        bytes += "row" + QByteArray::number(i) + QByteArray(200, '\t') + "\r\n";
+    QFile f(fixture.user);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+
+    const std::vector<DyeSkippedLine> skipped =
+        ParseDyeFile(bytes.toStdString(), DyeRowRule::Strict).skipped;
+    ASSERT_EQ(skipped.size(), 20u);
+    const QStringList rows = SkippedDyeRowsText(skipped).split(u'\n');
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[0], QStringLiteral("2: row1"));
+    EXPECT_EQ(rows[4], QStringLiteral("6: row5"));
+    // A row of words and tabs keeps its words, one space between them, cut by width.
+    const std::vector<DyeSkippedLine> wordy = {
+        {3, "Texas\t\t\tRed\r\t" + std::string(300, 'W')}, {4, "a\x01\x1b" "b"}};
+    const QStringList quoted = SkippedDyeRowsText(wordy).split(u'\n');
+    ASSERT_EQ(quoted.size(), 2);
+    EXPECT_TRUE(quoted[0].startsWith(QStringLiteral("3: Texas Red WWW"))) << quoted[0].toStdString();
+    EXPECT_TRUE(quoted[0].endsWith(QChar(0x2026)));
+    EXPECT_LE(QFontMetrics(QApplication::font()).horizontalAdvance(quoted[0]), 460);
+    EXPECT_EQ(quoted[1], QStringLiteral("4: a\uFFFD\uFFFDb"));
+
+    // The notice as the user sees it, answered by Return.
+    SetDialogMessageHook({});
+    QRect frame, screen;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        frame = box->frameGeometry();
+        screen = box->screen()->availableGeometry();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    timer.start();
+    CDialogDyeList dialog;
+    timer.stop();
+    ASSERT_TRUE(frame.isValid());
+    EXPECT_LE(frame.height(), screen.height());
+    EXPECT_LE(frame.width(), screen.width());
 }

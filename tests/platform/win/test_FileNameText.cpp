@@ -60,6 +60,35 @@ TEST(FileNameText, OddBytesShowAsReplacementCharacters)
     }
 }
 
+// A name edited in a field that shows it with U+FFFD keeps the bytes of the part left alone.
+TEST(FileNameText, AnEditedNameKeepsTheBytesOfWhatWasNotChanged)
+{
+    struct Case {
+        const char* original;
+        const char* edited; // as typed over the shown form (UTF-8 of the field's text)
+        const char* bytes;  // the name the file gets
+    };
+    const Case cases[] = {
+        {"bad\xff\xfename.png", "bad\xef\xbf\xbd\xef\xbf\xbdnameX.png", "bad\xff\xfenameX.png"},
+        {"bad\xff\xfename.png", "new bad\xef\xbf\xbd\xef\xbf\xbdname.png", "new bad\xff\xfename.png"},
+        {"bad\xff\xfename.png", "bad\xef\xbf\xbd\xef\xbf\xbdname.tif", "bad\xff\xfename.tif"},
+        // The odd bytes themselves replaced, or the whole name typed anew.
+        {"bad\xff\xfename.png", "bad-name.png", "bad-name.png"},
+        {"bad\xff\xfename.png", "other.png", "other.png"},
+        // One of the two taken out: the other keeps its byte.
+        {"a\xff\xfe.png", "a\xef\xbf\xbd.png", "a\xff.png"},
+        // Names that are text are taken as typed.
+        {"caf\xc3\xa9.png", "caf\xc3\xa9 2.png", "caf\xc3\xa9 2.png"},
+        {"x.png", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edited);
+        const QString original = DecodeFileNameQt(QByteArrayView(c.original));
+        const QString name = EditedFileName(original, QString::fromUtf8(c.edited));
+        EXPECT_EQ(EncodeFileNameQt(name), QByteArray(c.bytes));
+    }
+}
+
 TEST(FileNameText, UnpairedSurrogatesOfOtherOriginNeverThrow)
 {
     // Text that no decoded name holds (typed, pasted) still gives bytes, never an exception.

@@ -394,4 +394,24 @@ TEST_F(RegistryStoreTest, FailedWritesNameTheFileAndTheSystemsReason)
     }
 }
 
+// A settings folder that cannot be made: the reason names the folder and what the system said.
+TEST_F(RegistryStoreTest, AFolderThatCannotBeMadeIsNamedWithTheSystemsReason)
+{
+    QTemporaryDir home;
+    // A file where a folder on the way should be: no one, the superuser neither, can make it.
+    QFile blocker(home.filePath(QStringLiteral("config")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = home.filePath(QStringLiteral("config/Corvane/Orbelund"));
+    RegistryStore store(folder);
+    QStringList told;
+    RegistryStore::setWriteFailureHandler(
+        [&told](const QString& file, const QString& reason) { told << file << reason; });
+    EXPECT_FALSE(store.setValue("a", "b", RegistryValue::fromDword(1)));
+    RegistryStore::setWriteFailureHandler({});
+    EXPECT_EQ(told, (QStringList{store.filePath(),
+                                 QStringLiteral("the folder %1 cannot be made: %2")
+                                     .arg(folder, QString::fromLocal8Bit(std::strerror(ENOTDIR)))}));
+}
+
 } // namespace

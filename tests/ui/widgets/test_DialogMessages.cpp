@@ -158,3 +158,48 @@ TEST(DialogMessages, AnAbsurdlyLongTextKeepsTheBoxOnTheScreen)
     EXPECT_EQ(plain.text, QStringLiteral("Saved."));
     EXPECT_TRUE(plain.details.isEmpty());
 }
+
+// What makes a box tall is how its label lays the text out, not how many characters it has: a
+// tab reaches to the next tab stop, so a row of tabs draws wider than the screen and wraps into
+// many lines; blank lines and narrow rows add height with few characters.
+TEST(DialogMessages, TextsThatDrawTallKeepTheBoxOnTheScreen)
+{
+    const auto rowsOf = [](const QString& tail, const QString& breakText) {
+        QString text = QStringLiteral("Rows of the list could not be read. The first of them:\n");
+        for (int i = 1; i <= 20; ++i)
+            text += QStringLiteral("row%1").arg(i) + tail + breakText;
+        return text + QStringLiteral("The file is kept.");
+    };
+    struct Case {
+        const char* what;
+        QString text;
+    };
+    const Case cases[] = {
+        {"rows of 200 tabs", rowsOf(QString(200, u'\t'), QStringLiteral("\r\n"))},
+        {"tabs between words", rowsOf(QStringLiteral(" a\tb\t").repeated(80), QStringLiteral("\n"))},
+        {"carriage returns alone", rowsOf(QString(200, u'\r'), QStringLiteral("\n"))},
+        {"blank lines", QStringLiteral("Start") + QString(400, u'\n') + QStringLiteral("End")},
+        {"long rows of wide words", rowsOf(QStringLiteral(" WWWWWWWW").repeated(60),
+                                           QStringLiteral("\n"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SeenBox seen = LookAtBox(
+            [&] { RunFlaggedMessageBox(nullptr, c.text, MsgBox::Ok | MsgBox::IconExclamation); });
+        ASSERT_TRUE(seen.frame.isValid());
+        EXPECT_LE(seen.frame.height(), seen.screen.height());
+        EXPECT_LE(seen.frame.width(), seen.screen.width());
+        EXPECT_TRUE(seen.screen.contains(seen.frame.bottomRight()))
+            << seen.frame.x() << "," << seen.frame.y() << " " << seen.frame.width() << "x"
+            << seen.frame.height();
+        EXPECT_TRUE(seen.text.startsWith(c.text.left(5)));
+        // A text cut to fit is whole in the details (whose text field gives every line end
+        // as LF).
+        const auto lines = [](QString t) {
+            return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        };
+        if (seen.text.endsWith(QChar(0x2026))) {
+            EXPECT_EQ(lines(seen.details), lines(c.text));
+        }
+    }
+}

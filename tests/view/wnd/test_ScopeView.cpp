@@ -372,6 +372,23 @@ TEST_F(ViewTest, ARecordingThatCouldNotStartNamesTheFolderAndWhy)
                   nothing);
 }
 
+// A full disk says which folder the recording went to, with the system's reason, before what
+// became of the frames.
+TEST_F(ViewTest, ARecordingStoppedByAFullDiskNamesTheFolder)
+{
+    const QString folder = file("small disk");
+    const QString full = i18n_string(QStringLiteral("ids_recorddiskfull")) + QStringLiteral("\n") +
+                         folder + QStringLiteral(": ");
+    EXPECT_EQ(RecordingStoppedText(ENOSPC, folder + QStringLiteral("/0001.ser"), 0),
+              full + QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral("\n") +
+                  i18n_string(QStringLiteral("ids_recordnothing")));
+    EXPECT_EQ(RecordingStoppedText(EDQUOT, folder + QStringLiteral("/0002.avi"), 40),
+              full + QString::fromLocal8Bit(std::strerror(EDQUOT)) + QStringLiteral("\n") +
+                  i18n_string(QStringLiteral("ids_recordkept"))
+                      .arg(folder + QStringLiteral("/0002.avi"))
+                      .arg(40));
+}
+
 TEST_F(ViewTest, AFloatFitsSaysItsSampleTypeInsteadOfDamaged)
 {
     TheViewServices().astronomy = true;
