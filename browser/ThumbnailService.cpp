@@ -347,12 +347,6 @@ void ThumbnailService::CheckBrowseFiles(bool viewInitialised)
     list_.erase(std::remove(list_.begin(), list_.end(), nullptr), list_.end());
     const bool quick = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2000);
     const bool added = quick && ScanForNewBrowseFiles();
-    // New files (pasted, dropped, saved by another program) take their place in a list by name
-    // or type at once, as a newly loaded folder does; the other keys wait for the thumbnails.
-    const bool sortedNow = added && (config_.settings.sortKey == SortByName ||
-                                     config_.settings.sortKey == SortByType);
-    if (sortedNow)
-        SortBrowseItems(list_, config_.settings.sortKey, config_.settings.sortOrder);
     if (added || deleted) {
         if (view_) {
             view_->LayOut();

@@ -258,8 +258,8 @@ TEST(BrowseModel, LoaderFillsThumbnailsAndTheCache)
         }
     }
 
-    // The periodic check: a removed file leaves, a new one takes its place in the name order
-    // (Wide, broken, new, wide), a touched one gets new thumbnails.
+    // The periodic check: a removed file leaves, a new one joins at the end,
+    // a touched one gets new thumbnails.
     fs::remove(dir / "tall.tif");
     WriteImage(dir / "new.png", 10, 10, 90);
     std::this_thread::sleep_for(20ms);
@@ -269,8 +269,8 @@ TEST(BrowseModel, LoaderFillsThumbnailsAndTheCache)
     {
         std::lock_guard<std::recursive_mutex> g(s.BrowseLock());
         ASSERT_EQ(s.Items().size(), 4u);
-        EXPECT_EQ(s.Items()[2]->path, (dir / "new.png").u16string());
-        EXPECT_TRUE(s.Items()[2]->IsDone());
+        EXPECT_EQ(s.Items().back()->path, (dir / "new.png").u16string());
+        EXPECT_TRUE(s.Items().back()->IsDone());
         for (const auto& item : s.Items()) {
             EXPECT_NE(item->path, (dir / "tall.tif").u16string());
             if (item->path == (dir / "Wide.png").u16string()) {

@@ -393,50 +393,6 @@ TEST_F(BrowseViewTest, PasteCopiesMovesAndLinks)
     ASSERT_TRUE(WaitFor([this] { return service.Items().size() >= 5; }));
 }
 
-// Pasted files take their places in the name order at the next check, a copy and a move alike,
-// and keep them when the folder is browsed again.
-TEST_F(BrowseViewTest, PastedFilesTakeTheirPlaceInTheNameOrder)
-{
-    const QString other = root + "/other";
-    QDir().mkpath(other);
-    QStringList sources;
-    for (const char* name : {"0.png", "a1.png", "b1.png", "c1.png", "d.png", "ab.png", "ba.png",
-                             "bb.png", "ca.png"}) {
-        WritePng(other + "/" + name, 6, 6, qRgb(1, 2, 3));
-        sources << other + "/" + name;
-    }
-    auto names = [this] {
-        QStringList out;
-        for (const auto& item : service.Items())
-            out << QFileInfo(QString::fromStdU16String(item->path)).fileName();
-        return out;
-    };
-    auto copy = MakeBrowseFileData(sources, 5);
-    ASSERT_TRUE(view->PasteFiles(copy.get(), 1));
-    service.CheckBrowseFiles(true);
-    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 12; }));
-    const QStringList afterCopy = {"0.png",  "a.png",  "a1.png", "ab.png", "b.png",  "b1.png",
-                                   "ba.png", "bb.png", "c.png",  "c1.png", "ca.png", "d.png"};
-    EXPECT_EQ(names(), afterCopy);
-
-    // Three moved in: between the others, not after them.
-    const QString third = root + "/third";
-    QDir().mkpath(third);
-    for (const char* name : {"aa.png", "e.png", "00.png"})
-        WritePng(third + "/" + name, 6, 6, qRgb(1, 2, 3));
-    auto cut = MakeBrowseFileData({third + "/aa.png", third + "/e.png", third + "/00.png"}, 2);
-    ASSERT_TRUE(view->PasteFiles(cut.get(), 2));
-    service.CheckBrowseFiles(true);
-    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 15; }));
-    const QStringList afterMove = {"0.png",  "00.png", "a.png", "a1.png", "aa.png",
-                                   "ab.png", "b.png",  "b1.png", "ba.png", "bb.png",
-                                   "c.png",  "c1.png", "ca.png", "d.png",  "e.png"};
-    EXPECT_EQ(names(), afterMove);
-    view->ChangeCurrentFolder();
-    ASSERT_TRUE(WaitFor([this] { return service.PassComplete() && service.Items().size() == 15; }));
-    EXPECT_EQ(names(), afterMove);
-}
-
 TEST(FoldersPane, BackAndForwardHistory)
 {
     QTemporaryDir tmp;
