@@ -10,6 +10,7 @@
 #include "measure/shapes/LuaBridge.h"
 #include "measure/shapes/Shape.h"
 #include "measure/shapes/ShapeHooks.h"
+#include "platform/i18n/NumberText.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
 
@@ -108,7 +109,11 @@ void Shape::AddHeightRow(PropertyRowList& rows) const
 void Shape::AddPointRow(PropertyRowList& rows, const QString& caption, POINT p) const
 {
     if (!IsShapeCalibrated()) {
-        rows.AddResultRow(caption, QString::asprintf("(%d, %d)", p.x, p.y), ResultPoint);
+        // Whole numbers too are parted as pairs are, so "(101; 52)" cannot read as 101,52.
+        rows.AddResultRow(caption,
+                          QLatin1Char('(') + QString::number(p.x) + WrittenListSeparator() +
+                              QString::number(p.y) + QLatin1Char(')'),
+                          ResultPoint);
         return;
     }
     const double f = GetQuantityFactor();

@@ -3,6 +3,7 @@
 #include "tests/measure/shapes/MeasureFixtures.h"
 
 #include "measure/props/MeasureStyleDefaults.h"
+#include "measure/props/PropertyRowList.h"
 #include "measure/shapes/ShapeFactory.h"
 #include "measure/table/ListCatalogues.h"
 #include "measure/table/ListCells.h"
@@ -11,6 +12,8 @@
 #include "platform/win/ScreenDpi.h"
 #include "measure/shapes/LabelFlags.h"
 #include "tests/platform/i18n/ScopedDecimalSeparator.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -118,10 +121,13 @@ TEST_F(OneRoad, PairsArePartedBySemicolonsUnderADecimalComma)
         const char* start;
         const char* end;
         const char* pointLabel;
+        const char* startRow; // the property pane's row of an uncalibrated point
     };
     const Case cases[] = {
-        {u'.', "(300.00, 100.00)", "(200.00, 100.00)", "(400.00, 100.00)", "(120.00, 45.00)px"},
-        {u',', "(300,00; 100,00)", "(200,00; 100,00)", "(400,00; 100,00)", "(120,00; 45,00)px"},
+        {u'.', "(300.00, 100.00)", "(200.00, 100.00)", "(400.00, 100.00)", "(120.00, 45.00)px",
+         "(200, 100)"},
+        {u',', "(300,00; 100,00)", "(200,00; 100,00)", "(400,00; 100,00)", "(120,00; 45,00)px",
+         "(200; 100)"},
     };
     for (const Case& c : cases) {
         const ScopedDecimalSeparator notation{QChar(c.separator)};
@@ -132,6 +138,13 @@ TEST_F(OneRoad, PairsArePartedBySemicolonsUnderADecimalComma)
         QString label;
         ASSERT_TRUE(point->GetLabelText(label));
         EXPECT_EQ(label, QString::fromLatin1(c.pointLabel));
+        PropertyRowList paneRows;
+        line->FillPropertyRows(paneRows, false);
+        const auto start = std::find_if(
+            paneRows.resultRows().begin(), paneRows.resultRows().end(),
+            [](const ResultRow& r) { return r.resultId == ResultPoint; });
+        ASSERT_NE(start, paneRows.resultRows().end());
+        EXPECT_EQ(start->value, QString::fromLatin1(c.startRow));
 
         std::vector<MeasureTableRow> table;
         BuildLayerTableRows(*layer, layout, table);
