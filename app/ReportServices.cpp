@@ -85,8 +85,17 @@ void RunReportJob(ReportJobContext& job)
             PostProgress(job, uint32_t(std::clamp(percent, 0, 100)));
         }
     };
-    job.ok = WriteReport(job.templatePath, job.output, job.data, job.now, &job.error, &job.failure,
-                         &progress);
+    // The pictures are converted here, behind the dialog, so that its Cancel reaches them too.
+    if (!job.data.MakePictures(progress.cancelled)) {
+        job.ok = false;
+        if (!ReportStopped(&progress, &job.error, &job.failure)) {
+            job.failure = ReportFailure::Template;
+            job.error = QString::fromLocal8Bit(std::strerror(ENOMEM));
+        }
+    } else {
+        job.ok = WriteReport(job.templatePath, job.output, job.data, job.now, &job.error,
+                             &job.failure, &progress);
+    }
     // The dialog ends once it hears that the worker is done.
     PostProgress(job, 101);
 }

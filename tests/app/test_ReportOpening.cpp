@@ -6,9 +6,13 @@
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/DesktopDocuments.h"
 #include "ui/widgets/DialogMessages.h"
+#include "view/ViewCommands.h"
 #include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
 
 #include "QtAppEnvironment.h"
+#include "tests/app/fixtures/AppEvents.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/RealTimeSlack.h"
 #include "tests/browser/ReportFixtures.h"
@@ -23,6 +27,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +258,80 @@ TEST(ReportOpening, ALargePictureReportIsCancelledAtOnce)
     EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
     EXPECT_EQ(QDir(reports).entryList(QDir::Files | QDir::Hidden), QStringList());
 
+    qunsetenv("ORB_REPORT_NO_OPEN");
+    SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
+// F10 on the window of a large picture: the progress dialog comes up at once (the picture is
+// converted behind it, not before it), the window's events run meanwhile, and Cancel ends the
+// whole report within a second, with nothing left and nothing said.
+TEST(ReportOpening, F10OnALargePictureShowsItsProgressAtOnceAndCancelEndsIt)
+{
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportF10");
+    ASSERT_NO_FATAL_FAILURE(InstallWordTemplate(company, product));
+    QTemporaryDir dir;
+    const QString reports = dir.filePath(QStringLiteral("Reports"));
+    SetWrittenDocumentFolder(reports);
+    qputenv("ORB_REPORT_NO_OPEN", "1");
+    ViewServices& s = TheViewServices();
+    s = ViewServices{};
+    s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
+    QStringList shown;
+    s.messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        shown << text;
+        return 1;
+    };
+    InstallReportServices(company, product);
+
+    // A small picture opened as a user opens one, then a 12000 x 9000 one of noise in its place.
+    const QString small = dir.filePath(QStringLiteral("small.png"));
+    ASSERT_TRUE(cv::imwrite(small.toStdString(), cv::Mat(40, 30, CV_8UC3, cv::Scalar(1, 2, 3))));
+    auto frame = std::make_unique<CScopeFrame>(ViewStill);
+    frame->resize(800, 600);
+    frame->show();
+    CScopeView* view = frame->view();
+    ASSERT_EQ(view->LoadFile(small), 1);
+    PackedDibPtr large = AllocateDib(12000, 9000, 24);
+    ASSERT_TRUE(large);
+    std::mt19937 random(5);
+    const size_t stride = size_t(DibStride(large.get()));
+    for (int32_t y = 0; y < 9000; ++y) {
+        auto* row = DibStoredRow(large.get(), y);
+        for (size_t i = 0; i + 4 <= stride; i += 4) {
+            const uint32_t v = random();
+            std::memcpy(row + i, &v, 4);
+        }
+    }
+    view->SetImage(std::move(large), -1, ImageChange::All);
+    DrainAppEvents(4);
+
+    QElapsedTimer sinceCommand, sinceCancel;
+    qint64 untilProgress = -1;
+    ASSERT_TRUE(s.reportTemplates);
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (progress && !sinceCancel.isValid()) {
+            untilProgress = sinceCommand.elapsed();
+            sinceCancel.start();
+            progress->reject();
+        }
+    });
+    watcher.start(5);
+    sinceCommand.start();
+    const qsizetype shipped = s.reportTemplates().indexOf(QStringLiteral("Orbelund.docx"));
+    ASSERT_GE(shipped, 0);
+    ASSERT_TRUE(view->OnCommand(ViewCmd::ReportTemplateFirst + uint32_t(shipped)));
+    watcher.stop();
+    ASSERT_TRUE(sinceCancel.isValid()) << "no progress dialog: " << shown.join(u'\n').toStdString();
+    EXPECT_LT(untilProgress, 500 * ORB_REAL_TIME_SLACK) << "ms until the progress dialog";
+    EXPECT_LT(sinceCancel.elapsed(), 1000 * ORB_REAL_TIME_SLACK);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(reports).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    view->SetModified(false, false);
+    frame.reset();
     qunsetenv("ORB_REPORT_NO_OPEN");
     SetWrittenDocumentFolder({});
     TheViewServices() = ViewServices{};
