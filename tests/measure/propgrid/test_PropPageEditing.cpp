@@ -60,3 +60,40 @@ TEST(PropPageEditing, ANumberTypedPastTheRangeBecomesItsNearestEnd)
     }
     MeasureDefaults = MakeInitialMeasureDefaults();
 }
+
+// A whole number typed with a decimal or group mark is never read as another number (500,5 once
+// became 5005 and then the range's end): the row keeps its value, and so does the default.
+TEST(PropPageEditing, AWholeNumberWithASeparatorIsRefusedAndTheValueKept)
+{
+    CPropPage page;
+    page.resize(500, 600);
+    page.show();
+    PropertyGridItem* lineGroup = page.model()->group(1);
+    ASSERT_NE(lineGroup, nullptr);
+    PropertyGridItem* width = FirstRangedRow(lineGroup);
+    ASSERT_NE(width, nullptr);
+    const auto type = [&](const QString& keys) {
+        const QModelIndex cell = page.model()->indexOf(width, 1);
+        page.grid()->expand(page.model()->indexOf(lineGroup, 0));
+        page.grid()->setCurrentIndex(cell);
+        page.grid()->edit(cell);
+        auto* spin = page.grid()->findChild<QSpinBox*>();
+        if (!spin)
+            return false;
+        spin->selectAll();
+        QTest::keyClicks(spin, keys);
+        QTest::keyClick(spin, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return true;
+    };
+    ASSERT_TRUE(type(QStringLiteral("3")));
+    ASSERT_EQ(width->value().toInt(), 3);
+    for (const char* typed : {"500,5", "5,5", "1,000", "1.000", "2.5", "1 000", "1'000"}) {
+        ASSERT_TRUE(type(QString::fromLatin1(typed))) << typed;
+        EXPECT_EQ(width->value().toInt(), 3) << typed;
+    }
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(MeasureDefaults.group(StyleGroupId::LINE).logpen.lopnWidth.x, 3);
+    MeasureDefaults = MakeInitialMeasureDefaults();
+}
