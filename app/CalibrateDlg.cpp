@@ -185,9 +185,9 @@ QString CCalibrateDlg::FormatCalibration() const
     const int item = m_unit->currentIndex();
     if (item < 0)
         return QString();
-    return QStringLiteral("%1 %2, %3 %4")
+    return QStringLiteral("%1 %2%3%4 %5")
         .arg(FormatDecimal(m_distance, 3), CalibrateDlgText("ids_calibratedlgpixels"),
-             FormatDecimal(TypedLength(m_length->text()), 3),
+             WrittenListSeparator(), FormatDecimal(TypedLength(m_length->text()), 3),
              UnitText(UnitOfItem(item).displayAbbreviation, 16));
 }
 
