@@ -135,7 +135,13 @@ void CreateReportFromTemplate(ReportData data, const QString& templateName, QWid
         CopyDefaults(folder);
     const QFileInfo info(*path);
     if (!info.exists()) {
-        ShowReportProblem(QString::fromLocal8Bit(std::strerror(ENOENT)) + u'\n' + *path, owner);
+        // The user learns which template is missing and where it was looked for; the
+        // system's words come last.
+        ShowReportProblem(i18n_string(QStringLiteral("ids_reportmissing"))
+                                  .arg(QFileInfo(*path).fileName()) +
+                              u'\n' + QDir::toNativeSeparators(*path) + u'\n' +
+                              QString::fromLocal8Bit(std::strerror(ENOENT)),
+                          owner);
         return;
     }
     if (!info.isFile() || !info.isReadable()) {

@@ -337,4 +337,30 @@ TEST(ReportOpening, F10OnALargePictureShowsItsProgressAtOnceAndCancelEndsIt)
     TheViewServices() = ViewServices{};
 }
 
+// A template that is not there is named in words, with where it was looked for and the
+// system's reason after it.
+TEST(ReportOpening, AMissingTemplateIsNamed)
+{
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportMissing");
+    ASSERT_NO_FATAL_FAILURE(InstallWordTemplate(company, product));
+    QTemporaryDir dir;
+    SetWrittenDocumentFolder(dir.filePath(QStringLiteral("Reports")));
+    QStringList shown;
+    TheViewServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        shown << text;
+        return 1;
+    };
+    InstallReportServices(company, product);
+    TheViewServices().createReport(ReportData{}, QStringLiteral("Gone.docx"), nullptr);
+    const QString path = QDir(ReportTemplateFolder(company, product))
+                             .filePath(QStringLiteral("Gone.docx"));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("The report template \"Gone.docx\" is missing.\n") +
+                                 QDir::toNativeSeparators(path) + u'\n' +
+                                 QString::fromLocal8Bit(std::strerror(ENOENT))});
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("Reports"))).exists());
+
+    SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
 } // namespace
