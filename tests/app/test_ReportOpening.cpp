@@ -34,7 +34,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -360,6 +362,64 @@ TEST(ReportOpening, AMissingTemplateIsNamed)
     EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("Reports"))).exists());
 
     SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
+// The picture F10 hands to the report is made on the report's worker, reading the window's
+// image strip by strip on the window's thread: it is the file's picture pixel for pixel (as
+// OpenCV reads the file), grey and colour alike, also across several strips.
+TEST(ReportOpening, F10HandsTheWindowsPictureToTheWorkerUnchanged)
+{
+    QTemporaryDir dir;
+    ViewServices& s = TheViewServices();
+    s = ViewServices{};
+    s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
+    s.messageBox = [](const QString&, uint32_t, QWidget*) { return 1; };
+    ReportData reported;
+    bool called = false;
+    s.createReport = [&](ReportData data, const QString&, QWidget*) {
+        reported = std::move(data);
+        called = true;
+    };
+    for (const int type : {CV_8UC3, CV_8UC1}) {
+        SCOPED_TRACE(type);
+        cv::Mat source(700, 37, type);
+        cv::randu(source, 0, 256);
+        const QString path = dir.filePath(QStringLiteral("p%1.png").arg(type));
+        ASSERT_TRUE(cv::imwrite(path.toStdString(), source));
+        const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_COLOR); // BGR
+        auto frame = std::make_unique<CScopeFrame>(ViewStill);
+        frame->show();
+        ASSERT_EQ(frame->view()->LoadFile(path), 1);
+        called = false;
+        ASSERT_TRUE(frame->view()->OnCommand(ViewCmd::CurrentReport));
+        ASSERT_TRUE(called);
+        ASSERT_EQ(reported.pictureMakers.size(), 1u);
+        // The worker waits on this thread for each strip: the events go on meanwhile.
+        std::atomic<bool> done{false};
+        bool made = false;
+        std::thread worker([&] {
+            made = reported.MakePictures([] { return false; });
+            done = true;
+        });
+        QDeadlineTimer deadline(20000);
+        while (!done && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        worker.join();
+        ASSERT_TRUE(made);
+        ASSERT_EQ(reported.images.size(), 1u);
+        const QImage picture = reported.images[0].convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(picture.size(), QSize(read.cols, read.rows));
+        int wrong = 0;
+        for (int y = 0; y < read.rows; ++y)
+            for (int x = 0; x < read.cols; ++x) {
+                const cv::Vec3b bgr = read.at<cv::Vec3b>(y, x);
+                const uchar* rgb = picture.constScanLine(y) + 3 * x;
+                wrong += rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0];
+            }
+        EXPECT_EQ(wrong, 0);
+        frame->view()->SetModified(false, false);
+    }
     TheViewServices() = ViewServices{};
 }
 
