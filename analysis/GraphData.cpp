@@ -226,21 +226,18 @@ QString CGraphModel::StatisticsText() const
                         m_count)) {
         const ProfileStats r = stats(Red), g = stats(Green), b = stats(Blue), l = stats(Luma);
         const auto f = [](double v) { return FormatDecimal(v, 2); };
-        return QStringLiteral("%1: %2, %3, %4, %5; %6: %7, %8, %9, %10; ")
-                   .arg(mx)
-                   .arg(r.max)
-                   .arg(g.max)
-                   .arg(b.max)
-                   .arg(l.max)
-                   .arg(mn)
-                   .arg(r.min)
-                   .arg(g.min)
-                   .arg(b.min)
-                   .arg(l.min) +
-               QStringLiteral("%1: %2, %3, %4, %5; %6: %7, %8, %9, %10")
-                   .arg(av, f(r.mean), f(g.mean), f(b.mean), f(l.mean), sd, f(r.stddev),
-                        f(g.stddev), f(b.stddev))
-                   .arg(f(l.stddev));
+        // The four values of a part apart by the list separator ("1,50; 2,00" under a decimal
+        // comma); the parts by "; " before their label.
+        const QString sep = WrittenListSeparator();
+        const auto part = [&sep](const QString& label, const QString& red, const QString& green,
+                                 const QString& blue, const QString& luma) {
+            return label + QStringLiteral(": ") + red + sep + green + sep + blue + sep + luma;
+        };
+        const auto n = [](int64_t v) { return QString::number(v); };
+        return part(mx, n(r.max), n(g.max), n(b.max), n(l.max)) + QStringLiteral("; ") +
+               part(mn, n(r.min), n(g.min), n(b.min), n(l.min)) + QStringLiteral("; ") +
+               part(av, f(r.mean), f(g.mean), f(b.mean), f(l.mean)) + QStringLiteral("; ") +
+               part(sd, f(r.stddev), f(g.stddev), f(b.stddev), f(l.stddev));
     }
     const ProfileStats l = stats(Luma);
     return QStringLiteral("%1: %2; %3: %4; %5: %6; %7: %8")

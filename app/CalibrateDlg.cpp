@@ -185,9 +185,9 @@ QString CCalibrateDlg::FormatCalibration() const
     const int item = m_unit->currentIndex();
     if (item < 0)
         return QString();
-    return QStringLiteral("%1 %2, %3 %4")
+    return QStringLiteral("%1 %2%3%4 %5")
         .arg(FormatDecimal(m_distance, 3), CalibrateDlgText("ids_calibratedlgpixels"),
-             FormatDecimal(TypedLength(m_length->text()), 3),
+             WrittenListSeparator(), FormatDecimal(TypedLength(m_length->text()), 3),
              UnitText(UnitOfItem(item).displayAbbreviation, 16));
 }
 
@@ -207,8 +207,14 @@ double CCalibrateDlg::ComputeResolution(QString* unitAbbreviation, bool moveFocu
     ViewWriteProfileInt(CalibrateDlgSection, QStringLiteral("Man2DlgCombo"), item + 1);
     const LengthUnit& unit = UnitOfItem(item);
     const CalibrationResult r = ComputeCalibration(m_distance, m_length->text(), unit.ratio);
-    if (r.resolution <= 0)
-        return fail(m_length, r.errorKey.isEmpty() ? QString() : i18n_string(r.errorKey));
+    if (r.resolution <= 0) {
+        QString why = r.errorKey.isEmpty() ? QString() : i18n_string(r.errorKey);
+        // A length that does not read as a number is told where the resolution would show,
+        // with the two readings of an ambiguous one.
+        if (why.isEmpty() && !m_length->text().trimmed().isEmpty())
+            why = RefusedNumberText(m_length->text(), i18n_string(QStringLiteral("ids_inputv")));
+        return fail(m_length, why);
+    }
     m_resolution->setText(FormatSingle(r.resolution));
     m_ok->setEnabled(!GetMagnificationName(m_magnification->currentText()).isEmpty());
     m_apply->setEnabled(true);

@@ -6,6 +6,7 @@
 #include "measure/layers/MagnificationFile.h"
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "view/ViewServices.h"
 
@@ -295,7 +296,7 @@ void CMagEditDlg::accept()
     }
     const std::optional<double> r = ReadDecimal(m_resolution->text().trimmed());
     if (!r) {
-        Refuse(m_resolution, MagDlgText("ids_inputv"));
+        Refuse(m_resolution, RefusedNumberText(m_resolution->text(), MagDlgText("ids_inputv")));
         return;
     }
     if (*r >= double(FLT_MAX) || *r <= double(FLT_MIN)) {

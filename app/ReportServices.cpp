@@ -85,8 +85,17 @@ void RunReportJob(ReportJobContext& job)
             PostProgress(job, uint32_t(std::clamp(percent, 0, 100)));
         }
     };
-    job.ok = WriteReport(job.templatePath, job.output, job.data, job.now, &job.error, &job.failure,
-                         &progress);
+    // The pictures are converted here, behind the dialog, so that its Cancel reaches them too.
+    if (!job.data.MakePictures(progress.cancelled)) {
+        job.ok = false;
+        if (!ReportStopped(&progress, &job.error, &job.failure)) {
+            job.failure = ReportFailure::Template;
+            job.error = QString::fromLocal8Bit(std::strerror(ENOMEM));
+        }
+    } else {
+        job.ok = WriteReport(job.templatePath, job.output, job.data, job.now, &job.error,
+                             &job.failure, &progress);
+    }
     // The dialog ends once it hears that the worker is done.
     PostProgress(job, 101);
 }
@@ -126,7 +135,13 @@ void CreateReportFromTemplate(ReportData data, const QString& templateName, QWid
         CopyDefaults(folder);
     const QFileInfo info(*path);
     if (!info.exists()) {
-        ShowReportProblem(QString::fromLocal8Bit(std::strerror(ENOENT)) + u'\n' + *path, owner);
+        // The user learns which template is missing and where it was looked for; the
+        // system's words come last.
+        ShowReportProblem(i18n_string(QStringLiteral("ids_reportmissing"))
+                                  .arg(QFileInfo(*path).fileName()) +
+                              u'\n' + QDir::toNativeSeparators(*path) + u'\n' +
+                              QString::fromLocal8Bit(std::strerror(ENOENT)),
+                          owner);
         return;
     }
     if (!info.isFile() || !info.isReadable()) {

@@ -36,10 +36,11 @@ QString FormatTemperatureStatus(int16_t tenths, bool celsius, const QString& cel
 QString FormatOverlayOffsetsStatus(const QString& pattern, int32_t markerX, int32_t markerY,
                                    int32_t waterX, int32_t waterY, int32_t milliDegrees)
 {
-    // A translated pattern takes its values through arg(), never as a printf format.
-    return pattern.arg(markerX)
-        .arg(markerY)
-        .arg(waterX)
-        .arg(waterY)
-        .arg(FormatDecimal(milliDegrees / 1000.0, 1));
+    // A translated pattern takes its values through arg(), never as a printf format. Each
+    // offset is one pair in the list separator, so a decimal comma in the angle cannot run
+    // into the numbers before it.
+    const QString separator = WrittenListSeparator();
+    return pattern.arg(QString::number(markerX) + separator + QString::number(markerY),
+                       QString::number(waterX) + separator + QString::number(waterY),
+                       FormatDecimal(milliDegrees / 1000.0, 1));
 }

@@ -26,6 +26,7 @@ QString FormatTemperatureStatus(int16_t tenths, bool celsius, const QString& cel
                                 const QString& fahrenheitUnit);
 
 // The offsets pane: marker offset, watermark offset and the watermark's angle (thousandths of a
-// degree) filled into the translated pattern ("ids_videomarker", %1..%5).
+// degree) filled into the translated pattern ("ids_videomarker": %1 the marker's pair, %2 the
+// watermark's, %3 the angle).
 QString FormatOverlayOffsetsStatus(const QString& pattern, int32_t markerX, int32_t markerY,
                                    int32_t waterX, int32_t waterY, int32_t milliDegrees);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 inline constexpr int32_t kReportPositions = 128;
@@ -39,11 +40,22 @@ struct ReportUnits {
     std::array<QString, 3> angleSymbols; // "ids_anglesym0".."ids_anglesym2"
 };
 
+// One picture of a report made on the report's worker, so that converting a large picture
+// never holds the window still and Cancel reaches it; stopped() tells that the user cancelled.
+// A null image when stopped or when the picture could not be made.
+using ReportPictureMaker = std::function<QImage(const std::function<bool()>& stopped)>;
+
 struct ReportData {
     std::vector<QImage> images;
+    // Pictures still to be made, in report order after images: MakePictures turns them into
+    // images before the report is written.
+    std::vector<ReportPictureMaker> pictureMakers;
     std::vector<ReportTable> tables;
     ReportColumns columns;
     ReportUnits units;
 
     size_t TotalRows() const;
+    // Makes the pending pictures; false when stopped or when one could not be made (the
+    // pictures made so far are kept).
+    bool MakePictures(const std::function<bool()>& stopped);
 };

@@ -21,6 +21,23 @@ size_t ReportData::TotalRows() const
     return total;
 }
 
+bool ReportData::MakePictures(const std::function<bool()>& stopped)
+{
+    std::vector<ReportPictureMaker> makers = std::move(pictureMakers);
+    pictureMakers.clear();
+    for (ReportPictureMaker& make : makers) {
+        if (stopped && stopped())
+            return false;
+        QImage picture = make(stopped ? stopped : [] { return false; });
+        // The maker holds what it was made from (a copy of a large picture): it goes now.
+        make = nullptr;
+        if (picture.isNull())
+            return false;
+        images.push_back(std::move(picture));
+    }
+    return true;
+}
+
 namespace {
 
 // A number as "%u" writes it: decimal digits without a sign or a leading zero.

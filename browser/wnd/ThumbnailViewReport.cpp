@@ -2,7 +2,6 @@
 // the default template or from one template of the report folder.
 #include "browser/wnd/ThumbnailView.h"
 
-#include "image/DibQImage.h"
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/ExportOptionsDlg.h"
 #include "view/ViewServices.h"
@@ -87,16 +86,18 @@ void CThumbnailView::MakeReport(const QString& templateName)
     if (ask && options.exec() != QDialog::Accepted)
         return;
     ReportData data;
+    // The pictures are made behind the report's progress dialog, where large ones keep
+    // neither the window nor Cancel waiting.
     for (CScopeView* view : views) {
-        PackedDibPtr rendered = ask ? view->RenderOverlaysIntoDib(
-                                          view->image(), options.effectiveSize(), options.weight())
-                                    : view->RenderExportImage(nullptr, false);
-        if (!rendered)
+        ReportPictureMaker picture =
+            ask ? view->OverlaysPictureLater(nullptr, options.effectiveSize(), options.weight())
+                : view->ExportPictureLater(false);
+        if (!picture)
             continue;
-        data.images.push_back(DibToQImage(rendered.get()).copy());
+        data.pictureMakers.push_back(std::move(picture));
         data.tables.push_back(view->CollectMeasurements());
     }
-    if (data.images.empty())
+    if (data.pictureMakers.empty())
         return;
     s.createReport(std::move(data), templateName, this);
 }

@@ -186,7 +186,8 @@ void CCameraPreciseDlg::Reload(int)
             m_rate->setValue(rate);
     }
     m_rangeText->setText(
-        QStringLiteral("[%1, %2]").arg(FrameRateText(minimum), FrameRateText(maximum)));
+        QStringLiteral("[%1%2%3]")
+            .arg(FrameRateText(minimum), WrittenListSeparator(), FrameRateText(maximum)));
     m_rateText->setText(FrameRateText(m_rate->value()));
     if (Succeeded(camera()->get_Option(OptionBandwidth, &bandwidth))) {
         SetSliderQuietly(m_bandwidth, bandwidth);

@@ -93,8 +93,10 @@ CExposureTimeDlg::CExposureTimeDlg(uint32_t minimum, uint32_t maximum, uint32_t 
     m_spin->setRange(minimum, maximum);
     m_spin->setPosition(current);
     m_spin->setBuddy(m_edit, false);
-    range->setText(QStringLiteral("%1: [%2, %3] ms")
-                       .arg(ExposureValueText("ids_range"), Millis3(minimum), Millis3(maximum)));
+    // The ends apart by the list separator: "[0,244; 2000,000]" under a decimal comma.
+    range->setText(QStringLiteral("%1: [%2%3%4] ms")
+                       .arg(ExposureValueText("ids_range"), Millis3(minimum),
+                            WrittenListSeparator(), Millis3(maximum)));
     m_edit->setText(Millis3(current));
     m_spin->onStep = [this](int64_t p) {
         if (p != 0)
@@ -177,9 +179,9 @@ CExposureTimeMinDlg::CExposureTimeMinDlg(uint32_t minimum, uint32_t maximum, uin
     millisSpin->setRange(0, 999);
     secondsSpin->setRange(0, 59);
     minutesSpin->setRange(0, maximum / 60000000u);
-    range->setText(QStringLiteral("%1: [%2, %3]")
+    range->setText(QStringLiteral("%1: [%2%3%4]")
                        .arg(ExposureValueText("ids_range"), FormatExposureTime(minimum),
-                            FormatExposureTime(maximum)));
+                            WrittenListSeparator(), FormatExposureTime(maximum)));
     const uint32_t minutes = current / 60000000u;
     const uint32_t seconds = current % 60000000u / 1000000u;
     const uint32_t millis = current % 1000000u / 1000u;

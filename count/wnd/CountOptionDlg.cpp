@@ -152,7 +152,9 @@ bool CCountOptionDlg::ReadControls()
             if (!ParseTypedCountBound(edit->text(), i == 0, value)) {
                 edit->setFocus();
                 edit->selectAll();
-                ShowDialogMessage(this, MsgIcon::Stop, i18n_string(QStringLiteral("ids_inputv")));
+                ShowDialogMessage(
+                    this, MsgIcon::Stop,
+                    RefusedNumberText(edit->text(), i18n_string(QStringLiteral("ids_inputv"))));
                 return false;
             }
             const QString typed = edit->text().trimmed();

@@ -7,6 +7,7 @@
 #include "db/DbImageBlob.h"
 #include "db/DbRecords.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 
 #include <QDateTime>
 
@@ -167,7 +168,8 @@ bool DbRecordModel::setData(const QModelIndex& index, const QVariant& value, int
     }
     case DbCellResult::NotANumber:
         if (cellRefused)
-            cellRefused(NotANumberMessage(m_db.columns[size_t(c)].kind));
+            cellRefused(RefusedNumberText(value.toString(),
+                                          NotANumberMessage(m_db.columns[size_t(c)].kind)));
         return false;
     case DbCellResult::OutOfRange:
         if (cellRefused)

@@ -86,7 +86,9 @@ void CRotateDlg::accept()
     const float angle = typed ? float(*typed) : 0.0f;
     if (!typed || !std::isfinite(angle)) {
         m_edit->setFocus();
-        ShowDialogMessage(this, MsgIcon::Exclamation, i18n_string(QStringLiteral("ids_inputv")));
+        ShowDialogMessage(this, MsgIcon::Exclamation,
+                          RefusedNumberText(m_edit->text(),
+                                            i18n_string(QStringLiteral("ids_inputv"))));
         return;
     }
     m_angle = angle;

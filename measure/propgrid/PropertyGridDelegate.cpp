@@ -268,6 +268,9 @@ QWidget* PropertyGridDelegate::createEditor(QWidget* parent, const QStyleOptionV
         }
         if (item->value().typeId() == QMetaType::Int) {
             auto* spin = new ClampingSpinBox(parent);
+            // The value follows the text only once it is committed: a refused number ("500,5")
+            // then leaves the row as it was, not at a prefix typed on the way ("5").
+            spin->setKeyboardTracking(false);
             if (item->hasSpin())
                 spin->setRange(item->spinMin(), item->spinMax());
             else {

@@ -1,6 +1,8 @@
 // Writing and reading numbers in the user's notation.
 #include "platform/i18n/NumberText.h"
 
+#include "platform/i18n/I18n.h"
+
 #include <algorithm>
 #include <atomic>
 #include <clocale>
@@ -190,6 +192,23 @@ std::optional<double> ParseDecimal(QStringView text, QChar separator)
     if (end != c.c_str() + c.size() || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+bool IsAmbiguousDecimal(QStringView text, QChar separator)
+{
+    return separator != u'.' && CNumberText(text, separator).empty() &&
+           !CNumberText(text, u'.').empty() && text.contains(u'.');
+}
+
+QString RefusedNumberText(QStringView text, const QString& fallback, QChar separator)
+{
+    if (!IsAmbiguousDecimal(text, separator))
+        return fallback;
+    const QString typed = text.trimmed().toString();
+    QString whole = typed, decimal = typed;
+    whole.remove(u'.');
+    decimal.replace(u'.', separator);
+    return i18n_string(QStringLiteral("ids_numberambiguous")).arg(typed, whole, decimal);
 }
 
 bool IsDecimalText(QStringView text, QChar separator)

@@ -58,6 +58,13 @@ QString LocalizeDecimalPoint(QString cText);
 // and "1.2345" are taken). No group separators, no "inf" or "nan"; values past the range of a
 // double are refused. Empty when the text is not such a number.
 std::optional<double> ParseDecimal(QStringView text, QChar separator = DecimalSeparator());
+// Whether ParseDecimal refuses the text only because its point could be a thousands mark
+// ("1.234" under a comma separator).
+bool IsAmbiguousDecimal(QStringView text, QChar separator = DecimalSeparator());
+// Why a typed number was refused: for an ambiguous one the two ways it could be meant and how
+// to type either ("ids_numberambiguous"), else fallback.
+QString RefusedNumberText(QStringView text, const QString& fallback,
+                          QChar separator = DecimalSeparator());
 // Whether the text has the form ParseDecimal takes, whatever the size of the value (a huge
 // exponent reads as a number that does not fit).
 bool IsDecimalText(QStringView text, QChar separator = DecimalSeparator());

@@ -8,6 +8,7 @@
 #include "measure/layers/MagnificationFile.h"
 #include "measure/layers/MagnificationTable.h"
 #include "platform/i18n/I18n.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 #include "ui/widgets/DialogLayout.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
@@ -218,20 +219,38 @@ TEST_F(CalibrationRoad, ArrowsMoveTheEndOfTheModifiersSide)
 
 TEST_F(CalibrationRoad, ResolutionFieldShowsRefusals)
 {
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
     CScopeView* view = Open(file("ruler.png"));
     ASSERT_TRUE(view->OnCommand(ViewCmd::Calibrate));
     auto* dlg = dynamic_cast<CCalibrateDlg*>(view->calibrationDialog());
     ASSERT_NE(dlg, nullptr);
     const struct {
         const char* typed;
-        const char* key; // empty: the field is cleared
+        QChar separator;
+        const char* key; // or the text itself when it starts with no "ids_"; empty: cleared
     } cases[] = {
-        {"0", "ids_calibratedlgtoobig"}, {"-3", "ids_calibratedlgtoosmall"}, {"12abc", ""}};
+        {"0", u'.', "ids_calibratedlgtoobig"},
+        {"-3", u'.', "ids_calibratedlgtoosmall"},
+        {"12abc", u'.', "ids_inputv"},
+        {"12abc", u',', "ids_inputv"},
+        {"", u'.', ""},
+        // Under a decimal comma a point before three digits may be a thousands mark.
+        {"1.234", u',', "1.234 could be read two ways; type 1234 or 1,234."},
+    };
     for (const auto& c : cases) {
+        const ScopedDecimalSeparator notation(c.separator);
         dlg->lengthEdit()->setText(QString::fromLatin1(c.typed));
-        const QString expected = *c.key ? i18n_string(QString::fromLatin1(c.key)) : QString();
+        const QString key = QString::fromLatin1(c.key);
+        const QString expected = key.startsWith(QStringLiteral("ids_")) ? i18n_string(key) : key;
         EXPECT_EQ(dlg->resolutionEdit()->text(), expected) << c.typed;
         EXPECT_FALSE(dlg->applyButton()->isEnabled()) << c.typed;
+    }
+    {
+        // The same length in the comma's own notation is taken.
+        const ScopedDecimalSeparator notation(u',');
+        dlg->lengthEdit()->setText(QStringLiteral("1,234"));
+        EXPECT_TRUE(dlg->applyButton()->isEnabled());
     }
     // Apply sets the image's scale and leaves the table alone.
     dlg->lengthEdit()->setText(QStringLiteral("1"));

@@ -6,9 +6,13 @@
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/DesktopDocuments.h"
 #include "ui/widgets/DialogMessages.h"
+#include "view/ViewCommands.h"
 #include "view/ViewServices.h"
+#include "view/wnd/ScopeFrame.h"
+#include "view/wnd/ScopeView.h"
 
 #include "QtAppEnvironment.h"
+#include "tests/app/fixtures/AppEvents.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/RealTimeSlack.h"
 #include "tests/browser/ReportFixtures.h"
@@ -24,11 +28,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -254,6 +262,164 @@ TEST(ReportOpening, ALargePictureReportIsCancelledAtOnce)
 
     qunsetenv("ORB_REPORT_NO_OPEN");
     SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
+// F10 on the window of a large picture: the progress dialog comes up at once (the picture is
+// converted behind it, not before it), the window's events run meanwhile, and Cancel ends the
+// whole report within a second, with nothing left and nothing said.
+TEST(ReportOpening, F10OnALargePictureShowsItsProgressAtOnceAndCancelEndsIt)
+{
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportF10");
+    ASSERT_NO_FATAL_FAILURE(InstallWordTemplate(company, product));
+    QTemporaryDir dir;
+    const QString reports = dir.filePath(QStringLiteral("Reports"));
+    SetWrittenDocumentFolder(reports);
+    qputenv("ORB_REPORT_NO_OPEN", "1");
+    ViewServices& s = TheViewServices();
+    s = ViewServices{};
+    s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
+    QStringList shown;
+    s.messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        shown << text;
+        return 1;
+    };
+    InstallReportServices(company, product);
+
+    // A small picture opened as a user opens one, then a 12000 x 9000 one of noise in its place.
+    const QString small = dir.filePath(QStringLiteral("small.png"));
+    ASSERT_TRUE(cv::imwrite(small.toStdString(), cv::Mat(40, 30, CV_8UC3, cv::Scalar(1, 2, 3))));
+    auto frame = std::make_unique<CScopeFrame>(ViewStill);
+    frame->resize(800, 600);
+    frame->show();
+    CScopeView* view = frame->view();
+    ASSERT_EQ(view->LoadFile(small), 1);
+    PackedDibPtr large = AllocateDib(12000, 9000, 24);
+    ASSERT_TRUE(large);
+    std::mt19937 random(5);
+    const size_t stride = size_t(DibStride(large.get()));
+    for (int32_t y = 0; y < 9000; ++y) {
+        auto* row = DibStoredRow(large.get(), y);
+        for (size_t i = 0; i + 4 <= stride; i += 4) {
+            const uint32_t v = random();
+            std::memcpy(row + i, &v, 4);
+        }
+    }
+    view->SetImage(std::move(large), -1, ImageChange::All);
+    DrainAppEvents(4);
+
+    QElapsedTimer sinceCommand, sinceCancel;
+    qint64 untilProgress = -1;
+    ASSERT_TRUE(s.reportTemplates);
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (progress && !sinceCancel.isValid()) {
+            untilProgress = sinceCommand.elapsed();
+            sinceCancel.start();
+            progress->reject();
+        }
+    });
+    watcher.start(5);
+    sinceCommand.start();
+    const qsizetype shipped = s.reportTemplates().indexOf(QStringLiteral("Orbelund.docx"));
+    ASSERT_GE(shipped, 0);
+    ASSERT_TRUE(view->OnCommand(ViewCmd::ReportTemplateFirst + uint32_t(shipped)));
+    watcher.stop();
+    ASSERT_TRUE(sinceCancel.isValid()) << "no progress dialog: " << shown.join(u'\n').toStdString();
+    EXPECT_LT(untilProgress, 500 * ORB_REAL_TIME_SLACK) << "ms until the progress dialog";
+    EXPECT_LT(sinceCancel.elapsed(), 1000 * ORB_REAL_TIME_SLACK);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(reports).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    view->SetModified(false, false);
+    frame.reset();
+    qunsetenv("ORB_REPORT_NO_OPEN");
+    SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
+// A template that is not there is named in words, with where it was looked for and the
+// system's reason after it.
+TEST(ReportOpening, AMissingTemplateIsNamed)
+{
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportMissing");
+    ASSERT_NO_FATAL_FAILURE(InstallWordTemplate(company, product));
+    QTemporaryDir dir;
+    SetWrittenDocumentFolder(dir.filePath(QStringLiteral("Reports")));
+    QStringList shown;
+    TheViewServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        shown << text;
+        return 1;
+    };
+    InstallReportServices(company, product);
+    TheViewServices().createReport(ReportData{}, QStringLiteral("Gone.docx"), nullptr);
+    const QString path = QDir(ReportTemplateFolder(company, product))
+                             .filePath(QStringLiteral("Gone.docx"));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("The report template \"Gone.docx\" is missing.\n") +
+                                 QDir::toNativeSeparators(path) + u'\n' +
+                                 QString::fromLocal8Bit(std::strerror(ENOENT))});
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("Reports"))).exists());
+
+    SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
+// The picture F10 hands to the report is made on the report's worker, reading the window's
+// image strip by strip on the window's thread: it is the file's picture pixel for pixel (as
+// OpenCV reads the file), grey and colour alike, also across several strips.
+TEST(ReportOpening, F10HandsTheWindowsPictureToTheWorkerUnchanged)
+{
+    QTemporaryDir dir;
+    ViewServices& s = TheViewServices();
+    s = ViewServices{};
+    s.fitZoom = [](int32_t, int32_t) { return ZoomRatio{1, 1}; };
+    s.messageBox = [](const QString&, uint32_t, QWidget*) { return 1; };
+    ReportData reported;
+    bool called = false;
+    s.createReport = [&](ReportData data, const QString&, QWidget*) {
+        reported = std::move(data);
+        called = true;
+    };
+    for (const int type : {CV_8UC3, CV_8UC1}) {
+        SCOPED_TRACE(type);
+        cv::Mat source(700, 37, type);
+        cv::randu(source, 0, 256);
+        const QString path = dir.filePath(QStringLiteral("p%1.png").arg(type));
+        ASSERT_TRUE(cv::imwrite(path.toStdString(), source));
+        const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_COLOR); // BGR
+        auto frame = std::make_unique<CScopeFrame>(ViewStill);
+        frame->show();
+        ASSERT_EQ(frame->view()->LoadFile(path), 1);
+        called = false;
+        ASSERT_TRUE(frame->view()->OnCommand(ViewCmd::CurrentReport));
+        ASSERT_TRUE(called);
+        ASSERT_EQ(reported.pictureMakers.size(), 1u);
+        // The worker waits on this thread for each strip: the events go on meanwhile.
+        std::atomic<bool> done{false};
+        bool made = false;
+        std::thread worker([&] {
+            made = reported.MakePictures([] { return false; });
+            done = true;
+        });
+        QDeadlineTimer deadline(20000);
+        while (!done && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        worker.join();
+        ASSERT_TRUE(made);
+        ASSERT_EQ(reported.images.size(), 1u);
+        const QImage picture = reported.images[0].convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(picture.size(), QSize(read.cols, read.rows));
+        int wrong = 0;
+        for (int y = 0; y < read.rows; ++y)
+            for (int x = 0; x < read.cols; ++x) {
+                const cv::Vec3b bgr = read.at<cv::Vec3b>(y, x);
+                const uchar* rgb = picture.constScanLine(y) + 3 * x;
+                wrong += rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0];
+            }
+        EXPECT_EQ(wrong, 0);
+        frame->view()->SetModified(false, false);
+    }
     TheViewServices() = ViewServices{};
 }
 

@@ -969,3 +969,44 @@ TEST(FitsCards, CompressedImageExtensionStructure)
     twice.insert(twice.begin() + 5, card("NAXIS2  =                  900"));
     EXPECT_FALSE(CompressedImageExtensionIsSound(twice, kData));
 }
+
+// The comment, observer and notes typed in the metadata preferences with German letters: every
+// card CFITSIO reads back spells them, none drops a letter.
+TEST_F(FitsFileTest, UmlautsOfTheUsersTextsAreSpelledInEveryCard)
+{
+    {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        MetadataList& list = TheMetadataList();
+        for (const char16_t* key : {u"comment", u"observer", u"description"}) {
+            MetadataField& field = list.Find(key);
+            ASSERT_NE(&field, &list.none);
+            field.enabled = true;
+        }
+        list.Find(u"comment").value = u"\u00fcber M\u00fcller Gr\u00f6\u00dfe";
+        list.Find(u"observer").value = u"M\u00fcller";
+        list.Find(u"description").value = u"Gr\u00f6\u00dfe";
+    }
+    PackedDibPtr grey = AllocateDib(4, 3, 8);
+    const fs::path p = TempPath("umlauts.fits");
+    ASSERT_EQ(SaveFitsImage(p.u16string(), grey.get(), true, {}, 0, false, false), 0);
+    Fits f(p);
+    EXPECT_EQ(f.Key("OBSERVER"), "Muller");
+    int count = 0, status = 0;
+    fits_get_hdrspace(f.f, &count, nullptr, &status);
+    std::vector<std::string> cards;
+    for (int i = 1; i <= count; ++i) {
+        char card[FLEN_CARD];
+        fits_read_record(f.f, i, card, &status);
+        cards.emplace_back(card);
+    }
+    ASSERT_EQ(status, 0);
+    const auto holds = [&cards](const std::string& text) {
+        return std::any_of(cards.begin(), cards.end(), [&text](const std::string& card) {
+            return card.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(holds("uber Muller Grosse"));
+    EXPECT_TRUE(holds("'Grosse"));
+    EXPECT_FALSE(holds("Mller"));
+    EXPECT_FALSE(holds("Gre"));
+}

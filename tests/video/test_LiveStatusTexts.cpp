@@ -1,6 +1,9 @@
 // The live window's size and calibration status texts.
 #include "video/LiveStatusTexts.h"
 
+#include "platform/i18n/I18n.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
+
 #include <gtest/gtest.h>
 
 TEST(LiveStatusTexts, SizeShownOnlyWithAPicture)
@@ -46,9 +49,27 @@ TEST(LiveStatusTexts, TemperatureInEitherUnit)
 // that happens to hold printf sequences shows them as they are.
 TEST(LiveStatusTexts, OffsetsFillTheirPatternByArg)
 {
-    EXPECT_EQ(FormatOverlayOffsetsStatus(QStringLiteral("Marker %1, %2; watermark %3, %4, %5°"),
-                                         -3, 4, 10, -20, 90500),
-              QStringLiteral("Marker -3, 4; watermark 10, -20, 90.5°"));
-    EXPECT_EQ(FormatOverlayOffsetsStatus(QStringLiteral("%s%n %1/%2 %3/%4 %5"), 1, 2, 3, 4, 0),
-              QStringLiteral("%s%n 1/2 3/4 0.0"));
+    EXPECT_EQ(FormatOverlayOffsetsStatus(QStringLiteral("%s%n %1 %2 %3"), 1, 2, 3, 4, 0),
+              QStringLiteral("%s%n 1, 2 3, 4 0.0"));
+}
+
+// The program's own pattern in both notations: each offset one pair, the angle apart from them,
+// so that no comma can be read as a decimal comma or the other way round.
+TEST(LiveStatusTexts, OffsetsReadUnambiguouslyInBothNotations)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    const QString pattern = i18n_string(QStringLiteral("ids_videomarker"));
+    const struct {
+        QChar separator;
+        const char* want;
+    } cases[] = {
+        {u'.', "Marker (-3, 4); watermark (10, -20), 90.5°"},
+        {u',', "Marker (-3; 4); watermark (10; -20), 90,5°"},
+    };
+    for (const auto& c : cases) {
+        const ScopedDecimalSeparator notation(c.separator);
+        EXPECT_EQ(FormatOverlayOffsetsStatus(pattern, -3, 4, 10, -20, 90500),
+                  QString::fromUtf8(c.want));
+    }
 }

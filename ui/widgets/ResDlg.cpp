@@ -2,6 +2,7 @@
 #include "ui/widgets/ResDlg.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryProfile.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
@@ -134,9 +135,10 @@ void CResDlg::accept()
         if (parsed.result != ResInput::Ok) {
             m_value->setFocus();
             ShowDialogMessage(this, MsgIcon::Stop,
-                              i18n_string(parsed.result == ResInput::NotANumber
-                                              ? QStringLiteral("ids_inputv")
-                                              : QStringLiteral("ids_outofrange")));
+                              parsed.result == ResInput::NotANumber
+                                  ? RefusedNumberText(m_value->text(),
+                                                      i18n_string(QStringLiteral("ids_inputv")))
+                                  : i18n_string(QStringLiteral("ids_outofrange")));
             return;
         }
         m_resolution = parsed.resolution;

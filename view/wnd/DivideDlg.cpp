@@ -2,6 +2,7 @@
 #include "view/wnd/DivideDlg.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
 
@@ -75,9 +76,10 @@ void CDivideDlg::accept()
     if (input.result != DivideInputResult::Ok) {
         m_edit->setFocus();
         ShowDialogMessage(this, MsgIcon::Stop,
-                          i18n_string(input.result == DivideInputResult::OutOfRange
-                                          ? QStringLiteral("ids_outofrange")
-                                          : QStringLiteral("ids_inputv")));
+                          input.result == DivideInputResult::OutOfRange
+                              ? i18n_string(QStringLiteral("ids_outofrange"))
+                              : RefusedNumberText(m_edit->text(),
+                                                  i18n_string(QStringLiteral("ids_inputv"))));
         return;
     }
     m_answer = input;

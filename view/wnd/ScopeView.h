@@ -394,8 +394,18 @@ public:
     void DrawGrid(PackedDib* image, int32_t divisor, int32_t multiplier) const;
     // Export rendering: a 24-bit copy with the measurement overlays drawn at image scale.
     // With markScale above 0 the attached manual count's marks go in too, at that scale percent.
+    // Draws the measurement overlays (and with markScale above 0 the manual count's marks) into
+    // a canvas of the image's size.
+    void DrawExportOverlays(QImage& canvas, int32_t fontSize, int32_t fontWeight,
+                            int32_t markScale) const;
     PackedDibPtr RenderOverlaysIntoDib(const PackedDib* image, int32_t fontSize, int32_t fontWeight,
                                        int32_t markScale = 0) const;
+    // The same picture for a report, made later by the report's worker: the copy of image (of
+    // the view's own image when image is null) and the measurements drawn into it are taken on
+    // this window's thread, the conversion of the picture runs on the worker. Empty without a
+    // picture.
+    ReportPictureMaker OverlaysPictureLater(PackedDibPtr image, int32_t fontSize,
+                                            int32_t fontWeight);
     // The manual count's image export: the image (or a grabbed frame) with the overlays and
     // the marks, after the export options dialog; null when cancelled or without a picture.
     PackedDibPtr GetCountExportImage(CaptureMetadata* metadata, bool* captured, double* scale);
@@ -403,6 +413,9 @@ public:
     // metadata from the grab, the pixel scale left alone). Outputs may be null.
     PackedDibPtr RenderExportImage(double* pixelScale, bool askOptions,
                                    CaptureMetadata* metadata = nullptr, bool* captured = nullptr);
+    // RenderExportImage's picture for a report (see OverlaysPictureLater): empty when the
+    // options were cancelled or there is no picture.
+    ReportPictureMaker ExportPictureLater(bool askOptions);
     // Reports of several views: whether the view's measurement layers hold a shape, and its
     // measurement table as a report takes it.
     bool HasMeasurementShapes() const;

@@ -2,7 +2,6 @@
 // template of the report folder.
 #include "view/wnd/ScopeView.h"
 
-#include "image/DibQImage.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 
@@ -54,13 +53,14 @@ void CScopeView::MakeReport(const QString& templateName)
     if (m_measure.reportValuesReady &&
         !m_measure.reportValuesReady(this, [this, templateName] { MakeReport(templateName); }))
         return;
-    // The image as it leaves the window: with its measurements and counts drawn in.
-    PackedDibPtr rendered = RenderExportImage(nullptr, true);
-    if (!rendered)
+    // The image as it leaves the window, with its measurements drawn in: made behind the
+    // report's progress dialog, where a large picture keeps neither the window nor Cancel
+    // waiting.
+    ReportPictureMaker picture = ExportPictureLater(true);
+    if (!picture)
         return;
     ReportData data;
-    data.images.push_back(DibToQImage(rendered.get()).copy());
-    rendered.reset();
+    data.pictureMakers.push_back(std::move(picture));
     data.tables.push_back(std::move(table));
     s.createReport(std::move(data), templateName, this);
 }

@@ -3,6 +3,7 @@
 #include "analysis/StatisticsRows.h"
 #include "analysis/widgets/GraphCtrl.h"
 #include "tests/app/QtAppEnvironment.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 
 #include <QTest>
 
@@ -165,4 +166,28 @@ TEST(GraphCtrl, StatisticsTakeTheRowsTheyNeed)
             EXPECT_GT(rows.size(), 1);
     }
     EXPECT_EQ(spaceBesideRows[0], spaceBesideRows[1]);
+}
+
+// The statistics line of a colour profile: under a decimal comma the four values of a part are
+// apart by "; ", so "1,50" stays one number.
+TEST(GraphCtrl, ColourStatisticsReadAsFourNumbersAPartInBothNotations)
+{
+    CGraphModel m(true);
+    m.SetStatLabels({QStringLiteral("Max"), QStringLiteral("Min"), QStringLiteral("Mean"),
+                     QStringLiteral("SD")});
+    const int32_t red[] = {1, 2}, green[] = {3, 4}, blue[] = {0, 1}, luma[] = {2, 4};
+    ASSERT_TRUE(m.SetData(red, green, blue, luma, 2, 255));
+    const struct {
+        QChar separator;
+        const char* want;
+    } cases[] = {
+        {u'.', "Max: 2, 4, 1, 4; Min: 1, 3, 0, 2; Mean: 1.50, 3.50, 0.50, 3.00; "
+               "SD: 0.50, 0.50, 0.50, 1.00"},
+        {u',', "Max: 2; 4; 1; 4; Min: 1; 3; 0; 2; Mean: 1,50; 3,50; 0,50; 3,00; "
+               "SD: 0,50; 0,50; 0,50; 1,00"},
+    };
+    for (const auto& c : cases) {
+        const ScopedDecimalSeparator notation(c.separator);
+        EXPECT_EQ(m.StatisticsText(), QString::fromLatin1(c.want));
+    }
 }

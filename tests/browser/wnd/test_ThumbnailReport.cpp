@@ -43,6 +43,7 @@ protected:
         s.reportTemplates = [] { return QStringList{"Plain.docx", "Counts.xlsx"}; };
         s.createReport = [this](ReportData data, const QString& templateName, QWidget*) {
             MadeReport r;
+            EXPECT_TRUE(data.MakePictures([] { return false; }));
             for (const QImage& image : data.images)
                 r.imageSizes.push_back(image.size());
             for (const ReportTable& table : data.tables)

@@ -2,6 +2,7 @@
 #include "camerapane/wnd/ExposureValueDialogs.h"
 #include "platform/i18n/I18n.h"
 #include "tests/camerapane/FakeCameraControl.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 #include "ui/widgets/DialogMessages.h"
 
 #include <QApplication>
@@ -128,5 +129,28 @@ TEST_F(ValueDialogs, GainDialogRefusesValuesBeyondSixteenBits)
             EXPECT_EQ(d.chosen(), 640);
         else
             EXPECT_EQ(messages, QStringList{QString::fromLatin1(c.message)}) << c.typed;
+    }
+}
+
+// Under a decimal comma the two ends of a range are apart by "; ": "[0,244, 2000,000]" read as
+// four numbers.
+TEST_F(ValueDialogs, RangesReadAsTwoNumbersUnderADecimalComma)
+{
+    const struct {
+        QChar separator;
+        const char* millis;
+        const char* minutes;
+    } cases[] = {
+        {u'.', "Range: [0.244, 2000.000] ms", "Range: [0.244ms, 2000ms]"},
+        {u',', "Range: [0,244; 2000,000] ms", "Range: [0,244ms; 2000ms]"},
+    };
+    for (const auto& c : cases) {
+        const ScopedDecimalSeparator notation(c.separator);
+        CExposureTimeDlg millis(244, 2000000, 20000, nullptr);
+        EXPECT_EQ(millis.findChild<QLabel*>(QStringLiteral("1410"))->text(),
+                  QString::fromUtf8(c.millis));
+        CExposureTimeMinDlg minutes(244, 2000000, 20000, nullptr);
+        EXPECT_EQ(minutes.findChild<QLabel*>(QStringLiteral("1410"))->text(),
+                  QString::fromUtf8(c.minutes));
     }
 }

@@ -22,6 +22,25 @@ PropertyGridItem* FirstRangedRow(PropertyGridItem* group)
     return nullptr;
 }
 
+// Types keys into the row's editor over its text and presses Return; false without an editor.
+bool TypeIntoRow(CPropPage& page, PropertyGridItem* group, PropertyGridItem* row,
+                 const QString& keys)
+{
+    const QModelIndex cell = page.model()->indexOf(row, 1);
+    page.grid()->expand(page.model()->indexOf(group, 0));
+    page.grid()->setCurrentIndex(cell);
+    page.grid()->edit(cell);
+    auto* spin = page.grid()->findChild<QSpinBox*>();
+    if (!spin)
+        return false;
+    spin->selectAll();
+    QTest::keyClicks(spin, keys);
+    QTest::keyClick(spin, Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor
+    return true;
+}
+
 } // namespace
 
 // Typed digit by digit, 12 must not lose its 2 to the range check of the first digit: the row
@@ -42,21 +61,36 @@ TEST(PropPageEditing, ANumberTypedPastTheRangeBecomesItsNearestEnd)
         int shown;
     } cases[] = {{"12", 8}, {"5", 5}, {"-3", 0}};
     for (const auto& k : cases) {
-        const QModelIndex cell = page.model()->indexOf(width, 1);
-        page.grid()->expand(page.model()->indexOf(lineGroup, 0));
-        page.grid()->setCurrentIndex(cell);
-        page.grid()->edit(cell);
-        auto* spin = page.grid()->findChild<QSpinBox*>();
-        ASSERT_NE(spin, nullptr) << k.typed;
-        spin->selectAll();
-        QTest::keyClicks(spin, QString::fromLatin1(k.typed));
-        QTest::keyClick(spin, Qt::Key_Return);
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor
+        ASSERT_TRUE(TypeIntoRow(page, lineGroup, width, QString::fromLatin1(k.typed))) << k.typed;
         EXPECT_EQ(width->value().toInt(), k.shown) << k.typed;
         ASSERT_TRUE(page.OnApply()) << k.typed;
         EXPECT_EQ(MeasureDefaults.group(StyleGroupId::LINE).logpen.lopnWidth.x, k.shown) << k.typed;
         EXPECT_EQ(width->value().toInt(), k.shown) << k.typed;
     }
+    MeasureDefaults = MakeInitialMeasureDefaults();
+}
+
+// A whole number typed with a decimal or group mark is never read as another number (500,5 once
+// became 5005 and then the range's end): the row keeps its value, and so does the default.
+TEST(PropPageEditing, AWholeNumberWithASeparatorIsRefusedAndTheValueKept)
+{
+    CPropPage page;
+    page.resize(500, 600);
+    page.show();
+    PropertyGridItem* lineGroup = page.model()->group(1);
+    ASSERT_NE(lineGroup, nullptr);
+    PropertyGridItem* width = FirstRangedRow(lineGroup);
+    ASSERT_NE(width, nullptr);
+    const auto type = [&](const QString& keys) {
+        return TypeIntoRow(page, lineGroup, width, keys);
+    };
+    ASSERT_TRUE(type(QStringLiteral("3")));
+    ASSERT_EQ(width->value().toInt(), 3);
+    for (const char* typed : {"500,5", "5,5", "1,000", "1.000", "2.5", "1 000", "1'000"}) {
+        ASSERT_TRUE(type(QString::fromLatin1(typed))) << typed;
+        EXPECT_EQ(width->value().toInt(), 3) << typed;
+    }
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(MeasureDefaults.group(StyleGroupId::LINE).logpen.lopnWidth.x, 3);
     MeasureDefaults = MakeInitialMeasureDefaults();
 }

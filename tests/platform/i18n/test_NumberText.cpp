@@ -1,5 +1,6 @@
 // Numbers in the user's notation: the separator from the locale, writing, and reading typed
 // numbers without ever taking one value for another.
+#include "platform/i18n/I18n.h"
 #include "platform/i18n/NumberText.h"
 #include "tests/platform/i18n/ScopedDecimalSeparator.h"
 
@@ -175,3 +176,29 @@ TEST(NumberText, TypedNumbersInCNotationForFilesAndQueries)
 }
 
 } // namespace
+
+// A number refused only because its point could be a thousands mark says so, with both ways
+// to type it; any other refusal keeps the caller's own words.
+TEST(NumberText, AnAmbiguousNumberIsRefusedWithBothReadings)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    const QString fallback = QStringLiteral("fallback");
+    const struct {
+        const char* typed;
+        char16_t separator;
+        const char* want;
+    } cases[] = {
+        {"1.234", u',', "1.234 could be read two ways; type 1234 or 1,234."},
+        {" 12.500 ", u',', "12.500 could be read two ways; type 12500 or 12,500."},
+        {"-1.234", u',', "-1.234 could be read two ways; type -1234 or -1,234."},
+        {"2.5", u',', "fallback"},   // taken, never asked about
+        {"1.234", u'.', "fallback"}, // a point notation has no thousands point
+        {"abc", u',', "fallback"},
+        {"1.234.5", u',', "fallback"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RefusedNumberText(QString::fromLatin1(c.typed), fallback, QChar(c.separator)),
+                  QString::fromLatin1(c.want))
+            << c.typed;
+}

@@ -34,6 +34,7 @@ protected:
                                 {{"ids_custom", "Custom"},
                                  {"ids_px", "px"},
                                  {"ids_inputv", "Not a number"},
+                                 {"ids_numberambiguous", "%1 could be read two ways; type %2 or %3."},
                                  {"ids_outofrange", "Out of range"},
                                  {"ids_integerinvalid", "Not an integer"},
                                  {"ids_cmptip", "Compare %s with:"},
@@ -131,10 +132,13 @@ TEST_F(DialogTest, ResolutionTypedInTheUsersNotation)
         EXPECT_DOUBLE_EQ(resolution, 2500) << keys;
     }
     EXPECT_TRUE(messages.shown.empty());
-    // 1.234 px/mm to some, 1234 to others: refused rather than guessed.
+    // 1.234 px/mm to some, 1234 to others: refused rather than guessed, and the user learns why.
     EXPECT_FALSE(typed("1.234", 1000).first);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].second, "Not a number");
+    EXPECT_EQ(messages.shown[0].second, "1.234 could be read two ways; type 1234 or 1,234.");
+    EXPECT_FALSE(typed("2,5x", 1000).first);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].second, "Not a number");
 }
 
 TEST_F(DialogTest, DpiDialogReadsUnsignedNumbers)
