@@ -104,30 +104,13 @@ Played Play(const std::filesystem::path& file)
     return out;
 }
 
-bool WizardCallsWait(const std::function<bool()>& done, int ms = 20000)
-{
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) * ORB_REAL_TIME_SLACK;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 } // namespace
 
 #ifdef PELMORA_LIBRARY_PATH
 TEST(RecordWizardCalls, TheWizardDecidesUnlessQuickAndWhatItSettlesReachesTheFile)
 {
     const auto home = std::filesystem::temp_directory_path() / "tesvik-record-wizard-test";
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key", 1);
-    setenv("PELMORA_EMULATE", "A", 1);
-    void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
+    void* sdk = LoadEmulatedSdk(home, "A");
     ASSERT_NE(sdk, nullptr) << dlerror();
     TesvikInitParams params = SdkTestParams();
     tesvik_put_poster(&WizardCallsIgnorePost);
@@ -191,7 +174,7 @@ TEST(RecordWizardCalls, TheWizardDecidesUnlessQuickAndWhatItSettlesReachesTheFil
         if (i == 1) {
             EXPECT_EQ(TheWizard.shownMp4.quality, 12) << "the last recording's options";
         }
-        ASSERT_TRUE(WizardCallsWait([&] { return !tesvik_fcapturing(h); }))
+        ASSERT_TRUE(TesvikTestWait([&] { return !tesvik_fcapturing(h); }, 20000))
             << "the frame limit ends the recording";
         tesvik_stop_capture(h);
         played[i] = Play(home / recordings[i].name);
@@ -219,7 +202,7 @@ TEST(RecordWizardCalls, TheWizardDecidesUnlessQuickAndWhatItSettlesReachesTheFil
         TheWizard.frames = 8;
         TheWizard.replace = replace;
         ASSERT_GE(tesvik_start_capture_micro(h, 0, &rename), 0);
-        ASSERT_TRUE(WizardCallsWait([&] { return !tesvik_fcapturing(h); }));
+        ASSERT_TRUE(TesvikTestWait([&] { return !tesvik_fcapturing(h); }, 20000));
         tesvik_stop_capture(h);
         if (replace) {
             EXPECT_EQ(Play(used).pictures, 8);

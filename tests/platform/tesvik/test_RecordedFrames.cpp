@@ -29,19 +29,6 @@ namespace {
 
 void RecordedFramesIgnorePost(uint64_t, uint32_t, uint64_t, int64_t) {}
 
-// Polls until the condition holds or the deadline passes.
-bool RecordedFramesWait(const std::function<bool()>& done, int ms = 10000)
-{
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) * ORB_REAL_TIME_SLACK;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // The capture thread's pre-processing hook holds each frame until the gate opens, and counts
 // the frames that went through it.
 struct Gate {
@@ -75,12 +62,7 @@ struct Gate {
 TEST(RecordedFrames, FramesOnTheirWayWhenARecordingBeginsAreNotShownAsPartOfIt)
 {
     const auto home = std::filesystem::temp_directory_path() / "tesvik-recorded-frames-test";
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key", 1);
-    setenv("PELMORA_EMULATE", "G", 1);
-    void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
+    void* sdk = LoadEmulatedSdk(home, "G");
     ASSERT_NE(sdk, nullptr) << dlerror();
     using PutOption = int32_t (*)(void*, uint32_t, int32_t);
     using Trigger = int32_t (*)(void*, uint16_t);
@@ -117,20 +99,20 @@ TEST(RecordedFrames, FramesOnTheirWayWhenARecordingBeginsAreNotShownAsPartOfIt)
     // One triggered frame through, so the stream of the free-running camera has ended.
     const auto fire = [&] { return trigger(camera, 1) >= 0; };
     const auto through = [&](int n) {
-        return RecordedFramesWait([&] { return gate.passed.load() >= n; });
+        return TesvikTestWait([&] { return gate.passed.load() >= n; });
     };
     int base = gate.passed.load();
     ASSERT_TRUE(fire());
     ASSERT_TRUE(through(base + 1));
-    ASSERT_TRUE(RecordedFramesWait([&] { return gate.passed.load() == gate.entered.load(); }));
+    ASSERT_TRUE(TesvikTestWait([&] { return gate.passed.load() == gate.entered.load(); }));
     base = gate.passed.load();
 
     // Frame A waits in the capture thread, frame B in the camera, when the recording begins.
     gate.Set(false);
     ASSERT_TRUE(fire());
-    ASSERT_TRUE(RecordedFramesWait([&] { return gate.entered.load() > base; }));
+    ASSERT_TRUE(TesvikTestWait([&] { return gate.entered.load() > base; }));
     ASSERT_TRUE(fire());
-    ASSERT_TRUE(RecordedFramesWait([&] {
+    ASSERT_TRUE(TesvikTestWait([&] {
         // Peeked, not taken: the picture is ready for the capture thread.
         uint8_t info[40] = {};
         return pull(camera, nullptr, 0, 24, 0, info) == 0;
@@ -143,12 +125,12 @@ TEST(RecordedFrames, FramesOnTheirWayWhenARecordingBeginsAreNotShownAsPartOfIt)
 
     // Two frames taken while the file is written.
     const int afterA = base + 1;
-    ASSERT_TRUE(RecordedFramesWait([&] { return gate.passed.load() >= afterA; }));
+    ASSERT_TRUE(TesvikTestWait([&] { return gate.passed.load() >= afterA; }));
     ASSERT_TRUE(fire());
-    ASSERT_TRUE(RecordedFramesWait([&] { return tesvik_record_stats(h).taken >= 1; }));
+    ASSERT_TRUE(TesvikTestWait([&] { return tesvik_record_stats(h).taken >= 1; }));
     ASSERT_TRUE(fire());
-    ASSERT_TRUE(RecordedFramesWait([&] { return tesvik_record_stats(h).taken >= 2; }));
-    ASSERT_TRUE(RecordedFramesWait([&] { return shown() >= tesvik_record_stats(h).taken; }));
+    ASSERT_TRUE(TesvikTestWait([&] { return tesvik_record_stats(h).taken >= 2; }));
+    ASSERT_TRUE(TesvikTestWait([&] { return shown() >= tesvik_record_stats(h).taken; }));
     const uint64_t shownWhileRecording = shown();
     tesvik_stop_capture(h);
 

@@ -92,12 +92,7 @@ TEST(SdkSource, EmulatedCameraStreamsFramesAndDeliversAStill)
 {
     // A fresh home each run: the camera keeps its settings there between opens.
     const auto home = std::filesystem::temp_directory_path() / "tesvik-sdk-test";
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key", 1);
-    setenv("PELMORA_EMULATE", "A", 1);
-    void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
+    void* sdk = LoadEmulatedSdk(home, "A");
     ASSERT_NE(sdk, nullptr) << dlerror();
 
     TesvikInitParams params = SdkTestParams();

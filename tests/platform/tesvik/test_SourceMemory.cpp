@@ -23,18 +23,6 @@ namespace {
 
 void SourceMemoryIgnorePost(uint64_t, uint32_t, uint64_t, int64_t) {}
 
-bool SourceMemoryWait(const std::function<bool()>& done, int ms = 10000)
-{
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) * ORB_REAL_TIME_SLACK;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // Resident size of this process in bytes.
 uint64_t ResidentBytes()
 {
@@ -55,12 +43,7 @@ TEST(SourceMemory, OpenCaptureCloseCyclesLeaveTheProcessNoBigger)
     GTEST_SKIP() << "resident size is not watched under the sanitizer";
 #endif
     const auto home = std::filesystem::temp_directory_path() / "tesvik-source-memory-test";
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key", 1);
-    setenv("PELMORA_EMULATE", "A", 1);
-    void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
+    void* sdk = LoadEmulatedSdk(home, "A");
     ASSERT_NE(sdk, nullptr) << dlerror();
     TesvikInitParams params = SdkTestParams();
     tesvik_put_poster(&SourceMemoryIgnorePost);
@@ -80,10 +63,10 @@ TEST(SourceMemory, OpenCaptureCloseCyclesLeaveTheProcessNoBigger)
         ASSERT_TRUE(source);
         const uint64_t start = tesvik_frame_counts(h).delivered;
         ASSERT_TRUE(
-            SourceMemoryWait([&] { return tesvik_frame_counts(h).delivered >= start + 4; }));
+            TesvikTestWait([&] { return tesvik_frame_counts(h).delivered >= start + 4; }));
         ASSERT_NE(tesvik_grab_still(h, 0, 1), 0);
         TesvikFramePtr still;
-        ASSERT_TRUE(SourceMemoryWait([&] { return (still = source->TakeStill()) != nullptr; }));
+        ASSERT_TRUE(TesvikTestWait([&] { return (still = source->TakeStill()) != nullptr; }));
         frameBytes = still->pixels.size();
         still.reset();
         source.reset();
