@@ -186,23 +186,27 @@ PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix)
         bitDepth = 0;
         status = 0;
     }
-    // Without the keyword the first row is the top one, as most programs write it.
+    // ROWORDER, where a file has it, says which row comes first.
     char rowOrder[FLEN_VALUE] = {};
     if (fits_read_key_str(f.get(), "ROWORDER", rowOrder, nullptr, &status)) {
         rowOrder[0] = 0;
         status = 0;
     }
-    const bool bottomUp = strcasecmp(rowOrder, "BOTTOM-UP") == 0;
     fits_clear_errmsg();
     f.reset();
 
     PackedDibPtr dib = AllocateDib(int32_t(width), int32_t(height), outBits);
     if (!dib)
         return nullptr;
+    const bool topDownKey = strcasecmp(rowOrder, "TOP-DOWN") == 0;
+    const bool bottomUpKey = strcasecmp(rowOrder, "BOTTOM-UP") == 0;
     // A bottom-up file's pattern names its first stored row, which is the bottom one: the
     // SDK's own order, so the pattern is taken as it stands and no row moves.
     const uint32_t bayer =
-        planes == 1 ? SdkFourccForFilePattern(colorType, bottomUp ? 1 : height) : 0;
+        planes == 1 ? SdkFourccForFilePattern(colorType, bottomUpKey ? 1 : height) : 0;
+    // Without the keyword a mosaic and three planes come top row first; a grey plane comes
+    // bottom row first, as astronomy programs show it (the first FITS row is the bottom row).
+    const bool bottomUp = bayer == 0 && planes == 1 ? !topDownKey : bottomUpKey;
     if (bayer != 0) {
         // The file's top row comes first; the SDK gets the bottom row first.
         if (!bottomUp)

@@ -14,10 +14,12 @@
 
 #include <fitsio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -121,6 +123,8 @@ protected:
     }
     void TearDown() override { SetSdkDeBayer(nullptr); }
 };
+
+#include "AstropyExpected.inc"
 
 uint16_t Sample16(const PackedDib* dib, int64_t storedRow, int64_t x, int c)
 {
@@ -254,13 +258,13 @@ TEST_F(FitsFileTest, RiceFilesWithCutEdgeTilesReadBack)
         ASSERT_EQ(status, 0);
         PackedDibPtr back = ReadFitsImage(p.u16string());
         ASSERT_TRUE(back);
-        // Mono data, first row on top: FITS row y is stored row 6 - y (the record is
-        // bottom-up), each sample in the blue, green and red places.
+        // Mono data without ROWORDER, first row at the bottom: FITS row y is stored row y (the
+        // record is bottom-up), each sample in the blue, green and red places.
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 10; ++x) {
                 const long expected = px[size_t(y * 10 + x)];
-                const long got = bitpix == BYTE_IMG ? long(DibStoredRow(back.get(), 6 - y)[3 * x])
-                                                    : long(Sample16(back.get(), 6 - y, x, 0));
+                const long got = bitpix == BYTE_IMG ? long(DibStoredRow(back.get(), y)[3 * x])
+                                                    : long(Sample16(back.get(), y, x, 0));
                 EXPECT_EQ(got, expected) << x << "," << y;
             }
     }
@@ -361,33 +365,40 @@ TEST_F(FitsFileTest, RowOrderKeywordDecidesWhichRowIsOnTop)
     SetSdkDeBayer(&RecordingDeBayer);
     struct Case {
         const char* rowOrder; // nullptr: no keyword
-        const char* pattern;  // nullptr: grey
-        int topFirstSample;   // grey: the first sample of the top row
-        uint32_t fourcc;      // mosaic: the SDK code the reader passes on
+        const char* pattern;  // nullptr: grey or colour
+        int planes;
+        int topFirstSample; // grey and colour: the first (red) sample of the top row
+        uint32_t fourcc;    // mosaic: the SDK code the reader passes on
     };
     const Case cases[] = {
-        {nullptr, nullptr, 1, 0},
-        {"TOP-DOWN", nullptr, 1, 0},
-        {"BOTTOM-UP", nullptr, 4, 0},
-        {nullptr, "RGGB", 0, FourccGrbg},
-        {"BOTTOM-UP", "RGGB", 0, FourccRggb},
+        // A grey plane without the keyword: the first FITS row is the bottom image row.
+        {nullptr, nullptr, 1, 4, 0},
+        {"TOP-DOWN", nullptr, 1, 1, 0},
+        {"BOTTOM-UP", nullptr, 1, 4, 0},
+        {"top-down", nullptr, 1, 1, 0},
+        // Three planes without the keyword: the first FITS row is the top image row.
+        {nullptr, nullptr, 3, 1, 0},
+        {"TOP-DOWN", nullptr, 3, 1, 0},
+        {"BOTTOM-UP", nullptr, 3, 4, 0},
+        {nullptr, "RGGB", 1, 0, FourccGrbg},
+        {"BOTTOM-UP", "RGGB", 1, 0, FourccRggb},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.rowOrder ? c.rowOrder : "no keyword") << " "
-                                        << (c.pattern ? c.pattern : "grey"));
+                                        << (c.pattern ? c.pattern : "") << " " << c.planes);
         const fs::path p = TempPath("other.fits");
         fs::remove(p);
         const long w = c.pattern ? 4 : 3, h = c.pattern ? 4 : 2;
-        std::vector<uint8_t> data(size_t(w * h));
+        std::vector<uint8_t> data(size_t(w * h * c.planes));
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = uint8_t(i + 1);
         {
             fitsfile* f = nullptr;
             int status = 0;
-            long axes[2] = {w, h};
+            long axes[3] = {w, h, c.planes};
             fits_create_diskfile(&f, p.c_str(), &status);
-            fits_create_img(f, BYTE_IMG, 2, axes, &status);
-            fits_write_img(f, TBYTE, 1, w * h, data.data(), &status);
+            fits_create_img(f, BYTE_IMG, c.planes == 1 ? 2 : 3, axes, &status);
+            fits_write_img(f, TBYTE, 1, LONGLONG(data.size()), data.data(), &status);
             if (c.rowOrder)
                 fits_write_key(f, TSTRING, "ROWORDER", const_cast<char*>(c.rowOrder), nullptr,
                                &status);
@@ -406,7 +417,37 @@ TEST_F(FitsFileTest, RowOrderKeywordDecidesWhichRowIsOnTop)
         }
         const uint8_t* top = DibStoredRow(back.get(), h - 1);
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(top[3 * x], c.topFirstSample + x) << x;
+            EXPECT_EQ(top[3 * x + 2], c.topFirstSample + x) << x;
+    }
+}
+
+// Grey files as astropy writes them (no ROWORDER; 8-bit, unsigned 16-bit through BZERO, signed
+// 16-bit) open the way up astropy and the other astronomy programs show them.
+TEST_F(FitsFileTest, GreyFilesOfAstropyOpenAsAstropyShowsThem)
+{
+    const char* root = std::getenv("ORB_TEST_DATA");
+    const fs::path folder = fs::path(root ? root : "tests/data") / "browser" / "fits";
+    for (const AstropyGrey& c : AstropyGreyFiles) {
+        SCOPED_TRACE(c.file);
+        PackedDibPtr image = ReadFitsImage((folder / c.file).u16string());
+        ASSERT_TRUE(image);
+        const int32_t h = image->header.biHeight;
+        ASSERT_EQ(image->header.biWidth, 5);
+        ASSERT_EQ(h, 4);
+        // Signed samples below zero are held shifted by 32768, as unsigned samples are stored.
+        const bool negative =
+            std::any_of(std::begin(c.bottom), std::end(c.bottom), [](int v) { return v < 0; });
+        const int shift = negative ? 32768 : 0;
+        for (int x = 0; x < 5; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                if (c.bitpix == 8) {
+                    EXPECT_EQ(DibStoredRow(image.get(), h - 1)[3 * x + channel], c.top[x]) << x;
+                    EXPECT_EQ(DibStoredRow(image.get(), 0)[3 * x + channel], c.bottom[x]) << x;
+                } else {
+                    EXPECT_EQ(Sample16(image.get(), h - 1, x, channel), c.top[x] + shift) << x;
+                    EXPECT_EQ(Sample16(image.get(), 0, x, channel), c.bottom[x] + shift) << x;
+                }
+            }
     }
 }
 
@@ -453,7 +494,7 @@ TEST_F(FitsFileTest, SignedSixteenBitSamples)
     // Signed 16-bit data without BZERO, as many programs write it: positive samples are taken
     // as they are, and a file with negative ones is shifted by 32768 instead of refused.
     struct Case {
-        std::vector<int16_t> stored; // 3 x 2, top row first
+        std::vector<int16_t> stored; // 3 x 2, first FITS row (the bottom one) first
         std::vector<uint16_t> shown;
     };
     const Case cases[] = {
@@ -477,7 +518,7 @@ TEST_F(FitsFileTest, SignedSixteenBitSamples)
         ASSERT_TRUE(back) << c.stored[0];
         for (int row = 0; row < 2; ++row)
             for (int x = 0; x < 3; ++x)
-                EXPECT_EQ(Sample16(back.get(), 1 - row, x, 0), c.shown[size_t(row * 3 + x)])
+                EXPECT_EQ(Sample16(back.get(), row, x, 0), c.shown[size_t(row * 3 + x)])
                     << row << "," << x;
     }
 }
