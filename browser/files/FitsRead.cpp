@@ -62,10 +62,10 @@ void FlipRowsInPlace(void* samples, int64_t width, int64_t height, int bytesPerS
     }
 }
 
-PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix)
+PackedDibPtr ReadFitsImage(const std::u16string& path, FitsUnsupported* unsupported)
 {
-    if (unsupportedBitpix)
-        *unsupportedBitpix = 0;
+    if (unsupported)
+        *unsupported = FitsUnsupported{};
     std::string narrow;
     FitsPtr f = OpenFitsForReading(path, &narrow);
     if (!f)
@@ -105,20 +105,26 @@ PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix)
     int bitpix = 0;
     if (fits_get_hdu_type(f.get(), &hduType, &status) || hduType != IMAGE_HDU ||
         fits_get_img_dim(f.get(), &naxis, &status) || (naxis != 2 && naxis != 3) ||
-        fits_get_img_size(f.get(), 3, naxes, &status) || (naxis == 3 && naxes[2] != 3) ||
+        fits_get_img_size(f.get(), 3, naxes, &status) || (naxis == 3 && naxes[2] < 1) ||
         fits_get_img_type(f.get(), &bitpix, &status)) {
         fits_clear_errmsg();
         return nullptr;
     }
+    // A sound cube of another number of planes, or of a sample type this program does not
+    // hold, is not damaged: the caller can say what it is.
+    if (naxis == 3 && naxes[2] != 1 && naxes[2] != 3) {
+        if (unsupported)
+            unsupported->planes = naxes[2];
+        return nullptr;
+    }
     if (bitpix != 8 && bitpix != 16) {
-        // A sound file of a sample type this program does not hold is not damaged.
-        if (unsupportedBitpix && (bitpix == 32 || bitpix == 64 || bitpix == -32 || bitpix == -64))
-            *unsupportedBitpix = bitpix;
+        if (unsupported && (bitpix == 32 || bitpix == 64 || bitpix == -32 || bitpix == -64))
+            unsupported->bitpix = bitpix;
         return nullptr;
     }
     const int64_t width = naxes[0];
     const int64_t height = naxes[1];
-    const int planes = naxis == 3 ? 3 : 1;
+    const int planes = naxis == 3 ? int(naxes[2]) : 1;
     const int sampleBytes = bitpix == 8 ? 1 : 2;
     const int outBits = bitpix == 8 ? 24 : 48;
     // The image must be one the application can hold before anything is read.

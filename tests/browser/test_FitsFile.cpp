@@ -722,24 +722,37 @@ TEST_F(FitsFileTest, UnreadableFilesGiveNoImage)
         EXPECT_EQ(status, 0);
         return p;
     };
-    // Sound files of a sample type the program does not hold say which type it is; a
-    // malformed one says nothing of the kind.
+    // Sound files of a sample type or a number of planes the program does not hold say which
+    // they have; a malformed one says nothing of the kind.
     const struct {
         fs::path path;
-        int unsupported;
+        int bitpix;
+        int64_t planes;
     } cases[] = {
-        {make("naxis1.fits", BYTE_IMG, {8}, false), 0},
-        {make("naxis4.fits", BYTE_IMG, {2, 2, 3, 2}, false), 0},
-        {make("naxis3_2.fits", BYTE_IMG, {4, 4, 2}, false), 0},
-        {make("bitpix32.fits", LONG_IMG, {4, 4}, false), 32},
-        {make("bitpix64.fits", LONGLONG_IMG, {4, 4}, false), 64},
-        {make("float.fits", FLOAT_IMG, {4, 4}, false), -32},
-        {make("double.fits", DOUBLE_IMG, {4, 4}, false), -64},
+        {make("naxis1.fits", BYTE_IMG, {8}, false), 0, 0},
+        {make("naxis4.fits", BYTE_IMG, {2, 2, 3, 2}, false), 0, 0},
+        {make("naxis3_2.fits", BYTE_IMG, {4, 4, 2}, false), 0, 2},
+        {make("naxis3_5.fits", SHORT_IMG, {4, 4, 5}, false), 0, 5},
+        {make("float_cube.fits", FLOAT_IMG, {4, 4, 5}, false), 0, 5},
+        {make("bitpix32.fits", LONG_IMG, {4, 4}, false), 32, 0},
+        {make("bitpix64.fits", LONGLONG_IMG, {4, 4}, false), 64, 0},
+        {make("float.fits", FLOAT_IMG, {4, 4}, false), -32, 0},
+        {make("double.fits", DOUBLE_IMG, {4, 4}, false), -64, 0},
     };
     for (const auto& c : cases) {
-        int unsupported = 99;
+        FitsUnsupported unsupported{99, 99};
         EXPECT_FALSE(ReadFitsImage(c.path.u16string(), &unsupported)) << c.path;
-        EXPECT_EQ(unsupported, c.unsupported) << c.path;
+        EXPECT_EQ(unsupported.bitpix, c.bitpix) << c.path;
+        EXPECT_EQ(unsupported.planes, c.planes) << c.path;
+    }
+    // A cube of one plane is a grey image.
+    {
+        PackedDibPtr one =
+            ReadFitsImage(make("naxis3_1.fits", BYTE_IMG, {4, 3, 1}, false).u16string());
+        ASSERT_TRUE(one);
+        EXPECT_EQ(one->header.biWidth, 4);
+        EXPECT_EQ(one->header.biHeight, 3);
+        EXPECT_EQ(DibStoredRow(one.get(), 0)[0], 1);
     }
 
     // Truncated data, a header that promises a huge image, and no FITS at all.

@@ -411,6 +411,30 @@ TEST_F(ViewTest, AFloatFitsSaysItsSampleTypeInsteadOfDamaged)
                                        "8- and 16-bit integer samples can be opened."));
 }
 
+TEST_F(ViewTest, AFitsCubeOfFivePlanesSaysHowManyPlanesOpen)
+{
+    TheViewServices().astronomy = true;
+    // A sound 2 x 2 cube of five 16-bit planes, header cards and data each padded to 2880 bytes.
+    QByteArray header;
+    for (const char* card :
+         {"SIMPLE  =                    T", "BITPIX  =                   16",
+          "NAXIS   =                    3", "NAXIS1  =                    2",
+          "NAXIS2  =                    2", "NAXIS3  =                    5", "END"})
+        header += QByteArray(card).leftJustified(80, ' ');
+    header = header.leftJustified(2880, ' ');
+    const QString path = file("cube.fits");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(header + QByteArray(2880, '\0'));
+    out.close();
+    CScopeView* view = OpenFrame()->view();
+    EXPECT_NE(view->LoadFile(path), 1);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0],
+              QStringLiteral(
+                  "This FITS image has 5 planes; only images of 1 or 3 planes can be opened."));
+}
+
 TEST_F(ViewTest, SerWindowStepsAndDeletesFrames)
 {
     TheViewServices().astronomy = true;
