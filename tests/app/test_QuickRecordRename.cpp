@@ -5,7 +5,6 @@
 // question comes.
 #include "app/MainFrame.h"
 #include "app/RecordRenameDlg.h"
-#include "app/ScopeApp.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
 #include "platform/tesvik/Tesvik.h"
@@ -13,8 +12,8 @@
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
-#include "ProgramInstallation.h"
 #include "QtAppEnvironment.h"
+#include "fixtures/EmulatedProgram.h"
 #include "fixtures/LiveRoadFixture.h"
 
 #include <gtest/gtest.h>
@@ -95,34 +94,17 @@ struct RenameCase {
 void RunRenameCase(const RenameCase& c)
 {
     SCOPED_TRACE(c.name);
-    Installation install;
-    ASSERT_TRUE(QFile::link(QStringLiteral(PELMORA_LIBRARY_PATH),
-                            install.bin + QStringLiteral("/libpelmora.so")));
-    qputenv("PELMORA_EMULATE", "A");
-    qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-test.key");
-    const QByteArray product = UniqueProductName();
-    install.writeOem(c.astronomy ? "ascom=\"TRUE\"" : "",
-                     "app=\"" + product + "\" pelmora=\"pelmora\" varnest=\"FakeVarnest\"");
-    const QString folder = install.root.path() + QStringLiteral("/recordings");
-    {
-        Profile p(QString::fromLatin1(product));
+    EmulatedProgram program;
+    const QString folder = program.install.root.path() + QStringLiteral("/recordings");
+    ASSERT_TRUE(StartEmulatedProgram(program, c.astronomy, "A", [&](RegistryProfile& profile) {
         const QString record = QStringLiteral("Record");
-        p.profile.writeString(record, QStringLiteral("Path"), folder);
-        p.profile.writeInt(record, QStringLiteral("QuickRecord"), 1);
-        p.profile.writeInt(record, QStringLiteral("ShowRenameDlg"), c.ask ? 1 : 0);
+        profile.writeString(record, QStringLiteral("Path"), folder);
+        profile.writeInt(record, QStringLiteral("QuickRecord"), 1);
+        profile.writeInt(record, QStringLiteral("ShowRenameDlg"), c.ask ? 1 : 0);
         // AVI in the microscope edition, SER in the astronomy edition.
-        p.profile.writeInt(record, QStringLiteral("Ext"), c.astronomy ? 0 : 1);
-    }
-    QStringList shown;
-    CScopeApp app(install.options(&shown));
-    ASSERT_EQ(app.InitInstance(), StartResult::Running)
-        << shown.join(QLatin1Char('|')).toStdString();
-    CMainFrame* frame = app.mainFrame();
-    ASSERT_NE(frame, nullptr);
-    frame->BuildCameraMenu();
-    ASSERT_FALSE(frame->cameraMenu()->actions().isEmpty());
-    frame->cameraMenu()->actions().at(0)->trigger();
-    ASSERT_TRUE(WaitForLiveFrames(3));
+        profile.writeInt(record, QStringLiteral("Ext"), c.astronomy ? 0 : 1);
+    }));
+    CMainFrame* frame = program.app->mainFrame();
     const TesvikHandle handle = LiveFrame()->captureHandle();
 
     RenameAnswer answer;
@@ -166,8 +148,7 @@ void RunRenameCase(const RenameCase& c)
         EXPECT_FALSE(answer.proposed.isEmpty());
         EXPECT_FALSE(answer.proposed.contains(QLatin1Char('.'))) << answer.proposed.toStdString();
     }
-    frame->close();
-    app.ExitInstance();
+    EndEmulatedProgram(program);
 }
 
 } // namespace
