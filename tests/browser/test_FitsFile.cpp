@@ -4,9 +4,12 @@
 #include "browser/files/FitsText.h"
 #include "browser/files/FitsTiles.h"
 
+#include "browser/files/FitsSaveInfo.h"
 #include "browser/files/MetadataList.h"
+#include "browser/files/MetadataServices.h"
 #include "image/DibConvert.h"
 #include "image/DibQImage.h"
+#include "image/UserMetadata.h"
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
 
@@ -15,6 +18,7 @@
 #include <fitsio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -591,6 +595,68 @@ TEST_F(FitsFileTest, HeaderKeywordTable)
             ASSERT_FALSE(got.empty()) << k.name;
             EXPECT_DOUBLE_EQ(std::stod(got), k.number) << k.name;
         }
+    }
+}
+
+// The site of the metadata page goes into a saved picture's header as given: a latitude
+// without a longitude writes no LONGITUD, a given longitude of 0 writes one.
+TEST_F(FitsFileTest, OnlyTheCoordinatesGivenAreWritten)
+{
+    const struct {
+        const char16_t* latitude;
+        const char16_t* longitude;
+        std::optional<double> latitudeKey;
+        std::optional<double> longitudeKey;
+    } cases[] = {
+        {u"48.5", u"", 48.5, std::nullopt},
+        {u"", u"11.25W", std::nullopt, -11.25},
+        {u"51.5", u"0", 51.5, 0.0},
+        {u"", u"", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.latitude).toStdString() + " / " +
+                     QString::fromStdU16String(c.longitude).toStdString());
+        UserMetadataValues user;
+        {
+            std::lock_guard<std::mutex> guard(MetadataListLock());
+            MetadataList& list = TheMetadataList();
+            list.Find(u"latitude").value = c.latitude;
+            list.Find(u"longitude").value = c.longitude;
+            user = UserMetadataOf(list);
+        }
+        // The save road's record: the picture's own fields, then the user's.
+        ImageSaveInfo info{};
+        ApplyUserMetadata(info, user);
+        PackedDibPtr grey = AllocateDib(4, 3, 8);
+        const fs::path p = TempPath("site.fits");
+        fs::remove(p);
+        ASSERT_EQ(WriteFitsWithSaveInfo(QString::fromStdString(p.string()), grey.get(), info, false,
+                                        false),
+                  0);
+        fitsfile* f = nullptr;
+        int status = 0;
+        ASSERT_EQ(fits_open_diskfile(&f, p.c_str(), READONLY, &status), 0);
+        for (const auto& [key, expected] :
+             {std::pair{"LATITUDE", c.latitudeKey}, std::pair{"LONGITUD", c.longitudeKey}}) {
+            double value = 0;
+            int keyStatus = 0;
+            fits_read_key(f, TDOUBLE, key, &value, nullptr, &keyStatus);
+            if (expected) {
+                EXPECT_EQ(keyStatus, 0) << key;
+                EXPECT_DOUBLE_EQ(value, *expected) << key;
+            } else {
+                EXPECT_EQ(keyStatus, KEY_NO_EXIST) << key << " = " << value;
+            }
+            fits_clear_errmsg();
+        }
+        fits_close_file(f, &status);
+        // Opened again, the picture keeps the site as the file names it.
+        ImageSaveInfo back{};
+        ReadFitsSaveFields(p.u16string(), back);
+        EXPECT_EQ(HasLatitude(back), c.latitudeKey.has_value());
+        EXPECT_EQ(HasLongitude(back), c.longitudeKey.has_value());
+        if (c.longitudeKey)
+            EXPECT_EQ(back.longitude, int32_t(std::lround(*c.longitudeKey * 1e6)));
     }
 }
 
