@@ -45,6 +45,26 @@ TesvikFrame Grey(int32_t w, int32_t h, uint8_t level)
     return f;
 }
 
+// Records a camera-paced AVI of 32 x 24 pictures arriving with the gaps given; arrivals gets
+// their arrival times.
+::testing::AssertionResult RecordCameraAvi(const fs::path& file, const std::vector<int64_t>& gapsUs,
+                                           int32_t quality, std::vector<int64_t>& arrivals)
+{
+    auto writer = OpenVideoWriter(file.string(), RecordContainer::Avi, 32, 24, quality, 0);
+    if (!writer)
+        return ::testing::AssertionFailure() << "not opened";
+    int64_t t = 1700000000000000;
+    arrivals = {t};
+    for (int64_t gap : gapsUs)
+        arrivals.push_back(t += gap);
+    for (size_t i = 0; i < arrivals.size(); ++i)
+        if (!writer->Write(Grey(32, 24, uint8_t(i * 7)), arrivals[i]))
+            return ::testing::AssertionFailure() << "frame " << i << " refused";
+    if (!writer->Finish())
+        return ::testing::AssertionFailure() << "not completed";
+    return ::testing::AssertionSuccess();
+}
+
 struct Played {
     double seconds = 0; // end of the last picture on the stream's clock
     int pictures = 0;   // packets that hold a picture
@@ -138,16 +158,8 @@ TEST(VideoRecordTiming, UnevenCameraAviKeepsEachFrameOnceAndTheRecordingsDuratio
     };
     for (const Case& c : cases) {
         const fs::path file = dir.path / c.name;
-        auto writer = OpenVideoWriter(file.string(), RecordContainer::Avi, 32, 24, 90, 0);
-        ASSERT_TRUE(writer) << c.name;
-        int64_t t = 1700000000000000;
-        std::vector<int64_t> arrivals{t};
-        for (int64_t gap : c.gapsUs)
-            arrivals.push_back(t += gap);
-        for (size_t i = 0; i < arrivals.size(); ++i)
-            ASSERT_TRUE(writer->Write(Grey(32, 24, uint8_t(i * 7)), arrivals[i])) << c.name << i;
-        ASSERT_TRUE(writer->Finish()) << c.name;
-        writer.reset();
+        std::vector<int64_t> arrivals;
+        ASSERT_TRUE(RecordCameraAvi(file, c.gapsUs, 90, arrivals)) << c.name;
 
         const auto n = int64_t(arrivals.size());
         const double took = double(arrivals.back() - arrivals.front()) / 1e6;
@@ -209,16 +221,8 @@ TEST(VideoRecordTiming, CameraAviPlaysAsLongAsTheRecordingTook)
     };
     for (const Case& c : cases) {
         const fs::path file = dir.path / c.name;
-        auto writer = OpenVideoWriter(file.string(), RecordContainer::Avi, 32, 24, c.quality, 0);
-        ASSERT_TRUE(writer) << c.name;
-        int64_t t = 1700000000000000;
-        std::vector<int64_t> arrivals{t};
-        for (int64_t gap : c.gapsUs)
-            arrivals.push_back(t += gap);
-        for (size_t i = 0; i < arrivals.size(); ++i)
-            ASSERT_TRUE(writer->Write(Grey(32, 24, uint8_t(i * 7)), arrivals[i])) << c.name << i;
-        ASSERT_TRUE(writer->Finish()) << c.name;
-        writer.reset();
+        std::vector<int64_t> arrivals;
+        ASSERT_TRUE(RecordCameraAvi(file, c.gapsUs, c.quality, arrivals)) << c.name;
 
         // The last frame shows for one gap like the others, so the file lasts from the first
         // arrival to one typical gap after the last.
